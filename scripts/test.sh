@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything with AddressSanitizer, UBSan and
+# warnings as errors, runs the benchmarks once at a reduced size (so that they
+# keep building and running), then runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/common.sh
+vor_install_deps
+jobs=$(vor_jobs)
+
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVOR_WERROR=ON -DVOR_BUILD_TESTS=OFF
+cmake --build build/bench -j "$jobs"
+for b in build/bench/bench/bench_*; do
+    [ -x "$b" ] || continue
+    echo "== $b (reduced size)"
+    VOR_BENCH_SMALL=1 "$b" --benchmark_min_time=0.001
+done
+
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DVOR_WERROR=ON -DVOR_SANITIZE=ON -DVOR_BUILD_BENCH=OFF
+cmake --build build/test -j "$jobs"
+ctest --test-dir build/test --output-on-failure -j "$jobs"
