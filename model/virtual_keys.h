@@ -1,0 +1,56 @@
+#pragma once
+// Key codes of the key bindings. They are the Windows virtual-key numbers,
+// which stored key maps use; the keyboard-input layer maps toolkit key
+// events to them.
+
+#include <cstdint>
+
+namespace vor {
+
+inline constexpr uint16_t VK_BACK = 8;
+inline constexpr uint16_t VK_TAB = 9;
+inline constexpr uint16_t VK_RETURN = 13;
+inline constexpr uint16_t VK_SHIFT = 16;
+inline constexpr uint16_t VK_CONTROL = 17;
+inline constexpr uint16_t VK_MENU = 18;  // Alt
+inline constexpr uint16_t VK_ESCAPE = 27;
+inline constexpr uint16_t VK_SPACE = 32;
+inline constexpr uint16_t VK_PRIOR = 33;  // Page Up
+inline constexpr uint16_t VK_NEXT = 34;   // Page Down
+inline constexpr uint16_t VK_END = 35;
+inline constexpr uint16_t VK_HOME = 36;
+inline constexpr uint16_t VK_LEFT = 37;
+inline constexpr uint16_t VK_UP = 38;
+inline constexpr uint16_t VK_RIGHT = 39;
+inline constexpr uint16_t VK_DOWN = 40;
+// Code 43. The default key map binds Shift+Alt with this code to unfold the
+// current block: the code is taken as the character code of "+".
+inline constexpr uint16_t VK_EXECUTE = 43;
+inline constexpr uint16_t VK_INSERT = 45;
+inline constexpr uint16_t VK_DELETE = 46;
+inline constexpr uint16_t VK_0 = 48;  // VK_0 + n for the digit n
+inline constexpr uint16_t VK_9 = 57;
+inline constexpr uint16_t VK_A = 65;  // VK_A + n for the n-th letter
+inline constexpr uint16_t VK_B = 66;
+inline constexpr uint16_t VK_C = 67;
+inline constexpr uint16_t VK_I = 73;
+inline constexpr uint16_t VK_K = 75;
+inline constexpr uint16_t VK_L = 76;
+inline constexpr uint16_t VK_M = 77;
+inline constexpr uint16_t VK_N = 78;
+inline constexpr uint16_t VK_T = 84;
+inline constexpr uint16_t VK_U = 85;
+inline constexpr uint16_t VK_V = 86;
+inline constexpr uint16_t VK_X = 88;
+inline constexpr uint16_t VK_Y = 89;
+inline constexpr uint16_t VK_Z = 90;
+inline constexpr uint16_t VK_NUMPAD0 = 96;  // VK_NUMPAD0 + n for keypad digit n
+inline constexpr uint16_t VK_NUMPAD9 = 105;
+inline constexpr uint16_t VK_MULTIPLY = 106;
+inline constexpr uint16_t VK_ADD = 107;
+inline constexpr uint16_t VK_SUBTRACT = 109;
+inline constexpr uint16_t VK_F1 = 112;  // VK_F1 + n - 1 for Fn
+inline constexpr uint16_t VK_F24 = 135;
+inline constexpr uint16_t VK_OEM_PLUS = 187;
+
+}  // namespace vor
