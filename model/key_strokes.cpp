@@ -114,9 +114,10 @@ void TVorEditKeyStroke::Assign(const TVorObject* source) {
 }
 
 std::string TVorEditKeyStroke::GetDisplayName() const {
-    std::string text = EditorCommandToText(command_) + " - " + KeyShortcutToText(ShortCut());
+    std::string text = EditorCommandToText(command_);
+    text.append(" - ").append(KeyShortcutToText(ShortCut()));
     // Only a two-key binding has a second shortcut to show.
-    if (ShortCut2() != 0) text += " " + KeyShortcutToText(ShortCut2());
+    if (ShortCut2() != 0) text.append(" ").append(KeyShortcutToText(ShortCut2()));
     return text;
 }
 
