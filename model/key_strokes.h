@@ -26,9 +26,10 @@ public:
 inline constexpr const char* VorShortcutExistsMessage = "Mouse-Shortcut already exists";
 
 // True when the pressed shift state, less the flags of mask, is exactly
-// required. Keyboard lock states are not part of a chord and never count.
+// required. Only Shift, Alt, Ctrl and Meta of the pressed state count: lock
+// states, mouse buttons and further modifiers are no part of a key chord.
 constexpr bool ShiftStateMatches(TShiftState pressed, TShiftState required, TShiftState mask) {
-    return (pressed - ShiftStateLocks - mask) == required;
+    return (pressed - ShiftStateNotInKeyChords - mask) == required;
 }
 
 // One key binding. A binding with Key2 = 0 is a single key; otherwise Key

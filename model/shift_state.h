@@ -22,8 +22,16 @@ using enum TShiftStateEnum;
 using TShiftState = TFlagSet<TShiftStateEnum>;
 
 // Keyboard lock states. They describe the keyboard, not the chord the user
-// pressed, so key lookups leave them out of the pressed state.
+// pressed.
 inline constexpr TShiftState ShiftStateLocks{ssCaps, ssNum, ssScroll};
+
+// Flags that never take part in a key chord: the lock states, the mouse
+// buttons and click counts (a button held while typing must not change what
+// a key does) and the modifiers that no key binding can name. Only Shift,
+// Alt, Ctrl and Meta remain when a pressed key is matched.
+inline constexpr TShiftState ShiftStateNotInKeyChords{
+    ssLeft, ssRight, ssMiddle, ssDouble, ssSuper, ssHyper, ssAltGr,
+    ssCaps, ssNum, ssScroll, ssTriple, ssQuad, ssExtra1, ssExtra2};
 
 // A key code in the low byte plus the flags below; 0 = no shortcut.
 using TShortCut = uint16_t;

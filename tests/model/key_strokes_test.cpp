@@ -137,7 +137,7 @@ TEST_F(DefaultKeyMap, PressedStatesResolve) {
         {VK_INSERT, 3, EcFoldCurrent},
         {43, 3, EcUnFoldCurrent},
         {VK_OEM_PLUS, 3, ecNone},
-        {VK_LEFT, 4 | left, ecNone},  // a mouse button is not masked by default
+        {VK_LEFT, 4 | left, ecWordLeft},  // a held mouse button is no part of the chord
         {VK_C, 4 | meta, ecNone},
         {VK_C, 4 | caps, ecCopy},  // lock states are no part of the chord
         {VK_LEFT, num, ecLeft},
@@ -186,12 +186,13 @@ TEST(ShiftMasks, PressedLessMaskMustEqualRequired) {
         {4, 4, 1, true},
         {6, 4, 1, false},          // Alt neither required nor masked
         {1, 1, 1, false},          // a masked flag can never be required
-        {4 | left, 4, 0, false},
+        {4 | left, 4, 0, true},    // mouse buttons never count
         {4 | left, 4, left, true},
         {4 | caps | scroll, 4, 0, true},
-        {4 | altGr, 4, 0, false},
+        {4 | altGr, 4, 0, true},
+        {4 | TShiftState{ssMeta}.Bits(), 4, 0, false},  // Meta is part of a chord
         {7, 0, 7, true},           // any of Shift, Alt, Ctrl
-        {7 | left, 0, 7, false},
+        {7 | left, 0, 7, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ShiftStateMatches(TShiftState::FromBits(c.pressed), TShiftState::FromBits(c.required),
