@@ -79,7 +79,7 @@ void TVorEditStorageMem::Move(int32_t from, int32_t to, int32_t count) {
     if (count == 0 || from == to || fItemSize == 0) return;
     const int64_t size = fItemSize;
     std::memmove(fMemory + to * size, fMemory + from * size, static_cast<std::size_t>(count * size));
-    // Zero the part of the source run that the destination does not cover,
+    // Zero the rows of the source run that the destination does not cover,
     // so that no record is left in the block twice.
     int32_t zeroFrom;
     int32_t zeroCount;
