@@ -1,0 +1,468 @@
+#include "text/edit_storage_mem.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vor {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+// The storage kinds share the count and capacity rules and the zeroing of
+// vacated rows; each kind maps a small number to a record and back (0 is
+// the zero record).
+struct PodKind {
+    using Storage = TVorEditStorageMemPod<int32_t>;
+    static int32_t Make(int v) { return v; }
+    static int Value(const int32_t& r) { return r; }
+};
+
+struct StringKind {
+    using Storage = TVorEditStorageMemT<std::string>;
+    // Long enough to live on the heap, so that a record moved as bytes or
+    // left twice in the array shows up under ASan.
+    static std::string Make(int v) { return v == 0 ? std::string() : "a line record on the heap #" + std::to_string(v); }
+    static int Value(const std::string& r) {
+        return r.empty() ? 0 : std::stoi(r.substr(r.find('#') + 1));
+    }
+};
+
+struct ArrayKind {
+    using Storage = TVorManagedStorageMemT<std::vector<int>>;
+    static std::vector<int> Make(int v) { return v == 0 ? std::vector<int>() : std::vector<int>(5, v); }
+    static int Value(const std::vector<int>& r) { return r.empty() ? 0 : r.back(); }
+};
+
+template <class Kind>
+class StorageKinds : public ::testing::Test {
+protected:
+    using Storage = typename Kind::Storage;
+
+    // Rows 0 .. n - 1 hold 1 .. n.
+    static void Fill(Storage& s, int n) {
+        s.InsertRows(s.Count(), n);
+        for (int i = 0; i < n; ++i) s.Item(i) = Kind::Make(i + 1);
+    }
+    static std::vector<int> Rows(const Storage& s) {
+        std::vector<int> rows;
+        for (int32_t i = 0; i < s.Count(); ++i) rows.push_back(Kind::Value(s.Item(i)));
+        return rows;
+    }
+};
+
+using Kinds = ::testing::Types<PodKind, StringKind, ArrayKind>;
+TYPED_TEST_SUITE(StorageKinds, Kinds);
+
+struct Op {
+    bool insert;
+    int32_t index;
+    int32_t rows;
+};
+
+TYPED_TEST(StorageKinds, CapacityGrowsByEightBeyondNeedAndShrinksByHalfTheRest) {
+    struct Case {
+        const char* name;
+        std::vector<Op> ops;
+        int32_t capacity;
+        int32_t count;
+    };
+    const Case cases[] = {
+        {"first insertion", {{true, 0, 3}}, 11, 3},
+        {"fits without growing", {{true, 0, 3}, {true, 3, 8}}, 11, 11},
+        {"one row past the capacity", {{true, 0, 3}, {true, 3, 8}, {true, 11, 1}}, 20, 12},
+        {"insert of nothing", {{true, 0, 0}}, 0, 0},
+        {"capacity 40 down to 8 rows", {{true, 0, 32}, {false, 0, 24}}, 36, 8},
+        {"capacity 40 down to 19 rows", {{true, 0, 32}, {false, 5, 13}}, 31, 19},
+        {"exactly half in use keeps", {{true, 0, 32}, {false, 0, 12}}, 40, 20},
+        {"deleting every row keeps", {{true, 0, 32}, {false, 0, 32}}, 40, 0},
+        {"capacity 16 never shrinks", {{true, 0, 8}, {false, 0, 7}}, 16, 1},
+        {"capacity 17 shrinks", {{true, 0, 9}, {false, 8, 1}}, 13, 8},
+        {"one shrink per deletion", {{true, 0, 32}, {false, 0, 24}, {false, 0, 4}}, 34, 4},
+    };
+    for (const Case& c : cases) {
+        typename TypeParam::Storage s;
+        for (const Op& op : c.ops) {
+            if (op.insert)
+                s.InsertRows(op.index, op.rows);
+            else
+                s.DeleteRows(op.index, op.rows);
+        }
+        EXPECT_EQ(s.Capacity(), c.capacity) << c.name;
+        EXPECT_EQ(s.Count(), c.count) << c.name;
+    }
+}
+
+TYPED_TEST(StorageKinds, InsertOpensZeroRowsAndDeleteClosesTheGap) {
+    typename TypeParam::Storage s;
+    s.InsertRows(0, 3);
+    EXPECT_THAT(this->Rows(s), ElementsAre(0, 0, 0));
+
+    for (int i = 0; i < 3; ++i) s.Item(i) = TypeParam::Make(i + 1);
+    s.InsertRows(1, 2);
+    EXPECT_THAT(this->Rows(s), ElementsAre(1, 0, 0, 2, 3));
+    s.InsertRows(5, 1);  // at the count: appends
+    EXPECT_THAT(this->Rows(s), ElementsAre(1, 0, 0, 2, 3, 0));
+    s.Item(5) = TypeParam::Make(4);
+    s.DeleteRows(0, 3);
+    EXPECT_THAT(this->Rows(s), ElementsAre(2, 3, 4));
+    s.DeleteRows(2, 1);
+    EXPECT_THAT(this->Rows(s), ElementsAre(2, 3));
+}
+
+TYPED_TEST(StorageKinds, MoveZeroesTheSourceRowsTheDestinationDoesNotCover) {
+    struct Case {
+        int32_t from, to, count;
+        std::vector<int> rows;
+    };
+    const Case cases[] = {
+        {2, 4, 5, {1, 2, 0, 0, 3, 4, 5, 6, 7, 10}},
+        {4, 2, 5, {1, 2, 5, 6, 7, 8, 9, 0, 0, 10}},
+        {2, 2, 5, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {0, 6, 3, {0, 0, 0, 4, 5, 6, 1, 2, 3, 10}},
+        {6, 0, 3, {7, 8, 9, 4, 5, 6, 0, 0, 0, 10}},
+        {3, 4, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+    };
+    for (const Case& c : cases) {
+        typename TypeParam::Storage s;
+        this->Fill(s, 10);
+        s.Move(c.from, c.to, c.count);
+        EXPECT_THAT(this->Rows(s), ElementsAreArray(c.rows)) << c.from << " -> " << c.to << " x " << c.count;
+    }
+}
+
+TYPED_TEST(StorageKinds, MoveMayUseRowsPastTheCountButNotPastTheCapacity) {
+    typename TypeParam::Storage s;
+    this->Fill(s, 3);  // capacity 11
+    s.Move(0, 8, 3);
+    s.SetCount(11);
+    EXPECT_THAT(this->Rows(s), ElementsAre(0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3));
+    EXPECT_THROW(s.Move(0, 9, 3), ERangeError);
+    EXPECT_THROW(s.Move(9, 0, 3), ERangeError);
+    EXPECT_THROW(s.Move(-1, 0, 1), ERangeError);
+    EXPECT_THROW(s.Move(0, 1, -1), ERangeError);
+    EXPECT_THAT(this->Rows(s), ElementsAre(0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3));
+}
+
+TYPED_TEST(StorageKinds, IndexErrorsNameTheStartIndexAndChangeNothing) {
+    struct Case {
+        Op op;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{true, 4, 1}, "Invalid stringlist index 4"},    {{true, -1, 1}, "Invalid stringlist index -1"},
+        {{true, 0, -1}, "Invalid stringlist index 0"},   {{false, 2, 2}, "Invalid stringlist index 2"},
+        {{false, -1, 1}, "Invalid stringlist index -1"}, {{false, 3, -1}, "Invalid stringlist index 3"},
+        {{false, 4, 0}, "Invalid stringlist index 4"},
+    };
+    for (const Case& c : cases) {
+        typename TypeParam::Storage s;
+        this->Fill(s, 3);
+        try {
+            if (c.op.insert)
+                s.InsertRows(c.op.index, c.op.rows);
+            else
+                s.DeleteRows(c.op.index, c.op.rows);
+            ADD_FAILURE() << "no error for " << c.message;
+        } catch (const EVorEditStorageMem& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+        EXPECT_THAT(this->Rows(s), ElementsAre(1, 2, 3)) << c.message;
+        EXPECT_EQ(s.Capacity(), 11) << c.message;
+    }
+}
+
+TYPED_TEST(StorageKinds, CountAndCapacityStayConsistent) {
+    typename TypeParam::Storage s;
+    this->Fill(s, 3);
+    EXPECT_THROW(s.Item(3), ERangeError);
+    EXPECT_THROW(s.Item(-1), ERangeError);
+    EXPECT_THROW(s.SetCount(12), ERangeError);
+    EXPECT_THROW(s.SetCount(-1), ERangeError);
+    EXPECT_THROW(s.SetCapacity(2), ERangeError);  // would cut rows in use
+    EXPECT_THROW(s.SetCapacity(-1), ERangeError);
+    EXPECT_THROW(s.InsertRows(3, INT32_MAX - 5), ERangeError);  // count would not fit
+    EXPECT_EQ(s.Count(), 3);
+    EXPECT_EQ(s.Capacity(), 11);
+
+    s.SetCapacity(3);  // keeps the rows
+    EXPECT_THAT(this->Rows(s), ElementsAre(1, 2, 3));
+    s.SetCapacity(6);  // gained rows are zero
+    s.SetCount(6);
+    EXPECT_THAT(this->Rows(s), ElementsAre(1, 2, 3, 0, 0, 0));
+    s.SetCount(0);
+    s.SetCapacity(0);
+    EXPECT_EQ(s.Memory(), nullptr);
+}
+
+TYPED_TEST(StorageKinds, ItemSizeIsTheRecordsAndFixedOnceAllocated) {
+    typename TypeParam::Storage s;
+    using Record = decltype(TypeParam::Make(0));
+    EXPECT_EQ(s.ItemSize(), static_cast<int32_t>(sizeof(Record)));
+    EXPECT_EQ(s.GetItemSize(), static_cast<int32_t>(sizeof(Record)));
+    s.InsertRows(0, 1);
+    try {
+        s.SetItemSize(1);
+        ADD_FAILURE() << "item size changed with memory allocated";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Not allowe dto change ItemSize");
+    }
+    EXPECT_EQ(s.ItemSize(), static_cast<int32_t>(sizeof(Record)));
+}
+
+// --- the raw-bytes base -----------------------------------------------------
+
+TEST(EditStorageMem, RawBlockIsZeroFilledAndVacatedBytesAreCleared) {
+    TVorEditStorageMem s(3);
+    s.InsertRows(0, 3);
+    ASSERT_NE(s.Memory(), nullptr);
+    const auto* bytes = static_cast<const unsigned char*>(s.Memory());
+    for (int i = 0; i < 11 * 3; ++i) EXPECT_EQ(bytes[i], 0) << i;
+
+    std::memcpy(s.ItemPointer(0), "abcdefghi", 9);
+    s.DeleteRows(0, 1);  // rows 1, 2 move down; row 2 is vacated
+    EXPECT_EQ(std::memcmp(s.Memory(), "defghi\0\0\0", 9), 0);
+    EXPECT_EQ(s.ItemPointer(1), static_cast<std::byte*>(s.Memory()) + 3);
+}
+
+TEST(EditStorageMem, RawRowReopenedAtTheEndHoldsItsLastBytes) {
+    // Rows past the count are not cleared by the raw storage: a user that
+    // needs defined contents in an appended row sets them.
+    TVorEditStorageMemPod<int32_t> s;
+    s.InsertRows(0, 2);
+    s.Item(1) = 77;
+    s.DeleteRows(1, 1);
+    s.InsertRows(1, 1);
+    EXPECT_EQ(s.Item(1), 77);
+}
+
+TEST(EditStorageMem, ItemSizeCanChangeAgainOnceTheBlockIsFreed) {
+    TVorEditStorageMem s;  // 0 bytes per record: no block at all
+    EXPECT_EQ(s.ItemSize(), 0);
+    s.InsertRows(0, 2);
+    EXPECT_EQ(s.Memory(), nullptr);
+    EXPECT_THROW(s.SetItemSize(4), std::runtime_error);
+    s.DeleteRows(0, 2);
+    s.SetCapacity(0);
+    s.SetItemSize(4);
+    EXPECT_EQ(s.ItemSize(), 4);
+    s.InsertRows(0, 1);
+    EXPECT_NE(s.Memory(), nullptr);
+    EXPECT_THROW((void)TVorEditStorageMem(-1), ERangeError);
+}
+
+TEST(EditStorageMem, CreateTakesTheItemSizeFromTheOverride) {
+    struct Wide : TVorManagedStorageMem {
+        int32_t GetItemSize() const override { return 12; }
+    };
+    auto s = TVorEditStorageMem::Create<Wide>();
+    EXPECT_EQ(s->ItemSize(), 12);
+    auto preset = TVorEditStorageMem::Create<TVorEditStorageMem>(5);
+    EXPECT_EQ(preset->ItemSize(), 5);
+}
+
+TEST(EditStorageMem, TypedStorageNeverTouchesItsRecordsAsBytes) {
+    TVorEditStorageMemT<std::string> s;
+    EXPECT_THROW(s.SetItemSize(1), std::logic_error);
+    s.InsertRows(0, 4);
+    TVorEditStorageMem& base = s;
+    EXPECT_THROW(base.TVorEditStorageMem::Move(0, 1, 1), std::logic_error);
+    EXPECT_THROW(base.TVorEditStorageMem::SetCapacity(2), std::logic_error);
+    base.InsertRows(1, 1);  // the virtual path reaches the typed operations
+    EXPECT_EQ(s.Count(), 5);
+    EXPECT_EQ(s.Memory(), static_cast<void*>(&s.Item(0)));
+}
+
+// --- typed records that own resources ----------------------------------------
+
+TEST(EditStorageMemTyped, MovesNeitherCopyNorLoseRecords) {
+    // Every record shares one counter: moved rows keep the use count, dropped
+    // and vacated rows release their share.
+    auto token = std::make_shared<int>(0);
+    TVorEditStorageMemT<std::shared_ptr<int>> s;
+    s.InsertRows(0, 30);
+    for (int i = 0; i < 30; ++i) s.Item(i) = token;
+    EXPECT_EQ(token.use_count(), 31);
+
+    s.InsertRows(10, 5);
+    s.Move(0, 20, 10);  // 10 records overwritten, 10 vacated
+    EXPECT_EQ(token.use_count(), 21);
+    s.DeleteRows(30, 5);  // trailing rows: dropped without a move
+    EXPECT_EQ(token.use_count(), 16);
+    s.InsertRows(30, 1);  // the reopened row is empty, not a stale record
+    EXPECT_EQ(s.Item(30), nullptr);
+    s.DeleteRows(0, 25);  // five records and the empty row remain
+    EXPECT_EQ(token.use_count(), 6);
+    EXPECT_EQ(s.Capacity(), 38 - 6 / 2);
+}
+
+// Random insertions, deletions and moves on a storage of strings and on a
+// storage of plain numbers, compared with a simple model; the capacities of
+// both kinds follow the same rules.
+TEST(EditStorageMemTyped, RandomEditsMatchAModel) {
+    std::mt19937 rng(20261212);
+    auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    TVorEditStorageMemT<std::string> strings;
+    TVorEditStorageMemPod<int64_t> numbers;
+    std::vector<std::string> model;
+    int next = 1;
+
+    for (int step = 0; step < 3000; ++step) {
+        const int count = static_cast<int>(model.size());
+        const int kind = pick(0, 9);
+        if (kind < 4 || count == 0) {
+            const int index = pick(0, count);
+            const int rows = pick(0, 12);
+            strings.InsertRows(index, rows);
+            numbers.InsertRows(index, rows);
+            model.insert(model.begin() + index, static_cast<size_t>(rows), std::string());
+            for (int i = index; i < index + rows; ++i) {
+                model[static_cast<size_t>(i)] = StringKind::Make(next);
+                strings.Item(i) = model[static_cast<size_t>(i)];
+                numbers.Item(i) = next++;
+            }
+        } else if (kind < 7) {
+            const int index = pick(0, count - 1);
+            const int rows = pick(0, count - index);
+            strings.DeleteRows(index, rows);
+            numbers.DeleteRows(index, rows);
+            model.erase(model.begin() + index, model.begin() + index + rows);
+        } else {
+            const int rows = pick(0, count);
+            const int from = pick(0, count - rows);
+            const int to = pick(0, count - rows);
+            strings.Move(from, to, rows);
+            numbers.Move(from, to, rows);
+            std::vector<std::string> moved(model.begin() + from, model.begin() + from + rows);
+            for (int i = from; i < from + rows; ++i) model[static_cast<size_t>(i)].clear();
+            std::copy(moved.begin(), moved.end(), model.begin() + to);
+        }
+        ASSERT_EQ(strings.Count(), static_cast<int32_t>(model.size())) << step;
+        ASSERT_EQ(numbers.Count(), strings.Count()) << step;
+        ASSERT_EQ(numbers.Capacity(), strings.Capacity()) << step;
+        for (int32_t i = 0; i < strings.Count(); ++i) {
+            ASSERT_EQ(strings.Item(i), model[static_cast<size_t>(i)]) << step << " row " << i;
+            ASSERT_EQ(numbers.Item(i), StringKind::Value(model[static_cast<size_t>(i)])) << step << " row " << i;
+        }
+    }
+}
+
+// --- managed storages and the list by key -------------------------------------
+
+class RecordingStorage : public TVorManagedStorageMemPod<int32_t> {
+public:
+    RecordingStorage(std::string name, std::vector<std::string>* log) : fName(std::move(name)), fLog(log) {}
+    void LineTextChanged(int32_t index, int32_t count) override { Note("changed", index, count); }
+    void InsertedLines(int32_t index, int32_t count) override { Note("inserted", index, count); }
+    void DeletedLines(int32_t index, int32_t count) override { Note("deleted", index, count); }
+
+private:
+    void Note(const char* what, int32_t index, int32_t count) {
+        fLog->push_back(fName + " " + what + " " + std::to_string(index) + " " + std::to_string(count));
+    }
+    std::string fName;
+    std::vector<std::string>* fLog;
+};
+
+class ManagedStorageList : public ::testing::Test {
+protected:
+    std::vector<std::string> log;
+    RecordingStorage a{"a", &log}, b{"b", &log}, c{"c", &log};
+    int keyA = 0, keyB = 0, keyC = 0;  // owner identities
+    TVorManagedStorageMemList list;
+
+    void AttachAll() {
+        list.SetStorage(&keyA, &a);
+        list.SetStorage(&keyB, &b);
+        list.SetStorage(&keyC, &c);
+    }
+    std::vector<TVorManagedStorageMem*> Storages() const {
+        std::vector<TVorManagedStorageMem*> result;
+        for (int32_t i = 0; i < list.Count(); ++i) result.push_back(list.Storages(i));
+        return result;
+    }
+    std::vector<const void*> Keys() const {
+        std::vector<const void*> result;
+        for (int32_t i = 0; i < list.Count(); ++i) result.push_back(list.Keys(i));
+        return result;
+    }
+};
+
+TEST_F(ManagedStorageList, AttachesReplacesAndDetachesByKey) {
+    EXPECT_EQ(list.GetStorage(&keyA), nullptr);
+    AttachAll();
+    EXPECT_EQ(list.GetStorage(&keyB), &b);
+
+    RecordingStorage other{"other", &log};
+    list.SetStorage(&keyB, &other);  // replaced in its place
+    EXPECT_THAT(Storages(), ElementsAre(&a, &other, &c));
+    EXPECT_THAT(Keys(), ElementsAre(&keyA, &keyB, &keyC));
+
+    list.SetStorage(&keyA, nullptr);  // the others keep their order
+    EXPECT_THAT(Storages(), ElementsAre(&other, &c));
+    EXPECT_THAT(Keys(), ElementsAre(&keyB, &keyC));
+    EXPECT_EQ(list.GetStorage(&keyA), nullptr);
+
+    int unknown = 0;
+    list.SetStorage(&unknown, nullptr);  // nothing to detach
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.GetStorage(&unknown), nullptr);
+
+    list.SetStorage(&keyA, &a);  // attaching again appends
+    EXPECT_THAT(Storages(), ElementsAre(&other, &c, &a));
+    EXPECT_THROW(list.Storages(3), ERangeError);
+    EXPECT_THROW(list.Keys(-1), ERangeError);
+}
+
+TEST_F(ManagedStorageList, HooksReachEveryStorageFromFirstToLast) {
+    AttachAll();
+    list.CallInsertedLines(3, 2);
+    list.CallLineTextChanged(4, 1);
+    list.CallDeletedLines(0, 7);
+    EXPECT_THAT(log, ElementsAre("a inserted 3 2", "b inserted 3 2", "c inserted 3 2", "a changed 4 1",
+                                 "b changed 4 1", "c changed 4 1", "a deleted 0 7", "b deleted 0 7",
+                                 "c deleted 0 7"));
+
+    // The base class's hooks do nothing and may be called on any storage.
+    TVorManagedStorageMemPod<int32_t> plain;
+    list.SetStorage(&keyB, &plain);
+    log.clear();
+    list.CallDeletedLines(1, 1);
+    EXPECT_THAT(log, ElementsAre("a deleted 1 1", "c deleted 1 1"));
+}
+
+TEST_F(ManagedStorageList, RowChangesFollowTheLinesOnEveryStorage) {
+    AttachAll();
+    TVorManagedStorageMemT<std::vector<int>> arrays;
+    int keyArrays = 0;
+    list.SetStorage(&keyArrays, &arrays);
+
+    list.SetCapacity(8);
+    list.SetCount(4);
+    for (int32_t i = 0; i < 4; ++i) {
+        a.Item(i) = i + 1;
+        c.Item(i) = 10 * (i + 1);
+        arrays.Item(i) = std::vector<int>(3, i + 1);
+    }
+    list.Move(0, 2, 2);
+    for (TVorManagedStorageMem* s : Storages()) {
+        EXPECT_EQ(s->Capacity(), 8);
+        EXPECT_EQ(s->Count(), 4);
+    }
+    EXPECT_THAT((std::vector<int>{a.Item(0), a.Item(1), a.Item(2), a.Item(3)}), ElementsAre(0, 0, 1, 2));
+    EXPECT_THAT((std::vector<int>{c.Item(0), c.Item(1), c.Item(2), c.Item(3)}), ElementsAre(0, 0, 10, 20));
+    EXPECT_TRUE(arrays.Item(0).empty());
+    EXPECT_THAT(arrays.Item(3), ElementsAre(2, 2, 2));
+    EXPECT_TRUE(log.empty());  // the fan-out of rows calls no hook
+}
+
+}  // namespace
+}  // namespace vor

@@ -1,0 +1,289 @@
+#pragma once
+// Per-line storages: arrays of one small record per line, kept in step with
+// the lines of a line store.
+//
+// TVorEditStorageMem is the untyped base. It keeps the count and capacity
+// with fixed growth and shrink rules (InsertRows grows to eight rows more
+// than needed; DeleteRows shrinks once by half the remaining count when less
+// than half of more than 16 rows is in use) and, for plain records, one block
+// of raw bytes that is reallocated, moved and zero-filled as bytes.
+//
+// Records that own resources (strings, arrays) must never be moved as bytes:
+// TVorEditStorageMemT<Record> keeps them in a typed array and moves them with
+// std::move; vacated rows are value-initialised (Record{}). It overrides the
+// block operations (SetCapacity, SetCount, Move), so the count and capacity
+// rules of the base stay the same for both kinds.
+//
+// TVorManagedStorageMem adds the hooks through which a line store tells an
+// attached storage about inserted, deleted and changed lines, and
+// TVorManagedStorageMemList is a line store's list of attached storages by
+// owner key.
+//
+// Virtual calls from constructors do not dispatch in C++: a storage gets its
+// item size as a constructor argument, or through Create<T>(), which asks the
+// virtual GetItemSize() after construction.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "base/object.h"
+#include "base/range_error.h"
+
+namespace vor {
+
+// Raised for a row index outside the storage ("Invalid stringlist index %d").
+// It is a range error, so callers that catch ERangeError see it as well.
+class EVorEditStorageMem : public ERangeError {
+public:
+    explicit EVorEditStorageMem(const std::string& message) : ERangeError(message) {}
+};
+
+class TVorEditStorageMem : public TVorObject {
+public:
+    // itemSize: bytes per record (0 or more); the capacity starts at 0.
+    explicit TVorEditStorageMem(int32_t itemSize = 0);
+    ~TVorEditStorageMem() override;
+
+    // Constructs T, then takes the item size from T's GetItemSize() when the
+    // constructor left it at 0.
+    template <class T, class... Args>
+    static std::unique_ptr<T> Create(Args&&... args) {
+        static_assert(std::is_base_of_v<TVorEditStorageMem, T>);
+        auto storage = std::make_unique<T>(std::forward<Args>(args)...);
+        if (storage->ItemSize() == 0) storage->SetItemSize(storage->GetItemSize());
+        return storage;
+    }
+
+    // The record size a class wants; 0 here. Only Create() asks it.
+    virtual int32_t GetItemSize() const;
+
+    // Sets the record size; only while the capacity is 0, else throws
+    // std::runtime_error "Not allowe dto change ItemSize". A typed storage's
+    // size is fixed to its record: another size throws std::logic_error.
+    void SetItemSize(int32_t size);
+
+    // Reallocates to newCapacity records; gained records are zero; the count
+    // is not touched. Throws ERangeError for a negative capacity, for one
+    // below the count, or for a block too large.
+    virtual void SetCapacity(int32_t newCapacity);
+    // Sets the count and nothing else. Throws ERangeError outside
+    // 0 .. capacity.
+    virtual void SetCount(int32_t newCount);
+    // Moves `count` records from row `from` to row `to` (overlap-safe) and
+    // zeroes the source rows that the destination does not cover. Both runs
+    // must lie inside 0 .. capacity, else ERangeError.
+    virtual void Move(int32_t from, int32_t to, int32_t count);
+    // Opens `count` rows at `index` (0 .. Count()). The capacity grows to
+    // Count() + count + 8 when too small. Opened rows below the old count are
+    // zero; rows past it hold what the block held there.
+    virtual void InsertRows(int32_t index, int32_t count);
+    // Removes `count` rows at `index`; the run must lie inside 0 .. Count().
+    virtual void DeleteRows(int32_t index, int32_t count);
+
+    int32_t Count() const { return fCount; }
+    int32_t Capacity() const { return fCapacity; }
+    int32_t ItemSize() const { return fItemSize; }
+    // The block of Capacity() records; nullptr while the capacity is 0.
+    void* Memory() { return fMemory; }
+    const void* Memory() const { return fMemory; }
+    // The bytes of row `index` (0 .. Count() - 1, else ERangeError).
+    std::byte* ItemPointer(int32_t index);
+    const std::byte* ItemPointer(int32_t index) const;
+
+protected:
+    // Throws EVorEditStorageMem "Invalid stringlist index <index>".
+    [[noreturn]] static void ListIndexOutOfBounds(int32_t index);
+
+    // For typed descendants that keep their records themselves: from now on
+    // the base never touches the block as bytes; SetTypedBlock reports the
+    // typed array's data and size after each reallocation.
+    void UseTypedBlock(int32_t itemSize);
+    void SetTypedBlock(void* memory, int32_t capacity);
+    bool HasTypedBlock() const { return fTypedBlock; }
+    // Checks that rows from .. from + count - 1 and to .. to + count - 1 lie
+    // inside the capacity (ERangeError otherwise).
+    void CheckMoveRange(int32_t from, int32_t to, int32_t count) const;
+    // Sets the count field only (the typed SetCount uses it after its own
+    // work).
+    void StoreCount(int32_t newCount) { fCount = newCount; }
+
+private:
+    int32_t fItemSize = 0;
+    std::byte* fMemory = nullptr;
+    int32_t fCount = 0;
+    int32_t fCapacity = 0;
+    bool fTypedBlock = false;
+};
+
+// A storage that a line store can attach: it is told after lines were
+// inserted or deleted and after line texts changed. All hooks are empty here.
+class TVorManagedStorageMem : public TVorEditStorageMem {
+public:
+    using TVorEditStorageMem::TVorEditStorageMem;
+
+    // The texts of lines index .. index + count - 1 changed.
+    virtual void LineTextChanged(int32_t index, int32_t count);
+    // `count` lines were inserted at index; the rows are already open.
+    virtual void InsertedLines(int32_t index, int32_t count);
+    // `count` lines at index were deleted; the rows are already removed.
+    virtual void DeletedLines(int32_t index, int32_t count);
+};
+
+// Typed records kept in an array of Record and moved with std::move, never as
+// bytes; vacated and dropped rows become Record{}. Base is TVorEditStorageMem
+// or TVorManagedStorageMem (see TVorManagedStorageMemT).
+template <class Record, class Base = TVorEditStorageMem>
+class TVorEditStorageMemT : public Base {
+    static_assert(std::is_base_of_v<TVorEditStorageMem, Base>);
+    static_assert(std::is_default_constructible_v<Record> && std::is_move_assignable_v<Record> &&
+                      std::is_move_constructible_v<Record>,
+                  "records must be default-constructible and movable");
+    static_assert(sizeof(Record) <= 0x7FFFFFFF);
+
+public:
+    TVorEditStorageMemT() : Base(static_cast<int32_t>(sizeof(Record))) {
+        this->UseTypedBlock(static_cast<int32_t>(sizeof(Record)));
+    }
+
+    int32_t GetItemSize() const override { return static_cast<int32_t>(sizeof(Record)); }
+
+    void SetCapacity(int32_t newCapacity) override {
+        if (newCapacity == this->Capacity()) return;
+        if (newCapacity < 0 || newCapacity < this->Count())
+            throw ERangeError("Range check error: capacity " + std::to_string(newCapacity) +
+                              " for " + std::to_string(this->Count()) + " rows");
+        const auto n = static_cast<std::size_t>(newCapacity);
+        if (n > fItems.size()) {
+            fItems.reserve(n);  // exactly n: resize alone would grow by a factor
+            fItems.resize(n);   // gained rows are Record{}
+        } else {
+            fItems.resize(n);
+            fItems.shrink_to_fit();
+        }
+        this->SetTypedBlock(newCapacity == 0 ? nullptr : static_cast<void*>(fItems.data()), newCapacity);
+    }
+
+    // Rows dropped by a smaller count release what they hold (they become
+    // Record{}), so no string outlives its line.
+    void SetCount(int32_t newCount) override {
+        if (newCount < 0 || newCount > this->Capacity())
+            throw ERangeError("Range check error: count " + std::to_string(newCount) + " for capacity " +
+                              std::to_string(this->Capacity()));
+        for (int32_t i = newCount; i < this->Count(); ++i) fItems[static_cast<std::size_t>(i)] = Record{};
+        this->StoreCount(newCount);
+    }
+
+    void Move(int32_t from, int32_t to, int32_t count) override {
+        this->CheckMoveRange(from, to, count);
+        if (count == 0 || from == to) return;
+        auto first = fItems.begin() + from;
+        auto last = first + count;
+        int32_t zeroFrom;
+        int32_t zeroCount;
+        if (to < from) {
+            std::move(first, last, fItems.begin() + to);
+            zeroCount = count < from - to ? count : from - to;
+            zeroFrom = from + count - zeroCount;
+        } else {
+            std::move_backward(first, last, fItems.begin() + to + count);
+            zeroCount = count < to - from ? count : to - from;
+            zeroFrom = from;
+        }
+        for (int32_t i = zeroFrom; i < zeroFrom + zeroCount; ++i) fItems[static_cast<std::size_t>(i)] = Record{};
+    }
+
+    // Row `index` (0 .. Count() - 1, else ERangeError).
+    Record& Item(int32_t index) {
+        CheckIndex(index, this->Count());
+        return fItems[static_cast<std::size_t>(index)];
+    }
+    const Record& Item(int32_t index) const {
+        CheckIndex(index, this->Count());
+        return fItems[static_cast<std::size_t>(index)];
+    }
+    Record& operator[](int32_t index) { return Item(index); }
+    const Record& operator[](int32_t index) const { return Item(index); }
+
+private:
+    std::vector<Record> fItems;  // size() == Capacity()
+};
+
+template <class Record>
+using TVorManagedStorageMemT = TVorEditStorageMemT<Record, TVorManagedStorageMem>;
+
+// Typed access to the raw-bytes block, for plain records only: rows are
+// moved as bytes and vacated rows are all-zero bytes.
+template <class Record, class Base = TVorEditStorageMem>
+class TVorEditStorageMemPod : public Base {
+    static_assert(std::is_base_of_v<TVorEditStorageMem, Base>);
+    static_assert(std::is_trivially_copyable_v<Record>,
+                  "records that own resources need TVorEditStorageMemT (moved with std::move)");
+    static_assert(alignof(Record) <= alignof(std::max_align_t));
+    static_assert(sizeof(Record) <= 0x7FFFFFFF);
+
+public:
+    TVorEditStorageMemPod() : Base(static_cast<int32_t>(sizeof(Record))) {}
+
+    int32_t GetItemSize() const override { return static_cast<int32_t>(sizeof(Record)); }
+
+    // Row `index` (0 .. Count() - 1, else ERangeError). The item size must
+    // still be the record's.
+    Record& Item(int32_t index) {
+        CheckRecordSize();
+        return *reinterpret_cast<Record*>(this->ItemPointer(index));
+    }
+    const Record& Item(int32_t index) const {
+        CheckRecordSize();
+        return *reinterpret_cast<const Record*>(this->ItemPointer(index));
+    }
+    Record& operator[](int32_t index) { return Item(index); }
+    const Record& operator[](int32_t index) const { return Item(index); }
+
+private:
+    void CheckRecordSize() const {
+        if (this->ItemSize() != static_cast<int32_t>(sizeof(Record)))
+            throw std::logic_error("item size differs from the record size");
+    }
+};
+
+template <class Record>
+using TVorManagedStorageMemPod = TVorEditStorageMemPod<Record, TVorManagedStorageMem>;
+
+// The storages attached to one line array, each under its owner's key (an
+// object's or a class's identity). The list does not own the storages.
+class TVorManagedStorageMemList : public TVorObject {
+public:
+    // The storage under key, or nullptr.
+    TVorManagedStorageMem* GetStorage(const void* key) const;
+    // Attaches, replaces in place, or (with nullptr) detaches the storage of
+    // key; detaching keeps the attach order of the others. Frees nothing.
+    void SetStorage(const void* key, TVorManagedStorageMem* storage);
+
+    // Fan-out to every attached storage, first attached to last.
+    void SetCapacity(int32_t capacity);
+    void SetCount(int32_t count);
+    void Move(int32_t from, int32_t to, int32_t count);
+    void CallLineTextChanged(int32_t index, int32_t count);
+    void CallInsertedLines(int32_t index, int32_t count);
+    void CallDeletedLines(int32_t index, int32_t count);
+
+    int32_t Count() const { return static_cast<int32_t>(fStorages.size()); }
+    // Entry i in attach order (0 .. Count() - 1, else ERangeError).
+    TVorManagedStorageMem* Storages(int32_t index) const;
+    const void* Keys(int32_t index) const;
+
+private:
+    int32_t FindKey(const void* key) const;
+
+    std::vector<TVorManagedStorageMem*> fStorages;
+    std::vector<const void*> fKeys;
+};
+
+}  // namespace vor
