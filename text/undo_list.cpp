@@ -98,17 +98,17 @@ void TVorEditUndoGroup::MergeWith(TVorEditUndoGroup& newest) {
         newest.PopItem();
         if (newest.count_ == 0) return;  // TransferTo gives newest our items
     }
-    const size_t skip = shared ? 1 : 0;
     Grow(CheckedNarrow<int32_t>(int64_t{count_} + newest.count_));
-    std::vector<ItemPtr> joined;
-    joined.reserve(static_cast<size_t>(capacity_));
-    for (ItemPtr& item : newest.items_) joined.push_back(std::move(item));
-    for (size_t i = skip; i < items_.size(); ++i) joined.push_back(std::move(items_[i]));
-    newest.items_.clear();
-    newest.count_ = 0;
+    // Our items go behind the newest group's in its own array, so that a
+    // long run of merged steps costs only the new items each time.
+    std::vector<ItemPtr> joined = std::move(newest.items_);
+    for (size_t i = shared ? 1 : 0; i < items_.size(); ++i) joined.push_back(std::move(items_[i]));
     items_.clear();  // frees the dropped caret item, if any
     items_ = std::move(joined);
     count_ = static_cast<int32_t>(items_.size());
+    newest.items_ = std::vector<ItemPtr>();
+    newest.count_ = 0;
+    newest.capacity_ = 0;
 }
 
 void TVorEditUndoGroup::TransferTo(TVorEditUndoGroup& target) {
