@@ -48,7 +48,10 @@ const std::vector<Setter>& AllSetters() {
         {"FrameEdges", [](auto& a) { a.SetFrameEdges(sfeBottom); }},
         {"FrameStyle", [](auto& a) { a.SetFrameStyle(slsWaved); }},
         {"Style", [](auto& a) { a.SetStyle({fsBold}); }},
-        {"StyleMask", [](auto& a) { a.SetStyleMask({fsItalic, fsStrikeOut}); }},
+        {"StyleMask",
+         [](auto& a) {
+             a.SetStyleMask({fsItalic, fsStrikeOut});
+         }},
         {"BackPriority", [](auto& a) { a.SetBackPriority(3); }},
         {"ForePriority", [](auto& a) { a.SetForePriority(-2); }},
         {"FramePriority", [](auto& a) { a.SetFramePriority(7); }},
@@ -373,10 +376,9 @@ TEST(HighlighterAttributesDefaults, PublishedOrderAndNames) {
     TVorHighlighterAttributesModifier m;
     Names names;
     for (auto p : m.PublishedProperties()) names.push_back(AttributePropertyName(p));
-    EXPECT_EQ(names, (Names{"Background", "Foreground", "FrameColor", "FrameStyle", "FrameEdges", "Style",
-                            "StyleMask", "BackPriority", "ForePriority", "FramePriority", "BoldPriority",
-                            "ItalicPriority", "UnderlinePriority", "StrikeOutPriority", "BackAlpha", "ForeAlpha",
-                            "FrameAlpha"}));
+    EXPECT_EQ(names, (Names{"Background", "Foreground", "FrameColor", "FrameStyle", "FrameEdges", "Style", "StyleMask",
+                            "BackPriority", "ForePriority", "FramePriority", "BoldPriority", "ItalicPriority",
+                            "UnderlinePriority", "StrikeOutPriority", "BackAlpha", "ForeAlpha", "FrameAlpha"}));
     EXPECT_EQ(a.PublishedProperties().size(), 14u);
 }
 
@@ -404,10 +406,8 @@ TEST(HighlighterAttributesDefaults, StoredValuesRestoreAnEqualModifier) {
 
 TEST(HighlighterAttributesDefaults, PropertyValuesThatDoNotFitAreRejected) {
     const std::vector<std::tuple<TVorAttributeProperty, int64_t>> bad = {
-        {apBackground, -1},        {apBackground, int64_t{1} << 32}, {apFrameStyle, 4},
-        {apFrameEdges, -1},        {apStyle, 16},                    {apStyleMask, -1},
-        {apBoldPriority, int64_t{1} << 31},                          {apBackAlpha, 256},
-        {apFrameAlpha, -1},
+        {apBackground, -1}, {apBackground, int64_t{1} << 32},   {apFrameStyle, 4},  {apFrameEdges, -1}, {apStyle, 16},
+        {apStyleMask, -1},  {apBoldPriority, int64_t{1} << 31}, {apBackAlpha, 256}, {apFrameAlpha, -1},
     };
     for (auto [p, v] : bad) {
         SCOPED_TRACE(AttributePropertyName(p));
