@@ -1,5 +1,5 @@
 #pragma once
-// Colour sets of markups (selection, bracket and word highlights, special
+// Colour sets of markups (selection, bracket and word highlights, marked
 // lines, gutter parts ...) and the result into which the painter blends the
 // colour sets that cover one piece of a token.
 //
@@ -154,7 +154,7 @@ public:
     int32_t GetFrameSidePriority(int32_t side) const;
     TVorFrameEdges GetFrameSideOrigin(int32_t side) const;
 
-    // The collected layers of a channel (for inspection).
+    // The collected layers of a channel (for tests and diagnostics).
     const TVorColorMergeInfo& MergeInfo(TVorSelectedColorEnum channel) const;
 
 protected:
