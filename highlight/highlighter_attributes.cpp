@@ -115,9 +115,7 @@ void TVorCustomTextAttributes::SetAllPriorities(int32_t value) {
 void TVorCustomTextAttributes::Assign(const TVorObject* source) {
     const auto* src = dynamic_cast<const TVorCustomTextAttributes*>(source);
     if (src == nullptr)
-        throw EVorAssignError(source == nullptr
-                                  ? "Cannot assign a nil to a TVorCustomTextAttributes"
-                                  : "Cannot assign an object of another class to a TVorCustomTextAttributes");
+        throw EVorAssignError(source == nullptr ? "" : "foreign object", "TVorCustomTextAttributes");
     InUpdate([&] {
         SetForeground(src->foreground_);
         SetBackground(src->background_);

@@ -16,22 +16,15 @@
 #include <string>
 #include <utility>
 
+#include "base/assign_error.h"
 #include "base/color.h"
 #include "base/editor_types.h"
 #include "base/method_list.h"
+#include "base/notify_event.h"
 #include "base/object.h"
 #include "highlight/font_style.h"
 
 namespace vor {
-
-// A plain notification: the sender is the object that changed.
-using TVorNotifyEvent = TVorMethod<void(TVorObject* sender)>;
-
-// Raised when an attribute is assigned from an object it cannot copy.
-class EVorAssignError : public std::invalid_argument {
-public:
-    explicit EVorAssignError(const std::string& message) : std::invalid_argument(message) {}
-};
 
 class TVorCustomTextAttributes : public TVorObject {
 public:

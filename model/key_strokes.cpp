@@ -3,7 +3,7 @@
 #include <array>
 
 #include "base/range_error.h"
-#include "model/assign_error.h"
+#include "base/assign_error.h"
 #include "model/virtual_keys.h"
 
 namespace vor {

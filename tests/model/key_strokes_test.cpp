@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/range_error.h"
-#include "model/assign_error.h"
+#include "base/assign_error.h"
 #include "model/virtual_keys.h"
 
 namespace vor {
