@@ -126,6 +126,7 @@ void TVorEditStrings::SendSimpleNotification(TVorEditNotifyReason reason, TVorOb
         case nrLineChange:
         case nrLinesModified:
         case nrHighlightChanged:
+        case nrViewMappingChanged:  // its handlers take a line range; never sent this way
         case nrLineEdit:
             throw EVorEditError("Invalid");
         default:

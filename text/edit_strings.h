@@ -180,9 +180,9 @@ public:
     virtual void SendEditNotification(TVorEditNotifyReason reason, TVorEditStrings* sender, int32_t linePos,
                                       int32_t lineBreakCount, int32_t bytePos, int32_t count,
                                       const std::string& text) = 0;
-    // Reasons 6 to 20 to TNotifyEvent handlers. Reasons 0-3 and 5 throw
-    // EVorEditError("Invalid") before anything is sent; then the layer's
-    // DoSendSimpleNotification does the sending.
+    // Reasons 6 to 20 to TNotifyEvent handlers. Reasons 0 to 5, whose
+    // handlers take other arguments, throw EVorEditError("Invalid") before
+    // anything is sent; otherwise the layer's DoSendSimpleNotification sends.
     void SendSimpleNotification(TVorEditNotifyReason reason, TVorObject* sender);
     // Sends a held-back nrLineCount now.
     virtual void FlushNotificationCache() = 0;
