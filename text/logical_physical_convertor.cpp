@@ -102,7 +102,8 @@ void GetBaseCharWidths(std::string_view text, bool isUtf8, uint8_t* widths) {
     size_t i = 0;
     while (i < n) {
         const size_t len = static_cast<size_t>(Utf8CharLenAt(text, i));
-        widths[i] = len >= 2 && CombiningPattern(ByteAt(text, i), ByteAt(text, i + 1),
+        // A mark at the line start has nothing to join: it is a character.
+        widths[i] = i > 0 && len >= 2 && CombiningPattern(ByteAt(text, i), ByteAt(text, i + 1),
                                                  len >= 3 ? ByteAt(text, i + 2) : 0)
                         ? 0
                         : 1;
@@ -412,10 +413,11 @@ int32_t TVorLogicalPhysicalConvertor::LogicalToPhysical(int32_t lineIndex, int32
             if (w != 0 && !RtlAt(k)) break;
             result += w;
         }
-        return CheckedNarrow<int32_t>(result);
+        return CheckedNarrow<int32_t>(std::max<int64_t>(result, 1));
     }
     if (beyond || ((mode == 1 || mode == 2) && (pi >= n || !RtlAt(pi)))) result += pending;
-    return CheckedNarrow<int32_t>(result);
+    // A zero-width byte with nothing before it never maps before column 1.
+    return CheckedNarrow<int32_t>(std::max<int64_t>(result, 1));
 }
 
 int32_t TVorLogicalPhysicalConvertor::LogicalToPhysicalShort(int32_t lineIndex, int32_t logPos) {

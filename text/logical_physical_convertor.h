@@ -54,7 +54,8 @@ bool Utf8IsCharStartAt(std::string_view line, size_t index);
 bool Utf8IsCombiningMarkAt(std::string_view line, size_t index);
 
 // The line store's base widths: with isUtf8 false every byte is 1; otherwise
-// a character start gets 1 (0 for a combining mark), every other byte 0.
+// a character start gets 1 (0 for a combining mark after the line's first
+// byte: a mark at the start has nothing to join), every other byte 0.
 // `widths` receives text.size() bytes.
 void GetBaseCharWidths(std::string_view text, bool isUtf8, uint8_t* widths);
 
