@@ -64,14 +64,6 @@ bool SameHandler(const TVorGenericHandler& a, const TVorGenericHandler& b) {
     }, a);
 }
 
-// --- TVorEditStringsBase ------------------------------------------------------
-
-void TVorEditStringsBase::SendHighlightChanged(int32_t lineIndex, int32_t count) {
-    // Only a full line list can send; every concrete list is one.
-    if (auto* self = dynamic_cast<TVorEditStrings*>(this))
-        self->SendNotification(nrHighlightChanged, self, lineIndex, count);
-}
-
 // --- TVorEditStrings ------------------------------------------------------------
 
 TVorEditStrings::TVorEditStrings()
@@ -79,6 +71,10 @@ TVorEditStrings::TVorEditStrings()
       scratchConvertor_(std::make_unique<TVorLogicalPhysicalConvertor>(this)) {}
 
 TVorEditStrings::~TVorEditStrings() = default;
+
+void TVorEditStrings::SendHighlightChanged(int32_t lineIndex, int32_t count) {
+    SendNotification(nrHighlightChanged, this, lineIndex, count);
+}
 
 std::string TVorEditStrings::GetExpandedString(int32_t lineIndex) {
     if (lineIndex < 0 || lineIndex >= GetCount()) return std::string();

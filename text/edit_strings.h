@@ -111,8 +111,9 @@ public:
     virtual TVorManagedStorageMem* GetRange(const void* key) = 0;
     // Attaches `storage` under `key`; nullptr detaches.
     virtual void PutRange(const void* key, TVorManagedStorageMem* storage) = 0;
-    // Sends nrHighlightChanged (lineIndex, count) with this list as sender.
-    virtual void SendHighlightChanged(int32_t lineIndex, int32_t count);
+    // Sends nrHighlightChanged (lineIndex, count) with this list as sender;
+    // (-1, -1) means all lines. TVorEditStrings implements it.
+    virtual void SendHighlightChanged(int32_t lineIndex, int32_t count) = 0;
     // The bytes of line lineIndex without copying and their number in len;
     // on an empty list index 0 yields nullptr and len 0.
     virtual const char* GetPChar(int32_t lineIndex, int32_t& len) = 0;
@@ -125,6 +126,8 @@ public:
     // starts with UTF-8 lines on (virtual calls do not reach it from here).
     TVorEditStrings();
     ~TVorEditStrings() override;
+
+    void SendHighlightChanged(int32_t lineIndex, int32_t count) override;
 
     using TVorStrings::BeginUpdate;
     using TVorStrings::EndUpdate;

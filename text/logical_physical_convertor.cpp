@@ -101,6 +101,10 @@ void GetBaseCharWidths(std::string_view text, bool isUtf8, uint8_t* widths) {
     }
     size_t i = 0;
     while (i < n) {
+        if (ByteAt(text, i) < 0x80) {
+            widths[i++] = 1;
+            continue;
+        }
         const size_t len = static_cast<size_t>(Utf8CharLenAt(text, i));
         // A mark at the line start has nothing to join: it is a character.
         widths[i] = i > 0 && len >= 2 && CombiningPattern(ByteAt(text, i), ByteAt(text, i + 1),
@@ -243,14 +247,20 @@ int32_t TVorLogicalPhysicalConvertor::CurrentLine() const {
     return preparedLine_;
 }
 
+// The conversions only pass indexes below widthCount_, and widthCount_ never
+// exceeds the array (checked once per conversion by CheckWidthCount), so the
+// per-byte accessors need no test of their own.
 int32_t TVorLogicalPhysicalConvertor::CellsAt(int32_t i) const {
-    CheckIndex(i, widthCount_);
     return WidthCells(widths_[static_cast<size_t>(i)]);
 }
 
 bool TVorLogicalPhysicalConvertor::RtlAt(int32_t i) const {
-    CheckIndex(i, widthCount_);
     return WidthIsRtl(widths_[static_cast<size_t>(i)]);
+}
+
+void TVorLogicalPhysicalConvertor::CheckWidthCount() const {
+    if (widthCount_ < 0 || static_cast<size_t>(widthCount_) > widths_.size())
+        throw ERangeError("Range check error: width count beyond the width array");
 }
 
 int32_t TVorLogicalPhysicalConvertor::PhysicalToLogical(int32_t lineIndex, int32_t physPos, int32_t& offset,
@@ -263,6 +273,7 @@ int32_t TVorLogicalPhysicalConvertor::PhysicalToLogical(int32_t lineIndex, int32
     if (physPos == 1 && (mode == 0 || mode == 2)) return 1;
 
     PrepareWidthsForLine(lineIndex);
+    CheckWidthCount();
     const int32_t n = widthCount_;
     const bool startSide = mode == 0 || mode == 2;  // a boundary column belongs to what follows
     // The byte after i and after any zero-width bytes that follow, 1-based.
@@ -376,6 +387,7 @@ int32_t TVorLogicalPhysicalConvertor::LogicalToPhysical(int32_t lineIndex, int32
     if (logPos == 1 && offset == 0 && (mode == 0 || mode == 2)) return 1;
 
     PrepareWidthsForLine(lineIndex);
+    CheckWidthCount();
     const int32_t n = widthCount_;
     int64_t p = static_cast<int64_t>(logPos) - 1;
     if (p < n && CellsAt(static_cast<int32_t>(p)) == 0) {

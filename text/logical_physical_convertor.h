@@ -122,6 +122,7 @@ public:
 private:
     int32_t CellsAt(int32_t i) const;
     bool RtlAt(int32_t i) const;
+    void CheckWidthCount() const;
 
     TVorEditStrings* lines_;  // not owned
     int32_t adjustedByteColumn_ = 0;

@@ -167,6 +167,9 @@ TEST_F(EditStringsTest, ViewMappingDefaultsAreIdentities) {
     EXPECT_EQ(lines.GetExpandedString(2), "ccc");
     EXPECT_EQ(lines.GetExpandedString(3), "");
     EXPECT_EQ(lines.GetDisplayView(), nullptr);
+    rec.Log.clear();
+    lines.SendHighlightChanged(-1, -1);
+    EXPECT_EQ(rec.Log, std::vector<std::string>({"r3(-1,-1)"}));
 }
 
 struct ViewPointCase {
