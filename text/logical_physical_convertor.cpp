@@ -222,6 +222,9 @@ void TVorLogicalPhysicalConvertor::PrepareWidthsForLine(int32_t lineIndex, bool 
             }
         }
     }
+    // Forget the held line first: should measuring fail, no half-filled
+    // array may pass for the widths of the line held before.
+    preparedLine_ = -1;
     widthCount_ = len;
     if (len > 0) lines_->DoGetPhysicalCharWidths(text, len, lineIndex, widths_.data());
     textStamp_ = lines_->GetTextChangeStamp();

@@ -190,6 +190,29 @@ TEST_F(ConvertorTest, CacheFollowsLineAndBothStamps) {
     EXPECT_EQ(lines.WidthCalls(), calls + 4);
 }
 
+class FailingWidthLines : public TVectorLines {
+public:
+    bool Fail = false;
+    void DoGetPhysicalCharWidths(const char* text, int32_t len, int32_t index, uint8_t* widths) override {
+        TVectorLines::DoGetPhysicalCharWidths(text, len, index, widths);
+        if (Fail) throw std::runtime_error("measuring failed");
+    }
+};
+
+TEST(ConvertorFailure, AFailedMeasurementLeavesNoStaleCache) {
+    FailingWidthLines lines;
+    lines.SetText("a	b
+	");
+    lines.SetTabWidth(4);
+    auto& conv = lines.ColumnConvertor();
+    EXPECT_EQ(conv.LogicalToPhysicalShort(0, 3), 5);
+    lines.Fail = true;
+    EXPECT_THROW(conv.LogicalToPhysicalShort(1, 2), std::runtime_error);
+    lines.Fail = false;
+    EXPECT_EQ(conv.CurrentLine(), -1);
+    EXPECT_EQ(conv.LogicalToPhysicalShort(0, 3), 5);
+}
+
 TEST_F(ConvertorTest, AdoptedWidthsServeTheirKey) {
     lines.SetText("abc");
     conv().AdoptWidthsForLine(-9, {1, 5, 1});
