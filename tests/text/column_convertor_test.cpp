@@ -201,8 +201,7 @@ public:
 
 TEST(ConvertorFailure, AFailedMeasurementLeavesNoStaleCache) {
     FailingWidthLines lines;
-    lines.SetText("a	b
-	");
+    lines.SetText("a\tb\n\t");
     lines.SetTabWidth(4);
     auto& conv = lines.ColumnConvertor();
     EXPECT_EQ(conv.LogicalToPhysicalShort(0, 3), 5);
