@@ -262,7 +262,7 @@ std::string RandomLine(std::mt19937& rng, size_t maxLen) {
 
 TEST(ColumnConversionProperties, RandomBytesStayInsideAndRoundTrip) {
     std::mt19937 rng(20261212);
-    for (int round = 0; round < 600; ++round) {
+    for (int round = 0; round < 2000; ++round) {
         TVectorLines lines;
         const std::string text = RandomLine(rng, 40);
         lines.Add(text);

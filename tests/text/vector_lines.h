@@ -5,7 +5,9 @@
 // measures lines with optional tab stops, double-width CJK characters and
 // right-to-left Hebrew runs so that the convertor sees every kind of width.
 
+#include <algorithm>
 #include <array>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
