@@ -21,10 +21,10 @@ size_t LineBytes() {
 }
 
 std::string MixedLine(size_t bytes, char letter) {
-    static const char* const kPieces[] = {"word ", "\t", "\xE4\xB8\xAD\xE6\x96\x87", "e\xCC\x81", "x = 1;", " "};
+    static const char* const kChunks[] = {"word ", "\t", "\xE4\xB8\xAD\xE6\x96\x87", "e\xCC\x81", "x = 1;", " "};
     std::string s;
     for (size_t k = 0; s.size() < bytes; ++k) {
-        s += kPieces[k % 6];
+        s += kChunks[k % 6];
         if (k % 7 == 0) s += letter;
     }
     s.resize(bytes);
