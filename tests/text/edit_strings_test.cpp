@@ -98,7 +98,9 @@ TEST_F(EditStringsTest, SendSimpleNotificationRefusesReasonsWithOtherHandlerType
             EXPECT_TRUE(rec.Log.empty()) << r;
         } else {
             lines.SendSimpleNotification(reason, &sender);
-            EXPECT_EQ(rec.Log, std::vector<std::string>({"r" + std::to_string(r)}));
+            std::string tag = "r";
+            tag += std::to_string(r);
+            EXPECT_EQ(rec.Log, std::vector<std::string>({tag}));
         }
     }
     EXPECT_THROW(lines.SendSimpleNotification(static_cast<TVorEditNotifyReason>(21), &sender), ERangeError);

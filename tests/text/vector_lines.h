@@ -334,7 +334,8 @@ public:
     void Attach(TVorEditStringListBase& lines) {
         for (int32_t r = 0; r < kNotifyReasonCount; ++r) {
             const TVorEditNotifyReason reason = NotifyReasonFromInt(r);
-            const std::string tag = "r" + std::to_string(r);
+            std::string tag = "r";
+            tag += std::to_string(r);
             switch (HandlerKindOfReason(reason)) {
                 case 0:
                     lines.AddGenericHandler(reason, TLineRangeEvent(this, &tags_[static_cast<size_t>(r)],
