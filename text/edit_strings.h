@@ -253,6 +253,8 @@ public:
 
 protected:
     // The sending part of SendSimpleNotification (reason already checked).
+    // A layer that passes notifications down calls the lower layer's public
+    // SendSimpleNotification from here.
     virtual void DoSendSimpleNotification(TVorEditNotifyReason reason, TVorObject* sender) = 0;
     // The list's own bracket becomes BeginUpdate(nullptr) / EndUpdate(nullptr).
     void SetUpdateState(bool updating) override;
