@@ -1,0 +1,242 @@
+#include "text/edit_strings.h"
+
+#include <utility>
+
+#include "base/editor_types.h"
+#include "base/range_error.h"
+
+namespace vor {
+
+namespace {
+
+// The scratch convertor keeps a caller's text under this key, which no real
+// line has, so that a later conversion of a real line measures anew.
+constexpr int32_t kScratchLineKey = -9;
+
+constexpr int32_t kKindLineRange = 0;
+constexpr int32_t kKindLinesModified = 1;
+constexpr int32_t kKindLineEdit = 2;
+constexpr int32_t kKindNotify = 3;
+
+}  // namespace
+
+TVorEditNotifyReason NotifyReasonFromInt(int32_t value) {
+    CheckIndex(value, kNotifyReasonCount);
+    return static_cast<TVorEditNotifyReason>(value);
+}
+
+int32_t HandlerKindOfReason(TVorEditNotifyReason reason) {
+    switch (reason) {
+        case nrLineCount:
+        case nrLineChange:
+        case nrHighlightChanged:
+        case nrViewMappingChanged:
+            return kKindLineRange;
+        case nrLinesModified:
+            return kKindLinesModified;
+        case nrLineEdit:
+            return kKindLineEdit;
+        default:
+            break;
+    }
+    CheckIndex(ReasonIndex(reason), kNotifyReasonCount);
+    return kKindNotify;
+}
+
+bool HandlerFitsReason(TVorEditNotifyReason reason, const TVorGenericHandler& handler) {
+    return static_cast<int32_t>(handler.index()) == HandlerKindOfReason(reason);
+}
+
+void CheckHandlerFitsReason(TVorEditNotifyReason reason, const TVorGenericHandler& handler) {
+    if (!HandlerFitsReason(reason, handler))
+        throw EVorEditError("Handler type does not fit notification reason " + std::to_string(ReasonIndex(reason)));
+}
+
+const void* HandlerObject(const TVorGenericHandler& handler) {
+    return std::visit([](const auto& m) { return m.Object(); }, handler);
+}
+
+bool SameHandler(const TVorGenericHandler& a, const TVorGenericHandler& b) {
+    if (a.index() != b.index()) return false;
+    return std::visit([&b](const auto& m) {
+        using M = std::decay_t<decltype(m)>;
+        return m.SameAs(std::get<M>(b));
+    }, a);
+}
+
+// --- TVorEditStrings ------------------------------------------------------------
+
+TVorEditStrings::TVorEditStrings()
+    : columnConvertor_(std::make_unique<TVorLogicalPhysicalConvertor>(this)),
+      scratchConvertor_(std::make_unique<TVorLogicalPhysicalConvertor>(this)) {}
+
+TVorEditStrings::~TVorEditStrings() = default;
+
+void TVorEditStrings::SendHighlightChanged(int32_t lineIndex, int32_t count) {
+    SendNotification(nrHighlightChanged, this, lineIndex, count);
+}
+
+std::string TVorEditStrings::GetExpandedString(int32_t lineIndex) {
+    if (lineIndex < 0 || lineIndex >= GetCount()) return std::string();
+    return GetString(lineIndex);
+}
+
+int64_t TVorEditStrings::GetViewChangeStamp() { return 0; }
+
+int32_t TVorEditStrings::GetViewedCount() { return GetCount(); }
+
+std::string TVorEditStrings::GetViewedLine(int32_t viewIndex) { return GetString(viewIndex); }
+
+void TVorEditStrings::DoGetViewPointInfo(TPoint viewPoint, uint32_t flags, TVorViewPointInfo& info,
+                                         TVorLogicalPhysicalConvertor& convertor) {
+    info.ViewPhysCol = viewPoint.x;
+    info.ViewLine = viewPoint.y;
+    info.FirstViewCol = 1;
+    if ((flags & (vpfTextPoint | vpfLineEnd)) != 0) {
+        info.TextPhysCol = viewPoint.x;
+        info.TextLine = viewPoint.y;
+    }
+    const int64_t lineIndex64 = static_cast<int64_t>(info.TextLine) - 1;
+    const int32_t lineIndex = CheckedNarrow<int32_t>(lineIndex64);
+    if ((flags & (vpfByteColumn | vpfByteColumnAlt)) != 0) {
+        info.ByteLine = info.TextLine;
+        int32_t offset = 0;
+        const uint32_t round = (flags & vpfRoundToCharEnd) != 0 ? lpfRoundToEnd : lpfRoundToStart;
+        info.ByteCol = convertor.PhysicalToLogical(lineIndex, info.TextPhysCol, offset, 2, round);
+        info.ByteOffset = convertor.UnroundedOffset();
+        info.PhysShift = CheckedNarrow<int32_t>(static_cast<int64_t>(info.TextPhysCol) -
+                                                convertor.AdjustedPhysColumn());
+    }
+    if ((flags & vpfLineEnd) != 0) {
+        convertor.PrepareWidthsForLine(lineIndex);
+        info.LineEndByteCol = CheckedNarrow<int32_t>(static_cast<int64_t>(convertor.CurrentWidthCount()) + 1);
+    }
+}
+
+TVorDisplayView* TVorEditStrings::GetDisplayView() { return nullptr; }
+
+void TVorEditStrings::SendSimpleNotification(TVorEditNotifyReason reason, TVorObject* sender) {
+    CheckIndex(ReasonIndex(reason), kNotifyReasonCount);
+    switch (reason) {
+        case nrLineCount:
+        case nrLineChange:
+        case nrLinesModified:
+        case nrHighlightChanged:
+        case nrViewMappingChanged:  // its handlers take a line range; never sent this way
+        case nrLineEdit:
+            throw EVorEditError("Invalid");
+        default:
+            break;
+    }
+    DoSendSimpleNotification(reason, sender);
+}
+
+int32_t TVorEditStrings::LogicalToPhysicalCol(std::string_view line, int32_t lineIndex, int32_t logicalPos) {
+    std::vector<uint8_t> widths;
+    GetPhysicalCharWidthsOfText(widths, line.data(), CheckedNarrow<int32_t>(line.size()), lineIndex);
+    scratchConvertor_->AdoptWidthsForLine(kScratchLineKey, std::move(widths));
+    return scratchConvertor_->LogicalToPhysicalShort(kScratchLineKey, logicalPos);
+}
+
+int32_t TVorEditStrings::PhysicalToLogicalCol(std::string_view line, int32_t lineIndex, int32_t physicalPos) {
+    std::vector<uint8_t> widths;
+    GetPhysicalCharWidthsOfText(widths, line.data(), CheckedNarrow<int32_t>(line.size()), lineIndex);
+    scratchConvertor_->AdoptWidthsForLine(kScratchLineKey, std::move(widths));
+    return scratchConvertor_->PhysicalToLogicalShort(kScratchLineKey, physicalPos);
+}
+
+int32_t TVorEditStrings::TextToViewIndex(int32_t textIndex) { return textIndex; }
+
+int32_t TVorEditStrings::ViewToTextIndex(int32_t viewIndex) { return viewIndex; }
+
+int32_t TVorEditStrings::TextIndexAddVisibleLines(int32_t textIndex, int32_t lineOffset) {
+    return CheckedNarrow<int32_t>(static_cast<int64_t>(textIndex) + lineOffset);
+}
+
+bool TVorEditStrings::IsTextLineVisible(int32_t /*textIndex*/) { return true; }
+
+TPoint TVorEditStrings::ViewXYToTextXY(TPoint viewXY) { return viewXY; }
+
+TPoint TVorEditStrings::TextXYToViewXY(TPoint textXY) { return textXY; }
+
+void TVorEditStrings::SetText(const std::string& text) {
+    if (text.empty()) {
+        Clear();
+        return;
+    }
+    TVorStringsUpdateGuard guard(*this);
+    TVorStringList lines(SplitTextIntoLines(text));
+    Clear();
+    AddStrings(lines);
+}
+
+void TVorEditStrings::BeginUpdate(TVorObject* sender) {
+    if (senderUpdateCount_ == 0) SetUpdateState(true, sender);
+    ++senderUpdateCount_;
+}
+
+void TVorEditStrings::EndUpdate(TVorObject* sender) {
+    if (senderUpdateCount_ > 0) --senderUpdateCount_;
+    if (senderUpdateCount_ == 0) SetUpdateState(false, sender);
+}
+
+bool TVorEditStrings::IsUpdating() const { return senderUpdateCount_ > 0 || UpdateCount() > 0; }
+
+void TVorEditStrings::SetUpdateState(bool updating) {
+    if (updating)
+        BeginUpdate(nullptr);
+    else
+        EndUpdate(nullptr);
+}
+
+int32_t TVorEditStrings::BytePosAddChars(std::string_view line, int32_t logPos, int32_t charCount,
+                                         bool allowPastEol) {
+    return DoBytePosAddChars(line, logPos, charCount, allowPastEol ? bpfAllowPastEol : 0);
+}
+
+int32_t TVorEditStrings::BytePosAdjustToChar(std::string_view line, int32_t logPos, bool toNext,
+                                             bool allowPastEol) {
+    uint32_t flags = 0;
+    if (allowPastEol) flags |= bpfAllowPastEol;
+    if (toNext) flags |= bpfToNext;
+    return DoBytePosAdjustToChar(line, logPos, flags);
+}
+
+void TVorEditStrings::GetPhysicalCharWidthsOfLine(std::vector<uint8_t>& widths, int32_t lineIndex) {
+    int32_t len = 0;
+    const char* text = GetPChar(lineIndex, len);
+    GetPhysicalCharWidthsOfText(widths, text, len, lineIndex);
+}
+
+void TVorEditStrings::GetPhysicalCharWidthsOfText(std::vector<uint8_t>& widths, const char* text, int32_t len,
+                                                  int32_t lineIndex) {
+    if (len < 0) throw ERangeError("Range check error: negative length");
+    widths.assign(static_cast<size_t>(len), 0);
+    if (len > 0) DoGetPhysicalCharWidths(text, len, lineIndex, widths.data());
+}
+
+void TVorEditStrings::GetPhysicalCharWidthsInto(int32_t lineIndex, std::vector<uint8_t>& widths, int32_t& len) {
+    len = 0;
+    const char* text = GetPChar(lineIndex, len);
+    if (len < 0) throw ERangeError("Range check error: negative length");
+    if (widths.size() < static_cast<size_t>(len)) widths.resize(static_cast<size_t>(len));
+    if (len > 0) DoGetPhysicalCharWidths(text, len, lineIndex, widths.data());
+}
+
+TPoint TVorEditStrings::LogicalToPhysicalPos(TPoint logPoint) {
+    const int32_t lineIndex = CheckedNarrow<int32_t>(static_cast<int64_t>(logPoint.y) - 1);
+    return TPoint{columnConvertor_->LogicalToPhysicalShort(lineIndex, logPoint.x), logPoint.y};
+}
+
+TPoint TVorEditStrings::PhysicalToLogicalPos(TPoint physPoint) {
+    const int32_t lineIndex = CheckedNarrow<int32_t>(static_cast<int64_t>(physPoint.y) - 1);
+    int32_t offset = 0;
+    return TPoint{columnConvertor_->PhysicalToLogical(lineIndex, physPoint.x, offset, 2, lpfRoundToStart),
+                  physPoint.y};
+}
+
+void TVorEditStrings::GetViewPointInfo(TPoint viewPoint, uint32_t flags, TVorViewPointInfo& info) {
+    DoGetViewPointInfo(viewPoint, flags, info, *columnConvertor_);
+}
+
+}  // namespace vor
