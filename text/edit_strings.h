@@ -17,6 +17,7 @@
 
 #include "base/int_helpers.h"
 #include "base/method_list.h"
+#include "base/notify_event.h"
 #include "base/object.h"
 #include "text/logical_physical_convertor.h"
 #include "text/string_list.h"
@@ -67,7 +68,7 @@ using TLinesModifiedEvent =
     TVorMethod<void(TVorEditStrings* sender, int32_t firstIndex, int32_t newCount, int32_t oldCount)>;
 using TLineEditEvent = TVorMethod<void(TVorEditStrings* sender, int32_t linePos, int32_t bytePos, int32_t count,
                                        int32_t lineBreakCount, const std::string& text)>;
-using TNotifyEvent = TVorMethod<void(TVorObject* sender)>;
+using TNotifyEvent = TVorNotifyEvent;
 
 // A handler of any of the four kinds, as the generic registration takes it.
 using TVorGenericHandler = std::variant<TLineRangeEvent, TLinesModifiedEvent, TLineEditEvent, TNotifyEvent>;
