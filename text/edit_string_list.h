@@ -113,17 +113,19 @@ public:
 
 private:
     struct TTextBlock {
-        char* data = nullptr;  // malloc'ed; nullptr for a free slot
+        char* data = nullptr;  // nullptr for a free slot
         int64_t size = 0;
-        int64_t refs = 0;      // lines pointing into the block
+        uint32_t refs = 0;     // lines pointing into the block
+        bool mapped = false;   // mapped pages (large texts), else malloc'ed
     };
+    static void FreeBlockData(const TTextBlock& block);
 
     TLineRecord& Rec(int32_t index);
     const TLineRecord& Rec(int32_t index) const;
     const char* TextPointer(const TLineRecord& rec) const;
     // Drops the record's reference to its block and empties the record.
     void ReleaseText(TLineRecord& rec);
-    uint32_t NewBlock(char* data, int64_t size);
+    uint32_t NewBlock(char* data, int64_t size, bool mapped = false);
     void UnrefBlock(uint32_t block);
     void StoreText(TLineRecord& rec, uint32_t block, int64_t offset, size_t length);
     void EnsureObjects();

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -142,6 +144,32 @@ TEST_F(LineStoreTest, WholeTextRoundTripsAndSplitsEveryBreakKind) {
     EXPECT_EQ(lines.Text(), "one\r\ntwo\r\n");
     lines.SetText("");
     EXPECT_EQ(lines.Count(), 0);
+}
+
+TEST_F(LineStoreTest, WholeTextSetterSplitsRandomTextsLikeTheReferenceSplitter) {
+    std::mt19937 rng(42);
+    const char alphabet[] = {'a', 'b', '\r', '\n', ' ', '\xC3', '\0'};
+    for (size_t size : {size_t{1}, size_t{7}, size_t{100}, size_t{70000}, size_t{300000}}) {
+        SCOPED_TRACE(size);
+        std::string text;
+        for (size_t i = 0; i < size; ++i) {
+            // long runs without breaks, so that lines straddle copy chunks
+            const bool breakChar = std::uniform_int_distribution<int>(0, size > 1000 ? 40 : 3)(rng) == 0;
+            text += breakChar ? alphabet[2 + rng() % 2] : alphabet[rng() % 7 == 2 ? 0 : rng() % 7];
+        }
+        TRecordingStorage storage;
+        const bool hooks = size == 70000;
+        if (hooks) lines.PutRange(&storage, &storage);
+        lines.SetText(text);
+        const std::vector<std::string> expected = SplitTextIntoLines(text);
+        ASSERT_EQ(test::LinesOf(lines), expected);
+        EXPECT_EQ(lines.GetCapacity(), std::max<int32_t>(16, (lines.Count() + 15) / 16 * 16));
+        if (hooks) {
+            EXPECT_EQ(storage.Count(), lines.Count());
+            EXPECT_EQ(std::count(storage.Hooks.begin(), storage.Hooks.end(), "ins(5,1)"), 1);
+            lines.PutRange(&storage, nullptr);
+        }
+    }
 }
 
 TEST_F(LineStoreTest, WholeTextSetterReportsLikeClearAndOneAddStrings) {
