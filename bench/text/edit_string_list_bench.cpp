@@ -1,10 +1,12 @@
 // The line store: assigning a large text through the whole-text setter (time
-// and memory of the store), and typing, undoing and redoing many single
-// characters as separate undo steps.
+// and memory of the store: its own count of the bytes it allocated, and the
+// growth of the process's resident memory), and typing, undoing and redoing
+// many single characters as separate undo steps.
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -39,26 +41,32 @@ std::string MakeText(size_t bytes) {
     return text;
 }
 
-int64_t HeapInUse() {
-    const struct mallinfo2 mi = mallinfo2();
-    return static_cast<int64_t>(mi.uordblks + mi.hblkhd);
+// Resident memory of the process (Linux), in bytes; 0 where unknown.
+int64_t ResidentBytes() {
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (f == nullptr) return 0;
+    long long size = 0;
+    long long resident = 0;
+    const int n = std::fscanf(f, "%lld %lld", &size, &resident);
+    std::fclose(f);
+    return n == 2 ? resident * sysconf(_SC_PAGESIZE) : 0;
 }
 
 void BM_AssignWholeText(benchmark::State& state) {
     const std::string text = MakeText(SmallRun() ? (size_t{1} << 20) : size_t{100} * 1000 * 1000);
     int64_t lineCount = 0;
     int64_t ownBytes = 0;
-    int64_t heapBytes = 0;
+    int64_t residentBytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const int64_t heapBefore = HeapInUse();
+        const int64_t residentBefore = ResidentBytes();
         auto lines = std::make_unique<TVorEditStringList>();
         state.ResumeTiming();
         lines->SetText(text);
         state.PauseTiming();
         lineCount = lines->Count();
         ownBytes = lines->LineMemory().AllocatedBytes();
-        heapBytes = HeapInUse() - heapBefore;
+        residentBytes = ResidentBytes() - residentBefore;
         lines.reset();
         state.ResumeTiming();
     }
@@ -67,7 +75,7 @@ void BM_AssignWholeText(benchmark::State& state) {
     state.counters["lines"] = static_cast<double>(lineCount);
     state.counters["text_MB"] = static_cast<double>(text.size()) / 1e6;
     state.counters["store_MB"] = static_cast<double>(ownBytes) / 1e6;
-    state.counters["heap_MB"] = static_cast<double>(heapBytes) / 1e6;
+    state.counters["resident_MB"] = static_cast<double>(residentBytes) / 1e6;
     state.counters["bytes_per_line"] = static_cast<double>(ownBytes) / static_cast<double>(lineCount);
     state.counters["store_to_text"] = static_cast<double>(ownBytes) / static_cast<double>(text.size());
 }
