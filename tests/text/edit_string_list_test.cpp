@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <climits>
+#include <stdexcept>
 #include <random>
 #include <string>
 #include <vector>
@@ -484,9 +484,24 @@ TEST_F(LineStoreTest, TextChangeStampMovesWithEveryChangeAndWraps) {
     last = lines.GetTextChangeStamp();
     lines.SetObjects(0, &obj);
     EXPECT_EQ(lines.GetTextChangeStamp(), last);
-    // wrap: raise the stamp to the largest value through SetModified(true)
-    // is too slow; the wrap arithmetic is that of unsigned 64 bits
-    EXPECT_EQ(static_cast<int64_t>(static_cast<uint64_t>(LLONG_MAX) + 1u), LLONG_MIN);
+}
+
+TEST_F(LineStoreTest, FailingHandlersPropagateAndLeaveNoBracketOpen) {
+    Fill(2);
+    char tag = 0;
+    lines.AddGenericHandler(nrLineChange, TLineRangeEvent(this, &tag, [](TVorEditStrings*, int32_t, int32_t) {
+        throw std::runtime_error("handler failed");
+    }));
+    EXPECT_THROW(lines.EditInsert(1, 1, "x"), std::runtime_error);
+    EXPECT_FALSE(lines.GetIsInEditAction());
+    EXPECT_FALSE(lines.IsUpdating());
+    EXPECT_EQ(lines.Strings(0), "xline0");  // the change itself was made
+    lines.RemoveHandlers(this);
+    rec.Log.clear();
+    lines.SetStrings(1, "y");
+    EXPECT_EQ(rec.Log, (Log{"r13", "r11", "r14", "r1(1,1)", "r2(1,1,1)", "r15", "r12", "r16"}));
+    EXPECT_THROW(lines.EditInsert(0, 1, "x"), ERangeError);  // byte columns start at 1
+    EXPECT_FALSE(lines.GetIsInEditAction());
 }
 
 TEST_F(LineStoreTest, CapacityGrowsInSteps) {
