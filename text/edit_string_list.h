@@ -93,8 +93,11 @@ public:
     // Appends the lines of `text` split at CR, LF, CR LF and LF CR (as
     // SplitTextIntoLines) with one copy of the text; returns the number of
     // lines added. The storages get InsertedLines and LineTextChanged per
-    // line, as when the lines are appended one by one.
-    int32_t AppendSplitText(std::string_view text);
+    // line, as when the lines are appended one by one. The text goes into
+    // blocks of at most maxBlockBytes (2 GB; smaller in tests), each ending
+    // after a line break; a longer line is a range error.
+    static constexpr int64_t kMaxBulkBlock = int64_t{1} << 31;
+    int32_t AppendSplitText(std::string_view text, int64_t maxBlockBytes = kMaxBulkBlock);
     // Appends `count` lines from a source list (texts and objects), their
     // texts packed into shared blocks.
     void AppendLines(const TVorStrings& source, int32_t first, int32_t count);

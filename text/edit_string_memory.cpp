@@ -24,9 +24,6 @@ namespace {
 constexpr uint32_t kBlockMask = 0x3FFFFFFFu;
 constexpr uint32_t kFlagShift = 30;
 constexpr uint32_t kMaxBlocks = kBlockMask;  // slot 0 stays unused
-// A block is addressed with 32-bit offsets; a text larger than this is
-// spread over several blocks.
-constexpr int64_t kMaxBulkBlock = int64_t{1} << 31;
 // Blocks in which AppendLines packs line texts.
 constexpr size_t kPackBlockSize = size_t{1} << 20;
 // Piece of a text that is copied and then split while it is in the cache.
@@ -316,8 +313,10 @@ void TVorEditStringMemory::DeleteRows(int32_t index, int32_t count) {
     fStorages->CallDeletedLines(index, count);
 }
 
-int32_t TVorEditStringMemory::AppendSplitText(std::string_view text) {
+int32_t TVorEditStringMemory::AppendSplitText(std::string_view text, int64_t maxBlockBytes) {
     if (text.empty()) return 0;
+    // a block is addressed with 32-bit offsets
+    maxBlockBytes = std::clamp<int64_t>(maxBlockBytes, 1, kMaxBulkBlock);
     const int32_t first = Count();
     const int32_t oldCapacity = Capacity();
     const bool hooks = fStorages->Count() > 0;
@@ -331,11 +330,11 @@ int32_t TVorEditStringMemory::AppendSplitText(std::string_view text) {
     const char* const srcEnd = src + text.size();
     int32_t line = first;
     while (src < srcEnd) {
-        // One block per piece of at most kMaxBulkBlock bytes that ends after
-        // a line break (or at the end of the text).
+        // One block per piece of at most maxBlockBytes that ends after a
+        // line break (or at the end of the text).
         const char* pieceEnd = srcEnd;
-        if (srcEnd - src > kMaxBulkBlock) {
-            const char* const limit = src + kMaxBulkBlock;
+        if (srcEnd - src > maxBlockBytes) {
+            const char* const limit = src + maxBlockBytes;
             pieceEnd = src;
             for (const char* q = src; q <= limit && q < srcEnd;) {
                 pieceEnd = q;

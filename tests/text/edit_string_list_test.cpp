@@ -172,6 +172,32 @@ TEST_F(LineStoreTest, WholeTextSetterSplitsRandomTextsLikeTheReferenceSplitter) 
     }
 }
 
+TEST(LineMemory, LargeTextsAreSpreadOverBlocksThatEndAfterALineBreak) {
+    std::mt19937 rng(5);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        std::string text;
+        const int n = std::uniform_int_distribution<int>(1, 120)(rng);
+        for (int i = 0; i < n; ++i) text += "ab\r\n "[rng() % 5];
+        TVorEditStringMemory memory;
+        int32_t added = 0;
+        try {
+            added = memory.AppendSplitText(text, 8);
+        } catch (const ERangeError&) {
+            // a line (with its break) longer than a block
+            continue;
+        }
+        const std::vector<std::string> expected = SplitTextIntoLines(text);
+        ASSERT_EQ(added, static_cast<int32_t>(expected.size()));
+        for (int32_t i = 0; i < added; ++i) EXPECT_EQ(memory.LineText(i), expected[static_cast<size_t>(i)]);
+        EXPECT_LE(memory.BlockCount(), static_cast<int32_t>(text.size()));
+    }
+    TVorEditStringMemory memory;
+    EXPECT_THROW(memory.AppendSplitText("0123456789\n", 8), ERangeError);
+    EXPECT_EQ(memory.AppendSplitText("abc\r\ndef\r\nghi", 8), 3);
+    EXPECT_EQ(memory.BlockCount(), 2);
+}
+
 TEST_F(LineStoreTest, WholeTextSetterReportsLikeClearAndOneAddStrings) {
     Fill(2);
     lines.SetText("a\nb\nc");
