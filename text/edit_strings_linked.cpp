@@ -130,6 +130,8 @@ void TVorEditStringsLinked::AddStrings(const TVorStrings& list) { Lower().AddStr
 
 void TVorEditStringsLinked::Clear() { Lower().Clear(); }
 
+std::string TVorEditStringsLinked::GetText() const { return Lower().GetText(); }
+
 // --- line-list forwarders -------------------------------------------------------------
 
 TVorManagedStorageMem* TVorEditStringsLinked::GetRange(const void* key) { return Target(lgState).GetRange(key); }

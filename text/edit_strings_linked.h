@@ -98,6 +98,7 @@ public:
     void Delete(int32_t index) override;
     void AddStrings(const TVorStrings& list) override;
     void Clear() override;
+    std::string GetText() const override;
 
     // TVorEditStringsBase
     TVorManagedStorageMem* GetRange(const void* key) override;
