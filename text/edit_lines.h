@@ -41,7 +41,7 @@ constexpr int32_t kLineBreakLf = 4;
 // final line break adds no empty line; an empty text has no lines.
 std::vector<std::string> SplitEditLinesText(std::string_view text);
 
-// The common part of the file reader and writer: the line break and a byte
+// What the file reader and writer share: the line break and a byte
 // buffer.
 class TVorEditFiler : public TVorObject {
 public:

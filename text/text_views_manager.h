@@ -2,7 +2,7 @@
 // Owns the view layers of one editor and keeps them linked, in list order,
 // over the line store (the text buffer): the first layer lies on the store,
 // each further one on the layer before it. It threads the layers' display
-// views into one chain alongside, and keeps every handler that a part
+// views into one chain alongside, and keeps every handler that a component
 // registers through any layer registered with the store itself, so that
 // relinking the layers never touches the store's handler lists; the handlers
 // move only when the store under the views is exchanged.

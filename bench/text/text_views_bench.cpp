@@ -1,7 +1,7 @@
 // Calls through a stack of text views: widths and character stepping asked
 // of the top of five layers, compared with asking the line list directly
 // (the group targets should make the difference one forward). And the whole
-// text set and read through the string-list facade.
+// text set and read through the string-list facade over the line store.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +13,7 @@
 
 #include "tests/text/vector_lines.h"
 #include "text/edit_lines.h"
+#include "text/edit_string_list.h"
 #include "text/edit_strings_linked.h"
 #include "text/text_views_manager.h"
 
@@ -77,7 +78,7 @@ std::string Document(int lines) {
 
 void BM_FacadeSetText(benchmark::State& state) {
     const std::string text = Document(Small() ? 2000 : 50000);
-    TVectorLines lines;
+    vor::TVorEditStringList lines;
     vor::TVorEditLines facade(&lines);
     for (auto _ : state) facade.SetText(text);
     state.SetItemsProcessed(state.iterations() * lines.GetCount());
@@ -87,7 +88,7 @@ BENCHMARK(BM_FacadeSetText);
 
 void BM_FacadeGetText(benchmark::State& state) {
     const std::string text = Document(Small() ? 2000 : 50000);
-    TVectorLines lines;
+    vor::TVorEditStringList lines;
     vor::TVorEditLines facade(&lines);
     facade.SetText(text);
     for (auto _ : state) benchmark::DoNotOptimize(facade.GetText());
