@@ -68,17 +68,11 @@ TVorEditFiler::TVorEditFiler() : lineBreak_("\r\n"), lineBreakKind_(0) { buffer_
 
 void TVorEditFiler::SetLineBreakStyle(int32_t kind) {
     lineBreakKind_ = kind;
-    switch (kind) {
-        case kLineBreakCr:
-            lineBreak_ = "\r";
-            break;
-        case kLineBreakLf:
-            lineBreak_ = "\n";
-            break;
-        default:
-            lineBreak_ = "\r\n";
-            break;
-    }
+    std::string_view text = "\r\n";
+    if (kind == kLineBreakCr) text = "\r";
+    if (kind == kLineBreakLf) text = "\n";
+    lineBreak_.clear();
+    lineBreak_.append(text);
 }
 
 // --- TVorEditFileReader ---------------------------------------------------------------
@@ -141,10 +135,16 @@ TVorEditFileWriter::TVorEditFileWriter(const std::string& fileName) {
     struct stat st {};
     const bool exists = ::stat(target_.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) ThrowFileError("Cannot create file", fileName, EISDIR);
+    // Renaming would replace even a file that the user may not write; refuse
+    // as writing in place would.
+    if (exists && ::access(target_.c_str(), W_OK) != 0) ThrowFileError("Cannot create file", fileName, errno);
 
     fs::path dir = target.parent_path();
     if (dir.empty()) dir = ".";
-    std::string pattern = (dir / ("." + target.filename().string() + ".vor-save-XXXXXX")).string();
+    std::string tempLeaf = ".";
+    tempLeaf += target.filename().string();
+    tempLeaf += ".vor-save-XXXXXX";
+    std::string pattern = (dir / tempLeaf).string();
     fd_ = ::mkstemp(pattern.data());
     if (fd_ < 0) ThrowFileError("Cannot create file", fileName, errno);
     tempName_ = pattern;
