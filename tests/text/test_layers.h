@@ -74,6 +74,9 @@ static_assert(LinkedGroupsOverriddenBy<TWidthLayer>() == TWidthLayer::kGroups);
 static_assert(LinkedGroupsOverriddenBy<TWidthStepLayer>() == TWidthStepLayer::kGroups);
 static_assert(LinkedGroupsOverriddenBy<TCountMapLayer>() == TCountMapLayer::kGroups);
 static_assert(LinkedGroupsOverriddenBy<TPlainLayer>().Empty());
+// A class below an implementing one inherits its groups.
+class TBelowEditLayer : public TEditLayer {};
+static_assert(LinkedGroupsOverriddenBy<TBelowEditLayer>() == TVorLinkedGroups{lgEdit});
 
 // Counts the handlers of one owner that a line list calls.
 class THandlerOwner : public TVorObject {

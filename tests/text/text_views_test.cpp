@@ -245,6 +245,17 @@ TEST(EditStringsLinked, UnlinkedLayerRefusesInsteadOfCrashing) {
     EXPECT_EQ(layer.GroupTarget(lgWidths), nullptr);
 }
 
+TEST_F(ViewStackTest, WholeTextIsWrittenByTheLayerAndReadFromBelow) {
+    THandlerOwner owner;
+    top->AddNotifyHandler(nrUpdateBegin, owner.UpdateHandler());
+    // The line-list rules: LF CR is one break here (the facade differs).
+    top->SetText("a\n\rb\r\n");
+    EXPECT_EQ(store.GetCount(), 2);
+    EXPECT_EQ(top->GetText(), "a\r\nb\r\n");
+    EXPECT_EQ(owner.Updates, 1);  // one bracket reached the store
+    EXPECT_FALSE(top->IsUpdating());
+}
+
 TEST(EditStringsLinked, SimpleNotificationsReachTheStoreWithTheirSender) {
     TVectorLines lines;
     TVorTextViewsManager manager(&lines, nullptr);
