@@ -648,8 +648,16 @@ void TVorEditStringList::MarkModified(int32_t first, int32_t last) {
     if (record) GetCurUndoList()->AddChange(std::make_unique<TVorEditUndoMarkModified>(f, std::move(old)), true);
 }
 
+void TVorEditStringList::EnsureFirstLine(int32_t logY) {
+    // The first line of an empty store is an undoable insertion of its own,
+    // so that undoing the first edit gives the empty text back, not a line
+    // break.
+    if (logY == 1 && fLines->Count() == 0) EditLinesInsert(1, 1, std::string());
+}
+
 void TVorEditStringList::EditInsert(int32_t logX, int32_t logY, const std::string& text) {
     TEditActionGuard action(*this);
+    EnsureFirstLine(logY);
     const std::string line = GetString(logY - 1);
     size_t at = ColumnOffset(logX);
     std::string inserted;
@@ -674,7 +682,8 @@ std::string TVorEditStringList::EditDelete(int32_t logX, int32_t logY, int32_t b
     const std::string line = GetString(logY - 1);
     const size_t at = ColumnOffset(logX);
     std::string removed;
-    if (at <= line.size()) {
+    // An empty store has no line to delete from: nothing is created there.
+    if (at <= line.size() && !(logY == 1 && fLines->Count() == 0)) {
         removed = line.substr(at, static_cast<size_t>(byteLen));
         std::string changed;
         changed.reserve(line.size() - removed.size());
@@ -691,6 +700,7 @@ std::string TVorEditStringList::EditDelete(int32_t logX, int32_t logY, int32_t b
 
 std::string TVorEditStringList::EditReplace(int32_t logX, int32_t logY, int32_t byteLen, const std::string& text) {
     TEditActionGuard action(*this);
+    EnsureFirstLine(logY);
     if (byteLen < 0) byteLen = 0;
     const std::string line = GetString(logY - 1);
     size_t at = ColumnOffset(logX);
@@ -719,7 +729,7 @@ std::string TVorEditStringList::EditReplace(int32_t logX, int32_t logY, int32_t 
 void TVorEditStringList::EditLineBreak(int32_t logX, int32_t logY) {
     TEditActionGuard action(*this);
     const size_t at = ColumnOffset(logX);
-    if (fLines->Count() == 0) Add(std::string());
+    EnsureFirstLine(logY);
     if (logY < 1 || logY > fLines->Count()) ListIndexOutOfBounds(logY - 1);
     const std::string line = GetString(logY - 1);
     std::string rest;

@@ -263,6 +263,7 @@ private:
     void SendLinesModified(TVorEditStrings* sender, int32_t first, int32_t newCount, int32_t oldCount);
     void SendCollectedRange();
     void MarkModified(int32_t first, int32_t last);
+    void EnsureFirstLine(int32_t logY);
     void AddUndo(std::unique_ptr<TVorEditUndoItem> item);
 
     std::unique_ptr<TVorEditStringMemory> fLines;

@@ -46,7 +46,7 @@ bool PerformStep(TVorEditStrings& lines, const TVorUndoRedoHooks& hooks, bool un
             source.Lock();
         else
             target.SetIsInsideRedo(true);
-        int32_t performed = 0;
+        int32_t performed = 0;  // items that may have changed the text
         try {
             while (auto item = group->PopItem()) {
                 try {
@@ -63,7 +63,7 @@ bool PerformStep(TVorEditStrings& lines, const TVorUndoRedoHooks& hooks, bool un
                     group->Insert(group->Count(), std::move(item));
                     throw;
                 }
-                ++performed;
+                if (!item->IsCaretInfo()) ++performed;
             }
         } catch (...) {
             failure = std::current_exception();
