@@ -26,6 +26,7 @@ std::vector<std::string> LinesOf(const TVorStrings& list) {
 
 TEST(TextViewsManager, DestroyingLeavesNoHandlerWithTheRealStore) {
     TVorEditStringList store;
+    store.Add("");
     THandlerOwner owner;
     {
         TVorTextViewsManager manager(&store, nullptr);
