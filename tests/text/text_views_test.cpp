@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -224,6 +225,46 @@ TEST_F(ViewStackTest, EachLayerKeepsItsOwnUpdateBracket) {
     top->EndUpdate(&sender);
     EXPECT_EQ(store.UpdateStateLog, (std::vector<int32_t>{1, -1}));
     EXPECT_EQ(store.UpdateSenderLog, (std::vector<TVorObject*>{&sender, &sender}));
+}
+
+// A layer whose groups are chosen at run time, for comparing random stacks
+// with the rule: the target is the nearest layer below that implements the
+// group, else the store.
+class TChosenLayer : public TVorEditStringsLinked {
+public:
+    explicit TChosenLayer(TVorLinkedGroups groups) : groups_(groups) {}
+    TVorLinkedGroups OwnGroups() const override { return groups_; }
+
+private:
+    TVorLinkedGroups groups_;
+};
+
+TEST(TextViewsManager, RandomStacksFollowTheNearestLayerRule) {
+    std::mt19937 rng(11);
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        TVectorLines store;
+        TVorTextViewsManager manager(&store, nullptr);
+        for (int k = 0; k < 7; ++k) {
+            const auto groups = TVorLinkedGroups::FromBits(rng() % 64);
+            manager.AddTextView(std::make_unique<TChosenLayer>(groups), rng() % 3 == 0);
+            for (int32_t i = 0; i < manager.Count(); ++i) {
+                TVorEditStringsLinked* view = manager.TextView(i);
+                ASSERT_EQ(view->LowerLines(), i == 0 ? static_cast<TVorEditStrings*>(&store) : manager.TextView(i - 1));
+                for (int32_t g = 0; g < kLinkedGroupCount; ++g) {
+                    const auto group = static_cast<TVorLinkedGroup>(g);
+                    TVorEditStrings* expected = &store;
+                    for (int32_t j = i - 1; j >= 0; --j) {
+                        if (manager.TextView(j)->OwnGroups().Contains(group)) {
+                            expected = manager.TextView(j);
+                            break;
+                        }
+                    }
+                    ASSERT_EQ(view->GroupTarget(group), expected) << "layer " << i << " group " << g;
+                }
+            }
+        }
+    }
 }
 
 TEST(EditStringsLinked, UnlinkedLayerRefusesInsteadOfCrashing) {
