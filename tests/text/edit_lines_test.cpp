@@ -1,0 +1,258 @@
+// The string-list facade: whole text in and out with its own line-break
+// rules, writes below the views without undo, and the file path.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/editor_types.h"
+#include "text/edit_lines.h"
+#include "text/vector_lines.h"
+
+namespace vor {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TNotificationRecorder;
+using test::TVectorLines;
+
+std::vector<std::string> LinesOf(const TVorStrings& list) {
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < list.GetCount(); ++i) out.push_back(list.GetString(i));
+    return out;
+}
+
+struct TextCase {
+    std::string text;
+    std::vector<std::string> lines;
+};
+
+TEST(EditLinesText, WritingCutsLinesAtCrThenLf) {
+    using namespace std::string_literals;
+    const std::vector<TextCase> cases = {
+        {"a\r\nb\r", {"a", "b"}},
+        {"a\n\rb", {"a", "", "b"}},  // LF CR is two breaks here
+        {"\r\n", {""}},
+        {"", {}},
+        {"a\r\rb", {"a", "", "b"}},
+        {"a\n\nb", {"a", "", "b"}},
+        {"a\rb\nc", {"a", "b", "c"}},
+        {"a", {"a"}},
+        {"\n", {""}},
+        {"\r\n\r\n", {"", ""}},
+        {"a\r\n\n", {"a", ""}},
+        {"x\0y\xff\xfe\r\n\xc3"s, {"x\0y\xff\xfe"s, "\xc3"}},  // any bytes pass unchanged
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        TVectorLines store;
+        store.Add("old");
+        TVorEditLines lines(&store);
+        lines.SetText(c.text);
+        EXPECT_EQ(LinesOf(store), c.lines);
+        EXPECT_EQ(SplitEditLinesText(c.text), c.lines);
+    }
+}
+
+TEST(EditLinesText, ReadingPutsCrLfAfterEveryLine) {
+    const std::vector<TextCase> cases = {
+        {"", {}},
+        {"\r\n", {""}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\r\n\r\nb\r\n", {"a", "", "b"}},
+    };
+    for (const TextCase& c : cases) {
+        TVectorLines store;
+        for (const std::string& s : c.lines) store.Add(s);
+        TVorEditLines lines(&store);
+        EXPECT_EQ(lines.GetText(), c.text);
+        EXPECT_EQ(lines.Text(), c.text);
+    }
+}
+
+// --- files ---------------------------------------------------------------------------
+
+class EditLinesFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "vor-lines-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    std::string Path(const std::string& name) const { return (dir / name).string(); }
+    static void WriteBytes(const std::string& path, const std::string& bytes) {
+        std::ofstream out(path, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    static std::string ReadBytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // Entries of the folder other than the given names.
+    std::vector<std::string> Leftovers(const std::vector<std::string>& known) const {
+        std::vector<std::string> rest;
+        for (const auto& e : fs::directory_iterator(dir)) {
+            const std::string name = e.path().filename().string();
+            if (std::find(known.begin(), known.end(), name) == known.end()) rest.push_back(name);
+        }
+        return rest;
+    }
+
+    fs::path dir;
+};
+
+TEST_F(EditLinesFileTest, ArbitraryBytesRoundTrip) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        // Any bytes, CR and LF included.
+        std::string bytes(static_cast<size_t>(rng() % 3000), '\0');
+        for (char& c : bytes) {
+            const uint32_t r = rng() % 10;
+            c = r == 0 ? '\r' : r == 1 ? '\n' : static_cast<char>(rng() % 256);
+        }
+        WriteBytes(Path("in"), bytes);
+        TVectorLines store;
+        TVorEditLines lines(&store);
+        lines.LoadFromFile(Path("in"));
+        const std::vector<std::string> expected = SplitEditLinesText(bytes);
+        ASSERT_EQ(LinesOf(store), expected);
+
+        // Saved and loaded again, the lines are the same; the file is the
+        // lines each followed by CR LF.
+        lines.SaveToFile(Path("out"));
+        std::string joined;
+        for (const std::string& s : expected) joined += s + "\r\n";
+        EXPECT_EQ(ReadBytes(Path("out")), joined);
+        lines.LoadFromFile(Path("out"));
+        EXPECT_EQ(LinesOf(store), expected);
+        EXPECT_EQ(lines.LoadedBreakKind(), expected.empty() ? 0 : kLineBreakCrLf);
+    }
+    // Bytes whose breaks are all CR LF, ending with one, come back unchanged.
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        if (b != '\r' && b != '\n') all += static_cast<char>(b);
+    const std::string bytes = all + "\r\n\r\n" + std::string(40000, 'w') + "\r\n" + all + "\r\n";
+    WriteBytes(Path("in"), bytes);
+    TVectorLines store;
+    TVorEditLines lines(&store);
+    lines.LoadFromFile(Path("in"));
+    EXPECT_EQ(store.GetCount(), 4);
+    lines.SaveToFile(Path("in"));
+    EXPECT_EQ(ReadBytes(Path("in")), bytes);
+    EXPECT_TRUE(Leftovers({"in", "out"}).empty());
+}
+
+TEST_F(EditLinesFileTest, LoadedBreakKindAndWritingWithIt) {
+    struct Case {
+        std::string bytes;
+        int32_t kind;
+    };
+    const std::vector<Case> cases = {
+        {"a\nb\n", kLineBreakLf}, {"a\rb\r", kLineBreakCr}, {"a\r\nb\r\n", kLineBreakCrLf}, {"ab", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        WriteBytes(Path("f"), c.bytes);
+        TVectorLines store;
+        TVorEditLines lines(&store);
+        lines.LoadFromFile(Path("f"));
+        EXPECT_EQ(lines.LoadedBreakKind(), c.kind);
+        EXPECT_EQ(lines.WriteBreakKind(), 0);
+        lines.SetWriteBreakKind(kLineBreakAsLoaded);
+        lines.SaveToFile(Path("g"));
+        EXPECT_EQ(ReadBytes(Path("g")), c.kind == 0 ? c.bytes + "\r\n" : c.bytes);
+    }
+}
+
+TEST_F(EditLinesFileTest, SavingKeepsPermissionsAndLinks) {
+    const std::string target = Path("doc.txt");
+    WriteBytes(target, "old\r\n");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    fs::create_symlink("doc.txt", Path("link.txt"));
+
+    TVectorLines store;
+    store.Add("new");
+    int32_t saved = 0;
+    char tag = 0;
+    TVorEditLines lines(&store, TVorNotifyEvent(&store, &tag, [&](TVorObject*) { ++saved; }));
+    lines.SaveToFile(Path("link.txt"));
+    EXPECT_EQ(saved, 1);
+    EXPECT_TRUE(fs::is_symlink(Path("link.txt")));
+    EXPECT_EQ(ReadBytes(target), "new\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_TRUE(Leftovers({"doc.txt", "link.txt"}).empty());
+}
+
+// Fails while the lines are being written.
+class TFailingLines : public TVectorLines {
+public:
+    const char* GetPChar(int32_t index, int32_t& len) override {
+        if (index == 1) throw EVorEditError("disk full");
+        return TVectorLines::GetPChar(index, len);
+    }
+};
+
+TEST_F(EditLinesFileTest, FailuresAreReportedAndLeaveTheOldFile) {
+    const std::string target = Path("doc.txt");
+    WriteBytes(target, "precious\r\n");
+    TFailingLines failing;
+    failing.Add("a");
+    failing.Add("b");
+    int32_t saved = 0;
+    char tag = 0;
+    TVorEditLines lines(&failing, TVorNotifyEvent(&failing, &tag, [&](TVorObject*) { ++saved; }));
+    EXPECT_THROW(lines.SaveToFile(target), EVorEditError);
+    EXPECT_EQ(ReadBytes(target), "precious\r\n");
+    EXPECT_TRUE(Leftovers({"doc.txt"}).empty());
+
+    EXPECT_THROW(lines.SaveToFile(Path("missing/doc.txt")), EVorFileError);
+    EXPECT_THROW(lines.SaveToFile(dir.string()), EVorFileError);
+    EXPECT_EQ(saved, 0);
+
+    // A missing file or a folder cannot be loaded; the lines stay.
+    EXPECT_THROW(lines.LoadFromFile(Path("nothing")), EVorFileError);
+    EXPECT_THROW(lines.LoadFromFile(dir.string()), EVorFileError);
+    EXPECT_EQ(failing.GetCount(), 2);
+    EXPECT_FALSE(failing.IsUpdating());
+}
+
+TEST(EditFileReader, ReadsLinesAndTheLastBreakKind) {
+    std::string pattern = (fs::temp_directory_path() / "vor-reader-XXXXXX").string();
+    const int fd = ::mkstemp(pattern.data());
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    {
+        std::ofstream out(pattern, std::ios::binary);
+        out << "a\r\nb\rc\n\nd";
+    }
+    TVorEditFileReader reader(pattern);
+    EXPECT_EQ(reader.FileSize(), 9);
+    std::vector<std::string> got;
+    std::vector<int32_t> kinds;
+    while (!reader.Eof()) {
+        got.push_back(reader.ReadLine());
+        kinds.push_back(reader.LineBreakKind());
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"a", "b", "c", "", "d"}));
+    EXPECT_EQ(kinds, (std::vector<int32_t>{2, 3, 4, 4, 4}));
+    EXPECT_EQ(reader.ReadLine(), "");
+    fs::remove(pattern);
+}
+
+}  // namespace
+}  // namespace vor
