@@ -1,0 +1,333 @@
+#include "text/edit_lines.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "base/editor_types.h"
+#include "base/range_error.h"
+
+namespace vor {
+
+namespace {
+
+std::string Quoted(const std::string& fileName) { return "\"" + fileName + "\""; }
+
+[[noreturn]] void ThrowFileError(const std::string& what, const std::string& fileName, int err) {
+    throw EVorFileError(what + " " + Quoted(fileName) + ": " + std::strerror(err));
+}
+
+// The file that writing to `fileName` should replace: a symbolic link is
+// followed to the file it names, so that the link itself stays a link.
+std::filesystem::path ResolveWriteTarget(const std::string& fileName) {
+    namespace fs = std::filesystem;
+    fs::path p(fileName);
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        const fs::file_status st = fs::symlink_status(p, ec);
+        if (ec || !fs::is_symlink(st)) return p;
+        fs::path next = fs::read_symlink(p, ec);
+        if (ec) ThrowFileError("Cannot follow the link", fileName, ec.value());
+        p = next.is_absolute() ? next : p.parent_path() / next;
+    }
+    ThrowFileError("Cannot follow the link", fileName, ELOOP);
+}
+
+mode_t CurrentUmask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitEditLinesText(std::string_view text) {
+    std::vector<std::string> lines;
+    const size_t n = text.size();
+    size_t i = 0;
+    while (i < n) {
+        const size_t lineStart = i;
+        while (i < n && text[i] != '\r' && text[i] != '\n') ++i;
+        lines.emplace_back(text.substr(lineStart, i - lineStart));
+        if (i < n && text[i] == '\r') ++i;
+        if (i < n && text[i] == '\n') ++i;
+    }
+    return lines;
+}
+
+// --- TVorEditFiler ----------------------------------------------------------------------
+
+TVorEditFiler::TVorEditFiler() : lineBreak_("\r\n"), lineBreakKind_(0) { buffer_.reserve(kInitialBufferSize); }
+
+void TVorEditFiler::SetLineBreakStyle(int32_t kind) {
+    lineBreakKind_ = kind;
+    switch (kind) {
+        case kLineBreakCr:
+            lineBreak_ = "\r";
+            break;
+        case kLineBreakLf:
+            lineBreak_ = "\n";
+            break;
+        default:
+            lineBreak_ = "\r\n";
+            break;
+    }
+}
+
+// --- TVorEditFileReader ---------------------------------------------------------------
+
+TVorEditFileReader::TVorEditFileReader(const std::string& fileName) {
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) ThrowFileError("Cannot open file", fileName, errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        ThrowFileError("Cannot open file", fileName, err);
+    }
+    // The size is only a hint: the file may change, and special files
+    // report none. Read until the end.
+    if (st.st_size > 0) buffer_.reserve(static_cast<size_t>(st.st_size));
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            ::close(fd);
+            ThrowFileError("Cannot read file", fileName, err);
+        }
+        if (got == 0) break;
+        buffer_.append(chunk, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    size_ = static_cast<int64_t>(buffer_.size());
+}
+
+std::string TVorEditFileReader::ReadLine() {
+    if (Eof()) return std::string();
+    const size_t start = static_cast<size_t>(position_);
+    size_t end = buffer_.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = buffer_.size();
+    std::string line = buffer_.substr(start, end - start);
+    size_t next = end;
+    if (end < buffer_.size()) {
+        if (buffer_[end] == '\r' && end + 1 < buffer_.size() && buffer_[end + 1] == '\n') {
+            lineBreakKind_ = kLineBreakCrLf;
+            next = end + 2;
+        } else {
+            lineBreakKind_ = buffer_[end] == '\r' ? kLineBreakCr : kLineBreakLf;
+            next = end + 1;
+        }
+    }
+    position_ = static_cast<int64_t>(next);
+    return line;
+}
+
+// --- TVorEditFileWriter ---------------------------------------------------------------
+
+TVorEditFileWriter::TVorEditFileWriter(const std::string& fileName) {
+    namespace fs = std::filesystem;
+    const fs::path target = ResolveWriteTarget(fileName);
+    target_ = target.string();
+
+    struct stat st {};
+    const bool exists = ::stat(target_.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) ThrowFileError("Cannot create file", fileName, EISDIR);
+
+    fs::path dir = target.parent_path();
+    if (dir.empty()) dir = ".";
+    std::string pattern = (dir / ("." + target.filename().string() + ".vor-save-XXXXXX")).string();
+    fd_ = ::mkstemp(pattern.data());
+    if (fd_ < 0) ThrowFileError("Cannot create file", fileName, errno);
+    tempName_ = pattern;
+
+    // The new file takes the old one's permissions (and group and owner where
+    // allowed); a new target gets the usual permissions for new files.
+    const mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
+    if (exists) {
+        // Only possible for some callers; a file then owned by the caller is
+        // acceptable, so the result is not checked.
+        [[maybe_unused]] const int ignored = ::fchown(fd_, st.st_uid, st.st_gid);
+    }
+    if (::fchmod(fd_, mode) != 0) {
+        const int err = errno;
+        Discard();
+        ThrowFileError("Cannot create file", fileName, err);
+    }
+}
+
+TVorEditFileWriter::~TVorEditFileWriter() {
+    if (!committed_) Discard();
+}
+
+void TVorEditFileWriter::Discard() noexcept {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!tempName_.empty()) {
+        ::unlink(tempName_.c_str());
+        tempName_.clear();
+    }
+}
+
+void TVorEditFileWriter::WriteLine(std::string_view text) {
+    const size_t need = text.size() + lineBreak_.size();
+    if (buffer_.size() + need > buffer_.capacity()) {
+        Flush();
+        if (need > buffer_.capacity()) {
+            size_t size = std::max<size_t>(buffer_.capacity(), kInitialBufferSize);
+            while (size < need) size *= 2;
+            buffer_.reserve(size);
+        }
+    }
+    buffer_.append(text);
+    buffer_.append(lineBreak_);
+}
+
+void TVorEditFileWriter::Flush() {
+    if (buffer_.empty()) return;
+    WriteAll(buffer_.data(), buffer_.size());
+    buffer_.clear();
+}
+
+void TVorEditFileWriter::WriteAll(const char* data, size_t size) {
+    if (fd_ < 0) throw EVorFileError("Cannot write file " + Quoted(target_) + ": already closed");
+    while (size > 0) {
+        const ssize_t put = ::write(fd_, data, size);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            ThrowFileError("Cannot write file", target_, errno);
+        }
+        data += put;
+        size -= static_cast<size_t>(put);
+    }
+}
+
+void TVorEditFileWriter::Commit() {
+    if (committed_) return;
+    Flush();
+    if (::fsync(fd_) != 0) ThrowFileError("Cannot write file", target_, errno);
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) ThrowFileError("Cannot write file", target_, errno);
+    if (::rename(tempName_.c_str(), target_.c_str()) != 0) ThrowFileError("Cannot replace file", target_, errno);
+    tempName_.clear();
+    committed_ = true;
+}
+
+// --- TVorEditLines --------------------------------------------------------------------
+
+TVorEditLines::TVorEditLines(TVorEditStringListBase* textBuffer, TVorNotifyEvent afterSave)
+    : textBuffer_(textBuffer), afterSave_(std::move(afterSave)) {
+    SetLineBreak("\r\n");
+}
+
+TVorEditStringListBase& TVorEditLines::Buffer() const {
+    if (textBuffer_ == nullptr) throw EVorEditError("The lines have no text buffer");
+    return *textBuffer_;
+}
+
+std::string TVorEditLines::GetString(int32_t index) const { return Buffer().GetString(index); }
+
+void TVorEditLines::PutString(int32_t index, const std::string& text) { Buffer().PutString(index, text); }
+
+TVorObject* TVorEditLines::GetObject(int32_t index) const { return Buffer().GetObject(index); }
+
+void TVorEditLines::PutObject(int32_t index, TVorObject* object) { Buffer().PutObject(index, object); }
+
+int32_t TVorEditLines::GetCount() const { return Buffer().GetCount(); }
+
+int32_t TVorEditLines::GetCapacity() const { return Buffer().GetCapacity(); }
+
+void TVorEditLines::SetCapacity(int32_t capacity) { Buffer().SetCapacity(capacity); }
+
+int32_t TVorEditLines::Add(const std::string& text) { return Buffer().Add(text); }
+
+void TVorEditLines::AddStrings(const TVorStrings& list) { Buffer().AddStrings(list); }
+
+void TVorEditLines::Insert(int32_t index, const std::string& text) { Buffer().Insert(index, text); }
+
+void TVorEditLines::Delete(int32_t index) { Buffer().Delete(index); }
+
+void TVorEditLines::Clear() { Buffer().Clear(); }
+
+void TVorEditLines::Assign(const TVorStrings& source) {
+    if (&source == this || &source == textBuffer_) return;
+    TVorEditStringListBase& buffer = Buffer();
+    TVorStringsUpdateGuard guard(buffer);
+    buffer.Clear();
+    buffer.AddStrings(source);
+}
+
+void TVorEditLines::SetUpdateState(bool updating) {
+    if (updating)
+        Buffer().BeginUpdate();
+    else
+        Buffer().EndUpdate();
+}
+
+std::string TVorEditLines::GetText() const {
+    TVorEditStringListBase& buffer = Buffer();
+    const int32_t n = buffer.GetCount();
+    size_t total = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        int32_t len = 0;
+        buffer.GetPChar(i, len);
+        total += static_cast<size_t>(len) + LineBreak().size();
+    }
+    std::string text;
+    text.reserve(total);
+    for (int32_t i = 0; i < n; ++i) {
+        int32_t len = 0;
+        const char* p = buffer.GetPChar(i, len);
+        if (p != nullptr) text.append(p, static_cast<size_t>(len));
+        text += LineBreak();
+    }
+    return text;
+}
+
+void TVorEditLines::SetText(const std::string& text) {
+    TVorStringsUpdateGuard guard(*this);
+    Clear();
+    for (const std::string& line : SplitEditLinesText(text)) Add(line);
+}
+
+void TVorEditLines::LoadFromFile(const std::string& fileName) {
+    TVorEditFileReader reader(fileName);
+    TVorStringsUpdateGuard guard(*this);
+    try {
+        Clear();
+        while (!reader.Eof()) Add(reader.ReadLine());
+    } catch (...) {
+        loadedBreakKind_ = reader.LineBreakKind();
+        throw;
+    }
+    loadedBreakKind_ = reader.LineBreakKind();
+}
+
+void TVorEditLines::SaveToFile(const std::string& fileName) {
+    {
+        TVorEditFileWriter writer(fileName);
+        writer.SetLineBreakStyle(writeBreakKind_ == kLineBreakAsLoaded ? loadedBreakKind_ : writeBreakKind_);
+        TVorEditStringListBase& buffer = Buffer();
+        const int32_t n = buffer.GetCount();
+        for (int32_t i = 0; i < n; ++i) {
+            int32_t len = 0;
+            const char* p = buffer.GetPChar(i, len);
+            writer.WriteLine(p != nullptr ? std::string_view(p, static_cast<size_t>(len)) : std::string_view());
+        }
+        writer.Commit();
+    }
+    if (afterSave_) afterSave_(this);
+}
+
+}  // namespace vor
