@@ -1,6 +1,7 @@
-// Reading and replacing a selection over many lines in normal and column
-// mode, and caret moves over lines that mix tabs, wide CJK characters and
-// right-to-left runs.
+// Reading and replacing a selection over many lines of the line store in
+// normal and column mode, and caret moves over lines that mix tabs, wide CJK
+// characters and right-to-left runs (measured by the test line list, which
+// widens them without the view layers).
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include "model/edit_caret.h"
 #include "model/edit_selection.h"
 #include "tests/text/vector_lines.h"
+#include "text/edit_string_list.h"
 
 namespace {
 
@@ -23,14 +25,18 @@ bool SmallRun() {
 
 int32_t SelectionLines() { return SmallRun() ? 2000 : 100000; }
 
-// Lines of 20 to 60 bytes, some with a tab.
-void FillPlain(test::TVectorLines& lines, int32_t count) {
-    lines.Clear();
+// Lines of 20 to 60 bytes, some with a tab, in the line store (edits are
+// recorded for undo as in the editor); the undo lists start empty.
+void FillPlain(TVorEditStringList& lines, int32_t count) {
+    std::string text;
     for (int32_t i = 0; i < count; ++i) {
-        std::string s = "line " + std::to_string(i) + (i % 3 == 0 ? "\tindented " : " plain text ");
-        s.append(static_cast<size_t>(10 + i % 40), static_cast<char>('a' + i % 26));
-        lines.Add(s);
+        text += "line " + std::to_string(i) + (i % 3 == 0 ? "\tindented " : " plain text ");
+        text.append(static_cast<size_t>(10 + i % 40), static_cast<char>('a' + i % 26));
+        text += '\n';
     }
+    lines.SetText(text);
+    lines.GetUndoList()->Clear();
+    lines.GetRedoList()->Clear();
 }
 
 // Lines mixing ASCII, tabs, CJK and Hebrew.
@@ -57,8 +63,7 @@ void SelectAll(TVorEditSelection& sel, TVorSelectionMode mode, int32_t count) {
 }
 
 void BM_SelText(benchmark::State& state, TVorSelectionMode mode) {
-    test::TVectorLines lines;
-    Setup(lines);
+    TVorEditStringList lines;
     const int32_t count = SelectionLines();
     FillPlain(lines, count);
     TVorEditSelection sel(&lines, false);
@@ -71,8 +76,7 @@ void BM_SelText(benchmark::State& state, TVorSelectionMode mode) {
 }
 
 void BM_SetSelText(benchmark::State& state, TVorSelectionMode mode) {
-    test::TVectorLines lines;
-    Setup(lines);
+    TVorEditStringList lines;
     const int32_t count = SelectionLines();
     TVorEditSelection sel(&lines, false);
     FillPlain(lines, count);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -130,6 +131,16 @@ TEST_F(SelectionTest, PointsAreMovedOntoCharacters) {
     Select(smNormal, {3, 1}, {4, 1});  // both inside the wide character
     EXPECT_EQ(sel->StartLineBytePos(), (TPoint{2, 1}));
     EXPECT_EQ(sel->EndLineBytePos(), (TPoint{2, 1}));
+    // The adjustment is reported on the diagnostics log when that is on.
+    setenv("VOR_DEBUG_LOG", "1", 1);
+    testing::internal::CaptureStderr();
+    sel->SetEndLineBytePos({4, 1});
+    const std::string log = testing::internal::GetCapturedStderr();
+    unsetenv("VOR_DEBUG_LOG");
+    EXPECT_EQ(log, "Selection needed byte adjustment  Line=1 BytePos=4 Result=2\n");
+    testing::internal::CaptureStderr();
+    sel->SetEndLineBytePos({3, 1});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     sel->SetEndLineBytePos({3, 9});  // line clamped; past the end is allowed
     EXPECT_EQ(sel->EndLineBytePos(), (TPoint{3, 2}));
     caret->SetAllowPastEOL(false);
