@@ -290,7 +290,7 @@ TEST_F(CaretTest, FollowsEditsBeforeAtAndAfterIt) {
         caret->DecFollowEdits();
         // At count 0 the registered handler does nothing.
         const TPoint kept = caret->LineBytePos();
-        lines.EditInsert(1, kept.y, "zz");
+        caret->Lines()->EditInsert(1, kept.y, "zz");
         EXPECT_EQ(caret->LineBytePos(), kept);
     }
 }

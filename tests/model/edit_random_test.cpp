@@ -318,6 +318,14 @@ TEST_F(RandomEditTest, EditsUndoAndRedoAgreeWithTheModel) {
         ASSERT_EQ(Text(), model);
         CheckInside();
     }
+    // Freed caret and selection take every handler they registered through
+    // the view with them.
+    EXPECT_EQ(caret->ViewedLinePos(), caret->LinePos());
+    sel.reset();
+    caret.reset();
+    for (TVorEditNotifyReason r : {nrLineEdit, nrLineChange, nrViewMappingChanged})
+        EXPECT_TRUE(manager->Handlers(r).empty());
+    top->EditInsert(1, 1, "still fine");
 }
 
 }  // namespace

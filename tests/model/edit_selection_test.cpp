@@ -225,7 +225,10 @@ TEST_F(SelectionTest, BeforeSetTextHandlersHearModeAndText) {
     sel->BeforeSetSelTextHandlers().Add(TVorBeforeSetSelTextEvent(
         this, &tagA, [&](TVorObject* s, TVorSelectionMode m, const std::string& t) {
             EXPECT_EQ(s, sel.get());
-            heard.push_back("A" + std::to_string(static_cast<int>(m)) + t);
+            std::string entry = "A";
+            entry += std::to_string(static_cast<int>(m));
+            entry += t;
+            heard.push_back(entry);
         }));
     sel->BeforeSetSelTextHandlers().Add(TVorBeforeSetSelTextEvent(
         this, &tagB, [&](TVorObject*, TVorSelectionMode, const std::string&) {
