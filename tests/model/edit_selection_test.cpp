@@ -394,3 +394,61 @@ TEST_F(SelectionTest, DestroyedSelectionAndCaretLeaveNoHandlers) {
 
 }  // namespace
 }  // namespace vor
+
+namespace vor {
+namespace {
+
+TEST_F(SelectionTest, SwitchesAndCopies) {
+    SetText({"abcdef", "ghijkl"});
+    Select(smNormal, {2, 1}, {4, 2});
+    int changes = 0;
+    char tag = 0;
+    sel->AddChangeHandler(TVorNotifyEvent(this, &tag, [&](TVorObject*) { ++changes; }));
+
+    TVorEditSelection copy(&lines, false);
+    copy.AssignFrom(*sel);
+    EXPECT_EQ(copy.SelText(), "bcdef\r\nghi");
+
+    sel->SetEnabled(false);  // collapses at the start; the end no longer moves
+    EXPECT_FALSE(sel->SelAvail());
+    EXPECT_EQ(changes, 1);
+    sel->SetEndLineBytePos({5, 2});
+    EXPECT_FALSE(sel->SelAvail());
+    sel->SetEnabled(true);
+
+    sel->SetEndLineBytePos({5, 2});
+    sel->SetHide(true);
+    EXPECT_EQ(sel->SelText(), "");
+    sel->SetHide(false);
+    sel->SetBackward(true);
+    EXPECT_EQ(sel->StartLineBytePos(), (TPoint{5, 2}));
+    EXPECT_EQ(sel->SelText(), "bcdef\r\nghij");
+    sel->StoreLastSelEnd();
+    EXPECT_EQ(sel->StoredLastSelEnd(), (TPoint{2, 1}));
+}
+
+TEST_F(SelectionTest, PointsPastAShortenedLineArePulledBack) {
+    SetText({"abcdef", "ghijkl"});
+    caret->SetAllowPastEOL(false);
+    sel->SetPersistent(true);
+    Select(smNormal, {2, 1}, {6, 2});
+    lines.PutString(1, "gh");  // the line shrinks under the end
+    EXPECT_EQ(sel->EndLineBytePos(), (TPoint{3, 2}));
+    EXPECT_EQ(sel->StartLineBytePos(), (TPoint{2, 1}));
+}
+
+TEST_F(SelectionTest, LineModeTakesInTheLineUnderTheCaret) {
+    SetText({"ab", "cd", "ef"});
+    sel->SetSelectionMode(smLine);
+    sel->SetIncludeHiddenLines(true);
+    caret->SetLineBytePos({1, 1});
+    caret->SetLineBytePos({1, 2});
+    EXPECT_EQ(sel->SelText(), "ab\r\ncd\r\n");
+    EXPECT_TRUE(sel->LastLineHasSelText());
+    sel->SetStartLineBytePos({1, 3});
+    sel->SetSelectLineWhenEmpty(true);
+    EXPECT_EQ(sel->SelText(), "ef");
+}
+
+}  // namespace
+}  // namespace vor
