@@ -60,7 +60,9 @@ struct Fixture {
         hl.AttachToLines(&lines);
         hl.SetCurrentLines(&lines);
     }
-    ~Fixture() { hl.DetachFromLines(&lines); }
+    ~Fixture() {
+        while (lines.GetRange(hl.GetRangeKey()) != nullptr) hl.DetachFromLines(&lines);
+    }
 };
 
 // The whole text rescanned at once (as after loading a file).
@@ -100,34 +102,40 @@ void BM_ScanRangesChunkWorstStep(benchmark::State& state) {
 // 1,000 line breaks in the middle of the text with the range list attached:
 // every break opens a row in the line store and in the range list.
 // With rescan: each edit is followed by the rescan the editor runs.
-void LineBreaks(benchmark::State& state, bool rescan) {
+void LineBreaks(benchmark::State& state, bool rescan, bool attached = true) {
     constexpr int32_t kEdits = 1000;
+    double editUs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto f = std::make_unique<Fixture>();
         f->hl.ScanRanges();
+        if (!attached) f->hl.DetachFromLines(&f->lines);
         const int32_t logY = EditLine() + 1;
         state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
         for (int32_t i = 0; i < kEdits; ++i) {
             f->lines.EditLineBreak(10, logY);
             if (rescan) f->hl.ScanRanges();
         }
+        editUs += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
         state.PauseTiming();
         f.reset();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kEdits);
-    state.counters["us_per_edit"] = benchmark::Counter(
-        static_cast<double>(state.iterations() * kEdits) / 1e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["us_per_edit"] = editUs / static_cast<double>(state.iterations() * kEdits);
 }
 
 void BM_LineBreaksInTheMiddle(benchmark::State& state) { LineBreaks(state, false); }
 void BM_LineBreaksInTheMiddleWithRescan(benchmark::State& state) { LineBreaks(state, true); }
+// The same edits without a range list: the line store's own share.
+void BM_LineBreaksInTheMiddleNoRangeList(benchmark::State& state) { LineBreaks(state, false, false); }
 
 BENCHMARK(BM_ScanRangesWholeText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanRangesChunkWorstStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineBreaksInTheMiddle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineBreaksInTheMiddleWithRescan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineBreaksInTheMiddleNoRangeList)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vor

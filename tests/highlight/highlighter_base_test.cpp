@@ -9,6 +9,7 @@
 
 #include "base/assign_error.h"
 #include "tests/highlight/comment_highlighter.h"
+#include "text/display_view.h"
 #include "text/edit_string_list.h"
 
 namespace vor {
@@ -485,6 +486,45 @@ TEST_F(HighlighterAttachTest, TokensCoverTheLineInOrder) {
     EXPECT_EQ(toks[4].text, "# d");
     EXPECT_EQ(hl.GetRange(), RangeFromInt(0));
     EXPECT_EQ(hl.GetEndOfLineAttribute(), nullptr);
+    hl.DetachFromLines(&lines);
+}
+
+TEST_F(HighlighterAttachTest, DisplayChainPullsTheTokensThroughTheTokenSource) {
+    lines.SetText("a /* b\nc */ d\n");
+    hl.AttachToLines(&lines);
+    hl.SetCurrentLines(&lines);
+    hl.ScanRanges();
+    TVorDisplayView* view = lines.GetDisplayView();
+    ASSERT_NE(view, nullptr);
+    view->InitHighlighterTokens(&hl);
+    struct Row {
+        std::vector<std::string> texts;
+        TVorHighlighterAttributes* eolAttr = nullptr;
+    };
+    auto pull = [&](int32_t line) {
+        Row row;
+        int32_t real = 0;
+        int32_t start = 0;
+        int32_t len = 0;
+        view->SetHighlighterTokensLine(line, real, start, len);
+        TVorViewToken token;
+        for (int guard = 0; guard < 100 && view->GetNextHighlighterToken(token); ++guard) {
+            if (token.ByteLength == 0) {  // the end-of-line token ends the row
+                row.eolAttr = token.Attr;
+                break;
+            }
+            row.texts.emplace_back(token.TextStart, static_cast<size_t>(token.ByteLength));
+        }
+        return row;
+    };
+    const Row first = pull(0);
+    EXPECT_EQ(first.texts, (std::vector<std::string>{"a", " ", "/* b"}));
+    EXPECT_EQ(first.eolAttr, hl.CommentAttr());  // the comment goes on past the line end
+    const Row second = pull(1);  // starts from the state stored for line 0
+    EXPECT_EQ(second.texts, (std::vector<std::string>{"c */", " ", "d"}));
+    EXPECT_EQ(second.eolAttr, nullptr);
+    EXPECT_EQ(view->GetDrawDividerInfo(), clNone);
+    view->FinishHighlighterTokens();
     hl.DetachFromLines(&lines);
 }
 
