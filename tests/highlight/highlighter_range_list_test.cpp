@@ -135,11 +135,11 @@ INSTANTIATE_TEST_SUITE_P(Hooks, RangeListHookTest, ::testing::ValuesIn(kHookCase
 // current, the highlight-changed reports recorded.
 class RescanTest : public ::testing::Test {
 protected:
-    void Load(int32_t count, const std::vector<std::pair<int32_t, std::string>>& special = {}) {
+    void Load(int32_t count, const std::vector<std::pair<int32_t, std::string>>& custom = {}) {
         std::string text;
         std::vector<std::string> rows(static_cast<size_t>(count));
         for (int32_t i = 0; i < count; ++i) rows[static_cast<size_t>(i)] = "line " + std::to_string(i) + " x = y;";
-        for (const auto& [i, s] : special) rows[static_cast<size_t>(i)] = s;
+        for (const auto& [i, s] : custom) rows[static_cast<size_t>(i)] = s;
         for (const auto& r : rows) text += r + "\n";
         lines.SetText(text);
     }
@@ -446,11 +446,11 @@ std::vector<Token> ScanLine(TCommentHighlighter& hl) {
 }
 
 std::string RandomLine(std::mt19937& rng) {
-    static const char* pieces[] = {"a", "bc", " ", "\t", "/*", "*/", "#", "/", "*", "x1", ";", "\xC3\xA4", "\xFF"};
+    static const char* fragments[] = {"a", "bc", " ", "\t", "/*", "*/", "#", "/", "*", "x1", ";", "\xC3\xA4", "\xFF"};
     std::uniform_int_distribution<int> n(0, 8);
-    std::uniform_int_distribution<size_t> p(0, std::size(pieces) - 1);
+    std::uniform_int_distribution<size_t> p(0, std::size(fragments) - 1);
     std::string s;
-    for (int k = n(rng); k > 0; --k) s += pieces[p(rng)];
+    for (int k = n(rng); k > 0; --k) s += fragments[p(rng)];
     return s;
 }
 
@@ -510,6 +510,65 @@ TEST(RescanPropertyTest, IncrementalRescansEqualOneContinuousScan) {
                     << "round " << round << " edit " << edit << " line " << i;
                 hl.StartAtLine(i);
                 ASSERT_EQ(ScanLine(hl), contTokens[static_cast<size_t>(i)]) << "line " << i;
+            }
+        }
+        hl.DetachFromLines(&lines);
+    }
+}
+
+// Long texts, so that steps stop early, and edits that arrive between the
+// steps of a stepped rescan: once the steps are finished the stored states
+// must still be those of one continuous scan.
+TEST(RescanPropertyTest, EditsBetweenStepsLeaveNoStaleStates) {
+    std::mt19937 rng(4242);
+    std::uniform_int_distribution<int> pick(0, 99);
+    std::uniform_int_distribution<int> rare(0, 19999);
+    auto sparseLine = [&] {
+        // Mostly plain lines, so that an opened comment runs on for
+        // thousands of lines and a step stops on a changed line.
+        const int r = rare(rng);
+        if (r < 2) return std::string("x /* open");
+        if (r < 3) return std::string("close */ y");
+        return std::string("plain ") + std::to_string(r);
+    };
+    auto randomLine = [&](int32_t below) { return std::uniform_int_distribution<int32_t>(0, below - 1)(rng); };
+    for (int round = 0; round < 4; ++round) {
+        TVorEditStringList lines;
+        TCommentHighlighter hl;
+        std::string text;
+        for (int i = 0; i < 9000; ++i) text += sparseLine() + "\n";
+        lines.SetText(text);
+        hl.AttachToLines(&lines);
+        hl.SetCurrentLines(&lines);
+        hl.ScanRanges();
+        for (int edit = 0; edit < 12; ++edit) {
+            // A change of state that may run on for thousands of lines ...
+            lines.EditInsert(1, randomLine(lines.GetCount()) + 1, pick(rng) % 2 ? "/*" : "*/");
+            hl.ScanRangesChunk();
+            // ... and, before the next step, edits above where the steps are.
+            for (int more = pick(rng) % 3; more > 0; --more) {
+                const int32_t limit = hl.NeedsRangeScan() ? std::max(hl.CurrentRanges()->FirstInvalidLine(), 1)
+                                                          : lines.GetCount();
+                const int32_t at = randomLine(std::min(limit, lines.GetCount()));
+                switch (pick(rng) % 3) {
+                    case 0: lines.PutString(at, sparseLine()); break;
+                    case 1: lines.Insert(at, sparseLine()); break;
+                    default: lines.Delete(at); break;
+                }
+                if (pick(rng) % 2) hl.ScanRangesChunk();
+            }
+            while (hl.ScanRangesChunk()) {
+            }
+            hl.ScanRanges();
+            ASSERT_FALSE(hl.NeedsRangeScan());
+            for (int32_t i = 0; i < lines.GetCount(); ++i) {
+                if (i == 0)
+                    hl.StartAtLine(0);
+                else
+                    hl.ContinueNextLine();
+                hl.ScanToEol();
+                ASSERT_EQ(hl.CurrentRanges()->GetRangeAt(i), hl.GetRange())
+                    << "round " << round << " edit " << edit << " line " << i;
             }
         }
         hl.DetachFromLines(&lines);
