@@ -288,12 +288,16 @@ TEST(HighlighterAssignTest, CopiesAttributesFilterWordBreaksAndEnabled) {
     TCommentHighlighter source;
     TCommentHighlighter target;
     source.CommentAttr()->SetBackground(0x123456);
+    source.GetDefaultAttribute(dakSymbol)->SetForeground(0x654321);
     source.SetDefaultFilter("Other|*.x");
     TVorCharSet breaks;
     breaks.set('!');
     source.SetWordBreakChars(breaks);
     source.SetEnabled(true);
+    HookCounter hook;
+    target.AddChangeHook(hook.Method());
     target.Assign(&source);
+    EXPECT_EQ(hook.calls, 1);
     EXPECT_EQ(target.CommentAttr()->Background(), 0x123456u);
     EXPECT_EQ(target.GetDefaultFilter(), "Other|*.x");
     EXPECT_EQ(target.WordBreakChars(), breaks);
