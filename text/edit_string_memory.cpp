@@ -4,12 +4,17 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "text/edit_string_list.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace vor {
@@ -24,6 +29,8 @@ constexpr uint32_t kMaxBlocks = kBlockMask;  // slot 0 stays unused
 constexpr int64_t kMaxBulkBlock = int64_t{1} << 31;
 // Blocks in which AppendLines packs line texts.
 constexpr size_t kPackBlockSize = size_t{1} << 20;
+// Piece of a text that is copied and then split while it is in the cache.
+constexpr size_t kCopyChunk = size_t{64} << 10;
 
 const char kEmptyText[1] = {'\0'};
 
@@ -50,21 +57,36 @@ const char* SkipLineBreak(const char* p, const char* end) {
     return p;
 }
 
-int32_t CountSplitLines(const char* p, const char* end) {
-    int64_t n = 0;
-    while (p < end) {
-        const char* br = FindLineBreak(p, end);
-        ++n;
-        if (br == end) break;
-        p = SkipLineBreak(br, end);
-    }
-    return CheckedNarrow<int32_t>(n);
-}
-
 void* CheckedMalloc(size_t size) {
     void* p = std::malloc(size == 0 ? 1 : size);
     if (p == nullptr) throw std::bad_alloc();
     return p;
+}
+
+// Texts from this size on get pages of their own, mapped and filled by the
+// system in one call: much cheaper than one page fault per 4 KB while the
+// text is copied in.
+constexpr size_t kMappedBlockSize = size_t{8} << 20;
+
+size_t MappedLength(size_t size) {
+    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    return (size + page - 1) / page * page;
+}
+
+// A block for `size` bytes; `mapped` tells how it must be freed.
+char* AllocateBlock(size_t size, bool& mapped) {
+    mapped = false;
+#if defined(__linux__)
+    if (size >= kMappedBlockSize) {
+        void* p = mmap(nullptr, MappedLength(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE,
+                       -1, 0);
+        if (p != MAP_FAILED) {
+            mapped = true;
+            return static_cast<char*>(p);
+        }
+    }
+#endif
+    return static_cast<char*>(CheckedMalloc(size));
 }
 
 // Keeps the storage lock for a scope.
@@ -87,7 +109,18 @@ TVorEditStringMemory::TVorEditStringMemory()
       fBlocks(1) {}
 
 TVorEditStringMemory::~TVorEditStringMemory() {
-    for (TTextBlock& b : fBlocks) std::free(b.data);
+    for (const TTextBlock& b : fBlocks) FreeBlockData(b);
+}
+
+void TVorEditStringMemory::FreeBlockData(const TTextBlock& block) {
+    if (block.data == nullptr) return;
+#if defined(__linux__)
+    if (block.mapped) {
+        munmap(block.data, MappedLength(static_cast<size_t>(block.size)));
+        return;
+    }
+#endif
+    std::free(block.data);
 }
 
 TVorEditStringMemory::TLineRecord& TVorEditStringMemory::Rec(int32_t index) {
@@ -113,25 +146,26 @@ std::string_view TVorEditStringMemory::LineText(int32_t index) const {
 
 int32_t TVorEditStringMemory::LineLength(int32_t index) const { return static_cast<int32_t>(Rec(index).length); }
 
-uint32_t TVorEditStringMemory::NewBlock(char* data, int64_t size) {
+uint32_t TVorEditStringMemory::NewBlock(char* data, int64_t size, bool mapped) {
+    const TTextBlock block{data, size, 0, mapped};
     uint32_t slot;
     if (!fFreeBlocks.empty()) {
         slot = fFreeBlocks.back();
         fFreeBlocks.pop_back();
     } else {
         if (fBlocks.size() >= kMaxBlocks) {
-            std::free(data);
+            FreeBlockData(block);
             throw ERangeError("Range check error: too many text blocks");
         }
         try {
             fBlocks.emplace_back();
         } catch (...) {
-            std::free(data);
+            FreeBlockData(block);
             throw;
         }
         slot = static_cast<uint32_t>(fBlocks.size() - 1);
     }
-    fBlocks[slot] = TTextBlock{data, size, 0};
+    fBlocks[slot] = block;
     fBlockBytes += size;
     return slot;
 }
@@ -139,7 +173,7 @@ uint32_t TVorEditStringMemory::NewBlock(char* data, int64_t size) {
 void TVorEditStringMemory::UnrefBlock(uint32_t block) {
     TTextBlock& b = fBlocks[block];
     if (--b.refs > 0) return;
-    std::free(b.data);
+    FreeBlockData(b);
     fBlockBytes -= b.size;
     b = TTextBlock{};
     fFreeBlocks.push_back(block);
@@ -283,55 +317,100 @@ void TVorEditStringMemory::DeleteRows(int32_t index, int32_t count) {
 }
 
 int32_t TVorEditStringMemory::AppendSplitText(std::string_view text) {
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    const int32_t added = CountSplitLines(p, end);
-    if (added == 0) return 0;
+    if (text.empty()) return 0;
     const int32_t first = Count();
-    const int64_t total = static_cast<int64_t>(first) + added;
-    if (Capacity() < total) SetCapacity(CheckedNarrow<int32_t>((total + 15) / 16 * 16));
+    const int32_t oldCapacity = Capacity();
     const bool hooks = fStorages->Count() > 0;
+    // Room for the lines is guessed from the text size and grown as needed;
+    // the capacity ends as if the exact count had been reserved at once.
+    const int64_t guess = std::min<int64_t>(static_cast<int64_t>(first) + static_cast<int64_t>(text.size() / 32) + 16,
+                                            std::numeric_limits<int32_t>::max());
+    if (Capacity() < guess) SetCapacity(static_cast<int32_t>(guess));
 
+    const char* src = text.data();
+    const char* const srcEnd = src + text.size();
     int32_t line = first;
-    while (p < end) {
+    while (src < srcEnd) {
         // One block per piece of at most kMaxBulkBlock bytes that ends after
         // a line break (or at the end of the text).
-        const char* pieceEnd = end;
-        if (end - p > kMaxBulkBlock) {
-            const char* const limit = p + kMaxBulkBlock;
-            pieceEnd = p;
-            for (const char* q = p; q <= limit && q < end;) {
+        const char* pieceEnd = srcEnd;
+        if (srcEnd - src > kMaxBulkBlock) {
+            const char* const limit = src + kMaxBulkBlock;
+            pieceEnd = src;
+            for (const char* q = src; q <= limit && q < srcEnd;) {
                 pieceEnd = q;
-                const char* br = FindLineBreak(q, end);
-                q = br == end ? end : SkipLineBreak(br, end);
+                const char* br = FindLineBreak(q, srcEnd);
+                q = br == srcEnd ? srcEnd : SkipLineBreak(br, srcEnd);
                 if (q <= limit) pieceEnd = q;
             }
-            if (pieceEnd == p) throw ERangeError("Range check error: line too long");
+            if (pieceEnd == src) throw ERangeError("Range check error: line too long");
         }
-        const size_t pieceSize = static_cast<size_t>(pieceEnd - p);
-        char* data = static_cast<char*>(CheckedMalloc(pieceSize));
-        std::memcpy(data, p, pieceSize);
-        const uint32_t block = NewBlock(data, static_cast<int64_t>(pieceSize));
-        auto* recs = static_cast<TLineRecord*>(Memory());
-        const char* const pieceStart = p;
-        while (p < pieceEnd) {
-            const char* br = FindLineBreak(p, pieceEnd);
-            if (hooks) {
-                TVorEditStorageMem::SetCount(line + 1);
-                fStorages->SetCount(line + 1);
-                fStorages->CallInsertedLines(line, 1);
+        const auto size = static_cast<size_t>(pieceEnd - src);
+        bool mapped = false;
+        char* const data = AllocateBlock(size, mapped);
+        const uint32_t block = NewBlock(data, static_cast<int64_t>(size), mapped);
+        const char* const dataEnd = data + size;
+
+        // The text is copied in chunks and each chunk is split while it is
+        // still in the cache.
+        size_t copied = 0;
+        const auto copyUpTo = [&](size_t needed) {
+            while (copied < needed) {
+                const size_t n = std::min(kCopyChunk, size - copied);
+                std::memcpy(data + copied, src + copied, n);
+                copied += n;
             }
-            TLineRecord& rec = recs[line];
-            rec = TLineRecord{0, 0, 0};
-            if (br != p) StoreText(rec, block, p - pieceStart, static_cast<size_t>(br - p));
-            if (hooks) fStorages->CallLineTextChanged(line, 1);
-            ++line;
-            if (br == pieceEnd) {
-                p = br;
-                break;
+        };
+        uint32_t refs = 0;  // references not yet added to the block
+        try {
+            copyUpTo(std::min(size, kCopyChunk));
+            const char* p = data;
+            while (p < dataEnd) {
+                const char* br = FindLineBreak(p, data + copied);
+                while (br == data + copied && copied < size) {
+                    copyUpTo(copied + 1);
+                    br = FindLineBreak(br, data + copied);
+                }
+                if (line == Capacity()) {
+                    const int64_t grown = static_cast<int64_t>(Capacity()) + Capacity() / 2 + 16;
+                    SetCapacity(CheckedNarrow<int32_t>(std::min<int64_t>(grown, std::numeric_limits<int32_t>::max())));
+                }
+                if (hooks) {
+                    TVorEditStorageMem::SetCount(line + 1);
+                    fStorages->SetCount(line + 1);
+                    fStorages->CallInsertedLines(line, 1);
+                }
+                auto* recs = static_cast<TLineRecord*>(Memory());
+                if (br != p) {
+                    recs[line] = TLineRecord{block, static_cast<uint32_t>(p - data), static_cast<uint32_t>(br - p)};
+                    ++refs;
+                    if (hooks) {  // counted at once: a hook may fail
+                        ++fBlocks[block].refs;
+                        refs = 0;
+                    }
+                } else {
+                    recs[line] = TLineRecord{0, 0, 0};
+                }
+                if (hooks) fStorages->CallLineTextChanged(line, 1);
+                ++line;
+                if (br == dataEnd) break;
+                copyUpTo(std::min(size, static_cast<size_t>(br - data) + 2));  // a CR LF pair may straddle
+                p = SkipLineBreak(br, dataEnd);
             }
-            p = SkipLineBreak(br, pieceEnd);
+        } catch (...) {
+            // The lines recorded so far stay, with their references counted.
+            fBlocks[block].refs += refs;
+            if (!hooks) {
+                TVorEditStorageMem::SetCount(line);
+                fStorages->SetCount(line);
+            }
+            if (fBlocks[block].refs == 0) {
+                fBlocks[block].refs = 1;
+                UnrefBlock(block);
+            }
+            throw;
         }
+        fBlocks[block].refs += refs;
         if (fBlocks[block].refs == 0) {  // only empty lines in it
             fBlocks[block].refs = 1;
             UnrefBlock(block);
@@ -340,7 +419,10 @@ int32_t TVorEditStringMemory::AppendSplitText(std::string_view text) {
             TVorEditStorageMem::SetCount(line);
             fStorages->SetCount(line);
         }
+        src = pieceEnd;
     }
+    const int64_t wanted = std::max<int64_t>(oldCapacity, (static_cast<int64_t>(line) + 15) / 16 * 16);
+    if (Capacity() != wanted) SetCapacity(CheckedNarrow<int32_t>(wanted));
     return line - first;
 }
 

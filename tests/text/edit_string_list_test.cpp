@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
+#include <algorithm>
+#include <stdexcept>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -142,6 +144,32 @@ TEST_F(LineStoreTest, WholeTextRoundTripsAndSplitsEveryBreakKind) {
     EXPECT_EQ(lines.Text(), "one\r\ntwo\r\n");
     lines.SetText("");
     EXPECT_EQ(lines.Count(), 0);
+}
+
+TEST_F(LineStoreTest, WholeTextSetterSplitsRandomTextsLikeTheReferenceSplitter) {
+    std::mt19937 rng(42);
+    const char alphabet[] = {'a', 'b', '\r', '\n', ' ', '\xC3', '\0'};
+    for (size_t size : {size_t{1}, size_t{7}, size_t{100}, size_t{70000}, size_t{300000}}) {
+        SCOPED_TRACE(size);
+        std::string text;
+        for (size_t i = 0; i < size; ++i) {
+            // long runs without breaks, so that lines straddle copy chunks
+            const bool breakChar = std::uniform_int_distribution<int>(0, size > 1000 ? 40 : 3)(rng) == 0;
+            text += breakChar ? alphabet[2 + rng() % 2] : alphabet[rng() % 7 == 2 ? 0 : rng() % 7];
+        }
+        TRecordingStorage storage;
+        const bool hooks = size == 70000;
+        if (hooks) lines.PutRange(&storage, &storage);
+        lines.SetText(text);
+        const std::vector<std::string> expected = SplitTextIntoLines(text);
+        ASSERT_EQ(test::LinesOf(lines), expected);
+        EXPECT_EQ(lines.GetCapacity(), std::max<int32_t>(16, (lines.Count() + 15) / 16 * 16));
+        if (hooks) {
+            EXPECT_EQ(storage.Count(), lines.Count());
+            EXPECT_EQ(std::count(storage.Hooks.begin(), storage.Hooks.end(), "ins(5,1)"), 1);
+            lines.PutRange(&storage, nullptr);
+        }
+    }
 }
 
 TEST_F(LineStoreTest, WholeTextSetterReportsLikeClearAndOneAddStrings) {
@@ -456,9 +484,24 @@ TEST_F(LineStoreTest, TextChangeStampMovesWithEveryChangeAndWraps) {
     last = lines.GetTextChangeStamp();
     lines.SetObjects(0, &obj);
     EXPECT_EQ(lines.GetTextChangeStamp(), last);
-    // wrap: raise the stamp to the largest value through SetModified(true)
-    // is too slow; the wrap arithmetic is that of unsigned 64 bits
-    EXPECT_EQ(static_cast<int64_t>(static_cast<uint64_t>(LLONG_MAX) + 1u), LLONG_MIN);
+}
+
+TEST_F(LineStoreTest, FailingHandlersPropagateAndLeaveNoBracketOpen) {
+    Fill(2);
+    char tag = 0;
+    lines.AddGenericHandler(nrLineChange, TLineRangeEvent(this, &tag, [](TVorEditStrings*, int32_t, int32_t) {
+        throw std::runtime_error("handler failed");
+    }));
+    EXPECT_THROW(lines.EditInsert(1, 1, "x"), std::runtime_error);
+    EXPECT_FALSE(lines.GetIsInEditAction());
+    EXPECT_FALSE(lines.IsUpdating());
+    EXPECT_EQ(lines.Strings(0), "xline0");  // the change itself was made
+    lines.RemoveHandlers(this);
+    rec.Log.clear();
+    lines.SetStrings(1, "y");
+    EXPECT_EQ(rec.Log, (Log{"r13", "r11", "r14", "r1(1,1)", "r2(1,1,1)", "r15", "r12", "r16"}));
+    EXPECT_THROW(lines.EditInsert(0, 1, "x"), ERangeError);  // byte columns start at 1
+    EXPECT_FALSE(lines.GetIsInEditAction());
 }
 
 TEST_F(LineStoreTest, CapacityGrowsInSteps) {
