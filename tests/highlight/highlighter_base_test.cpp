@@ -412,6 +412,15 @@ TEST_F(HighlighterAttachTest, SetCurrentLinesWithTheCurrentStoreDoesNothing) {
     hl.DetachFromLines(&lines);
 }
 
+TEST_F(HighlighterAttachTest, ForeignStorageUnderTheKeyIsNotTakenForARangeList) {
+    TVorManagedStorageMem foreign(8);
+    lines.PutRange(hl.GetRangeKey(), &foreign);
+    EXPECT_THROW(hl.AttachToLines(&lines), EVorHighlighterError);
+    EXPECT_THROW(hl.DetachFromLines(&lines), EVorHighlighterError);
+    EXPECT_EQ(lines.GetRange(hl.GetRangeKey()), &foreign);  // left alone
+    lines.PutRange(hl.GetRangeKey(), nullptr);
+}
+
 TEST_F(HighlighterAttachTest, ScanningNeedsCurrentLinesAndRanges) {
     EXPECT_THROW(hl.StartAtLine(0), EVorHighlighterError);
     EXPECT_THROW(hl.ScanFrom(0, 0, false, TVorCustomHighlighter::kNoScanLimit), EVorHighlighterError);
