@@ -35,6 +35,18 @@ private:
     int32_t saved_;
 };
 
+// Raises a counter for a scope, lowering it on every way out.
+class TCountGuard {
+public:
+    explicit TCountGuard(int32_t& counter) : counter_(counter) { ++counter_; }
+    ~TCountGuard() { --counter_; }
+    TCountGuard(const TCountGuard&) = delete;
+    TCountGuard& operator=(const TCountGuard&) = delete;
+
+private:
+    int32_t& counter_;
+};
+
 class TPointLockGuard {
 public:
     explicit TPointLockGuard(TVorEditPointBase& point) : point_(point) { point_.Lock(); }
@@ -45,6 +57,42 @@ public:
 private:
     TVorEditPointBase& point_;
 };
+
+// A caret position has three forms (physical, byte, view). Setting one leaves
+// the two others stale unless the caller sets them consistently itself.
+void StaleUnlessKept(uint32_t flags, bool& other1, bool& other2) {
+    if ((flags & cpfKeepForms) == 0) {
+        other1 = false;
+        other2 = false;
+    }
+}
+
+// Makes `own` the valid form of the position (line, x), both raised to at
+// least 1. A raised coordinate leaves the other forms stale in any case.
+void TakeForm(int32_t& line, int32_t& x, uint32_t flags, bool& own, bool& other1, bool& other2) {
+    if (line < 1 || x < 1) flags &= ~cpfKeepForms;
+    StaleUnlessKept(flags, other1, other2);
+    own = true;
+    line = std::max(line, 1);
+    x = std::max(x, 1);
+}
+
+// Clamps a line into 1..count; a clamped line leaves the other forms stale.
+void ClampLine(int32_t& line, int32_t count, uint32_t& flags) {
+    if (line < 1 || line > count) {
+        line = IntClamp(line, 1, count);
+        flags &= ~cpfKeepForms;
+    }
+}
+
+// Moves a position beyond maxCol back onto it. Past the line end every cell is
+// one byte, so the byte column goes back as far.
+void LimitToColumn(int32_t maxCol, int32_t& physX, int32_t& byteX, uint32_t& flags) {
+    if (physX <= maxCol) return;
+    byteX = SubClamped(byteX, static_cast<int64_t>(physX) - maxCol);
+    physX = maxCol;
+    flags &= ~cpfKeepForms;
+}
 
 }  // namespace
 
@@ -259,42 +307,14 @@ void TVorEditBaseCaret::AssignFrom(TVorEditBaseCaret& source) {
 
 void TVorEditBaseCaret::DoSetLineCharPos(int32_t line, int32_t physX, uint32_t flags) {
     if (physX == physX_ && line == line_ && physValid_ && (flags & cpfForce) == 0) return;
-    if ((flags & cpfKeepForms) == 0) {
-        byteValid_ = false;
-        viewValid_ = false;
-    }
-    physValid_ = true;
-    if (line < 1) {
-        line = 1;
-        byteValid_ = false;
-        viewValid_ = false;
-    }
-    if (physX < 1) {
-        physX = 1;
-        byteValid_ = false;
-        viewValid_ = false;
-    }
+    TakeForm(line, physX, flags, physValid_, byteValid_, viewValid_);
     line_ = line;
     physX_ = physX;
 }
 
 void TVorEditBaseCaret::DoSetLineBytePos(int32_t line, int32_t byteX, int32_t offset, uint32_t flags) {
     if (byteX == byteX_ && offset == byteOffset_ && line == line_ && byteValid_ && (flags & cpfForce) == 0) return;
-    if ((flags & cpfKeepForms) == 0) {
-        physValid_ = false;
-        viewValid_ = false;
-    }
-    byteValid_ = true;
-    if (line < 1) {
-        line = 1;
-        physValid_ = false;
-        viewValid_ = false;
-    }
-    if (byteX < 1) {
-        byteX = 1;
-        physValid_ = false;
-        viewValid_ = false;
-    }
+    TakeForm(line, byteX, flags, byteValid_, physValid_, viewValid_);
     line_ = line;
     byteX_ = byteX;
     byteOffset_ = offset;
@@ -302,21 +322,7 @@ void TVorEditBaseCaret::DoSetLineBytePos(int32_t line, int32_t byteX, int32_t of
 
 void TVorEditBaseCaret::DoSetViewedPos(int32_t viewLine, int32_t viewX, uint32_t flags) {
     if (viewX == viewPos_.x && viewLine == viewPos_.y && viewValid_ && (flags & cpfForce) == 0) return;
-    if ((flags & cpfKeepForms) == 0) {
-        physValid_ = false;
-        byteValid_ = false;
-    }
-    viewValid_ = true;
-    if (viewLine < 1) {
-        viewLine = 1;
-        physValid_ = false;
-        byteValid_ = false;
-    }
-    if (viewX < 1) {
-        viewX = 1;
-        physValid_ = false;
-        byteValid_ = false;
-    }
+    TakeForm(viewLine, viewX, flags, viewValid_, physValid_, byteValid_);
     viewPos_ = TPoint{viewX, viewLine};
     // The line is always stored: without the other forms it comes from the
     // view mapping when next read.
@@ -498,17 +504,11 @@ void TVorEditCaret::DoSetLineCharPos(int32_t line, int32_t physX, uint32_t flags
     TPointLockGuard lock(*this);
     forcedChange_ = true;
     if (physX == physX_ && line == line_ && physValid_ && (flags & cpfForce) == 0) {
-        if ((flags & cpfKeepForms) == 0) {
-            byteValid_ = false;
-            viewValid_ = false;
-        }
+        StaleUnlessKept(flags, byteValid_, viewValid_);
         return;
     }
     const int32_t count = LineCount();
-    if (line < 1 || line > count) {
-        line = IntClamp(line, 1, count);
-        flags &= ~cpfKeepForms;
-    }
+    ClampLine(line, count, flags);
     if (count == 0) {
         SetPosOnEmptyText(physX, flags);
         return;
@@ -528,12 +528,7 @@ void TVorEditCaret::DoSetLineCharPos(int32_t line, int32_t physX, uint32_t flags
     const int32_t lineEnd = CheckedNarrow<int32_t>(text.size() + 1);
     if (byteX > lineEnd) {
         if (PastEolAllowed()) {
-            const int32_t maxCol = MaxColumn();
-            if (physX > maxCol) {
-                byteX = SubClamped(byteX, static_cast<int64_t>(physX) - maxCol);
-                physX = maxCol;
-                flags &= ~cpfKeepForms;
-            }
+            LimitToColumn(MaxColumn(), physX, byteX, flags);
         } else {
             physX = SubClamped(physX, static_cast<int64_t>(byteX) - lineEnd);
             byteX = lineEnd;
@@ -557,17 +552,11 @@ void TVorEditCaret::DoSetLineBytePos(int32_t line, int32_t byteX, int32_t offset
     TPointLockGuard lock(*this);
     forcedChange_ = true;
     if (byteX == byteX_ && offset == byteOffset_ && line == line_ && byteValid_ && (flags & cpfForce) == 0) {
-        if ((flags & cpfKeepForms) == 0) {
-            physValid_ = false;
-            viewValid_ = false;
-        }
+        StaleUnlessKept(flags, physValid_, viewValid_);
         return;
     }
     const int32_t count = LineCount();
-    if (line < 1 || line > count) {
-        line = IntClamp(line, 1, count);
-        flags &= ~cpfKeepForms;
-    }
+    ClampLine(line, count, flags);
     if (count == 0) {
         SetPosOnEmptyText(byteX, flags);
         return;
@@ -587,14 +576,7 @@ void TVorEditCaret::DoSetLineBytePos(int32_t line, int32_t byteX, int32_t offset
     TVorLogicalPhysicalConvertor& conv = lines_->ColumnConvertor();
     int32_t physX = conv.LogicalToPhysical(line - 1, byteX, offset, 2, RoundingFlag());
     byteX = conv.AdjustedByteColumn();
-    if (byteX > lineEnd) {
-        const int32_t maxCol = MaxColumn();
-        if (physX > maxCol) {
-            byteX = SubClamped(byteX, static_cast<int64_t>(physX) - maxCol);
-            physX = maxCol;
-            flags &= ~cpfKeepForms;
-        }
-    }
+    if (byteX > lineEnd) LimitToColumn(MaxColumn(), physX, byteX, flags);
     if (byteX < 1) {
         byteX = 1;
         flags &= ~cpfKeepForms;
@@ -609,17 +591,11 @@ void TVorEditCaret::DoSetViewedPos(int32_t viewLine, int32_t viewX, uint32_t fla
     TPointLockGuard lock(*this);
     forcedChange_ = true;
     if (viewX == viewPos_.x && viewLine == viewPos_.y && viewValid_ && (flags & cpfForce) == 0) {
-        if ((flags & cpfKeepForms) == 0) {
-            physValid_ = false;
-            byteValid_ = false;
-        }
+        StaleUnlessKept(flags, physValid_, byteValid_);
         return;
     }
     const int32_t viewCount = lines_ != nullptr ? lines_->GetViewedCount() : 0;
-    if (viewLine < 1 || viewLine > viewCount) {
-        viewLine = IntClamp(viewLine, 1, viewCount);
-        flags &= ~cpfKeepForms;
-    }
+    ClampLine(viewLine, viewCount, flags);
     if (viewCount == 0 || LineCount() == 0) {
         SetPosOnEmptyText(viewX, flags);
         return;
@@ -703,14 +679,10 @@ bool TVorEditCaret::MoveHoriz(int32_t count) {
             ++done;
         }
         const int32_t wanted = bx;
-        IncAdjustLock();
-        try {
+        {
+            TCountGuard roundToEnd(adjustLockCount_);
             DoSetLineBytePos(line_, bx, offset, cpfForce | cpfColumnGiven);
-        } catch (...) {
-            DecAdjustLock();
-            throw;
         }
-        DecAdjustLock();
         return done == count && BytePos() >= wanted;
     }
     const int64_t steps = -static_cast<int64_t>(count);
@@ -770,32 +742,27 @@ void TVorEditCaret::DoLinesEdited(TVorEditStrings*, int32_t linePos, int32_t byt
                                   int32_t lineBreakCount, const std::string&) {
     if (followEditsCount_ <= 0) return;
     if (lineBreakCount == 0 && line_ != linePos) return;
-    ++allowPastEolCount_;
-    try {
-        ValidateByte();
-        int32_t newLine = line_;
-        int32_t newX = byteX_;
-        if (lineBreakCount < 0) {
-            if (linePos < line_) {
-                newLine = std::max(linePos, SubClamped(line_, -static_cast<int64_t>(lineBreakCount)));
-                if (newLine == linePos) newX = SubClamped(newX, 1 - static_cast<int64_t>(bytePos));
-            }
-        } else if (lineBreakCount > 0) {
-            if (linePos == line_ && bytePos <= byteX_) {
-                newX = SubClamped(byteX_, static_cast<int64_t>(bytePos) - 1);
-                newLine = SubClamped(line_, -static_cast<int64_t>(lineBreakCount));
-            } else if (linePos < line_) {
-                newLine = SubClamped(line_, -static_cast<int64_t>(lineBreakCount));
-            }
-        } else if (count != 0 && bytePos <= byteX_) {
-            newX = std::max(bytePos, SubClamped(byteX_, -static_cast<int64_t>(count)));
+    // The caret follows the text even past the line end.
+    TCountGuard pastEol(allowPastEolCount_);
+    ValidateByte();
+    int32_t newLine = line_;
+    int32_t newX = byteX_;
+    if (lineBreakCount < 0) {
+        if (linePos < line_) {
+            newLine = std::max(linePos, SubClamped(line_, -static_cast<int64_t>(lineBreakCount)));
+            if (newLine == linePos) newX = SubClamped(newX, 1 - static_cast<int64_t>(bytePos));
         }
-        DoSetLineBytePos(newLine, newX, byteOffset_, cpfForce | cpfColumnGiven | cpfLineGiven);
-    } catch (...) {
-        --allowPastEolCount_;
-        throw;
+    } else if (lineBreakCount > 0) {
+        if (linePos == line_ && bytePos <= byteX_) {
+            newX = SubClamped(byteX_, static_cast<int64_t>(bytePos) - 1);
+            newLine = SubClamped(line_, -static_cast<int64_t>(lineBreakCount));
+        } else if (linePos < line_) {
+            newLine = SubClamped(line_, -static_cast<int64_t>(lineBreakCount));
+        }
+    } else if (count != 0 && bytePos <= byteX_) {
+        newX = std::max(bytePos, SubClamped(byteX_, -static_cast<int64_t>(count)));
     }
-    --allowPastEolCount_;
+    DoSetLineBytePos(newLine, newX, byteOffset_, cpfForce | cpfColumnGiven | cpfLineGiven);
 }
 
 }  // namespace vor
