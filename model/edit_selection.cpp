@@ -28,31 +28,26 @@ struct TPiece {
     bool breakFollows = false;
 };
 
-// Pieces end at CR, LF or the end; a CR, then an LF, after a piece form its
-// break (CR LF, CR or LF; LF CR is two breaks). The last piece is what
-// follows the last break (possibly empty).
-std::vector<TPiece> SplitStreamPieces(std::string_view text) {
-    std::vector<TPiece> pieces;
-    size_t pos = 0;
-    while (true) {
-        size_t e = pos;
-        while (e < text.size() && text[e] != '\r' && text[e] != '\n') ++e;
-        TPiece piece{text.substr(pos, e - pos), false};
-        if (e >= text.size()) {
-            pieces.push_back(piece);
-            break;
-        }
-        if (text[e] == '\r') ++e;
-        if (e < text.size() && text[e] == '\n') ++e;
-        piece.breakFollows = true;
-        pieces.push_back(piece);
-        pos = e;
-    }
-    return pieces;
+// Where the line break that starts at text[e] ends. In streams a CR, then an
+// LF, form one break (CR LF, CR or LF; LF CR is two breaks).
+size_t StreamBreakEnd(std::string_view text, size_t e) {
+    if (e < text.size() && text[e] == '\r') ++e;
+    if (e < text.size() && text[e] == '\n') ++e;
+    return e;
 }
 
 // Column pastes: CR LF and LF CR are one break, CR CR and LF LF two.
-std::vector<TPiece> SplitColumnPieces(std::string_view text) {
+size_t ColumnBreakEnd(std::string_view text, size_t e) {
+    const char first = text[e];
+    ++e;
+    if (e < text.size() && (text[e] == '\r' || text[e] == '\n') && text[e] != first) ++e;
+    return e;
+}
+
+// Pieces end at CR, LF or the end; breakEnd says how far the break after a
+// piece reaches. The last piece is what follows the last break (possibly
+// empty).
+std::vector<TPiece> SplitPieces(std::string_view text, size_t (*breakEnd)(std::string_view, size_t)) {
     std::vector<TPiece> pieces;
     size_t pos = 0;
     while (true) {
@@ -63,12 +58,9 @@ std::vector<TPiece> SplitColumnPieces(std::string_view text) {
             pieces.push_back(piece);
             break;
         }
-        const char first = text[e];
-        ++e;
-        if (e < text.size() && (text[e] == '\r' || text[e] == '\n') && text[e] != first) ++e;
         piece.breakFollows = true;
         pieces.push_back(piece);
-        pos = e;
+        pos = breakEnd(text, e);
     }
     return pieces;
 }
@@ -115,11 +107,7 @@ TVorEditSelection::~TVorEditSelection() {
     // Nothing may notify this selection once it is gone.
     SetCaret(nullptr);
     UnregisterLineHandlers();
-    if (viewMappingRegistered_) {
-        viewMappingRegistered_ = false;
-        RemoveLinesHandler(lines_, nrViewMappingChanged,
-                           TLineRangeEvent(this, &kViewMappingTag, [](TVorEditStrings*, int32_t, int32_t) {}));
-    }
+    UnregisterViewMapping();
 }
 
 void TVorEditSelection::RegisterLineHandlers() {
@@ -136,23 +124,27 @@ void TVorEditSelection::UnregisterLineHandlers() {
     RemoveLinesHandler(lines_, nrLineChange, TLineRangeEvent(this, &TVorEditSelection::DoLinesChanged));
 }
 
+TLineRangeEvent TVorEditSelection::ViewMappingHandler() {
+    return TLineRangeEvent(this, &kViewMappingTag,
+                           [this](TVorEditStrings* s, int32_t i, int32_t c) { DoViewMappingChanged(s, i, c); });
+}
+
 void TVorEditSelection::RegisterViewMapping() {
     if (viewMappingRegistered_ || !LinesAcceptHandlers(lines_)) return;
-    AddLinesHandler(lines_, nrViewMappingChanged,
-                    TLineRangeEvent(this, &kViewMappingTag, [this](TVorEditStrings* s, int32_t i, int32_t c) {
-                        DoViewMappingChanged(s, i, c);
-                    }));
+    AddLinesHandler(lines_, nrViewMappingChanged, ViewMappingHandler());
     viewMappingRegistered_ = true;
+}
+
+void TVorEditSelection::UnregisterViewMapping() {
+    if (!viewMappingRegistered_) return;
+    viewMappingRegistered_ = false;
+    RemoveLinesHandler(lines_, nrViewMappingChanged, ViewMappingHandler());
 }
 
 void TVorEditSelection::SetLines(TVorEditStrings* lines) {
     if (lines == lines_) return;
     UnregisterLineHandlers();
-    if (viewMappingRegistered_) {
-        viewMappingRegistered_ = false;
-        RemoveLinesHandler(lines_, nrViewMappingChanged,
-                           TLineRangeEvent(this, &kViewMappingTag, [](TVorEditStrings*, int32_t, int32_t) {}));
-    }
+    UnregisterViewMapping();
     TVorEditPointBase::SetLines(lines);
     internalCaret_->SetLines(lines);
     DropViewCache();
@@ -720,16 +712,12 @@ void TVorEditSelection::DeleteSelected(TPoint& f, TPoint l, TVorSelectionMode pa
     bool met = false;
     if (replace && !text.empty()) {
         // Overwrite the selected lines piece by piece.
-        const std::vector<TPiece> pieces = SplitStreamPieces(text);
+        const std::vector<TPiece> pieces = SplitPieces(text, StreamBreakEnd);
         size_t k = 0;
         while (textPos < text.size() && k < pieces.size()) {
             const TPiece& piece = pieces[k++];
             textPos = static_cast<size_t>(piece.text.data() - text.data()) + piece.text.size();
-            if (piece.breakFollows) {
-                // skip the break itself
-                if (textPos < text.size() && text[textPos] == '\r') ++textPos;
-                if (textPos < text.size() && text[textPos] == '\n') ++textPos;
-            }
+            if (piece.breakFollows) textPos = StreamBreakEnd(text, textPos);
             const std::string pieceText(piece.text);
             const int32_t pieceLen = CheckedNarrow<int32_t>(pieceText.size());
             if (f.y < l.y) {
@@ -782,7 +770,7 @@ void TVorEditSelection::InsertText(const std::string& fullText, size_t textPos, 
     TPoint p = internalCaret_->LineBytePos();
     switch (pasteMode) {
         case smNormal: {
-            const std::vector<TPiece> pieces = SplitStreamPieces(text);
+            const std::vector<TPiece> pieces = SplitPieces(text, StreamBreakEnd);
             if (pieces.size() == 1) {
                 lines_->EditInsert(p.x, p.y, std::string(text));
                 p.x += CheckedNarrow<int32_t>(text.size());
@@ -801,7 +789,7 @@ void TVorEditSelection::InsertText(const std::string& fullText, size_t textPos, 
             break;
         }
         case smLine: {
-            const std::vector<TPiece> pieces = SplitStreamPieces(text);
+            const std::vector<TPiece> pieces = SplitPieces(text, StreamBreakEnd);
             int32_t y = p.y;
             for (size_t k = 0; k + 1 < pieces.size(); ++k) {
                 lines_->EditLinesInsert(y, 1, std::string(pieces[k].text));
@@ -813,7 +801,7 @@ void TVorEditSelection::InsertText(const std::string& fullText, size_t textPos, 
             break;
         }
         case smColumn: {
-            const std::vector<TPiece> pieces = SplitColumnPieces(text);
+            const std::vector<TPiece> pieces = SplitPieces(text, ColumnBreakEnd);
             const int32_t physX = internalCaret_->CharPos();
             for (size_t k = 0; k < pieces.size(); ++k) {
                 const std::string_view piece = pieces[k].text;

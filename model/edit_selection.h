@@ -131,6 +131,8 @@ private:
                         size_t& textPos);
     void InsertText(const std::string& text, size_t textPos, TVorSelectionMode pasteMode);
     void RegisterViewMapping();
+    void UnregisterViewMapping();
+    TLineRangeEvent ViewMappingHandler();
 
     void DoCaretChanged(TVorObject* sender);
     void DoCaretFreed(TVorObject* sender);
