@@ -8,6 +8,16 @@ namespace {
 
 TVorEditStringList* AsLineStore(TVorObject* caller) { return dynamic_cast<TVorEditStringList*>(caller); }
 
+// Runs the opposite edit on the caller when it is a line store; any other
+// caller is left alone and answered false.
+template <typename TEdit>
+bool UndoOnLineStore(TVorObject* caller, TEdit edit) {
+    TVorEditStringList* lines = AsLineStore(caller);
+    if (lines == nullptr) return false;
+    edit(*lines);
+    return true;
+}
+
 TVorLineFlagsArray MakeShared(TVorEditStringFlags flags) {
     return std::make_shared<const std::vector<TVorEditStringFlags>>(1, flags);
 }
@@ -43,10 +53,7 @@ std::string TVorEditUndoTxtInsert::DebugString() const {
 }
 
 bool TVorEditUndoTxtInsert::PerformUndo(TVorObject* caller) {
-    TVorEditStringList* lines = AsLineStore(caller);
-    if (lines == nullptr) return false;
-    lines->EditDelete(fX, fY, fLength);
-    return true;
+    return UndoOnLineStore(caller, [this](TVorEditStringList& lines) { lines.EditDelete(fX, fY, fLength); });
 }
 
 std::string TVorEditUndoTxtDelete::DebugString() const {
@@ -54,19 +61,13 @@ std::string TVorEditUndoTxtDelete::DebugString() const {
 }
 
 bool TVorEditUndoTxtDelete::PerformUndo(TVorObject* caller) {
-    TVorEditStringList* lines = AsLineStore(caller);
-    if (lines == nullptr) return false;
-    lines->EditInsert(fX, fY, fText);
-    return true;
+    return UndoOnLineStore(caller, [this](TVorEditStringList& lines) { lines.EditInsert(fX, fY, fText); });
 }
 
 std::string TVorEditUndoTxtLineBreak::DebugString() const { return " Y=" + std::to_string(fY); }
 
 bool TVorEditUndoTxtLineBreak::PerformUndo(TVorObject* caller) {
-    TVorEditStringList* lines = AsLineStore(caller);
-    if (lines == nullptr) return false;
-    lines->EditLineJoin(fY, std::string());
-    return true;
+    return UndoOnLineStore(caller, [this](TVorEditStringList& lines) { lines.EditLineJoin(fY, std::string()); });
 }
 
 std::string TVorEditUndoTxtLineJoin::DebugString() const {
@@ -74,32 +75,20 @@ std::string TVorEditUndoTxtLineJoin::DebugString() const {
 }
 
 bool TVorEditUndoTxtLineJoin::PerformUndo(TVorObject* caller) {
-    TVorEditStringList* lines = AsLineStore(caller);
-    if (lines == nullptr) return false;
-    lines->EditLineBreak(fX, fY);
-    return true;
+    return UndoOnLineStore(caller, [this](TVorEditStringList& lines) { lines.EditLineBreak(fX, fY); });
 }
 
-std::string TVorEditUndoTxtLinesIns::DebugString() const {
+std::string TVorEditUndoTxtLineRange::DebugString() const {
     return "Y=" + std::to_string(fY) + " Cnt=" + std::to_string(fCount);
 }
 
 bool TVorEditUndoTxtLinesIns::PerformUndo(TVorObject* caller) {
-    TVorEditStringList* lines = AsLineStore(caller);
-    if (lines == nullptr) return false;
-    lines->UndoEditLinesDelete(fY, fCount);
-    return true;
-}
-
-std::string TVorEditUndoTxtLinesDel::DebugString() const {
-    return "Y=" + std::to_string(fY) + " Cnt=" + std::to_string(fCount);
+    return UndoOnLineStore(caller, [this](TVorEditStringList& lines) { lines.UndoEditLinesDelete(fY, fCount); });
 }
 
 bool TVorEditUndoTxtLinesDel::PerformUndo(TVorObject* caller) {
-    TVorEditStringList* lines = AsLineStore(caller);
-    if (lines == nullptr) return false;
-    lines->EditLinesInsert(fY, fCount, std::string());
-    return true;
+    return UndoOnLineStore(caller,
+                           [this](TVorEditStringList& lines) { lines.EditLinesInsert(fY, fCount, std::string()); });
 }
 
 // --- line flags ------------------------------------------------------------------

@@ -75,34 +75,34 @@ private:
     int32_t fY;
 };
 
-// Count lines were inserted before line Y; undone by deleting them without
-// recording their texts (the later items have emptied them by then).
-class TVorEditUndoTxtLinesIns : public TVorEditUndoItem {
+// A run of Count lines from line Y.
+class TVorEditUndoTxtLineRange : public TVorEditUndoItem {
 public:
-    TVorEditUndoTxtLinesIns(int32_t y, int32_t count) : fY(y), fCount(count) {}
     std::string DebugString() const override;
-    bool PerformUndo(TVorObject* caller) override;
     int32_t Y() const { return fY; }
     int32_t Count() const { return fCount; }
 
-private:
+protected:
+    TVorEditUndoTxtLineRange(int32_t y, int32_t count) : fY(y), fCount(count) {}
+
     int32_t fY;
     int32_t fCount;
 };
 
+// Count lines were inserted before line Y; undone by deleting them without
+// recording their texts (the later items have emptied them by then).
+class TVorEditUndoTxtLinesIns : public TVorEditUndoTxtLineRange {
+public:
+    TVorEditUndoTxtLinesIns(int32_t y, int32_t count) : TVorEditUndoTxtLineRange(y, count) {}
+    bool PerformUndo(TVorObject* caller) override;
+};
+
 // Count lines from line Y were deleted; undone by inserting as many empty
 // lines (the delete items recorded before refill them).
-class TVorEditUndoTxtLinesDel : public TVorEditUndoItem {
+class TVorEditUndoTxtLinesDel : public TVorEditUndoTxtLineRange {
 public:
-    TVorEditUndoTxtLinesDel(int32_t y, int32_t count) : fY(y), fCount(count) {}
-    std::string DebugString() const override;
+    TVorEditUndoTxtLinesDel(int32_t y, int32_t count) : TVorEditUndoTxtLineRange(y, count) {}
     bool PerformUndo(TVorObject* caller) override;
-    int32_t Y() const { return fY; }
-    int32_t Count() const { return fCount; }
-
-private:
-    int32_t fY;
-    int32_t fCount;
 };
 
 // The flags that lines had before an edit marked them; shared so that the
