@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -26,6 +27,26 @@ public:
 private:
     TVorEditStrings& lines_;
 };
+
+// Calls op(list, method) with the method inside `handler` and the list of the
+// store that holds methods of its kind for `reason`.
+template <typename TOp>
+void WithHandlerList(TVorEditStringList& store, TVorEditNotifyReason reason, const TVorGenericHandler& handler,
+                     TOp op) {
+    std::visit(
+        [&](const auto& method) {
+            using M = std::decay_t<decltype(method)>;
+            if constexpr (std::is_same_v<M, TLineRangeEvent>)
+                op(store.RangeHandlers(reason), method);
+            else if constexpr (std::is_same_v<M, TLinesModifiedEvent>)
+                op(store.LinesModifiedHandlers(), method);
+            else if constexpr (std::is_same_v<M, TLineEditEvent>)
+                op(store.LineEditHandlers(), method);
+            else
+                op(store.NotifyHandlers(reason), method);
+        },
+        handler);
+}
 
 // Sets a flag for a scope.
 class TFlagGuard {
@@ -358,36 +379,12 @@ TVorNotifyEventList& TVorEditStringList::NotifyHandlers(TVorEditNotifyReason rea
 
 void TVorEditStringList::AddGenericHandler(TVorEditNotifyReason reason, const TVorGenericHandler& handler) {
     CheckHandlerFitsReason(reason, handler);
-    std::visit(
-        [this, reason](const auto& m) {
-            using M = std::decay_t<decltype(m)>;
-            if constexpr (std::is_same_v<M, TLineRangeEvent>)
-                RangeHandlers(reason).Add(m);
-            else if constexpr (std::is_same_v<M, TLinesModifiedEvent>)
-                fModifiedHandlers.Add(m);
-            else if constexpr (std::is_same_v<M, TLineEditEvent>)
-                fEditHandlers.Add(m);
-            else
-                NotifyHandlers(reason).Add(m);
-        },
-        handler);
+    WithHandlerList(*this, reason, handler, [](auto& list, const auto& method) { list.Add(method); });
 }
 
 void TVorEditStringList::RemoveGenericHandler(TVorEditNotifyReason reason, const TVorGenericHandler& handler) {
     if (!HandlerFitsReason(reason, handler)) return;
-    std::visit(
-        [this, reason](const auto& m) {
-            using M = std::decay_t<decltype(m)>;
-            if constexpr (std::is_same_v<M, TLineRangeEvent>)
-                RangeHandlers(reason).Remove(m);
-            else if constexpr (std::is_same_v<M, TLinesModifiedEvent>)
-                fModifiedHandlers.Remove(m);
-            else if constexpr (std::is_same_v<M, TLineEditEvent>)
-                fEditHandlers.Remove(m);
-            else
-                NotifyHandlers(reason).Remove(m);
-        },
-        handler);
+    WithHandlerList(*this, reason, handler, [](auto& list, const auto& method) { list.Remove(method); });
 }
 
 void TVorEditStringList::RemoveHandlers(const void* owner) {
