@@ -149,6 +149,17 @@ TConverters& Converters() {
     return converters;
 }
 
+// Asks the converters in turn until one answers. Indexed access, and a copy of
+// each converter: one may register further converters while it runs.
+template <typename TList, typename TIn, typename TOut>
+bool AskConverters(const TList& converters, TIn in, TOut& out) {
+    for (size_t i = 0; i < converters.size(); ++i) {
+        auto converter = converters[i];
+        if (converter(in, out)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::span<const TVorEditorCommandName> EditorCommandNameTable() { return CommandNames; }
@@ -169,13 +180,7 @@ bool EditorCommandFromName(std::string_view name, int32_t& command) {
             return true;
         }
     }
-    // Indexed access: a converter may register further converters while it runs.
-    auto& fromName = Converters().FromName;
-    for (size_t i = 0; i < fromName.size(); ++i) {
-        auto converter = fromName[i];
-        if (converter(name, command)) return true;
-    }
-    return false;
+    return AskConverters(Converters().FromName, name, command);
 }
 
 bool EditorCommandToName(int32_t command, std::string& name) {
@@ -189,12 +194,7 @@ bool EditorCommandToName(int32_t command, std::string& name) {
             return true;
         }
     }
-    auto& toName = Converters().ToName;
-    for (size_t i = 0; i < toName.size(); ++i) {
-        auto converter = toName[i];
-        if (converter(command, name)) return true;
-    }
-    return false;
+    return AskConverters(Converters().ToName, command, name);
 }
 
 std::string EditorCommandToText(TVorEditorCommand command) {
