@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/count_guard.h"
 #include "base/range_error.h"
 #include "model/lines_handlers.h"
 
@@ -33,18 +34,6 @@ public:
 private:
     int32_t& target_;
     int32_t saved_;
-};
-
-// Raises a counter for a scope, lowering it on every way out.
-class TCountGuard {
-public:
-    explicit TCountGuard(int32_t& counter) : counter_(counter) { ++counter_; }
-    ~TCountGuard() { --counter_; }
-    TCountGuard(const TCountGuard&) = delete;
-    TCountGuard& operator=(const TCountGuard&) = delete;
-
-private:
-    int32_t& counter_;
 };
 
 class TPointLockGuard {
@@ -129,6 +118,23 @@ void TVorEditPointBase::Unlock() {
 
 void TVorEditPointBase::SetLines(TVorEditStrings* lines) { lines_ = lines; }
 
+TLineRangeEvent TVorEditPointBase::ViewMappingHandler() {
+    return TLineRangeEvent(this, &kViewMappingTag,
+                           [this](TVorEditStrings* s, int32_t i, int32_t c) { DoViewMappingChanged(s, i, c); });
+}
+
+void TVorEditPointBase::RegisterViewMapping() {
+    if (viewMappingRegistered_ || !LinesAcceptHandlers(lines_)) return;
+    AddLinesHandler(lines_, nrViewMappingChanged, ViewMappingHandler());
+    viewMappingRegistered_ = true;
+}
+
+void TVorEditPointBase::UnregisterViewMapping() {
+    if (!viewMappingRegistered_) return;
+    viewMappingRegistered_ = false;
+    RemoveLinesHandler(lines_, nrViewMappingChanged, ViewMappingHandler());
+}
+
 // --- TVorEditBaseCaret --------------------------------------------------------------
 
 TVorEditBaseCaret::TVorEditBaseCaret() = default;
@@ -137,24 +143,7 @@ TVorEditBaseCaret::TVorEditBaseCaret(TVorEditStrings* lines) : TVorEditPointBase
 
 TVorEditBaseCaret::~TVorEditBaseCaret() { UnregisterViewMapping(); }
 
-TLineRangeEvent TVorEditBaseCaret::ViewMappingHandler() {
-    return TLineRangeEvent(this, &kViewMappingTag,
-                           [this](TVorEditStrings* s, int32_t i, int32_t c) { DoViewMappingChanged(s, i, c); });
-}
-
 void TVorEditBaseCaret::DoViewMappingChanged(TVorEditStrings*, int32_t, int32_t) { viewValid_ = false; }
-
-void TVorEditBaseCaret::RegisterViewMapping() {
-    if (viewMappingRegistered_ || !LinesAcceptHandlers(lines_)) return;
-    AddLinesHandler(lines_, nrViewMappingChanged, ViewMappingHandler());
-    viewMappingRegistered_ = true;
-}
-
-void TVorEditBaseCaret::UnregisterViewMapping() {
-    if (!viewMappingRegistered_) return;
-    viewMappingRegistered_ = false;
-    RemoveLinesHandler(lines_, nrViewMappingChanged, ViewMappingHandler());
-}
 
 void TVorEditBaseCaret::SetLines(TVorEditStrings* lines) {
     if (lines != lines_) {
@@ -680,7 +669,7 @@ bool TVorEditCaret::MoveHoriz(int32_t count) {
         }
         const int32_t wanted = bx;
         {
-            TCountGuard roundToEnd(adjustLockCount_);
+            TVorCountGuard roundToEnd(adjustLockCount_);
             DoSetLineBytePos(line_, bx, offset, cpfForce | cpfColumnGiven);
         }
         return done == count && BytePos() >= wanted;
@@ -743,7 +732,7 @@ void TVorEditCaret::DoLinesEdited(TVorEditStrings*, int32_t linePos, int32_t byt
     if (followEditsCount_ <= 0) return;
     if (lineBreakCount == 0 && line_ != linePos) return;
     // The caret follows the text even past the line end.
-    TCountGuard pastEol(allowPastEolCount_);
+    TVorCountGuard pastEol(allowPastEolCount_);
     ValidateByte();
     int32_t newLine = line_;
     int32_t newX = byteX_;

@@ -59,9 +59,19 @@ protected:
     virtual void DoUnlock() {}
     void CallChangeHandlers() { changeHandlers_.CallNotifyEvents(this); }
 
+    // While registered, DoViewMappingChanged hears when the lines' view
+    // mapping changes. Registering again is a no-op; lines that take no
+    // handlers are not registered with.
+    void RegisterViewMapping();
+    void UnregisterViewMapping();
+    virtual void DoViewMappingChanged(TVorEditStrings* /*sender*/, int32_t /*index*/, int32_t /*count*/) {}
+
     TVorEditStrings* lines_ = nullptr;  // not owned
 
 private:
+    TLineRangeEvent ViewMappingHandler();
+
+    bool viewMappingRegistered_ = false;
     TVorNotifyEventList changeHandlers_;
     TVorNotifyEventList freeHandlers_;
     int32_t lockCount_ = 0;
@@ -124,8 +134,7 @@ protected:
     void ValidatePhysical();
     void ValidateByte();
     void ValidateView();
-    void RegisterViewMapping();
-    void UnregisterViewMapping();
+    void DoViewMappingChanged(TVorEditStrings* sender, int32_t index, int32_t count) override;
     bool HasLines() const { return lines_ != nullptr; }
     int32_t LineCount() const { return lines_ != nullptr ? lines_->GetCount() : 0; }
 
@@ -137,12 +146,7 @@ protected:
     bool physValid_ = true;
     bool byteValid_ = true;
     bool viewValid_ = false;
-    bool viewMappingRegistered_ = false;
     bool keptViewPending_ = false;
-
-private:
-    void DoViewMappingChanged(TVorEditStrings* sender, int32_t index, int32_t count);
-    TLineRangeEvent ViewMappingHandler();
 };
 
 // The editor's caret: kept off positions that are not allowed, with a

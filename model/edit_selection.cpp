@@ -16,7 +16,6 @@ const char kCaretTag = 0;
 const char kCaretFreeTag = 0;
 const char kEditTag = 0;
 const char kChangeTag = 0;
-const char kViewMappingTag = 0;
 
 constexpr TPoint kNoPoint{-1, -1};
 
@@ -122,23 +121,6 @@ void TVorEditSelection::UnregisterLineHandlers() {
     lineHandlersRegistered_ = false;
     RemoveLinesHandler(lines_, nrLineEdit, TLineEditEvent(this, &TVorEditSelection::DoLinesEdited));
     RemoveLinesHandler(lines_, nrLineChange, TLineRangeEvent(this, &TVorEditSelection::DoLinesChanged));
-}
-
-TLineRangeEvent TVorEditSelection::ViewMappingHandler() {
-    return TLineRangeEvent(this, &kViewMappingTag,
-                           [this](TVorEditStrings* s, int32_t i, int32_t c) { DoViewMappingChanged(s, i, c); });
-}
-
-void TVorEditSelection::RegisterViewMapping() {
-    if (viewMappingRegistered_ || !LinesAcceptHandlers(lines_)) return;
-    AddLinesHandler(lines_, nrViewMappingChanged, ViewMappingHandler());
-    viewMappingRegistered_ = true;
-}
-
-void TVorEditSelection::UnregisterViewMapping() {
-    if (!viewMappingRegistered_) return;
-    viewMappingRegistered_ = false;
-    RemoveLinesHandler(lines_, nrViewMappingChanged, ViewMappingHandler());
 }
 
 void TVorEditSelection::SetLines(TVorEditStrings* lines) {

@@ -130,16 +130,13 @@ private:
     void DeleteSelected(TPoint& f, TPoint l, TVorSelectionMode pasteMode, const std::string& text, bool replace,
                         size_t& textPos);
     void InsertText(const std::string& text, size_t textPos, TVorSelectionMode pasteMode);
-    void RegisterViewMapping();
-    void UnregisterViewMapping();
-    TLineRangeEvent ViewMappingHandler();
 
     void DoCaretChanged(TVorObject* sender);
     void DoCaretFreed(TVorObject* sender);
     void DoLinesEdited(TVorEditStrings* sender, int32_t linePos, int32_t bytePos, int32_t count,
                        int32_t lineBreakCount, const std::string& text);
     void DoLinesChanged(TVorEditStrings* sender, int32_t index, int32_t count);
-    void DoViewMappingChanged(TVorEditStrings* sender, int32_t index, int32_t count);
+    void DoViewMappingChanged(TVorEditStrings* sender, int32_t index, int32_t count) override;
     void RegisterLineHandlers();
     void UnregisterLineHandlers();
 
@@ -162,7 +159,6 @@ private:
     TPoint lastView_{};
     bool firstViewValid_ = false;
     bool lastViewValid_ = false;
-    bool viewMappingRegistered_ = false;
     int32_t leftEdge_ = -1;
     int32_t rightEdge_ = -1;
     bool persistent_ = false;

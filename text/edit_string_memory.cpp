@@ -7,6 +7,7 @@
 #include <limits>
 #include <new>
 
+#include "base/count_guard.h"
 #include "text/edit_string_list.h"
 
 #if defined(__SSE2__)
@@ -85,18 +86,6 @@ char* AllocateBlock(size_t size, bool& mapped) {
 #endif
     return static_cast<char*>(CheckedMalloc(size));
 }
-
-// Keeps the storage lock for a scope.
-class TStorageLockGuard {
-public:
-    explicit TStorageLockGuard(int32_t& lock) : lock_(lock) { ++lock_; }
-    ~TStorageLockGuard() { --lock_; }
-    TStorageLockGuard(const TStorageLockGuard&) = delete;
-    TStorageLockGuard& operator=(const TStorageLockGuard&) = delete;
-
-private:
-    int32_t& lock_;
-};
 
 }  // namespace
 
@@ -299,7 +288,7 @@ void TVorEditStringMemory::Move(int32_t from, int32_t to, int32_t count) {
 
 void TVorEditStringMemory::InsertRows(int32_t index, int32_t count) {
     {
-        TStorageLockGuard lock(fStorageLock);
+        TVorCountGuard storageLock(fStorageLock);
         TVorEditStorageMem::InsertRows(index, count);
     }
     fStorages->CallInsertedLines(index, count);
@@ -307,7 +296,7 @@ void TVorEditStringMemory::InsertRows(int32_t index, int32_t count) {
 
 void TVorEditStringMemory::DeleteRows(int32_t index, int32_t count) {
     {
-        TStorageLockGuard lock(fStorageLock);
+        TVorCountGuard storageLock(fStorageLock);
         TVorEditStorageMem::DeleteRows(index, count);
     }
     fStorages->CallDeletedLines(index, count);
