@@ -544,35 +544,26 @@ void TVorEditStringList::DoSendSimpleNotification(TVorEditNotifyReason reason, T
 
 TVorEditUndoList* TVorEditStringList::GetCurUndoList() { return fIsUndoing ? fRedoList.get() : fUndoList.get(); }
 
-void TVorEditStringList::SetIsUndoing(bool value) {
-    if (value == fIsUndoing) return;
+void TVorEditStringList::SetReplaying(bool& replaying, bool value, TVorEditUndoList& replayed,
+                                      TVorEditUndoList& recorded) {
+    if (value == replaying) return;
     if (!value) {
         SendSimpleNotification(nrUndoRedoEnd, this);
-        if (fUndoList->IsTopMarkedAsSaved()) {
-            fRedoList->MarkTopAsSaved();
+        // The run ended at the saved state: the other list marks the same point.
+        if (replayed.IsTopMarkedAsSaved()) {
+            recorded.MarkTopAsSaved();
             MarkSaved();
         }
-        fIsUndoing = false;
+        replaying = false;
     } else {
-        fIsUndoing = true;
+        replaying = true;
         SendSimpleNotification(nrUndoRedoBegin, this);
     }
 }
 
-void TVorEditStringList::SetIsRedoing(bool value) {
-    if (value == fIsRedoing) return;
-    if (!value) {
-        SendSimpleNotification(nrUndoRedoEnd, this);
-        if (fRedoList->IsTopMarkedAsSaved()) {
-            fUndoList->MarkTopAsSaved();
-            MarkSaved();
-        }
-        fIsRedoing = false;
-    } else {
-        fIsRedoing = true;
-        SendSimpleNotification(nrUndoRedoBegin, this);
-    }
-}
+void TVorEditStringList::SetIsUndoing(bool value) { SetReplaying(fIsUndoing, value, *fUndoList, *fRedoList); }
+
+void TVorEditStringList::SetIsRedoing(bool value) { SetReplaying(fIsRedoing, value, *fRedoList, *fUndoList); }
 
 void TVorEditStringList::UndoItemAdded(TVorEditUndoList* sender) {
     if (sender == fUndoList.get() && !fUndoList->IsInsideRedo()) fRedoList->Clear();

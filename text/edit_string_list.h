@@ -272,6 +272,9 @@ private:
     void MarkModified(int32_t first, int32_t last);
     void EnsureFirstLine(int32_t logY);
     void AddUndo(std::unique_ptr<TVorEditUndoItem> item);
+    // Begins or ends an undo (or redo) run: `replaying` is its flag, items
+    // come from `replayed` and their opposites go to `recorded`.
+    void SetReplaying(bool& replaying, bool value, TVorEditUndoList& replayed, TVorEditUndoList& recorded);
 
     std::unique_ptr<TVorEditStringMemory> fLines;
     std::unique_ptr<TVorDisplayBuffer> fDisplayView;
