@@ -76,6 +76,17 @@ size_t ColumnOffset(int32_t logX) {
     return static_cast<size_t>(logX) - 1;
 }
 
+// Where text goes into `line` at byte column logX. Past the line end the text
+// goes in at the end, after the spaces that reach the column: those start
+// `inserted`, and logX becomes the line's end.
+size_t InsertOffset(const std::string& line, int32_t& logX, std::string& inserted) {
+    const size_t at = ColumnOffset(logX);
+    if (at <= line.size()) return at;
+    inserted.assign(at - line.size(), ' ');
+    logX = CheckedNarrow<int32_t>(line.size() + 1);
+    return line.size();
+}
+
 int32_t Len32(const std::string& s) { return CheckedNarrow<int32_t>(s.size()); }
 
 }  // namespace
@@ -647,13 +658,8 @@ void TVorEditStringList::EditInsert(int32_t logX, int32_t logY, const std::strin
     TEditActionGuard action(*this);
     EnsureFirstLine(logY);
     const std::string line = GetString(logY - 1);
-    size_t at = ColumnOffset(logX);
     std::string inserted;
-    if (at > line.size()) {
-        inserted.assign(at - line.size(), ' ');
-        at = line.size();
-        logX = CheckedNarrow<int32_t>(at + 1);
-    }
+    const size_t at = InsertOffset(line, logX, inserted);
     inserted += text;
     std::string changed;
     changed.reserve(line.size() + inserted.size());
@@ -691,13 +697,8 @@ std::string TVorEditStringList::EditReplace(int32_t logX, int32_t logY, int32_t 
     EnsureFirstLine(logY);
     if (byteLen < 0) byteLen = 0;
     const std::string line = GetString(logY - 1);
-    size_t at = ColumnOffset(logX);
     std::string inserted;
-    if (at > line.size()) {
-        inserted.assign(at - line.size(), ' ');
-        at = line.size();
-        logX = CheckedNarrow<int32_t>(at + 1);
-    }
+    const size_t at = InsertOffset(line, logX, inserted);
     inserted += text;
     const size_t cut = std::min(static_cast<size_t>(byteLen), line.size() - at);
     byteLen = static_cast<int32_t>(cut);
