@@ -270,15 +270,7 @@ void TVorEditSelection::AdjustStartLineBytePos(TPoint p) {
     leftEdge_ = rightEdge_ = -1;
     if (!enabled_) return;
     p = ConstrainStart(p, activeSelectionMode_);
-    if (p == start_) return;
-    if (activeSelectionMode_ == smColumn && p.x != start_.x)
-        InvalidateLines(std::min({start_.y, end_.y, p.y}), std::max({start_.y, end_.y, p.y}));
-    else if (activeSelectionMode_ != smColumn || start_.x != end_.x)
-        InvalidateLines(std::min(start_.y, p.y), std::max(start_.y, p.y));
-    start_ = p;
-    DropViewCache();
-    RecordCaretMemo();
-    CallChangeHandlers();
+    MoveEdge(start_, p);
 }
 
 void TVorEditSelection::SetEndLineBytePos(TPoint p) {
@@ -300,12 +292,18 @@ void TVorEditSelection::SetEndLineBytePos(TPoint p) {
     else
         p.x = IntClamp(p.x, 1, LineLength(p.y) + 1);
     if (activeSelectionMode_ == smNormal) p.x = AdjustToCharStart(p.y, p.x);
-    if (p == end_) return;
-    if (activeSelectionMode_ == smColumn && p.x != end_.x)
+    MoveEdge(end_, p);
+}
+
+void TVorEditSelection::MoveEdge(TPoint& edge, TPoint p) {
+    if (p == edge) return;
+    // A column block changes width on all its lines when an edge moves
+    // sideways; otherwise only the lines the edge passes change.
+    if (activeSelectionMode_ == smColumn && p.x != edge.x)
         InvalidateLines(std::min({start_.y, end_.y, p.y}), std::max({start_.y, end_.y, p.y}));
     else if (activeSelectionMode_ != smColumn || start_.x != end_.x)
-        InvalidateLines(std::min(end_.y, p.y), std::max(end_.y, p.y));
-    end_ = p;
+        InvalidateLines(std::min(edge.y, p.y), std::max(edge.y, p.y));
+    edge = p;
     DropViewCache();
     RecordCaretMemo();
     CallChangeHandlers();

@@ -130,6 +130,8 @@ private:
     void DeleteSelected(TPoint& f, TPoint l, TVorSelectionMode pasteMode, const std::string& text, bool replace,
                         size_t& textPos);
     void InsertText(const std::string& text, size_t textPos, TVorSelectionMode pasteMode);
+    // Moves start_ or end_ (edge) to p, repainting what changes.
+    void MoveEdge(TPoint& edge, TPoint p);
 
     void DoCaretChanged(TVorObject* sender);
     void DoCaretFreed(TVorObject* sender);
