@@ -131,17 +131,19 @@ void TVorEditStrings::SendSimpleNotification(TVorEditNotifyReason reason, TVorOb
     DoSendSimpleNotification(reason, sender);
 }
 
-int32_t TVorEditStrings::LogicalToPhysicalCol(std::string_view line, int32_t lineIndex, int32_t logicalPos) {
+void TVorEditStrings::LoadScratchWidths(std::string_view line, int32_t lineIndex) {
     std::vector<uint8_t> widths;
     GetPhysicalCharWidthsOfText(widths, line.data(), CheckedNarrow<int32_t>(line.size()), lineIndex);
     scratchConvertor_->AdoptWidthsForLine(kScratchLineKey, std::move(widths));
+}
+
+int32_t TVorEditStrings::LogicalToPhysicalCol(std::string_view line, int32_t lineIndex, int32_t logicalPos) {
+    LoadScratchWidths(line, lineIndex);
     return scratchConvertor_->LogicalToPhysicalShort(kScratchLineKey, logicalPos);
 }
 
 int32_t TVorEditStrings::PhysicalToLogicalCol(std::string_view line, int32_t lineIndex, int32_t physicalPos) {
-    std::vector<uint8_t> widths;
-    GetPhysicalCharWidthsOfText(widths, line.data(), CheckedNarrow<int32_t>(line.size()), lineIndex);
-    scratchConvertor_->AdoptWidthsForLine(kScratchLineKey, std::move(widths));
+    LoadScratchWidths(line, lineIndex);
     return scratchConvertor_->PhysicalToLogicalShort(kScratchLineKey, physicalPos);
 }
 

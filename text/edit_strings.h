@@ -261,6 +261,9 @@ protected:
     void SetUpdateState(bool updating) override;
 
 private:
+    // Gives the scratch convertor the widths of `line` (a text of line lineIndex).
+    void LoadScratchWidths(std::string_view line, int32_t lineIndex);
+
     int32_t senderUpdateCount_ = 0;
     std::unique_ptr<TVorLogicalPhysicalConvertor> columnConvertor_;
     std::unique_ptr<TVorLogicalPhysicalConvertor> scratchConvertor_;
