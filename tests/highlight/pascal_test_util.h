@@ -21,13 +21,34 @@ inline std::ostream& operator<<(std::ostream& os, const TPasToken& t) {
     return os << "{\"" << t.Text << "\", " << t.Kind << "}";
 }
 
+// Records the highlight reports of the rescans.
+class TPasTestLines : public TFoldTestLines {
+public:
+    struct Report {
+        int32_t Index, Count;
+        friend bool operator==(const Report&, const Report&) = default;
+    };
+    std::vector<Report> Reports;
+    void SendHighlightChanged(int32_t lineIndex, int32_t count) override {
+        Reports.push_back({lineIndex, count});
+        TFoldTestLines::SendHighlightChanged(lineIndex, count);
+    }
+};
+
 struct TPasFixture {
-    TFoldTestLines Lines;
+    TPasTestLines Lines;
     TVorPasHighlighter Highlighter;
 
     explicit TPasFixture(const std::string& text, void (*setup)(TVorPasHighlighter&) = nullptr) {
         if (setup) setup(Highlighter);
         if (!text.empty()) Lines.SetText(text);
+        Highlighter.AttachToLines(&Lines);
+        Highlighter.SetCurrentLines(&Lines);
+        Highlighter.ScanRanges();
+    }
+    // Lines as given (they may hold CR and NUL bytes).
+    explicit TPasFixture(const std::vector<std::string>& lines) {
+        for (const std::string& l : lines) Lines.Add(l);
         Highlighter.AttachToLines(&Lines);
         Highlighter.SetCurrentLines(&Lines);
         Highlighter.ScanRanges();
