@@ -3,6 +3,8 @@
 // the token stream of a line and the fold nodes of a line in a compact form.
 
 #include <cstdint>
+#include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -47,7 +49,8 @@ struct TPasFixture {
         Highlighter.ScanRanges();
     }
     // Lines as given (they may hold CR and NUL bytes).
-    explicit TPasFixture(const std::vector<std::string>& lines) {
+    explicit TPasFixture(const std::vector<std::string>& lines, void (*setup)(TVorPasHighlighter&) = nullptr) {
+        if (setup) setup(Highlighter);
         for (const std::string& l : lines) Lines.Add(l);
         Highlighter.AttachToLines(&Lines);
         Highlighter.SetCurrentLines(&Lines);
@@ -70,12 +73,29 @@ struct TPasFixture {
     }
 };
 
-// A fold node as "open 3@0-9 f1->2" style text: kind, block type, span,
-// fold levels.
+inline const char* BlockName(TVorFoldBlockType t) {
+    static const char* const kNames[] = {
+        "BeginEnd", "ProcBeginEnd", "NestedComment", "Procedure", "Uses", "Section", "LocalSection",
+        "Class", "ClassSection", "UnitSection", "Program", "Unit", "Record", "Try", "Except", "Repeat",
+        "Asm", "Case", "IfDef", "Region", "AnsiComment", "BraceComment", "SlashComment", "IfThen",
+        "ForDo", "WhileDo", "WithDo", "IfElse", "RecordCase", "RecordCaseSection", "AnonymousProcedure",
+        "CaseElse", "Package", "None"};
+    return t < std::size(kNames) ? kNames[t] : "?";
+}
+
+// A fold node as text: "open Unit 0-4 f0>1", with " one" for a block that
+// opens and closes on the line, " next" when the next line closes it for
+// this line, " end" when the end of the text closes it, " collapsed" for a
+// region folded by default, and " nofold" for a node without fnaFoldable.
 inline std::string NodeText(const TVorFoldNode& n) {
     std::string s = n.Actions.Contains(fnaOpen) ? "open " : "close ";
-    s += std::to_string(n.BlockType) + "@" + std::to_string(n.StartX) + "-" + std::to_string(n.EndX);
-    s += " f" + std::to_string(n.FoldLevelStart) + "->" + std::to_string(n.FoldLevelEnd);
+    s += std::string(BlockName(n.BlockType)) + " " + std::to_string(n.StartX) + "-" + std::to_string(n.EndX);
+    s += " f" + std::to_string(n.FoldLevelStart) + ">" + std::to_string(n.FoldLevelEnd);
+    if (n.Actions.Contains(fnaOneLine)) s += " one";
+    if (n.Actions.Contains(fnaClosedByNextLine)) s += " next";
+    if (n.Actions.Contains(fnaClosedAtTextEnd)) s += " end";
+    if (n.Actions.Contains(fnaCollapsedByDefault)) s += " collapsed";
+    if (!n.Actions.Contains(fnaFoldable)) s += " nofold";
     return s;
 }
 
