@@ -37,14 +37,24 @@ void TVorHighlighterRangeList::ClearInvalid() {
 void TVorHighlighterRangeList::AdvanceFirstInvalid(int32_t line) {
     if (rescanStartLine_ == -1) rescanStartLine_ = firstInvalidLine_;
     firstInvalidLine_ = line;
+    // The next step must scan `line`. An edit before that step may lower the
+    // span's start; the span's end then still has to reach this line, or the
+    // rescan could stop above it and leave the states below stale. Two below
+    // `line` changes nothing for a step that starts at `line` itself.
+    if (line - 2 > lastInvalidLine_) lastInvalidLine_ = line - 2;
 }
 
 int32_t TVorHighlighterRangeList::GetRescanStart() const {
-    if (rescanStartLine_ == -1) return firstInvalidLine_;
-    // An edit between two steps may have moved the span's start above the
-    // line where the stepped rescan began: the report must cover it too.
-    if (firstInvalidLine_ >= 0 && firstInvalidLine_ < rescanStartLine_) return firstInvalidLine_;
-    return rescanStartLine_;
+    return rescanStartLine_ != -1 ? rescanStartLine_ : firstInvalidLine_;
+}
+
+void TVorHighlighterRangeList::KeepRescanStartCovered() {
+    // An edit between two steps of a stepped rescan may move the span's start
+    // above the line where that rescan began; its final report starts at the
+    // rescan's start, so that start moves up as well and the report covers
+    // the lines rescanned for the edit.
+    if (rescanStartLine_ >= 0 && firstInvalidLine_ >= 0 && firstInvalidLine_ < rescanStartLine_)
+        rescanStartLine_ = firstInvalidLine_;
 }
 
 void TVorHighlighterRangeList::LineTextChanged(int32_t index, int32_t count) {
@@ -53,10 +63,12 @@ void TVorHighlighterRangeList::LineTextChanged(int32_t index, int32_t count) {
     if (firstInvalidLine_ < 0) {
         firstInvalidLine_ = index;
         lastInvalidLine_ = last;
+        KeepRescanStartCovered();
         return;
     }
     firstInvalidLine_ = std::min(firstInvalidLine_, index);
     lastInvalidLine_ = std::max(lastInvalidLine_, last);
+    KeepRescanStartCovered();
 }
 
 void TVorHighlighterRangeList::InsertedLines(int32_t index, int32_t count) {
@@ -65,6 +77,7 @@ void TVorHighlighterRangeList::InsertedLines(int32_t index, int32_t count) {
         lastInvalidLine_ = index + count;  // the line after the inserted ones as well
     else
         lastInvalidLine_ += count;
+    KeepRescanStartCovered();
 }
 
 void TVorHighlighterRangeList::DeletedLines(int32_t index, int32_t count) {
@@ -74,6 +87,7 @@ void TVorHighlighterRangeList::DeletedLines(int32_t index, int32_t count) {
     if (index >= Count()) return;
     if (firstInvalidLine_ < 0 || index < firstInvalidLine_) firstInvalidLine_ = index;
     if (lastInvalidLine_ < 0 || lastInvalidLine_ < index) lastInvalidLine_ = index;
+    KeepRescanStartCovered();
 }
 
 }  // namespace vor

@@ -65,10 +65,13 @@ public:
     // No invalid span and no stepped rescan.
     void ClearInvalid();
     // A rescan step finished before `line`: remembers where the stepped rescan
-    // began (the first step's first line) and moves the span's start.
+    // began (the first step's first line) and moves the span's start. The
+    // span's end is raised to line - 2 when below, so that an edit before the
+    // next step cannot drop `line` from the span.
     void AdvanceFirstInvalid(int32_t line);
-    // Where the running rescan began: RescanStartLine, else FirstInvalidLine
-    // (the lower of both when an edit moved the span above RescanStartLine).
+    // Where the running rescan began: RescanStartLine, else FirstInvalidLine.
+    // (An edit above RescanStartLine between two steps moves it up with the
+    // span's start, so the final report covers the lines rescanned for it.)
     int32_t GetRescanStart() const;
     // True when a first invalid line is set.
     bool HasInvalidLines() const { return firstInvalidLine_ >= 0; }
@@ -84,6 +87,8 @@ public:
     void DeletedLines(int32_t index, int32_t count) override;
 
 private:
+    void KeepRescanStartCovered();
+
     int32_t refCount_ = 1;
     int32_t firstInvalidLine_ = -1;
     int32_t lastInvalidLine_ = -1;
