@@ -103,7 +103,7 @@ TEST(FoldHighlighterLevels, RescanAfterEditUpdatesLevels) {
     EXPECT_EQ(h.FoldEndLine(0, 0), 3);
 }
 
-TEST(FoldHighlighterScan, StartCodeFoldBlockRespectsConfigs) {
+TEST(FoldHighlighterScan, StartCodeFoldBlockFollowsConfigs) {
     TBraceFixture f("[\n]\n(\n)\nend");
     auto& h = f.Highlighter;
     // Brackets: disabled and not essential, so nothing opens.
