@@ -103,6 +103,25 @@ TEST(FoldHighlighterLevels, RescanAfterEditUpdatesLevels) {
     EXPECT_EQ(h.FoldEndLine(0, 0), 3);
 }
 
+TEST(FoldHighlighterLevels, InsertedLinesWithoutStoredState) {
+    TBraceFixture f("{\n}\nend");
+    auto& h = f.Highlighter;
+    f.Lines.InsertLines(1, 2);
+    f.Lines.PutString(2, "{ }");
+    ASSERT_EQ(h.CurrentRanges()->GetRangeAt(1), nullptr);
+    // Not rescanned yet: a line without a stored state answers 0, and its
+    // nodes are collected from the start of a text.
+    EXPECT_EQ(h.FoldBlockEndLevel(1), 0);
+    const TVorFoldNode n = h.FoldNodeInfo(2)->GetItem(0);
+    EXPECT_EQ(n.FoldLevelStart, 0);
+    EXPECT_EQ(n.StartX, 0);
+    h.ScanRanges();
+    EXPECT_EQ(h.FoldBlockEndLevel(1), 1);
+    EXPECT_EQ(h.FoldBlockEndLevel(2), 1);
+    EXPECT_EQ(h.FoldEndLine(0, 0), 3);
+    EXPECT_EQ(h.FoldNodeInfo(2)->GetItem(0).FoldLevelStart, 1);
+}
+
 TEST(FoldHighlighterScan, StartCodeFoldBlockFollowsConfigs) {
     TBraceFixture f("[\n]\n(\n)\nend");
     auto& h = f.Highlighter;
