@@ -1,0 +1,301 @@
+#pragma once
+// The line store: the object at the bottom of every editor's stack of text
+// views that really holds the text.
+//
+// TVorEditStringMemory keeps one compact 12-byte record per line (where the
+// text lies, its length and the line's flags) and the attached per-line
+// storages. Line texts live in shared text blocks: a whole text that is
+// assigned at once is copied into one block (pages mapped for it when it is
+// large) and every line points into it; lines appended from another list are
+// packed into blocks of 1 MB; a line whose text is set later gets a block of
+// its own. A block is freed when the last line that points into it lets go
+// (so a few surviving lines keep their whole block alive). The rare per-line
+// object is kept in a parallel array that exists only once an object was set.
+// Records are plain data and move as bytes; GetPChar hands out the bytes in
+// the block without copying.
+//
+// TVorEditStringList adds the handler lists per notification reason, the
+// merging of notifications inside update brackets, the edit operations that
+// record undo items and mark lines as modified, and the modified and saved
+// state taken from the markers of its undo and redo lists.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/flag_set.h"
+#include "base/method_list.h"
+#include "base/object.h"
+#include "base/range_error.h"
+#include "text/edit_storage_mem.h"
+#include "text/edit_strings.h"
+#include "text/undo_list.h"
+
+namespace vor {
+
+class TVorDisplayBuffer;
+class TVorEditStringList;
+
+// Per-line change flags (bit n = ordinal n).
+enum class TVorEditStringFlag : uint8_t { sfModified = 0, sfSaved = 1 };
+using enum TVorEditStringFlag;
+using TVorEditStringFlags = TFlagSet<TVorEditStringFlag>;
+
+// Raised for a line index outside the store ("Invalid stringlist index %d").
+class EVorEditStringList : public ERangeError {
+public:
+    explicit EVorEditStringList(const std::string& message) : ERangeError(message) {}
+};
+
+// Handler lists of the notification reasons; each calls its handlers from the
+// most recently registered to the first and goes on correctly when a handler
+// removes itself.
+class TLineRangeNotificationList : public TVorMethodList<void(TVorEditStrings*, int32_t, int32_t)> {
+public:
+    void CallRangeNotifyEvents(TVorEditStrings* sender, int32_t index, int32_t count) const {
+        CallNotifyEvents(sender, index, count);
+    }
+};
+class TLinesModifiedNotificationList
+    : public TVorMethodList<void(TVorEditStrings*, int32_t, int32_t, int32_t)> {};
+class TLineEditNotificationList
+    : public TVorMethodList<void(TVorEditStrings*, int32_t, int32_t, int32_t, int32_t, const std::string&)> {};
+
+// The line array of the store.
+class TVorEditStringMemory : public TVorEditStorageMem {
+public:
+    // One line: block index (0 = empty text) with the flags in the top bits,
+    // byte offset inside the block, byte length.
+    struct TLineRecord {
+        uint32_t blockAndFlags;
+        uint32_t offset;
+        uint32_t length;
+    };
+    static_assert(sizeof(TLineRecord) == 12);
+
+    TVorEditStringMemory();
+    ~TVorEditStringMemory() override;
+
+    // Row access (0 .. Count() - 1, else ERangeError).
+    std::string_view LineText(int32_t index) const;
+    // Replaces the text (the storages' LineTextChanged (index, 1) follows
+    // unless the storage lock is held).
+    void SetLineText(int32_t index, std::string_view text);
+    TVorObject* LineObject(int32_t index) const;
+    void SetLineObject(int32_t index, TVorObject* object);
+    TVorEditStringFlags LineFlags(int32_t index) const;
+    void SetLineFlags(int32_t index, TVorEditStringFlags flags);
+    int32_t LineLength(int32_t index) const;
+
+    // Appends the lines of `text` split at CR, LF, CR LF and LF CR (as
+    // SplitTextIntoLines) with one copy of the text; returns the number of
+    // lines added. The storages get InsertedLines and LineTextChanged per
+    // line, as when the lines are appended one by one.
+    int32_t AppendSplitText(std::string_view text);
+    // Appends `count` lines from a source list (texts and objects), their
+    // texts packed into shared blocks.
+    void AppendLines(const TVorStrings& source, int32_t first, int32_t count);
+
+    // Overridden block operations: texts of records that are overwritten or
+    // dropped are released first; the storages follow every change.
+    void SetCapacity(int32_t newCapacity) override;
+    void SetCount(int32_t newCount) override;
+    void Move(int32_t from, int32_t to, int32_t count) override;
+    void InsertRows(int32_t index, int32_t count) override;
+    void DeleteRows(int32_t index, int32_t count) override;
+
+    TVorManagedStorageMemList& Storages() { return *fStorages; }
+    int32_t StorageLockCount() const { return fStorageLock; }
+
+    // Bytes this line array holds on the heap (records, text blocks, block
+    // table, objects), for measurements.
+    int64_t AllocatedBytes() const;
+    int32_t BlockCount() const;  // live text blocks
+
+private:
+    struct TTextBlock {
+        char* data = nullptr;  // nullptr for a free slot
+        int64_t size = 0;
+        uint32_t refs = 0;     // lines pointing into the block
+        bool mapped = false;   // mapped pages (large texts), else malloc'ed
+    };
+    static void FreeBlockData(const TTextBlock& block);
+
+    TLineRecord& Rec(int32_t index);
+    const TLineRecord& Rec(int32_t index) const;
+    const char* TextPointer(const TLineRecord& rec) const;
+    // Drops the record's reference to its block and empties the record.
+    void ReleaseText(TLineRecord& rec);
+    uint32_t NewBlock(char* data, int64_t size, bool mapped = false);
+    void UnrefBlock(uint32_t block);
+    void StoreText(TLineRecord& rec, uint32_t block, int64_t offset, size_t length);
+    void EnsureObjects();
+
+    std::unique_ptr<TVorManagedStorageMemList> fStorages;
+    int32_t fStorageLock = 0;
+    std::vector<TTextBlock> fBlocks;       // slot 0 is never used
+    std::vector<uint32_t> fFreeBlocks;
+    std::vector<TVorObject*> fObjects;     // empty until an object is set; else size() == Capacity()
+    int64_t fBlockBytes = 0;
+};
+
+// The line store.
+class TVorEditStringList : public TVorEditStringListBase {
+public:
+    TVorEditStringList();
+    ~TVorEditStringList() override;
+
+    // Editors that show the text (not owned).
+    void AttachVorEdit(TVorObject* editor);
+    void DetachVorEdit(TVorObject* editor);
+    int32_t AttachedVorEditCount() const { return static_cast<int32_t>(fAttachedEditors.size()); }
+    TVorObject* AttachedVorEdits(int32_t index) const;
+
+    // TVorStrings
+    std::string GetString(int32_t index) const override;
+    void PutString(int32_t index, const std::string& text) override;
+    TVorObject* GetObject(int32_t index) const override;
+    void PutObject(int32_t index, TVorObject* object) override;
+    int32_t GetCount() const override;
+    int32_t GetCapacity() const override;
+    void SetCapacity(int32_t capacity) override;
+    int32_t Add(const std::string& text) override;
+    void Insert(int32_t index, const std::string& text) override;
+    void Delete(int32_t index) override;
+    void AddStrings(const TVorStrings& list) override;
+    void Clear() override;
+    std::string GetText() const override;
+    // Same notifications as Clear followed by one AddStrings of the split
+    // lines, without building a temporary list.
+    void SetText(const std::string& text) override;
+
+    // TVorEditStringsBase
+    TVorManagedStorageMem* GetRange(const void* key) override;
+    void PutRange(const void* key, TVorManagedStorageMem* storage) override;
+    const char* GetPChar(int32_t index, int32_t& len) override;
+    // The line's bytes without copying (empty outside the lines).
+    std::string_view LineView(int32_t index) const;
+
+    // TVorEditStrings
+    bool GetIsUtf8() override { return fIsUtf8; }
+    void SetIsUtf8(bool value) override { fIsUtf8 = value; }
+    std::string GetExpandedString(int32_t index) override;
+    int32_t GetLengthOfLongestLine() override;
+    int64_t GetTextChangeStamp() override { return fTextChangeStamp; }
+    bool GetIsInEditAction() override { return fEditActionCount > 0; }
+    void IncIsInEditAction() override { ++fEditActionCount; }
+    void DecIsInEditAction() override { --fEditActionCount; }
+    TVorEditUndoList* GetUndoList() override { return fUndoList.get(); }
+    TVorEditUndoList* GetRedoList() override { return fRedoList.get(); }
+    TVorEditUndoList* GetCurUndoList() override;
+    void SetIsUndoing(bool value) override;
+    bool GetIsUndoing() override { return fIsUndoing; }
+    void SetIsRedoing(bool value) override;
+    bool GetIsRedoing() override { return fIsRedoing; }
+    void IgnoreSendNotification(TVorEditNotifyReason reason, bool increase) override;
+    void SetUpdateState(bool updating, TVorObject* sender) override;
+    void DoGetPhysicalCharWidths(const char* text, int32_t len, int32_t index, uint8_t* widths) override;
+    TVorDisplayView* GetDisplayView() override;
+    void DeleteLines(int32_t index, int32_t numLines) override;
+    void InsertLines(int32_t index, int32_t numLines) override;
+    void InsertStrings(int32_t index, const TVorStrings& newStrings) override;
+    void SendNotification(TVorEditNotifyReason reason, TVorEditStrings* sender, int32_t index,
+                          int32_t count) override;
+    void SendEditNotification(TVorEditNotifyReason reason, TVorEditStrings* sender, int32_t linePos,
+                              int32_t lineBreakCount, int32_t bytePos, int32_t count,
+                              const std::string& text) override;
+    void FlushNotificationCache() override;
+    int32_t DoBytePosAddChars(std::string_view line, int32_t logPos, int32_t charCount, uint32_t flags) override;
+    bool DoBytePosIsAtChar(std::string_view line, int32_t logPos, uint32_t flags) override;
+    int32_t DoBytePosAdjustToChar(std::string_view line, int32_t logPos, uint32_t flags) override;
+    void EditInsert(int32_t logX, int32_t logY, const std::string& text) override;
+    std::string EditDelete(int32_t logX, int32_t logY, int32_t byteLen) override;
+    std::string EditReplace(int32_t logX, int32_t logY, int32_t byteLen, const std::string& text) override;
+    void EditLineBreak(int32_t logX, int32_t logY) override;
+    void EditLineJoin(int32_t logY, const std::string& fillText) override;
+    void EditLinesInsert(int32_t logY, int32_t numLines, const std::string& text) override;
+    void EditLinesDelete(int32_t logY, int32_t numLines) override;
+    void EditUndo(TVorEditUndoItem* item) override;
+    void EditRedo(TVorEditUndoItem* item) override;
+
+    // TVorEditStringListBase
+    void AddGenericHandler(TVorEditNotifyReason reason, const TVorGenericHandler& handler) override;
+    void RemoveGenericHandler(TVorEditNotifyReason reason, const TVorGenericHandler& handler) override;
+    void RemoveHandlers(const void* owner) override;
+
+    // The undo of inserted lines: deletes them without recording their texts.
+    void UndoEditLinesDelete(int32_t logY, int32_t numLines);
+    // Sends a held-back nrLineCount (the editor control calls it directly).
+    void SendCachedNotify();
+
+    // Line flags (none outside the lines); setting sends nothing.
+    TVorEditStringFlags GetLineFlags(int32_t index) const;
+    void SetLineFlags(int32_t index, TVorEditStringFlags flags);
+
+    // Modified and saved state.
+    bool Modified() const { return fModified; }
+    void SetModified(bool value);
+    void MarkSaved();
+    // OnAddedUndo of both lists.
+    void UndoItemAdded(TVorEditUndoList* sender);
+
+    // The editor control that owns the current update; set and read only by
+    // the editor control.
+    TVorObject* UpdateOwner() const { return fUpdateOwner; }
+    void SetUpdateOwner(TVorObject* owner) { fUpdateOwner = owner; }
+
+    // The line array (for the storages' owners and for measurements).
+    TVorEditStringMemory& LineMemory() { return *fLines; }
+    const TVorEditStringMemory& LineMemory() const { return *fLines; }
+
+    // Typed access to the handler lists.
+    TLineRangeNotificationList& RangeHandlers(TVorEditNotifyReason reason);  // reasons 0, 1, 3, 4
+    TLinesModifiedNotificationList& LinesModifiedHandlers() { return fModifiedHandlers; }
+    TLineEditNotificationList& LineEditHandlers() { return fEditHandlers; }
+    TVorNotifyEventList& NotifyHandlers(TVorEditNotifyReason reason);  // reasons 6 to 20
+
+protected:
+    void DoSendSimpleNotification(TVorEditNotifyReason reason, TVorObject* sender) override;
+
+private:
+    [[noreturn]] static void ListIndexOutOfBounds(int32_t index);
+    void IncTextChangeStamp();
+    void Grow();
+    void SendLinesModified(TVorEditStrings* sender, int32_t first, int32_t newCount, int32_t oldCount);
+    void SendCollectedRange();
+    void MarkModified(int32_t first, int32_t last);
+    void EnsureFirstLine(int32_t logY);
+    void AddUndo(std::unique_ptr<TVorEditUndoItem> item);
+
+    std::unique_ptr<TVorEditStringMemory> fLines;
+    std::unique_ptr<TVorDisplayBuffer> fDisplayView;
+    std::vector<TVorObject*> fAttachedEditors;
+    std::array<TLineRangeNotificationList, 4> fRangeHandlers;  // reasons 0, 1, 3, 4
+    TLinesModifiedNotificationList fModifiedHandlers;
+    TLineEditNotificationList fEditHandlers;
+    std::array<TVorNotifyEventList, 15> fNotifyHandlers;  // reasons 6 .. 20
+    bool fCachedFlag = false;
+    int32_t fCachedStart = 0;
+    int32_t fCachedCount = 0;
+    TVorEditStrings* fCachedSender = nullptr;
+    int32_t fModifiedStart = -1;
+    int32_t fModifiedNewCount = 0;
+    int32_t fModifiedOldCount = 0;
+    int32_t fEditActionCount = 0;
+    std::array<int32_t, kNotifyReasonCount> fIgnoreCounts{};
+    int32_t fLongestLineIndex = -1;
+    std::unique_ptr<TVorEditUndoList> fRedoList;
+    std::unique_ptr<TVorEditUndoList> fUndoList;
+    bool fIsUndoing = false;
+    bool fIsRedoing = false;
+    bool fEndUpdateGuard = false;
+    bool fIsUtf8 = true;
+    bool fModified = false;
+    int64_t fTextChangeStamp = 0;
+    TVorObject* fUpdateOwner = nullptr;
+};
+
+}  // namespace vor

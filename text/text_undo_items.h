@@ -1,0 +1,136 @@
+#pragma once
+// The undo items of the line store's edit operations. Each item undoes itself
+// by calling the opposite edit operation on the line store, which records the
+// opposite item in the store's current list (the redo list while undoing), so
+// undoing leaves exactly the items that redo the change, and the other way
+// round. For any caller that is not a line store the items do nothing and
+// answer false.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "text/edit_string_list.h"
+#include "text/undo_list.h"
+
+namespace vor {
+
+// Text inserted at (X, Y); undone by deleting `Length` bytes there.
+class TVorEditUndoTxtInsert : public TVorEditUndoItem {
+public:
+    TVorEditUndoTxtInsert(int32_t x, int32_t y, int32_t length) : fX(x), fY(y), fLength(length) {}
+    std::string DebugString() const override;
+    bool PerformUndo(TVorObject* caller) override;
+    int32_t X() const { return fX; }
+    int32_t Y() const { return fY; }
+    int32_t Length() const { return fLength; }
+
+private:
+    int32_t fX;
+    int32_t fY;
+    int32_t fLength;
+};
+
+// Text removed at (X, Y); undone by inserting it again.
+class TVorEditUndoTxtDelete : public TVorEditUndoItem {
+public:
+    TVorEditUndoTxtDelete(int32_t x, int32_t y, std::string text) : fX(x), fY(y), fText(std::move(text)) {}
+    std::string DebugString() const override;
+    bool PerformUndo(TVorObject* caller) override;
+    int32_t X() const { return fX; }
+    int32_t Y() const { return fY; }
+    const std::string& Text() const { return fText; }
+
+private:
+    int32_t fX;
+    int32_t fY;
+    std::string fText;
+};
+
+// Line Y was split; undone by joining it with the next line.
+class TVorEditUndoTxtLineBreak : public TVorEditUndoItem {
+public:
+    explicit TVorEditUndoTxtLineBreak(int32_t y) : fY(y) {}
+    std::string DebugString() const override;
+    bool PerformUndo(TVorObject* caller) override;
+    int32_t Y() const { return fY; }
+
+private:
+    int32_t fY;
+};
+
+// Line Y + 1 was joined to line Y, whose end was at byte column X; undone by
+// splitting at X.
+class TVorEditUndoTxtLineJoin : public TVorEditUndoItem {
+public:
+    TVorEditUndoTxtLineJoin(int32_t x, int32_t y) : fX(x), fY(y) {}
+    std::string DebugString() const override;
+    bool PerformUndo(TVorObject* caller) override;
+    int32_t X() const { return fX; }
+    int32_t Y() const { return fY; }
+
+private:
+    int32_t fX;
+    int32_t fY;
+};
+
+// Count lines were inserted before line Y; undone by deleting them without
+// recording their texts (the later items have emptied them by then).
+class TVorEditUndoTxtLinesIns : public TVorEditUndoItem {
+public:
+    TVorEditUndoTxtLinesIns(int32_t y, int32_t count) : fY(y), fCount(count) {}
+    std::string DebugString() const override;
+    bool PerformUndo(TVorObject* caller) override;
+    int32_t Y() const { return fY; }
+    int32_t Count() const { return fCount; }
+
+private:
+    int32_t fY;
+    int32_t fCount;
+};
+
+// Count lines from line Y were deleted; undone by inserting as many empty
+// lines (the delete items recorded before refill them).
+class TVorEditUndoTxtLinesDel : public TVorEditUndoItem {
+public:
+    TVorEditUndoTxtLinesDel(int32_t y, int32_t count) : fY(y), fCount(count) {}
+    std::string DebugString() const override;
+    bool PerformUndo(TVorObject* caller) override;
+    int32_t Y() const { return fY; }
+    int32_t Count() const { return fCount; }
+
+private:
+    int32_t fY;
+    int32_t fCount;
+};
+
+// The flags that lines had before an edit marked them; shared so that the
+// common one-line items need no array of their own.
+using TVorLineFlagsArray = std::shared_ptr<const std::vector<TVorEditStringFlags>>;
+
+// The three shared one-entry arrays: no flags, {sfModified}, {sfModified, sfSaved}.
+const TVorLineFlagsArray& SharedFlagsNone();
+const TVorLineFlagsArray& SharedFlagsModified();
+const TVorLineFlagsArray& SharedFlagsModifiedSaved();
+
+// Puts back the flags of lines from LineIndex (0-based) on; the inverse item
+// records the flags the lines had. A saved flag becomes a plain modified flag
+// when the list receiving the inverse has a saved marker it is not at.
+class TVorEditUndoMarkModified : public TVorEditUndoItem {
+public:
+    TVorEditUndoMarkModified(int32_t lineIndex, TVorLineFlagsArray flags)
+        : fLineIndex(lineIndex), fFlags(std::move(flags)) {}
+    std::string DebugString() const override;
+    bool PerformUndo(TVorObject* caller) override;
+    int32_t LineIndex() const { return fLineIndex; }
+    const std::vector<TVorEditStringFlags>& Flags() const;
+    // Whether the item refers to one of the shared arrays.
+    bool UsesSharedArray() const;
+
+private:
+    int32_t fLineIndex;
+    TVorLineFlagsArray fFlags;
+};
+
+}  // namespace vor
