@@ -22,6 +22,13 @@ int32_t SatAdd(int32_t a, int32_t b) {
     return static_cast<int32_t>(sum);
 }
 
+int32_t SatSub(int32_t a, int32_t b) {
+    const int64_t diff = static_cast<int64_t>(a) - b;
+    if (diff > kMaxInt) return kMaxInt;
+    if (diff < kMinInt) return kMinInt;
+    return static_cast<int32_t>(diff);
+}
+
 bool IsConfigured(TVorFoldBlockType blockType, int32_t configCount) {
     return configCount > 0 && blockType < static_cast<TVorFoldBlockType>(configCount);
 }
@@ -338,13 +345,13 @@ int32_t TVorCustomFoldHighlighter::FoldBlockMinLevelByFilter(int32_t line, const
 int32_t TVorCustomFoldHighlighter::FoldBlockOpeningCountByFilter(int32_t line, const TVorFoldBlockFilter& filter) {
     const TVorHighlighterRangeList* ranges = CurrentRanges();
     if (!ranges || line < 0 || line >= ranges->Count()) return 0;
-    return SatAdd(FoldBlockEndLevelByFilter(line, filter), -FoldBlockMinLevelByFilter(line, filter));
+    return SatSub(FoldBlockEndLevelByFilter(line, filter), FoldBlockMinLevelByFilter(line, filter));
 }
 
 int32_t TVorCustomFoldHighlighter::FoldBlockClosingCountByFilter(int32_t line, const TVorFoldBlockFilter& filter) {
     const TVorHighlighterRangeList* ranges = CurrentRanges();
     if (!ranges || line < 0 || line >= ranges->Count()) return 0;
-    return SatAdd(FoldBlockEndLevelByFilter(line - 1, filter), -FoldBlockMinLevelByFilter(line, filter));
+    return SatSub(FoldBlockEndLevelByFilter(line - 1, filter), FoldBlockMinLevelByFilter(line, filter));
 }
 
 bool TVorCustomFoldHighlighter::FoldBlockTypeAtLevelByFilter(int32_t /*line*/, int32_t /*level*/,
@@ -384,13 +391,13 @@ int32_t TVorCustomFoldHighlighter::FoldEndLineByFilter(int32_t line, int32_t nod
     const int32_t endLevel = FoldBlockEndLevelByFilter(line, filter);
     int32_t level = SatAdd(SatAdd(FoldBlockMinLevelByFilter(line, filter), nodeIndex), 1);
     if (level > endLevel) level = endLevel;
-    return FindLineWithMinLevel(SatAdd(line, 1), SatAdd(level, -1), filter);
+    return FindLineWithMinLevel(SatAdd(line, 1), SatSub(level, 1), filter);
 }
 
 int32_t TVorCustomFoldHighlighter::FoldLineLength(int32_t line, int32_t nodeIndex) {
     int32_t end = FoldEndLine(line, nodeIndex);
-    if (FoldBlockEndLevel(end) > FoldBlockMinLevel(end)) --end;
-    return end - line;
+    if (FoldBlockEndLevel(end) > FoldBlockMinLevel(end)) end = SatSub(end, 1);
+    return SatSub(end, line);
 }
 
 int32_t TVorCustomFoldHighlighter::FoldBlockOpeningCount(int32_t line, int32_t group, uint32_t flags) {

@@ -18,7 +18,10 @@
 //
 // Set-up that depends on the descendant (its configs, range class, root
 // block and range store) is made on first use, because a constructor cannot
-// ask a descendant: a leaf class may enable its configs in its constructor.
+// ask a descendant. It is made with the overrides of the class whose
+// constructor is running at that moment: a leaf class may enable its configs
+// in its constructor, a class that others derive from must not touch its
+// configs or ranges in its own constructor.
 
 #include <cstdint>
 #include <memory>

@@ -498,6 +498,19 @@ void TVorCustomHighlighter::Assign(const TVorObject* source) {
         throw EVorAssignError(sourceClass, typeid(*this).name());
     }
     if (src == this) return;
+    // The attributes' changes reach the hooks as one change at the end.
+    BeginUpdate();
+    try {
+        AssignFrom(*src);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TVorCustomHighlighter::AssignFrom(const TVorCustomHighlighter& source) {
+    const TVorCustomHighlighter* src = &source;
     for (const auto& attr : attributes_) {
         bool found = false;
         const int32_t i = src->IndexOfAttribute(attr->StoredName(), found);

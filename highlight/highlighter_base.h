@@ -194,7 +194,9 @@ public:
     TVorObject* Owner() const { return owner_; }
     const std::string& Name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
-    // Handlers called with this highlighter as sender when it is destroyed.
+    // Handlers called with this highlighter as sender when it is destroyed
+    // (from the base destructor: descendants are gone by then, so a handler
+    // uses the sender only to recognise it, e.g. to drop its pointer).
     void AddFreeNotification(const TVorNotifyEvent& handler) { freeNotifications_.Add(handler); }
     void RemoveFreeNotification(const TVorNotifyEvent& handler) { freeNotifications_.Remove(handler); }
 
@@ -317,7 +319,7 @@ public:
     // Copies the settings of another highlighter (attributes by stored name,
     // divider configs by index, sample source when of the same class, word
     // break characters, default filter, Enabled); anything else throws
-    // EVorAssignError.
+    // EVorAssignError. The hooks hear of it once, at the end.
     virtual void Assign(const TVorObject* source);
 
     // --- fields ---------------------------------------------------------
@@ -346,6 +348,7 @@ protected:
     TVorHighlighterRangeList& RequireRanges() const;
 
 private:
+    void AssignFrom(const TVorCustomHighlighter& source);
     int32_t IndexOfAttribute(std::string_view storedName, bool& found) const;
 
     TVorObject* owner_ = nullptr;

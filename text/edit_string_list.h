@@ -5,10 +5,14 @@
 // TVorEditStringMemory keeps one compact 12-byte record per line (where the
 // text lies, its length and the line's flags) and the attached per-line
 // storages. Line texts live in shared text blocks: a whole text that is
-// assigned at once is copied into one block and every line points into it;
-// a line whose text is set later gets a block of its own. A block is freed
-// when the last line that points into it lets go. The rare per-line object
-// is kept in a parallel array that exists only once an object was set.
+// assigned at once is copied into one block (pages mapped for it when it is
+// large) and every line points into it; lines appended from another list are
+// packed into blocks of 1 MB; a line whose text is set later gets a block of
+// its own. A block is freed when the last line that points into it lets go
+// (so a few surviving lines keep their whole block alive). The rare per-line
+// object is kept in a parallel array that exists only once an object was set.
+// Records are plain data and move as bytes; GetPChar hands out the bytes in
+// the block without copying.
 //
 // TVorEditStringList adds the handler lists per notification reason, the
 // merging of notifications inside update brackets, the edit operations that
@@ -89,8 +93,11 @@ public:
     // Appends the lines of `text` split at CR, LF, CR LF and LF CR (as
     // SplitTextIntoLines) with one copy of the text; returns the number of
     // lines added. The storages get InsertedLines and LineTextChanged per
-    // line, as when the lines are appended one by one.
-    int32_t AppendSplitText(std::string_view text);
+    // line, as when the lines are appended one by one. The text goes into
+    // blocks of at most maxBlockBytes (2 GB; smaller in tests), each ending
+    // after a line break; a longer line is a range error.
+    static constexpr int64_t kMaxBulkBlock = int64_t{1} << 31;
+    int32_t AppendSplitText(std::string_view text, int64_t maxBlockBytes = kMaxBulkBlock);
     // Appends `count` lines from a source list (texts and objects), their
     // texts packed into shared blocks.
     void AppendLines(const TVorStrings& source, int32_t first, int32_t count);
@@ -113,17 +120,19 @@ public:
 
 private:
     struct TTextBlock {
-        char* data = nullptr;  // malloc'ed; nullptr for a free slot
+        char* data = nullptr;  // nullptr for a free slot
         int64_t size = 0;
-        int64_t refs = 0;      // lines pointing into the block
+        uint32_t refs = 0;     // lines pointing into the block
+        bool mapped = false;   // mapped pages (large texts), else malloc'ed
     };
+    static void FreeBlockData(const TTextBlock& block);
 
     TLineRecord& Rec(int32_t index);
     const TLineRecord& Rec(int32_t index) const;
     const char* TextPointer(const TLineRecord& rec) const;
     // Drops the record's reference to its block and empties the record.
     void ReleaseText(TLineRecord& rec);
-    uint32_t NewBlock(char* data, int64_t size);
+    uint32_t NewBlock(char* data, int64_t size, bool mapped = false);
     void UnrefBlock(uint32_t block);
     void StoreText(TLineRecord& rec, uint32_t block, int64_t offset, size_t length);
     void EnsureObjects();
@@ -255,14 +264,13 @@ protected:
     void DoSendSimpleNotification(TVorEditNotifyReason reason, TVorObject* sender) override;
 
 private:
-    friend class TVorEditUndoMarkModified;
-
     [[noreturn]] static void ListIndexOutOfBounds(int32_t index);
     void IncTextChangeStamp();
     void Grow();
     void SendLinesModified(TVorEditStrings* sender, int32_t first, int32_t newCount, int32_t oldCount);
     void SendCollectedRange();
     void MarkModified(int32_t first, int32_t last);
+    void EnsureFirstLine(int32_t logY);
     void AddUndo(std::unique_ptr<TVorEditUndoItem> item);
 
     std::unique_ptr<TVorEditStringMemory> fLines;

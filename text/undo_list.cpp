@@ -291,6 +291,10 @@ TVorEditUndoList::GroupPtr TVorEditUndoList::PopItem() {
     return group;
 }
 
+void TVorEditUndoList::PushItem(GroupPtr group) {
+    if (group) groups_.push_back(std::move(group));
+}
+
 TVorEditUndoGroup* TVorEditUndoList::PeekItem() const {
     return groups_.empty() ? nullptr : groups_.back().get();
 }

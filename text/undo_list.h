@@ -157,6 +157,10 @@ public:
 
     // Removes and returns the newest group (the caller owns it), or null.
     GroupPtr PopItem();
+    // Puts a group back as the newest one, for an undo or redo that failed
+    // part-way and keeps the items it did not perform. Markers, the maximum
+    // and OnAddedUndo are left alone; a null group is ignored.
+    void PushItem(GroupPtr group);
     // The newest group, kept in the list, or null.
     TVorEditUndoGroup* PeekItem() const;
     bool CanUndo() const { return !groups_.empty(); }

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -101,7 +103,26 @@ TEST(FoldHighlighterLevels, RescanAfterEditUpdatesLevels) {
     EXPECT_EQ(h.FoldEndLine(0, 0), 3);
 }
 
-TEST(FoldHighlighterScan, StartCodeFoldBlockRespectsConfigs) {
+TEST(FoldHighlighterLevels, InsertedLinesWithoutStoredState) {
+    TBraceFixture f("{\n}\nend");
+    auto& h = f.Highlighter;
+    f.Lines.InsertLines(1, 2);
+    f.Lines.PutString(2, "{ }");
+    ASSERT_EQ(h.CurrentRanges()->GetRangeAt(1), nullptr);
+    // Not rescanned yet: a line without a stored state answers 0, and its
+    // nodes are collected from the start of a text.
+    EXPECT_EQ(h.FoldBlockEndLevel(1), 0);
+    const TVorFoldNode n = h.FoldNodeInfo(2)->GetItem(0);
+    EXPECT_EQ(n.FoldLevelStart, 0);
+    EXPECT_EQ(n.StartX, 0);
+    h.ScanRanges();
+    EXPECT_EQ(h.FoldBlockEndLevel(1), 1);
+    EXPECT_EQ(h.FoldBlockEndLevel(2), 1);
+    EXPECT_EQ(h.FoldEndLine(0, 0), 3);
+    EXPECT_EQ(h.FoldNodeInfo(2)->GetItem(0).FoldLevelStart, 1);
+}
+
+TEST(FoldHighlighterScan, StartCodeFoldBlockFollowsConfigs) {
     TBraceFixture f("[\n]\n(\n)\nend");
     auto& h = f.Highlighter;
     // Brackets: disabled and not essential, so nothing opens.
@@ -443,6 +464,104 @@ TEST(FoldConfigs, ChangesReachTheHooksOnce) {
     EXPECT_EQ(c->FoldActions().Bits(), 0x814u);
     EXPECT_THROW(h.GetFoldConfig(3), ERangeError);
     EXPECT_THROW(h.GetFoldConfig(-1), ERangeError);
+}
+
+}  // namespace
+}  // namespace vor
+
+namespace vor {
+namespace {
+
+// A plain model of the brace highlighter's blocks: per line the fold level
+// at its end, the lowest level on it and the number of fold nodes.
+struct TModelLine {
+    int32_t endLevel, minLevel, nodes;
+};
+
+std::vector<TModelLine> ModelOf(const std::vector<std::string>& lines) {
+    std::vector<TModelLine> result;
+    std::vector<char> stack;
+    bool inString = false;
+    int32_t level = 0;
+    for (const std::string& s : lines) {
+        TModelLine m{0, level, 0};
+        auto close = [&](char type, bool folds) {
+            if (stack.empty() || stack.back() != type) return false;
+            stack.pop_back();
+            ++m.nodes;
+            if (folds) m.minLevel = std::min(m.minLevel, --level);
+            return true;
+        };
+        auto open = [&](char type, bool folds) {
+            stack.push_back(type);
+            ++m.nodes;
+            if (folds) ++level;
+        };
+        for (char c : s) {
+            if (inString) {
+                if (c == '"') inString = false;
+                continue;
+            }
+            switch (c) {
+                case '{': open('{', true); break;
+                case '}': close('{', true); break;
+                case '(': open('(', true); break;
+                case ')': close('(', true); break;
+                case '<': open('<', false); break;
+                case '>': close('<', false); break;
+                case '|': close('{', true); open('{', true); break;
+                case '"': inString = true; break;
+                default: break;
+            }
+        }
+        m.endLevel = level;
+        result.push_back(m);
+    }
+    if (!result.empty()) result.back().endLevel = result.back().minLevel = 0;
+    return result;
+}
+
+TEST(FoldHighlighterRandom, MatchesAModelAndIncrementalRescansMatchFullScans) {
+    std::mt19937 rng(12345);
+    const std::string alphabet = "{}{}()<>[]|\" xy";
+    auto randomLine = [&] {
+        std::string s;
+        const int n = static_cast<int>(rng() % 8);
+        for (int i = 0; i < n; ++i) s += alphabet[rng() % alphabet.size()];
+        return s;
+    };
+    std::vector<std::string> lines;
+    std::string text;
+    for (int i = 0; i < 150; ++i) {
+        lines.push_back(randomLine());
+        text += (i ? "\n" : "") + lines.back();
+    }
+    TBraceFixture f(text);
+    auto& h = f.Highlighter;
+    ASSERT_EQ(f.Lines.GetCount(), 150);
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        // Edit a few lines, then rescan only what changed.
+        for (int e = 0; e < 3; ++e) {
+            const auto at = static_cast<int32_t>(rng() % lines.size());
+            lines[static_cast<size_t>(at)] = randomLine();
+            f.Lines.PutString(at, lines[static_cast<size_t>(at)]);
+        }
+        h.ScanRanges();
+        std::vector<TVorRangeValue> incremental;
+        for (int32_t i = 0; i < 150; ++i) incremental.push_back(h.CurrentRanges()->GetRangeAt(i));
+        h.ScanAllRanges();
+        for (int32_t i = 0; i < 150; ++i)
+            ASSERT_EQ(incremental[static_cast<size_t>(i)], h.CurrentRanges()->GetRangeAt(i)) << "line " << i;
+
+        const std::vector<TModelLine> model = ModelOf(lines);
+        for (int32_t i = 0; i < 150; ++i) {
+            const TModelLine& m = model[static_cast<size_t>(i)];
+            ASSERT_EQ(h.FoldBlockEndLevel(i), m.endLevel) << "line " << i;
+            ASSERT_EQ(h.FoldBlockMinLevel(i), m.minLevel) << "line " << i;
+            ASSERT_EQ(h.FoldNodeInfo(i)->CountAll(), m.nodes) << "line " << i;
+        }
+    }
 }
 
 }  // namespace

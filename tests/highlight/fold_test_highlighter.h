@@ -28,7 +28,7 @@
 namespace vor::test {
 
 // TVectorLines that keeps attached storages sized to its lines and tells
-// them about changed line texts.
+// them about changed line texts and inserted lines.
 class TFoldTestLines : public TVectorLines {
 public:
     TVorManagedStorageMem* GetRange(const void* key) override { return storages_.GetStorage(key); }
@@ -42,6 +42,12 @@ public:
     void PutString(int32_t index, const std::string& text) override {
         TVectorLines::PutString(index, text);
         storages_.CallLineTextChanged(index, 1);
+    }
+    void InsertLines(int32_t index, int32_t numLines) override {
+        TVectorLines::InsertLines(index, numLines);
+        if (numLines < 1) return;
+        for (int32_t i = 0; i < storages_.Count(); ++i) storages_.Storages(i)->InsertRows(index, numLines);
+        storages_.CallInsertedLines(index, numLines);
     }
 
 private:

@@ -58,7 +58,10 @@ struct MGroup {
     }
     std::string Str() const {
         std::string s;
-        for (size_t i = 0; i < items.size(); ++i) s += (i ? " " : "") + items[i].Str();
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (i > 0) s += " ";
+            s += items[i].Str();
+        }
         return s;
     }
 };

@@ -375,8 +375,10 @@ TEST_F(UndoListTest, StepsThatStaySeparate) {
         Step(c.r1, 1, {"a"}, 2);
         if (c.between) c.between(list);
         Step(c.r2, c.secondFrom, {"b"}, 3);
-        EXPECT_EQ(Describe(list),
-                  (Strings{"@1,1 a @2,1", "@" + std::to_string(c.secondFrom) + ",1 b @3,1"}))
+        std::string second = "@";
+        second += std::to_string(c.secondFrom);
+        second += ",1 b @3,1";
+        EXPECT_EQ(Describe(list), (Strings{"@1,1 a @2,1", second}))
             << c.name;
         EXPECT_FALSE(list.IsGroupEndForced()) << c.name;
     }

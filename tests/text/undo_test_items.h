@@ -50,7 +50,11 @@ public:
         return pos_ == static_cast<const TTestCaretItem&>(other).pos_;
     }
     std::string DebugString() const override {
-        return "@" + std::to_string(pos_.x) + "," + std::to_string(pos_.y);
+        std::string s = "@";
+        s += std::to_string(pos_.x);
+        s += ",";
+        s += std::to_string(pos_.y);
+        return s;
     }
     bool IsCaretInfo() const override { return true; }
     bool PerformUndo(TVorObject* /*caller*/) override { return true; }

@@ -1,0 +1,564 @@
+// The line store: line access, line-count operations, storages kept in step,
+// and the exact notification sequences inside and outside update brackets.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/editor_types.h"
+#include "text/edit_string_list.h"
+#include "text/store_test_support.h"
+#include "text/vector_lines.h"
+
+namespace vor {
+namespace {
+
+using test::TNotificationRecorder;
+using test::TTestEditor;
+using Log = std::vector<std::string>;
+
+// A storage that records the hooks it receives.
+class TRecordingStorage : public TVorManagedStorageMemPod<int32_t> {
+public:
+    Log Hooks;
+    void LineTextChanged(int32_t index, int32_t count) override {
+        Hooks.push_back("text(" + std::to_string(index) + "," + std::to_string(count) + ")");
+    }
+    void InsertedLines(int32_t index, int32_t count) override {
+        Hooks.push_back("ins(" + std::to_string(index) + "," + std::to_string(count) + ")");
+    }
+    void DeletedLines(int32_t index, int32_t count) override {
+        Hooks.push_back("del(" + std::to_string(index) + "," + std::to_string(count) + ")");
+    }
+};
+
+class LineStoreTest : public ::testing::Test {
+protected:
+    void Fill(int32_t n) {
+        for (int32_t i = 0; i < n; ++i) lines.Add("line" + std::to_string(i));
+        rec.Log.clear();
+    }
+    TVorEditStringList lines;
+    TNotificationRecorder rec;
+    void SetUp() override { rec.Attach(lines); }
+};
+
+// --- line access -------------------------------------------------------------------
+
+TEST_F(LineStoreTest, ReadingOutsideTheLinesGivesNothing) {
+    Fill(2);
+    EXPECT_EQ(lines.Strings(-1), "");
+    EXPECT_EQ(lines.Strings(2), "");
+    EXPECT_EQ(lines.Objects(5), nullptr);
+    EXPECT_EQ(lines.GetExpandedString(9), "");
+    EXPECT_TRUE(lines.GetLineFlags(-3).Empty());
+    EXPECT_TRUE(rec.Log.empty());
+}
+
+TEST_F(LineStoreTest, IndexErrorsNameTheIndexAndChangeNothing) {
+    Fill(3);
+    const int64_t stamp = lines.GetTextChangeStamp();
+    struct Case {
+        const char* name;
+        std::function<void()> op;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"set", [&] { lines.SetStrings(3, "x"); }, "Invalid stringlist index 3"},
+        {"set negative", [&] { lines.SetStrings(-1, "x"); }, "Invalid stringlist index -1"},
+        {"object", [&] { lines.SetObjects(7, nullptr); }, "Invalid stringlist index 7"},
+        {"insert", [&] { lines.Insert(4, "x"); }, "Invalid stringlist index 4"},
+        {"delete", [&] { lines.Delete(3); }, "Invalid stringlist index 3"},
+        {"insert lines", [&] { lines.InsertLines(-1, 2); }, "Invalid stringlist index -1"},
+        {"delete lines", [&] { lines.DeleteLines(2, 2); }, "Invalid stringlist index 2"},
+        {"pchar", [&] { int32_t len = 0; lines.GetPChar(3, len); }, "Invalid stringlist index 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.op();
+            ADD_FAILURE() << "no error";
+        } catch (const EVorEditStringList& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+    EXPECT_EQ(test::LinesOf(lines), (std::vector<std::string>{"line0", "line1", "line2"}));
+    EXPECT_EQ(lines.GetTextChangeStamp(), stamp);
+    EXPECT_TRUE(rec.Log.empty());
+}
+
+TEST_F(LineStoreTest, PCharGivesTheStoredBytesWithoutCopying) {
+    int32_t len = -1;
+    EXPECT_EQ(lines.GetPChar(0, len), nullptr);
+    EXPECT_EQ(len, 0);
+    lines.SetText("abc\r\n\r\nxyz");
+    const char* p = lines.GetPChar(0, len);
+    EXPECT_EQ(std::string(p, 3), "abc");
+    EXPECT_EQ(len, 3);
+    EXPECT_EQ(lines.GetPChar(0, len), p);  // same bytes every time
+    EXPECT_NE(lines.GetPChar(1, len), nullptr);
+    EXPECT_EQ(len, 0);
+    lines.SetStrings(0, std::string("a\0b", 3));  // any byte is kept
+    p = lines.GetPChar(0, len);
+    EXPECT_EQ(std::string(p, static_cast<size_t>(len)), std::string("a\0b", 3));
+}
+
+TEST_F(LineStoreTest, ObjectsAreKeptWithTheirLines) {
+    TVorObject a;
+    TVorObject b;
+    Fill(3);
+    lines.SetObjects(1, &a);
+    lines.Insert(0, "new");
+    EXPECT_EQ(lines.Objects(2), &a);
+    lines.Delete(0);
+    EXPECT_EQ(lines.Objects(1), &a);
+    TVorStringList source({"s1", "s2"});
+    source.SetObjects(1, &b);
+    lines.AddStrings(source);
+    EXPECT_EQ(lines.Objects(4), &b);
+    EXPECT_EQ(lines.Objects(3), nullptr);
+    lines.SetCapacity(2);
+    EXPECT_EQ(lines.Objects(1), &a);
+    lines.Clear();
+    lines.Add("again");
+    EXPECT_EQ(lines.Objects(0), nullptr);
+}
+
+TEST_F(LineStoreTest, WholeTextRoundTripsAndSplitsEveryBreakKind) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"a\r\nb", {"a", "b"}},      {"a\n\rb", {"a", "b"}},   {"a\r\rb", {"a", "", "b"}},
+        {"a\n\nb", {"a", "", "b"}},  {"a\r\n", {"a"}},         {"\r\n", {""}},
+        {"x", {"x"}},                {"\n\r\n", {"", ""}},     {"a\rb\nc", {"a", "b", "c"}},
+        {std::string("\xFF\xC3\0", 3) + "\n", {std::string("\xFF\xC3\0", 3)}},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        lines.SetText(text);
+        EXPECT_EQ(test::LinesOf(lines), expected);
+    }
+    lines.SetText("one\r\ntwo");
+    EXPECT_EQ(lines.Text(), "one\r\ntwo\r\n");
+    lines.SetText("");
+    EXPECT_EQ(lines.Count(), 0);
+}
+
+TEST_F(LineStoreTest, WholeTextSetterSplitsRandomTextsLikeTheReferenceSplitter) {
+    std::mt19937 rng(42);
+    const char alphabet[] = {'a', 'b', '\r', '\n', ' ', '\xC3', '\0'};
+    for (size_t size : {size_t{1}, size_t{7}, size_t{100}, size_t{70000}, size_t{300000}}) {
+        SCOPED_TRACE(size);
+        std::string text;
+        for (size_t i = 0; i < size; ++i) {
+            // long runs without breaks, so that lines straddle copy chunks
+            const bool breakChar = std::uniform_int_distribution<int>(0, size > 1000 ? 40 : 3)(rng) == 0;
+            text += breakChar ? alphabet[2 + rng() % 2] : alphabet[rng() % 7 == 2 ? 0 : rng() % 7];
+        }
+        TRecordingStorage storage;
+        const bool hooks = size == 70000;
+        if (hooks) lines.PutRange(&storage, &storage);
+        lines.SetText(text);
+        const std::vector<std::string> expected = SplitTextIntoLines(text);
+        ASSERT_EQ(test::LinesOf(lines), expected);
+        EXPECT_EQ(lines.GetCapacity(), std::max<int32_t>(16, (lines.Count() + 15) / 16 * 16));
+        if (hooks) {
+            EXPECT_EQ(storage.Count(), lines.Count());
+            EXPECT_EQ(std::count(storage.Hooks.begin(), storage.Hooks.end(), "ins(5,1)"), 1);
+            lines.PutRange(&storage, nullptr);
+        }
+    }
+}
+
+TEST(LineMemory, LargeTextsAreSpreadOverBlocksThatEndAfterALineBreak) {
+    std::mt19937 rng(5);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        std::string text;
+        const int n = std::uniform_int_distribution<int>(1, 120)(rng);
+        for (int i = 0; i < n; ++i) text += "ab\r\n "[rng() % 5];
+        TVorEditStringMemory memory;
+        int32_t added = 0;
+        try {
+            added = memory.AppendSplitText(text, 8);
+        } catch (const ERangeError&) {
+            // a line (with its break) longer than a block
+            continue;
+        }
+        const std::vector<std::string> expected = SplitTextIntoLines(text);
+        ASSERT_EQ(added, static_cast<int32_t>(expected.size()));
+        for (int32_t i = 0; i < added; ++i) EXPECT_EQ(memory.LineText(i), expected[static_cast<size_t>(i)]);
+        EXPECT_LE(memory.BlockCount(), static_cast<int32_t>(text.size()));
+    }
+    TVorEditStringMemory memory;
+    EXPECT_THROW(memory.AppendSplitText("0123456789\n", 8), ERangeError);
+    EXPECT_EQ(memory.AppendSplitText("abc\r\ndef\r\nghi", 8), 3);
+    EXPECT_EQ(memory.BlockCount(), 2);
+}
+
+TEST_F(LineStoreTest, WholeTextSetterReportsLikeClearAndOneAddStrings) {
+    Fill(2);
+    lines.SetText("a\nb\nc");
+    EXPECT_EQ(rec.Log, (Log{"r13", "r11", "r14", "r0(0,-2)", "r2(0,0,2)", "r6", "r0(0,3)", "r2(0,3,2)", "r15",
+                            "r12", "r16"}));
+}
+
+TEST_F(LineStoreTest, SharedBlocksOutliveNoLineAndAreFreedWithTheLast) {
+    lines.SetText("aaa\nbbb\nccc");
+    EXPECT_EQ(lines.LineMemory().BlockCount(), 1);
+    lines.SetStrings(1, lines.Strings(0) + lines.Strings(1));
+    EXPECT_EQ(lines.LineMemory().BlockCount(), 2);
+    EXPECT_EQ(lines.Strings(2), "ccc");
+    lines.Delete(0);
+    lines.Delete(1);  // the last line that pointed into the shared block
+    EXPECT_EQ(lines.LineMemory().BlockCount(), 1);
+    EXPECT_EQ(test::LinesOf(lines), (std::vector<std::string>{"aaabbb"}));
+    lines.SetStrings(0, "");
+    EXPECT_EQ(lines.LineMemory().BlockCount(), 0);
+}
+
+// --- storages -----------------------------------------------------------------------
+
+TEST_F(LineStoreTest, AttachedStoragesFollowEveryLineChange) {
+    Fill(3);
+    TRecordingStorage storage;
+    lines.PutRange(&storage, &storage);
+    EXPECT_EQ(lines.GetRange(&storage), &storage);
+    EXPECT_EQ(storage.Count(), 3);
+    EXPECT_EQ(storage.Capacity(), lines.GetCapacity());
+    storage[1] = 11;
+    storage[2] = 22;
+
+    lines.Insert(1, "x");
+    EXPECT_EQ(storage.Hooks, (Log{"ins(1,1)", "text(1,1)"}));
+    EXPECT_EQ(storage.Count(), 4);
+    EXPECT_EQ(storage[2], 11);
+    storage.Hooks.clear();
+    lines.DeleteLines(0, 2);
+    EXPECT_EQ(storage.Hooks, (Log{"del(0,2)"}));
+    EXPECT_EQ(storage[1], 22);
+    storage.Hooks.clear();
+    lines.SetStrings(0, "y");
+    TVorStringList more({"m", "n"});
+    lines.AddStrings(more);
+    EXPECT_EQ(storage.Hooks, (Log{"text(0,1)", "ins(2,1)", "text(2,1)", "ins(3,1)", "text(3,1)"}));
+    storage.Hooks.clear();
+    lines.SetText("p\nq");
+    EXPECT_EQ(storage.Hooks, (Log{"text(0,1)", "text(1,1)", "text(2,1)", "text(3,1)", "del(0,4)", "ins(0,1)",
+                                  "text(0,1)", "ins(1,1)", "text(1,1)"}));
+    EXPECT_EQ(storage.Count(), 2);
+    lines.PutRange(&storage, nullptr);
+    EXPECT_EQ(lines.GetRange(&storage), nullptr);
+}
+
+TEST_F(LineStoreTest, InsertAndDeleteInOneUpdateReachStoragesButNoHandlers) {
+    Fill(6);
+    TRecordingStorage storage;
+    lines.PutRange(&storage, &storage);
+    TTestEditor editor(lines);
+    rec.Log.clear();
+    editor.IncreaseUpdateCount();
+    lines.InsertLines(5, 2);
+    lines.DeleteLines(5, 2);
+    editor.DecreaseUpdateCount();
+    EXPECT_EQ(rec.Log, (Log{"r9", "r13", "r11", "r14", "r15", "r12", "r16", "r10"}));
+    EXPECT_EQ(storage.Hooks, (Log{"ins(5,2)", "del(5,2)"}));
+    lines.PutRange(&storage, nullptr);
+}
+
+// --- notification sequences ----------------------------------------------------------
+
+TEST_F(LineStoreTest, SingleOperationsOutsideAnUpdate) {
+    struct Case {
+        const char* name;
+        int32_t fill;
+        std::function<void()> op;
+        Log expected;
+    };
+    const std::vector<Case> cases = {
+        {"set first line of empty store", 0, [&] { lines.SetStrings(0, "a"); },
+         {"r13", "r11", "r14", "r0(0,1)", "r2(0,1,0)", "r15", "r12", "r16"}},
+        {"clear", 3, [&] { lines.Clear(); },
+         {"r13", "r11", "r14", "r0(0,-3)", "r2(0,0,3)", "r6", "r2(0,0,3)", "r15", "r12", "r16"}},
+        {"clear empty", 0, [&] { lines.Clear(); }, {}},
+        {"set line", 3, [&] { lines.SetStrings(1, "z"); },
+         {"r13", "r11", "r14", "r1(1,1)", "r2(1,1,1)", "r15", "r12", "r16"}},
+        {"delete", 3, [&] { lines.Delete(2); },
+         {"r13", "r11", "r14", "r0(2,-1)", "r2(2,0,1)", "r15", "r12", "r16"}},
+        {"capacity below count", 5, [&] { lines.SetCapacity(2); }, {"r13", "r11", "r14", "r15", "r12", "r16"}},
+        {"delete lines", 5, [&] { lines.DeleteLines(1, 2); },
+         {"r13", "r11", "r14", "r0(1,-2)", "r2(1,0,2)", "r15", "r12", "r16"}},
+        {"insert no lines", 2, [&] { lines.InsertLines(1, 0); }, {}},
+        {"view layer deletion", 6, [&] { lines.SendNotification(nrLineCount, nullptr, 4, -2); },
+         {"r2(4,-2,0)", "r0(4,-2)"}},
+        {"view layer change", 6, [&] { lines.SendNotification(nrLineChange, nullptr, 4, 1); },
+         {"r2(4,1,1)", "r1(4,1)"}},
+        {"mark saved", 1, [&] { lines.MarkSaved(); }, {"r3(-1,-1)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lines.Clear();
+        Fill(c.fill);
+        c.op();
+        EXPECT_EQ(rec.Log, c.expected);
+    }
+}
+
+TEST_F(LineStoreTest, InsideOneUpdate) {
+    struct Case {
+        const char* name;
+        std::function<void()> op;
+        Log expected;  // between the begin and the end notifications
+    };
+    test::TVectorLines otherSender;
+    const std::vector<Case> cases = {
+        {"three adds merge", [&] { lines.Add("a"); lines.Add("b"); lines.Add("c"); },
+         {"r0(10,3)", "r2(10,3,0)"}},
+        {"insert then delete", [&] { lines.InsertLines(5, 2); lines.DeleteLines(5, 2); }, {}},
+        {"change inside inserted lines", [&] { lines.InsertLines(5, 3); lines.SetStrings(6, "x"); },
+         {"r0(5,3)", "r2(5,3,0)"}},
+        {"change after inserted lines", [&] { lines.InsertLines(5, 3); lines.SetStrings(9, "x"); },
+         {"r0(5,3)", "r1(9,1)", "r2(5,5,2)"}},
+        {"two senders", [&] { lines.InsertLines(5, 1); lines.SendNotification(nrLineCount, &otherSender, 6, 2); },
+         {"r0(5,1)", "r0(6,2)", "r2(5,3,0)"}},
+        {"collected range", [&] { lines.SetStrings(5, "c"); lines.InsertLines(6, 2); lines.Delete(3); },
+         {"r1(5,1)", "r0(6,2)", "r0(3,-1)", "r2(3,4,3)"}},
+        {"deletion inside held insertion", [&] { lines.InsertLines(2, 4); lines.DeleteLines(3, 2); },
+         {"r0(2,2)", "r2(2,2,0)"}},
+        {"deletion reaching past held insertion", [&] { lines.InsertLines(2, 2); lines.DeleteLines(3, 2); },
+         {"r0(2,2)", "r0(3,-2)", "r2(2,1,1)"}},
+        {"held count flushed by line edit", [&] { lines.Add("e"); lines.EditInsert(1, 1, "q"); },
+         {"r0(10,1)", "r1(0,1)", "r7", "r7", "r5(1,1,1,0,q)", "r2(0,11,10)"}},
+        {"clear", [&] { lines.Clear(); }, {"r0(0,-10)", "r2(0,0,10)", "r6", "r2(0,0,10)"}},
+    };
+    TTestEditor editor(lines);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lines.Clear();
+        Fill(10);
+        editor.IncreaseUpdateCount();
+        editor.IncreaseUpdateCount();
+        c.op();
+        editor.DecreaseUpdateCount();
+        editor.DecreaseUpdateCount();
+        Log expected = {"r9", "r13", "r11", "r14"};
+        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+        expected.insert(expected.end(), {"r15", "r12", "r16", "r10"});
+        // the line edit records an undo item outside a block
+        std::erase(rec.Log, "r8");
+        EXPECT_EQ(rec.Log, expected);
+    }
+}
+
+TEST_F(LineStoreTest, EndUpdateHandlersCannotStartNestedNotifications) {
+    Fill(2);
+    int calls = 0;
+    char tag = 0;
+    lines.AddGenericHandler(nrUpdateEnd, TNotifyEvent(this, &tag, [&](TVorObject*) {
+        ++calls;
+        lines.SetStrings(0, "inner");  // opens and closes a bracket of its own
+    }));
+    lines.SetStrings(1, "outer");
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(lines.Strings(0), "inner");
+    EXPECT_EQ(std::count(rec.Log.begin(), rec.Log.end(), "r13"), 1);
+    lines.RemoveHandlers(this);
+}
+
+TEST_F(LineStoreTest, IgnoredReasonsAreDroppedUntilTheCounterIsBack) {
+    Fill(3);
+    lines.IgnoreSendNotification(nrLineEdit, true);
+    lines.IgnoreSendNotification(nrLineEdit, true);
+    lines.IgnoreSendNotification(nrLineEdit, false);
+    lines.SendEditNotification(nrLineEdit, &lines, 1, 0, 1, 1, "x");
+    EXPECT_TRUE(rec.Log.empty());
+    lines.IgnoreSendNotification(nrLineEdit, false);
+    lines.IgnoreSendNotification(nrLineEdit, false);  // stops at 0
+    lines.SendEditNotification(nrLineEdit, &lines, 1, 0, 1, 1, "x");
+    EXPECT_EQ(rec.Log, (Log{"r5(1,1,1,0,x)"}));
+    EXPECT_THROW(lines.SendSimpleNotification(nrLineEdit, &lines), EVorEditError);
+    EXPECT_THROW(lines.SendNotification(nrLineEdit, &lines, 0, 1), EVorEditError);
+}
+
+TEST_F(LineStoreTest, HandlersRunNewestFirstAndMayRemoveThemselves) {
+    Log calls;
+    char tagA = 0;
+    char tagB = 0;
+    TVorObject ownerA;
+    TVorObject ownerB;
+    const TLineRangeEvent a(&ownerA, &tagA, [&](TVorEditStrings*, int32_t, int32_t) { calls.push_back("a"); });
+    const TLineRangeEvent b(&ownerB, &tagB, [&](TVorEditStrings*, int32_t, int32_t) {
+        calls.push_back("b");
+        lines.RemoveGenericHandler(nrLineCount, b);
+    });
+    lines.AddGenericHandler(nrLineCount, a);
+    lines.AddGenericHandler(nrLineCount, b);
+    lines.Add("1");
+    lines.Add("2");
+    EXPECT_EQ(calls, (Log{"b", "a", "a"}));
+    lines.AddGenericHandler(nrLineCount, b);
+    lines.AddGenericHandler(nrLineCount, a);  // moves to the end: called first
+    calls.clear();
+    lines.Add("3");
+    EXPECT_EQ(calls, (Log{"a", "b"}));
+    lines.RemoveHandlers(&ownerA);
+    calls.clear();
+    lines.Add("4");
+    EXPECT_TRUE(calls.empty());  // b removed itself again
+    EXPECT_THROW(lines.AddGenericHandler(nrLineEdit, a), EVorEditError);
+}
+
+// --- edit operations: notifications ---------------------------------------------------
+
+TEST_F(LineStoreTest, EditOperationsInsideACommand) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> text;
+        std::function<void()> op;
+        Log expected;  // between the begin and the end notifications of the command
+        std::vector<std::string> after;
+    };
+    const std::vector<Case> cases = {
+        {"insert", {"abc"}, [&] { lines.EditInsert(2, 1, "xy"); }, {"r1(0,1)", "r5(1,2,2,0,xy)"}, {"axybc"}},
+        {"insert padded", {"abc"}, [&] { lines.EditInsert(10, 1, "x"); },
+         {"r1(0,1)", "r5(1,4,7,0,      x)"}, {"abc      x"}},
+        {"delete", {"abcdef"}, [&] { lines.EditDelete(2, 1, 3); }, {"r1(0,1)", "r5(1,2,-3,0,)"}, {"aef"}},
+        {"delete cut at end", {"abc"}, [&] { lines.EditDelete(3, 1, 5); }, {"r1(0,1)", "r5(1,3,-1,0,)"}, {"ab"}},
+        {"delete just after end", {"abc"}, [&] { lines.EditDelete(4, 1, 2); }, {"r1(0,1)", "r5(1,4,0,0,)"}, {"abc"}},
+        {"delete past end", {"abc"}, [&] { lines.EditDelete(6, 1, 2); }, {"r5(1,6,0,0,)"}, {"abc"}},
+        {"delete nothing", {"abc"}, [&] { lines.EditDelete(1, 1, 0); }, {}, {"abc"}},
+        {"replace", {"abcdef"}, [&] { lines.EditReplace(5, 1, 9, "XYZ"); },
+         {"r1(0,1)", "r5(1,5,-2,0,)", "r5(1,5,3,0,XYZ)"}, {"abcdXYZ"}},
+        {"line break", {"abcd", "z"}, [&] { lines.EditLineBreak(3, 1); },
+         {"r1(0,1)", "r0(1,1)", "r5(1,3,0,1,)"}, {"ab", "cd", "z"}},
+        {"line break on empty store", {}, [&] { lines.EditLineBreak(1, 1); },
+         {"r0(0,1)", "r5(1,1,0,1,)", "r0(1,1)", "r5(1,1,0,1,)"}, {"", ""}},
+        {"insert on empty store", {}, [&] { lines.EditInsert(1, 1, "a"); },
+         {"r0(0,1)", "r5(1,1,0,1,)", "r1(0,1)", "r5(1,1,1,0,a)"}, {"a"}},
+        {"delete on empty store", {}, [&] { lines.EditDelete(1, 1, 3); }, {"r5(1,1,0,0,)"}, {}},
+        {"line join with fill", {"ab", "cd"}, [&] { lines.EditLineJoin(1, "--"); },
+         {"r1(0,1)", "r5(1,3,2,0,--)", "r1(0,1)", "r0(1,-1)", "r5(1,5,0,-1,)"}, {"ab--cd"}},
+        {"lines insert", {"a"}, [&] { lines.EditLinesInsert(1, 2, "t"); },
+         {"r0(0,2)", "r5(1,1,0,2,)", "r1(0,1)", "r5(1,1,1,0,t)"}, {"t", "", "a"}},
+        {"lines delete", {"a", "", "c", "d"}, [&] { lines.EditLinesDelete(1, 3); },
+         {"r1(0,1)", "r5(1,1,-1,0,)", "r1(2,1)", "r5(3,1,-1,0,)", "r0(0,-3)", "r5(1,1,0,-3,)"}, {"d"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lines.Clear();
+        for (const auto& s : c.text) lines.Add(s);
+        TTestEditor editor(lines);
+        rec.Log.clear();
+        editor.Command(c.op);
+        Log expected = {"r9", "r13", "r11", "r14"};
+        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+        expected.insert(expected.end(), {"r15", "r12", "r16", "r10"});
+        // the collected range and the undo and modified reports are checked
+        // elsewhere
+        Log got = rec.Log;
+        std::erase_if(got, [](const std::string& s) { return s.rfind("r2(", 0) == 0 || s == "r7" || s == "r8"; });
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(test::LinesOf(lines), c.after);
+    }
+}
+
+TEST_F(LineStoreTest, CommandEndsWithRangeThenUndoGroupThenEnd) {
+    Fill(2);
+    TTestEditor editor(lines);
+    lines.SetModified(false);
+    rec.Log.clear();
+    editor.Command([&] { lines.EditInsert(1, 2, "q"); });
+    EXPECT_EQ(rec.Log, (Log{"r9", "r13", "r11", "r14", "r1(1,1)", "r5(2,1,1,0,q)", "r2(1,1,1)", "r15", "r12", "r16",
+                            "r10", "r8", "r7"}));
+}
+
+// --- longest line, stamp, capacity ------------------------------------------------------
+
+TEST_F(LineStoreTest, LongestLineFollowsChanges) {
+    EXPECT_EQ(lines.GetLengthOfLongestLine(), 0);
+    lines.SetText("\n\n");
+    EXPECT_EQ(lines.GetLengthOfLongestLine(), 0);
+    lines.SetText("ab\nabcd\nabc");
+    EXPECT_EQ(lines.GetLengthOfLongestLine(), 4);
+    lines.InsertLines(0, 3);
+    EXPECT_EQ(lines.GetLengthOfLongestLine(), 4);
+    lines.SetStrings(4, "a");
+    EXPECT_EQ(lines.GetLengthOfLongestLine(), 3);
+    lines.EditInsert(1, 1, "123456");
+    EXPECT_EQ(lines.GetLengthOfLongestLine(), 6);
+    lines.Delete(0);
+    EXPECT_EQ(lines.GetLengthOfLongestLine(), 3);
+}
+
+TEST_F(LineStoreTest, TextChangeStampMovesWithEveryChangeAndWraps) {
+    int64_t last = lines.GetTextChangeStamp();
+    const std::vector<std::function<void()>> ops = {
+        [&] { lines.Add("a"); },        [&] { lines.SetStrings(0, "b"); }, [&] { lines.InsertLines(0, 2); },
+        [&] { lines.DeleteLines(0, 1); }, [&] { lines.SetCapacity(40); }, [&] { lines.Delete(0); },
+        [&] { lines.SetModified(true); }, [&] { lines.Clear(); },
+    };
+    for (size_t i = 0; i < ops.size(); ++i) {
+        SCOPED_TRACE(i);
+        ops[i]();
+        EXPECT_NE(lines.GetTextChangeStamp(), last);
+        last = lines.GetTextChangeStamp();
+    }
+    TVorObject obj;
+    lines.Add("x");
+    last = lines.GetTextChangeStamp();
+    lines.SetObjects(0, &obj);
+    EXPECT_EQ(lines.GetTextChangeStamp(), last);
+}
+
+TEST_F(LineStoreTest, FailingHandlersPropagateAndLeaveNoBracketOpen) {
+    Fill(2);
+    char tag = 0;
+    lines.AddGenericHandler(nrLineChange, TLineRangeEvent(this, &tag, [](TVorEditStrings*, int32_t, int32_t) {
+        throw std::runtime_error("handler failed");
+    }));
+    EXPECT_THROW(lines.EditInsert(1, 1, "x"), std::runtime_error);
+    EXPECT_FALSE(lines.GetIsInEditAction());
+    EXPECT_FALSE(lines.IsUpdating());
+    EXPECT_EQ(lines.Strings(0), "xline0");  // the change itself was made
+    lines.RemoveHandlers(this);
+    rec.Log.clear();
+    lines.SetStrings(1, "y");
+    EXPECT_EQ(rec.Log, (Log{"r13", "r11", "r14", "r1(1,1)", "r2(1,1,1)", "r15", "r12", "r16"}));
+    EXPECT_THROW(lines.EditInsert(0, 1, "x"), ERangeError);  // byte columns start at 1
+    EXPECT_FALSE(lines.GetIsInEditAction());
+}
+
+TEST_F(LineStoreTest, CapacityGrowsInSteps) {
+    for (int i = 0; i < 16; ++i) lines.Add("x");
+    EXPECT_EQ(lines.GetCapacity(), 16);
+    lines.Add("x");
+    EXPECT_EQ(lines.GetCapacity(), 32);
+    while (lines.Count() < 80) lines.Add("x");
+    EXPECT_EQ(lines.GetCapacity(), 80);
+    lines.Add("x");
+    EXPECT_EQ(lines.GetCapacity(), 100);
+    TVorStringList more(std::vector<std::string>(5, "y"));
+    lines.Clear();
+    lines.AddStrings(more);
+    EXPECT_EQ(lines.GetCapacity(), 16);
+    lines.InsertLines(0, 20);
+    EXPECT_EQ(lines.GetCapacity(), 25);
+}
+
+TEST_F(LineStoreTest, DisplayViewAndEditorsAreAttached) {
+    ASSERT_NE(lines.GetDisplayView(), nullptr);
+    TVorObject e1;
+    TVorObject e2;
+    lines.AttachVorEdit(&e1);
+    lines.AttachVorEdit(&e2);
+    lines.AttachVorEdit(&e1);
+    EXPECT_EQ(lines.AttachedVorEditCount(), 2);
+    lines.DetachVorEdit(&e1);
+    EXPECT_EQ(lines.AttachedVorEdits(0), &e2);
+    EXPECT_THROW(lines.AttachedVorEdits(1), ERangeError);
+}
+
+}  // namespace
+}  // namespace vor

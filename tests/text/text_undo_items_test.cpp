@@ -1,0 +1,371 @@
+// Undo, redo and the modified state of the line store: the text undo items,
+// their inverses, the line flags across saves, and undo driving (including
+// a step whose item fails).
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "text/edit_string_list.h"
+#include "text/store_test_support.h"
+#include "text/text_undo_items.h"
+
+namespace vor {
+namespace {
+
+using test::LinesOf;
+using test::TTestEditor;
+using Lines = std::vector<std::string>;
+using Flags = TVorEditStringFlags;
+
+const Flags kNone;
+const Flags kMod{sfModified};
+const Flags kModSaved{sfModified, sfSaved};
+
+class UndoTest : public ::testing::Test {
+protected:
+    TVorEditStringList lines;
+    TTestEditor editor{lines};
+
+    void SetUp() override { lines.SetModified(false); }
+    void SetText(const Lines& text) {
+        lines.Clear();
+        for (const auto& s : text) lines.Add(s);
+    }
+    // The text items of the newest group of a list, as debug strings with
+    // the class told apart by a prefix.
+    static std::vector<std::string> TextItems(TVorEditUndoList& list) {
+        std::vector<std::string> out;
+        TVorEditUndoGroup* group = list.PeekItem();
+        if (group == nullptr) return out;
+        for (int32_t i = 0; i < group->Count(); ++i) {
+            TVorEditUndoItem* item = group->Items(i);
+            if (item->IsCaretInfo() || dynamic_cast<TVorEditUndoMarkModified*>(item) != nullptr) continue;
+            std::string kind;
+            if (dynamic_cast<TVorEditUndoTxtInsert*>(item)) kind = "ins ";
+            if (dynamic_cast<TVorEditUndoTxtDelete*>(item)) kind = "del ";
+            if (dynamic_cast<TVorEditUndoTxtLineBreak*>(item)) kind = "break";
+            if (dynamic_cast<TVorEditUndoTxtLineJoin*>(item)) kind = "join ";
+            if (dynamic_cast<TVorEditUndoTxtLinesIns*>(item)) kind = "lines+ ";
+            if (dynamic_cast<TVorEditUndoTxtLinesDel*>(item)) kind = "lines- ";
+            out.push_back(kind + item->DebugString());
+        }
+        return out;
+    }
+};
+
+TEST_F(UndoTest, InsertUndoRedoAndTheModifiedState) {
+    std::vector<bool> modified;
+    char tag = 0;
+    lines.AddGenericHandler(nrModifiedChanged,
+                            TNotifyEvent(this, &tag, [&](TVorObject*) { modified.push_back(lines.Modified()); }));
+    editor.Command([&] { lines.EditInsert(1, 1, "abc"); });
+    EXPECT_EQ(LinesOf(lines), (Lines{"abc"}));
+    EXPECT_TRUE(lines.Modified());
+    EXPECT_TRUE(editor.Undo());
+    EXPECT_EQ(lines.Strings(0), "");
+    EXPECT_FALSE(lines.Modified());
+    EXPECT_TRUE(editor.Redo());
+    EXPECT_EQ(lines.Strings(0), "abc");
+    EXPECT_TRUE(lines.Modified());
+    EXPECT_FALSE(editor.Redo());
+    EXPECT_EQ(modified, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(editor.UpdateCount(), 0);
+    EXPECT_EQ(lines.SenderUpdateCount(), 0);
+    EXPECT_FALSE(lines.GetIsUndoing());
+    EXPECT_FALSE(lines.GetIsRedoing());
+    lines.RemoveHandlers(this);
+}
+
+TEST_F(UndoTest, LineFlagsAcrossASaveAndBack) {
+    SetText({"line"});
+    EXPECT_EQ(lines.GetLineFlags(0), kNone);
+    editor.Command([&] { lines.EditInsert(1, 1, "a"); });
+    EXPECT_EQ(lines.GetLineFlags(0), kMod);
+    lines.MarkSaved();
+    EXPECT_EQ(lines.GetLineFlags(0), kModSaved);
+    editor.Command([&] { lines.EditInsert(1, 1, "b"); });
+    EXPECT_EQ(lines.GetLineFlags(0), kMod);
+    editor.Undo();
+    EXPECT_EQ(lines.GetLineFlags(0), kModSaved);
+    EXPECT_EQ(lines.Strings(0), "aline");
+    editor.Undo();
+    EXPECT_EQ(lines.GetLineFlags(0), kNone);
+    EXPECT_EQ(lines.Strings(0), "line");
+    editor.Redo();
+    EXPECT_EQ(lines.GetLineFlags(0), kModSaved);  // back at the saved state
+    editor.Redo();
+    EXPECT_EQ(lines.GetLineFlags(0), kMod);
+}
+
+TEST_F(UndoTest, SavedFlagBecomesModifiedWhenTheSavedStateIsOutOfReach) {
+    SetText({"x", "y"});
+    editor.Command([&] { lines.EditInsert(1, 1, "a"); });
+    lines.MarkSaved();
+    editor.Command([&] { lines.EditInsert(1, 1, "b"); });
+    // Undo the "b" step: the flags item puts {modified, saved} back, since
+    // the redo list is at its saved marker.
+    editor.Undo();
+    EXPECT_EQ(lines.GetLineFlags(0), kModSaved);
+    // A flags item with the saved flag, performed while the receiving list
+    // has a saved marker it is not at, gives a plain modified flag.
+    lines.GetRedoList()->MarkTopAsSaved();
+    editor.Command([&] { lines.EditInsert(1, 2, "c"); });  // clears the redo list
+    lines.GetRedoList()->MarkTopAsSaved();
+    TVorEditUndoMarkModified item(0, SharedFlagsModifiedSaved());
+    lines.SetIsUndoing(true);
+    lines.GetRedoList()->BeginBlock();
+    lines.GetRedoList()->AddChange(std::make_unique<TVorEditUndoTxtLineBreak>(1));  // now past the marker
+    EXPECT_TRUE(item.PerformUndo(&lines));
+    lines.GetRedoList()->EndBlock();
+    lines.SetIsUndoing(false);
+    EXPECT_EQ(lines.GetLineFlags(0), kMod);
+}
+
+TEST_F(UndoTest, FlagsItemsOfSeveralLines) {
+    SetText({"a", "b", "c"});
+    lines.SetLineFlags(0, kModSaved);
+    lines.SetLineFlags(2, kMod);
+    auto recorded = std::make_shared<std::vector<Flags>>(std::vector<Flags>{kNone, kMod, kModSaved, kMod});
+    TVorEditUndoMarkModified item(1, recorded);
+    EXPECT_EQ(item.DebugString(), "Y=1 Cnt=4");
+    lines.SetIsUndoing(true);
+    EXPECT_TRUE(item.PerformUndo(&lines));
+    lines.SetIsUndoing(false);
+    // lines 1 and 2 exist; entries for lines 3 and 4 do not apply
+    EXPECT_EQ(lines.GetLineFlags(0), kModSaved);
+    EXPECT_EQ(lines.GetLineFlags(1), kNone);
+    EXPECT_EQ(lines.GetLineFlags(2), kMod);
+    auto* inverse = dynamic_cast<TVorEditUndoMarkModified*>(lines.GetRedoList()->PeekItem()->Items(0));
+    ASSERT_NE(inverse, nullptr);
+    EXPECT_EQ(inverse->LineIndex(), 1);
+    EXPECT_EQ(inverse->Flags(), (std::vector<Flags>{kNone, kMod, kNone, kNone}));
+
+    TVorEditUndoMarkModified gone(7, SharedFlagsModified());
+    EXPECT_TRUE(gone.PerformUndo(&lines));  // no such line: nothing, nothing recorded
+    EXPECT_EQ(lines.GetRedoList()->GroupCount(), 1);
+}
+
+TEST_F(UndoTest, EditsMarkLinesAndRecordTheirFlagsOnce) {
+    SetText({"abc", "def"});
+    editor.Command([&] { lines.EditLineBreak(2, 1); });
+    EXPECT_EQ(LinesOf(lines), (Lines{"a", "bc", "def"}));
+    EXPECT_EQ(lines.GetLineFlags(0), kMod);
+    EXPECT_EQ(lines.GetLineFlags(1), kMod);
+    EXPECT_EQ(lines.GetLineFlags(2), kNone);
+    editor.Command([&] { lines.EditLineBreak(1, 3); });  // column 1 of a non-empty line
+    EXPECT_EQ(lines.GetLineFlags(2), kMod);
+    EXPECT_EQ(lines.GetLineFlags(3), kNone);
+    editor.Command([&] { lines.EditLineBreak(1, 3); });  // column 1 of an empty line
+    EXPECT_EQ(lines.GetLineFlags(2), kMod);
+    EXPECT_EQ(lines.GetLineFlags(3), kNone);
+    editor.Undo();
+    editor.Undo();
+    editor.Undo();
+    EXPECT_EQ(LinesOf(lines), (Lines{"abc", "def"}));
+    EXPECT_EQ(lines.GetLineFlags(0), kNone);
+    EXPECT_EQ(lines.GetLineFlags(1), kNone);
+}
+
+TEST_F(UndoTest, InverseItemsOfEachKind) {
+    struct Case {
+        const char* name;
+        Lines text;
+        std::function<void()> edit;
+        Lines afterEdit;
+        std::vector<std::string> redoItems;  // text items the undo leaves in the redo list
+        std::vector<std::string> undoItems;  // text items the redo leaves in the undo list
+    };
+    const std::vector<Case> cases = {
+        {"insert two letters", {"x", "abcd"}, [&] { lines.EditInsert(3, 2, "XY"); }, {"x", "abXYcd"},
+         {"del X=3 Y=2 text=XY"}, {"ins X=3 Y=2 len=2"}},
+        {"padded insert", {"ab"}, [&] { lines.EditInsert(5, 1, "z"); }, {"ab  z"},
+         {"del X=3 Y=1 text=  z"}, {"ins X=3 Y=1 len=3"}},
+        {"line break", {"abcdefgh", "z"}, [&] { lines.EditLineBreak(5, 1); }, {"abcd", "efgh", "z"},
+         {"join X=5 Y=1"}, {"break Y=1"}},
+        {"lines delete", {"a", "bb", "ccc", "d"}, [&] { lines.EditLinesDelete(1, 3); }, {"d"},
+         {"lines+ Y=1 Cnt=3", "ins X=1 Y=3 len=3", "ins X=1 Y=2 len=2", "ins X=1 Y=1 len=1"},
+         {"del X=1 Y=1 text=a", "del X=1 Y=2 text=bb", "del X=1 Y=3 text=ccc", "lines- Y=1 Cnt=3"}},
+        {"lines insert with text", {"a"}, [&] { lines.EditLinesInsert(1, 2, "new"); }, {"new", "", "a"},
+         {"del X=1 Y=1 text=new", "lines- Y=1 Cnt=2"}, {"lines+ Y=1 Cnt=2", "ins X=1 Y=1 len=3"}},
+        {"join with fill", {"ab", "cd"}, [&] { lines.EditLineJoin(1, "--"); }, {"ab--cd"},
+         {"break Y=1", "del X=3 Y=1 text=--"}, {"ins X=3 Y=1 len=2", "join X=5 Y=1"}},
+        {"replace", {"abcdef"}, [&] { lines.EditReplace(2, 1, 3, "XY"); }, {"aXYef"},
+         {"del X=2 Y=1 text=XY", "ins X=2 Y=1 len=3"}, {"del X=2 Y=1 text=bcd", "ins X=2 Y=1 len=2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetText(c.text);
+        lines.GetUndoList()->Clear();
+        lines.GetRedoList()->Clear();
+        editor.Command(c.edit);
+        EXPECT_EQ(LinesOf(lines), c.afterEdit);
+        EXPECT_EQ(lines.GetUndoList()->GroupCount(), 1);
+        EXPECT_TRUE(editor.Undo());
+        EXPECT_EQ(LinesOf(lines), c.text);
+        EXPECT_EQ(TextItems(*lines.GetRedoList()), c.redoItems);
+        EXPECT_EQ(lines.GetUndoList()->GroupCount(), 0);
+        EXPECT_TRUE(editor.Redo());
+        EXPECT_EQ(LinesOf(lines), c.afterEdit);
+        EXPECT_EQ(TextItems(*lines.GetUndoList()), c.undoItems);
+        EXPECT_TRUE(editor.Undo());
+        EXPECT_EQ(LinesOf(lines), c.text);
+    }
+}
+
+TEST_F(UndoTest, TwoInsertsInOneGroupStayTwoItems) {
+    SetText({""});
+    editor.Command([&] {
+        lines.EditInsert(1, 1, "a");
+        lines.EditInsert(2, 1, "b");
+    });
+    EXPECT_EQ(TextItems(*lines.GetUndoList()), (std::vector<std::string>{"ins X=1 Y=1 len=1", "ins X=2 Y=1 len=1"}));
+}
+
+TEST_F(UndoTest, ItemsDoNothingForOtherCallers) {
+    TVorObject other;
+    std::vector<std::unique_ptr<TVorEditUndoItem>> items;
+    items.push_back(std::make_unique<TVorEditUndoTxtInsert>(1, 1, 1));
+    items.push_back(std::make_unique<TVorEditUndoTxtDelete>(1, 1, "x"));
+    items.push_back(std::make_unique<TVorEditUndoTxtLineBreak>(1));
+    items.push_back(std::make_unique<TVorEditUndoTxtLineJoin>(1, 1));
+    items.push_back(std::make_unique<TVorEditUndoTxtLinesIns>(1, 1));
+    items.push_back(std::make_unique<TVorEditUndoTxtLinesDel>(1, 1));
+    items.push_back(std::make_unique<TVorEditUndoMarkModified>(0, SharedFlagsNone()));
+    SetText({"abc"});
+    for (auto& item : items) {
+        EXPECT_FALSE(item->PerformUndo(&other));
+        EXPECT_FALSE(item->PerformUndo(nullptr));
+        EXPECT_FALSE(item->IsCaretInfo());
+        EXPECT_FALSE(item->IsEqual(item.get()));
+    }
+    EXPECT_EQ(LinesOf(lines), (Lines{"abc"}));
+    EXPECT_EQ(items[2]->DebugString(), " Y=1");
+}
+
+TEST_F(UndoTest, NewEditClearsRedoButRedoneItemsDoNot) {
+    SetText({""});
+    editor.Command([&] { lines.EditInsert(1, 1, "a"); });
+    editor.Command([&] { lines.EditInsert(2, 1, "b"); });
+    editor.Undo();
+    editor.Undo();
+    EXPECT_EQ(lines.GetRedoList()->GroupCount(), 2);
+    editor.Redo();
+    EXPECT_EQ(lines.GetRedoList()->GroupCount(), 1);
+    editor.Command([&] { lines.EditInsert(1, 1, "c"); });
+    EXPECT_EQ(lines.GetRedoList()->GroupCount(), 0);
+    EXPECT_EQ(lines.Strings(0), "ca");
+}
+
+TEST_F(UndoTest, ModifiedAfterTheMaximumDroppedTheUnmodifiedState) {
+    lines.GetUndoList()->SetMaxUndoActions(2);
+    SetText({""});
+    lines.SetModified(false);
+    // a group that a block adds is trimmed when the next item arrives
+    for (const char* s : {"a", "b", "c", "d"}) editor.Command([&] { lines.EditInsert(1, 1, s); });
+    EXPECT_EQ(lines.GetUndoList()->GroupCount(), 3);
+    editor.Undo();
+    editor.Undo();
+    editor.Undo();
+    EXPECT_EQ(lines.Strings(0), "a");
+    EXPECT_TRUE(lines.Modified());
+    EXPECT_TRUE(lines.GetUndoList()->FullUndoImpossible());
+    EXPECT_FALSE(editor.Undo());
+}
+
+TEST_F(UndoTest, ModifiedClearedWhileRedoIsPossible) {
+    SetText({""});
+    editor.Command([&] { lines.EditInsert(1, 1, "a"); });
+    editor.Command([&] { lines.EditInsert(1, 1, "b"); });
+    editor.Undo();
+    lines.SetModified(false);  // "a" counts as unmodified now
+    editor.Undo();
+    EXPECT_TRUE(lines.Modified());
+    editor.Redo();
+    EXPECT_FALSE(lines.Modified());
+    editor.Redo();
+    EXPECT_TRUE(lines.Modified());
+    editor.Undo();
+    EXPECT_FALSE(lines.Modified());
+}
+
+// An item that fails the first time it is performed.
+class TFailingItem : public TVorEditUndoItem {
+public:
+    explicit TFailingItem(int* performed) : performed_(performed) {}
+    bool PerformUndo(TVorObject* caller) override {
+        if (dynamic_cast<TVorEditStringList*>(caller) == nullptr) return false;
+        if (failNext_) {
+            failNext_ = false;
+            throw std::runtime_error("item failed");
+        }
+        ++*performed_;
+        return true;
+    }
+
+private:
+    int* performed_;
+    bool failNext_ = true;
+};
+
+TEST_F(UndoTest, FailingItemKeepsTheRestOfItsStepUndoable) {
+    SetText({""});
+    int performed = 0;
+    editor.Command([&] {
+        lines.EditInsert(1, 1, "a");
+        lines.GetUndoList()->AddChange(std::make_unique<TFailingItem>(&performed));
+        lines.EditInsert(2, 1, "b");
+    });
+    EXPECT_EQ(lines.Strings(0), "ab");
+    EXPECT_THROW(editor.Undo(), std::runtime_error);
+    EXPECT_EQ(lines.Strings(0), "a");  // "b" was undone before the failure
+    EXPECT_FALSE(lines.GetIsUndoing());
+    EXPECT_FALSE(lines.GetUndoList()->IsLocked());
+    EXPECT_EQ(lines.GetRedoList()->BlockCount(), 0);
+    EXPECT_EQ(editor.UpdateCount(), 0);
+    EXPECT_EQ(lines.SenderUpdateCount(), 0);
+    EXPECT_TRUE(lines.Modified());
+    // the rest of the step, the failing item among it, is still there
+    EXPECT_TRUE(editor.Undo());
+    EXPECT_EQ(performed, 1);
+    EXPECT_EQ(lines.Strings(0), "");
+    EXPECT_FALSE(lines.Modified());
+    EXPECT_FALSE(editor.Undo());
+    EXPECT_TRUE(editor.Redo());
+    EXPECT_EQ(lines.Strings(0), "a");
+    EXPECT_TRUE(editor.Redo());
+    EXPECT_EQ(lines.Strings(0), "ab");
+}
+
+TEST_F(UndoTest, FailureBeforeAnyChangeKeepsTheMarkers) {
+    SetText({""});
+    int performed = 0;
+    editor.Command([&] { lines.GetUndoList()->AddChange(std::make_unique<TFailingItem>(&performed)); });
+    lines.SetModified(false);
+    lines.MarkSaved();
+    EXPECT_THROW(editor.Undo(), std::runtime_error);
+    EXPECT_TRUE(lines.GetUndoList()->IsTopMarkedAsUnmodified());
+    EXPECT_TRUE(lines.GetUndoList()->IsTopMarkedAsSaved());
+    EXPECT_EQ(lines.GetRedoList()->GroupCount(), 0);
+    EXPECT_TRUE(editor.Undo());
+    EXPECT_EQ(performed, 1);
+}
+
+TEST_F(UndoTest, RedoThatAddsNothingLeavesNoInsideRedoBehind) {
+    SetText({"x"});
+    // a group of caret items only, as an editor may leave in the redo list
+    lines.GetRedoList()->BeginBlock();
+    lines.GetRedoList()->AddChange(std::make_unique<test::TTestCaretItem>(TPoint{2, 1}));
+    lines.GetRedoList()->AddChange(std::make_unique<TVorEditUndoMarkModified>(0, SharedFlagsNone()));
+    lines.GetRedoList()->EndBlock();
+    ASSERT_EQ(lines.GetRedoList()->GroupCount(), 1);
+    lines.GetUndoList()->SetMaxUndoActions(0);  // the undo list takes nothing
+    EXPECT_TRUE(editor.Redo());
+    EXPECT_FALSE(lines.GetUndoList()->IsInsideRedo());
+}
+
+}  // namespace
+}  // namespace vor

@@ -1,0 +1,806 @@
+#include "text/edit_string_list.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+#include <variant>
+
+#include "base/editor_types.h"
+#include "base/int_helpers.h"
+#include "text/display_view.h"
+#include "text/logical_physical_convertor.h"
+#include "text/text_undo_items.h"
+
+namespace vor {
+
+namespace {
+
+// Raises the edit-action counter for a scope, lowering it on every way out.
+class TEditActionGuard {
+public:
+    explicit TEditActionGuard(TVorEditStrings& lines) : lines_(lines) { lines_.IncIsInEditAction(); }
+    ~TEditActionGuard() { lines_.DecIsInEditAction(); }
+    TEditActionGuard(const TEditActionGuard&) = delete;
+    TEditActionGuard& operator=(const TEditActionGuard&) = delete;
+
+private:
+    TVorEditStrings& lines_;
+};
+
+// Sets a flag for a scope.
+class TFlagGuard {
+public:
+    explicit TFlagGuard(bool& flag) : flag_(flag) { flag_ = true; }
+    ~TFlagGuard() { flag_ = false; }
+    TFlagGuard(const TFlagGuard&) = delete;
+    TFlagGuard& operator=(const TFlagGuard&) = delete;
+
+private:
+    bool& flag_;
+};
+
+int32_t RangeListIndex(TVorEditNotifyReason reason) {
+    switch (reason) {
+        case nrLineCount: return 0;
+        case nrLineChange: return 1;
+        case nrHighlightChanged: return 2;
+        case nrViewMappingChanged: return 3;
+        default: throw EVorEditError("Invalid");
+    }
+}
+
+// A byte column (1-based) as an offset into a line; below 1 is a range error.
+size_t ColumnOffset(int32_t logX) {
+    if (logX < 1) throw ERangeError("Range check error: byte column " + std::to_string(logX));
+    return static_cast<size_t>(logX) - 1;
+}
+
+int32_t Len32(const std::string& s) { return CheckedNarrow<int32_t>(s.size()); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Creation
+
+TVorEditStringList::TVorEditStringList()
+    : fLines(std::make_unique<TVorEditStringMemory>()),
+      fDisplayView(std::make_unique<TVorDisplayBuffer>(this)),
+      fRedoList(std::make_unique<TVorEditUndoList>()),
+      fUndoList(std::make_unique<TVorEditUndoList>()) {
+    fUndoList->SetOnAddedUndo(TVorEditUndoAddedEvent(this, &TVorEditStringList::UndoItemAdded));
+    fRedoList->SetOnAddedUndo(TVorEditUndoAddedEvent(this, &TVorEditStringList::UndoItemAdded));
+    SetIsUtf8(true);
+    fLongestLineIndex = -1;
+}
+
+TVorEditStringList::~TVorEditStringList() {
+    try {
+        fLines->SetCount(0);
+        fLines->SetCapacity(0);
+    } catch (...) {
+        // a failing storage hook must not escape a destructor
+    }
+}
+
+void TVorEditStringList::AttachVorEdit(TVorObject* editor) {
+    if (std::find(fAttachedEditors.begin(), fAttachedEditors.end(), editor) == fAttachedEditors.end())
+        fAttachedEditors.push_back(editor);
+}
+
+void TVorEditStringList::DetachVorEdit(TVorObject* editor) { std::erase(fAttachedEditors, editor); }
+
+TVorObject* TVorEditStringList::AttachedVorEdits(int32_t index) const {
+    CheckIndex(index, fAttachedEditors.size());
+    return fAttachedEditors[static_cast<size_t>(index)];
+}
+
+void TVorEditStringList::ListIndexOutOfBounds(int32_t index) {
+    throw EVorEditStringList("Invalid stringlist index " + std::to_string(index));
+}
+
+void TVorEditStringList::IncTextChangeStamp() {
+    // wraps from the largest value to the smallest
+    fTextChangeStamp = static_cast<int64_t>(static_cast<uint64_t>(fTextChangeStamp) + 1u);
+}
+
+// ---------------------------------------------------------------------------
+// Line access
+
+std::string_view TVorEditStringList::LineView(int32_t index) const {
+    if (index < 0 || index >= fLines->Count()) return std::string_view();
+    return fLines->LineText(index);
+}
+
+std::string TVorEditStringList::GetString(int32_t index) const { return std::string(LineView(index)); }
+
+std::string TVorEditStringList::GetExpandedString(int32_t index) { return GetString(index); }
+
+void TVorEditStringList::PutString(int32_t index, const std::string& text) {
+    if (index == 0 && fLines->Count() == 0) {
+        Add(text);
+        return;
+    }
+    if (index < 0 || index >= fLines->Count()) ListIndexOutOfBounds(index);
+    TVorStringsUpdateGuard bracket(*this);
+    fLongestLineIndex = -1;
+    fLines->SetLineText(index, text);
+    IncTextChangeStamp();
+    SendNotification(nrLineChange, this, index, 1);
+}
+
+TVorObject* TVorEditStringList::GetObject(int32_t index) const {
+    if (index < 0 || index >= fLines->Count()) return nullptr;
+    return fLines->LineObject(index);
+}
+
+void TVorEditStringList::PutObject(int32_t index, TVorObject* object) {
+    if (index < 0 || index >= fLines->Count()) ListIndexOutOfBounds(index);
+    if (fLines->LineObject(index) == object) return;
+    TVorStringsUpdateGuard bracket(*this);
+    fLines->SetLineObject(index, object);
+}
+
+const char* TVorEditStringList::GetPChar(int32_t index, int32_t& len) {
+    if (index == 0 && fLines->Count() == 0) {
+        len = 0;
+        return nullptr;
+    }
+    if (index < 0 || index >= fLines->Count()) ListIndexOutOfBounds(index);
+    const std::string_view text = fLines->LineText(index);
+    len = static_cast<int32_t>(text.size());
+    return text.data();
+}
+
+int32_t TVorEditStringList::GetCount() const { return fLines->Count(); }
+
+int32_t TVorEditStringList::GetCapacity() const { return fLines->Capacity(); }
+
+TVorEditStringFlags TVorEditStringList::GetLineFlags(int32_t index) const {
+    if (index < 0 || index >= fLines->Count()) return TVorEditStringFlags();
+    return fLines->LineFlags(index);
+}
+
+void TVorEditStringList::SetLineFlags(int32_t index, TVorEditStringFlags flags) {
+    fLines->SetLineFlags(index, flags);
+}
+
+std::string TVorEditStringList::GetText() const {
+    const std::string& br = LineBreak();
+    size_t total = 0;
+    for (int32_t i = 0; i < fLines->Count(); ++i) total += fLines->LineText(i).size() + br.size();
+    std::string text;
+    text.reserve(total);
+    for (int32_t i = 0; i < fLines->Count(); ++i) {
+        text.append(fLines->LineText(i));
+        text.append(br);
+    }
+    return text;
+}
+
+// ---------------------------------------------------------------------------
+// Line-count operations
+
+void TVorEditStringList::Grow() {
+    const int32_t capacity = fLines->Capacity();
+    const int32_t delta = capacity > 64 ? capacity / 4 : 16;
+    fLines->SetCapacity(CheckedNarrow<int32_t>(static_cast<int64_t>(capacity) + delta));
+}
+
+void TVorEditStringList::SetCapacity(int32_t capacity) {
+    if (capacity < 0) throw ERangeError("Range check error: negative capacity");
+    TVorStringsUpdateGuard bracket(*this);
+    if (capacity < fLines->Count()) {
+        fLines->SetCount(capacity);
+        fLongestLineIndex = -1;
+    }
+    fLines->SetCapacity(capacity);
+    IncTextChangeStamp();
+}
+
+int32_t TVorEditStringList::Add(const std::string& text) {
+    const int32_t index = fLines->Count();
+    Insert(index, text);
+    return index;
+}
+
+void TVorEditStringList::Insert(int32_t index, const std::string& text) {
+    if (index < 0 || index > fLines->Count()) ListIndexOutOfBounds(index);
+    TVorStringsUpdateGuard bracket(*this);
+    if (fLines->Count() == fLines->Capacity()) Grow();
+    fLines->InsertRows(index, 1);
+    fLongestLineIndex = -1;
+    fLines->SetLineText(index, text);
+    IncTextChangeStamp();
+    SendNotification(nrLineCount, this, index, 1);
+}
+
+void TVorEditStringList::Delete(int32_t index) {
+    if (index < 0 || index >= fLines->Count()) ListIndexOutOfBounds(index);
+    TVorStringsUpdateGuard bracket(*this);
+    fLines->DeleteRows(index, 1);
+    fLongestLineIndex = -1;
+    IncTextChangeStamp();
+    SendNotification(nrLineCount, this, index, -1);
+}
+
+void TVorEditStringList::InsertLines(int32_t index, int32_t numLines) {
+    if (numLines < 1) return;
+    if (index < 0 || index > fLines->Count()) ListIndexOutOfBounds(index);
+    TVorStringsUpdateGuard bracket(*this);
+    const int64_t needed = static_cast<int64_t>(fLines->Count()) + numLines;
+    if (fLines->Capacity() < needed) fLines->SetCapacity(CheckedNarrow<int32_t>(needed));
+    fLines->InsertRows(index, numLines);
+    fLongestLineIndex = -1;
+    IncTextChangeStamp();
+    SendNotification(nrLineCount, this, index, numLines);
+}
+
+void TVorEditStringList::DeleteLines(int32_t index, int32_t numLines) {
+    if (numLines < 1) return;
+    if (index < 0 || static_cast<int64_t>(index) + numLines > fLines->Count()) ListIndexOutOfBounds(index);
+    TVorStringsUpdateGuard bracket(*this);
+    fLines->DeleteRows(index, numLines);
+    fLongestLineIndex = -1;
+    IncTextChangeStamp();
+    SendNotification(nrLineCount, this, index, -numLines);
+}
+
+void TVorEditStringList::InsertStrings(int32_t index, const TVorStrings& newStrings) {
+    const int32_t n = newStrings.GetCount();
+    if (n == 0) return;
+    TVorStringsUpdateGuard bracket(*this);
+    InsertLines(index, n);
+    for (int32_t i = 0; i < n; ++i) PutString(index + i, newStrings.GetString(i));
+}
+
+void TVorEditStringList::AddStrings(const TVorStrings& list) {
+    const int32_t n = list.GetCount();
+    if (n == 0) return;
+    TVorStringsUpdateGuard bracket(*this);
+    fLongestLineIndex = -1;
+    const int32_t first = fLines->Count();
+    const int64_t needed = static_cast<int64_t>(first) + n;
+    if (fLines->Capacity() < needed) fLines->SetCapacity(CheckedNarrow<int32_t>((needed + 15) / 16 * 16));
+    fLines->AppendLines(list, 0, n);
+    IncTextChangeStamp();
+    SendNotification(nrLineCount, this, first, n);
+}
+
+void TVorEditStringList::Clear() {
+    const int32_t n = fLines->Count();
+    if (n > 0) {
+        TVorStringsUpdateGuard bracket(*this);
+        fLines->SetCount(0);
+        fLines->SetCapacity(0);
+        IncTextChangeStamp();
+        SendNotification(nrLineCount, this, 0, -n);
+        SendSimpleNotification(nrCleared, this);
+    }
+    fLongestLineIndex = -1;
+}
+
+void TVorEditStringList::SetText(const std::string& text) {
+    if (text.empty()) {
+        Clear();
+        return;
+    }
+    TVorStringsUpdateGuard bracket(*this);
+    Clear();
+    fLongestLineIndex = -1;
+    const int32_t first = fLines->Count();
+    const int32_t n = fLines->AppendSplitText(text);
+    if (n == 0) return;
+    IncTextChangeStamp();
+    SendNotification(nrLineCount, this, first, n);
+}
+
+// ---------------------------------------------------------------------------
+// Storages, widths, stepping, display view
+
+TVorManagedStorageMem* TVorEditStringList::GetRange(const void* key) { return fLines->Storages().GetStorage(key); }
+
+void TVorEditStringList::PutRange(const void* key, TVorManagedStorageMem* storage) {
+    fLines->Storages().SetStorage(key, storage);
+    if (storage != nullptr) {
+        storage->SetCapacity(fLines->Capacity());
+        storage->SetCount(fLines->Count());
+    }
+}
+
+void TVorEditStringList::DoGetPhysicalCharWidths(const char* text, int32_t len, int32_t /*index*/,
+                                                 uint8_t* widths) {
+    if (len <= 0) return;
+    GetBaseCharWidths(std::string_view(text, static_cast<size_t>(len)), fIsUtf8, widths);
+}
+
+int32_t TVorEditStringList::DoBytePosAddChars(std::string_view line, int32_t logPos, int32_t charCount,
+                                              uint32_t flags) {
+    return Utf8BytePosAddChars(line, logPos, charCount, flags);
+}
+
+bool TVorEditStringList::DoBytePosIsAtChar(std::string_view line, int32_t logPos, uint32_t flags) {
+    return Utf8BytePosIsAtChar(line, logPos, flags);
+}
+
+int32_t TVorEditStringList::DoBytePosAdjustToChar(std::string_view line, int32_t logPos, uint32_t flags) {
+    return Utf8BytePosAdjustToChar(line, logPos, flags);
+}
+
+TVorDisplayView* TVorEditStringList::GetDisplayView() { return fDisplayView.get(); }
+
+int32_t TVorEditStringList::GetLengthOfLongestLine() {
+    if (fLongestLineIndex < 0) {
+        int32_t longest = 0;
+        for (int32_t i = 0; i < fLines->Count(); ++i) {
+            const int32_t len = fLines->LineLength(i);
+            if (len > longest) {
+                longest = len;
+                fLongestLineIndex = i;
+            }
+        }
+    }
+    if (fLongestLineIndex >= 0 && fLongestLineIndex < fLines->Count()) return fLines->LineLength(fLongestLineIndex);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Handlers and notifications
+
+TLineRangeNotificationList& TVorEditStringList::RangeHandlers(TVorEditNotifyReason reason) {
+    return fRangeHandlers[static_cast<size_t>(RangeListIndex(reason))];
+}
+
+TVorNotifyEventList& TVorEditStringList::NotifyHandlers(TVorEditNotifyReason reason) {
+    const int32_t i = ReasonIndex(reason) - ReasonIndex(nrCleared);
+    if (i < 0 || i >= static_cast<int32_t>(fNotifyHandlers.size())) throw EVorEditError("Invalid");
+    return fNotifyHandlers[static_cast<size_t>(i)];
+}
+
+void TVorEditStringList::AddGenericHandler(TVorEditNotifyReason reason, const TVorGenericHandler& handler) {
+    CheckHandlerFitsReason(reason, handler);
+    std::visit(
+        [this, reason](const auto& m) {
+            using M = std::decay_t<decltype(m)>;
+            if constexpr (std::is_same_v<M, TLineRangeEvent>)
+                RangeHandlers(reason).Add(m);
+            else if constexpr (std::is_same_v<M, TLinesModifiedEvent>)
+                fModifiedHandlers.Add(m);
+            else if constexpr (std::is_same_v<M, TLineEditEvent>)
+                fEditHandlers.Add(m);
+            else
+                NotifyHandlers(reason).Add(m);
+        },
+        handler);
+}
+
+void TVorEditStringList::RemoveGenericHandler(TVorEditNotifyReason reason, const TVorGenericHandler& handler) {
+    if (!HandlerFitsReason(reason, handler)) return;
+    std::visit(
+        [this, reason](const auto& m) {
+            using M = std::decay_t<decltype(m)>;
+            if constexpr (std::is_same_v<M, TLineRangeEvent>)
+                RangeHandlers(reason).Remove(m);
+            else if constexpr (std::is_same_v<M, TLinesModifiedEvent>)
+                fModifiedHandlers.Remove(m);
+            else if constexpr (std::is_same_v<M, TLineEditEvent>)
+                fEditHandlers.Remove(m);
+            else
+                NotifyHandlers(reason).Remove(m);
+        },
+        handler);
+}
+
+void TVorEditStringList::RemoveHandlers(const void* owner) {
+    for (int32_t r = 0; r < kNotifyReasonCount; ++r) {
+        const TVorEditNotifyReason reason = NotifyReasonFromInt(r);
+        switch (HandlerKindOfReason(reason)) {
+            case 0: RangeHandlers(reason).RemoveAllMethodsOfObject(owner); break;
+            case 1: fModifiedHandlers.RemoveAllMethodsOfObject(owner); break;
+            case 2: fEditHandlers.RemoveAllMethodsOfObject(owner); break;
+            default: NotifyHandlers(reason).RemoveAllMethodsOfObject(owner); break;
+        }
+    }
+}
+
+void TVorEditStringList::IgnoreSendNotification(TVorEditNotifyReason reason, bool increase) {
+    const int32_t r = ReasonIndex(reason);
+    CheckIndex(r, kNotifyReasonCount);
+    int32_t& counter = fIgnoreCounts[static_cast<size_t>(r)];
+    if (increase)
+        ++counter;
+    else if (counter > 0)
+        --counter;
+}
+
+void TVorEditStringList::SendLinesModified(TVorEditStrings* sender, int32_t first, int32_t newCount,
+                                           int32_t oldCount) {
+    fModifiedHandlers.CallNotifyEvents(sender, first, newCount, oldCount);
+}
+
+void TVorEditStringList::SendCollectedRange() {
+    if (fModifiedOldCount > 0 || fModifiedNewCount > 0)
+        SendLinesModified(this, fModifiedStart, fModifiedNewCount, fModifiedOldCount);
+}
+
+void TVorEditStringList::SetUpdateState(bool updating, TVorObject* sender) {
+    if (fEndUpdateGuard) return;
+    if (updating) {
+        SendSimpleNotification(nrBeforeUpdateBegin, sender);
+        SendSimpleNotification(nrUpdateBegin, sender);
+        SendSimpleNotification(nrAfterUpdateBegin, sender);
+        fCachedFlag = false;
+        fModifiedStart = -1;
+        fModifiedNewCount = 0;
+        fModifiedOldCount = 0;
+    } else {
+        SendCachedNotify();
+        SendCollectedRange();
+        TFlagGuard guard(fEndUpdateGuard);
+        SendSimpleNotification(nrBeforeUpdateEnd, sender);
+        SendSimpleNotification(nrUpdateEnd, sender);
+        SendSimpleNotification(nrAfterUpdateEnd, sender);
+    }
+}
+
+void TVorEditStringList::SendNotification(TVorEditNotifyReason reason, TVorEditStrings* sender, int32_t index,
+                                          int32_t count) {
+    const int32_t r = ReasonIndex(reason);
+    if (r < 0 || r > ReasonIndex(nrViewMappingChanged)) throw EVorEditError("Invalid");
+    if (fIgnoreCounts[static_cast<size_t>(r)] > 0) return;
+    const bool lineReason = reason == nrLineCount || reason == nrLineChange;
+    if (lineReason && IsUpdating()) {
+        // Grow the collected range so that lines S .. S + N - 1 are the
+        // changed and new lines and O lines stood in their place before.
+        int64_t s = fModifiedStart;
+        int64_t n = fModifiedNewCount;
+        int64_t o = fModifiedOldCount;
+        if (n == 0 && o == 0) s = index;
+        if (s > index) {
+            const int64_t d = s - index;
+            n += d;
+            o += d;
+            s = index;
+        }
+        int64_t extent;
+        if (reason == nrLineCount && count < 0) {
+            int64_t deleted = -static_cast<int64_t>(count);
+            if (s + n > index) {
+                const int64_t k = std::min(s + n - index, deleted);
+                n -= k;
+                deleted -= k;
+            }
+            o += deleted;
+            extent = 0;
+        } else {
+            if (reason == nrLineCount) n += count;
+            extent = count;
+        }
+        if (s + n < index + extent) {
+            const int64_t d = index + extent - (s + n);
+            n += d;
+            o += d;
+        }
+        fModifiedStart = CheckedNarrow<int32_t>(s);
+        fModifiedNewCount = CheckedNarrow<int32_t>(n);
+        fModifiedOldCount = CheckedNarrow<int32_t>(o);
+
+        // Hold back and merge the line-count notifications.
+        if (reason == nrLineCount) {
+            if (!fCachedFlag) {
+                fCachedFlag = true;
+                fCachedSender = sender;
+                fCachedStart = index;
+                fCachedCount = count;
+                return;
+            }
+            const int64_t heldEnd = static_cast<int64_t>(fCachedStart) + fCachedCount;
+            if (sender == fCachedSender && fCachedCount > 0 && index >= fCachedStart && index <= heldEnd &&
+                (count >= 0 || static_cast<int64_t>(index) - count <= heldEnd)) {
+                fCachedCount = CheckedNarrow<int32_t>(static_cast<int64_t>(fCachedCount) + count);
+                if (fCachedCount == 0) fCachedFlag = false;
+                return;
+            }
+        } else if (fCachedFlag && sender == fCachedSender && fCachedCount > 0 && fCachedStart <= index &&
+                   static_cast<int64_t>(index) + count <= static_cast<int64_t>(fCachedStart) + fCachedCount) {
+            return;  // reported as inserted lines
+        }
+        SendCachedNotify();
+    } else if (reason == nrLineCount) {
+        SendLinesModified(sender, index, count, 0);
+    } else if (reason == nrLineChange) {
+        SendLinesModified(sender, index, count, count);
+    }
+    if (reason == nrLinesModified)
+        SendLinesModified(sender, index, count, count);
+    else
+        RangeHandlers(reason).CallRangeNotifyEvents(sender, index, count);
+}
+
+void TVorEditStringList::SendCachedNotify() {
+    if (!fCachedFlag) return;
+    fCachedFlag = false;
+    if (fCachedCount != 0) RangeHandlers(nrLineCount).CallRangeNotifyEvents(fCachedSender, fCachedStart, fCachedCount);
+}
+
+void TVorEditStringList::FlushNotificationCache() {
+    if (fCachedFlag) SendCachedNotify();
+}
+
+void TVorEditStringList::SendEditNotification(TVorEditNotifyReason reason, TVorEditStrings* sender,
+                                              int32_t linePos, int32_t lineBreakCount, int32_t bytePos,
+                                              int32_t count, const std::string& text) {
+    if (reason != nrLineEdit) throw EVorEditError("Invalid");
+    if (fIgnoreCounts[static_cast<size_t>(ReasonIndex(reason))] > 0) return;
+    SendCachedNotify();
+    fEditHandlers.CallNotifyEvents(sender, linePos, bytePos, count, lineBreakCount, text);
+}
+
+void TVorEditStringList::DoSendSimpleNotification(TVorEditNotifyReason reason, TVorObject* sender) {
+    TVorNotifyEventList& handlers = NotifyHandlers(reason);
+    SendCachedNotify();
+    if (reason == nrCleared || reason == nrTextBufferChanging) SendCollectedRange();
+    handlers.CallNotifyEvents(sender);
+}
+
+// ---------------------------------------------------------------------------
+// Undo state
+
+TVorEditUndoList* TVorEditStringList::GetCurUndoList() { return fIsUndoing ? fRedoList.get() : fUndoList.get(); }
+
+void TVorEditStringList::SetIsUndoing(bool value) {
+    if (value == fIsUndoing) return;
+    if (!value) {
+        SendSimpleNotification(nrUndoRedoEnd, this);
+        if (fUndoList->IsTopMarkedAsSaved()) {
+            fRedoList->MarkTopAsSaved();
+            MarkSaved();
+        }
+        fIsUndoing = false;
+    } else {
+        fIsUndoing = true;
+        SendSimpleNotification(nrUndoRedoBegin, this);
+    }
+}
+
+void TVorEditStringList::SetIsRedoing(bool value) {
+    if (value == fIsRedoing) return;
+    if (!value) {
+        SendSimpleNotification(nrUndoRedoEnd, this);
+        if (fRedoList->IsTopMarkedAsSaved()) {
+            fUndoList->MarkTopAsSaved();
+            MarkSaved();
+        }
+        fIsRedoing = false;
+    } else {
+        fIsRedoing = true;
+        SendSimpleNotification(nrUndoRedoBegin, this);
+    }
+}
+
+void TVorEditStringList::UndoItemAdded(TVorEditUndoList* sender) {
+    if (sender == fUndoList.get() && !fUndoList->IsInsideRedo()) fRedoList->Clear();
+    bool modified;
+    if (fUndoList->UnModifiedMarkerExists())
+        modified = !fUndoList->IsTopMarkedAsUnmodified();
+    else if (fRedoList->UnModifiedMarkerExists())
+        modified = !fRedoList->IsTopMarkedAsUnmodified();
+    else
+        modified = fUndoList->CanUndo() || fUndoList->FullUndoImpossible();
+    SetModified(modified);
+    SendSimpleNotification(nrUndoAdded, sender);
+}
+
+void TVorEditStringList::SetModified(bool value) {
+    if (value) IncTextChangeStamp();
+    if (value == fModified && GetCurUndoList()->IsTopMarkedAsUnmodified() != value) return;
+    fModified = value;
+    if (!value) {
+        fUndoList->MarkTopAsUnmodified();
+        fRedoList->MarkTopAsUnmodified();
+    }
+    SendSimpleNotification(nrModifiedChanged, this);
+}
+
+void TVorEditStringList::MarkSaved() {
+    for (int32_t i = 0; i < fLines->Count(); ++i) {
+        const TVorEditStringFlags flags = fLines->LineFlags(i);
+        if (flags.Contains(sfModified)) fLines->SetLineFlags(i, flags | TVorEditStringFlags{sfSaved});
+    }
+    if (!fIsUndoing && !fIsRedoing) {
+        fUndoList->MarkTopAsSaved();
+        fRedoList->MarkTopAsSaved();
+    }
+    SendNotification(nrHighlightChanged, this, -1, -1);
+}
+
+// ---------------------------------------------------------------------------
+// Edit operations
+
+void TVorEditStringList::AddUndo(std::unique_ptr<TVorEditUndoItem> item) {
+    GetCurUndoList()->AddChange(std::move(item), false);
+}
+
+void TVorEditStringList::MarkModified(int32_t first, int32_t last) {
+    if (fIsUndoing || fIsRedoing) return;
+    const int32_t f = first - 1;
+    const int32_t l = last - 1;
+    const TVorEditStringFlags modified{sfModified};
+    if (f == l) {
+        if (f < 0 || f >= fLines->Count()) return;
+        const TVorEditStringFlags flags = fLines->LineFlags(f);
+        if (flags.Contains(sfSaved))
+            GetCurUndoList()->AddChange(std::make_unique<TVorEditUndoMarkModified>(f, SharedFlagsModifiedSaved()), true);
+        else if (!flags.Contains(sfModified))
+            GetCurUndoList()->AddChange(std::make_unique<TVorEditUndoMarkModified>(f, SharedFlagsNone()), true);
+        fLines->SetLineFlags(f, modified);
+        return;
+    }
+    if (f > l) return;
+    auto old = std::make_shared<std::vector<TVorEditStringFlags>>(static_cast<size_t>(l - f) + 1);
+    bool record = false;
+    const int32_t to = std::min(l, fLines->Count() - 1);
+    for (int32_t i = std::max(0, f); i <= to; ++i) {
+        const TVorEditStringFlags flags = fLines->LineFlags(i);
+        (*old)[static_cast<size_t>(i - f)] = flags;
+        if (flags != modified) record = true;
+        fLines->SetLineFlags(i, modified);
+    }
+    if (record) GetCurUndoList()->AddChange(std::make_unique<TVorEditUndoMarkModified>(f, std::move(old)), true);
+}
+
+void TVorEditStringList::EnsureFirstLine(int32_t logY) {
+    // The first line of an empty store is an undoable insertion of its own,
+    // so that undoing the first edit gives the empty text back, not a line
+    // break.
+    if (logY == 1 && fLines->Count() == 0) EditLinesInsert(1, 1, std::string());
+}
+
+void TVorEditStringList::EditInsert(int32_t logX, int32_t logY, const std::string& text) {
+    TEditActionGuard action(*this);
+    EnsureFirstLine(logY);
+    const std::string line = GetString(logY - 1);
+    size_t at = ColumnOffset(logX);
+    std::string inserted;
+    if (at > line.size()) {
+        inserted.assign(at - line.size(), ' ');
+        at = line.size();
+        logX = CheckedNarrow<int32_t>(at + 1);
+    }
+    inserted += text;
+    std::string changed;
+    changed.reserve(line.size() + inserted.size());
+    changed.append(line, 0, at).append(inserted).append(line, at, std::string::npos);
+    PutString(logY - 1, changed);
+    if (!inserted.empty()) AddUndo(std::make_unique<TVorEditUndoTxtInsert>(logX, logY, Len32(inserted)));
+    MarkModified(logY, logY);
+    SendEditNotification(nrLineEdit, this, logY, 0, logX, Len32(inserted), inserted);
+}
+
+std::string TVorEditStringList::EditDelete(int32_t logX, int32_t logY, int32_t byteLen) {
+    if (byteLen < 1) return std::string();
+    TEditActionGuard action(*this);
+    const std::string line = GetString(logY - 1);
+    const size_t at = ColumnOffset(logX);
+    std::string removed;
+    // An empty store has no line to delete from: nothing is created there.
+    if (at <= line.size() && !(logY == 1 && fLines->Count() == 0)) {
+        removed = line.substr(at, static_cast<size_t>(byteLen));
+        std::string changed;
+        changed.reserve(line.size() - removed.size());
+        changed.append(line, 0, at).append(line, at + removed.size(), std::string::npos);
+        PutString(logY - 1, changed);
+        if (!removed.empty()) AddUndo(std::make_unique<TVorEditUndoTxtDelete>(logX, logY, removed));
+        MarkModified(logY, logY);
+    }
+    // The bytes actually removed: positions past the line end must not move
+    // for bytes that were never there.
+    SendEditNotification(nrLineEdit, this, logY, 0, logX, -Len32(removed), std::string());
+    return removed;
+}
+
+std::string TVorEditStringList::EditReplace(int32_t logX, int32_t logY, int32_t byteLen, const std::string& text) {
+    TEditActionGuard action(*this);
+    EnsureFirstLine(logY);
+    if (byteLen < 0) byteLen = 0;
+    const std::string line = GetString(logY - 1);
+    size_t at = ColumnOffset(logX);
+    std::string inserted;
+    if (at > line.size()) {
+        inserted.assign(at - line.size(), ' ');
+        at = line.size();
+        logX = CheckedNarrow<int32_t>(at + 1);
+    }
+    inserted += text;
+    const size_t cut = std::min(static_cast<size_t>(byteLen), line.size() - at);
+    byteLen = static_cast<int32_t>(cut);
+    std::string removed = line.substr(at, cut);
+    std::string changed;
+    changed.reserve(line.size() - cut + inserted.size());
+    changed.append(line, 0, at).append(inserted).append(line, at + cut, std::string::npos);
+    PutString(logY - 1, changed);
+    if (!removed.empty()) AddUndo(std::make_unique<TVorEditUndoTxtDelete>(logX, logY, removed));
+    if (!inserted.empty()) AddUndo(std::make_unique<TVorEditUndoTxtInsert>(logX, logY, Len32(inserted)));
+    MarkModified(logY, logY);
+    SendEditNotification(nrLineEdit, this, logY, 0, logX, -byteLen, std::string());
+    SendEditNotification(nrLineEdit, this, logY, 0, logX, Len32(inserted), inserted);
+    return removed;
+}
+
+void TVorEditStringList::EditLineBreak(int32_t logX, int32_t logY) {
+    TEditActionGuard action(*this);
+    const size_t at = ColumnOffset(logX);
+    EnsureFirstLine(logY);
+    if (logY < 1 || logY > fLines->Count()) ListIndexOutOfBounds(logY - 1);
+    const std::string line = GetString(logY - 1);
+    std::string rest;
+    if (at < line.size()) {
+        rest = line.substr(at);
+        PutString(logY - 1, line.substr(0, at));
+    }
+    Insert(logY, rest);
+    AddUndo(std::make_unique<TVorEditUndoTxtLineBreak>(logY));
+    if (line.empty() && at == 0) {
+        // nothing changed in a line that already existed
+    } else if (at >= line.size()) {
+        MarkModified(logY + 1, logY + 1);
+    } else if (at == 0) {
+        MarkModified(logY, logY);
+    } else {
+        MarkModified(logY, logY + 1);
+    }
+    SendEditNotification(nrLineEdit, this, logY, 1, logX, 0, std::string());
+}
+
+void TVorEditStringList::EditLineJoin(int32_t logY, const std::string& fillText) {
+    // Both lines must exist: nothing is changed or recorded otherwise.
+    if (logY < 1 || logY >= fLines->Count()) ListIndexOutOfBounds(logY);
+    TEditActionGuard action(*this);
+    const int32_t upperLength = fLines->LineLength(logY - 1);
+    if (!fillText.empty()) EditInsert(upperLength + 1, logY, fillText);
+    const std::string upper = GetString(logY - 1);
+    AddUndo(std::make_unique<TVorEditUndoTxtLineJoin>(Len32(upper) + 1, logY));
+    PutString(logY - 1, upper + GetString(logY));
+    Delete(logY);
+    MarkModified(logY, logY);
+    SendEditNotification(nrLineEdit, this, logY, -1, Len32(upper) + 1, 0, std::string());
+}
+
+void TVorEditStringList::EditLinesInsert(int32_t logY, int32_t numLines, const std::string& text) {
+    TEditActionGuard action(*this);
+    InsertLines(logY - 1, numLines);
+    AddUndo(std::make_unique<TVorEditUndoTxtLinesIns>(logY, numLines));
+    SendEditNotification(nrLineEdit, this, logY, numLines, 1, 0, std::string());
+    if (!text.empty()) EditInsert(1, logY, text);
+    MarkModified(logY, logY + numLines - 1);
+}
+
+void TVorEditStringList::EditLinesDelete(int32_t logY, int32_t numLines) {
+    // The whole run must exist: nothing is emptied or recorded otherwise.
+    if (numLines >= 1 && (logY < 1 || static_cast<int64_t>(logY) - 1 + numLines > fLines->Count()))
+        ListIndexOutOfBounds(logY - 1);
+    TEditActionGuard action(*this);
+    for (int32_t line = logY; line < logY + numLines; ++line) EditDelete(1, line, fLines->LineLength(line - 1));
+    DeleteLines(logY - 1, numLines);
+    AddUndo(std::make_unique<TVorEditUndoTxtLinesDel>(logY, numLines));
+    SendEditNotification(nrLineEdit, this, logY, -numLines, 1, 0, std::string());
+}
+
+void TVorEditStringList::UndoEditLinesDelete(int32_t logY, int32_t numLines) {
+    if (numLines >= 1 && (logY < 1 || static_cast<int64_t>(logY) - 1 + numLines > fLines->Count()))
+        ListIndexOutOfBounds(logY - 1);
+    AddUndo(std::make_unique<TVorEditUndoTxtLinesDel>(logY, numLines));
+    DeleteLines(logY - 1, numLines);
+    SendEditNotification(nrLineEdit, this, logY, -numLines, 1, 0, std::string());
+}
+
+void TVorEditStringList::EditUndo(TVorEditUndoItem* item) {
+    TEditActionGuard action(*this);
+    EditRedo(item);
+}
+
+void TVorEditStringList::EditRedo(TVorEditUndoItem* item) {
+    TEditActionGuard action(*this);
+    if (item != nullptr) item->PerformUndo(this);
+}
+
+}  // namespace vor
