@@ -4,6 +4,7 @@
 // lines.
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "base/range_error.h"
 #include "highlight/pascal_highlighter.h"
@@ -142,10 +143,6 @@ std::unique_ptr<TVorHighlighterRangeList> TVorPasHighlighter::CreateRangeList(TV
 bool TVorPasHighlighter::BlockFolds(TPasBlockType t) const {
     const TVorCustomFoldConfig* cfg = const_cast<TVorPasHighlighter*>(this)->GetFoldConfig(t);
     return cfg->Enabled() && cfg->Modes().Meets(kFoldOrHide);
-}
-
-TPasBlockType TVorPasHighlighter::TopPasBlockType(int32_t depth) const {
-    return pasRange_ ? TypeAtDepth(pasRange_->TopBlock(), depth) : pbtNone;
 }
 
 // ---------------------------------------------------------------------------
@@ -445,9 +442,20 @@ void TVorPasHighlighter::ResetRange() {
     SetModeInternal(pcmDelphi);
 }
 
+namespace {
+// The range list when it is this highlighter's own class (a foreign list
+// under the key keeps no directive levels); typeid is cheaper per line than
+// a dynamic_cast.
+const TVorHighlighterPasRangeList* PasList(const TVorHighlighterRangeList* list) {
+    return list && typeid(*list) == typeid(TVorHighlighterPasRangeList)
+               ? static_cast<const TVorHighlighterPasRangeList*>(list)
+               : nullptr;
+}
+}  // namespace
+
 bool TVorPasHighlighter::StoreRangeAtLine(int32_t index) {
     bool changed = TVorCustomFoldHighlighter::StoreRangeAtLine(index);
-    if (auto* list = dynamic_cast<TVorHighlighterPasRangeList*>(CurrentRanges())) {
+    if (auto* list = const_cast<TVorHighlighterPasRangeList*>(PasList(CurrentRanges()))) {
         if (list->DirectiveLevels(index) != dirLevels_) {
             list->SetDirectiveLevels(index, dirLevels_);
             changed = true;
@@ -457,15 +465,16 @@ bool TVorPasHighlighter::StoreRangeAtLine(int32_t index) {
 }
 
 TVorPasDirectiveLevels TVorPasHighlighter::StoredDirectiveLevels(int32_t line) const {
-    const auto* list = dynamic_cast<const TVorHighlighterPasRangeList*>(CurrentRanges());
+    const TVorHighlighterPasRangeList* list = PasList(CurrentRanges());
     return list ? list->DirectiveLevels(line) : TVorPasDirectiveLevels{};
 }
 
 const TVorPasHighlighterRange* TVorPasHighlighter::StoredRange(int32_t line) const {
     const TVorHighlighterRangeList* list = CurrentRanges();
     if (!list || line < 0 || line >= list->Count()) return nullptr;
-    return dynamic_cast<const TVorPasHighlighterRange*>(
-        static_cast<const TVorCustomHighlighterRange*>(list->GetRangeAt(line)));
+    const auto* r = static_cast<const TVorCustomHighlighterRange*>(list->GetRangeAt(line));
+    return r && typeid(*r) == typeid(TVorPasHighlighterRange) ? static_cast<const TVorPasHighlighterRange*>(r)
+                                                             : nullptr;
 }
 
 int32_t TVorPasHighlighter::NextLineNestFix(int32_t line) const {

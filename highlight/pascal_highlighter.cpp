@@ -393,8 +393,6 @@ bool TVorPasHighlighter::IsKeyword(std::string_view word) {
 
 int32_t TVorPasHighlighter::BracketLevel() const { return pasRange_ ? pasRange_->BracketNestLevel : 0; }
 
-TVorPasHighlighterRange& TVorPasHighlighter::Range() const { return *pasRange_; }
-
 void TVorPasHighlighter::SetLine(std::string_view text, int32_t index) {
     TVorCustomFoldHighlighter::SetLine(text, index);
     line_ = LineText().data();

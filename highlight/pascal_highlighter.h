@@ -157,7 +157,14 @@ public:
     int32_t BracketLevel() const;
     // The type of the block `depth` levels below the innermost open one,
     // a disabled copy mapped back; pbtNone at the root.
-    TPasBlockType TopPasBlockType(int32_t depth = 0) const;
+    TPasBlockType TopPasBlockType(int32_t depth = 0) const {
+        const TVorCustomCodeFoldBlock* b = pasRange_ ? pasRange_->TopBlock() : nullptr;
+        if (!b || depth < 0 || b->Depth() <= depth) return pbtNone;
+        for (int32_t i = 0; i < depth; ++i) b = b->Parent();
+        TVorFoldBlockType raw = b->BlockType();
+        if (raw >= static_cast<TVorFoldBlockType>(PasBlockDisabledOffset)) raw -= PasBlockDisabledOffset;
+        return raw < static_cast<TVorFoldBlockType>(PasBlockTypeCount) ? static_cast<TPasBlockType>(raw) : pbtNone;
+    }
     int16_t IfDefLevel() const { return dirLevels_.IfDefEnd; }
     int16_t RegionLevel() const { return dirLevels_.RegionEnd; }
     bool IsCaseLabelToken() const { return isCaseLabel_; }
@@ -197,7 +204,7 @@ private:
     void PasDocModifierChanged(TVorObject* sender);
     void UpdatePasDocInUse();
     void SetModeInternal(TPascalCompilerMode value);
-    TVorPasHighlighterRange& Range() const;
+    TVorPasHighlighterRange& Range() const { return *pasRange_; }
     friend struct TVorPasHandlerTableBuilder;
     void ScanOrdinaryToken();
     void AfterOrdinaryToken(int32_t bracketBefore);

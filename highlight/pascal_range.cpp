@@ -1,6 +1,7 @@
 #include "highlight/pascal_range.h"
 
 #include <cstring>
+#include <typeinfo>
 
 #include "base/range_error.h"
 
@@ -34,7 +35,8 @@ void TVorPasHighlighterRange::Clear() {
 void TVorPasHighlighterRange::Assign(const TVorCustomHighlighterRange* source) {
     // Without a source the base clears (the mode and switches stay).
     TVorCustomHighlighterRange::Assign(source);
-    if (const auto* s = dynamic_cast<const TVorPasHighlighterRange*>(source)) {
+    if (source && typeid(*source) == typeid(TVorPasHighlighterRange)) {
+        const auto* s = static_cast<const TVorPasHighlighterRange*>(source);
         Mode = s->Mode;
         NestedComments = s->NestedComments;
         BracketNestLevel = s->BracketNestLevel;
