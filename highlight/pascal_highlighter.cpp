@@ -775,7 +775,10 @@ void TVorPasHighlighter::PointProc() {
         return;
     }
     ++run_;
-    if (Has(prfProperty) || (Has(prfInProcedureHeader) && Has(prfClassMember))) Set(prfPropertyIdentifier);
+    if (Has(prfProperty) || (Has(prfInProcedureHeader) && Has(prfClassMember))) {
+        Set(prfPropertyIdentifier);
+        KeepPastWord(prfPropertyIdentifier);
+    }
     if (tokenState_ == ptsAfterDeclaredName) {
         if (Has(prfInProcedureHeader)) isProcName_ = true;
         nextTokenState_ = ptsDeclaredName;
@@ -795,7 +798,7 @@ void TVorPasHighlighter::SlashProc() {
     }
     tokenKind_ = ptkSymbol;
     ++run_;
-    SetPropertyIdentifier();
+    NextWordIsPlainIdentifier();
 }
 
 void TVorPasHighlighter::ColonProc() {
@@ -850,7 +853,7 @@ void TVorPasHighlighter::LowerProc() {
         run_ += 2;
     else
         ++run_;
-    SetPropertyIdentifier();
+    NextWordIsPlainIdentifier();
 }
 
 void TVorPasHighlighter::EqualProc() {
@@ -862,7 +865,7 @@ void TVorPasHighlighter::EqualProc() {
     if ((IsSection(t) || t == pbtClass || t == pbtClassSection || t == pbtRecord || t == pbtRecordCaseSection) &&
         !Has(prfClassMember))
         Set(prfTypePart);
-    SetPropertyIdentifier();
+    NextWordIsPlainIdentifier();
 }
 
 void TVorPasHighlighter::GreaterProc() {
@@ -876,7 +879,7 @@ void TVorPasHighlighter::GreaterProc() {
     } else {
         ++run_;
     }
-    if (Has(prfProperty) && !Has(prfTypePart)) Set(prfPropertyIdentifier);
+    if (!Has(prfTypePart)) NextWordIsPlainIdentifier();
 }
 
 void TVorPasHighlighter::AtSymbolProc() {
@@ -922,7 +925,7 @@ void TVorPasHighlighter::UnknownProc() {
 void TVorPasHighlighter::SymbolProc() {
     tokenKind_ = ptkSymbol;
     ++run_;
-    SetPropertyIdentifier();
+    NextWordIsPlainIdentifier();
 }
 
 // ---------------------------------------------------------------------------

@@ -239,7 +239,11 @@ private:
     void CaretProc();
     void UnknownProc();
     void SymbolProc();
+    // A keyword's "sets the property identifier": while in a property.
     void SetPropertyIdentifier();
+    // A symbol's "the next word is a plain identifier": the same, kept
+    // past this token.
+    void NextWordIsPlainIdentifier();
 
     // Comments and directives.
     void AnsiCommentContinue();

@@ -274,6 +274,12 @@ void TVorPasHighlighter::SetPropertyIdentifier() {
     if (Has(prfProperty)) Set(prfPropertyIdentifier);
 }
 
+void TVorPasHighlighter::NextWordIsPlainIdentifier() {
+    if (!Has(prfProperty)) return;
+    Set(prfPropertyIdentifier);
+    KeepPastWord(prfPropertyIdentifier);
+}
+
 // --- compound reactions ----------------------------------------------
 
 void TVorPasHighlighter::OpenSection() {
