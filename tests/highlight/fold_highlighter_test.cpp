@@ -534,7 +534,8 @@ TEST(FoldHighlighterRandom, MatchesAModelAndIncrementalRescansMatchFullScans) {
     std::string text;
     for (int i = 0; i < 150; ++i) {
         lines.push_back(randomLine());
-        text += (i ? "\n" : "") + lines.back();
+        if (i > 0) text += '\n';
+        text += lines.back();
     }
     TBraceFixture f(text);
     auto& h = f.Highlighter;

@@ -31,7 +31,10 @@ TEST(FoldHighlighterWithLineStore, EditedTextScansLikeAFreshOne) {
 
     TVorEditStringList lines;
     std::string text;
-    for (int i = 0; i < 40; ++i) text += (i ? "\n" : "") + piece();
+    for (int i = 0; i < 40; ++i) {
+        if (i > 0) text += '\n';
+        text += piece();
+    }
     lines.SetText(text);
     TBraceFoldHighlighter h;
     h.AttachToLines(&lines);
