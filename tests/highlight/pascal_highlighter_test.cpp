@@ -568,3 +568,33 @@ TEST(PasRescan, EditsRescanOnlyWhatTheirStatesRequire) {
 
 }  // namespace
 }  // namespace vor
+
+namespace vor {
+namespace {
+
+// What follows "procedure" or "function" inside a statement block decides
+// whether it starts an anonymous routine (looked for on the same line only).
+TEST(PasReactions, AnonymousRoutineLookAhead) {
+    struct Row {
+        const char* line;
+        bool anonymous;
+    };
+    const Row rows[] = {
+        {"f := procedure;", true},           {"f := function: Integer", true},  {"f := procedure: x", false},
+        {"f := procedure {c} begin", true},  {"f := procedure stdcall", true},  {"f := procedure safe", false},
+        {"f := function (* c *) (x)", true}, {"f := procedure Var", true},      {"f := procedure variant", false},
+        {"f := procedure Foo", true},        {"f := procedure", false},         {"f := function // c", false},
+        {"f := procedure 1", true},          {"f := procedure interrupt", true}, {"f := procedure label", true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.line);
+        TPasFixture f(std::vector<std::string>{"begin", r.line});
+        const std::string word = std::string(r.line).find("function") != std::string::npos ? "function" : "procedure";
+        AtToken(f, 1, word, [&](TVorPasHighlighter& h) {
+            EXPECT_EQ(h.TopPasBlockType() == pbtAnonymousProcedure, r.anonymous);
+        });
+    }
+}
+
+}  // namespace
+}  // namespace vor
