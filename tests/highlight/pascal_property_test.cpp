@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -107,23 +108,19 @@ std::vector<LineScan> ContinuousScan(TVorPasHighlighter& h, test::TPasTestLines&
 }
 
 // The block types from the innermost open block down (addresses differ
-// between highlighters, the stacks do not).
-std::string Stack(const TVorCustomHighlighterRange* r) {
-    std::string s;
-    for (const TVorCustomCodeFoldBlock* b = r->TopBlock(); b && b->Parent(); b = b->Parent())
-        s += " " + std::to_string(b->BlockType());
-    return s;
-}
-
+// between highlighters, the stacks do not). Built with a stream: GCC 12
+// warns falsely (-Wrestrict) on chains of string additions.
 std::string Describe(TVorRangeValue v) {
     const auto* r = static_cast<const TVorPasHighlighterRange*>(v);
     if (!r) return "null";
-    return "flags " + std::to_string(r->RangeType()) + " nest " + std::to_string(r->NestLevel()) + "/" +
-           std::to_string(r->MinimumNestLevel()) + " fold " + std::to_string(r->FoldLevel()) + "/" +
-           std::to_string(r->MinimumFoldLevel()) + " state " + std::to_string(r->TokenState) + " mode " +
-           std::to_string(r->Mode) + " nc " + std::to_string(r->NestedComments) + " th " +
-           std::to_string(r->TypeHelpers) + " br " + std::to_string(r->BracketNestLevel) + " fix " +
-           std::to_string(r->LastLineNestFix) + "," + std::to_string(r->LastLineFoldFix) + " stack" + Stack(r);
+    std::ostringstream os;
+    os << "flags " << r->RangeType() << " nest " << r->NestLevel() << "/" << r->MinimumNestLevel() << " fold "
+       << r->FoldLevel() << "/" << r->MinimumFoldLevel() << " state " << int(r->TokenState) << " mode "
+       << int(r->Mode) << " nc " << r->NestedComments << " th " << r->TypeHelpers << " br " << r->BracketNestLevel
+       << " fix " << r->LastLineNestFix << "," << r->LastLineFoldFix << " stack";
+    for (const TVorCustomCodeFoldBlock* b = r->TopBlock(); b && b->Parent(); b = b->Parent())
+        os << " " << b->BlockType();
+    return os.str();
 }
 
 // sameHighlighter: the continuous scan ran on f's highlighter, so equal
@@ -203,9 +200,18 @@ TEST(PasProperties, MutatedSourceNeverFails) {
             switch (byte(rng) % 3) {
                 case 0: text[at] = static_cast<char>(byte(rng)); break;
                 case 1: text.erase(at, 1); break;
-                default: text.insert(at, 1, static_cast<char>(byte(rng))); break;
+                default: {
+                    // Built anew: GCC 12 warns falsely (-Wrestrict) on an in-place insert.
+                    std::string grown;
+                    grown.reserve(text.size() + 1);
+                    grown.append(text, 0, at);
+                    grown.push_back(static_cast<char>(byte(rng)));
+                    grown.append(text, at, std::string::npos);
+                    text.swap(grown);
+                    break;
+                }
             }
-            if (text.empty()) text = "x";
+            if (text.empty()) text.push_back('x');
             pos = std::uniform_int_distribution<size_t>(0, text.size() - 1);
         }
         TPasFixture f(SplitLines(text));
