@@ -1,0 +1,62 @@
+#include "highlight/pascal_range.h"
+
+#include <cstring>
+#include <typeinfo>
+
+#include "base/range_error.h"
+
+namespace vor {
+
+std::unique_ptr<TVorCustomHighlighterRange> TVorPasHighlighterRange::NewInstance() const {
+    return std::make_unique<TVorPasHighlighterRange>();
+}
+
+int TVorPasHighlighterRange::Compare(const TVorCustomHighlighterRange& other) const {
+    if (int c = TVorCustomHighlighterRange::Compare(other)) return c;
+    const auto& o = static_cast<const TVorPasHighlighterRange&>(other);
+    auto sign = [](int64_t d) { return d < 0 ? -1 : (d > 0 ? 1 : 0); };
+    if (TokenState != o.TokenState) return sign(int64_t{TokenState} - o.TokenState);
+    if (Mode != o.Mode) return sign(int64_t{Mode} - o.Mode);
+    if (NestedComments != o.NestedComments) return sign(int64_t{NestedComments} - o.NestedComments);
+    if (TypeHelpers != o.TypeHelpers) return sign(int64_t{TypeHelpers} - o.TypeHelpers);
+    if (BracketNestLevel != o.BracketNestLevel) return sign(int64_t{BracketNestLevel} - o.BracketNestLevel);
+    if (LastLineNestFix != o.LastLineNestFix) return sign(int64_t{LastLineNestFix} - o.LastLineNestFix);
+    return sign(int64_t{LastLineFoldFix} - o.LastLineFoldFix);
+}
+
+void TVorPasHighlighterRange::Clear() {
+    TVorCustomHighlighterRange::Clear();
+    BracketNestLevel = 0;
+    LastLineNestFix = 0;
+    LastLineFoldFix = 0;
+    TokenState = ptsNone;
+}
+
+void TVorPasHighlighterRange::Assign(const TVorCustomHighlighterRange* source) {
+    // Without a source the base clears (the mode and switches stay).
+    TVorCustomHighlighterRange::Assign(source);
+    if (source && typeid(*source) == typeid(TVorPasHighlighterRange)) {
+        const auto* s = static_cast<const TVorPasHighlighterRange*>(source);
+        Mode = s->Mode;
+        NestedComments = s->NestedComments;
+        BracketNestLevel = s->BracketNestLevel;
+        LastLineNestFix = s->LastLineNestFix;
+        LastLineFoldFix = s->LastLineFoldFix;
+        TypeHelpers = s->TypeHelpers;
+        TokenState = s->TokenState;
+    }
+}
+
+TVorPasDirectiveLevels TVorHighlighterPasRangeList::DirectiveLevels(int32_t index) const {
+    TVorPasDirectiveLevels levels;
+    if (index < 0 || index >= Count()) return levels;
+    std::memcpy(&levels, ItemPointer(index) + kRangeRecordSize, sizeof(levels));
+    return levels;
+}
+
+void TVorHighlighterPasRangeList::SetDirectiveLevels(int32_t index, const TVorPasDirectiveLevels& levels) {
+    CheckIndex(index, Count());
+    std::memcpy(ItemPointer(index) + kRangeRecordSize, &levels, sizeof(levels));
+}
+
+}  // namespace vor
