@@ -540,3 +540,32 @@ TEST(SelectionOverFolds, LineModeTakesInTheHiddenLines) {
 
 }  // namespace
 }  // namespace vor
+
+namespace vor {
+namespace {
+
+// A command that holds the selection's change lock while it puts the caret
+// on an end of the selection (as block indenting does) keeps the selection;
+// the same caret move without the lock collapses it.
+TEST_F(SelectionTest, CaretPutOnAnEndUnderTheChangeLockKeepsTheSelection) {
+    for (const bool locked : {true, false}) {
+        SCOPED_TRACE(locked);
+        SetText({"abcdef", "ghijkl"});
+        caret->SetLineBytePos({1, 2});
+        Command([&] {
+            sel->SetStartLineBytePos({2, 1});
+            sel->SetEndLineBytePos({5, 1});
+        });
+        ASSERT_EQ(sel->SelText(), "bcd");
+        Command([&] {
+            if (locked) sel->IncSelectionLock(0);
+            caret->SetLineBytePos({5, 1});
+            if (locked) sel->DecSelectionLock();
+        });
+        EXPECT_EQ(sel->SelText(), locked ? "bcd" : "");
+        EXPECT_EQ(caret->LineBytePos(), (TPoint{5, 1}));
+    }
+}
+
+}  // namespace
+}  // namespace vor
