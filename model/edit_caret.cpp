@@ -395,6 +395,10 @@ void TVorEditCaret::SetAllowPastEOL(bool value) {
 }
 
 void TVorEditCaret::SetKeepCaretX(bool value) {
+    // Only switching it on takes the current column: the editor sets the
+    // switch again whenever its options change, and that must not lose the
+    // column a vertical move is heading for.
+    if (value == keepCaretX_) return;
     keepCaretX_ = value;
     if (value) {
         ValidatePhysical();

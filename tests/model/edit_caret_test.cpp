@@ -207,6 +207,7 @@ TEST_F(CaretTest, KeepCaretXReturnsToThePreferredColumn) {
     caret->SetCharPos(8);
     caret->SetLinePos(2);
     EXPECT_EQ(caret->LineCharPos(), (TPoint{3, 2}));
+    caret->SetKeepCaretX(true);  // set again (options re-applied): the column stays
     caret->SetLinePos(3);
     EXPECT_EQ(caret->LineCharPos(), (TPoint{8, 3}));
     caret->SetViewedLinePos(1);
