@@ -66,6 +66,18 @@ void TakeForm(int32_t& line, int32_t& x, uint32_t flags, bool& own, bool& other1
     x = std::max(x, 1);
 }
 
+// A requested column is held to 2^30. Past the line end every column is one
+// byte, while the line itself may have fewer or more cells than bytes, so the
+// conversion of a larger column could leave 32 bits; no line that a window
+// shows comes near it. A held column leaves the other forms stale.
+constexpr int32_t kColumnLimit = 1 << 30;
+
+void LimitRequestedColumn(int32_t& x, uint32_t& flags) {
+    if (x <= kColumnLimit) return;
+    x = kColumnLimit;
+    flags &= ~cpfKeepForms;
+}
+
 // Clamps a line into 1..count; a clamped line leaves the other forms stale.
 void ClampLine(int32_t& line, int32_t count, uint32_t& flags) {
     if (line < 1 || line > count) {
@@ -383,6 +395,10 @@ void TVorEditCaret::SetAllowPastEOL(bool value) {
 }
 
 void TVorEditCaret::SetKeepCaretX(bool value) {
+    // Only switching it on takes the current column: the editor sets the
+    // switch again whenever its options change, and that must not lose the
+    // column a vertical move is heading for.
+    if (value == keepCaretX_) return;
     keepCaretX_ = value;
     if (value) {
         ValidatePhysical();
@@ -496,6 +512,7 @@ void TVorEditCaret::DoSetLineCharPos(int32_t line, int32_t physX, uint32_t flags
         StaleUnlessKept(flags, byteValid_, viewValid_);
         return;
     }
+    LimitRequestedColumn(physX, flags);
     const int32_t count = LineCount();
     ClampLine(line, count, flags);
     if (count == 0) {
@@ -544,6 +561,7 @@ void TVorEditCaret::DoSetLineBytePos(int32_t line, int32_t byteX, int32_t offset
         StaleUnlessKept(flags, physValid_, viewValid_);
         return;
     }
+    LimitRequestedColumn(byteX, flags);
     const int32_t count = LineCount();
     ClampLine(line, count, flags);
     if (count == 0) {
@@ -583,6 +601,7 @@ void TVorEditCaret::DoSetViewedPos(int32_t viewLine, int32_t viewX, uint32_t fla
         StaleUnlessKept(flags, physValid_, byteValid_);
         return;
     }
+    LimitRequestedColumn(viewX, flags);
     const int32_t viewCount = lines_ != nullptr ? lines_->GetViewedCount() : 0;
     ClampLine(viewLine, viewCount, flags);
     if (viewCount == 0 || LineCount() == 0) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -149,6 +150,39 @@ TEST_F(CaretTest, PastTheLineEnd) {
     caret->DecAllowPastEOL();
 }
 
+// Requests far beyond any line must be clamped, not overflow 32 bits in the
+// conversion: past the end every column is one byte, while a tab gives a line
+// more cells than bytes and wide characters fewer.
+TEST_F(CaretTest, HugeColumnsAreClampedInsteadOfOverflowing) {
+    SetText({"a\tb", "\xE4\xB8\xAD\xE4\xB8\xAD"});
+    const int32_t huge = std::numeric_limits<int32_t>::max();
+    caret->IncFollowEdits();
+    for (int32_t line : {1, 2}) {
+        SCOPED_TRACE(line);
+        EXPECT_NO_THROW(caret->SetLineBytePos(TPoint{huge, line}));
+        EXPECT_EQ(caret->CharPos(), lines.LogicalToPhysicalPos(caret->LineBytePos()).x);
+        EXPECT_NO_THROW(caret->SetLineCharPos(TPoint{huge, line}));
+        EXPECT_EQ(caret->LineBytePos(), lines.PhysicalToLogicalPos(caret->LineCharPos()));
+        EXPECT_NO_THROW(caret->SetViewedLineCharPos(TPoint{huge, line}));
+        EXPECT_EQ(caret->CharPos(), lines.LogicalToPhysicalPos(caret->LineBytePos()).x);
+        EXPECT_NO_THROW(lines.EditInsert(1, line, "xy"));  // followed past the end
+        caret->SetBytePos(1);
+        EXPECT_FALSE(caret->MoveHoriz(huge));
+        EXPECT_GT(caret->BytePos(), 1000);
+    }
+    caret->DecFollowEdits();
+    // With a maximum column, the column past the end stops there.
+    caret->SetOnGetMaxColumn([] { return 12; });
+    // "xya", tab to column 9, "b": the end is column 10 (byte 6); "xy" and two
+    // wide characters: the end is column 7 (byte 9).
+    const TPoint expected[] = {{8, 1}, {14, 2}};
+    for (const TPoint& p : expected) {
+        caret->SetLineBytePos(TPoint{huge, p.y});
+        EXPECT_EQ(caret->LineCharPos(), (TPoint{12, p.y}));
+        EXPECT_EQ(caret->LineBytePos(), p);
+    }
+}
+
 TEST_F(CaretTest, LinesAreClampedAndEmptyTextHasOneLine) {
     SetText({"abc", "de"});
     caret->SetLineCharPos(TPoint{2, 9});
@@ -173,6 +207,7 @@ TEST_F(CaretTest, KeepCaretXReturnsToThePreferredColumn) {
     caret->SetCharPos(8);
     caret->SetLinePos(2);
     EXPECT_EQ(caret->LineCharPos(), (TPoint{3, 2}));
+    caret->SetKeepCaretX(true);  // set again (options re-applied): the column stays
     caret->SetLinePos(3);
     EXPECT_EQ(caret->LineCharPos(), (TPoint{8, 3}));
     caret->SetViewedLinePos(1);

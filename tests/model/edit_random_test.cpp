@@ -330,3 +330,82 @@ TEST_F(RandomEditTest, EditsUndoAndRedoAgreeWithTheModel) {
 
 }  // namespace
 }  // namespace vor
+
+namespace vor {
+namespace {
+
+// Any selection in any mode, replaced by any text in any paste mode (with
+// overwriting and keeping the paste selected), over lines of arbitrary bytes:
+// nothing breaks, caret and selection stay inside the text, and one undo
+// step brings back exactly the old text, one redo step the new one.
+TEST_F(RandomEditTest, AnyReplacementIsUndoneExactly) {
+    static const char* bytes[] = {"a", "Z", " ", "\t", "\xE4\xB8\xAD", "\xCC\x81", "\xD7\x90", "\xFF", "\xC3"};
+    auto randomBytes = [&](int32_t maxPieces, bool breaks) {
+        std::string s;
+        for (int32_t n = Pick(0, maxPieces); n > 0; --n) {
+            const int32_t k = Pick(0, breaks ? 12 : 9);
+            if (k == 9)
+                s.push_back('\0');  // a NUL byte
+            else if (k == 10)
+                s += "\r\n";
+            else if (k == 11)
+                s += "\n";
+            else if (k == 12)
+                s += "\r";
+            else
+                s += bytes[k];
+        }
+        return s;
+    };
+    const TVorSelectionMode modes[] = {smNormal, smLine, smColumn};
+    top->GetUndoList()->SetMaxUndoActions(1000000);
+    for (int32_t step = 0; step < 1500; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        if (step % 50 == 0) {
+            std::vector<std::string> text;
+            for (int32_t n = Pick(1, 6); n > 0; --n) text.push_back(randomBytes(8, false));
+            store.Clear();
+            for (const auto& line : text) store.Add(line);
+            top->GetUndoList()->Clear();
+            top->GetRedoList()->Clear();
+        }
+        const Model before = Text();
+        const int32_t count = static_cast<int32_t>(before.size());
+        auto point = [&] {
+            const int32_t y = Pick(1, std::max(count, 1));
+            const int32_t len = count > 0 ? static_cast<int32_t>(before[static_cast<size_t>(y - 1)].size()) : 0;
+            return TPoint{Pick(1, len + 6), y};
+        };
+        const TVorSelectionMode mode = modes[Pick(0, 2)];
+        const TVorSelectionMode pasteMode = modes[Pick(0, 2)];
+        const std::string text = randomBytes(6, true);
+        const bool replace = Pick(0, 1) == 1;
+        const bool keep = Pick(0, 1) == 1;
+        caret->SetAllowPastEOL(Pick(0, 3) != 0);
+        const int32_t groups = top->GetUndoList()->GroupCount();
+        ASSERT_NO_THROW(Command([&] {
+            sel->SetSelectionMode(mode);
+            caret->SetLineBytePos(point());
+            sel->SetStartLineBytePos(point());
+            sel->SetEndLineBytePos(point());
+            sel->SetSelTextPrimitive(pasteMode, text, replace, keep);
+        }));
+        CheckInside();
+        if (!keep) {
+            EXPECT_FALSE(sel->SelAvail());
+        }
+        const Model after = Text();
+        if (after == before) continue;
+        ASSERT_EQ(top->GetUndoList()->GroupCount(), groups + 1);
+        ASSERT_TRUE(PerformUndoStep(*top, hooks));
+        ASSERT_EQ(Text(), before);
+        CheckInside();
+        ASSERT_TRUE(PerformRedoStep(*top, hooks));
+        ASSERT_EQ(Text(), after);
+        CheckInside();
+        ASSERT_NO_THROW(sel->SelText());
+    }
+}
+
+}  // namespace
+}  // namespace vor

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -448,6 +449,122 @@ TEST_F(SelectionTest, LineModeTakesInTheLineUnderTheCaret) {
     sel->SetStartLineBytePos({1, 3});
     sel->SetSelectLineWhenEmpty(true);
     EXPECT_EQ(sel->SelText(), "ef");
+}
+
+}  // namespace
+}  // namespace vor
+
+namespace vor {
+namespace {
+
+// A word selection (as a double click leaves it) remembers its end; dragging
+// the caret back over the word keeps the whole word selected on either side.
+TEST_F(SelectionTest, WordSelectionKeepsTheWordWhenTheCaretCrossesBack) {
+    SetText({"one two three"});
+    Command([&] {
+        caret->SetLineBytePos({8, 1});
+        sel->SetStartLineBytePos({5, 1});
+        sel->SetEndLineBytePos({8, 1});
+        sel->StoreLastSelEnd();
+    });
+    ASSERT_EQ(sel->SelText(), "two");
+    sel->SetIncludeHiddenLines(true);
+    caret->SetLineBytePos({2, 1});  // left of the word
+    EXPECT_EQ(sel->SelText(), "ne two");
+    EXPECT_EQ(sel->StartLineBytePos(), (TPoint{8, 1}));
+    caret->SetLineBytePos({11, 1});  // and right of it again
+    EXPECT_EQ(sel->SelText(), "two th");
+    EXPECT_EQ(sel->StartLineBytePos(), (TPoint{5, 1}));
+
+    // Without a stored end the start stays where it was.
+    sel->SetIncludeHiddenLines(false);
+    Command([&] {
+        caret->SetLineBytePos({8, 1});
+        sel->SetStartLineBytePos({5, 1});
+        sel->SetEndLineBytePos({8, 1});
+    });
+    sel->SetIncludeHiddenLines(true);
+    caret->SetLineBytePos({2, 1});
+    EXPECT_EQ(sel->SelText(), "ne ");
+}
+
+// Lines whose listed text indexes are hidden under a fold.
+class TFoldedLines : public test::TVectorLines {
+public:
+    std::vector<int32_t> Hidden;
+    int32_t TextIndexAddVisibleLines(int32_t textIndex, int32_t lineOffset) override {
+        const int32_t step = lineOffset < 0 ? -1 : 1;
+        for (int32_t n = lineOffset; n != 0; n -= step) {
+            textIndex += step;
+            while (std::find(Hidden.begin(), Hidden.end(), textIndex) != Hidden.end()) textIndex += step;
+        }
+        return textIndex;
+    }
+};
+
+struct FoldCase {
+    const char* name;
+    bool includeHidden;
+    int32_t startLine;
+    int32_t endLine;  // 0: collapsed, then SelectLineWhenEmpty
+    std::string expected;
+};
+
+// Lines 3 and 4 are folded under line 2: selecting whole lines over the fold
+// takes in its hidden lines, whichever way the selection runs.
+TEST(SelectionOverFolds, LineModeTakesInTheHiddenLines) {
+    const FoldCase cases[] = {
+        {"down onto the fold", true, 1, 2, "L1\r\nL2\r\nL3\r\nL4\r\n"},
+        {"up from the fold", true, 2, 1, "L1\r\nL2\r\nL3\r\nL4\r\n"},
+        {"below the fold", true, 1, 5, "L1\r\nL2\r\nL3\r\nL4\r\nL5\r\n"},
+        {"the fold stays out without IncludeHiddenLines", false, 1, 2, "L1\r\nL2\r\n"},
+        {"empty selection of the folded line", true, 2, 0, "L2\r\nL3\r\nL4\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFoldedLines lines;
+        for (const char* s : {"L1", "L2", "L3", "L4", "L5", "L6"}) lines.Add(s);
+        lines.Hidden = {2, 3};
+        TVorEditSelection sel(&lines, true);
+        sel.SetInvalidateLinesMethod([](int32_t, int32_t) {});
+        sel.SetSelectionMode(smLine);
+        sel.SetIncludeHiddenLines(c.includeHidden);
+        sel.SetStartLineBytePos({1, c.startLine});
+        if (c.endLine > 0)
+            sel.SetEndLineBytePos({1, c.endLine});
+        else
+            sel.SetSelectLineWhenEmpty(true);
+        EXPECT_EQ(sel.SelText(), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace vor
+
+namespace vor {
+namespace {
+
+// A command that holds the selection's change lock while it puts the caret
+// on an end of the selection (as block indenting does) keeps the selection;
+// the same caret move without the lock collapses it.
+TEST_F(SelectionTest, CaretPutOnAnEndUnderTheChangeLockKeepsTheSelection) {
+    for (const bool locked : {true, false}) {
+        SCOPED_TRACE(locked);
+        SetText({"abcdef", "ghijkl"});
+        caret->SetLineBytePos({1, 2});
+        Command([&] {
+            sel->SetStartLineBytePos({2, 1});
+            sel->SetEndLineBytePos({5, 1});
+        });
+        ASSERT_EQ(sel->SelText(), "bcd");
+        Command([&] {
+            if (locked) sel->IncSelectionLock(0);
+            caret->SetLineBytePos({5, 1});
+            if (locked) sel->DecSelectionLock();
+        });
+        EXPECT_EQ(sel->SelText(), locked ? "bcd" : "");
+        EXPECT_EQ(caret->LineBytePos(), (TPoint{5, 1}));
+    }
 }
 
 }  // namespace
