@@ -27,6 +27,9 @@ const char* FindLineEnd(const char* p) {
 std::string BuildIndentString(int32_t startColumn, int32_t columns, int32_t tabWidth, bool useTabs) {
     if (!useTabs) return std::string(columns > 0 ? static_cast<size_t>(columns) : 0, ' ');
     if (tabWidth == 0) throw std::domain_error("Division by zero");
+    // A negative width would move the column backwards and never reach the
+    // end: the loop would collect tabs until memory runs out.
+    if (tabWidth < 0) throw ERangeError("Range check error: negative tab width");
     const int64_t end = static_cast<int64_t>(startColumn) + columns;
     CheckedNarrow<int32_t>(end);
     int64_t tabs = 0;

@@ -52,7 +52,8 @@ constexpr int ComparePoints(TPoint p1, TPoint p2) {
 }
 
 // Tabs and spaces that cover `columns` screen columns from `startColumn`
-// (1-based; tab stops at 1, 1 + tabWidth, ...).
+// (1-based; tab stops at 1, 1 + tabWidth, ...). With useTabs a tab width of
+// 0 throws std::domain_error, a negative one ERangeError.
 std::string BuildIndentString(int32_t startColumn, int32_t columns, int32_t tabWidth, bool useTabs);
 
 }  // namespace vor

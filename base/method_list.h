@@ -77,10 +77,49 @@ private:
     Function fn_;
 };
 
+// The positions of the walks that are calling a list right now (calls may
+// nest). When an entry below such a position goes away, the position moves
+// down with the entries, so that the walk neither calls a handler twice nor
+// skips one. A copied list has no walks of its own.
+class TVorCallCursors {
+public:
+    TVorCallCursors() = default;
+    TVorCallCursors(const TVorCallCursors&) {}
+    TVorCallCursors& operator=(const TVorCallCursors&) { return *this; }
+
+    // Entry `index` was removed.
+    void Removed(int32_t index) {
+        for (int32_t* c : cursors_)
+            if (index < *c) --*c;
+    }
+    // An entry was inserted at `index` (the entry there moved up).
+    void Inserted(int32_t index) {
+        for (int32_t* c : cursors_)
+            if (index <= *c) ++*c;
+    }
+
+    // Registers a walk's position for the guard's lifetime.
+    class Guard {
+    public:
+        Guard(const TVorCallCursors& owner, int32_t* cursor) : owner_(owner) { owner_.cursors_.push_back(cursor); }
+        ~Guard() { owner_.cursors_.pop_back(); }
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+
+    private:
+        const TVorCallCursors& owner_;
+    };
+
+private:
+    mutable std::vector<int32_t*> cursors_;
+};
+
 // An ordered list of handlers. Adding a handler that is already there moves
 // it to the end; calling goes from the last entry to the first and re-reads
 // the count at every step, so a handler may remove itself (or entries already
-// called) while the list is being called.
+// called) while the list is being called. A handler that removes an entry
+// not yet called is safe as well: the walk goes on with the entry below it
+// and calls no handler twice.
 template <class Sig>
 class TVorMethodList {
 public:
@@ -99,22 +138,25 @@ public:
         const int32_t i = IndexOf(m);
         if (i >= 0) {
             if (!asLast) return;
-            items_.erase(items_.begin() + i);
+            EraseAt(i);
         }
-        if (asLast)
+        if (asLast) {
             items_.push_back(m);
-        else
+        } else {
             items_.insert(items_.begin(), m);
+            cursors_.Inserted(0);
+        }
     }
 
     void Remove(const Method& m) {
         const int32_t i = IndexOf(m);
-        if (i >= 0) items_.erase(items_.begin() + i);
+        if (i >= 0) EraseAt(i);
     }
 
     // Removes every handler whose object is `object`.
     void RemoveAllMethodsOfObject(const void* object) {
-        std::erase_if(items_, [object](const Method& m) { return m.Object() == object; });
+        for (int32_t i = Count() - 1; i >= 0; --i)
+            if (items_[static_cast<size_t>(i)].Object() == object) EraseAt(i);
     }
 
     int32_t IndexOf(const Method& m) const {
@@ -133,16 +175,26 @@ public:
     template <class... Args>
     void CallNotifyEvents(Args&&... args) const {
         int32_t i = Count();
+        const TVorCallCursors::Guard guard(cursors_, &i);
         while (NextDownIndex(i)) {
             Method m = items_[static_cast<size_t>(i)];  // the handler may remove itself
             m(args...);
         }
     }
 
-    void Clear() { items_.clear(); }
+    void Clear() {
+        for (int32_t i = Count() - 1; i >= 0; --i) cursors_.Removed(i);
+        items_.clear();
+    }
 
 private:
+    void EraseAt(int32_t i) {
+        items_.erase(items_.begin() + i);
+        cursors_.Removed(i);
+    }
+
     std::vector<Method> items_;
+    TVorCallCursors cursors_;
 };
 
 // A handler list in which each handler carries a filter of up to 32 bits: a
@@ -181,6 +233,7 @@ public:
         if (i < 0) return;
         std::move(entries_.begin() + i + 1, entries_.begin() + count_, entries_.begin() + i);
         --count_;
+        cursors_.Removed(i);
         entries_[static_cast<size_t>(count_)] = Entry{};
         if (4 * count_ < Capacity()) entries_.resize(static_cast<size_t>(2 * count_));
     }
@@ -210,6 +263,7 @@ public:
     template <class... Args>
     void CallNotifyEvents(uint32_t filter, Args&&... args) const {
         int32_t i = count_;
+        const TVorCallCursors::Guard guard(cursors_, &i);
         while (NextDownIndexWithFilter(i, filter)) {
             Method m = entries_[static_cast<size_t>(i)].method;
             m(args...);
@@ -219,6 +273,7 @@ public:
 private:
     std::vector<Entry> entries_;
     int32_t count_ = 0;
+    TVorCallCursors cursors_;
 };
 
 }  // namespace vor

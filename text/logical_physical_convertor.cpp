@@ -223,10 +223,12 @@ void TVorLogicalPhysicalConvertor::PrepareWidthsForLine(int32_t lineIndex, bool 
         }
     }
     // Forget the held line first: should measuring fail, no half-filled
-    // array may pass for the widths of the line held before.
+    // array may pass for the widths of the line held before, nor for the
+    // empty widths of a line outside the list (index -1 is held then).
     preparedLine_ = -1;
-    widthCount_ = len;
+    widthCount_ = 0;
     if (len > 0) lines_->DoGetPhysicalCharWidths(text, len, lineIndex, widths_.data());
+    widthCount_ = len;
     textStamp_ = lines_->GetTextChangeStamp();
     viewStamp_ = lines_->GetViewChangeStamp();
     preparedLine_ = lineIndex;

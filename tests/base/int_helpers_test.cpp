@@ -73,6 +73,9 @@ TEST(IntHelpers, BuildIndentString) {
             << c.start << " " << c.columns << " " << c.tabWidth << " " << c.tabs;
     }
     EXPECT_THROW(BuildIndentString(std::numeric_limits<int32_t>::max(), 2, 4, true), ERangeError);
+    EXPECT_THROW(BuildIndentString(1, 8, 0, true), std::domain_error);
+    EXPECT_THROW(BuildIndentString(1, 8, -4, true), ERangeError);
+    EXPECT_EQ(BuildIndentString(1, 3, -4, false), "   ");  // the width matters only with tabs
 }
 
 TEST(RangeCheck, NarrowingAndIndexesThrow) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,56 @@ TEST(MethodList, HandlerRemovingItselfOrAnEarlierCalledOneDuringTheCall) {
     EXPECT_EQ(list.Count(), 1);
 }
 
+// A, B, C, D registered in that order are called D, C, B, A. While it runs,
+// one of them changes the list; every handler still registered and not yet
+// called (an entry put first included) must be called once, none twice.
+TEST(MethodList, ChangesBelowTheRunningHandlerNeitherRepeatNorSkipCalls) {
+    using Log = std::vector<std::string>;
+    using Owners = std::array<int, 5>;
+    static int tags[5];
+    const char* const names[] = {"A", "B", "C", "D", "E"};
+    const auto putEFirst = [](TVorMethodList<Notify>& l, Owners& o, Log& log) {
+        l.Add({&o[4], &tags[4], [&log](const void*) { log.push_back("E"); }}, false);
+    };
+    struct Case {
+        const char* name;
+        int by;  // the handler that makes the change
+        std::function<void(TVorMethodList<Notify>&, Owners&, Log&)> change;
+        Log expected;
+    };
+    const Case cases[] = {
+        {"removes B, not yet called", 3, [](auto& l, auto& o, auto&) { l.RemoveAllMethodsOfObject(&o[1]); },
+         {"D", "C", "A"}},
+        {"removes A and B", 3,
+         [](auto& l, auto& o, auto&) {
+             l.RemoveAllMethodsOfObject(&o[0]);
+             l.RemoveAllMethodsOfObject(&o[1]);
+         },
+         {"D", "C"}},
+        {"removes itself and C", 3,
+         [](auto& l, auto& o, auto&) {
+             l.RemoveAllMethodsOfObject(&o[3]);
+             l.RemoveAllMethodsOfObject(&o[2]);
+         },
+         {"D", "B", "A"}},
+        {"D puts E first", 3, putEFirst, {"D", "C", "B", "A", "E"}},
+        {"A, the last, puts E first", 0, putEFirst, {"D", "C", "B", "A", "E"}},
+        {"clears the list", 3, [](auto& l, auto&, auto&) { l.Clear(); }, {"D"}},
+    };
+    for (const Case& c : cases) {
+        Log log;
+        Owners owners{};
+        TVorMethodList<Notify> list;
+        for (int i = 0; i < 4; ++i)
+            list.Add({&owners[static_cast<size_t>(i)], &tags[i], [&, i](const void*) {
+                          log.push_back(names[i]);
+                          if (i == c.by) c.change(list, owners, log);
+                      }});
+        list.CallNotifyEvents(nullptr);
+        EXPECT_EQ(log, c.expected) << c.name;
+    }
+}
+
 TEST(FilteredMethodList, FilterSelectsHandlersInReverseOrder) {
     std::vector<std::string> log;
     Recorder a{&log, "A"}, b{&log, "B"};
@@ -126,6 +178,23 @@ TEST(FilteredMethodList, RemovalDuringNotificationSkipsNothingBelow) {
     list.CallNotifyEvents(1, nullptr);
     EXPECT_EQ(log, (std::vector<std::string>{"C", "B", "A"}));
     EXPECT_EQ(list.Count(), 2);
+}
+
+TEST(FilteredMethodList, RemovingAnEntryNotYetCalledRepeatsNoHandler) {
+    std::vector<std::string> log;
+    TVorFilteredMethodList<Notify> list;
+    static int tA, tB, tC, tD;
+    int oA, oB, oC, oD;
+    list.AddWithFilter({&oA, &tA, [&](const void*) { log.push_back("A"); }}, 1);
+    list.AddWithFilter({&oB, &tB, [&](const void*) { log.push_back("B"); }}, 1);
+    list.AddWithFilter({&oC, &tC, [&](const void*) { log.push_back("C"); }}, 2);  // filtered out
+    list.AddWithFilter({&oD, &tD, [&](const void*) {
+                            log.push_back("D");
+                            list.RemoveAllMethodsOfObject(&oB);
+                        }},
+                       1);
+    list.CallNotifyEvents(1, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"D", "A"}));
 }
 
 }  // namespace

@@ -209,6 +209,10 @@ TEST(ConvertorFailure, AFailedMeasurementLeavesNoStaleCache) {
     EXPECT_THROW(conv.LogicalToPhysicalShort(1, 2), std::runtime_error);
     lines.Fail = false;
     EXPECT_EQ(conv.CurrentLine(), -1);
+    // Index -1 now matches the forgotten line: it must still measure as a
+    // line outside the list (every column one byte), not as the half-done tab.
+    EXPECT_EQ(conv.PhysicalToLogicalShort(-1, 3), 3);
+    EXPECT_EQ(conv.LogicalToPhysicalShort(-1, 2), 2);
     EXPECT_EQ(conv.LogicalToPhysicalShort(0, 3), 5);
 }
 
