@@ -577,14 +577,24 @@ void TVorEditStringList::SetIsUndoing(bool value) { SetReplaying(fIsUndoing, val
 void TVorEditStringList::SetIsRedoing(bool value) { SetReplaying(fIsRedoing, value, *fRedoList, *fUndoList); }
 
 void TVorEditStringList::UndoItemAdded(TVorEditUndoList* sender) {
-    if (sender == fUndoList.get() && !fUndoList->IsInsideRedo()) fRedoList->Clear();
+    if (sender == fUndoList.get() && !fUndoList->IsInsideRedo()) {
+        // When the unmodified state lay ahead in the redo list (the undo list
+        // went below its marker), clearing the redo list makes that state
+        // unreachable. Without remembering it, undoing back to the start
+        // would count as unmodified although the text differs from the one
+        // that was saved.
+        if (!fUndoList->UnModifiedMarkerExists() && fRedoList->UnModifiedMarkerExists() &&
+            !fRedoList->IsTopMarkedAsUnmodified())
+            fUnmodifiedStateLost = true;
+        fRedoList->Clear();
+    }
     bool modified;
     if (fUndoList->UnModifiedMarkerExists())
         modified = !fUndoList->IsTopMarkedAsUnmodified();
     else if (fRedoList->UnModifiedMarkerExists())
         modified = !fRedoList->IsTopMarkedAsUnmodified();
     else
-        modified = fUndoList->CanUndo() || fUndoList->FullUndoImpossible();
+        modified = fUnmodifiedStateLost || fUndoList->CanUndo() || fUndoList->FullUndoImpossible();
     SetModified(modified);
     SendSimpleNotification(nrUndoAdded, sender);
 }
@@ -594,6 +604,7 @@ void TVorEditStringList::SetModified(bool value) {
     if (value == fModified && GetCurUndoList()->IsTopMarkedAsUnmodified() != value) return;
     fModified = value;
     if (!value) {
+        fUnmodifiedStateLost = false;
         fUndoList->MarkTopAsUnmodified();
         fRedoList->MarkTopAsUnmodified();
     }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -99,6 +100,78 @@ TEST_F(UndoTest, LineFlagsAcrossASaveAndBack) {
     EXPECT_EQ(lines.GetLineFlags(0), kModSaved);  // back at the saved state
     editor.Redo();
     EXPECT_EQ(lines.GetLineFlags(0), kMod);
+}
+
+// A save clears the modified state and marks the lines; undo and redo then
+// move both across the save point. Each row is one step and the state after
+// it.
+TEST_F(UndoTest, ModifiedStateAndLineFlagsAcrossSaveUndoAndRedo) {
+    struct Step {
+        const char* name;
+        std::function<void()> op;
+        std::string line0;
+        bool modified;
+        Flags flags0;
+        Flags flags1;
+    };
+    const auto type = [&](int32_t logY, const char* s) {
+        return [&, logY, s] { editor.Command([&] { lines.EditInsert(1, logY, s); }); };
+    };
+    const auto save = [&] {
+        lines.MarkSaved();
+        lines.SetModified(false);
+    };
+    const auto undo = [&] { EXPECT_TRUE(editor.Undo()); };
+    const auto redo = [&] { EXPECT_TRUE(editor.Redo()); };
+    const std::vector<Step> steps = {
+        {"type a", type(1, "a"), "ax", true, kMod, kNone},
+        {"save", save, "ax", false, kModSaved, kNone},
+        {"type b", type(1, "b"), "bax", true, kMod, kNone},
+        {"undo to the save", undo, "ax", false, kModSaved, kNone},
+        {"undo past the save", undo, "x", true, kNone, kNone},
+        {"redo to the save", redo, "ax", false, kModSaved, kNone},
+        {"redo past the save", redo, "bax", true, kMod, kNone},
+        {"undo to the save again", undo, "ax", false, kModSaved, kNone},
+        {"type on the other line", type(2, "c"), "ax", true, kModSaved, kMod},
+        {"undo that", undo, "ax", false, kModSaved, kNone},
+        {"undo to the start", undo, "x", true, kNone, kNone},
+        {"save the start", save, "x", false, kNone, kNone},
+        // the recorded saved flag belongs to a save that is out of reach now
+        {"redo after the new save", redo, "ax", true, kMod, kNone},
+        {"undo to the new save", undo, "x", false, kNone, kNone},
+    };
+    SetText({"x", "y"});
+    lines.SetModified(false);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.op();
+        EXPECT_EQ(lines.Strings(0), step.line0);
+        EXPECT_EQ(lines.Modified(), step.modified);
+        EXPECT_EQ(lines.GetLineFlags(0), step.flags0);
+        EXPECT_EQ(lines.GetLineFlags(1), step.flags1);
+    }
+}
+
+// Undoing below the save and typing drops the redo list that led back to
+// the saved text: no undo reaches an unmodified text any more.
+TEST_F(UndoTest, UnmodifiedStateDroppedWithTheRedoListStaysOutOfReach) {
+    SetText({"x", "y"});
+    editor.Command([&] { lines.EditInsert(1, 1, "a"); });
+    lines.SetModified(false);
+    editor.Undo();
+    EXPECT_TRUE(lines.Modified());
+    editor.Command([&] { lines.EditInsert(1, 2, "d"); });
+    EXPECT_TRUE(lines.Modified());
+    editor.Undo();
+    EXPECT_EQ(LinesOf(lines), (Lines{"x", "y"}));
+    EXPECT_TRUE(lines.Modified());  // "ax" is the unmodified text
+    editor.Redo();
+    EXPECT_TRUE(lines.Modified());
+    lines.SetModified(false);
+    editor.Undo();
+    EXPECT_TRUE(lines.Modified());
+    editor.Redo();
+    EXPECT_FALSE(lines.Modified());
 }
 
 TEST_F(UndoTest, SavedFlagBecomesModifiedWhenTheSavedStateIsOutOfReach) {
