@@ -443,6 +443,12 @@ void TVorEditStringList::SetUpdateState(bool updating, TVorObject* sender) {
     } else {
         SendCachedNotify();
         SendCollectedRange();
+        // Reported once: an EndUpdate without a begin, or a later nrCleared
+        // outside an update, must not report the same lines again (handlers
+        // that shift lines by the counts would shift them twice).
+        fModifiedStart = -1;
+        fModifiedNewCount = 0;
+        fModifiedOldCount = 0;
         TFlagGuard guard(fEndUpdateGuard);
         SendSimpleNotification(nrBeforeUpdateEnd, sender);
         SendSimpleNotification(nrUpdateEnd, sender);
@@ -667,6 +673,7 @@ void TVorEditStringList::EnsureFirstLine(int32_t logY) {
 
 void TVorEditStringList::EditInsert(int32_t logX, int32_t logY, const std::string& text) {
     TEditActionGuard action(*this);
+    ColumnOffset(logX);  // a bad column changes nothing, not even an empty store
     EnsureFirstLine(logY);
     const std::string line = GetString(logY - 1);
     std::string inserted;
@@ -705,6 +712,7 @@ std::string TVorEditStringList::EditDelete(int32_t logX, int32_t logY, int32_t b
 
 std::string TVorEditStringList::EditReplace(int32_t logX, int32_t logY, int32_t byteLen, const std::string& text) {
     TEditActionGuard action(*this);
+    ColumnOffset(logX);  // a bad column changes nothing, not even an empty store
     EnsureFirstLine(logY);
     if (byteLen < 0) byteLen = 0;
     const std::string line = GetString(logY - 1);
