@@ -13,6 +13,7 @@
 #include "text/edit_string_list.h"
 #include "text/store_test_support.h"
 #include "text/text_undo_items.h"
+#include "text/vector_lines.h"
 
 namespace vor {
 namespace {
@@ -79,6 +80,26 @@ TEST_F(UndoTest, InsertUndoRedoAndTheModifiedState) {
     EXPECT_FALSE(lines.GetIsUndoing());
     EXPECT_FALSE(lines.GetIsRedoing());
     lines.RemoveHandlers(this);
+}
+
+// What the handlers see of one undo and one redo: the editor's update around
+// everything, the undo-redo bracket inside it, the text change, then the
+// closed block's group with the modified change, and the collected range at
+// the end of the update.
+TEST_F(UndoTest, NotificationsOfUndoAndRedo) {
+    SetText({"x", "abc"});
+    lines.SetModified(false);
+    editor.Command([&] { lines.EditInsert(2, 2, "q"); });
+    test::TNotificationRecorder rec;
+    rec.Attach(lines);
+    editor.Undo();
+    EXPECT_EQ(rec.Log, (std::vector<std::string>{"r9", "r13", "r11", "r14", "r19", "r1(1,1)", "r5(2,2,-1,0,)", "r8",
+                                                 "r7", "r20", "r2(1,1,1)", "r15", "r12", "r16", "r10"}));
+    rec.Log.clear();
+    editor.Redo();
+    EXPECT_EQ(rec.Log, (std::vector<std::string>{"r9", "r13", "r11", "r14", "r19", "r1(1,1)", "r5(2,2,1,0,q)", "r8",
+                                                 "r7", "r20", "r2(1,1,1)", "r15", "r12", "r16", "r10"}));
+    lines.RemoveHandlers(&rec);
 }
 
 TEST_F(UndoTest, LineFlagsAcrossASaveAndBack) {
