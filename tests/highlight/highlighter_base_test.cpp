@@ -396,6 +396,35 @@ TEST_F(HighlighterAttachTest, AttachResetsCurrentLinesAndDetachOfTheCurrentListC
     EXPECT_EQ(hl.CurrentRanges(), nullptr);
 }
 
+// A highlighter that logs its range-list hooks with the reference count it
+// sees and whether the list is still in the store.
+class THookedHighlighter : public TCommentHighlighter {
+public:
+    std::vector<std::string> Log;
+    void AfterRangeListAttached(TVorEditStrings* lines, TVorHighlighterRangeList* list) override {
+        Log.push_back("after " + std::to_string(list->RefCount()) + InStore(lines, list));
+    }
+    void BeforeRangeListDetached(TVorEditStrings* lines, TVorHighlighterRangeList* list) override {
+        Log.push_back("before " + std::to_string(list->RefCount()) + InStore(lines, list));
+    }
+
+private:
+    std::string InStore(TVorEditStrings* lines, TVorHighlighterRangeList* list) const {
+        return lines->GetRange(GetRangeKey()) == list ? " kept" : " gone";
+    }
+};
+
+TEST_F(HighlighterAttachTest, RangeListHooksRunOnEveryAttachAndDetach) {
+    THookedHighlighter h;
+    h.AttachToLines(&lines);  // created
+    h.AttachToLines(&lines);  // re-used
+    h.DetachFromLines(&lines);
+    h.DetachFromLines(&lines);  // the hook still sees the list in the store
+    h.DetachFromLines(&lines);  // no list: no hook
+    EXPECT_EQ(h.Log, (std::vector<std::string>{"after 1 kept", "after 2 kept", "before 1 kept", "before 0 kept"}));
+    EXPECT_EQ(lines.GetRange(h.GetRangeKey()), nullptr);
+}
+
 TEST_F(HighlighterAttachTest, SetCurrentLinesWithTheCurrentStoreDoesNothing) {
     hl.AttachToLines(&lines);
     hl.SetCurrentLines(&lines);
