@@ -102,6 +102,34 @@ TEST_F(UndoTest, NotificationsOfUndoAndRedo) {
     lines.RemoveHandlers(&rec);
 }
 
+// An undone step becomes one redo step with the undone step's command and
+// the caret as it was before the undo; the caret items put the caret back.
+TEST_F(UndoTest, StepsKeepTheirCommandAndCaretAcrossUndoAndRedo) {
+    SetText({"abc"});
+    editor.Caret = {2, 1};
+    editor.Command([&] {
+        lines.GetUndoList()->SetCurrentReason(42);
+        lines.EditInsert(2, 1, "q");
+        editor.Caret = {3, 1};
+    });
+    const auto firstItem = [](TVorEditUndoList& list) {
+        return list.PeekItem()->Items(0)->DebugString();
+    };
+    EXPECT_EQ(firstItem(*lines.GetUndoList()), "@2,1");
+    EXPECT_TRUE(editor.Undo());
+    EXPECT_EQ(editor.Caret, (TPoint{2, 1}));
+    ASSERT_EQ(lines.GetRedoList()->GroupCount(), 1);
+    EXPECT_EQ(lines.GetRedoList()->PeekItem()->Reason(), 42);
+    EXPECT_EQ(firstItem(*lines.GetRedoList()), "@3,1");
+    EXPECT_TRUE(editor.Redo());
+    EXPECT_EQ(editor.Caret, (TPoint{3, 1}));
+    EXPECT_EQ(lines.Strings(0), "aqbc");
+    ASSERT_EQ(lines.GetUndoList()->GroupCount(), 1);
+    EXPECT_EQ(lines.GetUndoList()->PeekItem()->Reason(), 42);
+    EXPECT_EQ(firstItem(*lines.GetUndoList()), "@2,1");
+    EXPECT_FALSE(lines.GetUndoList()->IsInsideRedo());
+}
+
 TEST_F(UndoTest, LineFlagsAcrossASaveAndBack) {
     SetText({"line"});
     EXPECT_EQ(lines.GetLineFlags(0), kNone);
