@@ -774,6 +774,9 @@ void TVorEditStringList::EditLineJoin(int32_t logY, const std::string& fillText)
 }
 
 void TVorEditStringList::EditLinesInsert(int32_t logY, int32_t numLines, const std::string& text) {
+    // No lines: nothing to record or report (an item or notification with a
+    // count below 1 would tell the handlers of lines that never came).
+    if (numLines < 1) return;
     TEditActionGuard action(*this);
     InsertLines(logY - 1, numLines);
     AddUndo(std::make_unique<TVorEditUndoTxtLinesIns>(logY, numLines));
@@ -783,9 +786,9 @@ void TVorEditStringList::EditLinesInsert(int32_t logY, int32_t numLines, const s
 }
 
 void TVorEditStringList::EditLinesDelete(int32_t logY, int32_t numLines) {
+    if (numLines < 1) return;  // as EditLinesInsert
     // The whole run must exist: nothing is emptied or recorded otherwise.
-    if (numLines >= 1 && (logY < 1 || static_cast<int64_t>(logY) - 1 + numLines > fLines->Count()))
-        ListIndexOutOfBounds(logY - 1);
+    if (logY < 1 || static_cast<int64_t>(logY) - 1 + numLines > fLines->Count()) ListIndexOutOfBounds(logY - 1);
     TEditActionGuard action(*this);
     for (int32_t line = logY; line < logY + numLines; ++line) EditDelete(1, line, fLines->LineLength(line - 1));
     DeleteLines(logY - 1, numLines);

@@ -125,6 +125,25 @@ TEST_F(LineStoreTest, EditsAtBadPositionsFailBeforeChangingAnything) {
     }
 }
 
+// Inserting or deleting no lines (or a negative number) changes, records
+// and reports nothing.
+TEST_F(LineStoreTest, LineRunsOfNoLinesDoNothing) {
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"insert none", [&] { lines.EditLinesInsert(2, 0, "t"); }},
+        {"insert negative", [&] { lines.EditLinesInsert(2, -2, std::string()); }},
+        {"delete none", [&] { lines.EditLinesDelete(2, 0); }},
+        {"delete negative", [&] { lines.EditLinesDelete(2, -1); }},
+    };
+    Fill(3);
+    for (const auto& [name, op] : cases) {
+        SCOPED_TRACE(name);
+        op();
+        EXPECT_EQ(test::LinesOf(lines), (std::vector<std::string>{"line0", "line1", "line2"}));
+        EXPECT_FALSE(lines.GetUndoList()->CanUndo());
+        EXPECT_TRUE(rec.Log.empty());
+    }
+}
+
 TEST_F(LineStoreTest, PCharGivesTheStoredBytesWithoutCopying) {
     int32_t len = -1;
     EXPECT_EQ(lines.GetPChar(0, len), nullptr);
