@@ -567,6 +567,20 @@ TEST_F(HighlighterAttachTest, DisplayChainPullsTheTokensThroughTheTokenSource) {
     EXPECT_EQ(second.eolAttr, nullptr);
     EXPECT_EQ(view->GetDrawDividerInfo(), clNone);
     view->FinishHighlighterTokens();
+
+    // Another editor's store scanned in between: the chain still shows its
+    // own store's line and state.
+    TVorEditStringList other;
+    other.SetText("x\n");
+    hl.AttachToLines(&other);
+    hl.SetCurrentLines(&other);
+    hl.ScanRanges();
+    view->InitHighlighterTokens(&hl);
+    const Row again = pull(1);
+    EXPECT_EQ(again.texts, (std::vector<std::string>{"c */", " ", "d"}));
+    EXPECT_EQ(hl.CurrentLines(), &lines);
+    view->FinishHighlighterTokens();
+    hl.DetachFromLines(&other);
     hl.DetachFromLines(&lines);
 }
 
