@@ -405,6 +405,27 @@ TEST_F(LineStoreTest, InsideOneUpdate) {
     }
 }
 
+// The editor sends a held line count early when it needs the handlers to be
+// up to date; what follows is held or sent on its own.
+TEST_F(LineStoreTest, FlushingSendsTheHeldLineCountAtOnce) {
+    Fill(4);
+    TTestEditor editor(lines);
+    editor.IncreaseUpdateCount();
+    lines.InsertLines(2, 2);
+    rec.Log.clear();
+    lines.FlushNotificationCache();
+    EXPECT_EQ(rec.Log, (Log{"r0(2,2)"}));
+    lines.FlushNotificationCache();  // nothing held: nothing sent
+    lines.SendCachedNotify();
+    EXPECT_EQ(rec.Log, (Log{"r0(2,2)"}));
+    lines.SetStrings(3, "x");  // no longer covered by a held insertion
+    lines.Add("e");            // held again
+    EXPECT_EQ(rec.Log, (Log{"r0(2,2)", "r1(3,1)"}));
+    rec.Log.clear();
+    editor.DecreaseUpdateCount();
+    EXPECT_EQ(rec.Log, (Log{"r0(6,1)", "r2(2,5,2)", "r15", "r12", "r16", "r10"}));
+}
+
 // The collected range is reported once, at the end of its update.
 TEST_F(LineStoreTest, CollectedRangeIsNotReportedAgainAfterItsUpdate) {
     Fill(4);
