@@ -93,6 +93,9 @@ bool TVorDisplayBuffer::GetNextHighlighterToken(TVorViewToken& token) {
         return true;
     }
     if (fAtLineStart) {
+        // One highlighter serves several editors: the line comes from this
+        // buffer's store whichever store it scanned last.
+        highlighter->SetCurrentLines(fLines);
         highlighter->StartAtLine(line);
         fAtLineStart = false;
     }

@@ -443,6 +443,12 @@ void TVorEditStringList::SetUpdateState(bool updating, TVorObject* sender) {
     } else {
         SendCachedNotify();
         SendCollectedRange();
+        // Reported once: an EndUpdate without a begin, or a later nrCleared
+        // outside an update, must not report the same lines again (handlers
+        // that shift lines by the counts would shift them twice).
+        fModifiedStart = -1;
+        fModifiedNewCount = 0;
+        fModifiedOldCount = 0;
         TFlagGuard guard(fEndUpdateGuard);
         SendSimpleNotification(nrBeforeUpdateEnd, sender);
         SendSimpleNotification(nrUpdateEnd, sender);
@@ -577,14 +583,24 @@ void TVorEditStringList::SetIsUndoing(bool value) { SetReplaying(fIsUndoing, val
 void TVorEditStringList::SetIsRedoing(bool value) { SetReplaying(fIsRedoing, value, *fRedoList, *fUndoList); }
 
 void TVorEditStringList::UndoItemAdded(TVorEditUndoList* sender) {
-    if (sender == fUndoList.get() && !fUndoList->IsInsideRedo()) fRedoList->Clear();
+    if (sender == fUndoList.get() && !fUndoList->IsInsideRedo()) {
+        // When the unmodified state lay ahead in the redo list (the undo list
+        // went below its marker), clearing the redo list makes that state
+        // unreachable. Without remembering it, undoing back to the start
+        // would count as unmodified although the text differs from the one
+        // that was saved.
+        if (!fUndoList->UnModifiedMarkerExists() && fRedoList->UnModifiedMarkerExists() &&
+            !fRedoList->IsTopMarkedAsUnmodified())
+            fUnmodifiedStateLost = true;
+        fRedoList->Clear();
+    }
     bool modified;
     if (fUndoList->UnModifiedMarkerExists())
         modified = !fUndoList->IsTopMarkedAsUnmodified();
     else if (fRedoList->UnModifiedMarkerExists())
         modified = !fRedoList->IsTopMarkedAsUnmodified();
     else
-        modified = fUndoList->CanUndo() || fUndoList->FullUndoImpossible();
+        modified = fUnmodifiedStateLost || fUndoList->CanUndo() || fUndoList->FullUndoImpossible();
     SetModified(modified);
     SendSimpleNotification(nrUndoAdded, sender);
 }
@@ -594,6 +610,7 @@ void TVorEditStringList::SetModified(bool value) {
     if (value == fModified && GetCurUndoList()->IsTopMarkedAsUnmodified() != value) return;
     fModified = value;
     if (!value) {
+        fUnmodifiedStateLost = false;
         fUndoList->MarkTopAsUnmodified();
         fRedoList->MarkTopAsUnmodified();
     }
@@ -656,6 +673,7 @@ void TVorEditStringList::EnsureFirstLine(int32_t logY) {
 
 void TVorEditStringList::EditInsert(int32_t logX, int32_t logY, const std::string& text) {
     TEditActionGuard action(*this);
+    ColumnOffset(logX);  // a bad column changes nothing, not even an empty store
     EnsureFirstLine(logY);
     const std::string line = GetString(logY - 1);
     std::string inserted;
@@ -694,6 +712,7 @@ std::string TVorEditStringList::EditDelete(int32_t logX, int32_t logY, int32_t b
 
 std::string TVorEditStringList::EditReplace(int32_t logX, int32_t logY, int32_t byteLen, const std::string& text) {
     TEditActionGuard action(*this);
+    ColumnOffset(logX);  // a bad column changes nothing, not even an empty store
     EnsureFirstLine(logY);
     if (byteLen < 0) byteLen = 0;
     const std::string line = GetString(logY - 1);
@@ -755,6 +774,9 @@ void TVorEditStringList::EditLineJoin(int32_t logY, const std::string& fillText)
 }
 
 void TVorEditStringList::EditLinesInsert(int32_t logY, int32_t numLines, const std::string& text) {
+    // No lines: nothing to record or report (an item or notification with a
+    // count below 1 would tell the handlers of lines that never came).
+    if (numLines < 1) return;
     TEditActionGuard action(*this);
     InsertLines(logY - 1, numLines);
     AddUndo(std::make_unique<TVorEditUndoTxtLinesIns>(logY, numLines));
@@ -764,9 +786,9 @@ void TVorEditStringList::EditLinesInsert(int32_t logY, int32_t numLines, const s
 }
 
 void TVorEditStringList::EditLinesDelete(int32_t logY, int32_t numLines) {
+    if (numLines < 1) return;  // as EditLinesInsert
     // The whole run must exist: nothing is emptied or recorded otherwise.
-    if (numLines >= 1 && (logY < 1 || static_cast<int64_t>(logY) - 1 + numLines > fLines->Count()))
-        ListIndexOutOfBounds(logY - 1);
+    if (logY < 1 || static_cast<int64_t>(logY) - 1 + numLines > fLines->Count()) ListIndexOutOfBounds(logY - 1);
     TEditActionGuard action(*this);
     for (int32_t line = logY; line < logY + numLines; ++line) EditDelete(1, line, fLines->LineLength(line - 1));
     DeleteLines(logY - 1, numLines);

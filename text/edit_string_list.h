@@ -300,6 +300,9 @@ private:
     bool fEndUpdateGuard = false;
     bool fIsUtf8 = true;
     bool fModified = false;
+    // The unmodified state was dropped with the redo list: no undo or redo
+    // reaches it until the state is cleared again.
+    bool fUnmodifiedStateLost = false;
     int64_t fTextChangeStamp = 0;
     TVorObject* fUpdateOwner = nullptr;
 };

@@ -396,6 +396,35 @@ TEST_F(HighlighterAttachTest, AttachResetsCurrentLinesAndDetachOfTheCurrentListC
     EXPECT_EQ(hl.CurrentRanges(), nullptr);
 }
 
+// A highlighter that logs its range-list hooks with the reference count it
+// sees and whether the list is still in the store.
+class THookedHighlighter : public TCommentHighlighter {
+public:
+    std::vector<std::string> Log;
+    void AfterRangeListAttached(TVorEditStrings* lines, TVorHighlighterRangeList* list) override {
+        Log.push_back("after " + std::to_string(list->RefCount()) + InStore(lines, list));
+    }
+    void BeforeRangeListDetached(TVorEditStrings* lines, TVorHighlighterRangeList* list) override {
+        Log.push_back("before " + std::to_string(list->RefCount()) + InStore(lines, list));
+    }
+
+private:
+    std::string InStore(TVorEditStrings* lines, TVorHighlighterRangeList* list) const {
+        return lines->GetRange(GetRangeKey()) == list ? " kept" : " gone";
+    }
+};
+
+TEST_F(HighlighterAttachTest, RangeListHooksRunOnEveryAttachAndDetach) {
+    THookedHighlighter h;
+    h.AttachToLines(&lines);  // created
+    h.AttachToLines(&lines);  // re-used
+    h.DetachFromLines(&lines);
+    h.DetachFromLines(&lines);  // the hook still sees the list in the store
+    h.DetachFromLines(&lines);  // no list: no hook
+    EXPECT_EQ(h.Log, (std::vector<std::string>{"after 1 kept", "after 2 kept", "before 1 kept", "before 0 kept"}));
+    EXPECT_EQ(lines.GetRange(h.GetRangeKey()), nullptr);
+}
+
 TEST_F(HighlighterAttachTest, SetCurrentLinesWithTheCurrentStoreDoesNothing) {
     hl.AttachToLines(&lines);
     hl.SetCurrentLines(&lines);
@@ -538,6 +567,20 @@ TEST_F(HighlighterAttachTest, DisplayChainPullsTheTokensThroughTheTokenSource) {
     EXPECT_EQ(second.eolAttr, nullptr);
     EXPECT_EQ(view->GetDrawDividerInfo(), clNone);
     view->FinishHighlighterTokens();
+
+    // Another editor's store scanned in between: the chain still shows its
+    // own store's line and state.
+    TVorEditStringList other;
+    other.SetText("x\n");
+    hl.AttachToLines(&other);
+    hl.SetCurrentLines(&other);
+    hl.ScanRanges();
+    view->InitHighlighterTokens(&hl);
+    const Row again = pull(1);
+    EXPECT_EQ(again.texts, (std::vector<std::string>{"c */", " ", "d"}));
+    EXPECT_EQ(hl.CurrentLines(), &lines);
+    view->FinishHighlighterTokens();
+    hl.DetachFromLines(&other);
     hl.DetachFromLines(&lines);
 }
 

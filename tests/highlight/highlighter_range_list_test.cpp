@@ -259,6 +259,22 @@ TEST_F(RescanTest, InsertedAndDeletedLinesRescanAroundThem) {
     EXPECT_EQ(Ranges().Count(), before - 3);
 }
 
+TEST_F(RescanTest, SpanLeftBelowTheTextByADeletionScansNothingAndReportsTheEnd) {
+    Load(20);
+    Attach();
+    hl.ScanRanges();
+    lines.EditInsert(1, 17, "x");  // span 16 .. 16
+    lines.DeleteLines(10, 10);     // removed at the end: the span now lies past the text
+    EXPECT_EQ(SpanOf(Ranges()), Span(16, 16));
+    Record();
+    EXPECT_FALSE(hl.ScanRangesChunk());  // a step leaves such a span alone
+    EXPECT_EQ(SpanOf(Ranges()), Span(16, 16));
+    hl.ScanRanges();
+    EXPECT_TRUE(hl.LinesSet.empty());
+    EXPECT_EQ(reports, (std::vector<Span>{{10, 0}}));
+    EXPECT_FALSE(hl.NeedsRangeScan());
+}
+
 TEST_F(RescanTest, ScanFromAtOrPastTheCountReturnsTheIndex) {
     Load(10);
     Attach();

@@ -91,6 +91,59 @@ TEST_F(LineStoreTest, IndexErrorsNameTheIndexAndChangeNothing) {
     EXPECT_TRUE(rec.Log.empty());
 }
 
+// Edit operations do not check their lines themselves, but a line or column
+// outside the text must fail before anything changes: no first line on an
+// empty store, no undo item, no notification.
+TEST_F(LineStoreTest, EditsAtBadPositionsFailBeforeChangingAnything) {
+    struct Case {
+        const char* name;
+        int32_t fill;
+        std::function<void()> op;
+    };
+    const std::vector<Case> cases = {
+        {"insert at column 0 of an empty store", 0, [&] { lines.EditInsert(0, 1, "a"); }},
+        {"replace at column 0 of an empty store", 0, [&] { lines.EditReplace(0, 1, 1, "a"); }},
+        {"line break at column 0 of an empty store", 0, [&] { lines.EditLineBreak(0, 1); }},
+        {"insert on line 2 of an empty store", 0, [&] { lines.EditInsert(1, 2, "a"); }},
+        {"insert below the last line", 3, [&] { lines.EditInsert(1, 5, "a"); }},
+        {"delete below the last line", 3, [&] { lines.EditDelete(1, 5, 1); }},
+        {"line break below the last line", 3, [&] { lines.EditLineBreak(1, 5); }},
+        {"join the last line", 3, [&] { lines.EditLineJoin(3, "--"); }},
+        {"delete lines past the end", 3, [&] { lines.EditLinesDelete(3, 2); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lines.Clear();
+        Fill(c.fill);
+        const std::vector<std::string> before = test::LinesOf(lines);
+        lines.GetUndoList()->Clear();
+        EXPECT_THROW(c.op(), ERangeError);
+        EXPECT_EQ(test::LinesOf(lines), before);
+        EXPECT_FALSE(lines.GetUndoList()->CanUndo());
+        EXPECT_TRUE(rec.Log.empty());
+        EXPECT_FALSE(lines.GetIsInEditAction());
+    }
+}
+
+// Inserting or deleting no lines (or a negative number) changes, records
+// and reports nothing.
+TEST_F(LineStoreTest, LineRunsOfNoLinesDoNothing) {
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"insert none", [&] { lines.EditLinesInsert(2, 0, "t"); }},
+        {"insert negative", [&] { lines.EditLinesInsert(2, -2, std::string()); }},
+        {"delete none", [&] { lines.EditLinesDelete(2, 0); }},
+        {"delete negative", [&] { lines.EditLinesDelete(2, -1); }},
+    };
+    Fill(3);
+    for (const auto& [name, op] : cases) {
+        SCOPED_TRACE(name);
+        op();
+        EXPECT_EQ(test::LinesOf(lines), (std::vector<std::string>{"line0", "line1", "line2"}));
+        EXPECT_FALSE(lines.GetUndoList()->CanUndo());
+        EXPECT_TRUE(rec.Log.empty());
+    }
+}
+
 TEST_F(LineStoreTest, PCharGivesTheStoredBytesWithoutCopying) {
     int32_t len = -1;
     EXPECT_EQ(lines.GetPChar(0, len), nullptr);
@@ -350,6 +403,41 @@ TEST_F(LineStoreTest, InsideOneUpdate) {
         std::erase(rec.Log, "r8");
         EXPECT_EQ(rec.Log, expected);
     }
+}
+
+// The editor sends a held line count early when it needs the handlers to be
+// up to date; what follows is held or sent on its own.
+TEST_F(LineStoreTest, FlushingSendsTheHeldLineCountAtOnce) {
+    Fill(4);
+    TTestEditor editor(lines);
+    editor.IncreaseUpdateCount();
+    lines.InsertLines(2, 2);
+    rec.Log.clear();
+    lines.FlushNotificationCache();
+    EXPECT_EQ(rec.Log, (Log{"r0(2,2)"}));
+    lines.FlushNotificationCache();  // nothing held: nothing sent
+    lines.SendCachedNotify();
+    EXPECT_EQ(rec.Log, (Log{"r0(2,2)"}));
+    lines.SetStrings(3, "x");  // no longer covered by a held insertion
+    lines.Add("e");            // held again
+    EXPECT_EQ(rec.Log, (Log{"r0(2,2)", "r1(3,1)"}));
+    rec.Log.clear();
+    editor.DecreaseUpdateCount();
+    EXPECT_EQ(rec.Log, (Log{"r0(6,1)", "r2(2,5,2)", "r15", "r12", "r16", "r10"}));
+}
+
+// The collected range is reported once, at the end of its update.
+TEST_F(LineStoreTest, CollectedRangeIsNotReportedAgainAfterItsUpdate) {
+    Fill(4);
+    TTestEditor editor(lines);
+    editor.IncreaseUpdateCount();
+    lines.Delete(1);
+    editor.DecreaseUpdateCount();
+    ASSERT_NE(std::find(rec.Log.begin(), rec.Log.end(), "r2(1,0,1)"), rec.Log.end());
+    rec.Log.clear();
+    lines.EndUpdate(&editor);  // without a begin: only the end notifications
+    lines.SendSimpleNotification(nrTextBufferChanging, &lines);
+    EXPECT_EQ(rec.Log, (Log{"r15", "r12", "r16", "r17"}));
 }
 
 TEST_F(LineStoreTest, EndUpdateHandlersCannotStartNestedNotifications) {

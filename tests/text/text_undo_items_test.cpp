@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -12,6 +13,7 @@
 #include "text/edit_string_list.h"
 #include "text/store_test_support.h"
 #include "text/text_undo_items.h"
+#include "text/vector_lines.h"
 
 namespace vor {
 namespace {
@@ -80,6 +82,54 @@ TEST_F(UndoTest, InsertUndoRedoAndTheModifiedState) {
     lines.RemoveHandlers(this);
 }
 
+// What the handlers see of one undo and one redo: the editor's update around
+// everything, the undo-redo bracket inside it, the text change, then the
+// closed block's group with the modified change, and the collected range at
+// the end of the update.
+TEST_F(UndoTest, NotificationsOfUndoAndRedo) {
+    SetText({"x", "abc"});
+    lines.SetModified(false);
+    editor.Command([&] { lines.EditInsert(2, 2, "q"); });
+    test::TNotificationRecorder rec;
+    rec.Attach(lines);
+    editor.Undo();
+    EXPECT_EQ(rec.Log, (std::vector<std::string>{"r9", "r13", "r11", "r14", "r19", "r1(1,1)", "r5(2,2,-1,0,)", "r8",
+                                                 "r7", "r20", "r2(1,1,1)", "r15", "r12", "r16", "r10"}));
+    rec.Log.clear();
+    editor.Redo();
+    EXPECT_EQ(rec.Log, (std::vector<std::string>{"r9", "r13", "r11", "r14", "r19", "r1(1,1)", "r5(2,2,1,0,q)", "r8",
+                                                 "r7", "r20", "r2(1,1,1)", "r15", "r12", "r16", "r10"}));
+    lines.RemoveHandlers(&rec);
+}
+
+// An undone step becomes one redo step with the undone step's command and
+// the caret as it was before the undo; the caret items put the caret back.
+TEST_F(UndoTest, StepsKeepTheirCommandAndCaretAcrossUndoAndRedo) {
+    SetText({"abc"});
+    editor.Caret = {2, 1};
+    editor.Command([&] {
+        lines.GetUndoList()->SetCurrentReason(42);
+        lines.EditInsert(2, 1, "q");
+        editor.Caret = {3, 1};
+    });
+    const auto firstItem = [](TVorEditUndoList& list) {
+        return list.PeekItem()->Items(0)->DebugString();
+    };
+    EXPECT_EQ(firstItem(*lines.GetUndoList()), "@2,1");
+    EXPECT_TRUE(editor.Undo());
+    EXPECT_EQ(editor.Caret, (TPoint{2, 1}));
+    ASSERT_EQ(lines.GetRedoList()->GroupCount(), 1);
+    EXPECT_EQ(lines.GetRedoList()->PeekItem()->Reason(), 42);
+    EXPECT_EQ(firstItem(*lines.GetRedoList()), "@3,1");
+    EXPECT_TRUE(editor.Redo());
+    EXPECT_EQ(editor.Caret, (TPoint{3, 1}));
+    EXPECT_EQ(lines.Strings(0), "aqbc");
+    ASSERT_EQ(lines.GetUndoList()->GroupCount(), 1);
+    EXPECT_EQ(lines.GetUndoList()->PeekItem()->Reason(), 42);
+    EXPECT_EQ(firstItem(*lines.GetUndoList()), "@2,1");
+    EXPECT_FALSE(lines.GetUndoList()->IsInsideRedo());
+}
+
 TEST_F(UndoTest, LineFlagsAcrossASaveAndBack) {
     SetText({"line"});
     EXPECT_EQ(lines.GetLineFlags(0), kNone);
@@ -99,6 +149,78 @@ TEST_F(UndoTest, LineFlagsAcrossASaveAndBack) {
     EXPECT_EQ(lines.GetLineFlags(0), kModSaved);  // back at the saved state
     editor.Redo();
     EXPECT_EQ(lines.GetLineFlags(0), kMod);
+}
+
+// A save clears the modified state and marks the lines; undo and redo then
+// move both across the save point. Each row is one step and the state after
+// it.
+TEST_F(UndoTest, ModifiedStateAndLineFlagsAcrossSaveUndoAndRedo) {
+    struct Step {
+        const char* name;
+        std::function<void()> op;
+        std::string line0;
+        bool modified;
+        Flags flags0;
+        Flags flags1;
+    };
+    const auto type = [&](int32_t logY, const char* s) {
+        return [&, logY, s] { editor.Command([&] { lines.EditInsert(1, logY, s); }); };
+    };
+    const auto save = [&] {
+        lines.MarkSaved();
+        lines.SetModified(false);
+    };
+    const auto undo = [&] { EXPECT_TRUE(editor.Undo()); };
+    const auto redo = [&] { EXPECT_TRUE(editor.Redo()); };
+    const std::vector<Step> steps = {
+        {"type a", type(1, "a"), "ax", true, kMod, kNone},
+        {"save", save, "ax", false, kModSaved, kNone},
+        {"type b", type(1, "b"), "bax", true, kMod, kNone},
+        {"undo to the save", undo, "ax", false, kModSaved, kNone},
+        {"undo past the save", undo, "x", true, kNone, kNone},
+        {"redo to the save", redo, "ax", false, kModSaved, kNone},
+        {"redo past the save", redo, "bax", true, kMod, kNone},
+        {"undo to the save again", undo, "ax", false, kModSaved, kNone},
+        {"type on the other line", type(2, "c"), "ax", true, kModSaved, kMod},
+        {"undo that", undo, "ax", false, kModSaved, kNone},
+        {"undo to the start", undo, "x", true, kNone, kNone},
+        {"save the start", save, "x", false, kNone, kNone},
+        // the recorded saved flag belongs to a save that is out of reach now
+        {"redo after the new save", redo, "ax", true, kMod, kNone},
+        {"undo to the new save", undo, "x", false, kNone, kNone},
+    };
+    SetText({"x", "y"});
+    lines.SetModified(false);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.op();
+        EXPECT_EQ(lines.Strings(0), step.line0);
+        EXPECT_EQ(lines.Modified(), step.modified);
+        EXPECT_EQ(lines.GetLineFlags(0), step.flags0);
+        EXPECT_EQ(lines.GetLineFlags(1), step.flags1);
+    }
+}
+
+// Undoing below the save and typing drops the redo list that led back to
+// the saved text: no undo reaches an unmodified text any more.
+TEST_F(UndoTest, UnmodifiedStateDroppedWithTheRedoListStaysOutOfReach) {
+    SetText({"x", "y"});
+    editor.Command([&] { lines.EditInsert(1, 1, "a"); });
+    lines.SetModified(false);
+    editor.Undo();
+    EXPECT_TRUE(lines.Modified());
+    editor.Command([&] { lines.EditInsert(1, 2, "d"); });
+    EXPECT_TRUE(lines.Modified());
+    editor.Undo();
+    EXPECT_EQ(LinesOf(lines), (Lines{"x", "y"}));
+    EXPECT_TRUE(lines.Modified());  // "ax" is the unmodified text
+    editor.Redo();
+    EXPECT_TRUE(lines.Modified());
+    lines.SetModified(false);
+    editor.Undo();
+    EXPECT_TRUE(lines.Modified());
+    editor.Redo();
+    EXPECT_FALSE(lines.Modified());
 }
 
 TEST_F(UndoTest, SavedFlagBecomesModifiedWhenTheSavedStateIsOutOfReach) {
