@@ -295,6 +295,13 @@ TEST(FoldNodes, OneLineBlockThatCanBeHidden) {
               A({fnaOpen, fnaFoldOpen, fnaFoldable, fnaHide, fnaOneLine, fnaOneLineOpen}));
     EXPECT_EQ(Bits(list->GetItem(1).Actions),
               A({fnaClose, fnaFoldClose, fnaFoldable, fnaOneLine, fnaOneLineClose}));
+    // A hideable pair stays a fold start: the next pair at the same level
+    // must pair with its own opener, the nearest one before the closer.
+    f.Lines.PutString(0, "{ } { }");
+    h.ScanRanges();
+    list = h.FoldNodeInfo(0);
+    ASSERT_EQ(list->Count(), 4);
+    for (int32_t i = 0; i < 4; ++i) EXPECT_TRUE(list->GetItem(i).Actions.Contains(fnaOneLine)) << i;
 }
 
 TEST(FoldNodes, SameTokenCloseOpen) {
@@ -464,6 +471,113 @@ TEST(FoldConfigs, ChangesReachTheHooksOnce) {
     EXPECT_EQ(c->FoldActions().Bits(), 0x814u);
     EXPECT_THROW(h.GetFoldConfig(3), ERangeError);
     EXPECT_THROW(h.GetFoldConfig(-1), ERangeError);
+}
+
+// Which nodes of a line are paired as a block that opens and closes on
+// it: the closer pairs with the opener at its own level, not with the
+// first or last opener of the line, and a closer of a block from an
+// earlier line stays a fold end.
+TEST(FoldNodes, OneLinePairsMatchByLevel) {
+    TBraceFixture f(
+        "{\n"
+        "} { }\n"
+        "{ { } }\n"
+        "{ {\n"
+        "{ } }\n"
+        "}\n"
+        "( )\n"
+        "end");
+    auto& h = f.Highlighter;
+    struct Row {
+        int32_t line;
+        std::vector<bool> oneLine;
+    };
+    const Row rows[] = {
+        {1, {false, true, true}},
+        {2, {true, true, true, true}},
+        {4, {true, true, false}},
+        {6, {true, true}},  // a type beyond the configs pairs the same way
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.line);
+        TVorFoldNodeInfoList* list = h.FoldNodeInfo(r.line);
+        ASSERT_EQ(list->Count(), static_cast<int32_t>(r.oneLine.size()));
+        for (int32_t i = 0; i < list->Count(); ++i) {
+            SCOPED_TRACE(i);
+            const TVorFoldActions a = list->GetItem(i).Actions;
+            const bool opening = a.Contains(fnaOpen);
+            EXPECT_EQ(a.Contains(fnaOneLine), r.oneLine[static_cast<size_t>(i)]);
+            EXPECT_EQ(a.Contains(opening ? fnaOneLineOpen : fnaOneLineClose), r.oneLine[static_cast<size_t>(i)]);
+            // A paired node no longer counts as a fold; an unpaired one does.
+            EXPECT_EQ(a.Contains(opening ? fnaFoldOpen : fnaFoldClose), !r.oneLine[static_cast<size_t>(i)]);
+            EXPECT_EQ(a.Contains(fnaNodeReported), !r.oneLine[static_cast<size_t>(i)]);
+            EXPECT_EQ(a.Contains(fnaFoldable), !r.oneLine[static_cast<size_t>(i)]);
+        }
+    }
+    // Only the unpaired nodes are fold starts and ends.
+    TVorFoldNodeInfoList* list = h.FoldNodeInfo(4);
+    EXPECT_EQ(list->CountEx({fnaFoldClose}, 0), 1);
+    list->SetActionFilter({fnaFoldClose});
+    EXPECT_EQ(list->GetItem(0).AllIndex, 2);
+}
+
+TEST(FoldNodes, ChangingTheCurrentLinesForgetsTheNodes) {
+    TBraceFixture f("x\n{ }\nend");
+    auto& h = f.Highlighter;
+    ASSERT_EQ(h.FoldNodeInfo(1)->Count(), 2);
+    test::TFoldTestLines other;
+    other.SetText("{\nx\n}\nend");
+    h.AttachToLines(&other);
+    h.SetCurrentLines(&other);
+    h.ScanRanges();
+    ASSERT_FALSE(h.NeedsRangeScan());
+    // The same line number in another, fully scanned store.
+    EXPECT_EQ(h.FoldNodeInfo(1)->Count(), 0);
+    EXPECT_EQ(h.FoldNodeInfo(2)->GetItem(0).Actions.Contains(fnaClose), true);
+    h.SetCurrentLines(&f.Lines);
+    EXPECT_EQ(h.FoldNodeInfo(2)->Count(), 0);
+    h.DetachFromLines(&other);
+}
+
+// A fold highlighter whose configs come enabled from their factory; it
+// scans nothing.
+class TPreEnabledFoldHighlighter : public TVorCustomFoldHighlighter {
+public:
+    TPreEnabledFoldHighlighter() : TVorCustomFoldHighlighter(nullptr) {}
+    int32_t GetFoldConfigCount() const override { return 1; }
+    int32_t GetFoldConfigInstanceCount() const override { return 2; }
+    std::unique_ptr<TVorCustomFoldConfig> CreateFoldConfigInstance(int32_t /*index*/) override {
+        auto config = std::make_unique<TVorCustomFoldConfig>();
+        config->SetEnabled(true);
+        return config;
+    }
+    TVorHighlighterAttributes* GetDefaultAttribute(TVorDefaultAttributeKind) const override { return nullptr; }
+    bool GetEol() override { return true; }
+    std::string GetToken() const override { return {}; }
+    void GetTokenRef(const char*& start, int32_t& length) override {
+        start = "";
+        length = 0;
+    }
+    TVorHighlighterAttributes* GetTokenAttribute() override { return nullptr; }
+    int32_t GetTokenKind() override { return 0; }
+    int32_t GetTokenPos() override { return 0; }
+    void Next() override {}
+};
+
+TEST(FoldConfigs, InstancesStartDisabledAndReportToTheHighlighter) {
+    TPreEnabledFoldHighlighter h;
+    int calls = 0;
+    static const char tag = 0;
+    h.AddChangeHook(TVorNotifyEvent(&h, &tag, [&](TVorObject*) { ++calls; }));
+    // One instance per entry (more than the configurable types), each
+    // disabled without a report while the highlighter was set up.
+    for (int32_t i = 0; i < 2; ++i) EXPECT_FALSE(h.GetFoldConfig(i)->Enabled()) << i;
+    EXPECT_EQ(calls, 0);
+    EXPECT_THROW(h.GetFoldConfig(2), ERangeError);
+    h.GetFoldConfig(1)->SetModes({});
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(h.CurrentRange()->TopBlock(), h.RootBlock());
+    EXPECT_EQ(h.NodeListCache(), nullptr);
 }
 
 }  // namespace
