@@ -432,7 +432,13 @@ TVorFoldNodeInfoList* TVorCustomFoldHighlighter::FoldNodeInfo(int32_t line) {
         if (!nodeListCache_) throw EVorEditError("Internal error: no fold node list");
         nodeListCache_->SetHighlighter(this);
     }
-    nodeListCache_->SetLineClean(line);
+    if (line < 0) {
+        // The list would otherwise still hold the nodes of the line asked
+        // before; no line has none.
+        nodeListCache_->Clear();
+    } else {
+        nodeListCache_->SetLineClean(line);
+    }
     return nodeListCache_.Get();
 }
 

@@ -146,7 +146,7 @@ public:
     // --- fold nodes -----------------------------------------------------
     // The node list of a line. The caller holds no reference unless it takes
     // one (TVorFoldNodeInfoListRef); a list a caller holds is never changed
-    // by the highlighter afterwards.
+    // by the highlighter afterwards. A negative line gets an empty list.
     TVorFoldNodeInfoList* FoldNodeInfo(int32_t line);
     // Empties the cached list, or lets go of it when a client holds it.
     void ClearFoldNodeList();

@@ -255,8 +255,14 @@ TEST(FoldNodes, NodesOfEachLine) {
             EXPECT_EQ(n.Group, 1);
         }
     }
-    // Outside the text there are no nodes.
+    // Outside the text there are no nodes, also right after a line that
+    // has some.
     EXPECT_EQ(h.FoldNodeInfo(7)->Count(), 0);
+    ASSERT_EQ(h.FoldNodeInfo(1)->Count(), 2);
+    TVorFoldNodeInfoList* none = h.FoldNodeInfo(-1);
+    EXPECT_EQ(none->Count(), 0);
+    EXPECT_EQ(none->Line(), -1);
+    EXPECT_EQ(h.FoldNodeInfo(1)->Count(), 2);
 }
 
 TEST(FoldNodes, ActionBitsByConfigAndType) {
