@@ -359,6 +359,11 @@ TEST(FoldNodes, FiltersAndInvalidEntries) {
     EXPECT_EQ(list->Line(), 2);
     EXPECT_EQ(list->Count(), 1);
     EXPECT_EQ(list->GetItem(0).Line, 2);
+    // Asking the highlighter for another line clears the filters too.
+    EXPECT_EQ(h.FoldNodeInfo(0), list);
+    EXPECT_TRUE(list->ActionFilter().Empty());
+    EXPECT_EQ(list->Count(), 1);
+    EXPECT_TRUE(list->GetItem(0).Actions.Contains(fnaOpen));
 }
 
 TEST(FoldNodes, HeldListStaysWhileTheHighlighterMovesOn) {
