@@ -159,6 +159,32 @@ TEST(PasFoldsAtTextEnd, DisabledRegionsCountOnlyWithTheAllFlag) {
     EXPECT_EQ(h.FoldBlockEndLevel(1, 0, 1), 1);
 }
 
+// --- closes for the last line after the first code token ------------------------
+
+TEST(PasFoldsAtLastLine, ASectionClosedAfterCodeClosesOnItsOwnLine) {
+    TPasFixture f(Texts{"implementation", "procedure P;", "var i: Integer; begin", "end;", "end."});
+    auto& h = f.Highlighter;
+    EXPECT_EQ(NodeTexts(h, 2), (Texts{"open LocalSection 0-3 f2>3 one nofold",
+                                      "close LocalSection 16-0 f3>2 one nofold", "open ProcBeginEnd 16-21 f2>3"}));
+    EXPECT_EQ(NodeTexts(h, 3),
+              (Texts{"close ProcBeginEnd 0-3 f3>2", "close Procedure 0-3 f2>1", "close UnitSection 4-4 f1>0 next"}));
+    EXPECT_EQ(h.FoldBlockEndLevel(2), 3);
+    EXPECT_EQ(h.FoldBlockMinLevel(2), 2);
+}
+
+TEST(PasFoldsAtLastLine, StatementBlocksClosedByARoutineLoseTheirMarkup) {
+    TPasFixture f(Texts{"implementation", "procedure A; begin x; procedure B;", "end."});
+    auto& h = f.Highlighter;
+    EXPECT_EQ(NodeTexts(h, 1),
+              (Texts{"open Procedure 0-9 f1>2 one nofold", "open ProcBeginEnd 13-18 f2>3 one nofold",
+                     "close ProcBeginEnd 22-0 f3>2 one nofold", "close Procedure 22-0 f2>1 one nofold",
+                     "open Procedure 22-31 f1>2"}));
+    TVorFoldNodeInfoList* list = h.FoldNodeInfo(1);
+    EXPECT_TRUE(list->ItemPointer(1)->Actions.Contains(fnaMarkup));
+    EXPECT_FALSE(list->ItemPointer(2)->Actions.Contains(fnaMarkup));
+    EXPECT_FALSE(list->ItemPointer(3)->Actions.Contains(fnaMarkup));
+}
+
 // --- statements ----------------------------------------------------------------
 
 TEST(PasStatements, RepeatWhileAndIf) {
@@ -167,7 +193,8 @@ TEST(PasStatements, RepeatWhileAndIf) {
     EXPECT_EQ(NodeTexts(h, 1), (Texts{"open Repeat 2-8 f1>2"}));
     // Outline-only blocks count nest levels, not fold levels.
     EXPECT_EQ(NodeTexts(h, 2),
-              (Texts{"open WhileDo 4-9 f2>2 nofold", "close WhileDo 12-14 f3>3 nofold", "open WhileDo 12-14 f2>2 nofold"}));
+              (Texts{"open WhileDo 4-9 f2>2 nofold", "close WhileDo 12-14 f3>3 nofold",
+                     "open WhileDo 12-14 f2>2 nofold"}));
     EXPECT_EQ(TopsAfter(f, 2), std::make_pair(pbtWhileDo, pbtRepeat));
     EXPECT_EQ(TopsAfter(f, 3), std::make_pair(pbtRepeat, pbtBeginEnd));
     EXPECT_EQ(NodeTexts(h, 4), (Texts{"close Repeat 2-7 f2>1"}));
@@ -208,7 +235,8 @@ TEST(PasSections, LabelConstAndResourcestring) {
     TPasFixture f(Texts{"implementation", "procedure P;", "label 1;", "const C = 1;", "begin", "end;",
                         "resourcestring", "  S = 'x';", "end."});
     auto& h = f.Highlighter;
-    EXPECT_EQ(NodeTexts(h, 2), (Texts{"open LocalSection 0-5 f2>3 one nofold", "close LocalSection 8-8 f3>2 one next nofold"}));
+    EXPECT_EQ(NodeTexts(h, 2),
+              (Texts{"open LocalSection 0-5 f2>3 one nofold", "close LocalSection 8-8 f3>2 one next nofold"}));
     EXPECT_EQ(NodeTexts(h, 3),
               (Texts{"open LocalSection 0-5 f2>3 one nofold", "close LocalSection 12-12 f3>2 one next nofold"}));
     EXPECT_EQ(NodeTexts(h, 4), (Texts{"open ProcBeginEnd 0-5 f2>3"}));
