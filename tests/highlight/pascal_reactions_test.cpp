@@ -283,6 +283,32 @@ TEST(PasSections, PackageWords) {
     EXPECT_EQ(KindOf(g, 1, "contains"), ptkIdentifier);
 }
 
+TEST(PasSections, DeclarationWordsOpenTheirBlocks) {
+    struct Row {
+        Texts text;
+        TPasBlockType top, below;  // after the last line
+    };
+    const Row rows[] = {
+        {{"type", "  TP = procedure of object;"}, pbtSection, pbtNone},
+        {{"type", "  TO = object"}, pbtClass, pbtSection},
+        {{"type", "  D = dispinterface"}, pbtClass, pbtSection},
+        {{"unit U;", "interface", "type", "  I = interface"}, pbtClass, pbtSection},
+        {{"program P;", "uses A;"}, pbtProgram, pbtNone},
+        {{"implementation", "operator + (a, b: T): T;"}, pbtProcedure, pbtUnitSection},
+        {{"type", "  R = record", "    class operator Add(a, b: R): R;"}, pbtRecord, pbtSection},
+        // An operator is a member only in a class section or a record.
+        {{"implementation", "type", "  T = class", "    operator X;"}, pbtProcedure, pbtClass},
+        {{"implementation", "type", "  T = class", "    procedure X;"}, pbtClass, pbtSection},
+        {{"implementation", "procedure P; weakexternal;"}, pbtUnitSection, pbtNone},
+        {{"implementation", "procedure P;", "var x: Integer;", "asm"}, pbtAsm, pbtProcedure},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text.back());
+        TPasFixture f(r.text);
+        EXPECT_EQ(TopsAfter(f, static_cast<int32_t>(r.text.size()) - 1), std::make_pair(r.top, r.below));
+    }
+}
+
 // --- modifiers -------------------------------------------------------------------
 
 void NoD4(TVorPasHighlighter& h) { h.SetD4syntax(false); }
