@@ -349,6 +349,11 @@ TEST(PasModifiers, WordsByPosition) {
         {{"type", "  T = class abstract", "  end;"}, 1, "abstract", ptkModifier},
         {{"type", "  T = class", "  public", "    enumerator"}, 3, "enumerator", ptkModifier},
         {{"type", "  T = class", "    enumerator"}, 2, "enumerator", ptkIdentifier},
+        {{"type", "  T = class", "    procedure A; deprecated;"}, 2, "deprecated", ptkModifier},
+        {{"type", "  T = objcclass"}, 1, "objcclass", ptkKey},
+        {{"{$mode objfpc}", "type", "  T = objcclass"}, 2, "objcclass", ptkIdentifier},
+        {{"{$mode macpas}", "type", "  T = objcclass"}, 2, "objcclass", ptkKey},
+        {{"{$mode objfpc}", "type", "  T = cppclass"}, 2, "cppclass", ptkKey},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.text[static_cast<size_t>(r.line)] + " / " + r.word);
