@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/range_error.h"
 #include "tests/highlight/pascal_test_util.h"
 
 namespace vor {
@@ -30,6 +32,79 @@ std::pair<TPasBlockType, TPasBlockType> TopsAfter(TPasFixture& f, int32_t line) 
     h.StartAtLine(line);
     while (!h.GetEol()) h.Next();
     return {h.TopPasBlockType(), h.TopPasBlockType(1)};
+}
+
+// --- the range object and the range list -----------------------------------------
+
+TEST(PasRange, CompareTakesTheOwnFieldsInOrder) {
+    using R = TVorPasHighlighterRange;
+    // Each row sets one field higher in a and a later field higher in b: the
+    // earlier field decides.
+    const std::vector<void (*)(R&, R&)> rows = {
+        [](R& a, R& b) { a.TokenState = ptsCVar; b.Mode = pcmMacPas; },
+        [](R& a, R& b) { a.Mode = pcmMacPas; b.NestedComments = true; },
+        [](R& a, R& b) { a.NestedComments = true; b.TypeHelpers = true; },
+        [](R& a, R& b) { a.TypeHelpers = true; b.BracketNestLevel = 5; },
+        [](R& a, R& b) { a.BracketNestLevel = 5; b.LastLineNestFix = 0; a.LastLineNestFix = -3; },
+        [](R& a, R& b) { a.LastLineNestFix = 0; b.LastLineNestFix = -1; a.LastLineFoldFix = -2; },
+        [](R& a, R& b) { a.LastLineFoldFix = 0; b.LastLineFoldFix = -1; },
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        R a;
+        R b;
+        rows[i](a, b);
+        EXPECT_GT(a.Compare(b), 0);
+        EXPECT_LT(b.Compare(a), 0);
+    }
+    R a;
+    R b;
+    EXPECT_EQ(a.Compare(b), 0);
+    b.SetFoldLevel(1);  // the base fields come first
+    a.TokenState = ptsCVar;
+    EXPECT_LT(a.Compare(b), 0);
+}
+
+TEST(PasRange, ClearAssignAndMaximum) {
+    TVorPasHighlighterRange r;
+    EXPECT_EQ(r.MaxFoldLevel(), 100);
+    r.Mode = pcmMacPas;
+    r.NestedComments = true;
+    r.TypeHelpers = true;
+    r.BracketNestLevel = 2;
+    r.LastLineNestFix = -1;
+    r.LastLineFoldFix = -1;
+    r.TokenState = ptsAbsolute;
+    r.SetNestLevel(3);
+    TVorPasHighlighterRange copy;
+    copy.Assign(&r);
+    EXPECT_EQ(copy.Compare(r), 0);
+    EXPECT_EQ(copy.NestLevel(), 3);
+    r.Clear();
+    EXPECT_EQ(r.NestLevel(), 0);
+    EXPECT_EQ(r.BracketNestLevel, 0);
+    EXPECT_EQ(r.LastLineNestFix, 0);
+    EXPECT_EQ(r.LastLineFoldFix, 0);
+    EXPECT_EQ(r.TokenState, ptsNone);
+    EXPECT_EQ(r.Mode, pcmMacPas);  // the mode and its switches stay
+    EXPECT_TRUE(r.NestedComments);
+    EXPECT_TRUE(r.TypeHelpers);
+    copy.Assign(nullptr);
+    EXPECT_EQ(copy.Compare(r), 0);
+}
+
+TEST(PasRange, DirectiveLevelsPerLine) {
+    TVorHighlighterPasRangeList list;
+    list.InsertRows(0, 2);
+    const TVorPasDirectiveLevels levels{2, 1, 3, 0};
+    list.SetDirectiveLevels(1, levels);
+    EXPECT_EQ(list.DirectiveLevels(1), levels);
+    EXPECT_EQ(list.DirectiveLevels(0), TVorPasDirectiveLevels{});
+    EXPECT_EQ(list.DirectiveLevels(-1), TVorPasDirectiveLevels{});
+    EXPECT_EQ(list.DirectiveLevels(2), TVorPasDirectiveLevels{});
+    EXPECT_THROW(list.SetDirectiveLevels(2, levels), ERangeError);
+    list.InsertRows(0, 1);  // the values move with their line
+    EXPECT_EQ(list.DirectiveLevels(2), levels);
 }
 
 // --- dividers -----------------------------------------------------------------
