@@ -107,6 +107,31 @@ TEST(PasRange, DirectiveLevelsPerLine) {
     EXPECT_EQ(list.DirectiveLevels(2), levels);
 }
 
+// --- fold queries ------------------------------------------------------------------
+
+TEST(PasFoldQueries, NodeGroupsEndLinesAndLengths) {
+    TPasFixture f(Texts{"{ a }", "{$ifdef A}", "begin", "{$else}", "end;", "{$endif}", "x;"});
+    auto& h = f.Highlighter;
+    // A one-line comment can still be hidden: it stays a fold of its line.
+    EXPECT_EQ(h.FoldEndLine(0, 0), 0);
+    EXPECT_EQ(h.FoldLineLength(0, 0), 0);
+    EXPECT_EQ(h.FoldEndLine(0, 1), -1);
+    EXPECT_EQ(h.FoldLineLength(0, 1), -1);
+    EXPECT_EQ(h.FoldEndLine(1, 0), 3);
+    EXPECT_EQ(h.FoldLineLength(1, 0), 1);  // the else opens again on line 3
+    EXPECT_EQ(h.FoldEndLine(2, 0), 4);
+    EXPECT_EQ(h.FoldLineLength(2, 0), 2);
+    EXPECT_EQ(h.GetFoldTypeAtNodeIndex(2, 0, false), PasFoldGroupCode);
+    EXPECT_EQ(h.GetFoldTypeAtNodeIndex(3, 0, true), PasFoldGroupIfDef);
+    EXPECT_EQ(h.GetFoldTypeAtNodeIndex(3, 0, false), PasFoldGroupIfDef);
+    EXPECT_EQ(h.GetFoldTypeAtNodeIndex(4, 0, true), PasFoldGroupCode);
+    TVorFoldBlockType type = 0;
+    EXPECT_TRUE(h.FoldBlockTypeAtLevel(3, 0, type, PasFoldGroupCode, 1));
+    EXPECT_EQ(type, pbtBeginEnd);
+    EXPECT_FALSE(h.FoldBlockTypeAtLevel(3, 1, type, PasFoldGroupCode, 1));
+    EXPECT_FALSE(h.FoldBlockTypeAtLevel(3, 0, type, 0, 0));
+}
+
 // --- dividers -----------------------------------------------------------------
 
 void DividerColours(TVorPasHighlighter& h) {
