@@ -132,6 +132,30 @@ TEST(PasFoldQueries, NodeGroupsEndLinesAndLengths) {
     EXPECT_FALSE(h.FoldBlockTypeAtLevel(3, 0, type, 0, 0));
 }
 
+TEST(PasFoldQueries, OutlineBitsOfOpeningNodes) {
+    const Texts text{"implementation", "procedure P;", "begin", "  try", "  except", "    if a then x;", "  end;",
+                     "end;", "type", "  T = class", "  public", "  end;", "end."};
+    struct Row {
+        int32_t line;
+        uint32_t bits;  // of 0x16000 on the line's first node
+    };
+    const Row withOutline[] = {{1, 0x12000}, {2, 0}, {3, 0}, {4, 0x4000}, {5, 0x2000}, {10, 0x4000}};
+    TPasFixture f(text);
+    for (const Row& r : withOutline) {
+        SCOPED_TRACE(r.line);
+        EXPECT_EQ(f.Highlighter.FoldNodeInfo(r.line)->ItemPointer(0)->Actions.Bits() & 0x16000u, r.bits);
+    }
+    // Without outlines of the routine's block, the class and the try block,
+    // the procedure, class-section and except nodes get none.
+    TPasFixture g(text, [](TVorPasHighlighter& h) {
+        for (TPasBlockType t : {pbtProcBeginEnd, pbtClass, pbtTry}) h.GetFoldConfig(t)->SetModes({fmFold});
+    });
+    for (int32_t line : {1, 4, 10}) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(g.Highlighter.FoldNodeInfo(line)->ItemPointer(0)->Actions.Bits() & 0x16000u, 0u);
+    }
+}
+
 // --- dividers -----------------------------------------------------------------
 
 void DividerColours(TVorPasHighlighter& h) {
