@@ -183,6 +183,23 @@ TEST(PasScanner, DirectivesNestAndGoOnInTheNextLine) {
     EXPECT_EQ(objfpc.Tokens(2), ParseTokens("Iw"));
 }
 
+// After "class of" no block opens, yet comments still nest: the text after
+// an inner closer stays comment and the brackets stay balanced, so the next
+// class declaration opens its block.
+TEST(PasScanner, CommentsNestAfterClassOf) {
+    TPasFixture f(std::vector<std::string>{"{$mode objfpc}", "type", "  TC = class of { a { b } c } TFoo;",
+                                           "  TD = class of (* a (* b *) c *) TFoo;", "  TE = class", "  end;"});
+    EXPECT_EQ(f.Tokens(2), ParseTokens("_  |ITC|_ |Y=|_ |Kclass|_ |Kof|_ |C{ a { b } c }|_ |ITFoo|Y;"));
+    EXPECT_EQ(f.Tokens(3), ParseTokens("_  |ITD|_ |Y=|_ |Kclass|_ |Kof|_ |C(* a (* b *) c *)|_ |ITFoo|Y;"));
+    for (int32_t line : {2, 3})
+        AfterLine(f, line, [](TVorPasHighlighter& h) {
+            EXPECT_EQ(h.TopPasBlockType(), pbtSection);
+            EXPECT_EQ(h.BracketLevel(), 0);
+        });
+    AfterLine(f, 4, [](TVorPasHighlighter& h) { EXPECT_EQ(h.TopPasBlockType(), pbtClass); });
+    AfterLine(f, 5, [](TVorPasHighlighter& h) { EXPECT_EQ(h.TopPasBlockType(), pbtSection); });
+}
+
 void PasDocAllColoured(TVorPasHighlighter& h) {
     h.PasDocKeyWord()->SetForeground(0x0000FF);
     h.PasDocSymbol()->SetForeground(0x00FF00);
