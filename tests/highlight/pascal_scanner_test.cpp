@@ -112,6 +112,11 @@ TEST(PasScanner, TokenAttributesFollowTheKind) {
     for (const Row& r : rows)
         AtToken(f, 0, r.token, [&](TVorPasHighlighter& s) { EXPECT_EQ(s.GetTokenAttribute(), r.attr) << r.token; });
     AtToken(f, 0, "|", [](TVorPasHighlighter& s) { EXPECT_EQ(s.GetTokenKind(), ptkUnknown); });
+    const TVorHighlighterAttributes* byIndex[] = {h.CommentAttri(), h.IdentifierAttri(), h.KeyAttri(),
+                                                  h.StringAttri(),  h.SpaceAttri(),      nullptr,
+                                                  h.NumberAttri(),  h.DirectiveAttri(),  h.AsmAttri(),
+                                                  nullptr};
+    for (int32_t i = 0; i < 10; ++i) EXPECT_EQ(h.GetDefaultAttributeByIndex(i), byIndex[i]) << i;
     AfterLine(f, 0, [](TVorPasHighlighter& s) {
         const char* start = "";
         int32_t len = -1;
