@@ -980,13 +980,26 @@ bool TVorPasHighlighter::PasDocCut() {
     return true;
 }
 
+void TVorPasHighlighter::OpenNestedComment(int32_t start, int32_t len) {
+    const bool classOf = Has(prfClassOf);
+    Clr(prfClassOf);
+    OpenPasBlockAt(start, len, pbtNestedComment);
+    if (classOf) Set(prfClassOf);
+}
+
+void TVorPasHighlighter::CloseNestedComment(int32_t start, int32_t len) {
+    const bool classOf = Has(prfClassOf);
+    ClosePasBlockAt(start, len);
+    if (classOf) Set(prfClassOf);
+}
+
 void TVorPasHighlighter::AnsiCommentContinue() {
     tokenKind_ = ptkComment;
     while (run_ < lineLen_) {
         const char c = line_[run_];
         if (c == '*' && run_ + 1 < lineLen_ && line_[run_ + 1] == ')') {
             if (TopPasBlockType() == pbtNestedComment) {
-                ClosePasBlockAt(run_, 2);
+                CloseNestedComment(run_, 2);
                 run_ += 2;
                 continue;
             }
@@ -996,7 +1009,7 @@ void TVorPasHighlighter::AnsiCommentContinue() {
             return;
         }
         if (c == '(' && nestedComments_ && run_ + 1 < lineLen_ && line_[run_ + 1] == '*') {
-            OpenPasBlockAt(run_, 2, pbtNestedComment);
+            OpenNestedComment(run_, 2);
             run_ += 2;
             continue;
         }
@@ -1015,7 +1028,7 @@ void TVorPasHighlighter::BorCommentContinue() {
         const char c = line_[run_];
         if (c == '}') {
             if (TopPasBlockType() == pbtNestedComment) {
-                ClosePasBlockAt(run_, 1);
+                CloseNestedComment(run_, 1);
                 ++run_;
                 continue;
             }
@@ -1026,7 +1039,7 @@ void TVorPasHighlighter::BorCommentContinue() {
             return;
         }
         if (c == '{' && nestedComments_) {
-            OpenPasBlockAt(run_, 1, pbtNestedComment);
+            OpenNestedComment(run_, 1);
             ++run_;
             continue;
         }
@@ -1044,7 +1057,7 @@ void TVorPasHighlighter::DirectiveContinue() {
         const char c = line_[run_];
         if (c == '}') {
             if (TopPasBlockType() == pbtNestedComment) {
-                ClosePasBlockAt(run_, 1);
+                CloseNestedComment(run_, 1);
                 ++run_;
                 continue;
             }
@@ -1053,7 +1066,7 @@ void TVorPasHighlighter::DirectiveContinue() {
             return;
         }
         if (c == '{' && nestedComments_) {
-            OpenPasBlockAt(run_, 1, pbtNestedComment);
+            OpenNestedComment(run_, 1);
             ++run_;
             continue;
         }

@@ -246,6 +246,11 @@ private:
     void NextWordIsPlainIdentifier();
 
     // Comments and directives.
+    // Comment nesting lives on the block stack, so a nested comment's block
+    // is pushed and popped even right after "class of", where no other block
+    // opens, and the "class of" state survives it.
+    void OpenNestedComment(int32_t start, int32_t len);
+    void CloseNestedComment(int32_t start, int32_t len);
     void AnsiCommentContinue();
     void BorCommentContinue();
     void DirectiveContinue();

@@ -1,10 +1,7 @@
 // Golden fixtures of the Pascal highlighter: small texts with their token
 // streams (text and kind) and, per line, the fold nodes and levels.
 //
-// Tokens are written "Kunit|_ |IFoo|Y;": each token is its kind letter and
-// its text, tokens separated by '|'. Kind letters: A asm, C comment,
-// I identifier, K reserved word, M modifier, N number, _ space, S string,
-// Y symbol, D directive, E IDE directive, U unknown.
+// Tokens are written as test::ParseTokens reads them.
 
 #include <gtest/gtest.h>
 
@@ -16,40 +13,9 @@
 namespace vor {
 namespace {
 
+using test::ParseTokens;
 using test::TPasFixture;
 using test::TPasToken;
-
-int32_t KindOf(char letter) {
-    switch (letter) {
-        case 'A': return ptkAsm;
-        case 'C': return ptkComment;
-        case 'I': return ptkIdentifier;
-        case 'K': return ptkKey;
-        case 'M': return ptkModifier;
-        case 'N': return ptkNumber;
-        case '_': return ptkSpace;
-        case 'S': return ptkString;
-        case 'Y': return ptkSymbol;
-        case 'D': return ptkDirective;
-        case 'E': return ptkIdeDirective;
-        case 'U': return ptkUnknown;
-        default: return -1;
-    }
-}
-
-std::vector<TPasToken> ParseTokens(const std::string& spec) {
-    std::vector<TPasToken> out;
-    if (spec.empty()) return out;
-    size_t start = 0;
-    while (true) {
-        const size_t bar = spec.find('|', start);
-        const std::string piece = spec.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
-        out.push_back({piece.substr(1), KindOf(piece[0])});
-        if (bar == std::string::npos) break;
-        start = bar + 1;
-    }
-    return out;
-}
 
 struct Line {
     std::string Text;

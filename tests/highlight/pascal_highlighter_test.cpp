@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,34 +11,10 @@
 namespace vor {
 namespace {
 
+using test::AfterLine;
+using test::AtToken;
 using test::TPasFixture;
 using test::TPasToken;
-
-// Walks line `line` and calls fn at every token whose text is `token`.
-void AtToken(TPasFixture& f, int32_t line, const std::string& token,
-             const std::function<void(TVorPasHighlighter&)>& fn) {
-    auto& h = f.Highlighter;
-    h.SetCurrentLines(&f.Lines);
-    h.StartAtLine(line);
-    bool found = false;
-    while (!h.GetEol()) {
-        if (h.GetToken() == token) {
-            fn(h);
-            found = true;
-        }
-        h.Next();
-    }
-    EXPECT_TRUE(found) << token;
-}
-
-// The state after the whole line.
-void AfterLine(TPasFixture& f, int32_t line, const std::function<void(TVorPasHighlighter&)>& fn) {
-    auto& h = f.Highlighter;
-    h.SetCurrentLines(&f.Lines);
-    h.StartAtLine(line);
-    while (!h.GetEol()) h.Next();
-    fn(h);
-}
 
 // --- construction, attributes and settings --------------------------------
 

@@ -2,7 +2,10 @@
 // Helpers for the Pascal highlighter tests: a fixture over a test line list,
 // the token stream of a line and the fold nodes of a line in a compact form.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <ostream>
 #include <string>
@@ -21,6 +24,42 @@ struct TPasToken {
 
 inline std::ostream& operator<<(std::ostream& os, const TPasToken& t) {
     return os << "{\"" << t.Text << "\", " << t.Kind << "}";
+}
+
+// Tokens written "Kunit|_ |IFoo|Y;": each token is its kind letter and its
+// text, tokens separated by '|'. Kind letters: A asm, C comment,
+// I identifier, K reserved word, M modifier, N number, _ space, S string,
+// Y symbol, D directive, E IDE directive, U unknown.
+inline int32_t KindOf(char letter) {
+    switch (letter) {
+        case 'A': return ptkAsm;
+        case 'C': return ptkComment;
+        case 'I': return ptkIdentifier;
+        case 'K': return ptkKey;
+        case 'M': return ptkModifier;
+        case 'N': return ptkNumber;
+        case '_': return ptkSpace;
+        case 'S': return ptkString;
+        case 'Y': return ptkSymbol;
+        case 'D': return ptkDirective;
+        case 'E': return ptkIdeDirective;
+        case 'U': return ptkUnknown;
+        default: return -1;
+    }
+}
+
+inline std::vector<TPasToken> ParseTokens(const std::string& spec) {
+    std::vector<TPasToken> out;
+    if (spec.empty()) return out;
+    size_t start = 0;
+    while (true) {
+        const size_t bar = spec.find('|', start);
+        const std::string piece = spec.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+        out.push_back({piece.substr(1), KindOf(piece[0])});
+        if (bar == std::string::npos) break;
+        start = bar + 1;
+    }
+    return out;
 }
 
 // Records the highlight reports of the rescans.
@@ -72,6 +111,32 @@ struct TPasFixture {
         return out;
     }
 };
+
+// Walks line `line` and calls fn at every token whose text is `token`.
+inline void AtToken(TPasFixture& f, int32_t line, const std::string& token,
+                    const std::function<void(TVorPasHighlighter&)>& fn) {
+    auto& h = f.Highlighter;
+    h.SetCurrentLines(&f.Lines);
+    h.StartAtLine(line);
+    bool found = false;
+    while (!h.GetEol()) {
+        if (h.GetToken() == token) {
+            fn(h);
+            found = true;
+        }
+        h.Next();
+    }
+    EXPECT_TRUE(found) << token;
+}
+
+// The state after the whole line.
+inline void AfterLine(TPasFixture& f, int32_t line, const std::function<void(TVorPasHighlighter&)>& fn) {
+    auto& h = f.Highlighter;
+    h.SetCurrentLines(&f.Lines);
+    h.StartAtLine(line);
+    while (!h.GetEol()) h.Next();
+    fn(h);
+}
 
 inline const char* BlockName(TVorFoldBlockType t) {
     static const char* const kNames[] = {
