@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/highlight/fold_test_highlighter.h"
+#include "tests/highlight/line_store_test_util.h"
 #include "text/edit_string_list.h"
 
 namespace vor {
@@ -27,7 +28,6 @@ TEST(FoldHighlighterWithLineStore, EditedTextScansLikeAFreshOne) {
         for (int i = 0; i < n; ++i) s += alphabet[rng() % alphabet.size()];
         return s;
     };
-    auto pick = [&](int32_t n) { return static_cast<int32_t>(rng() % static_cast<uint32_t>(n)); };
 
     TVorEditStringList lines;
     std::string text;
@@ -43,20 +43,7 @@ TEST(FoldHighlighterWithLineStore, EditedTextScansLikeAFreshOne) {
 
     for (int round = 0; round < 150; ++round) {
         SCOPED_TRACE(round);
-        const int32_t count = lines.GetCount();
-        const int32_t y = 1 + pick(count);
-        const auto len = static_cast<int32_t>(lines.GetString(y - 1).size());
-        switch (rng() % 5) {
-            case 0: lines.EditInsert(1 + pick(len + 1), y, piece()); break;
-            case 1: lines.EditLineBreak(1 + pick(len + 1), y); break;
-            case 2: lines.EditLinesInsert(y, 1 + pick(3), piece()); break;
-            case 3:
-                if (count > 3) lines.EditLinesDelete(y, 1 + pick(std::min(3, count - y + 1)));
-                break;
-            default:
-                if (len > 0) lines.EditDelete(1 + pick(len), y, 1 + pick(len));
-                break;
-        }
+        test::ApplyRandomEdit(lines, rng, piece);
         h.ScanRanges();
         ASSERT_FALSE(h.NeedsRangeScan());
         const int32_t n = lines.GetCount();

@@ -9,24 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/highlight/line_store_test_util.h"
 #include "tests/highlight/pascal_test_util.h"
 #include "text/edit_string_list.h"
 
 namespace vor {
 namespace {
 
-class TReportingLines : public TVorEditStringList {
-public:
-    struct Report {
-        int32_t Index, Count;
-        friend bool operator==(const Report&, const Report&) = default;
-    };
-    std::vector<Report> Reports;
-    void SendHighlightChanged(int32_t lineIndex, int32_t count) override {
-        Reports.push_back({lineIndex, count});
-        TVorEditStringList::SendHighlightChanged(lineIndex, count);
-    }
-};
+using TReportingLines = test::TReportingLines<TVorEditStringList>;
 
 std::string Source(int32_t procedures) {
     std::string s = "unit U;\ninterface\nimplementation\n";
@@ -71,7 +61,6 @@ TEST(PasLineStore, RandomEditsRescanLikeAFreshScan) {
                                   "procedure X;", "var ", "case a of ", "else ", "type T = class ", "record ",
                                   "{$region}", "{$endregion}", "{$mode objfpc}", "\"", "x ", ";", "(", ")"};
     auto piece = [&] { return std::string(pieces[rng() % std::size(pieces)]); };
-    auto pick = [&](int32_t n) { return static_cast<int32_t>(rng() % static_cast<uint32_t>(n)); };
     TVorEditStringList lines;
     lines.SetText(Source(6));
     TVorPasHighlighter h;
@@ -81,20 +70,7 @@ TEST(PasLineStore, RandomEditsRescanLikeAFreshScan) {
     h.ScanRanges();
     for (int round = 0; round < 120; ++round) {
         SCOPED_TRACE(round);
-        const int32_t n0 = lines.GetCount();
-        const int32_t y = 1 + pick(n0);
-        const auto len = static_cast<int32_t>(lines.GetString(y - 1).size());
-        switch (rng() % 5) {
-            case 0: lines.EditInsert(1 + pick(len + 1), y, piece()); break;
-            case 1: lines.EditLineBreak(1 + pick(len + 1), y); break;
-            case 2: lines.EditLinesInsert(y, 1 + pick(3), piece()); break;
-            case 3:
-                if (n0 > 3) lines.EditLinesDelete(y, 1 + pick(std::min(3, n0 - y + 1)));
-                break;
-            default:
-                if (len > 0) lines.EditDelete(1 + pick(len), y, 1 + pick(len));
-                break;
-        }
+        test::ApplyRandomEdit(lines, rng, piece);
         h.ScanRanges();
         ASSERT_FALSE(h.NeedsRangeScan());
         const int32_t n = lines.GetCount();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "highlight/pascal_highlighter.h"
+#include "tests/highlight/line_store_test_util.h"
 #include "tests/highlight/fold_test_highlighter.h"
 
 namespace vor::test {
@@ -63,18 +64,7 @@ inline std::vector<TPasToken> ParseTokens(const std::string& spec) {
 }
 
 // Records the highlight reports of the rescans.
-class TPasTestLines : public TFoldTestLines {
-public:
-    struct Report {
-        int32_t Index, Count;
-        friend bool operator==(const Report&, const Report&) = default;
-    };
-    std::vector<Report> Reports;
-    void SendHighlightChanged(int32_t lineIndex, int32_t count) override {
-        Reports.push_back({lineIndex, count});
-        TFoldTestLines::SendHighlightChanged(lineIndex, count);
-    }
-};
+using TPasTestLines = TReportingLines<TFoldTestLines>;
 
 struct TPasFixture {
     TPasTestLines Lines;
