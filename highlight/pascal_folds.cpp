@@ -69,25 +69,12 @@ const BlockConfig kBlockConfigs[PasBlockTypeCount] = {
 
 constexpr TVorCustomFoldConfigModes kFoldOrHide{fmFold, fmHide};
 
-TPasBlockType MapBack(TVorFoldBlockType raw) {
-    if (raw >= static_cast<TVorFoldBlockType>(PasBlockDisabledOffset)) raw -= PasBlockDisabledOffset;
-    return raw < static_cast<TVorFoldBlockType>(PasBlockTypeCount) ? static_cast<TPasBlockType>(raw) : pbtNone;
-}
-
 constexpr uint64_t Bit(TPasBlockType t) { return uint64_t{1} << t; }
 constexpr uint64_t kAllTypes = (uint64_t{1} << PasBlockTypeCount) - 1;
 
 bool IsClosableStatement(TPasBlockType t) {
     return t == pbtBeginEnd || t == pbtProcBeginEnd || t == pbtTry || t == pbtExcept || t == pbtRepeat ||
            t == pbtAsm || t == pbtCase || (t >= pbtIfThen && t <= pbtIfElse) || t == pbtCaseElse;
-}
-
-// The block type at depth (0 = innermost) of a block stack; pbtNone at or
-// below the root.
-TPasBlockType TypeAtDepth(const TVorCustomCodeFoldBlock* block, int32_t depth) {
-    if (!block || depth < 0 || block->Depth() <= depth) return pbtNone;
-    for (int32_t i = 0; i < depth; ++i) block = block->Parent();
-    return MapBack(block->BlockType());
 }
 
 }  // namespace
@@ -159,7 +146,7 @@ void TVorPasHighlighter::GetTokenBounds(int32_t& start, int32_t& end) {
 
 void TVorPasHighlighter::InitNodeInfo(TVorFoldNode& node, bool closing, TVorFoldBlockType blockType,
                                       TVorFoldActions actions, bool folds) {
-    const TPasBlockType type = MapBack(blockType);
+    const TPasBlockType type = PasBlockTypeOf(blockType);
     actions.Include(fnaNodeReported);
     if (!closing && type != pbtBeginEnd) {
         auto outlined = [this](TPasBlockType t) {
@@ -232,8 +219,8 @@ void TVorPasHighlighter::ClosePasBlock(bool noMarkup, bool invalidOpen) {
     const TVorCustomCodeFoldBlock* top = Range().TopBlock();
     if (!top || !top->Parent()) return;  // nothing open: the stack never pops below its root
     const TVorFoldBlockType raw = top->BlockType();
-    const bool folds = raw < static_cast<TVorFoldBlockType>(PasBlockDisabledOffset);
-    const TPasBlockType type = MapBack(raw);
+    const bool folds = IsFoldingPasBlock(raw);
+    const TPasBlockType type = PasBlockTypeOf(raw);
     if (IsCollectingNodes()) {
         const TVorCustomFoldConfig* cfg = GetFoldConfig(type);
         TVorFoldActions actions{fnaClose, fnaFoldClose};
@@ -566,31 +553,18 @@ bool TVorPasHighlighter::FoldBlockTypeAtLevelByFilter(int32_t line, int32_t leve
     if (filter.FoldGroup != PasFoldGroupCode || level < 0) return false;
     const TVorPasHighlighterRange* r = StoredRange(line);
     if (!r) return false;
-    const TVorCustomCodeFoldBlock* b = r->TopBlock();
-    if ((filter.Flags & 1) == 0) {
-        if (level >= r->FoldLevel() + NextLineFoldFix(line)) return false;
-        int32_t skip = r->FoldLevel() - level - 1;
-        while (b && b->Parent()) {
-            if (b->BlockType() < static_cast<TVorFoldBlockType>(PasBlockDisabledOffset)) {
-                if (skip == 0) {
-                    blockType = MapBack(b->BlockType());
-                    return true;
-                }
-                --skip;
-            }
-            b = b->Parent();
-        }
-        return false;
-    }
-    if (level >= r->NestLevel() + NextLineNestFix(line)) return false;
-    int32_t skip = r->NestLevel() - level - 1;
-    while (b && b->Parent()) {
+    // Flag bit 0 clear: count only the blocks that fold; set: count every nested block.
+    const bool foldsOnly = (filter.Flags & 1) == 0;
+    const int32_t depth = foldsOnly ? r->FoldLevel() : r->NestLevel();
+    if (level >= depth + (foldsOnly ? NextLineFoldFix(line) : NextLineNestFix(line))) return false;
+    int32_t skip = depth - level - 1;
+    for (const TVorCustomCodeFoldBlock* b = r->TopBlock(); b && b->Parent(); b = b->Parent()) {
+        if (foldsOnly && !IsFoldingPasBlock(b->BlockType())) continue;
         if (skip == 0) {
-            blockType = MapBack(b->BlockType());
+            blockType = PasBlockTypeOf(b->BlockType());
             return true;
         }
         --skip;
-        b = b->Parent();
     }
     return false;
 }
@@ -655,7 +629,7 @@ bool CheckBlockNesting(const TVorPasHighlighterRange& range, int32_t maxCount, i
                        uint64_t passed, int32_t& count) {
     count = 0;
     for (int32_t d = startDepth; d < range.NestLevel() && count <= maxCount; ++d) {
-        const TPasBlockType t = TypeAtDepth(range.TopBlock(), d);
+        const TPasBlockType t = PasBlockTypeAtDepth(range.TopBlock(), d);
         if (counted & Bit(t))
             ++count;
         else if (!(passed & Bit(t)))
@@ -666,7 +640,7 @@ bool CheckBlockNesting(const TVorPasHighlighterRange& range, int32_t maxCount, i
 }  // namespace
 
 bool TVorPasHighlighter::DividerForBlock(const TVorPasHighlighterRange& range, int32_t depth, TColor& color) const {
-    const TPasBlockType t = TypeAtDepth(range.TopBlock(), depth);
+    const TPasBlockType t = PasBlockTypeAtDepth(range.TopBlock(), depth);
     auto cfg = [this](int32_t i) { return dividers_[static_cast<size_t>(i)].get(); };
     int32_t count = 0;
     auto topOrNest = [&](TVorDividerDrawConfig* c) {

@@ -993,85 +993,57 @@ void TVorPasHighlighter::CloseNestedComment(int32_t start, int32_t len) {
     if (classOf) Set(prfClassOf);
 }
 
-void TVorPasHighlighter::AnsiCommentContinue() {
-    tokenKind_ = ptkComment;
+template <bool Ansi>
+bool TVorPasHighlighter::ScanCommentBody(bool pasDoc) {
+    // "(*" and "*)" in an ansi comment; '{' and '}' in a brace comment or a directive.
+    constexpr int32_t len = Ansi ? 2 : 1;
+    constexpr char opener = Ansi ? '(' : '{';
+    constexpr char closer = Ansi ? '*' : '}';
     while (run_ < lineLen_) {
         const char c = line_[run_];
-        if (c == '*' && run_ + 1 < lineLen_ && line_[run_ + 1] == ')') {
-            if (TopPasBlockType() == pbtNestedComment) {
-                CloseNestedComment(run_, 2);
-                run_ += 2;
-                continue;
-            }
-            Clr(prfAnsiComment);
-            if (TopPasBlockType() == pbtAnsiComment) ClosePasBlockAt(run_, 2);
-            run_ += 2;
-            return;
-        }
-        if (c == '(' && nestedComments_ && run_ + 1 < lineLen_ && line_[run_ + 1] == '*') {
-            OpenNestedComment(run_, 2);
-            run_ += 2;
+        if (c == closer && (!Ansi || (run_ + 1 < lineLen_ && line_[run_ + 1] == ')'))) {
+            if (TopPasBlockType() != pbtNestedComment) return true;
+            CloseNestedComment(run_, len);
+            run_ += len;
             continue;
         }
-        if (c == '@' && pasDocInUse_) {
-            if (PasDocCut()) return;
+        if (c == opener && nestedComments_ && (!Ansi || (run_ + 1 < lineLen_ && line_[run_ + 1] == '*'))) {
+            OpenNestedComment(run_, len);
+            run_ += len;
+            continue;
+        }
+        if (c == '@' && pasDoc) {
+            if (PasDocCut()) return false;
             continue;
         }
         ++run_;
     }
+    return false;
+}
+
+void TVorPasHighlighter::AnsiCommentContinue() {
+    tokenKind_ = ptkComment;
+    if (!ScanCommentBody<true>(pasDocInUse_)) return;
+    Clr(prfAnsiComment);
+    if (TopPasBlockType() == pbtAnsiComment) ClosePasBlockAt(run_, 2);
+    run_ += 2;
 }
 
 void TVorPasHighlighter::BorCommentContinue() {
     const bool ide = Has(prfIdeDirective);
     tokenKind_ = ide ? ptkIdeDirective : ptkComment;
-    while (run_ < lineLen_) {
-        const char c = line_[run_];
-        if (c == '}') {
-            if (TopPasBlockType() == pbtNestedComment) {
-                CloseNestedComment(run_, 1);
-                ++run_;
-                continue;
-            }
-            Clr(prfBraceComment);
-            Clr(prfIdeDirective);
-            if (TopPasBlockType() == pbtBraceComment) ClosePasBlockAt(run_, 1);
-            ++run_;
-            return;
-        }
-        if (c == '{' && nestedComments_) {
-            OpenNestedComment(run_, 1);
-            ++run_;
-            continue;
-        }
-        if (c == '@' && pasDocInUse_ && !ide) {
-            if (PasDocCut()) return;
-            continue;
-        }
-        ++run_;
-    }
+    if (!ScanCommentBody<false>(pasDocInUse_ && !ide)) return;
+    Clr(prfBraceComment);
+    Clr(prfIdeDirective);
+    if (TopPasBlockType() == pbtBraceComment) ClosePasBlockAt(run_, 1);
+    ++run_;
 }
 
 void TVorPasHighlighter::DirectiveContinue() {
     tokenKind_ = ptkDirective;
-    while (run_ < lineLen_) {
-        const char c = line_[run_];
-        if (c == '}') {
-            if (TopPasBlockType() == pbtNestedComment) {
-                CloseNestedComment(run_, 1);
-                ++run_;
-                continue;
-            }
-            Clr(prfDirective);
-            ++run_;
-            return;
-        }
-        if (c == '{' && nestedComments_) {
-            OpenNestedComment(run_, 1);
-            ++run_;
-            continue;
-        }
-        ++run_;
-    }
+    if (!ScanCommentBody<false>(false)) return;
+    Clr(prfDirective);
+    ++run_;
 }
 
 void TVorPasHighlighter::SlashCommentRest() {

@@ -24,6 +24,26 @@
 
 namespace vor {
 
+// A block of a type that does not fold is pushed as type + PasBlockDisabledOffset.
+constexpr bool IsFoldingPasBlock(TVorFoldBlockType raw) {
+    return raw < static_cast<TVorFoldBlockType>(PasBlockDisabledOffset);
+}
+
+// The block type behind a pushed block type, a disabled copy mapped back;
+// pbtNone for anything else.
+constexpr TPasBlockType PasBlockTypeOf(TVorFoldBlockType raw) {
+    if (!IsFoldingPasBlock(raw)) raw -= PasBlockDisabledOffset;
+    return raw < static_cast<TVorFoldBlockType>(PasBlockTypeCount) ? static_cast<TPasBlockType>(raw) : pbtNone;
+}
+
+// The block type at depth (0 = innermost) of the block stack whose top is
+// block, a disabled copy mapped back; pbtNone at or below the root.
+inline TPasBlockType PasBlockTypeAtDepth(const TVorCustomCodeFoldBlock* block, int32_t depth) {
+    if (!block || depth < 0 || block->Depth() <= depth) return pbtNone;
+    for (int32_t i = 0; i < depth; ++i) block = block->Parent();
+    return PasBlockTypeOf(block->BlockType());
+}
+
 // The character classes of the scanner, indexed by byte value.
 struct TVorPasCharTables {
     std::array<bool, 256> IsIdentifier{};
@@ -158,12 +178,7 @@ public:
     // The type of the block `depth` levels below the innermost open one,
     // a disabled copy mapped back; pbtNone at the root.
     TPasBlockType TopPasBlockType(int32_t depth = 0) const {
-        const TVorCustomCodeFoldBlock* b = pasRange_ ? pasRange_->TopBlock() : nullptr;
-        if (!b || depth < 0 || b->Depth() <= depth) return pbtNone;
-        for (int32_t i = 0; i < depth; ++i) b = b->Parent();
-        TVorFoldBlockType raw = b->BlockType();
-        if (raw >= static_cast<TVorFoldBlockType>(PasBlockDisabledOffset)) raw -= PasBlockDisabledOffset;
-        return raw < static_cast<TVorFoldBlockType>(PasBlockTypeCount) ? static_cast<TPasBlockType>(raw) : pbtNone;
+        return PasBlockTypeAtDepth(pasRange_ ? pasRange_->TopBlock() : nullptr, depth);
     }
     int16_t IfDefLevel() const { return dirLevels_.IfDefEnd; }
     int16_t RegionLevel() const { return dirLevels_.RegionEnd; }
@@ -251,6 +266,12 @@ private:
     // opens, and the "class of" state survives it.
     void OpenNestedComment(int32_t start, int32_t len);
     void CloseNestedComment(int32_t start, int32_t len);
+    // Scans on in an ansi (Ansi) or brace comment or directive up to its end:
+    // nested levels (with nested comments on) open and close their own blocks.
+    // True with run_ on the outer closer; false at the line end or a PasDoc cut
+    // (only when pasDoc).
+    template <bool Ansi>
+    bool ScanCommentBody(bool pasDoc);
     void AnsiCommentContinue();
     void BorCommentContinue();
     void DirectiveContinue();
