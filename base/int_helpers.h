@@ -31,6 +31,20 @@ constexpr int32_t IntClamp(int32_t value, int32_t low, int32_t high) {
     return value < high ? value : high;
 }
 
+// a + b and a - b that stop at the bounds of int32_t instead of wrapping.
+constexpr int32_t SaturatingAdd32(int32_t a, int32_t b) {
+    const int64_t r = static_cast<int64_t>(a) + b;
+    if (r > INT32_MAX) return INT32_MAX;
+    if (r < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(r);
+}
+constexpr int32_t SaturatingSub32(int32_t a, int32_t b) {
+    const int64_t r = static_cast<int64_t>(a) - b;
+    if (r > INT32_MAX) return INT32_MAX;
+    if (r < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(r);
+}
+
 constexpr void IntSwap(int32_t& a, int32_t& b) {
     int32_t t = a;
     a = b;

@@ -1,33 +1,16 @@
 #include "highlight/fold_highlighter.h"
 
 #include <algorithm>
-#include <limits>
 #include <typeindex>
 #include <typeinfo>
 
 #include "base/editor_types.h"
+#include "base/int_helpers.h"
 #include "base/range_error.h"
 
 namespace vor {
 
 namespace {
-
-constexpr int32_t kMaxInt = std::numeric_limits<int32_t>::max();
-constexpr int32_t kMinInt = std::numeric_limits<int32_t>::min();
-
-int32_t SatAdd(int32_t a, int32_t b) {
-    const int64_t sum = static_cast<int64_t>(a) + b;
-    if (sum > kMaxInt) return kMaxInt;
-    if (sum < kMinInt) return kMinInt;
-    return static_cast<int32_t>(sum);
-}
-
-int32_t SatSub(int32_t a, int32_t b) {
-    const int64_t diff = static_cast<int64_t>(a) - b;
-    if (diff > kMaxInt) return kMaxInt;
-    if (diff < kMinInt) return kMinInt;
-    return static_cast<int32_t>(diff);
-}
 
 bool IsConfigured(TVorFoldBlockType blockType, int32_t configCount) {
     return configCount > 0 && blockType < static_cast<TVorFoldBlockType>(configCount);
@@ -275,8 +258,8 @@ void TVorCustomFoldHighlighter::InitNodeInfo(TVorFoldNode& node, bool closing, T
     node.FoldLevelStart = currentRange_->FoldLevel();
     node.NestLevelStart = currentRange_->NestLevel();
     const int32_t step = closing ? -1 : 1;
-    node.NestLevelEnd = SatAdd(node.NestLevelStart, step);
-    node.FoldLevelEnd = actions.Contains(fnaFoldable) ? SatAdd(node.FoldLevelStart, step) : node.FoldLevelStart;
+    node.NestLevelEnd = SaturatingAdd32(node.NestLevelStart, step);
+    node.FoldLevelEnd = actions.Contains(fnaFoldable) ? SaturatingAdd32(node.FoldLevelStart, step) : node.FoldLevelStart;
     if (closing && currentRange_->MinimumFoldLevel() < node.FoldLevelStart) MatchOneLineFoldNodes(node);
 }
 
@@ -308,7 +291,7 @@ void TVorCustomFoldHighlighter::GetTokenBounds(int32_t& start, int32_t& end) {
     int32_t len = 0;
     start = GetTokenPos();
     GetTokenRef(text, len);
-    end = SatAdd(start, len);
+    end = SaturatingAdd32(start, len);
 }
 
 TVorFoldNodeInfoListRef TVorCustomFoldHighlighter::CreateFoldNodeInfoList() {
@@ -345,13 +328,13 @@ int32_t TVorCustomFoldHighlighter::FoldBlockMinLevelByFilter(int32_t line, const
 int32_t TVorCustomFoldHighlighter::FoldBlockOpeningCountByFilter(int32_t line, const TVorFoldBlockFilter& filter) {
     const TVorHighlighterRangeList* ranges = CurrentRanges();
     if (!ranges || line < 0 || line >= ranges->Count()) return 0;
-    return SatSub(FoldBlockEndLevelByFilter(line, filter), FoldBlockMinLevelByFilter(line, filter));
+    return SaturatingSub32(FoldBlockEndLevelByFilter(line, filter), FoldBlockMinLevelByFilter(line, filter));
 }
 
 int32_t TVorCustomFoldHighlighter::FoldBlockClosingCountByFilter(int32_t line, const TVorFoldBlockFilter& filter) {
     const TVorHighlighterRangeList* ranges = CurrentRanges();
     if (!ranges || line < 0 || line >= ranges->Count()) return 0;
-    return SatSub(FoldBlockEndLevelByFilter(line - 1, filter), FoldBlockMinLevelByFilter(line, filter));
+    return SaturatingSub32(FoldBlockEndLevelByFilter(line - 1, filter), FoldBlockMinLevelByFilter(line, filter));
 }
 
 bool TVorCustomFoldHighlighter::FoldBlockTypeAtLevelByFilter(int32_t /*line*/, int32_t /*level*/,
@@ -389,15 +372,15 @@ int32_t TVorCustomFoldHighlighter::FoldEndLine(int32_t line, int32_t nodeIndex) 
 int32_t TVorCustomFoldHighlighter::FoldEndLineByFilter(int32_t line, int32_t nodeIndex,
                                                        const TVorFoldBlockFilter& filter) {
     const int32_t endLevel = FoldBlockEndLevelByFilter(line, filter);
-    int32_t level = SatAdd(SatAdd(FoldBlockMinLevelByFilter(line, filter), nodeIndex), 1);
+    int32_t level = SaturatingAdd32(SaturatingAdd32(FoldBlockMinLevelByFilter(line, filter), nodeIndex), 1);
     if (level > endLevel) level = endLevel;
-    return FindLineWithMinLevel(SatAdd(line, 1), SatSub(level, 1), filter);
+    return FindLineWithMinLevel(SaturatingAdd32(line, 1), SaturatingSub32(level, 1), filter);
 }
 
 int32_t TVorCustomFoldHighlighter::FoldLineLength(int32_t line, int32_t nodeIndex) {
     int32_t end = FoldEndLine(line, nodeIndex);
-    if (FoldBlockEndLevel(end) > FoldBlockMinLevel(end)) end = SatSub(end, 1);
-    return SatSub(end, line);
+    if (FoldBlockEndLevel(end) > FoldBlockMinLevel(end)) end = SaturatingSub32(end, 1);
+    return SaturatingSub32(end, line);
 }
 
 int32_t TVorCustomFoldHighlighter::FoldBlockOpeningCount(int32_t line, int32_t group, uint32_t flags) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/assign_error.h"
+#include "base/int_helpers.h"
 #include "base/range_error.h"
 
 namespace vor {
@@ -23,12 +24,6 @@ int CompareText(std::string_view a, std::string_view b) {
     }
     if (a.size() == b.size()) return 0;
     return a.size() < b.size() ? -1 : 1;
-}
-
-// a + b without passing the largest 32-bit value.
-int32_t SaturatingAdd(int32_t a, int32_t b) {
-    const int64_t sum = static_cast<int64_t>(a) + b;
-    return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 
 std::string_view TextOfLine(TVorEditStrings& lines, int32_t index) {
@@ -365,7 +360,7 @@ void TVorCustomHighlighter::StartAtLine(int32_t index) {
 
 void TVorCustomHighlighter::ContinueNextLine() {
     TVorEditStrings& lines = RequireLines();
-    const int32_t index = SaturatingAdd(lineIndex_, 1);
+    const int32_t index = SaturatingAdd32(lineIndex_, 1);
     lineIndex_ = index;
     SetLine(TextOfLine(lines, index), index);
 }
@@ -401,7 +396,7 @@ void TVorCustomHighlighter::ScanRanges() {
     int32_t end;
     {
         TScanningFlag scanning(isScanning_);
-        end = ScanFrom(first, SaturatingAdd(ranges.LastInvalidLine(), 1), false, kNoScanLimit);
+        end = ScanFrom(first, SaturatingAdd32(ranges.LastInvalidLine(), 1), false, kNoScanLimit);
     }
     const int32_t start = ranges.GetRescanStart();
     ranges.ClearInvalid();
@@ -420,8 +415,8 @@ bool TVorCustomHighlighter::ScanRangesChunk() {
     const int32_t first = ranges.FirstInvalidLine();
     // A span that starts at the count stays until ScanRanges clears it.
     if (first < 0 || first >= ranges.Count() || first >= lines.GetCount()) return false;
-    const int32_t target = SaturatingAdd(ranges.LastInvalidLine(), 1);
-    const int32_t limit = SaturatingAdd(first, kScanChunkLines);
+    const int32_t target = SaturatingAdd32(ranges.LastInvalidLine(), 1);
+    const int32_t limit = SaturatingAdd32(first, kScanChunkLines);
     int32_t next;
     {
         TScanningFlag scanning(isScanning_);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/int_helpers.h"
 #include "highlight/fold_range.h"
 #include "highlight/highlighter_range_list.h"
 #include "highlight/pascal_types.h"
@@ -19,13 +20,6 @@ constexpr int16_t SaturatingAdd16(int16_t value, int32_t delta) {
     if (r > INT16_MAX) return INT16_MAX;
     if (r < INT16_MIN) return INT16_MIN;
     return static_cast<int16_t>(r);
-}
-
-constexpr int32_t SaturatingAdd32(int32_t value, int32_t delta) {
-    const int64_t r = static_cast<int64_t>(value) + delta;
-    if (r > INT32_MAX) return INT32_MAX;
-    if (r < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(r);
 }
 
 class TVorPasHighlighterRange : public TVorCustomHighlighterRange {
