@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "base/range_error.h"
+#include "highlight/ascii_case.h"
 #include "highlight/pascal_highlighter.h"
 
 namespace vor {
@@ -373,13 +374,7 @@ bool TVorPasHighlighter::FindRegionFoldOption(int32_t wordPos) const {
                     (p > 0 && (text[static_cast<size_t>(p - 1)] == 9 || text[static_cast<size_t>(p - 1)] == 10 ||
                                text[static_cast<size_t>(p - 1)] == 13 || text[static_cast<size_t>(p - 1)] == ' '));
                 if (afterBlank && static_cast<int64_t>(text.size()) >= p + 5) {
-                    bool fold = true;
-                    for (int32_t i = 0; i < 4; ++i) {
-                        char ch = text[static_cast<size_t>(p + 1 + i)];
-                        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
-                        if (ch != "fold"[i]) fold = false;
-                    }
-                    if (fold) {
+                    if (MatchesLowerWord(text.substr(static_cast<size_t>(p + 1), 4), "fold")) {
                         if (p + 5 == static_cast<int64_t>(text.size())) return true;
                         const char after = text[static_cast<size_t>(p + 5)];
                         if (after == 9 || after == 10 || after == 13 || after == ' ' || after == '}') return true;

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "base/range_error.h"
+#include "highlight/ascii_case.h"
 #include "highlight/highlighter_strings.h"
 
 namespace vor {
@@ -377,8 +378,7 @@ TVorHighlighterAttributes* TVorPasHighlighter::GetTokenAttribute() {
 
 bool TVorPasHighlighter::IsKeyword(std::string_view word) {
     std::string lower(word);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    for (char& c : lower) c = AsciiLower(c);
     const auto& words = KeywordWords();
     auto it = words.find(lower);
     if (it == words.end()) return false;
@@ -948,11 +948,7 @@ int32_t TVorPasHighlighter::PasDocTokenAt(int32_t pos, int32_t& mark) const {
     bool known = false;
     if (end - next <= 15) {
         char buf[16];
-        for (int32_t i = next; i < end; ++i) {
-            char ch = line_[i];
-            if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
-            buf[i - next] = ch;
-        }
+        for (int32_t i = next; i < end; ++i) buf[i - next] = AsciiLower(line_[i]);
         known = IsPasDocWord(std::string_view(buf, static_cast<size_t>(end - next)));
     }
     if (known ? !pasDocKeyHasValues_ : !pasDocUnknownHasValues_) return 0;
@@ -1075,12 +1071,7 @@ void TVorPasHighlighter::SlashRunProc() {
 
 bool TVorPasHighlighter::TextStartsWith(int32_t pos, std::string_view word) const {
     if (pos < 0 || static_cast<int64_t>(pos) + static_cast<int64_t>(word.size()) > lineLen_) return false;
-    for (size_t i = 0; i < word.size(); ++i) {
-        char c = line_[static_cast<size_t>(pos) + i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-        if (c != word[i]) return false;
-    }
-    return true;
+    return MatchesLowerWord(std::string_view(line_ + pos, word.size()), word);
 }
 
 int32_t TVorPasHighlighter::SkipDirectiveBlanks(int32_t pos) const {
@@ -1092,26 +1083,14 @@ int32_t TVorPasHighlighter::SkipDirectiveBlanks(int32_t pos) const {
     return pos;
 }
 
-namespace {
-bool WordIs(const char* text, int32_t len, std::string_view word) {
-    if (static_cast<size_t>(len) != word.size()) return false;
-    for (int32_t i = 0; i < len; ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-        if (c != word[static_cast<size_t>(i)]) return false;
-    }
-    return true;
-}
-}  // namespace
-
 void TVorPasHighlighter::DirectiveStartWords() {
     int32_t len = 0;
     PasKeywordHash(std::string_view(line_, static_cast<size_t>(lineLen_)), run_, len);
     if (len <= 0) return;
-    const char* w = line_ + run_;
+    const std::string_view w(line_ + run_, static_cast<size_t>(len));
     auto is = [&](std::initializer_list<std::string_view> words) {
         for (std::string_view x : words)
-            if (WordIs(w, len, x)) return true;
+            if (MatchesLowerWord(w, x)) return true;
         return false;
     };
     // Nodes cover the '$' (or '%') and the word.
@@ -1183,11 +1162,12 @@ void TVorPasHighlighter::BraceOpenProc() {
         run_ += 2;
         int32_t len = 0;
         PasKeywordHash(std::string_view(line_, static_cast<size_t>(lineLen_)), run_, len);
+        const std::string_view word(line_ + run_, static_cast<size_t>(len));
         nodeStart_ = run_ - 1;
         wordLen_ = len + 1;
-        if (WordIs(line_ + run_, len, "region")) {
+        if (MatchesLowerWord(word, "region")) {
             OpenDirectiveBlock(pbtRegion);
-        } else if (WordIs(line_ + run_, len, "endregion")) {
+        } else if (MatchesLowerWord(word, "endregion")) {
             CloseDirectiveBlock(pbtRegion);
         } else {
             nodeStart_ = -1;

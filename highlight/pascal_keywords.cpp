@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "highlight/ascii_case.h"
 #include "highlight/pascal_highlighter.h"
 
 namespace vor {
@@ -1112,15 +1113,7 @@ bool TVorPasHighlighter::IsAnonymousProcedureStart(int32_t wordLen) {
     if (c == '(' || c == ';') return true;
     if (c == ':') return isFunction;
     const std::string_view tok = text.substr(static_cast<size_t>(pos), static_cast<size_t>(len));
-    auto is = [tok](std::string_view w) {
-        if (tok.size() != w.size()) return false;
-        for (size_t i = 0; i < w.size(); ++i) {
-            char a = tok[i];
-            if (a >= 'A' && a <= 'Z') a = static_cast<char>(a + 32);
-            if (a != w[i]) return false;
-        }
-        return true;
-    };
+    auto is = [tok](std::string_view w) { return MatchesLowerWord(tok, w); };
     switch (c | 0x20) {
         case 'a': return is("asm");
         case 'b': return is("begin");
