@@ -17,4 +17,16 @@ private:
     int32_t& counter_;
 };
 
+// Sets a flag for a scope and clears it again on every way out.
+class TVorFlagGuard {
+public:
+    explicit TVorFlagGuard(bool& flag) : flag_(flag) { flag_ = true; }
+    ~TVorFlagGuard() { flag_ = false; }
+    TVorFlagGuard(const TVorFlagGuard&) = delete;
+    TVorFlagGuard& operator=(const TVorFlagGuard&) = delete;
+
+private:
+    bool& flag_;
+};
+
 }  // namespace vor

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/assign_error.h"
+#include "base/count_guard.h"
 #include "base/int_helpers.h"
 #include "base/range_error.h"
 #include "highlight/ascii_case.h"
@@ -31,18 +32,6 @@ std::string_view TextOfLine(TVorEditStrings& lines, int32_t index) {
     if (text == nullptr || len <= 0) return {};
     return {text, static_cast<size_t>(len)};
 }
-
-// Resets the scanning flag on every way out.
-class TScanningFlag {
-public:
-    explicit TScanningFlag(bool& flag) : flag_(flag) { flag_ = true; }
-    ~TScanningFlag() { flag_ = false; }
-    TScanningFlag(const TScanningFlag&) = delete;
-    TScanningFlag& operator=(const TScanningFlag&) = delete;
-
-private:
-    bool& flag_;
-};
 
 }  // namespace
 
@@ -394,7 +383,7 @@ void TVorCustomHighlighter::ScanRanges() {
     if (first < 0) return;
     int32_t end;
     {
-        TScanningFlag scanning(isScanning_);
+        const TVorFlagGuard scanning(isScanning_);
         end = ScanFrom(first, SaturatingAdd32(ranges.LastInvalidLine(), 1), false, kNoScanLimit);
     }
     const int32_t start = ranges.GetRescanStart();
@@ -418,7 +407,7 @@ bool TVorCustomHighlighter::ScanRangesChunk() {
     const int32_t limit = SaturatingAdd32(first, kScanChunkLines);
     int32_t next;
     {
-        TScanningFlag scanning(isScanning_);
+        const TVorFlagGuard scanning(isScanning_);
         next = ScanFrom(first, target, false, limit);
     }
     // ScanFrom returns limit + 1 below the count only when the limit ended

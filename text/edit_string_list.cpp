@@ -6,6 +6,7 @@
 #include <utility>
 #include <variant>
 
+#include "base/count_guard.h"
 #include "base/editor_types.h"
 #include "base/int_helpers.h"
 #include "text/display_view.h"
@@ -47,18 +48,6 @@ void WithHandlerList(TVorEditStringList& store, TVorEditNotifyReason reason, con
         },
         handler);
 }
-
-// Sets a flag for a scope.
-class TFlagGuard {
-public:
-    explicit TFlagGuard(bool& flag) : flag_(flag) { flag_ = true; }
-    ~TFlagGuard() { flag_ = false; }
-    TFlagGuard(const TFlagGuard&) = delete;
-    TFlagGuard& operator=(const TFlagGuard&) = delete;
-
-private:
-    bool& flag_;
-};
 
 int32_t RangeListIndex(TVorEditNotifyReason reason) {
     switch (reason) {
@@ -449,7 +438,7 @@ void TVorEditStringList::SetUpdateState(bool updating, TVorObject* sender) {
         fModifiedStart = -1;
         fModifiedNewCount = 0;
         fModifiedOldCount = 0;
-        TFlagGuard guard(fEndUpdateGuard);
+        TVorFlagGuard guard(fEndUpdateGuard);
         SendSimpleNotification(nrBeforeUpdateEnd, sender);
         SendSimpleNotification(nrUpdateEnd, sender);
         SendSimpleNotification(nrAfterUpdateEnd, sender);
