@@ -345,7 +345,6 @@ bool TVorPasHighlighter::FindRegionFoldOption(int32_t wordPos) const {
     int64_t p = std::max<int64_t>(wordPos, 0);
     int32_t depth = 0;
     bool quoted = false;
-    bool lineStart = p == 0;
     TVorEditStrings* lines = CurrentLines();
     // A directive that never closes is searched no further than this.
     int32_t linesLeft = 1000;
@@ -356,7 +355,6 @@ bool TVorPasHighlighter::FindRegionFoldOption(int32_t wordPos) const {
             next = lines->GetString(lineNo);
             text = next;
             p = 0;
-            lineStart = true;
             continue;
         }
         const char c = text[static_cast<size_t>(p)];
@@ -369,17 +367,12 @@ bool TVorPasHighlighter::FindRegionFoldOption(int32_t wordPos) const {
                 if (depth == 0) return false;
                 --depth;
             } else if ((c == '-' || c == '/') && depth == 0) {
-                const bool afterBlank =
-                    (p == 0 && lineStart) ||
-                    (p > 0 && (text[static_cast<size_t>(p - 1)] == 9 || text[static_cast<size_t>(p - 1)] == 10 ||
-                               text[static_cast<size_t>(p - 1)] == 13 || text[static_cast<size_t>(p - 1)] == ' '));
-                if (afterBlank && static_cast<int64_t>(text.size()) >= p + 5) {
-                    if (MatchesLowerWord(text.substr(static_cast<size_t>(p + 1), 4), "fold")) {
-                        if (p + 5 == static_cast<int64_t>(text.size())) return true;
-                        const char after = text[static_cast<size_t>(p + 5)];
-                        if (after == 9 || after == 10 || after == 13 || after == ' ' || after == '}') return true;
-                    }
-                }
+                // A line start counts as a blank; so does a line end after the word.
+                const bool afterBlank = p == 0 || IsPasDirectiveBlank(text[static_cast<size_t>(p - 1)]);
+                const auto end = static_cast<size_t>(p + 5);
+                if (afterBlank && MatchesLowerWord(text.substr(static_cast<size_t>(p + 1), 4), "fold") &&
+                    (end == text.size() || IsPasDirectiveBlank(text[end]) || text[end] == '}'))
+                    return true;
             }
         }
         ++p;

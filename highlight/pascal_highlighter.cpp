@@ -1075,11 +1075,7 @@ bool TVorPasHighlighter::TextStartsWith(int32_t pos, std::string_view word) cons
 }
 
 int32_t TVorPasHighlighter::SkipDirectiveBlanks(int32_t pos) const {
-    while (pos < lineLen_) {
-        const char c = line_[pos];
-        if (c != 9 && c != 10 && c != 13 && c != ' ') break;
-        ++pos;
-    }
+    while (pos < lineLen_ && IsPasDirectiveBlank(line_[pos])) ++pos;
     return pos;
 }
 

@@ -56,6 +56,9 @@ struct TVorPasCharTables {
 };
 const TVorPasCharTables& PasCharTables();
 
+// Tab, line feed, carriage return or space: what separates the words of a directive.
+constexpr bool IsPasDirectiveBlank(char c) { return c == 9 || c == 10 || c == 13 || c == ' '; }
+
 // Hash of a word as the keyword buckets see it: the sum of the byte values
 // of its letters, '_' and digits (letters ignoring case); 0 when the word
 // does not start with a letter. wordLen gets the length of the hashed run.
