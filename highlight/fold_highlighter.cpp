@@ -7,6 +7,7 @@
 #include "base/editor_types.h"
 #include "base/int_helpers.h"
 #include "base/range_error.h"
+#include "base/update_scope.h"
 
 namespace vor {
 
@@ -153,14 +154,7 @@ TVorCustomFoldConfig* TVorCustomFoldHighlighter::GetFoldConfig(int32_t index) {
 
 void TVorCustomFoldHighlighter::SetFoldConfig(int32_t index, const TVorCustomFoldConfig& config) {
     TVorCustomFoldConfig* target = GetFoldConfig(index);
-    BeginUpdate();
-    try {
-        target->Assign(config);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    RunInUpdate(*this, [&] { target->Assign(config); });
 }
 
 int32_t TVorCustomFoldHighlighter::GetFoldConfigCount() const { return 0; }

@@ -22,6 +22,7 @@
 #include "base/method_list.h"
 #include "base/notify_event.h"
 #include "base/object.h"
+#include "base/update_scope.h"
 #include "highlight/font_style.h"
 
 namespace vor {
@@ -107,14 +108,7 @@ protected:
     // Runs body inside one update; the update is left even when body throws.
     template <class F>
     void InUpdate(F&& body) {
-        BeginUpdate();
-        try {
-            body();
-        } catch (...) {
-            EndUpdate();
-            throw;
-        }
-        EndUpdate();
+        RunInUpdate(*this, std::forward<F>(body));
     }
 
 private:

@@ -8,6 +8,7 @@
 #include "base/count_guard.h"
 #include "base/int_helpers.h"
 #include "base/range_error.h"
+#include "base/update_scope.h"
 #include "highlight/ascii_case.h"
 
 namespace vor {
@@ -482,14 +483,7 @@ void TVorCustomHighlighter::Assign(const TVorObject* source) {
     }
     if (src == this) return;
     // The attributes' changes reach the hooks as one change at the end.
-    BeginUpdate();
-    try {
-        AssignFrom(*src);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    RunInUpdate(*this, [&] { AssignFrom(*src); });
 }
 
 void TVorCustomHighlighter::AssignFrom(const TVorCustomHighlighter& source) {
