@@ -9,7 +9,7 @@ namespace vor {
 // is left even when body throws. (A destructor cannot do this: EndUpdate
 // notifies, and a notification may throw.)
 template <class T, class F>
-void RunInUpdate(T& target, F&& body) {
+inline void RunInUpdate(T& target, F&& body) {
     target.BeginUpdate();
     try {
         std::forward<F>(body)();
