@@ -253,7 +253,8 @@ void TVorCustomFoldHighlighter::InitNodeInfo(TVorFoldNode& node, bool closing, T
     node.NestLevelStart = currentRange_->NestLevel();
     const int32_t step = closing ? -1 : 1;
     node.NestLevelEnd = SaturatingAdd32(node.NestLevelStart, step);
-    node.FoldLevelEnd = actions.Contains(fnaFoldable) ? SaturatingAdd32(node.FoldLevelStart, step) : node.FoldLevelStart;
+    node.FoldLevelEnd =
+        actions.Contains(fnaFoldable) ? SaturatingAdd32(node.FoldLevelStart, step) : node.FoldLevelStart;
     if (closing && currentRange_->MinimumFoldLevel() < node.FoldLevelStart) MatchOneLineFoldNodes(node);
 }
 
