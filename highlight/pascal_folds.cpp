@@ -235,23 +235,11 @@ void TVorPasHighlighter::ClosePasBlock(bool noMarkup, bool invalidOpen) {
 }
 
 void TVorPasHighlighter::OpenPasBlockAt(int32_t start, int32_t len, TPasBlockType type, bool force) {
-    const int32_t savedStart = nodeStart_;
-    const int32_t savedLen = wordLen_;
-    nodeStart_ = start;
-    wordLen_ = len;
-    OpenPasBlock(type, force);
-    nodeStart_ = savedStart;
-    wordLen_ = savedLen;
+    WithNodeAt(start, len, [&] { OpenPasBlock(type, force); });
 }
 
 void TVorPasHighlighter::ClosePasBlockAt(int32_t start, int32_t len, bool noMarkup, bool invalidOpen) {
-    const int32_t savedStart = nodeStart_;
-    const int32_t savedLen = wordLen_;
-    nodeStart_ = start;
-    wordLen_ = len;
-    ClosePasBlock(noMarkup, invalidOpen);
-    nodeStart_ = savedStart;
-    wordLen_ = savedLen;
+    WithNodeAt(start, len, [&] { ClosePasBlock(noMarkup, invalidOpen); });
 }
 
 void TVorPasHighlighter::ClosePasBlockAtLastLine() {

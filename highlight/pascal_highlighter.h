@@ -412,6 +412,18 @@ private:
     // The same with the node over [start, start + len).
     void OpenPasBlockAt(int32_t start, int32_t len, TPasBlockType type, bool force = false);
     void ClosePasBlockAt(int32_t start, int32_t len, bool noMarkup = false, bool invalidOpen = false);
+    // Runs `action` with the fold node placed at (start, len) instead of the
+    // current word, then puts the current word's position back.
+    template <class Action>
+    void WithNodeAt(int32_t start, int32_t len, Action&& action) {
+        const int32_t savedStart = nodeStart_;
+        const int32_t savedLen = wordLen_;
+        nodeStart_ = start;
+        wordLen_ = len;
+        action();
+        nodeStart_ = savedStart;
+        wordLen_ = savedLen;
+    }
     void ClosePasBlockAtLastLine();
     void CloseStatementBlocks();
     void CloseBlocksDownTo(TPasBlockType type);
