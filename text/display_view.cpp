@@ -14,56 +14,56 @@ namespace {
 // --- TVorDisplayView -------------------------------------------------------------
 
 void TVorDisplayView::InitHighlighterTokens(TVorHighlighterTokenSource* highlighter) {
-    if (fLowerView != nullptr) fLowerView->InitHighlighterTokens(highlighter);
+    if (lowerView_ != nullptr) lowerView_->InitHighlighterTokens(highlighter);
 }
 
 void TVorDisplayView::SetHighlighterTokensLine(int32_t viewLine, int32_t& realLine, int32_t& startBytePos,
                                                int32_t& lineByteLen) {
-    if (fLowerView != nullptr) fLowerView->SetHighlighterTokensLine(viewLine, realLine, startBytePos, lineByteLen);
+    if (lowerView_ != nullptr) lowerView_->SetHighlighterTokensLine(viewLine, realLine, startBytePos, lineByteLen);
 }
 
 void TVorDisplayView::FinishHighlighterTokens() {
-    if (fLowerView != nullptr) fLowerView->FinishHighlighterTokens();
+    if (lowerView_ != nullptr) lowerView_->FinishHighlighterTokens();
 }
 
 bool TVorDisplayView::GetNextHighlighterToken(TVorViewToken& token) {
-    if (fLowerView != nullptr) return fLowerView->GetNextHighlighterToken(token);
+    if (lowerView_ != nullptr) return lowerView_->GetNextHighlighterToken(token);
     return false;
 }
 
-int32_t TVorDisplayView::GetLinesCount() { return fLowerView != nullptr ? fLowerView->GetLinesCount() : 0; }
+int32_t TVorDisplayView::GetLinesCount() { return lowerView_ != nullptr ? lowerView_->GetLinesCount() : 0; }
 
 TColor TVorDisplayView::GetDrawDividerInfo() {
-    return fLowerView != nullptr ? fLowerView->GetDrawDividerInfo() : clNone;
+    return lowerView_ != nullptr ? lowerView_->GetDrawDividerInfo() : clNone;
 }
 
 TVorLineRange TVorDisplayView::TextToViewIndex(int32_t textIndex) {
-    if (fLowerView == nullptr) NoLowerView();
-    return fLowerView->TextToViewIndex(textIndex);
+    if (lowerView_ == nullptr) NoLowerView();
+    return lowerView_->TextToViewIndex(textIndex);
 }
 
 int32_t TVorDisplayView::ViewToTextIndex(int32_t viewIndex) {
-    if (fLowerView == nullptr) NoLowerView();
-    return fLowerView->ViewToTextIndex(viewIndex);
+    if (lowerView_ == nullptr) NoLowerView();
+    return lowerView_->ViewToTextIndex(viewIndex);
 }
 
 int32_t TVorDisplayView::ViewToTextIndexEx(int32_t viewIndex, TVorLineRange& viewRange) {
-    if (fLowerView == nullptr) NoLowerView();
-    return fLowerView->ViewToTextIndexEx(viewIndex, viewRange);
+    if (lowerView_ == nullptr) NoLowerView();
+    return lowerView_->ViewToTextIndexEx(viewIndex, viewRange);
 }
 
 // --- TVorDisplayViewEx -------------------------------------------------------------
 
 void TVorDisplayViewEx::InitHighlighterTokens(TVorHighlighterTokenSource* highlighter) {
-    fHighlighter = highlighter;
-    fInitializedLine = -1;
-    fTokensActive = true;
+    highlighter_ = highlighter;
+    initializedLine_ = -1;
+    tokensActive_ = true;
     TVorDisplayView::InitHighlighterTokens(highlighter);
 }
 
 void TVorDisplayViewEx::FinishHighlighterTokens() {
-    fHighlighter = nullptr;
-    fTokensActive = false;
+    highlighter_ = nullptr;
+    tokensActive_ = false;
     TVorDisplayView::FinishHighlighterTokens();
 }
 
@@ -74,8 +74,8 @@ void TVorDisplayBuffer::SetHighlighterTokensLine(int32_t viewLine, int32_t& real
     SetInitializedLine(viewLine);
     realLine = viewLine;
     startBytePos = 1;
-    lineByteLen = static_cast<int32_t>(fLines->LineView(viewLine).size());
-    fAtLineStart = true;
+    lineByteLen = static_cast<int32_t>(lines_->LineView(viewLine).size());
+    atLineStart_ = true;
 }
 
 bool TVorDisplayBuffer::GetNextHighlighterToken(TVorViewToken& token) {
@@ -83,21 +83,21 @@ bool TVorDisplayBuffer::GetNextHighlighterToken(TVorViewToken& token) {
     TVorHighlighterTokenSource* highlighter = CurrentHighlighter();
     const int32_t line = InitializedLine();
     if (highlighter == nullptr) {
-        if (!fAtLineStart) return false;
-        fAtLineStart = false;
+        if (!atLineStart_) return false;
+        atLineStart_ = false;
         // A line that is not in the store (any more) shows as empty.
-        const std::string_view text = fLines->LineView(line);
+        const std::string_view text = lines_->LineView(line);
         token.TextStart = text.data();
         token.ByteLength = static_cast<int32_t>(text.size());
         token.Attr = nullptr;
         return true;
     }
-    if (fAtLineStart) {
+    if (atLineStart_) {
         // One highlighter serves several editors: the line comes from this
         // buffer's store whichever store it scanned last.
-        highlighter->SetCurrentLines(fLines);
+        highlighter->SetCurrentLines(lines_);
         highlighter->StartAtLine(line);
-        fAtLineStart = false;
+        atLineStart_ = false;
     }
     if (highlighter->GetEol()) {
         token.TextStart = nullptr;
@@ -111,7 +111,7 @@ bool TVorDisplayBuffer::GetNextHighlighterToken(TVorViewToken& token) {
     return true;
 }
 
-int32_t TVorDisplayBuffer::GetLinesCount() { return fLines->Count(); }
+int32_t TVorDisplayBuffer::GetLinesCount() { return lines_->Count(); }
 
 TColor TVorDisplayBuffer::GetDrawDividerInfo() {
     TVorHighlighterTokenSource* highlighter = CurrentHighlighter();

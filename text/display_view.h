@@ -53,11 +53,11 @@ public:
     virtual int32_t ViewToTextIndex(int32_t viewIndex);
     virtual int32_t ViewToTextIndexEx(int32_t viewIndex, TVorLineRange& viewRange);
 
-    TVorDisplayView* LowerView() const { return fLowerView; }
-    void SetLowerView(TVorDisplayView* view) { fLowerView = view; }
+    TVorDisplayView* LowerView() const { return lowerView_; }
+    void SetLowerView(TVorDisplayView* view) { lowerView_ = view; }
 
 private:
-    TVorDisplayView* fLowerView = nullptr;  // not owned
+    TVorDisplayView* lowerView_ = nullptr;  // not owned
 };
 
 class TVorDisplayViewEx : public TVorDisplayView {
@@ -65,22 +65,22 @@ public:
     void InitHighlighterTokens(TVorHighlighterTokenSource* highlighter) override;
     void FinishHighlighterTokens() override;
     // Records the line for which tokens are delivered.
-    void SetInitializedLine(int32_t line) { fInitializedLine = line; }
+    void SetInitializedLine(int32_t line) { initializedLine_ = line; }
 
-    bool TokensActive() const { return fTokensActive; }
-    TVorHighlighterTokenSource* CurrentHighlighter() const { return fHighlighter; }
-    int32_t InitializedLine() const { return fInitializedLine; }
+    bool TokensActive() const { return tokensActive_; }
+    TVorHighlighterTokenSource* CurrentHighlighter() const { return highlighter_; }
+    int32_t InitializedLine() const { return initializedLine_; }
 
 private:
-    bool fTokensActive = false;
-    TVorHighlighterTokenSource* fHighlighter = nullptr;  // not owned
-    int32_t fInitializedLine = -1;
+    bool tokensActive_ = false;
+    TVorHighlighterTokenSource* highlighter_ = nullptr;  // not owned
+    int32_t initializedLine_ = -1;
 };
 
 // The bottom view, owned by the line store.
 class TVorDisplayBuffer : public TVorDisplayViewEx {
 public:
-    explicit TVorDisplayBuffer(TVorEditStringList* lines) : fLines(lines) {}
+    explicit TVorDisplayBuffer(TVorEditStringList* lines) : lines_(lines) {}
 
     void SetHighlighterTokensLine(int32_t viewLine, int32_t& realLine, int32_t& startBytePos,
                                   int32_t& lineByteLen) override;
@@ -92,8 +92,8 @@ public:
     int32_t ViewToTextIndexEx(int32_t viewIndex, TVorLineRange& viewRange) override;
 
 private:
-    TVorEditStringList* fLines;  // not owned; the store owns this view
-    bool fAtLineStart = false;
+    TVorEditStringList* lines_;  // not owned; the store owns this view
+    bool atLineStart_ = false;
 };
 
 }  // namespace vor

@@ -87,12 +87,12 @@ public:
     // Removes `count` rows at `index`; the run must lie inside 0 .. Count().
     virtual void DeleteRows(int32_t index, int32_t count);
 
-    int32_t Count() const { return fCount; }
-    int32_t Capacity() const { return fCapacity; }
-    int32_t ItemSize() const { return fItemSize; }
+    int32_t Count() const { return count_; }
+    int32_t Capacity() const { return capacity_; }
+    int32_t ItemSize() const { return itemSize_; }
     // The block of Capacity() records; nullptr while the capacity is 0.
-    void* Memory() { return fMemory; }
-    const void* Memory() const { return fMemory; }
+    void* Memory() { return memory_; }
+    const void* Memory() const { return memory_; }
     // The bytes of row `index` (0 .. Count() - 1, else ERangeError).
     std::byte* ItemPointer(int32_t index);
     const std::byte* ItemPointer(int32_t index) const;
@@ -106,20 +106,20 @@ protected:
     // typed array's data and size after each reallocation.
     void UseTypedBlock(int32_t itemSize);
     void SetTypedBlock(void* memory, int32_t capacity);
-    bool HasTypedBlock() const { return fTypedBlock; }
+    bool HasTypedBlock() const { return typedBlock_; }
     // Checks that rows from .. from + count - 1 and to .. to + count - 1 lie
     // inside the capacity (ERangeError otherwise).
     void CheckMoveRange(int32_t from, int32_t to, int32_t count) const;
     // Sets the count field only (the typed SetCount uses it after its own
     // work).
-    void StoreCount(int32_t newCount) { fCount = newCount; }
+    void StoreCount(int32_t newCount) { count_ = newCount; }
 
 private:
-    int32_t fItemSize = 0;
-    std::byte* fMemory = nullptr;
-    int32_t fCount = 0;
-    int32_t fCapacity = 0;
-    bool fTypedBlock = false;
+    int32_t itemSize_ = 0;
+    std::byte* memory_ = nullptr;
+    int32_t count_ = 0;
+    int32_t capacity_ = 0;
+    bool typedBlock_ = false;
 };
 
 // A storage that a line store can attach: it is told after lines were
@@ -160,14 +160,14 @@ public:
             throw ERangeError("Range check error: capacity " + std::to_string(newCapacity) +
                               " for " + std::to_string(this->Count()) + " rows");
         const auto n = static_cast<std::size_t>(newCapacity);
-        if (n > fItems.size()) {
-            fItems.reserve(n);  // exactly n: resize alone would grow by a factor
-            fItems.resize(n);   // gained rows are Record{}
+        if (n > items_.size()) {
+            items_.reserve(n);  // exactly n: resize alone would grow by a factor
+            items_.resize(n);   // gained rows are Record{}
         } else {
-            fItems.resize(n);
-            fItems.shrink_to_fit();
+            items_.resize(n);
+            items_.shrink_to_fit();
         }
-        this->SetTypedBlock(newCapacity == 0 ? nullptr : static_cast<void*>(fItems.data()), newCapacity);
+        this->SetTypedBlock(newCapacity == 0 ? nullptr : static_cast<void*>(items_.data()), newCapacity);
     }
 
     // Rows dropped by a smaller count release what they hold (they become
@@ -176,43 +176,43 @@ public:
         if (newCount < 0 || newCount > this->Capacity())
             throw ERangeError("Range check error: count " + std::to_string(newCount) + " for capacity " +
                               std::to_string(this->Capacity()));
-        for (int32_t i = newCount; i < this->Count(); ++i) fItems[static_cast<std::size_t>(i)] = Record{};
+        for (int32_t i = newCount; i < this->Count(); ++i) items_[static_cast<std::size_t>(i)] = Record{};
         this->StoreCount(newCount);
     }
 
     void Move(int32_t from, int32_t to, int32_t count) override {
         this->CheckMoveRange(from, to, count);
         if (count == 0 || from == to) return;
-        auto first = fItems.begin() + from;
+        auto first = items_.begin() + from;
         auto last = first + count;
         int32_t zeroFrom;
         int32_t zeroCount;
         if (to < from) {
-            std::move(first, last, fItems.begin() + to);
+            std::move(first, last, items_.begin() + to);
             zeroCount = count < from - to ? count : from - to;
             zeroFrom = from + count - zeroCount;
         } else {
-            std::move_backward(first, last, fItems.begin() + to + count);
+            std::move_backward(first, last, items_.begin() + to + count);
             zeroCount = count < to - from ? count : to - from;
             zeroFrom = from;
         }
-        for (int32_t i = zeroFrom; i < zeroFrom + zeroCount; ++i) fItems[static_cast<std::size_t>(i)] = Record{};
+        for (int32_t i = zeroFrom; i < zeroFrom + zeroCount; ++i) items_[static_cast<std::size_t>(i)] = Record{};
     }
 
     // Row `index` (0 .. Count() - 1, else ERangeError).
     Record& Item(int32_t index) {
         CheckIndex(index, this->Count());
-        return fItems[static_cast<std::size_t>(index)];
+        return items_[static_cast<std::size_t>(index)];
     }
     const Record& Item(int32_t index) const {
         CheckIndex(index, this->Count());
-        return fItems[static_cast<std::size_t>(index)];
+        return items_[static_cast<std::size_t>(index)];
     }
     Record& operator[](int32_t index) { return Item(index); }
     const Record& operator[](int32_t index) const { return Item(index); }
 
 private:
-    std::vector<Record> fItems;  // size() == Capacity()
+    std::vector<Record> items_;  // size() == Capacity()
 };
 
 template <class Record>
@@ -274,7 +274,7 @@ public:
     void CallInsertedLines(int32_t index, int32_t count);
     void CallDeletedLines(int32_t index, int32_t count);
 
-    int32_t Count() const { return static_cast<int32_t>(fStorages.size()); }
+    int32_t Count() const { return static_cast<int32_t>(storages_.size()); }
     // Entry i in attach order (0 .. Count() - 1, else ERangeError).
     TVorManagedStorageMem* Storages(int32_t index) const;
     const void* Keys(int32_t index) const;
@@ -282,8 +282,8 @@ public:
 private:
     int32_t FindKey(const void* key) const;
 
-    std::vector<TVorManagedStorageMem*> fStorages;
-    std::vector<const void*> fKeys;
+    std::vector<TVorManagedStorageMem*> storages_;
+    std::vector<const void*> keys_;
 };
 
 }  // namespace vor

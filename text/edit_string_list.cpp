@@ -84,35 +84,35 @@ int32_t Len32(const std::string& s) { return CheckedNarrow<int32_t>(s.size()); }
 // Creation
 
 TVorEditStringList::TVorEditStringList()
-    : fLines(std::make_unique<TVorEditStringMemory>()),
-      fDisplayView(std::make_unique<TVorDisplayBuffer>(this)),
-      fRedoList(std::make_unique<TVorEditUndoList>()),
-      fUndoList(std::make_unique<TVorEditUndoList>()) {
-    fUndoList->SetOnAddedUndo(TVorEditUndoAddedEvent(this, &TVorEditStringList::UndoItemAdded));
-    fRedoList->SetOnAddedUndo(TVorEditUndoAddedEvent(this, &TVorEditStringList::UndoItemAdded));
+    : lines_(std::make_unique<TVorEditStringMemory>()),
+      displayView_(std::make_unique<TVorDisplayBuffer>(this)),
+      redoList_(std::make_unique<TVorEditUndoList>()),
+      undoList_(std::make_unique<TVorEditUndoList>()) {
+    undoList_->SetOnAddedUndo(TVorEditUndoAddedEvent(this, &TVorEditStringList::UndoItemAdded));
+    redoList_->SetOnAddedUndo(TVorEditUndoAddedEvent(this, &TVorEditStringList::UndoItemAdded));
     SetIsUtf8(true);
-    fLongestLineIndex = -1;
+    longestLineIndex_ = -1;
 }
 
 TVorEditStringList::~TVorEditStringList() {
     try {
-        fLines->SetCount(0);
-        fLines->SetCapacity(0);
+        lines_->SetCount(0);
+        lines_->SetCapacity(0);
     } catch (...) {
         // a failing storage hook must not escape a destructor
     }
 }
 
 void TVorEditStringList::AttachVorEdit(TVorObject* editor) {
-    if (std::find(fAttachedEditors.begin(), fAttachedEditors.end(), editor) == fAttachedEditors.end())
-        fAttachedEditors.push_back(editor);
+    if (std::find(attachedEditors_.begin(), attachedEditors_.end(), editor) == attachedEditors_.end())
+        attachedEditors_.push_back(editor);
 }
 
-void TVorEditStringList::DetachVorEdit(TVorObject* editor) { std::erase(fAttachedEditors, editor); }
+void TVorEditStringList::DetachVorEdit(TVorObject* editor) { std::erase(attachedEditors_, editor); }
 
 TVorObject* TVorEditStringList::AttachedVorEdits(int32_t index) const {
-    CheckIndex(index, fAttachedEditors.size());
-    return fAttachedEditors[static_cast<size_t>(index)];
+    CheckIndex(index, attachedEditors_.size());
+    return attachedEditors_[static_cast<size_t>(index)];
 }
 
 void TVorEditStringList::ListIndexOutOfBounds(int32_t index) {
@@ -121,15 +121,15 @@ void TVorEditStringList::ListIndexOutOfBounds(int32_t index) {
 
 void TVorEditStringList::IncTextChangeStamp() {
     // wraps from the largest value to the smallest
-    fTextChangeStamp = static_cast<int64_t>(static_cast<uint64_t>(fTextChangeStamp) + 1u);
+    textChangeStamp_ = static_cast<int64_t>(static_cast<uint64_t>(textChangeStamp_) + 1u);
 }
 
 // ---------------------------------------------------------------------------
 // Line access
 
 std::string_view TVorEditStringList::LineView(int32_t index) const {
-    if (index < 0 || index >= fLines->Count()) return std::string_view();
-    return fLines->LineText(index);
+    if (index < 0 || index >= lines_->Count()) return std::string_view();
+    return lines_->LineText(index);
 }
 
 std::string TVorEditStringList::GetString(int32_t index) const { return std::string(LineView(index)); }
@@ -137,62 +137,62 @@ std::string TVorEditStringList::GetString(int32_t index) const { return std::str
 std::string TVorEditStringList::GetExpandedString(int32_t index) { return GetString(index); }
 
 void TVorEditStringList::PutString(int32_t index, const std::string& text) {
-    if (index == 0 && fLines->Count() == 0) {
+    if (index == 0 && lines_->Count() == 0) {
         Add(text);
         return;
     }
-    if (index < 0 || index >= fLines->Count()) ListIndexOutOfBounds(index);
+    if (index < 0 || index >= lines_->Count()) ListIndexOutOfBounds(index);
     TVorStringsUpdateGuard bracket(*this);
-    fLongestLineIndex = -1;
-    fLines->SetLineText(index, text);
+    longestLineIndex_ = -1;
+    lines_->SetLineText(index, text);
     IncTextChangeStamp();
     SendNotification(nrLineChange, this, index, 1);
 }
 
 TVorObject* TVorEditStringList::GetObject(int32_t index) const {
-    if (index < 0 || index >= fLines->Count()) return nullptr;
-    return fLines->LineObject(index);
+    if (index < 0 || index >= lines_->Count()) return nullptr;
+    return lines_->LineObject(index);
 }
 
 void TVorEditStringList::PutObject(int32_t index, TVorObject* object) {
-    if (index < 0 || index >= fLines->Count()) ListIndexOutOfBounds(index);
-    if (fLines->LineObject(index) == object) return;
+    if (index < 0 || index >= lines_->Count()) ListIndexOutOfBounds(index);
+    if (lines_->LineObject(index) == object) return;
     TVorStringsUpdateGuard bracket(*this);
-    fLines->SetLineObject(index, object);
+    lines_->SetLineObject(index, object);
 }
 
 const char* TVorEditStringList::GetPChar(int32_t index, int32_t& len) {
-    if (index == 0 && fLines->Count() == 0) {
+    if (index == 0 && lines_->Count() == 0) {
         len = 0;
         return nullptr;
     }
-    if (index < 0 || index >= fLines->Count()) ListIndexOutOfBounds(index);
-    const std::string_view text = fLines->LineText(index);
+    if (index < 0 || index >= lines_->Count()) ListIndexOutOfBounds(index);
+    const std::string_view text = lines_->LineText(index);
     len = static_cast<int32_t>(text.size());
     return text.data();
 }
 
-int32_t TVorEditStringList::GetCount() const { return fLines->Count(); }
+int32_t TVorEditStringList::GetCount() const { return lines_->Count(); }
 
-int32_t TVorEditStringList::GetCapacity() const { return fLines->Capacity(); }
+int32_t TVorEditStringList::GetCapacity() const { return lines_->Capacity(); }
 
 TVorEditStringFlags TVorEditStringList::GetLineFlags(int32_t index) const {
-    if (index < 0 || index >= fLines->Count()) return TVorEditStringFlags();
-    return fLines->LineFlags(index);
+    if (index < 0 || index >= lines_->Count()) return TVorEditStringFlags();
+    return lines_->LineFlags(index);
 }
 
 void TVorEditStringList::SetLineFlags(int32_t index, TVorEditStringFlags flags) {
-    fLines->SetLineFlags(index, flags);
+    lines_->SetLineFlags(index, flags);
 }
 
 std::string TVorEditStringList::GetText() const {
     const std::string& br = LineBreak();
     size_t total = 0;
-    for (int32_t i = 0; i < fLines->Count(); ++i) total += fLines->LineText(i).size() + br.size();
+    for (int32_t i = 0; i < lines_->Count(); ++i) total += lines_->LineText(i).size() + br.size();
     std::string text;
     text.reserve(total);
-    for (int32_t i = 0; i < fLines->Count(); ++i) {
-        text.append(fLines->LineText(i));
+    for (int32_t i = 0; i < lines_->Count(); ++i) {
+        text.append(lines_->LineText(i));
         text.append(br);
     }
     return text;
@@ -202,66 +202,66 @@ std::string TVorEditStringList::GetText() const {
 // Line-count operations
 
 void TVorEditStringList::Grow() {
-    const int32_t capacity = fLines->Capacity();
+    const int32_t capacity = lines_->Capacity();
     const int32_t delta = capacity > 64 ? capacity / 4 : 16;
-    fLines->SetCapacity(CheckedNarrow<int32_t>(static_cast<int64_t>(capacity) + delta));
+    lines_->SetCapacity(CheckedNarrow<int32_t>(static_cast<int64_t>(capacity) + delta));
 }
 
 void TVorEditStringList::SetCapacity(int32_t capacity) {
     if (capacity < 0) throw ERangeError("Range check error: negative capacity");
     TVorStringsUpdateGuard bracket(*this);
-    if (capacity < fLines->Count()) {
-        fLines->SetCount(capacity);
-        fLongestLineIndex = -1;
+    if (capacity < lines_->Count()) {
+        lines_->SetCount(capacity);
+        longestLineIndex_ = -1;
     }
-    fLines->SetCapacity(capacity);
+    lines_->SetCapacity(capacity);
     IncTextChangeStamp();
 }
 
 int32_t TVorEditStringList::Add(const std::string& text) {
-    const int32_t index = fLines->Count();
+    const int32_t index = lines_->Count();
     Insert(index, text);
     return index;
 }
 
 void TVorEditStringList::Insert(int32_t index, const std::string& text) {
-    if (index < 0 || index > fLines->Count()) ListIndexOutOfBounds(index);
+    if (index < 0 || index > lines_->Count()) ListIndexOutOfBounds(index);
     TVorStringsUpdateGuard bracket(*this);
-    if (fLines->Count() == fLines->Capacity()) Grow();
-    fLines->InsertRows(index, 1);
-    fLongestLineIndex = -1;
-    fLines->SetLineText(index, text);
+    if (lines_->Count() == lines_->Capacity()) Grow();
+    lines_->InsertRows(index, 1);
+    longestLineIndex_ = -1;
+    lines_->SetLineText(index, text);
     IncTextChangeStamp();
     SendNotification(nrLineCount, this, index, 1);
 }
 
 void TVorEditStringList::Delete(int32_t index) {
-    if (index < 0 || index >= fLines->Count()) ListIndexOutOfBounds(index);
+    if (index < 0 || index >= lines_->Count()) ListIndexOutOfBounds(index);
     TVorStringsUpdateGuard bracket(*this);
-    fLines->DeleteRows(index, 1);
-    fLongestLineIndex = -1;
+    lines_->DeleteRows(index, 1);
+    longestLineIndex_ = -1;
     IncTextChangeStamp();
     SendNotification(nrLineCount, this, index, -1);
 }
 
 void TVorEditStringList::InsertLines(int32_t index, int32_t numLines) {
     if (numLines < 1) return;
-    if (index < 0 || index > fLines->Count()) ListIndexOutOfBounds(index);
+    if (index < 0 || index > lines_->Count()) ListIndexOutOfBounds(index);
     TVorStringsUpdateGuard bracket(*this);
-    const int64_t needed = static_cast<int64_t>(fLines->Count()) + numLines;
-    if (fLines->Capacity() < needed) fLines->SetCapacity(CheckedNarrow<int32_t>(needed));
-    fLines->InsertRows(index, numLines);
-    fLongestLineIndex = -1;
+    const int64_t needed = static_cast<int64_t>(lines_->Count()) + numLines;
+    if (lines_->Capacity() < needed) lines_->SetCapacity(CheckedNarrow<int32_t>(needed));
+    lines_->InsertRows(index, numLines);
+    longestLineIndex_ = -1;
     IncTextChangeStamp();
     SendNotification(nrLineCount, this, index, numLines);
 }
 
 void TVorEditStringList::DeleteLines(int32_t index, int32_t numLines) {
     if (numLines < 1) return;
-    if (index < 0 || static_cast<int64_t>(index) + numLines > fLines->Count()) ListIndexOutOfBounds(index);
+    if (index < 0 || static_cast<int64_t>(index) + numLines > lines_->Count()) ListIndexOutOfBounds(index);
     TVorStringsUpdateGuard bracket(*this);
-    fLines->DeleteRows(index, numLines);
-    fLongestLineIndex = -1;
+    lines_->DeleteRows(index, numLines);
+    longestLineIndex_ = -1;
     IncTextChangeStamp();
     SendNotification(nrLineCount, this, index, -numLines);
 }
@@ -278,26 +278,26 @@ void TVorEditStringList::AddStrings(const TVorStrings& list) {
     const int32_t n = list.GetCount();
     if (n == 0) return;
     TVorStringsUpdateGuard bracket(*this);
-    fLongestLineIndex = -1;
-    const int32_t first = fLines->Count();
+    longestLineIndex_ = -1;
+    const int32_t first = lines_->Count();
     const int64_t needed = static_cast<int64_t>(first) + n;
-    if (fLines->Capacity() < needed) fLines->SetCapacity(CheckedNarrow<int32_t>((needed + 15) / 16 * 16));
-    fLines->AppendLines(list, 0, n);
+    if (lines_->Capacity() < needed) lines_->SetCapacity(CheckedNarrow<int32_t>((needed + 15) / 16 * 16));
+    lines_->AppendLines(list, 0, n);
     IncTextChangeStamp();
     SendNotification(nrLineCount, this, first, n);
 }
 
 void TVorEditStringList::Clear() {
-    const int32_t n = fLines->Count();
+    const int32_t n = lines_->Count();
     if (n > 0) {
         TVorStringsUpdateGuard bracket(*this);
-        fLines->SetCount(0);
-        fLines->SetCapacity(0);
+        lines_->SetCount(0);
+        lines_->SetCapacity(0);
         IncTextChangeStamp();
         SendNotification(nrLineCount, this, 0, -n);
         SendSimpleNotification(nrCleared, this);
     }
-    fLongestLineIndex = -1;
+    longestLineIndex_ = -1;
 }
 
 void TVorEditStringList::SetText(const std::string& text) {
@@ -307,9 +307,9 @@ void TVorEditStringList::SetText(const std::string& text) {
     }
     TVorStringsUpdateGuard bracket(*this);
     Clear();
-    fLongestLineIndex = -1;
-    const int32_t first = fLines->Count();
-    const int32_t n = fLines->AppendSplitText(text);
+    longestLineIndex_ = -1;
+    const int32_t first = lines_->Count();
+    const int32_t n = lines_->AppendSplitText(text);
     if (n == 0) return;
     IncTextChangeStamp();
     SendNotification(nrLineCount, this, first, n);
@@ -318,20 +318,20 @@ void TVorEditStringList::SetText(const std::string& text) {
 // ---------------------------------------------------------------------------
 // Storages, widths, stepping, display view
 
-TVorManagedStorageMem* TVorEditStringList::GetRange(const void* key) { return fLines->Storages().GetStorage(key); }
+TVorManagedStorageMem* TVorEditStringList::GetRange(const void* key) { return lines_->Storages().GetStorage(key); }
 
 void TVorEditStringList::PutRange(const void* key, TVorManagedStorageMem* storage) {
-    fLines->Storages().SetStorage(key, storage);
+    lines_->Storages().SetStorage(key, storage);
     if (storage != nullptr) {
-        storage->SetCapacity(fLines->Capacity());
-        storage->SetCount(fLines->Count());
+        storage->SetCapacity(lines_->Capacity());
+        storage->SetCount(lines_->Count());
     }
 }
 
 void TVorEditStringList::DoGetPhysicalCharWidths(const char* text, int32_t len, int32_t /*index*/,
                                                  uint8_t* widths) {
     if (len <= 0) return;
-    GetBaseCharWidths(std::string_view(text, static_cast<size_t>(len)), fIsUtf8, widths);
+    GetBaseCharWidths(std::string_view(text, static_cast<size_t>(len)), isUtf8_, widths);
 }
 
 int32_t TVorEditStringList::DoBytePosAddChars(std::string_view line, int32_t logPos, int32_t charCount,
@@ -347,20 +347,20 @@ int32_t TVorEditStringList::DoBytePosAdjustToChar(std::string_view line, int32_t
     return Utf8BytePosAdjustToChar(line, logPos, flags);
 }
 
-TVorDisplayView* TVorEditStringList::GetDisplayView() { return fDisplayView.get(); }
+TVorDisplayView* TVorEditStringList::GetDisplayView() { return displayView_.get(); }
 
 int32_t TVorEditStringList::GetLengthOfLongestLine() {
-    if (fLongestLineIndex < 0) {
+    if (longestLineIndex_ < 0) {
         int32_t longest = 0;
-        for (int32_t i = 0; i < fLines->Count(); ++i) {
-            const int32_t len = fLines->LineLength(i);
+        for (int32_t i = 0; i < lines_->Count(); ++i) {
+            const int32_t len = lines_->LineLength(i);
             if (len > longest) {
                 longest = len;
-                fLongestLineIndex = i;
+                longestLineIndex_ = i;
             }
         }
     }
-    if (fLongestLineIndex >= 0 && fLongestLineIndex < fLines->Count()) return fLines->LineLength(fLongestLineIndex);
+    if (longestLineIndex_ >= 0 && longestLineIndex_ < lines_->Count()) return lines_->LineLength(longestLineIndex_);
     return 0;
 }
 
@@ -368,13 +368,13 @@ int32_t TVorEditStringList::GetLengthOfLongestLine() {
 // Handlers and notifications
 
 TLineRangeNotificationList& TVorEditStringList::RangeHandlers(TVorEditNotifyReason reason) {
-    return fRangeHandlers[static_cast<size_t>(RangeListIndex(reason))];
+    return rangeHandlers_[static_cast<size_t>(RangeListIndex(reason))];
 }
 
 TVorNotifyEventList& TVorEditStringList::NotifyHandlers(TVorEditNotifyReason reason) {
     const int32_t i = ReasonIndex(reason) - ReasonIndex(nrCleared);
-    if (i < 0 || i >= static_cast<int32_t>(fNotifyHandlers.size())) throw EVorEditError("Invalid");
-    return fNotifyHandlers[static_cast<size_t>(i)];
+    if (i < 0 || i >= static_cast<int32_t>(notifyHandlers_.size())) throw EVorEditError("Invalid");
+    return notifyHandlers_[static_cast<size_t>(i)];
 }
 
 void TVorEditStringList::AddGenericHandler(TVorEditNotifyReason reason, const TVorGenericHandler& handler) {
@@ -392,8 +392,8 @@ void TVorEditStringList::RemoveHandlers(const void* owner) {
         const TVorEditNotifyReason reason = NotifyReasonFromInt(r);
         switch (HandlerKindOfReason(reason)) {
             case 0: RangeHandlers(reason).RemoveAllMethodsOfObject(owner); break;
-            case 1: fModifiedHandlers.RemoveAllMethodsOfObject(owner); break;
-            case 2: fEditHandlers.RemoveAllMethodsOfObject(owner); break;
+            case 1: modifiedHandlers_.RemoveAllMethodsOfObject(owner); break;
+            case 2: editHandlers_.RemoveAllMethodsOfObject(owner); break;
             default: NotifyHandlers(reason).RemoveAllMethodsOfObject(owner); break;
         }
     }
@@ -402,7 +402,7 @@ void TVorEditStringList::RemoveHandlers(const void* owner) {
 void TVorEditStringList::IgnoreSendNotification(TVorEditNotifyReason reason, bool increase) {
     const int32_t r = ReasonIndex(reason);
     CheckIndex(r, kNotifyReasonCount);
-    int32_t& counter = fIgnoreCounts[static_cast<size_t>(r)];
+    int32_t& counter = ignoreCounts_[static_cast<size_t>(r)];
     if (increase)
         ++counter;
     else if (counter > 0)
@@ -411,34 +411,34 @@ void TVorEditStringList::IgnoreSendNotification(TVorEditNotifyReason reason, boo
 
 void TVorEditStringList::SendLinesModified(TVorEditStrings* sender, int32_t first, int32_t newCount,
                                            int32_t oldCount) {
-    fModifiedHandlers.CallNotifyEvents(sender, first, newCount, oldCount);
+    modifiedHandlers_.CallNotifyEvents(sender, first, newCount, oldCount);
 }
 
 void TVorEditStringList::SendCollectedRange() {
-    if (fModifiedOldCount > 0 || fModifiedNewCount > 0)
-        SendLinesModified(this, fModifiedStart, fModifiedNewCount, fModifiedOldCount);
+    if (modifiedOldCount_ > 0 || modifiedNewCount_ > 0)
+        SendLinesModified(this, modifiedStart_, modifiedNewCount_, modifiedOldCount_);
 }
 
 void TVorEditStringList::SetUpdateState(bool updating, TVorObject* sender) {
-    if (fEndUpdateGuard) return;
+    if (endUpdateGuard_) return;
     if (updating) {
         SendSimpleNotification(nrBeforeUpdateBegin, sender);
         SendSimpleNotification(nrUpdateBegin, sender);
         SendSimpleNotification(nrAfterUpdateBegin, sender);
-        fCachedFlag = false;
-        fModifiedStart = -1;
-        fModifiedNewCount = 0;
-        fModifiedOldCount = 0;
+        cachedFlag_ = false;
+        modifiedStart_ = -1;
+        modifiedNewCount_ = 0;
+        modifiedOldCount_ = 0;
     } else {
         SendCachedNotify();
         SendCollectedRange();
         // Reported once: an EndUpdate without a begin, or a later nrCleared
         // outside an update, must not report the same lines again (handlers
         // that shift lines by the counts would shift them twice).
-        fModifiedStart = -1;
-        fModifiedNewCount = 0;
-        fModifiedOldCount = 0;
-        TVorFlagGuard guard(fEndUpdateGuard);
+        modifiedStart_ = -1;
+        modifiedNewCount_ = 0;
+        modifiedOldCount_ = 0;
+        TVorFlagGuard guard(endUpdateGuard_);
         SendSimpleNotification(nrBeforeUpdateEnd, sender);
         SendSimpleNotification(nrUpdateEnd, sender);
         SendSimpleNotification(nrAfterUpdateEnd, sender);
@@ -449,14 +449,14 @@ void TVorEditStringList::SendNotification(TVorEditNotifyReason reason, TVorEditS
                                           int32_t count) {
     const int32_t r = ReasonIndex(reason);
     if (r < 0 || r > ReasonIndex(nrViewMappingChanged)) throw EVorEditError("Invalid");
-    if (fIgnoreCounts[static_cast<size_t>(r)] > 0) return;
+    if (ignoreCounts_[static_cast<size_t>(r)] > 0) return;
     const bool lineReason = reason == nrLineCount || reason == nrLineChange;
     if (lineReason && IsUpdating()) {
         // Grow the collected range so that lines S .. S + N - 1 are the
         // changed and new lines and O lines stood in their place before.
-        int64_t s = fModifiedStart;
-        int64_t n = fModifiedNewCount;
-        int64_t o = fModifiedOldCount;
+        int64_t s = modifiedStart_;
+        int64_t n = modifiedNewCount_;
+        int64_t o = modifiedOldCount_;
         if (n == 0 && o == 0) s = index;
         if (s > index) {
             const int64_t d = s - index;
@@ -483,28 +483,28 @@ void TVorEditStringList::SendNotification(TVorEditNotifyReason reason, TVorEditS
             n += d;
             o += d;
         }
-        fModifiedStart = CheckedNarrow<int32_t>(s);
-        fModifiedNewCount = CheckedNarrow<int32_t>(n);
-        fModifiedOldCount = CheckedNarrow<int32_t>(o);
+        modifiedStart_ = CheckedNarrow<int32_t>(s);
+        modifiedNewCount_ = CheckedNarrow<int32_t>(n);
+        modifiedOldCount_ = CheckedNarrow<int32_t>(o);
 
         // Hold back and merge the line-count notifications.
         if (reason == nrLineCount) {
-            if (!fCachedFlag) {
-                fCachedFlag = true;
-                fCachedSender = sender;
-                fCachedStart = index;
-                fCachedCount = count;
+            if (!cachedFlag_) {
+                cachedFlag_ = true;
+                cachedSender_ = sender;
+                cachedStart_ = index;
+                cachedCount_ = count;
                 return;
             }
-            const int64_t heldEnd = static_cast<int64_t>(fCachedStart) + fCachedCount;
-            if (sender == fCachedSender && fCachedCount > 0 && index >= fCachedStart && index <= heldEnd &&
+            const int64_t heldEnd = static_cast<int64_t>(cachedStart_) + cachedCount_;
+            if (sender == cachedSender_ && cachedCount_ > 0 && index >= cachedStart_ && index <= heldEnd &&
                 (count >= 0 || static_cast<int64_t>(index) - count <= heldEnd)) {
-                fCachedCount = CheckedNarrow<int32_t>(static_cast<int64_t>(fCachedCount) + count);
-                if (fCachedCount == 0) fCachedFlag = false;
+                cachedCount_ = CheckedNarrow<int32_t>(static_cast<int64_t>(cachedCount_) + count);
+                if (cachedCount_ == 0) cachedFlag_ = false;
                 return;
             }
-        } else if (fCachedFlag && sender == fCachedSender && fCachedCount > 0 && fCachedStart <= index &&
-                   static_cast<int64_t>(index) + count <= static_cast<int64_t>(fCachedStart) + fCachedCount) {
+        } else if (cachedFlag_ && sender == cachedSender_ && cachedCount_ > 0 && cachedStart_ <= index &&
+                   static_cast<int64_t>(index) + count <= static_cast<int64_t>(cachedStart_) + cachedCount_) {
             return;  // reported as inserted lines
         }
         SendCachedNotify();
@@ -520,22 +520,22 @@ void TVorEditStringList::SendNotification(TVorEditNotifyReason reason, TVorEditS
 }
 
 void TVorEditStringList::SendCachedNotify() {
-    if (!fCachedFlag) return;
-    fCachedFlag = false;
-    if (fCachedCount != 0) RangeHandlers(nrLineCount).CallRangeNotifyEvents(fCachedSender, fCachedStart, fCachedCount);
+    if (!cachedFlag_) return;
+    cachedFlag_ = false;
+    if (cachedCount_ != 0) RangeHandlers(nrLineCount).CallRangeNotifyEvents(cachedSender_, cachedStart_, cachedCount_);
 }
 
 void TVorEditStringList::FlushNotificationCache() {
-    if (fCachedFlag) SendCachedNotify();
+    if (cachedFlag_) SendCachedNotify();
 }
 
 void TVorEditStringList::SendEditNotification(TVorEditNotifyReason reason, TVorEditStrings* sender,
                                               int32_t linePos, int32_t lineBreakCount, int32_t bytePos,
                                               int32_t count, const std::string& text) {
     if (reason != nrLineEdit) throw EVorEditError("Invalid");
-    if (fIgnoreCounts[static_cast<size_t>(ReasonIndex(reason))] > 0) return;
+    if (ignoreCounts_[static_cast<size_t>(ReasonIndex(reason))] > 0) return;
     SendCachedNotify();
-    fEditHandlers.CallNotifyEvents(sender, linePos, bytePos, count, lineBreakCount, text);
+    editHandlers_.CallNotifyEvents(sender, linePos, bytePos, count, lineBreakCount, text);
 }
 
 void TVorEditStringList::DoSendSimpleNotification(TVorEditNotifyReason reason, TVorObject* sender) {
@@ -548,7 +548,7 @@ void TVorEditStringList::DoSendSimpleNotification(TVorEditNotifyReason reason, T
 // ---------------------------------------------------------------------------
 // Undo state
 
-TVorEditUndoList* TVorEditStringList::GetCurUndoList() { return fIsUndoing ? fRedoList.get() : fUndoList.get(); }
+TVorEditUndoList* TVorEditStringList::GetCurUndoList() { return isUndoing_ ? redoList_.get() : undoList_.get(); }
 
 void TVorEditStringList::SetReplaying(bool& replaying, bool value, TVorEditUndoList& replayed,
                                       TVorEditUndoList& recorded) {
@@ -567,53 +567,53 @@ void TVorEditStringList::SetReplaying(bool& replaying, bool value, TVorEditUndoL
     }
 }
 
-void TVorEditStringList::SetIsUndoing(bool value) { SetReplaying(fIsUndoing, value, *fUndoList, *fRedoList); }
+void TVorEditStringList::SetIsUndoing(bool value) { SetReplaying(isUndoing_, value, *undoList_, *redoList_); }
 
-void TVorEditStringList::SetIsRedoing(bool value) { SetReplaying(fIsRedoing, value, *fRedoList, *fUndoList); }
+void TVorEditStringList::SetIsRedoing(bool value) { SetReplaying(isRedoing_, value, *redoList_, *undoList_); }
 
 void TVorEditStringList::UndoItemAdded(TVorEditUndoList* sender) {
-    if (sender == fUndoList.get() && !fUndoList->IsInsideRedo()) {
+    if (sender == undoList_.get() && !undoList_->IsInsideRedo()) {
         // When the unmodified state lay ahead in the redo list (the undo list
         // went below its marker), clearing the redo list makes that state
         // unreachable. Without remembering it, undoing back to the start
         // would count as unmodified although the text differs from the one
         // that was saved.
-        if (!fUndoList->UnModifiedMarkerExists() && fRedoList->UnModifiedMarkerExists() &&
-            !fRedoList->IsTopMarkedAsUnmodified())
-            fUnmodifiedStateLost = true;
-        fRedoList->Clear();
+        if (!undoList_->UnModifiedMarkerExists() && redoList_->UnModifiedMarkerExists() &&
+            !redoList_->IsTopMarkedAsUnmodified())
+            unmodifiedStateLost_ = true;
+        redoList_->Clear();
     }
     bool modified;
-    if (fUndoList->UnModifiedMarkerExists())
-        modified = !fUndoList->IsTopMarkedAsUnmodified();
-    else if (fRedoList->UnModifiedMarkerExists())
-        modified = !fRedoList->IsTopMarkedAsUnmodified();
+    if (undoList_->UnModifiedMarkerExists())
+        modified = !undoList_->IsTopMarkedAsUnmodified();
+    else if (redoList_->UnModifiedMarkerExists())
+        modified = !redoList_->IsTopMarkedAsUnmodified();
     else
-        modified = fUnmodifiedStateLost || fUndoList->CanUndo() || fUndoList->FullUndoImpossible();
+        modified = unmodifiedStateLost_ || undoList_->CanUndo() || undoList_->FullUndoImpossible();
     SetModified(modified);
     SendSimpleNotification(nrUndoAdded, sender);
 }
 
 void TVorEditStringList::SetModified(bool value) {
     if (value) IncTextChangeStamp();
-    if (value == fModified && GetCurUndoList()->IsTopMarkedAsUnmodified() != value) return;
-    fModified = value;
+    if (value == modified_ && GetCurUndoList()->IsTopMarkedAsUnmodified() != value) return;
+    modified_ = value;
     if (!value) {
-        fUnmodifiedStateLost = false;
-        fUndoList->MarkTopAsUnmodified();
-        fRedoList->MarkTopAsUnmodified();
+        unmodifiedStateLost_ = false;
+        undoList_->MarkTopAsUnmodified();
+        redoList_->MarkTopAsUnmodified();
     }
     SendSimpleNotification(nrModifiedChanged, this);
 }
 
 void TVorEditStringList::MarkSaved() {
-    for (int32_t i = 0; i < fLines->Count(); ++i) {
-        const TVorEditStringFlags flags = fLines->LineFlags(i);
-        if (flags.Contains(sfModified)) fLines->SetLineFlags(i, flags | TVorEditStringFlags{sfSaved});
+    for (int32_t i = 0; i < lines_->Count(); ++i) {
+        const TVorEditStringFlags flags = lines_->LineFlags(i);
+        if (flags.Contains(sfModified)) lines_->SetLineFlags(i, flags | TVorEditStringFlags{sfSaved});
     }
-    if (!fIsUndoing && !fIsRedoing) {
-        fUndoList->MarkTopAsSaved();
-        fRedoList->MarkTopAsSaved();
+    if (!isUndoing_ && !isRedoing_) {
+        undoList_->MarkTopAsSaved();
+        redoList_->MarkTopAsSaved();
     }
     SendNotification(nrHighlightChanged, this, -1, -1);
 }
@@ -626,29 +626,29 @@ void TVorEditStringList::AddUndo(std::unique_ptr<TVorEditUndoItem> item) {
 }
 
 void TVorEditStringList::MarkModified(int32_t first, int32_t last) {
-    if (fIsUndoing || fIsRedoing) return;
+    if (isUndoing_ || isRedoing_) return;
     const int32_t f = first - 1;
     const int32_t l = last - 1;
     const TVorEditStringFlags modified{sfModified};
     if (f == l) {
-        if (f < 0 || f >= fLines->Count()) return;
-        const TVorEditStringFlags flags = fLines->LineFlags(f);
+        if (f < 0 || f >= lines_->Count()) return;
+        const TVorEditStringFlags flags = lines_->LineFlags(f);
         if (flags.Contains(sfSaved))
             GetCurUndoList()->AddChange(std::make_unique<TVorEditUndoMarkModified>(f, SharedFlagsModifiedSaved()), true);
         else if (!flags.Contains(sfModified))
             GetCurUndoList()->AddChange(std::make_unique<TVorEditUndoMarkModified>(f, SharedFlagsNone()), true);
-        fLines->SetLineFlags(f, modified);
+        lines_->SetLineFlags(f, modified);
         return;
     }
     if (f > l) return;
     auto old = std::make_shared<std::vector<TVorEditStringFlags>>(static_cast<size_t>(l - f) + 1);
     bool record = false;
-    const int32_t to = std::min(l, fLines->Count() - 1);
+    const int32_t to = std::min(l, lines_->Count() - 1);
     for (int32_t i = std::max(0, f); i <= to; ++i) {
-        const TVorEditStringFlags flags = fLines->LineFlags(i);
+        const TVorEditStringFlags flags = lines_->LineFlags(i);
         (*old)[static_cast<size_t>(i - f)] = flags;
         if (flags != modified) record = true;
-        fLines->SetLineFlags(i, modified);
+        lines_->SetLineFlags(i, modified);
     }
     if (record) GetCurUndoList()->AddChange(std::make_unique<TVorEditUndoMarkModified>(f, std::move(old)), true);
 }
@@ -657,7 +657,7 @@ void TVorEditStringList::EnsureFirstLine(int32_t logY) {
     // The first line of an empty store is an undoable insertion of its own,
     // so that undoing the first edit gives the empty text back, not a line
     // break.
-    if (logY == 1 && fLines->Count() == 0) EditLinesInsert(1, 1, std::string());
+    if (logY == 1 && lines_->Count() == 0) EditLinesInsert(1, 1, std::string());
 }
 
 void TVorEditStringList::EditInsert(int32_t logX, int32_t logY, const std::string& text) {
@@ -684,7 +684,7 @@ std::string TVorEditStringList::EditDelete(int32_t logX, int32_t logY, int32_t b
     const size_t at = ColumnOffset(logX);
     std::string removed;
     // An empty store has no line to delete from: nothing is created there.
-    if (at <= line.size() && !(logY == 1 && fLines->Count() == 0)) {
+    if (at <= line.size() && !(logY == 1 && lines_->Count() == 0)) {
         removed = line.substr(at, static_cast<size_t>(byteLen));
         std::string changed;
         changed.reserve(line.size() - removed.size());
@@ -727,7 +727,7 @@ void TVorEditStringList::EditLineBreak(int32_t logX, int32_t logY) {
     TEditActionGuard action(*this);
     const size_t at = ColumnOffset(logX);
     EnsureFirstLine(logY);
-    if (logY < 1 || logY > fLines->Count()) ListIndexOutOfBounds(logY - 1);
+    if (logY < 1 || logY > lines_->Count()) ListIndexOutOfBounds(logY - 1);
     const std::string line = GetString(logY - 1);
     std::string rest;
     if (at < line.size()) {
@@ -750,9 +750,9 @@ void TVorEditStringList::EditLineBreak(int32_t logX, int32_t logY) {
 
 void TVorEditStringList::EditLineJoin(int32_t logY, const std::string& fillText) {
     // Both lines must exist: nothing is changed or recorded otherwise.
-    if (logY < 1 || logY >= fLines->Count()) ListIndexOutOfBounds(logY);
+    if (logY < 1 || logY >= lines_->Count()) ListIndexOutOfBounds(logY);
     TEditActionGuard action(*this);
-    const int32_t upperLength = fLines->LineLength(logY - 1);
+    const int32_t upperLength = lines_->LineLength(logY - 1);
     if (!fillText.empty()) EditInsert(upperLength + 1, logY, fillText);
     const std::string upper = GetString(logY - 1);
     AddUndo(std::make_unique<TVorEditUndoTxtLineJoin>(Len32(upper) + 1, logY));
@@ -777,16 +777,16 @@ void TVorEditStringList::EditLinesInsert(int32_t logY, int32_t numLines, const s
 void TVorEditStringList::EditLinesDelete(int32_t logY, int32_t numLines) {
     if (numLines < 1) return;  // as EditLinesInsert
     // The whole run must exist: nothing is emptied or recorded otherwise.
-    if (logY < 1 || static_cast<int64_t>(logY) - 1 + numLines > fLines->Count()) ListIndexOutOfBounds(logY - 1);
+    if (logY < 1 || static_cast<int64_t>(logY) - 1 + numLines > lines_->Count()) ListIndexOutOfBounds(logY - 1);
     TEditActionGuard action(*this);
-    for (int32_t line = logY; line < logY + numLines; ++line) EditDelete(1, line, fLines->LineLength(line - 1));
+    for (int32_t line = logY; line < logY + numLines; ++line) EditDelete(1, line, lines_->LineLength(line - 1));
     DeleteLines(logY - 1, numLines);
     AddUndo(std::make_unique<TVorEditUndoTxtLinesDel>(logY, numLines));
     SendEditNotification(nrLineEdit, this, logY, -numLines, 1, 0, std::string());
 }
 
 void TVorEditStringList::UndoEditLinesDelete(int32_t logY, int32_t numLines) {
-    if (numLines >= 1 && (logY < 1 || static_cast<int64_t>(logY) - 1 + numLines > fLines->Count()))
+    if (numLines >= 1 && (logY < 1 || static_cast<int64_t>(logY) - 1 + numLines > lines_->Count()))
         ListIndexOutOfBounds(logY - 1);
     AddUndo(std::make_unique<TVorEditUndoTxtLinesDel>(logY, numLines));
     DeleteLines(logY - 1, numLines);

@@ -110,8 +110,8 @@ public:
     void InsertRows(int32_t index, int32_t count) override;
     void DeleteRows(int32_t index, int32_t count) override;
 
-    TVorManagedStorageMemList& Storages() { return *fStorages; }
-    int32_t StorageLockCount() const { return fStorageLock; }
+    TVorManagedStorageMemList& Storages() { return *storages_; }
+    int32_t StorageLockCount() const { return storageLock_; }
 
     // Bytes this line array holds on the heap (records, text blocks, block
     // table, objects), for measurements.
@@ -137,12 +137,12 @@ private:
     void StoreText(TLineRecord& rec, uint32_t block, int64_t offset, size_t length);
     void EnsureObjects();
 
-    std::unique_ptr<TVorManagedStorageMemList> fStorages;
-    int32_t fStorageLock = 0;
-    std::vector<TTextBlock> fBlocks;       // slot 0 is never used
-    std::vector<uint32_t> fFreeBlocks;
-    std::vector<TVorObject*> fObjects;     // empty until an object is set; else size() == Capacity()
-    int64_t fBlockBytes = 0;
+    std::unique_ptr<TVorManagedStorageMemList> storages_;
+    int32_t storageLock_ = 0;
+    std::vector<TTextBlock> blocks_;       // slot 0 is never used
+    std::vector<uint32_t> freeBlocks_;
+    std::vector<TVorObject*> objects_;     // empty until an object is set; else size() == Capacity()
+    int64_t blockBytes_ = 0;
 };
 
 // The line store.
@@ -154,7 +154,7 @@ public:
     // Editors that show the text (not owned).
     void AttachVorEdit(TVorObject* editor);
     void DetachVorEdit(TVorObject* editor);
-    int32_t AttachedVorEditCount() const { return static_cast<int32_t>(fAttachedEditors.size()); }
+    int32_t AttachedVorEditCount() const { return static_cast<int32_t>(attachedEditors_.size()); }
     TVorObject* AttachedVorEdits(int32_t index) const;
 
     // TVorStrings
@@ -183,21 +183,21 @@ public:
     std::string_view LineView(int32_t index) const;
 
     // TVorEditStrings
-    bool GetIsUtf8() override { return fIsUtf8; }
-    void SetIsUtf8(bool value) override { fIsUtf8 = value; }
+    bool GetIsUtf8() override { return isUtf8_; }
+    void SetIsUtf8(bool value) override { isUtf8_ = value; }
     std::string GetExpandedString(int32_t index) override;
     int32_t GetLengthOfLongestLine() override;
-    int64_t GetTextChangeStamp() override { return fTextChangeStamp; }
-    bool GetIsInEditAction() override { return fEditActionCount > 0; }
-    void IncIsInEditAction() override { ++fEditActionCount; }
-    void DecIsInEditAction() override { --fEditActionCount; }
-    TVorEditUndoList* GetUndoList() override { return fUndoList.get(); }
-    TVorEditUndoList* GetRedoList() override { return fRedoList.get(); }
+    int64_t GetTextChangeStamp() override { return textChangeStamp_; }
+    bool GetIsInEditAction() override { return editActionCount_ > 0; }
+    void IncIsInEditAction() override { ++editActionCount_; }
+    void DecIsInEditAction() override { --editActionCount_; }
+    TVorEditUndoList* GetUndoList() override { return undoList_.get(); }
+    TVorEditUndoList* GetRedoList() override { return redoList_.get(); }
     TVorEditUndoList* GetCurUndoList() override;
     void SetIsUndoing(bool value) override;
-    bool GetIsUndoing() override { return fIsUndoing; }
+    bool GetIsUndoing() override { return isUndoing_; }
     void SetIsRedoing(bool value) override;
-    bool GetIsRedoing() override { return fIsRedoing; }
+    bool GetIsRedoing() override { return isRedoing_; }
     void IgnoreSendNotification(TVorEditNotifyReason reason, bool increase) override;
     void SetUpdateState(bool updating, TVorObject* sender) override;
     void DoGetPhysicalCharWidths(const char* text, int32_t len, int32_t index, uint8_t* widths) override;
@@ -239,7 +239,7 @@ public:
     void SetLineFlags(int32_t index, TVorEditStringFlags flags);
 
     // Modified and saved state.
-    bool Modified() const { return fModified; }
+    bool Modified() const { return modified_; }
     void SetModified(bool value);
     void MarkSaved();
     // OnAddedUndo of both lists.
@@ -247,17 +247,17 @@ public:
 
     // The editor control that owns the current update; set and read only by
     // the editor control.
-    TVorObject* UpdateOwner() const { return fUpdateOwner; }
-    void SetUpdateOwner(TVorObject* owner) { fUpdateOwner = owner; }
+    TVorObject* UpdateOwner() const { return updateOwner_; }
+    void SetUpdateOwner(TVorObject* owner) { updateOwner_ = owner; }
 
     // The line array (for the storages' owners and for measurements).
-    TVorEditStringMemory& LineMemory() { return *fLines; }
-    const TVorEditStringMemory& LineMemory() const { return *fLines; }
+    TVorEditStringMemory& LineMemory() { return *lines_; }
+    const TVorEditStringMemory& LineMemory() const { return *lines_; }
 
     // Typed access to the handler lists.
     TLineRangeNotificationList& RangeHandlers(TVorEditNotifyReason reason);  // reasons 0, 1, 3, 4
-    TLinesModifiedNotificationList& LinesModifiedHandlers() { return fModifiedHandlers; }
-    TLineEditNotificationList& LineEditHandlers() { return fEditHandlers; }
+    TLinesModifiedNotificationList& LinesModifiedHandlers() { return modifiedHandlers_; }
+    TLineEditNotificationList& LineEditHandlers() { return editHandlers_; }
     TVorNotifyEventList& NotifyHandlers(TVorEditNotifyReason reason);  // reasons 6 to 20
 
 protected:
@@ -276,35 +276,35 @@ private:
     // come from `replayed` and their opposites go to `recorded`.
     void SetReplaying(bool& replaying, bool value, TVorEditUndoList& replayed, TVorEditUndoList& recorded);
 
-    std::unique_ptr<TVorEditStringMemory> fLines;
-    std::unique_ptr<TVorDisplayBuffer> fDisplayView;
-    std::vector<TVorObject*> fAttachedEditors;
-    std::array<TLineRangeNotificationList, 4> fRangeHandlers;  // reasons 0, 1, 3, 4
-    TLinesModifiedNotificationList fModifiedHandlers;
-    TLineEditNotificationList fEditHandlers;
-    std::array<TVorNotifyEventList, 15> fNotifyHandlers;  // reasons 6 .. 20
-    bool fCachedFlag = false;
-    int32_t fCachedStart = 0;
-    int32_t fCachedCount = 0;
-    TVorEditStrings* fCachedSender = nullptr;
-    int32_t fModifiedStart = -1;
-    int32_t fModifiedNewCount = 0;
-    int32_t fModifiedOldCount = 0;
-    int32_t fEditActionCount = 0;
-    std::array<int32_t, kNotifyReasonCount> fIgnoreCounts{};
-    int32_t fLongestLineIndex = -1;
-    std::unique_ptr<TVorEditUndoList> fRedoList;
-    std::unique_ptr<TVorEditUndoList> fUndoList;
-    bool fIsUndoing = false;
-    bool fIsRedoing = false;
-    bool fEndUpdateGuard = false;
-    bool fIsUtf8 = true;
-    bool fModified = false;
+    std::unique_ptr<TVorEditStringMemory> lines_;
+    std::unique_ptr<TVorDisplayBuffer> displayView_;
+    std::vector<TVorObject*> attachedEditors_;
+    std::array<TLineRangeNotificationList, 4> rangeHandlers_;  // reasons 0, 1, 3, 4
+    TLinesModifiedNotificationList modifiedHandlers_;
+    TLineEditNotificationList editHandlers_;
+    std::array<TVorNotifyEventList, 15> notifyHandlers_;  // reasons 6 .. 20
+    bool cachedFlag_ = false;
+    int32_t cachedStart_ = 0;
+    int32_t cachedCount_ = 0;
+    TVorEditStrings* cachedSender_ = nullptr;
+    int32_t modifiedStart_ = -1;
+    int32_t modifiedNewCount_ = 0;
+    int32_t modifiedOldCount_ = 0;
+    int32_t editActionCount_ = 0;
+    std::array<int32_t, kNotifyReasonCount> ignoreCounts_{};
+    int32_t longestLineIndex_ = -1;
+    std::unique_ptr<TVorEditUndoList> redoList_;
+    std::unique_ptr<TVorEditUndoList> undoList_;
+    bool isUndoing_ = false;
+    bool isRedoing_ = false;
+    bool endUpdateGuard_ = false;
+    bool isUtf8_ = true;
+    bool modified_ = false;
     // The unmodified state was dropped with the redo list: no undo or redo
     // reaches it until the state is cleared again.
-    bool fUnmodifiedStateLost = false;
-    int64_t fTextChangeStamp = 0;
-    TVorObject* fUpdateOwner = nullptr;
+    bool unmodifiedStateLost_ = false;
+    int64_t textChangeStamp_ = 0;
+    TVorObject* updateOwner_ = nullptr;
 };
 
 }  // namespace vor

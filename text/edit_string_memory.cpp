@@ -91,11 +91,11 @@ char* AllocateBlock(size_t size, bool& mapped) {
 
 TVorEditStringMemory::TVorEditStringMemory()
     : TVorEditStorageMem(static_cast<int32_t>(sizeof(TLineRecord))),
-      fStorages(std::make_unique<TVorManagedStorageMemList>()),
-      fBlocks(1) {}
+      storages_(std::make_unique<TVorManagedStorageMemList>()),
+      blocks_(1) {}
 
 TVorEditStringMemory::~TVorEditStringMemory() {
-    for (const TTextBlock& b : fBlocks) FreeBlockData(b);
+    for (const TTextBlock& b : blocks_) FreeBlockData(b);
 }
 
 void TVorEditStringMemory::FreeBlockData(const TTextBlock& block) {
@@ -122,7 +122,7 @@ const TVorEditStringMemory::TLineRecord& TVorEditStringMemory::Rec(int32_t index
 const char* TVorEditStringMemory::TextPointer(const TLineRecord& rec) const {
     const uint32_t block = rec.blockAndFlags & kBlockMask;
     if (block == 0) return kEmptyText;
-    return fBlocks[block].data + rec.offset;
+    return blocks_[block].data + rec.offset;
 }
 
 std::string_view TVorEditStringMemory::LineText(int32_t index) const {
@@ -135,34 +135,34 @@ int32_t TVorEditStringMemory::LineLength(int32_t index) const { return static_ca
 uint32_t TVorEditStringMemory::NewBlock(char* data, int64_t size, bool mapped) {
     const TTextBlock block{data, size, 0, mapped};
     uint32_t slot;
-    if (!fFreeBlocks.empty()) {
-        slot = fFreeBlocks.back();
-        fFreeBlocks.pop_back();
+    if (!freeBlocks_.empty()) {
+        slot = freeBlocks_.back();
+        freeBlocks_.pop_back();
     } else {
-        if (fBlocks.size() >= kMaxBlocks) {
+        if (blocks_.size() >= kMaxBlocks) {
             FreeBlockData(block);
             throw ERangeError("Range check error: too many text blocks");
         }
         try {
-            fBlocks.emplace_back();
+            blocks_.emplace_back();
         } catch (...) {
             FreeBlockData(block);
             throw;
         }
-        slot = static_cast<uint32_t>(fBlocks.size() - 1);
+        slot = static_cast<uint32_t>(blocks_.size() - 1);
     }
-    fBlocks[slot] = block;
-    fBlockBytes += size;
+    blocks_[slot] = block;
+    blockBytes_ += size;
     return slot;
 }
 
 void TVorEditStringMemory::UnrefBlock(uint32_t block) {
-    TTextBlock& b = fBlocks[block];
+    TTextBlock& b = blocks_[block];
     if (--b.refs > 0) return;
     FreeBlockData(b);
-    fBlockBytes -= b.size;
+    blockBytes_ -= b.size;
     b = TTextBlock{};
-    fFreeBlocks.push_back(block);
+    freeBlocks_.push_back(block);
 }
 
 void TVorEditStringMemory::ReleaseText(TLineRecord& rec) {
@@ -177,7 +177,7 @@ void TVorEditStringMemory::StoreText(TLineRecord& rec, uint32_t block, int64_t o
     rec.blockAndFlags = (rec.blockAndFlags & ~kBlockMask) | block;
     rec.offset = static_cast<uint32_t>(offset);
     rec.length = static_cast<uint32_t>(length);
-    ++fBlocks[block].refs;
+    ++blocks_[block].refs;
 }
 
 void TVorEditStringMemory::SetLineText(int32_t index, std::string_view text) {
@@ -193,23 +193,23 @@ void TVorEditStringMemory::SetLineText(int32_t index, std::string_view text) {
         ReleaseText(rec);
         StoreText(rec, block, 0, text.size());
     }
-    if (fStorageLock == 0) fStorages->CallLineTextChanged(index, 1);
+    if (storageLock_ == 0) storages_->CallLineTextChanged(index, 1);
 }
 
 TVorObject* TVorEditStringMemory::LineObject(int32_t index) const {
     CheckIndex(index, Count());
-    return fObjects.empty() ? nullptr : fObjects[static_cast<size_t>(index)];
+    return objects_.empty() ? nullptr : objects_[static_cast<size_t>(index)];
 }
 
 void TVorEditStringMemory::EnsureObjects() {
-    if (fObjects.empty()) fObjects.assign(static_cast<size_t>(Capacity()), nullptr);
+    if (objects_.empty()) objects_.assign(static_cast<size_t>(Capacity()), nullptr);
 }
 
 void TVorEditStringMemory::SetLineObject(int32_t index, TVorObject* object) {
     CheckIndex(index, Count());
-    if (object == nullptr && fObjects.empty()) return;
+    if (object == nullptr && objects_.empty()) return;
     EnsureObjects();
-    fObjects[static_cast<size_t>(index)] = object;
+    objects_[static_cast<size_t>(index)] = object;
 }
 
 TVorEditStringFlags TVorEditStringMemory::LineFlags(int32_t index) const {
@@ -223,12 +223,12 @@ void TVorEditStringMemory::SetLineFlags(int32_t index, TVorEditStringFlags flags
 
 void TVorEditStringMemory::SetCapacity(int32_t newCapacity) {
     if (newCapacity < Count()) throw ERangeError("Range check error: capacity below the count");
-    if (!fObjects.empty()) {
-        fObjects.resize(static_cast<size_t>(newCapacity), nullptr);
-        if (newCapacity == 0) fObjects.shrink_to_fit();
+    if (!objects_.empty()) {
+        objects_.resize(static_cast<size_t>(newCapacity), nullptr);
+        if (newCapacity == 0) objects_.shrink_to_fit();
     }
     TVorEditStorageMem::SetCapacity(newCapacity);
-    fStorages->SetCapacity(newCapacity);
+    storages_->SetCapacity(newCapacity);
 }
 
 void TVorEditStringMemory::SetCount(int32_t newCount) {
@@ -242,17 +242,17 @@ void TVorEditStringMemory::SetCount(int32_t newCount) {
         for (int32_t i = newCount; i < old; ++i) {
             ReleaseText(recs[i]);
             recs[i] = TLineRecord{0, 0, 0};
-            if (!fObjects.empty()) fObjects[static_cast<size_t>(i)] = nullptr;
-            if (fStorageLock == 0 && fStorages->Count() > 0) fStorages->CallLineTextChanged(i, 1);
+            if (!objects_.empty()) objects_[static_cast<size_t>(i)] = nullptr;
+            if (storageLock_ == 0 && storages_->Count() > 0) storages_->CallLineTextChanged(i, 1);
         }
     }
     TVorEditStorageMem::SetCount(newCount);
-    fStorages->SetCount(newCount);
-    if (fStorageLock == 0) {
+    storages_->SetCount(newCount);
+    if (storageLock_ == 0) {
         if (newCount < old)
-            fStorages->CallDeletedLines(newCount, old - newCount);
+            storages_->CallDeletedLines(newCount, old - newCount);
         else
-            fStorages->CallInsertedLines(old, newCount - old);
+            storages_->CallInsertedLines(old, newCount - old);
     }
 }
 
@@ -273,33 +273,33 @@ void TVorEditStringMemory::Move(int32_t from, int32_t to, int32_t count) {
     auto* recs = static_cast<TLineRecord*>(Memory());
     for (int32_t i = firstOverwritten; i < firstOverwritten + overwritten; ++i) ReleaseText(recs[i]);
     TVorEditStorageMem::Move(from, to, count);
-    if (!fObjects.empty()) {
-        auto first = fObjects.begin() + from;
+    if (!objects_.empty()) {
+        auto first = objects_.begin() + from;
         if (to < from) {
-            std::move(first, first + count, fObjects.begin() + to);
-            std::fill(fObjects.begin() + from + count - overwritten, fObjects.begin() + from + count, nullptr);
+            std::move(first, first + count, objects_.begin() + to);
+            std::fill(objects_.begin() + from + count - overwritten, objects_.begin() + from + count, nullptr);
         } else {
-            std::move_backward(first, first + count, fObjects.begin() + to + count);
+            std::move_backward(first, first + count, objects_.begin() + to + count);
             std::fill(first, first + overwritten, nullptr);
         }
     }
-    fStorages->Move(from, to, count);
+    storages_->Move(from, to, count);
 }
 
 void TVorEditStringMemory::InsertRows(int32_t index, int32_t count) {
     {
-        TVorCountGuard storageLock(fStorageLock);
+        TVorCountGuard storageLock(storageLock_);
         TVorEditStorageMem::InsertRows(index, count);
     }
-    fStorages->CallInsertedLines(index, count);
+    storages_->CallInsertedLines(index, count);
 }
 
 void TVorEditStringMemory::DeleteRows(int32_t index, int32_t count) {
     {
-        TVorCountGuard storageLock(fStorageLock);
+        TVorCountGuard storageLock(storageLock_);
         TVorEditStorageMem::DeleteRows(index, count);
     }
-    fStorages->CallDeletedLines(index, count);
+    storages_->CallDeletedLines(index, count);
 }
 
 int32_t TVorEditStringMemory::AppendSplitText(std::string_view text, int64_t maxBlockBytes) {
@@ -308,7 +308,7 @@ int32_t TVorEditStringMemory::AppendSplitText(std::string_view text, int64_t max
     maxBlockBytes = std::clamp<int64_t>(maxBlockBytes, 1, kMaxBulkBlock);
     const int32_t first = Count();
     const int32_t oldCapacity = Capacity();
-    const bool hooks = fStorages->Count() > 0;
+    const bool hooks = storages_->Count() > 0;
     // Room for the lines is guessed from the text size and grown as needed;
     // the capacity ends as if the exact count had been reserved at once.
     const int64_t guess = std::min<int64_t>(static_cast<int64_t>(first) + static_cast<int64_t>(text.size() / 32) + 16,
@@ -365,21 +365,21 @@ int32_t TVorEditStringMemory::AppendSplitText(std::string_view text, int64_t max
                 }
                 if (hooks) {
                     TVorEditStorageMem::SetCount(line + 1);
-                    fStorages->SetCount(line + 1);
-                    fStorages->CallInsertedLines(line, 1);
+                    storages_->SetCount(line + 1);
+                    storages_->CallInsertedLines(line, 1);
                 }
                 auto* recs = static_cast<TLineRecord*>(Memory());
                 if (br != p) {
                     recs[line] = TLineRecord{block, static_cast<uint32_t>(p - data), static_cast<uint32_t>(br - p)};
                     ++refs;
                     if (hooks) {  // counted at once: a hook may fail
-                        ++fBlocks[block].refs;
+                        ++blocks_[block].refs;
                         refs = 0;
                     }
                 } else {
                     recs[line] = TLineRecord{0, 0, 0};
                 }
-                if (hooks) fStorages->CallLineTextChanged(line, 1);
+                if (hooks) storages_->CallLineTextChanged(line, 1);
                 ++line;
                 if (br == dataEnd) break;
                 copyUpTo(std::min(size, static_cast<size_t>(br - data) + 2));  // a CR LF pair may straddle
@@ -387,25 +387,25 @@ int32_t TVorEditStringMemory::AppendSplitText(std::string_view text, int64_t max
             }
         } catch (...) {
             // The lines recorded so far stay, with their references counted.
-            fBlocks[block].refs += refs;
+            blocks_[block].refs += refs;
             if (!hooks) {
                 TVorEditStorageMem::SetCount(line);
-                fStorages->SetCount(line);
+                storages_->SetCount(line);
             }
-            if (fBlocks[block].refs == 0) {
-                fBlocks[block].refs = 1;
+            if (blocks_[block].refs == 0) {
+                blocks_[block].refs = 1;
                 UnrefBlock(block);
             }
             throw;
         }
-        fBlocks[block].refs += refs;
-        if (fBlocks[block].refs == 0) {  // only empty lines in it
-            fBlocks[block].refs = 1;
+        blocks_[block].refs += refs;
+        if (blocks_[block].refs == 0) {  // only empty lines in it
+            blocks_[block].refs = 1;
             UnrefBlock(block);
         }
         if (!hooks) {
             TVorEditStorageMem::SetCount(line);
-            fStorages->SetCount(line);
+            storages_->SetCount(line);
         }
         src = pieceEnd;
     }
@@ -422,7 +422,7 @@ void TVorEditStringMemory::AppendLines(const TVorStrings& source, int32_t first,
     // Gives the unused end of the current pack block back.
     auto finishPack = [&]() {
         if (packBlock == 0) return;
-        TTextBlock& b = fBlocks[packBlock];
+        TTextBlock& b = blocks_[packBlock];
         if (b.refs == 0) {
             b.refs = 1;
             UnrefBlock(packBlock);
@@ -430,7 +430,7 @@ void TVorEditStringMemory::AppendLines(const TVorStrings& source, int32_t first,
             void* shrunk = std::realloc(b.data, packUsed);
             if (shrunk != nullptr) {
                 b.data = static_cast<char*>(shrunk);
-                fBlockBytes -= b.size - static_cast<int64_t>(packUsed);
+                blockBytes_ -= b.size - static_cast<int64_t>(packUsed);
                 b.size = static_cast<int64_t>(packUsed);
             }
         }
@@ -458,7 +458,7 @@ void TVorEditStringMemory::AppendLines(const TVorStrings& source, int32_t first,
                 packUsed += text.size();
             }
             if (object != nullptr) SetLineObject(line, object);
-            if (fStorageLock == 0) fStorages->CallLineTextChanged(line, 1);
+            if (storageLock_ == 0) storages_->CallLineTextChanged(line, 1);
         }
     } catch (...) {
         finishPack();
@@ -468,14 +468,14 @@ void TVorEditStringMemory::AppendLines(const TVorStrings& source, int32_t first,
 }
 
 int64_t TVorEditStringMemory::AllocatedBytes() const {
-    return static_cast<int64_t>(Capacity()) * ItemSize() + fBlockBytes +
-           static_cast<int64_t>(fBlocks.capacity() * sizeof(TTextBlock)) +
-           static_cast<int64_t>(fFreeBlocks.capacity() * sizeof(uint32_t)) +
-           static_cast<int64_t>(fObjects.capacity() * sizeof(TVorObject*));
+    return static_cast<int64_t>(Capacity()) * ItemSize() + blockBytes_ +
+           static_cast<int64_t>(blocks_.capacity() * sizeof(TTextBlock)) +
+           static_cast<int64_t>(freeBlocks_.capacity() * sizeof(uint32_t)) +
+           static_cast<int64_t>(objects_.capacity() * sizeof(TVorObject*));
 }
 
 int32_t TVorEditStringMemory::BlockCount() const {
-    return static_cast<int32_t>(fBlocks.size() - 1 - fFreeBlocks.size());
+    return static_cast<int32_t>(blocks_.size() - 1 - freeBlocks_.size());
 }
 
 }  // namespace vor

@@ -49,61 +49,61 @@ const TVorLineFlagsArray& SharedFlagsModifiedSaved() {
 // --- text items ----------------------------------------------------------------
 
 std::string TVorEditUndoTxtInsert::DebugString() const {
-    return "X=" + std::to_string(fX) + " Y=" + std::to_string(fY) + " len=" + std::to_string(fLength);
+    return "X=" + std::to_string(x_) + " Y=" + std::to_string(y_) + " len=" + std::to_string(length_);
 }
 
 bool TVorEditUndoTxtInsert::PerformUndo(TVorObject* caller) {
-    return UndoOnLineStore(caller, [this](TVorEditStringList& lines) { lines.EditDelete(fX, fY, fLength); });
+    return UndoOnLineStore(caller, [this](TVorEditStringList& lines) { lines.EditDelete(x_, y_, length_); });
 }
 
 std::string TVorEditUndoTxtDelete::DebugString() const {
-    return "X=" + std::to_string(fX) + " Y=" + std::to_string(fY) + " text=" + fText;
+    return "X=" + std::to_string(x_) + " Y=" + std::to_string(y_) + " text=" + text_;
 }
 
 bool TVorEditUndoTxtDelete::PerformUndo(TVorObject* caller) {
-    return UndoOnLineStore(caller, [this](TVorEditStringList& lines) { lines.EditInsert(fX, fY, fText); });
+    return UndoOnLineStore(caller, [this](TVorEditStringList& lines) { lines.EditInsert(x_, y_, text_); });
 }
 
-std::string TVorEditUndoTxtLineBreak::DebugString() const { return " Y=" + std::to_string(fY); }
+std::string TVorEditUndoTxtLineBreak::DebugString() const { return " Y=" + std::to_string(y_); }
 
 bool TVorEditUndoTxtLineBreak::PerformUndo(TVorObject* caller) {
-    return UndoOnLineStore(caller, [this](TVorEditStringList& lines) { lines.EditLineJoin(fY, std::string()); });
+    return UndoOnLineStore(caller, [this](TVorEditStringList& lines) { lines.EditLineJoin(y_, std::string()); });
 }
 
 std::string TVorEditUndoTxtLineJoin::DebugString() const {
-    return "X=" + std::to_string(fX) + " Y=" + std::to_string(fY);
+    return "X=" + std::to_string(x_) + " Y=" + std::to_string(y_);
 }
 
 bool TVorEditUndoTxtLineJoin::PerformUndo(TVorObject* caller) {
-    return UndoOnLineStore(caller, [this](TVorEditStringList& lines) { lines.EditLineBreak(fX, fY); });
+    return UndoOnLineStore(caller, [this](TVorEditStringList& lines) { lines.EditLineBreak(x_, y_); });
 }
 
 std::string TVorEditUndoTxtLineRange::DebugString() const {
-    return "Y=" + std::to_string(fY) + " Cnt=" + std::to_string(fCount);
+    return "Y=" + std::to_string(y_) + " Cnt=" + std::to_string(count_);
 }
 
 bool TVorEditUndoTxtLinesIns::PerformUndo(TVorObject* caller) {
-    return UndoOnLineStore(caller, [this](TVorEditStringList& lines) { lines.UndoEditLinesDelete(fY, fCount); });
+    return UndoOnLineStore(caller, [this](TVorEditStringList& lines) { lines.UndoEditLinesDelete(y_, count_); });
 }
 
 bool TVorEditUndoTxtLinesDel::PerformUndo(TVorObject* caller) {
     return UndoOnLineStore(caller,
-                           [this](TVorEditStringList& lines) { lines.EditLinesInsert(fY, fCount, std::string()); });
+                           [this](TVorEditStringList& lines) { lines.EditLinesInsert(y_, count_, std::string()); });
 }
 
 // --- line flags ------------------------------------------------------------------
 
 const std::vector<TVorEditStringFlags>& TVorEditUndoMarkModified::Flags() const {
     static const std::vector<TVorEditStringFlags> none;
-    return fFlags ? *fFlags : none;
+    return flags_ ? *flags_ : none;
 }
 
 bool TVorEditUndoMarkModified::UsesSharedArray() const {
-    return fFlags == SharedFlagsNone() || fFlags == SharedFlagsModified() || fFlags == SharedFlagsModifiedSaved();
+    return flags_ == SharedFlagsNone() || flags_ == SharedFlagsModified() || flags_ == SharedFlagsModifiedSaved();
 }
 
 std::string TVorEditUndoMarkModified::DebugString() const {
-    return "Y=" + std::to_string(fLineIndex) + " Cnt=" + std::to_string(Flags().size());
+    return "Y=" + std::to_string(lineIndex_) + " Cnt=" + std::to_string(Flags().size());
 }
 
 bool TVorEditUndoMarkModified::PerformUndo(TVorObject* caller) {
@@ -117,15 +117,15 @@ bool TVorEditUndoMarkModified::PerformUndo(TVorObject* caller) {
     const std::vector<TVorEditStringFlags>& flags = Flags();
     TVorLineFlagsArray inverse;
     if (flags.size() == 1) {
-        if (fLineIndex < 0 || fLineIndex >= lines->Count()) return true;
-        inverse = SharedFlagsFor(lines->GetLineFlags(fLineIndex));
-        lines->SetLineFlags(fLineIndex, restored(flags[0]));
+        if (lineIndex_ < 0 || lineIndex_ >= lines->Count()) return true;
+        inverse = SharedFlagsFor(lines->GetLineFlags(lineIndex_));
+        lines->SetLineFlags(lineIndex_, restored(flags[0]));
     } else if (!flags.empty()) {
         auto present = std::make_shared<std::vector<TVorEditStringFlags>>(flags.size());
-        const int64_t available = static_cast<int64_t>(lines->Count()) - fLineIndex;
+        const int64_t available = static_cast<int64_t>(lines->Count()) - lineIndex_;
         const int64_t n = std::min<int64_t>(static_cast<int64_t>(flags.size()), available);
         for (int64_t i = 0; i < n; ++i) {
-            const int64_t line = fLineIndex + i;
+            const int64_t line = lineIndex_ + i;
             if (line < 0) continue;  // never recorded so; nothing to put back there
             const auto li = static_cast<int32_t>(line);
             (*present)[static_cast<size_t>(i)] = lines->GetLineFlags(li);
@@ -134,7 +134,7 @@ bool TVorEditUndoMarkModified::PerformUndo(TVorObject* caller) {
         inverse = std::move(present);
     }
     if (inverse && !inverse->empty())
-        target->AddChange(std::make_unique<TVorEditUndoMarkModified>(fLineIndex, std::move(inverse)), true);
+        target->AddChange(std::make_unique<TVorEditUndoMarkModified>(lineIndex_, std::move(inverse)), true);
     return true;
 }
 

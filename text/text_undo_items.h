@@ -19,74 +19,74 @@ namespace vor {
 // Text inserted at (X, Y); undone by deleting `Length` bytes there.
 class TVorEditUndoTxtInsert : public TVorEditUndoItem {
 public:
-    TVorEditUndoTxtInsert(int32_t x, int32_t y, int32_t length) : fX(x), fY(y), fLength(length) {}
+    TVorEditUndoTxtInsert(int32_t x, int32_t y, int32_t length) : x_(x), y_(y), length_(length) {}
     std::string DebugString() const override;
     bool PerformUndo(TVorObject* caller) override;
-    int32_t X() const { return fX; }
-    int32_t Y() const { return fY; }
-    int32_t Length() const { return fLength; }
+    int32_t X() const { return x_; }
+    int32_t Y() const { return y_; }
+    int32_t Length() const { return length_; }
 
 private:
-    int32_t fX;
-    int32_t fY;
-    int32_t fLength;
+    int32_t x_;
+    int32_t y_;
+    int32_t length_;
 };
 
 // Text removed at (X, Y); undone by inserting it again.
 class TVorEditUndoTxtDelete : public TVorEditUndoItem {
 public:
-    TVorEditUndoTxtDelete(int32_t x, int32_t y, std::string text) : fX(x), fY(y), fText(std::move(text)) {}
+    TVorEditUndoTxtDelete(int32_t x, int32_t y, std::string text) : x_(x), y_(y), text_(std::move(text)) {}
     std::string DebugString() const override;
     bool PerformUndo(TVorObject* caller) override;
-    int32_t X() const { return fX; }
-    int32_t Y() const { return fY; }
-    const std::string& Text() const { return fText; }
+    int32_t X() const { return x_; }
+    int32_t Y() const { return y_; }
+    const std::string& Text() const { return text_; }
 
 private:
-    int32_t fX;
-    int32_t fY;
-    std::string fText;
+    int32_t x_;
+    int32_t y_;
+    std::string text_;
 };
 
 // Line Y was split; undone by joining it with the next line.
 class TVorEditUndoTxtLineBreak : public TVorEditUndoItem {
 public:
-    explicit TVorEditUndoTxtLineBreak(int32_t y) : fY(y) {}
+    explicit TVorEditUndoTxtLineBreak(int32_t y) : y_(y) {}
     std::string DebugString() const override;
     bool PerformUndo(TVorObject* caller) override;
-    int32_t Y() const { return fY; }
+    int32_t Y() const { return y_; }
 
 private:
-    int32_t fY;
+    int32_t y_;
 };
 
 // Line Y + 1 was joined to line Y, whose end was at byte column X; undone by
 // splitting at X.
 class TVorEditUndoTxtLineJoin : public TVorEditUndoItem {
 public:
-    TVorEditUndoTxtLineJoin(int32_t x, int32_t y) : fX(x), fY(y) {}
+    TVorEditUndoTxtLineJoin(int32_t x, int32_t y) : x_(x), y_(y) {}
     std::string DebugString() const override;
     bool PerformUndo(TVorObject* caller) override;
-    int32_t X() const { return fX; }
-    int32_t Y() const { return fY; }
+    int32_t X() const { return x_; }
+    int32_t Y() const { return y_; }
 
 private:
-    int32_t fX;
-    int32_t fY;
+    int32_t x_;
+    int32_t y_;
 };
 
 // A run of Count lines from line Y.
 class TVorEditUndoTxtLineRange : public TVorEditUndoItem {
 public:
     std::string DebugString() const override;
-    int32_t Y() const { return fY; }
-    int32_t Count() const { return fCount; }
+    int32_t Y() const { return y_; }
+    int32_t Count() const { return count_; }
 
 protected:
-    TVorEditUndoTxtLineRange(int32_t y, int32_t count) : fY(y), fCount(count) {}
+    TVorEditUndoTxtLineRange(int32_t y, int32_t count) : y_(y), count_(count) {}
 
-    int32_t fY;
-    int32_t fCount;
+    int32_t y_;
+    int32_t count_;
 };
 
 // Count lines were inserted before line Y; undone by deleting them without
@@ -120,17 +120,17 @@ const TVorLineFlagsArray& SharedFlagsModifiedSaved();
 class TVorEditUndoMarkModified : public TVorEditUndoItem {
 public:
     TVorEditUndoMarkModified(int32_t lineIndex, TVorLineFlagsArray flags)
-        : fLineIndex(lineIndex), fFlags(std::move(flags)) {}
+        : lineIndex_(lineIndex), flags_(std::move(flags)) {}
     std::string DebugString() const override;
     bool PerformUndo(TVorObject* caller) override;
-    int32_t LineIndex() const { return fLineIndex; }
+    int32_t LineIndex() const { return lineIndex_; }
     const std::vector<TVorEditStringFlags>& Flags() const;
     // Whether the item refers to one of the shared arrays.
     bool UsesSharedArray() const;
 
 private:
-    int32_t fLineIndex;
-    TVorLineFlagsArray fFlags;
+    int32_t lineIndex_;
+    TVorLineFlagsArray flags_;
 };
 
 }  // namespace vor

@@ -359,17 +359,17 @@ TEST(EditStorageMemTyped, RandomEditsMatchAModel) {
 
 class RecordingStorage : public TVorManagedStorageMemPod<int32_t> {
 public:
-    RecordingStorage(std::string name, std::vector<std::string>* log) : fName(std::move(name)), fLog(log) {}
+    RecordingStorage(std::string name, std::vector<std::string>* log) : name_(std::move(name)), log_(log) {}
     void LineTextChanged(int32_t index, int32_t count) override { Note("changed", index, count); }
     void InsertedLines(int32_t index, int32_t count) override { Note("inserted", index, count); }
     void DeletedLines(int32_t index, int32_t count) override { Note("deleted", index, count); }
 
 private:
     void Note(const char* what, int32_t index, int32_t count) {
-        fLog->push_back(fName + " " + what + " " + std::to_string(index) + " " + std::to_string(count));
+        log_->push_back(name_ + " " + what + " " + std::to_string(index) + " " + std::to_string(count));
     }
-    std::string fName;
-    std::vector<std::string>* fLog;
+    std::string name_;
+    std::vector<std::string>* log_;
 };
 
 class ManagedStorageList : public ::testing::Test {
