@@ -17,6 +17,7 @@
 #include "base/int_helpers.h"
 #include "base/notify_event.h"
 #include "base/object.h"
+#include "text/caret_link.h"
 #include "text/edit_strings.h"
 
 namespace vor {
@@ -152,7 +153,9 @@ protected:
 // The editor's caret: kept off positions that are not allowed, with a
 // preferred column for vertical moves, moving by characters, following edits
 // of its lines and telling its handlers about every real move once per lock.
-class TVorEditCaret : public TVorEditBaseCaret {
+// The trailing-space trimmer of the text layer follows it through
+// TVorCaretLink.
+class TVorEditCaret : public TVorEditBaseCaret, public TVorCaretLink {
 public:
     using TGetMaxColumn = std::function<int32_t()>;
 
@@ -197,6 +200,14 @@ public:
     void AssignFrom(TVorEditBaseCaret& source) override;
 
     int32_t KeptPhysX() const { return keptPhysX_; }
+
+    // TVorCaretLink
+    int32_t CaretLinePos() const override { return LinePos(); }
+    void CaretInvalidateBytePos() override { InvalidateBytePos(); }
+    void AddCaretChangeHandler(const TVorNotifyEvent& handler) override { AddChangeHandler(handler); }
+    void RemoveCaretChangeHandler(const TVorNotifyEvent& handler) override { RemoveChangeHandler(handler); }
+    void AddCaretFreeHandler(const TVorNotifyEvent& handler) override { AddFreeHandler(handler); }
+    void RemoveCaretFreeHandler(const TVorNotifyEvent& handler) override { RemoveFreeHandler(handler); }
 
 protected:
     void DoLock() override;

@@ -1,0 +1,138 @@
+// The tab expander: tab widths, the per-line width storage and the
+// longest-line query, through the real stack of views.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "text/view_stack.h"
+
+namespace vor {
+namespace {
+
+using test::TViewStack;
+
+std::vector<uint8_t> Widths(TVorEditStrings& lines, int32_t index) {
+    std::vector<uint8_t> w;
+    lines.GetPhysicalCharWidthsOfLine(w, index);
+    return w;
+}
+
+TEST(TabExpander, TabWidthsFollowTheStops) {
+    TViewStack s;
+    s.SetLines({"\t", "a\t", "\t\t"});
+    EXPECT_EQ(Widths(s.Top(), 0), (std::vector<uint8_t>{8}));
+    EXPECT_EQ(Widths(s.Top(), 1), (std::vector<uint8_t>{1, 7}));
+    EXPECT_EQ(Widths(s.Top(), 2), (std::vector<uint8_t>{8, 8}));
+    s.tabs->SetTabWidth(1);
+    EXPECT_EQ(Widths(s.Top(), 2), (std::vector<uint8_t>{1, 1}));
+    EXPECT_THROW(s.tabs->SetTabWidth(0), ERangeError);
+    EXPECT_THROW(s.tabs->SetTabWidth(128), ERangeError);
+    EXPECT_EQ(s.tabs->TabWidth(), 1);
+}
+
+TEST(TabExpander, SameTabWidthChangesNothing) {
+    TViewStack s;
+    s.SetLines({"a\tb"});
+    EXPECT_EQ(s.Top().GetLengthOfLongestLine(), 9);
+    const int64_t stamp = s.Top().GetViewChangeStamp();
+    s.tabs->SetTabWidth(8);
+    EXPECT_EQ(s.Top().GetViewChangeStamp(), stamp);
+    EXPECT_EQ(s.tabs->LongestLineIndex(), 0);
+    s.tabs->SetTabWidth(4);
+    EXPECT_NE(s.Top().GetViewChangeStamp(), stamp);
+    EXPECT_EQ(s.Top().GetLengthOfLongestLine(), 5);
+    // The convertor's cache follows the new width.
+    EXPECT_EQ(s.Top().LogicalToPhysicalPos(TPoint{3, 1}).x, 5);
+}
+
+TEST(TabExpander, WidthStorageValues) {
+    TViewStack s;
+    s.SetLines({"", "ab", "a\tb"});
+    ASSERT_NE(s.tabs->TabData(), nullptr);
+    EXPECT_EQ(s.store.GetRange(s.tabs), s.tabs->TabData());
+    EXPECT_FALSE(s.tabs->TabData()->IsKnown(0));
+    EXPECT_EQ(s.Top().GetLengthOfLongestLine(), 9);
+    const TVorEditStringTabData& data = *s.tabs->TabData();
+    // An empty line is known, without tab, width 0 (which differs from unknown).
+    EXPECT_TRUE(data.IsKnown(0));
+    EXPECT_EQ(data.LineValue(0), INT32_MIN);
+    EXPECT_EQ(data.LineLength(1), 2);
+    EXPECT_FALSE(data.LineHasTab(1));
+    EXPECT_EQ(data.LineValue(2), 9);
+    EXPECT_TRUE(data.LineHasTab(2));
+    // Changing a line makes it unknown.
+    s.store.PutString(1, "abc");
+    EXPECT_FALSE(data.IsKnown(1));
+    EXPECT_EQ(data.LineLength(1), TVorEditStringLineLenData::kUnknownLength);
+}
+
+TEST(TabExpander, LongestLineFollowsInsertionsAndDeletions) {
+    TViewStack s;
+    EXPECT_EQ(s.Top().GetLengthOfLongestLine(), 0);  // empty document
+    s.SetLines({"abc", "\t", "abcdefghij"});
+    EXPECT_EQ(s.Top().GetLengthOfLongestLine(), 10);
+    EXPECT_EQ(s.tabs->LongestLineIndex(), 2);
+    s.store.Insert(0, "\t\t\t");
+    EXPECT_EQ(s.Top().GetLengthOfLongestLine(), 24);
+    EXPECT_EQ(s.tabs->LongestLineIndex(), 0);
+    s.store.Delete(0);
+    EXPECT_EQ(s.tabs->LongestLineIndex(), -1);
+    EXPECT_EQ(s.Top().GetLengthOfLongestLine(), 10);
+    EXPECT_EQ(s.tabs->LongestLineIndex(), 2);
+    // Lines appended after the known range are measured too.
+    s.store.Add("short");
+    s.store.Add("\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD");
+    EXPECT_EQ(s.Top().GetLengthOfLongestLine(), 12);
+    // The longest line getting shorter lets the next one win.
+    s.store.PutString(4, "x");
+    EXPECT_EQ(s.Top().GetLengthOfLongestLine(), 10);
+    // A line break through the views splits the longest line.
+    s.Top().EditLineBreak(6, 3);
+    EXPECT_EQ(s.Top().GetLengthOfLongestLine(), 8);
+}
+
+TEST(TabExpander, AnEditMeasuresOnlyTheChangedLine) {
+    TViewStack s;
+    std::vector<std::string> lines(200, "abc\tdef");
+    lines[100] = "abcdefghijklmnopqrstuvwxyz";
+    s.SetLines(lines);
+    EXPECT_EQ(s.Top().GetLengthOfLongestLine(), 26);
+    s.Top().EditInsert(1, 5, "x");
+    EXPECT_EQ(s.tabs->FirstUnknownLine(), 4);
+    EXPECT_EQ(s.tabs->LastUnknownLine(), 4);
+    EXPECT_EQ(s.Top().GetLengthOfLongestLine(), 26);
+    for (int32_t i = 0; i < 200; ++i) EXPECT_TRUE(s.tabs->TabData()->IsKnown(i)) << i;
+    EXPECT_EQ(s.tabs->FirstUnknownLine(), -1);
+}
+
+TEST(TabExpander, ExpandedString) {
+    TViewStack s(true, 4);
+    s.SetLines({"a\tb", "plain", "\xE4\xB8\xAD\tx"});
+    EXPECT_EQ(s.Top().GetExpandedString(0), "a   b");
+    EXPECT_EQ(s.Top().GetExpandedString(1), "plain");
+    EXPECT_EQ(s.Top().GetExpandedString(2), "\xE4\xB8\xAD  x");
+    EXPECT_EQ(s.Top().GetExpandedString(3), "");
+    EXPECT_TRUE(s.tabs->TabData()->LineHasTab(2));
+}
+
+TEST(TabExpander, StorageIsReleasedWithTheLayer) {
+    TVorEditStringList store;
+    test::TTestCaret caret;
+    {
+        TVorTextViewsManager manager(&store, nullptr);
+        auto* tabs = static_cast<TVorEditStringTabExpander*>(
+            manager.AddTextView(std::make_unique<TVorEditStringTabExpander>()));
+        EXPECT_EQ(store.LineMemory().Storages().Count(), 1);
+        EXPECT_EQ(tabs->TabData()->RefCount(), 1);
+        // Relinking keeps the storage.
+        manager.AddTextView(std::make_unique<VorEditStringDoubleWidthChars>(), true);
+        EXPECT_EQ(store.LineMemory().Storages().Count(), 1);
+        EXPECT_EQ(store.GetRange(tabs), tabs->TabData());
+    }
+    EXPECT_EQ(store.LineMemory().Storages().Count(), 0);
+}
+
+}  // namespace
+}  // namespace vor

@@ -1,0 +1,146 @@
+#pragma once
+// The tab expander: the view layer that gives every tab the cells up to the
+// next tab stop. It lies above the double-width and right-to-left layers, so
+// it sees the final width of every other character before it places the
+// stops. It also answers GetLengthOfLongestLine in screen cells; to keep
+// that cheap it stores each line's width and whether the line holds a tab in
+// a per-line storage attached to the line store, and remembers the longest
+// line and the range of lines whose widths may have changed since.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "text/edit_storage_mem.h"
+#include "text/edit_strings_linked.h"
+
+namespace vor {
+
+// One signed 32-bit value per line and a reference count (1 at creation).
+class TVorEditStringLineLenData : public TVorManagedStorageMemPod<int32_t> {
+public:
+    static constexpr int32_t kUnknownLength = 0x7FFFFFFF;
+    // The line's stored value.
+    virtual int32_t LineValue(int32_t index) const;
+    int32_t RefCount() const { return refCount_; }
+    void AddRef() { ++refCount_; }
+    // Lowers the count; answers whether it reached 0.
+    bool Release() { return --refCount_ <= 0; }
+
+private:
+    int32_t refCount_ = 1;
+};
+
+// Interprets the value: 0 unknown; above 0 the line holds a tab and the value
+// is its width; below 0 no tab and the width is the value + 2^31.
+class TVorEditStringTabData : public TVorEditStringLineLenData {
+public:
+    // kUnknownLength for an unknown line.
+    int32_t LineLength(int32_t index) const;
+    bool LineHasTab(int32_t index) const;
+    bool IsKnown(int32_t index) const { return LineValue(index) != 0; }
+    void SetUnknown(int32_t index) { Item(index) = 0; }
+    // Widths above 0x7FFFFFFF are cut to it.
+    void SetLine(int32_t index, int64_t width, bool hasTab);
+};
+
+class TVorEditStringTabExpanderBase;
+// The class argument of the virtual constructor.
+using TVorEditStringTabExpanderClass = std::unique_ptr<TVorEditStringTabExpanderBase> (*)();
+
+class TVorEditStringTabExpanderBase : public TVorEditStringsLinked {
+public:
+    virtual int32_t GetTabWidth() const = 0;
+    virtual void SetTabWidth(int32_t value) = 0;
+    // Creates a layer of the given class.
+    static std::unique_ptr<TVorEditStringTabExpanderBase> Create(TVorEditStringTabExpanderClass cls) {
+        return cls();
+    }
+};
+
+class TVorEditStringTabExpanderCommon : public TVorEditStringTabExpanderBase {
+public:
+    ~TVorEditStringTabExpanderCommon() override;
+
+    void SetManager(TVorTextViewsManager* manager) override;
+    void SetLowerLines(TVorEditStrings* lines) override;
+
+    // Handlers: nrTextBufferChanged (sender: the buffer that was left),
+    // nrLineCount, nrLineChange.
+    virtual void AttachLineLenStorage(TVorObject* sender);
+    virtual void LineCountChanged(TVorEditStrings* sender, int32_t index, int32_t count);
+    virtual void LineTextChanged(TVorEditStrings* sender, int32_t index, int32_t count);
+
+    TVorEditStringTabData* TabData() const { return tabData_; }
+
+protected:
+    // Drops this layer's reference to the storage in the lower lines.
+    void DetachLineLenStorage();
+
+    TVorEditStringTabData* tabData_ = nullptr;  // kept by the line store
+
+private:
+    static void ReleaseStorageIn(TVorEditStrings& lines, const void* key);
+};
+
+class TVorEditStringTabExpanderWithLongest : public TVorEditStringTabExpanderCommon {
+public:
+    static constexpr int32_t kNoLength = 0x7FFFFFFA;
+
+    void LineCountChanged(TVorEditStrings* sender, int32_t index, int32_t count) override;
+    void LineTextChanged(TVorEditStrings* sender, int32_t index, int32_t count) override;
+    int32_t GetLengthOfLongestLine() override;
+
+    // The widest line of startIndex..endIndex and its width in maxLen.
+    virtual int32_t GetIndexOfLongestLine(int32_t startIndex, int32_t endIndex, int32_t& maxLen);
+    virtual int32_t GetKnownLineLength(int32_t index);
+    void SetLongestLineIndex(int32_t index) { longestLineIndex_ = index; }
+
+    int32_t LongestLineIndex() const { return longestLineIndex_; }
+    int32_t FirstUnknownLine() const { return firstUnknownLine_; }
+    int32_t LastUnknownLine() const { return lastUnknownLine_; }
+
+protected:
+    int32_t longestLineIndex_ = -1;
+    int32_t firstUnknownLine_ = -1;
+    int32_t lastUnknownLine_ = -1;
+};
+
+class TVorEditStringTabExpander : public TVorEditStringTabExpanderWithLongest {
+public:
+    static constexpr TVorLinkedGroups kGroups{lgWidths};
+    TVorLinkedGroups OwnGroups() const override { return kGroups; }
+
+    TVorEditStringTabExpander();
+    static std::unique_ptr<TVorEditStringTabExpanderBase> CreateInstance() {
+        return std::make_unique<TVorEditStringTabExpander>();
+    }
+
+    int32_t GetTabWidth() const override { return tabWidth_; }
+    // 1 to 127 (a width byte keeps 7 bits for cells); other values throw
+    // ERangeError.
+    void SetTabWidth(int32_t value) override;
+    int32_t TabWidth() const { return tabWidth_; }
+
+    void AttachLineLenStorage(TVorObject* sender) override;
+    void DoGetPhysicalCharWidths(const char* text, int32_t len, int32_t lineIndex, uint8_t* widths) override;
+    int64_t GetViewChangeStamp() override;
+    std::string GetExpandedString(int32_t lineIndex) override;
+    int32_t GetIndexOfLongestLine(int32_t startIndex, int32_t endIndex, int32_t& maxLen) override;
+    int32_t GetKnownLineLength(int32_t index) override;
+
+    // What the last width computation found.
+    bool LastLineHasTab() const { return lastLineHasTab_; }
+    int64_t LastLineWidth() const { return lastLineWidth_; }
+
+private:
+    int32_t tabWidth_ = 8;
+    bool lastLineHasTab_ = false;
+    int64_t lastLineWidth_ = 0;
+    int64_t viewChangeStamp_ = 0;
+};
+
+static_assert(LinkedGroupsOverriddenBy<TVorEditStringTabExpander>() == TVorEditStringTabExpander::kGroups);
+
+}  // namespace vor
