@@ -223,9 +223,16 @@ std::string TVorEditStringTrimmingList::Spaces(int32_t index) {
     return spaces_;
 }
 
+void TVorEditStringTrimmingList::SyncFollowedLine() {
+    // No followed line (at the start, after clearing or deleting it) while the
+    // caret stood still: the caret's line is followed, with no spaces yet.
+    if (followedLine_ < 0 && caret_ != nullptr && enabled_) followedLine_ = caret_->CaretLinePos() - 1;
+}
+
 void TVorEditStringTrimmingList::StoreSpacesForLine(int32_t index, const std::string& spaces,
                                                     const std::string& lineText) {
     if (!enabled_ || index < 0) return;
+    SyncFollowedLine();
     if (lockCount_ > 0) {
         const int32_t p = lockStore_.IndexOfLine(index);
         if (p >= 0)
@@ -288,6 +295,7 @@ void TVorEditStringTrimmingList::DoCaretChanged(TVorObject*) {
 }
 
 void TVorEditStringTrimmingList::Lock() {
+    if (lockCount_ == 0) SyncFollowedLine();
     if (lockCount_ == 0 && followedLine_ >= 0 && enabled_ && lockStore_.IndexOfLine(followedLine_) < 0)
         lockStore_.InsertEntry(followedLine_, Spaces(followedLine_));
     ++lockCount_;
@@ -316,6 +324,7 @@ void TVorEditStringTrimmingList::TrimAfterLock() {
         lockStore_.Clear();
         return;
     }
+    SyncFollowedLine();
     {
         TFlagScope trimming(trimming_);
         const int32_t p = followedLine_ >= 0 ? lockStore_.IndexOfLine(followedLine_) : -1;

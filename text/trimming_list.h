@@ -147,6 +147,7 @@ public:
 
 private:
     void CaretFreed(TVorObject* sender);
+    void SyncFollowedLine();
     void StoreSpacesForLine(int32_t index, const std::string& spaces, const std::string& lineText);
     // S without its trailing blanks; the blanks become the kept spaces of
     // line `index` when `keep` (a write of an existing line), else they are
