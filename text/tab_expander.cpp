@@ -38,6 +38,16 @@ void TVorEditStringTabData::SetLine(int32_t index, int64_t width, bool hasTab) {
         Item(index) = static_cast<int32_t>(w - kTopBit);
 }
 
+void TVorEditStringTabData::SetUnknownRange(int32_t index, int32_t count) {
+    const int32_t from = std::max(index, 0);
+    const auto to = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(index) + count, Count()));
+    for (int32_t i = from; i < to; ++i) Item(i) = 0;
+}
+
+void TVorEditStringTabData::InsertedLines(int32_t index, int32_t count) { SetUnknownRange(index, count); }
+
+void TVorEditStringTabData::LineTextChanged(int32_t index, int32_t count) { SetUnknownRange(index, count); }
+
 // --- TVorEditStringTabExpanderCommon ------------------------------------------------
 
 TVorEditStringTabExpanderCommon::~TVorEditStringTabExpanderCommon() {

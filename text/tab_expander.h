@@ -43,6 +43,14 @@ public:
     void SetUnknown(int32_t index) { Item(index) = 0; }
     // Widths above 0x7FFFFFFF are cut to it.
     void SetLine(int32_t index, int64_t width, bool hasTab);
+
+    // The store calls these at once, before any notification: inserted rows
+    // would otherwise keep whatever the block held there.
+    void InsertedLines(int32_t index, int32_t count) override;
+    void LineTextChanged(int32_t index, int32_t count) override;
+
+private:
+    void SetUnknownRange(int32_t index, int32_t count);
 };
 
 class TVorEditStringTabExpanderBase;

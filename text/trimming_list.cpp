@@ -637,7 +637,10 @@ void TVorEditStringTrimmingList::EditInsert(int32_t logX, int32_t logY, const st
     const std::string l = StoredText(logY - 1);
     const int32_t n = Len32(l);
     const bool storedEndsBlank = !l.empty() && IsTrimBlank(l.back());
-    if ((logX <= n && !storedEndsBlank) || text.empty() || (logX <= n + 1 && !IsTrimBlank(text.back()))) {
+    // An empty text past the stored end would make the store fill up with
+    // stored spaces: it takes the trimming path, which keeps them.
+    if ((logX <= n && !storedEndsBlank) || (text.empty() && logX <= n + 1) ||
+        (logX <= n + 1 && !text.empty() && !IsTrimBlank(text.back()))) {
         // The edit lies in front of the kept spaces, which stay behind the
         // stored text: they stay valid for the changed line.
         Spaces(logY - 1);

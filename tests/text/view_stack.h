@@ -28,9 +28,10 @@ public:
     void AddCaretFreeHandler(const TVorNotifyEvent& h) override { freeHandlers_.Add(h); }
     void RemoveCaretFreeHandler(const TVorNotifyEvent& h) override { freeHandlers_.Remove(h); }
 
-    // Moves to a 1-based line and tells the handlers (when it moved).
+    // Puts the caret on a 1-based line and tells the handlers. It does not
+    // follow edits: being put on the same number again tells them too, as the
+    // editor's caret does after following lines inserted above it.
     void SetLine(int32_t line) {
-        if (line == line_) return;
         line_ = line;
         changeHandlers_.CallNotifyEvents(this);
     }
