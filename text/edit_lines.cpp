@@ -193,6 +193,17 @@ void TVorEditFileWriter::WriteLine(std::string_view text) {
     buffer_.append(lineBreak_);
 }
 
+void TVorEditFileWriter::WriteBytes(std::string_view bytes) {
+    if (buffer_.size() + bytes.size() > buffer_.capacity()) {
+        Flush();
+        if (bytes.size() >= buffer_.capacity()) {
+            WriteAll(bytes.data(), bytes.size());
+            return;
+        }
+    }
+    buffer_.append(bytes);
+}
+
 void TVorEditFileWriter::Flush() {
     if (buffer_.empty()) return;
     WriteAll(buffer_.data(), buffer_.size());
