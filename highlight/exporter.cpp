@@ -7,6 +7,7 @@
 #include "highlight/highlighter_attributes.h"
 #include "highlight/highlighter_base.h"
 #include "text/edit_lines.h"
+#include "text/text_file.h"
 #include "text/edit_string_list.h"
 #include "text/edit_strings.h"
 
