@@ -13,16 +13,14 @@ namespace vor {
 using TVorClipboardFormat = uint32_t;
 
 // The plain-text format.
-inline constexpr TVorClipboardFormat VorClipboardFormatText = 1;
-// Registered formats are numbered from here on.
-inline constexpr TVorClipboardFormat VorClipboardFormatFirstRegistered = 0xC000;
+inline constexpr TVorClipboardFormat cfText = 1;
+// Named formats are numbered from here on.
+inline constexpr TVorClipboardFormat cfFirstNamedFormat = 0xC000;
 
-// The number of the format registered under name; the first call for a name
-// registers it. Names compare ignoring the case of ASCII letters. An empty
-// name has no number: 0.
+// The number of a named format, registered on first use (names are compared
+// exactly). An empty name gives 0 (no format).
 TVorClipboardFormat RegisterClipboardFormat(std::string_view name);
-// The name a format was registered under; "text/plain" for the plain-text
-// format, empty for a number that was never registered.
+// The name of a registered format ("" for cfText or an unknown number).
 std::string ClipboardFormatName(TVorClipboardFormat format);
 
 }  // namespace vor

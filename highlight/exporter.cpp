@@ -87,7 +87,7 @@ private:
 }  // namespace
 
 TVorCustomExporter::TVorCustomExporter(TVorObject* owner) : owner_(owner) {
-    clipboardFormat_ = VorClipboardFormatText;
+    clipboardFormat_ = cfText;
     color_ = clWindow;
     SetFont(nullptr);
     TVorCustomExporter::Clear();
