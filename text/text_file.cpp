@@ -416,14 +416,14 @@ void TVorEditFileWriter::WriteLine(std::string_view text) {
 }
 
 void TVorEditFileWriter::WriteBytes(std::string_view bytes) {
-    if (buffer_.size() + bytes.size() > buffer_.capacity()) {
-        Flush();
-        if (bytes.size() >= buffer_.capacity()) {
-            WriteAll(bytes.data(), bytes.size());
-            return;
-        }
+    // In buffer-sized pieces, so that a large block is not copied whole.
+    const size_t room = std::max<size_t>(buffer_.capacity(), kInitialBufferSize);
+    while (!bytes.empty()) {
+        if (buffer_.size() >= room) Flush();
+        const size_t piece = std::min(bytes.size(), room - buffer_.size());
+        buffer_.append(bytes.substr(0, piece));
+        bytes.remove_prefix(piece);
     }
-    buffer_.append(bytes);
 }
 
 void TVorEditFileWriter::Flush() {
