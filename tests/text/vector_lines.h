@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -326,7 +327,37 @@ private:
     bool redoing_ = false;
 };
 
-// Records every notification it receives as a line of text.
+// The name of a notification reason as written in code, for readable logs.
+inline const char* NotifyReasonName(TVorEditNotifyReason reason) {
+    static constexpr const char* kNames[] = {
+        "nrLineCount",
+        "nrLineChange",
+        "nrLinesModified",
+        "nrHighlightChanged",
+        "nrViewMappingChanged",
+        "nrLineEdit",
+        "nrCleared",
+        "nrUndoAdded",
+        "nrModifiedChanged",
+        "nrOwnerUpdateBegin",
+        "nrOwnerUpdateEnd",
+        "nrUpdateBegin",
+        "nrUpdateEnd",
+        "nrBeforeUpdateBegin",
+        "nrAfterUpdateBegin",
+        "nrBeforeUpdateEnd",
+        "nrAfterUpdateEnd",
+        "nrTextBufferChanging",
+        "nrTextBufferChanged",
+        "nrUndoRedoBegin",
+        "nrUndoRedoEnd",
+    };
+    static_assert(std::size(kNames) == kNotifyReasonCount);
+    return kNames[ReasonIndex(reason)];
+}
+
+// Records every notification it receives as a line of text: the reason's
+// name and the handler's arguments, as in "nrLineCount(0,2)".
 class TNotificationRecorder : public TVorObject {
 public:
     std::vector<std::string> Log;
@@ -334,8 +365,7 @@ public:
     void Attach(TVorEditStringListBase& lines) {
         for (int32_t r = 0; r < kNotifyReasonCount; ++r) {
             const TVorEditNotifyReason reason = NotifyReasonFromInt(r);
-            std::string tag = "r";
-            tag += std::to_string(r);
+            const std::string tag = NotifyReasonName(reason);
             switch (HandlerKindOfReason(reason)) {
                 case 0:
                     lines.AddGenericHandler(reason, TLineRangeEvent(this, &tags_[static_cast<size_t>(r)],
