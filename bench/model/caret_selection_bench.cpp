@@ -1,7 +1,7 @@
 // Reading and replacing a selection over many lines of the line store in
 // normal and column mode, and caret moves over lines that mix tabs, wide CJK
-// characters and right-to-left runs (measured by the test line list, which
-// widens them without the view layers).
+// characters and right-to-left runs (measured by the editor's real view
+// stack).
 
 #include <benchmark/benchmark.h>
 
@@ -11,7 +11,7 @@
 
 #include "model/edit_caret.h"
 #include "model/edit_selection.h"
-#include "tests/text/vector_lines.h"
+#include "tests/text/view_stack.h"
 #include "text/edit_string_list.h"
 
 namespace {
@@ -40,7 +40,7 @@ void FillPlain(TVorEditStringList& lines, int32_t count) {
 }
 
 // Lines mixing ASCII, tabs, CJK and Hebrew.
-void FillMixed(test::TVectorLines& lines, int32_t count) {
+void FillMixed(TVorEditStrings& lines, int32_t count) {
     lines.Clear();
     const char* pieces[] = {"abc", "\t", "\xE4\xB8\xAD\xE6\x96\x87", "\xD7\x90\xD7\x91\xD7\x92", "x y", "\t\t"};
     for (int32_t i = 0; i < count; ++i) {
@@ -48,12 +48,6 @@ void FillMixed(test::TVectorLines& lines, int32_t count) {
         for (int32_t k = 0; k < 6 + i % 7; ++k) s += pieces[(i + k) % 6];
         lines.Add(s);
     }
-}
-
-void Setup(test::TVectorLines& lines) {
-    lines.SetTabWidth(4);
-    lines.SetWideCjk(true);
-    lines.SetRtlHebrew(true);
 }
 
 void SelectAll(TVorEditSelection& sel, TVorSelectionMode mode, int32_t count) {
@@ -105,8 +99,8 @@ BENCHMARK(BM_SetSelTextColumn)->Unit(benchmark::kMillisecond);
 // Horizontal moves of one to three characters both ways and line changes
 // on a text of mixed widths: a million moves per iteration.
 void BM_CaretMoves(benchmark::State& state) {
-    test::TVectorLines lines;
-    Setup(lines);
+    test::TViewStack stack(false, 4);
+    TVorEditStrings& lines = stack.Top();
     FillMixed(lines, 1000);
     TVorEditCaret caret;
     caret.SetLines(&lines);

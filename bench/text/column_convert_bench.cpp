@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/text/vector_lines.h"
+#include "tests/text/view_stack.h"
+#include "text/logical_physical_convertor.h"
 
 namespace {
 
-using vor::test::TVectorLines;
+using vor::test::TViewStack;
 
 size_t LineBytes() {
     const char* small = std::getenv("VOR_BENCH_SMALL");
@@ -31,8 +32,10 @@ std::string MixedLine(size_t bytes, char letter) {
     return s;
 }
 
+// Measured through the editor's real view stack (tab width 4).
 struct Fixture {
-    TVectorLines lines;
+    TViewStack stack{false, 4};
+    vor::TVorEditStrings& lines = stack.Top();
     std::vector<int32_t> logPositions;   // character starts spread over the line
     std::vector<int32_t> physPositions;  // columns spread over the line
 
@@ -40,8 +43,6 @@ struct Fixture {
         const size_t bytes = LineBytes();
         lines.Add(MixedLine(bytes, 'a'));
         lines.Add(MixedLine(bytes, 'b'));
-        lines.SetTabWidth(4);
-        lines.SetWideCjk(true);
         const std::string line = lines.Strings(0);
         for (int32_t p = 1; p <= static_cast<int32_t>(line.size()); p += 37)
             logPositions.push_back(vor::Utf8BytePosAdjustToChar(line, p, 0));

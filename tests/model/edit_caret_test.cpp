@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "text/vector_lines.h"
+#include "text/view_stack.h"
 
 namespace vor {
 namespace {
@@ -17,9 +18,6 @@ using test::TVectorLines;
 class CaretTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        lines.SetTabWidth(8);
-        lines.SetWideCjk(true);
-        lines.SetRtlHebrew(true);
         caret = std::make_unique<TVorEditCaret>();
         caret->SetLines(&lines);
         caret->AddChangeHandler(TVorNotifyEvent(this, &tag, [this](TVorObject* sender) {
@@ -34,7 +32,10 @@ protected:
     // (byte column, offset, physical column) of the caret.
     std::vector<int32_t> Where() { return {caret->BytePos(), caret->BytePosOffset(), caret->CharPos()}; }
 
-    TVectorLines lines;
+    // The editor's real view stack measures: tabs of 8, wide CJK, Hebrew
+    // right to left.
+    test::TViewStack stack{false, 8};
+    TVorEditStrings& lines = stack.Top();
     std::unique_ptr<TVorEditCaret> caret;
     std::vector<TPoint> notified;  // the old position each notification reported
     char tag = 0;
@@ -331,7 +332,11 @@ TEST_F(CaretTest, FollowsEditsBeforeAtAndAfterIt) {
 }
 
 TEST_F(CaretTest, DestroyedCaretLeavesNoHandlerBehind) {
-    SetText({"abc", "def"});
+    // Counts handlers: on the test line list.
+    TVectorLines lines;
+    lines.Add("abc");
+    lines.Add("def");
+    caret->SetLines(&lines);
     auto other = std::make_unique<TVorEditCaret>();
     other->SetLines(&lines);
     other->IncFollowEdits();
@@ -354,7 +359,7 @@ TEST_F(CaretTest, DestroyedCaretLeavesNoHandlerBehind) {
     caret->SetLines(&second);
     EXPECT_EQ(lines.HandlerCount(nrLineEdit), 0);
     EXPECT_EQ(second.HandlerCount(nrLineEdit), 1);
-    caret->SetLines(&lines);
+    caret->SetLines(&stack.Top());
 }
 
 TEST_F(CaretTest, InvalidatedCaretTakesTheNextSet) {

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "text/vector_lines.h"
+#include "text/view_stack.h"
 
 namespace vor {
 namespace {
@@ -19,8 +21,7 @@ using Lines = std::vector<std::string>;
 class SelectionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        lines.SetTabWidth(8);
-        lines.SetWideCjk(true);
+        for (int32_t r = 0; r < kNotifyReasonCount; ++r) baseline_[static_cast<size_t>(r)] = StoreHandlers(r);
         caret = std::make_unique<TVorEditCaret>();
         caret->SetLines(&lines);
         caret->IncFollowEdits();
@@ -53,7 +54,25 @@ protected:
         sel->Unlock();
     }
 
-    TVectorLines lines;
+    // Handlers of a reason registered with the store beyond those of the
+    // view layers.
+    int32_t HandlerCount(TVorEditNotifyReason reason) {
+        return StoreHandlers(ReasonIndex(reason)) - baseline_[static_cast<size_t>(ReasonIndex(reason))];
+    }
+    int32_t StoreHandlers(int32_t r) {
+        const TVorEditNotifyReason reason = NotifyReasonFromInt(r);
+        switch (HandlerKindOfReason(reason)) {
+            case 0: return stack.store.RangeHandlers(reason).Count();
+            case 1: return stack.store.LinesModifiedHandlers().Count();
+            case 2: return stack.store.LineEditHandlers().Count();
+            default: return stack.store.NotifyHandlers(reason).Count();
+        }
+    }
+
+    // The editor's real view stack measures: tabs of 8, wide CJK.
+    test::TViewStack stack{false, 8};
+    TVorEditStrings& lines = stack.Top();
+    std::array<int32_t, kNotifyReasonCount> baseline_{};
     std::unique_ptr<TVorEditCaret> caret;
     std::unique_ptr<TVorEditSelection> sel;
     std::vector<TPoint> invalidated;
@@ -237,9 +256,17 @@ TEST_F(SelectionTest, BeforeSetTextHandlersHearModeAndText) {
             EXPECT_EQ(lines.GetString(0), "abcd");  // before anything changed
         }));
     Select(smNormal, {1, 1}, {3, 1});
+    std::vector<int32_t> updates;
+    char tagBegin = 0;
+    char tagEnd = 0;
+    stack.store.AddGenericHandler(nrUpdateBegin,
+                                  TNotifyEvent(this, &tagBegin, [&](TVorObject*) { updates.push_back(1); }));
+    stack.store.AddGenericHandler(nrUpdateEnd,
+                                  TNotifyEvent(this, &tagEnd, [&](TVorObject*) { updates.push_back(-1); }));
     sel->SetSelTextPrimitive(smLine, "q", false, false);
     EXPECT_EQ(heard, (std::vector<std::string>{"B", "A1q"}));
-    EXPECT_EQ(lines.UpdateStateLog, (std::vector<int32_t>{1, -1}));  // one update bracket
+    EXPECT_EQ(updates, (std::vector<int32_t>{1, -1}));  // one update bracket
+    stack.store.RemoveHandlers(this);
 }
 
 struct LockKindCase {
@@ -372,11 +399,11 @@ TEST_F(SelectionTest, DestroyedSelectionAndCaretLeaveNoHandlers) {
     SetText({"abc", "def"});
     Select(smNormal, {1, 1}, {2, 2});
     EXPECT_EQ(sel->ViewedFirstLineCharPos(), (TPoint{1, 1}));
-    EXPECT_EQ(lines.HandlerCount(nrLineEdit), 2);  // caret and selection
+    EXPECT_EQ(HandlerCount(nrLineEdit), 2);  // caret and selection
     sel.reset();
-    EXPECT_EQ(lines.HandlerCount(nrLineEdit), 1);
-    EXPECT_EQ(lines.HandlerCount(nrLineChange), 0);
-    EXPECT_EQ(lines.HandlerCount(nrViewMappingChanged), 0);
+    EXPECT_EQ(HandlerCount(nrLineEdit), 1);
+    EXPECT_EQ(HandlerCount(nrLineChange), 0);
+    EXPECT_EQ(HandlerCount(nrViewMappingChanged), 0);
     // Neither the lines nor the caret reach the freed selection.
     lines.EditInsert(1, 1, "xx");
     lines.EditLineBreak(2, 1);
@@ -388,7 +415,7 @@ TEST_F(SelectionTest, DestroyedSelectionAndCaretLeaveNoHandlers) {
     other.SetCaret(caret.get());
     caret.reset();
     EXPECT_EQ(other.Caret(), nullptr);
-    EXPECT_EQ(lines.HandlerCount(nrLineEdit), 1);
+    EXPECT_EQ(HandlerCount(nrLineEdit), 1);
     other.CollapseToCaret();
     lines.EditInsert(1, 1, "yy");
 }
