@@ -288,9 +288,16 @@ void TVorCustomExporter::ExportRange(TVorStrings* lines, TPoint start, TPoint st
     }
     {
         const TAttachGuard attached(*highlighter_, *store);
-        highlighter_->SetCurrentLines(store);
-        highlighter_->ScanRanges();
-        ExportLines(start, stop);
+        try {
+            highlighter_->SetCurrentLines(store);
+            highlighter_->ScanRanges();
+            ExportLines(start, stop);
+        } catch (...) {
+            // A failed export leaves no half-written document to be saved.
+            buffer_.clear();
+            position_ = 0;
+            throw;
+        }
     }
 }
 
