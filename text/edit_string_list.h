@@ -21,6 +21,8 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -214,13 +216,16 @@ public:
     int32_t DoBytePosAddChars(std::string_view line, int32_t logPos, int32_t charCount, uint32_t flags) override;
     bool DoBytePosIsAtChar(std::string_view line, int32_t logPos, uint32_t flags) override;
     int32_t DoBytePosAdjustToChar(std::string_view line, int32_t logPos, uint32_t flags) override;
-    void EditInsert(int32_t logX, int32_t logY, const std::string& text) override;
-    std::string EditDelete(int32_t logX, int32_t logY, int32_t byteLen) override;
-    std::string EditReplace(int32_t logX, int32_t logY, int32_t byteLen, const std::string& text) override;
-    void EditLineBreak(int32_t logX, int32_t logY) override;
-    void EditLineJoin(int32_t logY, const std::string& fillText) override;
-    void EditLinesInsert(int32_t logY, int32_t numLines, const std::string& text) override;
-    void EditLinesDelete(int32_t logY, int32_t numLines) override;
+    // Edit operations (lineNo and bytePos 1-based). Each goes through
+    // RunEdit: the text is changed completely and the undo items recorded
+    // before any handler runs.
+    void EditInsert(int32_t bytePos, int32_t lineNo, const std::string& text) override;
+    std::string EditDelete(int32_t bytePos, int32_t lineNo, int32_t byteLen) override;
+    std::string EditReplace(int32_t bytePos, int32_t lineNo, int32_t byteLen, const std::string& text) override;
+    void EditLineBreak(int32_t bytePos, int32_t lineNo) override;
+    void EditLineJoin(int32_t lineNo, const std::string& fillText) override;
+    void EditLinesInsert(int32_t lineNo, int32_t numLines, const std::string& text) override;
+    void EditLinesDelete(int32_t lineNo, int32_t numLines) override;
     void EditUndo(TVorEditUndoItem* item) override;
     void EditRedo(TVorEditUndoItem* item) override;
 
@@ -230,7 +235,7 @@ public:
     void RemoveHandlers(const void* owner) override;
 
     // The undo of inserted lines: deletes them without recording their texts.
-    void UndoEditLinesDelete(int32_t logY, int32_t numLines);
+    void UndoEditLinesDelete(int32_t lineNo, int32_t numLines);
     // Sends a held-back nrLineCount (the editor control calls it directly).
     void SendCachedNotify();
 
@@ -269,8 +274,41 @@ private:
     void Grow();
     void SendLinesModified(TVorEditStrings* sender, int32_t first, int32_t newCount, int32_t oldCount);
     void SendCollectedRange();
-    void MarkModified(int32_t first, int32_t last);
-    void EnsureFirstLine(int32_t logY);
+    void MarkModified(int32_t firstLineNo, int32_t lastLineNo);
+    void EnsureFirstLine(int32_t lineNo);
+    void CheckLineNo(int32_t lineNo) const;
+    void CheckLineRun(int32_t lineNo, int32_t numLines) const;
+
+    // The gateway through which the text changes (see the .cpp): ChangeLines
+    // holds handlers and storage hooks while `change` runs and calls them
+    // afterwards; RunEdit adds the edit-action counter and the undo block of
+    // an edit operation.
+    struct THeldCall {
+        std::function<void()> call;
+        bool endUpdateGuard;  // sent while the end-update guard was set
+    };
+    template <class F>
+    void HoldCall(F&& call);
+    template <class F>
+    auto ChangeLines(F&& change);
+    void EndHold(std::exception_ptr changeFailure);
+    template <class F>
+    void ChangeInBracket(F&& body);
+    template <class F>
+    auto InUndoBlock(F& change);
+    template <class F>
+    auto RunEdit(F&& change);
+    // The nrLineEdit of an edit operation, sent by RunEdit once the
+    // operation's undo block is closed.
+    struct TPendingLineEdit {
+        int32_t lineNo;
+        int32_t lineBreakCount;
+        int32_t bytePos;
+        int32_t count;
+        std::string text;
+    };
+    void NotifyLineEdit(int32_t lineNo, int32_t lineBreakCount, int32_t bytePos, int32_t count, std::string text);
+    void SendPendingLineEdits();
     void AddUndo(std::unique_ptr<TVorEditUndoItem> item);
     // Begins or ends an undo (or redo) run: `replaying` is its flag, items
     // come from `replayed` and their opposites go to `recorded`.
@@ -291,6 +329,9 @@ private:
     int32_t modifiedNewCount_ = 0;
     int32_t modifiedOldCount_ = 0;
     int32_t editActionCount_ = 0;
+    int32_t holdCount_ = 0;
+    std::vector<THeldCall> heldCalls_;
+    std::vector<TPendingLineEdit> pendingLineEdits_;
     std::array<int32_t, kNotifyReasonCount> ignoreCounts_{};
     int32_t longestLineIndex_ = -1;
     std::unique_ptr<TVorEditUndoList> redoList_;

@@ -166,14 +166,28 @@ void TVorEditStrings::SetText(const std::string& text) {
         Clear();
         return;
     }
-    TVorStringsUpdateGuard guard(*this);
     TVorStringList lines(SplitTextIntoLines(text));
-    Clear();
-    AddStrings(lines);
+    RunInUpdate(*this, [&] {
+        Clear();
+        AddStrings(lines);
+    });
 }
 
 void TVorEditStrings::BeginUpdate(TVorObject* sender) {
-    if (senderUpdateCount_ == 0) SetUpdateState(true, sender);
+    if (senderUpdateCount_ == 0) {
+        try {
+            SetUpdateState(true, sender);
+        } catch (...) {
+            // Handlers may have been told that an update began: tell them it
+            // ended, and leave the bracket closed.
+            try {
+                SetUpdateState(false, sender);
+            } catch (...) {
+                // the first failure is the one to report
+            }
+            throw;
+        }
+    }
     ++senderUpdateCount_;
 }
 

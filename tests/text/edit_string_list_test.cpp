@@ -382,8 +382,10 @@ TEST_F(LineStoreTest, InsideOneUpdate) {
          {"r0(2,2)", "r2(2,2,0)"}},
         {"deletion reaching past held insertion", [&] { lines.InsertLines(2, 2); lines.DeleteLines(3, 2); },
          {"r0(2,2)", "r0(3,-2)", "r2(2,1,1)"}},
+        // one undo step for the insertion and its mark (the operation's own
+        // undo block), recorded before the line edit is reported
         {"held count flushed by line edit", [&] { lines.Add("e"); lines.EditInsert(1, 1, "q"); },
-         {"r0(10,1)", "r1(0,1)", "r7", "r7", "r5(1,1,1,0,q)", "r2(0,11,10)"}},
+         {"r0(10,1)", "r1(0,1)", "r7", "r5(1,1,1,0,q)", "r2(0,11,10)"}},
         {"clear", [&] { lines.Clear(); }, {"r0(0,-10)", "r2(0,0,10)", "r6", "r2(0,0,10)"}},
     };
     TTestEditor editor(lines);
