@@ -26,6 +26,8 @@ public:
         if (!error_) error_ = std::move(error);
     }
     bool Failed() const noexcept { return static_cast<bool>(error_); }
+    // Hands the kept exception over (null when none) and keeps nothing.
+    std::exception_ptr Take() noexcept { return std::exchange(error_, nullptr); }
     // Throws the kept exception, if any.
     void Rethrow() {
         if (error_) std::rethrow_exception(std::exchange(error_, nullptr));

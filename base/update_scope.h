@@ -5,29 +5,36 @@
 
 namespace vor {
 
-// Runs body between target.BeginUpdate() and target.EndUpdate(); the update
-// is left in both outcomes, and when body throws, its exception is the one
-// that reaches the caller. (A destructor cannot do this: EndUpdate notifies,
-// and a notification may throw.) An EndUpdate that throws is not repeated:
-// it lowers its counter before it notifies.
-template <class T, class F>
-inline void RunInUpdate(T& target, F&& body) {
-    target.BeginUpdate();
+// Runs body between open() and close(); close() runs in both outcomes, and
+// when body throws, its exception is the one that reaches the caller. A
+// close that throws is not repeated: closers lower their counter before they
+// notify. (A destructor cannot do this: closing notifies, and a notification
+// may throw.) When open() throws, neither body nor close() runs: an opener
+// that notifies leaves nothing open when it fails.
+template <class Open, class Close, class F>
+inline void RunBracketed(Open&& open, Close&& close, F&& body) {
+    std::forward<Open>(open)();
     bool closing = false;
     try {
         std::forward<F>(body)();
         closing = true;
-        target.EndUpdate();
+        close();
     } catch (...) {
         if (!closing) {
             try {
-                target.EndUpdate();
+                close();
             } catch (...) {
                 // the body's exception is the one to report
             }
         }
         throw;
     }
+}
+
+// Runs body between target.BeginUpdate() and target.EndUpdate().
+template <class T, class F>
+inline void RunInUpdate(T& target, F&& body) {
+    RunBracketed([&] { target.BeginUpdate(); }, [&] { target.EndUpdate(); }, std::forward<F>(body));
 }
 
 }  // namespace vor

@@ -6,6 +6,7 @@
 
 #include "base/debug_log.h"
 #include "base/range_error.h"
+#include "base/update_scope.h"
 #include "model/lines_handlers.h"
 
 namespace vor {
@@ -73,26 +74,6 @@ void AppendPadded(std::string& out, const char* chars, int32_t len, int32_t from
     const int32_t padFrom = std::max(from, len + 1);
     if (to > padFrom) out.append(static_cast<size_t>(to - padFrom), ' ');
 }
-
-class TSelectionTextGuard {
-public:
-    TSelectionTextGuard(TVorEditStrings* lines, TVorObject* sender, bool& settingText)
-        : lines_(lines), sender_(sender), settingText_(settingText) {
-        settingText_ = true;
-        if (lines_ != nullptr) lines_->BeginUpdate(sender_);
-    }
-    ~TSelectionTextGuard() {
-        if (lines_ != nullptr) lines_->EndUpdate(sender_);
-        settingText_ = false;
-    }
-    TSelectionTextGuard(const TSelectionTextGuard&) = delete;
-    TSelectionTextGuard& operator=(const TSelectionTextGuard&) = delete;
-
-private:
-    TVorEditStrings* lines_;
-    TVorObject* sender_;
-    bool& settingText_;
-};
 
 }  // namespace
 
@@ -639,37 +620,58 @@ void TVorEditSelection::SetSelTextPrimitive(TVorSelectionMode pasteMode, const s
     beforeSetSelText_.CallBeforeSetSelTextHandlers(this, pasteMode, text);
     sticky_ = false;
     if (lines_ == nullptr) return;
-    TSelectionTextGuard guard(lines_, this, settingText_);
-    TPoint f = FirstLineBytePos();
-    TPoint l = LastLineBytePos();
-    internalCaret_->Invalidate();
-    size_t textPos = 0;
-    if (SelAvail()) {
-        if (activeSelectionMode_ == smLine) {
-            f.x = 1;
-            if (l.y < lines_->GetCount())
-                l = TPoint{1, l.y + 1};
-            else
-                l = TPoint{LineLength(l.y) + 1, l.y};
-        }
-        DeleteSelected(f, l, pasteMode, text, replace, textPos);
-        SetStartLineBytePos(f);
-        if (caret_ != nullptr) caret_->SetLineCharPos(internalCaret_->LineCharPos());
-    } else if (caret_ != nullptr) {
-        CollapseToCaret();
-    }
-    internalCaret_->Invalidate();
-    internalCaret_->SetLineBytePos(start_);
-    if (textPos < text.size()) {
-        InsertText(text, textPos, pasteMode);
-        if (keepTextSelected) {
-            SetEndLineBytePos(internalCaret_->LineBytePos());
-            if (pasteMode != smCurrent) activeSelectionMode_ = pasteMode;
-        } else {
-            SetStartLineBytePos(internalCaret_->LineBytePos());
-        }
-    }
-    if (caret_ != nullptr) caret_->SetLineCharPos(internalCaret_->LineCharPos());
+    // The lines' update and the flag end in both outcomes.
+    RunBracketed(
+        [&] {
+            settingText_ = true;
+            try {
+                lines_->BeginUpdate(this);
+            } catch (...) {
+                settingText_ = false;
+                throw;
+            }
+        },
+        [&] {
+            try {
+                lines_->EndUpdate(this);
+            } catch (...) {
+                settingText_ = false;
+                throw;
+            }
+            settingText_ = false;
+        },
+        [&] {
+            TPoint f = FirstLineBytePos();
+            TPoint l = LastLineBytePos();
+            internalCaret_->Invalidate();
+            size_t textPos = 0;
+            if (SelAvail()) {
+                if (activeSelectionMode_ == smLine) {
+                    f.x = 1;
+                    if (l.y < lines_->GetCount())
+                        l = TPoint{1, l.y + 1};
+                    else
+                        l = TPoint{LineLength(l.y) + 1, l.y};
+                }
+                DeleteSelected(f, l, pasteMode, text, replace, textPos);
+                SetStartLineBytePos(f);
+                if (caret_ != nullptr) caret_->SetLineCharPos(internalCaret_->LineCharPos());
+            } else if (caret_ != nullptr) {
+                CollapseToCaret();
+            }
+            internalCaret_->Invalidate();
+            internalCaret_->SetLineBytePos(start_);
+            if (textPos < text.size()) {
+                InsertText(text, textPos, pasteMode);
+                if (keepTextSelected) {
+                    SetEndLineBytePos(internalCaret_->LineBytePos());
+                    if (pasteMode != smCurrent) activeSelectionMode_ = pasteMode;
+                } else {
+                    SetStartLineBytePos(internalCaret_->LineBytePos());
+                }
+            }
+            if (caret_ != nullptr) caret_->SetLineCharPos(internalCaret_->LineCharPos());
+        });
 }
 
 void TVorEditSelection::DeleteSelected(TPoint& f, TPoint l, TVorSelectionMode pasteMode, const std::string& text,

@@ -566,8 +566,8 @@ TLineRangeNotificationList& TVorEditStringList::RangeHandlers(TVorEditNotifyReas
 }
 
 TVorNotifyEventList& TVorEditStringList::NotifyHandlers(TVorEditNotifyReason reason) {
-    const int32_t i = ReasonIndex(reason) - ReasonIndex(nrCleared);
-    if (i < 0 || i >= static_cast<int32_t>(notifyHandlers_.size())) throw EVorEditError("Invalid");
+    const int32_t i = ReasonIndex(reason) - ReasonIndex(kFirstNotifyListReason);
+    if (i < 0 || i >= kNotifyListCount) throw EVorEditError("Invalid");
     return notifyHandlers_[static_cast<size_t>(i)];
 }
 
@@ -585,10 +585,10 @@ void TVorEditStringList::RemoveHandlers(const void* owner) {
     for (int32_t r = 0; r < kNotifyReasonCount; ++r) {
         const TVorEditNotifyReason reason = NotifyReasonFromInt(r);
         switch (HandlerKindOfReason(reason)) {
-            case 0: RangeHandlers(reason).RemoveAllMethodsOfObject(owner); break;
-            case 1: modifiedHandlers_.RemoveAllMethodsOfObject(owner); break;
-            case 2: editHandlers_.RemoveAllMethodsOfObject(owner); break;
-            default: NotifyHandlers(reason).RemoveAllMethodsOfObject(owner); break;
+            case hkLineRange: RangeHandlers(reason).RemoveAllMethodsOfObject(owner); break;
+            case hkLinesModified: modifiedHandlers_.RemoveAllMethodsOfObject(owner); break;
+            case hkLineEdit: editHandlers_.RemoveAllMethodsOfObject(owner); break;
+            case hkNotify: NotifyHandlers(reason).RemoveAllMethodsOfObject(owner); break;
         }
     }
 }
@@ -620,6 +620,10 @@ void TVorEditStringList::SetUpdateState(bool updating, TVorObject* sender) {
     // Each notification goes out even when a handler of an earlier one
     // throws; the first exception passes on at the end, with the state
     // already that of a begun or ended update.
+    //
+    // The begin never fails because of a handler: what is changed inside
+    // the update must still be made and reported. A handler's exception at
+    // the begin is kept and passed on by the end of the same update.
     TVorFirstError failure;
     if (updating) {
         failure.Run([&] { SendSimpleNotification(nrBeforeUpdateBegin, sender); });
@@ -629,7 +633,10 @@ void TVorEditStringList::SetUpdateState(bool updating, TVorObject* sender) {
         modifiedStart_ = -1;
         modifiedNewCount_ = 0;
         modifiedOldCount_ = 0;
+        if (!beginFailure_) beginFailure_ = failure.Take();
+        return;
     } else {
+        failure.Keep(std::exchange(beginFailure_, nullptr));
         failure.Run([&] { SendCachedNotify(); });
         failure.Run([&] { SendCollectedRange(); });
         // Reported once: an EndUpdate without a begin, or a later nrCleared

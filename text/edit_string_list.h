@@ -317,10 +317,16 @@ private:
     std::unique_ptr<TVorEditStringMemory> lines_;
     std::unique_ptr<TVorDisplayBuffer> displayView_;
     std::vector<TVorObject*> attachedEditors_;
-    std::array<TLineRangeNotificationList, 4> rangeHandlers_;  // reasons 0, 1, 3, 4
+    // One handler list per reason: the line-range reasons in the order
+    // nrLineCount, nrLineChange, nrHighlightChanged, nrViewMappingChanged;
+    // the notify reasons indexed from kFirstNotifyListReason.
+    static constexpr int32_t kRangeListCount = 4;
+    static constexpr TVorEditNotifyReason kFirstNotifyListReason = nrCleared;
+    static constexpr int32_t kNotifyListCount = ReasonIndex(nrUndoRedoEnd) - ReasonIndex(nrCleared) + 1;
+    std::array<TLineRangeNotificationList, kRangeListCount> rangeHandlers_;
     TLinesModifiedNotificationList modifiedHandlers_;
     TLineEditNotificationList editHandlers_;
-    std::array<TVorNotifyEventList, 15> notifyHandlers_;  // reasons 6 .. 20
+    std::array<TVorNotifyEventList, kNotifyListCount> notifyHandlers_;
     bool cachedFlag_ = false;
     int32_t cachedStart_ = 0;
     int32_t cachedCount_ = 0;
@@ -339,6 +345,9 @@ private:
     bool isUndoing_ = false;
     bool isRedoing_ = false;
     bool endUpdateGuard_ = false;
+    // A handler's failure at the begin of the current update, passed on at
+    // its end.
+    std::exception_ptr beginFailure_;
     bool isUtf8_ = true;
     bool modified_ = false;
     // The unmodified state was dropped with the redo list: no undo or redo

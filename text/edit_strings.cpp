@@ -13,11 +13,6 @@ namespace {
 // line has, so that a later conversion of a real line measures anew.
 constexpr int32_t kScratchLineKey = -9;
 
-constexpr int32_t kKindLineRange = 0;
-constexpr int32_t kKindLinesModified = 1;
-constexpr int32_t kKindLineEdit = 2;
-constexpr int32_t kKindNotify = 3;
-
 }  // namespace
 
 TVorEditNotifyReason NotifyReasonFromInt(int32_t value) {
@@ -25,26 +20,26 @@ TVorEditNotifyReason NotifyReasonFromInt(int32_t value) {
     return static_cast<TVorEditNotifyReason>(value);
 }
 
-int32_t HandlerKindOfReason(TVorEditNotifyReason reason) {
+TVorHandlerKind HandlerKindOfReason(TVorEditNotifyReason reason) {
     switch (reason) {
         case nrLineCount:
         case nrLineChange:
         case nrHighlightChanged:
         case nrViewMappingChanged:
-            return kKindLineRange;
+            return hkLineRange;
         case nrLinesModified:
-            return kKindLinesModified;
+            return hkLinesModified;
         case nrLineEdit:
-            return kKindLineEdit;
+            return hkLineEdit;
         default:
             break;
     }
     CheckIndex(ReasonIndex(reason), kNotifyReasonCount);
-    return kKindNotify;
+    return hkNotify;
 }
 
 bool HandlerFitsReason(TVorEditNotifyReason reason, const TVorGenericHandler& handler) {
-    return static_cast<int32_t>(handler.index()) == HandlerKindOfReason(reason);
+    return handler.index() == static_cast<size_t>(HandlerKindOfReason(reason));
 }
 
 void CheckHandlerFitsReason(TVorEditNotifyReason reason, const TVorGenericHandler& handler) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -73,8 +74,26 @@ using TNotifyEvent = TVorNotifyEvent;
 // A handler of any of the four kinds, as the generic registration takes it.
 using TVorGenericHandler = std::variant<TLineRangeEvent, TLinesModifiedEvent, TLineEditEvent, TNotifyEvent>;
 
-// The variant index of the handler kind that the list of `reason` holds.
-int32_t HandlerKindOfReason(TVorEditNotifyReason reason);
+// The kinds of handler lists; each value is the kind's index in
+// TVorGenericHandler.
+enum class TVorHandlerKind : uint8_t {
+    hkLineRange = 0,      // TLineRangeEvent: reasons 0, 1, 3, 4
+    hkLinesModified = 1,  // TLinesModifiedEvent: reason 2
+    hkLineEdit = 2,       // TLineEditEvent: reason 5
+    hkNotify = 3,         // TNotifyEvent: reasons 6 to 20
+};
+using enum TVorHandlerKind;
+static_assert(std::is_same_v<std::variant_alternative_t<static_cast<size_t>(hkLineRange), TVorGenericHandler>,
+                             TLineRangeEvent> &&
+              std::is_same_v<std::variant_alternative_t<static_cast<size_t>(hkLinesModified), TVorGenericHandler>,
+                             TLinesModifiedEvent> &&
+              std::is_same_v<std::variant_alternative_t<static_cast<size_t>(hkLineEdit), TVorGenericHandler>,
+                             TLineEditEvent> &&
+              std::is_same_v<std::variant_alternative_t<static_cast<size_t>(hkNotify), TVorGenericHandler>,
+                             TNotifyEvent>);
+
+// The kind of handler that the list of `reason` holds.
+TVorHandlerKind HandlerKindOfReason(TVorEditNotifyReason reason);
 bool HandlerFitsReason(TVorEditNotifyReason reason, const TVorGenericHandler& handler);
 // Throws EVorEditError when the handler's kind is not that of the reason.
 void CheckHandlerFitsReason(TVorEditNotifyReason reason, const TVorGenericHandler& handler);

@@ -46,14 +46,13 @@ bool PerformStep(TVorEditStrings& lines, const TVorUndoRedoHooks& hooks, bool un
         if (wasAtSaved) source.MarkTopAsSaved();
     };
 
-    // A failing begin of the editor's update has closed that update again.
-    try {
-        Increase(hooks);
-    } catch (...) {
-        restoreGroup();
-        throw;
-    }
     TVorFirstError handlerFailure;  // handlers that threw; the step goes on
+    // A failing begin of the editor's update leaves no update open.
+    bool updateRaised = false;
+    handlerFailure.Run([&] {
+        Increase(hooks);
+        updateRaised = true;
+    });
     std::exception_ptr itemFailure;  // an item that changed nothing; the step stops
     const auto setFlag = [&](bool value) {
         if (undo)
@@ -65,18 +64,22 @@ bool PerformStep(TVorEditStrings& lines, const TVorUndoRedoHooks& hooks, bool un
     handlerFailure.Run([&] { setFlag(true); });
 
     if (group->Count() > 0) {
-        bool blockOpen = false;
+        // A block that cannot be opened (its caret provider failed) stops
+        // the step before anything changed.
         try {
             target.SetOnNeedCaretUndo(hooks.NeedCaretUndo);
             target.BeginBlock();
-            blockOpen = true;
-            Increase(hooks);
         } catch (...) {
             itemFailure = std::current_exception();
         }
+        bool blockUpdateRaised = false;
+        if (!itemFailure)
+            handlerFailure.Run([&] {
+                Increase(hooks);
+                blockUpdateRaised = true;
+            });
         if (itemFailure) {
             restoreGroup();
-            if (blockOpen) handlerFailure.Run([&] { target.EndBlock(); });
         } else {
             target.OpenGroup().SetReason(group->Reason());
             if (undo)
@@ -115,14 +118,17 @@ bool PerformStep(TVorEditStrings& lines, const TVorUndoRedoHooks& hooks, bool un
                 }
             }
             if (undo) source.Unlock();
-            handlerFailure.Run([&] { InternalEndUndoBlock(target, hooks); });
+            if (blockUpdateRaised)
+                handlerFailure.Run([&] { InternalEndUndoBlock(target, hooks); });
+            else
+                handlerFailure.Run([&] { target.EndBlock(); });
             // A redo that added nothing to the undo list must not leave it
             // believing that the next edit comes from a redo.
             if (!undo) target.SetIsInsideRedo(false);
         }
     }
     handlerFailure.Run([&] { setFlag(false); });
-    handlerFailure.Run([&] { Decrease(hooks); });
+    if (updateRaised) handlerFailure.Run([&] { Decrease(hooks); });
     if (itemFailure) std::rethrow_exception(itemFailure);
     group.reset();
     if (source.IsTopMarkedAsUnmodified()) target.MarkTopAsUnmodified();
