@@ -376,6 +376,28 @@ void TVorEditCaret::SetLines(TVorEditStrings* lines) {
 
 int32_t TVorEditCaret::MaxColumn() const { return onGetMaxColumn_ ? onGetMaxColumn_() : kMaxInt; }
 
+void TVorEditCaret::LimitPastEolToMaxColumn(int32_t lineIndex, int32_t lineEnd, int32_t& physX, int32_t& byteX,
+                                            uint32_t& flags) {
+    const int32_t maxCol = MaxColumn();
+    if (physX <= maxCol) return;
+    TVorLogicalPhysicalConvertor& conv = lines_->ColumnConvertor();
+    int32_t offset = 0;
+    const int32_t endPhysX = conv.LogicalToPhysical(lineIndex, lineEnd, offset, 2, 0);
+    if (maxCol >= endPhysX) {
+        // Past the line end every cell is one byte.
+        LimitToColumn(maxCol, physX, byteX, flags);
+        return;
+    }
+    // The limit lies inside the text, where cells are not bytes: the caret
+    // goes to the start of the character under the limit (never inside a
+    // multi-byte character).
+    offset = 0;
+    byteX = conv.PhysicalToLogical(lineIndex, std::max(maxCol, 1), offset, 2, lpfRoundToStart);
+    offset = 0;
+    physX = conv.LogicalToPhysical(lineIndex, byteX, offset, 2, 0);
+    flags &= ~cpfKeepForms;
+}
+
 uint32_t TVorEditCaret::RoundingFlag() const { return adjustLockCount_ > 0 ? lpfRoundToEnd : lpfRoundToStart; }
 
 bool TVorEditCaret::IsTabAt(const std::string& text, int32_t byteX) const {
@@ -543,7 +565,7 @@ void TVorEditCaret::DoSetLineCharPos(int32_t line, int32_t physX, uint32_t flags
         const int32_t lineEnd = CheckedNarrow<int32_t>(text.size() + 1);
         if (byteX > lineEnd) {
             if (PastEolAllowed()) {
-                LimitToColumn(MaxColumn(), physX, byteX, flags);
+                LimitPastEolToMaxColumn(line - 1, lineEnd, physX, byteX, flags);
             } else {
                 physX = SubClamped(physX, static_cast<int64_t>(byteX) - lineEnd);
                 byteX = lineEnd;
@@ -593,7 +615,7 @@ void TVorEditCaret::DoSetLineBytePos(int32_t line, int32_t byteX, int32_t offset
         TVorLogicalPhysicalConvertor& conv = lines_->ColumnConvertor();
         int32_t physX = conv.LogicalToPhysical(line - 1, byteX, offset, 2, RoundingFlag());
         byteX = conv.AdjustedByteColumn();
-        if (byteX > lineEnd) LimitToColumn(MaxColumn(), physX, byteX, flags);
+        if (byteX > lineEnd) LimitPastEolToMaxColumn(line - 1, lineEnd, physX, byteX, flags);
         if (byteX < 1) {
             byteX = 1;
             flags &= ~cpfKeepForms;
@@ -642,9 +664,12 @@ void TVorEditCaret::DoSetViewedPos(int32_t viewLine, int32_t viewX, uint32_t fla
                 }
             }
         }
-        if (info.ByteCol > info.LineEndByteCol) {
-            int64_t d = PastEolAllowed() ? std::max<int64_t>(0, static_cast<int64_t>(info.TextPhysCol) - MaxColumn())
-                                         : static_cast<int64_t>(info.ByteCol) - info.LineEndByteCol;
+        if (info.ByteCol > info.LineEndByteCol && PastEolAllowed()) {
+            const int32_t textPhysX = info.TextPhysCol;
+            LimitPastEolToMaxColumn(info.ByteLine - 1, info.LineEndByteCol, info.TextPhysCol, info.ByteCol, flags);
+            info.ViewPhysCol = SubClamped(info.ViewPhysCol, static_cast<int64_t>(textPhysX) - info.TextPhysCol);
+        } else if (info.ByteCol > info.LineEndByteCol) {
+            const int64_t d = static_cast<int64_t>(info.ByteCol) - info.LineEndByteCol;
             if (d > 0) {
                 info.ViewPhysCol = SubClamped(info.ViewPhysCol, d);
                 info.ByteCol = SubClamped(info.ByteCol, d);

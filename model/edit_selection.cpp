@@ -124,6 +124,8 @@ void TVorEditSelection::AssignFrom(TVorEditSelection& source) {
     persistent_ = source.persistent_;
     leftEdge_ = source.leftEdge_;
     rightEdge_ = source.rightEdge_;
+    edgesTextStamp_ = source.edgesTextStamp_;
+    edgesViewStamp_ = source.edgesViewStamp_;
     storedEnd_ = source.storedEnd_;
     DropViewCache();
 }
@@ -198,7 +200,12 @@ int32_t TVorEditSelection::ByteColumnOfPhysical(int32_t physX, int32_t line) {
 }
 
 void TVorEditSelection::ColumnEdges(int32_t& left, int32_t& right) {
+    const int64_t textStamp = lines_ != nullptr ? lines_->GetTextChangeStamp() : 0;
+    const int64_t viewStamp = lines_ != nullptr ? lines_->GetViewChangeStamp() : 0;
+    if (textStamp != edgesTextStamp_ || viewStamp != edgesViewStamp_) leftEdge_ = rightEdge_ = -1;
     if (leftEdge_ < 0 || rightEdge_ < 0) {
+        edgesTextStamp_ = textStamp;
+        edgesViewStamp_ = viewStamp;
         internalCaret_->Invalidate();
         internalCaret_->SetLineBytePos(FirstLineBytePos());
         int32_t a = internalCaret_->CharPos();

@@ -161,8 +161,14 @@ private:
     TPoint lastView_{};
     bool firstViewValid_ = false;
     bool lastViewValid_ = false;
+    // Cached physical edges of a column selection, valid only while the
+    // lines' text and view stamps are those they were computed with: any
+    // change of the lines (also one without a line edit, such as a write
+    // through the Lines facade, or a new tab width) drops them.
     int32_t leftEdge_ = -1;
     int32_t rightEdge_ = -1;
+    int64_t edgesTextStamp_ = 0;
+    int64_t edgesViewStamp_ = 0;
     bool persistent_ = false;
     int32_t selLockCount_ = 0;
     int32_t lockKind1Level_ = 0;

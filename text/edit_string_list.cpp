@@ -108,7 +108,7 @@ TVorObject* TVorEditStringList::AttachedVorEdits(int32_t index) const {
     return attachedEditors_[static_cast<size_t>(index)];
 }
 
-void TVorEditStringList::ListIndexOutOfBounds(int32_t index) {
+void TVorEditStringList::ListIndexOutOfBounds(int64_t index) {
     throw EVorEditStringList("Invalid stringlist index " + std::to_string(index));
 }
 
@@ -892,18 +892,22 @@ void TVorEditStringList::EnsureFirstLine(int32_t lineNo) {
     if (lineNo == 1 && lines_->Count() == 0) EditLinesInsert(1, 1, std::string());
 }
 
+// The 0-based index of a 1-based line number, formed in 64 bits: lineNo - 1
+// overflows for the smallest 32-bit value.
+int64_t TVorEditStringList::IndexOfLineNo(int32_t lineNo) { return static_cast<int64_t>(lineNo) - 1; }
+
 // A line number (1-based) of the edit operations; anything outside the
 // store's lines raises the index error naming the line's index. Checked
-// before lineNo - 1 is formed, which would overflow for the smallest value.
+// before any lineNo - 1 is formed in 32 bits.
 void TVorEditStringList::CheckLineNo(int32_t lineNo) const {
     if (lineNo < 1 || lineNo > lines_->Count())
-        ListIndexOutOfBounds(lineNo < 1 ? -1 : lineNo - 1);
+        ListIndexOutOfBounds(IndexOfLineNo(lineNo));
 }
 
 // A run of numLines lines from lineNo (1-based) that must exist.
 void TVorEditStringList::CheckLineRun(int32_t lineNo, int32_t numLines) const {
     if (lineNo < 1 || static_cast<int64_t>(lineNo) - 1 + numLines > lines_->Count())
-        ListIndexOutOfBounds(lineNo < 1 ? -1 : lineNo - 1);
+        ListIndexOutOfBounds(IndexOfLineNo(lineNo));
 }
 
 // ---------------------------------------------------------------------------
@@ -1014,7 +1018,7 @@ void TVorEditStringList::EditLineBreak(int32_t bytePos, int32_t lineNo) {
 
 void TVorEditStringList::EditLineJoin(int32_t lineNo, const std::string& fillText) {
     // Both lines must exist: nothing is changed or recorded otherwise.
-    if (lineNo < 1 || lineNo >= lines_->Count()) ListIndexOutOfBounds(lineNo < 1 ? -1 : lineNo);
+    if (lineNo < 1 || lineNo >= lines_->Count()) ListIndexOutOfBounds(lineNo < 1 ? IndexOfLineNo(lineNo) : lineNo);
     RunEdit([&] {
         const int32_t upperLength = lines_->LineLength(lineNo - 1);
         if (!fillText.empty()) EditInsert(upperLength + 1, lineNo, fillText);
@@ -1032,7 +1036,7 @@ void TVorEditStringList::EditLinesInsert(int32_t lineNo, int32_t numLines, const
     // count below 1 would tell the handlers of lines that never came).
     if (numLines < 1) return;
     // Lines go in before an existing line or after the last one.
-    if (lineNo < 1 || lineNo > lines_->Count() + 1) ListIndexOutOfBounds(lineNo < 1 ? -1 : lineNo - 1);
+    if (lineNo < 1 || lineNo > static_cast<int64_t>(lines_->Count()) + 1) ListIndexOutOfBounds(IndexOfLineNo(lineNo));
     RunEdit([&] {
         InsertLines(lineNo - 1, numLines);
         AddUndo(std::make_unique<TVorEditUndoTxtLinesIns>(lineNo, numLines));

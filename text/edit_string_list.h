@@ -269,7 +269,8 @@ protected:
     void DoSendSimpleNotification(TVorEditNotifyReason reason, TVorObject* sender) override;
 
 private:
-    [[noreturn]] static void ListIndexOutOfBounds(int32_t index);
+    [[noreturn]] static void ListIndexOutOfBounds(int64_t index);
+    static int64_t IndexOfLineNo(int32_t lineNo);
     void IncTextChangeStamp();
     void Grow();
     void SendLinesModified(TVorEditStrings* sender, int32_t first, int32_t newCount, int32_t oldCount);
