@@ -161,7 +161,7 @@ void TVorEditStrings::SetText(const std::string& text) {
         Clear();
         return;
     }
-    TVorStringList lines(SplitTextIntoLines(text));
+    TVorStringList lines(SplitLinesLfCrAsOneBreak(text));
     RunInUpdate(*this, [&] {
         Clear();
         AddStrings(lines);

@@ -297,8 +297,8 @@ TEST(ThrowingHandlers, PlainWritesCloseTheirBracket) {
         TNotificationRecorder rec;
         rec.Attach(lines);
         lines.SetText("d");
-        EXPECT_EQ(rec.Log.front(), "r13");
-        EXPECT_EQ(rec.Log.back(), "r16");
+        EXPECT_EQ(rec.Log.front(), "nrBeforeUpdateBegin");
+        EXPECT_EQ(rec.Log.back(), "nrAfterUpdateEnd");
         EXPECT_FALSE(lines.IsUpdating());
     }
 }
@@ -314,7 +314,7 @@ TEST(ThrowingHandlers, OtherHandlersOfTheListStillRun) {
     handler.Register(lines, nrLineEdit);
     handler.Armed = true;
     EXPECT_THROW(lines.EditInsert(1, 1, "x"), THandlerFailure);
-    EXPECT_NE(std::find(rec.Log.begin(), rec.Log.end(), "r5(1,1,1,0,x)"), rec.Log.end());
+    EXPECT_NE(std::find(rec.Log.begin(), rec.Log.end(), "nrLineEdit(1,1,1,0,x)"), rec.Log.end());
 }
 
 }  // namespace
