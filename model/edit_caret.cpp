@@ -168,7 +168,7 @@ void TVorEditBaseCaret::ValidatePhysical() {
     if (byteValid_) {
         if (lines_ != nullptr) {
             int32_t offset = byteOffset_;
-            physX_ = lines_->ColumnConvertor().LogicalToPhysical(line_ - 1, byteX_, offset, 2, 0);
+            physX_ = lines_->ColumnConvertor().LogicalToPhysical(line_ - 1, byteX_, offset, ccmDefault, 0);
         } else {
             physX_ = byteX_;
         }
@@ -186,7 +186,7 @@ void TVorEditBaseCaret::ValidateByte() {
     ValidatePhysical();
     int32_t offset = 0;
     if (lines_ != nullptr) {
-        byteX_ = lines_->ColumnConvertor().PhysicalToLogical(line_ - 1, physX_, offset, 2, 0);
+        byteX_ = lines_->ColumnConvertor().PhysicalToLogical(line_ - 1, physX_, offset, ccmDefault, 0);
     } else {
         byteX_ = physX_;
     }
@@ -382,7 +382,7 @@ void TVorEditCaret::LimitPastEolToMaxColumn(int32_t lineIndex, int32_t lineEnd, 
     if (physX <= maxCol) return;
     TVorLogicalPhysicalConvertor& conv = lines_->ColumnConvertor();
     int32_t offset = 0;
-    const int32_t endPhysX = conv.LogicalToPhysical(lineIndex, lineEnd, offset, 2, 0);
+    const int32_t endPhysX = conv.LogicalToPhysical(lineIndex, lineEnd, offset, ccmDefault, 0);
     if (maxCol >= endPhysX) {
         // Past the line end every cell is one byte.
         LimitToColumn(maxCol, physX, byteX, flags);
@@ -392,9 +392,9 @@ void TVorEditCaret::LimitPastEolToMaxColumn(int32_t lineIndex, int32_t lineEnd, 
     // goes to the start of the character under the limit (never inside a
     // multi-byte character).
     offset = 0;
-    byteX = conv.PhysicalToLogical(lineIndex, std::max(maxCol, 1), offset, 2, lpfRoundToStart);
+    byteX = conv.PhysicalToLogical(lineIndex, std::max(maxCol, 1), offset, ccmDefault, lpfRoundToStart);
     offset = 0;
-    physX = conv.LogicalToPhysical(lineIndex, byteX, offset, 2, 0);
+    physX = conv.LogicalToPhysical(lineIndex, byteX, offset, ccmDefault, 0);
     flags &= ~cpfKeepForms;
 }
 
@@ -552,7 +552,7 @@ void TVorEditCaret::DoSetLineCharPos(int32_t line, int32_t physX, uint32_t flags
         }
         TVorLogicalPhysicalConvertor& conv = lines_->ColumnConvertor();
         int32_t offset = 0;
-        int32_t byteX = conv.PhysicalToLogical(line - 1, physX, offset, 2, RoundingFlag());
+        int32_t byteX = conv.PhysicalToLogical(line - 1, physX, offset, ccmDefault, RoundingFlag());
         offset = conv.UnroundedOffset();
         const std::string text = lines_->GetString(line - 1);
         if (offset > 0 && !skipTabs_ && IsTabAt(text, byteX)) {
@@ -613,7 +613,7 @@ void TVorEditCaret::DoSetLineBytePos(int32_t line, int32_t byteX, int32_t offset
         }
         if (offset < 0) offset = 0;
         TVorLogicalPhysicalConvertor& conv = lines_->ColumnConvertor();
-        int32_t physX = conv.LogicalToPhysical(line - 1, byteX, offset, 2, RoundingFlag());
+        int32_t physX = conv.LogicalToPhysical(line - 1, byteX, offset, ccmDefault, RoundingFlag());
         byteX = conv.AdjustedByteColumn();
         if (byteX > lineEnd) LimitPastEolToMaxColumn(line - 1, lineEnd, physX, byteX, flags);
         if (byteX < 1) {
@@ -658,7 +658,7 @@ void TVorEditCaret::DoSetViewedPos(int32_t viewLine, int32_t viewX, uint32_t fla
                     ++info.ByteCol;
                     int32_t zero = 0;
                     const int32_t textX =
-                        lines_->ColumnConvertor().LogicalToPhysical(info.ByteLine - 1, info.ByteCol, zero, 2, 0);
+                        lines_->ColumnConvertor().LogicalToPhysical(info.ByteLine - 1, info.ByteCol, zero, ccmDefault, 0);
                     info.ViewPhysCol = SubClamped(info.ViewPhysCol, static_cast<int64_t>(info.TextPhysCol) - textX);
                     info.TextPhysCol = textX;
                 }

@@ -425,10 +425,10 @@ TPoint TVorEditSelection::ViewedLastLineCharPos() {
 
 void TVorEditSelection::StoreLastSelEnd() { storedEnd_ = SelAvail() ? end_ : kNoPoint; }
 
-void TVorEditSelection::IncSelectionLock(int32_t kind) {
+void TVorEditSelection::IncSelectionLock(TLockKind kind) {
     ++selLockCount_;
-    if (kind == 1 && lockKind1Level_ == 0) lockKind1Level_ = selLockCount_;
-    if (kind == 2 && lockKind2Level_ == 0) lockKind2Level_ = selLockCount_;
+    if (kind == slkEdgesOutside && lockKind1Level_ == 0) lockKind1Level_ = selLockCount_;
+    if (kind == slkEdgesInside && lockKind2Level_ == 0) lockKind2Level_ = selLockCount_;
 }
 
 void TVorEditSelection::DecSelectionLock() {

@@ -102,7 +102,16 @@ public:
 
     // Kind 0 only counts; kind 1 keeps text inserted at either edge outside,
     // kind 2 takes it in.
-    void IncSelectionLock(int32_t kind);
+    // Kinds of selection lock: how text inserted exactly at an edge of the
+    // selection is taken while the lock is held (by default it joins at the
+    // end and stays outside at the start).
+    enum class TLockKind : int32_t {
+        slkCountOnly = 0,     // only counts; the default rule holds
+        slkEdgesOutside = 1,  // text inserted at either edge stays outside
+        slkEdgesInside = 2,   // text inserted at either edge joins the selection
+    };
+    using enum TLockKind;
+    void IncSelectionLock(TLockKind kind);
     void DecSelectionLock();
     int32_t SelectionLockCount() const { return selLockCount_; }
 

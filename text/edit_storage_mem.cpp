@@ -196,6 +196,7 @@ void TVorManagedStorageMemList::Move(int32_t from, int32_t to, int32_t count) {
 }
 
 void TVorManagedStorageMemList::CallHook(THook hook, int32_t index, int32_t count) {
+    if (muted_) return;
     if (holdCount_ > 0) {
         heldHooks_.push_back(THeldHook{hook, index, count});
         return;

@@ -285,6 +285,9 @@ public:
     void HoldHooks() { ++holdCount_; }
     void ReleaseHooks();
     bool HooksHeld() const { return holdCount_ > 0; }
+    // From now on no hook is called or queued: an owner that is being
+    // destroyed empties its rows without calling its storages' owners.
+    void MuteHooks() { muted_ = true; }
 
     int32_t Count() const { return static_cast<int32_t>(storages_.size()); }
     // Entry i in attach order (0 .. Count() - 1, else ERangeError).
@@ -305,6 +308,7 @@ private:
     std::vector<TVorManagedStorageMem*> storages_;
     std::vector<const void*> keys_;
     int32_t holdCount_ = 0;
+    bool muted_ = false;
     std::vector<THeldHook> heldHooks_;
 };
 

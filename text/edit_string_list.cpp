@@ -88,6 +88,9 @@ TVorEditStringList::TVorEditStringList()
 }
 
 TVorEditStringList::~TVorEditStringList() {
+    // No handler runs from here: the storages keep their rows in step, but
+    // their hooks are not called.
+    lines_->Storages().MuteHooks();
     try {
         lines_->SetCount(0);
         lines_->SetCapacity(0);
@@ -752,15 +755,15 @@ void TVorEditStringList::FlushNotificationCache() {
 }
 
 void TVorEditStringList::SendEditNotification(TVorEditNotifyReason reason, TVorEditStrings* sender,
-                                              int32_t linePos, int32_t lineBreakCount, int32_t bytePos,
+                                              int32_t lineNo, int32_t lineBreakCount, int32_t bytePos,
                                               int32_t count, const std::string& text) {
     if (reason != nrLineEdit) throw EVorEditError("Invalid");
     if (ignoreCounts_[static_cast<size_t>(ReasonIndex(reason))] > 0) return;
     TVorFirstError failure;
     failure.Run([&] { SendCachedNotify(); });
     failure.Run([&] {
-        HoldCall([this, sender, linePos, bytePos, count, lineBreakCount, text] {
-            editHandlers_.CallNotifyEvents(sender, linePos, bytePos, count, lineBreakCount, text);
+        HoldCall([this, sender, lineNo, bytePos, count, lineBreakCount, text] {
+            editHandlers_.CallNotifyEvents(sender, lineNo, bytePos, count, lineBreakCount, text);
         });
     });
     failure.Rethrow();

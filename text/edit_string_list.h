@@ -209,7 +209,7 @@ public:
     void InsertStrings(int32_t index, const TVorStrings& newStrings) override;
     void SendNotification(TVorEditNotifyReason reason, TVorEditStrings* sender, int32_t index,
                           int32_t count) override;
-    void SendEditNotification(TVorEditNotifyReason reason, TVorEditStrings* sender, int32_t linePos,
+    void SendEditNotification(TVorEditNotifyReason reason, TVorEditStrings* sender, int32_t lineNo,
                               int32_t lineBreakCount, int32_t bytePos, int32_t count,
                               const std::string& text) override;
     void FlushNotificationCache() override;

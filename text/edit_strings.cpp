@@ -97,7 +97,7 @@ void TVorEditStrings::DoGetViewPointInfo(TPoint viewPoint, uint32_t flags, TVorV
         info.ByteLine = info.TextLine;
         int32_t offset = 0;
         const uint32_t round = (flags & vpfRoundToCharEnd) != 0 ? lpfRoundToEnd : lpfRoundToStart;
-        info.ByteCol = convertor.PhysicalToLogical(lineIndex, info.TextPhysCol, offset, 2, round);
+        info.ByteCol = convertor.PhysicalToLogical(lineIndex, info.TextPhysCol, offset, ccmDefault, round);
         info.ByteOffset = convertor.UnroundedOffset();
         info.PhysShift = CheckedNarrow<int32_t>(static_cast<int64_t>(info.TextPhysCol) -
                                                 convertor.AdjustedPhysColumn());
@@ -242,7 +242,7 @@ TPoint TVorEditStrings::LogicalToPhysicalPos(TPoint logPoint) {
 TPoint TVorEditStrings::PhysicalToLogicalPos(TPoint physPoint) {
     const int32_t lineIndex = CheckedNarrow<int32_t>(static_cast<int64_t>(physPoint.y) - 1);
     int32_t offset = 0;
-    return TPoint{columnConvertor_->PhysicalToLogical(lineIndex, physPoint.x, offset, 2, lpfRoundToStart),
+    return TPoint{columnConvertor_->PhysicalToLogical(lineIndex, physPoint.x, offset, ccmDefault, lpfRoundToStart),
                   physPoint.y};
 }
 

@@ -270,7 +270,7 @@ TEST_F(SelectionTest, LockKindsDecideWhetherEdgeInsertsJoin) {
         SetText({"0123456789"});
         Select(smNormal, {3, 1}, {6, 1});
         if (c.kind >= 0)
-            sel->IncSelectionLock(c.kind);
+            sel->IncSelectionLock(static_cast<TVorEditSelection::TLockKind>(c.kind));
         else
             sel->SetPersistent(true);
         lines.EditInsert(c.insertAt, 1, "xx");
@@ -560,7 +560,7 @@ TEST_F(SelectionTest, CaretPutOnAnEndUnderTheChangeLockKeepsTheSelection) {
         });
         ASSERT_EQ(sel->SelText(), "bcd");
         Command([&] {
-            if (locked) sel->IncSelectionLock(0);
+            if (locked) sel->IncSelectionLock(TVorEditSelection::slkCountOnly);
             caret->SetLineBytePos({5, 1});
             if (locked) sel->DecSelectionLock();
         });

@@ -317,5 +317,20 @@ TEST(ThrowingHandlers, OtherHandlersOfTheListStillRun) {
     EXPECT_NE(std::find(rec.Log.begin(), rec.Log.end(), "nrLineEdit(1,1,1,0,x)"), rec.Log.end());
 }
 
+// No destructor calls a handler: destroying a store with lines calls none
+// of its storages' hooks.
+TEST(ThrowingHandlers, DestroyingTheStoreCallsNoHook) {
+    for (TThrowingStorage::THook hook : {TThrowingStorage::THook::text, TThrowingStorage::THook::deleted}) {
+        TThrowingStorage storage;
+        {
+            TVorEditStringList lines;
+            lines.SetText("a\r\nb");
+            lines.PutRange(&storage, &storage);
+            storage.Armed = hook;
+        }
+        EXPECT_FALSE(storage.Fired);
+    }
+}
+
 }  // namespace
 }  // namespace vor
