@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/range_error.h"
+#include "base/update_scope.h"
 #include "text/edit_string_list.h"
 #include "text/string_list.h"
 #include "text/text_views_manager.h"
@@ -354,14 +355,15 @@ void TVorEditStringTrimmingList::TrimAfterLock() {
             if (dropped) ++self.viewChangeStamp_;
         }
     } end{*this, dropped};
-    TVorStringsUpdateGuard bracket(*this);
-    for (const TVorEditTrimSpaceListEntry& e : entries) {
-        if (e.TrimmedSpaces.empty() || e.LineIndex < 0 || e.LineIndex >= Lower().GetCount()) continue;
-        dropped = true;
-        // Written back unchanged so that every listener refreshes the line.
-        Lower().PutString(e.LineIndex, StoredText(e.LineIndex));
-        ForgetSpaces(e.LineIndex + 1, e.TrimmedSpaces);
-    }
+    RunInUpdate(*this, [&] {
+        for (const TVorEditTrimSpaceListEntry& e : entries) {
+            if (e.TrimmedSpaces.empty() || e.LineIndex < 0 || e.LineIndex >= Lower().GetCount()) continue;
+            dropped = true;
+            // Written back unchanged so that every listener refreshes the line.
+            Lower().PutString(e.LineIndex, StoredText(e.LineIndex));
+            ForgetSpaces(e.LineIndex + 1, e.TrimmedSpaces);
+        }
+    });
 }
 
 void TVorEditStringTrimmingList::DoLinesChanged(int32_t index, int32_t count) {
