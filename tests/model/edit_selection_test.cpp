@@ -64,9 +64,9 @@ protected:
     int32_t StoreHandlers(int32_t r) {
         const TVorEditNotifyReason reason = NotifyReasonFromInt(r);
         switch (HandlerKindOfReason(reason)) {
-            case 0: return stack.store.RangeHandlers(reason).Count();
-            case 1: return stack.store.LinesModifiedHandlers().Count();
-            case 2: return stack.store.LineEditHandlers().Count();
+            case hkLineRange: return stack.store.RangeHandlers(reason).Count();
+            case hkLinesModified: return stack.store.LinesModifiedHandlers().Count();
+            case hkLineEdit: return stack.store.LineEditHandlers().Count();
             default: return stack.store.NotifyHandlers(reason).Count();
         }
     }
@@ -613,11 +613,11 @@ TEST_F(SelectionTest, ColumnEdgesFollowLineWritesWithoutALineEdit) {
     const std::vector<Row> rows = {
         {"write of the last line", [&] { lines.PutString(1, "\txy"); }},
         {"write of the first line", [&] { lines.PutString(0, "\tabcd"); }},
-        {"tab width", [&] { lines.SetTabWidth(4); }},
+        {"tab width", [&] { stack.tabs->SetTabWidth(4); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        lines.SetTabWidth(8);
+        stack.tabs->SetTabWidth(8);
         SetText({"abcd\tefgh", "xy\tz"});
         Select(smColumn, {2, 1}, {4, 2});
         (void)sel->SelText();  // the edges are cached here
