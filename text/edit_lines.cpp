@@ -125,6 +125,16 @@ std::string TVorEditFileReader::ReadLine() {
     return line;
 }
 
+std::string TVorEditFileReader::TakeText() {
+    std::string rest;
+    if (position_ == 0)
+        rest.swap(buffer_);
+    else if (position_ < size_)
+        rest = buffer_.substr(static_cast<size_t>(position_));
+    position_ = size_;
+    return rest;
+}
+
 // --- TVorEditFileWriter ---------------------------------------------------------------
 
 TVorEditFileWriter::TVorEditFileWriter(const std::string& fileName) {
@@ -295,23 +305,28 @@ std::string TVorEditLines::GetText() const {
     return text;
 }
 
-void TVorEditLines::SetText(const std::string& text) {
+void TVorEditLines::SetText(const std::string& text) { SetText(std::string(text)); }
+
+void TVorEditLines::SetText(std::string&& text) {
     TVorStringsUpdateGuard guard(*this);
     Clear();
-    for (const std::string& line : SplitEditLinesText(text)) Add(line);
+    Buffer().AddTextLines(std::move(text), TVorLineSplitRule::LfCrAsTwoBreaks);
 }
 
 void TVorEditLines::LoadFromFile(const std::string& fileName) {
     TVorEditFileReader reader(fileName);
     TVorStringsUpdateGuard guard(*this);
+    // The lines are read whole: the file's bytes become the lines' storage,
+    // cut as ReadLine cuts them, and the kind of the last break read wins.
+    int32_t lastBreak = reader.LineBreakKind();
     try {
         Clear();
-        while (!reader.Eof()) Add(reader.ReadLine());
+        Buffer().AddTextLines(reader.TakeText(), TVorLineSplitRule::LfCrAsTwoBreaks, &lastBreak);
     } catch (...) {
-        loadedBreakKind_ = reader.LineBreakKind();
+        loadedBreakKind_ = lastBreak;
         throw;
     }
-    loadedBreakKind_ = reader.LineBreakKind();
+    loadedBreakKind_ = lastBreak;
 }
 
 void TVorEditLines::SaveToFile(const std::string& fileName) {

@@ -77,6 +77,9 @@ public:
     std::string ReadLine();
     int64_t FilePosition() const { return position_; }
     int64_t FileSize() const { return size_; }
+    // Hands the unread rest of the file over (no copy when nothing was read
+    // yet); the reader is then at its end.
+    std::string TakeText();
 
 private:
     int64_t position_ = 0;
@@ -144,8 +147,10 @@ public:
     // too; an empty store gives the empty text.
     std::string GetText() const override;
     // Writing Text clears the store and adds the lines of SplitEditLinesText,
-    // inside one update bracket, without undo.
+    // inside one update bracket, without undo. A handed-over text becomes
+    // the lines' storage without a copy.
     void SetText(const std::string& text) override;
+    void SetText(std::string&& text) override;
 
     // Loads the lines of a file (read whole) into the store in one update
     // and remembers the line-break kind found. Throws EVorFileError.

@@ -235,7 +235,7 @@ TEST(LineMemory, LargeTextsAreSpreadOverBlocksThatEndAfterALineBreak) {
         TVorEditStringMemory memory;
         int32_t added = 0;
         try {
-            added = memory.AppendSplitText(text, 8);
+            added = memory.AppendSplitText(text, TVorLineSplitRule::LfCrAsOneBreak, 8);
         } catch (const ERangeError&) {
             // a line (with its break) longer than a block
             continue;
@@ -246,8 +246,8 @@ TEST(LineMemory, LargeTextsAreSpreadOverBlocksThatEndAfterALineBreak) {
         EXPECT_LE(memory.BlockCount(), static_cast<int32_t>(text.size()));
     }
     TVorEditStringMemory memory;
-    EXPECT_THROW(memory.AppendSplitText("0123456789\n", 8), ERangeError);
-    EXPECT_EQ(memory.AppendSplitText("abc\r\ndef\r\nghi", 8), 3);
+    EXPECT_THROW(memory.AppendSplitText("0123456789\n", TVorLineSplitRule::LfCrAsOneBreak, 8), ERangeError);
+    EXPECT_EQ(memory.AppendSplitText("abc\r\ndef\r\nghi", TVorLineSplitRule::LfCrAsOneBreak, 8), 3);
     EXPECT_EQ(memory.BlockCount(), 2);
 }
 
