@@ -96,7 +96,8 @@ public:
     void SetLineFlags(int32_t index, TVorEditStringFlags flags);
     int32_t LineLength(int32_t index) const;
 
-    // Appends the lines of `text` cut by `rule` with one copy of the text;
+    // Appends the lines of `text` cut by `rule` (as SplitLinesLfCrAsOneBreak or
+    // SplitLinesLfCrAsTwoBreaks) with one copy of the text;
     // returns the number of lines added. The storages get InsertedLines and
     // LineTextChanged per line, as when the lines are appended one by one.
     // The text goes into blocks of at most maxBlockBytes (smaller in tests),
