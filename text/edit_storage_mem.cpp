@@ -4,6 +4,9 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace vor {
 
 namespace {
@@ -19,9 +22,40 @@ namespace {
 
 namespace {
 
-// From this size on a grown block is taken fresh from the system (its pages
-// come zero and stay untouched until used) instead of being cleared by hand.
-constexpr int64_t kFreshBlockBytes = int64_t{256} << 10;
+// From this size on the block has pages of its own: growing and shrinking
+// remap them without copying, and gained pages come zero from the system
+// without being touched.
+constexpr int64_t kMappedBytes = int64_t{1} << 20;
+
+std::size_t PageRounded(int64_t bytes) {
+    static const auto page = static_cast<int64_t>(sysconf(_SC_PAGESIZE));
+    return static_cast<std::size_t>((bytes + page - 1) / page * page);
+}
+
+// A mapped block of newBytes: `old` (mapped, oldBytes long) remapped, or
+// fresh pages when oldBytes is 0. Every byte past the old contents is zero.
+void* MapBlock(void* old, int64_t oldBytes, int64_t newBytes) {
+    void* p = oldBytes > 0 ? mremap(old, PageRounded(oldBytes), PageRounded(newBytes), MREMAP_MAYMOVE)
+                           : mmap(nullptr, PageRounded(newBytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                                  -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+#if defined(MADV_POPULATE_WRITE)
+    // A grown block is about to be used (the gap moves into it): its pages
+    // are made present in one call rather than fault by fault. A fresh block
+    // stays untouched until written. Where the call is not known it fails
+    // and nothing happens.
+    if (oldBytes > 0 && newBytes > oldBytes) {
+        const std::size_t from = PageRounded(oldBytes);
+        const std::size_t to = PageRounded(newBytes);
+        if (to > from) madvise(static_cast<char*>(p) + from, to - from, MADV_POPULATE_WRITE);
+    }
+#endif
+    return p;
+}
+
+void UnmapBlock(void* block, int64_t bytes) {
+    if (block != nullptr) munmap(block, PageRounded(bytes));
+}
 
 }  // namespace
 
@@ -32,7 +66,11 @@ TVorEditStorageMem::TVorEditStorageMem(int32_t itemSize) {
 
 TVorEditStorageMem::~TVorEditStorageMem() {
     // A typed descendant's array is gone by now; only our own block is freed.
-    if (!typedBlock_) std::free(memory_);
+    if (typedBlock_) return;
+    if (mapped_)
+        UnmapBlock(memory_, static_cast<int64_t>(itemSize_) * capacity_);
+    else
+        std::free(memory_);
 }
 
 int32_t TVorEditStorageMem::GetItemSize() const { return 0; }
@@ -64,22 +102,32 @@ void TVorEditStorageMem::ResizeSlots(int32_t newCapacity) {
     if (typedBlock_) ThrowBytesOfTypedRecords();
     const int64_t oldBytes = static_cast<int64_t>(itemSize_) * capacity_;
     const int64_t newBytes = static_cast<int64_t>(itemSize_) * newCapacity;
-    if (newBytes == 0) {
-        std::free(memory_);
-        memory_ = nullptr;
-    } else if (newBytes > oldBytes && newBytes >= kFreshBlockBytes) {
-        void* block = std::calloc(1, CheckedNarrow<std::size_t>(newBytes));
-        if (block == nullptr) throw std::bad_alloc();
-        if (oldBytes > 0) std::memcpy(block, memory_, static_cast<std::size_t>(oldBytes));
-        std::free(memory_);
-        memory_ = static_cast<std::byte*>(block);
-    } else {
-        void* block = std::realloc(memory_, CheckedNarrow<std::size_t>(newBytes));
-        if (block == nullptr) throw std::bad_alloc();
-        memory_ = static_cast<std::byte*>(block);
-        if (newBytes > oldBytes)
-            std::memset(memory_ + oldBytes, 0, static_cast<std::size_t>(newBytes - oldBytes));
+    std::byte* block = nullptr;
+    if (newBytes >= kMappedBytes) {
+        block = static_cast<std::byte*>(MapBlock(memory_, mapped_ ? oldBytes : 0, newBytes));
+        if (!mapped_ && memory_ != nullptr) {
+            std::memcpy(block, memory_, static_cast<std::size_t>(std::min(oldBytes, newBytes)));
+            std::free(memory_);
+        }
+        memory_ = block;
+        mapped_ = true;
+        return;
     }
+    if (newBytes > 0) {
+        block = static_cast<std::byte*>(
+            mapped_ ? std::malloc(static_cast<std::size_t>(newBytes))
+                    : std::realloc(memory_, static_cast<std::size_t>(newBytes)));
+        if (block == nullptr) throw std::bad_alloc();
+        if (mapped_) std::memcpy(block, memory_, static_cast<std::size_t>(std::min(oldBytes, newBytes)));
+        if (newBytes > oldBytes) std::memset(block + oldBytes, 0, static_cast<std::size_t>(newBytes - oldBytes));
+    }
+    if (mapped_) {
+        UnmapBlock(memory_, oldBytes);
+    } else if (newBytes == 0) {
+        std::free(memory_);
+    }
+    memory_ = block;
+    mapped_ = false;
 }
 
 // --- the gap ---

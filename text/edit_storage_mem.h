@@ -6,7 +6,13 @@
 // with fixed growth and shrink rules (InsertRows grows to eight rows more
 // than needed; DeleteRows shrinks once by half the remaining count when less
 // than half of more than 16 rows is in use) and, for plain records, one block
-// of raw bytes that is reallocated, moved and zero-filled as bytes.
+// of raw bytes that is reallocated, moved and zero-filled as bytes. The free
+// rows of the block form a gap that sits where rows were last inserted or
+// deleted: a move that shifts every row from some row to the count (what
+// InsertRows and DeleteRows do) only moves the gap there, so changes near
+// the last one cost what they change, not the number of rows. Rows past the
+// count keep what was stored in them until rows are inserted or deleted
+// before the count; then they read as zero.
 //
 // Records that own resources (strings, arrays) must never be moved as bytes:
 // TVorEditStorageMemT<Record> keeps them in a typed array and moves them with
@@ -171,6 +177,7 @@ private:
     int32_t count_ = 0;
     int32_t capacity_ = 0;
     bool typedBlock_ = false;
+    bool mapped_ = false;  // a large raw block has pages of its own
     // layout (see above); capacity = gapStart + gapLen + back + tail
     int32_t gapStart_ = 0;
     int32_t gapLen_ = 0;
