@@ -46,9 +46,10 @@ void TVorEditLines::Clear() { Buffer().Clear(); }
 void TVorEditLines::Assign(const TVorStrings& source) {
     if (&source == this || &source == textBuffer_) return;
     TVorEditStringListBase& buffer = Buffer();
-    TVorStringsUpdateGuard guard(buffer);
-    buffer.Clear();
-    buffer.AddStrings(source);
+    RunInUpdate(buffer, [&] {
+        buffer.Clear();
+        buffer.AddStrings(source);
+    });
 }
 
 void TVorEditLines::SetUpdateState(bool updating) {
@@ -81,21 +82,23 @@ std::string TVorEditLines::GetText() const {
 void TVorEditLines::SetText(const std::string& text) { SetText(std::string(text)); }
 
 void TVorEditLines::SetText(std::string&& text) {
-    TVorStringsUpdateGuard guard(*this);
-    Clear();
-    // Cut as SplitLinesLfCrAsTwoBreaks cuts, reported as one Add per line.
-    Buffer().AddTextLines(std::move(text), TVorLineSplitRule::LfCrAsTwoBreaks);
+    RunInUpdate(*this, [&] {
+        Clear();
+        // Cut as SplitLinesLfCrAsTwoBreaks cuts, reported as one Add per line.
+        Buffer().AddTextLines(std::move(text), TVorLineSplitRule::LfCrAsTwoBreaks);
+    });
 }
 
 void TVorEditLines::LoadFromFile(const std::string& fileName) {
     TVorEditFileReader reader(fileName);
-    TVorStringsUpdateGuard guard(*this);
     // The file's bytes become the lines' storage, cut as ReadLine cuts them
     // and reported as one Add per line; the kind of the last break wins.
     auto lastBreak = static_cast<int32_t>(reader.LineBreakKind());
     try {
-        Clear();
-        Buffer().AddTextLines(reader.TakeText(), TVorLineSplitRule::LfCrAsTwoBreaks, &lastBreak);
+        RunInUpdate(*this, [&] {
+            Clear();
+            Buffer().AddTextLines(reader.TakeText(), TVorLineSplitRule::LfCrAsTwoBreaks, &lastBreak);
+        });
     } catch (...) {
         loadedBreakKind_ = static_cast<TVorLineBreakKind>(lastBreak);
         throw;

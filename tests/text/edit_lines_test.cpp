@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/editor_types.h"
+#include "base/update_scope.h"
 #include "text/edit_lines.h"
 #include "text/edit_string_list.h"
 #include "text/line_split.h"
@@ -296,9 +297,10 @@ struct TFacadeOnStore {
     ~TFacadeOnStore() { store.PutRange(&hooks, nullptr); }
     // What the facade's text setter is specified to do, step by step.
     void SetTextLineByLine(const std::string& text) {
-        TVorStringsUpdateGuard bracket(lines);
-        lines.Clear();
-        for (const std::string& line : SplitLinesLfCrAsTwoBreaks(text)) lines.Add(line);
+        RunInUpdate(lines, [&] {
+            lines.Clear();
+            for (const std::string& line : SplitLinesLfCrAsTwoBreaks(text)) lines.Add(line);
+        });
     }
     std::vector<std::string> Texts() const {
         std::vector<std::string> out;
