@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "platform/canvas.h"
+#include "platform/caret_host.h"
 #include "platform/system_caret.h"
 
 class QPainter;
@@ -22,7 +23,7 @@ namespace vor {
 
 class TVorQtCanvas;
 
-class TVorCustomControl : public QAbstractScrollArea {
+class TVorCustomControl : public QAbstractScrollArea, public TVorCaretHost {
     Q_OBJECT
 public:
     explicit TVorCustomControl(QWidget* parent = nullptr);
@@ -34,11 +35,11 @@ public:
     TRect ClientRect() const;
     // A Qt widget can be painted into at any time after its construction:
     // it counts as having its window from then on.
-    bool HandleAllocated() const { return true; }
+    bool HandleAllocated() const override { return true; }
 
     // Marks the whole client area, or a part of it, to be painted again.
     void Invalidate();
-    void InvalidateRect(const TRect& rect);
+    void InvalidateRect(const TRect& rect) override;
     // The part still waiting for Paint.
     QRegion InvalidRegion() const { return invalid_; }
     // Paints what is invalid now instead of at the next paint event.
@@ -48,7 +49,7 @@ public:
     // The canvas on the client area: during Paint the one Paint was given,
     // at other times one whose drawing appears on the screen at once. Its
     // pen, brush and font carry over from one use to the next.
-    TVorCanvas& Canvas();
+    TVorCanvas& Canvas() override;
 
     // Moves the pixels of `rect`, cut to `clip`, by (dx, dy); what the move
     // uncovers inside `clip`, and what was invalid there, is invalidated.
@@ -72,6 +73,7 @@ public:
 
     // The window caret that the system painter of the screen caret uses.
     TVorSystemCaret& SystemCaret() { return caret_; }
+    TVorWindowCaret& WindowCaret() override { return caret_; }
 
 protected:
     // Paints `rect` (the bounding box of what is invalid; drawing outside

@@ -14,12 +14,20 @@ TVorSystemCaret::TVorSystemCaret(QWidget* surface) : surface_(surface) {
 
 TVorSystemCaret::~TVorSystemCaret() = default;
 
-int TVorSystemCaret::BlinkHalfPeriod() const {
+int SystemCaretBlinkTime() {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
+        return 500;
+    }
     const int flash = QGuiApplication::styleHints()->cursorFlashTime();
-    return flash > 0 ? flash / 2 : 0;
+    return flash > 0 ? flash / 2 : -1;
 }
 
-bool TVorSystemCaret::Create(int width, int height) {
+int TVorSystemCaret::BlinkHalfPeriod() const {
+    const int half = SystemCaretBlinkTime();
+    return half > 0 ? half : 0;
+}
+
+bool TVorSystemCaret::CreateCaret(int width, int height) {
     if (surface_ == nullptr || width < 0 || height < 0) {
         return false;
     }
@@ -34,7 +42,7 @@ bool TVorSystemCaret::Create(int width, int height) {
     return true;
 }
 
-bool TVorSystemCaret::Destroy() {
+bool TVorSystemCaret::DestroyCaret() {
     if (!created_) {
         return false;
     }
@@ -44,7 +52,7 @@ bool TVorSystemCaret::Destroy() {
     return true;
 }
 
-bool TVorSystemCaret::Hide() {
+bool TVorSystemCaret::HideCaret() {
     if (!created_) {
         return false;
     }
@@ -55,7 +63,7 @@ bool TVorSystemCaret::Hide() {
     return true;
 }
 
-bool TVorSystemCaret::Show() {
+bool TVorSystemCaret::ShowCaret() {
     if (!created_) {
         return false;
     }
@@ -66,7 +74,7 @@ bool TVorSystemCaret::Show() {
     return true;
 }
 
-bool TVorSystemCaret::SetPos(int x, int y) {
+bool TVorSystemCaret::SetCaretPos(int x, int y) {
     if (!created_) {
         return false;
     }

@@ -14,23 +14,25 @@
 #include <QRect>
 #include <QTimer>
 
+#include "platform/caret_host.h"
+
 class QPainter;
 class QWidget;
 
 namespace vor {
 
-class TVorSystemCaret : public QObject {
+class TVorSystemCaret : public QObject, public TVorWindowCaret {
     Q_OBJECT
 public:
     // `surface` is the widget the caret appears on (the control's viewport).
     explicit TVorSystemCaret(QWidget* surface);
     ~TVorSystemCaret() override;
 
-    bool Create(int width, int height);
-    bool Destroy();
-    bool Hide();
-    bool Show();
-    bool SetPos(int x, int y);
+    bool CreateCaret(int width, int height) override;
+    bool DestroyCaret() override;
+    bool HideCaret() override;
+    bool ShowCaret() override;
+    bool SetCaretPos(int x, int y) override;
 
     bool Created() const { return created_; }
     bool Showing() const { return created_ && showing_; }

@@ -147,10 +147,10 @@ TEST_F(CustomControl, CursorAndFocus) {
 
 TEST_F(CustomControl, SystemCaretIsDrawnInvertedAndFollowsItsState) {
     TVorSystemCaret& caret = control.SystemCaret();
-    ASSERT_TRUE(caret.Create(2, 12));
-    ASSERT_TRUE(caret.SetPos(30, 40));
+    ASSERT_TRUE(caret.CreateCaret(2, 12));
+    ASSERT_TRUE(caret.SetCaretPos(30, 40));
     EXPECT_EQ(At(Grab(), 30, 40), clRed);  // created hidden
-    ASSERT_TRUE(caret.Show());
+    ASSERT_TRUE(caret.ShowCaret());
     QImage img = Grab();
     const TColor inverted = RGBColor(0x00, 0xFF, 0xFF);
     if (caret.BlinkPhaseVisible()) {
@@ -160,20 +160,20 @@ TEST_F(CustomControl, SystemCaretIsDrawnInvertedAndFollowsItsState) {
     EXPECT_EQ(At(img, 32, 40), clRed);
     EXPECT_EQ(At(img, 30, 52), clRed);
     // Hidden and shown again before the screen follows: no change, no paint.
-    caret.Hide();
-    caret.Show();
+    caret.HideCaret();
+    caret.ShowCaret();
     control.painted.clear();
     img = Grab();
     EXPECT_TRUE(control.painted.empty());
-    ASSERT_TRUE(caret.SetPos(60, 40));
+    ASSERT_TRUE(caret.SetCaretPos(60, 40));
     img = Grab();
     EXPECT_EQ(At(img, 30, 40), clRed);
     EXPECT_EQ(At(img, 60, 40), inverted);  // a move starts the visible half
-    ASSERT_TRUE(caret.Destroy());
+    ASSERT_TRUE(caret.DestroyCaret());
     img = Grab();
     EXPECT_EQ(At(img, 60, 40), clRed);
-    EXPECT_FALSE(caret.Show());
-    EXPECT_FALSE(caret.SetPos(1, 1));
+    EXPECT_FALSE(caret.ShowCaret());
+    EXPECT_FALSE(caret.SetCaretPos(1, 1));
 }
 
 }  // namespace
