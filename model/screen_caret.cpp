@@ -330,6 +330,12 @@ void TVorEditScreenCaretPainterInternal::Toggle() {
     if (inPaint_ || inScroll_) {
         if (mayDraw_) {
             drawn_ = !drawn_;
+        } else {
+            // Not drawable now: the after-paint work brings the pixels in
+            // line with the blink phase once the paint or scroll is over
+            // (otherwise a restart in a paint would show nothing for a
+            // whole interval).
+            QueueWork(0);
         }
         return;
     }
@@ -412,7 +418,10 @@ bool TVorEditScreenCaretPainterInternal::SetCaretPosEx(int32_t x, int32_t y) {
     }
     TVorEditScreenCaretPainter::SetCaretPosEx(x, y);
     if (inPaint_) {
-        mayDraw_ = RelationTo(paintRect_) == 0;
+        // The relation follows the caret, so that the paint's end draws a
+        // caret that moved into the painted area.
+        relation_ = RelationTo(paintRect_);
+        mayDraw_ = relation_ == 0;
     }
     if (wasDrawn) {
         Toggle();
@@ -425,7 +434,10 @@ bool TVorEditScreenCaretPainterInternal::CreateCaret(int32_t width, int32_t heig
     DestroyCaret();
     TVorEditScreenCaretPainter::CreateCaret(width, height);
     if (inPaint_) {
-        mayDraw_ = RelationTo(paintRect_) == 0;
+        // The relation follows the caret, so that the paint's end draws a
+        // caret that moved into the painted area.
+        relation_ = RelationTo(paintRect_);
+        mayDraw_ = relation_ == 0;
     }
     return true;
 }
@@ -503,6 +515,10 @@ void TVorEditScreenCaretPainterInternal::FinishScroll(int32_t dx, int32_t dy, co
     if (!showing_) {
         if (inScroll_) {
             TVorEditScreenCaretPainter::FinishScroll(dx, dy, rect, clip, success);
+            // The caret was hidden when the scroll began: drawing is
+            // allowed again now, or its next hiding would only queue an
+            // erase that a later scroll sends to the wrong place.
+            mayDraw_ = true;
         }
         return;
     }
