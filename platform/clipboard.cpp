@@ -6,22 +6,9 @@
 #include <QPointer>
 #include <QStringList>
 
-#include <mutex>
 
 namespace vor {
 namespace {
-
-constexpr TVorClipboardFormat kFirstNamedFormat = 0xC000;
-
-struct TFormatRegistry {
-    std::mutex lock;
-    std::vector<std::string> names;
-};
-
-TFormatRegistry& Registry() {
-    static TFormatRegistry registry;
-    return registry;
-}
 
 QString MimeOf(TVorClipboardFormat format) {
     if (format == cfText) {
@@ -91,30 +78,6 @@ QClipboard* SystemClipboard() {
 }
 
 }  // namespace
-
-TVorClipboardFormat RegisterClipboardFormat(std::string_view name) {
-    if (name.empty()) {
-        return 0;
-    }
-    auto& r = Registry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    for (size_t i = 0; i < r.names.size(); ++i) {
-        if (r.names[i] == name) {
-            return kFirstNamedFormat + static_cast<TVorClipboardFormat>(i);
-        }
-    }
-    r.names.emplace_back(name);
-    return kFirstNamedFormat + static_cast<TVorClipboardFormat>(r.names.size() - 1);
-}
-
-std::string ClipboardFormatName(TVorClipboardFormat format) {
-    auto& r = Registry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    if (format < kFirstNamedFormat || format - kFirstNamedFormat >= r.names.size()) {
-        return std::string();
-    }
-    return r.names[format - kFirstNamedFormat];
-}
 
 struct TVorClipboard::TPending {
     std::unique_ptr<QMimeData> data = std::make_unique<QMimeData>();

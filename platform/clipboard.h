@@ -20,20 +20,14 @@
 #include <string_view>
 #include <vector>
 
+#include "base/clipboard_format.h"
+
 namespace vor {
 
 enum class TVorClipboardChannel : uint8_t { cbClipboard, cbPrimarySelection };
 
-// A format number. cfText is the plain text; named formats get numbers from
-// 0xC000 up, one per name for the whole program run.
-using TVorClipboardFormat = uint32_t;
-inline constexpr TVorClipboardFormat cfText = 1;
-
-// The number of a named format, registered on first use. An empty name
-// gives 0 (no format).
-TVorClipboardFormat RegisterClipboardFormat(std::string_view name);
-// The name of a registered format ("" for cfText or an unknown number).
-std::string ClipboardFormatName(TVorClipboardFormat format);
+// Formats are the numbers of base/clipboard_format.h: cfText is the plain
+// text, named formats travel as MIME types with exactly their names.
 
 // Content supplied on request: the formats offered and the function that
 // produces one of them (cfText as UTF-8) when a reader asks. The provision
