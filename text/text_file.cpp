@@ -378,6 +378,9 @@ bool TVorEditFileWriter::RestoreInPlace() noexcept {
 }
 
 bool TVorEditFileWriter::Discard() noexcept {
+    // Once only: a backup kept by a failed restore must survive later calls.
+    if (discarded_) return backupName_.empty();
+    discarded_ = true;
     bool backupGone = true;
     if (inPlace_) {
         const bool restored = fd_ < 0 || RestoreInPlace();

@@ -166,6 +166,7 @@ private:
     bool inPlace_ = false;
     bool touched_ = false;  // in place: the target's bytes have been changed
     bool committed_ = false;
+    bool discarded_ = false;
 };
 
 }  // namespace vor
