@@ -1,53 +1,87 @@
 #pragma once
-// The bookmark settings of an editor: the images of the bookmark glyphs,
-// whether bookmarks are drawn before other marks, whether the bookmark keys
-// act, whether glyphs show and their margins. Every change is reported
-// through OnChange (the editor repaints its gutter).
+// The bookmark settings of an editor: the glyph image list, whether
+// bookmarks are drawn before other marks, whether the bookmark keys act,
+// whether glyphs show, and the glyphs' margins. Every change but EnableKeys
+// is reported through OnChange, on which the editor repaints its gutter.
 
 #include <cstdint>
 
 #include "base/notify_event.h"
 #include "base/object.h"
-#include "platform/image_list.h"
 
 namespace vor {
 
+// The image list of bookmark glyphs (a display type); held, not owned.
+class TVorImageList;
+
 class TVorBookMarkOpt : public TVorObject {
 public:
-    explicit TVorBookMarkOpt(TVorObject* owner);
+    // owner: the editor; not owned.
+    explicit TVorBookMarkOpt(TVorObject* owner) : owner_(owner) {}
 
     TVorObject* Owner() const { return owner_; }
 
-    // The glyph images; nullptr means the built-in glyphs. The list is not
-    // owned: once it is destroyed this reads nullptr again.
-    const TVorImageList* BookmarkImages() const { return bookmarkImages_.Get(); }
-    void SetBookmarkImages(const TVorImageList* images);
-
+    TVorImageList* BookmarkImages() const { return bookmarkImages_; }
+    void SetBookmarkImages(TVorImageList* value);
     bool DrawBookmarksFirst() const { return drawBookmarksFirst_; }
     void SetDrawBookmarksFirst(bool value);
-    // Stored directly; reports nothing.
+    // Stored without a report.
     bool EnableKeys() const { return enableKeys_; }
     void SetEnableKeys(bool value) { enableKeys_ = value; }
     bool GlyphsVisible() const { return glyphsVisible_; }
     void SetGlyphsVisible(bool value);
     int32_t LeftMargin() const { return leftMargin_; }
     void SetLeftMargin(int32_t value);
-    // Kept and stored with the other settings; nothing else reads it.
+    // Kept and reported like the others; nothing reads it.
     int32_t Xoffset() const { return xoffset_; }
     void SetXoffset(int32_t value);
 
-    TVorNotifyEvent OnChange;
+    const TVorNotifyEvent& OnChange() const { return onChange_; }
+    void SetOnChange(TVorNotifyEvent handler) { onChange_ = std::move(handler); }
 
 private:
-    void Changed();
+    void Changed() {
+        if (onChange_) onChange_(this);
+    }
 
-    TVorImageListRef bookmarkImages_;
+    TVorImageList* bookmarkImages_ = nullptr;
     bool drawBookmarksFirst_ = true;
     bool enableKeys_ = true;
     bool glyphsVisible_ = true;
     int32_t leftMargin_ = 2;
     int32_t xoffset_ = 12;
-    TVorObject* owner_;
+    TVorNotifyEvent onChange_;
+    TVorObject* owner_ = nullptr;
 };
+
+inline void TVorBookMarkOpt::SetBookmarkImages(TVorImageList* value) {
+    if (value == bookmarkImages_) return;
+    bookmarkImages_ = value;
+    Changed();
+}
+
+inline void TVorBookMarkOpt::SetDrawBookmarksFirst(bool value) {
+    if (value == drawBookmarksFirst_) return;
+    drawBookmarksFirst_ = value;
+    Changed();
+}
+
+inline void TVorBookMarkOpt::SetGlyphsVisible(bool value) {
+    if (value == glyphsVisible_) return;
+    glyphsVisible_ = value;
+    Changed();
+}
+
+inline void TVorBookMarkOpt::SetLeftMargin(int32_t value) {
+    if (value == leftMargin_) return;
+    leftMargin_ = value;
+    Changed();
+}
+
+inline void TVorBookMarkOpt::SetXoffset(int32_t value) {
+    if (value == xoffset_) return;
+    xoffset_ = value;
+    Changed();
+}
 
 }  // namespace vor

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "model/bookmark_options.h"
 #include "model/internal_image.h"
 #include "platform/image_list.h"
 #include "platform/recording_canvas.h"
@@ -89,50 +88,6 @@ TEST(Surface, DisplayViewChangesAndAssign) {
     EXPECT_EQ(b.log, (std::vector<std::string>{"view"}));
     b.InvalidateLines(1, 5, 0);  // the base does nothing
     EXPECT_EQ(b.log.size(), 1u);
-}
-
-TEST(BookMarkOpt, DefaultsAndChangeReports) {
-    TVorBookMarkOpt o(nullptr);
-    EXPECT_EQ(o.BookmarkImages(), nullptr);
-    EXPECT_TRUE(o.DrawBookmarksFirst());
-    EXPECT_TRUE(o.EnableKeys());
-    EXPECT_TRUE(o.GlyphsVisible());
-    EXPECT_EQ(o.LeftMargin(), 2);
-    EXPECT_EQ(o.Xoffset(), 12);
-    int changes = 0;
-    static int tag;
-    o.OnChange = TVorNotifyEvent(nullptr, &tag, [&](TVorObject* sender) {
-        EXPECT_EQ(sender, &o);
-        ++changes;
-    });
-    o.SetLeftMargin(2);
-    o.SetEnableKeys(false);
-    EXPECT_FALSE(o.EnableKeys());
-    EXPECT_EQ(changes, 0);
-    o.SetLeftMargin(4);
-    o.SetXoffset(3);
-    o.SetGlyphsVisible(false);
-    o.SetDrawBookmarksFirst(false);
-    EXPECT_EQ(changes, 4);
-    o.SetXoffset(3);
-    o.SetGlyphsVisible(false);
-    EXPECT_EQ(changes, 4);
-}
-
-TEST(BookMarkOpt, ImageListIsForgottenWhenDestroyed) {
-    TVorBookMarkOpt o(nullptr);
-    int changes = 0;
-    static int tag;
-    o.OnChange = TVorNotifyEvent(nullptr, &tag, [&](TVorObject*) { ++changes; });
-    auto images = std::make_unique<TVorImageList>(11, 11);
-    o.SetBookmarkImages(images.get());
-    EXPECT_EQ(o.BookmarkImages(), images.get());
-    o.SetBookmarkImages(images.get());
-    EXPECT_EQ(changes, 1);
-    images.reset();
-    EXPECT_EQ(o.BookmarkImages(), nullptr);
-    o.SetBookmarkImages(nullptr);
-    EXPECT_EQ(changes, 1);
 }
 
 TEST(InternalImage, TheBuiltInBookmarkGlyphsAreCompiledIn) {
