@@ -91,7 +91,7 @@ public:
     int32_t LineLength(int32_t index) const;
 
     // Appends the lines of `text` split at CR, LF, CR LF and LF CR (as
-    // SplitTextIntoLines) with one copy of the text; returns the number of
+    // SplitLinesLfCrAsOneBreak) with one copy of the text; returns the number of
     // lines added. The storages get InsertedLines and LineTextChanged per
     // line, as when the lines are appended one by one. The text goes into
     // blocks of at most maxBlockBytes (2 GB; smaller in tests), each ending

@@ -167,7 +167,7 @@ void TVorEditStrings::SetText(const std::string& text) {
         return;
     }
     TVorStringsUpdateGuard guard(*this);
-    TVorStringList lines(SplitTextIntoLines(text));
+    TVorStringList lines(SplitLinesLfCrAsOneBreak(text));
     Clear();
     AddStrings(lines);
 }

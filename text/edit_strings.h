@@ -220,7 +220,7 @@ public:
     virtual void EditRedo(TVorEditUndoItem* item) = 0;
 
     // Whole text: an empty text clears; otherwise the lines are split as
-    // SplitTextIntoLines says and appended in one AddStrings, inside the
+    // SplitLinesLfCrAsOneBreak says and appended in one AddStrings, inside the
     // list's own update bracket.
     void SetText(const std::string& text) override;
 

@@ -32,7 +32,7 @@ std::string TVorStrings::GetText() const {
 void TVorStrings::SetText(const std::string& text) {
     TVorStringsUpdateGuard guard(*this);
     Clear();
-    for (const std::string& line : SplitTextIntoLines(text)) Add(line);
+    for (const std::string& line : SplitLinesLfCrAsOneBreak(text)) Add(line);
 }
 
 void TVorStrings::BeginUpdate() {
@@ -44,27 +44,6 @@ void TVorStrings::EndUpdate() {
     if (updateCount_ <= 0) return;
     --updateCount_;
     if (updateCount_ == 0) SetUpdateState(false);
-}
-
-std::vector<std::string> SplitTextIntoLines(std::string_view text) {
-    std::vector<std::string> lines;
-    size_t lineStart = 0;
-    size_t i = 0;
-    const size_t n = text.size();
-    while (i < n) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            lines.emplace_back(text.substr(lineStart, i - lineStart));
-            ++i;
-            // CR LF and LF CR are one break; CR CR and LF LF are two.
-            if (i < n && (text[i] == '\r' || text[i] == '\n') && text[i] != c) ++i;
-            lineStart = i;
-        } else {
-            ++i;
-        }
-    }
-    if (lineStart < n) lines.emplace_back(text.substr(lineStart));
-    return lines;
 }
 
 TVorStringList::TVorStringList(std::vector<std::string> lines) {

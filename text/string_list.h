@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/object.h"
+#include "text/line_split.h"
 
 namespace vor {
 
@@ -41,7 +42,7 @@ public:
 
     // Every line followed by LineBreak().
     virtual std::string GetText() const;
-    // Replaces all lines by the lines of `text` (see SplitTextIntoLines).
+    // Replaces all lines by the lines of `text` (see SplitLinesLfCrAsOneBreak).
     virtual void SetText(const std::string& text);
 
     // Convenience names.
@@ -82,12 +83,6 @@ public:
 private:
     TVorStrings& list_;
 };
-
-// Splits `text` into lines. A CR or LF ends a line; a CR directly followed by
-// LF, or an LF directly followed by CR, is one break, while CR CR and LF LF
-// are two breaks with an empty line between. A text that ends with a break
-// has no empty last line; an empty text has no lines.
-std::vector<std::string> SplitTextIntoLines(std::string_view text);
 
 // A plain list of strings in memory. Index errors throw ERangeError.
 class TVorStringList : public TVorStrings {

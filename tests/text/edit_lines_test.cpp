@@ -59,7 +59,7 @@ TEST(EditLinesText, WritingCutsLinesAtCrThenLf) {
         TVorEditLines lines(&store);
         lines.SetText(c.text);
         EXPECT_EQ(LinesOf(store), c.lines);
-        EXPECT_EQ(SplitEditLinesText(c.text), c.lines);
+        EXPECT_EQ(SplitLinesLfCrAsTwoBreaks(c.text), c.lines);
     }
 }
 
@@ -128,7 +128,7 @@ TEST_F(EditLinesFileTest, ArbitraryBytesRoundTrip) {
         TVectorLines store;
         TVorEditLines lines(&store);
         lines.LoadFromFile(Path("in"));
-        const std::vector<std::string> expected = SplitEditLinesText(bytes);
+        const std::vector<std::string> expected = SplitLinesLfCrAsTwoBreaks(bytes);
         ASSERT_EQ(LinesOf(store), expected);
 
         // Saved and loaded again, the lines are the same; the file is the

@@ -214,7 +214,7 @@ TEST_F(LineStoreTest, WholeTextSetterSplitsRandomTextsLikeTheReferenceSplitter) 
         const bool hooks = size == 70000;
         if (hooks) lines.PutRange(&storage, &storage);
         lines.SetText(text);
-        const std::vector<std::string> expected = SplitTextIntoLines(text);
+        const std::vector<std::string> expected = SplitLinesLfCrAsOneBreak(text);
         ASSERT_EQ(test::LinesOf(lines), expected);
         EXPECT_EQ(lines.GetCapacity(), std::max<int32_t>(16, (lines.Count() + 15) / 16 * 16));
         if (hooks) {
@@ -240,7 +240,7 @@ TEST(LineMemory, LargeTextsAreSpreadOverBlocksThatEndAfterALineBreak) {
             // a line (with its break) longer than a block
             continue;
         }
-        const std::vector<std::string> expected = SplitTextIntoLines(text);
+        const std::vector<std::string> expected = SplitLinesLfCrAsOneBreak(text);
         ASSERT_EQ(added, static_cast<int32_t>(expected.size()));
         for (int32_t i = 0; i < added; ++i) EXPECT_EQ(memory.LineText(i), expected[static_cast<size_t>(i)]);
         EXPECT_LE(memory.BlockCount(), static_cast<int32_t>(text.size()));

@@ -13,7 +13,7 @@ struct SplitCase {
     std::vector<std::string> lines;
 };
 
-TEST(SplitTextIntoLines, LineBreakRules) {
+TEST(SplitLinesLfCrAsOneBreak, LineBreakRules) {
     const SplitCase cases[] = {
         {"CR LF is one break", "a\r\nb", {"a", "b"}},
         {"LF CR is one break", "a\n\rb", {"a", "b"}},
@@ -27,7 +27,7 @@ TEST(SplitTextIntoLines, LineBreakRules) {
         {"lone CR and LF", "a\rb\nc", {"a", "b", "c"}},
         {"zero bytes are text", std::string("a\0b", 3), {std::string("a\0b", 3)}},
     };
-    for (const auto& c : cases) EXPECT_EQ(SplitTextIntoLines(c.text), c.lines) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(SplitLinesLfCrAsOneBreak(c.text), c.lines) << c.name;
 }
 
 class CountingList : public TVorStringList {
