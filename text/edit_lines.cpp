@@ -100,7 +100,7 @@ void TVorEditLines::LoadFromFile(const std::string& fileName) {
 void TVorEditLines::SaveToFile(const std::string& fileName) {
     {
         TVorEditFileWriter writer(fileName);
-        writer.SetLineBreakStyle(writeBreakKind_ == kLineBreakAsLoaded ? loadedBreakKind_ : writeBreakKind_);
+        writer.SetLineBreakStyle(writeBreakKind_ == lbkAsLoaded ? loadedBreakKind_ : writeBreakKind_);
         TVorEditStringListBase& buffer = Buffer();
         const int32_t n = buffer.GetCount();
         for (int32_t i = 0; i < n; ++i) {

@@ -58,11 +58,11 @@ public:
     // after-save handler. Throws EVorFileError; the old file then stays.
     void SaveToFile(const std::string& fileName);
 
-    int32_t LoadedBreakKind() const { return loadedBreakKind_; }
-    int32_t WriteBreakKind() const { return writeBreakKind_; }
+    TVorLineBreakKind LoadedBreakKind() const { return loadedBreakKind_; }
+    TVorLineBreakKind WriteBreakKind() const { return writeBreakKind_; }
     // The editor never changes it (files are written with CR LF);
-    // kLineBreakAsLoaded writes the kind found by the last load.
-    void SetWriteBreakKind(int32_t kind) { writeBreakKind_ = kind; }
+    // lbkAsLoaded writes the kind found by the last load.
+    void SetWriteBreakKind(TVorLineBreakKind kind) { writeBreakKind_ = kind; }
 
 protected:
     // The facade's outermost bracket is one string-list update of the store.
@@ -71,8 +71,8 @@ protected:
 private:
     TVorEditStringListBase& Buffer() const;
 
-    int32_t loadedBreakKind_ = 0;
-    int32_t writeBreakKind_ = 0;
+    TVorLineBreakKind loadedBreakKind_ = lbkNone;
+    TVorLineBreakKind writeBreakKind_ = lbkNone;
     TVorEditStringListBase* textBuffer_ = nullptr;  // not owned
     TVorNotifyEvent afterSave_;
 };

@@ -2,13 +2,17 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace vor {
 
@@ -16,9 +20,35 @@ namespace {
 
 std::string Quoted(const std::string& fileName) { return "\"" + fileName + "\""; }
 
-[[noreturn]] void ThrowFileError(const std::string& what, const std::string& fileName, int err) {
-    throw EVorFileError(what + " " + Quoted(fileName) + ": " + std::strerror(err));
+[[noreturn]] void ThrowFileError(const std::string& what, const std::string& fileName, const std::string& reason) {
+    throw EVorFileError(what + " " + Quoted(fileName) + ": " + reason);
 }
+
+[[noreturn]] void ThrowFileError(const std::string& what, const std::string& fileName, int err) {
+    ThrowFileError(what, fileName, std::string(std::strerror(err)));
+}
+
+const char* const kNotRegular = "not a regular file";
+
+// Closes a descriptor on every path out of a scope unless released.
+class TFdGuard {
+public:
+    explicit TFdGuard(int fd) : fd_(fd) {}
+    ~TFdGuard() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    TFdGuard(const TFdGuard&) = delete;
+    TFdGuard& operator=(const TFdGuard&) = delete;
+    int Get() const { return fd_; }
+    int Release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
 
 // The file that writing to `fileName` should replace: a symbolic link is
 // followed to the file it names, so that the link itself stays a link.
@@ -36,23 +66,165 @@ std::filesystem::path ResolveWriteTarget(const std::string& fileName) {
     ThrowFileError("Cannot follow the link", fileName, ELOOP);
 }
 
-mode_t CurrentUmask() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
+std::string FolderOf(const std::string& path) {
+    std::string dir = std::filesystem::path(path).parent_path().string();
+    return dir.empty() ? std::string(".") : dir;
+}
+
+// Syncs a folder so that a rename or removal in it survives a crash. File
+// systems that cannot sync a folder answer EINVAL; that is no failure.
+void SyncFolder(const std::string& dir, const std::string& fileName) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) ThrowFileError("Cannot sync the folder of file", fileName, errno);
+    TFdGuard guard(fd);
+    if (::fsync(fd) != 0 && errno != EINVAL) ThrowFileError("Cannot sync the folder of file", fileName, errno);
+}
+
+bool Unsupported(int err) { return err == ENOTSUP || err == EOPNOTSUPP || err == ENODATA; }
+
+// Lists the extended attribute names of a file ("" entries skipped); an
+// empty list where the file system has none.
+std::vector<std::string> ListAttributes(const std::string& path, const std::string& fileName) {
+    std::vector<char> names;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const ssize_t need = ::listxattr(path.c_str(), nullptr, 0);
+        if (need < 0) {
+            if (Unsupported(errno)) return {};
+            ThrowFileError("Cannot read the extended attributes of file", fileName, errno);
+        }
+        names.resize(static_cast<size_t>(need));
+        const ssize_t got = need == 0 ? 0 : ::listxattr(path.c_str(), names.data(), names.size());
+        if (got < 0 && errno == ERANGE) continue;  // the list grew meanwhile
+        if (got < 0) ThrowFileError("Cannot read the extended attributes of file", fileName, errno);
+        names.resize(static_cast<size_t>(got));
+        std::vector<std::string> out;
+        size_t start = 0;
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (names[i] != '\0') continue;
+            if (i > start) out.emplace_back(names.data() + start, i - start);
+            start = i + 1;
+        }
+        return out;
+    }
+    ThrowFileError("Cannot read the extended attributes of file", fileName, ERANGE);
+}
+
+// Copies every extended attribute (ACLs are the attribute
+// system.posix_acl_access) of `from` to the open file `to`. Attributes the
+// process may not set (trusted.*, some security.*) or that the new file's
+// file system does not support are left out; any other failure is an error.
+void CopyAttributes(const std::string& from, int to, const std::string& fileName) {
+    for (const std::string& name : ListAttributes(from, fileName)) {
+        std::vector<char> value;
+        ssize_t got = -1;
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            const ssize_t need = ::getxattr(from.c_str(), name.c_str(), nullptr, 0);
+            if (need < 0) break;
+            value.resize(static_cast<size_t>(need));
+            got = need == 0 ? 0 : ::getxattr(from.c_str(), name.c_str(), value.data(), value.size());
+            if (got >= 0 || errno != ERANGE) break;
+        }
+        if (got < 0) {
+            if (Unsupported(errno) || errno == EPERM || errno == EACCES) continue;  // gone or not for us
+            ThrowFileError("Cannot read the extended attributes of file", fileName, errno);
+        }
+        if (::fsetxattr(to, name.c_str(), value.data(), static_cast<size_t>(got), 0) != 0) {
+            if (Unsupported(errno) || errno == EPERM || errno == EACCES) continue;
+            ThrowFileError("Cannot keep the extended attributes of file", fileName, errno);
+        }
+    }
+}
+
+// Copies the bytes of one open file to another from offset 0 on (pread and
+// pwrite leave the file offsets alone); false on a failure.
+bool CopyFileContent(int from, int to, int64_t& copied) noexcept {
+    char chunk[65536];
+    copied = 0;
+    for (;;) {
+        const ssize_t got = ::pread(from, chunk, sizeof chunk, static_cast<off_t>(copied));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (got == 0) return true;
+        size_t done = 0;
+        while (done < static_cast<size_t>(got)) {
+            const ssize_t put = ::pwrite(to, chunk + done, static_cast<size_t>(got) - done,
+                                         static_cast<off_t>(copied + static_cast<int64_t>(done)));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) return false;
+            done += static_cast<size_t>(put);
+        }
+        copied += got;
+    }
 }
 
 }  // namespace
 
+bool IsFileReadOnly(const std::string& fileName) {
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) != 0) return false;  // no file yet
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(fileName.c_str(), W_OK) != 0;
+}
+
+mode_t ProcessUmask() {
+    constexpr mode_t kFallback = 022;
+    std::FILE* f = std::fopen("/proc/self/status", "re");
+    if (f == nullptr) return kFallback;
+    mode_t mask = kFallback;
+    char line[256];
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+        if (std::strncmp(line, "Umask:", 6) != 0) continue;
+        char* end = nullptr;
+        const unsigned long value = std::strtoul(line + 6, &end, 8);
+        if (end != line + 6 && value <= 0777) mask = static_cast<mode_t>(value);
+        break;
+    }
+    std::fclose(f);
+    return mask;
+}
+
+int OpenRegularFileForReading(const std::string& fileName) {
+    // Checked before opening: opening a pipe for reading would wait for a
+    // writer, and opening some devices has effects of its own.
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) != 0) ThrowFileError("Cannot open file", fileName, errno);
+    if (!S_ISREG(st.st_mode)) ThrowFileError("Cannot open file", fileName, kNotRegular);
+    // Non-blocking, in case the name was replaced by a pipe in between.
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) ThrowFileError("Cannot open file", fileName, errno);
+    TFdGuard guard(fd);
+    if (::fstat(fd, &st) != 0) ThrowFileError("Cannot open file", fileName, errno);
+    if (!S_ISREG(st.st_mode)) ThrowFileError("Cannot open file", fileName, kNotRegular);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) ThrowFileError("Cannot open file", fileName, errno);
+    return guard.Release();
+}
+
+void detail::WriteFully(int fd, const char* data, size_t size, const std::string& fileName, TWriteFunction write) {
+    while (size > 0) {
+        const ssize_t put = write(fd, data, size);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            ThrowFileError("Cannot write file", fileName, errno);
+        }
+        // A write that takes nothing would be retried for ever.
+        if (put == 0 || static_cast<size_t>(put) > size)
+            ThrowFileError("Cannot write file", fileName, "the system wrote no bytes");
+        data += put;
+        size -= static_cast<size_t>(put);
+    }
+}
+
 // --- TVorEditFiler ----------------------------------------------------------------------
 
-TVorEditFiler::TVorEditFiler() : lineBreak_("\r\n"), lineBreakKind_(0) { buffer_.reserve(kInitialBufferSize); }
+TVorEditFiler::TVorEditFiler() : lineBreak_("\r\n"), lineBreakKind_(lbkNone) { buffer_.reserve(kInitialBufferSize); }
 
-void TVorEditFiler::SetLineBreakStyle(int32_t kind) {
+void TVorEditFiler::SetLineBreakStyle(TVorLineBreakKind kind) {
     lineBreakKind_ = kind;
     std::string_view text = "\r\n";
-    if (kind == kLineBreakCr) text = "\r";
-    if (kind == kLineBreakLf) text = "\n";
+    if (kind == lbkCr) text = "\r";
+    if (kind == lbkLf) text = "\n";
     lineBreak_.clear();
     lineBreak_.append(text);
 }
@@ -60,30 +232,23 @@ void TVorEditFiler::SetLineBreakStyle(int32_t kind) {
 // --- TVorEditFileReader ---------------------------------------------------------------
 
 TVorEditFileReader::TVorEditFileReader(const std::string& fileName) {
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) ThrowFileError("Cannot open file", fileName, errno);
+    TFdGuard fd(OpenRegularFileForReading(fileName));
+    const int handle = fd.Get();
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
-        ::close(fd);
-        ThrowFileError("Cannot open file", fileName, err);
-    }
-    // The size is only a hint: the file may change, and special files
+    if (::fstat(handle, &st) != 0) ThrowFileError("Cannot read file", fileName, errno);
+    // The size is only a hint: the file may change, and some (those of /proc)
     // report none. Read until the end.
     if (st.st_size > 0) buffer_.reserve(static_cast<size_t>(st.st_size));
     char chunk[65536];
     for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        const ssize_t got = ::read(handle, chunk, sizeof chunk);
         if (got < 0) {
             if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            ThrowFileError("Cannot read file", fileName, err);
+            ThrowFileError("Cannot read file", fileName, errno);
         }
         if (got == 0) break;
         buffer_.append(chunk, static_cast<size_t>(got));
     }
-    ::close(fd);
     size_ = static_cast<int64_t>(buffer_.size());
 }
 
@@ -96,10 +261,10 @@ std::string TVorEditFileReader::ReadLine() {
     size_t next = end;
     if (end < buffer_.size()) {
         if (buffer_[end] == '\r' && end + 1 < buffer_.size() && buffer_[end + 1] == '\n') {
-            lineBreakKind_ = kLineBreakCrLf;
+            lineBreakKind_ = lbkCrLf;
             next = end + 2;
         } else {
-            lineBreakKind_ = buffer_[end] == '\r' ? kLineBreakCr : kLineBreakLf;
+            lineBreakKind_ = buffer_[end] == '\r' ? lbkCr : lbkLf;
             next = end + 1;
         }
     }
@@ -109,48 +274,112 @@ std::string TVorEditFileReader::ReadLine() {
 
 // --- TVorEditFileWriter ---------------------------------------------------------------
 
-TVorEditFileWriter::TVorEditFileWriter(const std::string& fileName) {
-    namespace fs = std::filesystem;
-    const fs::path target = ResolveWriteTarget(fileName);
-    target_ = target.string();
+TVorEditFileWriter::TVorEditFileWriter(const std::string& fileName) : fileName_(fileName) {
+    target_ = ResolveWriteTarget(fileName).string();
 
     struct stat st {};
     const bool exists = ::stat(target_.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) ThrowFileError("Cannot create file", fileName, EISDIR);
-    // Renaming would replace even a file that the user may not write; refuse
-    // as writing in place would.
-    if (exists && ::access(target_.c_str(), W_OK) != 0) ThrowFileError("Cannot create file", fileName, errno);
+    if (!exists && errno != ENOENT) ThrowFileError("Cannot save file", fileName, errno);
+    if (exists && !S_ISREG(st.st_mode)) ThrowFileError("Cannot save file", fileName, kNotRegular);
+    // Renaming would replace even a file marked read-only; refuse it.
+    if (exists && IsFileReadOnly(target_)) ThrowFileError("Cannot save file", fileName, "the file is read-only");
 
-    fs::path dir = target.parent_path();
-    if (dir.empty()) dir = ".";
-    std::string tempLeaf = ".";
-    tempLeaf += target.filename().string();
-    tempLeaf += ".vor-save-XXXXXX";
-    std::string pattern = (dir / tempLeaf).string();
-    fd_ = ::mkstemp(pattern.data());
-    if (fd_ < 0) ThrowFileError("Cannot create file", fileName, errno);
-    tempName_ = pattern;
-
-    // The new file takes the old one's permissions (and group and owner where
-    // allowed); a new target gets the usual permissions for new files.
-    const mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
-    if (exists) {
-        // Only possible for some callers; a file then owned by the caller is
-        // acceptable, so the result is not checked.
-        [[maybe_unused]] const int ignored = ::fchown(fd_, st.st_uid, st.st_gid);
-    }
-    if (::fchmod(fd_, mode) != 0) {
-        const int err = errno;
-        Discard();
-        ThrowFileError("Cannot create file", fileName, err);
-    }
+    if (exists && st.st_nlink > 1)
+        OpenInPlace(st);
+    else
+        OpenReplacement(exists ? &st : nullptr);
 }
 
 TVorEditFileWriter::~TVorEditFileWriter() {
     if (!committed_) Discard();
 }
 
-void TVorEditFileWriter::Discard() noexcept {
+std::string TVorEditFileWriter::MakeSiblingFile(const char* tag, int& fd) const {
+    const std::string dir = FolderOf(target_);
+    std::string leaf = ".";
+    leaf += std::filesystem::path(target_).filename().string();
+    leaf += tag;
+    leaf += "XXXXXX";
+    // A long file name leaves no room for the additions: fall back to a
+    // short name.
+    long nameMax = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+    if (nameMax <= 0) nameMax = NAME_MAX;
+    if (leaf.size() > static_cast<size_t>(nameMax)) leaf = std::string(".vor") + tag + "XXXXXX";
+    std::string pattern = (std::filesystem::path(dir) / leaf).string();
+    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) ThrowFileError("Cannot create a temporary file for", fileName_, errno);
+    return pattern;
+}
+
+void TVorEditFileWriter::OpenReplacement(const struct stat* old) {
+    tempName_ = MakeSiblingFile(".vor-save-", fd_);
+    try {
+        if (old != nullptr) {
+            // The owner and group where permitted; a file then owned by the
+            // saving user is acceptable.
+            if (::fchown(fd_, old->st_uid, old->st_gid) != 0) {
+                if (errno != EPERM) ThrowFileError("Cannot save file", fileName_, errno);
+                if (::fchown(fd_, static_cast<uid_t>(-1), old->st_gid) != 0 && errno != EPERM)
+                    ThrowFileError("Cannot save file", fileName_, errno);
+            }
+        }
+        // The mode after the owner: a change of owner may clear set-id bits.
+        const mode_t mode = old != nullptr ? (old->st_mode & 07777) : (0666 & ~ProcessUmask());
+        if (::fchmod(fd_, mode) != 0) ThrowFileError("Cannot save file", fileName_, errno);
+        if (old != nullptr) CopyAttributes(target_, fd_, fileName_);
+    } catch (...) {
+        Discard();
+        throw;
+    }
+}
+
+void TVorEditFileWriter::OpenInPlace(const struct stat& old) {
+    inPlace_ = true;
+    fd_ = ::open(target_.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd_ < 0) ThrowFileError("Cannot save file", fileName_, errno);
+    try {
+        struct stat now {};
+        if (::fstat(fd_, &now) != 0) ThrowFileError("Cannot save file", fileName_, errno);
+        if (!S_ISREG(now.st_mode) || now.st_ino != old.st_ino || now.st_dev != old.st_dev)
+            ThrowFileError("Cannot save file", fileName_, "the file was replaced meanwhile");
+        const int flags = ::fcntl(fd_, F_GETFL);
+        if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0)
+            ThrowFileError("Cannot save file", fileName_, errno);
+        // The old content stays safe in a backup until the new one is
+        // complete.
+        backupName_ = MakeSiblingFile(".vor-backup-", backupFd_);
+        if (!CopyFileContent(fd_, backupFd_, oldSize_) || ::fsync(backupFd_) != 0)
+            ThrowFileError("Cannot back up file", fileName_, errno);
+    } catch (...) {
+        Discard();
+        throw;
+    }
+}
+
+bool TVorEditFileWriter::RestoreInPlace() noexcept {
+    if (!touched_) return true;
+    int64_t copied = 0;
+    if (!CopyFileContent(backupFd_, fd_, copied) || copied != oldSize_) return false;
+    if (::ftruncate(fd_, static_cast<off_t>(oldSize_)) != 0) return false;
+    if (::fsync(fd_) != 0) return false;
+    touched_ = false;
+    return true;
+}
+
+bool TVorEditFileWriter::Discard() noexcept {
+    bool backupGone = true;
+    if (inPlace_) {
+        const bool restored = fd_ < 0 || RestoreInPlace();
+        if (backupFd_ >= 0) {
+            ::close(backupFd_);
+            backupFd_ = -1;
+        }
+        if (restored && !backupName_.empty()) {
+            ::unlink(backupName_.c_str());
+            backupName_.clear();
+        }
+        backupGone = restored;
+    }
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
@@ -158,6 +387,17 @@ void TVorEditFileWriter::Discard() noexcept {
     if (!tempName_.empty()) {
         ::unlink(tempName_.c_str());
         tempName_.clear();
+    }
+    return backupGone;
+}
+
+void TVorEditFileWriter::FailAndRethrow() {
+    const std::string backup = backupName_;
+    if (Discard()) throw;
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        throw EVorFileError(std::string(e.what()) + "; the old content is kept in " + Quoted(backup));
     }
 }
 
@@ -177,33 +417,52 @@ void TVorEditFileWriter::WriteLine(std::string_view text) {
 
 void TVorEditFileWriter::Flush() {
     if (buffer_.empty()) return;
-    WriteAll(buffer_.data(), buffer_.size());
-    buffer_.clear();
-}
-
-void TVorEditFileWriter::WriteAll(const char* data, size_t size) {
-    if (fd_ < 0) throw EVorFileError("Cannot write file " + Quoted(target_) + ": already closed");
-    while (size > 0) {
-        const ssize_t put = ::write(fd_, data, size);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            ThrowFileError("Cannot write file", target_, errno);
+    if (fd_ < 0) throw EVorFileError("Cannot write file " + Quoted(fileName_) + ": already closed");
+    try {
+        if (inPlace_ && !touched_) {
+            touched_ = true;
+            if (::lseek(fd_, 0, SEEK_SET) != 0) ThrowFileError("Cannot write file", fileName_, errno);
         }
-        data += put;
-        size -= static_cast<size_t>(put);
+        detail::WriteFully(fd_, buffer_.data(), buffer_.size(), fileName_, ::write);
+    } catch (...) {
+        FailAndRethrow();
     }
+    written_ += static_cast<int64_t>(buffer_.size());
+    buffer_.clear();
 }
 
 void TVorEditFileWriter::Commit() {
     if (committed_) return;
+    if (fd_ < 0) throw EVorFileError("Cannot write file " + Quoted(fileName_) + ": already closed");
     Flush();
-    if (::fsync(fd_) != 0) ThrowFileError("Cannot write file", target_, errno);
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) ThrowFileError("Cannot write file", target_, errno);
-    if (::rename(tempName_.c_str(), target_.c_str()) != 0) ThrowFileError("Cannot replace file", target_, errno);
-    tempName_.clear();
-    committed_ = true;
+    try {
+        if (inPlace_) {
+            touched_ = true;  // the length changes too
+            if (::ftruncate(fd_, static_cast<off_t>(written_)) != 0) ThrowFileError("Cannot write file", fileName_, errno);
+            if (::fsync(fd_) != 0) ThrowFileError("Cannot write file", fileName_, errno);
+            touched_ = false;
+            ::close(fd_);
+            fd_ = -1;
+            // The new content is complete: the backup goes.
+            ::close(backupFd_);
+            backupFd_ = -1;
+            ::unlink(backupName_.c_str());
+            backupName_.clear();
+            committed_ = true;
+            return;
+        }
+        if (::fsync(fd_) != 0) ThrowFileError("Cannot write file", fileName_, errno);
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) ThrowFileError("Cannot write file", fileName_, errno);
+        if (::rename(tempName_.c_str(), target_.c_str()) != 0) ThrowFileError("Cannot replace file", fileName_, errno);
+        tempName_.clear();
+        committed_ = true;
+    } catch (...) {
+        if (committed_) throw;
+        FailAndRethrow();
+    }
+    SyncFolder(FolderOf(target_), fileName_);
 }
 
 }  // namespace vor

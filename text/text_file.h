@@ -1,13 +1,25 @@
 #pragma once
 // The file reader and writer. Files are read whole, as bytes; any byte
-// sequence loads without loss (lines are cut only at CR and LF). Saving
-// writes a temporary file in the target's folder and renames it over the
-// target, so a failed save leaves the old file as it was.
+// sequence loads without loss (lines are cut only at CR and LF). Only regular
+// files are read or replaced: a pipe, a device or a folder is refused at once
+// with an error that names it.
+//
+// Saving never leaves a half-written file in the target's place. Normally the
+// new content goes to a temporary file in the target's folder, which is
+// synced and renamed over the target (and the folder synced after it); the
+// new file keeps the old one's mode, owner (where permitted) and extended
+// attributes, ACLs included. A file with several hard links is written
+// through in place instead, so that every link sees the new content; its old
+// content is first copied to a backup beside it, which puts it back when the
+// write fails and is removed once the new content is complete.
 
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include <sys/stat.h>
+#include <sys/types.h>
 
 #include "base/object.h"
 
@@ -19,11 +31,39 @@ public:
     explicit EVorFileError(const std::string& message) : std::runtime_error(message) {}
 };
 
-// Line-break kinds of the file path.
-constexpr int32_t kLineBreakAsLoaded = 1;  // write kind only: the kind found on loading
-constexpr int32_t kLineBreakCrLf = 2;
-constexpr int32_t kLineBreakCr = 3;
-constexpr int32_t kLineBreakLf = 4;
+// Line-break kinds of the file path, with their stored codes. Any other code
+// may occur in a kind field (the write kind is a plain number); it writes CR
+// LF.
+enum class TVorLineBreakKind : int32_t {
+    lbkNone = 0,      // nothing read yet
+    lbkAsLoaded = 1,  // write kind only: the kind found on loading
+    lbkCrLf = 2,
+    lbkCr = 3,
+    lbkLf = 4,
+};
+using enum TVorLineBreakKind;
+
+// True when the file exists and has no write-permission bit or is not
+// writable for this process. The bits count even where the process could
+// write anyway (root), so a file marked read-only is never replaced.
+bool IsFileReadOnly(const std::string& fileName);
+
+// The process's file-creation mask, read without changing it (changing and
+// restoring it would race with other threads). 022 when it cannot be read.
+mode_t ProcessUmask();
+
+// Opens a regular file for reading and answers its descriptor (the caller
+// closes it). Anything else (a folder, a pipe, a device) is refused before it
+// is read from, so that loading never blocks on a pipe or reads a device
+// without end. Throws EVorFileError naming the file.
+int OpenRegularFileForReading(const std::string& fileName);
+
+namespace detail {
+using TWriteFunction = ssize_t (*)(int, const void*, size_t);
+// Writes all `size` bytes, retrying after a signal. A failure, or a write
+// that makes no progress, throws EVorFileError naming the file.
+void WriteFully(int fd, const char* data, size_t size, const std::string& fileName, TWriteFunction write);
+}  // namespace detail
 
 // What the file reader and writer share: the line break and a byte
 // buffer.
@@ -34,23 +74,24 @@ public:
     TVorEditFiler();
     ~TVorEditFiler() override = default;
 
-    // 3 gives CR, 4 gives LF, anything else CR LF.
-    void SetLineBreakStyle(int32_t kind);
-    int32_t LineBreakKind() const { return lineBreakKind_; }
+    // lbkCr gives CR, lbkLf gives LF, anything else CR LF.
+    void SetLineBreakStyle(TVorLineBreakKind kind);
+    TVorLineBreakKind LineBreakKind() const { return lineBreakKind_; }
     const std::string& LineBreak() const { return lineBreak_; }
     // The writer writes out its buffered bytes; the reader has nothing to do.
     virtual void Flush() {}
 
 protected:
     std::string lineBreak_;
-    int32_t lineBreakKind_ = kLineBreakCrLf;
+    TVorLineBreakKind lineBreakKind_ = lbkNone;
     std::string buffer_;
 };
 
 // Reads a whole file at once and hands it out line by line.
 class TVorEditFileReader : public TVorEditFiler {
 public:
-    // Throws EVorFileError when the file cannot be opened or read.
+    // Throws EVorFileError when the file is not a regular file or cannot be
+    // opened or read.
     explicit TVorEditFileReader(const std::string& fileName);
 
     // No byte left.
@@ -68,14 +109,15 @@ private:
     int64_t size_ = 0;
 };
 
-// Writes lines to a temporary file next to the target and puts it in the
-// target's place on Commit. Without Commit (a failure on the way) the target
-// is left untouched and the temporary file is removed.
+// Writes lines for a target file and puts them in its place on Commit (see the
+// top of this file for how). Without Commit (a failure on the way) the target
+// keeps its old content and no temporary file stays behind.
 class TVorEditFileWriter : public TVorEditFiler {
 public:
-    // Throws EVorFileError when the temporary file cannot be created. A
-    // target that is a symbolic link is written through to the file it
-    // names; an existing target's permissions are kept.
+    // A target that is a symbolic link is written through to the file it
+    // names. Throws EVorFileError, before anything is written, when the
+    // target exists and is not a regular file or is read-only
+    // (IsFileReadOnly), or when the temporary file or backup cannot be made.
     explicit TVorEditFileWriter(const std::string& fileName);
     ~TVorEditFileWriter() override;
 
@@ -83,21 +125,40 @@ public:
     // the buffer, and grows the buffer for a line larger than it.
     void WriteLine(std::string_view text);
     void Flush() override;
-    // Flushes, syncs and renames the temporary file over the target. Throws
+    // Flushes, syncs and puts the new content in the target's place. Throws
     // EVorFileError on failure (the target keeps its old content).
     void Commit();
 
+    // The file the content goes to (the link target of a symbolic link).
     const std::string& TargetName() const { return target_; }
-    const std::string& TempName() const { return tempName_; }
+    // The temporary file, or when writing in place the backup of the old
+    // content; empty once committed or discarded.
+    const std::string& TempName() const { return inPlace_ ? backupName_ : tempName_; }
+    bool WritesInPlace() const { return inPlace_; }
 
 private:
-    void WriteAll(const char* data, size_t size);
-    void Discard() noexcept;
+    void OpenReplacement(const struct stat* old);
+    void OpenInPlace(const struct stat& old);
+    std::string MakeSiblingFile(const char* tag, int& fd) const;
+    // Puts the old content back when writing in place; false when that
+    // failed (the backup then stays).
+    bool RestoreInPlace() noexcept;
+    // Undoes everything; noexcept so that the destructor can call it. Answers
+    // false when an in-place backup had to be kept.
+    bool Discard() noexcept;
+    // Discards after a failure and rethrows, naming a kept backup.
+    [[noreturn]] void FailAndRethrow();
 
+    std::string fileName_;  // as given, for messages
     std::string target_;
     std::string tempName_;
+    std::string backupName_;
     int fd_ = -1;
-    size_t used_ = 0;
+    int backupFd_ = -1;
+    int64_t oldSize_ = 0;
+    int64_t written_ = 0;
+    bool inPlace_ = false;
+    bool touched_ = false;  // in place: the target's bytes have been changed
     bool committed_ = false;
 };
 

@@ -139,7 +139,7 @@ TEST_F(EditLinesFileTest, ArbitraryBytesRoundTrip) {
         EXPECT_EQ(ReadBytes(Path("out")), joined);
         lines.LoadFromFile(Path("out"));
         EXPECT_EQ(LinesOf(store), expected);
-        EXPECT_EQ(lines.LoadedBreakKind(), expected.empty() ? 0 : kLineBreakCrLf);
+        EXPECT_EQ(lines.LoadedBreakKind(), expected.empty() ? lbkNone : lbkCrLf);
     }
     // Bytes whose breaks are all CR LF, ending with one, come back unchanged.
     std::string all;
@@ -159,10 +159,10 @@ TEST_F(EditLinesFileTest, ArbitraryBytesRoundTrip) {
 TEST_F(EditLinesFileTest, LoadedBreakKindAndWritingWithIt) {
     struct Case {
         std::string bytes;
-        int32_t kind;
+        TVorLineBreakKind kind;
     };
     const std::vector<Case> cases = {
-        {"a\nb\n", kLineBreakLf}, {"a\rb\r", kLineBreakCr}, {"a\r\nb\r\n", kLineBreakCrLf}, {"ab", 0}};
+        {"a\nb\n", lbkLf}, {"a\rb\r", lbkCr}, {"a\r\nb\r\n", lbkCrLf}, {"ab", lbkNone}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.bytes));
         WriteBytes(Path("f"), c.bytes);
@@ -170,10 +170,10 @@ TEST_F(EditLinesFileTest, LoadedBreakKindAndWritingWithIt) {
         TVorEditLines lines(&store);
         lines.LoadFromFile(Path("f"));
         EXPECT_EQ(lines.LoadedBreakKind(), c.kind);
-        EXPECT_EQ(lines.WriteBreakKind(), 0);
-        lines.SetWriteBreakKind(kLineBreakAsLoaded);
+        EXPECT_EQ(lines.WriteBreakKind(), lbkNone);
+        lines.SetWriteBreakKind(lbkAsLoaded);
         lines.SaveToFile(Path("g"));
-        EXPECT_EQ(ReadBytes(Path("g")), c.kind == 0 ? c.bytes + "\r\n" : c.bytes);
+        EXPECT_EQ(ReadBytes(Path("g")), c.kind == lbkNone ? c.bytes + "\r\n" : c.bytes);
     }
 }
 
@@ -243,13 +243,13 @@ TEST(EditFileReader, ReadsLinesAndTheLastBreakKind) {
     TVorEditFileReader reader(pattern);
     EXPECT_EQ(reader.FileSize(), 9);
     std::vector<std::string> got;
-    std::vector<int32_t> kinds;
+    std::vector<TVorLineBreakKind> kinds;
     while (!reader.Eof()) {
         got.push_back(reader.ReadLine());
         kinds.push_back(reader.LineBreakKind());
     }
     EXPECT_EQ(got, (std::vector<std::string>{"a", "b", "c", "", "d"}));
-    EXPECT_EQ(kinds, (std::vector<int32_t>{2, 3, 4, 4, 4}));
+    EXPECT_EQ(kinds, (std::vector<TVorLineBreakKind>{lbkCrLf, lbkCr, lbkLf, lbkLf, lbkLf}));
     EXPECT_EQ(reader.ReadLine(), "");
     fs::remove(pattern);
 }

@@ -1,0 +1,380 @@
+// The file reader and writer: only regular files are read or replaced, a
+// failed save leaves the old file byte for byte, and a save keeps what the
+// old file carried (mode, owner, extended attributes, hard links).
+
+#include "text/text_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "text/edit_lines.h"
+#include "text/vector_lines.h"
+
+namespace vor {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TVectorLines;
+
+class TextFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "vor-file-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    std::string Path(const std::string& name) const { return (dir / name).string(); }
+    static void WriteBytes(const std::string& path, const std::string& bytes) {
+        std::ofstream out(path, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    static std::string ReadBytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // Entries of the folder other than the given names.
+    std::vector<std::string> Leftovers(const std::vector<std::string>& known) const {
+        std::vector<std::string> rest;
+        for (const auto& e : fs::directory_iterator(dir)) {
+            const std::string name = e.path().filename().string();
+            if (std::find(known.begin(), known.end(), name) == known.end()) rest.push_back(name);
+        }
+        return rest;
+    }
+    static struct stat StatOf(const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+        return st;
+    }
+    // The message of the EVorFileError that `f` throws ("" when none).
+    template <class F>
+    static std::string FileErrorOf(F&& f) {
+        try {
+            f();
+        } catch (const EVorFileError& e) {
+            return e.what();
+        }
+        return std::string();
+    }
+
+    fs::path dir;
+};
+
+// Saves `lines` (each followed by CR LF) to `fileName` through the facade.
+void SaveLines(const std::string& fileName, const std::vector<std::string>& lines) {
+    TVectorLines store;
+    for (const std::string& s : lines) store.Add(s);
+    TVorEditLines facade(&store);
+    facade.SaveToFile(fileName);
+}
+
+TEST_F(TextFileTest, LoadingRefusesAnythingButARegularFile) {
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+    fs::create_symlink(Path("fifo"), Path("link-to-fifo"));
+    // A pipe would block for ever, /dev/zero would never end.
+    const std::vector<std::string> names = {Path("fifo"), Path("link-to-fifo"), "/dev/zero", "/dev/null", dir.string()};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        TVectorLines store;
+        store.Add("kept");
+        TVorEditLines lines(&store);
+        const std::string message = FileErrorOf([&] { lines.LoadFromFile(name); });
+        EXPECT_NE(message.find("\"" + name + "\""), std::string::npos) << message;
+        EXPECT_NE(message.find("not a regular file"), std::string::npos) << message;
+        EXPECT_EQ(store.GetCount(), 1);
+        EXPECT_THROW(OpenRegularFileForReading(name), EVorFileError);
+    }
+    // A missing file names itself and the system's reason.
+    const std::string message = FileErrorOf([&] { TVorEditFileReader reader(Path("missing")); });
+    EXPECT_NE(message.find(Path("missing")), std::string::npos);
+    EXPECT_NE(message.find(std::strerror(ENOENT)), std::string::npos);
+}
+
+TEST_F(TextFileTest, SavingRefusesAnythingButARegularFile) {
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+    fs::create_symlink("fifo", Path("link-to-fifo"));
+    fs::create_directory(Path("folder"));
+    for (const std::string name : {"fifo", "link-to-fifo", "folder"}) {
+        SCOPED_TRACE(name);
+        const std::string message = FileErrorOf([&] { SaveLines(Path(name), {"x"}); });
+        EXPECT_NE(message.find(Path(name)), std::string::npos) << message;
+    }
+    EXPECT_TRUE(fs::is_fifo(Path("fifo")));
+    EXPECT_TRUE(fs::is_symlink(Path("link-to-fifo")));
+    EXPECT_TRUE(fs::is_directory(Path("folder")));
+    EXPECT_TRUE(fs::is_empty(Path("folder")));
+    EXPECT_TRUE(Leftovers({"fifo", "link-to-fifo", "folder"}).empty());
+}
+
+TEST_F(TextFileTest, AFileWithoutWriteBitsIsReadOnlyAndNotReplaced) {
+    // Tests run as root, which may write anyway: the mode bits decide.
+    const std::string target = Path("doc.txt");
+    WriteBytes(target, "old\n");
+    struct Case {
+        mode_t mode;
+        bool readOnly;
+    };
+    for (const Case c : {Case{0644, false}, Case{0200, false}, Case{0444, true}, Case{0400, true}, Case{0, true}}) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
+        EXPECT_EQ(IsFileReadOnly(target), c.readOnly);
+        if (!c.readOnly) continue;
+        EXPECT_THROW(SaveLines(target, {"new"}), EVorFileError);
+        ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+        EXPECT_EQ(ReadBytes(target), "old\n");
+        EXPECT_TRUE(Leftovers({"doc.txt"}).empty());
+    }
+    EXPECT_FALSE(IsFileReadOnly(Path("not there")));
+}
+
+TEST_F(TextFileTest, ALongFileNameFallsBackToAShortTemporaryName) {
+    const std::string name(245, 'n');
+    const std::string target = Path(name);
+    SaveLines(target, {"first"});  // a new file
+    EXPECT_EQ(ReadBytes(target), "first\r\n");
+    SaveLines(target, {"second"});  // replacing it
+    EXPECT_EQ(ReadBytes(target), "second\r\n");
+    // With a second link the old content is backed up under a short name.
+    ASSERT_EQ(::link(target.c_str(), Path("other").c_str()), 0);
+    SaveLines(target, {"third"});
+    EXPECT_EQ(ReadBytes(Path("other")), "third\r\n");
+    EXPECT_TRUE(Leftovers({name, "other"}).empty());
+}
+
+TEST_F(TextFileTest, HardLinksStayLinked) {
+    const std::string target = Path("a.txt");
+    WriteBytes(target, "a much longer old content\r\nthan the new one\r\n");
+    ASSERT_EQ(::link(target.c_str(), Path("b.txt").c_str()), 0);
+    const ino_t inode = StatOf(target).st_ino;
+    {
+        TVorEditFileWriter writer(target);
+        EXPECT_TRUE(writer.WritesInPlace());
+        writer.WriteLine("new");
+        writer.Commit();
+        EXPECT_TRUE(writer.TempName().empty());
+    }
+    EXPECT_EQ(ReadBytes(Path("b.txt")), "new\r\n");
+    EXPECT_EQ(ReadBytes(target), "new\r\n");
+    EXPECT_EQ(StatOf(target).st_ino, inode);
+    EXPECT_EQ(StatOf(target).st_nlink, 2u);
+    EXPECT_TRUE(Leftovers({"a.txt", "b.txt"}).empty());
+
+    // A file with one link is replaced by a new one.
+    WriteBytes(Path("single.txt"), "x");
+    TVorEditFileWriter writer(Path("single.txt"));
+    EXPECT_FALSE(writer.WritesInPlace());
+}
+
+TEST_F(TextFileTest, AnUnfinishedInPlaceWriteIsUndone) {
+    const std::string target = Path("a.txt");
+    const std::string old = "old line\r\nsecond old line\r\n";
+    WriteBytes(target, old);
+    ASSERT_EQ(::link(target.c_str(), Path("b.txt").c_str()), 0);
+    {
+        TVorEditFileWriter writer(target);
+        // More than the buffer holds: most of it reaches the file.
+        for (int i = 0; i < 10; ++i) writer.WriteLine(std::string(10000, 'z'));
+        // no Commit: a failure elsewhere
+    }
+    EXPECT_EQ(ReadBytes(target), old);
+    EXPECT_EQ(ReadBytes(Path("b.txt")), old);
+    EXPECT_TRUE(Leftovers({"a.txt", "b.txt"}).empty());
+}
+
+// Limits the size of files this process writes, so that write fails with
+// EFBIG; SIGXFSZ (which would end the process) is ignored meanwhile. Both
+// are put back on destruction.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t bytes) {
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        ok_ = ::getrlimit(RLIMIT_FSIZE, &old_) == 0;
+        if (!ok_) return;
+        struct rlimit lower = old_;
+        lower.rlim_cur = bytes;
+        ok_ = ::setrlimit(RLIMIT_FSIZE, &lower) == 0;
+    }
+    ~TFileSizeLimit() {
+        if (ok_) ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+    bool Ok() const { return ok_; }
+
+private:
+    struct rlimit old_ {};
+    void (*oldHandler_)(int) = SIG_DFL;
+    bool ok_ = false;
+};
+
+TEST_F(TextFileTest, AWriteFailingHalfWayLeavesTheOldFile) {
+    const std::string old = "precious\r\nold content\r\n";
+    for (const bool hardLinked : {false, true}) {
+        SCOPED_TRACE(hardLinked ? "hard-linked" : "single link");
+        const std::string target = Path("doc.txt");
+        WriteBytes(target, old);
+        ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+        std::vector<std::string> known = {"doc.txt"};
+        if (hardLinked) {
+            ASSERT_EQ(::link(target.c_str(), Path("other.txt").c_str()), 0);
+            known.push_back("other.txt");
+        }
+        const struct stat before = StatOf(target);
+        const std::vector<std::string> lines(64, std::string(1000, 'n'));
+        std::string message;
+        bool limited = false;
+        {
+            TFileSizeLimit limit(8192);
+            limited = limit.Ok();
+            if (limited) message = FileErrorOf([&] { SaveLines(target, lines); });
+        }
+        ASSERT_TRUE(limited);
+        EXPECT_NE(message.find("\"" + target + "\""), std::string::npos) << message;
+        EXPECT_NE(message.find(std::strerror(EFBIG)), std::string::npos) << message;
+        EXPECT_EQ(ReadBytes(target), old);
+        const struct stat after = StatOf(target);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        if (hardLinked) {
+            EXPECT_EQ(ReadBytes(Path("other.txt")), old);
+        }
+        EXPECT_TRUE(Leftovers(known).empty());
+
+        // Without the limit the same save succeeds.
+        SaveLines(target, lines);
+        EXPECT_EQ(fs::file_size(target), 64u * 1002u);
+        if (hardLinked) {
+            EXPECT_EQ(fs::file_size(Path("other.txt")), 64u * 1002u);
+        }
+        for (const std::string& name : known) fs::remove(Path(name));
+    }
+}
+
+TEST_F(TextFileTest, SavingKeepsExtendedAttributesAclAndOwner) {
+    const std::string target = Path("doc.txt");
+    WriteBytes(target, "old\r\n");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    using namespace std::string_literals;
+    const std::string userValue = "kept\0value"s;
+    if (::setxattr(target.c_str(), "user.vor-test", userValue.data(), userValue.size(), 0) != 0)
+        GTEST_SKIP() << "no user extended attributes here: " << std::strerror(errno);
+    // A POSIX ACL in its stored form: version 2, then (tag, permissions, id)
+    // entries sorted by tag: the owner rw, user 4242 r, the group r, the mask
+    // r, others nothing.
+    const auto entry = [](uint16_t tag, uint16_t perm, uint32_t id) {
+        std::string e(8, '\0');
+        std::memcpy(e.data(), &tag, 2);
+        std::memcpy(e.data() + 2, &perm, 2);
+        std::memcpy(e.data() + 4, &id, 4);
+        return e;
+    };
+    const uint32_t version = 2;
+    std::string acl(reinterpret_cast<const char*>(&version), 4);
+    acl += entry(0x01, 6, 0xFFFFFFFF) + entry(0x02, 4, 4242) + entry(0x04, 4, 0xFFFFFFFF) +
+           entry(0x10, 4, 0xFFFFFFFF) + entry(0x20, 0, 0xFFFFFFFF);
+    const bool haveAcl = ::setxattr(target.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+    // The owner can be given away only by root.
+    const bool chowned = ::chown(target.c_str(), 4242, 4343) == 0;
+    const struct stat before = StatOf(target);
+
+    SaveLines(target, {"new"});
+    EXPECT_EQ(ReadBytes(target), "new\r\n");
+    const struct stat after = StatOf(target);
+    EXPECT_NE(after.st_ino, before.st_ino);  // a new file took its place
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    if (chowned) {
+        EXPECT_EQ(after.st_uid, 4242u);
+        EXPECT_EQ(after.st_gid, 4343u);
+    }
+    const auto valueOf = [&](const char* name) {
+        std::string v(4096, '\0');
+        const ssize_t n = ::getxattr(target.c_str(), name, v.data(), v.size());
+        return n < 0 ? std::string("<missing>") : v.substr(0, static_cast<size_t>(n));
+    };
+    EXPECT_EQ(valueOf("user.vor-test"), userValue);
+    if (haveAcl) {
+            EXPECT_EQ(valueOf("system.posix_acl_access"), acl);
+        }
+    EXPECT_TRUE(Leftovers({"doc.txt"}).empty());
+}
+
+TEST_F(TextFileTest, UmaskIsReadWithoutChangingIt) {
+    const mode_t saved = ::umask(027);
+    const mode_t read = ProcessUmask();
+    const mode_t now = ::umask(saved);
+    EXPECT_EQ(read, 027u);
+    EXPECT_EQ(now, 027u);  // still what was set: reading did not change it
+
+    const mode_t before = ::umask(077);
+    SaveLines(Path("new.txt"), {"x"});
+    ::umask(before);
+    EXPECT_EQ(StatOf(Path("new.txt")).st_mode & 07777, 0600u);
+    const mode_t before2 = ::umask(022);
+    SaveLines(Path("new2.txt"), {"x"});
+    ::umask(before2);
+    EXPECT_EQ(StatOf(Path("new2.txt")).st_mode & 07777, 0644u);
+}
+
+TEST(WriteFully, AWriteWithoutProgressIsAnError) {
+    // A write that takes nothing must not be retried for ever.
+    const auto none = [](int, const void*, size_t) -> ssize_t { return 0; };
+    try {
+        detail::WriteFully(3, "abc", 3, "/some/file", none);
+        ADD_FAILURE() << "no error";
+    } catch (const EVorFileError& e) {
+        EXPECT_NE(std::string(e.what()).find("\"/some/file\""), std::string::npos) << e.what();
+    }
+    // Short writes and interruptions continue until everything is written.
+    static std::string sink;
+    static int calls = 0;
+    sink.clear();
+    calls = 0;
+    const auto shortWrites = [](int, const void* data, size_t size) -> ssize_t {
+        if (++calls % 3 == 0) {
+            errno = EINTR;
+            return -1;
+        }
+        const size_t n = std::min<size_t>(size, 2);
+        sink.append(static_cast<const char*>(data), n);
+        return static_cast<ssize_t>(n);
+    };
+    detail::WriteFully(3, "abcdefg", 7, "f", shortWrites);
+    EXPECT_EQ(sink, "abcdefg");
+    // A failure carries the system's reason.
+    const auto full = [](int, const void*, size_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    };
+    EXPECT_THROW(
+        {
+            try {
+                detail::WriteFully(3, "abc", 3, "/x", full);
+            } catch (const EVorFileError& e) {
+                EXPECT_NE(std::string(e.what()).find(std::strerror(ENOSPC)), std::string::npos);
+                throw;
+            }
+        },
+        EVorFileError);
+}
+
+}  // namespace
+}  // namespace vor
