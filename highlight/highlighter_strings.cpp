@@ -70,6 +70,8 @@ std::string vors_attrchunkmarker = "Diff Chunk Marker";
 std::string vors_attrchunkorig = "Diff Chunk Original Line Count";
 std::string vors_attrchunknew = "Diff Chunk New Line Count";
 std::string vors_attrchunkmixed = "Diff Chunk Line Counts";
+// "line" in lower case, unlike its neighbours: attribute names are stored
+// keys, kept letter for letter.
 std::string vors_attrlineadded = "Diff Added line";
 std::string vors_attrlineremoved = "Diff Removed Line";
 std::string vors_attrlinechanged = "Diff Changed Line";

@@ -189,6 +189,7 @@ int32_t TVorEditSelection::AdjustToCharStart(int32_t line, int32_t column) {
         result = 1;
     }
     if (result != column && column >= 1)
+        // The debug line is kept letter for letter (two spaces before Line=).
         VorDebugLn("Selection needed byte adjustment  Line=" + std::to_string(line) +
                    " BytePos=" + std::to_string(column) + " Result=" + std::to_string(result));
     return result;

@@ -22,7 +22,8 @@ public:
     explicit EVorKeyError(const std::string& message) : std::runtime_error(message) {}
 };
 
-// The message of EVorKeyError; mouse bindings use the same text.
+// The message of EVorKeyError; mouse bindings use the same text. Kept letter
+// for letter (hyphen and capital S).
 inline constexpr const char* VorShortcutExistsMessage = "Mouse-Shortcut already exists";
 
 // True when the pressed shift state, less the flags of mask, is exactly

@@ -2,7 +2,8 @@
 # Sourced, not run.
 
 VOR_PACKAGES=(g++ cmake ninja-build ccache pkg-config git
-              libgtest-dev libgmock-dev libbenchmark-dev libpcre2-dev)
+              libgtest-dev libgmock-dev libbenchmark-dev libpcre2-dev
+              libxml2-dev)
 
 vor_install_deps() {
     local missing=()

@@ -30,6 +30,8 @@ TVorEditStorageMem::~TVorEditStorageMem() {
 int32_t TVorEditStorageMem::GetItemSize() const { return 0; }
 
 void TVorEditStorageMem::SetItemSize(int32_t size) {
+    // The message is kept letter for letter, misspelling included: callers
+    // and tests compare it.
     if (capacity_ != 0) throw std::runtime_error("Not allowe dto change ItemSize");
     if (size < 0) throw ERangeError("Range check error: negative item size");
     if (typedBlock_ && size != itemSize_) throw std::logic_error("the item size of a typed storage is its record's");
@@ -124,6 +126,7 @@ const std::byte* TVorEditStorageMem::ItemPointer(int32_t index) const {
 }
 
 void TVorEditStorageMem::ListIndexOutOfBounds(int32_t index) {
+    // Kept letter for letter ("stringlist" in one word): callers compare it.
     throw EVorEditStorageMem("Invalid stringlist index " + std::to_string(index));
 }
 

@@ -116,6 +116,7 @@ TVorObject* TVorEditStringList::AttachedVorEdits(int32_t index) const {
 }
 
 void TVorEditStringList::ListIndexOutOfBounds(int32_t index) {
+    // Kept letter for letter ("stringlist" in one word): callers compare it.
     throw EVorEditStringList("Invalid stringlist index " + std::to_string(index));
 }
 

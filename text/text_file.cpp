@@ -415,6 +415,17 @@ void TVorEditFileWriter::WriteLine(std::string_view text) {
     buffer_.append(lineBreak_);
 }
 
+void TVorEditFileWriter::WriteBytes(std::string_view bytes) {
+    // In buffer-sized pieces, so that a large block is not copied whole.
+    const size_t room = std::max<size_t>(buffer_.capacity(), kInitialBufferSize);
+    while (!bytes.empty()) {
+        if (buffer_.size() >= room) Flush();
+        const size_t piece = std::min(bytes.size(), room - buffer_.size());
+        buffer_.append(bytes.substr(0, piece));
+        bytes.remove_prefix(piece);
+    }
+}
+
 void TVorEditFileWriter::Flush() {
     if (buffer_.empty()) return;
     if (fd_ < 0) throw EVorFileError("Cannot write file " + Quoted(fileName_) + ": already closed");

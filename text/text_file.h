@@ -124,6 +124,8 @@ public:
     // Appends the text and the line break; flushes first when they do not fit
     // the buffer, and grows the buffer for a line larger than it.
     void WriteLine(std::string_view text);
+    // Appends bytes as they are (no line break).
+    void WriteBytes(std::string_view bytes);
     void Flush() override;
     // Flushes, syncs and puts the new content in the target's place. Throws
     // EVorFileError on failure (the target keeps its old content).

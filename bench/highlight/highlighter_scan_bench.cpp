@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/highlight/comment_highlighter.h"
 #include "text/edit_string_list.h"
@@ -76,12 +78,20 @@ void BM_ScanRangesWholeText(benchmark::State& state) {
     state.counters["bytes_per_line"] = static_cast<double>(SourceText().size()) / f.lines.GetCount();
 }
 
-// The whole text rescanned in idle steps; the slowest single step is the
-// figure that bounds how long the window can be kept waiting.
-void BM_ScanRangesChunkWorstStep(benchmark::State& state) {
+// The value below which the given share (0..1) of the samples lie.
+double Percentile(std::vector<double> samples, double share) {
+    if (samples.empty()) return 0;
+    const auto at = static_cast<size_t>(share * static_cast<double>(samples.size() - 1) + 0.5);
+    std::nth_element(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(at), samples.end());
+    return samples[at];
+}
+
+// The whole text rescanned in idle steps; how long a step takes bounds how
+// long the window waits. The median and the 99th percentile describe the
+// steps; a single maximum would measure the machine's preemption instead.
+void BM_ScanRangesChunkSteps(benchmark::State& state) {
     Fixture f;
-    double worstUs = 0;
-    int64_t steps = 0;
+    std::vector<double> stepUs;
     for (auto _ : state) {
         f.hl.CurrentRanges()->InvalidateAll();
         bool more = true;
@@ -89,14 +99,14 @@ void BM_ScanRangesChunkWorstStep(benchmark::State& state) {
             const auto t0 = std::chrono::steady_clock::now();
             more = f.hl.ScanRangesChunk();
             const auto t1 = std::chrono::steady_clock::now();
-            worstUs = std::max(worstUs, std::chrono::duration<double, std::micro>(t1 - t0).count());
-            ++steps;
+            stepUs.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
         }
         f.hl.ScanRanges();  // clears a span left at the end of the text
     }
     state.SetItemsProcessed(state.iterations() * f.lines.GetCount());
-    state.counters["worst_step_us"] = worstUs;
-    state.counters["steps"] = static_cast<double>(steps) / static_cast<double>(state.iterations());
+    state.counters["median_step_us"] = Percentile(stepUs, 0.5);
+    state.counters["p99_step_us"] = Percentile(stepUs, 0.99);
+    state.counters["steps"] = static_cast<double>(stepUs.size()) / static_cast<double>(state.iterations());
 }
 
 // 1,000 line breaks in the middle of the text with the range list attached:
@@ -132,7 +142,7 @@ void BM_LineBreaksInTheMiddleWithRescan(benchmark::State& state) { LineBreaks(st
 void BM_LineBreaksInTheMiddleNoRangeList(benchmark::State& state) { LineBreaks(state, false, false); }
 
 BENCHMARK(BM_ScanRangesWholeText)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanRangesChunkWorstStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanRangesChunkSteps)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineBreaksInTheMiddle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineBreaksInTheMiddleWithRescan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineBreaksInTheMiddleNoRangeList)->Unit(benchmark::kMillisecond);

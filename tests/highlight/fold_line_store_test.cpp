@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/highlight/fold_test_highlighter.h"
@@ -18,6 +19,12 @@ namespace vor {
 namespace {
 
 using test::TBraceFoldHighlighter;
+
+// What a scan decides per line besides the state: levels, end line, nodes.
+std::tuple<int32_t, int32_t, int32_t, int32_t> FoldFacts(TBraceFoldHighlighter& h, int32_t line) {
+    return {h.FoldBlockEndLevel(line), h.FoldBlockMinLevel(line), h.FoldEndLine(line, 0),
+            h.FoldNodeInfo(line)->CountAll()};
+}
 
 TEST(FoldHighlighterWithLineStore, EditedTextScansLikeAFreshOne) {
     std::mt19937 rng(777);
@@ -45,28 +52,7 @@ TEST(FoldHighlighterWithLineStore, EditedTextScansLikeAFreshOne) {
         SCOPED_TRACE(round);
         test::ApplyRandomEdit(lines, rng, piece);
         h.ScanRanges();
-        ASSERT_FALSE(h.NeedsRangeScan());
-        const int32_t n = lines.GetCount();
-        std::vector<TVorRangeValue> incremental;
-        for (int32_t i = 0; i < n; ++i) incremental.push_back(h.CurrentRanges()->GetRangeAt(i));
-        h.ScanAllRanges();
-        for (int32_t i = 0; i < n; ++i) ASSERT_EQ(incremental[static_cast<size_t>(i)], h.CurrentRanges()->GetRangeAt(i)) << i;
-
-        if (round % 10 != 9) continue;
-        TVorEditStringList copy;
-        copy.SetText(lines.GetText());
-        ASSERT_EQ(copy.GetCount(), n);
-        TBraceFoldHighlighter fresh;
-        fresh.AttachToLines(&copy);
-        fresh.SetCurrentLines(&copy);
-        fresh.ScanRanges();
-        for (int32_t i = 0; i < n; ++i) {
-            ASSERT_EQ(h.FoldBlockEndLevel(i), fresh.FoldBlockEndLevel(i)) << i;
-            ASSERT_EQ(h.FoldBlockMinLevel(i), fresh.FoldBlockMinLevel(i)) << i;
-            ASSERT_EQ(h.FoldEndLine(i, 0), fresh.FoldEndLine(i, 0)) << i;
-            ASSERT_EQ(h.FoldNodeInfo(i)->CountAll(), fresh.FoldNodeInfo(i)->CountAll()) << i;
-        }
-        fresh.DetachFromLines(&copy);
+        ASSERT_TRUE(test::RescanMatchesFreshScan(h, lines, round % 10 == 9, FoldFacts, [](TBraceFoldHighlighter&) {}));
     }
     h.DetachFromLines(&lines);
 }

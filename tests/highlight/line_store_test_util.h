@@ -1,13 +1,18 @@
 #pragma once
 // Helpers for highlighter tests over line lists: recording the highlight
-// reports of rescans, and one random edit of a line store.
+// reports of rescans, one random edit of a line store, and the check that an
+// incremental rescan gives what a full scan and a fresh highlighter give.
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "highlight/highlighter_range_list.h"
 #include "text/edit_string_list.h"
 
 namespace vor::test {
@@ -47,6 +52,61 @@ void ApplyRandomEdit(TVorEditStringList& lines, std::mt19937& rng, Piece&& piece
             if (len > 0) lines.EditDelete(1 + pick(len), y, 1 + pick(len));
             break;
     }
+}
+
+// Checks a highlighter whose ScanRanges has just caught up with edits of
+// `lines`. Every line's range state, and facts(h, line) (what the test cares
+// about besides the states: fold levels, nodes, dividers; any value that
+// compares with == and prints), must equal what ScanAllRanges then gives.
+// With withFreshHighlighter, a new highlighter of the same type, set up by
+// configure(fresh), also scans a copy of the text from scratch and must
+// report the same facts for every line.
+template <class H, class Facts, class Configure>
+::testing::AssertionResult RescanMatchesFreshScan(H& h, TVorEditStringList& lines, bool withFreshHighlighter,
+                                                  Facts&& facts, Configure&& configure) {
+    using Fact = std::decay_t<decltype(facts(h, 0))>;
+    if (h.NeedsRangeScan()) return ::testing::AssertionFailure() << "the rescan left lines unscanned";
+    const int32_t n = lines.GetCount();
+    std::vector<TVorRangeValue> ranges;
+    std::vector<Fact> incremental;
+    for (int32_t i = 0; i < n; ++i) {
+        ranges.push_back(h.CurrentRanges()->GetRangeAt(i));
+        incremental.push_back(facts(h, i));
+    }
+    h.ScanAllRanges();
+    for (int32_t i = 0; i < n; ++i) {
+        const auto at = static_cast<size_t>(i);
+        if (!(ranges[at] == h.CurrentRanges()->GetRangeAt(i)))
+            return ::testing::AssertionFailure() << "line " << i << ": the state differs from a full scan's";
+        const Fact full = facts(h, i);
+        if (!(incremental[at] == full))
+            return ::testing::AssertionFailure() << "line " << i << ": " << ::testing::PrintToString(incremental[at])
+                                                 << " after the rescan, " << ::testing::PrintToString(full)
+                                                 << " after a full scan";
+    }
+    if (!withFreshHighlighter) return ::testing::AssertionSuccess();
+
+    TVorEditStringList copy;
+    copy.SetText(lines.GetText());
+    if (copy.GetCount() != n)
+        return ::testing::AssertionFailure() << "the copy has " << copy.GetCount() << " lines, not " << n;
+    H fresh;
+    configure(fresh);
+    fresh.AttachToLines(&copy);
+    fresh.SetCurrentLines(&copy);
+    fresh.ScanRanges();
+    h.SetCurrentLines(&lines);
+    ::testing::AssertionResult result = ::testing::AssertionSuccess();
+    for (int32_t i = 0; i < n && result; ++i) {
+        const Fact mine = facts(h, i);
+        const Fact theirs = facts(fresh, i);
+        if (!(mine == theirs))
+            result = ::testing::AssertionFailure() << "line " << i << ": " << ::testing::PrintToString(mine)
+                                                   << " after the edits, " << ::testing::PrintToString(theirs)
+                                                   << " from a fresh highlighter";
+    }
+    fresh.DetachFromLines(&copy);
+    return result;
 }
 
 }  // namespace vor::test

@@ -18,6 +18,28 @@ namespace {
 
 using TReportingLines = test::TReportingLines<TVorEditStringList>;
 
+// What a scan decides per line besides the state: the end level of each fold
+// group, the lowest level, the fold nodes and the divider.
+struct PasLineFacts {
+    std::vector<int32_t> Levels;
+    std::vector<std::string> Nodes;
+    TColor Divider = 0;
+    friend bool operator==(const PasLineFacts&, const PasLineFacts&) = default;
+    friend void PrintTo(const PasLineFacts& f, std::ostream* os) {
+        *os << "levels " << ::testing::PrintToString(f.Levels) << ", nodes " << ::testing::PrintToString(f.Nodes)
+            << ", divider " << f.Divider;
+    }
+};
+
+PasLineFacts PasFacts(TVorPasHighlighter& h, int32_t line) {
+    PasLineFacts f;
+    for (int32_t g = 0; g <= 3; ++g) f.Levels.push_back(h.FoldBlockEndLevel(line, g));
+    f.Levels.push_back(h.FoldBlockMinLevel(line, 0));
+    f.Nodes = test::NodeTexts(h, line);
+    f.Divider = h.GetDividerAtLine(line);
+    return f;
+}
+
 std::string Source(int32_t procedures) {
     std::string s = "unit U;\ninterface\nimplementation\n";
     for (int32_t i = 0; i < procedures; ++i) {
@@ -72,37 +94,9 @@ TEST(PasLineStore, RandomEditsRescanLikeAFreshScan) {
         SCOPED_TRACE(round);
         test::ApplyRandomEdit(lines, rng, piece);
         h.ScanRanges();
-        ASSERT_FALSE(h.NeedsRangeScan());
-        const int32_t n = lines.GetCount();
-        std::vector<TVorRangeValue> incremental;
-        std::vector<int32_t> levels;
-        for (int32_t i = 0; i < n; ++i) {
-            incremental.push_back(h.CurrentRanges()->GetRangeAt(i));
-            for (int32_t g = 0; g <= 3; ++g) levels.push_back(h.FoldBlockEndLevel(i, g));
-            levels.push_back(h.FoldBlockMinLevel(i, 0));
-        }
-        h.ScanAllRanges();
-        size_t k = 0;
-        for (int32_t i = 0; i < n; ++i) {
-            ASSERT_EQ(incremental[static_cast<size_t>(i)], h.CurrentRanges()->GetRangeAt(i)) << i;
-            for (int32_t g = 0; g <= 3; ++g) ASSERT_EQ(levels[k++], h.FoldBlockEndLevel(i, g)) << i;
-            ASSERT_EQ(levels[k++], h.FoldBlockMinLevel(i, 0)) << i;
-        }
-        if (round % 20 != 19) continue;
-        TVorEditStringList copy;
-        copy.SetText(lines.GetText());
-        ASSERT_EQ(copy.GetCount(), n);
-        TVorPasHighlighter fresh;
-        fresh.SetStringMultilineMode({spmsmDoubleQuote});
-        fresh.AttachToLines(&copy);
-        fresh.SetCurrentLines(&copy);
-        fresh.ScanRanges();
-        h.SetCurrentLines(&lines);
-        for (int32_t i = 0; i < n; ++i) {
-            ASSERT_EQ(test::NodeTexts(h, i), test::NodeTexts(fresh, i)) << i;
-            ASSERT_EQ(h.GetDividerAtLine(i), fresh.GetDividerAtLine(i)) << i;
-        }
-        fresh.DetachFromLines(&copy);
+        ASSERT_TRUE(test::RescanMatchesFreshScan(h, lines, round % 20 == 19, PasFacts, [](TVorPasHighlighter& fresh) {
+            fresh.SetStringMultilineMode({spmsmDoubleQuote});
+        }));
     }
     h.DetachFromLines(&lines);
 }

@@ -254,8 +254,8 @@ TEST(LineMemory, LargeTextsAreSpreadOverBlocksThatEndAfterALineBreak) {
 TEST_F(LineStoreTest, WholeTextSetterReportsLikeClearAndOneAddStrings) {
     Fill(2);
     lines.SetText("a\nb\nc");
-    EXPECT_EQ(rec.Log, (Log{"r13", "r11", "r14", "r0(0,-2)", "r2(0,0,2)", "r6", "r0(0,3)", "r2(0,3,2)", "r15",
-                            "r12", "r16"}));
+    EXPECT_EQ(rec.Log, (Log{"nrBeforeUpdateBegin", "nrUpdateBegin", "nrAfterUpdateBegin", "nrLineCount(0,-2)", "nrLinesModified(0,0,2)", "nrCleared", "nrLineCount(0,3)", "nrLinesModified(0,3,2)", "nrBeforeUpdateEnd",
+                            "nrUpdateEnd", "nrAfterUpdateEnd"}));
 }
 
 TEST_F(LineStoreTest, SharedBlocksOutliveNoLineAndAreFreedWithTheLast) {
@@ -316,7 +316,7 @@ TEST_F(LineStoreTest, InsertAndDeleteInOneUpdateReachStoragesButNoHandlers) {
     lines.InsertLines(5, 2);
     lines.DeleteLines(5, 2);
     editor.DecreaseUpdateCount();
-    EXPECT_EQ(rec.Log, (Log{"r9", "r13", "r11", "r14", "r15", "r12", "r16", "r10"}));
+    EXPECT_EQ(rec.Log, (Log{"nrOwnerUpdateBegin", "nrBeforeUpdateBegin", "nrUpdateBegin", "nrAfterUpdateBegin", "nrBeforeUpdateEnd", "nrUpdateEnd", "nrAfterUpdateEnd", "nrOwnerUpdateEnd"}));
     EXPECT_EQ(storage.Hooks, (Log{"ins(5,2)", "del(5,2)"}));
     lines.PutRange(&storage, nullptr);
 }
@@ -332,23 +332,23 @@ TEST_F(LineStoreTest, SingleOperationsOutsideAnUpdate) {
     };
     const std::vector<Case> cases = {
         {"set first line of empty store", 0, [&] { lines.SetStrings(0, "a"); },
-         {"r13", "r11", "r14", "r0(0,1)", "r2(0,1,0)", "r15", "r12", "r16"}},
+         {"nrBeforeUpdateBegin", "nrUpdateBegin", "nrAfterUpdateBegin", "nrLineCount(0,1)", "nrLinesModified(0,1,0)", "nrBeforeUpdateEnd", "nrUpdateEnd", "nrAfterUpdateEnd"}},
         {"clear", 3, [&] { lines.Clear(); },
-         {"r13", "r11", "r14", "r0(0,-3)", "r2(0,0,3)", "r6", "r2(0,0,3)", "r15", "r12", "r16"}},
+         {"nrBeforeUpdateBegin", "nrUpdateBegin", "nrAfterUpdateBegin", "nrLineCount(0,-3)", "nrLinesModified(0,0,3)", "nrCleared", "nrLinesModified(0,0,3)", "nrBeforeUpdateEnd", "nrUpdateEnd", "nrAfterUpdateEnd"}},
         {"clear empty", 0, [&] { lines.Clear(); }, {}},
         {"set line", 3, [&] { lines.SetStrings(1, "z"); },
-         {"r13", "r11", "r14", "r1(1,1)", "r2(1,1,1)", "r15", "r12", "r16"}},
+         {"nrBeforeUpdateBegin", "nrUpdateBegin", "nrAfterUpdateBegin", "nrLineChange(1,1)", "nrLinesModified(1,1,1)", "nrBeforeUpdateEnd", "nrUpdateEnd", "nrAfterUpdateEnd"}},
         {"delete", 3, [&] { lines.Delete(2); },
-         {"r13", "r11", "r14", "r0(2,-1)", "r2(2,0,1)", "r15", "r12", "r16"}},
-        {"capacity below count", 5, [&] { lines.SetCapacity(2); }, {"r13", "r11", "r14", "r15", "r12", "r16"}},
+         {"nrBeforeUpdateBegin", "nrUpdateBegin", "nrAfterUpdateBegin", "nrLineCount(2,-1)", "nrLinesModified(2,0,1)", "nrBeforeUpdateEnd", "nrUpdateEnd", "nrAfterUpdateEnd"}},
+        {"capacity below count", 5, [&] { lines.SetCapacity(2); }, {"nrBeforeUpdateBegin", "nrUpdateBegin", "nrAfterUpdateBegin", "nrBeforeUpdateEnd", "nrUpdateEnd", "nrAfterUpdateEnd"}},
         {"delete lines", 5, [&] { lines.DeleteLines(1, 2); },
-         {"r13", "r11", "r14", "r0(1,-2)", "r2(1,0,2)", "r15", "r12", "r16"}},
+         {"nrBeforeUpdateBegin", "nrUpdateBegin", "nrAfterUpdateBegin", "nrLineCount(1,-2)", "nrLinesModified(1,0,2)", "nrBeforeUpdateEnd", "nrUpdateEnd", "nrAfterUpdateEnd"}},
         {"insert no lines", 2, [&] { lines.InsertLines(1, 0); }, {}},
         {"view layer deletion", 6, [&] { lines.SendNotification(nrLineCount, nullptr, 4, -2); },
-         {"r2(4,-2,0)", "r0(4,-2)"}},
+         {"nrLinesModified(4,-2,0)", "nrLineCount(4,-2)"}},
         {"view layer change", 6, [&] { lines.SendNotification(nrLineChange, nullptr, 4, 1); },
-         {"r2(4,1,1)", "r1(4,1)"}},
-        {"mark saved", 1, [&] { lines.MarkSaved(); }, {"r3(-1,-1)"}},
+         {"nrLinesModified(4,1,1)", "nrLineChange(4,1)"}},
+        {"mark saved", 1, [&] { lines.MarkSaved(); }, {"nrHighlightChanged(-1,-1)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -368,23 +368,23 @@ TEST_F(LineStoreTest, InsideOneUpdate) {
     test::TVectorLines otherSender;
     const std::vector<Case> cases = {
         {"three adds merge", [&] { lines.Add("a"); lines.Add("b"); lines.Add("c"); },
-         {"r0(10,3)", "r2(10,3,0)"}},
+         {"nrLineCount(10,3)", "nrLinesModified(10,3,0)"}},
         {"insert then delete", [&] { lines.InsertLines(5, 2); lines.DeleteLines(5, 2); }, {}},
         {"change inside inserted lines", [&] { lines.InsertLines(5, 3); lines.SetStrings(6, "x"); },
-         {"r0(5,3)", "r2(5,3,0)"}},
+         {"nrLineCount(5,3)", "nrLinesModified(5,3,0)"}},
         {"change after inserted lines", [&] { lines.InsertLines(5, 3); lines.SetStrings(9, "x"); },
-         {"r0(5,3)", "r1(9,1)", "r2(5,5,2)"}},
+         {"nrLineCount(5,3)", "nrLineChange(9,1)", "nrLinesModified(5,5,2)"}},
         {"two senders", [&] { lines.InsertLines(5, 1); lines.SendNotification(nrLineCount, &otherSender, 6, 2); },
-         {"r0(5,1)", "r0(6,2)", "r2(5,3,0)"}},
+         {"nrLineCount(5,1)", "nrLineCount(6,2)", "nrLinesModified(5,3,0)"}},
         {"collected range", [&] { lines.SetStrings(5, "c"); lines.InsertLines(6, 2); lines.Delete(3); },
-         {"r1(5,1)", "r0(6,2)", "r0(3,-1)", "r2(3,4,3)"}},
+         {"nrLineChange(5,1)", "nrLineCount(6,2)", "nrLineCount(3,-1)", "nrLinesModified(3,4,3)"}},
         {"deletion inside held insertion", [&] { lines.InsertLines(2, 4); lines.DeleteLines(3, 2); },
-         {"r0(2,2)", "r2(2,2,0)"}},
+         {"nrLineCount(2,2)", "nrLinesModified(2,2,0)"}},
         {"deletion reaching past held insertion", [&] { lines.InsertLines(2, 2); lines.DeleteLines(3, 2); },
-         {"r0(2,2)", "r0(3,-2)", "r2(2,1,1)"}},
+         {"nrLineCount(2,2)", "nrLineCount(3,-2)", "nrLinesModified(2,1,1)"}},
         {"held count flushed by line edit", [&] { lines.Add("e"); lines.EditInsert(1, 1, "q"); },
-         {"r0(10,1)", "r1(0,1)", "r7", "r7", "r5(1,1,1,0,q)", "r2(0,11,10)"}},
-        {"clear", [&] { lines.Clear(); }, {"r0(0,-10)", "r2(0,0,10)", "r6", "r2(0,0,10)"}},
+         {"nrLineCount(10,1)", "nrLineChange(0,1)", "nrUndoAdded", "nrUndoAdded", "nrLineEdit(1,1,1,0,q)", "nrLinesModified(0,11,10)"}},
+        {"clear", [&] { lines.Clear(); }, {"nrLineCount(0,-10)", "nrLinesModified(0,0,10)", "nrCleared", "nrLinesModified(0,0,10)"}},
     };
     TTestEditor editor(lines);
     for (const Case& c : cases) {
@@ -396,11 +396,11 @@ TEST_F(LineStoreTest, InsideOneUpdate) {
         c.op();
         editor.DecreaseUpdateCount();
         editor.DecreaseUpdateCount();
-        Log expected = {"r9", "r13", "r11", "r14"};
+        Log expected = {"nrOwnerUpdateBegin", "nrBeforeUpdateBegin", "nrUpdateBegin", "nrAfterUpdateBegin"};
         expected.insert(expected.end(), c.expected.begin(), c.expected.end());
-        expected.insert(expected.end(), {"r15", "r12", "r16", "r10"});
+        expected.insert(expected.end(), {"nrBeforeUpdateEnd", "nrUpdateEnd", "nrAfterUpdateEnd", "nrOwnerUpdateEnd"});
         // the line edit records an undo item outside a block
-        std::erase(rec.Log, "r8");
+        std::erase(rec.Log, "nrModifiedChanged");
         EXPECT_EQ(rec.Log, expected);
     }
 }
@@ -414,16 +414,16 @@ TEST_F(LineStoreTest, FlushingSendsTheHeldLineCountAtOnce) {
     lines.InsertLines(2, 2);
     rec.Log.clear();
     lines.FlushNotificationCache();
-    EXPECT_EQ(rec.Log, (Log{"r0(2,2)"}));
+    EXPECT_EQ(rec.Log, (Log{"nrLineCount(2,2)"}));
     lines.FlushNotificationCache();  // nothing held: nothing sent
     lines.SendCachedNotify();
-    EXPECT_EQ(rec.Log, (Log{"r0(2,2)"}));
+    EXPECT_EQ(rec.Log, (Log{"nrLineCount(2,2)"}));
     lines.SetStrings(3, "x");  // no longer covered by a held insertion
     lines.Add("e");            // held again
-    EXPECT_EQ(rec.Log, (Log{"r0(2,2)", "r1(3,1)"}));
+    EXPECT_EQ(rec.Log, (Log{"nrLineCount(2,2)", "nrLineChange(3,1)"}));
     rec.Log.clear();
     editor.DecreaseUpdateCount();
-    EXPECT_EQ(rec.Log, (Log{"r0(6,1)", "r2(2,5,2)", "r15", "r12", "r16", "r10"}));
+    EXPECT_EQ(rec.Log, (Log{"nrLineCount(6,1)", "nrLinesModified(2,5,2)", "nrBeforeUpdateEnd", "nrUpdateEnd", "nrAfterUpdateEnd", "nrOwnerUpdateEnd"}));
 }
 
 // The collected range is reported once, at the end of its update.
@@ -433,11 +433,11 @@ TEST_F(LineStoreTest, CollectedRangeIsNotReportedAgainAfterItsUpdate) {
     editor.IncreaseUpdateCount();
     lines.Delete(1);
     editor.DecreaseUpdateCount();
-    ASSERT_NE(std::find(rec.Log.begin(), rec.Log.end(), "r2(1,0,1)"), rec.Log.end());
+    ASSERT_NE(std::find(rec.Log.begin(), rec.Log.end(), "nrLinesModified(1,0,1)"), rec.Log.end());
     rec.Log.clear();
     lines.EndUpdate(&editor);  // without a begin: only the end notifications
     lines.SendSimpleNotification(nrTextBufferChanging, &lines);
-    EXPECT_EQ(rec.Log, (Log{"r15", "r12", "r16", "r17"}));
+    EXPECT_EQ(rec.Log, (Log{"nrBeforeUpdateEnd", "nrUpdateEnd", "nrAfterUpdateEnd", "nrTextBufferChanging"}));
 }
 
 TEST_F(LineStoreTest, EndUpdateHandlersCannotStartNestedNotifications) {
@@ -451,7 +451,7 @@ TEST_F(LineStoreTest, EndUpdateHandlersCannotStartNestedNotifications) {
     lines.SetStrings(1, "outer");
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(lines.Strings(0), "inner");
-    EXPECT_EQ(std::count(rec.Log.begin(), rec.Log.end(), "r13"), 1);
+    EXPECT_EQ(std::count(rec.Log.begin(), rec.Log.end(), "nrBeforeUpdateBegin"), 1);
     lines.RemoveHandlers(this);
 }
 
@@ -465,7 +465,7 @@ TEST_F(LineStoreTest, IgnoredReasonsAreDroppedUntilTheCounterIsBack) {
     lines.IgnoreSendNotification(nrLineEdit, false);
     lines.IgnoreSendNotification(nrLineEdit, false);  // stops at 0
     lines.SendEditNotification(nrLineEdit, &lines, 1, 0, 1, 1, "x");
-    EXPECT_EQ(rec.Log, (Log{"r5(1,1,1,0,x)"}));
+    EXPECT_EQ(rec.Log, (Log{"nrLineEdit(1,1,1,0,x)"}));
     EXPECT_THROW(lines.SendSimpleNotification(nrLineEdit, &lines), EVorEditError);
     EXPECT_THROW(lines.SendNotification(nrLineEdit, &lines, 0, 1), EVorEditError);
 }
@@ -509,29 +509,29 @@ TEST_F(LineStoreTest, EditOperationsInsideACommand) {
         std::vector<std::string> after;
     };
     const std::vector<Case> cases = {
-        {"insert", {"abc"}, [&] { lines.EditInsert(2, 1, "xy"); }, {"r1(0,1)", "r5(1,2,2,0,xy)"}, {"axybc"}},
+        {"insert", {"abc"}, [&] { lines.EditInsert(2, 1, "xy"); }, {"nrLineChange(0,1)", "nrLineEdit(1,2,2,0,xy)"}, {"axybc"}},
         {"insert padded", {"abc"}, [&] { lines.EditInsert(10, 1, "x"); },
-         {"r1(0,1)", "r5(1,4,7,0,      x)"}, {"abc      x"}},
-        {"delete", {"abcdef"}, [&] { lines.EditDelete(2, 1, 3); }, {"r1(0,1)", "r5(1,2,-3,0,)"}, {"aef"}},
-        {"delete cut at end", {"abc"}, [&] { lines.EditDelete(3, 1, 5); }, {"r1(0,1)", "r5(1,3,-1,0,)"}, {"ab"}},
-        {"delete just after end", {"abc"}, [&] { lines.EditDelete(4, 1, 2); }, {"r1(0,1)", "r5(1,4,0,0,)"}, {"abc"}},
-        {"delete past end", {"abc"}, [&] { lines.EditDelete(6, 1, 2); }, {"r5(1,6,0,0,)"}, {"abc"}},
+         {"nrLineChange(0,1)", "nrLineEdit(1,4,7,0,      x)"}, {"abc      x"}},
+        {"delete", {"abcdef"}, [&] { lines.EditDelete(2, 1, 3); }, {"nrLineChange(0,1)", "nrLineEdit(1,2,-3,0,)"}, {"aef"}},
+        {"delete cut at end", {"abc"}, [&] { lines.EditDelete(3, 1, 5); }, {"nrLineChange(0,1)", "nrLineEdit(1,3,-1,0,)"}, {"ab"}},
+        {"delete just after end", {"abc"}, [&] { lines.EditDelete(4, 1, 2); }, {"nrLineChange(0,1)", "nrLineEdit(1,4,0,0,)"}, {"abc"}},
+        {"delete past end", {"abc"}, [&] { lines.EditDelete(6, 1, 2); }, {"nrLineEdit(1,6,0,0,)"}, {"abc"}},
         {"delete nothing", {"abc"}, [&] { lines.EditDelete(1, 1, 0); }, {}, {"abc"}},
         {"replace", {"abcdef"}, [&] { lines.EditReplace(5, 1, 9, "XYZ"); },
-         {"r1(0,1)", "r5(1,5,-2,0,)", "r5(1,5,3,0,XYZ)"}, {"abcdXYZ"}},
+         {"nrLineChange(0,1)", "nrLineEdit(1,5,-2,0,)", "nrLineEdit(1,5,3,0,XYZ)"}, {"abcdXYZ"}},
         {"line break", {"abcd", "z"}, [&] { lines.EditLineBreak(3, 1); },
-         {"r1(0,1)", "r0(1,1)", "r5(1,3,0,1,)"}, {"ab", "cd", "z"}},
+         {"nrLineChange(0,1)", "nrLineCount(1,1)", "nrLineEdit(1,3,0,1,)"}, {"ab", "cd", "z"}},
         {"line break on empty store", {}, [&] { lines.EditLineBreak(1, 1); },
-         {"r0(0,1)", "r5(1,1,0,1,)", "r0(1,1)", "r5(1,1,0,1,)"}, {"", ""}},
+         {"nrLineCount(0,1)", "nrLineEdit(1,1,0,1,)", "nrLineCount(1,1)", "nrLineEdit(1,1,0,1,)"}, {"", ""}},
         {"insert on empty store", {}, [&] { lines.EditInsert(1, 1, "a"); },
-         {"r0(0,1)", "r5(1,1,0,1,)", "r1(0,1)", "r5(1,1,1,0,a)"}, {"a"}},
-        {"delete on empty store", {}, [&] { lines.EditDelete(1, 1, 3); }, {"r5(1,1,0,0,)"}, {}},
+         {"nrLineCount(0,1)", "nrLineEdit(1,1,0,1,)", "nrLineChange(0,1)", "nrLineEdit(1,1,1,0,a)"}, {"a"}},
+        {"delete on empty store", {}, [&] { lines.EditDelete(1, 1, 3); }, {"nrLineEdit(1,1,0,0,)"}, {}},
         {"line join with fill", {"ab", "cd"}, [&] { lines.EditLineJoin(1, "--"); },
-         {"r1(0,1)", "r5(1,3,2,0,--)", "r1(0,1)", "r0(1,-1)", "r5(1,5,0,-1,)"}, {"ab--cd"}},
+         {"nrLineChange(0,1)", "nrLineEdit(1,3,2,0,--)", "nrLineChange(0,1)", "nrLineCount(1,-1)", "nrLineEdit(1,5,0,-1,)"}, {"ab--cd"}},
         {"lines insert", {"a"}, [&] { lines.EditLinesInsert(1, 2, "t"); },
-         {"r0(0,2)", "r5(1,1,0,2,)", "r1(0,1)", "r5(1,1,1,0,t)"}, {"t", "", "a"}},
+         {"nrLineCount(0,2)", "nrLineEdit(1,1,0,2,)", "nrLineChange(0,1)", "nrLineEdit(1,1,1,0,t)"}, {"t", "", "a"}},
         {"lines delete", {"a", "", "c", "d"}, [&] { lines.EditLinesDelete(1, 3); },
-         {"r1(0,1)", "r5(1,1,-1,0,)", "r1(2,1)", "r5(3,1,-1,0,)", "r0(0,-3)", "r5(1,1,0,-3,)"}, {"d"}},
+         {"nrLineChange(0,1)", "nrLineEdit(1,1,-1,0,)", "nrLineChange(2,1)", "nrLineEdit(3,1,-1,0,)", "nrLineCount(0,-3)", "nrLineEdit(1,1,0,-3,)"}, {"d"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -540,13 +540,13 @@ TEST_F(LineStoreTest, EditOperationsInsideACommand) {
         TTestEditor editor(lines);
         rec.Log.clear();
         editor.Command(c.op);
-        Log expected = {"r9", "r13", "r11", "r14"};
+        Log expected = {"nrOwnerUpdateBegin", "nrBeforeUpdateBegin", "nrUpdateBegin", "nrAfterUpdateBegin"};
         expected.insert(expected.end(), c.expected.begin(), c.expected.end());
-        expected.insert(expected.end(), {"r15", "r12", "r16", "r10"});
+        expected.insert(expected.end(), {"nrBeforeUpdateEnd", "nrUpdateEnd", "nrAfterUpdateEnd", "nrOwnerUpdateEnd"});
         // the collected range and the undo and modified reports are checked
         // elsewhere
         Log got = rec.Log;
-        std::erase_if(got, [](const std::string& s) { return s.rfind("r2(", 0) == 0 || s == "r7" || s == "r8"; });
+        std::erase_if(got, [](const std::string& s) { return s.rfind("nrLinesModified(", 0) == 0 || s == "nrUndoAdded" || s == "nrModifiedChanged"; });
         EXPECT_EQ(got, expected);
         EXPECT_EQ(test::LinesOf(lines), c.after);
     }
@@ -558,8 +558,8 @@ TEST_F(LineStoreTest, CommandEndsWithRangeThenUndoGroupThenEnd) {
     lines.SetModified(false);
     rec.Log.clear();
     editor.Command([&] { lines.EditInsert(1, 2, "q"); });
-    EXPECT_EQ(rec.Log, (Log{"r9", "r13", "r11", "r14", "r1(1,1)", "r5(2,1,1,0,q)", "r2(1,1,1)", "r15", "r12", "r16",
-                            "r10", "r8", "r7"}));
+    EXPECT_EQ(rec.Log, (Log{"nrOwnerUpdateBegin", "nrBeforeUpdateBegin", "nrUpdateBegin", "nrAfterUpdateBegin", "nrLineChange(1,1)", "nrLineEdit(2,1,1,0,q)", "nrLinesModified(1,1,1)", "nrBeforeUpdateEnd", "nrUpdateEnd", "nrAfterUpdateEnd",
+                            "nrOwnerUpdateEnd", "nrModifiedChanged", "nrUndoAdded"}));
 }
 
 // --- longest line, stamp, capacity ------------------------------------------------------
@@ -613,7 +613,7 @@ TEST_F(LineStoreTest, FailingHandlersPropagateAndLeaveNoBracketOpen) {
     lines.RemoveHandlers(this);
     rec.Log.clear();
     lines.SetStrings(1, "y");
-    EXPECT_EQ(rec.Log, (Log{"r13", "r11", "r14", "r1(1,1)", "r2(1,1,1)", "r15", "r12", "r16"}));
+    EXPECT_EQ(rec.Log, (Log{"nrBeforeUpdateBegin", "nrUpdateBegin", "nrAfterUpdateBegin", "nrLineChange(1,1)", "nrLinesModified(1,1,1)", "nrBeforeUpdateEnd", "nrUpdateEnd", "nrAfterUpdateEnd"}));
     EXPECT_THROW(lines.EditInsert(0, 1, "x"), ERangeError);  // byte columns start at 1
     EXPECT_FALSE(lines.GetIsInEditAction());
 }

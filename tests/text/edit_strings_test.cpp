@@ -47,11 +47,11 @@ TEST_F(EditStringsTest, WholeTextSetterSplitsLinesAndAddsThemInOneStep) {
         const std::vector<std::string> lineCounts = [&] {
             std::vector<std::string> v;
             for (const auto& e : rec.Log)
-                if (e.rfind("r0(", 0) == 0 || e == "r6") v.push_back(e);
+                if (e.rfind("nrLineCount(", 0) == 0 || e == "nrCleared") v.push_back(e);
             return v;
         }();
-        EXPECT_EQ(lineCounts, std::vector<std::string>({"r0(0,-2)", "r6",
-                                                        "r0(0," + std::to_string(c.lines.size()) + ")"}))
+        EXPECT_EQ(lineCounts, std::vector<std::string>({"nrLineCount(0,-2)", "nrCleared",
+                                                        "nrLineCount(0," + std::to_string(c.lines.size()) + ")"}))
             << c.name;
     }
 }
@@ -63,7 +63,7 @@ TEST_F(EditStringsTest, EmptyTextClearsWithoutBracket) {
     lines.SetText("");
     EXPECT_EQ(lines.Count(), 0);
     EXPECT_TRUE(lines.UpdateStateLog.empty());
-    EXPECT_EQ(rec.Log, std::vector<std::string>({"r2(0,-2,0)", "r0(0,-2)", "r6"}));
+    EXPECT_EQ(rec.Log, std::vector<std::string>({"nrLinesModified(0,-2,0)", "nrLineCount(0,-2)", "nrCleared"}));
 }
 
 TEST_F(EditStringsTest, TextReadJoinsWithLineBreak) {
@@ -98,9 +98,7 @@ TEST_F(EditStringsTest, SendSimpleNotificationRefusesReasonsWithOtherHandlerType
             EXPECT_TRUE(rec.Log.empty()) << r;
         } else {
             lines.SendSimpleNotification(reason, &sender);
-            std::string tag = "r";
-            tag += std::to_string(r);
-            EXPECT_EQ(rec.Log, std::vector<std::string>({tag}));
+            EXPECT_EQ(rec.Log, std::vector<std::string>({test::NotifyReasonName(reason)}));
         }
     }
     EXPECT_THROW(lines.SendSimpleNotification(static_cast<TVorEditNotifyReason>(21), &sender), ERangeError);
@@ -116,7 +114,7 @@ TEST_F(EditStringsTest, SenderBracketNestsAndReportsSender) {
     lines.EndUpdate(&editor);
     EXPECT_EQ(lines.UpdateStateLog, std::vector<int32_t>({1, -1}));
     EXPECT_EQ(lines.UpdateSenderLog, std::vector<TVorObject*>({&editor, &editor}));
-    EXPECT_EQ(rec.Log, std::vector<std::string>({"r11", "r12"}));
+    EXPECT_EQ(rec.Log, std::vector<std::string>({"nrUpdateBegin", "nrUpdateEnd"}));
     EXPECT_FALSE(lines.IsUpdating());
 }
 
@@ -171,7 +169,7 @@ TEST_F(EditStringsTest, ViewMappingDefaultsAreIdentities) {
     EXPECT_EQ(lines.GetDisplayView(), nullptr);
     rec.Log.clear();
     lines.SendHighlightChanged(-1, -1);
-    EXPECT_EQ(rec.Log, std::vector<std::string>({"r3(-1,-1)"}));
+    EXPECT_EQ(rec.Log, std::vector<std::string>({"nrHighlightChanged(-1,-1)"}));
 }
 
 struct ViewPointCase {
@@ -293,7 +291,7 @@ TEST_F(EditStringsTest, RemoveHandlersByOwnerAlone) {
     for (int32_t r = 0; r < kNotifyReasonCount; ++r) EXPECT_EQ(lines.HandlerCount(NotifyReasonFromInt(r)), 1);
     lines.SendSimpleNotification(nrCleared, &lines);
     EXPECT_TRUE(rec.Log.empty());
-    EXPECT_EQ(other.Log, std::vector<std::string>({"r6"}));
+    EXPECT_EQ(other.Log, std::vector<std::string>({"nrCleared"}));
 }
 
 }  // namespace

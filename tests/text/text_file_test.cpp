@@ -378,3 +378,33 @@ TEST(WriteFully, AWriteWithoutProgressIsAnError) {
 
 }  // namespace
 }  // namespace vor
+
+namespace vor {
+namespace {
+
+// Raw bytes (an HTML export) go out as they are, large blocks in pieces,
+// mixed with lines.
+TEST(TextFileBytes, WriteBytesKeepsEveryByte) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("vor-bytes-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string target = (dir / "out.bin").string();
+    std::string big(3 * TVorEditFiler::kInitialBufferSize + 17, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + 3);
+    {
+        TVorEditFileWriter writer(target);
+        writer.WriteBytes("head");
+        writer.WriteLine("line");
+        writer.WriteBytes(big);
+        writer.WriteBytes("");
+        writer.WriteBytes("tail");
+        writer.Commit();
+    }
+    std::ifstream in(target, std::ios::binary);
+    const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(got, "headline\r\n" + big + "tail");
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace vor

@@ -93,12 +93,12 @@ TEST_F(UndoTest, NotificationsOfUndoAndRedo) {
     test::TNotificationRecorder rec;
     rec.Attach(lines);
     editor.Undo();
-    EXPECT_EQ(rec.Log, (std::vector<std::string>{"r9", "r13", "r11", "r14", "r19", "r1(1,1)", "r5(2,2,-1,0,)", "r8",
-                                                 "r7", "r20", "r2(1,1,1)", "r15", "r12", "r16", "r10"}));
+    EXPECT_EQ(rec.Log, (std::vector<std::string>{"nrOwnerUpdateBegin", "nrBeforeUpdateBegin", "nrUpdateBegin", "nrAfterUpdateBegin", "nrUndoRedoBegin", "nrLineChange(1,1)", "nrLineEdit(2,2,-1,0,)", "nrModifiedChanged",
+                                                 "nrUndoAdded", "nrUndoRedoEnd", "nrLinesModified(1,1,1)", "nrBeforeUpdateEnd", "nrUpdateEnd", "nrAfterUpdateEnd", "nrOwnerUpdateEnd"}));
     rec.Log.clear();
     editor.Redo();
-    EXPECT_EQ(rec.Log, (std::vector<std::string>{"r9", "r13", "r11", "r14", "r19", "r1(1,1)", "r5(2,2,1,0,q)", "r8",
-                                                 "r7", "r20", "r2(1,1,1)", "r15", "r12", "r16", "r10"}));
+    EXPECT_EQ(rec.Log, (std::vector<std::string>{"nrOwnerUpdateBegin", "nrBeforeUpdateBegin", "nrUpdateBegin", "nrAfterUpdateBegin", "nrUndoRedoBegin", "nrLineChange(1,1)", "nrLineEdit(2,2,1,0,q)", "nrModifiedChanged",
+                                                 "nrUndoAdded", "nrUndoRedoEnd", "nrLinesModified(1,1,1)", "nrBeforeUpdateEnd", "nrUpdateEnd", "nrAfterUpdateEnd", "nrOwnerUpdateEnd"}));
     lines.RemoveHandlers(&rec);
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -209,8 +210,11 @@ public:
     int32_t DoBytePosAdjustToChar(std::string_view line, int32_t logPos, uint32_t flags) override {
         return Utf8BytePosAdjustToChar(line, logPos, flags);
     }
+    // The edit operations behave as the line store's do; the contract test
+    // (line_list_contract_test.cpp) runs over both.
     void EditInsert(int32_t logX, int32_t logY, const std::string& text) override {
         IncIsInEditAction();
+        EnsureFirstLine(logY);
         std::string s = GetString(logY - 1);
         std::string ins = text;
         if (static_cast<size_t>(logX - 1) > s.size()) ins.insert(0, static_cast<size_t>(logX - 1) - s.size(), ' ');
@@ -220,6 +224,8 @@ public:
         DecIsInEditAction();
         SendEditNotification(nrLineEdit, this, logY, 0, at, static_cast<int32_t>(ins.size()), ins);
     }
+    // The count sent is what was removed: nothing moves for bytes after the
+    // line's end.
     std::string EditDelete(int32_t logX, int32_t logY, int32_t byteLen) override {
         if (byteLen < 1) return std::string();
         IncIsInEditAction();
@@ -231,16 +237,27 @@ public:
             PutString(logY - 1, s);
         }
         DecIsInEditAction();
-        SendEditNotification(nrLineEdit, this, logY, 0, logX, -byteLen, std::string());
+        SendEditNotification(nrLineEdit, this, logY, 0, logX, -static_cast<int32_t>(removed.size()), std::string());
         return removed;
     }
     std::string EditReplace(int32_t logX, int32_t logY, int32_t byteLen, const std::string& text) override {
-        std::string removed = EditDelete(logX, logY, byteLen);
-        EditInsert(logX, logY, text);
+        IncIsInEditAction();
+        EnsureFirstLine(logY);
+        std::string s = GetString(logY - 1);
+        std::string ins = text;
+        if (static_cast<size_t>(logX - 1) > s.size()) ins.insert(0, static_cast<size_t>(logX - 1) - s.size(), ' ');
+        const int32_t at = std::min<int32_t>(logX, static_cast<int32_t>(s.size()) + 1);
+        const size_t cut = std::min(static_cast<size_t>(std::max(byteLen, 0)), s.size() - static_cast<size_t>(at - 1));
+        std::string removed = s.substr(static_cast<size_t>(at - 1), cut);
+        s.replace(static_cast<size_t>(at - 1), cut, ins);
+        PutString(logY - 1, s);
+        DecIsInEditAction();
+        SendEditNotification(nrLineEdit, this, logY, 0, at, -static_cast<int32_t>(cut), std::string());
+        SendEditNotification(nrLineEdit, this, logY, 0, at, static_cast<int32_t>(ins.size()), ins);
         return removed;
     }
     void EditLineBreak(int32_t logX, int32_t logY) override {
-        if (lines_.empty()) Add(std::string());
+        EnsureFirstLine(logY);
         std::string s = GetString(logY - 1);
         const size_t at = std::min(static_cast<size_t>(logX - 1), s.size());
         Insert(logY, s.substr(at));
@@ -302,6 +319,10 @@ private:
               int32_t oldCount) {
         for (const auto& h : Snapshot(reason)) std::get<TLinesModifiedEvent>(h)(sender, first, newCount, oldCount);
     }
+    // The first line of an empty list is an inserted line of its own.
+    void EnsureFirstLine(int32_t logY) {
+        if (logY == 1 && lines_.empty()) EditLinesInsert(1, 1, std::string());
+    }
     void SetFlag(bool& flag, bool value) {
         if (flag == value) return;
         if (!value) DoSendSimpleNotification(nrUndoRedoEnd, this);
@@ -326,7 +347,37 @@ private:
     bool redoing_ = false;
 };
 
-// Records every notification it receives as a line of text.
+// The name of a notification reason as written in code, for readable logs.
+inline const char* NotifyReasonName(TVorEditNotifyReason reason) {
+    static constexpr const char* kNames[] = {
+        "nrLineCount",
+        "nrLineChange",
+        "nrLinesModified",
+        "nrHighlightChanged",
+        "nrViewMappingChanged",
+        "nrLineEdit",
+        "nrCleared",
+        "nrUndoAdded",
+        "nrModifiedChanged",
+        "nrOwnerUpdateBegin",
+        "nrOwnerUpdateEnd",
+        "nrUpdateBegin",
+        "nrUpdateEnd",
+        "nrBeforeUpdateBegin",
+        "nrAfterUpdateBegin",
+        "nrBeforeUpdateEnd",
+        "nrAfterUpdateEnd",
+        "nrTextBufferChanging",
+        "nrTextBufferChanged",
+        "nrUndoRedoBegin",
+        "nrUndoRedoEnd",
+    };
+    static_assert(std::size(kNames) == kNotifyReasonCount);
+    return kNames[ReasonIndex(reason)];
+}
+
+// Records every notification it receives as a line of text: the reason's
+// name and the handler's arguments, as in "nrLineCount(0,2)".
 class TNotificationRecorder : public TVorObject {
 public:
     std::vector<std::string> Log;
@@ -334,8 +385,7 @@ public:
     void Attach(TVorEditStringListBase& lines) {
         for (int32_t r = 0; r < kNotifyReasonCount; ++r) {
             const TVorEditNotifyReason reason = NotifyReasonFromInt(r);
-            std::string tag = "r";
-            tag += std::to_string(r);
+            const std::string tag = NotifyReasonName(reason);
             switch (HandlerKindOfReason(reason)) {
                 case 0:
                     lines.AddGenericHandler(reason, TLineRangeEvent(this, &tags_[static_cast<size_t>(r)],

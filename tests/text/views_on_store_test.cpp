@@ -67,11 +67,11 @@ TEST(EditLinesText, WritingIsOneUpdateOfTheStore) {
     TVorEditLines lines(&store);
     // Nothing to clear, nothing to add: only the update brackets.
     lines.SetText("");
-    EXPECT_EQ(rec.Log, (std::vector<std::string>{"r13", "r11", "r14", "r15", "r12", "r16"}));
+    EXPECT_EQ(rec.Log, (std::vector<std::string>{"nrBeforeUpdateBegin", "nrUpdateBegin", "nrAfterUpdateBegin", "nrBeforeUpdateEnd", "nrUpdateEnd", "nrAfterUpdateEnd"}));
 
     rec.Log.clear();
     lines.SetText("a\nb\nc");
-    EXPECT_EQ(rec.Log, (std::vector<std::string>{"r13", "r11", "r14", "r0(0,3)", "r2(0,3,0)", "r15", "r12", "r16"}));
+    EXPECT_EQ(rec.Log, (std::vector<std::string>{"nrBeforeUpdateBegin", "nrUpdateBegin", "nrAfterUpdateBegin", "nrLineCount(0,3)", "nrLinesModified(0,3,0)", "nrBeforeUpdateEnd", "nrUpdateEnd", "nrAfterUpdateEnd"}));
     EXPECT_FALSE(store.IsUpdating());
 
     // A bracket on the facade holds several writes together.
@@ -80,8 +80,8 @@ TEST(EditLinesText, WritingIsOneUpdateOfTheStore) {
     lines.Add("d");
     lines.SetStrings(0, "A");
     lines.EndUpdate();
-    EXPECT_EQ(std::count(rec.Log.begin(), rec.Log.end(), "r11"), 1);
-    EXPECT_EQ(std::count(rec.Log.begin(), rec.Log.end(), "r12"), 1);
+    EXPECT_EQ(std::count(rec.Log.begin(), rec.Log.end(), "nrUpdateBegin"), 1);
+    EXPECT_EQ(std::count(rec.Log.begin(), rec.Log.end(), "nrUpdateEnd"), 1);
     EXPECT_EQ(LinesOf(store), (std::vector<std::string>{"A", "b", "c", "d"}));
 }
 

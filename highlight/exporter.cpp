@@ -1,0 +1,327 @@
+#include "highlight/exporter.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "base/clipboard_format.h"
+#include "highlight/highlighter_attributes.h"
+#include "highlight/highlighter_base.h"
+#include "text/edit_lines.h"
+#include "text/text_file.h"
+#include "text/edit_string_list.h"
+#include "text/edit_strings.h"
+
+namespace vor {
+namespace {
+
+constexpr std::string_view kReplacementChar = "\xEF\xBF\xBD";  // U+FFFD
+
+constexpr bool IsContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }
+
+// The length of the well-formed UTF-8 sequence at s[i] (lead byte >= 0x80),
+// or 0 when the bytes there do not form one (stray continuation byte,
+// overlong form, surrogate, value above U+10FFFF, cut-off sequence).
+size_t Utf8SequenceLength(std::string_view s, size_t i) {
+    const auto b0 = static_cast<uint8_t>(s[i]);
+    size_t len = 0;
+    uint8_t lo = 0x80;
+    uint8_t hi = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        len = 2;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        len = 3;
+        if (b0 == 0xE0) lo = 0xA0;
+        if (b0 == 0xED) hi = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        len = 4;
+        if (b0 == 0xF0) lo = 0x90;
+        if (b0 == 0xF4) hi = 0x8F;
+    } else {
+        return 0;
+    }
+    if (s.size() - i < len) return 0;
+    const auto b1 = static_cast<uint8_t>(s[i + 1]);
+    if (b1 < lo || b1 > hi) return 0;
+    for (size_t k = 2; k < len; ++k)
+        if (!IsContinuation(static_cast<uint8_t>(s[i + k]))) return 0;
+    return len;
+}
+
+// Byte offset in s after skipping `chars` characters (a character starts at
+// every byte that is not a continuation byte, and at s[0] whatever it is).
+size_t OffsetOfChar(std::string_view s, int64_t chars) {
+    if (chars <= 0) return 0;
+    size_t i = 0;
+    while (i < s.size() && chars > 0) {
+        ++i;
+        while (i < s.size() && IsContinuation(static_cast<uint8_t>(s[i]))) ++i;
+        --chars;
+    }
+    return i;
+}
+
+int64_t CharCount(std::string_view s) {
+    if (s.empty()) return 0;
+    int64_t n = 1;
+    for (size_t i = 1; i < s.size(); ++i)
+        if (!IsContinuation(static_cast<uint8_t>(s[i]))) ++n;
+    return n;
+}
+
+// Attaches the highlighter to a store for the duration of an export and
+// detaches it on the way out, also when the export fails.
+class TAttachGuard {
+public:
+    TAttachGuard(TVorCustomHighlighter& highlighter, TVorEditStrings& lines) : highlighter_(highlighter), lines_(lines) {
+        highlighter_.AttachToLines(&lines_);
+    }
+    ~TAttachGuard() { highlighter_.DetachFromLines(&lines_); }
+    TAttachGuard(const TAttachGuard&) = delete;
+    TAttachGuard& operator=(const TAttachGuard&) = delete;
+
+private:
+    TVorCustomHighlighter& highlighter_;
+    TVorEditStrings& lines_;
+};
+
+}  // namespace
+
+TVorCustomExporter::TVorCustomExporter(TVorObject* owner) : owner_(owner) {
+    clipboardFormat_ = cfText;
+    color_ = clWindow;
+    SetFont(nullptr);
+    TVorCustomExporter::Clear();
+    title_ = std::string(VorExportUntitled);
+}
+
+TVorCustomExporter::~TVorCustomExporter() {
+    if (highlighter_ != nullptr)
+        highlighter_->RemoveFreeNotification(TVorNotifyEvent(this, &TVorCustomExporter::HighlighterFreed));
+}
+
+void TVorCustomExporter::HighlighterFreed(TVorObject* sender) {
+    if (highlighter_ != nullptr && sender == static_cast<TVorObject*>(highlighter_)) highlighter_ = nullptr;
+}
+
+void TVorCustomExporter::SetFont(const TVorExportFont* font) {
+    font_ = font != nullptr ? *font : TVorExportFont{};
+}
+
+void TVorCustomExporter::SetHighlighter(TVorCustomHighlighter* value) {
+    if (value == highlighter_) return;
+    const TVorNotifyEvent freed(this, &TVorCustomExporter::HighlighterFreed);
+    if (highlighter_ != nullptr) highlighter_->RemoveFreeNotification(freed);
+    highlighter_ = value;
+    if (highlighter_ != nullptr) highlighter_->AddFreeNotification(freed);
+    Clear();
+}
+
+void TVorCustomExporter::SetTitle(const std::string& value) {
+    if (value == title_) return;
+    title_ = value.empty() ? std::string(VorExportUntitled) : value;
+}
+
+void TVorCustomExporter::SetExportAsText(bool value) {
+    if (value == exportAsText_) return;
+    exportAsText_ = value;
+    Clear();
+}
+
+void TVorCustomExporter::Clear() {
+    buffer_.clear();
+    buffer_.shrink_to_fit();
+    position_ = 0;
+    lastStyle_ = TFontStyles{};
+    lastBackground_ = clWindow;
+    lastForeground_ = clWindowText;
+}
+
+void TVorCustomExporter::AddData(std::string_view text) {
+    if (text.empty()) return;
+    if (position_ == buffer_.size()) {
+        buffer_.append(text);
+    } else {
+        const size_t overwrite = std::min(text.size(), buffer_.size() - position_);
+        buffer_.replace(position_, overwrite, text);
+    }
+    position_ += text.size();
+}
+
+void TVorCustomExporter::AddNewLine() { AddData("\r\n"); }
+
+void TVorCustomExporter::InsertData(std::string_view text) {
+    if (text.empty()) return;
+    const size_t needed = buffer_.size() + text.size();
+    if (needed > buffer_.capacity()) buffer_.reserve((needed + 6144) / 4096 * 4096);
+    buffer_.insert(0, text);
+    position_ += text.size();
+}
+
+void TVorCustomExporter::FormatToken(std::string_view text) { AddData(text); }
+
+bool TVorCustomExporter::ReplaceReservedChars(std::string_view token, std::string& out) const {
+    out.clear();
+    bool isSpace = true;
+    const size_t n = token.size();
+    size_t runStart = 0;
+    size_t i = 0;
+    while (i < n) {
+        const auto b = static_cast<uint8_t>(token[i]);
+        if (b != ' ') isSpace = false;
+        const bool repair = repairUtf8_ && b >= 0x80;
+        if (!repair && replacements_[b].empty()) {
+            ++i;
+            continue;
+        }
+        if (repair) {
+            const size_t len = Utf8SequenceLength(token, i);
+            if (len != 0) {
+                i += len;
+                continue;
+            }
+        }
+        out.append(token.substr(runStart, i - runStart));
+        out.append(repair ? kReplacementChar : std::string_view(replacements_[b]));
+        ++i;
+        runStart = i;
+    }
+    out.append(token.substr(runStart));
+    return isSpace;
+}
+
+std::string TVorCustomExporter::Escaped(std::string_view text) const {
+    std::string out;
+    ReplaceReservedChars(text, out);
+    return out;
+}
+
+void TVorCustomExporter::SetTokenAttribute(bool isSpace, const TVorHighlighterAttributes* attribute) {
+    // clDefault stands for "the surrounding colour" as clNone does.
+    auto valid = [](TColor c, TColor def) { return c == clDefault ? def : ValidatedColor(c, def); };
+    const TColor bg = attribute != nullptr ? valid(attribute->Background(), color_) : color_;
+    const TColor fg = attribute != nullptr ? valid(attribute->Foreground(), font_.Color) : font_.Color;
+    const TFontStyles style = attribute != nullptr ? attribute->Style() : TFontStyles{};
+    if (firstAttribute_) {
+        firstAttribute_ = false;
+        lastBackground_ = bg;
+        lastForeground_ = fg;
+        lastStyle_ = style;
+        FormatBeforeFirstAttribute(useBackground_ && bg != color_, fg != font_.Color, style);
+        return;
+    }
+    const bool backgroundChanged = useBackground_ && bg != lastBackground_;
+    bool foregroundChanged = false;
+    TFontStyles removed;
+    if (!isSpace) {
+        foregroundChanged = fg != lastForeground_;
+        removed = lastStyle_ - style;
+    }
+    // An all-space token keeps the foreground and style of the run it joins,
+    // so only a change of background can end the run.
+    if (!backgroundChanged && !foregroundChanged && (isSpace || style == lastStyle_)) return;
+    FormatAttributeClose(backgroundChanged, foregroundChanged, removed);
+    const TFontStyles added = isSpace ? TFontStyles{} : style - lastStyle_;
+    lastBackground_ = bg;
+    if (!isSpace) {
+        lastForeground_ = fg;
+        lastStyle_ = style;
+    }
+    FormatAttributeOpen(backgroundChanged, foregroundChanged, added);
+}
+
+void TVorCustomExporter::ExportAll(TVorStrings* lines) {
+    ExportRange(lines, TPoint{1, 1}, TPoint{kExportAllStop, kExportAllStop});
+}
+
+void TVorCustomExporter::ExportRange(TVorStrings* lines, TPoint start, TPoint stop) {
+    if (lines == nullptr || highlighter_ == nullptr)
+        throw EVorExport("TVorCustomExporter.ExportAll: no lines or highlighter assigned.");
+    // Whatever happens below, nothing of an earlier export stays behind.
+    buffer_.clear();
+    position_ = 0;
+    const int32_t count = lines->GetCount();
+    start.y = std::max(start.y, 1);
+    if (count == 0 || start.y > count || stop.y < start.y) return;
+    stop.y = std::clamp(stop.y, 1, count);
+    const auto lineLength = [lines](int32_t line) {
+        return static_cast<int32_t>(std::min<size_t>(lines->GetString(line - 1).size(), 0x7FFFFFFE));
+    };
+    stop.x = std::clamp(stop.x, 1, lineLength(stop.y) + 1);
+    start.x = std::clamp(start.x, 1, lineLength(start.y) + 1);
+    // An empty range on one line exports nothing; a text of one empty line
+    // is still exported as that line.
+    if (start.y == stop.y && start.x >= stop.x && !(start.x == 1 && lineLength(start.y) == 0)) return;
+
+    // Scan the editor's own store where there is one; copy any other list.
+    TVorEditStrings* store = dynamic_cast<TVorEditStrings*>(lines);
+    if (store == nullptr) {
+        if (auto* facade = dynamic_cast<TVorEditLines*>(lines)) store = facade->TextBuffer();
+    }
+    std::unique_ptr<TVorEditStringList> copy;
+    if (store == nullptr) {
+        copy = std::make_unique<TVorEditStringList>();
+        copy->AddStrings(*lines);
+        store = copy.get();
+    }
+    {
+        const TAttachGuard attached(*highlighter_, *store);
+        highlighter_->SetCurrentLines(store);
+        highlighter_->ScanRanges();
+        ExportLines(start, stop);
+    }
+}
+
+void TVorCustomExporter::ExportLines(TPoint start, TPoint stop) {
+    const int64_t presize =
+        std::clamp<int64_t>((static_cast<int64_t>(stop.y) - start.y) * 128, 4096, kMaxPresize);
+    buffer_.reserve(static_cast<size_t>(presize));
+    firstAttribute_ = true;
+    TVorCustomHighlighter& h = *highlighter_;
+    std::string& escaped = escapeScratch_;
+    for (int32_t line = start.y; line <= stop.y; ++line) {
+        h.StartAtLine(line - 1);
+        const bool cutStart = line == start.y && start.x > 1;
+        const bool cutStop = line == stop.y;
+        int64_t column = 1;
+        while (!h.GetEol()) {
+            const char* tokenStart = nullptr;
+            int32_t tokenLength = 0;
+            h.GetTokenRef(tokenStart, tokenLength);
+            TVorHighlighterAttributes* attribute = h.GetTokenAttribute();
+            std::string_view token =
+                tokenLength > 0 ? std::string_view(tokenStart, static_cast<size_t>(tokenLength)) : std::string_view();
+            if (cutStart || cutStop) {
+                const int64_t chars = CharCount(token);
+                const int64_t tokenColumn = column;
+                column += chars;
+                if (cutStop) {
+                    const int64_t keep = std::clamp<int64_t>(stop.x - tokenColumn, 0, chars);
+                    token = token.substr(0, OffsetOfChar(token, keep));
+                }
+                if (cutStart) token = token.substr(OffsetOfChar(token, start.x - tokenColumn));
+            }
+            if (!token.empty()) {
+                const bool isSpace = ReplaceReservedChars(token, escaped);
+                SetTokenAttribute(isSpace, attribute);
+                FormatToken(escaped);
+            }
+            h.Next();
+        }
+        FormatNewLine();
+    }
+    if (!firstAttribute_) FormatAfterLastAttribute();
+    buffer_.resize(position_);
+    const std::string header = GetHeader();
+    InsertData(header);
+    const std::string footer = GetFooter();
+    AddData(footer);
+    buffer_.resize(position_);
+}
+
+void TVorCustomExporter::SaveToFile(const std::string& fileName) {
+    TVorEditFileWriter writer(fileName);
+    writer.WriteBytes(buffer_);
+    writer.Commit();
+}
+
+}  // namespace vor
