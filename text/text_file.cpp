@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
+#include <stdexcept>
 #include <system_error>
 #include <vector>
 
@@ -238,16 +240,25 @@ TVorEditFileReader::TVorEditFileReader(const std::string& fileName) {
     if (::fstat(handle, &st) != 0) ThrowFileError("Cannot read file", fileName, errno);
     // The size is only a hint: the file may change, and some (those of /proc)
     // report none. Read until the end.
-    if (st.st_size > 0) buffer_.reserve(static_cast<size_t>(st.st_size));
-    char chunk[65536];
-    for (;;) {
-        const ssize_t got = ::read(handle, chunk, sizeof chunk);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            ThrowFileError("Cannot read file", fileName, errno);
+    try {
+        if (st.st_size > 0) buffer_.reserve(static_cast<size_t>(st.st_size));
+        char chunk[65536];
+        for (;;) {
+            const ssize_t got = ::read(handle, chunk, sizeof chunk);
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                ThrowFileError("Cannot read file", fileName, errno);
+            }
+            if (got == 0) break;
+            buffer_.append(chunk, static_cast<size_t>(got));
         }
-        if (got == 0) break;
-        buffer_.append(chunk, static_cast<size_t>(got));
+    } catch (const std::bad_alloc&) {
+        // A file larger than the memory: an error that names it.
+        std::string().swap(buffer_);
+        ThrowFileError("Cannot read file", fileName, ENOMEM);
+    } catch (const std::length_error&) {
+        std::string().swap(buffer_);
+        ThrowFileError("Cannot read file", fileName, EFBIG);
     }
     size_ = static_cast<int64_t>(buffer_.size());
 }
@@ -367,6 +378,9 @@ bool TVorEditFileWriter::RestoreInPlace() noexcept {
 }
 
 bool TVorEditFileWriter::Discard() noexcept {
+    // Once only: a backup kept by a failed restore must survive later calls.
+    if (discarded_) return backupName_.empty();
+    discarded_ = true;
     bool backupGone = true;
     if (inPlace_) {
         const bool restored = fd_ < 0 || RestoreInPlace();

@@ -12,6 +12,10 @@
 // through in place instead, so that every link sees the new content; its old
 // content is first copied to a backup beside it, which puts it back when the
 // write fails and is removed once the new content is complete.
+//
+// A file-size limit (setrlimit) makes a write fail with EFBIG, reported as an
+// error like any other, provided the program ignores SIGXFSZ, whose default
+// action would end it.
 
 #include <cstdint>
 #include <stdexcept>
@@ -162,6 +166,7 @@ private:
     bool inPlace_ = false;
     bool touched_ = false;  // in place: the target's bytes have been changed
     bool committed_ = false;
+    bool discarded_ = false;
 };
 
 }  // namespace vor

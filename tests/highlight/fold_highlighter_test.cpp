@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/highlight/fold_test_highlighter.h"
+#include "tests/highlight/line_store_test_util.h"
 
 namespace vor {
 namespace {
@@ -674,11 +675,10 @@ TEST(FoldHighlighterRandom, MatchesAModelAndIncrementalRescansMatchFullScans) {
             f.Lines.PutString(at, lines[static_cast<size_t>(at)]);
         }
         h.ScanRanges();
-        std::vector<TVorRangeValue> incremental;
-        for (int32_t i = 0; i < 150; ++i) incremental.push_back(h.CurrentRanges()->GetRangeAt(i));
-        h.ScanAllRanges();
-        for (int32_t i = 0; i < 150; ++i)
-            ASSERT_EQ(incremental[static_cast<size_t>(i)], h.CurrentRanges()->GetRangeAt(i)) << "line " << i;
+        const auto facts = [](TBraceFoldHighlighter& b, int32_t i) {
+            return std::vector<int32_t>{b.FoldBlockEndLevel(i), b.FoldBlockMinLevel(i), b.FoldNodeInfo(i)->CountAll()};
+        };
+        ASSERT_TRUE(test::RescanMatchesFreshScan(h, f.Lines, false, facts, [](TBraceFoldHighlighter&) {}));
 
         const std::vector<TModelLine> model = ModelOf(lines);
         for (int32_t i = 0; i < 150; ++i) {

@@ -55,14 +55,14 @@ void ApplyRandomEdit(TVorEditStringList& lines, std::mt19937& rng, Piece&& piece
 }
 
 // Checks a highlighter whose ScanRanges has just caught up with edits of
-// `lines`. Every line's range state, and facts(h, line) (what the test cares
+// `lines` (any line list). Every line's range state, and facts(h, line) (what the test cares
 // about besides the states: fold levels, nodes, dividers; any value that
 // compares with == and prints), must equal what ScanAllRanges then gives.
 // With withFreshHighlighter, a new highlighter of the same type, set up by
 // configure(fresh), also scans a copy of the text from scratch and must
 // report the same facts for every line.
-template <class H, class Facts, class Configure>
-::testing::AssertionResult RescanMatchesFreshScan(H& h, TVorEditStringList& lines, bool withFreshHighlighter,
+template <class H, class Lines, class Facts, class Configure>
+::testing::AssertionResult RescanMatchesFreshScan(H& h, Lines& lines, bool withFreshHighlighter,
                                                   Facts&& facts, Configure&& configure) {
     using Fact = std::decay_t<decltype(facts(h, 0))>;
     if (h.NeedsRangeScan()) return ::testing::AssertionFailure() << "the rescan left lines unscanned";

@@ -140,5 +140,43 @@ TYPED_TEST(LineListContract, StringListOperationsNotify) {
     list.RemoveHandlers(&recorder);
 }
 
+// Character stepping and column conversion, which the caret and selection
+// use on every move, answer the same on both lists for every position.
+TEST(LineListsAgree, CharacterSteppingAndColumns) {
+    const Lines texts = {
+        "plain",
+        "a\xC3\xA9\xCC\x83" "b",      // e acute with a combining tilde
+        "\tx\ty",                       // tabs
+        "\xE6\x97\xA5\xE6\x9C\xAC",  // two CJK characters
+        "\xFF\xFE\xC3",                 // invalid UTF-8
+        "",
+    };
+    TVorEditStringList store;
+    test::TVectorLines vec;
+    for (const std::string& t : texts) {
+        store.Add(t);
+        vec.Add(t);
+    }
+    for (int32_t i = 0; i < static_cast<int32_t>(texts.size()); ++i) {
+        const std::string& line = texts[static_cast<size_t>(i)];
+        SCOPED_TRACE(testing::PrintToString(line));
+        const auto len = static_cast<int32_t>(line.size());
+        for (int32_t pos = 1; pos <= len + 2; ++pos) {
+            for (uint32_t flags = 0; flags < 8; ++flags) {
+                ASSERT_EQ(store.DoBytePosIsAtChar(line, pos, flags), vec.DoBytePosIsAtChar(line, pos, flags))
+                    << pos << " flags " << flags;
+                ASSERT_EQ(store.DoBytePosAdjustToChar(line, pos, flags), vec.DoBytePosAdjustToChar(line, pos, flags))
+                    << pos << " flags " << flags;
+                for (int32_t chars = -3; chars <= 3; ++chars)
+                    ASSERT_EQ(store.DoBytePosAddChars(line, pos, chars, flags),
+                              vec.DoBytePosAddChars(line, pos, chars, flags))
+                        << pos << " by " << chars << " flags " << flags;
+            }
+            ASSERT_EQ(store.LogicalToPhysicalPos({pos, i + 1}), vec.LogicalToPhysicalPos({pos, i + 1})) << pos;
+            ASSERT_EQ(store.PhysicalToLogicalPos({pos, i + 1}), vec.PhysicalToLogicalPos({pos, i + 1})) << pos;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vor

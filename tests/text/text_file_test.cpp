@@ -269,6 +269,36 @@ TEST_F(TextFileTest, AWriteFailingHalfWayLeavesTheOldFile) {
     }
 }
 
+TEST_F(TextFileTest, AFailedRestoreKeepsTheBackupAndNamesIt) {
+    // The limit comes after the backup was made and is too small for the old
+    // content too: the target cannot be put back, so the backup must stay.
+    const std::string target = Path("a.txt");
+    const std::string old(20000, 'o');
+    WriteBytes(target, old);
+    ASSERT_EQ(::link(target.c_str(), Path("b.txt").c_str()), 0);
+    std::string message;
+    std::string backup;
+    bool limited = false;
+    {
+        TVorEditFileWriter writer(target);
+        backup = writer.TempName();
+        ASSERT_FALSE(backup.empty());
+        {
+            TFileSizeLimit limit(8192);
+            limited = limit.Ok();
+            if (limited) message = FileErrorOf([&] {
+                for (int i = 0; i < 4; ++i) writer.WriteLine(std::string(10000, 'n'));
+                writer.Commit();
+            });
+        }
+    }
+    ASSERT_TRUE(limited);
+    EXPECT_NE(message.find(std::strerror(EFBIG)), std::string::npos) << message;
+    EXPECT_NE(message.find("\"" + backup + "\""), std::string::npos) << message;
+    ASSERT_TRUE(fs::exists(backup));
+    EXPECT_EQ(ReadBytes(backup), old);
+}
+
 TEST_F(TextFileTest, SavingKeepsExtendedAttributesAclAndOwner) {
     const std::string target = Path("doc.txt");
     WriteBytes(target, "old\r\n");
