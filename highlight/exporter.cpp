@@ -159,8 +159,8 @@ void TVorCustomExporter::InsertData(std::string_view text) {
 
 void TVorCustomExporter::FormatToken(std::string_view text) { AddData(text); }
 
-bool TVorCustomExporter::ReplaceReservedChars(std::string_view token, std::string& out) const {
-    out.clear();
+bool TVorCustomExporter::EscapeInto(std::string_view token, std::string& out, bool& changed) const {
+    changed = false;
     bool isSpace = true;
     const size_t n = token.size();
     size_t runStart = 0;
@@ -168,11 +168,11 @@ bool TVorCustomExporter::ReplaceReservedChars(std::string_view token, std::strin
     while (i < n) {
         const auto b = static_cast<uint8_t>(token[i]);
         if (b != ' ') isSpace = false;
-        const bool repair = repairUtf8_ && b >= 0x80;
-        if (!repair && replacements_[b].empty()) {
+        if (!special_[b]) {
             ++i;
             continue;
         }
+        const bool repair = repairUtf8_ && b >= 0x80;
         if (repair) {
             const size_t len = Utf8SequenceLength(token, i);
             if (len != 0) {
@@ -180,13 +180,36 @@ bool TVorCustomExporter::ReplaceReservedChars(std::string_view token, std::strin
                 continue;
             }
         }
+        if (!changed) out.clear();
+        changed = true;
         out.append(token.substr(runStart, i - runStart));
         out.append(repair ? kReplacementChar : std::string_view(replacements_[b]));
         ++i;
         runStart = i;
     }
-    out.append(token.substr(runStart));
+    if (changed) out.append(token.substr(runStart));
     return isSpace;
+}
+
+bool TVorCustomExporter::ReplaceReservedChars(std::string_view token, std::string& out) const {
+    bool changed = false;
+    const bool isSpace = EscapeInto(token, out, changed);
+    if (!changed) out.assign(token);
+    return isSpace;
+}
+
+void TVorCustomExporter::SetReplacement(uint8_t byte, std::string text) {
+    replacements_[byte] = std::move(text);
+    UpdateSpecialBytes();
+}
+
+void TVorCustomExporter::SetRepairUtf8(bool value) {
+    repairUtf8_ = value;
+    UpdateSpecialBytes();
+}
+
+void TVorCustomExporter::UpdateSpecialBytes() {
+    for (size_t b = 0; b < 256; ++b) special_[b] = !replacements_[b].empty() || (repairUtf8_ && b >= 0x80);
 }
 
 std::string TVorCustomExporter::Escaped(std::string_view text) const {
@@ -265,9 +288,16 @@ void TVorCustomExporter::ExportRange(TVorStrings* lines, TPoint start, TPoint st
     }
     {
         const TAttachGuard attached(*highlighter_, *store);
-        highlighter_->SetCurrentLines(store);
-        highlighter_->ScanRanges();
-        ExportLines(start, stop);
+        try {
+            highlighter_->SetCurrentLines(store);
+            highlighter_->ScanRanges();
+            ExportLines(start, stop);
+        } catch (...) {
+            // A failed export leaves no half-written document to be saved.
+            buffer_.clear();
+            position_ = 0;
+            throw;
+        }
     }
 }
 
@@ -301,9 +331,10 @@ void TVorCustomExporter::ExportLines(TPoint start, TPoint stop) {
                 if (cutStart) token = token.substr(OffsetOfChar(token, start.x - tokenColumn));
             }
             if (!token.empty()) {
-                const bool isSpace = ReplaceReservedChars(token, escaped);
+                bool changed = false;
+                const bool isSpace = EscapeInto(token, escaped, changed);
                 SetTokenAttribute(isSpace, attribute);
-                FormatToken(escaped);
+                FormatToken(changed ? std::string_view(escaped) : token);
             }
             h.Next();
         }

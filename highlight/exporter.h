@@ -142,11 +142,11 @@ protected:
     }
 
     void SetClipboardFormat(uint32_t format) { clipboardFormat_ = format; }
-    void SetReplacement(uint8_t byte, std::string text) { replacements_[byte] = std::move(text); }
+    void SetReplacement(uint8_t byte, std::string text);
     // With true, the escaping writes U+FFFD for every byte that is not part
     // of a well-formed UTF-8 sequence, so that an output declared as UTF-8
     // is valid UTF-8; the table then applies to ASCII bytes only.
-    void SetRepairUtf8(bool value) { repairUtf8_ = value; }
+    void SetRepairUtf8(bool value);
     bool RepairUtf8() const { return repairUtf8_; }
 
     TColor LastBackground() const { return lastBackground_; }
@@ -159,6 +159,9 @@ protected:
 
 private:
     void HighlighterFreed(TVorObject* sender);
+    // The escaping; out is written only when the token changes (changed).
+    bool EscapeInto(std::string_view token, std::string& out, bool& changed) const;
+    void UpdateSpecialBytes();
     void ExportLines(TPoint start, TPoint stop);
 
     TVorObject* owner_ = nullptr;
@@ -175,6 +178,7 @@ private:
     TColor lastForeground_ = clWindowText;
     TFontStyles lastStyle_;
     std::array<std::string, 256> replacements_;
+    std::array<bool, 256> special_{};  // bytes the escaping must look at
     std::string title_;
     bool useBackground_ = false;
     bool repairUtf8_ = false;

@@ -44,13 +44,35 @@ std::string ClipHeader(int64_t startHtml, int64_t endHtml, int64_t startFragment
 
 }  // namespace
 
-std::string ColorToHTML(TColor color) {
+namespace {
+
+// The colour text into buf (at least 8 bytes); the view points into buf or
+// at a name.
+std::string_view ColorText(TColor color, char* buf) {
     for (const TNamedColor& named : kNamedColors)
-        if (named.Value == color) return std::string(named.Name);
+        if (named.Value == color) return named.Name;
     const TColor rgb = ColorToRGB(color);
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02X%02X%02X", RedOf(rgb), GreenOf(rgb), BlueOf(rgb));
-    return std::string(text, 7);
+    std::snprintf(buf, 8, "#%02X%02X%02X", RedOf(rgb), GreenOf(rgb), BlueOf(rgb));
+    return std::string_view(buf, 7);
+}
+
+// start + colour text + tag end, built on the stack.
+std::string_view ColorTag(std::string_view start, TColor color, char (&out)[64]) {
+    char buf[8];
+    const std::string_view text = ColorText(color, buf);
+    size_t n = 0;
+    for (const std::string_view part : {start, text, kTagEnd}) {
+        part.copy(out + n, part.size());
+        n += part.size();
+    }
+    return std::string_view(out, n);
+}
+
+}  // namespace
+
+std::string ColorToHTML(TColor color) {
+    char buf[8];
+    return std::string(ColorText(color, buf));
 }
 
 TVorExporterHTML::TVorExporterHTML(TVorObject* owner) : TVorCustomExporter(owner) {
@@ -102,15 +124,13 @@ void TVorExporterHTML::CloseStyles(TFontStyles styles) {
 }
 
 void TVorExporterHTML::OpenSpan(TColor color) {
-    AddData(kSpanStart);
-    AddData(ColorToHTML(color));
-    AddData(kTagEnd);
+    char tag[64];
+    AddData(ColorTag(kSpanStart, color, tag));
 }
 
 void TVorExporterHTML::OpenFont(TColor color) {
-    AddData(kFontStart);
-    AddData(ColorToHTML(color));
-    AddData(kTagEnd);
+    char tag[64];
+    AddData(ColorTag(kFontStart, color, tag));
 }
 
 void TVorExporterHTML::FormatBeforeFirstAttribute(bool backgroundChanged, bool foregroundChanged, TFontStyles) {

@@ -26,6 +26,7 @@
 #include "highlight/exporter_html.h"
 #include "highlight/highlighter_base.h"
 #include "highlight/pascal_highlighter.h"
+#include "tests/highlight/comment_highlighter.h"
 #include "text/edit_lines.h"
 #include "text/edit_string_list.h"
 #include "text/string_list.h"
@@ -319,6 +320,23 @@ TEST(HtmlExporter, MissingLinesOrHighlighter) {
     TWordHighlighter h;
     e.SetHighlighter(&h);
     EXPECT_THROW(e.ExportAll(nullptr), EVorExport);
+}
+
+TEST(HtmlExporter, AFailingHighlighterLeavesNothingBehind) {
+    test::TCommentHighlighter h;
+    TVorExporterHTML e;
+    e.SetHighlighter(&h);
+    TVorEditStringList store;
+    store.SetText("a\r\nb\r\nc\r\n");
+    e.ExportAll(&store);
+    ASSERT_GT(e.GetBufferSize(), 0);
+    h.FailAtLine = 1;
+    EXPECT_THROW(e.ExportAll(&store), std::runtime_error);
+    EXPECT_EQ(e.GetBufferSize(), 0);
+    EXPECT_EQ(store.GetRange(h.GetRangeKey()), nullptr);
+    h.FailAtLine = -1;
+    e.ExportAll(&store);
+    EXPECT_EQ(BodyOf(e.Buffer()), "a\r\nb\r\nc\r\n");
 }
 
 TEST(HtmlExporter, ForgetsAFreedHighlighter) {
