@@ -28,7 +28,7 @@ public:
     void SetName(std::string name) { name_ = std::move(name); }
 
 protected:
-    // Each asks FriendEditor (which must be set) through its operations.
+    // Each asks FriendEditor through its operations; nullptr without one.
     TVorEditStrings* GetViewedTextBuffer() const;
     TVorEditMarkupManager* GetMarkupManager() const;
     TVorEditSelection* GetSelection() const;
