@@ -72,6 +72,22 @@ void BM_MarksFollowLineEditsAtTheTop(benchmark::State& state) {
 }
 BENCHMARK(BM_MarksFollowLineEditsAtTheTop)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// The mark list's own reaction to those edits, without the line store's
+// work: one line inserted at the top and removed again per item pair.
+void BM_MarkListReactsToLinesAtTheTop(benchmark::State& state) {
+    const int32_t lines = SmallRun() ? 20000 : 1000000;
+    const auto markCount = static_cast<int32_t>(SmallRun() ? state.range(0) / 100 : state.range(0));
+    Fixture f(lines, markCount);
+    for (auto _ : state) {
+        f.marks->LinesEdited(f.top, 1, 1, 0, 1, "");
+        f.marks->LinesEdited(f.top, 1, 1, 0, -1, "");
+    }
+    if (f.marks->Count() != markCount) state.SkipWithError("marks lost");
+    state.SetItemsProcessed(state.iterations() * 2);
+    state.counters["marks"] = markCount;
+}
+BENCHMARK(BM_MarkListReactsToLinesAtTheTop)->Arg(1000)->Arg(10000)->Arg(100000);
+
 // The same edits on the text alone, for the share the marks add.
 void BM_LineEditsWithoutMarks(benchmark::State& state) {
     const int32_t lines = SmallRun() ? 20000 : 1000000;

@@ -108,6 +108,20 @@ TEST_F(TextFileTest, LoadingRefusesAnythingButARegularFile) {
     EXPECT_NE(message.find(std::strerror(ENOENT)), std::string::npos);
 }
 
+TEST(TextFileReader, ReadsRegularFilesThatReportNoSize) {
+    // Files of /proc are regular but report the size 0: the reader reads to
+    // their end all the same.
+    struct stat st {};
+    ASSERT_EQ(::stat("/proc/self/status", &st), 0);
+    ASSERT_EQ(st.st_size, 0);
+    TVorEditFileReader reader("/proc/self/status");
+    EXPECT_GT(reader.FileSize(), 0);
+    bool sawUmask = false;
+    while (!reader.Eof())
+        if (reader.ReadLine().rfind("Umask:", 0) == 0) sawUmask = true;
+    EXPECT_TRUE(sawUmask);
+}
+
 TEST_F(TextFileTest, SavingRefusesAnythingButARegularFile) {
     ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
     fs::create_symlink("fifo", Path("link-to-fifo"));
