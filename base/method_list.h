@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/first_error.h"
+
 #include "base/range_error.h"
 
 namespace vor {
@@ -115,7 +117,9 @@ private:
 };
 
 // An ordered list of handlers. Adding a handler that is already there moves
-// it to the end; calling goes from the last entry to the first and re-reads
+// it to the end; calling goes from the last entry to the first (every handler
+// is called, also after one threw; the first exception passes on at the
+// end, so that no listener misses a change) and re-reads
 // the count at every step, so a handler may remove itself (or entries already
 // called) while the list is being called. A handler that removes an entry
 // not yet called is safe as well: the walk goes on with the entry below it
@@ -176,10 +180,12 @@ public:
     void CallNotifyEvents(Args&&... args) const {
         int32_t i = Count();
         const TVorCallCursors::Guard guard(cursors_, &i);
+        TVorFirstError failure;
         while (NextDownIndex(i)) {
             Method m = items_[static_cast<size_t>(i)];  // the handler may remove itself
-            m(args...);
+            failure.Run([&] { m(args...); });
         }
+        failure.Rethrow();
     }
 
     void Clear() {
@@ -264,10 +270,12 @@ public:
     void CallNotifyEvents(uint32_t filter, Args&&... args) const {
         int32_t i = count_;
         const TVorCallCursors::Guard guard(cursors_, &i);
+        TVorFirstError failure;
         while (NextDownIndexWithFilter(i, filter)) {
             Method m = entries_[static_cast<size_t>(i)].method;
-            m(args...);
+            failure.Run([&] { m(args...); });
         }
+        failure.Rethrow();
     }
 
 private:

@@ -60,6 +60,11 @@ enum class TVorFoldAction : uint8_t {
 using enum TVorFoldAction;
 using TVorFoldActions = TFlagSet<TVorFoldAction>;
 
+// Flags of TVorFoldBlockFilter.
+// Count every nested block, not only those that fold (the Pascal
+// highlighter's outline levels).
+constexpr uint32_t fbfAllBlocks = 1;
+
 // The group-and-flags filter of the fold-level queries. FoldGroup 0 means
 // every group; the flags are interpreted by descendants.
 struct TVorFoldBlockFilter {

@@ -490,7 +490,7 @@ int32_t TVorPasHighlighter::FoldBlockEndLevelByFilter(int32_t line, const TVorFo
     const TVorPasHighlighterRange* r = StoredRange(line);
     if (!r) return 0;
     const int32_t g = filter.FoldGroup;
-    const bool all = (filter.Flags & 1) != 0;
+    const bool all = (filter.Flags & fbfAllBlocks) != 0;
     int32_t sum = 0;
     if (g == 0 || g == PasFoldGroupCode)
         sum += all ? r->NestLevel() + NextLineNestFix(line) : r->FoldLevel() + NextLineFoldFix(line);
@@ -508,7 +508,7 @@ int32_t TVorPasHighlighter::FoldBlockMinLevelByFilter(int32_t line, const TVorFo
     const TVorPasHighlighterRange* r = StoredRange(line);
     if (!r) return 0;
     const int32_t g = filter.FoldGroup;
-    const bool all = (filter.Flags & 1) != 0;
+    const bool all = (filter.Flags & fbfAllBlocks) != 0;
     int32_t sum = 0;
     if (g == 0 || g == PasFoldGroupCode) {
         if (all)
@@ -529,8 +529,8 @@ bool TVorPasHighlighter::FoldBlockTypeAtLevelByFilter(int32_t line, int32_t leve
     if (filter.FoldGroup != PasFoldGroupCode || level < 0) return false;
     const TVorPasHighlighterRange* r = StoredRange(line);
     if (!r) return false;
-    // Flag bit 0 clear: count only the blocks that fold; set: count every nested block.
-    const bool foldsOnly = (filter.Flags & 1) == 0;
+    // Without fbfAllBlocks only the blocks that fold count.
+    const bool foldsOnly = (filter.Flags & fbfAllBlocks) == 0;
     const int32_t depth = foldsOnly ? r->FoldLevel() : r->NestLevel();
     if (level >= depth + (foldsOnly ? NextLineFoldFix(line) : NextLineNestFix(line))) return false;
     int32_t skip = depth - level - 1;

@@ -398,7 +398,8 @@ TPasTokenKind TVorPasHighlighter::KwBegin() {
 }
 
 TPasTokenKind TVorPasHighlighter::KwEnd() {
-    if (run_ >= 2 && line_[run_ - 1] == '@') return ptkKey;  // an asm label
+    // An asm label ("@end", "@@end"), also at the very start of a line.
+    if (run_ >= 1 && line_[run_ - 1] == '@') return ptkKey;
     Clr(prfAsm);
     Clr(prfClassMember);
     Range().BracketNestLevel = 0;

@@ -5,6 +5,7 @@
 
 #include "base/count_guard.h"
 #include "base/range_error.h"
+#include "base/update_scope.h"
 #include "model/lines_handlers.h"
 
 namespace vor {
@@ -36,16 +37,12 @@ private:
     int32_t saved_;
 };
 
-class TPointLockGuard {
-public:
-    explicit TPointLockGuard(TVorEditPointBase& point) : point_(point) { point_.Lock(); }
-    ~TPointLockGuard() { point_.Unlock(); }
-    TPointLockGuard(const TPointLockGuard&) = delete;
-    TPointLockGuard& operator=(const TPointLockGuard&) = delete;
-
-private:
-    TVorEditPointBase& point_;
-};
+// Runs body with the point locked; the lock ends (and the change handlers
+// run) in both outcomes.
+template <class F>
+void RunLocked(TVorEditPointBase& point, F&& body) {
+    RunBracketed([&] { point.Lock(); }, [&] { point.Unlock(); }, std::forward<F>(body));
+}
 
 // A caret position has three forms (physical, byte, view). Setting one leaves
 // the two others stale unless the caller sets them consistently itself.
@@ -171,7 +168,7 @@ void TVorEditBaseCaret::ValidatePhysical() {
     if (byteValid_) {
         if (lines_ != nullptr) {
             int32_t offset = byteOffset_;
-            physX_ = lines_->ColumnConvertor().LogicalToPhysical(line_ - 1, byteX_, offset, 2, 0);
+            physX_ = lines_->ColumnConvertor().LogicalToPhysical(line_ - 1, byteX_, offset, ccmDefault, 0);
         } else {
             physX_ = byteX_;
         }
@@ -189,7 +186,7 @@ void TVorEditBaseCaret::ValidateByte() {
     ValidatePhysical();
     int32_t offset = 0;
     if (lines_ != nullptr) {
-        byteX_ = lines_->ColumnConvertor().PhysicalToLogical(line_ - 1, physX_, offset, 2, 0);
+        byteX_ = lines_->ColumnConvertor().PhysicalToLogical(line_ - 1, physX_, offset, ccmDefault, 0);
     } else {
         byteX_ = physX_;
     }
@@ -379,6 +376,28 @@ void TVorEditCaret::SetLines(TVorEditStrings* lines) {
 
 int32_t TVorEditCaret::MaxColumn() const { return onGetMaxColumn_ ? onGetMaxColumn_() : kMaxInt; }
 
+void TVorEditCaret::LimitPastEolToMaxColumn(int32_t lineIndex, int32_t lineEnd, int32_t& physX, int32_t& byteX,
+                                            uint32_t& flags) {
+    const int32_t maxCol = MaxColumn();
+    if (physX <= maxCol) return;
+    TVorLogicalPhysicalConvertor& conv = lines_->ColumnConvertor();
+    int32_t offset = 0;
+    const int32_t endPhysX = conv.LogicalToPhysical(lineIndex, lineEnd, offset, ccmDefault, 0);
+    if (maxCol >= endPhysX) {
+        // Past the line end every cell is one byte.
+        LimitToColumn(maxCol, physX, byteX, flags);
+        return;
+    }
+    // The limit lies inside the text, where cells are not bytes: the caret
+    // goes to the start of the character under the limit (never inside a
+    // multi-byte character).
+    offset = 0;
+    byteX = conv.PhysicalToLogical(lineIndex, std::max(maxCol, 1), offset, ccmDefault, lpfRoundToStart);
+    offset = 0;
+    physX = conv.LogicalToPhysical(lineIndex, byteX, offset, ccmDefault, 0);
+    flags &= ~cpfKeepForms;
+}
+
 uint32_t TVorEditCaret::RoundingFlag() const { return adjustLockCount_ > 0 ? lpfRoundToEnd : lpfRoundToStart; }
 
 bool TVorEditCaret::IsTabAt(const std::string& text, int32_t byteX) const {
@@ -409,8 +428,7 @@ void TVorEditCaret::SetKeepCaretX(bool value) {
 void TVorEditCaret::SetSkipTabs(bool value) {
     skipTabs_ = value;
     if (value) {
-        TPointLockGuard lock(*this);
-        AlignToCharacter();
+        RunLocked(*this, [&] { AlignToCharacter(); });
     }
 }
 
@@ -461,10 +479,23 @@ void TVorEditCaret::DoUnlock() {
         keptViewPending_ = false;
         keptViewX_ = ViewedLineCharPos().x;
     }
-    if (physX_ != oldPhysX_ || line_ != oldLine_ || forcedChange_) CallChangeHandlers();
-    forcedChange_ = false;
-    oldLine_ = line_;
-    oldPhysX_ = physX_;
+    const bool changed = physX_ != oldPhysX_ || line_ != oldLine_ || forcedChange_;
+    // The handlers read the old position; it becomes the current one in
+    // both outcomes.
+    const auto settle = [this] {
+        forcedChange_ = false;
+        oldLine_ = line_;
+        oldPhysX_ = physX_;
+    };
+    if (changed) {
+        try {
+            CallChangeHandlers();
+        } catch (...) {
+            settle();
+            throw;
+        }
+    }
+    settle();
 }
 
 TPoint TVorEditCaret::OldLineBytePos() {
@@ -506,48 +537,49 @@ void TVorEditCaret::SetPosOnEmptyText(int32_t x, uint32_t flags) {
 
 void TVorEditCaret::DoSetLineCharPos(int32_t line, int32_t physX, uint32_t flags) {
     if ((flags & cpfColumnGiven) == 0 && keepCaretX_) physX = keptPhysX_;
-    TPointLockGuard lock(*this);
-    forcedChange_ = true;
-    if (physX == physX_ && line == line_ && physValid_ && (flags & cpfForce) == 0) {
-        StaleUnlessKept(flags, byteValid_, viewValid_);
-        return;
-    }
-    LimitRequestedColumn(physX, flags);
-    const int32_t count = LineCount();
-    ClampLine(line, count, flags);
-    if (count == 0) {
-        SetPosOnEmptyText(physX, flags);
-        return;
-    }
-    TVorLogicalPhysicalConvertor& conv = lines_->ColumnConvertor();
-    int32_t offset = 0;
-    int32_t byteX = conv.PhysicalToLogical(line - 1, physX, offset, 2, RoundingFlag());
-    offset = conv.UnroundedOffset();
-    const std::string text = lines_->GetString(line - 1);
-    if (offset > 0 && !skipTabs_ && IsTabAt(text, byteX)) {
-        // The caret stands inside the tab.
-        byteX = conv.UnroundedByteColumn();
-    } else {
-        physX = conv.AdjustedPhysColumn();
-        offset = 0;
-    }
-    const int32_t lineEnd = CheckedNarrow<int32_t>(text.size() + 1);
-    if (byteX > lineEnd) {
-        if (PastEolAllowed()) {
-            LimitToColumn(MaxColumn(), physX, byteX, flags);
+    RunLocked(*this, [&] {
+        forcedChange_ = true;
+        if (physX == physX_ && line == line_ && physValid_ && (flags & cpfForce) == 0) {
+            StaleUnlessKept(flags, byteValid_, viewValid_);
+            return;
+        }
+        LimitRequestedColumn(physX, flags);
+        const int32_t count = LineCount();
+        ClampLine(line, count, flags);
+        if (count == 0) {
+            SetPosOnEmptyText(physX, flags);
+            return;
+        }
+        TVorLogicalPhysicalConvertor& conv = lines_->ColumnConvertor();
+        int32_t offset = 0;
+        int32_t byteX = conv.PhysicalToLogical(line - 1, physX, offset, ccmDefault, RoundingFlag());
+        offset = conv.UnroundedOffset();
+        const std::string text = lines_->GetString(line - 1);
+        if (offset > 0 && !skipTabs_ && IsTabAt(text, byteX)) {
+            // The caret stands inside the tab.
+            byteX = conv.UnroundedByteColumn();
         } else {
-            physX = SubClamped(physX, static_cast<int64_t>(byteX) - lineEnd);
-            byteX = lineEnd;
+            physX = conv.AdjustedPhysColumn();
+            offset = 0;
+        }
+        const int32_t lineEnd = CheckedNarrow<int32_t>(text.size() + 1);
+        if (byteX > lineEnd) {
+            if (PastEolAllowed()) {
+                LimitPastEolToMaxColumn(line - 1, lineEnd, physX, byteX, flags);
+            } else {
+                physX = SubClamped(physX, static_cast<int64_t>(byteX) - lineEnd);
+                byteX = lineEnd;
+                flags &= ~cpfKeepForms;
+            }
+        }
+        if (physX < 1) {
+            physX = 1;
             flags &= ~cpfKeepForms;
         }
-    }
-    if (physX < 1) {
-        physX = 1;
-        flags &= ~cpfKeepForms;
-    }
-    TVorEditBaseCaret::DoSetLineCharPos(line, physX, flags);
-    TVorEditBaseCaret::DoSetLineBytePos(line, byteX, offset, cpfColumnGiven | cpfKeepForms);
-    if ((flags & cpfColumnGiven) != 0) StoreKeepX();
+        TVorEditBaseCaret::DoSetLineCharPos(line, physX, flags);
+        TVorEditBaseCaret::DoSetLineBytePos(line, byteX, offset, cpfColumnGiven | cpfKeepForms);
+        if ((flags & cpfColumnGiven) != 0) StoreKeepX();
+    });
 }
 
 void TVorEditCaret::DoSetLineBytePos(int32_t line, int32_t byteX, int32_t offset, uint32_t flags) {
@@ -555,97 +587,102 @@ void TVorEditCaret::DoSetLineBytePos(int32_t line, int32_t byteX, int32_t offset
         DoSetLineCharPos(line, keptPhysX_, flags & ~cpfKeepForms);
         return;
     }
-    TPointLockGuard lock(*this);
-    forcedChange_ = true;
-    if (byteX == byteX_ && offset == byteOffset_ && line == line_ && byteValid_ && (flags & cpfForce) == 0) {
-        StaleUnlessKept(flags, physValid_, viewValid_);
-        return;
-    }
-    LimitRequestedColumn(byteX, flags);
-    const int32_t count = LineCount();
-    ClampLine(line, count, flags);
-    if (count == 0) {
-        SetPosOnEmptyText(byteX, flags);
-        return;
-    }
-    const std::string text = lines_->GetString(line - 1);
-    const int32_t lineEnd = CheckedNarrow<int32_t>(text.size() + 1);
-    if (byteX > lineEnd) {
-        if (!PastEolAllowed()) {
-            byteX = lineEnd;
+    RunLocked(*this, [&] {
+        forcedChange_ = true;
+        if (byteX == byteX_ && offset == byteOffset_ && line == line_ && byteValid_ && (flags & cpfForce) == 0) {
+            StaleUnlessKept(flags, physValid_, viewValid_);
+            return;
+        }
+        LimitRequestedColumn(byteX, flags);
+        const int32_t count = LineCount();
+        ClampLine(line, count, flags);
+        if (count == 0) {
+            SetPosOnEmptyText(byteX, flags);
+            return;
+        }
+        const std::string text = lines_->GetString(line - 1);
+        const int32_t lineEnd = CheckedNarrow<int32_t>(text.size() + 1);
+        if (byteX > lineEnd) {
+            if (!PastEolAllowed()) {
+                byteX = lineEnd;
+                flags &= ~cpfKeepForms;
+            }
+            offset = 0;
+        } else if (offset > 0 && (skipTabs_ || !IsTabAt(text, byteX))) {
+            offset = 0;
+        }
+        if (offset < 0) offset = 0;
+        TVorLogicalPhysicalConvertor& conv = lines_->ColumnConvertor();
+        int32_t physX = conv.LogicalToPhysical(line - 1, byteX, offset, ccmDefault, RoundingFlag());
+        byteX = conv.AdjustedByteColumn();
+        if (byteX > lineEnd) LimitPastEolToMaxColumn(line - 1, lineEnd, physX, byteX, flags);
+        if (byteX < 1) {
+            byteX = 1;
             flags &= ~cpfKeepForms;
         }
-        offset = 0;
-    } else if (offset > 0 && (skipTabs_ || !IsTabAt(text, byteX))) {
-        offset = 0;
-    }
-    if (offset < 0) offset = 0;
-    TVorLogicalPhysicalConvertor& conv = lines_->ColumnConvertor();
-    int32_t physX = conv.LogicalToPhysical(line - 1, byteX, offset, 2, RoundingFlag());
-    byteX = conv.AdjustedByteColumn();
-    if (byteX > lineEnd) LimitToColumn(MaxColumn(), physX, byteX, flags);
-    if (byteX < 1) {
-        byteX = 1;
-        flags &= ~cpfKeepForms;
-    }
-    TVorEditBaseCaret::DoSetLineBytePos(line, byteX, offset, flags);
-    TVorEditBaseCaret::DoSetLineCharPos(line, physX, cpfColumnGiven | cpfKeepForms);
-    if ((flags & cpfColumnGiven) != 0) StoreKeepX();
+        TVorEditBaseCaret::DoSetLineBytePos(line, byteX, offset, flags);
+        TVorEditBaseCaret::DoSetLineCharPos(line, physX, cpfColumnGiven | cpfKeepForms);
+        if ((flags & cpfColumnGiven) != 0) StoreKeepX();
+    });
 }
 
 void TVorEditCaret::DoSetViewedPos(int32_t viewLine, int32_t viewX, uint32_t flags) {
     if ((flags & cpfColumnGiven) == 0 && keepCaretX_) viewX = keptViewX_;
-    TPointLockGuard lock(*this);
-    forcedChange_ = true;
-    if (viewX == viewPos_.x && viewLine == viewPos_.y && viewValid_ && (flags & cpfForce) == 0) {
-        StaleUnlessKept(flags, physValid_, byteValid_);
-        return;
-    }
-    LimitRequestedColumn(viewX, flags);
-    const int32_t viewCount = lines_ != nullptr ? lines_->GetViewedCount() : 0;
-    ClampLine(viewLine, viewCount, flags);
-    if (viewCount == 0 || LineCount() == 0) {
-        SetPosOnEmptyText(viewX, flags);
-        return;
-    }
-    TVorViewPointInfo info;
-    uint32_t infoFlags = vpfTextPoint | vpfByteColumn | vpfLineEnd | vpfByteColumnAlt;
-    if (adjustLockCount_ > 0) infoFlags |= vpfRoundToCharEnd;
-    lines_->GetViewPointInfo(TPoint{viewX, viewLine}, infoFlags, info);
-    int32_t offset = info.ByteOffset;
-    if (offset != 0) {
-        const std::string text = lines_->GetString(info.ByteLine - 1);
-        if (!skipTabs_ && IsTabAt(text, info.ByteCol)) {
-            // stays inside the tab
-        } else {
-            offset = 0;
-            info.ViewPhysCol = SubClamped(info.ViewPhysCol, info.PhysShift);
-            info.TextPhysCol = SubClamped(info.TextPhysCol, info.PhysShift);
-            if (info.ViewPhysCol < info.FirstViewCol) {
-                ++info.ByteCol;
-                int32_t zero = 0;
-                const int32_t textX =
-                    lines_->ColumnConvertor().LogicalToPhysical(info.ByteLine - 1, info.ByteCol, zero, 2, 0);
-                info.ViewPhysCol = SubClamped(info.ViewPhysCol, static_cast<int64_t>(info.TextPhysCol) - textX);
-                info.TextPhysCol = textX;
+    RunLocked(*this, [&] {
+        forcedChange_ = true;
+        if (viewX == viewPos_.x && viewLine == viewPos_.y && viewValid_ && (flags & cpfForce) == 0) {
+            StaleUnlessKept(flags, physValid_, byteValid_);
+            return;
+        }
+        LimitRequestedColumn(viewX, flags);
+        const int32_t viewCount = lines_ != nullptr ? lines_->GetViewedCount() : 0;
+        ClampLine(viewLine, viewCount, flags);
+        if (viewCount == 0 || LineCount() == 0) {
+            SetPosOnEmptyText(viewX, flags);
+            return;
+        }
+        TVorViewPointInfo info;
+        uint32_t infoFlags = vpfTextPoint | vpfByteColumn | vpfLineEnd | vpfByteColumnAlt;
+        if (adjustLockCount_ > 0) infoFlags |= vpfRoundToCharEnd;
+        lines_->GetViewPointInfo(TPoint{viewX, viewLine}, infoFlags, info);
+        int32_t offset = info.ByteOffset;
+        if (offset != 0) {
+            const std::string text = lines_->GetString(info.ByteLine - 1);
+            if (!skipTabs_ && IsTabAt(text, info.ByteCol)) {
+                // stays inside the tab
+            } else {
+                offset = 0;
+                info.ViewPhysCol = SubClamped(info.ViewPhysCol, info.PhysShift);
+                info.TextPhysCol = SubClamped(info.TextPhysCol, info.PhysShift);
+                if (info.ViewPhysCol < info.FirstViewCol) {
+                    ++info.ByteCol;
+                    int32_t zero = 0;
+                    const int32_t textX =
+                        lines_->ColumnConvertor().LogicalToPhysical(info.ByteLine - 1, info.ByteCol, zero, ccmDefault, 0);
+                    info.ViewPhysCol = SubClamped(info.ViewPhysCol, static_cast<int64_t>(info.TextPhysCol) - textX);
+                    info.TextPhysCol = textX;
+                }
             }
         }
-    }
-    if (info.ByteCol > info.LineEndByteCol) {
-        int64_t d = PastEolAllowed() ? std::max<int64_t>(0, static_cast<int64_t>(info.TextPhysCol) - MaxColumn())
-                                     : static_cast<int64_t>(info.ByteCol) - info.LineEndByteCol;
-        if (d > 0) {
-            info.ViewPhysCol = SubClamped(info.ViewPhysCol, d);
-            info.ByteCol = SubClamped(info.ByteCol, d);
-            info.TextPhysCol = SubClamped(info.TextPhysCol, d);
-            flags &= ~cpfKeepForms;
+        if (info.ByteCol > info.LineEndByteCol && PastEolAllowed()) {
+            const int32_t textPhysX = info.TextPhysCol;
+            LimitPastEolToMaxColumn(info.ByteLine - 1, info.LineEndByteCol, info.TextPhysCol, info.ByteCol, flags);
+            info.ViewPhysCol = SubClamped(info.ViewPhysCol, static_cast<int64_t>(textPhysX) - info.TextPhysCol);
+        } else if (info.ByteCol > info.LineEndByteCol) {
+            const int64_t d = static_cast<int64_t>(info.ByteCol) - info.LineEndByteCol;
+            if (d > 0) {
+                info.ViewPhysCol = SubClamped(info.ViewPhysCol, d);
+                info.ByteCol = SubClamped(info.ByteCol, d);
+                info.TextPhysCol = SubClamped(info.TextPhysCol, d);
+                flags &= ~cpfKeepForms;
+            }
         }
-    }
-    if (viewX < 1) flags &= ~cpfKeepForms;
-    TVorEditBaseCaret::DoSetLineCharPos(info.TextLine, info.TextPhysCol, flags);
-    TVorEditBaseCaret::DoSetLineBytePos(info.ByteLine, info.ByteCol, offset, cpfColumnGiven | cpfKeepForms);
-    TVorEditBaseCaret::DoSetViewedPos(info.ViewLine, info.ViewPhysCol, flags | cpfKeepForms);
-    if ((flags & cpfColumnGiven) != 0) StoreKeepX();
+        if (viewX < 1) flags &= ~cpfKeepForms;
+        TVorEditBaseCaret::DoSetLineCharPos(info.TextLine, info.TextPhysCol, flags);
+        TVorEditBaseCaret::DoSetLineBytePos(info.ByteLine, info.ByteCol, offset, cpfColumnGiven | cpfKeepForms);
+        TVorEditBaseCaret::DoSetViewedPos(info.ViewLine, info.ViewPhysCol, flags | cpfKeepForms);
+        if ((flags & cpfColumnGiven) != 0) StoreKeepX();
+    });
 }
 
 bool TVorEditCaret::MoveHoriz(int32_t count) {

@@ -209,6 +209,11 @@ protected:
 private:
     bool PastEolAllowed() const { return allowPastEOL_ || allowPastEolCount_ > 0; }
     int32_t MaxColumn() const;
+    // Moves a position past the end of line lineIndex (0-based; lineEnd its
+    // byte length + 1) back onto the largest column, converting the column
+    // when that limit lies inside the text.
+    void LimitPastEolToMaxColumn(int32_t lineIndex, int32_t lineEnd, int32_t& physX, int32_t& byteX,
+                                 uint32_t& flags);
     uint32_t RoundingFlag() const;
     void StoreKeepX();
     bool IsTabAt(const std::string& text, int32_t byteX) const;

@@ -6,6 +6,7 @@
 
 #include "base/debug_log.h"
 #include "base/range_error.h"
+#include "base/update_scope.h"
 #include "model/lines_handlers.h"
 
 namespace vor {
@@ -74,26 +75,6 @@ void AppendPadded(std::string& out, const char* chars, int32_t len, int32_t from
     if (to > padFrom) out.append(static_cast<size_t>(to - padFrom), ' ');
 }
 
-class TSelectionTextGuard {
-public:
-    TSelectionTextGuard(TVorEditStrings* lines, TVorObject* sender, bool& settingText)
-        : lines_(lines), sender_(sender), settingText_(settingText) {
-        settingText_ = true;
-        if (lines_ != nullptr) lines_->BeginUpdate(sender_);
-    }
-    ~TSelectionTextGuard() {
-        if (lines_ != nullptr) lines_->EndUpdate(sender_);
-        settingText_ = false;
-    }
-    TSelectionTextGuard(const TSelectionTextGuard&) = delete;
-    TSelectionTextGuard& operator=(const TSelectionTextGuard&) = delete;
-
-private:
-    TVorEditStrings* lines_;
-    TVorObject* sender_;
-    bool& settingText_;
-};
-
 }  // namespace
 
 TVorEditSelection::TVorEditSelection(TVorEditStrings* lines, bool followEdits)
@@ -143,6 +124,8 @@ void TVorEditSelection::AssignFrom(TVorEditSelection& source) {
     persistent_ = source.persistent_;
     leftEdge_ = source.leftEdge_;
     rightEdge_ = source.rightEdge_;
+    edgesTextStamp_ = source.edgesTextStamp_;
+    edgesViewStamp_ = source.edgesViewStamp_;
     storedEnd_ = source.storedEnd_;
     DropViewCache();
 }
@@ -218,7 +201,12 @@ int32_t TVorEditSelection::ByteColumnOfPhysical(int32_t physX, int32_t line) {
 }
 
 void TVorEditSelection::ColumnEdges(int32_t& left, int32_t& right) {
+    const int64_t textStamp = lines_ != nullptr ? lines_->GetTextChangeStamp() : 0;
+    const int64_t viewStamp = lines_ != nullptr ? lines_->GetViewChangeStamp() : 0;
+    if (textStamp != edgesTextStamp_ || viewStamp != edgesViewStamp_) leftEdge_ = rightEdge_ = -1;
     if (leftEdge_ < 0 || rightEdge_ < 0) {
+        edgesTextStamp_ = textStamp;
+        edgesViewStamp_ = viewStamp;
         internalCaret_->Invalidate();
         internalCaret_->SetLineBytePos(FirstLineBytePos());
         int32_t a = internalCaret_->CharPos();
@@ -437,10 +425,10 @@ TPoint TVorEditSelection::ViewedLastLineCharPos() {
 
 void TVorEditSelection::StoreLastSelEnd() { storedEnd_ = SelAvail() ? end_ : kNoPoint; }
 
-void TVorEditSelection::IncSelectionLock(int32_t kind) {
+void TVorEditSelection::IncSelectionLock(TLockKind kind) {
     ++selLockCount_;
-    if (kind == 1 && lockKind1Level_ == 0) lockKind1Level_ = selLockCount_;
-    if (kind == 2 && lockKind2Level_ == 0) lockKind2Level_ = selLockCount_;
+    if (kind == slkEdgesOutside && lockKind1Level_ == 0) lockKind1Level_ = selLockCount_;
+    if (kind == slkEdgesInside && lockKind2Level_ == 0) lockKind2Level_ = selLockCount_;
 }
 
 void TVorEditSelection::DecSelectionLock() {
@@ -640,37 +628,58 @@ void TVorEditSelection::SetSelTextPrimitive(TVorSelectionMode pasteMode, const s
     beforeSetSelText_.CallBeforeSetSelTextHandlers(this, pasteMode, text);
     sticky_ = false;
     if (lines_ == nullptr) return;
-    TSelectionTextGuard guard(lines_, this, settingText_);
-    TPoint f = FirstLineBytePos();
-    TPoint l = LastLineBytePos();
-    internalCaret_->Invalidate();
-    size_t textPos = 0;
-    if (SelAvail()) {
-        if (activeSelectionMode_ == smLine) {
-            f.x = 1;
-            if (l.y < lines_->GetCount())
-                l = TPoint{1, l.y + 1};
-            else
-                l = TPoint{LineLength(l.y) + 1, l.y};
-        }
-        DeleteSelected(f, l, pasteMode, text, replace, textPos);
-        SetStartLineBytePos(f);
-        if (caret_ != nullptr) caret_->SetLineCharPos(internalCaret_->LineCharPos());
-    } else if (caret_ != nullptr) {
-        CollapseToCaret();
-    }
-    internalCaret_->Invalidate();
-    internalCaret_->SetLineBytePos(start_);
-    if (textPos < text.size()) {
-        InsertText(text, textPos, pasteMode);
-        if (keepTextSelected) {
-            SetEndLineBytePos(internalCaret_->LineBytePos());
-            if (pasteMode != smCurrent) activeSelectionMode_ = pasteMode;
-        } else {
-            SetStartLineBytePos(internalCaret_->LineBytePos());
-        }
-    }
-    if (caret_ != nullptr) caret_->SetLineCharPos(internalCaret_->LineCharPos());
+    // The lines' update and the flag end in both outcomes.
+    RunBracketed(
+        [&] {
+            settingText_ = true;
+            try {
+                lines_->BeginUpdate(this);
+            } catch (...) {
+                settingText_ = false;
+                throw;
+            }
+        },
+        [&] {
+            try {
+                lines_->EndUpdate(this);
+            } catch (...) {
+                settingText_ = false;
+                throw;
+            }
+            settingText_ = false;
+        },
+        [&] {
+            TPoint f = FirstLineBytePos();
+            TPoint l = LastLineBytePos();
+            internalCaret_->Invalidate();
+            size_t textPos = 0;
+            if (SelAvail()) {
+                if (activeSelectionMode_ == smLine) {
+                    f.x = 1;
+                    if (l.y < lines_->GetCount())
+                        l = TPoint{1, l.y + 1};
+                    else
+                        l = TPoint{LineLength(l.y) + 1, l.y};
+                }
+                DeleteSelected(f, l, pasteMode, text, replace, textPos);
+                SetStartLineBytePos(f);
+                if (caret_ != nullptr) caret_->SetLineCharPos(internalCaret_->LineCharPos());
+            } else if (caret_ != nullptr) {
+                CollapseToCaret();
+            }
+            internalCaret_->Invalidate();
+            internalCaret_->SetLineBytePos(start_);
+            if (textPos < text.size()) {
+                InsertText(text, textPos, pasteMode);
+                if (keepTextSelected) {
+                    SetEndLineBytePos(internalCaret_->LineBytePos());
+                    if (pasteMode != smCurrent) activeSelectionMode_ = pasteMode;
+                } else {
+                    SetStartLineBytePos(internalCaret_->LineBytePos());
+                }
+            }
+            if (caret_ != nullptr) caret_->SetLineCharPos(internalCaret_->LineCharPos());
+        });
 }
 
 void TVorEditSelection::DeleteSelected(TPoint& f, TPoint l, TVorSelectionMode pasteMode, const std::string& text,

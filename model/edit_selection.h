@@ -102,7 +102,16 @@ public:
 
     // Kind 0 only counts; kind 1 keeps text inserted at either edge outside,
     // kind 2 takes it in.
-    void IncSelectionLock(int32_t kind);
+    // Kinds of selection lock: how text inserted exactly at an edge of the
+    // selection is taken while the lock is held (by default it joins at the
+    // end and stays outside at the start).
+    enum class TLockKind : int32_t {
+        slkCountOnly = 0,     // only counts; the default rule holds
+        slkEdgesOutside = 1,  // text inserted at either edge stays outside
+        slkEdgesInside = 2,   // text inserted at either edge joins the selection
+    };
+    using enum TLockKind;
+    void IncSelectionLock(TLockKind kind);
     void DecSelectionLock();
     int32_t SelectionLockCount() const { return selLockCount_; }
 
@@ -161,8 +170,14 @@ private:
     TPoint lastView_{};
     bool firstViewValid_ = false;
     bool lastViewValid_ = false;
+    // Cached physical edges of a column selection, valid only while the
+    // lines' text and view stamps are those they were computed with: any
+    // change of the lines (also one without a line edit, such as a write
+    // through the Lines facade, or a new tab width) drops them.
     int32_t leftEdge_ = -1;
     int32_t rightEdge_ = -1;
+    int64_t edgesTextStamp_ = 0;
+    int64_t edgesViewStamp_ = 0;
     bool persistent_ = false;
     int32_t selLockCount_ = 0;
     int32_t lockKind1Level_ = 0;

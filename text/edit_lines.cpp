@@ -46,9 +46,10 @@ void TVorEditLines::Clear() { Buffer().Clear(); }
 void TVorEditLines::Assign(const TVorStrings& source) {
     if (&source == this || &source == textBuffer_) return;
     TVorEditStringListBase& buffer = Buffer();
-    TVorStringsUpdateGuard guard(buffer);
-    buffer.Clear();
-    buffer.AddStrings(source);
+    RunInUpdate(buffer, [&] {
+        buffer.Clear();
+        buffer.AddStrings(source);
+    });
 }
 
 void TVorEditLines::SetUpdateState(bool updating) {
@@ -79,17 +80,19 @@ std::string TVorEditLines::GetText() const {
 }
 
 void TVorEditLines::SetText(const std::string& text) {
-    TVorStringsUpdateGuard guard(*this);
-    Clear();
-    for (const std::string& line : SplitLinesLfCrAsTwoBreaks(text)) Add(line);
+    RunInUpdate(*this, [&] {
+        Clear();
+        for (const std::string& line : SplitLinesLfCrAsTwoBreaks(text)) Add(line);
+    });
 }
 
 void TVorEditLines::LoadFromFile(const std::string& fileName) {
     TVorEditFileReader reader(fileName);
-    TVorStringsUpdateGuard guard(*this);
     try {
-        Clear();
-        while (!reader.Eof()) Add(reader.ReadLine());
+        RunInUpdate(*this, [&] {
+            Clear();
+            while (!reader.Eof()) Add(reader.ReadLine());
+        });
     } catch (...) {
         loadedBreakKind_ = reader.LineBreakKind();
         throw;

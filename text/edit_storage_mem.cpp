@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "base/first_error.h"
+
 namespace vor {
 
 namespace {
@@ -193,16 +195,47 @@ void TVorManagedStorageMemList::Move(int32_t from, int32_t to, int32_t count) {
     for (std::size_t i = 0; i < storages_.size(); ++i) storages_[i]->Move(from, to, count);
 }
 
+void TVorManagedStorageMemList::CallHook(THook hook, int32_t index, int32_t count) {
+    if (muted_) return;
+    if (holdCount_ > 0) {
+        heldHooks_.push_back(THeldHook{hook, index, count});
+        return;
+    }
+    TVorFirstError failure;
+    for (std::size_t i = 0; i < storages_.size(); ++i) {
+        TVorManagedStorageMem* storage = storages_[i];
+        failure.Run([&] {
+            switch (hook) {
+                case THook::LineTextChanged: storage->LineTextChanged(index, count); break;
+                case THook::InsertedLines: storage->InsertedLines(index, count); break;
+                case THook::DeletedLines: storage->DeletedLines(index, count); break;
+            }
+        });
+    }
+    failure.Rethrow();
+}
+
 void TVorManagedStorageMemList::CallLineTextChanged(int32_t index, int32_t count) {
-    for (std::size_t i = 0; i < storages_.size(); ++i) storages_[i]->LineTextChanged(index, count);
+    CallHook(THook::LineTextChanged, index, count);
 }
 
 void TVorManagedStorageMemList::CallInsertedLines(int32_t index, int32_t count) {
-    for (std::size_t i = 0; i < storages_.size(); ++i) storages_[i]->InsertedLines(index, count);
+    CallHook(THook::InsertedLines, index, count);
 }
 
 void TVorManagedStorageMemList::CallDeletedLines(int32_t index, int32_t count) {
-    for (std::size_t i = 0; i < storages_.size(); ++i) storages_[i]->DeletedLines(index, count);
+    CallHook(THook::DeletedLines, index, count);
+}
+
+void TVorManagedStorageMemList::ReleaseHooks() {
+    if (holdCount_ <= 0) return;
+    if (--holdCount_ > 0) return;
+    // A hook may edit again and queue anew: take the queue first.
+    std::vector<THeldHook> held = std::move(heldHooks_);
+    heldHooks_.clear();
+    TVorFirstError failure;
+    for (const THeldHook& h : held) failure.Run([&] { CallHook(h.hook, h.index, h.count); });
+    failure.Rethrow();
 }
 
 TVorManagedStorageMem* TVorManagedStorageMemList::Storages(int32_t index) const {

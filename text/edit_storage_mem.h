@@ -270,9 +270,24 @@ public:
     void SetCapacity(int32_t capacity);
     void SetCount(int32_t count);
     void Move(int32_t from, int32_t to, int32_t count);
+    // Each storage's hook is called, also when an earlier one threw; the
+    // first exception passes on afterwards. While hooks are held, the calls
+    // are queued instead.
     void CallLineTextChanged(int32_t index, int32_t count);
     void CallInsertedLines(int32_t index, int32_t count);
     void CallDeletedLines(int32_t index, int32_t count);
+
+    // Holding the hooks: the line store holds them while an edit operation
+    // changes the rows, so that no hook runs before the change is complete
+    // and its undo item recorded. Holds nest; ReleaseHooks at the outermost
+    // level makes the queued calls in their order (all of them, the first
+    // exception passing on afterwards).
+    void HoldHooks() { ++holdCount_; }
+    void ReleaseHooks();
+    bool HooksHeld() const { return holdCount_ > 0; }
+    // From now on no hook is called or queued: an owner that is being
+    // destroyed empties its rows without calling its storages' owners.
+    void MuteHooks() { muted_ = true; }
 
     int32_t Count() const { return static_cast<int32_t>(storages_.size()); }
     // Entry i in attach order (0 .. Count() - 1, else ERangeError).
@@ -282,8 +297,19 @@ public:
 private:
     int32_t FindKey(const void* key) const;
 
+    enum class THook : uint8_t { LineTextChanged, InsertedLines, DeletedLines };
+    struct THeldHook {
+        THook hook;
+        int32_t index;
+        int32_t count;
+    };
+    void CallHook(THook hook, int32_t index, int32_t count);
+
     std::vector<TVorManagedStorageMem*> storages_;
     std::vector<const void*> keys_;
+    int32_t holdCount_ = 0;
+    bool muted_ = false;
+    std::vector<THeldHook> heldHooks_;
 };
 
 }  // namespace vor

@@ -1,14 +1,19 @@
 #include "text/edit_string_list.h"
 
 #include <algorithm>
+#include <exception>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <variant>
 
 #include "base/count_guard.h"
 #include "base/editor_types.h"
+#include "base/first_error.h"
 #include "base/int_helpers.h"
+#include "base/update_scope.h"
 #include "text/display_view.h"
 #include "text/logical_physical_convertor.h"
 #include "text/text_undo_items.h"
@@ -16,18 +21,6 @@
 namespace vor {
 
 namespace {
-
-// Raises the edit-action counter for a scope, lowering it on every way out.
-class TEditActionGuard {
-public:
-    explicit TEditActionGuard(TVorEditStrings& lines) : lines_(lines) { lines_.IncIsInEditAction(); }
-    ~TEditActionGuard() { lines_.DecIsInEditAction(); }
-    TEditActionGuard(const TEditActionGuard&) = delete;
-    TEditActionGuard& operator=(const TEditActionGuard&) = delete;
-
-private:
-    TVorEditStrings& lines_;
-};
 
 // Calls op(list, method) with the method inside `handler` and the list of the
 // store that holds methods of its kind for `reason`.
@@ -95,6 +88,9 @@ TVorEditStringList::TVorEditStringList()
 }
 
 TVorEditStringList::~TVorEditStringList() {
+    // No handler runs from here: the storages keep their rows in step, but
+    // their hooks are not called.
+    lines_->Storages().MuteHooks();
     try {
         lines_->SetCount(0);
         lines_->SetCapacity(0);
@@ -115,7 +111,7 @@ TVorObject* TVorEditStringList::AttachedVorEdits(int32_t index) const {
     return attachedEditors_[static_cast<size_t>(index)];
 }
 
-void TVorEditStringList::ListIndexOutOfBounds(int32_t index) {
+void TVorEditStringList::ListIndexOutOfBounds(int64_t index) {
     // Kept letter for letter ("stringlist" in one word): callers compare it.
     throw EVorEditStringList("Invalid stringlist index " + std::to_string(index));
 }
@@ -123,6 +119,196 @@ void TVorEditStringList::ListIndexOutOfBounds(int32_t index) {
 void TVorEditStringList::IncTextChangeStamp() {
     // wraps from the largest value to the smallest
     textChangeStamp_ = static_cast<int64_t>(static_cast<uint64_t>(textChangeStamp_) + 1u);
+}
+
+// ---------------------------------------------------------------------------
+// The gateway
+//
+// ChangeLines is the one gateway through which the text of this store
+// changes: every line-text, line-count and capacity operation runs inside it,
+// and every edit operation (EditInsert .. EditRedo) through RunEdit on top of
+// it. The order it keeps:
+//   1. The handlers and the storages' hooks are held: a notification that is
+//      sent now is queued (the collected range, the held-back line count and
+//      the stamps are still updated at once). A change inside a change joins
+//      the outermost hold.
+//   2. The change runs to its end: line records, storage rows, stamp; an edit
+//      operation also records its undo items, inside one undo block so that
+//      one undo takes the whole operation back, and marks its lines modified.
+//   3. The hold ends. At the outermost level the storages' hooks are called,
+//      then every queued handler, in the order in which the notifications
+//      were sent (the end-update guard set again around those that were sent
+//      under it).
+// A handler that throws in step 3 keeps no other handler from being called;
+// the first exception reaches the caller after the last handler, with the
+// text as the change left it, its undo items recorded and every counter and
+// bracket closed. A change that fails in step 2 (an index or range error)
+// still reports what it did before it failed and then passes its own error
+// on. Nothing here runs from a destructor.
+
+template <class F>
+void TVorEditStringList::HoldCall(F&& call) {
+    if (holdCount_ > 0) {
+        heldCalls_.push_back(THeldCall{std::function<void()>(std::forward<F>(call)), endUpdateGuard_});
+        return;
+    }
+    std::forward<F>(call)();
+}
+
+template <class F>
+auto TVorEditStringList::ChangeLines(F&& change) {
+    using R = std::invoke_result_t<F&>;
+    ++holdCount_;
+    lines_->Storages().HoldHooks();
+    std::exception_ptr failure;
+    if constexpr (std::is_void_v<R>) {
+        try {
+            change();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        EndHold(failure);
+    } else {
+        std::optional<R> result;
+        try {
+            result.emplace(change());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        EndHold(failure);
+        return std::move(*result);  // set: EndHold has thrown otherwise
+    }
+}
+
+void TVorEditStringList::EndHold(std::exception_ptr changeFailure) {
+    TVorFirstError failure;
+    failure.Keep(std::move(changeFailure));
+    --holdCount_;
+    failure.Run([this] { lines_->Storages().ReleaseHooks(); });
+    if (holdCount_ == 0) {
+        // A handler may change the text again: its change delivers its own
+        // notifications before it returns, so the queue is taken first.
+        std::vector<THeldCall> calls = std::move(heldCalls_);
+        heldCalls_.clear();
+        for (THeldCall& held : calls) {
+            failure.Run([&] {
+                if (!held.endUpdateGuard) {
+                    held.call();
+                    return;
+                }
+                const bool saved = std::exchange(endUpdateGuard_, true);
+                try {
+                    held.call();
+                } catch (...) {
+                    endUpdateGuard_ = saved;
+                    throw;
+                }
+                endUpdateGuard_ = saved;
+            });
+        }
+    }
+    failure.Rethrow();
+}
+
+template <class F>
+auto TVorEditStringList::InUndoBlock(F& change) {
+    // One block around the whole operation: one undo takes it back, with its
+    // marks, also when a composite operation records several items. Inside
+    // an open block (the editor's, or an undo run's) this only nests.
+    TVorEditUndoList& undo = *GetCurUndoList();
+    undo.BeginBlock();
+    using R = std::invoke_result_t<F&>;
+    bool closing = false;  // a failing EndBlock has closed the block already
+    try {
+        if constexpr (std::is_void_v<R>) {
+            change();
+            closing = true;
+            undo.EndBlock();
+        } else {
+            R result = change();
+            closing = true;
+            undo.EndBlock();
+            return result;
+        }
+    } catch (...) {
+        if (!closing) {
+            try {
+                undo.EndBlock();
+            } catch (...) {
+                // the change's own error is the one to report
+            }
+        }
+        throw;
+    }
+}
+
+void TVorEditStringList::NotifyLineEdit(int32_t lineNo, int32_t lineBreakCount, int32_t bytePos, int32_t count,
+                                        std::string text) {
+    pendingLineEdits_.push_back(TPendingLineEdit{lineNo, lineBreakCount, bytePos, count, std::move(text)});
+}
+
+void TVorEditStringList::SendPendingLineEdits() {
+    // Sent in both outcomes: what an operation changed before it failed is
+    // reported as well. A nested operation sends those of the enclosing one
+    // too, so that they keep their order.
+    std::vector<TPendingLineEdit> edits = std::move(pendingLineEdits_);
+    pendingLineEdits_.clear();
+    TVorFirstError failure;
+    for (const TPendingLineEdit& e : edits)
+        failure.Run([&] {
+            SendEditNotification(nrLineEdit, this, e.lineNo, e.lineBreakCount, e.bytePos, e.count, e.text);
+        });
+    failure.Rethrow();
+}
+
+template <class F>
+auto TVorEditStringList::RunEdit(F&& change) {
+    // The edit-action counter stays raised while the handlers run (they are
+    // told of an edit operation) and is lowered in both outcomes. The
+    // operation's nrLineEdit is sent after its undo block closed, as the
+    // undo recording comes before it.
+    ++editActionCount_;
+    const auto body = [&] {
+        // An enclosing operation's nrLineEdit precedes this operation's change.
+        if (!pendingLineEdits_.empty()) SendPendingLineEdits();
+        try {
+            if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+                InUndoBlock(change);
+                SendPendingLineEdits();
+            } else {
+                auto result = InUndoBlock(change);
+                SendPendingLineEdits();
+                return result;
+            }
+        } catch (...) {
+            if (!pendingLineEdits_.empty()) {
+                try {
+                    SendPendingLineEdits();
+                } catch (...) {
+                    // the change's own error is the one to report
+                }
+            }
+            throw;
+        }
+    };
+    try {
+        if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+            ChangeLines(body);
+            --editActionCount_;
+        } else {
+            auto result = ChangeLines(body);
+            --editActionCount_;
+            return result;
+        }
+    } catch (...) {
+        --editActionCount_;
+        throw;
+    }
+}
+
+template <class F>
+void TVorEditStringList::ChangeInBracket(F&& body) {
+    ChangeLines([&] { RunInUpdate(*this, body); });
 }
 
 // ---------------------------------------------------------------------------
@@ -143,11 +329,12 @@ void TVorEditStringList::PutString(int32_t index, const std::string& text) {
         return;
     }
     if (index < 0 || index >= lines_->Count()) ListIndexOutOfBounds(index);
-    TVorStringsUpdateGuard bracket(*this);
-    longestLineIndex_ = -1;
-    lines_->SetLineText(index, text);
-    IncTextChangeStamp();
-    SendNotification(nrLineChange, this, index, 1);
+    ChangeInBracket([&] {
+        longestLineIndex_ = -1;
+        lines_->SetLineText(index, text);
+        IncTextChangeStamp();
+        SendNotification(nrLineChange, this, index, 1);
+    });
 }
 
 TVorObject* TVorEditStringList::GetObject(int32_t index) const {
@@ -158,8 +345,9 @@ TVorObject* TVorEditStringList::GetObject(int32_t index) const {
 void TVorEditStringList::PutObject(int32_t index, TVorObject* object) {
     if (index < 0 || index >= lines_->Count()) ListIndexOutOfBounds(index);
     if (lines_->LineObject(index) == object) return;
-    TVorStringsUpdateGuard bracket(*this);
-    lines_->SetLineObject(index, object);
+    ChangeInBracket([&] {
+        lines_->SetLineObject(index, object);
+    });
 }
 
 const char* TVorEditStringList::GetPChar(int32_t index, int32_t& len) {
@@ -210,13 +398,14 @@ void TVorEditStringList::Grow() {
 
 void TVorEditStringList::SetCapacity(int32_t capacity) {
     if (capacity < 0) throw ERangeError("Range check error: negative capacity");
-    TVorStringsUpdateGuard bracket(*this);
-    if (capacity < lines_->Count()) {
-        lines_->SetCount(capacity);
-        longestLineIndex_ = -1;
-    }
-    lines_->SetCapacity(capacity);
-    IncTextChangeStamp();
+    ChangeInBracket([&] {
+        if (capacity < lines_->Count()) {
+            lines_->SetCount(capacity);
+            longestLineIndex_ = -1;
+        }
+        lines_->SetCapacity(capacity);
+        IncTextChangeStamp();
+    });
 }
 
 int32_t TVorEditStringList::Add(const std::string& text) {
@@ -227,76 +416,83 @@ int32_t TVorEditStringList::Add(const std::string& text) {
 
 void TVorEditStringList::Insert(int32_t index, const std::string& text) {
     if (index < 0 || index > lines_->Count()) ListIndexOutOfBounds(index);
-    TVorStringsUpdateGuard bracket(*this);
-    if (lines_->Count() == lines_->Capacity()) Grow();
-    lines_->InsertRows(index, 1);
-    longestLineIndex_ = -1;
-    lines_->SetLineText(index, text);
-    IncTextChangeStamp();
-    SendNotification(nrLineCount, this, index, 1);
+    ChangeInBracket([&] {
+        if (lines_->Count() == lines_->Capacity()) Grow();
+        lines_->InsertRows(index, 1);
+        longestLineIndex_ = -1;
+        lines_->SetLineText(index, text);
+        IncTextChangeStamp();
+        SendNotification(nrLineCount, this, index, 1);
+    });
 }
 
 void TVorEditStringList::Delete(int32_t index) {
     if (index < 0 || index >= lines_->Count()) ListIndexOutOfBounds(index);
-    TVorStringsUpdateGuard bracket(*this);
-    lines_->DeleteRows(index, 1);
-    longestLineIndex_ = -1;
-    IncTextChangeStamp();
-    SendNotification(nrLineCount, this, index, -1);
+    ChangeInBracket([&] {
+        lines_->DeleteRows(index, 1);
+        longestLineIndex_ = -1;
+        IncTextChangeStamp();
+        SendNotification(nrLineCount, this, index, -1);
+    });
 }
 
 void TVorEditStringList::InsertLines(int32_t index, int32_t numLines) {
     if (numLines < 1) return;
     if (index < 0 || index > lines_->Count()) ListIndexOutOfBounds(index);
-    TVorStringsUpdateGuard bracket(*this);
-    const int64_t needed = static_cast<int64_t>(lines_->Count()) + numLines;
-    if (lines_->Capacity() < needed) lines_->SetCapacity(CheckedNarrow<int32_t>(needed));
-    lines_->InsertRows(index, numLines);
-    longestLineIndex_ = -1;
-    IncTextChangeStamp();
-    SendNotification(nrLineCount, this, index, numLines);
+    ChangeInBracket([&] {
+        const int64_t needed = static_cast<int64_t>(lines_->Count()) + numLines;
+        if (lines_->Capacity() < needed) lines_->SetCapacity(CheckedNarrow<int32_t>(needed));
+        lines_->InsertRows(index, numLines);
+        longestLineIndex_ = -1;
+        IncTextChangeStamp();
+        SendNotification(nrLineCount, this, index, numLines);
+    });
 }
 
 void TVorEditStringList::DeleteLines(int32_t index, int32_t numLines) {
     if (numLines < 1) return;
     if (index < 0 || static_cast<int64_t>(index) + numLines > lines_->Count()) ListIndexOutOfBounds(index);
-    TVorStringsUpdateGuard bracket(*this);
-    lines_->DeleteRows(index, numLines);
-    longestLineIndex_ = -1;
-    IncTextChangeStamp();
-    SendNotification(nrLineCount, this, index, -numLines);
+    ChangeInBracket([&] {
+        lines_->DeleteRows(index, numLines);
+        longestLineIndex_ = -1;
+        IncTextChangeStamp();
+        SendNotification(nrLineCount, this, index, -numLines);
+    });
 }
 
 void TVorEditStringList::InsertStrings(int32_t index, const TVorStrings& newStrings) {
     const int32_t n = newStrings.GetCount();
     if (n == 0) return;
-    TVorStringsUpdateGuard bracket(*this);
-    InsertLines(index, n);
-    for (int32_t i = 0; i < n; ++i) PutString(index + i, newStrings.GetString(i));
+    ChangeInBracket([&] {
+        InsertLines(index, n);
+        for (int32_t i = 0; i < n; ++i) PutString(index + i, newStrings.GetString(i));
+    });
 }
 
 void TVorEditStringList::AddStrings(const TVorStrings& list) {
     const int32_t n = list.GetCount();
     if (n == 0) return;
-    TVorStringsUpdateGuard bracket(*this);
-    longestLineIndex_ = -1;
-    const int32_t first = lines_->Count();
-    const int64_t needed = static_cast<int64_t>(first) + n;
-    if (lines_->Capacity() < needed) lines_->SetCapacity(CheckedNarrow<int32_t>((needed + 15) / 16 * 16));
-    lines_->AppendLines(list, 0, n);
-    IncTextChangeStamp();
-    SendNotification(nrLineCount, this, first, n);
+    ChangeInBracket([&] {
+        longestLineIndex_ = -1;
+        const int32_t first = lines_->Count();
+        const int64_t needed = static_cast<int64_t>(first) + n;
+        if (lines_->Capacity() < needed) lines_->SetCapacity(CheckedNarrow<int32_t>((needed + 15) / 16 * 16));
+        lines_->AppendLines(list, 0, n);
+        IncTextChangeStamp();
+        SendNotification(nrLineCount, this, first, n);
+    });
 }
 
 void TVorEditStringList::Clear() {
     const int32_t n = lines_->Count();
     if (n > 0) {
-        TVorStringsUpdateGuard bracket(*this);
-        lines_->SetCount(0);
-        lines_->SetCapacity(0);
-        IncTextChangeStamp();
-        SendNotification(nrLineCount, this, 0, -n);
-        SendSimpleNotification(nrCleared, this);
+        ChangeInBracket([&] {
+            lines_->SetCount(0);
+            lines_->SetCapacity(0);
+            IncTextChangeStamp();
+            SendNotification(nrLineCount, this, 0, -n);
+            SendSimpleNotification(nrCleared, this);
+        });
     }
     longestLineIndex_ = -1;
 }
@@ -306,14 +502,15 @@ void TVorEditStringList::SetText(const std::string& text) {
         Clear();
         return;
     }
-    TVorStringsUpdateGuard bracket(*this);
-    Clear();
-    longestLineIndex_ = -1;
-    const int32_t first = lines_->Count();
-    const int32_t n = lines_->AppendSplitText(text);
-    if (n == 0) return;
-    IncTextChangeStamp();
-    SendNotification(nrLineCount, this, first, n);
+    ChangeInBracket([&] {
+        Clear();
+        longestLineIndex_ = -1;
+        const int32_t first = lines_->Count();
+        const int32_t n = lines_->AppendSplitText(text);
+        if (n == 0) return;
+        IncTextChangeStamp();
+        SendNotification(nrLineCount, this, first, n);
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -373,8 +570,8 @@ TLineRangeNotificationList& TVorEditStringList::RangeHandlers(TVorEditNotifyReas
 }
 
 TVorNotifyEventList& TVorEditStringList::NotifyHandlers(TVorEditNotifyReason reason) {
-    const int32_t i = ReasonIndex(reason) - ReasonIndex(nrCleared);
-    if (i < 0 || i >= static_cast<int32_t>(notifyHandlers_.size())) throw EVorEditError("Invalid");
+    const int32_t i = ReasonIndex(reason) - ReasonIndex(kFirstNotifyListReason);
+    if (i < 0 || i >= kNotifyListCount) throw EVorEditError("Invalid");
     return notifyHandlers_[static_cast<size_t>(i)];
 }
 
@@ -392,10 +589,10 @@ void TVorEditStringList::RemoveHandlers(const void* owner) {
     for (int32_t r = 0; r < kNotifyReasonCount; ++r) {
         const TVorEditNotifyReason reason = NotifyReasonFromInt(r);
         switch (HandlerKindOfReason(reason)) {
-            case 0: RangeHandlers(reason).RemoveAllMethodsOfObject(owner); break;
-            case 1: modifiedHandlers_.RemoveAllMethodsOfObject(owner); break;
-            case 2: editHandlers_.RemoveAllMethodsOfObject(owner); break;
-            default: NotifyHandlers(reason).RemoveAllMethodsOfObject(owner); break;
+            case hkLineRange: RangeHandlers(reason).RemoveAllMethodsOfObject(owner); break;
+            case hkLinesModified: modifiedHandlers_.RemoveAllMethodsOfObject(owner); break;
+            case hkLineEdit: editHandlers_.RemoveAllMethodsOfObject(owner); break;
+            case hkNotify: NotifyHandlers(reason).RemoveAllMethodsOfObject(owner); break;
         }
     }
 }
@@ -412,7 +609,9 @@ void TVorEditStringList::IgnoreSendNotification(TVorEditNotifyReason reason, boo
 
 void TVorEditStringList::SendLinesModified(TVorEditStrings* sender, int32_t first, int32_t newCount,
                                            int32_t oldCount) {
-    modifiedHandlers_.CallNotifyEvents(sender, first, newCount, oldCount);
+    HoldCall([this, sender, first, newCount, oldCount] {
+        modifiedHandlers_.CallNotifyEvents(sender, first, newCount, oldCount);
+    });
 }
 
 void TVorEditStringList::SendCollectedRange() {
@@ -422,28 +621,41 @@ void TVorEditStringList::SendCollectedRange() {
 
 void TVorEditStringList::SetUpdateState(bool updating, TVorObject* sender) {
     if (endUpdateGuard_) return;
+    // Each notification goes out even when a handler of an earlier one
+    // throws; the first exception passes on at the end, with the state
+    // already that of a begun or ended update.
+    //
+    // The begin never fails because of a handler: what is changed inside
+    // the update must still be made and reported. A handler's exception at
+    // the begin is kept and passed on by the end of the same update.
+    TVorFirstError failure;
     if (updating) {
-        SendSimpleNotification(nrBeforeUpdateBegin, sender);
-        SendSimpleNotification(nrUpdateBegin, sender);
-        SendSimpleNotification(nrAfterUpdateBegin, sender);
+        failure.Run([&] { SendSimpleNotification(nrBeforeUpdateBegin, sender); });
+        failure.Run([&] { SendSimpleNotification(nrUpdateBegin, sender); });
+        failure.Run([&] { SendSimpleNotification(nrAfterUpdateBegin, sender); });
         cachedFlag_ = false;
         modifiedStart_ = -1;
         modifiedNewCount_ = 0;
         modifiedOldCount_ = 0;
+        if (!beginFailure_) beginFailure_ = failure.Take();
+        return;
     } else {
-        SendCachedNotify();
-        SendCollectedRange();
+        failure.Keep(std::exchange(beginFailure_, nullptr));
+        failure.Run([&] { SendCachedNotify(); });
+        failure.Run([&] { SendCollectedRange(); });
         // Reported once: an EndUpdate without a begin, or a later nrCleared
         // outside an update, must not report the same lines again (handlers
         // that shift lines by the counts would shift them twice).
         modifiedStart_ = -1;
         modifiedNewCount_ = 0;
         modifiedOldCount_ = 0;
-        TVorFlagGuard guard(endUpdateGuard_);
-        SendSimpleNotification(nrBeforeUpdateEnd, sender);
-        SendSimpleNotification(nrUpdateEnd, sender);
-        SendSimpleNotification(nrAfterUpdateEnd, sender);
+        endUpdateGuard_ = true;
+        failure.Run([&] { SendSimpleNotification(nrBeforeUpdateEnd, sender); });
+        failure.Run([&] { SendSimpleNotification(nrUpdateEnd, sender); });
+        failure.Run([&] { SendSimpleNotification(nrAfterUpdateEnd, sender); });
+        endUpdateGuard_ = false;
     }
+    failure.Rethrow();
 }
 
 void TVorEditStringList::SendNotification(TVorEditNotifyReason reason, TVorEditStrings* sender, int32_t index,
@@ -508,22 +720,34 @@ void TVorEditStringList::SendNotification(TVorEditNotifyReason reason, TVorEditS
                    static_cast<int64_t>(index) + count <= static_cast<int64_t>(cachedStart_) + cachedCount_) {
             return;  // reported as inserted lines
         }
-        SendCachedNotify();
-    } else if (reason == nrLineCount) {
-        SendLinesModified(sender, index, count, 0);
-    } else if (reason == nrLineChange) {
-        SendLinesModified(sender, index, count, count);
     }
-    if (reason == nrLinesModified)
-        SendLinesModified(sender, index, count, count);
-    else
-        RangeHandlers(reason).CallRangeNotifyEvents(sender, index, count);
+    // The reason's own handlers are called also when a handler of what goes
+    // before throws; the first exception passes on afterwards.
+    TVorFirstError failure;
+    if (lineReason && IsUpdating())
+        failure.Run([&] { SendCachedNotify(); });
+    else if (reason == nrLineCount)
+        failure.Run([&] { SendLinesModified(sender, index, count, 0); });
+    else if (reason == nrLineChange)
+        failure.Run([&] { SendLinesModified(sender, index, count, count); });
+    failure.Run([&] {
+        if (reason == nrLinesModified)
+            SendLinesModified(sender, index, count, count);
+        else
+            HoldCall([list = &RangeHandlers(reason), sender, index, count] {
+                list->CallRangeNotifyEvents(sender, index, count);
+            });
+    });
+    failure.Rethrow();
 }
 
 void TVorEditStringList::SendCachedNotify() {
     if (!cachedFlag_) return;
     cachedFlag_ = false;
-    if (cachedCount_ != 0) RangeHandlers(nrLineCount).CallRangeNotifyEvents(cachedSender_, cachedStart_, cachedCount_);
+    if (cachedCount_ == 0) return;
+    HoldCall([this, sender = cachedSender_, start = cachedStart_, count = cachedCount_] {
+        RangeHandlers(nrLineCount).CallRangeNotifyEvents(sender, start, count);
+    });
 }
 
 void TVorEditStringList::FlushNotificationCache() {
@@ -531,19 +755,27 @@ void TVorEditStringList::FlushNotificationCache() {
 }
 
 void TVorEditStringList::SendEditNotification(TVorEditNotifyReason reason, TVorEditStrings* sender,
-                                              int32_t linePos, int32_t lineBreakCount, int32_t bytePos,
+                                              int32_t lineNo, int32_t lineBreakCount, int32_t bytePos,
                                               int32_t count, const std::string& text) {
     if (reason != nrLineEdit) throw EVorEditError("Invalid");
     if (ignoreCounts_[static_cast<size_t>(ReasonIndex(reason))] > 0) return;
-    SendCachedNotify();
-    editHandlers_.CallNotifyEvents(sender, linePos, bytePos, count, lineBreakCount, text);
+    TVorFirstError failure;
+    failure.Run([&] { SendCachedNotify(); });
+    failure.Run([&] {
+        HoldCall([this, sender, lineNo, bytePos, count, lineBreakCount, text] {
+            editHandlers_.CallNotifyEvents(sender, lineNo, bytePos, count, lineBreakCount, text);
+        });
+    });
+    failure.Rethrow();
 }
 
 void TVorEditStringList::DoSendSimpleNotification(TVorEditNotifyReason reason, TVorObject* sender) {
     TVorNotifyEventList& handlers = NotifyHandlers(reason);
-    SendCachedNotify();
-    if (reason == nrCleared || reason == nrTextBufferChanging) SendCollectedRange();
-    handlers.CallNotifyEvents(sender);
+    TVorFirstError failure;
+    failure.Run([&] { SendCachedNotify(); });
+    if (reason == nrCleared || reason == nrTextBufferChanging) failure.Run([&] { SendCollectedRange(); });
+    failure.Run([&] { HoldCall([&handlers, sender] { handlers.CallNotifyEvents(sender); }); });
+    failure.Rethrow();
 }
 
 // ---------------------------------------------------------------------------
@@ -555,13 +787,16 @@ void TVorEditStringList::SetReplaying(bool& replaying, bool value, TVorEditUndoL
                                       TVorEditUndoList& recorded) {
     if (value == replaying) return;
     if (!value) {
-        SendSimpleNotification(nrUndoRedoEnd, this);
+        // The flag goes off also when a handler throws.
+        TVorFirstError failure;
+        failure.Run([&] { SendSimpleNotification(nrUndoRedoEnd, this); });
         // The run ended at the saved state: the other list marks the same point.
         if (replayed.IsTopMarkedAsSaved()) {
             recorded.MarkTopAsSaved();
-            MarkSaved();
+            failure.Run([&] { MarkSaved(); });
         }
         replaying = false;
+        failure.Rethrow();
     } else {
         replaying = true;
         SendSimpleNotification(nrUndoRedoBegin, this);
@@ -654,154 +889,197 @@ void TVorEditStringList::MarkModified(int32_t first, int32_t last) {
     if (record) GetCurUndoList()->AddChange(std::make_unique<TVorEditUndoMarkModified>(f, std::move(old)), true);
 }
 
-void TVorEditStringList::EnsureFirstLine(int32_t logY) {
+void TVorEditStringList::EnsureFirstLine(int32_t lineNo) {
     // The first line of an empty store is an undoable insertion of its own,
     // so that undoing the first edit gives the empty text back, not a line
     // break.
-    if (logY == 1 && lines_->Count() == 0) EditLinesInsert(1, 1, std::string());
+    if (lineNo == 1 && lines_->Count() == 0) EditLinesInsert(1, 1, std::string());
 }
 
-void TVorEditStringList::EditInsert(int32_t logX, int32_t logY, const std::string& text) {
-    TEditActionGuard action(*this);
-    ColumnOffset(logX);  // a bad column changes nothing, not even an empty store
-    EnsureFirstLine(logY);
-    const std::string line = GetString(logY - 1);
-    std::string inserted;
-    const size_t at = InsertOffset(line, logX, inserted);
-    inserted += text;
-    std::string changed;
-    changed.reserve(line.size() + inserted.size());
-    changed.append(line, 0, at).append(inserted).append(line, at, std::string::npos);
-    PutString(logY - 1, changed);
-    if (!inserted.empty()) AddUndo(std::make_unique<TVorEditUndoTxtInsert>(logX, logY, Len32(inserted)));
-    MarkModified(logY, logY);
-    SendEditNotification(nrLineEdit, this, logY, 0, logX, Len32(inserted), inserted);
+// The 0-based index of a 1-based line number, formed in 64 bits: lineNo - 1
+// overflows for the smallest 32-bit value.
+int64_t TVorEditStringList::IndexOfLineNo(int32_t lineNo) { return static_cast<int64_t>(lineNo) - 1; }
+
+// A line number (1-based) of the edit operations; anything outside the
+// store's lines raises the index error naming the line's index. Checked
+// before any lineNo - 1 is formed in 32 bits.
+void TVorEditStringList::CheckLineNo(int32_t lineNo) const {
+    if (lineNo < 1 || lineNo > lines_->Count())
+        ListIndexOutOfBounds(IndexOfLineNo(lineNo));
 }
 
-std::string TVorEditStringList::EditDelete(int32_t logX, int32_t logY, int32_t byteLen) {
-    if (byteLen < 1) return std::string();
-    TEditActionGuard action(*this);
-    const std::string line = GetString(logY - 1);
-    const size_t at = ColumnOffset(logX);
-    std::string removed;
-    // An empty store has no line to delete from: nothing is created there.
-    if (at <= line.size() && !(logY == 1 && lines_->Count() == 0)) {
-        removed = line.substr(at, static_cast<size_t>(byteLen));
+// A run of numLines lines from lineNo (1-based) that must exist.
+void TVorEditStringList::CheckLineRun(int32_t lineNo, int32_t numLines) const {
+    if (lineNo < 1 || static_cast<int64_t>(lineNo) - 1 + numLines > lines_->Count())
+        ListIndexOutOfBounds(IndexOfLineNo(lineNo));
+}
+
+// ---------------------------------------------------------------------------
+// Edit operations
+//
+// Each computes the new line texts first, then changes the lines through the
+// store's own operations, records its undo items and marks the lines, all
+// inside RunEdit, so that the notifications of the change (held there) reach
+// the handlers only afterwards.
+
+void TVorEditStringList::EditInsert(int32_t bytePos, int32_t lineNo, const std::string& text) {
+    ColumnOffset(bytePos);  // a bad column changes nothing, not even an empty store
+    if (!(lineNo == 1 && lines_->Count() == 0)) CheckLineNo(lineNo);
+    RunEdit([&] {
+        EnsureFirstLine(lineNo);
+        const std::string line = GetString(lineNo - 1);
+        int32_t at = bytePos;
+        std::string inserted;
+        const size_t offset = InsertOffset(line, at, inserted);
+        inserted += text;
         std::string changed;
-        changed.reserve(line.size() - removed.size());
-        changed.append(line, 0, at).append(line, at + removed.size(), std::string::npos);
-        PutString(logY - 1, changed);
-        if (!removed.empty()) AddUndo(std::make_unique<TVorEditUndoTxtDelete>(logX, logY, removed));
-        MarkModified(logY, logY);
-    }
-    // The bytes actually removed: positions past the line end must not move
-    // for bytes that were never there.
-    SendEditNotification(nrLineEdit, this, logY, 0, logX, -Len32(removed), std::string());
-    return removed;
+        changed.reserve(line.size() + inserted.size());
+        changed.append(line, 0, offset).append(inserted).append(line, offset, std::string::npos);
+        PutString(lineNo - 1, changed);
+        if (!inserted.empty()) AddUndo(std::make_unique<TVorEditUndoTxtInsert>(at, lineNo, Len32(inserted)));
+        MarkModified(lineNo, lineNo);
+        NotifyLineEdit(lineNo, 0, at, Len32(inserted), inserted);
+    });
 }
 
-std::string TVorEditStringList::EditReplace(int32_t logX, int32_t logY, int32_t byteLen, const std::string& text) {
-    TEditActionGuard action(*this);
-    ColumnOffset(logX);  // a bad column changes nothing, not even an empty store
-    EnsureFirstLine(logY);
-    if (byteLen < 0) byteLen = 0;
-    const std::string line = GetString(logY - 1);
-    std::string inserted;
-    const size_t at = InsertOffset(line, logX, inserted);
-    inserted += text;
-    const size_t cut = std::min(static_cast<size_t>(byteLen), line.size() - at);
-    byteLen = static_cast<int32_t>(cut);
-    std::string removed = line.substr(at, cut);
-    std::string changed;
-    changed.reserve(line.size() - cut + inserted.size());
-    changed.append(line, 0, at).append(inserted).append(line, at + cut, std::string::npos);
-    PutString(logY - 1, changed);
-    if (!removed.empty()) AddUndo(std::make_unique<TVorEditUndoTxtDelete>(logX, logY, removed));
-    if (!inserted.empty()) AddUndo(std::make_unique<TVorEditUndoTxtInsert>(logX, logY, Len32(inserted)));
-    MarkModified(logY, logY);
-    SendEditNotification(nrLineEdit, this, logY, 0, logX, -byteLen, std::string());
-    SendEditNotification(nrLineEdit, this, logY, 0, logX, Len32(inserted), inserted);
-    return removed;
+std::string TVorEditStringList::EditDelete(int32_t bytePos, int32_t lineNo, int32_t byteLen) {
+    if (byteLen < 1) return std::string();
+    const size_t offset = ColumnOffset(bytePos);
+    // An empty store has no line to delete from: nothing is created there,
+    // and line 1 only gets its notification.
+    const bool emptyStore = lineNo == 1 && lines_->Count() == 0;
+    if (!emptyStore) CheckLineNo(lineNo);
+    return RunEdit([&] {
+        const std::string line = GetString(lineNo - 1);
+        std::string removed;
+        if (offset <= line.size() && !emptyStore) {
+            removed = line.substr(offset, static_cast<size_t>(byteLen));
+            std::string changed;
+            changed.reserve(line.size() - removed.size());
+            changed.append(line, 0, offset).append(line, offset + removed.size(), std::string::npos);
+            PutString(lineNo - 1, changed);
+            if (!removed.empty()) AddUndo(std::make_unique<TVorEditUndoTxtDelete>(bytePos, lineNo, removed));
+            MarkModified(lineNo, lineNo);
+        }
+        // The bytes actually removed: positions past the line end must not
+        // move for bytes that were never there.
+        NotifyLineEdit(lineNo, 0, bytePos, -Len32(removed), std::string());
+        return removed;
+    });
 }
 
-void TVorEditStringList::EditLineBreak(int32_t logX, int32_t logY) {
-    TEditActionGuard action(*this);
-    const size_t at = ColumnOffset(logX);
-    EnsureFirstLine(logY);
-    if (logY < 1 || logY > lines_->Count()) ListIndexOutOfBounds(logY - 1);
-    const std::string line = GetString(logY - 1);
-    std::string rest;
-    if (at < line.size()) {
-        rest = line.substr(at);
-        PutString(logY - 1, line.substr(0, at));
-    }
-    Insert(logY, rest);
-    AddUndo(std::make_unique<TVorEditUndoTxtLineBreak>(logY));
-    if (line.empty() && at == 0) {
-        // nothing changed in a line that already existed
-    } else if (at >= line.size()) {
-        MarkModified(logY + 1, logY + 1);
-    } else if (at == 0) {
-        MarkModified(logY, logY);
-    } else {
-        MarkModified(logY, logY + 1);
-    }
-    SendEditNotification(nrLineEdit, this, logY, 1, logX, 0, std::string());
+std::string TVorEditStringList::EditReplace(int32_t bytePos, int32_t lineNo, int32_t byteLen,
+                                            const std::string& text) {
+    ColumnOffset(bytePos);  // a bad column changes nothing, not even an empty store
+    if (!(lineNo == 1 && lines_->Count() == 0)) CheckLineNo(lineNo);
+    return RunEdit([&] {
+        EnsureFirstLine(lineNo);
+        const std::string line = GetString(lineNo - 1);
+        int32_t at = bytePos;
+        std::string inserted;
+        const size_t offset = InsertOffset(line, at, inserted);
+        inserted += text;
+        const size_t cut = std::min(static_cast<size_t>(std::max(byteLen, 0)), line.size() - offset);
+        std::string removed = line.substr(offset, cut);
+        std::string changed;
+        changed.reserve(line.size() - cut + inserted.size());
+        changed.append(line, 0, offset).append(inserted).append(line, offset + cut, std::string::npos);
+        PutString(lineNo - 1, changed);
+        if (!removed.empty()) AddUndo(std::make_unique<TVorEditUndoTxtDelete>(at, lineNo, removed));
+        if (!inserted.empty()) AddUndo(std::make_unique<TVorEditUndoTxtInsert>(at, lineNo, Len32(inserted)));
+        MarkModified(lineNo, lineNo);
+        NotifyLineEdit(lineNo, 0, at, -static_cast<int32_t>(cut), std::string());
+        NotifyLineEdit(lineNo, 0, at, Len32(inserted), inserted);
+        return removed;
+    });
 }
 
-void TVorEditStringList::EditLineJoin(int32_t logY, const std::string& fillText) {
+void TVorEditStringList::EditLineBreak(int32_t bytePos, int32_t lineNo) {
+    const size_t offset = ColumnOffset(bytePos);
+    if (!(lineNo == 1 && lines_->Count() == 0)) CheckLineNo(lineNo);
+    RunEdit([&] {
+        EnsureFirstLine(lineNo);
+        const std::string line = GetString(lineNo - 1);
+        std::string rest;
+        if (offset < line.size()) {
+            rest = line.substr(offset);
+            PutString(lineNo - 1, line.substr(0, offset));
+        }
+        Insert(lineNo, rest);
+        AddUndo(std::make_unique<TVorEditUndoTxtLineBreak>(lineNo));
+        if (line.empty() && offset == 0) {
+            // nothing changed in a line that already existed
+        } else if (offset >= line.size()) {
+            MarkModified(lineNo + 1, lineNo + 1);
+        } else if (offset == 0) {
+            MarkModified(lineNo, lineNo);
+        } else {
+            MarkModified(lineNo, lineNo + 1);
+        }
+        NotifyLineEdit(lineNo, 1, bytePos, 0, std::string());
+    });
+}
+
+void TVorEditStringList::EditLineJoin(int32_t lineNo, const std::string& fillText) {
     // Both lines must exist: nothing is changed or recorded otherwise.
-    if (logY < 1 || logY >= lines_->Count()) ListIndexOutOfBounds(logY);
-    TEditActionGuard action(*this);
-    const int32_t upperLength = lines_->LineLength(logY - 1);
-    if (!fillText.empty()) EditInsert(upperLength + 1, logY, fillText);
-    const std::string upper = GetString(logY - 1);
-    AddUndo(std::make_unique<TVorEditUndoTxtLineJoin>(Len32(upper) + 1, logY));
-    PutString(logY - 1, upper + GetString(logY));
-    Delete(logY);
-    MarkModified(logY, logY);
-    SendEditNotification(nrLineEdit, this, logY, -1, Len32(upper) + 1, 0, std::string());
+    if (lineNo < 1 || lineNo >= lines_->Count()) ListIndexOutOfBounds(lineNo < 1 ? IndexOfLineNo(lineNo) : lineNo);
+    RunEdit([&] {
+        const int32_t upperLength = lines_->LineLength(lineNo - 1);
+        if (!fillText.empty()) EditInsert(upperLength + 1, lineNo, fillText);
+        const std::string upper = GetString(lineNo - 1);
+        AddUndo(std::make_unique<TVorEditUndoTxtLineJoin>(Len32(upper) + 1, lineNo));
+        PutString(lineNo - 1, upper + GetString(lineNo));
+        Delete(lineNo);
+        MarkModified(lineNo, lineNo);
+        NotifyLineEdit(lineNo, -1, Len32(upper) + 1, 0, std::string());
+    });
 }
 
-void TVorEditStringList::EditLinesInsert(int32_t logY, int32_t numLines, const std::string& text) {
+void TVorEditStringList::EditLinesInsert(int32_t lineNo, int32_t numLines, const std::string& text) {
     // No lines: nothing to record or report (an item or notification with a
     // count below 1 would tell the handlers of lines that never came).
     if (numLines < 1) return;
-    TEditActionGuard action(*this);
-    InsertLines(logY - 1, numLines);
-    AddUndo(std::make_unique<TVorEditUndoTxtLinesIns>(logY, numLines));
-    SendEditNotification(nrLineEdit, this, logY, numLines, 1, 0, std::string());
-    if (!text.empty()) EditInsert(1, logY, text);
-    MarkModified(logY, logY + numLines - 1);
+    // Lines go in before an existing line or after the last one.
+    if (lineNo < 1 || lineNo > static_cast<int64_t>(lines_->Count()) + 1) ListIndexOutOfBounds(IndexOfLineNo(lineNo));
+    RunEdit([&] {
+        InsertLines(lineNo - 1, numLines);
+        AddUndo(std::make_unique<TVorEditUndoTxtLinesIns>(lineNo, numLines));
+        NotifyLineEdit(lineNo, numLines, 1, 0, std::string());
+        if (!text.empty()) EditInsert(1, lineNo, text);
+        MarkModified(lineNo, lineNo + numLines - 1);
+    });
 }
 
-void TVorEditStringList::EditLinesDelete(int32_t logY, int32_t numLines) {
+void TVorEditStringList::EditLinesDelete(int32_t lineNo, int32_t numLines) {
     if (numLines < 1) return;  // as EditLinesInsert
     // The whole run must exist: nothing is emptied or recorded otherwise.
-    if (logY < 1 || static_cast<int64_t>(logY) - 1 + numLines > lines_->Count()) ListIndexOutOfBounds(logY - 1);
-    TEditActionGuard action(*this);
-    for (int32_t line = logY; line < logY + numLines; ++line) EditDelete(1, line, lines_->LineLength(line - 1));
-    DeleteLines(logY - 1, numLines);
-    AddUndo(std::make_unique<TVorEditUndoTxtLinesDel>(logY, numLines));
-    SendEditNotification(nrLineEdit, this, logY, -numLines, 1, 0, std::string());
+    CheckLineRun(lineNo, numLines);
+    RunEdit([&] {
+        for (int32_t line = lineNo; line < lineNo + numLines; ++line)
+            EditDelete(1, line, lines_->LineLength(line - 1));
+        DeleteLines(lineNo - 1, numLines);
+        AddUndo(std::make_unique<TVorEditUndoTxtLinesDel>(lineNo, numLines));
+        NotifyLineEdit(lineNo, -numLines, 1, 0, std::string());
+    });
 }
 
-void TVorEditStringList::UndoEditLinesDelete(int32_t logY, int32_t numLines) {
-    if (numLines >= 1 && (logY < 1 || static_cast<int64_t>(logY) - 1 + numLines > lines_->Count()))
-        ListIndexOutOfBounds(logY - 1);
-    AddUndo(std::make_unique<TVorEditUndoTxtLinesDel>(logY, numLines));
-    DeleteLines(logY - 1, numLines);
-    SendEditNotification(nrLineEdit, this, logY, -numLines, 1, 0, std::string());
+void TVorEditStringList::UndoEditLinesDelete(int32_t lineNo, int32_t numLines) {
+    if (numLines >= 1) CheckLineRun(lineNo, numLines);
+    ChangeLines([&] {
+        AddUndo(std::make_unique<TVorEditUndoTxtLinesDel>(lineNo, numLines));
+        DeleteLines(lineNo - 1, numLines);
+        SendEditNotification(nrLineEdit, this, lineNo, -numLines, 1, 0, std::string());
+    });
 }
 
 void TVorEditStringList::EditUndo(TVorEditUndoItem* item) {
-    TEditActionGuard action(*this);
-    EditRedo(item);
+    RunEdit([&] { EditRedo(item); });
 }
 
 void TVorEditStringList::EditRedo(TVorEditUndoItem* item) {
-    TEditActionGuard action(*this);
-    if (item != nullptr) item->PerformUndo(this);
+    RunEdit([&] {
+        if (item != nullptr) item->PerformUndo(this);
+    });
 }
 
 }  // namespace vor

@@ -21,6 +21,8 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -207,20 +209,23 @@ public:
     void InsertStrings(int32_t index, const TVorStrings& newStrings) override;
     void SendNotification(TVorEditNotifyReason reason, TVorEditStrings* sender, int32_t index,
                           int32_t count) override;
-    void SendEditNotification(TVorEditNotifyReason reason, TVorEditStrings* sender, int32_t linePos,
+    void SendEditNotification(TVorEditNotifyReason reason, TVorEditStrings* sender, int32_t lineNo,
                               int32_t lineBreakCount, int32_t bytePos, int32_t count,
                               const std::string& text) override;
     void FlushNotificationCache() override;
     int32_t DoBytePosAddChars(std::string_view line, int32_t logPos, int32_t charCount, uint32_t flags) override;
     bool DoBytePosIsAtChar(std::string_view line, int32_t logPos, uint32_t flags) override;
     int32_t DoBytePosAdjustToChar(std::string_view line, int32_t logPos, uint32_t flags) override;
-    void EditInsert(int32_t logX, int32_t logY, const std::string& text) override;
-    std::string EditDelete(int32_t logX, int32_t logY, int32_t byteLen) override;
-    std::string EditReplace(int32_t logX, int32_t logY, int32_t byteLen, const std::string& text) override;
-    void EditLineBreak(int32_t logX, int32_t logY) override;
-    void EditLineJoin(int32_t logY, const std::string& fillText) override;
-    void EditLinesInsert(int32_t logY, int32_t numLines, const std::string& text) override;
-    void EditLinesDelete(int32_t logY, int32_t numLines) override;
+    // Edit operations (lineNo and bytePos 1-based). Each goes through
+    // RunEdit: the text is changed completely and the undo items recorded
+    // before any handler runs.
+    void EditInsert(int32_t bytePos, int32_t lineNo, const std::string& text) override;
+    std::string EditDelete(int32_t bytePos, int32_t lineNo, int32_t byteLen) override;
+    std::string EditReplace(int32_t bytePos, int32_t lineNo, int32_t byteLen, const std::string& text) override;
+    void EditLineBreak(int32_t bytePos, int32_t lineNo) override;
+    void EditLineJoin(int32_t lineNo, const std::string& fillText) override;
+    void EditLinesInsert(int32_t lineNo, int32_t numLines, const std::string& text) override;
+    void EditLinesDelete(int32_t lineNo, int32_t numLines) override;
     void EditUndo(TVorEditUndoItem* item) override;
     void EditRedo(TVorEditUndoItem* item) override;
 
@@ -230,7 +235,7 @@ public:
     void RemoveHandlers(const void* owner) override;
 
     // The undo of inserted lines: deletes them without recording their texts.
-    void UndoEditLinesDelete(int32_t logY, int32_t numLines);
+    void UndoEditLinesDelete(int32_t lineNo, int32_t numLines);
     // Sends a held-back nrLineCount (the editor control calls it directly).
     void SendCachedNotify();
 
@@ -264,13 +269,47 @@ protected:
     void DoSendSimpleNotification(TVorEditNotifyReason reason, TVorObject* sender) override;
 
 private:
-    [[noreturn]] static void ListIndexOutOfBounds(int32_t index);
+    [[noreturn]] static void ListIndexOutOfBounds(int64_t index);
+    static int64_t IndexOfLineNo(int32_t lineNo);
     void IncTextChangeStamp();
     void Grow();
     void SendLinesModified(TVorEditStrings* sender, int32_t first, int32_t newCount, int32_t oldCount);
     void SendCollectedRange();
-    void MarkModified(int32_t first, int32_t last);
-    void EnsureFirstLine(int32_t logY);
+    void MarkModified(int32_t firstLineNo, int32_t lastLineNo);
+    void EnsureFirstLine(int32_t lineNo);
+    void CheckLineNo(int32_t lineNo) const;
+    void CheckLineRun(int32_t lineNo, int32_t numLines) const;
+
+    // The gateway through which the text changes (see the .cpp): ChangeLines
+    // holds handlers and storage hooks while `change` runs and calls them
+    // afterwards; RunEdit adds the edit-action counter and the undo block of
+    // an edit operation.
+    struct THeldCall {
+        std::function<void()> call;
+        bool endUpdateGuard;  // sent while the end-update guard was set
+    };
+    template <class F>
+    void HoldCall(F&& call);
+    template <class F>
+    auto ChangeLines(F&& change);
+    void EndHold(std::exception_ptr changeFailure);
+    template <class F>
+    void ChangeInBracket(F&& body);
+    template <class F>
+    auto InUndoBlock(F& change);
+    template <class F>
+    auto RunEdit(F&& change);
+    // The nrLineEdit of an edit operation, sent by RunEdit once the
+    // operation's undo block is closed.
+    struct TPendingLineEdit {
+        int32_t lineNo;
+        int32_t lineBreakCount;
+        int32_t bytePos;
+        int32_t count;
+        std::string text;
+    };
+    void NotifyLineEdit(int32_t lineNo, int32_t lineBreakCount, int32_t bytePos, int32_t count, std::string text);
+    void SendPendingLineEdits();
     void AddUndo(std::unique_ptr<TVorEditUndoItem> item);
     // Begins or ends an undo (or redo) run: `replaying` is its flag, items
     // come from `replayed` and their opposites go to `recorded`.
@@ -279,10 +318,16 @@ private:
     std::unique_ptr<TVorEditStringMemory> lines_;
     std::unique_ptr<TVorDisplayBuffer> displayView_;
     std::vector<TVorObject*> attachedEditors_;
-    std::array<TLineRangeNotificationList, 4> rangeHandlers_;  // reasons 0, 1, 3, 4
+    // One handler list per reason: the line-range reasons in the order
+    // nrLineCount, nrLineChange, nrHighlightChanged, nrViewMappingChanged;
+    // the notify reasons indexed from kFirstNotifyListReason.
+    static constexpr int32_t kRangeListCount = 4;
+    static constexpr TVorEditNotifyReason kFirstNotifyListReason = nrCleared;
+    static constexpr int32_t kNotifyListCount = ReasonIndex(nrUndoRedoEnd) - ReasonIndex(nrCleared) + 1;
+    std::array<TLineRangeNotificationList, kRangeListCount> rangeHandlers_;
     TLinesModifiedNotificationList modifiedHandlers_;
     TLineEditNotificationList editHandlers_;
-    std::array<TVorNotifyEventList, 15> notifyHandlers_;  // reasons 6 .. 20
+    std::array<TVorNotifyEventList, kNotifyListCount> notifyHandlers_;
     bool cachedFlag_ = false;
     int32_t cachedStart_ = 0;
     int32_t cachedCount_ = 0;
@@ -291,6 +336,9 @@ private:
     int32_t modifiedNewCount_ = 0;
     int32_t modifiedOldCount_ = 0;
     int32_t editActionCount_ = 0;
+    int32_t holdCount_ = 0;
+    std::vector<THeldCall> heldCalls_;
+    std::vector<TPendingLineEdit> pendingLineEdits_;
     std::array<int32_t, kNotifyReasonCount> ignoreCounts_{};
     int32_t longestLineIndex_ = -1;
     std::unique_ptr<TVorEditUndoList> redoList_;
@@ -298,6 +346,9 @@ private:
     bool isUndoing_ = false;
     bool isRedoing_ = false;
     bool endUpdateGuard_ = false;
+    // A handler's failure at the begin of the current update, passed on at
+    // its end.
+    std::exception_ptr beginFailure_;
     bool isUtf8_ = true;
     bool modified_ = false;
     // The unmodified state was dropped with the redo list: no undo or redo

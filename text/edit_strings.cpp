@@ -13,11 +13,6 @@ namespace {
 // line has, so that a later conversion of a real line measures anew.
 constexpr int32_t kScratchLineKey = -9;
 
-constexpr int32_t kKindLineRange = 0;
-constexpr int32_t kKindLinesModified = 1;
-constexpr int32_t kKindLineEdit = 2;
-constexpr int32_t kKindNotify = 3;
-
 }  // namespace
 
 TVorEditNotifyReason NotifyReasonFromInt(int32_t value) {
@@ -25,26 +20,26 @@ TVorEditNotifyReason NotifyReasonFromInt(int32_t value) {
     return static_cast<TVorEditNotifyReason>(value);
 }
 
-int32_t HandlerKindOfReason(TVorEditNotifyReason reason) {
+TVorHandlerKind HandlerKindOfReason(TVorEditNotifyReason reason) {
     switch (reason) {
         case nrLineCount:
         case nrLineChange:
         case nrHighlightChanged:
         case nrViewMappingChanged:
-            return kKindLineRange;
+            return hkLineRange;
         case nrLinesModified:
-            return kKindLinesModified;
+            return hkLinesModified;
         case nrLineEdit:
-            return kKindLineEdit;
+            return hkLineEdit;
         default:
             break;
     }
     CheckIndex(ReasonIndex(reason), kNotifyReasonCount);
-    return kKindNotify;
+    return hkNotify;
 }
 
 bool HandlerFitsReason(TVorEditNotifyReason reason, const TVorGenericHandler& handler) {
-    return static_cast<int32_t>(handler.index()) == HandlerKindOfReason(reason);
+    return handler.index() == static_cast<size_t>(HandlerKindOfReason(reason));
 }
 
 void CheckHandlerFitsReason(TVorEditNotifyReason reason, const TVorGenericHandler& handler) {
@@ -102,7 +97,7 @@ void TVorEditStrings::DoGetViewPointInfo(TPoint viewPoint, uint32_t flags, TVorV
         info.ByteLine = info.TextLine;
         int32_t offset = 0;
         const uint32_t round = (flags & vpfRoundToCharEnd) != 0 ? lpfRoundToEnd : lpfRoundToStart;
-        info.ByteCol = convertor.PhysicalToLogical(lineIndex, info.TextPhysCol, offset, 2, round);
+        info.ByteCol = convertor.PhysicalToLogical(lineIndex, info.TextPhysCol, offset, ccmDefault, round);
         info.ByteOffset = convertor.UnroundedOffset();
         info.PhysShift = CheckedNarrow<int32_t>(static_cast<int64_t>(info.TextPhysCol) -
                                                 convertor.AdjustedPhysColumn());
@@ -166,14 +161,28 @@ void TVorEditStrings::SetText(const std::string& text) {
         Clear();
         return;
     }
-    TVorStringsUpdateGuard guard(*this);
     TVorStringList lines(SplitLinesLfCrAsOneBreak(text));
-    Clear();
-    AddStrings(lines);
+    RunInUpdate(*this, [&] {
+        Clear();
+        AddStrings(lines);
+    });
 }
 
 void TVorEditStrings::BeginUpdate(TVorObject* sender) {
-    if (senderUpdateCount_ == 0) SetUpdateState(true, sender);
+    if (senderUpdateCount_ == 0) {
+        try {
+            SetUpdateState(true, sender);
+        } catch (...) {
+            // Handlers may have been told that an update began: tell them it
+            // ended, and leave the bracket closed.
+            try {
+                SetUpdateState(false, sender);
+            } catch (...) {
+                // the first failure is the one to report
+            }
+            throw;
+        }
+    }
     ++senderUpdateCount_;
 }
 
@@ -233,7 +242,7 @@ TPoint TVorEditStrings::LogicalToPhysicalPos(TPoint logPoint) {
 TPoint TVorEditStrings::PhysicalToLogicalPos(TPoint physPoint) {
     const int32_t lineIndex = CheckedNarrow<int32_t>(static_cast<int64_t>(physPoint.y) - 1);
     int32_t offset = 0;
-    return TPoint{columnConvertor_->PhysicalToLogical(lineIndex, physPoint.x, offset, 2, lpfRoundToStart),
+    return TPoint{columnConvertor_->PhysicalToLogical(lineIndex, physPoint.x, offset, ccmDefault, lpfRoundToStart),
                   physPoint.y};
 }
 

@@ -4,14 +4,16 @@
 // stacked above it and either handle an operation or pass it down.
 //
 // Positions: line indexes (lineIndex, Strings, storages, notifications, view
-// mapping) count from 0. The edit operations and the point conversions take
-// 1-based lines (logY) and 1-based byte columns (logX). A physical column
-// counts screen cells, also from 1. Points are (x = column, y = line).
+// mapping) count from 0. The edit operations, the line-edit notification and
+// the point conversions take 1-based line numbers (lineNo) and 1-based byte
+// positions (bytePos). A physical column counts screen cells, also from 1.
+// Points are (x = column, y = line).
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -63,18 +65,36 @@ TVorEditNotifyReason NotifyReasonFromInt(int32_t value);
 
 // Handler types. Each is a method of an object; the object is the key by
 // which RemoveHandlers finds it.
-using TLineRangeEvent = TVorMethod<void(TVorEditStrings* sender, int32_t index, int32_t count)>;
+using TLineRangeEvent = TVorMethod<void(TVorEditStrings* sender, int32_t lineIndex, int32_t count)>;
 using TLinesModifiedEvent =
-    TVorMethod<void(TVorEditStrings* sender, int32_t firstIndex, int32_t newCount, int32_t oldCount)>;
-using TLineEditEvent = TVorMethod<void(TVorEditStrings* sender, int32_t linePos, int32_t bytePos, int32_t count,
+    TVorMethod<void(TVorEditStrings* sender, int32_t firstLineIndex, int32_t newCount, int32_t oldCount)>;
+using TLineEditEvent = TVorMethod<void(TVorEditStrings* sender, int32_t lineNo, int32_t bytePos, int32_t count,
                                        int32_t lineBreakCount, const std::string& text)>;
 using TNotifyEvent = TVorNotifyEvent;
 
 // A handler of any of the four kinds, as the generic registration takes it.
 using TVorGenericHandler = std::variant<TLineRangeEvent, TLinesModifiedEvent, TLineEditEvent, TNotifyEvent>;
 
-// The variant index of the handler kind that the list of `reason` holds.
-int32_t HandlerKindOfReason(TVorEditNotifyReason reason);
+// The kinds of handler lists; each value is the kind's index in
+// TVorGenericHandler.
+enum class TVorHandlerKind : uint8_t {
+    hkLineRange = 0,      // TLineRangeEvent: reasons 0, 1, 3, 4
+    hkLinesModified = 1,  // TLinesModifiedEvent: reason 2
+    hkLineEdit = 2,       // TLineEditEvent: reason 5
+    hkNotify = 3,         // TNotifyEvent: reasons 6 to 20
+};
+using enum TVorHandlerKind;
+static_assert(std::is_same_v<std::variant_alternative_t<static_cast<size_t>(hkLineRange), TVorGenericHandler>,
+                             TLineRangeEvent> &&
+              std::is_same_v<std::variant_alternative_t<static_cast<size_t>(hkLinesModified), TVorGenericHandler>,
+                             TLinesModifiedEvent> &&
+              std::is_same_v<std::variant_alternative_t<static_cast<size_t>(hkLineEdit), TVorGenericHandler>,
+                             TLineEditEvent> &&
+              std::is_same_v<std::variant_alternative_t<static_cast<size_t>(hkNotify), TVorGenericHandler>,
+                             TNotifyEvent>);
+
+// The kind of handler that the list of `reason` holds.
+TVorHandlerKind HandlerKindOfReason(TVorEditNotifyReason reason);
 bool HandlerFitsReason(TVorEditNotifyReason reason, const TVorGenericHandler& handler);
 // Throws EVorEditError when the handler's kind is not that of the reason.
 void CheckHandlerFitsReason(TVorEditNotifyReason reason, const TVorGenericHandler& handler);
@@ -180,8 +200,8 @@ public:
     // Reasons 0 to 4.
     virtual void SendNotification(TVorEditNotifyReason reason, TVorEditStrings* sender, int32_t lineIndex,
                                   int32_t count) = 0;
-    // Reason 5; handlers receive (sender, linePos, bytePos, count, lineBreakCount, text).
-    virtual void SendEditNotification(TVorEditNotifyReason reason, TVorEditStrings* sender, int32_t linePos,
+    // Reason 5; handlers receive (sender, lineNo, bytePos, count, lineBreakCount, text).
+    virtual void SendEditNotification(TVorEditNotifyReason reason, TVorEditStrings* sender, int32_t lineNo,
                                       int32_t lineBreakCount, int32_t bytePos, int32_t count,
                                       const std::string& text) = 0;
     // Reasons 6 to 20 to TNotifyEvent handlers. Reasons 0 to 5, whose
@@ -208,13 +228,13 @@ public:
     virtual TPoint ViewXYToTextXY(TPoint viewXY);
     virtual TPoint TextXYToViewXY(TPoint textXY);
     // Edit operations: record undo, mark lines modified, send nrLineEdit.
-    virtual void EditInsert(int32_t logX, int32_t logY, const std::string& text) = 0;
-    virtual std::string EditDelete(int32_t logX, int32_t logY, int32_t byteLen) = 0;
-    virtual std::string EditReplace(int32_t logX, int32_t logY, int32_t byteLen, const std::string& text) = 0;
-    virtual void EditLineBreak(int32_t logX, int32_t logY) = 0;
-    virtual void EditLineJoin(int32_t logY, const std::string& fillText) = 0;
-    virtual void EditLinesInsert(int32_t logY, int32_t numLines, const std::string& text) = 0;
-    virtual void EditLinesDelete(int32_t logY, int32_t numLines) = 0;
+    virtual void EditInsert(int32_t bytePos, int32_t lineNo, const std::string& text) = 0;
+    virtual std::string EditDelete(int32_t bytePos, int32_t lineNo, int32_t byteLen) = 0;
+    virtual std::string EditReplace(int32_t bytePos, int32_t lineNo, int32_t byteLen, const std::string& text) = 0;
+    virtual void EditLineBreak(int32_t bytePos, int32_t lineNo) = 0;
+    virtual void EditLineJoin(int32_t lineNo, const std::string& fillText) = 0;
+    virtual void EditLinesInsert(int32_t lineNo, int32_t numLines, const std::string& text) = 0;
+    virtual void EditLinesDelete(int32_t lineNo, int32_t numLines) = 0;
     // The item is not owned.
     virtual void EditUndo(TVorEditUndoItem* item) = 0;
     virtual void EditRedo(TVorEditUndoItem* item) = 0;

@@ -225,9 +225,9 @@ void TVorEditStringsLinked::SendNotification(TVorEditNotifyReason reason, TVorEd
 }
 
 void TVorEditStringsLinked::SendEditNotification(TVorEditNotifyReason reason, TVorEditStrings* sender,
-                                                 int32_t linePos, int32_t lineBreakCount, int32_t bytePos,
+                                                 int32_t lineNo, int32_t lineBreakCount, int32_t bytePos,
                                                  int32_t count, const std::string& text) {
-    Target(lgNotifications).SendEditNotification(reason, sender, linePos, lineBreakCount, bytePos, count, text);
+    Target(lgNotifications).SendEditNotification(reason, sender, lineNo, lineBreakCount, bytePos, count, text);
 }
 
 void TVorEditStringsLinked::DoSendSimpleNotification(TVorEditNotifyReason reason, TVorObject* sender) {
@@ -267,31 +267,31 @@ TPoint TVorEditStringsLinked::ViewXYToTextXY(TPoint viewXY) { return Target(lgVi
 
 TPoint TVorEditStringsLinked::TextXYToViewXY(TPoint textXY) { return Target(lgViewMapping).TextXYToViewXY(textXY); }
 
-void TVorEditStringsLinked::EditInsert(int32_t logX, int32_t logY, const std::string& text) {
-    Target(lgEdit).EditInsert(logX, logY, text);
+void TVorEditStringsLinked::EditInsert(int32_t bytePos, int32_t lineNo, const std::string& text) {
+    Target(lgEdit).EditInsert(bytePos, lineNo, text);
 }
 
-std::string TVorEditStringsLinked::EditDelete(int32_t logX, int32_t logY, int32_t byteLen) {
-    return Target(lgEdit).EditDelete(logX, logY, byteLen);
+std::string TVorEditStringsLinked::EditDelete(int32_t bytePos, int32_t lineNo, int32_t byteLen) {
+    return Target(lgEdit).EditDelete(bytePos, lineNo, byteLen);
 }
 
-std::string TVorEditStringsLinked::EditReplace(int32_t logX, int32_t logY, int32_t byteLen,
+std::string TVorEditStringsLinked::EditReplace(int32_t bytePos, int32_t lineNo, int32_t byteLen,
                                                const std::string& text) {
-    return Target(lgEdit).EditReplace(logX, logY, byteLen, text);
+    return Target(lgEdit).EditReplace(bytePos, lineNo, byteLen, text);
 }
 
-void TVorEditStringsLinked::EditLineBreak(int32_t logX, int32_t logY) { Target(lgEdit).EditLineBreak(logX, logY); }
+void TVorEditStringsLinked::EditLineBreak(int32_t bytePos, int32_t lineNo) { Target(lgEdit).EditLineBreak(bytePos, lineNo); }
 
-void TVorEditStringsLinked::EditLineJoin(int32_t logY, const std::string& fillText) {
-    Target(lgEdit).EditLineJoin(logY, fillText);
+void TVorEditStringsLinked::EditLineJoin(int32_t lineNo, const std::string& fillText) {
+    Target(lgEdit).EditLineJoin(lineNo, fillText);
 }
 
-void TVorEditStringsLinked::EditLinesInsert(int32_t logY, int32_t numLines, const std::string& text) {
-    Target(lgEdit).EditLinesInsert(logY, numLines, text);
+void TVorEditStringsLinked::EditLinesInsert(int32_t lineNo, int32_t numLines, const std::string& text) {
+    Target(lgEdit).EditLinesInsert(lineNo, numLines, text);
 }
 
-void TVorEditStringsLinked::EditLinesDelete(int32_t logY, int32_t numLines) {
-    Target(lgEdit).EditLinesDelete(logY, numLines);
+void TVorEditStringsLinked::EditLinesDelete(int32_t lineNo, int32_t numLines) {
+    Target(lgEdit).EditLinesDelete(lineNo, numLines);
 }
 
 void TVorEditStringsLinked::EditUndo(TVorEditUndoItem* item) { Target(lgEdit).EditUndo(item); }

@@ -137,7 +137,7 @@ public:
     void InsertStrings(int32_t lineIndex, const TVorStrings& newStrings) override;
     void SendNotification(TVorEditNotifyReason reason, TVorEditStrings* sender, int32_t lineIndex,
                           int32_t count) override;
-    void SendEditNotification(TVorEditNotifyReason reason, TVorEditStrings* sender, int32_t linePos,
+    void SendEditNotification(TVorEditNotifyReason reason, TVorEditStrings* sender, int32_t lineNo,
                               int32_t lineBreakCount, int32_t bytePos, int32_t count,
                               const std::string& text) override;
     void FlushNotificationCache() override;
@@ -150,13 +150,13 @@ public:
     bool IsTextLineVisible(int32_t textIndex) override;
     TPoint ViewXYToTextXY(TPoint viewXY) override;
     TPoint TextXYToViewXY(TPoint textXY) override;
-    void EditInsert(int32_t logX, int32_t logY, const std::string& text) override;
-    std::string EditDelete(int32_t logX, int32_t logY, int32_t byteLen) override;
-    std::string EditReplace(int32_t logX, int32_t logY, int32_t byteLen, const std::string& text) override;
-    void EditLineBreak(int32_t logX, int32_t logY) override;
-    void EditLineJoin(int32_t logY, const std::string& fillText) override;
-    void EditLinesInsert(int32_t logY, int32_t numLines, const std::string& text) override;
-    void EditLinesDelete(int32_t logY, int32_t numLines) override;
+    void EditInsert(int32_t bytePos, int32_t lineNo, const std::string& text) override;
+    std::string EditDelete(int32_t bytePos, int32_t lineNo, int32_t byteLen) override;
+    std::string EditReplace(int32_t bytePos, int32_t lineNo, int32_t byteLen, const std::string& text) override;
+    void EditLineBreak(int32_t bytePos, int32_t lineNo) override;
+    void EditLineJoin(int32_t lineNo, const std::string& fillText) override;
+    void EditLinesInsert(int32_t lineNo, int32_t numLines, const std::string& text) override;
+    void EditLinesDelete(int32_t lineNo, int32_t numLines) override;
     void EditUndo(TVorEditUndoItem* item) override;
     void EditRedo(TVorEditUndoItem* item) override;
 

@@ -269,18 +269,18 @@ void TVorLogicalPhysicalConvertor::CheckWidthCount() const {
 }
 
 int32_t TVorLogicalPhysicalConvertor::PhysicalToLogical(int32_t lineIndex, int32_t physPos, int32_t& offset,
-                                                        int32_t mode, uint32_t flags) {
+                                                        TVorColumnConvertMode mode, uint32_t flags) {
     adjustedPhysColumn_ = physPos;
     unroundedByteColumn_ = physPos;
     unroundedOffset_ = 0;
     offset = 0;
     if (physPos < 1) return physPos;
-    if (physPos == 1 && (mode == 0 || mode == 2)) return 1;
+    if (physPos == 1 && (mode == ccmBothStarts || mode == ccmDefault)) return 1;
 
     PrepareWidthsForLine(lineIndex);
     CheckWidthCount();
     const int32_t n = widthCount_;
-    const bool startSide = mode == 0 || mode == 2;  // a boundary column belongs to what follows
+    const bool startSide = mode == ccmBothStarts || mode == ccmDefault;  // a boundary column belongs to what follows
     // The byte after i and after any zero-width bytes that follow, 1-based.
     auto nextStart = [this, n](int32_t i) {
         ++i;
@@ -340,7 +340,7 @@ int32_t TVorLogicalPhysicalConvertor::PhysicalToLogical(int32_t lineIndex, int32
             ++runEnd;
         }
         const int64_t right = col + runWidth;
-        if (right == physPos && (mode == 0 || mode == 3)) {
+        if (right == physPos && (mode == ccmBothStarts || mode == ccmRunStarts)) {
             unroundedByteColumn_ = i + 1;
             return i + 1;
         }
@@ -382,14 +382,14 @@ int32_t TVorLogicalPhysicalConvertor::PhysicalToLogical(int32_t lineIndex, int32
 
 int32_t TVorLogicalPhysicalConvertor::PhysicalToLogicalShort(int32_t lineIndex, int32_t physPos) {
     int32_t offset = 0;
-    return PhysicalToLogical(lineIndex, physPos, offset, 2, 0);
+    return PhysicalToLogical(lineIndex, physPos, offset, ccmDefault, 0);
 }
 
 int32_t TVorLogicalPhysicalConvertor::LogicalToPhysical(int32_t lineIndex, int32_t logPos, int32_t& offset,
-                                                        int32_t mode, uint32_t flags) {
+                                                        TVorColumnConvertMode mode, uint32_t flags) {
     adjustedByteColumn_ = logPos;
     if (logPos < 1) return logPos;
-    if (logPos == 1 && offset == 0 && (mode == 0 || mode == 2)) return 1;
+    if (logPos == 1 && offset == 0 && (mode == ccmBothStarts || mode == ccmDefault)) return 1;
 
     PrepareWidthsForLine(lineIndex);
     CheckWidthCount();
@@ -408,7 +408,7 @@ int32_t TVorLogicalPhysicalConvertor::LogicalToPhysical(int32_t lineIndex, int32
     const bool beyond = p > n;
     if (p >= n) {
         result = p + 1 - n;
-        if (result > 1) mode = 1;
+        if (result > 1) mode = ccmBothEnds;
         p = n;
         offset = 0;
     }
@@ -424,7 +424,7 @@ int32_t TVorLogicalPhysicalConvertor::LogicalToPhysical(int32_t lineIndex, int32
             pending = 0;
         }
     }
-    if (pi < n && RtlAt(pi) && (pending > 0 || mode == 1 || mode == 3)) {
+    if (pi < n && RtlAt(pi) && (pending > 0 || mode == ccmBothEnds || mode == ccmRunStarts)) {
         for (int32_t k = pi; k < n; ++k) {
             const int32_t w = CellsAt(k);
             if (w != 0 && !RtlAt(k)) break;
@@ -432,14 +432,14 @@ int32_t TVorLogicalPhysicalConvertor::LogicalToPhysical(int32_t lineIndex, int32
         }
         return CheckedNarrow<int32_t>(std::max<int64_t>(result, 1));
     }
-    if (beyond || ((mode == 1 || mode == 2) && (pi >= n || !RtlAt(pi)))) result += pending;
+    if (beyond || ((mode == ccmBothEnds || mode == ccmDefault) && (pi >= n || !RtlAt(pi)))) result += pending;
     // A zero-width byte with nothing before it never maps before column 1.
     return CheckedNarrow<int32_t>(std::max<int64_t>(result, 1));
 }
 
 int32_t TVorLogicalPhysicalConvertor::LogicalToPhysicalShort(int32_t lineIndex, int32_t logPos) {
     int32_t offset = 0;
-    return LogicalToPhysical(lineIndex, logPos, offset, 2, 0);
+    return LogicalToPhysical(lineIndex, logPos, offset, ccmDefault, 0);
 }
 
 }  // namespace vor

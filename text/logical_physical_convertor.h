@@ -34,6 +34,23 @@ constexpr uint32_t bpfAllowPastEol = 1;   // positions past the line's end are a
 constexpr uint32_t bpfToNext = 2;         // AdjustToChar: move forward to the next start
 constexpr uint32_t bpfNoCombining = 4;    // combining marks count as characters of their own
 
+// Which side of a boundary between left-to-right text and a right-to-left
+// run a conversion takes (the values are those of the stored interface).
+// Physical to byte: whether a column on a character's start gives that
+// character (ccmBothStarts, ccmDefault), and whether a column on a run's
+// right edge gives the run's first byte (ccmBothStarts, ccmRunStarts). Byte
+// to physical: whether a right-to-left character gives its right edge, its
+// logical start (ccmBothEnds, ccmRunStarts), and whether the position just
+// after a run lies right of the run (ccmBothEnds, ccmDefault). Every caller
+// in this system uses ccmDefault.
+enum class TVorColumnConvertMode : int32_t {
+    ccmBothStarts = 0,
+    ccmBothEnds = 1,
+    ccmDefault = 2,
+    ccmRunStarts = 3,
+};
+using enum TVorColumnConvertMode;
+
 // Flags of the two conversions of TVorLogicalPhysicalConvertor.
 constexpr uint32_t lpfRoundToStart = 1;   // a position inside a character goes to its start
 constexpr uint32_t lpfRoundToEnd = 2;     // ... to its end (the next character's start)
@@ -99,13 +116,15 @@ public:
     // Byte column (1-based) of physical column physPos in line lineIndex.
     // flags: lpfRoundToStart, lpfRoundToEnd or neither (keep the position
     // inside a character and report how many cells into it in `offset`).
-    // mode 0..3 picks the side of a boundary between left-to-right text and
-    // a right-to-left run; callers pass 2.
-    int32_t PhysicalToLogical(int32_t lineIndex, int32_t physPos, int32_t& offset, int32_t mode, uint32_t flags);
+    // mode picks the side of a boundary between left-to-right text and a
+    // right-to-left run.
+    int32_t PhysicalToLogical(int32_t lineIndex, int32_t physPos, int32_t& offset, TVorColumnConvertMode mode,
+                              uint32_t flags);
     int32_t PhysicalToLogicalShort(int32_t lineIndex, int32_t physPos);
     // Physical column (1-based) of byte column logPos, plus `offset` cells
     // into the character (clamped to the character's cells).
-    int32_t LogicalToPhysical(int32_t lineIndex, int32_t logPos, int32_t& offset, int32_t mode, uint32_t flags);
+    int32_t LogicalToPhysical(int32_t lineIndex, int32_t logPos, int32_t& offset, TVorColumnConvertMode mode,
+                              uint32_t flags);
     int32_t LogicalToPhysicalShort(int32_t lineIndex, int32_t logPos);
 
     // Results of the last conversion.

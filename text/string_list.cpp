@@ -11,12 +11,13 @@ int32_t TVorStrings::Add(const std::string& text) {
 }
 
 void TVorStrings::AddStrings(const TVorStrings& list) {
-    TVorStringsUpdateGuard guard(*this);
-    const int32_t n = list.GetCount();
-    for (int32_t i = 0; i < n; ++i) {
-        const int32_t index = Add(list.GetString(i));
-        PutObject(index, list.GetObject(i));
-    }
+    RunInUpdate(*this, [&] {
+        const int32_t n = list.GetCount();
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t index = Add(list.GetString(i));
+            PutObject(index, list.GetObject(i));
+        }
+    });
 }
 
 std::string TVorStrings::GetText() const {
@@ -30,9 +31,10 @@ std::string TVorStrings::GetText() const {
 }
 
 void TVorStrings::SetText(const std::string& text) {
-    TVorStringsUpdateGuard guard(*this);
-    Clear();
-    for (const std::string& line : SplitLinesLfCrAsOneBreak(text)) Add(line);
+    RunInUpdate(*this, [&] {
+        Clear();
+        for (const std::string& line : SplitLinesLfCrAsOneBreak(text)) Add(line);
+    });
 }
 
 void TVorStrings::BeginUpdate() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/object.h"
+#include "base/update_scope.h"
 #include "text/line_split.h"
 
 namespace vor {
@@ -57,7 +58,10 @@ public:
     void SetLineBreak(std::string lineBreak) { lineBreak_ = std::move(lineBreak); }
 
     // The list's own update bracket. Nests; only the outermost begin and end
-    // call SetUpdateState. An EndUpdate without a begin does nothing.
+    // call SetUpdateState. An EndUpdate without a begin does nothing. The
+    // counter is lowered before SetUpdateState (false) runs, so a failing
+    // end notification still closes the bracket; a failing begin leaves it
+    // closed. Callers pair them through RunInUpdate (base/update_scope.h).
     void BeginUpdate();
     void EndUpdate();
     int32_t UpdateCount() const { return updateCount_; }
@@ -71,18 +75,6 @@ private:
     int32_t updateCount_ = 0;
 };
 
-// Opens the list's own update bracket and closes it on the way out, also
-// when an exception passes.
-class TVorStringsUpdateGuard {
-public:
-    explicit TVorStringsUpdateGuard(TVorStrings& list) : list_(list) { list_.BeginUpdate(); }
-    ~TVorStringsUpdateGuard() { list_.EndUpdate(); }
-    TVorStringsUpdateGuard(const TVorStringsUpdateGuard&) = delete;
-    TVorStringsUpdateGuard& operator=(const TVorStringsUpdateGuard&) = delete;
-
-private:
-    TVorStrings& list_;
-};
 
 // A plain list of strings in memory. Index errors throw ERangeError.
 class TVorStringList : public TVorStrings {

@@ -1,6 +1,7 @@
 #include "text/undo_list.h"
 
 #include <algorithm>
+#include <exception>
 #include <typeinfo>
 #include <utility>
 
@@ -249,7 +250,12 @@ void TVorEditUndoList::BeginBlock() {
     if (blockCount_ != 1) return;
     // Whatever an earlier block left (caret items only) is dropped here.
     openGroup_->Clear(false);
-    openGroup_->Add(NeedCaretUndo(true));
+    try {
+        openGroup_->Add(NeedCaretUndo(true));
+    } catch (...) {
+        --blockCount_;  // a failing caret provider leaves no block open
+        throw;
+    }
 }
 
 void TVorEditUndoList::EndBlock() {
@@ -257,7 +263,16 @@ void TVorEditUndoList::EndBlock() {
     --blockCount_;
     if (blockCount_ != 0 || !openGroup_->HasUndoInfo()) return;
 
-    if (!openGroup_->Items(openGroup_->Count() - 1)->IsCaretInfo()) openGroup_->Add(NeedCaretUndo(false));
+    // A failing caret provider must not lose the step: it is closed without
+    // its final caret item and the error passes on afterwards.
+    std::exception_ptr caretFailure;
+    if (!openGroup_->Items(openGroup_->Count() - 1)->IsCaretInfo()) {
+        try {
+            openGroup_->Add(NeedCaretUndo(false));
+        } catch (...) {
+            caretFailure = std::current_exception();
+        }
+    }
 
     // A closing step never joins a group that a marker points at: neither
     // the newest group (its state must stay reachable by undo) nor the
@@ -267,7 +282,9 @@ void TVorEditUndoList::EndBlock() {
     const auto marked = [this, top](int32_t depth) {
         return unmodifiedMarker_ == depth || savedMarker_ == depth;
     };
-    if (!groups_.empty() && groupUndo_ && !forceGroupEnd_ && !marked(top) && !marked(top + 1) &&
+    // Nor does a step that a redo puts back: it was one step before it was
+    // undone and stays one.
+    if (!groups_.empty() && groupUndo_ && !forceGroupEnd_ && !isInsideRedo_ && !marked(top) && !marked(top + 1) &&
         openGroup_->CanMergeWith(*groups_.back())) {
         openGroup_->MergeWith(*groups_.back());
         openGroup_->TransferTo(*groups_.back());
@@ -276,9 +293,16 @@ void TVorEditUndoList::EndBlock() {
         openGroup_->TransferTo(*group);
         groups_.push_back(std::move(group));
     }
-    NotifyAdded();
+    // The handler learns of the step while the list still knows that a redo
+    // added it; the flags are reset in both outcomes.
+    try {
+        NotifyAdded();
+    } catch (...) {
+        if (!caretFailure) caretFailure = std::current_exception();
+    }
     isInsideRedo_ = false;
     forceGroupEnd_ = false;
+    if (caretFailure) std::rethrow_exception(caretFailure);
 }
 
 TVorEditUndoList::GroupPtr TVorEditUndoList::PopItem() {

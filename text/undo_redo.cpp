@@ -4,6 +4,8 @@
 #include <memory>
 #include <utility>
 
+#include "base/first_error.h"
+
 namespace vor {
 
 namespace {
@@ -18,6 +20,17 @@ void Decrease(const TVorUndoRedoHooks& hooks) {
 
 // Performs one step taken from `source`; the line store records the inverse
 // items in `target`.
+//
+// Every bracket opened here (the editor's update count, the undoing or
+// redoing flag, the block on `target`, the lock on `source`) is closed through
+// explicit calls in both outcomes. Two kinds of failure differ:
+// - an item that fails before it changed anything (it recorded no inverse)
+//   stops the step: it and the items not yet performed go back to `source`
+//   as its newest step;
+// - a handler that throws after an item's change (the line store calls its
+//   handlers only once the change and its inverse are complete) does not
+//   stop the step: the remaining items are performed, so the text is wholly
+//   that after the step, and the first such exception passes on at the end.
 bool PerformStep(TVorEditStrings& lines, const TVorUndoRedoHooks& hooks, bool undo) {
     TVorEditUndoList& source = undo ? *lines.GetUndoList() : *lines.GetRedoList();
     TVorEditUndoList& target = undo ? *lines.GetRedoList() : *lines.GetUndoList();
@@ -27,28 +40,55 @@ bool PerformStep(TVorEditStrings& lines, const TVorUndoRedoHooks& hooks, bool un
     const bool wasAtSaved = source.IsTopMarkedAsSaved();
     std::unique_ptr<TVorEditUndoGroup> group = source.PopItem();
     if (!group) return false;
+    const auto restoreGroup = [&] {
+        source.PushItem(std::move(group));
+        if (wasAtUnmodified) source.MarkTopAsUnmodified();
+        if (wasAtSaved) source.MarkTopAsSaved();
+    };
 
-    Increase(hooks);
-    struct TUpdateGuard {
-        const TVorUndoRedoHooks& hooks;
-        ~TUpdateGuard() { Decrease(hooks); }
-    } updateGuard{hooks};
-
-    if (undo)
-        lines.SetIsUndoing(true);
-    else
-        lines.SetIsRedoing(true);
-    std::exception_ptr failure;
-    if (group->Count() > 0) {
-        InternalBeginUndoBlock(target, hooks);
-        target.OpenGroup().SetReason(group->Reason());
+    TVorFirstError handlerFailure;  // handlers that threw; the step goes on
+    // A failing begin of the editor's update leaves no update open.
+    bool updateRaised = false;
+    handlerFailure.Run([&] {
+        Increase(hooks);
+        updateRaised = true;
+    });
+    std::exception_ptr itemFailure;  // an item that changed nothing; the step stops
+    const auto setFlag = [&](bool value) {
         if (undo)
-            source.Lock();
+            lines.SetIsUndoing(value);
         else
-            target.SetIsInsideRedo(true);
-        int32_t performed = 0;  // items that may have changed the text
+            lines.SetIsRedoing(value);
+    };
+    // Switching on sets the flag before its handlers run.
+    handlerFailure.Run([&] { setFlag(true); });
+
+    if (group->Count() > 0) {
+        // A block that cannot be opened (its caret provider failed) stops
+        // the step before anything changed.
         try {
+            target.SetOnNeedCaretUndo(hooks.NeedCaretUndo);
+            target.BeginBlock();
+        } catch (...) {
+            itemFailure = std::current_exception();
+        }
+        bool blockUpdateRaised = false;
+        if (!itemFailure)
+            handlerFailure.Run([&] {
+                Increase(hooks);
+                blockUpdateRaised = true;
+            });
+        if (itemFailure) {
+            restoreGroup();
+        } else {
+            target.OpenGroup().SetReason(group->Reason());
+            if (undo)
+                source.Lock();
+            else
+                target.SetIsInsideRedo(true);
+            int32_t performed = 0;  // items that may have changed the text
             while (auto item = group->PopItem()) {
+                const int32_t recordedBefore = target.OpenGroup().Count();
                 try {
                     bool done = hooks.PerformOwnItem && hooks.PerformOwnItem(*item);
                     if (!done && !item->PerformUndo(hooks.Caller)) {
@@ -58,38 +98,41 @@ bool PerformStep(TVorEditStrings& lines, const TVorUndoRedoHooks& hooks, bool un
                             lines.EditRedo(item.get());
                     }
                 } catch (...) {
-                    // The failing item and those not yet performed stay
-                    // where they came from as its newest step.
-                    group->Insert(group->Count(), std::move(item));
-                    throw;
+                    // A caret item has taken effect before its handlers ran;
+                    // a text item has when its inverse was recorded.
+                    if (item->IsCaretInfo() || target.OpenGroup().Count() != recordedBefore) {
+                        handlerFailure.Keep(std::current_exception());
+                    } else {
+                        itemFailure = std::current_exception();
+                        group->Insert(group->Count(), std::move(item));
+                        break;
+                    }
                 }
                 if (!item->IsCaretInfo()) ++performed;
             }
-        } catch (...) {
-            failure = std::current_exception();
-            source.PushItem(std::move(group));
-            if (performed == 0) {
-                if (wasAtUnmodified) source.MarkTopAsUnmodified();
-                if (wasAtSaved) source.MarkTopAsSaved();
+            if (itemFailure) {
+                source.PushItem(std::move(group));
+                if (performed == 0) {
+                    if (wasAtUnmodified) source.MarkTopAsUnmodified();
+                    if (wasAtSaved) source.MarkTopAsSaved();
+                }
             }
+            if (undo) source.Unlock();
+            if (blockUpdateRaised)
+                handlerFailure.Run([&] { InternalEndUndoBlock(target, hooks); });
+            else
+                handlerFailure.Run([&] { target.EndBlock(); });
+            // A redo that added nothing to the undo list must not leave it
+            // believing that the next edit comes from a redo.
+            if (!undo) target.SetIsInsideRedo(false);
         }
-        if (undo) source.Unlock();
-        try {
-            InternalEndUndoBlock(target, hooks);
-        } catch (...) {
-            if (!failure) failure = std::current_exception();
-        }
-        // A redo that added nothing to the undo list must not leave it
-        // believing that the next edit comes from a redo.
-        if (!undo) target.SetIsInsideRedo(false);
     }
-    if (undo)
-        lines.SetIsUndoing(false);
-    else
-        lines.SetIsRedoing(false);
-    if (failure) std::rethrow_exception(failure);
+    handlerFailure.Run([&] { setFlag(false); });
+    if (updateRaised) handlerFailure.Run([&] { Decrease(hooks); });
+    if (itemFailure) std::rethrow_exception(itemFailure);
     group.reset();
     if (source.IsTopMarkedAsUnmodified()) target.MarkTopAsUnmodified();
+    handlerFailure.Rethrow();
     return true;
 }
 
@@ -102,8 +145,11 @@ void InternalBeginUndoBlock(TVorEditUndoList& list, const TVorUndoRedoHooks& hoo
 }
 
 void InternalEndUndoBlock(TVorEditUndoList& list, const TVorUndoRedoHooks& hooks) {
-    Decrease(hooks);
-    list.EndBlock();
+    // Both close, also when the first one's handlers throw.
+    TVorFirstError failure;
+    failure.Run([&] { Decrease(hooks); });
+    failure.Run([&] { list.EndBlock(); });
+    failure.Rethrow();
 }
 
 bool PerformUndoStep(TVorEditStrings& lines, const TVorUndoRedoHooks& hooks) { return PerformStep(lines, hooks, true); }

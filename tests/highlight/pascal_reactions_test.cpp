@@ -327,6 +327,23 @@ TEST(PasStatements, RepeatWhileAndIf) {
     EXPECT_EQ(h.FoldBlockEndLevel(2, PasFoldGroupCode, 1), 3);
 }
 
+// An asm label named "end" never ends the asm block, wherever on the line it
+// starts; a plain "end" does.
+TEST(PasStatements, AsmLabelEndKeepsTheAsmBlock) {
+    const Texts head{"implementation", "procedure P;", "asm"};
+    for (const char* label : {"@end:", "  @end:", "@@end:", "  @@end:"}) {
+        SCOPED_TRACE(label);
+        Texts text = head;
+        text.push_back(label);
+        TPasFixture f(text);
+        EXPECT_EQ(TopsAfter(f, 3), std::make_pair(pbtAsm, pbtProcedure));
+    }
+    Texts text = head;
+    text.push_back("end;");
+    TPasFixture f(text);
+    EXPECT_NE(TopsAfter(f, 3).first, pbtAsm);
+}
+
 TEST(PasStatements, TryExceptAndFinally) {
     TPasFixture f(Texts{"begin", "  try", "    try", "      x;", "    except", "      on E: X do y;", "    end;",
                         "  finally", "    if a then", "  end;", "end."});

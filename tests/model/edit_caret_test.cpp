@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <vector>
@@ -368,6 +369,63 @@ TEST_F(CaretTest, InvalidatedCaretTakesTheNextSet) {
     EXPECT_TRUE(caret->PhysicalFormValid());
     EXPECT_FALSE(caret->ByteFormValid());
     EXPECT_EQ(caret->BytePos(), 2);
+}
+
+}  // namespace
+}  // namespace vor
+
+namespace vor {
+namespace {
+
+// A largest column that lies inside the text is converted, not counted back
+// as bytes: the caret lands on a character start, never inside a multi-byte
+// character.
+TEST_F(CaretTest, MaxColumnInsideTheTextLandsOnACharacterStart) {
+    SetText({"\xE4\xB8\xAD\xE4\xB8\xAD"});  // two two-cell characters of three bytes
+    caret->SetAllowPastEOL(true);
+    caret->SetOnGetMaxColumn([] { return 3; });
+    caret->SetCharPos(10);
+    EXPECT_EQ(Where(), (std::vector<int32_t>{4, 0, 3}));
+    caret->SetLineBytePos(TPoint{12, 1});
+    EXPECT_EQ(Where(), (std::vector<int32_t>{4, 0, 3}));
+    caret->SetViewedLineCharPos(TPoint{10, 1});
+    EXPECT_EQ(Where(), (std::vector<int32_t>{4, 0, 3}));
+    // Inside the second character's cells the start of that character is kept.
+    caret->SetOnGetMaxColumn([] { return 4; });
+    caret->SetCharPos(10);
+    EXPECT_EQ(Where(), (std::vector<int32_t>{4, 0, 3}));
+    // A limit past the line end still counts cells as bytes there.
+    caret->SetOnGetMaxColumn([] { return 7; });
+    caret->SetCharPos(10);
+    EXPECT_EQ(Where(), (std::vector<int32_t>{9, 0, 7}));
+}
+
+// A change handler that throws during a move: the exception reaches the
+// caller, the caret stands at its new place, its lock is closed, and the
+// next move notifies as usual.
+TEST_F(CaretTest, ThrowingChangeHandlerLeavesTheCaretUnlockedAndMoved) {
+    SetText({"abcdef", "ghijkl"});
+    bool armed = true;
+    char throwTag = 0;
+    caret->AddChangeHandler(TVorNotifyEvent(this, &throwTag, [&](TVorObject*) {
+        if (armed) throw std::runtime_error("handler failed");
+    }));
+    notified.clear();
+    EXPECT_THROW(caret->SetLineCharPos(TPoint{4, 2}), std::runtime_error);
+    EXPECT_EQ(caret->LineCharPos(), (TPoint{4, 2}));
+    EXPECT_FALSE(caret->Locked());
+    // The other handler heard of the move all the same.
+    EXPECT_EQ(notified, (std::vector<TPoint>{{1, 1}}));
+    armed = false;
+    caret->SetLineCharPos(TPoint{2, 1});
+    EXPECT_EQ(notified, (std::vector<TPoint>{{1, 1}, {4, 2}}));
+    // Inside an outer lock the handlers run once at its end.
+    armed = true;
+    caret->Lock();
+    caret->SetCharPos(5);
+    EXPECT_THROW(caret->Unlock(), std::runtime_error);
+    EXPECT_FALSE(caret->Locked());
+    EXPECT_EQ(caret->CharPos(), 5);
 }
 
 }  // namespace

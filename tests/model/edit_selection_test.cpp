@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -268,7 +270,7 @@ TEST_F(SelectionTest, LockKindsDecideWhetherEdgeInsertsJoin) {
         SetText({"0123456789"});
         Select(smNormal, {3, 1}, {6, 1});
         if (c.kind >= 0)
-            sel->IncSelectionLock(c.kind);
+            sel->IncSelectionLock(static_cast<TVorEditSelection::TLockKind>(c.kind));
         else
             sel->SetPersistent(true);
         lines.EditInsert(c.insertAt, 1, "xx");
@@ -558,13 +560,68 @@ TEST_F(SelectionTest, CaretPutOnAnEndUnderTheChangeLockKeepsTheSelection) {
         });
         ASSERT_EQ(sel->SelText(), "bcd");
         Command([&] {
-            if (locked) sel->IncSelectionLock(0);
+            if (locked) sel->IncSelectionLock(TVorEditSelection::slkCountOnly);
             caret->SetLineBytePos({5, 1});
             if (locked) sel->DecSelectionLock();
         });
         EXPECT_EQ(sel->SelText(), locked ? "bcd" : "");
         EXPECT_EQ(caret->LineBytePos(), (TPoint{5, 1}));
     }
+}
+
+}  // namespace
+}  // namespace vor
+
+namespace vor {
+namespace {
+
+// A column selection's cached edges follow every change of its lines, also
+// a write without a line edit (as through the Lines facade) and a new tab
+// width: SelText is that of a selection made afresh.
+TEST_F(SelectionTest, ColumnEdgesFollowLineWritesWithoutALineEdit) {
+    struct Row {
+        const char* name;
+        std::function<void()> change;
+    };
+    const std::vector<Row> rows = {
+        {"write of the last line", [&] { lines.PutString(1, "\txy"); }},
+        {"write of the first line", [&] { lines.PutString(0, "\tabcd"); }},
+        {"tab width", [&] { lines.SetTabWidth(4); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        lines.SetTabWidth(8);
+        SetText({"abcd\tefgh", "xy\tz"});
+        Select(smColumn, {2, 1}, {4, 2});
+        (void)sel->SelText();  // the edges are cached here
+        row.change();
+        TVorEditSelection fresh(&lines, false);
+        fresh.SetSelectionMode(smColumn);
+        fresh.SetStartLineBytePos({2, 1});
+        fresh.SetEndLineBytePos({4, 2});
+        EXPECT_EQ(sel->SelText(), fresh.SelText());
+    }
+}
+
+// A selection change handler that throws while the selection follows the
+// caret: the exception reaches the caller, and the selection and the caret
+// are both where the move put them, with no lock left open.
+TEST_F(SelectionTest, ThrowingChangeHandlerWhileFollowingTheCaret) {
+    SetText({"abcdef", "ghijkl"});
+    Select(smNormal, {2, 1}, {4, 1});
+    char tag = 0;
+    bool armed = true;
+    sel->AddChangeHandler(TVorNotifyEvent(this, &tag, [&](TVorObject*) {
+        if (armed) throw std::runtime_error("handler failed");
+    }));
+    EXPECT_THROW(caret->SetLineBytePos({5, 2}), std::runtime_error);
+    EXPECT_EQ(caret->LineBytePos(), (TPoint{5, 2}));
+    EXPECT_FALSE(caret->Locked());
+    EXPECT_FALSE(sel->SelAvail());  // collapsed onto the caret all the same
+    EXPECT_EQ(sel->FirstLineBytePos(), (TPoint{5, 2}));
+    armed = false;
+    caret->SetLineBytePos({1, 1});
+    EXPECT_EQ(sel->FirstLineBytePos(), (TPoint{1, 1}));
 }
 
 }  // namespace

@@ -24,11 +24,11 @@ protected:
     TVorLogicalPhysicalConvertor& conv() { return lines.ColumnConvertor(); }
     int32_t L2P(int32_t logPos, int32_t mode = 2, uint32_t flags = 0, int32_t line = 0) {
         int32_t offset = 0;
-        return conv().LogicalToPhysical(line, logPos, offset, mode, flags);
+        return conv().LogicalToPhysical(line, logPos, offset, static_cast<TVorColumnConvertMode>(mode), flags);
     }
     int32_t P2L(int32_t physPos, int32_t mode = 2, uint32_t flags = 0, int32_t line = 0) {
         int32_t offset = 0;
-        return conv().PhysicalToLogical(line, physPos, offset, mode, flags);
+        return conv().PhysicalToLogical(line, physPos, offset, static_cast<TVorColumnConvertMode>(mode), flags);
     }
 };
 
@@ -53,7 +53,7 @@ struct RoundCase {
 
 void CheckRounding(TVorLogicalPhysicalConvertor& conv, const RoundCase& c) {
     int32_t offset = -1;
-    EXPECT_EQ(conv.PhysicalToLogical(0, c.physPos, offset, 2, c.flags), c.byteCol) << c.name;
+    EXPECT_EQ(conv.PhysicalToLogical(0, c.physPos, offset, ccmDefault, c.flags), c.byteCol) << c.name;
     EXPECT_EQ(offset, c.offset) << c.name;
     EXPECT_EQ(conv.AdjustedPhysColumn(), c.adjustedPhys) << c.name;
     EXPECT_EQ(conv.UnroundedOffset(), c.unroundedOffset) << c.name;
@@ -97,9 +97,9 @@ TEST_F(ConvertorTest, WideCharactersAndOffsets) {
     EXPECT_EQ(conv().AdjustedByteColumn(), 5);
     // An offset into the character is clamped to its cells.
     int32_t offset = 1;
-    EXPECT_EQ(conv().LogicalToPhysical(0, 2, offset, 2, 0), 3);
+    EXPECT_EQ(conv().LogicalToPhysical(0, 2, offset, ccmDefault, 0), 3);
     offset = 5;
-    EXPECT_EQ(conv().LogicalToPhysical(0, 2, offset, 2, 0), 3);
+    EXPECT_EQ(conv().LogicalToPhysical(0, 2, offset, ccmDefault, 0), 3);
     EXPECT_EQ(offset, 1);
 }
 
@@ -220,7 +220,7 @@ TEST_F(ConvertorTest, AdoptedWidthsServeTheirKey) {
     lines.SetText("abc");
     conv().AdoptWidthsForLine(-9, {1, 5, 1});
     int32_t offset = 0;
-    EXPECT_EQ(conv().LogicalToPhysical(-9, 3, offset, 2, 0), 7);
+    EXPECT_EQ(conv().LogicalToPhysical(-9, 3, offset, ccmDefault, 0), 7);
     EXPECT_EQ(lines.WidthCalls(), 0);
     EXPECT_EQ(conv().CurrentWidthCount(), 3);
     // A real line measures anew.
@@ -309,7 +309,7 @@ TEST(ColumnConversionProperties, RandomBytesStayInsideAndRoundTrip) {
             for (uint32_t flags : {0u, lpfRoundToStart, lpfRoundToEnd}) {
                 for (int32_t mode = 0; mode <= 3; ++mode) {
                     int32_t offset = 0;
-                    const int32_t logPos = conv.PhysicalToLogical(0, physPos, offset, mode, flags);
+                    const int32_t logPos = conv.PhysicalToLogical(0, physPos, offset, static_cast<TVorColumnConvertMode>(mode), flags);
                     ASSERT_GE(logPos, 1);
                     if (physPos <= cells) {
                         ASSERT_LE(logPos, n + 1) << "round " << round;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <limits>
 #include <stdexcept>
 #include <random>
 #include <string>
@@ -382,8 +384,10 @@ TEST_F(LineStoreTest, InsideOneUpdate) {
          {"nrLineCount(2,2)", "nrLinesModified(2,2,0)"}},
         {"deletion reaching past held insertion", [&] { lines.InsertLines(2, 2); lines.DeleteLines(3, 2); },
          {"nrLineCount(2,2)", "nrLineCount(3,-2)", "nrLinesModified(2,1,1)"}},
+        // one undo step for the insertion and its mark (the operation's own
+        // undo block), recorded before the line edit is reported
         {"held count flushed by line edit", [&] { lines.Add("e"); lines.EditInsert(1, 1, "q"); },
-         {"nrLineCount(10,1)", "nrLineChange(0,1)", "nrUndoAdded", "nrUndoAdded", "nrLineEdit(1,1,1,0,q)", "nrLinesModified(0,11,10)"}},
+         {"nrLineCount(10,1)", "nrLineChange(0,1)", "nrUndoAdded", "nrLineEdit(1,1,1,0,q)", "nrLinesModified(0,11,10)"}},
         {"clear", [&] { lines.Clear(); }, {"nrLineCount(0,-10)", "nrLinesModified(0,0,10)", "nrCleared", "nrLinesModified(0,0,10)"}},
     };
     TTestEditor editor(lines);
@@ -646,6 +650,45 @@ TEST_F(LineStoreTest, DisplayViewAndEditorsAreAttached) {
     lines.DetachVorEdit(&e1);
     EXPECT_EQ(lines.AttachedVorEdits(0), &e2);
     EXPECT_THROW(lines.AttachedVorEdits(1), ERangeError);
+}
+
+// A line number far outside the lines (down to the smallest 32-bit value)
+// is refused before anything is computed from it: the index error names the
+// line's 0-based index, and nothing is changed, recorded or sent.
+TEST_F(LineStoreTest, EditOperationsRefuseLinesOutsideTheStore) {
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    struct Row {
+        const char* name;
+        std::function<void(int32_t)> edit;
+    };
+    const std::vector<Row> rows = {
+        {"insert", [&](int32_t y) { lines.EditInsert(1, y, "x"); }},
+        {"delete", [&](int32_t y) { lines.EditDelete(1, y, 1); }},
+        {"replace", [&](int32_t y) { lines.EditReplace(1, y, 1, "x"); }},
+        {"line break", [&](int32_t y) { lines.EditLineBreak(1, y); }},
+        {"line join", [&](int32_t y) { lines.EditLineJoin(y, ""); }},
+        {"lines insert", [&](int32_t y) { lines.EditLinesInsert(y, 1, "x"); }},
+        {"lines delete", [&](int32_t y) { lines.EditLinesDelete(y, 1); }},
+    };
+    for (const Row& row : rows) {
+        for (int32_t y : {kMin, kMin + 1, -5, 0}) {
+            SCOPED_TRACE(std::string(row.name) + " at " + std::to_string(y));
+            lines.Clear();
+            Fill(3);
+            const int32_t undoGroups = lines.GetUndoList()->GroupCount();
+            try {
+                row.edit(y);
+                ADD_FAILURE() << "no error";
+            } catch (const EVorEditStringList& e) {
+                EXPECT_EQ(std::string(e.what()), "Invalid stringlist index " + std::to_string(int64_t{y} - 1));
+            }
+            EXPECT_EQ(lines.Count(), 3);
+            EXPECT_EQ(lines.Strings(0), "line0");
+            EXPECT_EQ(lines.GetUndoList()->GroupCount(), undoGroups);
+            EXPECT_TRUE(rec.Log.empty());
+            EXPECT_FALSE(lines.GetIsInEditAction());
+        }
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/first_error.h"
 #include "base/int_helpers.h"
 #include "text/edit_string_list.h"
 #include "text/undo_redo.h"
@@ -33,20 +34,26 @@ public:
     }
     ~TTestEditor() override { lines_.DetachVorEdit(this); }
 
+    // As the editor control does it: the begin never fails because of a
+    // handler (its failure is passed on by the matching end), and the end
+    // lowers the count and clears the owner in both outcomes.
     void IncreaseUpdateCount() {
         if (lines_.UpdateOwner() == nullptr) {
             lines_.SetUpdateOwner(this);
-            lines_.SendSimpleNotification(nrOwnerUpdateBegin, this);
+            beginFailure_.Run([&] { lines_.SendSimpleNotification(nrOwnerUpdateBegin, this); });
         }
-        if (++updateCount_ == 1) lines_.BeginUpdate(this);
+        if (++updateCount_ == 1) beginFailure_.Run([&] { lines_.BeginUpdate(this); });
     }
     void DecreaseUpdateCount() {
-        if (updateCount_ == 1) lines_.EndUpdate(this);
+        TVorFirstError failure;
+        failure.Keep(beginFailure_.Take());
+        if (updateCount_ == 1) failure.Run([&] { lines_.EndUpdate(this); });
         --updateCount_;
         if (lines_.UpdateOwner() == this && updateCount_ == 0) {
-            lines_.SendSimpleNotification(nrOwnerUpdateEnd, this);
+            failure.Run([&] { lines_.SendSimpleNotification(nrOwnerUpdateEnd, this); });
             lines_.SetUpdateOwner(nullptr);
         }
+        failure.Rethrow();
     }
 
     void BeginUndoBlock() { InternalBeginUndoBlock(*lines_.GetUndoList(), hooks_); }
@@ -73,6 +80,7 @@ private:
     TVorEditStringList& lines_;
     TVorUndoRedoHooks hooks_;
     int32_t updateCount_ = 0;
+    TVorFirstError beginFailure_;
     char caretTag_ = 0;
 };
 

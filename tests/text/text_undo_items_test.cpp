@@ -130,6 +130,38 @@ TEST_F(UndoTest, StepsKeepTheirCommandAndCaretAcrossUndoAndRedo) {
     EXPECT_FALSE(lines.GetUndoList()->IsInsideRedo());
 }
 
+// With grouping on, steps that a redo puts back stay the steps they were:
+// type a, move to another line, type b, undo twice, redo twice, then one
+// undo takes back only b.
+TEST_F(UndoTest, RedoneStepsDoNotMergeAgain) {
+    SetText({"", ""});
+    lines.GetUndoList()->SetGroupUndo(true);
+    const auto type = [&](TPoint at, const char* text) {
+        editor.Caret = at;
+        editor.Command([&] {
+            lines.GetUndoList()->SetCurrentReason(7);
+            lines.EditInsert(at.x, at.y, text);
+            editor.Caret = {at.x + 1, at.y};
+        });
+    };
+    type({1, 1}, "a");
+    type({1, 2}, "b");
+    ASSERT_EQ(lines.GetUndoList()->GroupCount(), 2);
+    EXPECT_TRUE(editor.Undo());
+    EXPECT_TRUE(editor.Undo());
+    EXPECT_EQ(LinesOf(lines), (Lines{"", ""}));
+    EXPECT_TRUE(editor.Redo());
+    EXPECT_TRUE(editor.Redo());
+    EXPECT_EQ(LinesOf(lines), (Lines{"a", "b"}));
+    EXPECT_EQ(lines.GetUndoList()->GroupCount(), 2);
+    EXPECT_TRUE(editor.Undo());
+    EXPECT_EQ(LinesOf(lines), (Lines{"a", ""}));
+    // Typing on after a redo still merges as usual.
+    EXPECT_TRUE(editor.Redo());
+    type({2, 2}, "c");
+    EXPECT_EQ(lines.GetUndoList()->GroupCount(), 2);
+}
+
 TEST_F(UndoTest, LineFlagsAcrossASaveAndBack) {
     SetText({"line"});
     EXPECT_EQ(lines.GetLineFlags(0), kNone);

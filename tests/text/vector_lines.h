@@ -387,20 +387,20 @@ public:
             const TVorEditNotifyReason reason = NotifyReasonFromInt(r);
             const std::string tag = NotifyReasonName(reason);
             switch (HandlerKindOfReason(reason)) {
-                case 0:
+                case hkLineRange:
                     lines.AddGenericHandler(reason, TLineRangeEvent(this, &tags_[static_cast<size_t>(r)],
                         [this, tag](TVorEditStrings*, int32_t i, int32_t c) {
                             Log.push_back(tag + "(" + std::to_string(i) + "," + std::to_string(c) + ")");
                         }));
                     break;
-                case 1:
+                case hkLinesModified:
                     lines.AddGenericHandler(reason, TLinesModifiedEvent(this, &tags_[static_cast<size_t>(r)],
                         [this, tag](TVorEditStrings*, int32_t f, int32_t n, int32_t o) {
                             Log.push_back(tag + "(" + std::to_string(f) + "," + std::to_string(n) + "," +
                                           std::to_string(o) + ")");
                         }));
                     break;
-                case 2:
+                case hkLineEdit:
                     lines.AddGenericHandler(reason, TLineEditEvent(this, &tags_[static_cast<size_t>(r)],
                         [this, tag](TVorEditStrings*, int32_t l, int32_t b, int32_t c, int32_t lb,
                                     const std::string& t) {
@@ -408,7 +408,7 @@ public:
                                           std::to_string(c) + "," + std::to_string(lb) + "," + t + ")");
                         }));
                     break;
-                default:
+                case hkNotify:
                     lines.AddGenericHandler(reason, TNotifyEvent(this, &tags_[static_cast<size_t>(r)],
                         [this, tag](TVorObject*) { Log.push_back(tag); }));
                     break;
