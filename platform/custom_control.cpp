@@ -1,0 +1,272 @@
+#include "platform/custom_control.h"
+
+#include <QFocusEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include "platform/qt_canvas.h"
+
+namespace vor {
+namespace {
+
+QRect ToQRectClamped(const TRect& r) {
+    if (r.right <= r.left || r.bottom <= r.top) {
+        return QRect();
+    }
+    const int64_t w = static_cast<int64_t>(r.right) - r.left;
+    const int64_t h = static_cast<int64_t>(r.bottom) - r.top;
+    return QRect(r.left, r.top, static_cast<int>(w > INT32_MAX ? INT32_MAX : w),
+                 static_cast<int>(h > INT32_MAX ? INT32_MAX : h));
+}
+
+TRect FromQRect(const QRect& r) { return TRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+
+}  // namespace
+
+TVorCustomControl::TVorCustomControl(QWidget* parent) : QAbstractScrollArea(parent), caret_(viewport()) {
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAutoFillBackground(false);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    connect(horizontalScrollBar(), &QAbstractSlider::actionTriggered, this,
+            [this](int action) { ScrollBarAction(Qt::Horizontal, action, horizontalScrollBar()->sliderPosition()); });
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+            [this](int action) { ScrollBarAction(Qt::Vertical, action, verticalScrollBar()->sliderPosition()); });
+}
+
+TVorCustomControl::~TVorCustomControl() { EndOutsideCanvas(); }
+
+int32_t TVorCustomControl::ClientWidth() const { return viewport()->width(); }
+int32_t TVorCustomControl::ClientHeight() const { return viewport()->height(); }
+TRect TVorCustomControl::ClientRect() const { return TRect{0, 0, ClientWidth(), ClientHeight()}; }
+
+void TVorCustomControl::Invalidate() { InvalidateRect(ClientRect()); }
+
+void TVorCustomControl::InvalidateRect(const TRect& rect) {
+    const QRect r = ToQRectClamped(rect).intersected(viewport()->rect());
+    if (r.isEmpty()) {
+        return;
+    }
+    invalid_ += r;
+    viewport()->update(r);
+}
+
+void TVorCustomControl::Update() {
+    if (inPaint_ || invalid_.isEmpty()) {
+        return;
+    }
+    PaintInvalid(invalid_);
+    viewport()->update(invalid_.boundingRect());
+}
+
+void TVorCustomControl::EnsureBuffer() {
+    const QSize size = viewport()->size();
+    const qreal dpr = viewport()->devicePixelRatioF();
+    if (!buffer_.isNull() && buffer_.deviceIndependentSize().toSize() == size && buffer_.devicePixelRatioF() == dpr) {
+        return;
+    }
+    EndOutsideCanvas();
+    QImage fresh(size * dpr, QImage::Format_RGB32);
+    fresh.setDevicePixelRatio(dpr);
+    fresh.fill(Qt::white);
+    if (!buffer_.isNull()) {
+        // Keep what is still valid; what is new is invalid.
+        QPainter p(&fresh);
+        p.drawImage(QPoint(0, 0), buffer_);
+        QRegion fresh_area(QRect(QPoint(0, 0), size));
+        fresh_area -= QRect(QPoint(0, 0), buffer_.deviceIndependentSize().toSize());
+        invalid_ += fresh_area;
+    } else {
+        invalid_ = QRegion(QRect(QPoint(0, 0), size));
+    }
+    invalid_ &= QRegion(QRect(QPoint(0, 0), size));
+    buffer_ = std::move(fresh);
+}
+
+void TVorCustomControl::SaveCanvasState(const TVorCanvas& canvas) {
+    savedPen_ = canvas.Pen();
+    savedBrush_ = canvas.Brush();
+    savedFont_ = canvas.Font();
+    savedBackground_ = canvas.BackgroundColor();
+    savedAntialiasing_ = canvas.AntialiasingMode();
+}
+
+void TVorCustomControl::LoadCanvasState(TVorCanvas& canvas) const {
+    canvas.SetPen(savedPen_);
+    canvas.SetBrush(savedBrush_);
+    canvas.SetFont(savedFont_);
+    canvas.SetBackgroundColor(savedBackground_);
+    canvas.SetAntialiasingMode(savedAntialiasing_);
+}
+
+void TVorCustomControl::EndOutsideCanvas() {
+    if (outsideCanvas_) {
+        SaveCanvasState(*outsideCanvas_);
+        outsideCanvas_.reset();
+    }
+    outsidePainter_.reset();
+}
+
+TVorCanvas& TVorCustomControl::Canvas() {
+    if (inPaint_ && paintCanvas_ != nullptr) {
+        return *paintCanvas_;
+    }
+    if (!outsideCanvas_) {
+        EnsureBuffer();
+        outsidePainter_ = std::make_unique<QPainter>(&buffer_);
+        outsideCanvas_ = std::make_unique<TVorQtCanvas>(*outsidePainter_);
+        LoadCanvasState(*outsideCanvas_);
+    }
+    // What is drawn now must reach the screen.
+    viewport()->update();
+    return *outsideCanvas_;
+}
+
+void TVorCustomControl::PaintInvalid(const QRegion& region) {
+    EndOutsideCanvas();
+    EnsureBuffer();
+    const QRegion todo = region & invalid_;
+    if (todo.isEmpty()) {
+        return;
+    }
+    invalid_ -= todo;
+    QPainter painter(&buffer_);
+    painter.setClipRegion(todo);
+    TVorQtCanvas canvas(painter);
+    LoadCanvasState(canvas);
+    inPaint_ = true;
+    paintCanvas_ = &canvas;
+    struct Reset {
+        TVorCustomControl* self;
+        ~Reset() {
+            self->inPaint_ = false;
+            self->paintCanvas_ = nullptr;
+        }
+    } reset{this};
+    Paint(canvas, FromQRect(todo.boundingRect()));
+    SaveCanvasState(canvas);
+}
+
+void TVorCustomControl::Paint(TVorCanvas& canvas, const TRect& rect) {
+    TVorBrush brush;
+    brush.Color = clWindow;
+    canvas.SetBrush(brush);
+    canvas.FillRect(rect);
+}
+
+void TVorCustomControl::paintEvent(QPaintEvent* event) {
+    if (inPaint_) {
+        return;
+    }
+    EndOutsideCanvas();
+    EnsureBuffer();
+    // Everything Qt asks for that is invalid gets painted; the rest of the
+    // retained image is still right.
+    PaintInvalid(event->region());
+    QPainter painter(viewport());
+    for (const QRect& r : event->region()) {
+        painter.drawImage(r.topLeft(), buffer_, QRectF(r.topLeft() * buffer_.devicePixelRatioF(),
+                                                       r.size() * buffer_.devicePixelRatioF()));
+    }
+    caret_.PaintOver(painter);
+}
+
+void TVorCustomControl::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    EnsureBuffer();
+    Resized();
+}
+
+void TVorCustomControl::scrollContentsBy(int, int) {
+    // The control scrolls its content itself (ScrollWindow).
+}
+
+bool TVorCustomControl::ScrollWindow(int32_t dx, int32_t dy, const TRect& rect, const TRect& clip) {
+    EndOutsideCanvas();
+    EnsureBuffer();
+    const QRect area = viewport()->rect();
+    const QRect c = ToQRectClamped(clip).intersected(area);
+    const QRect source = ToQRectClamped(rect).intersected(c);
+    if (c.isEmpty()) {
+        return false;
+    }
+    if (!source.isEmpty() && (dx != 0 || dy != 0)) {
+        const QRect target = source.translated(dx, dy).intersected(c);
+        if (!target.isEmpty()) {
+            const QRect from = target.translated(-dx, -dy);
+            const qreal dpr = buffer_.devicePixelRatioF();
+            const QImage moved = buffer_.copy(QRect(from.topLeft() * dpr, from.size() * dpr));
+            QPainter p(&buffer_);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.drawImage(target.topLeft(), moved);
+        }
+        // Invalid parts move with the pixels; what the move uncovered is
+        // invalid too.
+        const QRegion movedInvalid = (invalid_ & source).translated(dx, dy) & c;
+        QRegion uncovered = QRegion(source) - QRegion(source.translated(dx, dy));
+        invalid_ += movedInvalid;
+        invalid_ += uncovered & c;
+    }
+    viewport()->update(c);
+    return true;
+}
+
+void TVorCustomControl::SetScrollInfo(Qt::Orientation orientation, int32_t min, int32_t max, int32_t page,
+                                      int32_t position) {
+    QScrollBar* bar = orientation == Qt::Horizontal ? horizontalScrollBar() : verticalScrollBar();
+    const int32_t p = page < 1 ? 1 : page;
+    // Qt's maximum is the last position, not the end of the range.
+    const int64_t last = static_cast<int64_t>(max) - p + 1;
+    const int32_t qmax = last < min ? min : static_cast<int32_t>(last);
+    bar->setRange(min, qmax);
+    bar->setPageStep(p);
+    bar->setSingleStep(1);
+    bar->setValue(position);
+}
+
+void TVorCustomControl::SetScrollBarShown(Qt::Orientation orientation, bool shown) {
+    const Qt::ScrollBarPolicy policy = shown ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    if (orientation == Qt::Horizontal) {
+        setHorizontalScrollBarPolicy(policy);
+    } else {
+        setVerticalScrollBarPolicy(policy);
+    }
+}
+
+void TVorCustomControl::ScrollBarAction(Qt::Orientation, int, int32_t) {}
+
+bool TVorCustomControl::Focused() const { return hasFocus(); }
+void TVorCustomControl::SetFocus() { setFocus(Qt::OtherFocusReason); }
+
+void TVorCustomControl::SetCursorShape(Qt::CursorShape shape) { viewport()->setCursor(shape); }
+Qt::CursorShape TVorCustomControl::CursorShape() const { return viewport()->cursor().shape(); }
+
+void TVorCustomControl::SetMouseCapture(bool capture) { mouseCapture_ = capture; }
+
+void TVorCustomControl::mousePressEvent(QMouseEvent* event) {
+    mouseCapture_ = true;
+    event->accept();
+}
+
+void TVorCustomControl::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->buttons() == Qt::NoButton) {
+        mouseCapture_ = false;
+    }
+    event->accept();
+}
+
+void TVorCustomControl::FocusChanged(bool) {}
+
+void TVorCustomControl::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    FocusChanged(true);
+}
+
+void TVorCustomControl::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    FocusChanged(false);
+}
+
+}  // namespace vor

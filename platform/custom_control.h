@@ -1,0 +1,120 @@
+#pragma once
+// The base of the editor window: a scroll area whose viewport is the client
+// area. It paints like a classic window: the client area is a retained
+// image; InvalidateRect marks parts of it, and the paint event calls Paint
+// for the invalid part only, then shows the image and draws the caret over
+// it. Between paints the canvas stays usable (Canvas()), so code that draws
+// outside a paint (an inverted caret, a drag outline) changes the pixels on
+// the screen exactly as it asks.
+
+#include <QAbstractScrollArea>
+#include <QImage>
+#include <QRegion>
+
+#include <memory>
+
+#include "platform/canvas.h"
+#include "platform/caret_host.h"
+#include "platform/system_caret.h"
+
+class QPainter;
+
+namespace vor {
+
+class TVorQtCanvas;
+
+class TVorCustomControl : public QAbstractScrollArea, public TVorCaretHost {
+    Q_OBJECT
+public:
+    explicit TVorCustomControl(QWidget* parent = nullptr);
+    ~TVorCustomControl() override;
+
+    // The client area (the viewport) in its own pixels.
+    int32_t ClientWidth() const;
+    int32_t ClientHeight() const;
+    TRect ClientRect() const;
+    // A Qt widget can be painted into at any time after its construction:
+    // it counts as having its window from then on.
+    bool HandleAllocated() const override { return true; }
+
+    // Marks the whole client area, or a part of it, to be painted again.
+    void Invalidate();
+    void InvalidateRect(const TRect& rect) override;
+    // The part still waiting for Paint.
+    QRegion InvalidRegion() const { return invalid_; }
+    // Paints what is invalid now instead of at the next paint event.
+    void Update();
+    bool InPaint() const { return inPaint_; }
+
+    // The canvas on the client area: during Paint the one Paint was given,
+    // at other times one whose drawing appears on the screen at once. Its
+    // pen, brush and font carry over from one use to the next.
+    TVorCanvas& Canvas() override;
+
+    // Moves the pixels of `rect`, cut to `clip`, by (dx, dy); what the move
+    // uncovers inside `clip`, and what was invalid there, is invalidated.
+    // Returns whether the pixels were moved.
+    bool ScrollWindow(int32_t dx, int32_t dy, const TRect& rect, const TRect& clip);
+
+    // Scroll bars: range, page size and position; the bar hides itself when
+    // everything fits unless forced on.
+    void SetScrollInfo(Qt::Orientation orientation, int32_t min, int32_t max, int32_t page, int32_t position);
+    void SetScrollBarShown(Qt::Orientation orientation, bool shown);
+
+    bool Focused() const;
+    void SetFocus();
+    void SetCursorShape(Qt::CursorShape shape);
+    Qt::CursorShape CursorShape() const;
+    // The mouse belongs to this control while it holds the capture. Set by
+    // a button press, cleared when the last button is released or by
+    // SetMouseCapture(false).
+    bool MouseCapture() const { return mouseCapture_; }
+    void SetMouseCapture(bool capture);
+
+    // The window caret that the system painter of the screen caret uses.
+    TVorSystemCaret& SystemCaret() { return caret_; }
+    TVorWindowCaret& WindowCaret() override { return caret_; }
+
+protected:
+    // Paints `rect` (the bounding box of what is invalid; drawing outside
+    // the invalid part is cut off). The default fills it with clWindow.
+    virtual void Paint(TVorCanvas& canvas, const TRect& rect);
+    // The client area changed its size.
+    virtual void Resized() {}
+    // A scroll bar action (QAbstractSlider::SliderAction) with the position
+    // the bar proposes; the control decides and sets the position with
+    // SetScrollInfo.
+    virtual void ScrollBarAction(Qt::Orientation orientation, int action, int32_t position);
+    virtual void FocusChanged(bool focused);
+
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void EnsureBuffer();
+    void EndOutsideCanvas();
+    void SaveCanvasState(const TVorCanvas& canvas);
+    void LoadCanvasState(TVorCanvas& canvas) const;
+    void PaintInvalid(const QRegion& region);
+
+    QImage buffer_;
+    QRegion invalid_;
+    bool inPaint_ = false;
+    TVorQtCanvas* paintCanvas_ = nullptr;
+    std::unique_ptr<QPainter> outsidePainter_;
+    std::unique_ptr<TVorQtCanvas> outsideCanvas_;
+    TVorPen savedPen_;
+    TVorBrush savedBrush_;
+    TVorFont savedFont_;
+    TColor savedBackground_ = clWhite;
+    TAntialiasingMode savedAntialiasing_ = TAntialiasingMode::amDontCare;
+    bool mouseCapture_ = false;
+    TVorSystemCaret caret_;
+};
+
+}  // namespace vor

@@ -1,0 +1,164 @@
+#include "platform/key_input.h"
+
+#include <QKeyEvent>
+#include <QString>
+
+#include "base/virtual_keys.h"
+
+namespace vor {
+
+uint16_t VirtualKeyFromQtKey(int qtKey, bool keypad) {
+    if (keypad) {
+        if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) {
+            return static_cast<uint16_t>(VK_NUMPAD0 + (qtKey - Qt::Key_0));
+        }
+        switch (qtKey) {
+            case Qt::Key_Asterisk:
+                return VK_MULTIPLY;
+            case Qt::Key_Plus:
+                return VK_ADD;
+            case Qt::Key_Minus:
+                return VK_SUBTRACT;
+            case Qt::Key_Period:
+            case Qt::Key_Comma:
+                return VK_DECIMAL;
+            case Qt::Key_Slash:
+                return VK_DIVIDE;
+            default:
+                break;  // navigation keys of the keypad are the usual ones
+        }
+    }
+    if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) {
+        return static_cast<uint16_t>(VK_A + (qtKey - Qt::Key_A));
+    }
+    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) {
+        return static_cast<uint16_t>(VK_0 + (qtKey - Qt::Key_0));
+    }
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) {
+        return static_cast<uint16_t>(VK_F1 + (qtKey - Qt::Key_F1));
+    }
+    switch (qtKey) {
+        case Qt::Key_Backspace:
+            return VK_BACK;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            return VK_TAB;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return VK_RETURN;
+        case Qt::Key_Shift:
+            return VK_SHIFT;
+        case Qt::Key_Control:
+            return VK_CONTROL;
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+            return VK_MENU;
+        case Qt::Key_Pause:
+            return VK_PAUSE;
+        case Qt::Key_CapsLock:
+            return VK_CAPITAL;
+        case Qt::Key_Escape:
+            return VK_ESCAPE;
+        case Qt::Key_Space:
+            return VK_SPACE;
+        case Qt::Key_PageUp:
+            return VK_PRIOR;
+        case Qt::Key_PageDown:
+            return VK_NEXT;
+        case Qt::Key_End:
+            return VK_END;
+        case Qt::Key_Home:
+            return VK_HOME;
+        case Qt::Key_Left:
+            return VK_LEFT;
+        case Qt::Key_Up:
+            return VK_UP;
+        case Qt::Key_Right:
+            return VK_RIGHT;
+        case Qt::Key_Down:
+            return VK_DOWN;
+        case Qt::Key_Print:
+            return VK_SNAPSHOT;
+        case Qt::Key_Insert:
+            return VK_INSERT;
+        case Qt::Key_Delete:
+            return VK_DELETE;
+        case Qt::Key_Help:
+            return VK_HELP;
+        case Qt::Key_Meta:
+            return VK_LWIN;
+        case Qt::Key_Menu:
+            return VK_APPS;
+        case Qt::Key_NumLock:
+            return VK_NUMLOCK;
+        case Qt::Key_ScrollLock:
+            return VK_SCROLL;
+        // The key map names "+" by its character code (the unfold binding).
+        case Qt::Key_Plus:
+            return VK_EXECUTE;
+        case Qt::Key_Equal:
+            return VK_OEM_PLUS;
+        case Qt::Key_Semicolon:
+            return VK_OEM_1;
+        case Qt::Key_Comma:
+            return VK_OEM_COMMA;
+        case Qt::Key_Minus:
+            return VK_OEM_MINUS;
+        case Qt::Key_Period:
+            return VK_OEM_PERIOD;
+        case Qt::Key_Slash:
+            return VK_OEM_2;
+        case Qt::Key_QuoteLeft:
+            return VK_OEM_3;
+        case Qt::Key_BracketLeft:
+            return VK_OEM_4;
+        case Qt::Key_Backslash:
+            return VK_OEM_5;
+        case Qt::Key_BracketRight:
+            return VK_OEM_6;
+        case Qt::Key_Apostrophe:
+            return VK_OEM_7;
+        case Qt::Key_Less:
+        case Qt::Key_Greater:
+        case Qt::Key_Bar:
+            return VK_OEM_102;
+        default:
+            return 0;
+    }
+}
+
+TShiftState ShiftStateFromQt(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
+    TShiftState s;
+    if (modifiers & Qt::ShiftModifier) s.Include(ssShift);
+    if (modifiers & Qt::AltModifier) s.Include(ssAlt);
+    if (modifiers & Qt::ControlModifier) s.Include(ssCtrl);
+    if (modifiers & Qt::MetaModifier) s.Include(ssMeta);
+    if (modifiers & Qt::GroupSwitchModifier) s.Include(ssAltGr);
+    if (buttons & Qt::LeftButton) s.Include(ssLeft);
+    if (buttons & Qt::RightButton) s.Include(ssRight);
+    if (buttons & Qt::MiddleButton) s.Include(ssMiddle);
+    if (buttons & Qt::ExtraButton1) s.Include(ssExtra1);
+    if (buttons & Qt::ExtraButton2) s.Include(ssExtra2);
+    return s;
+}
+
+TVorKeyInput KeyInputFromEvent(const QKeyEvent& event) {
+    TVorKeyInput input;
+    input.Key = VirtualKeyFromQtKey(event.key(), (event.modifiers() & Qt::KeypadModifier) != 0);
+    input.Shift = ShiftStateFromQt(event.modifiers());
+    const QString text = event.text();
+    for (qsizetype i = 0; i < text.size();) {
+        const char32_t cp = QChar::isHighSurrogate(text[i].unicode()) && i + 1 < text.size() &&
+                                    QChar::isLowSurrogate(text[i + 1].unicode())
+                                ? QChar::surrogateToUcs4(text[i], text[i + 1])
+                                : text[i].unicode();
+        const qsizetype len = cp > 0xFFFF ? 2 : 1;
+        if (cp >= 32 && cp != 127 && !(cp >= 0xD800 && cp <= 0xDFFF)) {
+            input.Chars.push_back(text.mid(i, len).toStdString());
+        }
+        i += len;
+    }
+    return input;
+}
+
+}  // namespace vor

@@ -1,0 +1,293 @@
+#include "platform/qt_canvas.h"
+
+#include <QFontMetrics>
+#include <QFontInfo>
+#include <QString>
+
+#include "platform/palette_colors.h"
+
+namespace vor {
+namespace {
+
+QRect ToQRect(const TRect& r) {
+    // QRect(x, y, w, h) covers x .. x + w - 1: the right and bottom edges of
+    // our rectangles stay outside. An inverted rectangle is empty.
+    const int64_t w = static_cast<int64_t>(r.right) - r.left;
+    const int64_t h = static_cast<int64_t>(r.bottom) - r.top;
+    if (w <= 0 || h <= 0 || w > INT32_MAX || h > INT32_MAX) {
+        return QRect();
+    }
+    return QRect(r.left, r.top, static_cast<int>(w), static_cast<int>(h));
+}
+
+QPainter::CompositionMode CompositionOf(TPenMode mode) {
+    switch (mode) {
+        case TPenMode::pmNotXor:
+            return QPainter::RasterOp_NotSourceXorDestination;
+        case TPenMode::pmXor:
+            return QPainter::RasterOp_SourceXorDestination;
+        case TPenMode::pmNot:
+            return QPainter::RasterOp_NotDestination;
+        case TPenMode::pmCopy:
+            break;
+    }
+    return QPainter::CompositionMode_SourceOver;
+}
+
+Qt::PenStyle QtPenStyle(TPenStyle style) {
+    switch (style) {
+        case TPenStyle::psSolid:
+            return Qt::SolidLine;
+        case TPenStyle::psDash:
+            return Qt::DashLine;
+        case TPenStyle::psDot:
+            return Qt::DotLine;
+        case TPenStyle::psDashDot:
+            return Qt::DashDotLine;
+        case TPenStyle::psDashDotDot:
+            return Qt::DashDotDotLine;
+        case TPenStyle::psClear:
+            break;
+    }
+    return Qt::NoPen;
+}
+
+}  // namespace
+
+QFont ToQFont(const TVorFont& font) {
+    QFont f(QString::fromStdString(font.Name));
+    f.setPixelSize(font.PixelSize > 0 ? font.PixelSize : 1);
+    f.setBold((font.Style & fsBold) != 0);
+    f.setItalic((font.Style & fsItalic) != 0);
+    f.setUnderline((font.Style & fsUnderline) != 0);
+    f.setStrikeOut((font.Style & fsStrikeOut) != 0);
+    f.setKerning(false);
+    f.setStyleHint(QFont::TypeWriter);
+    f.setHintingPreference(QFont::PreferFullHinting);
+    return f;
+}
+
+TVorQtCanvas::TVorQtCanvas(QPainter& painter) : painter_(painter) {
+    painter_.save();
+    ++depth_;
+}
+
+TVorQtCanvas::~TVorQtCanvas() {
+    while (depth_ > 0) {
+        painter_.restore();
+        --depth_;
+    }
+}
+
+void TVorQtCanvas::ApplyFont() {
+    if (!fontApplied_ || !(appliedFont_ == font_)) {
+        qfont_ = ToQFont(font_);
+        appliedFont_ = font_;
+        fontApplied_ = true;
+    }
+    painter_.setFont(qfont_);
+}
+
+QPen TVorQtCanvas::MakePen() const {
+    QPen pen(ToQColor(pen_.Color));
+    pen.setStyle(QtPenStyle(pen_.Style));
+    pen.setWidth(pen_.Width > 0 ? pen_.Width : 1);
+    switch (pen_.EndCap) {
+        case TPenEndCap::pecRound:
+            pen.setCapStyle(Qt::RoundCap);
+            break;
+        case TPenEndCap::pecSquare:
+            pen.setCapStyle(Qt::SquareCap);
+            break;
+        case TPenEndCap::pecFlat:
+            pen.setCapStyle(Qt::FlatCap);
+            break;
+    }
+    pen.setJoinStyle(Qt::MiterJoin);
+    return pen;
+}
+
+void TVorQtCanvas::ApplyPenMode() {
+    painter_.setCompositionMode(CompositionOf(pen_.Mode));
+    painter_.setRenderHint(QPainter::Antialiasing, antialiasing_ == TAntialiasingMode::amOn);
+}
+
+void TVorQtCanvas::FillRect(const TRect& rect) {
+    if (brush_.Style == TBrushStyle::bsClear) {
+        return;
+    }
+    const QRect r = ToQRect(rect);
+    if (r.isEmpty()) {
+        return;
+    }
+    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter_.fillRect(r, ToQColor(brush_.Color));
+}
+
+void TVorQtCanvas::Rectangle(const TRect& rect) {
+    const QRect r = ToQRect(rect);
+    if (r.isEmpty()) {
+        return;
+    }
+    const bool hasPen = pen_.Style != TPenStyle::psClear;
+    if (brush_.Style != TBrushStyle::bsClear) {
+        painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter_.fillRect(hasPen ? r.adjusted(1, 1, -1, -1) : r, ToQColor(brush_.Color));
+    }
+    if (!hasPen) {
+        return;
+    }
+    // The outline as four lines inside the rectangle, each without its end
+    // point, so that every edge pixel is drawn once (raster modes stay exact).
+    const int32_t l = rect.left, t = rect.top, rr = rect.right - 1, b = rect.bottom - 1;
+    const TPoint saved = penPos_;
+    if (rr == l || b == t) {
+        MoveTo(l, t);
+        LineTo(rr == l ? l : rr + 1, b == t ? t : b + 1);
+    } else {
+        MoveTo(l, t);
+        LineTo(rr, t);
+        LineTo(rr, b);
+        LineTo(l, b);
+        LineTo(l, t);
+    }
+    penPos_ = saved;
+}
+
+void TVorQtCanvas::LineTo(int32_t x, int32_t y) {
+    const TPoint from = penPos_;
+    penPos_ = {x, y};
+    if (pen_.Style == TPenStyle::psClear || (from.x == x && from.y == y)) {
+        return;
+    }
+    ApplyPenMode();
+    QPen pen = MakePen();
+    if (pen_.Width <= 1 && antialiasing_ != TAntialiasingMode::amOn) {
+        // A thin line: every pixel from the start up to, not including, the
+        // end point. Horizontal and vertical lines (the grid, the caret) are
+        // filled as spans so that no rasteriser rounding can move them.
+        painter_.setPen(Qt::NoPen);
+        const QColor colour = ToQColor(pen_.Color);
+        if (from.y == y && pen_.Style == TPenStyle::psSolid) {
+            const int32_t x0 = from.x < x ? from.x : x + 1;
+            const int32_t x1 = from.x < x ? x : from.x + 1;
+            painter_.setBrush(colour);
+            painter_.drawRect(QRect(x0, y, x1 - x0, 1));
+            painter_.setBrush(Qt::NoBrush);
+            return;
+        }
+        if (from.x == x && pen_.Style == TPenStyle::psSolid) {
+            const int32_t y0 = from.y < y ? from.y : y + 1;
+            const int32_t y1 = from.y < y ? y : from.y + 1;
+            painter_.setBrush(colour);
+            painter_.drawRect(QRect(x, y0, 1, y1 - y0));
+            painter_.setBrush(Qt::NoBrush);
+            return;
+        }
+        // Other lines: the cosmetic pen with a flat cap leaves out the last
+        // pixel of the line.
+        pen.setWidth(0);
+        pen.setCapStyle(Qt::FlatCap);
+    }
+    painter_.setPen(pen);
+    painter_.setBrush(Qt::NoBrush);
+    // A wide pen is centred on the line: a width of w covers w pixels, from
+    // w div 2 before the line to the rest after it (whole pixels, as the
+    // screen has them).
+    const qreal shift = (pen_.Width > 1 && (pen_.Width % 2) == 1) ? 0.5 : 0.0;
+    painter_.drawLine(QPointF(from.x + shift, from.y + shift), QPointF(x + shift, y + shift));
+}
+
+void TVorQtCanvas::DrawTextAt(int32_t x, int32_t y, std::string_view text, const int32_t* advances) {
+    ApplyFont();
+    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter_.setRenderHint(QPainter::TextAntialiasing, true);
+    painter_.setPen(ToQColor(font_.Color));
+    const QFontMetrics fm(qfont_);
+    const int baseline = y + fm.ascent();
+    if (advances == nullptr) {
+        painter_.drawText(QPoint(x, baseline), QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        return;
+    }
+    int64_t cx = x;
+    const auto chars = SplitCharacters(text);
+    for (size_t i = 0; i < chars.size(); ++i) {
+        const auto& c = chars[i];
+        if (cx >= INT32_MIN && cx <= INT32_MAX) {
+            painter_.drawText(QPoint(static_cast<int>(cx), baseline),
+                              QString::fromUtf8(c.data(), static_cast<qsizetype>(c.size())));
+        }
+        cx += advances[i];
+    }
+}
+
+void TVorQtCanvas::ExtTextOut(int32_t x, int32_t y, uint32_t options, const TRect* rect, std::string_view text,
+                              const int32_t* advances) {
+    const QRect r = rect != nullptr ? ToQRect(*rect) : QRect();
+    if ((options & ETO_OPAQUE) != 0 && rect != nullptr && !r.isEmpty()) {
+        painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter_.fillRect(r, ToQColor(background_));
+    }
+    if (text.empty()) {
+        return;
+    }
+    const bool clipped = (options & ETO_CLIPPED) != 0 && rect != nullptr;
+    if (clipped) {
+        if (r.isEmpty()) {
+            return;
+        }
+        painter_.save();
+        painter_.setClipRect(r, Qt::IntersectClip);
+    }
+    DrawTextAt(x, y, text, advances);
+    if (clipped) {
+        painter_.restore();
+    }
+}
+
+void TVorQtCanvas::TextOut(int32_t x, int32_t y, std::string_view text) {
+    DrawTextAt(x, y, text, nullptr);
+    const TSize extent = TextExtent(text);
+    penPos_ = {x + extent.cx, y};
+}
+
+TSize TVorQtCanvas::TextExtent(std::string_view text) {
+    ApplyFont();
+    const QFontMetrics fm(qfont_);
+    return {fm.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))), fm.height()};
+}
+
+TVorFontMetrics TVorQtCanvas::FontMetrics() {
+    ApplyFont();
+    const QFontMetrics fm(qfont_);
+    TVorFontMetrics m;
+    m.Ascent = fm.ascent();
+    m.Descent = fm.descent();
+    m.Height = fm.height();
+    m.MaxAdvance = fm.maxWidth();
+    m.AverageAdvance = fm.averageCharWidth();
+    m.FixedPitch = QFontInfo(qfont_).fixedPitch();
+    return m;
+}
+
+void TVorQtCanvas::DrawImage(int32_t x, int32_t y, const QImage& image, const TRect& source) {
+    const QRect s = ToQRect(source).intersected(image.rect());
+    if (s.isEmpty()) {
+        return;
+    }
+    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter_.drawImage(QPoint(x + (s.left() - source.left), y + (s.top() - source.top)), image, s);
+}
+
+void TVorQtCanvas::IntersectClipRect(const TRect& rect) {
+    const QRect r = ToQRect(rect);
+    if (painter_.hasClipping()) {
+        painter_.setClipRect(r, Qt::IntersectClip);
+    } else {
+        painter_.setClipRect(r, Qt::ReplaceClip);
+    }
+}
+
+void TVorQtCanvas::ClearClipRect() { painter_.setClipping(false); }
+
+}  // namespace vor

@@ -1,0 +1,40 @@
+// main() of the test programs that need a QApplication.
+//
+// The tests must run without a display (gtest_discover_tests runs the program
+// while building) and must never read or write the user's settings: the
+// offscreen platform is chosen unless the caller chose another, and the
+// settings folder is a fresh temporary one, set before Qt reads it.
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests needs no toolkit at all.
+    if (GTEST_FLAG_GET(list_tests)) {
+        return RUN_ALL_TESTS();
+    }
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform == nullptr || *platform == '\0') {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    QTemporaryDir configDir;
+    if (!configDir.isValid()) {
+        return 2;
+    }
+    setenv("XDG_CONFIG_HOME", configDir.path().toLocal8Bit().constData(), 1);
+
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        std::setlocale(LC_NUMERIC, "C");
+        result = RUN_ALL_TESTS();
+    }
+    return result;
+}
