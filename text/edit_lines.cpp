@@ -79,25 +79,31 @@ std::string TVorEditLines::GetText() const {
     return text;
 }
 
-void TVorEditLines::SetText(const std::string& text) {
+void TVorEditLines::SetText(const std::string& text) { SetText(std::string(text)); }
+
+void TVorEditLines::SetText(std::string&& text) {
     RunInUpdate(*this, [&] {
         Clear();
-        for (const std::string& line : SplitLinesLfCrAsTwoBreaks(text)) Add(line);
+        // Cut as SplitLinesLfCrAsTwoBreaks cuts, reported as one Add per line.
+        Buffer().AddTextLines(std::move(text), TVorLineSplitRule::LfCrAsTwoBreaks);
     });
 }
 
 void TVorEditLines::LoadFromFile(const std::string& fileName) {
     TVorEditFileReader reader(fileName);
+    // The file's bytes become the lines' storage, cut as ReadLine cuts them
+    // and reported as one Add per line; the kind of the last break wins.
+    auto lastBreak = static_cast<int32_t>(reader.LineBreakKind());
     try {
         RunInUpdate(*this, [&] {
             Clear();
-            while (!reader.Eof()) Add(reader.ReadLine());
+            Buffer().AddTextLines(reader.TakeText(), TVorLineSplitRule::LfCrAsTwoBreaks, &lastBreak);
         });
     } catch (...) {
-        loadedBreakKind_ = reader.LineBreakKind();
+        loadedBreakKind_ = static_cast<TVorLineBreakKind>(lastBreak);
         throw;
     }
-    loadedBreakKind_ = reader.LineBreakKind();
+    loadedBreakKind_ = static_cast<TVorLineBreakKind>(lastBreak);
 }
 
 void TVorEditLines::SaveToFile(const std::string& fileName) {

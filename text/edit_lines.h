@@ -49,6 +49,8 @@ public:
     // Writing Text clears the store and adds the lines of SplitLinesLfCrAsTwoBreaks,
     // inside one update bracket, without undo.
     void SetText(const std::string& text) override;
+    // A handed-over text becomes the lines' storage without a copy.
+    void SetText(std::string&& text) override;
 
     // Loads the lines of a file (read whole) into the store in one update
     // and remembers the line-break kind found. Throws EVorFileError.

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "base/first_error.h"
 
 namespace vor {
@@ -19,6 +22,45 @@ namespace {
 // ---------------------------------------------------------------------------
 // TVorEditStorageMem
 
+namespace {
+
+// From this size on the block has pages of its own: growing and shrinking
+// remap them without copying, and gained pages come zero from the system
+// without being touched.
+constexpr int64_t kMappedBytes = int64_t{1} << 20;
+
+std::size_t PageRounded(int64_t bytes) {
+    static const auto page = static_cast<int64_t>(sysconf(_SC_PAGESIZE));
+    return static_cast<std::size_t>((bytes + page - 1) / page * page);
+}
+
+// A mapped block of newBytes: `old` (mapped, oldBytes long) remapped, or
+// fresh pages when oldBytes is 0. Every byte past the old contents is zero.
+void* MapBlock(void* old, int64_t oldBytes, int64_t newBytes) {
+    void* p = oldBytes > 0 ? mremap(old, PageRounded(oldBytes), PageRounded(newBytes), MREMAP_MAYMOVE)
+                           : mmap(nullptr, PageRounded(newBytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                                  -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+#if defined(MADV_POPULATE_WRITE)
+    // A grown block is about to be used (the gap moves into it): its pages
+    // are made present in one call rather than fault by fault. A fresh block
+    // stays untouched until written. Where the call is not known it fails
+    // and nothing happens.
+    if (oldBytes > 0 && newBytes > oldBytes) {
+        const std::size_t from = PageRounded(oldBytes);
+        const std::size_t to = PageRounded(newBytes);
+        if (to > from) madvise(static_cast<char*>(p) + from, to - from, MADV_POPULATE_WRITE);
+    }
+#endif
+    return p;
+}
+
+void UnmapBlock(void* block, int64_t bytes) {
+    if (block != nullptr) munmap(block, PageRounded(bytes));
+}
+
+}  // namespace
+
 TVorEditStorageMem::TVorEditStorageMem(int32_t itemSize) {
     if (itemSize < 0) throw ERangeError("Range check error: negative item size");
     itemSize_ = itemSize;
@@ -26,7 +68,11 @@ TVorEditStorageMem::TVorEditStorageMem(int32_t itemSize) {
 
 TVorEditStorageMem::~TVorEditStorageMem() {
     // A typed descendant's array is gone by now; only our own block is freed.
-    if (!typedBlock_) std::free(memory_);
+    if (typedBlock_) return;
+    if (mapped_)
+        UnmapBlock(memory_, static_cast<int64_t>(itemSize_) * capacity_);
+    else
+        std::free(memory_);
 }
 
 int32_t TVorEditStorageMem::GetItemSize() const { return 0; }
@@ -40,32 +86,217 @@ void TVorEditStorageMem::SetItemSize(int32_t size) {
     itemSize_ = size;
 }
 
+// --- slots of the raw block ---
+
+void TVorEditStorageMem::MoveSlots(int32_t from, int32_t to, int32_t count) {
+    if (typedBlock_) ThrowBytesOfTypedRecords();
+    if (itemSize_ == 0 || count <= 0 || from == to) return;
+    const int64_t size = itemSize_;
+    std::memmove(memory_ + to * size, memory_ + from * size, static_cast<std::size_t>(count * size));
+}
+
+void TVorEditStorageMem::ClearSlots(int32_t at, int32_t count) {
+    if (typedBlock_) ThrowBytesOfTypedRecords();
+    if (itemSize_ == 0 || count <= 0) return;
+    const int64_t size = itemSize_;
+    std::memset(memory_ + at * size, 0, static_cast<std::size_t>(count * size));
+}
+
+void TVorEditStorageMem::ResizeSlots(int32_t newCapacity) {
+    if (typedBlock_) ThrowBytesOfTypedRecords();
+    const int64_t oldBytes = static_cast<int64_t>(itemSize_) * capacity_;
+    const int64_t newBytes = static_cast<int64_t>(itemSize_) * newCapacity;
+    std::byte* block = nullptr;
+    if (newBytes >= kMappedBytes) {
+        block = static_cast<std::byte*>(MapBlock(memory_, mapped_ ? oldBytes : 0, newBytes));
+        if (!mapped_ && memory_ != nullptr) {
+            std::memcpy(block, memory_, static_cast<std::size_t>(std::min(oldBytes, newBytes)));
+            std::free(memory_);
+        }
+        memory_ = block;
+        mapped_ = true;
+        return;
+    }
+    if (newBytes > 0) {
+        block = static_cast<std::byte*>(
+            mapped_ ? std::malloc(static_cast<std::size_t>(newBytes))
+                    : std::realloc(memory_, static_cast<std::size_t>(newBytes)));
+        if (block == nullptr) throw std::bad_alloc();
+        if (mapped_) std::memcpy(block, memory_, static_cast<std::size_t>(std::min(oldBytes, newBytes)));
+        if (newBytes > oldBytes) std::memset(block + oldBytes, 0, static_cast<std::size_t>(newBytes - oldBytes));
+    }
+    if (mapped_) {
+        UnmapBlock(memory_, oldBytes);
+    } else if (newBytes == 0) {
+        std::free(memory_);
+    }
+    memory_ = block;
+    mapped_ = false;
+}
+
+// --- the gap ---
+
+void TVorEditStorageMem::MoveGapTo(int32_t row) {
+    if (row == gapStart_) return;
+    if (gapLen_ == 0) {
+        // no gap: rows and slots coincide up to the tail
+        back_ -= row - gapStart_;
+        gapStart_ = row;
+    } else if (row < gapStart_) {
+        const int32_t n = gapStart_ - row;
+        MoveSlots(row, row + gapLen_, n);
+        ClearSlots(row, std::min(n, gapLen_));
+        gapStart_ = row;
+        back_ += n;
+    } else {
+        const int32_t n = row - gapStart_;
+        const int32_t source = gapStart_ + gapLen_;
+        MoveSlots(source, gapStart_, n);
+        const int32_t clearFrom = std::max(source, row);
+        ClearSlots(clearFrom, source + n - clearFrom);
+        gapStart_ = row;
+        back_ -= n;
+    }
+    if (back_ == 0) {
+        gapLen_ += tail_;
+        tail_ = 0;
+    }
+}
+
+void TVorEditStorageMem::MergeTail() {
+    if (tail_ == 0) return;
+    const int32_t backSlot = gapStart_ + gapLen_;
+    MoveSlots(backSlot, backSlot + tail_, back_);
+    ClearSlots(backSlot, std::min(tail_, back_));
+    gapLen_ += tail_;
+    tail_ = 0;
+}
+
+void TVorEditStorageMem::OpenZeroRows(int32_t row, int32_t count) {
+    if (count <= 0) return;
+    MoveGapTo(row);
+    if (gapLen_ < count) MergeTail();
+    gapStart_ += count;  // the gap's slots are zero already
+    gapLen_ -= count;
+}
+
+void TVorEditStorageMem::DropRows(int32_t row, int32_t count) {
+    if (count <= 0) return;
+    MoveGapTo(row);
+    ClearSlots(gapStart_ + gapLen_, count);
+    gapLen_ += count;
+    back_ -= count;
+    if (back_ == 0) {
+        gapLen_ += tail_;
+        tail_ = 0;
+    }
+}
+
+void TVorEditStorageMem::TruncateTo(int32_t rows) {
+    const int32_t end = Materialised();
+    if (rows >= end) return;
+    if (rows >= gapStart_) {
+        ClearSlots(rows + gapLen_, end - rows);
+        tail_ += end - rows;
+        back_ = rows - gapStart_;
+        if (back_ == 0) {
+            gapLen_ += tail_;
+            tail_ = 0;
+        }
+    } else {
+        ClearSlots(rows, gapStart_ - rows);
+        ClearSlots(gapStart_ + gapLen_, back_);
+        gapLen_ += gapStart_ - rows + back_ + tail_;
+        gapStart_ = rows;
+        back_ = 0;
+        tail_ = 0;
+    }
+}
+
+int32_t TVorEditStorageMem::Materialise(int32_t row) {
+    const int32_t end = Materialised();
+    if (row >= end) {
+        // Every row in use gets its slot at once, so that rows next to each
+        // other stay next to each other up to the gap.
+        const int32_t n = std::max(row + 1, count_) - end;
+        if (back_ > 0 && tail_ >= n) {
+            back_ += n;  // the tail's slots follow the last row and are zero
+            tail_ -= n;
+        } else {
+            OpenZeroRows(end, n);
+        }
+    }
+    return SlotOf(row);
+}
+
+void TVorEditStorageMem::CloseGap() { MoveGapTo(Materialised()); }
+
+// Logical rows below Materialised(), moved run by run so that each run is
+// contiguous in the block on both sides.
+void TVorEditStorageMem::MoveRows(int32_t from, int32_t to, int32_t count) {
+    if (to < from) {
+        for (int32_t i = 0; i < count;) {
+            const int32_t s = from + i;
+            const int32_t d = to + i;
+            int32_t run = count - i;
+            if (s < gapStart_) run = std::min(run, gapStart_ - s);
+            if (d < gapStart_) run = std::min(run, gapStart_ - d);
+            MoveSlots(SlotOf(s), SlotOf(d), run);
+            i += run;
+        }
+    } else {
+        for (int32_t i = count; i > 0;) {
+            const int32_t s = from + i;  // exclusive ends
+            const int32_t d = to + i;
+            int32_t run = i;
+            if (s > gapStart_) run = std::min(run, s - gapStart_);
+            if (d > gapStart_) run = std::min(run, d - gapStart_);
+            MoveSlots(SlotOf(s - run), SlotOf(d - run), run);
+            i -= run;
+        }
+    }
+}
+
+void TVorEditStorageMem::ClearRows(int32_t from, int32_t count) {
+    for (int32_t i = 0; i < count;) {
+        const int32_t s = from + i;
+        int32_t run = count - i;
+        if (s < gapStart_) run = std::min(run, gapStart_ - s);
+        ClearSlots(SlotOf(s), run);
+        i += run;
+    }
+}
+
+// --- the operations ---
+
 void TVorEditStorageMem::SetCapacity(int32_t newCapacity) {
     if (newCapacity == capacity_) return;
     if (typedBlock_) ThrowBytesOfTypedRecords();
+    DoSetCapacity(newCapacity);
+}
+
+void TVorEditStorageMem::DoSetCapacity(int32_t newCapacity) {
+    if (newCapacity == capacity_) return;
     // A capacity below the count would leave rows in use outside the block.
     if (newCapacity < 0 || newCapacity < count_)
         throw ERangeError("Range check error: capacity " + std::to_string(newCapacity) + " for " +
                           std::to_string(count_) + " rows");
-    const int64_t oldBytes = static_cast<int64_t>(itemSize_) * capacity_;
-    const int64_t newBytes = static_cast<int64_t>(itemSize_) * newCapacity;
-    if (newBytes == 0) {
-        std::free(memory_);
-        memory_ = nullptr;
-    } else {
-        void* block = std::realloc(memory_, CheckedNarrow<std::size_t>(newBytes));
-        if (block == nullptr) throw std::bad_alloc();
-        memory_ = static_cast<std::byte*>(block);
-        if (newBytes > oldBytes)
-            std::memset(memory_ + oldBytes, 0, static_cast<std::size_t>(newBytes - oldBytes));
-    }
+    CheckedNarrow<std::size_t>(static_cast<int64_t>(itemSize_) * newCapacity);
+    CloseGap();
+    // Only rows past the count can lie beyond a smaller capacity.
+    if (newCapacity < Materialised()) TruncateTo(newCapacity);
+    ResizeSlots(newCapacity);
     capacity_ = newCapacity;
+    gapLen_ = capacity_ - gapStart_;
+    back_ = 0;
+    tail_ = 0;
 }
 
 void TVorEditStorageMem::SetCount(int32_t newCount) {
     if (newCount < 0 || newCount > capacity_)
         throw ERangeError("Range check error: count " + std::to_string(newCount) + " for capacity " +
                           std::to_string(capacity_));
+    // Rows past Materialised() read as zero and get their slots when used.
     count_ = newCount;
 }
 
@@ -80,21 +311,38 @@ void TVorEditStorageMem::CheckMoveRange(int32_t from, int32_t to, int32_t count)
 void TVorEditStorageMem::Move(int32_t from, int32_t to, int32_t count) {
     CheckMoveRange(from, to, count);
     if (typedBlock_) ThrowBytesOfTypedRecords();
-    if (count == 0 || from == to || itemSize_ == 0) return;
-    const int64_t size = itemSize_;
-    std::memmove(memory_ + to * size, memory_ + from * size, static_cast<std::size_t>(count * size));
-    // Zero the rows of the source run that the destination does not cover,
-    // so that no record is left in the block twice.
-    int32_t zeroFrom;
-    int32_t zeroCount;
-    if (to < from) {
-        zeroCount = count < from - to ? count : from - to;
-        zeroFrom = from + count - zeroCount;
-    } else {
-        zeroCount = count < to - from ? count : to - from;
-        zeroFrom = from;
+    DoMove(from, to, count);
+}
+
+void TVorEditStorageMem::DoMove(int32_t from, int32_t to, int32_t count) {
+    CheckMoveRange(from, to, count);
+    if (count == 0 || from == to) return;
+    const int32_t end = from + count;
+    // A run that takes every row from `from` to the count along (what
+    // inserting and deleting rows do) shifts the rows behind the gap: rows
+    // open or close at the gap and nothing else moves. A run whose
+    // destination leaves rows between it and the source does not qualify.
+    if (end >= count_ && from <= Materialised() && (to > from || to + count >= from)) {
+        // Rows past the count behind the run are dropped here rather than
+        // kept in place.
+        if (end < Materialised()) TruncateTo(end);
+        if (to > from)
+            OpenZeroRows(from, to - from);
+        else
+            DropRows(to, from - to);
+        return;
     }
-    std::memset(memory_ + zeroFrom * size, 0, static_cast<std::size_t>(zeroCount * size));
+    // Any other run: moved row by row range, then the source rows that the
+    // destination does not cover are zeroed.
+    const int32_t last = std::max(end, to + count) - 1;
+    Materialise(last);
+    MoveRows(from, to, count);
+    if (to < from) {
+        const int32_t k = std::min(count, from - to);
+        ClearRows(end - k, k);
+    } else {
+        ClearRows(from, std::min(count, to - from));
+    }
 }
 
 void TVorEditStorageMem::InsertRows(int32_t index, int32_t count) {
@@ -117,14 +365,25 @@ void TVorEditStorageMem::DeleteRows(int32_t index, int32_t count) {
     if (capacity_ > 16 && 2 * static_cast<int64_t>(count_) < capacity_) SetCapacity(capacity_ - count_ / 2);
 }
 
+void* TVorEditStorageMem::Memory() {
+    CloseGap();
+    return memory_;
+}
+
+const void* TVorEditStorageMem::Memory() const {
+    // Closing the gap changes no row's contents.
+    const_cast<TVorEditStorageMem*>(this)->CloseGap();
+    return memory_;
+}
+
 std::byte* TVorEditStorageMem::ItemPointer(int32_t index) {
     CheckIndex(index, count_);
-    return memory_ == nullptr ? nullptr : memory_ + static_cast<int64_t>(index) * itemSize_;
+    const int32_t slot = Materialise(index);
+    return memory_ == nullptr ? nullptr : memory_ + static_cast<int64_t>(slot) * itemSize_;
 }
 
 const std::byte* TVorEditStorageMem::ItemPointer(int32_t index) const {
-    CheckIndex(index, count_);
-    return memory_ == nullptr ? nullptr : memory_ + static_cast<int64_t>(index) * itemSize_;
+    return const_cast<TVorEditStorageMem*>(this)->ItemPointer(index);
 }
 
 void TVorEditStorageMem::ListIndexOutOfBounds(int32_t index) {
@@ -136,12 +395,6 @@ void TVorEditStorageMem::UseTypedBlock(int32_t itemSize) {
     if (capacity_ != 0) throw std::logic_error("a storage turns typed before its first allocation only");
     typedBlock_ = true;
     itemSize_ = itemSize;
-}
-
-void TVorEditStorageMem::SetTypedBlock(void* memory, int32_t capacity) {
-    if (!typedBlock_) throw std::logic_error("SetTypedBlock needs UseTypedBlock first");
-    memory_ = static_cast<std::byte*>(memory);
-    capacity_ = capacity;
 }
 
 // ---------------------------------------------------------------------------

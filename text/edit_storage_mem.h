@@ -6,7 +6,13 @@
 // with fixed growth and shrink rules (InsertRows grows to eight rows more
 // than needed; DeleteRows shrinks once by half the remaining count when less
 // than half of more than 16 rows is in use) and, for plain records, one block
-// of raw bytes that is reallocated, moved and zero-filled as bytes.
+// of raw bytes that is reallocated, moved and zero-filled as bytes. The free
+// rows of the block form a gap that sits where rows were last inserted or
+// deleted: a move that shifts every row from some row to the count (what
+// InsertRows and DeleteRows do) only moves the gap there, so changes near
+// the last one cost what they change, not the number of rows. Rows past the
+// count keep what was stored in them until rows are inserted or deleted
+// before the count; then they read as zero.
 //
 // Records that own resources (strings, arrays) must never be moved as bytes:
 // TVorEditStorageMemT<Record> keeps them in a typed array and moves them with
@@ -90,36 +96,93 @@ public:
     int32_t Count() const { return count_; }
     int32_t Capacity() const { return capacity_; }
     int32_t ItemSize() const { return itemSize_; }
-    // The block of Capacity() records; nullptr while the capacity is 0.
-    void* Memory() { return memory_; }
-    const void* Memory() const { return memory_; }
-    // The bytes of row `index` (0 .. Count() - 1, else ERangeError).
+    // The block of Capacity() records in row order; nullptr while the
+    // capacity is 0. Asking for it closes the gap (see below), which costs
+    // the distance from the gap to the end of the rows.
+    void* Memory();
+    const void* Memory() const;
+    // The bytes of row `index` (0 .. Count() - 1, else ERangeError). Valid
+    // until the rows or the capacity change.
     std::byte* ItemPointer(int32_t index);
     const std::byte* ItemPointer(int32_t index) const;
+
+    // Where the gap lies: rows from here on sit after it in the block. For
+    // tests and measurements.
+    int32_t GapPosition() const { return gapStart_; }
 
 protected:
     // Throws EVorEditStorageMem "Invalid stringlist index <index>".
     [[noreturn]] static void ListIndexOutOfBounds(int32_t index);
 
-    // For typed descendants that keep their records themselves: from now on
-    // the base never touches the block as bytes; SetTypedBlock reports the
-    // typed array's data and size after each reallocation.
+    // The rows are kept in one block with a gap at the place of the last
+    // insertion or deletion: opening or closing rows there moves nothing
+    // else, and moving the gap costs the distance it moves. Block layout, in
+    // slots: rows 0 .. gapStart-1, the gap (gapLen slots), the rows from
+    // gapStart on (back slots), then a tail of free slots. Rows from
+    // Materialised() on are not in the block and read as zero; every free
+    // slot (gap and tail) holds a zero record.
+    //
+    // Descendants that keep their records themselves (typed records) move and
+    // clear slots through these three; the raw storage works on bytes.
+    // MoveSlots: overlap-safe; the caller clears the source slots after.
+    virtual void MoveSlots(int32_t from, int32_t to, int32_t count);
+    virtual void ClearSlots(int32_t at, int32_t count);
+    // Called with the rows in order from slot 0 and every later slot zero:
+    // reallocates to newCapacity slots, gained slots zero.
+    virtual void ResizeSlots(int32_t newCapacity);
+
+    // The layout operations that SetCapacity and Move use (a typed storage
+    // calls them from its overrides).
+    void DoSetCapacity(int32_t newCapacity);
+    void DoMove(int32_t from, int32_t to, int32_t count);
+
+    // Rows 0 .. Materialised() - 1 have slots in the block.
+    int32_t Materialised() const { return gapStart_ + back_; }
+    // The slot of a row below Materialised().
+    int32_t SlotOf(int32_t row) const { return row < gapStart_ ? row : row + gapLen_; }
+    // The slot of row `row` (below the capacity), giving rows up to it
+    // their slots first.
+    int32_t Materialise(int32_t row);
+    // Puts the rows in order from slot 0 (the gap moves to their end).
+    void CloseGap();
+    // Rows from `rows` on lose their slots (they are cleared and read as
+    // zero again).
+    void ForgetRowsFrom(int32_t rows) { TruncateTo(rows); }
+    // The bytes of a slot (raw storages).
+    std::byte* SlotPointer(int32_t slot) { return memory_ + static_cast<int64_t>(slot) * itemSize_; }
+
+    // For typed descendants: from now on the base never touches the block as
+    // bytes; SetTypedBlock reports the typed array's data after each
+    // reallocation.
     void UseTypedBlock(int32_t itemSize);
-    void SetTypedBlock(void* memory, int32_t capacity);
+    void SetTypedBlock(void* memory) { memory_ = static_cast<std::byte*>(memory); }
     bool HasTypedBlock() const { return typedBlock_; }
     // Checks that rows from .. from + count - 1 and to .. to + count - 1 lie
     // inside the capacity (ERangeError otherwise).
     void CheckMoveRange(int32_t from, int32_t to, int32_t count) const;
-    // Sets the count field only (the typed SetCount uses it after its own
-    // work).
+    // Sets the count field only.
     void StoreCount(int32_t newCount) { count_ = newCount; }
 
 private:
+    void MoveGapTo(int32_t row);
+    void MergeTail();
+    void OpenZeroRows(int32_t row, int32_t count);
+    void DropRows(int32_t row, int32_t count);
+    void TruncateTo(int32_t rows);
+    void MoveRows(int32_t from, int32_t to, int32_t count);
+    void ClearRows(int32_t from, int32_t count);
+
     int32_t itemSize_ = 0;
     std::byte* memory_ = nullptr;
     int32_t count_ = 0;
     int32_t capacity_ = 0;
     bool typedBlock_ = false;
+    bool mapped_ = false;  // a large raw block has pages of its own
+    // layout (see above); capacity = gapStart + gapLen + back + tail
+    int32_t gapStart_ = 0;
+    int32_t gapLen_ = 0;
+    int32_t back_ = 0;
+    int32_t tail_ = 0;
 };
 
 // A storage that a line store can attach: it is told after lines were
@@ -154,11 +217,46 @@ public:
 
     int32_t GetItemSize() const override { return static_cast<int32_t>(sizeof(Record)); }
 
-    void SetCapacity(int32_t newCapacity) override {
-        if (newCapacity == this->Capacity()) return;
-        if (newCapacity < 0 || newCapacity < this->Count())
-            throw ERangeError("Range check error: capacity " + std::to_string(newCapacity) +
-                              " for " + std::to_string(this->Count()) + " rows");
+    void SetCapacity(int32_t newCapacity) override { this->DoSetCapacity(newCapacity); }
+
+    // Rows dropped by a smaller count release what they hold (they become
+    // Record{}), so no string outlives its line.
+    void SetCount(int32_t newCount) override {
+        if (newCount < 0 || newCount > this->Capacity())
+            throw ERangeError("Range check error: count " + std::to_string(newCount) + " for capacity " +
+                              std::to_string(this->Capacity()));
+        const int32_t end = std::min(this->Count(), this->Materialised());
+        for (int32_t i = newCount; i < end; ++i) items_[static_cast<std::size_t>(this->SlotOf(i))] = Record{};
+        this->StoreCount(newCount);
+    }
+
+    void Move(int32_t from, int32_t to, int32_t count) override { this->DoMove(from, to, count); }
+
+    // Row `index` (0 .. Count() - 1, else ERangeError).
+    Record& Item(int32_t index) {
+        CheckIndex(index, this->Count());
+        return items_[static_cast<std::size_t>(this->Materialise(index))];
+    }
+    const Record& Item(int32_t index) const {
+        CheckIndex(index, this->Count());
+        if (index >= this->Materialised()) return Zero();
+        return items_[static_cast<std::size_t>(this->SlotOf(index))];
+    }
+    Record& operator[](int32_t index) { return Item(index); }
+    const Record& operator[](int32_t index) const { return Item(index); }
+
+protected:
+    void MoveSlots(int32_t from, int32_t to, int32_t count) override {
+        auto first = items_.begin() + from;
+        if (to < from)
+            std::move(first, first + count, items_.begin() + to);
+        else
+            std::move_backward(first, first + count, items_.begin() + to + count);
+    }
+    void ClearSlots(int32_t at, int32_t count) override {
+        for (auto it = items_.begin() + at, end = it + count; it != end; ++it) *it = Record{};
+    }
+    void ResizeSlots(int32_t newCapacity) override {
         const auto n = static_cast<std::size_t>(newCapacity);
         if (n > items_.size()) {
             items_.reserve(n);  // exactly n: resize alone would grow by a factor
@@ -167,51 +265,15 @@ public:
             items_.resize(n);
             items_.shrink_to_fit();
         }
-        this->SetTypedBlock(newCapacity == 0 ? nullptr : static_cast<void*>(items_.data()), newCapacity);
+        this->SetTypedBlock(newCapacity == 0 ? nullptr : static_cast<void*>(items_.data()));
     }
-
-    // Rows dropped by a smaller count release what they hold (they become
-    // Record{}), so no string outlives its line.
-    void SetCount(int32_t newCount) override {
-        if (newCount < 0 || newCount > this->Capacity())
-            throw ERangeError("Range check error: count " + std::to_string(newCount) + " for capacity " +
-                              std::to_string(this->Capacity()));
-        for (int32_t i = newCount; i < this->Count(); ++i) items_[static_cast<std::size_t>(i)] = Record{};
-        this->StoreCount(newCount);
-    }
-
-    void Move(int32_t from, int32_t to, int32_t count) override {
-        this->CheckMoveRange(from, to, count);
-        if (count == 0 || from == to) return;
-        auto first = items_.begin() + from;
-        auto last = first + count;
-        int32_t zeroFrom;
-        int32_t zeroCount;
-        if (to < from) {
-            std::move(first, last, items_.begin() + to);
-            zeroCount = count < from - to ? count : from - to;
-            zeroFrom = from + count - zeroCount;
-        } else {
-            std::move_backward(first, last, items_.begin() + to + count);
-            zeroCount = count < to - from ? count : to - from;
-            zeroFrom = from;
-        }
-        for (int32_t i = zeroFrom; i < zeroFrom + zeroCount; ++i) items_[static_cast<std::size_t>(i)] = Record{};
-    }
-
-    // Row `index` (0 .. Count() - 1, else ERangeError).
-    Record& Item(int32_t index) {
-        CheckIndex(index, this->Count());
-        return items_[static_cast<std::size_t>(index)];
-    }
-    const Record& Item(int32_t index) const {
-        CheckIndex(index, this->Count());
-        return items_[static_cast<std::size_t>(index)];
-    }
-    Record& operator[](int32_t index) { return Item(index); }
-    const Record& operator[](int32_t index) const { return Item(index); }
 
 private:
+    static const Record& Zero() {
+        static const Record zero{};
+        return zero;
+    }
+
     std::vector<Record> items_;  // size() == Capacity()
 };
 

@@ -89,7 +89,9 @@ TVorEditStringList::TVorEditStringList()
 
 TVorEditStringList::~TVorEditStringList() {
     // No handler runs from here: the storages keep their rows in step, but
-    // their hooks are not called.
+    // their hooks are not called. Without any storage the line memory frees
+    // its blocks whole when it goes.
+    if (lines_->Storages().Count() == 0) return;
     lines_->Storages().MuteHooks();
     try {
         lines_->SetCount(0);
@@ -511,6 +513,47 @@ void TVorEditStringList::SetText(const std::string& text) {
         IncTextChangeStamp();
         SendNotification(nrLineCount, this, first, n);
     });
+}
+
+void TVorEditStringList::SetText(std::string&& text) {
+    if (text.empty()) {
+        Clear();
+        return;
+    }
+    ChangeInBracket([&] {
+        Clear();
+        longestLineIndex_ = -1;
+        const int32_t first = lines_->Count();
+        const int32_t n = lines_->AppendOwnedText(std::move(text), TVorLineSplitRule::LfCrAsOneBreak);
+        if (n == 0) return;
+        IncTextChangeStamp();
+        SendNotification(nrLineCount, this, first, n);
+    });
+}
+
+int32_t TVorEditStringList::AddTextLines(std::string&& text, TVorLineSplitRule rule, int32_t* lastBreak) {
+    // Outside an update every Add is an update of its own.
+    if (!IsUpdating()) return TVorEditStringListBase::AddTextLines(std::move(text), rule, lastBreak);
+    longestLineIndex_ = -1;
+    const int32_t first = lines_->Count();
+    int32_t n = 0;
+    try {
+        n = lines_->AppendOwnedText(std::move(text), rule, lastBreak);
+    } catch (...) {
+        // Lines appended before a storage hook failed are reported as Add
+        // would have reported them.
+        n = lines_->Count() - first;
+        if (n > 0) {
+            IncTextChangeStamp();
+            SendNotification(nrLineCount, this, first, n);
+        }
+        throw;
+    }
+    if (n > 0) {
+        IncTextChangeStamp();
+        SendNotification(nrLineCount, this, first, n);
+    }
+    return n;
 }
 
 // ---------------------------------------------------------------------------

@@ -2,17 +2,20 @@
 // The line store: the object at the bottom of every editor's stack of text
 // views that really holds the text.
 //
-// TVorEditStringMemory keeps one compact 12-byte record per line (where the
+// TVorEditStringMemory keeps one compact 8-byte record per line (where the
 // text lies, its length and the line's flags) and the attached per-line
-// storages. Line texts live in shared text blocks: a whole text that is
-// assigned at once is copied into one block (pages mapped for it when it is
-// large) and every line points into it; lines appended from another list are
-// packed into blocks of 1 MB; a line whose text is set later gets a block of
-// its own. A block is freed when the last line that points into it lets go
-// (so a few surviving lines keep their whole block alive). The rare per-line
-// object is kept in a parallel array that exists only once an object was set.
-// Records are plain data and move as bytes; GetPChar hands out the bytes in
-// the block without copying.
+// storages; records and storages keep a gap at the place of the last
+// insertion or deletion, so editing near it moves nothing else. Line texts
+// live in shared text blocks: a whole text that is assigned at once is one
+// block (the caller's string itself when it hands it over, else one copy)
+// and every line points into it; lines appended from another list are packed
+// into blocks of 1 MB; a line whose text is set later gets its own
+// allocation. A block is freed when the last line that points into it lets
+// go (so a few surviving lines keep their whole block alive); freeing the
+// whole store frees its blocks without visiting the lines when no line has a
+// text of its own. The rare per-line object is kept in a parallel storage
+// that exists only once an object was set. Records are plain data and move
+// as bytes; GetPChar hands out the bytes in the block without copying.
 //
 // TVorEditStringList adds the handler lists per notification reason, the
 // merging of notifications inside update brackets, the edit operations that
@@ -20,6 +23,8 @@
 // state taken from the markers of its undo and redo lists.
 
 #include <array>
+#include <map>
+#include <unordered_map>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -69,14 +74,15 @@ class TLineEditNotificationList
 // The line array of the store.
 class TVorEditStringMemory : public TVorEditStorageMem {
 public:
-    // One line: block index (0 = empty text) with the flags in the top bits,
-    // byte offset inside the block, byte length.
+    // One line in 8 bytes: the address of its text (low 48 bits; 0 for the
+    // empty text), its byte length (14 bits; kLongLength means the length is
+    // kept in a side table, for the rare long line) and the flags (top 2
+    // bits).
     struct TLineRecord {
-        uint32_t blockAndFlags;
-        uint32_t offset;
-        uint32_t length;
+        uint64_t bits;
     };
-    static_assert(sizeof(TLineRecord) == 12);
+    static_assert(sizeof(TLineRecord) == 8);
+    static constexpr uint32_t kLongLength = 0x3FFF;
 
     TVorEditStringMemory();
     ~TVorEditStringMemory() override;
@@ -92,14 +98,19 @@ public:
     void SetLineFlags(int32_t index, TVorEditStringFlags flags);
     int32_t LineLength(int32_t index) const;
 
-    // Appends the lines of `text` split at CR, LF, CR LF and LF CR (as
-    // SplitLinesLfCrAsOneBreak) with one copy of the text; returns the number of
-    // lines added. The storages get InsertedLines and LineTextChanged per
-    // line, as when the lines are appended one by one. The text goes into
-    // blocks of at most maxBlockBytes (2 GB; smaller in tests), each ending
-    // after a line break; a longer line is a range error.
-    static constexpr int64_t kMaxBulkBlock = int64_t{1} << 31;
-    int32_t AppendSplitText(std::string_view text, int64_t maxBlockBytes = kMaxBulkBlock);
+    // Appends the lines of `text` cut by `rule` (as SplitLinesLfCrAsOneBreak or
+    // SplitLinesLfCrAsTwoBreaks) with one copy of the text;
+    // returns the number of lines added. The storages get InsertedLines and
+    // LineTextChanged per line, as when the lines are appended one by one.
+    // The text goes into blocks of at most maxBlockBytes (smaller in tests),
+    // each ending after a line break; a longer line is a range error.
+    static constexpr int64_t kMaxBulkBlock = int64_t{1} << 40;
+    int32_t AppendSplitText(std::string_view text, TVorLineSplitRule rule = TVorLineSplitRule::LfCrAsOneBreak,
+                            int64_t maxBlockBytes = kMaxBulkBlock);
+    // The same without the copy: the string itself becomes the text block
+    // of the lines. lastBreak, when given, receives the kind of the last
+    // line break (2 CR LF, 3 CR, 4 LF; unchanged when there is none).
+    int32_t AppendOwnedText(std::string&& text, TVorLineSplitRule rule, int32_t* lastBreak = nullptr);
     // Appends `count` lines from a source list (texts and objects), their
     // texts packed into shared blocks.
     void AppendLines(const TVorStrings& source, int32_t first, int32_t count);
@@ -118,32 +129,51 @@ public:
     // Bytes this line array holds on the heap (records, text blocks, block
     // table, objects), for measurements.
     int64_t AllocatedBytes() const;
-    int32_t BlockCount() const;  // live text blocks
+    int32_t BlockCount() const;  // live text blocks (shared ones and single line texts)
 
 private:
     struct TTextBlock {
         char* data = nullptr;  // nullptr for a free slot
         int64_t size = 0;
-        uint32_t refs = 0;     // lines pointing into the block
-        bool mapped = false;   // mapped pages (large texts), else malloc'ed
+        uint32_t refs = 0;                   // lines pointing into the block
+        bool mapped = false;                 // mapped pages (large texts)
+        std::unique_ptr<std::string> owner;  // an adopted string holding the bytes
     };
-    static void FreeBlockData(const TTextBlock& block);
+    void FreeBlockData(TTextBlock& block);
 
     TLineRecord& Rec(int32_t index);
-    const TLineRecord& Rec(int32_t index) const;
-    const char* TextPointer(const TLineRecord& rec) const;
-    // Drops the record's reference to its block and empties the record.
+    TLineRecord RecAt(int32_t index) const;
+    // The record of a row below the capacity, or nullptr for a row that
+    // holds the zero record without a slot.
+    TLineRecord* SlotRecord(int32_t row);
+    std::string_view TextOf(TLineRecord rec) const;
+    // Drops the record's hold on its text and empties the record's text.
     void ReleaseText(TLineRecord& rec);
-    uint32_t NewBlock(char* data, int64_t size, bool mapped = false);
+    // A record for `length` bytes at `data` (the length is entered in the
+    // side table when long); keeps the flags of `flags`.
+    TLineRecord MakeRecord(const char* data, size_t length, uint64_t flags);
+    uint32_t NewBlock(char* data, int64_t size, bool mapped, std::unique_ptr<std::string> owner = nullptr);
     void UnrefBlock(uint32_t block);
-    void StoreText(TLineRecord& rec, uint32_t block, int64_t offset, size_t length);
+    // The shared block that holds `address`, or 0.
+    uint32_t FindBlock(uint64_t address) const;
+    // Splits the block's bytes from `p` into appended lines.
+    void SplitIntoLines(uint32_t block, const char* p, const char* end, TVorLineSplitRule rule,
+                        int32_t* lastBreak);
+    void ReserveForText(size_t bytes);
+    void FinishAppend(int32_t oldCapacity);
     void EnsureObjects();
+    void ReleaseAllTexts();
 
     std::unique_ptr<TVorManagedStorageMemList> storages_;
     int32_t storageLock_ = 0;
-    std::vector<TTextBlock> blocks_;       // slot 0 is never used
+    std::vector<TTextBlock> blocks_;  // slot 0 is never used
     std::vector<uint32_t> freeBlocks_;
-    std::vector<TVorObject*> objects_;     // empty until an object is set; else size() == Capacity()
+    std::map<uint64_t, uint32_t> blockByAddress_;  // start address of each shared block
+    std::unordered_map<uint64_t, uint32_t> longLengths_;  // by text address
+    int64_t ownTexts_ = 0;  // line texts allocated one by one
+    int64_t ownBytes_ = 0;
+    // The rare per-line object, once one was set; follows the rows.
+    std::unique_ptr<TVorEditStorageMemPod<TVorObject*>> objects_;
     int64_t blockBytes_ = 0;
 };
 
@@ -174,8 +204,13 @@ public:
     void Clear() override;
     std::string GetText() const override;
     // Same notifications as Clear followed by one AddStrings of the split
-    // lines, without building a temporary list.
+    // lines, without building a temporary list; the handed-over text becomes
+    // the lines' storage without a copy.
     void SetText(const std::string& text) override;
+    void SetText(std::string&& text) override;
+    // Inside an update the text becomes the lines' storage; outside one, one
+    // Add per line.
+    int32_t AddTextLines(std::string&& text, TVorLineSplitRule rule, int32_t* lastBreak = nullptr) override;
 
     // TVorEditStringsBase
     TVorManagedStorageMem* GetRange(const void* key) override;

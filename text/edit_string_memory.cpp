@@ -22,15 +22,22 @@ namespace vor {
 
 namespace {
 
-constexpr uint32_t kBlockMask = 0x3FFFFFFFu;
-constexpr uint32_t kFlagShift = 30;
-constexpr uint32_t kMaxBlocks = kBlockMask;  // slot 0 stays unused
-// Blocks in which AppendLines packs line texts.
+constexpr uint64_t kAddressMask = (uint64_t{1} << 48) - 1;
+constexpr int kLengthShift = 48;
+constexpr uint64_t kLengthMask = 0x3FFF;
+constexpr int kFlagShift = 62;
+constexpr uint64_t kFlagBits = uint64_t{3} << kFlagShift;
+// Blocks in which AppendLines packs line texts: they start small and double
+// up to this size.
 constexpr size_t kPackBlockSize = size_t{1} << 20;
-// Piece of a text that is copied and then split while it is in the cache.
-constexpr size_t kCopyChunk = size_t{64} << 10;
+constexpr size_t kFirstPackBlockSize = size_t{4} << 10;
+// Texts from this size on get pages of their own, mapped in one call.
+constexpr size_t kMappedBlockSize = size_t{8} << 20;
 
 const char kEmptyText[1] = {'\0'};
+
+uint64_t AddressOf(uint64_t bits) { return bits & kAddressMask; }
+uint32_t LengthField(uint64_t bits) { return static_cast<uint32_t>((bits >> kLengthShift) & kLengthMask); }
 
 // The first CR or LF in [p, end), or end.
 const char* FindLineBreak(const char* p, const char* end) {
@@ -48,10 +55,15 @@ const char* FindLineBreak(const char* p, const char* end) {
     return p;
 }
 
-// Steps over the break at `p` (CR LF and LF CR are one break).
-const char* SkipLineBreak(const char* p, const char* end) {
+// Steps over the break at `p`. CR LF is one break under both rules, LF CR
+// only under LfCrAsOneBreak. `kind` gets 2 for CR LF, 3 for CR, 4 for LF.
+const char* SkipLineBreak(const char* p, const char* end, TVorLineSplitRule rule, int32_t& kind) {
     const char c = *p++;
-    if (p < end && (*p == '\n' || *p == '\r') && *p != c) ++p;
+    kind = c == '\r' ? 3 : 4;
+    if (p < end && *p != c && (*p == '\n' || *p == '\r') && (rule == TVorLineSplitRule::LfCrAsOneBreak || c == '\r')) {
+        if (c == '\r') kind = 2;
+        ++p;
+    }
     return p;
 }
 
@@ -61,14 +73,13 @@ void* CheckedMalloc(size_t size) {
     return p;
 }
 
-// Texts from this size on get pages of their own, mapped and filled by the
-// system in one call: much cheaper than one page fault per 4 KB while the
-// text is copied in.
-constexpr size_t kMappedBlockSize = size_t{8} << 20;
-
 size_t MappedLength(size_t size) {
+#if defined(__linux__)
     const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     return (size + page - 1) / page * page;
+#else
+    return size;
+#endif
 }
 
 // A block for `size` bytes; `mapped` tells how it must be freed.
@@ -76,8 +87,7 @@ char* AllocateBlock(size_t size, bool& mapped) {
     mapped = false;
 #if defined(__linux__)
     if (size >= kMappedBlockSize) {
-        void* p = mmap(nullptr, MappedLength(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE,
-                       -1, 0);
+        void* p = mmap(nullptr, MappedLength(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p != MAP_FAILED) {
             mapped = true;
             return static_cast<char*>(p);
@@ -95,63 +105,99 @@ TVorEditStringMemory::TVorEditStringMemory()
       blocks_(1) {}
 
 TVorEditStringMemory::~TVorEditStringMemory() {
-    for (const TTextBlock& b : blocks_) FreeBlockData(b);
+    // Texts of their own are found through the lines; everything else goes
+    // block by block.
+    if (ownTexts_ > 0) {
+        const int32_t rows = Materialised();
+        for (int32_t i = 0; i < rows && ownTexts_ > 0; ++i) {
+            const uint64_t address = AddressOf(SlotRecord(i)->bits);
+            if (address != 0 && FindBlock(address) == 0) {
+                std::free(reinterpret_cast<void*>(address));
+                --ownTexts_;
+            }
+        }
+    }
+    for (TTextBlock& b : blocks_) FreeBlockData(b);
 }
 
-void TVorEditStringMemory::FreeBlockData(const TTextBlock& block) {
+void TVorEditStringMemory::FreeBlockData(TTextBlock& block) {
     if (block.data == nullptr) return;
+    if (block.owner) {
+        block.owner.reset();
+    } else if (block.mapped) {
 #if defined(__linux__)
-    if (block.mapped) {
         munmap(block.data, MappedLength(static_cast<size_t>(block.size)));
-        return;
-    }
 #endif
-    std::free(block.data);
+    } else {
+        std::free(block.data);
+    }
+    block.data = nullptr;
 }
 
 TVorEditStringMemory::TLineRecord& TVorEditStringMemory::Rec(int32_t index) {
+    return *reinterpret_cast<TLineRecord*>(ItemPointer(index));
+}
+
+TVorEditStringMemory::TLineRecord TVorEditStringMemory::RecAt(int32_t index) const {
     CheckIndex(index, Count());
-    return static_cast<TLineRecord*>(Memory())[index];
+    if (index >= Materialised()) return TLineRecord{0};
+    return *reinterpret_cast<const TLineRecord*>(ItemPointer(index));
 }
 
-const TVorEditStringMemory::TLineRecord& TVorEditStringMemory::Rec(int32_t index) const {
-    CheckIndex(index, Count());
-    return static_cast<const TLineRecord*>(Memory())[index];
+TVorEditStringMemory::TLineRecord* TVorEditStringMemory::SlotRecord(int32_t row) {
+    if (row >= Materialised()) return nullptr;
+    return reinterpret_cast<TLineRecord*>(SlotPointer(SlotOf(row)));
 }
 
-const char* TVorEditStringMemory::TextPointer(const TLineRecord& rec) const {
-    const uint32_t block = rec.blockAndFlags & kBlockMask;
-    if (block == 0) return kEmptyText;
-    return blocks_[block].data + rec.offset;
+std::string_view TVorEditStringMemory::TextOf(TLineRecord rec) const {
+    const uint64_t address = AddressOf(rec.bits);
+    if (address == 0) return std::string_view(kEmptyText, 0);
+    uint32_t length = LengthField(rec.bits);
+    if (length == kLongLength) length = longLengths_.at(address);
+    return std::string_view(reinterpret_cast<const char*>(address), length);
 }
 
-std::string_view TVorEditStringMemory::LineText(int32_t index) const {
-    const TLineRecord& rec = Rec(index);
-    return std::string_view(TextPointer(rec), rec.length);
+std::string_view TVorEditStringMemory::LineText(int32_t index) const { return TextOf(RecAt(index)); }
+
+int32_t TVorEditStringMemory::LineLength(int32_t index) const {
+    return static_cast<int32_t>(LineText(index).size());
 }
 
-int32_t TVorEditStringMemory::LineLength(int32_t index) const { return static_cast<int32_t>(Rec(index).length); }
-
-uint32_t TVorEditStringMemory::NewBlock(char* data, int64_t size, bool mapped) {
-    const TTextBlock block{data, size, 0, mapped};
-    uint32_t slot;
-    if (!freeBlocks_.empty()) {
-        slot = freeBlocks_.back();
-        freeBlocks_.pop_back();
-    } else {
-        if (blocks_.size() >= kMaxBlocks) {
-            FreeBlockData(block);
-            throw ERangeError("Range check error: too many text blocks");
-        }
-        try {
-            blocks_.emplace_back();
-        } catch (...) {
-            FreeBlockData(block);
-            throw;
-        }
-        slot = static_cast<uint32_t>(blocks_.size() - 1);
+TVorEditStringMemory::TLineRecord TVorEditStringMemory::MakeRecord(const char* data, size_t length,
+                                                                  uint64_t flags) {
+    const auto address = reinterpret_cast<uint64_t>(data);
+    if ((address & ~kAddressMask) != 0) throw ERangeError("Range check error: text address beyond 48 bits");
+    uint64_t lengthField = length;
+    if (length >= kLongLength) {
+        longLengths_[address] = CheckedNarrow<uint32_t>(CheckedNarrow<int32_t>(length));
+        lengthField = kLongLength;
     }
-    blocks_[slot] = block;
+    return TLineRecord{(flags & kFlagBits) | (lengthField << kLengthShift) | address};
+}
+
+uint32_t TVorEditStringMemory::NewBlock(char* data, int64_t size, bool mapped, std::unique_ptr<std::string> owner) {
+    TTextBlock block;
+    block.data = data;
+    block.size = size;
+    block.mapped = mapped;
+    block.owner = std::move(owner);
+    uint32_t slot = 0;
+    try {
+        if (freeBlocks_.empty()) {
+            if (blocks_.size() >= std::numeric_limits<uint32_t>::max())
+                throw ERangeError("Range check error: too many text blocks");
+            blocks_.emplace_back();
+            slot = static_cast<uint32_t>(blocks_.size() - 1);
+        } else {
+            slot = freeBlocks_.back();
+        }
+        blockByAddress_.emplace(reinterpret_cast<uint64_t>(data), slot);
+    } catch (...) {
+        FreeBlockData(block);
+        throw;
+    }
+    if (!freeBlocks_.empty() && freeBlocks_.back() == slot) freeBlocks_.pop_back();
+    blocks_[slot] = std::move(block);
     blockBytes_ += size;
     return slot;
 }
@@ -159,76 +205,118 @@ uint32_t TVorEditStringMemory::NewBlock(char* data, int64_t size, bool mapped) {
 void TVorEditStringMemory::UnrefBlock(uint32_t block) {
     TTextBlock& b = blocks_[block];
     if (--b.refs > 0) return;
-    FreeBlockData(b);
+    blockByAddress_.erase(reinterpret_cast<uint64_t>(b.data));
     blockBytes_ -= b.size;
+    FreeBlockData(b);
     b = TTextBlock{};
     freeBlocks_.push_back(block);
 }
 
-void TVorEditStringMemory::ReleaseText(TLineRecord& rec) {
-    const uint32_t block = rec.blockAndFlags & kBlockMask;
-    rec.blockAndFlags &= ~kBlockMask;
-    rec.offset = 0;
-    rec.length = 0;
-    if (block != 0) UnrefBlock(block);
+uint32_t TVorEditStringMemory::FindBlock(uint64_t address) const {
+    auto it = blockByAddress_.upper_bound(address);
+    if (it == blockByAddress_.begin()) return 0;
+    --it;
+    const TTextBlock& b = blocks_[it->second];
+    return address < it->first + static_cast<uint64_t>(b.size) ? it->second : 0;
 }
 
-void TVorEditStringMemory::StoreText(TLineRecord& rec, uint32_t block, int64_t offset, size_t length) {
-    rec.blockAndFlags = (rec.blockAndFlags & ~kBlockMask) | block;
-    rec.offset = static_cast<uint32_t>(offset);
-    rec.length = static_cast<uint32_t>(length);
-    ++blocks_[block].refs;
+void TVorEditStringMemory::ReleaseText(TLineRecord& rec) {
+    const uint64_t address = AddressOf(rec.bits);
+    if (address == 0) return;
+    size_t length = LengthField(rec.bits);
+    if (length == kLongLength) {
+        auto it = longLengths_.find(address);
+        length = it->second;
+        longLengths_.erase(it);
+    }
+    rec.bits &= kFlagBits;
+    if (const uint32_t block = FindBlock(address); block != 0) {
+        UnrefBlock(block);
+    } else {
+        std::free(reinterpret_cast<void*>(address));
+        --ownTexts_;
+        ownBytes_ -= static_cast<int64_t>(length);
+    }
 }
 
 void TVorEditStringMemory::SetLineText(int32_t index, std::string_view text) {
     TLineRecord& rec = Rec(index);
-    const int32_t length = CheckedNarrow<int32_t>(text.size());
-    if (length == 0) {
+    if (text.empty()) {
         ReleaseText(rec);
     } else {
+        CheckedNarrow<int32_t>(text.size());
         // Copy first: the text may lie in the block this line lets go of.
         char* data = static_cast<char*>(CheckedMalloc(text.size()));
         std::memcpy(data, text.data(), text.size());
-        const uint32_t block = NewBlock(data, length);
+        TLineRecord made{};
+        try {
+            made = MakeRecord(data, text.size(), 0);
+        } catch (...) {
+            std::free(data);
+            throw;
+        }
+        ++ownTexts_;
+        ownBytes_ += static_cast<int64_t>(text.size());
         ReleaseText(rec);
-        StoreText(rec, block, 0, text.size());
+        rec.bits = (rec.bits & kFlagBits) | made.bits;
     }
     if (storageLock_ == 0) storages_->CallLineTextChanged(index, 1);
 }
 
 TVorObject* TVorEditStringMemory::LineObject(int32_t index) const {
     CheckIndex(index, Count());
-    return objects_.empty() ? nullptr : objects_[static_cast<size_t>(index)];
+    return objects_ == nullptr ? nullptr : objects_->Item(index);
 }
 
 void TVorEditStringMemory::EnsureObjects() {
-    if (objects_.empty()) objects_.assign(static_cast<size_t>(Capacity()), nullptr);
+    if (objects_ != nullptr) return;
+    auto objects = std::make_unique<TVorEditStorageMemPod<TVorObject*>>();
+    objects->SetCapacity(Capacity());
+    objects->SetCount(Count());
+    objects_ = std::move(objects);
 }
 
 void TVorEditStringMemory::SetLineObject(int32_t index, TVorObject* object) {
     CheckIndex(index, Count());
-    if (object == nullptr && objects_.empty()) return;
+    if (object == nullptr && objects_ == nullptr) return;
     EnsureObjects();
-    objects_[static_cast<size_t>(index)] = object;
+    objects_->Item(index) = object;
 }
 
 TVorEditStringFlags TVorEditStringMemory::LineFlags(int32_t index) const {
-    return TVorEditStringFlags::FromBits(Rec(index).blockAndFlags >> kFlagShift);
+    return TVorEditStringFlags::FromBits(static_cast<uint32_t>(RecAt(index).bits >> kFlagShift));
 }
 
 void TVorEditStringMemory::SetLineFlags(int32_t index, TVorEditStringFlags flags) {
     TLineRecord& rec = Rec(index);
-    rec.blockAndFlags = (rec.blockAndFlags & kBlockMask) | ((flags.Bits() & 3u) << kFlagShift);
+    rec.bits = (rec.bits & ~kFlagBits) | (static_cast<uint64_t>(flags.Bits() & 3u) << kFlagShift);
 }
 
 void TVorEditStringMemory::SetCapacity(int32_t newCapacity) {
     if (newCapacity < Count()) throw ERangeError("Range check error: capacity below the count");
-    if (!objects_.empty()) {
-        objects_.resize(static_cast<size_t>(newCapacity), nullptr);
-        if (newCapacity == 0) objects_.shrink_to_fit();
-    }
+    if (objects_ != nullptr) objects_->SetCapacity(newCapacity);
     TVorEditStorageMem::SetCapacity(newCapacity);
     storages_->SetCapacity(newCapacity);
+}
+
+void TVorEditStringMemory::ReleaseAllTexts() {
+    const int32_t rows = Materialised();
+    if (ownTexts_ > 0) {
+        for (int32_t i = 0; i < rows; ++i) {
+            const uint64_t address = AddressOf(SlotRecord(i)->bits);
+            if (address != 0 && FindBlock(address) == 0) std::free(reinterpret_cast<void*>(address));
+        }
+    }
+    for (TTextBlock& b : blocks_) FreeBlockData(b);
+    blocks_.clear();
+    blocks_.emplace_back();
+    freeBlocks_.clear();
+    blockByAddress_.clear();
+    longLengths_.clear();
+    ownTexts_ = 0;
+    ownBytes_ = 0;
+    blockBytes_ = 0;
+    ForgetRowsFrom(0);
 }
 
 void TVorEditStringMemory::SetCount(int32_t newCount) {
@@ -238,15 +326,23 @@ void TVorEditStringMemory::SetCount(int32_t newCount) {
         throw ERangeError("Range check error: count " + std::to_string(newCount) + " for capacity " +
                           std::to_string(Capacity()));
     if (newCount < old) {
-        auto* recs = static_cast<TLineRecord*>(Memory());
-        for (int32_t i = newCount; i < old; ++i) {
-            ReleaseText(recs[i]);
-            recs[i] = TLineRecord{0, 0, 0};
-            if (!objects_.empty()) objects_[static_cast<size_t>(i)] = nullptr;
-            if (storageLock_ == 0 && storages_->Count() > 0) storages_->CallLineTextChanged(i, 1);
+        if (newCount == 0 && storages_->Count() == 0) {
+            // All lines go and nobody hears of each: blocks are freed whole.
+            ReleaseAllTexts();
+            if (objects_ != nullptr) objects_->SetCount(0);
+        } else {
+            for (int32_t i = newCount; i < old; ++i) {
+                if (TLineRecord* rec = SlotRecord(i)) {
+                    ReleaseText(*rec);
+                    rec->bits = 0;
+                }
+                if (objects_ != nullptr && i < objects_->Count()) objects_->Item(i) = nullptr;
+                if (storageLock_ == 0 && storages_->Count() > 0) storages_->CallLineTextChanged(i, 1);
+            }
         }
     }
     TVorEditStorageMem::SetCount(newCount);
+    if (objects_ != nullptr) objects_->SetCount(newCount);
     storages_->SetCount(newCount);
     if (storageLock_ == 0) {
         if (newCount < old)
@@ -270,19 +366,10 @@ void TVorEditStringMemory::Move(int32_t from, int32_t to, int32_t count) {
         overwritten = std::min(count, to - from);
         firstOverwritten = to + count - overwritten;
     }
-    auto* recs = static_cast<TLineRecord*>(Memory());
-    for (int32_t i = firstOverwritten; i < firstOverwritten + overwritten; ++i) ReleaseText(recs[i]);
+    for (int32_t i = firstOverwritten; i < firstOverwritten + overwritten; ++i)
+        if (TLineRecord* rec = SlotRecord(i)) ReleaseText(*rec);
     TVorEditStorageMem::Move(from, to, count);
-    if (!objects_.empty()) {
-        auto first = objects_.begin() + from;
-        if (to < from) {
-            std::move(first, first + count, objects_.begin() + to);
-            std::fill(objects_.begin() + from + count - overwritten, objects_.begin() + from + count, nullptr);
-        } else {
-            std::move_backward(first, first + count, objects_.begin() + to + count);
-            std::fill(first, first + overwritten, nullptr);
-        }
-    }
+    if (objects_ != nullptr) objects_->Move(from, to, count);
     storages_->Move(from, to, count);
 }
 
@@ -302,22 +389,73 @@ void TVorEditStringMemory::DeleteRows(int32_t index, int32_t count) {
     storages_->CallDeletedLines(index, count);
 }
 
-int32_t TVorEditStringMemory::AppendSplitText(std::string_view text, int64_t maxBlockBytes) {
+void TVorEditStringMemory::ReserveForText(size_t bytes) {
+    // Room for the lines is guessed from the text size (rows never used
+    // cost no memory) and grown as needed.
+    const int64_t guess = std::min<int64_t>(static_cast<int64_t>(Count()) + static_cast<int64_t>(bytes / 32) + 16,
+                                            std::numeric_limits<int32_t>::max());
+    if (Capacity() < guess) SetCapacity(static_cast<int32_t>(guess));
+}
+
+void TVorEditStringMemory::FinishAppend(int32_t oldCapacity) {
+    // The capacity ends as if the exact count had been reserved at once.
+    const int64_t wanted = std::max<int64_t>(oldCapacity, (static_cast<int64_t>(Count()) + 15) / 16 * 16);
+    if (Capacity() != wanted) SetCapacity(CheckedNarrow<int32_t>(wanted));
+}
+
+void TVorEditStringMemory::SplitIntoLines(uint32_t block, const char* p, const char* const end,
+                                          TVorLineSplitRule rule, int32_t* lastBreak) {
+    const bool hooks = storages_->Count() > 0;
+    uint32_t refs = 0;  // references not yet added to the block
+    try {
+        while (p < end) {
+            const char* br = FindLineBreak(p, end);
+            const int32_t line = Count();
+            if (line == Capacity()) {
+                const int64_t grown = static_cast<int64_t>(Capacity()) + Capacity() / 2 + 16;
+                SetCapacity(CheckedNarrow<int32_t>(std::min<int64_t>(grown, std::numeric_limits<int32_t>::max())));
+            }
+            TVorEditStorageMem::SetCount(line + 1);
+            if (objects_ != nullptr) objects_->SetCount(line + 1);
+            if (hooks) {
+                storages_->SetCount(line + 1);
+                storages_->CallInsertedLines(line, 1);
+            }
+            if (br != p) {
+                const TLineRecord rec = MakeRecord(p, static_cast<size_t>(br - p), 0);
+                *reinterpret_cast<TLineRecord*>(SlotPointer(Materialise(line))) = rec;
+                ++refs;
+            }
+            if (hooks) storages_->CallLineTextChanged(line, 1);
+            if (br == end) break;
+            int32_t kind = 0;
+            p = SkipLineBreak(br, end, rule, kind);
+            if (lastBreak != nullptr) *lastBreak = kind;
+        }
+    } catch (...) {
+        // The lines recorded so far stay, with their references counted.
+        blocks_[block].refs += refs;
+        if (blocks_[block].refs == 0) {
+            blocks_[block].refs = 1;
+            UnrefBlock(block);
+        }
+        throw;
+    }
+    blocks_[block].refs += refs;
+    if (blocks_[block].refs == 0) {  // only empty lines in it
+        blocks_[block].refs = 1;
+        UnrefBlock(block);
+    }
+}
+
+int32_t TVorEditStringMemory::AppendSplitText(std::string_view text, TVorLineSplitRule rule, int64_t maxBlockBytes) {
     if (text.empty()) return 0;
-    // a block is addressed with 32-bit offsets
     maxBlockBytes = std::clamp<int64_t>(maxBlockBytes, 1, kMaxBulkBlock);
     const int32_t first = Count();
     const int32_t oldCapacity = Capacity();
-    const bool hooks = storages_->Count() > 0;
-    // Room for the lines is guessed from the text size and grown as needed;
-    // the capacity ends as if the exact count had been reserved at once.
-    const int64_t guess = std::min<int64_t>(static_cast<int64_t>(first) + static_cast<int64_t>(text.size() / 32) + 16,
-                                            std::numeric_limits<int32_t>::max());
-    if (Capacity() < guess) SetCapacity(static_cast<int32_t>(guess));
-
+    ReserveForText(text.size());
     const char* src = text.data();
     const char* const srcEnd = src + text.size();
-    int32_t line = first;
     while (src < srcEnd) {
         // One block per piece of at most maxBlockBytes that ends after a
         // line break (or at the end of the text).
@@ -326,9 +464,9 @@ int32_t TVorEditStringMemory::AppendSplitText(std::string_view text, int64_t max
             const char* const limit = src + maxBlockBytes;
             pieceEnd = src;
             for (const char* q = src; q <= limit && q < srcEnd;) {
-                pieceEnd = q;
                 const char* br = FindLineBreak(q, srcEnd);
-                q = br == srcEnd ? srcEnd : SkipLineBreak(br, srcEnd);
+                int32_t kind = 0;
+                q = br == srcEnd ? srcEnd : SkipLineBreak(br, srcEnd, rule, kind);
                 if (q <= limit) pieceEnd = q;
             }
             if (pieceEnd == src) throw ERangeError("Range check error: line too long");
@@ -336,82 +474,27 @@ int32_t TVorEditStringMemory::AppendSplitText(std::string_view text, int64_t max
         const auto size = static_cast<size_t>(pieceEnd - src);
         bool mapped = false;
         char* const data = AllocateBlock(size, mapped);
+        std::memcpy(data, src, size);
         const uint32_t block = NewBlock(data, static_cast<int64_t>(size), mapped);
-        const char* const dataEnd = data + size;
-
-        // The text is copied in chunks and each chunk is split while it is
-        // still in the cache.
-        size_t copied = 0;
-        const auto copyUpTo = [&](size_t needed) {
-            while (copied < needed) {
-                const size_t n = std::min(kCopyChunk, size - copied);
-                std::memcpy(data + copied, src + copied, n);
-                copied += n;
-            }
-        };
-        uint32_t refs = 0;  // references not yet added to the block
-        try {
-            copyUpTo(std::min(size, kCopyChunk));
-            const char* p = data;
-            while (p < dataEnd) {
-                const char* br = FindLineBreak(p, data + copied);
-                while (br == data + copied && copied < size) {
-                    copyUpTo(copied + 1);
-                    br = FindLineBreak(br, data + copied);
-                }
-                if (line == Capacity()) {
-                    const int64_t grown = static_cast<int64_t>(Capacity()) + Capacity() / 2 + 16;
-                    SetCapacity(CheckedNarrow<int32_t>(std::min<int64_t>(grown, std::numeric_limits<int32_t>::max())));
-                }
-                if (hooks) {
-                    TVorEditStorageMem::SetCount(line + 1);
-                    storages_->SetCount(line + 1);
-                    storages_->CallInsertedLines(line, 1);
-                }
-                auto* recs = static_cast<TLineRecord*>(Memory());
-                if (br != p) {
-                    recs[line] = TLineRecord{block, static_cast<uint32_t>(p - data), static_cast<uint32_t>(br - p)};
-                    ++refs;
-                    if (hooks) {  // counted at once: a hook may fail
-                        ++blocks_[block].refs;
-                        refs = 0;
-                    }
-                } else {
-                    recs[line] = TLineRecord{0, 0, 0};
-                }
-                if (hooks) storages_->CallLineTextChanged(line, 1);
-                ++line;
-                if (br == dataEnd) break;
-                copyUpTo(std::min(size, static_cast<size_t>(br - data) + 2));  // a CR LF pair may straddle
-                p = SkipLineBreak(br, dataEnd);
-            }
-        } catch (...) {
-            // The lines recorded so far stay, with their references counted.
-            blocks_[block].refs += refs;
-            if (!hooks) {
-                TVorEditStorageMem::SetCount(line);
-                storages_->SetCount(line);
-            }
-            if (blocks_[block].refs == 0) {
-                blocks_[block].refs = 1;
-                UnrefBlock(block);
-            }
-            throw;
-        }
-        blocks_[block].refs += refs;
-        if (blocks_[block].refs == 0) {  // only empty lines in it
-            blocks_[block].refs = 1;
-            UnrefBlock(block);
-        }
-        if (!hooks) {
-            TVorEditStorageMem::SetCount(line);
-            storages_->SetCount(line);
-        }
+        SplitIntoLines(block, data, data + size, rule, nullptr);
         src = pieceEnd;
     }
-    const int64_t wanted = std::max<int64_t>(oldCapacity, (static_cast<int64_t>(line) + 15) / 16 * 16);
-    if (Capacity() != wanted) SetCapacity(CheckedNarrow<int32_t>(wanted));
-    return line - first;
+    FinishAppend(oldCapacity);
+    return Count() - first;
+}
+
+int32_t TVorEditStringMemory::AppendOwnedText(std::string&& text, TVorLineSplitRule rule, int32_t* lastBreak) {
+    if (text.empty()) return 0;
+    const int32_t first = Count();
+    const int32_t oldCapacity = Capacity();
+    ReserveForText(text.size());
+    auto owner = std::make_unique<std::string>(std::move(text));
+    char* const data = owner->data();
+    const auto size = static_cast<int64_t>(owner->size());
+    const uint32_t block = NewBlock(data, size, false, std::move(owner));
+    SplitIntoLines(block, data, data + size, rule, lastBreak);
+    FinishAppend(oldCapacity);
+    return Count() - first;
 }
 
 void TVorEditStringMemory::AppendLines(const TVorStrings& source, int32_t first, int32_t count) {
@@ -419,20 +502,12 @@ void TVorEditStringMemory::AppendLines(const TVorStrings& source, int32_t first,
     uint32_t packBlock = 0;
     size_t packSize = 0;
     size_t packUsed = 0;
-    // Gives the unused end of the current pack block back.
+    size_t nextPackSize = kFirstPackBlockSize;
+    // A pack block that ended up holding no line goes at once.
     auto finishPack = [&]() {
-        if (packBlock == 0) return;
-        TTextBlock& b = blocks_[packBlock];
-        if (b.refs == 0) {
-            b.refs = 1;
+        if (packBlock != 0 && blocks_[packBlock].refs == 0) {
+            blocks_[packBlock].refs = 1;
             UnrefBlock(packBlock);
-        } else if (packUsed < packSize) {
-            void* shrunk = std::realloc(b.data, packUsed);
-            if (shrunk != nullptr) {
-                b.data = static_cast<char*>(shrunk);
-                blockBytes_ -= b.size - static_cast<int64_t>(packUsed);
-                b.size = static_cast<int64_t>(packUsed);
-            }
         }
         packBlock = 0;
         packData = nullptr;
@@ -443,18 +518,21 @@ void TVorEditStringMemory::AppendLines(const TVorStrings& source, int32_t first,
             TVorObject* object = source.GetObject(first + i);
             const int32_t line = Count();
             SetCount(line + 1);  // the storages get InsertedLines (line, 1)
-            TLineRecord& rec = Rec(line);
             if (!text.empty()) {
                 CheckedNarrow<int32_t>(text.size());
                 if (packBlock == 0 || packSize - packUsed < text.size()) {
                     finishPack();
-                    packSize = std::max(kPackBlockSize, text.size());
+                    packSize = std::max(nextPackSize, text.size());
+                    nextPackSize = std::min(kPackBlockSize, nextPackSize * 2);
                     packData = static_cast<char*>(CheckedMalloc(packSize));
-                    packBlock = NewBlock(packData, static_cast<int64_t>(packSize));
+                    packBlock = NewBlock(packData, static_cast<int64_t>(packSize), false);
                     packUsed = 0;
                 }
+                const TLineRecord made = MakeRecord(packData + packUsed, text.size(), 0);
                 std::memcpy(packData + packUsed, text.data(), text.size());
-                StoreText(rec, packBlock, static_cast<int64_t>(packUsed), text.size());
+                TLineRecord& rec = Rec(line);
+                rec.bits = (rec.bits & kFlagBits) | made.bits;
+                ++blocks_[packBlock].refs;
                 packUsed += text.size();
             }
             if (object != nullptr) SetLineObject(line, object);
@@ -468,14 +546,17 @@ void TVorEditStringMemory::AppendLines(const TVorStrings& source, int32_t first,
 }
 
 int64_t TVorEditStringMemory::AllocatedBytes() const {
-    return static_cast<int64_t>(Capacity()) * ItemSize() + blockBytes_ +
+    constexpr int64_t kMapNode = 48;  // a tree node with its key and value
+    return static_cast<int64_t>(Capacity()) * ItemSize() + blockBytes_ + ownBytes_ +
            static_cast<int64_t>(blocks_.capacity() * sizeof(TTextBlock)) +
            static_cast<int64_t>(freeBlocks_.capacity() * sizeof(uint32_t)) +
-           static_cast<int64_t>(objects_.capacity() * sizeof(TVorObject*));
+           static_cast<int64_t>(blockByAddress_.size()) * kMapNode +
+           static_cast<int64_t>(longLengths_.size()) * kMapNode +
+           (objects_ == nullptr ? 0 : static_cast<int64_t>(objects_->Capacity()) * objects_->ItemSize());
 }
 
 int32_t TVorEditStringMemory::BlockCount() const {
-    return static_cast<int32_t>(blocks_.size() - 1 - freeBlocks_.size());
+    return CheckedNarrow<int32_t>(static_cast<int64_t>(blockByAddress_.size()) + ownTexts_);
 }
 
 }  // namespace vor

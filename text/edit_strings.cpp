@@ -168,6 +168,28 @@ void TVorEditStrings::SetText(const std::string& text) {
     });
 }
 
+int32_t TVorEditStringListBase::AddTextLines(std::string&& text, TVorLineSplitRule rule, int32_t* lastBreak) {
+    const std::string_view all(text);
+    int32_t added = 0;
+    size_t i = 0;
+    while (i < all.size()) {
+        const size_t start = i;
+        while (i < all.size() && all[i] != '\r' && all[i] != '\n') ++i;
+        Add(std::string(all.substr(start, i - start)));
+        ++added;
+        if (i == all.size()) break;
+        const char c = all[i++];
+        int32_t kind = c == '\r' ? 3 : 4;
+        if (i < all.size() && all[i] != c && (all[i] == '\r' || all[i] == '\n') &&
+            (rule == TVorLineSplitRule::LfCrAsOneBreak || c == '\r')) {
+            if (c == '\r') kind = 2;
+            ++i;
+        }
+        if (lastBreak != nullptr) *lastBreak = kind;
+    }
+    return added;
+}
+
 void TVorEditStrings::BeginUpdate(TVorObject* sender) {
     if (senderUpdateCount_ == 0) {
         try {

@@ -243,6 +243,7 @@ public:
     // SplitLinesLfCrAsOneBreak says and appended in one AddStrings, inside the
     // list's own update bracket.
     void SetText(const std::string& text) override;
+    using TVorStrings::SetText;
 
     // The sender update bracket (nests; outermost begin and end reach
     // SetUpdateState). An end without a begin still reaches it.
@@ -290,8 +291,22 @@ private:
 };
 
 // Adds handler registration per reason.
+// How a whole text is cut into lines: both rules cut at CR and LF, take CR LF
+// as one break and CR CR or LF LF as two; they differ in LF CR, which the
+// store's own text setter takes as one break and the string-list facade and
+// the file reader as two. A final break adds no empty line.
+enum class TVorLineSplitRule : uint8_t { LfCrAsOneBreak, LfCrAsTwoBreaks };
+
 class TVorEditStringListBase : public TVorEditStrings {
 public:
+    // Appends the lines of a whole text cut by `rule`, reporting what one Add
+    // per line reports inside an update (the storages' hooks per line, one
+    // merged nrLineCount); the list may keep the text as the storage of the
+    // lines. lastBreak, when given, receives the kind of the last line break
+    // (2 CR LF, 3 CR, 4 LF; unchanged when the text has none). Returns the
+    // number of lines added. Here: one Add per line.
+    virtual int32_t AddTextLines(std::string&& text, TVorLineSplitRule rule, int32_t* lastBreak = nullptr);
+
     // Adds `handler` to the list of `reason` (its kind must be the reason's);
     // one that is already there moves to the end and is called first.
     virtual void AddGenericHandler(TVorEditNotifyReason reason, const TVorGenericHandler& handler) = 0;

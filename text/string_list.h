@@ -45,6 +45,9 @@ public:
     virtual std::string GetText() const;
     // Replaces all lines by the lines of `text` (see SplitLinesLfCrAsOneBreak).
     virtual void SetText(const std::string& text);
+    // The same with a text the caller hands over: a list may keep it as the
+    // storage of its lines instead of copying it. Here: as SetText above.
+    virtual void SetText(std::string&& text) { SetText(static_cast<const std::string&>(text)); }
 
     // Convenience names.
     std::string Strings(int32_t index) const { return GetString(index); }

@@ -263,6 +263,16 @@ TVorEditFileReader::TVorEditFileReader(const std::string& fileName) {
     size_ = static_cast<int64_t>(buffer_.size());
 }
 
+std::string TVorEditFileReader::TakeText() {
+    std::string rest;
+    if (position_ == 0)
+        rest.swap(buffer_);
+    else if (position_ < size_)
+        rest = buffer_.substr(static_cast<size_t>(position_));
+    position_ = size_;
+    return rest;
+}
+
 std::string TVorEditFileReader::ReadLine() {
     if (Eof()) return std::string();
     const size_t start = static_cast<size_t>(position_);

@@ -107,6 +107,9 @@ public:
     std::string ReadLine();
     int64_t FilePosition() const { return position_; }
     int64_t FileSize() const { return size_; }
+    // Hands the unread rest of the file over (without a copy when nothing
+    // was read yet); the reader is then at its end.
+    std::string TakeText();
 
 private:
     int64_t position_ = 0;

@@ -27,8 +27,8 @@ void AppendRows(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * rows);
 }
 
-// One line inserted and deleted again near the top of a long text: every
-// record below it moves twice.
+// One line inserted and deleted again near the top of a long text: the gap
+// stays at the place of the change, so nothing else moves.
 template <class Storage>
 void InsertNearTop(benchmark::State& state) {
     const auto rows = static_cast<int32_t>(Rows());

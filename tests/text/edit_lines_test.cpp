@@ -15,7 +15,11 @@
 #include <vector>
 
 #include "base/editor_types.h"
+#include "base/update_scope.h"
 #include "text/edit_lines.h"
+#include "text/edit_string_list.h"
+#include "text/line_split.h"
+#include "text/text_file.h"
 #include "text/vector_lines.h"
 
 namespace vor {
@@ -252,6 +256,123 @@ TEST(EditFileReader, ReadsLinesAndTheLastBreakKind) {
     EXPECT_EQ(kinds, (std::vector<TVorLineBreakKind>{lbkCrLf, lbkCr, lbkLf, lbkLf, lbkLf}));
     EXPECT_EQ(reader.ReadLine(), "");
     fs::remove(pattern);
+}
+
+}  // namespace
+}  // namespace vor
+
+namespace vor {
+namespace {
+
+// --- whole texts into the real line store ----------------------------------------------
+
+// A storage that records the hooks it receives.
+class THookLog : public TVorManagedStorageMemPod<int32_t> {
+public:
+    std::vector<std::string> Hooks;
+    void LineTextChanged(int32_t index, int32_t count) override { Note("text", index, count); }
+    void InsertedLines(int32_t index, int32_t count) override { Note("ins", index, count); }
+    void DeletedLines(int32_t index, int32_t count) override { Note("del", index, count); }
+
+private:
+    void Note(const char* what, int32_t index, int32_t count) {
+        Hooks.push_back(std::string(what) + "(" + std::to_string(index) + "," + std::to_string(count) + ")");
+    }
+};
+
+// A line store with two old lines, a notification recorder and an attached
+// storage, behind the facade.
+struct TFacadeOnStore {
+    TVorEditStringList store;
+    TNotificationRecorder rec;
+    THookLog hooks;
+    TVorEditLines lines{&store};
+
+    explicit TFacadeOnStore(bool withStorage) {
+        store.Add("old 1");
+        store.Add("old 2");
+        rec.Attach(store);
+        if (withStorage) store.PutRange(&hooks, &hooks);
+    }
+    ~TFacadeOnStore() { store.PutRange(&hooks, nullptr); }
+    // What the facade's text setter is specified to do, step by step.
+    void SetTextLineByLine(const std::string& text) {
+        RunInUpdate(lines, [&] {
+            lines.Clear();
+            for (const std::string& line : SplitLinesLfCrAsTwoBreaks(text)) lines.Add(line);
+        });
+    }
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < store.GetCount(); ++i) out.emplace_back(store.LineView(i));
+        return out;
+    }
+};
+
+class EditLinesOnStoreTest : public EditLinesFileTest {};
+
+// Both ways in (the text setter, with a copy or with the text handed over,
+// and loading a file) give exactly the lines of the facade's splitting rule
+// and the notifications and storage hooks of one Add per line inside one
+// update.
+TEST_F(EditLinesOnStoreTest, WholeTextsGiveTheSplitLinesAndTheSameNotifications) {
+    using namespace std::string_literals;
+    const std::vector<std::string> texts = {
+        "",
+        "a",
+        "a\r\nb",
+        "a\r\nb\r\n",          // a final break adds no line
+        "a\n\rb",              // LF CR: two breaks
+        "a\r\rb\n\nc",         // CR CR and LF LF: an empty line between
+        "\r\n",
+        "\n\r",
+        "\r",
+        "x\0y\r\n\0\0\n\0"s,   // NUL bytes are line bytes
+        "\xff\xfe\xc3\r\xe2\x82\n\x80"s,  // invalid UTF-8 passes unchanged
+        "one\rtwo\nthree\r\nfour",
+        std::string(20000, 'w') + "\r\n" + std::string(17000, 'v'),  // lines longer than a short record holds
+    };
+    for (const bool withStorage : {false, true}) {
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(testing::PrintToString(text.substr(0, 40)) + (withStorage ? " with storage" : ""));
+            const std::vector<std::string> expected = SplitLinesLfCrAsTwoBreaks(text);
+
+            TFacadeOnStore reference(withStorage);
+            reference.SetTextLineByLine(text);
+            ASSERT_EQ(reference.Texts(), expected);
+
+            TFacadeOnStore copied(withStorage);
+            copied.lines.SetText(text);
+            EXPECT_EQ(copied.Texts(), expected);
+            EXPECT_EQ(copied.rec.Log, reference.rec.Log);
+            EXPECT_EQ(copied.hooks.Hooks, reference.hooks.Hooks);
+
+            TFacadeOnStore handedOver(withStorage);
+            handedOver.lines.SetText(std::string(text));
+            EXPECT_EQ(handedOver.Texts(), expected);
+            EXPECT_EQ(handedOver.rec.Log, reference.rec.Log);
+            EXPECT_EQ(handedOver.hooks.Hooks, reference.hooks.Hooks);
+
+            WriteBytes(Path("f"), text);
+            TVorEditFileReader reader(Path("f"));
+            while (!reader.Eof()) reader.ReadLine();
+            TFacadeOnStore loaded(withStorage);
+            loaded.lines.LoadFromFile(Path("f"));
+            EXPECT_EQ(loaded.Texts(), expected);
+            EXPECT_EQ(loaded.rec.Log, reference.rec.Log);
+            EXPECT_EQ(loaded.hooks.Hooks, reference.hooks.Hooks);
+            EXPECT_EQ(loaded.lines.LoadedBreakKind(), reader.LineBreakKind());
+
+            // The lines stay editable like any others.
+            if (!expected.empty()) {
+                loaded.store.SetStrings(0, "edited");
+                loaded.store.Insert(1, "new");
+                loaded.store.Delete(0);
+                EXPECT_EQ(loaded.store.Strings(0), "new");
+                EXPECT_EQ(loaded.store.GetCount(), static_cast<int32_t>(expected.size()));
+            }
+        }
+    }
 }
 
 }  // namespace

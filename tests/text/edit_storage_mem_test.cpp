@@ -355,6 +355,134 @@ TEST(EditStorageMemTyped, RandomEditsMatchAModel) {
     }
 }
 
+// The rows sit in a block with a gap at the place of the last insertion or
+// deletion. Random insertions and deletions (mostly near the last change,
+// sometimes far from it), moves, direct count and capacity changes and
+// reads of the whole block, on a raw and on a typed storage, compared with a
+// plain vector that does exactly what the operations promise: the rows in
+// use, the count and the capacity must always agree.
+TEST(EditStorageMemGap, RandomEditsMatchAVectorModel) {
+    std::mt19937 rng(1212);
+    auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    TVorEditStorageMemPod<int64_t> raw;
+    TVorEditStorageMemT<std::string> typed;
+    std::vector<int64_t> model;  // Capacity() rows; rows past the count are not compared
+    int32_t count = 0;
+    int64_t next = 1;
+    int last = 0;
+    auto modelMove = [&](int from, int to, int rows) {
+        std::vector<int64_t> moved(model.begin() + from, model.begin() + from + rows);
+        std::copy(moved.begin(), moved.end(), model.begin() + to);
+        if (to < from) {
+            const int k = std::min(rows, from - to);
+            std::fill(model.begin() + from + rows - k, model.begin() + from + rows, 0);
+        } else {
+            std::fill(model.begin() + from, model.begin() + from + std::min(rows, to - from), 0);
+        }
+    };
+    auto modelCapacity = [&](int capacity) { model.resize(static_cast<size_t>(capacity), 0); };
+
+    for (int step = 0; step < 6000; ++step) {
+        const int kind = pick(0, 99);
+        const int near = std::clamp(last + pick(-3, 3), 0, count);
+        if (kind < 40) {
+            const int index = kind < 35 ? near : pick(0, count);
+            const int rows = pick(0, kind % 7 == 0 ? 40 : 3);
+            raw.InsertRows(index, rows);
+            typed.InsertRows(index, rows);
+            if (static_cast<int>(model.size()) < count + rows) modelCapacity(count + rows + 8);
+            if (index < count) modelMove(index, index + rows, count - index);
+            count += rows;
+            for (int i = index; i < index + rows; ++i) {
+                // rows opened inside the old count are zero
+                if (i < count - rows) {
+                    ASSERT_EQ(raw.Item(i), 0) << step;
+                    ASSERT_TRUE(typed.Item(i).empty()) << step;
+                }
+                model[static_cast<size_t>(i)] = next;
+                raw.Item(i) = next;
+                typed.Item(i) = StringKind::Make(static_cast<int>(next));
+                ++next;
+            }
+            last = index;
+        } else if (kind < 75 && count > 0) {
+            const int index = std::min(kind < 70 ? near : pick(0, count), count - 1);
+            const int rows = pick(0, std::min(count - index, kind % 5 == 0 ? 60 : 3));
+            raw.DeleteRows(index, rows);
+            typed.DeleteRows(index, rows);
+            const int after = count - (index + rows);
+            if (after > 0) modelMove(index + rows, index, after);
+            count -= rows;
+            if (model.size() > 16 && 2 * static_cast<size_t>(count) < model.size())
+                modelCapacity(static_cast<int>(model.size()) - count / 2);
+            last = index;
+        } else if (kind < 85 && count > 0) {
+            const int rows = pick(0, count);
+            const int from = pick(0, count - rows);
+            const int to = pick(0, count - rows);
+            raw.Move(from, to, rows);
+            typed.Move(from, to, rows);
+            modelMove(from, to, rows);
+            last = to;
+        } else if (kind < 90) {
+            // a smaller count drops rows, a larger one brings rows past the
+            // count back, whose contents nobody promises
+            const int newCount = pick(0, static_cast<int>(model.size()));
+            raw.SetCount(newCount);
+            typed.SetCount(newCount);
+            for (int i = count; i < newCount; ++i) {
+                model[static_cast<size_t>(i)] = next;
+                raw.Item(i) = next;
+                typed.Item(i) = StringKind::Make(static_cast<int>(next));
+                ++next;
+            }
+            count = newCount;
+        } else if (kind < 95) {
+            const int capacity = count + pick(0, 30);
+            raw.SetCapacity(capacity);
+            typed.SetCapacity(capacity);
+            modelCapacity(capacity);
+        } else {
+            // the whole block in row order, as a raw user reads it
+            const auto* block = static_cast<const int64_t*>(raw.Memory());
+            for (int32_t i = 0; i < count; ++i) ASSERT_EQ(block[i], model[static_cast<size_t>(i)]) << step;
+            const void* records = typed.Memory();
+            if (count > 0) {
+                ASSERT_EQ(records, static_cast<void*>(&typed.Item(0))) << step;
+            }
+        }
+        ASSERT_EQ(raw.Count(), count) << step;
+        ASSERT_EQ(typed.Count(), count) << step;
+        ASSERT_EQ(raw.Capacity(), static_cast<int32_t>(model.size())) << step;
+        ASSERT_EQ(typed.Capacity(), raw.Capacity()) << step;
+        for (int32_t i = 0; i < count; ++i) {
+            ASSERT_EQ(raw.Item(i), model[static_cast<size_t>(i)]) << step << " row " << i;
+            ASSERT_EQ(StringKind::Value(typed.Item(i)), model[static_cast<size_t>(i)]) << step << " row " << i;
+        }
+    }
+}
+
+TEST(EditStorageMemGap, EditsNearTheLastChangeMoveOnlyTheGap) {
+    // With the gap at row 500 of 1000, rows far from it keep their slots
+    // while rows are opened and closed there.
+    TVorEditStorageMemPod<int32_t> s;
+    s.InsertRows(0, 1000);
+    for (int32_t i = 0; i < 1000; ++i) s.Item(i) = i;
+    s.InsertRows(500, 1);
+    EXPECT_EQ(s.GapPosition(), 501);
+    const std::byte* first = s.ItemPointer(0);
+    const std::byte* lastRow = s.ItemPointer(1000);
+    for (int round = 0; round < 100; ++round) {
+        s.InsertRows(501, 2);
+        s.DeleteRows(501, 2);
+    }
+    EXPECT_EQ(s.ItemPointer(0), first);
+    EXPECT_EQ(s.ItemPointer(1000), lastRow);
+    EXPECT_EQ(s.Item(500), 0);
+    EXPECT_EQ(s.Item(501), 500);
+    EXPECT_EQ(s.Item(1000), 999);
+}
+
 // --- managed storages and the list by key -------------------------------------
 
 class RecordingStorage : public TVorManagedStorageMemPod<int32_t> {

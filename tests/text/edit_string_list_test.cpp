@@ -237,7 +237,7 @@ TEST(LineMemory, LargeTextsAreSpreadOverBlocksThatEndAfterALineBreak) {
         TVorEditStringMemory memory;
         int32_t added = 0;
         try {
-            added = memory.AppendSplitText(text, 8);
+            added = memory.AppendSplitText(text, TVorLineSplitRule::LfCrAsOneBreak, 8);
         } catch (const ERangeError&) {
             // a line (with its break) longer than a block
             continue;
@@ -248,8 +248,8 @@ TEST(LineMemory, LargeTextsAreSpreadOverBlocksThatEndAfterALineBreak) {
         EXPECT_LE(memory.BlockCount(), static_cast<int32_t>(text.size()));
     }
     TVorEditStringMemory memory;
-    EXPECT_THROW(memory.AppendSplitText("0123456789\n", 8), ERangeError);
-    EXPECT_EQ(memory.AppendSplitText("abc\r\ndef\r\nghi", 8), 3);
+    EXPECT_THROW(memory.AppendSplitText("0123456789\n", TVorLineSplitRule::LfCrAsOneBreak, 8), ERangeError);
+    EXPECT_EQ(memory.AppendSplitText("abc\r\ndef\r\nghi", TVorLineSplitRule::LfCrAsOneBreak, 8), 3);
     EXPECT_EQ(memory.BlockCount(), 2);
 }
 
@@ -689,6 +689,153 @@ TEST_F(LineStoreTest, EditOperationsRefuseLinesOutsideTheStore) {
             EXPECT_FALSE(lines.GetIsInEditAction());
         }
     }
+}
+
+}  // namespace
+}  // namespace vor
+
+namespace vor {
+namespace {
+
+// Gives every inserted row a fresh tag, so that the rows show where lines
+// moved; records the hooks as well.
+class TTagStorage : public TVorManagedStorageMemPod<int64_t> {
+public:
+    Log Hooks;
+    int64_t NextTag = 1;
+    void LineTextChanged(int32_t index, int32_t count) override { Note("text", index, count); }
+    void InsertedLines(int32_t index, int32_t count) override {
+        Note("ins", index, count);
+        for (int32_t i = index; i < index + count; ++i) Item(i) = NextTag++;
+    }
+    void DeletedLines(int32_t index, int32_t count) override { Note("del", index, count); }
+
+private:
+    void Note(const char* what, int32_t index, int32_t count) {
+        Hooks.push_back(std::string(what) + "(" + std::to_string(index) + "," + std::to_string(count) + ")");
+    }
+};
+
+// Random line-count and text changes on a store with storages attached,
+// mostly near the place of the change before and sometimes far from it,
+// compared with plain vectors: texts, objects, the storages' rows, the hooks
+// they receive, and the capacities the growth and shrink rules give.
+TEST(LineStoreGap, RandomChangesKeepLinesStoragesAndCapacitiesInStep) {
+    std::mt19937 rng(99);
+    auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    TVorEditStringList store;
+    TTagStorage tags;
+    TVorManagedStorageMemT<std::string> copies;  // a typed storage alongside
+    int keyCopies = 0;
+    store.PutRange(&tags, &tags);
+    store.PutRange(&keyCopies, &copies);
+
+    std::vector<std::string> texts;
+    std::vector<int64_t> rowTags;
+    std::vector<TVorObject*> objects;
+    std::vector<TVorObject> owners(4);
+    int32_t capacity = 0;
+    int64_t nextTag = 1;
+    int last = 0;
+    Log expectedHooks;
+    auto shrink = [&] {
+        const auto count = static_cast<int32_t>(texts.size());
+        if (capacity > 16 && 2 * count < capacity) capacity -= count / 2;
+    };
+    auto note = [&](const char* what, int index, int count) {
+        expectedHooks.push_back(std::string(what) + "(" + std::to_string(index) + "," + std::to_string(count) + ")");
+    };
+
+    for (int step = 0; step < 3000; ++step) {
+        const auto count = static_cast<int>(texts.size());
+        const int near = std::clamp(last + pick(-2, 2), 0, count);
+        const int where = pick(0, 9) == 0 ? pick(0, count) : near;
+        const int kind = pick(0, 99);
+        if (kind < 30) {
+            const std::string text = pick(0, 5) == 0 ? std::string() : "line " + std::to_string(step);
+            store.Insert(where, text);
+            if (count == capacity) capacity += capacity > 64 ? capacity / 4 : 16;
+            texts.insert(texts.begin() + where, text);
+            rowTags.insert(rowTags.begin() + where, nextTag++);
+            objects.insert(objects.begin() + where, nullptr);
+            note("ins", where, 1);
+            note("text", where, 1);
+            last = where;
+        } else if (kind < 55 && count > 0) {
+            const int index = std::min(where, count - 1);
+            store.Delete(index);
+            texts.erase(texts.begin() + index);
+            rowTags.erase(rowTags.begin() + index);
+            objects.erase(objects.begin() + index);
+            shrink();
+            note("del", index, 1);
+            last = index;
+        } else if (kind < 65) {
+            const int n = pick(1, 30);
+            store.InsertLines(where, n);
+            capacity = std::max(capacity, count + n);
+            texts.insert(texts.begin() + where, static_cast<size_t>(n), std::string());
+            for (int i = 0; i < n; ++i) rowTags.insert(rowTags.begin() + where + i, nextTag++);
+            objects.insert(objects.begin() + where, static_cast<size_t>(n), nullptr);
+            note("ins", where, n);
+            last = where;
+        } else if (kind < 75 && count > 0) {
+            const int index = std::min(where, count - 1);
+            const int n = pick(1, std::min(30, count - index));
+            store.DeleteLines(index, n);
+            texts.erase(texts.begin() + index, texts.begin() + index + n);
+            rowTags.erase(rowTags.begin() + index, rowTags.begin() + index + n);
+            objects.erase(objects.begin() + index, objects.begin() + index + n);
+            shrink();
+            note("del", index, n);
+            last = index;
+        } else if (kind < 90 && count > 0) {
+            const int index = std::min(where, count - 1);
+            const std::string text = std::string(static_cast<size_t>(pick(0, 3)), 'x') + std::to_string(step);
+            store.SetStrings(index, text);
+            texts[static_cast<size_t>(index)] = text;
+            note("text", index, 1);
+            last = index;
+        } else if (kind < 97 && count > 0) {
+            const int index = std::min(where, count - 1);
+            TVorObject* object = pick(0, 2) == 0 ? nullptr : &owners[static_cast<size_t>(pick(0, 3))];
+            store.SetObjects(index, object);
+            objects[static_cast<size_t>(index)] = object;
+        } else if (count > 0 && pick(0, 3) == 0) {
+            store.Clear();
+            for (int i = 0; i < count; ++i) note("text", i, 1);
+            note("del", 0, count);
+            texts.clear();
+            rowTags.clear();
+            objects.clear();
+            capacity = 0;
+        }
+        ASSERT_EQ(tags.Hooks, expectedHooks) << step;
+        ASSERT_EQ(store.GetCount(), static_cast<int32_t>(texts.size())) << step;
+        ASSERT_EQ(store.GetCapacity(), capacity) << step;
+        ASSERT_EQ(tags.Capacity(), capacity) << step;
+        ASSERT_EQ(copies.Capacity(), capacity) << step;
+        ASSERT_EQ(tags.Count(), store.GetCount()) << step;
+        for (int32_t i = 0; i < store.GetCount(); ++i) {
+            const auto row = static_cast<size_t>(i);
+            ASSERT_EQ(store.LineView(i), texts[row]) << step << " line " << i;
+            ASSERT_EQ(store.Objects(i), objects[row]) << step << " line " << i;
+            ASSERT_EQ(tags.Item(i), rowTags[row]) << step << " line " << i;
+        }
+        // the typed storage follows the same rows: mark them and check later
+        if (store.GetCount() > 0) {
+            const int32_t probe = pick(0, store.GetCount() - 1);
+            copies.Item(probe) = "tag " + std::to_string(tags.Item(probe));
+            for (int32_t i = 0; i < store.GetCount(); ++i) {
+                const std::string& c = copies.Item(i);
+                if (!c.empty()) {
+                    ASSERT_EQ(c, "tag " + std::to_string(tags.Item(i))) << step << " line " << i;
+                }
+            }
+        }
+    }
+    store.PutRange(&tags, nullptr);
+    store.PutRange(&keyCopies, nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,132 @@
+// Loads a text file into a line store as a whole process does and reports
+// the time and the peak memory, so that the figures can be compared with
+// another program loading the same file (run both under /usr/bin/time -v,
+// or read the figures this program prints).
+//
+//   bench_load_file generate FILE [MB]  writes a source-like text of MB
+//                                      megabytes (default 100; about 33
+//                                      bytes per line, CR LF breaks)
+//   bench_load_file reader FILE        loads FILE through the facade's
+//                                      file reader (LoadFromFile)
+//   bench_load_file text FILE          reads FILE whole and hands it to the
+//                                      facade's Text setter
+//
+// Without a mode (as the benchmark run of the build does) it generates a
+// small file in the temporary folder and loads it both ways.
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include "text/edit_lines.h"
+#include "text/edit_string_list.h"
+
+namespace {
+
+using vor::TVorEditLines;
+using vor::TVorEditStringList;
+
+// Lines of 0 to 12 words of Pascal, indented by 0 to 8 spaces, ended by
+// CR LF: about 33 bytes per line.
+void Generate(const std::string& path, int64_t megabytes) {
+    static const char* const kWords[] = {
+        "begin", "end;", "if", "then", "else", "while", "do", "procedure", "function", "var", "const",
+        "Integer", "string", "Result", ":=", "Inc(I);", "WriteLn(S);", "Count", "Index", "Value", "for", "to",
+        "repeat", "until", "case", "of", "nil", "Self", "inherited;", "try", "finally", "except", "(A, B)",
+        "// note", "{ comment }", "'text'", "$FF", "42", "+", "-", "and", "or", "not", "TWidget.Create"};
+    constexpr int kWordCount = static_cast<int>(sizeof(kWords) / sizeof(kWords[0]));
+    std::mt19937 rng(2026);
+    const int64_t target = megabytes * 1000 * 1000;
+    std::string chunk;
+    std::ofstream out(path, std::ios::binary);
+    int64_t written = 0;
+    while (written < target) {
+        chunk.clear();
+        while (chunk.size() < (1u << 20) && written + static_cast<int64_t>(chunk.size()) < target) {
+            chunk.append(static_cast<size_t>(2 * (rng() % 5)), ' ');
+            const int words = static_cast<int>(rng() % 10);
+            for (int w = 0; w < words; ++w) {
+                if (w > 0) chunk += ' ';
+                chunk += kWords[rng() % kWordCount];
+            }
+            chunk += "\r\n";
+        }
+        out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        written += static_cast<int64_t>(chunk.size());
+    }
+}
+
+int64_t PeakResidentBytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<int64_t>(usage.ru_maxrss) * 1024;
+}
+
+std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(0, std::ios::end);
+    const auto size = static_cast<size_t>(in.tellg());
+    in.seekg(0);
+    std::string text;
+    text.resize(size);
+    in.read(text.data(), static_cast<std::streamsize>(size));
+    return text;
+}
+
+// Loads `path` one way; prints one line of figures.
+int Load(const std::string& mode, const std::string& path) {
+    const auto start = std::chrono::steady_clock::now();
+    TVorEditStringList store;
+    TVorEditLines lines(&store);
+    if (mode == "reader") {
+        lines.LoadFromFile(path);
+    } else if (mode == "text") {
+        lines.SetText(ReadWhole(path));
+    } else {
+        std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
+        return 2;
+    }
+    const double loadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const int32_t count = store.GetCount();
+    const int64_t storeBytes = store.LineMemory().AllocatedBytes();
+    const auto fileBytes = static_cast<int64_t>(std::filesystem::file_size(path));
+    std::printf("%-6s lines=%d file_MB=%.1f load_s=%.3f peak_rss_MiB=%.1f store_MB=%.1f "
+                "store_bytes_per_line_beyond_text=%.2f\n",
+                mode.c_str(), count, static_cast<double>(fileBytes) / 1e6, loadSeconds,
+                static_cast<double>(PeakResidentBytes()) / (1024.0 * 1024.0), static_cast<double>(storeBytes) / 1e6,
+                count > 0 ? static_cast<double>(storeBytes - fileBytes) / count : 0.0);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        if (argc >= 3 && std::strcmp(argv[1], "generate") == 0) {
+            Generate(argv[2], argc >= 4 ? std::atoll(argv[3]) : 100);
+            return 0;
+        }
+        if (argc >= 3 && argv[1][0] != '-') return Load(argv[1], argv[2]);
+        // The build's benchmark run: a small file, both ways.
+        const std::string path = (std::filesystem::temp_directory_path() /
+                                  ("vor-load-file-" + std::to_string(static_cast<long>(::getpid())) + ".txt"))
+                                     .string();
+        Generate(path, 1);
+        int rc = Load("reader", path);
+        if (rc == 0) rc = Load("text", path);
+        std::filesystem::remove(path);
+        return rc;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_load_file: %s\n", e.what());
+        return 1;
+    }
+}
