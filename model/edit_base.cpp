@@ -27,7 +27,7 @@ std::string TVorEditBase::GetSelText() const { return selection_ != nullptr ? se
 void TVorEditBase::SetHideSelection(bool value) {
     if (value == hideSelection_) return;
     hideSelection_ = value;
-    InvalidateWindow();
+    Invalidate();
 }
 
 void TVorEditBase::SetMouseOptions(TVorEditorMouseOptions value) {

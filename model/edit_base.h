@@ -12,11 +12,11 @@
 // the bookmark options, and the selection, word breaker and screen caret
 // that the editor control creates (held here, not owned).
 //
-// The window. The editor control is a toolkit control (the control base of
-// platform/, a Qt scroll area); the base class reaches its window only
-// through InvalidateWindow and HasWindow, which the editor control answers
-// from that control. So the editing model compiles and is tested without a
-// window toolkit.
+// The window. The editor base is a toolkit control (TVorCustomControl, a Qt
+// scroll area whose viewport is the text window): it repaints itself with
+// the control's Invalidate, and the control is the window the screen caret
+// is drawn into (its caret host). It is also a TVorObject, so that it can
+// be the sender of every handler call of the editing model.
 //
 // Points are (x = column, y = line); lines and columns count from 1. A byte
 // column counts bytes of the UTF-8 line; a physical column counts screen
@@ -35,7 +35,9 @@
 #include "model/editor_commands.h"
 #include "model/editor_ref.h"
 #include "model/mouse_actions.h"
+#include "model/screen_caret.h"
 #include "model/shift_state.h"
+#include "platform/custom_control.h"
 
 namespace vor {
 
@@ -58,7 +60,6 @@ class TVorEditFoldedView;
 class TVorEditKeyStrokes;
 class TVorEditMarkList;
 class TVorEditMarkupManager;
-class TVorEditScreenCaret;
 class TVorEditSelection;
 class TVorEditStringList;
 class TVorEditStrings;
@@ -106,13 +107,13 @@ using TVorPaintEventHandler = TVorMethod<void(TVorObject* sender, int32_t event,
 using TVorScrollEventHandler = TVorMethod<void(TVorObject* sender, int32_t event, int32_t dx, int32_t dy,
                                                const TRect& scrollRect, const TRect& clipRect)>;
 
-class TVorEditBase : public TVorObject {
+class TVorEditBase : public TVorCustomControl, public TVorObject {
 public:
     // Empty mouse options; creates the bookmark options, whose every change
     // repaints the gutter.
     TVorEditBase();
-    // Frees the bookmark options. Anything holding an editor reference
-    // (marks, shared mark lists) reads none from here on.
+    // Frees the bookmark options, then the control goes. Anything holding an
+    // editor reference (marks, shared mark lists) reads none from here on.
     ~TVorEditBase() override;
 
     // A reference that reads nullptr once this editor is gone.
@@ -134,17 +135,11 @@ public:
     TVorEditorOptions Options() const { return options_; }
     TVorEditorOptions2 Options2() const { return options2_; }
 
-    // Held, not owned: the editor control creates and frees them.
+    // Held, not owned: the editor control creates and frees them (the screen
+    // caret with this control as its handle owner, and before the control).
     TVorEditSelection* Selection() const { return selection_; }
     TVorWordBreaker* WordBreaker() const { return wordBreaker_; }
     TVorEditScreenCaret* ScreenCaret() const { return screenCaret_; }
-
-    // ---- the window
-
-    // Repaints the whole control.
-    virtual void InvalidateWindow() = 0;
-    // The control has its window (it can be painted into).
-    virtual bool HasWindow() const = 0;
 
     // ---- owned objects and properties
 
@@ -373,7 +368,8 @@ public:
     virtual int32_t PhysicalLineLength(const std::string& line, int32_t lineIndex) = 0;
 
 protected:
-    // The editor control hands the base the objects it created.
+    // The editor control hands the base the objects it created (nullptr
+    // before it frees them).
     void SetSelectionObject(TVorEditSelection* selection) { selection_ = selection; }
     void SetWordBreakerObject(TVorWordBreaker* wordBreaker) { wordBreaker_ = wordBreaker; }
     void SetScreenCaretObject(TVorEditScreenCaret* screenCaret) { screenCaret_ = screenCaret; }

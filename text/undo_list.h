@@ -62,6 +62,10 @@ public:
     int32_t Capacity() const { return capacity_; }
     uint16_t Reason() const { return reason_; }
     void SetReason(uint16_t reason) { reason_ = reason; }
+    // A number that no other group of this process had (from 1 up): tells
+    // whether the newest group is still the one a step created, where its
+    // address could have been reused by a later group.
+    uint64_t Serial() const { return serial_; }
 
     // True when some item is not caret info.
     bool HasUndoInfo() const;
@@ -105,6 +109,13 @@ private:
     int32_t count_ = 0;
     int32_t capacity_ = 0;
     uint16_t reason_ = 0;
+    uint64_t serial_ = NextSerial();
+
+    // Single-threaded like every undo list.
+    static uint64_t NextSerial() {
+        static uint64_t last = 0;
+        return ++last;
+    }
 };
 
 class TVorEditUndoList;

@@ -4,6 +4,10 @@
 
 #include "model/edit_base.h"
 
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -32,7 +36,7 @@ TEST(EditBase, StartsWithTheDocumentedSettings) {
     EXPECT_EQ(edit.BookMarkOptions().Xoffset(), 12);
     EXPECT_EQ(edit.BookMarkOptions().BookmarkImages(), nullptr);
     EXPECT_NE(edit.WordBreaker(), nullptr);  // created by the editor, held by the base
-    EXPECT_EQ(edit.ScreenCaret(), nullptr);
+    EXPECT_NE(edit.ScreenCaret(), nullptr);  // likewise
     EXPECT_EQ(edit.GetCharsInWindow(), -1);  // no text area
 }
 
@@ -69,15 +73,86 @@ TEST(EditBase, OptionsAndMouseOptionsMirrorEachOther) {
     EXPECT_FALSE(edit.Options().Contains(eoDragDropEditing));
 }
 
+// Shows the editor's control and lets it paint once, so that nothing is
+// left invalid.
+void ShowPainted(TTestVorEdit& edit) {
+    edit.resize(200, 120);
+    edit.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+    edit.Update();
+    QApplication::processEvents();
+    ASSERT_TRUE(edit.InvalidRegion().isEmpty());
+}
+
 TEST(EditBase, HideSelectionRepaintsTheControlOnAChange) {
     TTestVorEdit edit;
+    ShowPainted(edit);
     edit.SetHideSelection(false);
-    EXPECT_EQ(edit.windowInvalidations, 0);
+    EXPECT_TRUE(edit.InvalidRegion().isEmpty());
     edit.SetHideSelection(true);
     EXPECT_TRUE(edit.HideSelection());
-    EXPECT_EQ(edit.windowInvalidations, 1);
+    const QRegion whole(QRect(0, 0, edit.ClientWidth(), edit.ClientHeight()));
+    ASSERT_FALSE(whole.isEmpty());
+    EXPECT_EQ(edit.InvalidRegion(), whole);
+    edit.Update();
+    EXPECT_TRUE(edit.InvalidRegion().isEmpty());
     edit.SetHideSelection(true);
-    EXPECT_EQ(edit.windowInvalidations, 1);
+    EXPECT_TRUE(edit.InvalidRegion().isEmpty());
+}
+
+// The editor base is the control itself: its window is the screen caret's
+// host, and the caret it holds is drawn by that control's window caret.
+TEST(EditBase, HeldScreenCaretIsDrawnByTheEditorsControl) {
+    TTestVorEdit edit;
+    ShowPainted(edit);
+    TVorEditScreenCaret* caret = edit.ScreenCaret();
+    ASSERT_NE(caret, nullptr);
+    EXPECT_EQ(caret->HandleOwner(), static_cast<TVorCaretHost*>(&edit));
+    EXPECT_TRUE(edit.HandleAllocated());
+    EXPECT_FALSE(edit.SystemCaret().Created());
+
+    caret->SetClipRect(TRect{0, 0, edit.ClientWidth(), edit.ClientHeight()});
+    caret->SetCharWidth(8);
+    caret->SetLineHeight(16);
+    caret->SetDisplayPos(TPoint{16, 32});
+    caret->SetVisible(true);
+    EXPECT_TRUE(edit.SystemCaret().Created());
+    EXPECT_TRUE(edit.SystemCaret().Showing());
+
+    caret->SetVisible(false);
+    EXPECT_FALSE(edit.SystemCaret().Showing());
+}
+
+// The editor goes with a shown caret, either on its own or with the window
+// that holds it; references to it read none afterwards.
+TEST(EditBase, GoesCleanlyWithAShownCaretInEitherOrder) {
+    for (const bool viaParent : {false, true}) {
+        SCOPED_TRACE(viaParent ? "deleted by its parent" : "deleted before its parent");
+        auto parent = std::make_unique<QWidget>();
+        auto* edit = new TTestVorEdit;
+        edit->setParent(parent.get());
+        parent->resize(240, 160);
+        parent->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(parent.get()));
+        edit->SetText({"one", "two"});
+        TVorEditScreenCaret* caret = edit->ScreenCaret();
+        caret->SetClipRect(TRect{0, 0, edit->ClientWidth(), edit->ClientHeight()});
+        caret->SetCharWidth(8);
+        caret->SetLineHeight(16);
+        caret->SetVisible(true);
+        caret->PaintTimer();
+        edit->SetHideSelection(true);
+        const TVorEditorRef ref = EditorRefOf(edit);
+        if (viaParent) {
+            parent.reset();
+        } else {
+            delete edit;
+            QApplication::processEvents();
+            parent.reset();
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(ref.Get(), nullptr);
+    }
 }
 
 TEST(EditBase, EveryReportedBookmarkOptionChangeRepaintsTheGutter) {

@@ -1,7 +1,8 @@
 #pragma once
 // A small editor for the tests of the editing model: it implements every
 // abstract operation of the editor base over a real line store with one
-// linked view, a caret, the visible selection and a mark list. What belongs
+// linked view, a caret, the visible selection, a mark list and a screen
+// caret drawn into its own control (system painter). What belongs
 // to the display (markups, folded view, surfaces, metrics) it does not
 // have: those answer nullptr or -1, as an editor without a text area does.
 
@@ -14,6 +15,7 @@
 #include "model/edit_caret.h"
 #include "model/edit_marks.h"
 #include "model/edit_selection.h"
+#include "model/screen_caret.h"
 #include "model/word_breaker.h"
 #include "text/edit_string_list.h"
 #include "text/edit_strings_linked.h"
@@ -56,9 +58,14 @@ public:
         wordBreaker_ = std::make_unique<TVorWordBreaker>();
         SetWordBreakerObject(wordBreaker_.get());
         marks_ = std::make_unique<TVorEditMarkList>(this, top_);
+        screenCaret_ = std::make_unique<TVorEditScreenCaret>(this);
+        SetScreenCaretObject(screenCaret_.get());
     }
     ~TTestVorEdit() override {
-        // Marks and selection go before the lines they follow.
+        // The screen caret goes while its window is still whole; marks and
+        // selection go before the lines they follow.
+        SetScreenCaretObject(nullptr);
+        screenCaret_.reset();
         marks_.reset();
         SetSelectionObject(nullptr);
         selection_.reset();
@@ -85,10 +92,6 @@ public:
     // What the tests look at.
     std::vector<TVorStatusChanges> statusReports;
     int gutterInvalidations = 0;
-    int windowInvalidations = 0;
-
-    void InvalidateWindow() override { ++windowInvalidations; }
-    bool HasWindow() const override { return true; }
 
     // ---- owned objects and properties
     TVorEditMarkupManager* GetMarkupManager() override { return nullptr; }
@@ -283,6 +286,7 @@ private:
     std::unique_ptr<TVorEditSelection> selection_;
     std::unique_ptr<TVorWordBreaker> wordBreaker_;
     std::unique_ptr<TVorEditMarkList> marks_;
+    std::unique_ptr<TVorEditScreenCaret> screenCaret_;
     TVorStatusChanges pending_;
     TVorFilteredMethodList<void(TVorObject*, TVorStatusChanges)> statusHandlers_;
 };
