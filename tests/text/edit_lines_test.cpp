@@ -20,6 +20,7 @@
 #include "text/edit_string_list.h"
 #include "text/line_split.h"
 #include "text/text_file.h"
+#include "text/temp_dir_test.h"
 #include "text/vector_lines.h"
 
 namespace vor {
@@ -85,37 +86,9 @@ TEST(EditLinesText, ReadingPutsCrLfAfterEveryLine) {
 
 // --- files ---------------------------------------------------------------------------
 
-class EditLinesFileTest : public ::testing::Test {
+class EditLinesFileTest : public test::TempDirTest {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "vor-lines-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    std::string Path(const std::string& name) const { return (dir / name).string(); }
-    static void WriteBytes(const std::string& path, const std::string& bytes) {
-        std::ofstream out(path, std::ios::binary);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
-    static std::string ReadBytes(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    // Entries of the folder other than the given names.
-    std::vector<std::string> Leftovers(const std::vector<std::string>& known) const {
-        std::vector<std::string> rest;
-        for (const auto& e : fs::directory_iterator(dir)) {
-            const std::string name = e.path().filename().string();
-            if (std::find(known.begin(), known.end(), name) == known.end()) rest.push_back(name);
-        }
-        return rest;
-    }
 
-    fs::path dir;
 };
 
 TEST_F(EditLinesFileTest, ArbitraryBytesRoundTrip) {

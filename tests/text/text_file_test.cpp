@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "text/edit_lines.h"
+#include "text/temp_dir_test.h"
 #include "text/vector_lines.h"
 
 namespace vor {
@@ -30,35 +31,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::TVectorLines;
 
-class TextFileTest : public ::testing::Test {
+class TextFileTest : public test::TempDirTest {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "vor-file-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    std::string Path(const std::string& name) const { return (dir / name).string(); }
-    static void WriteBytes(const std::string& path, const std::string& bytes) {
-        std::ofstream out(path, std::ios::binary);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
-    static std::string ReadBytes(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    // Entries of the folder other than the given names.
-    std::vector<std::string> Leftovers(const std::vector<std::string>& known) const {
-        std::vector<std::string> rest;
-        for (const auto& e : fs::directory_iterator(dir)) {
-            const std::string name = e.path().filename().string();
-            if (std::find(known.begin(), known.end(), name) == known.end()) rest.push_back(name);
-        }
-        return rest;
-    }
     static struct stat StatOf(const std::string& path) {
         struct stat st {};
         EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
@@ -75,7 +49,6 @@ protected:
         return std::string();
     }
 
-    fs::path dir;
 };
 
 // Saves `lines` (each followed by CR LF) to `fileName` through the facade.
