@@ -37,12 +37,7 @@ TEST(FoldHighlighterWithLineStore, EditedTextScansLikeAFreshOne) {
     };
 
     TVorEditStringList lines;
-    std::string text;
-    for (int i = 0; i < 40; ++i) {
-        if (i > 0) text += '\n';
-        text += piece();
-    }
-    lines.SetText(text);
+    lines.SetText(test::RandomText(40, piece));
     TBraceFoldHighlighter h;
     h.AttachToLines(&lines);
     h.SetCurrentLines(&lines);

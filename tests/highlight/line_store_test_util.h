@@ -32,6 +32,17 @@ public:
     }
 };
 
+// `count` lines made by `piece`, joined by line breaks.
+template <class Piece>
+std::string RandomText(int count, Piece&& piece) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) text += '\n';
+        text += piece();
+    }
+    return text;
+}
+
 // Applies one random edit to the store: an insert, a line break, inserted
 // lines, deleted lines (while more than three remain) or a deletion inside a
 // line. `piece` makes the text that is inserted.

@@ -331,12 +331,7 @@ TEST(XmlHighlighterRandom, EditedTextMatchesTheModelAndAFreshScan) {
         return s;
     };
     TVorEditStringList lines;
-    std::string text;
-    for (int i = 0; i < 40; ++i) {
-        if (i > 0) text += '\n';
-        text += piece();
-    }
-    lines.SetText(text);
+    lines.SetText(test::RandomText(40, piece));
     TTagTestHighlighter h;
     h.AttachToLines(&lines);
     h.SetCurrentLines(&lines);
