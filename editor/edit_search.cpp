@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/range_error.h"
 #include "editor/utf8_lower_case.h"
@@ -254,14 +257,37 @@ bool TVorEditSearch::FindPlainInLine(TLineBuf& buf, int32_t lo, int32_t hi, int3
     const char* data = text.data();
     if (!backwards_) {
         if (table == kCaseTables.identity) {
-            int32_t pos = cLo;
-            while (cHi - pos >= len) {
-                const void* hit = memmem(data + pos, static_cast<size_t>(cHi - pos), part.data(), part.size());
-                if (hit == nullptr) return false;
-                const auto x = static_cast<int32_t>(static_cast<const char*>(hit) - data);
-                if (accept(x)) return true;
-                pos = x + 1;
+            const int32_t last = cHi - len;  // the last candidate start
+            int32_t x = cLo;
+#if defined(__SSE2__)
+            // Sixteen candidates at a time: those whose first and last bytes
+            // both fit are compared whole.
+            if (len >= 2) {
+                const __m128i firstByte = _mm_set1_epi8(part[0]);
+                const __m128i lastByte = _mm_set1_epi8(part[static_cast<size_t>(len) - 1]);
+                auto block = [&](int32_t at, int32_t from) {
+                    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+                    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + len - 1));
+                    auto mask = static_cast<uint32_t>(
+                        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, firstByte), _mm_cmpeq_epi8(b, lastByte))));
+                    while (mask != 0) {
+                        const int32_t c = at + __builtin_ctz(mask);
+                        mask &= mask - 1;
+                        if (c < from) continue;
+                        if (std::memcmp(data + c + 1, part.data() + 1, part.size() - 2) == 0 && accept(c))
+                            return true;
+                    }
+                    return false;
+                };
+                for (; x + 15 <= last; x += 16)
+                    if (block(x, x)) return true;
+                // The rest in one block that overlaps the ones before.
+                if (x <= last && last - 15 >= cLo) return block(last - 15, x);
             }
+#endif
+            for (; x <= last; ++x)
+                if (data[x] == part[0] && std::memcmp(data + x, part.data(), part.size()) == 0 && accept(x))
+                    return true;
             return false;
         }
         const uint8_t first = table[static_cast<unsigned char>(part[0])];

@@ -459,7 +459,8 @@ TEST(EditSearchRandom, BackwardsIsTheLastForwardMatchAndForwardsFollowsTheModel)
         const size_t lineCount = 1 + pick(5);
         for (size_t i = 0; i < lineCount; ++i) {
             std::string line;
-            const size_t atomsInLine = pick(7);
+            // Long lines now and then, for the scan that takes 16 bytes at a time.
+            const size_t atomsInLine = pick(round % 3 == 0 ? 40 : 7);
             for (size_t k = 0; k < atomsInLine; ++k) line += atoms[pick(atoms.size())];
             text.push_back(line);
         }
