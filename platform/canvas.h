@@ -46,11 +46,11 @@ struct TVorBrush {
     friend bool operator==(const TVorBrush&, const TVorBrush&) = default;
 };
 
-// Font styles as bits.
-inline constexpr uint8_t fsBold = 1;
-inline constexpr uint8_t fsItalic = 2;
-inline constexpr uint8_t fsUnderline = 4;
-inline constexpr uint8_t fsStrikeOut = 8;
+// Font styles as bits (the same bits as the highlighter's TFontStyles).
+inline constexpr uint8_t vfsBold = 1;
+inline constexpr uint8_t vfsItalic = 2;
+inline constexpr uint8_t vfsUnderline = 4;
+inline constexpr uint8_t vfsStrikeOut = 8;
 
 struct TVorFont {
     std::string Name = "DejaVu Sans Mono";
