@@ -4,6 +4,8 @@
 
 #include "display/gutter/gutter_area.h"
 #include "display/gutter/gutter_changes.h"
+#include "display/gutter/gutter_line_number.h"
+#include "display/gutter/gutter_marks.h"
 #include "display/gutter/gutter_separator.h"
 #include "display/text_drawer.h"
 #include "model/edit_base.h"
@@ -56,6 +58,9 @@ std::unique_ptr<TVorEditMouseInternalActions> TVorGutter::CreateMouseActions() {
 void TVorGutter::CreateDefaultGutterParts() {
     if (Side() != 0) return;
     TVorObject* owner = Parts();
+    TVorObjectListItem::Create<TVorGutterMarks>(owner)->SetName("VorGutterMarks1");
+    TVorObjectListItem::Create<TVorGutterLineNumber>(owner)->SetName("VorGutterLineNumber1");
+    TVorObjectListItem::Create<TVorGutterChanges>(owner)->SetName("VorGutterChanges1");
     TVorObjectListItem::Create<TVorGutterSeparator>(owner)->SetName("VorGutterSeparator1");
 }
 
