@@ -198,6 +198,13 @@ TEST_F(EditSearchReplace, SelectedOnly) {
     EXPECT_EQ(LinesText(edit_), (TLines{"ab X", "X ab"}));
 }
 
+TEST_F(EditSearchReplace, LineSelectionCoversWholeLines) {
+    SetLinesText(edit_, {"ab ab", "ab ab", "ab"});
+    Select({4, 1}, {2, 2}, smLine);
+    EXPECT_EQ(edit_.SearchReplace("ab", "X", O{sroReplaceAll, sroSelectedOnly}), 4);
+    EXPECT_EQ(LinesText(edit_), (TLines{"X X", "X X", "ab"}));
+}
+
 TEST_F(EditSearchReplace, ColumnSelectionTakesMatchesInsideItsColumnsOnly) {
     SetLinesText(edit_, {"xabcab", "abcabc", "xxabcx"});
     Select({3, 1}, {6, 3}, smColumn);
@@ -249,6 +256,39 @@ TEST_F(EditSearchReplace, RegexReplacementWithGroupsAndLineBreaks) {
     EXPECT_EQ(edit_.GetLogicalCaretXY(), (TPoint{2, 3}));
     edit_.Undo();
     EXPECT_EQ(LinesText(edit_), (TLines{"k=v; a=b"}));
+}
+
+TEST_F(EditSearchReplace, OneReplacementAtATimeSelectsTheInsertedText) {
+    SetLinesText(edit_, {"a1 b22 c3"});
+    edit_.SetLogicalCaretXY({1, 1});
+    const O options{sroReplace, sroRegExpr};
+    struct TStep {
+        TLines text;
+        TPoint begin;
+        TPoint end;
+    };
+    // Each call goes on from the caret, which stands after the text the call
+    // before inserted; the replacement's measures are the expanded text's.
+    const TStep steps[] = {
+        {{"[1]", "a b22 c3"}, {1, 1}, {2, 2}},
+        {{"[1]", "a [22]", "b c3"}, {3, 2}, {2, 3}},
+        {{"[1]", "a [22]", "b [3]", "c"}, {3, 3}, {2, 4}},
+    };
+    for (const TStep& step : steps) {
+        EXPECT_EQ(edit_.SearchReplace("([a-c])(\\d+)", "[$2]\\r\\n$1", options), 1);
+        EXPECT_EQ(LinesText(edit_), step.text);
+        EXPECT_EQ(edit_.GetBlockBegin(), step.begin);
+        EXPECT_EQ(edit_.GetBlockEnd(), step.end);
+        EXPECT_EQ(edit_.GetLogicalCaretXY(), step.end);
+    }
+    EXPECT_EQ(edit_.SearchReplace("([a-c])(\\d+)", "[$2]\\r\\n$1", options), 0);
+    // Backwards the caret stands before the inserted text.
+    edit_.SetLogicalCaretXY({5, 3});
+    EXPECT_EQ(edit_.SearchReplace("\\d+", "<$0$0>", O{sroReplace, sroRegExpr, sroBackwards}), 1);
+    EXPECT_EQ(LinesText(edit_), (TLines{"[1]", "a [22]", "b [<33>]", "c"}));
+    EXPECT_EQ(edit_.GetBlockBegin(), (TPoint{4, 3}));
+    EXPECT_EQ(edit_.GetBlockEnd(), (TPoint{8, 3}));
+    EXPECT_EQ(edit_.GetLogicalCaretXY(), (TPoint{4, 3}));
 }
 
 TEST_F(EditSearchReplace, ReplaceAllOfLineBreaksTakesEveryOne) {
