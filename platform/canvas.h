@@ -46,16 +46,17 @@ struct TVorBrush {
     friend bool operator==(const TVorBrush&, const TVorBrush&) = default;
 };
 
-// Font styles as bits.
-inline constexpr uint8_t fsBold = 1;
-inline constexpr uint8_t fsItalic = 2;
-inline constexpr uint8_t fsUnderline = 4;
-inline constexpr uint8_t fsStrikeOut = 8;
+// Font styles as bits (the same values as the highlighter's TFontStyle
+// bits; named apart so that both headers can be used together).
+inline constexpr uint8_t kFontBold = 1;
+inline constexpr uint8_t kFontItalic = 2;
+inline constexpr uint8_t kFontUnderline = 4;
+inline constexpr uint8_t kFontStrikeOut = 8;
 
 struct TVorFont {
     std::string Name = "DejaVu Sans Mono";
     int32_t PixelSize = 13;  // height of the font's em in pixels
-    uint8_t Style = 0;       // fs* bits
+    uint8_t Style = 0;       // kFont* bits
     TColor Color = clBlack;  // text colour
     friend bool operator==(const TVorFont&, const TVorFont&) = default;
 };
