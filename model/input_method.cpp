@@ -211,6 +211,10 @@ VorImeFull::VorImeFull(TVorImeEditor* editor) : VorWinIme(editor) {
     compositionMarkup_ = std::make_unique<TVorEditMarkupSelection>(compositionSelection_.get());
     convertedMarkup_ = std::make_unique<TVorEditMarkupSelection>(convertedSelection_.get());
     unconvertedMarkup_ = std::make_unique<TVorEditMarkupSelection>(unconvertedSelection_.get());
+    // The support frees its markups itself.
+    compositionMarkup_->SetOwnedByManager(false);
+    convertedMarkup_->SetOwnedByManager(false);
+    unconvertedMarkup_->SetOwnedByManager(false);
     editor->AddMarkup(compositionMarkup_.get(), false);
     editor->AddMarkup(convertedMarkup_.get(), false);
     editor->AddMarkup(unconvertedMarkup_.get(), false);

@@ -46,17 +46,16 @@ struct TVorBrush {
     friend bool operator==(const TVorBrush&, const TVorBrush&) = default;
 };
 
-// Font styles as bits (the same values as the highlighter's TFontStyle
-// bits; named apart so that both headers can be used together).
-inline constexpr uint8_t kFontBold = 1;
-inline constexpr uint8_t kFontItalic = 2;
-inline constexpr uint8_t kFontUnderline = 4;
-inline constexpr uint8_t kFontStrikeOut = 8;
+// Font styles as bits (the same bits as the highlighter's TFontStyles).
+inline constexpr uint8_t vfsBold = 1;
+inline constexpr uint8_t vfsItalic = 2;
+inline constexpr uint8_t vfsUnderline = 4;
+inline constexpr uint8_t vfsStrikeOut = 8;
 
 struct TVorFont {
     std::string Name = "DejaVu Sans Mono";
     int32_t PixelSize = 13;  // height of the font's em in pixels
-    uint8_t Style = 0;       // kFont* bits
+    uint8_t Style = 0;       // fs* bits
     TColor Color = clBlack;  // text colour
     friend bool operator==(const TVorFont&, const TVorFont&) = default;
 };

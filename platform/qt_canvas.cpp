@@ -57,10 +57,10 @@ Qt::PenStyle QtPenStyle(TPenStyle style) {
 QFont ToQFont(const TVorFont& font) {
     QFont f(QString::fromStdString(font.Name));
     f.setPixelSize(font.PixelSize > 0 ? font.PixelSize : 1);
-    f.setBold((font.Style & kFontBold) != 0);
-    f.setItalic((font.Style & kFontItalic) != 0);
-    f.setUnderline((font.Style & kFontUnderline) != 0);
-    f.setStrikeOut((font.Style & kFontStrikeOut) != 0);
+    f.setBold((font.Style & vfsBold) != 0);
+    f.setItalic((font.Style & vfsItalic) != 0);
+    f.setUnderline((font.Style & vfsUnderline) != 0);
+    f.setStrikeOut((font.Style & vfsStrikeOut) != 0);
     f.setKerning(false);
     f.setStyleHint(QFont::TypeWriter);
     f.setHintingPreference(QFont::PreferFullHinting);

@@ -1,0 +1,463 @@
+#include "display/text_area.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "base/range_error.h"
+#include "display/markup/markup_manager.h"
+#include "highlight/highlighter_base.h"
+#include "platform/custom_control.h"
+#include "text/display_view.h"
+#include "text/edit_strings.h"
+#include "text/logical_physical_convertor.h"
+
+namespace vor {
+
+TVorTextArea::TVorTextArea(TVorCustomControl* owner, TheTextDrawer* textDrawer)
+    : TVorSurface(owner),
+      textDrawer_(textDrawer),
+      tokenBreaker_(std::make_unique<TVorPaintTokenBreaker>()),
+      colorSet1_(std::make_unique<TVorSelectedColor>()),
+      colorSet2_(std::make_unique<TVorSelectedColor>()) {
+    colorSet1_->Clear();
+    colorSet2_->Clear();
+    if (textDrawer_ != nullptr) textDrawer_->AddFontChangeHandler(FontChangeHandler());
+    RecalcMetrics();
+}
+
+TVorTextArea::~TVorTextArea() {
+    tokenBreaker_.reset();
+    if (textDrawer_ != nullptr) textDrawer_->RemoveFontChangeHandler(FontChangeHandler());
+}
+
+int32_t TVorTextArea::Padding(int32_t side) const {
+    CheckIndex(side, static_cast<size_t>(4));
+    return padding_[side];
+}
+
+void TVorTextArea::SetPadding(int32_t side, int32_t value) {
+    CheckIndex(side, static_cast<size_t>(4));
+    padding_[side] = value;
+    switch (side) {
+        case 0: textBounds_.left = Left() + value; break;
+        case 1: textBounds_.top = Top() + value; break;
+        case 2: textBounds_.right = Right() - value; break;
+        default: textBounds_.bottom = Bottom() - value; break;
+    }
+    RecalcMetrics();
+}
+
+void TVorTextArea::SetExtraCharSpacing(int32_t value) {
+    if (value == extraCharSpacing_) return;
+    extraCharSpacing_ = value;
+    RecalcMetrics();
+}
+
+void TVorTextArea::SetExtraLineSpacing(int32_t value) {
+    if (value == extraLineSpacing_) return;
+    extraLineSpacing_ = value;
+    const int32_t cellHeight = textDrawer_ != nullptr ? textDrawer_->GetCharHeight() : 0;
+    lineSpacingCorrection_ = std::max(value, 1 - cellHeight);
+    lineHeight_ = cellHeight + lineSpacingCorrection_;
+    RecalcMetrics();
+}
+
+void TVorTextArea::BoundsChanged() {
+    textBounds_.left = Left() + padding_[0];
+    textBounds_.top = Top() + padding_[1];
+    textBounds_.right = Right() - padding_[2];
+    textBounds_.bottom = Bottom() - padding_[3];
+    RecalcMetrics();
+}
+
+void TVorTextArea::DoDrawerFontChanged(TVorObject*) { RecalcMetrics(); }
+
+void TVorTextArea::RecalcMetrics() {
+    const int32_t cellHeight = textDrawer_ != nullptr ? textDrawer_->GetCharHeight() : 0;
+    // A font change may make the stored correction too small for the new
+    // cell: a row stays at least one pixel high.
+    lineSpacingCorrection_ = std::max(extraLineSpacing_, 1 - cellHeight);
+    charWidth_ = textDrawer_ != nullptr ? textDrawer_->GetCharWidth() : 0;
+    lineHeight_ = cellHeight + lineSpacingCorrection_;
+    const int32_t oldChars = charsInWindow_, oldLines = linesInWindow_;
+    const int32_t w = textBounds_.right - textBounds_.left;
+    const int32_t h = textBounds_.bottom - textBounds_.top;
+    charsInWindow_ = charWidth_ > 0 ? std::max(0, w / charWidth_) : 0;
+    linesInWindow_ = lineHeight_ > 0 ? std::max(0, h / lineHeight_) : 0;
+    TVorStatusChanges changes;
+    if (oldChars != charsInWindow_) changes.Include(scCharsInWindow);
+    if (oldLines != linesInWindow_) changes.Include(scLinesInWindow);
+    if (OnStatusChange && !changes.Empty()) OnStatusChange(this, changes);
+    textSizeChangeList_.CallNotifyEvents(static_cast<TVorObject*>(this));
+}
+
+void TVorTextArea::Assign(const TVorSurface& source) {
+    TVorSurface::Assign(source);
+    const auto* src = dynamic_cast<const TVorTextArea*>(&source);
+    if (src == nullptr) return;
+    if (src->textDrawer_ != textDrawer_) {
+        if (textDrawer_ != nullptr) textDrawer_->RemoveFontChangeHandler(FontChangeHandler());
+        textDrawer_ = src->textDrawer_;
+        if (textDrawer_ != nullptr) textDrawer_->AddFontChangeHandler(FontChangeHandler());
+    }
+    linesView_ = src->linesView_;
+    SetDisplayView(src->DisplayView());
+    highlighter_ = src->highlighter_;
+    markupManager_ = src->markupManager_;
+    foregroundColor_ = src->foregroundColor_;
+    backgroundColor_ = src->backgroundColor_;
+    rightEdgeColor_ = src->rightEdgeColor_;
+    extraCharSpacing_ = src->extraCharSpacing_;
+    extraLineSpacing_ = src->extraLineSpacing_;
+    lineSpacingCorrection_ = src->lineSpacingCorrection_;
+    visibleSpecialChars_ = src->visibleSpecialChars_;
+    rightEdgeColumn_ = src->rightEdgeColumn_;
+    rightEdgeVisible_ = src->rightEdgeVisible_;
+    for (int i = 0; i < 4; ++i) padding_[i] = src->padding_[i];
+    topLine_ = src->topLine_;
+    leftChar_ = src->leftChar_;
+    BoundsChanged();
+}
+
+int32_t TVorTextArea::ScreenColumnToXValue(int32_t col) const {
+    const int64_t x = static_cast<int64_t>(col - leftChar_) * charWidth_ + textBounds_.left;
+    return static_cast<int32_t>(std::clamp<int64_t>(x, INT32_MIN / 2, INT32_MAX / 2));
+}
+
+TPoint TVorTextArea::RowColumnToPixels(TPoint rowCol) const {
+    const int64_t y = static_cast<int64_t>(rowCol.y) * lineHeight_ + textBounds_.top;
+    return TPoint{ScreenColumnToXValue(rowCol.x),
+                  static_cast<int32_t>(std::clamp<int64_t>(y, INT32_MIN / 2, INT32_MAX / 2))};
+}
+
+TPoint TVorTextArea::PixelsToRowColumn(TPoint pixels, uint32_t flags) const {
+    TPoint r;
+    int32_t x = pixels.x;
+    if (x < textBounds_.left || x >= textBounds_.right || charWidth_ <= 0) {
+        r.x = 0;
+    } else {
+        if ((flags & ptrcNoRounding) == 0) x += charWidth_ / 2;
+        r.x = (x - textBounds_.left) / charWidth_ + leftChar_;
+    }
+    r.y = lineHeight_ > 0 ? (pixels.y - textBounds_.top) / lineHeight_ : 0;
+    if ((flags & ptrcAllowPastLastRow) == 0 && r.y >= linesInWindow_) r.y = linesInWindow_ - 1;
+    if (r.x < 0) r.x = 0;
+    if (r.y < 0) r.y = 0;
+    return r;
+}
+
+void TVorTextArea::InvalidateLines(int32_t firstTextLine, int32_t lastTextLine, int32_t screenLineOffset) {
+    TRect rect = Bounds();
+    TVorDisplayView* view = DisplayView();
+    TVorLineRange firstRange{0, 0};
+    if (firstTextLine >= 0 && view != nullptr) {
+        firstRange = view->TextToViewIndex(firstTextLine);
+        const int64_t top = (static_cast<int64_t>(firstRange.Top) + screenLineOffset - topLine_ + 1) * lineHeight_ +
+                            textBounds_.top;
+        rect.top = static_cast<int32_t>(std::clamp<int64_t>(std::max<int64_t>(textBounds_.top, top), INT32_MIN, INT32_MAX));
+    }
+    if (lastTextLine >= 0 && view != nullptr) {
+        const TVorLineRange lastRange =
+            (lastTextLine == firstTextLine && firstTextLine >= 0) ? firstRange : view->TextToViewIndex(lastTextLine);
+        const int64_t bottom =
+            (static_cast<int64_t>(lastRange.Bottom) + screenLineOffset - topLine_ + 2) * lineHeight_ + textBounds_.top;
+        rect.bottom =
+            static_cast<int32_t>(std::clamp<int64_t>(std::min<int64_t>(textBounds_.bottom, bottom), INT32_MIN, INT32_MAX));
+    }
+    if (rect.top < rect.bottom && rect.left < rect.right && Owner() != nullptr) Owner()->InvalidateRect(rect);
+}
+
+void TVorTextArea::DoPaint(TVorCanvas& canvas, const TRect& rect) {
+    canvas_ = &canvas;
+    const TColor bg = ColorToRGB(backgroundColor_);
+    canvas.SetBackgroundColor(bg);
+    auto fillPart = [&](TRect strip) {
+        strip.left = std::max(strip.left, rect.left);
+        strip.top = std::max(strip.top, rect.top);
+        strip.right = std::min(strip.right, rect.right);
+        strip.bottom = std::min(strip.bottom, rect.bottom);
+        if (strip.left < strip.right && strip.top < strip.bottom) FillRectOpaque(canvas, strip);
+    };
+    const TRect& tb = textBounds_;
+    fillPart(TRect{Left(), Top(), Right(), tb.top});
+    fillPart(TRect{Left(), tb.bottom, Right(), Bottom()});
+    fillPart(TRect{Left(), Top(), tb.left, Bottom()});
+    fillPart(TRect{tb.right, Top(), Right(), Bottom()});
+    if (rect.right <= tb.left || rect.left >= tb.right || rect.bottom <= tb.top || rect.top >= tb.bottom ||
+        charWidth_ <= 0 || lineHeight_ <= 0) {
+        canvas_ = nullptr;
+        return;
+    }
+    int32_t firstCol = leftChar_;
+    if (rect.left > tb.left) firstCol = (rect.left - tb.left) / charWidth_ + leftChar_;
+    const int32_t lastCol = (std::min(rect.right, tb.right) + charWidth_ - tb.left - 1) / charWidth_ + leftChar_;
+    const int32_t firstRow = std::max(0, (rect.top - tb.top) / lineHeight_);
+    const int32_t lastRow = std::min((rect.bottom - tb.top - 1) / lineHeight_, linesInWindow_ + 1);
+    TRect clip = rect;
+    clip.left = std::max(clip.left, tb.left);
+    clip.right = std::min(clip.right, tb.right);
+    try {
+        PaintTextLines(clip, firstRow, lastRow, firstCol, lastCol);
+    } catch (...) {
+        canvas_ = nullptr;
+        throw;
+    }
+    canvas_ = nullptr;
+}
+
+namespace {
+
+bool IsCharStartByte(uint8_t b) { return b < 0x80 || b >= 0xC0; }
+
+const char kRaquo[] = "\xC2\xBB";
+const char kMiddleDot[] = "\xC2\xB7";
+
+}  // namespace
+
+void TVorTextArea::PaintTextLines(TRect clip, int32_t firstRow, int32_t lastRow, int32_t firstCol, int32_t lastCol) {
+    if (canvas_ == nullptr || textDrawer_ == nullptr) return;
+    TVorCanvas& canvas = *canvas_;
+    if (markupManager_ != nullptr) markupManager_->BeginMarkup();
+    TVorDisplayView* view = DisplayView();
+    tokenBreaker_->Prepare(view, linesView_, markupManager_, firstCol, lastCol);
+    tokenBreaker_->ForegroundColor = foregroundColor_;
+    tokenBreaker_->BackgroundColor = backgroundColor_;
+    tokenBreaker_->SpaceExtraBytes = visibleSpecialChars_.Contains(vscSpace) ? 1 : 0;
+    tokenBreaker_->TabExtraBytes = (visibleSpecialChars_.Contains(vscTabAtFirst) ? 1 : 0) +
+                                   (visibleSpecialChars_.Contains(vscTabAtLast) ? 1 : 0);
+    if (rightEdgeVisible_) {
+        rightEdgeX_ = (rightEdgeColumn_ - leftChar_ + 1) * charWidth_ + textBounds_.left;
+        rightEdgeInClip_ = clip.left <= rightEdgeX_ && rightEdgeX_ <= clip.right;
+        rightEdgeX_ = std::min(rightEdgeX_, clip.right);
+    } else {
+        rightEdgeX_ = clip.right;
+        rightEdgeInClip_ = false;
+    }
+    TVorPen pen = canvas.Pen();
+    pen.Color = rightEdgeColor_;
+    pen.Width = 1;
+    pen.Style = TPenStyle::psSolid;
+    pen.Mode = TPenMode::pmCopy;
+    canvas.SetPen(pen);
+    const int32_t clipLeft0 = clip.left;
+    clip.left = std::max(clip.left, textBounds_.left);
+    clip_ = clip;
+    int32_t rowBottom = firstRow * lineHeight_ + textBounds_.top;
+    if (firstRow <= lastRow && view != nullptr) {
+        if (highlighter_ != nullptr) highlighter_->SetCurrentLines(linesView_);
+        view->InitHighlighterTokens(highlighter_);
+        textDrawer_->SetStyle(0);
+        textDrawer_->BeginDrawing(&canvas);
+        try {
+            const int32_t topIndex = topLine_ - 1;
+            const int32_t maxIndex = view->GetLinesCount() - 1;
+            for (int32_t r = firstRow; r <= lastRow && topIndex + r <= maxIndex; ++r) {
+                const int32_t rowTop = rowBottom;
+                rowBottom += lineHeight_;
+                TRect tokenRect{clip.left, rowTop, clip.right, rowBottom};
+                textDrawer_->SetBackColor(backgroundColor_);
+                textDrawer_->SetFrameColor(clNone);
+                textDrawer_->FillRect(TRect{clipLeft0, rowTop, clip.right, rowBottom});
+                rtlPreparedFirst_ = -1;
+                int32_t textLine = 0;
+                tokenBreaker_->SetHighlighterTokensLine(topIndex + r, textLine);
+                rowWidths_ = tokenBreaker_->CharWidths();
+                rowWidthsLen_ = tokenBreaker_->CharWidthsLen();
+                if (markupManager_ != nullptr) markupManager_->PrepareMarkupForRow(textLine + 1);
+                const TColor divider = view->GetDrawDividerInfo();
+                if (divider != clNone && rightEdgeX_ >= textBounds_.left) {
+                    const TColor c = divider == clDefault ? rightEdgeColor_ : divider;
+                    textDrawer_->DrawLine(rightEdgeX_, tokenRect.bottom - 1, textBounds_.left - 1, tokenRect.bottom - 1,
+                                          c);
+                    tokenRect.bottom -= 1;
+                }
+                TVorPaintPiece piece;
+                while (tokenBreaker_->GetNextHighlighterTokenEx(piece)) DrawPiece(piece, tokenRect, rowTop, rowBottom);
+                if (markupManager_ != nullptr) markupManager_->FinishMarkupForRow(textLine + 1);
+            }
+        } catch (...) {
+            textDrawer_->EndDrawing();
+            view->FinishHighlighterTokens();
+            tokenBreaker_->Finish();
+            throw;
+        }
+        textDrawer_->EndDrawing();
+        view->FinishHighlighterTokens();
+    }
+    if (rowBottom < clip.bottom) {
+        canvas.SetBackgroundColor(ColorToRGB(backgroundColor_));
+        FillRectOpaque(canvas, TRect{clipLeft0, rowBottom, clip.right, clip.bottom});
+        if (rightEdgeInClip_) {
+            canvas.SetPen(pen);
+            canvas.Line(rightEdgeX_, rowBottom, rightEdgeX_, clip.bottom + 1);
+        }
+    }
+    if (markupManager_ != nullptr) markupManager_->EndMarkup();
+    tokenBreaker_->Finish();
+    expansion_.clear();
+    rtlPreparedFirst_ = -1;
+    rowWidths_ = nullptr;
+    rowWidthsLen_ = 0;
+}
+
+void TVorTextArea::DrawPiece(TVorPaintPiece& piece, TRect& tokenRect, int32_t rowTop, int32_t rowBottom) {
+    TheTextDrawer& drawer = *textDrawer_;
+    TVorCanvas& canvas = *canvas_;
+    TVorSelectedColorMergeResult& colors = *piece.Colors;
+    drawer.SetForeColor(colors.Foreground());
+    drawer.SetBackColor(colors.Background());
+    drawer.SetStyle(static_cast<uint8_t>(colors.Style().Bits()));
+    bool hasFrame = false;
+    for (int32_t side = 0; side < 4; ++side) {
+        const TColor fc = colors.GetFrameSideColors(side);
+        drawer.SetFrameColorSide(side, fc);
+        drawer.SetFrameStyle(side, colors.GetFrameSideStyle(side));
+        hasFrame = hasFrame || fc != clNone;
+    }
+    tokenRect.right = ScreenColumnToXValue(piece.ClipEnd);
+    if (tokenRect.right > clip_.right) {
+        tokenRect.right = clip_.right;
+        drawer.SetFrameColorSide(2, clNone);
+    }
+    tokenRect.left = ScreenColumnToXValue(piece.ClipStart);
+    const bool fullBottom = rightEdgeX_ + 1 < tokenRect.right;
+    uint32_t options = ETO_OPAQUE;
+    if (rightEdgeInClip_ && tokenRect.left <= rightEdgeX_ && rightEdgeX_ < tokenRect.right) {
+        options = 0;
+        drawer.FillRect(TRect{tokenRect.left, tokenRect.top, rightEdgeX_, tokenRect.bottom});
+        drawer.FillRect(TRect{rightEdgeX_, rowTop, tokenRect.right, rowBottom});
+        canvas.Line(rightEdgeX_, rowTop, rightEdgeX_, rowBottom + 1);
+    } else if (hasFrame) {
+        options = 0;
+        drawer.FillRect(TRect{tokenRect.left, tokenRect.top, tokenRect.right, fullBottom ? rowBottom : tokenRect.bottom});
+    }
+    if (hasFrame)
+        drawer.DrawFrame(TRect{tokenRect.left, tokenRect.top, tokenRect.right, fullBottom ? rowBottom : tokenRect.bottom});
+
+    const char* text = piece.Text;
+    int32_t length = piece.ByteLength;
+    int32_t cellStart = piece.CellStart;
+    int32_t cellEnd = piece.CellEnd;
+    int32_t logicalStart = piece.StartPos.LogicalColumn;
+    int32_t extra = piece.ExtraBytes;
+    bool hasTabs = piece.HasTabs;
+    bool hasWide = piece.HasWide;
+    const bool rtl = piece.Rtl.RightToLeft;
+    if (rtl) {
+        // The whole run is drawn, clipped to the piece.
+        const int32_t first = piece.Rtl.FirstLogical;
+        text = piece.Text - (piece.StartPos.LogicalColumn - first);
+        length = piece.Rtl.LastLogical - first + 1;
+        cellStart = piece.Rtl.LeftPhysical;
+        cellEnd = piece.Rtl.RightPhysical;
+        logicalStart = first;
+        extra = piece.RtlExtraBytes;
+        hasTabs = piece.RtlHasTabs;
+        hasWide = piece.RtlHasWide;
+    }
+    const bool expand = extra > 0 || hasTabs;
+    const bool needAdvances = drawer.NeedsAdvanceArray() || hasWide || expand || rtl;
+    paintAdvances_ = nullptr;
+    std::string_view out(text, static_cast<size_t>(std::max(length, 0)));
+    if (rtl && rtlPreparedFirst_ == logicalStart) {
+        TEtoBuffer& buf = drawer.TakeAdvanceBuffer();
+        paintAdvances_ = buf.Data();
+        out = std::string_view(expansion_.data(), static_cast<size_t>(rtlPreparedLen_));
+    } else if (needAdvances) {
+        if (rtl) rtlPreparedFirst_ = logicalStart;
+        const int32_t need = extra + length + 1;
+        if (expand && static_cast<int32_t>(expansion_.capacity()) < need) expansion_.reserve(static_cast<size_t>(need) + 128);
+        expansion_.clear();
+        int32_t cellWidth = 0;
+        TEtoBuffer* buf = nullptr;
+        if (drawer.NeedsAdvanceArray() || hasWide || rtl || expand) {
+            buf = &drawer.TakeAdvanceBuffer();
+            buf->EnsureLength(need);
+            cellWidth = drawer.GetCharWidth();
+        }
+        int32_t n = 0;  // advance entries written
+        const bool tabFirst = visibleSpecialChars_.Contains(vscTabAtFirst);
+        const bool tabLast = visibleSpecialChars_.Contains(vscTabAtLast);
+        const bool visSpace = visibleSpecialChars_.Contains(vscSpace);
+        std::vector<int32_t> groupStarts;  // expansion offsets of each advance entry (right-to-left reversal)
+        for (int32_t k = 0; k < length; ++k) {
+            const int32_t li = logicalStart - 1 + k;
+            const uint8_t b = static_cast<uint8_t>(text[k]);
+            const bool inArray = li >= 0 && li < rowWidthsLen_;
+            const int32_t cells = inArray ? WidthCells(rowWidths_[li]) : 1;
+            const bool starts = IsCharStartByte(b) || (inArray && cells > 0);
+            if (!starts) {
+                if (expand) expansion_.push_back(static_cast<char>(b));
+                continue;
+            }
+            if (expand && b == '\t') {
+                int32_t rest = cells;
+                if (tabFirst && inArray && rest > 0) {
+                    if (rtl) groupStarts.push_back(static_cast<int32_t>(expansion_.size()));
+                    expansion_ += kRaquo;
+                    if (buf != nullptr) buf->At(n++) = cellWidth;
+                    --rest;
+                }
+                for (; rest > 0; --rest) {
+                    if (rtl) groupStarts.push_back(static_cast<int32_t>(expansion_.size()));
+                    expansion_.push_back(' ');
+                    if (buf != nullptr) buf->At(n++) = cellWidth;
+                }
+                if (tabLast && inArray && !expansion_.empty() && expansion_.back() == ' ') {
+                    expansion_.pop_back();
+                    expansion_ += kRaquo;
+                }
+                continue;
+            }
+            if (rtl) groupStarts.push_back(static_cast<int32_t>(expansion_.size()));
+            if (buf != nullptr) buf->At(n++) = cells * cellWidth;
+            if (expand) {
+                if (b == ' ' && visSpace && inArray)
+                    expansion_ += kMiddleDot;
+                else
+                    expansion_.push_back(static_cast<char>(b));
+            }
+        }
+        if (rtl) {
+            // The run is stored in logical order; the canvas places
+            // characters from left to right, so they are handed over in
+            // visual order.
+            if (!expand) expansion_.assign(text, static_cast<size_t>(length));
+            std::string reversed;
+            reversed.reserve(expansion_.size());
+            const int32_t groups = static_cast<int32_t>(groupStarts.size());
+            if (!expand) {
+                // Without expansion the groups are the character starts.
+                groupStarts.clear();
+                for (int32_t k = 0; k < length; ++k) {
+                    const int32_t li = logicalStart - 1 + k;
+                    const uint8_t b = static_cast<uint8_t>(text[k]);
+                    const bool inArray = li >= 0 && li < rowWidthsLen_;
+                    if (IsCharStartByte(b) || (inArray && WidthCells(rowWidths_[li]) > 0)) groupStarts.push_back(k);
+                }
+            }
+            const int32_t g = static_cast<int32_t>(groupStarts.size());
+            for (int32_t j = g - 1; j >= 0; --j) {
+                const int32_t a = groupStarts[static_cast<size_t>(j)];
+                const int32_t e = j + 1 < g ? groupStarts[static_cast<size_t>(j) + 1] : static_cast<int32_t>(expansion_.size());
+                reversed.append(expansion_, static_cast<size_t>(a), static_cast<size_t>(e - a));
+            }
+            (void)groups;
+            if (buf != nullptr) std::reverse(buf->Data(), buf->Data() + std::min(n, buf->Length()));
+            expansion_ = std::move(reversed);
+            rtlPreparedLen_ = static_cast<int32_t>(expansion_.size());
+            out = std::string_view(expansion_);
+        } else if (expand) {
+            out = std::string_view(expansion_);
+        }
+        if (buf != nullptr) paintAdvances_ = buf->Data();
+    }
+    if (cellStart != piece.ClipStart || cellEnd != piece.ClipEnd) options |= ETO_CLIPPED;
+    const TRect outRect{tokenRect.left, tokenRect.top, tokenRect.right, fullBottom ? rowBottom : tokenRect.bottom};
+    drawer.ExtTextOutWithAdvances(ScreenColumnToXValue(cellStart), tokenRect.top, options, outRect, out, paintAdvances_);
+    paintAdvances_ = nullptr;
+    tokenRect.left = tokenRect.right;
+}
+
+}  // namespace vor

@@ -1,0 +1,144 @@
+#pragma once
+// The painting surface that shows the text: the character-grid metrics
+// (cell width, line height, how many columns and rows fit), the text
+// rectangle inside the padding, the scroll position used for painting (top
+// view line and left column) and the conversions between pixels and screen
+// rows and columns. Its painter walks the visible rows, lets the token
+// breaker cut each row into pieces with one merged colour set each, and
+// draws them with the text drawer: backgrounds, frames, the right edge,
+// divider lines, visible tabs and spaces, tab expansion, wide characters and
+// right-to-left runs.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "base/editor_types.h"
+#include "base/method_list.h"
+#include "base/notify_event.h"
+#include "display/paint_token_breaker.h"
+#include "display/text_drawer.h"
+#include "highlight/selected_color.h"
+#include "model/surface.h"
+
+namespace vor {
+
+class TVorCustomHighlighter;
+class TVorEditMarkupManager;
+class TVorEditStrings;
+
+using TVorTextAreaStatusEvent = TVorMethod<void(TVorObject* sender, TVorStatusChanges changes)>;
+
+// Flags of PixelsToRowColumn.
+inline constexpr uint32_t ptrcAllowPastLastRow = 2;
+inline constexpr uint32_t ptrcNoRounding = 4;
+
+class TVorTextArea : public TVorSurface {
+public:
+    TVorTextArea(TVorCustomControl* owner, TheTextDrawer* textDrawer);
+    ~TVorTextArea() override;
+
+    void BoundsChanged() override;
+    void DoPaint(TVorCanvas& canvas, const TRect& rect) override;
+    void Assign(const TVorSurface& source) override;
+    void InvalidateLines(int32_t firstTextLine, int32_t lastTextLine, int32_t screenLineOffset) override;
+    virtual void PaintTextLines(TRect clip, int32_t firstRow, int32_t lastRow, int32_t firstCol, int32_t lastCol);
+
+    // ---- metrics
+    int32_t CharsInWindow() const { return charsInWindow_; }
+    int32_t LinesInWindow() const { return linesInWindow_; }
+    int32_t CharWidth() const { return charWidth_; }
+    int32_t LineHeight() const { return lineHeight_; }
+    TRect TextBounds() const { return textBounds_; }
+    int32_t Padding(int32_t side) const;
+    void SetPadding(int32_t side, int32_t value);
+    int32_t ExtraCharSpacing() const { return extraCharSpacing_; }
+    void SetExtraCharSpacing(int32_t value);
+    int32_t ExtraLineSpacing() const { return extraLineSpacing_; }
+    void SetExtraLineSpacing(int32_t value);
+    void RecalcMetrics();
+
+    // ---- scroll position (no repaint; the editor invalidates)
+    int32_t TopLine() const { return topLine_; }
+    void SetTopLine(int32_t value) { topLine_ = value < 1 ? 1 : value; }
+    int32_t LeftChar() const { return leftChar_; }
+    void SetLeftChar(int32_t value) { leftChar_ = value; }
+
+    // ---- conversions
+    int32_t ScreenColumnToXValue(int32_t col) const;
+    // (column, row from 0) -> pixel of the cell's top-left corner.
+    TPoint RowColumnToPixels(TPoint rowCol) const;
+    // pixel -> (column, row from 0); flags ptrcAllowPastLastRow, ptrcNoRounding.
+    TPoint PixelsToRowColumn(TPoint pixels, uint32_t flags) const;
+
+    // ---- appearance and sources
+    TColor ForegroundColor() const { return foregroundColor_; }
+    void SetForegroundColor(TColor value) { foregroundColor_ = value; }
+    TColor BackgroundColor() const { return backgroundColor_; }
+    void SetBackgroundColor(TColor value) { backgroundColor_ = value; }
+    TColor RightEdgeColor() const { return rightEdgeColor_; }
+    void SetRightEdgeColor(TColor value) { rightEdgeColor_ = value; }
+    int32_t RightEdgeColumn() const { return rightEdgeColumn_; }
+    void SetRightEdgeColumn(int32_t value) { rightEdgeColumn_ = value; }
+    bool RightEdgeVisible() const { return rightEdgeVisible_; }
+    void SetRightEdgeVisible(bool value) { rightEdgeVisible_ = value; }
+    TVorVisibleSpecialChars VisibleSpecialChars() const { return visibleSpecialChars_; }
+    void SetVisibleSpecialChars(TVorVisibleSpecialChars value) { visibleSpecialChars_ = value; }
+    TVorCustomHighlighter* Highlighter() const { return highlighter_; }
+    void SetHighlighter(TVorCustomHighlighter* value) { highlighter_ = value; }
+    TVorEditStrings* LinesView() const { return linesView_; }
+    void SetLinesView(TVorEditStrings* value) { linesView_ = value; }
+    TVorEditMarkupManager* MarkupManager() const { return markupManager_; }
+    void SetMarkupManager(TVorEditMarkupManager* value) { markupManager_ = value; }
+    TheTextDrawer* TextDrawer() const { return textDrawer_; }
+    TVorSelectedColor& MarkupInfoRightEdge() { return *colorSet1_; }
+    TVorSelectedColor& MarkupInfoInternal() { return *colorSet2_; }
+
+    TVorTextAreaStatusEvent OnStatusChange;
+    void AddTextSizeChangeHandler(const TVorNotifyEvent& handler) { textSizeChangeList_.Add(handler); }
+    void RemoveTextSizeChangeHandler(const TVorNotifyEvent& handler) { textSizeChangeList_.Remove(handler); }
+
+private:
+    void DoDrawerFontChanged(TVorObject* sender);
+    void DrawPiece(TVorPaintPiece& piece, TRect& tokenRect, int32_t rowTop, int32_t rowBottom);
+    TVorNotifyEvent FontChangeHandler() { return TVorNotifyEvent(this, &TVorTextArea::DoDrawerFontChanged); }
+
+    int32_t charsInWindow_ = 0;
+    int32_t charWidth_ = 0;
+    int32_t linesInWindow_ = 0;
+    TVorNotifyEventList textSizeChangeList_;
+    int32_t lineHeight_ = 0;
+    TVorCanvas* canvas_ = nullptr;
+    TheTextDrawer* textDrawer_;  // not owned
+    const int32_t* paintAdvances_ = nullptr;
+    TVorEditStrings* linesView_ = nullptr;
+    TVorCustomHighlighter* highlighter_ = nullptr;
+    TVorEditMarkupManager* markupManager_ = nullptr;
+    std::unique_ptr<TVorPaintTokenBreaker> tokenBreaker_;
+    std::unique_ptr<TVorSelectedColor> colorSet1_;
+    std::unique_ptr<TVorSelectedColor> colorSet2_;
+    TColor foregroundColor_ = clWindowText;
+    TColor backgroundColor_ = clWindow;
+    TColor rightEdgeColor_ = clSilver;
+    TRect textBounds_;
+    int32_t padding_[4] = {0, 0, 0, 0};
+    int32_t extraCharSpacing_ = 0;
+    int32_t extraLineSpacing_ = 0;
+    int32_t lineSpacingCorrection_ = 0;
+    TVorVisibleSpecialChars visibleSpecialChars_;
+    int32_t rightEdgeColumn_ = 80;
+    bool rightEdgeVisible_ = true;
+    int32_t topLine_ = 1;
+    int32_t leftChar_ = 1;
+    // Per paint request.
+    bool rightEdgeInClip_ = false;
+    int32_t rightEdgeX_ = 0;
+    TRect clip_;
+    std::string expansion_;
+    int32_t rtlPreparedFirst_ = -1;
+    int32_t rtlPreparedLen_ = 0;
+    const uint8_t* rowWidths_ = nullptr;
+    int32_t rowWidthsLen_ = 0;
+};
+
+}  // namespace vor
