@@ -6,9 +6,12 @@
 // from being typed as well. Gaining and losing the focus shows and hides
 // the caret.
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QtGlobal>
 
+#include <exception>
 #include <string>
 
 #include "base/virtual_keys.h"
@@ -28,6 +31,19 @@ constexpr uint16_t kVkLControl = 162;
 constexpr uint16_t kVkRControl = 163;
 constexpr uint16_t kVkLMenu = 164;
 constexpr uint16_t kVkRMenu = 165;
+
+// No exception may unwind through Qt's event dispatch: a key whose command
+// fails is reported and dropped, the editor stays usable (every lock and
+// undo block closes on the way out).
+template <class F>
+void RunGuarded(F&& body) {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        qWarning("Vorlindo: %s", e.what());
+        QApplication::beep();
+    }
+}
 
 bool IsBareModifierKey(uint16_t key) {
     return key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || key == VK_LWIN || key == kVkRWin ||
@@ -198,10 +214,12 @@ void TCustomVorEdit::KeyPress(char& key) {
 
 void TCustomVorEdit::keyPressEvent(QKeyEvent* event) {
     const TVorKeyInput input = KeyInputFromEvent(*event);
-    uint16_t key = input.Key;
-    KeyDown(key, input.Shift);
-    bool consumed = input.Key != 0 && key == 0;
-    if (!consumed) {
+    bool consumed = false;
+    RunGuarded([&] {
+        uint16_t key = input.Key;
+        KeyDown(key, input.Shift);
+        consumed = input.Key != 0 && key == 0;
+        if (consumed) return;
         for (const std::string& character : input.Chars) {
             if (destroying_) break;
             std::string utf8Key = character;
@@ -213,7 +231,7 @@ void TCustomVorEdit::keyPressEvent(QKeyEvent* event) {
             }
             if (utf8Key.empty()) consumed = true;
         }
-    }
+    });
     if (consumed)
         event->accept();
     else
@@ -226,8 +244,10 @@ void TCustomVorEdit::keyReleaseEvent(QKeyEvent* event) {
         return;
     }
     const TVorKeyInput input = KeyInputFromEvent(*event);
-    uint16_t key = input.Key;
-    KeyUp(key, input.Shift);
+    RunGuarded([&] {
+        uint16_t key = input.Key;
+        KeyUp(key, input.Shift);
+    });
     event->accept();
 }
 
