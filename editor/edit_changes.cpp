@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "display/fold/folded_view.h"
 #include "editor/edit.h"
 #include "highlight/highlighter_base.h"
 #include "text/edit_string_list.h"
@@ -106,8 +107,14 @@ void TCustomVorEdit::HighlightChanged(TVorEditStrings* /*sender*/, int32_t index
         InvalidateLines(index + 1, index + count + 1);
         InvalidateGutterLines(index + 1, index + count + 1);
     }
-    // The folded view re-checks its folds in the range, and a pending fold
-    // state is applied, with the fold part.
+    // The folded view re-checks its folds in the range. (A pending fold
+    // state is applied with the change handling.)
+    if (foldedView_ != nullptr) {
+        if (index < 0 && count < 0)
+            foldedView_->RecheckFoldsInRange(0, textBuffer_->GetCount());
+        else
+            foldedView_->RecheckFoldsInRange(index, index + count);
+    }
 }
 
 void TCustomVorEdit::ListCleared(TVorObject* /*sender*/) {
@@ -266,6 +273,8 @@ void TCustomVorEdit::SetHighlighter(TVorCustomHighlighter* value) {
         highlighter_->AttachToLines(textBuffer_);
         highlighter_->SetCurrentLines(textBuffer_);
     }
+    // The folded view takes fold highlighters only; it unfolds everything.
+    if (foldedView_ != nullptr) foldedView_->SetHighlighter(highlighter_);
     HighlighterRescan(true);
     Invalidate();
 }
