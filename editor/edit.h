@@ -61,6 +61,7 @@ class TVorEditStringTabExpanderBase;
 class TVorEditStringTrimmingList;
 class TVorEditStringsLinked;
 class TVorEditPlugin;
+class TVorEditSearch;
 
 // ---------------------------------------------------------------- command hooks
 
@@ -394,12 +395,21 @@ public:
     void SetMouseOptions(TVorEditorMouseOptions value) override;
     void SetReadOnly(bool value) override;
     TVorVisibleSpecialChars VisibleSpecialChars() const { return visibleSpecialChars_; }
+    void SetVisibleSpecialChars(TVorVisibleSpecialChars value);
+    void SetExtraCharSpacing(int32_t value) override;
+    void SetExtraLineSpacing(int32_t value) override;
+    // The largest tab width every text view can hold.
+    static constexpr int32_t kMaxTabWidth = 127;
+    // The search engine of the editor (search and replace).
+    TVorEditSearch* SearchEngine() const { return searchEngine_.get(); }
     uint32_t SharingOptions() const { return sharingOptions_; }
     TVorStateFlags StateFlags() const { return stateFlags_; }
     bool InsertMode() const { return insertMode_; }
     void SetInsertMode(bool value);
     TVorCaretType InsertCaret() const { return insertCaret_; }
+    void SetInsertCaret(TVorCaretType value);
     TVorCaretType OverwriteCaret() const { return overwriteCaret_; }
+    void SetOverwriteCaret(TVorCaretType value);
     int32_t BlockIndent() const { return blockIndent_; }
     void SetBlockIndent(int32_t value) { blockIndent_ = value; }
     int32_t BlockTabIndent() const { return blockTabIndent_; }
@@ -593,6 +603,8 @@ private:
     // Option updates run by construction and by the setters.
     void UpdateOptions(TVorEditorOptions changed);
     void UpdateOptions2(TVorEditorOptions2 changed);
+    // The caret may stand past the line end.
+    void UpdateCaretPastEol();
     void UpdateMouseOptions();
 
     // The caret undo hooks of the undo and redo driver.
@@ -636,6 +648,7 @@ private:
     std::unique_ptr<TVorEditMouseActionSearchList> mouseActionSearchHandlers_;
     std::unique_ptr<TVorEditMouseActionExecList> mouseActionExecHandlers_;
     std::unique_ptr<TVorTimer> scrollTimer_;
+    std::unique_ptr<TVorEditSearch> searchEngine_;
     // The idle rescan: a zero-interval timer, armed while a scan waits.
     std::unique_ptr<QTimer> idleRescan_;
     // Created on first registration.
