@@ -207,7 +207,7 @@ TCustomVorEdit::TCustomVorEdit(QWidget* owner) {
     tabWidth_ = 8;
     oldTopView_ = 1;
 
-    // 39. The search engine.
+    // 39. Search engine.
     searchEngine_ = std::make_unique<TVorEditSearch>();
 
     // 40. Options stored directly, then their updates in order.
@@ -311,9 +311,8 @@ void TCustomVorEdit::ReleaseParts() {
     // 9.
     marks_->UnregisterChangeHandler(TVorEditMarkChangeEvent(this, &TCustomVorEdit::MarkChanged));
 
-    // 10. Surface manager, gutter areas, text area (with their parts), the
-    //     search engine, input method and markup manager (with their
-    //     parts), then:
+    // 10. Surface manager, gutter areas, text area, search engine, input
+    //     method, markup manager (with the parts that build them); then:
     searchEngine_.reset();
     keystrokes_.reset();
     mouseActionSearchHandlers_.reset();

@@ -335,6 +335,16 @@ public:
         ReplaceTextBetweenPoints(startPoint, endPoint, value, {}, caretMode, 0, smNormal);
     }
     void SetSelText(const std::string& value) override;
+
+    // ---- search and replace (edit_search_replace.cpp)
+    // From the caret, or with sroFindContinue from the selection's end (its
+    // start backwards); the number of matches taken.
+    int32_t SearchReplace(const std::string& search, const std::string& replace, TVorSearchReplaceOptions options);
+    int32_t SearchReplaceFrom(const std::string& search, const std::string& replace, TVorSearchReplaceOptions options,
+                              TPoint start);
+    // The control's own search engine (its status tells why a regular
+    // expression found nothing).
+    TVorEditSearch& SearchEngine() { return *searchEngine_; }
     void SelectAll();
     // caretPhys: (physical column, line); start and end (byte column, line).
     void PlaceCaretAndSelection(TPoint caretPhys, TPoint selStart, TPoint selEnd, TVorSelectionMode mode = smCurrent,
@@ -400,8 +410,6 @@ public:
     void SetExtraLineSpacing(int32_t value) override;
     // The largest tab width every text view can hold.
     static constexpr int32_t kMaxTabWidth = 127;
-    // The search engine of the editor (search and replace).
-    TVorEditSearch* SearchEngine() const { return searchEngine_.get(); }
     uint32_t SharingOptions() const { return sharingOptions_; }
     TVorStateFlags StateFlags() const { return stateFlags_; }
     bool InsertMode() const { return insertMode_; }
@@ -634,6 +642,7 @@ private:
     TVorEditUndoList* redoList_ = nullptr;  // the line store's
     std::unique_ptr<TVorEditSelection> selection_;
     std::unique_ptr<TVorEditSelection> internalSelection_;
+    std::unique_ptr<TVorEditSearch> searchEngine_;
     std::unique_ptr<TVorWordBreaker> wordBreaker_;
     std::unique_ptr<TVorEditMarkList> marks_;
     std::array<TVorEditMark*, 10> bookmarks_{};
@@ -648,7 +657,6 @@ private:
     std::unique_ptr<TVorEditMouseActionSearchList> mouseActionSearchHandlers_;
     std::unique_ptr<TVorEditMouseActionExecList> mouseActionExecHandlers_;
     std::unique_ptr<TVorTimer> scrollTimer_;
-    std::unique_ptr<TVorEditSearch> searchEngine_;
     // The idle rescan: a zero-interval timer, armed while a scan waits.
     std::unique_ptr<QTimer> idleRescan_;
     // Created on first registration.

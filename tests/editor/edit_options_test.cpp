@@ -145,7 +145,7 @@ TEST_F(EditOptions, HighlighterSetsWordCharacters) {
     TVorCharSet ident = pas.GetIdentifierChars();
     edit_.SetHighlighter(&pas);
     EXPECT_EQ(edit_.WordBreaker()->IdentChars(), ident);
-    EXPECT_EQ(edit_.SearchEngine()->GetIdentChars(), ident);
+    EXPECT_EQ(edit_.SearchEngine().GetIdentChars(), ident);
     int highlightAll = 0;
     int tag = 0;
     edit_.GetTextViewsManager()->AddHandler(
@@ -156,7 +156,7 @@ TEST_F(EditOptions, HighlighterSetsWordCharacters) {
     EXPECT_EQ(highlightAll, 0);
     edit_.SetHighlighter(nullptr);
     EXPECT_EQ(highlightAll, 1);
-    EXPECT_EQ(edit_.SearchEngine()->GetIdentChars(), TVorEditSearch::DefaultIdentChars());
+    EXPECT_EQ(edit_.SearchEngine().GetIdentChars(), TVorEditSearch::DefaultIdentChars());
     edit_.GetTextViewsManager()->RemoveHandlers(&tag);
 }
 
