@@ -705,19 +705,26 @@ bool TCustomVorEdit::event(QEvent* event) {
     return TVorEditBase::event(event);
 }
 
+// An unfocused editor keeps its caret only as one it draws itself, blinking
+// unless the options stop it.
+void TCustomVorEdit::ShowPersistentCaret() {
+    const auto internal = TVorScreenCaretPainterClass::Of<TVorEditScreenCaretPainterInternal>();
+    if (screenCaret_->PainterClass() != internal.Type) screenCaret_->ChangePainter(internal);
+    if (Options2().Contains(eoPersistentCaretStopBlink))
+        screenCaret_->PaintTimer().SetInterval(0);
+    else
+        screenCaret_->PaintTimer().ResetInterval();
+    screenCaret_->SetVisible(true);
+}
+
 void TCustomVorEdit::UpdateCaretVisibility() {
     if (destroying_ || !screenCaret_ || !testAttribute(Qt::WA_WState_Created)) return;
     const bool focused = hasFocus();
     if (isVisible() && (focused || Options().Contains(eoPersistentCaret)) && !Options().Contains(eoNoCaret)) {
-        if (!focused) {
-            const auto internal = TVorScreenCaretPainterClass::Of<TVorEditScreenCaretPainterInternal>();
-            if (screenCaret_->PainterClass() != internal.Type) screenCaret_->ChangePainter(internal);
-            if (Options2().Contains(eoPersistentCaretStopBlink))
-                screenCaret_->PaintTimer().SetInterval(0);
-            else
-                screenCaret_->PaintTimer().ResetInterval();
-        }
-        screenCaret_->SetVisible(true);
+        if (focused)
+            screenCaret_->SetVisible(true);
+        else
+            ShowPersistentCaret();
     } else {
         screenCaret_->UpdateDisplay();
         screenCaret_->DestroyCaret(false);

@@ -574,6 +574,7 @@ public:
     // Shows or hides the screen caret after focus, visibility or caret
     // options changed.
     void UpdateCaretVisibility();
+    void ShowPersistentCaret();
 
     // The window exists, its layout is settled and no after-creation work
     // waits: scans, scrolling and caret display may run.

@@ -287,12 +287,7 @@ void TCustomVorEdit::FocusChanged(bool focused) {
     // The caret of an unfocused editor: kept (drawn by the editor) only
     // with a persistent caret.
     if (isVisible() && !Options().Contains(eoNoCaret) && Options().Contains(eoPersistentCaret)) {
-        if (screenCaret_->PainterClass() != internalPainter.Type) screenCaret_->ChangePainter(internalPainter);
-        if (Options2().Contains(eoPersistentCaretStopBlink))
-            screenCaret_->PaintTimer().SetInterval(0);
-        else
-            screenCaret_->PaintTimer().ResetInterval();
-        screenCaret_->SetVisible(true);
+        ShowPersistentCaret();
     } else {
         screenCaret_->DestroyCaret(false);
     }
