@@ -275,7 +275,9 @@ TCustomVorEdit::~TCustomVorEdit() {
 void TCustomVorEdit::ReleaseParts() {
     // 1. The idle rescan handler is removed.
     idleRescan_.reset();
-    // 2. The primary selection is dropped (with the clipboard part).
+    // 2. The primary selection is dropped: its handler must not outlive
+    //    the editor.
+    DropPrimarySelection();
     // 3. The highlighter is detached silently; the default beautifier is
     //    the one in use again.
     if (highlighter_ != nullptr) {
@@ -575,16 +577,7 @@ int32_t TCustomVorEdit::ScreenRowToRow(int32_t, bool) { VorNotBuiltYet("ScreenRo
 int32_t TCustomVorEdit::RowToScreenRow(int32_t) { VorNotBuiltYet("RowToScreenRow"); }
 TPoint TCustomVorEdit::ScreenXYToTextXY(TPoint, bool) { VorNotBuiltYet("ScreenXYToTextXY"); }
 TPoint TCustomVorEdit::TextXYToScreenXY(TPoint) { VorNotBuiltYet("TextXYToScreenXY"); }
-void TCustomVorEdit::GetWordBoundsAt(TPoint, int32_t&, int32_t&) { VorNotBuiltYet("GetWordBoundsAt"); }
-std::string TCustomVorEdit::GetWordAt(TPoint) { VorNotBuiltYet("GetWordAt"); }
 void TCustomVorEdit::UpdateMouseCursor() { VorNotBuiltYet("UpdateMouseCursor"); }
-TPoint TCustomVorEdit::FindMatchingBracket() { VorNotBuiltYet("FindMatchingBracket"); }
-TPoint TCustomVorEdit::FindMatchingBracketPhys(TPoint, bool, bool, bool, bool) {
-    VorNotBuiltYet("FindMatchingBracketPhys");
-}
-TPoint TCustomVorEdit::FindMatchingBracketLogical(TPoint, bool, bool, bool, bool) {
-    VorNotBuiltYet("FindMatchingBracketLogical");
-}
 void TCustomVorEdit::ExecuteCommand(TVorEditorCommand /*command*/, const std::string& /*character*/, void* /*data*/) {
     VorNotBuiltYet("ExecuteCommand");
 }
