@@ -67,6 +67,18 @@ private:
     TVorEditSelection& selection_;
 };
 
+// Locks the lists again when the scope ends.
+class TRelock {
+public:
+    explicit TRelock(TListsLock& lock) : lock_(lock) {}
+    ~TRelock() { lock_.Lock(); }
+    TRelock(const TRelock&) = delete;
+    TRelock& operator=(const TRelock&) = delete;
+
+private:
+    TListsLock& lock_;
+};
+
 int32_t Len32(const std::string& s) { return CheckedNarrow<int32_t>(s.size()); }
 
 }  // namespace
@@ -156,16 +168,25 @@ void TCustomVorEdit::IndentLineRange(int32_t first, int32_t last) {
         const std::string tabs(static_cast<size_t>(std::max(blockTabIndent_, 0)), '\t');
         first = std::max(first, 1);
         last = std::min(last, topView_->GetCount());
+        // A handler that fails on one line does not stop the others: the
+        // whole range is indented and its undo item recorded, then the
+        // failure passes on.
+        TVorFirstError lineFailure;
         {
             const TListsLock lock(undoList_, redoList_);
             for (int32_t line = first; line <= last; ++line) {
-                const int32_t r = LeadingBlanks(topView_->Strings(line - 1));
-                if (!spaces.empty()) topView_->EditInsert(r + 1, line, spaces);
-                if (!tabs.empty()) topView_->EditInsert(1, line, tabs);
+                lineFailure.Run([&] {
+                    const int32_t r = LeadingBlanks(topView_->Strings(line - 1));
+                    if (!spaces.empty()) topView_->EditInsert(r + 1, line, spaces);
+                });
+                lineFailure.Run([&] {
+                    if (!tabs.empty()) topView_->EditInsert(1, line, tabs);
+                });
             }
         }
         if (first <= last)
             undoList_->AddChange(std::make_unique<TVorEditUndoIndent>(first, last, blockIndent_, blockTabIndent_));
+        lineFailure.Rethrow();
     });
     failure.Run([&] { trimmer_->ForceTrim(); });
     failure.Run([&] {
@@ -213,9 +234,11 @@ void TCustomVorEdit::UnindentSelectedLines(bool outside) {
         last = std::min(last, topView_->GetCount());
         std::string removed;
         bool any = false;
+        // As for indenting: every line is done, then a failure passes on.
+        TVorFirstError lineFailure;
         {
             TListsLock lock(undoList_, redoList_);
-            for (int32_t line = first; line <= last; ++line) {
+            for (int32_t line = first; line <= last; ++line) lineFailure.Run([&] {
                 const int32_t index = line - 1;
                 std::string text = topView_->Strings(index);
                 const int32_t len = Len32(text);
@@ -235,28 +258,34 @@ void TCustomVorEdit::UnindentSelectedLines(bool outside) {
                         // and spaces fill up to the target.
                         removed.append(text, static_cast<size_t>(d - 1), static_cast<size_t>(x - d));
                         removed += '\n';
-                        if (x - d > 0) topView_->EditDelete(d, line, x - d);
                         any = true;
+                        lineFailure.Run([&] {
+                            if (x - d > 0) topView_->EditDelete(d, line, x - d);
+                        });
                         const int32_t fill = p - pd - indent;
                         if (fill > 0) {
                             lock.Unlock();
-                            topView_->EditInsert(d, line, std::string(static_cast<size_t>(fill), ' '));
-                            lock.Lock();
+                            const TRelock relock(lock);
+                            lineFailure.Run([&] {
+                                topView_->EditInsert(d, line, std::string(static_cast<size_t>(fill), ' '));
+                            });
                         }
-                        continue;
+                        return;
                     }
                     haveD = true;
                 }
                 if (!haveD) d = std::max(1, x - indent);
-                if (x - d > 0) {
-                    removed.append(text, static_cast<size_t>(d - 1), static_cast<size_t>(x - d));
-                    topView_->EditDelete(d, line, x - d);
-                    any = true;
-                }
+                const bool removes = x - d > 0;
+                if (removes) removed.append(text, static_cast<size_t>(d - 1), static_cast<size_t>(x - d));
                 removed += '\n';
+                if (removes) {
+                    any = true;
+                    lineFailure.Run([&] { topView_->EditDelete(d, line, x - d); });
+                }
                 // Tab widths, recorded as an ordinary delete.
                 if (blockTabIndent_ > 0) {
                     lock.Unlock();
+                    const TRelock relock(lock);
                     text = topView_->Strings(index);
                     const int32_t n = Len32(text);
                     int32_t k = 0;
@@ -269,12 +298,12 @@ void TCustomVorEdit::UnindentSelectedLines(bool outside) {
                         if (spaces < tabWidth && k < n && text[static_cast<size_t>(k)] == '\t') ++k;
                     }
                     if (k > 0) topView_->EditDelete(1, line, k);
-                    lock.Lock();
                 }
-            }
+            });
         }
         if (any) undoList_->AddChange(std::make_unique<TVorEditUndoUnIndent>(first, last, std::move(removed)));
         trimmer_->ForceTrim();
+        lineFailure.Rethrow();
     });
     failure.Run([&] {
         if (selection_->SelAvail()) caret_->SetLineBytePos(selection_->EndLineBytePos());

@@ -113,7 +113,8 @@ bool TCustomVorEdit::UndoIndentItem(TVorEditUndoItem& item) {
         redoList_->AddChange(std::make_unique<TVorEditUndoIndent>(indent->FirstLine(), indent->LastLine(), indent->SpaceCount(), indent->TabCount()));
         const TListsLock lock(redoList_);
         const int32_t last = std::min(indent->LastLine(), topView_->GetCount());
-        for (int32_t line = std::max(indent->FirstLine(), 1); line <= last; ++line) {
+        TVorFirstError failure;
+        for (int32_t line = std::max(indent->FirstLine(), 1); line <= last; ++line) failure.Run([&] {
             // Never more than the line's indentation holds.
             if (indent->SpaceCount() > 0) {
                 const int32_t w = LeadingBlanks(topView_->Strings(line - 1));
@@ -125,7 +126,8 @@ bool TCustomVorEdit::UndoIndentItem(TVorEditUndoItem& item) {
                 const int32_t n = std::min(indent->TabCount(), w);
                 if (n > 0) topView_->EditDelete(1, line, n);
             }
-        }
+        });
+        failure.Rethrow();
         return true;
     }
     if (auto* unindent = dynamic_cast<TVorEditUndoUnIndent*>(&item)) {
@@ -133,12 +135,16 @@ bool TCustomVorEdit::UndoIndentItem(TVorEditUndoItem& item) {
         const TListsLock lock(redoList_);
         TPieceReader pieces(unindent->Removed());
         const int32_t last = std::min(unindent->LastLine(), topView_->GetCount());
+        TVorFirstError failure;
         for (int32_t line = unindent->FirstLine(); line <= last; ++line) {
             const std::string piece = pieces.Next();
             if (line < 1 || piece.empty()) continue;
-            const int32_t w = LeadingBlanks(topView_->Strings(line - 1));
-            topView_->EditInsert(w + 1, line, piece);
+            failure.Run([&] {
+                const int32_t w = LeadingBlanks(topView_->Strings(line - 1));
+                topView_->EditInsert(w + 1, line, piece);
+            });
         }
+        failure.Rethrow();
         return true;
     }
     return false;
@@ -171,12 +177,16 @@ bool TCustomVorEdit::RedoIndentItem(TVorEditUndoItem& item) {
         const TListsLock lock(undoList_);
         TPieceReader pieces(unindent->Removed());
         const int32_t last = std::min(unindent->LastLine(), topView_->GetCount());
+        TVorFirstError failure;
         for (int32_t line = unindent->FirstLine(); line <= last; ++line) {
             const int32_t n = static_cast<int32_t>(pieces.Next().size());
             if (line < 1) continue;
-            const int32_t w = LeadingBlanks(topView_->Strings(line - 1));
-            if (n > 0 && n <= w) topView_->EditDelete(w + 1 - n, line, n);
+            failure.Run([&] {
+                const int32_t w = LeadingBlanks(topView_->Strings(line - 1));
+                if (n > 0 && n <= w) topView_->EditDelete(w + 1 - n, line, n);
+            });
         }
+        failure.Rethrow();
         return true;
     }
     return false;
