@@ -170,6 +170,10 @@ bool TCustomVorEdit::RedoIndentItem(TVorEditUndoItem& item) {
         // The item's own range: a last line that is empty has no column 2
         // for the selection to end in.
         IndentLineRange(indent->FirstLine(), indent->LastLine());
+        // The selection over the range was only the operation's input: the
+        // step's closing caret item puts back the selection (or none) that
+        // the command left.
+        selection_->CollapseToCaret();
         return true;
     }
     if (auto* unindent = dynamic_cast<TVorEditUndoUnIndent*>(&item)) {
