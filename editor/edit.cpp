@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "display/fold/folded_view.h"
 #include "editor/edit_search.h"
 #include "highlight/highlighter_base.h"
 #include "model/beautifier.h"
@@ -250,14 +251,11 @@ void TCustomVorEdit::CreateTextViews() {
 }
 
 void TCustomVorEdit::CreateFoldedView() {
-    // The folded view goes on top of the chain here, created with the
-    // editor and the caret; it registers its fold-command hook and status
-    // handler with the editor, and the editor registers its view-mapping
-    // handler (nrViewMappingChanged) with it (step 8):
-    //   foldedView_ = static_cast<TVorEditFoldedView*>(textViewsManager_->AddTextView(
-    //       std::make_unique<TVorEditFoldedView>(this, caret_.get())));
-    //   foldedView_->AddChangeHandler(nrViewMappingChanged, ...);
-    // Until then the tab expander is the top view.
+    // The folded view goes on top of the chain, created with the editor and
+    // the caret; it registers its fold-command hook and status handler with
+    // the editor. (The editor's view-mapping handler comes with the change
+    // handling.)
+    foldedView_ = TVorEditFoldedView::CreateOnTop(this, caret_.get());
 }
 
 // ---------------------------------------------------------------- release
@@ -583,9 +581,6 @@ int32_t TCustomVorEdit::RowToScreenRow(int32_t) { VorNotBuiltYet("RowToScreenRow
 TPoint TCustomVorEdit::ScreenXYToTextXY(TPoint, bool) { VorNotBuiltYet("ScreenXYToTextXY"); }
 TPoint TCustomVorEdit::TextXYToScreenXY(TPoint) { VorNotBuiltYet("TextXYToScreenXY"); }
 void TCustomVorEdit::UpdateMouseCursor() { VorNotBuiltYet("UpdateMouseCursor"); }
-void TCustomVorEdit::ExecuteCommand(TVorEditorCommand /*command*/, const std::string& /*character*/, void* /*data*/) {
-    VorNotBuiltYet("ExecuteCommand");
-}
 
 // Invalidation without a text area: no row can be mapped to pixels, so a
 // line change repaints the whole client area; inside the paint lock the

@@ -569,14 +569,7 @@ void TCustomVorEdit::MoveSelection(TVorEditorCommand command) {
         caret_->SetLineBytePos(selection_->StartLineBytePos());
         if (vertical) {
             caret_->SetKeptPhysX(moveSelectionColumn_);
-            const int32_t target =
-                std::clamp(caret_->LinePos() + (command == ecMoveSelectUp ? -1 : 1), 1, topView_->GetCount());
-            if (target != caret_->LinePos()) {
-                if (caret_->KeepCaretX())
-                    caret_->SetLinePos(target);
-                else
-                    caret_->SetLineCharPos(TPoint{caret_->CharPos(), target});
-            }
+            MoveCaretByLines(command == ecMoveSelectUp ? -1 : 1, false);
         } else {
             caret_->MoveHoriz(command == ecMoveSelectLeft ? -1 : 1);
         }

@@ -247,6 +247,16 @@ bool TCustomVorEdit::ExecuteControlCommand(TVorEditorCommand command, const std:
     }
 }
 
+// The executor's entries of the two command groups of this file.
+void TCustomVorEdit::ExecuteSelectionAndModeCommand(TVorEditorCommand command, const std::string& character,
+                                                    void* data) {
+    ExecuteControlCommand(command, character, data);
+}
+
+void TCustomVorEdit::ExecuteBlockEditCommand(TVorEditorCommand command, const std::string& character, void* data) {
+    ExecuteControlCommand(command, character, data);
+}
+
 // ---------------------------------------------------------------- blocks
 
 void TCustomVorEdit::BlockMove() {
