@@ -221,6 +221,8 @@ TEST(EditExecutor, SelectionBlockAndUndoCommandsLeaveNothingOpen) {
         EXPECT_EQ(edit.PaintLock(), 0);
     }
     // The editor goes on working.
+    SetLinesText(edit, {"abc"});
+    edit.SetLogicalCaretXY({1, 1});
     edit.CommandProcessor(ecRight);
     EXPECT_EQ(edit.GetLogicalCaretXY(), (TPoint{2, 1}));
 }
