@@ -172,6 +172,51 @@ TEST_F(FoldFixture, RightClickBuildsTheFoldMenu) {
     EXPECT_EQ(captions, (std::vector<std::string>{"   1 program: \tprogram P;", "-", "   2 procedure: \tprocedure A;"}));
 }
 
+TEST(FoldHide, ACommentThatCanBeFoldedAndHiddenShowsBothBoxesAndHidesFromTheTop) {
+    TGutterFoldTestEdit edit;
+    edit.linesInWindow = 8;
+    edit.SetSource({"{ header comment", "  second line", "}", "program P;", "begin", "end."});
+    auto gutter = TVorGutter::Create(&edit, 0, nullptr);
+    edit.leftGutter = gutter.get();
+    auto* fold = gutter->Parts()->ByClass<TVorGutterCodeFolding>(0);
+    // The minus on the header row, the dot at the top of the next row.
+    EXPECT_EQ(fold->GetNodeKind(0), fnkExpandedFold);
+    EXPECT_EQ(fold->GetNodeKind(1), fnkExpandedHide);
+    EXPECT_TRUE(fold->HiddenAbove());
+    TVorRecordingCanvas canvas;
+    const int32_t L = fold->Left();
+    fold->Paint(canvas, TRect{L, 0, L + 10, 8 * 14}, 0, 7);
+    auto boxes = CallsOf(canvas, TVorCanvasOp::Rectangle);
+    ASSERT_EQ(boxes.size(), 4u);  // comment, its hide, program, begin
+    EXPECT_EQ(boxes[1].Rect.top, 14);  // at the top of row 1: y = top + half - 1
+    // The dot: one pixel in the middle of the box.
+    bool dot = false;
+    for (const auto& c : CallsOf(canvas, TVorCanvasOp::LineTo))
+        if (c.To.x == c.From.x + 1 && c.From.y == c.To.y && c.From.y > 14 && c.From.y < 28) dot = true;
+    EXPECT_TRUE(dot);
+
+    // Clicking the dot hides the block from its header line on.
+    EXPECT_TRUE(Click(edit, *gutter, 2, mbLeft, {}));
+    EXPECT_FALSE(edit.View().IsTextLineVisible(0));
+    EXPECT_FALSE(edit.View().IsTextLineVisible(2));
+    EXPECT_TRUE(edit.View().IsTextLineVisible(3));
+    // Row 0 now shows the hidden lines above it: a triangle pointing up.
+    EXPECT_EQ(fold->GetNodeKind(0), fnkCollapsedHide);
+    EXPECT_TRUE(fold->HiddenAbove());
+    canvas.Clear();
+    fold->Paint(canvas, TRect{L, 0, L + 10, 8 * 14}, 0, 7);
+    const auto polygons = CallsOf(canvas, TVorCanvasOp::Polygon);
+    ASSERT_EQ(polygons.size(), 1u);
+    ASSERT_EQ(polygons[0].Points.size(), 3u);
+    EXPECT_LT(polygons[0].Points[0].y, polygons[0].Points[1].y);  // the tip is above the base
+    EXPECT_EQ(polygons[0].Points[1].y, polygons[0].Points[2].y);
+
+    // Clicking the triangle shows the lines again.
+    EXPECT_TRUE(Click(edit, *gutter, 4, mbLeft, {}));
+    EXPECT_TRUE(edit.View().IsTextLineVisible(0));
+    EXPECT_EQ(fold->GetNodeKind(0), fnkExpandedFold);
+}
+
 struct CaptionCase {
     std::string header;
     int32_t keyword;
