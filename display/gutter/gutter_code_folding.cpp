@@ -502,7 +502,9 @@ std::string TVorGutterCodeFolding::HeaderCaptionText(const std::string& header, 
     // middle when it is long.
     const int64_t before = std::max<int64_t>(0, k - 1);
     if (before <= 30) return CharSafeSlice(header, 0, static_cast<int64_t>(kCaptionLimit));
-    std::string t = CharSafeSlice(header, 0, 15) + "..." + CharSafeSlice(header, k - 12, k - 2);
+    // The ten bytes just before the byte before the keyword, so that the
+    // text goes on without a gap.
+    std::string t = CharSafeSlice(header, 0, 15) + "..." + CharSafeSlice(header, k - 11, k - 1);
     // Then the text from the byte before the keyword on (from the start of
     // its character), as far as the caption's limit.
     const size_t from = ToCharStart(header, static_cast<size_t>(before));

@@ -228,9 +228,10 @@ TEST(FoldCaption, HeaderTextIsCutByBytesAtCharacterStarts) {
     const std::string a20 = "0123456789abcdefghij";                       // 20 bytes
     const std::string tail(50, 'k');
     const std::vector<CaptionCase> cases = {
-        // Keyword 40 bytes in: 15 bytes, "...", 10 bytes before the keyword
-        // (bytes 29 to 38), then from the byte before the keyword on.
-        {a40 + tail, 40, "0123456789abcde...stuvwxyzAB" + std::string("D") + std::string(31, 'k')},
+        // Keyword 40 bytes in: 15 bytes, "...", the 10 bytes before the byte
+        // before the keyword, then from the byte before the keyword on
+        // (no byte of the line is left out between them).
+        {a40 + tail, 40, "0123456789abcde...tuvwxyzABC" + std::string("D") + std::string(31, 'k')},
         // Keyword 20 bytes in: the line's first 60 bytes.
         {a20 + tail, 20, (a20 + tail).substr(0, 60)},
         // An umlaut across the 15-byte cut (bytes 14 and 15) is left out.
@@ -238,11 +239,11 @@ TEST(FoldCaption, HeaderTextIsCutByBytesAtCharacterStarts) {
          "01234567890123...xxxxxxxxxx" + std::string("xbegin")},
         // A CJK character (3 bytes) across the start of the 10 bytes before
         // the keyword is taken whole.
-        {std::string(26, 'a') + "\xE4\xB8\xAD" + std::string(11, 'y') + "end", 40,
+        {std::string(27, 'a') + "\xE4\xB8\xAD" + std::string(10, 'y') + "end", 40,
          std::string(15, 'a') + "..." + "\xE4\xB8\xAD" + std::string(9, 'y') + "yend"},
         // A CJK character just before the keyword: the text from its start on.
         {std::string(35, 'b') + "\xE4\xB8\xAD" + "end", 38,
-         std::string(15, 'b') + "..." + std::string(9, 'b') + "\xE4\xB8\xAD" + "end"},
+         std::string(15, 'b') + "..." + std::string(8, 'b') + "\xE4\xB8\xAD" + "end"},
         // The 60-byte limit inside a 2-byte character drops it.
         {std::string(59, 'c') + "\xC3\xA4" + "zz", 2, std::string(59, 'c')},
     };
@@ -252,6 +253,36 @@ TEST(FoldCaption, HeaderTextIsCutByBytesAtCharacterStarts) {
         EXPECT_LE(got.size(), 60u);
         EXPECT_TRUE(QString::fromUtf8(got.data(), static_cast<qsizetype>(got.size())).toUtf8().toStdString() == got)
             << "broken character in " << got;
+    }
+}
+
+TEST(FoldMenuCaptions, UmlautsAndCjkAtTheCutsStayWhole) {
+    // Comments before the keyword put a multi-byte character across the
+    // 15-byte cut of the caption.
+    const std::vector<std::string> headers = {"{ \xC3\x9C" "bergr\xC3\xB6\xC3\x9F" "e \xC3\xA4nderndes \xC3\x9C" "berlaufen } procedure X;",
+                                              "{ \xE4\xB8\xAD\xE6\x96\x87\xE6\xB3\xA8\xE9\x87\x8A\xE4\xB8\xAD\xE6\x96\x87\xE6\xB3\xA8\xE9\x87\x8A\xE4\xB8\xAD\xE6\x96\x87\xE6\xB3\xA8\xE9\x87\x8A } procedure Y;"};
+    for (const std::string& header : headers) {
+        TGutterFoldTestEdit edit;
+        edit.SetSource({"program P;", header, "begin", "  x;", "end;", "begin", "end."});
+        auto gutter = TVorGutter::Create(&edit, 0, nullptr);
+        edit.leftGutter = gutter.get();
+        EXPECT_TRUE(Click(edit, *gutter, 4, mbRight, {}, cdUp));
+        auto* fold = gutter->Parts()->ByClass<TVorGutterCodeFolding>(0);
+        ASSERT_NE(fold->FoldMenu(), nullptr);
+        bool found = false;
+        for (QAction* a : fold->FoldMenu()->Menu().actions()) {
+            const QString text = a->text();
+            EXPECT_FALSE(text.contains(QChar(0xFFFD))) << text.toStdString();
+            // The header also opens a one-line comment block: "(2/2)".
+            if (text.startsWith(QStringLiteral("   2 procedure (2/2): \t"))) {
+                found = true;
+                const std::string caption = text.toStdString().substr(text.toStdString().find('\t') + 1);
+                EXPECT_EQ(caption, TVorGutterCodeFolding::HeaderCaptionText(header, static_cast<int32_t>(header.find("procedure"))));
+                EXPECT_NE(caption.find("..."), std::string::npos);
+                EXPECT_LE(caption.size(), 60u);
+            }
+        }
+        EXPECT_TRUE(found) << header;
     }
 }
 
