@@ -21,6 +21,7 @@
 #include "display/text_drawer.h"
 #include "highlight/pascal_highlighter.h"
 #include "model/edit_marks.h"
+#include "model/internal_image.h"
 #include "platform/qt_canvas.h"
 #include "tests/model/test_edit_base.h"
 #include "text/undo_list.h"
@@ -114,6 +115,9 @@ struct GutterFixture {
 
     GutterFixture() {
         App();
+        // The shared glyph strip's bookkeeping is made before this fixture,
+        // so that it is still there when the fixture goes at exit.
+        { TVorInternalImage warm("VorEditInternalImages", 10); }
         edit = std::make_unique<TBenchEdit>();
         edit->Load(bench::GeneratePascalSource(static_cast<size_t>(TargetLines()) * 22), TargetLines());
         // Fold blocks spread evenly over the text.
