@@ -65,6 +65,7 @@ class TVorEditStringTabExpanderBase;
 class TVorEditStringTrimmingList;
 class TVorEditStringsLinked;
 class TVorEditPlugin;
+class TVorEditSearch;
 
 // ---------------------------------------------------------------- command hooks
 
@@ -174,6 +175,9 @@ using TSpecialLineColorsEvent =
 // (sender, line, var special, colour set to fill).
 using TSpecialLineMarkupEvent =
     std::function<void(TVorObject* sender, int32_t line, bool& special, TVorSelectedColor* markup)>;
+
+// The window's standard edit actions.
+enum class TVorEditAction : uint8_t { eaCut, eaCopy, eaPaste, eaDelete, eaUndo, eaSelectAll, eaOther };
 
 // ---------------------------------------------------------------- unit defaults
 
@@ -336,6 +340,16 @@ public:
         ReplaceTextBetweenPoints(startPoint, endPoint, value, {}, caretMode, 0, smNormal);
     }
     void SetSelText(const std::string& value) override;
+
+    // ---- search and replace (edit_search_replace.cpp)
+    // From the caret, or with sroFindContinue from the selection's end (its
+    // start backwards); the number of matches taken.
+    int32_t SearchReplace(const std::string& search, const std::string& replace, TVorSearchReplaceOptions options);
+    int32_t SearchReplaceFrom(const std::string& search, const std::string& replace, TVorSearchReplaceOptions options,
+                              TPoint start);
+    // The control's own search engine (its status tells why a regular
+    // expression found nothing).
+    TVorEditSearch& SearchEngine() { return *searchEngine_; }
     void SelectAll();
     // caretPhys: (physical column, line); start and end (byte column, line).
     void PlaceCaretAndSelection(TPoint caretPhys, TPoint selStart, TPoint selEnd, TVorSelectionMode mode = smCurrent,
@@ -504,6 +518,17 @@ public:
     int32_t PluginCount() const { return static_cast<int32_t>(plugins_ ? plugins_->size() : 0); }
     TVorEditPlugin* Plugin(int32_t index) const;
 
+    // The standard edit actions of the window: carried out on the editor and
+    // reported as handled (any other action: handled without effect).
+    bool ExecuteEditAction(TVorEditAction action);
+    // Only while the editor has the focus (else false): whether the action
+    // is enabled.
+    bool UpdateEditAction(TVorEditAction action, bool& enabled);
+
+    // Shows or hides the screen caret after focus, visibility or caret
+    // options changed.
+    void UpdateCaretVisibility();
+
     // The window exists, its layout is settled and no after-creation work
     // waits: scans, scrolling and caret display may run.
     bool IsWindowReady() const;
@@ -530,6 +555,8 @@ public:
 protected:
     // Platform overrides.
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool event(QEvent* event) override;
 
     // The pending repaint range collected while painting is locked.
@@ -582,6 +609,10 @@ private:
     void EnsureCursorPosVisible();
     void UpdateCaret();
     void HighlighterRescan(bool textChanged);
+    void HighlighterChanged(TVorObject* sender);
+    void HighlighterFreed(TVorObject* sender);
+    // The character metrics after a font, spacing or highlighter change.
+    void RecalcCharMetrics();
     void IdleRescan();
     void AfterLoadFromFile();
 
@@ -620,6 +651,7 @@ private:
     TVorEditUndoList* redoList_ = nullptr;  // the line store's
     std::unique_ptr<TVorEditSelection> selection_;
     std::unique_ptr<TVorEditSelection> internalSelection_;
+    std::unique_ptr<TVorEditSearch> searchEngine_;
     std::unique_ptr<TVorWordBreaker> wordBreaker_;
     std::unique_ptr<TVorEditMarkList> marks_;
     std::array<TVorEditMark*, 10> bookmarks_{};
