@@ -45,6 +45,7 @@
 #include "base/notify_event.h"
 #include "editor/edit_types.h"
 #include "editor/search_replace_options.h"
+#include "display/gutter/gutter_base.h"
 #include "model/edit_base.h"
 #include "model/edit_caret.h"
 #include "model/edit_friend.h"
@@ -61,6 +62,9 @@
 class QTimer;
 
 namespace vor {
+
+class TheTextDrawer;
+class TVorGutter;
 
 class TCustomVorEdit;
 class TVorBeautifier;
@@ -245,7 +249,8 @@ public:
     virtual TVorReplaceAction DoOnReplaceText(const std::string& search, const std::string& replace, int32_t line,
                                               int32_t column);
     virtual void DoOnStatusChange(TVorStatusChanges changes);
-    // (CreateGutter: with the gutter.)
+    // Makes the gutter of a side (0 left, 1 right) with its default parts.
+    virtual std::unique_ptr<TVorGutter> CreateGutter(TVorEditBase* editor, int32_t side, TheTextDrawer* textDrawer);
     // Runs one command through the hooks, events, auto-indenter and
     // executor, inside one undo block. The command is taken by value.
     virtual void ProcessCommand(TVorEditorCommand command, std::string character = {}, void* data = nullptr,
@@ -554,6 +559,13 @@ public:
     TColor Color() const { return color_; }
     void SetColor(TColor value);
     const TVorEditFont& Font() const { return font_; }
+    TColor GetFontColor() override { return font_.Color; }
+    // The two gutters and the drawer they and the text share.
+    TVorGutter* Gutter() const { return gutter_.get(); }
+    TVorGutter* RightGutter() const { return rightGutter_.get(); }
+    TheTextDrawer* TextDrawer() const { return textDrawer_.get(); }
+    // The gutter-click event is kept in the left gutter.
+    void SetOnGutterClick(TVorGutterClickEvent handler);
     int32_t FontHeightBeforeZoom() const { return fontHeightBeforeZoom_; }
     TPoint LastMouseCaret() const { return lastMouseCaret_; }
     void SetLastMouseCaret(TPoint value);
@@ -717,6 +729,9 @@ private:
     void CaretChanged(TVorObject* sender);
     void SelectionChanged(TVorObject* sender);
     void MarkChanged(TVorEditMark* mark, TVorEditMarkChangeKinds kinds);
+    // A gutter's look or size changed.
+    void GutterChanged(TVorObject* sender);
+    void GutterResized(TVorObject* sender);
 
     // Executor bodies (edit_executor.cpp and the files named there). The
     // groups of later commands each have one entry that the dispatch calls.
@@ -813,6 +828,9 @@ private:
     TVorEditStrings* topView_ = nullptr;                      // kept by the manager's callback
     std::unique_ptr<TVorEditLines> lines_;
     TVorEditFont font_;
+    std::unique_ptr<TheTextDrawer> textDrawer_;
+    std::unique_ptr<TVorGutter> gutter_;
+    std::unique_ptr<TVorGutter> rightGutter_;
     std::unique_ptr<TVorEditScreenCaret> screenCaret_;
     TVorEditUndoList* undoList_ = nullptr;  // the line store's
     TVorEditUndoList* redoList_ = nullptr;  // the line store's
