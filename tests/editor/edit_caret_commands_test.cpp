@@ -212,15 +212,17 @@ TEST(EditExecutor, SelectingCommandClearsTheStickyFlagAndUsesTheChosenMode) {
     EXPECT_EQ(edit.SelectionMode(), smLine);
 }
 
-TEST(EditExecutor, LaterCommandsReportThatTheyAreNotBuiltAndLeaveNothingOpen) {
+TEST(EditExecutor, SelectionBlockAndUndoCommandsLeaveNothingOpen) {
     TVorEdit edit;
     SetLinesText(edit, {"abc"});
     for (const TVorEditorCommand command : {ecSelectAll, ecTab, ecUndo, ecMoveLineUp, ecSetMarker3}) {
-        EXPECT_THROW(edit.CommandProcessor(command), EVorNotBuiltYet) << command;
+        EXPECT_NO_THROW(edit.CommandProcessor(command)) << command;
         EXPECT_EQ(edit.UpdateCount(), 0);
         EXPECT_EQ(edit.PaintLock(), 0);
     }
     // The editor goes on working.
+    SetLinesText(edit, {"abc"});
+    edit.SetLogicalCaretXY({1, 1});
     edit.CommandProcessor(ecRight);
     EXPECT_EQ(edit.GetLogicalCaretXY(), (TPoint{2, 1}));
 }

@@ -138,7 +138,6 @@ TEST(EditLifecycle, OperationsOfPartsNotBuiltRaiseAClearError) {
     } catch (const EVorNotBuiltYet& e) {
         EXPECT_NE(std::string(e.what()).find("ScreenRowToRow"), std::string::npos);
     }
-    EXPECT_THROW(edit.FindMatchingBracket(), EVorNotBuiltYet);
     EXPECT_THROW(edit.SetTopLine(3), EVorNotBuiltYet);
 }
 
