@@ -192,6 +192,10 @@ public:
     virtual void SetOptions2(TVorEditorOptions2 value) = 0;
     // Assigns the colours to the selection markup's.
     virtual void SetSelectedColor(TVorSelectedColor* value) = 0;
+    // The colour of the editor font's text (the gutter parts paint their
+    // text in it where their own colours leave the foreground open). Here
+    // the window text colour; the editor control answers its font's.
+    virtual TColor GetFontColor() { return clWindowText; }
 
     // ---- text-area metrics and scrolling (each getter -1 without a text area)
 

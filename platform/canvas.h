@@ -104,6 +104,9 @@ public:
         MoveTo(x1, y1);
         LineTo(x2, y2);
     }
+    // A closed polygon through the points: its inside filled with the brush
+    // (nothing with bsClear), its outline drawn with the pen.
+    virtual void Polygon(const std::vector<TPoint>& points) = 0;
     // Text in the font colour with a transparent background.
     virtual void TextOut(int32_t x, int32_t y, std::string_view text) = 0;
     virtual TSize TextExtent(std::string_view text) = 0;

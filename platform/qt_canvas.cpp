@@ -154,6 +154,21 @@ void TVorQtCanvas::Rectangle(const TRect& rect) {
     penPos_ = saved;
 }
 
+void TVorQtCanvas::Polygon(const std::vector<TPoint>& points) {
+    if (points.size() < 2) {
+        return;
+    }
+    QPolygon polygon;
+    for (const TPoint& p : points) {
+        polygon << QPoint(p.x, p.y);
+    }
+    ApplyPenMode();
+    painter_.setPen(pen_.Style == TPenStyle::psClear ? QPen(Qt::NoPen) : MakePen());
+    painter_.setBrush(brush_.Style == TBrushStyle::bsClear ? QBrush(Qt::NoBrush) : QBrush(ToQColor(brush_.Color)));
+    painter_.drawPolygon(polygon);
+    painter_.setBrush(Qt::NoBrush);
+}
+
 void TVorQtCanvas::LineTo(int32_t x, int32_t y) {
     const TPoint from = penPos_;
     penPos_ = {x, y};

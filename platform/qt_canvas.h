@@ -29,6 +29,7 @@ public:
     void FillRect(const TRect& rect) override;
     void Rectangle(const TRect& rect) override;
     void LineTo(int32_t x, int32_t y) override;
+    void Polygon(const std::vector<TPoint>& points) override;
     void TextOut(int32_t x, int32_t y, std::string_view text) override;
     TSize TextExtent(std::string_view text) override;
     TVorFontMetrics FontMetrics() override;

@@ -49,6 +49,11 @@ void TVorRecordingCanvas::LineTo(int32_t x, int32_t y) {
     penPos_ = {x, y};
 }
 
+void TVorRecordingCanvas::Polygon(const std::vector<TPoint>& points) {
+    auto& c = Record(TVorCanvasOp::Polygon);
+    c.Points = points;
+}
+
 void TVorRecordingCanvas::TextOut(int32_t x, int32_t y, std::string_view text) {
     auto& c = Record(TVorCanvasOp::TextOut);
     c.From = {x, y};

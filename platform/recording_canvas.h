@@ -19,6 +19,7 @@ enum class TVorCanvasOp : uint8_t {
     DrawImage,
     IntersectClipRect,
     ClearClipRect,
+    Polygon,
 };
 
 struct TVorCanvasCall {
@@ -36,6 +37,7 @@ struct TVorCanvasCall {
     TColor Background = clWhite;
     TAntialiasingMode Antialiasing = TAntialiasingMode::amDontCare;
     int64_t ImageKey = 0;  // DrawImage: the image's cacheKey()
+    std::vector<TPoint> Points;  // Polygon: its corners
 };
 
 class TVorRecordingCanvas : public TVorCanvas {
@@ -51,6 +53,7 @@ public:
     void FillRect(const TRect& rect) override;
     void Rectangle(const TRect& rect) override;
     void LineTo(int32_t x, int32_t y) override;
+    void Polygon(const std::vector<TPoint>& points) override;
     void TextOut(int32_t x, int32_t y, std::string_view text) override;
     TSize TextExtent(std::string_view text) override;
     TVorFontMetrics FontMetrics() override;

@@ -222,6 +222,30 @@ TEST(QtCanvas, TextIsPlacedByItsCellTopLeft) {
     EXPECT_LE(ink.right, 3 + 2 * m.MaxAdvance);
 }
 
+TEST(QtCanvas, PolygonFillsItsInsideAndOutlinesItsEdges) {
+    Surface s;
+    TVorBrush b;
+    b.Color = clYellow;
+    s.canvas->SetBrush(b);
+    TVorPen p;
+    p.Color = clBlue;
+    s.canvas->SetPen(p);
+    s.canvas->SetAntialiasingMode(TAntialiasingMode::amOff);
+    s.canvas->Polygon({TPoint{10, 20}, TPoint{2, 4}, TPoint{18, 4}});
+    // Fewer than two points draw nothing.
+    s.canvas->Polygon({TPoint{30, 25}});
+    const QImage img = s.Finish();
+    const TRect ink = InkBounds(img);
+    EXPECT_GE(ink.left, 2);
+    EXPECT_LE(ink.right, 19);
+    EXPECT_GE(ink.top, 4);
+    EXPECT_LE(ink.bottom, 21);
+    EXPECT_EQ(At(img, 10, 4), clBlue);   // the top edge
+    EXPECT_EQ(At(img, 10, 8), clYellow);  // inside
+    EXPECT_EQ(At(img, 3, 18), TColor{clWhite});  // outside, beside the tip
+    EXPECT_EQ(At(img, 30, 25), TColor{clWhite});
+}
+
 TEST(QtCanvas, OpaqueTextFillsTheRectangleWithTheBackground) {
     Surface s;
     s.canvas->SetBackgroundColor(clAqua);

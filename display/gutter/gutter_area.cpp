@@ -1,0 +1,81 @@
+#include "display/gutter/gutter_area.h"
+
+#include <algorithm>
+
+#include "display/gutter/gutter.h"
+#include "model/edit_base.h"
+#include "text/display_view.h"
+#include "text/edit_strings.h"
+
+namespace vor {
+
+TVorGutterArea::TVorGutterArea(TVorEditBase* editor) : TVorSurface(editor), editor_(editor) {}
+
+TVorGutterArea::~TVorGutterArea() {
+    if (gutter_ != nullptr && gutter_->GutterArea() == this) gutter_->SetGutterArea(nullptr);
+}
+
+void TVorGutterArea::SetGutter(TVorGutter* gutter) {
+    if (gutter == gutter_) return;
+    if (gutter_ != nullptr && gutter_->GutterArea() == this) gutter_->SetGutterArea(nullptr);
+    gutter_ = gutter;
+    if (gutter_ != nullptr) gutter_->SetGutterArea(this);
+}
+
+TRect TVorGutterArea::TextBounds() const { return Bounds(); }
+
+int32_t TVorGutterArea::LineHeight() const {
+    return editor_ != nullptr ? std::max(0, editor_->GetLineHeight()) : 0;
+}
+
+int32_t TVorGutterArea::TopViewLine() const {
+    if (editor_ == nullptr) return 1;
+    const int32_t topLine = editor_->GetTopLine();
+    TVorEditStrings* view = editor_->GetViewedTextBuffer();
+    if (topLine < 1 || view == nullptr) return 1;
+    return view->TextToViewIndex(topLine - 1) + 1;
+}
+
+int32_t TVorGutterArea::LinesInWindow() const {
+    return editor_ != nullptr ? std::max(0, editor_->GetLinesInWindow()) : 0;
+}
+
+void TVorGutterArea::DoPaint(TVorCanvas& canvas, const TRect& clip) {
+    if (gutter_ == nullptr) return;
+    const int32_t h = LineHeight();
+    if (h <= 0) return;
+    const int32_t firstLine = std::max(0, (clip.top - Top()) / h);
+    const int32_t lastLine = std::min((clip.bottom - Top() - 1) / h, LinesInWindow() + 1);
+    gutter_->Paint(canvas, *this, clip, firstLine, lastLine);
+}
+
+void TVorGutterArea::InvalidateLines(int32_t firstTextLine, int32_t lastTextLine, int32_t screenLineOffset) {
+    TRect rect = Bounds();
+    const TRect text = TextBounds();
+    const int32_t h = LineHeight();
+    const int32_t topLine = TopViewLine();
+    TVorDisplayView* view = DisplayView();
+    TVorEditStrings* lines = editor_ != nullptr ? editor_->GetViewedTextBuffer() : nullptr;
+    auto viewRange = [&](int32_t textLine) -> TVorLineRange {
+        if (view != nullptr) return view->TextToViewIndex(textLine);
+        const int32_t v = lines != nullptr ? lines->TextToViewIndex(textLine) : textLine;
+        return TVorLineRange{v, v};
+    };
+    TVorLineRange firstRange{};
+    if (firstTextLine >= 0) {
+        firstRange = viewRange(firstTextLine);
+        rect.top = std::max(text.top, (firstRange.Top + screenLineOffset - topLine + 1) * h + text.top);
+    }
+    if (lastTextLine >= 0) {
+        const TVorLineRange lastRange = lastTextLine == firstTextLine ? firstRange : viewRange(lastTextLine);
+        rect.bottom = std::min(text.bottom, (lastRange.Bottom + screenLineOffset - topLine + 2) * h + text.top);
+    }
+    if (rect.top < rect.bottom && rect.left < rect.right && Owner() != nullptr) Owner()->InvalidateRect(rect);
+}
+
+void TVorGutterArea::Assign(const TVorSurface& source) {
+    TVorSurface::Assign(source);
+    if (const auto* src = dynamic_cast<const TVorGutterArea*>(&source)) gutter_ = src->gutter_;
+}
+
+}  // namespace vor

@@ -1,0 +1,704 @@
+#include "editor/edit.h"
+
+#include <QAccessible>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include <algorithm>
+#include <climits>
+
+#include "highlight/highlighter_base.h"
+#include "model/beautifier.h"
+#include "model/mouse_default_actions.h"
+#include "model/word_breaker.h"
+#include "text/edit_lines.h"
+#include "text/edit_string_list.h"
+#include "text/edit_strings_linked.h"
+#include "text/tab_expander.h"
+#include "text/text_views_manager.h"
+#include "text/trimming_list.h"
+#include "text/width_layers.h"
+
+namespace vor {
+
+namespace {
+const char kScreenCaretTag = 0;
+}  // namespace
+
+// ---------------------------------------------------------------- unit defaults
+
+const TVorEditDefaultFont& VorEditDefaultFont() {
+    static const TVorEditDefaultFont font = [] {
+        TVorEditDefaultFont f;
+        f.Name = "Courier New";
+        f.Height = -13;
+        const QStringList families = QFontDatabase::families();
+        if (!families.contains(QStringLiteral("Courier New")) && families.contains(QStringLiteral("DejaVu Sans Mono"))) {
+            f.Name = "DejaVu Sans Mono";
+            f.Height = 13;
+        }
+        return f;
+    }();
+    return font;
+}
+
+// ---------------------------------------------------------------- construction
+
+TCustomVorEdit::TCustomVorEdit(QWidget* owner) {
+    // 1. The abstract editor exists; the owner becomes the parent.
+    if (owner != nullptr) setParent(owner);
+
+    // 2. Status-changed, paint and scroll handler lists.
+    statusChangedHandlers_ = std::make_unique<TVorStatusChangedHandlerList>();
+    paintEventHandlers_ = std::make_unique<TVorPaintEventHandlerList>();
+    scrollEventHandlers_ = std::make_unique<TVorScrollEventHandlerList>();
+
+    // 3. The default auto-indenter, in use from now on.
+    defaultBeautifier_ = std::make_unique<TVorBeautifier>(this);
+    beautifier_ = defaultBeautifier_.get();
+
+    // 4. The line store, with this editor attached.
+    ownedTextBuffer_ = std::make_unique<TVorEditStringList>();
+    textBuffer_ = ownedTextBuffer_.get();
+    textBuffer_->AttachVorEdit(this);
+
+    // 5. The caret with its maximum column and change handler; the internal
+    // caret with the same maximum and no handler.
+    caret_ = std::make_unique<TVorEditCaret>();
+    caret_->SetOnGetMaxColumn([this] { return CaretMaxColumn(); });
+    caret_->AddChangeHandler(TVorNotifyEvent(this, &TCustomVorEdit::CaretChanged));
+    internalCaret_ = std::make_unique<TVorEditCaret>();
+    internalCaret_->SetOnGetMaxColumn([this] { return CaretMaxColumn(); });
+
+    // 6 to 8. The text views, bottom up, with the folded view on top.
+    CreateTextViews();
+
+    // 9. The Lines facade; a save marks the text as saved.
+    lines_ = std::make_unique<TVorEditLines>(textBuffer_, TVorNotifyEvent(this, &TCustomVorEdit::MarkTextAsSaved));
+
+    // 10. Both carets follow the top view.
+    caret_->SetLines(topView_);
+    internalCaret_->SetLines(topView_);
+
+    // 11. (The font copy is a member.)
+
+    // 12. The line handlers on the top view.
+    RegisterLineHandlers();
+
+    // 13. The screen caret, drawn by the platform's caret painter.
+    screenCaret_ = std::make_unique<TVorEditScreenCaret>(
+        this, TVorScreenCaretPainterClass::Of<TVorEditScreenCaretPainterSystem>());
+    screenCaret_->OnExtraLineCharsChanged = TVorNotifyEvent(this, &kScreenCaretTag, [this](TVorObject*) {
+        UpdateScrollBars();
+    });
+    SetScreenCaretObject(screenCaret_.get());
+
+    // 14. The line store's undo lists; undo blocks record the caret.
+    undoList_ = textBuffer_->GetUndoList();
+    redoList_ = textBuffer_->GetRedoList();
+    undoList_->SetOnNeedCaretUndo(TVorEditNeedCaretUndoEvent(this, &TCustomVorEdit::NewCaretUndoItem));
+
+    // 15. The selection follows the caret; the internal one follows nothing.
+    selection_ = std::make_unique<TVorEditSelection>(topView_, true);
+    selection_->SetCaret(caret_.get());
+    selection_->SetInvalidateLinesMethod([this](int32_t first, int32_t last) { InvalidateLines(first, last); });
+    selection_->AddChangeHandler(TVorNotifyEvent(this, &TCustomVorEdit::SelectionChanged));
+    SetSelectionObject(selection_.get());
+    internalSelection_ = std::make_unique<TVorEditSelection>(topView_, false);
+    internalSelection_->SetInvalidateLinesMethod([this](int32_t first, int32_t last) { InvalidateLines(first, last); });
+
+    // 16. The word breaker.
+    wordBreaker_ = std::make_unique<TVorWordBreaker>();
+    SetWordBreakerObject(wordBreaker_.get());
+
+    // 17. Scroll-on-edit options: created here with the scrolling part.
+
+    // 18. The mark list with no bookmarks.
+    marks_ = std::make_unique<TVorEditMarkList>(this, topView_);
+    bookmarks_.fill(nullptr);
+    marks_->RegisterChangeHandler(
+        TVorEditMarkChangeEvent(this, &TCustomVorEdit::MarkChanged),
+        TVorEditMarkChangeKinds{mckAdded, mckRemoved, mckLine, mckColumn, mckVisible, mckImage});
+
+    // 19. Text drawer: created here with the drawing part.
+    // 20. Left gutter (side 0), then right gutter (side 1), each through
+    //     CreateGutter with its change and resize handlers: created here
+    //     with the gutter part.
+
+    // 21. Control styles: the editor paints all of its area itself.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+
+    // 22. Size.
+    resize(200, 150);
+
+    // 23. Cursors: the text beam over the text, the arrow elsewhere.
+    cursor_ = -4;
+    offTextCursor_ = 0;
+    cursorOverride_ = 0;
+    SetCursorShape(Qt::IBeamCursor);
+
+    // 24. Plug-in list, key-translation and undo/redo-item handler lists.
+    plugins_ = std::make_unique<std::vector<TVorEditPlugin*>>();
+    keyTranslationHandlers_ = std::make_unique<TVorHookedKeyTranslationList>();
+    undoRedoItemHandlers_ = std::make_unique<TVorUndoRedoItemHandlerList>();
+
+    // 25. The markups (HighlightAllCaret, HighlightAll, Bracket, WordGroup,
+    //     CtrlMouseLink, SpecialLine, Selection, SpecialChar) and
+    // 26. the markup manager, with the markups added in the order
+    //     SpecialChar, SpecialLine, HighlightAllCaret, HighlightAll,
+    //     CtrlMouseLink, Bracket, WordGroup, Selection: created here with
+    //     the markup part.
+    // 27. The input-method support (VorImeFull) adds its markups to the
+    //     manager: created here once the manager exists.
+
+    // 28. The font copy takes the unit-level default font.
+    const TVorEditDefaultFont& defaultFont = VorEditDefaultFont();
+    font_.Name = defaultFont.Name;
+    font_.Height = defaultFont.Height;
+    font_.FixedPitch = defaultFont.FixedPitch;
+    font_.Antialiased = defaultFont.Antialiased;
+    fontHeightBeforeZoom_ = font_.Height;
+
+    // 29.
+    lastMouseCaret_ = {-1, -1};
+    lastMousePoint_ = {-1, -1};
+    blockIndent_ = 2;
+
+    // 30. Text area, 31. left and right gutter areas, 32. surface manager
+    //     (given the top view's display view): created here with the
+    //     surfaces.
+
+    // 33.
+    color_ = clWhite;
+
+    // 34. The font takes effect once (the surface manager's text colour and
+    // the metrics follow with the drawing part).
+    fontHeightBeforeZoom_ = font_.Height;
+
+    // 35.
+    setFocusPolicy(Qt::StrongFocus);
+    insertMode_ = true;
+    maxLeftChar_ = 1024;
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFrameShape(QFrame::StyledPanel);
+    insertCaret_ = TVorCaretType::ctVerticalLine;
+    overwriteCaret_ = TVorCaretType::ctBlock;
+
+    // 36. The key map; filled only for an editor with an owner.
+    keystrokes_ = std::make_unique<TVorEditKeyStrokes>(this);
+    pendingKeyState_ = nullptr;
+    if (owner != nullptr) ResetKeystrokes();
+
+    // 37. Mouse action sets, then the search and exec lists.
+    mouseGlobalActions_ = std::make_unique<TVorEditMouseGlobalActions>(this);
+    mouseSelActions_ = std::make_unique<TVorEditMouseSelActions>(this);
+    mouseTextActions_ = std::make_unique<TVorEditMouseTextActions>(this);
+    mouseActionSearchHandlers_ = std::make_unique<TVorEditMouseActionSearchList>();
+    mouseActionExecHandlers_ = std::make_unique<TVorEditMouseActionExecList>();
+
+    // 38. (The tab expander keeps its own width 8 from its construction;
+    // the folded view's top line starts at 1 with the fold part.)
+    wantTabs_ = true;
+    tabWidth_ = 8;
+    oldTopView_ = 1;
+
+    // 39. Search engine: created here with the search part.
+
+    // 40. Options stored directly, then their updates in order.
+    StoreOptions(VorEditDefaultOptions);
+    StoreOptions2(VorEditDefaultOptions2);
+    sharingOptions_ = 1;
+    visibleSpecialChars_ = {vscSpace, vscTabAtLast};
+    UpdateOptions(VorEditDefaultOptions);
+    UpdateOptions2(VorEditDefaultOptions2);
+    UpdateMouseOptions();
+
+    // 41.
+    UpdateCaret();
+
+    // 42. The scroll timer, disabled (its handler comes with the mouse part).
+    scrollTimer_ = QtTimerFactory()();
+    scrollTimer_->SetEnabled(false);
+    scrollTimer_->SetInterval(100);
+
+    // 43. Accessibility.
+    setAccessibleDescription(QStringLiteral("source code editor"));
+}
+
+void TCustomVorEdit::CreateTextViews() {
+    // 7. The views manager, then trimmer, double-width layer, right-to-left
+    // layer and tab expander, each appended on top of the chain.
+    textViewsManager_ = std::make_unique<TVorTextViewsManager>(
+        textBuffer_, TVorTopViewChangedEvent(this, &TCustomVorEdit::TopViewChanged));
+    trimmer_ = static_cast<TVorEditStringTrimmingList*>(
+        textViewsManager_->AddTextView(std::make_unique<TVorEditStringTrimmingList>(caret_.get())));
+    doubleWidthChars_ = textViewsManager_->AddTextView(std::make_unique<VorEditStringDoubleWidthChars>());
+    bidiChars_ = textViewsManager_->AddTextView(std::make_unique<TVorEditStringBidiChars>());
+    {
+        std::unique_ptr<TVorEditStringTabExpanderBase> expander =
+            TVorEditStringTabExpanderBase::Create(&TVorEditStringTabExpander::CreateInstance);
+        tabExpander_ = expander.get();
+        textViewsManager_->AddTextView(std::move(expander));
+    }
+    CreateFoldedView();
+}
+
+void TCustomVorEdit::CreateFoldedView() {
+    // The folded view goes on top of the chain here, created with the
+    // editor and the caret; it registers its fold-command hook and status
+    // handler with the editor, and the editor registers its view-mapping
+    // handler (nrViewMappingChanged) with it (step 8):
+    //   foldedView_ = static_cast<TVorEditFoldedView*>(textViewsManager_->AddTextView(
+    //       std::make_unique<TVorEditFoldedView>(this, caret_.get())));
+    //   foldedView_->AddChangeHandler(nrViewMappingChanged, ...);
+    // Until then the tab expander is the top view.
+}
+
+// ---------------------------------------------------------------- release
+
+TCustomVorEdit::~TCustomVorEdit() {
+    destroying_ = true;
+    // Nothing queued by this editor may run once its release has begun, nor
+    // may its timer tick.
+    queuedCalls_.RemoveAll();
+    if (scrollTimer_) scrollTimer_->SetEnabled(false);
+    // The editor's own line handlers go first: no handler of it runs while
+    // its parts are taken apart.
+    UnregisterLineHandlers();
+    ReleaseParts();
+}
+
+void TCustomVorEdit::ReleaseParts() {
+    // 1. The idle rescan handler is removed.
+    idleRescan_.reset();
+    // 2. The primary selection is dropped (with the clipboard part).
+    // 3. The highlighter is detached silently; the default beautifier is
+    //    the one in use again.
+    if (highlighter_ != nullptr) {
+        highlighter_->DetachFromLines(textBuffer_);
+        highlighter_ = nullptr;
+    }
+    beautifier_ = defaultBeautifier_.get();
+
+    // 4. Plug-ins, from the last attached to the first.
+    if (plugins_) {
+        std::unique_ptr<std::vector<TVorEditPlugin*>> plugins = std::move(plugins_);
+        for (auto it = plugins->rbegin(); it != plugins->rend(); ++it) (*it)->EditorRemoved(this);
+    }
+
+    // 5. Command hooks, first to last.
+    for (const std::shared_ptr<THookedCommandHandlerEntry>& entry : commandHooks_) entry->Removed = true;
+    commandHooks_.clear();
+
+    // 6. Gutter change and resize handlers (with the gutter part).
+
+    // 7.
+    keyTranslationHandlers_.reset();
+    undoRedoItemHandlers_.reset();
+
+    // 8. Both carets lose their lines.
+    caret_->SetLines(nullptr);
+    internalCaret_->SetLines(nullptr);
+
+    // 9.
+    marks_->UnregisterChangeHandler(TVorEditMarkChangeEvent(this, &TCustomVorEdit::MarkChanged));
+
+    // 10. Surface manager, gutter areas, text area, search engine, input
+    //     method, markup manager (with the parts that build them); then:
+    keystrokes_.reset();
+    mouseActionSearchHandlers_.reset();
+    mouseActionExecHandlers_.reset();
+    mouseGlobalActions_.reset();
+    mouseSelActions_.reset();
+    mouseTextActions_.reset();
+    //     left and right gutter, text drawer (with their parts); the font
+    //     copy is a member.
+
+    // 11. The marks.
+    marks_.reset();
+    bookmarks_.fill(nullptr);
+
+    // 12.
+    SetWordBreakerObject(nullptr);
+    wordBreaker_.reset();
+    internalSelection_.reset();
+    SetSelectionObject(nullptr);
+    selection_.reset();
+    lines_.reset();
+    textViewsManager_.reset();
+    trimmer_ = nullptr;
+    doubleWidthChars_ = nullptr;
+    bidiChars_ = nullptr;
+    tabExpander_ = nullptr;
+    foldedView_ = nullptr;
+    topView_ = nullptr;
+
+    // 13. Detach from the line store; the last editor frees it.
+    undoList_->SetOnNeedCaretUndo(nullptr);
+    redoList_->SetOnNeedCaretUndo(nullptr);
+    textBuffer_->DetachVorEdit(this);
+    if (textBuffer_->AttachedVorEditCount() == 0) ownedTextBuffer_.reset();
+    else (void)ownedTextBuffer_.release();  // another editor frees it
+    textBuffer_ = nullptr;
+    undoList_ = nullptr;
+    redoList_ = nullptr;
+
+    // 14.
+    caret_.reset();
+    internalCaret_.reset();
+    SetScreenCaretObject(nullptr);
+    screenCaret_.reset();
+    statusChangedHandlers_.reset();
+    paintEventHandlers_.reset();
+    scrollEventHandlers_.reset();
+
+    // 15.
+    beautifier_ = nullptr;
+    defaultBeautifier_.reset();
+
+    // 16. Lazily created lists; then the scroll-on-edit options (with the
+    //     scrolling part).
+    keyDownHandlers_.reset();
+    keyUpHandlers_.reset();
+    mouseDownHandlers_.reset();
+    keyPressHandlers_.reset();
+    queryMouseCursorHandlers_.reset();
+    utf8KeyPressHandlers_.reset();
+    scrollTimer_.reset();
+    // 17. The abstract editor's own release follows.
+}
+
+// ---------------------------------------------------------------- callbacks
+
+void TCustomVorEdit::TopViewChanged(TVorEditStrings* topView) {
+    topView_ = topView;
+    // With the surfaces: the surface manager takes the new display view, the
+    // markup manager and the text area the new lines.
+    if (caret_) caret_->SetLines(topView);
+    if (internalCaret_ && internalCaret_->Lines() != nullptr) internalCaret_->SetLines(topView);
+    if (selection_) selection_->SetLines(topView);
+    if (internalSelection_) internalSelection_->SetLines(topView);
+}
+
+int32_t TCustomVorEdit::CaretMaxColumn() {
+    if (!IsWindowReady() || Options2().Contains(eoScrollPastEolAutoCaret) || topView_ == nullptr) return INT32_MAX;
+    int64_t result = int64_t{topView_->GetLengthOfLongestLine()} + 1;
+    if (Options2().Contains(eoScrollPastEolAddPage)) {
+        const int32_t chars = GetCharsInWindow();
+        const int32_t extra = screenCaret_ ? screenCaret_->ExtraLineChars() : 0;
+        result += int64_t{chars} - extra - 1;
+    }
+    if (Options().Contains(eoScrollPastEol) && result < int64_t{maxLeftChar_} + 1) result = maxLeftChar_;
+    return static_cast<int32_t>(std::clamp<int64_t>(result, 1, INT32_MAX));
+}
+
+void TCustomVorEdit::MarkTextAsSaved(TVorObject* /*sender*/) {
+    textBuffer_->MarkSaved();
+    // The gutter's change marks repaint with the gutter part.
+}
+
+bool TCustomVorEdit::IsWindowReady() const {
+    return testAttribute(Qt::WA_WState_Created) && !stateFlags_.Contains(sfAfterHandleCreatedNeeded) &&
+           !destroying_;
+}
+
+// ---------------------------------------------------------------- accessors
+
+TVorEditMarkupManager* TCustomVorEdit::GetMarkupManager() { return nullptr; }
+
+TVorStrings* TCustomVorEdit::GetLines() { return lines_.get(); }
+
+void TCustomVorEdit::SetLines(TVorStrings* value) {
+    // The strings are copied at once, window or not: text handed over before
+    // the window exists is the caller's text and must not be lost.
+    if (value == nullptr || value == lines_.get()) return;
+    lines_->Assign(*value);
+}
+
+bool TCustomVorEdit::GetModified() { return textBuffer_->Modified(); }
+
+void TCustomVorEdit::SetModified(bool value) { textBuffer_->SetModified(value); }
+
+TVorEditMark* TCustomVorEdit::Bookmark(int32_t number) const {
+    CheckIndex(number, bookmarks_.size());
+    return bookmarks_[static_cast<size_t>(number)];
+}
+
+TVorSelectedColor* TCustomVorEdit::GetSelectedColor() { return nullptr; }
+
+void TCustomVorEdit::SetSelectedColor(TVorSelectedColor* /*value*/) { VorNotBuiltYet("SetSelectedColor"); }
+
+TVorTextViewsManager* TCustomVorEdit::GetTextViewsManager() { return textViewsManager_.get(); }
+
+TVorEditStrings* TCustomVorEdit::GetViewedTextBuffer() { return topView_; }
+
+TVorSurfaceManager* TCustomVorEdit::GetPaintArea() { return nullptr; }
+
+void TCustomVorEdit::SetKeystrokes(const TVorEditKeyStrokes* value) {
+    if (value == nullptr)
+        keystrokes_->Clear();
+    else
+        keystrokes_->Assign(value);
+}
+
+void TCustomVorEdit::ResetKeystrokes() { keystrokes_->ResetDefaults(); }
+
+void TCustomVorEdit::SetBeautifier(TVorCustomBeautifier* value) {
+    beautifier_ = value != nullptr ? value : defaultBeautifier_.get();
+}
+
+std::string TCustomVorEdit::GetLineText() { return caret_->LineText(); }
+
+std::string TCustomVorEdit::Text() const { return textBuffer_ != nullptr ? textBuffer_->GetText() : std::string(); }
+
+void TCustomVorEdit::SetInsertMode(bool value) {
+    if (value == insertMode_) return;
+    insertMode_ = value;
+    if (screenCaret_) screenCaret_->SetCaretType(value ? insertCaret_ : overwriteCaret_);
+    StatusChanged({scInsertMode});
+}
+
+void TCustomVorEdit::SetTabWidth(int32_t value) {
+    value = std::clamp(value, 1, 256);
+    if (value == tabWidth_) return;
+    // The expander holds at most 127 cells per character.
+    tabExpander_->SetTabWidth(std::min(value, 127));
+    tabWidth_ = value;
+    InvalidateLines(-1, -1);
+}
+
+void TCustomVorEdit::SetMaxLeftChar(int32_t value) { maxLeftChar_ = std::clamp(value, 1, 32767); }
+
+void TCustomVorEdit::SetCursor(int32_t value) {
+    if (value == cursor_) return;
+    cursor_ = value;
+    // The cursor choice follows with the mouse part.
+}
+
+void TCustomVorEdit::SetOffTextCursor(int32_t value) {
+    if (value == offTextCursor_) return;
+    offTextCursor_ = value;
+}
+
+void TCustomVorEdit::SetColor(TColor value) {
+    if (value == color_) return;
+    color_ = value;
+    Invalidate();
+}
+
+void TCustomVorEdit::SetLastMouseCaret(TPoint value) {
+    if (value == lastMouseCaret_) return;
+    lastMouseCaret_ = value;
+    // The link markup and the cursor choice follow with their parts.
+}
+
+TVorSelectionMode TCustomVorEdit::DefaultSelectionMode() const { return selection_->SelectionMode(); }
+
+void TCustomVorEdit::SetDefaultSelectionMode(TVorSelectionMode value) { selection_->SetSelectionMode(value); }
+
+TVorSelectionMode TCustomVorEdit::SelectionMode() const { return selection_->ActiveSelectionMode(); }
+
+void TCustomVorEdit::SetSelectionMode(TVorSelectionMode value) { selection_->SetActiveSelectionMode(value); }
+
+// Mouse actions: the user copies of the built-in sets.
+TVorEditMouseActions* TCustomVorEdit::GetMouseActions() { return &mouseGlobalActions_->UserActions(); }
+TVorEditMouseActions* TCustomVorEdit::GetMouseSelActions() { return &mouseSelActions_->UserActions(); }
+TVorEditMouseActions* TCustomVorEdit::GetMouseTextActions() { return &mouseTextActions_->UserActions(); }
+void TCustomVorEdit::SetMouseActions(TVorEditMouseActions* value) { mouseGlobalActions_->SetUserActions(value); }
+void TCustomVorEdit::SetMouseSelActions(TVorEditMouseActions* value) { mouseSelActions_->SetUserActions(value); }
+void TCustomVorEdit::SetMouseTextActions(TVorEditMouseActions* value) { mouseTextActions_->SetUserActions(value); }
+TVorEditMouseInternalActions& TCustomVorEdit::MouseGlobalActions() const { return *mouseGlobalActions_; }
+TVorEditMouseInternalActions& TCustomVorEdit::MouseSelActionsBuiltIn() const { return *mouseSelActions_; }
+TVorEditMouseInternalActions& TCustomVorEdit::MouseTextActionsBuiltIn() const { return *mouseTextActions_; }
+
+// ---- caret: every setter marks the caret as touched first
+
+int32_t TCustomVorEdit::GetCaretX() { return caret_->CharPos(); }
+int32_t TCustomVorEdit::GetCaretY() { return caret_->LinePos(); }
+TPoint TCustomVorEdit::GetCaretXY() { return caret_->LineCharPos(); }
+void TCustomVorEdit::SetCaretX(int32_t value) {
+    caret_->MarkTouched();
+    caret_->SetCharPos(value);
+}
+void TCustomVorEdit::SetCaretY(int32_t value) {
+    caret_->MarkTouched();
+    caret_->SetLinePos(value);
+}
+void TCustomVorEdit::SetCaretXY(TPoint value) {
+    caret_->MarkTouched();
+    caret_->SetLineCharPos(value);
+}
+TPoint TCustomVorEdit::GetLogicalCaretXY() { return caret_->LineBytePos(); }
+void TCustomVorEdit::SetLogicalCaretXY(TPoint value) {
+    caret_->MarkTouched();
+    caret_->SetLineBytePos(value);
+}
+
+// ---- text area metrics: no text area exists yet
+
+int32_t TCustomVorEdit::GetCharsInWindow() { return -1; }
+int32_t TCustomVorEdit::GetCharWidth() { return -1; }
+int32_t TCustomVorEdit::GetLeftChar() { return -1; }
+int32_t TCustomVorEdit::GetLineHeight() { return -1; }
+int32_t TCustomVorEdit::GetLinesInWindow() { return -1; }
+int32_t TCustomVorEdit::GetTopLine() { return -1; }
+int32_t TCustomVorEdit::RightEdge() { return -1; }
+TColor TCustomVorEdit::RightEdgeColor() { return clNone; }
+void TCustomVorEdit::SetLeftChar(int32_t /*value*/) { VorNotBuiltYet("SetLeftChar"); }
+void TCustomVorEdit::SetTopLine(int32_t /*value*/) { VorNotBuiltYet("SetTopLine"); }
+
+// ---- conversions through the top view
+
+TPoint TCustomVorEdit::LogicalToPhysicalPos(TPoint p) { return topView_->LogicalToPhysicalPos(p); }
+int32_t TCustomVorEdit::LogicalToPhysicalCol(const std::string& line, int32_t lineIndex, int32_t byteX) {
+    return topView_->LogicalToPhysicalCol(line, lineIndex, byteX);
+}
+TPoint TCustomVorEdit::PhysicalToLogicalPos(TPoint p) { return topView_->PhysicalToLogicalPos(p); }
+int32_t TCustomVorEdit::PhysicalToLogicalCol(const std::string& line, int32_t lineIndex, int32_t physX) {
+    return topView_->PhysicalToLogicalCol(line, lineIndex, physX);
+}
+int32_t TCustomVorEdit::PhysicalLineLength(const std::string& line, int32_t lineIndex) {
+    return LogicalToPhysicalCol(line, lineIndex, static_cast<int32_t>(line.size()) + 1) - 1;
+}
+
+// ---- parts of the display and of later commands
+
+// No gutter exists, so no part list belongs to one.
+TVorObject* TCustomVorEdit::GetGutterOfPartList(TVorObjectList* /*partList*/) { return nullptr; }
+int32_t TCustomVorEdit::GetCaretPixelX() { VorNotBuiltYet("GetCaretPixelX"); }
+int32_t TCustomVorEdit::GetCaretPixelY() { VorNotBuiltYet("GetCaretPixelY"); }
+int32_t TCustomVorEdit::ScreenRowToRow(int32_t, bool) { VorNotBuiltYet("ScreenRowToRow"); }
+int32_t TCustomVorEdit::RowToScreenRow(int32_t) { VorNotBuiltYet("RowToScreenRow"); }
+TPoint TCustomVorEdit::ScreenXYToTextXY(TPoint, bool) { VorNotBuiltYet("ScreenXYToTextXY"); }
+TPoint TCustomVorEdit::TextXYToScreenXY(TPoint) { VorNotBuiltYet("TextXYToScreenXY"); }
+void TCustomVorEdit::GetWordBoundsAt(TPoint, int32_t&, int32_t&) { VorNotBuiltYet("GetWordBoundsAt"); }
+std::string TCustomVorEdit::GetWordAt(TPoint) { VorNotBuiltYet("GetWordAt"); }
+void TCustomVorEdit::UpdateMouseCursor() { VorNotBuiltYet("UpdateMouseCursor"); }
+TPoint TCustomVorEdit::FindMatchingBracket() { VorNotBuiltYet("FindMatchingBracket"); }
+TPoint TCustomVorEdit::FindMatchingBracketPhys(TPoint, bool, bool, bool, bool) {
+    VorNotBuiltYet("FindMatchingBracketPhys");
+}
+TPoint TCustomVorEdit::FindMatchingBracketLogical(TPoint, bool, bool, bool, bool) {
+    VorNotBuiltYet("FindMatchingBracketLogical");
+}
+void TCustomVorEdit::ExecuteCommand(TVorEditorCommand /*command*/, const std::string& /*character*/, void* /*data*/) {
+    VorNotBuiltYet("ExecuteCommand");
+}
+
+// Invalidation without a text area: no row can be mapped to pixels, so a
+// line change repaints the whole client area; inside the paint lock the
+// range is collected for the outermost unlock.
+void TCustomVorEdit::InvalidateGutter() { InvalidateGutterLines(-1, -1); }
+
+void TCustomVorEdit::InvalidateLine(int32_t line) {
+    InvalidateLines(line, line);
+    InvalidateGutterLines(line, line);
+}
+
+void TCustomVorEdit::InvalidateGutterLines(int32_t /*firstLine*/, int32_t /*lastLine*/) { InvalidateClient(); }
+
+void TCustomVorEdit::InvalidateLines(int32_t /*firstLine*/, int32_t /*lastLine*/) { InvalidateClient(); }
+
+void TCustomVorEdit::InvalidateClient() {
+    if (destroying_ || !isVisible() || InPaint()) return;
+    const TRect client = ClientRect();
+    if (paintLock_ > 0 && !inDecPaintLock_) {
+        // Collected for the outermost unlock.
+        if (invalidateRect_.bottom < invalidateRect_.top) {
+            invalidateRect_ = client;
+        } else {
+            invalidateRect_.left = std::min(invalidateRect_.left, client.left);
+            invalidateRect_.top = std::min(invalidateRect_.top, client.top);
+            invalidateRect_.right = std::max(invalidateRect_.right, client.right);
+            invalidateRect_.bottom = std::max(invalidateRect_.bottom, client.bottom);
+        }
+        return;
+    }
+    InvalidateRect(client);
+}
+
+// ---------------------------------------------------------------- platform overrides
+
+void TCustomVorEdit::changeEvent(QEvent* event) {
+    TVorEditBase::changeEvent(event);
+}
+
+bool TCustomVorEdit::event(QEvent* event) {
+    // Alt+Backspace never reaches the platform's default handling.
+    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Backspace && (key->modifiers() & Qt::AltModifier) != 0 &&
+            event->type() == QEvent::ShortcutOverride) {
+            event->accept();
+            return true;
+        }
+    }
+    return TVorEditBase::event(event);
+}
+
+// ---------------------------------------------------------------- plug-ins
+
+TVorEditPlugin* TCustomVorEdit::Plugin(int32_t index) const {
+    if (!plugins_) throw ERangeError("plug-in index out of range");
+    CheckIndex(index, plugins_->size());
+    return (*plugins_)[static_cast<size_t>(index)];
+}
+
+TVorEditPlugin::TVorEditPlugin(TVorObject* owner) {
+    if (auto* editor = dynamic_cast<TCustomVorEdit*>(owner)) {
+        AssignEditor(editor);
+    } else {
+        owner_ = owner;
+    }
+}
+
+TVorEditPlugin::TVorEditPlugin(TCustomVorEdit* editor) { AssignEditor(editor); }
+
+TVorEditPlugin::~TVorEditPlugin() {
+    // Leaving the editor's list tells no one else: the plug-in's own
+    // detaching hook is not called from here.
+    if (editor_ != nullptr && editor_->plugins_) {
+        auto& list = *editor_->plugins_;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+    editor_ = nullptr;
+}
+
+void TVorEditPlugin::AssignEditor(TCustomVorEdit* editor) {
+    if (editor == editor_) return;
+    DetachFromEditor(editor_);
+    editor_ = editor;
+    SetFriendEditor(editor);
+    AttachToEditor(editor_);
+}
+
+void TVorEditPlugin::AttachToEditor(TCustomVorEdit* editor) {
+    if (editor == nullptr) return;
+    if (editor->plugins_) editor->plugins_->push_back(this);
+    EditorAttached(editor);
+}
+
+void TVorEditPlugin::DetachFromEditor(TCustomVorEdit* editor) {
+    if (editor == nullptr) return;
+    EditorDetaching(editor);
+    if (editor->plugins_) {
+        auto& list = *editor->plugins_;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+}
+
+bool TVorEditPlugin::IsOwnedByEditor() const { return owner_ == nullptr; }
+
+void TVorEditPlugin::EditorRemoved(TCustomVorEdit* editor) {
+    if (editor != editor_) return;
+    // The editor's list is already gone: nothing to remove from it.
+    editor_ = nullptr;
+    SetFriendEditor(nullptr);
+    if (IsOwnedByEditor()) delete this;
+}
+
+}  // namespace vor

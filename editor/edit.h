@@ -1,0 +1,740 @@
+#pragma once
+// The editor control: one complete editing engine on one window. It creates,
+// wires together and finally frees every part of an editor (the line store
+// and its chain of text views, the carets and selections, the marks, the key
+// and mouse maps, the auto-indenter, the handler lists, and the display's
+// parts), runs every editor command through one command processor with its
+// hooks, batches the consequences of edits under its update and paint locks,
+// and offers text access by points.
+//
+// One class spread over several sources:
+//   edit.cpp              construction, release, accessors, defaults, plug-ins
+//   edit_commands.cpp     the command processor and the command hooks
+//   edit_locks.cpp        update and paint locks, undo blocks, status changes
+//   edit_handlers.cpp     handler registration, the editor's own events
+//   edit_text_access.cpp  text between points, the replace core, selection
+//                         indexes
+//   edit_undo.cpp         the caret undo items, undo and redo
+//   edit_changes.cpp      reactions to the lines, caret, selection and marks
+//
+// Parts the display builds (the folded view, markups and their manager,
+// gutters, surfaces, text drawer) are created at the places marked in
+// edit.cpp; operations that need a part which does not exist yet raise
+// EVorNotBuiltYet.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/method_list.h"
+#include "base/notify_event.h"
+#include "editor/edit_types.h"
+#include "editor/search_replace_options.h"
+#include "model/edit_base.h"
+#include "model/edit_caret.h"
+#include "model/edit_friend.h"
+#include "model/edit_marks.h"
+#include "model/edit_selection.h"
+#include "model/key_strokes.h"
+#include "model/mouse_actions.h"
+#include "model/screen_caret.h"
+#include "platform/async_calls.h"
+#include "platform/timer.h"
+#include "text/undo_list.h"
+#include "text/undo_redo.h"
+
+class QTimer;
+
+namespace vor {
+
+class TCustomVorEdit;
+class TVorBeautifier;
+class TVorCustomBeautifier;
+class TVorEditLines;
+class TVorEditMouseGlobalActions;
+class TVorEditMouseSelActions;
+class TVorEditMouseTextActions;
+class TVorEditStringTabExpanderBase;
+class TVorEditStringTrimmingList;
+class TVorEditStringsLinked;
+class TVorEditPlugin;
+
+// ---------------------------------------------------------------- command hooks
+
+// One registered command hook: the hook, the data given at registration and
+// the phases in which it runs.
+struct THookedCommandHandlerEntry {
+    THookedCommandEvent Event;
+    void* Data = nullptr;
+    THookedCommandPhases Phases;
+    // Set when the hook is unregistered; a phase that is running skips it.
+    bool Removed = false;
+};
+
+// ---------------------------------------------------------------- handler lists
+
+// Key translation: called first to last; the number of handlers is read once.
+class TVorHookedKeyTranslationList
+    : public TVorMethodList<void(TVorObject*, uint16_t, TShiftState, void*&, bool&, bool&, TVorEditorCommand&, bool,
+                                 TVorEditKeyStrokes*&)> {
+public:
+    void CallHookedKeyTranslationHandlers(TVorObject* sender, uint16_t code, TShiftState shift, void*& data,
+                                          bool& isStartOfCombo, bool& handled, TVorEditorCommand& command,
+                                          TVorEditKeyStrokes*& comboKeyStrokes) const;
+};
+
+// Undo and redo items the editor does not know: last to first until one
+// answers true.
+class TVorUndoRedoItemHandlerList : public TVorMethodList<bool(TVorObject*, TVorEditUndoItem*)> {
+public:
+    bool CallUndoRedoItemHandlers(TVorObject* sender, TVorEditUndoItem* item) const;
+};
+
+// The "before" input lists: every handler, last to first; the var
+// parameters pass from one handler to the next.
+class TVorMouseDownEventList
+    : public TVorMethodList<void(TVorObject*, TVorMouseButton, TShiftState, int32_t, int32_t)> {
+public:
+    void CallMouseDownHandlers(TVorObject* sender, TVorMouseButton button, TShiftState shift, int32_t x,
+                               int32_t y) const {
+        CallNotifyEvents(sender, button, shift, x, y);
+    }
+};
+class TVorQueryMouseCursorList
+    : public TVorMethodList<void(TVorObject*, TPoint, int32_t&, int32_t&, TVorObject*&)> {
+public:
+    void CallQueryMouseCursorHandlers(TVorObject* sender, TPoint location, int32_t& cursor, int32_t& priority,
+                                      TVorObject*& setBy) const;
+};
+class TVorKeyDownEventList : public TVorMethodList<void(TVorObject*, uint16_t&, TShiftState)> {
+public:
+    void CallKeyDownHandlers(TVorObject* sender, uint16_t& key, TShiftState shift) const;
+};
+class TVorKeyPressEventList : public TVorMethodList<void(TVorObject*, char&)> {
+public:
+    void CallKeyPressHandlers(TVorObject* sender, char& key) const;
+};
+class TVorUtf8KeyPressEventList : public TVorMethodList<void(TVorObject*, std::string&)> {
+public:
+    void CallUtf8KeyPressHandlers(TVorObject* sender, std::string& utf8Key) const;
+};
+
+// Filtered lists: last to first, only entries whose filter meets the call's.
+class TVorStatusChangedHandlerList : public TVorFilteredMethodList<void(TVorObject*, TVorStatusChanges)> {
+public:
+    void CallStatusChangedHandlers(TVorObject* sender, TVorStatusChanges changes) const {
+        CallNotifyEvents(changes.Bits(), sender, changes);
+    }
+};
+class TVorPaintEventHandlerList : public TVorFilteredMethodList<void(TVorObject*, int32_t, const TRect&)> {
+public:
+    void CallPaintEventHandlers(TVorObject* sender, int32_t event, const TRect& rect) const {
+        CallNotifyEvents(uint32_t{1} << event, sender, event, rect);
+    }
+};
+class TVorScrollEventHandlerList
+    : public TVorFilteredMethodList<void(TVorObject*, int32_t, int32_t, int32_t, const TRect&, const TRect&)> {
+public:
+    void CallScrollEventHandlers(TVorObject* sender, int32_t event, int32_t dx, int32_t dy, const TRect& scrollRect,
+                                 const TRect& clipRect) const {
+        CallNotifyEvents(uint32_t{1} << event, sender, event, dx, dy, scrollRect, clipRect);
+    }
+};
+
+// ---------------------------------------------------------------- events
+
+using TVorEditNotifyEventFn = std::function<void(TVorObject* sender)>;
+// (sender, var command, var character, data).
+using TProcessCommandEvent =
+    std::function<void(TVorObject* sender, TVorEditorCommand& command, std::string& character, void* data)>;
+using TChangeUpdatingEvent = std::function<void(TVorObject* sender, bool updating)>;
+using TStatusChangeEventFn = std::function<void(TVorObject* sender, TVorStatusChanges changes)>;
+using TVorPaintEvent = std::function<void(TVorObject* sender, TVorCanvas& canvas)>;
+// (sender, search text, replace text, line, column, var answer).
+using TReplaceTextEvent = std::function<void(TVorObject* sender, const std::string& search,
+                                             const std::string& replace, int32_t line, int32_t column,
+                                             TVorReplaceAction& action)>;
+// (sender, start column, line, var is link).
+using TMouseLinkEvent = std::function<void(TVorObject* sender, int32_t x, int32_t y, bool& allowMouseLink)>;
+// (sender, bookmark reference: may be changed or cleared).
+using TPlaceMarkEvent = std::function<void(TVorObject* sender, TVorEditMark*& mark)>;
+// (sender, dropped file names, x, y).
+using TDropFilesEvent =
+    std::function<void(TVorObject* sender, const std::vector<std::string>& files, int32_t x, int32_t y)>;
+// (sender, line, var special, var foreground, var background).
+using TSpecialLineColorsEvent =
+    std::function<void(TVorObject* sender, int32_t line, bool& special, TColor& fg, TColor& bg)>;
+// (sender, line, var special, colour set to fill).
+using TSpecialLineMarkupEvent =
+    std::function<void(TVorObject* sender, int32_t line, bool& special, TVorSelectedColor* markup)>;
+
+// ---------------------------------------------------------------- unit defaults
+
+// The font an editor starts with, chosen once per program: "Courier New" at
+// height -13, or "DejaVu Sans Mono" at 13 when only that one is installed.
+// A negative height measures the character without its internal leading.
+struct TVorEditDefaultFont {
+    std::string Name;
+    int32_t Height = 13;
+    bool FixedPitch = true;
+    bool Antialiased = false;
+};
+const TVorEditDefaultFont& VorEditDefaultFont();
+
+// The editor's working copy of its font (its style is always plain).
+struct TVorEditFont {
+    std::string Name;
+    int32_t Height = 13;
+    bool FixedPitch = true;
+    bool Antialiased = false;
+    TColor Color = clBlack;
+};
+
+// ---------------------------------------------------------------- the control
+
+class TCustomVorEdit : public TVorEditBase {
+public:
+    // Builds a ready editor. With an owner (a widget that is not being
+    // loaded from a form) the default key map is filled in; the owner
+    // becomes the Qt parent.
+    explicit TCustomVorEdit(QWidget* owner = nullptr);
+    // Releases everything in the fixed order; sends no notification and
+    // calls no handler of anyone else; pending queued calls are dropped.
+    ~TCustomVorEdit() override;
+
+    // ---- virtual operations of the control, in slot order
+    virtual void DoOnPaint();
+    virtual void DoOnChangeUpdating(bool updating);
+    virtual void SetHighlighter(TVorCustomHighlighter* value);
+    virtual void NotifyHookedCommandHandlers(TVorEditorCommand& command, std::string& character, void* data,
+                                             THookedCommandPhase phase);
+    virtual void DoOnCommandProcessed(TVorEditorCommand command, const std::string& character, void* data);
+    virtual void DoOnProcessCommand(TVorEditorCommand& command, std::string& character, void* data);
+    virtual TVorReplaceAction DoOnReplaceText(const std::string& search, const std::string& replace, int32_t line,
+                                              int32_t column);
+    virtual void DoOnStatusChange(TVorStatusChanges changes);
+    // (CreateGutter: with the gutter.)
+    // Runs one command through the hooks, events, auto-indenter and
+    // executor, inside one undo block. The command is taken by value.
+    virtual void ProcessCommand(TVorEditorCommand command, std::string character = {}, void* data = nullptr,
+                                THookedCommandPhases skipHooks = {});
+    // Carries out the commands 1 to 1000.
+    virtual void ExecuteCommand(TVorEditorCommand command, const std::string& character, void* data);
+    // (TokenEndAtCaret, NextWordPos, PrevWordPos: with the word scanners.)
+    // Fills the key map with the default bindings.
+    virtual void ResetKeystrokes();
+
+    // The command processor under the name the application uses.
+    void CommandProcessor(TVorEditorCommand command, const std::string& character = {}, void* data = nullptr,
+                          THookedCommandPhases skipHooks = {}) {
+        ProcessCommand(command, character, data, skipHooks);
+    }
+
+    // ---- update and paint locks, undo blocks, status (edit_locks.cpp)
+    void IncreaseUpdateCount();
+    void DecreaseUpdateCount();
+    void BeginUpdate(bool withUndoBlock = true) override;
+    void EndUpdate() override;
+    void BeginUndoBlock() override;
+    void EndUndoBlock() override;
+    // list nullptr: the undo list.
+    void InternalBeginUndoBlock(TVorEditUndoList* list = nullptr);
+    void InternalEndUndoBlock(TVorEditUndoList* list = nullptr);
+    // Runs body inside InternalBeginUndoBlock/InternalEndUndoBlock; the block
+    // is closed also when body throws.
+    template <class F>
+    void RunInUndoBlock(F&& body, TVorEditUndoList* list = nullptr);
+    void StatusChanged(TVorStatusChanges changes) override;
+    void IncStatusChangeLock() { ++statusChangeLock_; }
+    void DecStatusChangeLock();
+    void SelAvailChange(TVorObject* sender);
+    // The caret item an undo block starts and ends with.
+    std::unique_ptr<TVorEditUndoItem> NewCaretUndoItem();
+
+    int32_t UpdateCount() const { return updateCount_; }
+    int32_t PaintLock() const { return paintLock_; }
+    int32_t UndoBlockAtPaintLock() const { return undoBlockAtPaintLock_; }
+    int32_t StatusChangeLock() const { return statusChangeLock_; }
+    bool IsInDecPaintLock() const { return inDecPaintLock_; }
+    TVorStatusChanges PendingStatusChanges() const { return statusChanges_; }
+    TRect InvalidateRectPending() const { return invalidateRect_; }
+
+    // ---- command hooks (edit_commands.cpp)
+    void RegisterCommandHandler(const THookedCommandEvent& handler, void* handlerData,
+                                THookedCommandPhases phases) override;
+    void UnregisterCommandHandler(const THookedCommandEvent& handler) override;
+    int32_t CommandHandlerCount() const { return static_cast<int32_t>(commandHooks_.size()); }
+    int32_t MoveSelectionColumn() const { return moveSelectionColumn_; }
+    // The 0-based lines touched by the command being processed; -1 none.
+    int32_t BeautifyStartLine() const { return beautifyStartLine_; }
+    int32_t BeautifyEndLine() const { return beautifyEndLine_; }
+
+    // ---- handler registration (edit_handlers.cpp)
+    void RegisterMouseActionSearchHandler(const TVorMouseActionSearchProc& handler) override;
+    void UnregisterMouseActionSearchHandler(const TVorMouseActionSearchProc& handler) override;
+    void RegisterMouseActionExecHandler(const TVorMouseActionExecProc& handler) override;
+    void UnregisterMouseActionExecHandler(const TVorMouseActionExecProc& handler) override;
+    void RegisterKeyTranslationHandler(const TVorKeyTranslationEvent& handler) override;
+    void UnregisterKeyTranslationHandler(const TVorKeyTranslationEvent& handler) override;
+    void RegisterUndoRedoItemHandler(const TVorUndoRedoItemEvent& handler) override;
+    void UnregisterUndoRedoItemHandler(const TVorUndoRedoItemEvent& handler) override;
+    void RegisterStatusChangedHandler(const TVorStatusChangeEvent& handler, TVorStatusChanges changes) override;
+    void UnregisterStatusChangedHandler(const TVorStatusChangeEvent& handler) override;
+    void RegisterBeforeMouseDownHandler(const TVorMouseDownEvent& handler) override;
+    void UnregisterBeforeMouseDownHandler(const TVorMouseDownEvent& handler) override;
+    void RegisterQueryMouseCursorHandler(const TVorQueryMouseCursorEvent& handler) override;
+    void UnregisterQueryMouseCursorHandler(const TVorQueryMouseCursorEvent& handler) override;
+    void RegisterBeforeKeyDownHandler(const TVorKeyDownEvent& handler) override;
+    void UnregisterBeforeKeyDownHandler(const TVorKeyDownEvent& handler) override;
+    void RegisterBeforeKeyUpHandler(const TVorKeyDownEvent& handler) override;
+    void UnregisterBeforeKeyUpHandler(const TVorKeyDownEvent& handler) override;
+    void RegisterBeforeKeyPressHandler(const TVorKeyPressEvent& handler) override;
+    void UnregisterBeforeKeyPressHandler(const TVorKeyPressEvent& handler) override;
+    void RegisterBeforeUtf8KeyPressHandler(const TVorUtf8KeyPressEvent& handler) override;
+    void UnregisterBeforeUtf8KeyPressHandler(const TVorUtf8KeyPressEvent& handler) override;
+    void RegisterPaintEventHandler(const TVorPaintEventHandler& handler, uint32_t events) override;
+    void UnregisterPaintEventHandler(const TVorPaintEventHandler& handler) override;
+    void RegisterScrollEventHandler(const TVorScrollEventHandler& handler, uint32_t events) override;
+    void UnregisterScrollEventHandler(const TVorScrollEventHandler& handler) override;
+
+    // The lists, for the parts that call them (a lazily created list is
+    // nullptr until its first registration).
+    TVorEditMouseActionSearchList& MouseActionSearchHandlers() { return *mouseActionSearchHandlers_; }
+    TVorEditMouseActionExecList& MouseActionExecHandlers() { return *mouseActionExecHandlers_; }
+    TVorHookedKeyTranslationList& KeyTranslationHandlers() { return *keyTranslationHandlers_; }
+    TVorUndoRedoItemHandlerList& UndoRedoItemHandlers() { return *undoRedoItemHandlers_; }
+    TVorStatusChangedHandlerList& StatusChangedHandlers() { return *statusChangedHandlers_; }
+    TVorPaintEventHandlerList& PaintEventHandlers() { return *paintEventHandlers_; }
+    TVorScrollEventHandlerList& ScrollEventHandlers() { return *scrollEventHandlers_; }
+    TVorMouseDownEventList* BeforeMouseDownHandlers() const { return mouseDownHandlers_.get(); }
+    TVorQueryMouseCursorList* QueryMouseCursorHandlers() const { return queryMouseCursorHandlers_.get(); }
+    TVorKeyDownEventList* BeforeKeyDownHandlers() const { return keyDownHandlers_.get(); }
+    TVorKeyDownEventList* BeforeKeyUpHandlers() const { return keyUpHandlers_.get(); }
+    TVorKeyPressEventList* BeforeKeyPressHandlers() const { return keyPressHandlers_.get(); }
+    TVorUtf8KeyPressEventList* BeforeUtf8KeyPressHandlers() const { return utf8KeyPressHandlers_.get(); }
+
+    // The editor's own events.
+    bool IsLinkAt(int32_t line, int32_t startX, int32_t endX) override;
+    int32_t GetLineState(int32_t lineIndex) override;
+
+    // ---- text access (edit_text_access.cpp); points are (byte column, line)
+    std::string GetTextBetweenPoints(TPoint startPoint, TPoint endPoint);
+    void SetTextBetweenPoints(TPoint startPoint, TPoint endPoint, const std::string& value);
+    void ReplaceTextBetweenPoints(TPoint startPoint, TPoint endPoint, const std::string& value,
+                                  TVorReplaceFlags flags, TVorReplaceCaretMode caretMode, int32_t inPlaceMode = 0,
+                                  TVorSelectionMode selectionMode = smNormal);
+    void ReplaceTextBetweenPoints(TPoint startPoint, TPoint endPoint, const std::string& value,
+                                  TVorReplaceCaretMode caretMode) {
+        ReplaceTextBetweenPoints(startPoint, endPoint, value, {}, caretMode, 0, smNormal);
+    }
+    void SetSelText(const std::string& value) override;
+    void SelectAll();
+    // caretPhys: (physical column, line); start and end (byte column, line).
+    void PlaceCaretAndSelection(TPoint caretPhys, TPoint selStart, TPoint selEnd, TVorSelectionMode mode = smCurrent,
+                                bool makeVisible = false);
+    int32_t GetSelStart() override;
+    void SetSelStart(int32_t value) override;
+    int32_t GetSelEnd() override;
+    void SetSelEnd(int32_t value) override;
+    TPoint GetBlockBegin() override;
+    TPoint GetBlockEnd() override;
+    void SetBlockBegin(TPoint value) override;
+    void SetBlockEnd(TPoint value) override;
+
+    // ---- undo (edit_undo.cpp)
+    void Undo() override;
+    void Redo() override;
+    void ClearUndo() override;
+    bool GetCanUndo() override;
+    bool GetCanRedo() override;
+    int32_t MaxUndo() const;
+    void SetMaxUndo(int32_t value);
+
+    // ---- owned objects and properties (edit.cpp)
+    TVorEditMarkupManager* GetMarkupManager() override;
+    TVorStrings* GetLines() override;
+    TVorEditLines* Lines() const { return lines_.get(); }
+    TVorEditCaret* GetCaret() override { return caret_.get(); }
+    TVorEditCaret* InternalCaret() const { return internalCaret_.get(); }
+    TVorEditSelection* InternalSelection() const { return internalSelection_.get(); }
+    bool GetModified() override;
+    void SetModified(bool value) override;
+    TVorCustomHighlighter* GetHighlighter() override { return highlighter_; }
+    TVorEditMarkList* GetMarks() override { return marks_.get(); }
+    TVorEditMark* Bookmark(int32_t number) const;
+    TVorSelectedColor* GetSelectedColor() override;
+    void SetSelectedColor(TVorSelectedColor* value) override;
+    TVorTextViewsManager* GetTextViewsManager() override;
+    // Copies the strings into the lines at once (window or not).
+    void SetLines(TVorStrings* value) override;
+    TVorEditStrings* GetViewedTextBuffer() override;
+    TVorEditFoldedView* GetFoldedTextBuffer() override { return foldedView_; }
+    TVorEditStringList* GetTextBuffer() override { return textBuffer_; }
+    TVorEditStringTrimmingList* Trimmer() const { return trimmer_; }
+    TVorEditStringTabExpanderBase* TabExpander() const { return tabExpander_; }
+    TVorSurfaceManager* GetPaintArea() override;
+    TVorEditScreenCaret* GetScreenCaret() const { return screenCaret_.get(); }
+    TVorEditKeyStrokes* Keystrokes() const { return keystrokes_.get(); }
+    void SetKeystrokes(const TVorEditKeyStrokes* value);
+    TVorCustomBeautifier* Beautifier() const { return beautifier_; }
+    // nullptr: the default auto-indenter.
+    void SetBeautifier(TVorCustomBeautifier* value);
+    TVorBeautifier* DefaultBeautifier() const { return defaultBeautifier_.get(); }
+    std::string GetLineText();
+    // The whole text of the line store (the control's text).
+    std::string Text() const;
+    void SetOptions(TVorEditorOptions value) override;
+    void SetOptions2(TVorEditorOptions2 value) override;
+    void SetMouseOptions(TVorEditorMouseOptions value) override;
+    void SetReadOnly(bool value) override;
+    TVorVisibleSpecialChars VisibleSpecialChars() const { return visibleSpecialChars_; }
+    uint32_t SharingOptions() const { return sharingOptions_; }
+    TVorStateFlags StateFlags() const { return stateFlags_; }
+    bool InsertMode() const { return insertMode_; }
+    void SetInsertMode(bool value);
+    TVorCaretType InsertCaret() const { return insertCaret_; }
+    TVorCaretType OverwriteCaret() const { return overwriteCaret_; }
+    int32_t BlockIndent() const { return blockIndent_; }
+    void SetBlockIndent(int32_t value) { blockIndent_ = value; }
+    int32_t BlockTabIndent() const { return blockTabIndent_; }
+    void SetBlockTabIndent(int32_t value) { blockTabIndent_ = value; }
+    int32_t TabWidth() const { return tabWidth_; }
+    void SetTabWidth(int32_t value);
+    bool WantTabs() const { return wantTabs_; }
+    void SetWantTabs(bool value) { wantTabs_ = value; }
+    int32_t MaxLeftChar() const { return maxLeftChar_; }
+    void SetMaxLeftChar(int32_t value);
+    int32_t Cursor() const { return cursor_; }
+    void SetCursor(int32_t value);
+    int32_t OffTextCursor() const { return offTextCursor_; }
+    void SetOffTextCursor(int32_t value);
+    TColor Color() const { return color_; }
+    void SetColor(TColor value);
+    const TVorEditFont& Font() const { return font_; }
+    int32_t FontHeightBeforeZoom() const { return fontHeightBeforeZoom_; }
+    TPoint LastMouseCaret() const { return lastMouseCaret_; }
+    void SetLastMouseCaret(TPoint value);
+    TPoint LastMousePoint() const { return lastMousePoint_; }
+    TVorTimer& ScrollTimer() const { return *scrollTimer_; }
+    TVorSelectionMode DefaultSelectionMode() const;
+    void SetDefaultSelectionMode(TVorSelectionMode value);
+    TVorSelectionMode SelectionMode() const;
+    void SetSelectionMode(TVorSelectionMode value);
+
+    // Mouse action sets: the user copies of the built-in sets.
+    TVorEditMouseActions* GetMouseActions() override;
+    TVorEditMouseActions* GetMouseSelActions() override;
+    TVorEditMouseActions* GetMouseTextActions() override;
+    void SetMouseActions(TVorEditMouseActions* value) override;
+    void SetMouseSelActions(TVorEditMouseActions* value) override;
+    void SetMouseTextActions(TVorEditMouseActions* value) override;
+    TVorEditMouseInternalActions& MouseGlobalActions() const;
+    TVorEditMouseInternalActions& MouseSelActionsBuiltIn() const;
+    TVorEditMouseInternalActions& MouseTextActionsBuiltIn() const;
+
+    // ---- caret
+    int32_t GetCaretX() override;
+    int32_t GetCaretY() override;
+    TPoint GetCaretXY() override;
+    void SetCaretX(int32_t value) override;
+    void SetCaretY(int32_t value) override;
+    void SetCaretXY(TPoint value) override;
+    TPoint GetLogicalCaretXY() override;
+    void SetLogicalCaretXY(TPoint value) override;
+
+    // ---- text area metrics: -1 while no text area exists
+    int32_t GetCharsInWindow() override;
+    int32_t GetCharWidth() override;
+    int32_t GetLeftChar() override;
+    int32_t GetLineHeight() override;
+    int32_t GetLinesInWindow() override;
+    int32_t GetTopLine() override;
+    int32_t RightEdge();
+    TColor RightEdgeColor();
+    void SetLeftChar(int32_t value) override;
+    void SetTopLine(int32_t value) override;
+
+    // ---- conversions through the top view
+    TPoint LogicalToPhysicalPos(TPoint p) override;
+    int32_t LogicalToPhysicalCol(const std::string& line, int32_t lineIndex, int32_t byteX) override;
+    TPoint PhysicalToLogicalPos(TPoint p) override;
+    int32_t PhysicalToLogicalCol(const std::string& line, int32_t lineIndex, int32_t physX) override;
+    int32_t PhysicalLineLength(const std::string& line, int32_t lineIndex) override;
+
+    // ---- painting, rows, words, brackets: built with the display
+    TVorObject* GetGutterOfPartList(TVorObjectList* partList) override;
+    int32_t GetCaretPixelX() override;
+    int32_t GetCaretPixelY() override;
+    int32_t ScreenRowToRow(int32_t screenRow, bool limitToLines = true) override;
+    int32_t RowToScreenRow(int32_t line) override;
+    TPoint ScreenXYToTextXY(TPoint screenXY, bool limitToLines = true) override;
+    TPoint TextXYToScreenXY(TPoint physXY) override;
+    void GetWordBoundsAt(TPoint xy, int32_t& startX, int32_t& endX) override;
+    std::string GetWordAt(TPoint xy) override;
+    void UpdateMouseCursor() override;
+    TPoint FindMatchingBracket() override;
+    TPoint FindMatchingBracketPhys(TPoint physStart, bool startIncludeNeighborChars, bool moveCaret,
+                                   bool selectBrackets, bool onlyVisible) override;
+    TPoint FindMatchingBracketLogical(TPoint logicalStart, bool startIncludeNeighborChars, bool moveCaret,
+                                      bool selectBrackets, bool onlyVisible) override;
+    void InvalidateGutter() override;
+    void InvalidateLine(int32_t line) override;
+    void InvalidateGutterLines(int32_t firstLine, int32_t lastLine) override;
+    void InvalidateLines(int32_t firstLine, int32_t lastLine) override;
+
+    // ---- calls queued to the event loop; all dropped with the editor
+    TVorAsyncCallOwner& QueuedCalls() { return queuedCalls_; }
+
+    // ---- plug-ins
+    int32_t PluginCount() const { return static_cast<int32_t>(plugins_ ? plugins_->size() : 0); }
+    TVorEditPlugin* Plugin(int32_t index) const;
+
+    // The window exists, its layout is settled and no after-creation work
+    // waits: scans, scrolling and caret display may run.
+    bool IsWindowReady() const;
+
+    // ---- events
+    TVorEditNotifyEventFn OnChange;
+    TChangeUpdatingEvent OnChangeUpdating;
+    TVorEditNotifyEventFn OnCutCopy;
+    TVorEditNotifyEventFn OnPaste;
+    TPlaceMarkEvent OnClearBookmark;
+    TPlaceMarkEvent OnPlaceBookmark;
+    TProcessCommandEvent OnCommandProcessed;
+    TProcessCommandEvent OnProcessCommand;
+    TProcessCommandEvent OnProcessUserCommand;
+    TDropFilesEvent OnDropFiles;
+    TVorPaintEvent OnPaint;
+    TReplaceTextEvent OnReplaceText;
+    TSpecialLineColorsEvent OnSpecialLineColors;
+    TSpecialLineMarkupEvent OnSpecialLineMarkup;
+    TStatusChangeEventFn OnStatusChange;
+    TVorEditNotifyEventFn OnClickLink;
+    TMouseLinkEvent OnMouseLink;
+
+protected:
+    // Platform overrides.
+    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+
+    // The pending repaint range collected while painting is locked.
+    int32_t PendingInvalidateFirst() const { return invalidateFirst_; }
+    int32_t PendingInvalidateLast() const { return invalidateLast_; }
+
+private:
+    friend class TVorEditPlugin;
+    friend class TVorEditUndoCaret;
+    friend class TVorEditUndoSelCaret;
+
+    // Construction steps that belong to parts built separately.
+    void CreateTextViews();
+    void CreateFoldedView();
+    void ReleaseParts();
+
+    // Callbacks given to the parts.
+    void TopViewChanged(TVorEditStrings* topView);
+    int32_t CaretMaxColumn();
+    void MarkTextAsSaved(TVorObject* sender);
+
+    // Reactions to the lines, the caret, the selection and the marks
+    // (edit_changes.cpp).
+    void LineCountChanged(TVorEditStrings* sender, int32_t index, int32_t count);
+    void LineTextChanged(TVorEditStrings* sender, int32_t index, int32_t count);
+    void HighlightChanged(TVorEditStrings* sender, int32_t index, int32_t count);
+    void ListCleared(TVorObject* sender);
+    void UndoRedoAdded(TVorObject* sender);
+    void ModifiedChanged(TVorObject* sender);
+    void IncPaintLock(TVorObject* sender);
+    void DecPaintLock(TVorObject* sender);
+    void OwnerUpdateBegin(TVorObject* sender);
+    void OwnerUpdateEnd(TVorObject* sender);
+    void CaretChanged(TVorObject* sender);
+    void SelectionChanged(TVorObject* sender);
+    void MarkChanged(TVorEditMark* mark, TVorEditMarkChangeKinds kinds);
+    void WidenBeautifyRange(int32_t first, int32_t last);
+    // Without a text area a row cannot be told apart: the client area.
+    void InvalidateClient();
+    void RegisterLineHandlers();
+    void UnregisterLineHandlers();
+
+    // Steps of the outermost paint unlock that belong to the scrolling and
+    // painting parts; each does nothing while there is no text area.
+    void ScrollAfterTopLineChange();
+    void UpdateScrollBars();
+    void EnsureCursorPosVisible();
+    void UpdateCaret();
+    void HighlighterRescan(bool textChanged);
+    void IdleRescan();
+    void AfterLoadFromFile();
+
+    // Option updates run by construction and by the setters.
+    void UpdateOptions(TVorEditorOptions changed);
+    void UpdateOptions2(TVorEditorOptions2 changed);
+    void UpdateMouseOptions();
+
+    // The caret undo hooks of the undo and redo driver.
+    TVorUndoRedoHooks UndoRedoHooks();
+
+    // ---- fields, in the order the parts are created
+    std::unique_ptr<TVorStatusChangedHandlerList> statusChangedHandlers_;
+    std::unique_ptr<TVorPaintEventHandlerList> paintEventHandlers_;
+    std::unique_ptr<TVorScrollEventHandlerList> scrollEventHandlers_;
+    std::unique_ptr<TVorBeautifier> defaultBeautifier_;
+    TVorCustomBeautifier* beautifier_ = nullptr;  // never nullptr after construction
+    std::unique_ptr<TVorEditStringList> ownedTextBuffer_;  // freed by the last editor attached
+    TVorEditStringList* textBuffer_ = nullptr;
+    std::unique_ptr<TVorEditCaret> caret_;
+    std::unique_ptr<TVorEditCaret> internalCaret_;
+    std::unique_ptr<TVorTextViewsManager> textViewsManager_;
+    TVorEditStringTrimmingList* trimmer_ = nullptr;           // owned by the views manager
+    TVorEditStringsLinked* doubleWidthChars_ = nullptr;       // owned by the views manager
+    TVorEditStringsLinked* bidiChars_ = nullptr;              // owned by the views manager
+    TVorEditStringTabExpanderBase* tabExpander_ = nullptr;    // owned by the views manager
+    TVorEditFoldedView* foldedView_ = nullptr;                // owned by the views manager
+    TVorEditStrings* topView_ = nullptr;                      // kept by the manager's callback
+    std::unique_ptr<TVorEditLines> lines_;
+    TVorEditFont font_;
+    std::unique_ptr<TVorEditScreenCaret> screenCaret_;
+    TVorEditUndoList* undoList_ = nullptr;  // the line store's
+    TVorEditUndoList* redoList_ = nullptr;  // the line store's
+    std::unique_ptr<TVorEditSelection> selection_;
+    std::unique_ptr<TVorEditSelection> internalSelection_;
+    std::unique_ptr<TVorWordBreaker> wordBreaker_;
+    std::unique_ptr<TVorEditMarkList> marks_;
+    std::array<TVorEditMark*, 10> bookmarks_{};
+    std::unique_ptr<std::vector<TVorEditPlugin*>> plugins_;
+    std::unique_ptr<TVorHookedKeyTranslationList> keyTranslationHandlers_;
+    std::unique_ptr<TVorUndoRedoItemHandlerList> undoRedoItemHandlers_;
+    std::unique_ptr<TVorEditKeyStrokes> keystrokes_;
+    void* pendingKeyState_ = nullptr;
+    std::unique_ptr<TVorEditMouseInternalActions> mouseGlobalActions_;
+    std::unique_ptr<TVorEditMouseInternalActions> mouseSelActions_;
+    std::unique_ptr<TVorEditMouseInternalActions> mouseTextActions_;
+    std::unique_ptr<TVorEditMouseActionSearchList> mouseActionSearchHandlers_;
+    std::unique_ptr<TVorEditMouseActionExecList> mouseActionExecHandlers_;
+    std::unique_ptr<TVorTimer> scrollTimer_;
+    // The idle rescan: a zero-interval timer, armed while a scan waits.
+    std::unique_ptr<QTimer> idleRescan_;
+    // Created on first registration.
+    std::vector<std::shared_ptr<THookedCommandHandlerEntry>> commandHooks_;
+    bool commandHooksCreated_ = false;
+    std::unique_ptr<TVorMouseDownEventList> mouseDownHandlers_;
+    std::unique_ptr<TVorQueryMouseCursorList> queryMouseCursorHandlers_;
+    std::unique_ptr<TVorKeyDownEventList> keyDownHandlers_;
+    std::unique_ptr<TVorKeyDownEventList> keyUpHandlers_;
+    std::unique_ptr<TVorKeyPressEventList> keyPressHandlers_;
+    std::unique_ptr<TVorUtf8KeyPressEventList> utf8KeyPressHandlers_;
+
+    TVorCustomHighlighter* highlighter_ = nullptr;  // not owned
+    TVorVisibleSpecialChars visibleSpecialChars_;
+    uint32_t sharingOptions_ = 0;
+    TVorStateFlags stateFlags_;
+    TVorStatusChanges statusChanges_;
+    bool insertMode_ = true;
+    TVorCaretType insertCaret_ = TVorCaretType::ctVerticalLine;
+    TVorCaretType overwriteCaret_ = TVorCaretType::ctBlock;
+    int32_t blockIndent_ = 2;
+    int32_t blockTabIndent_ = 0;
+    int32_t tabWidth_ = 8;
+    bool wantTabs_ = true;
+    int32_t maxLeftChar_ = 1024;
+    int32_t cursor_ = -4;
+    int32_t offTextCursor_ = 0;
+    int32_t cursorOverride_ = 0;
+    TColor color_ = clWhite;
+    int32_t fontHeightBeforeZoom_ = 0;
+    TPoint lastMouseCaret_{-1, -1};
+    TPoint lastMousePoint_{-1, -1};
+    int32_t moveSelectionColumn_ = -1;
+    int32_t beautifyStartLine_ = -1;
+    int32_t beautifyEndLine_ = -1;
+    std::string pendingFoldState_;
+
+    // Locks and counters.
+    int32_t updateCount_ = 0;
+    int32_t paintLock_ = 0;
+    int32_t undoBlockAtPaintLock_ = 0;
+    int32_t statusChangeLock_ = 0;
+    int32_t fontChangeLock_ = 0;
+    int32_t layoutLock_ = 0;
+    bool inDecPaintLock_ = false;
+    int32_t oldTopView_ = 1;
+    int64_t oldTextChangeStamp_ = 0;
+    TRect invalidateRect_{-1, -1, -2, -2};
+    int32_t invalidateFirst_ = 0;
+    int32_t invalidateLast_ = 0;
+    int32_t invalidateDelta_ = 0;
+    // Raised while ProcessCommand runs; the release checks it.
+    int32_t processCommandRefs_ = 0;
+    bool destroying_ = false;
+    bool lineHandlersRegistered_ = false;
+
+    // Last: dropped first, so that nothing queued by this editor runs once
+    // its release has begun.
+    TVorAsyncCallOwner queuedCalls_;
+};
+
+template <class F>
+void TCustomVorEdit::RunInUndoBlock(F&& body, TVorEditUndoList* list) {
+    InternalBeginUndoBlock(list);
+    bool closing = false;
+    try {
+        std::forward<F>(body)();
+        closing = true;
+        InternalEndUndoBlock(list);
+    } catch (...) {
+        if (!closing) {
+            try {
+                InternalEndUndoBlock(list);
+            } catch (...) {
+                // the body's exception is the one to report
+            }
+        }
+        throw;
+    }
+}
+
+// The control as the stored form description publishes it: the same
+// behaviour, the published defaults.
+class TVorEdit : public TCustomVorEdit {
+public:
+    using TCustomVorEdit::TCustomVorEdit;
+};
+
+// ---------------------------------------------------------------- plug-ins
+
+// The base of components that attach to an editor. No plug-in class exists
+// in the system; the base and the editor's list are complete all the same.
+class TVorEditPlugin : public TVorEditFriend {
+public:
+    // With an editor control as owner: created without an owner and attached
+    // to it (the editor then frees it). Otherwise the owner keeps it and it
+    // has no editor.
+    explicit TVorEditPlugin(TVorObject* owner = nullptr);
+    explicit TVorEditPlugin(TCustomVorEdit* editor);
+    ~TVorEditPlugin() override;
+
+    TCustomVorEdit* Editor() const { return editor_; }
+    TVorObject* Owner() const { return owner_; }
+
+    virtual void DetachFromEditor(TCustomVorEdit* editor);
+    virtual void AttachToEditor(TCustomVorEdit* editor);
+    virtual void AssignEditor(TCustomVorEdit* editor);
+    virtual bool IsOwnedByEditor() const;
+    // Called by the editor's release: a plug-in owned by the editor frees
+    // itself, any other keeps living without an editor.
+    virtual void EditorRemoved(TCustomVorEdit* editor);
+    virtual void EditorAttached(TCustomVorEdit* /*editor*/) {}
+    virtual void EditorDetaching(TCustomVorEdit* /*editor*/) {}
+
+    void SetEditor(TCustomVorEdit* editor) { AssignEditor(editor); }
+
+private:
+    TCustomVorEdit* editor_ = nullptr;  // not owned
+    TVorObject* owner_ = nullptr;       // not owned
+};
+
+}  // namespace vor

@@ -1,0 +1,332 @@
+// The editor keeping itself in step with its text: handlers of the line
+// store's notifications (through the top view), of the caret, the selection
+// and the mark list; the highlighter rescan that follows text changes; and
+// the option updates.
+
+#include <QTimer>
+
+#include <algorithm>
+
+#include "editor/edit.h"
+#include "highlight/highlighter_base.h"
+#include "text/edit_string_list.h"
+#include "text/tab_expander.h"
+#include "text/text_views_manager.h"
+#include "text/trimming_list.h"
+
+namespace vor {
+
+// ---------------------------------------------------------------- registration
+
+void TCustomVorEdit::RegisterLineHandlers() {
+    TVorTextViewsManager& m = *textViewsManager_;
+    m.AddHandler(nrLineCount, TLineRangeEvent(this, &TCustomVorEdit::LineCountChanged));
+    m.AddHandler(nrLineChange, TLineRangeEvent(this, &TCustomVorEdit::LineTextChanged));
+    m.AddHandler(nrHighlightChanged, TLineRangeEvent(this, &TCustomVorEdit::HighlightChanged));
+    m.AddHandler(nrCleared, TNotifyEvent(this, &TCustomVorEdit::ListCleared));
+    m.AddHandler(nrUndoAdded, TNotifyEvent(this, &TCustomVorEdit::UndoRedoAdded));
+    m.AddHandler(nrModifiedChanged, TNotifyEvent(this, &TCustomVorEdit::ModifiedChanged));
+    m.AddHandler(nrUpdateBegin, TNotifyEvent(this, &TCustomVorEdit::IncPaintLock));
+    m.AddHandler(nrUpdateEnd, TNotifyEvent(this, &TCustomVorEdit::DecPaintLock));
+    m.AddHandler(nrOwnerUpdateBegin, TNotifyEvent(this, &TCustomVorEdit::OwnerUpdateBegin));
+    m.AddHandler(nrOwnerUpdateEnd, TNotifyEvent(this, &TCustomVorEdit::OwnerUpdateEnd));
+    lineHandlersRegistered_ = true;
+}
+
+void TCustomVorEdit::UnregisterLineHandlers() {
+    if (!lineHandlersRegistered_ || !textViewsManager_) return;
+    lineHandlersRegistered_ = false;
+    textViewsManager_->RemoveHandlers(this);
+}
+
+// ---------------------------------------------------------------- line handlers
+
+void TCustomVorEdit::WidenBeautifyRange(int32_t first, int32_t /*last*/) {
+    if (beautifyStartLine_ < 0 || first < beautifyStartLine_) beautifyStartLine_ = first;
+}
+
+void TCustomVorEdit::LineCountChanged(TVorEditStrings* /*sender*/, int32_t index, int32_t count) {
+    if (destroying_) return;
+    // 1.
+    selection_->SetSticky(false);
+    // 2.
+    WidenBeautifyRange(index, index);
+    if (count <= 0) {
+        if (beautifyEndLine_ >= 0 || beautifyEndLine_ == -1) {
+            beautifyEndLine_ += count;
+            if (beautifyEndLine_ < index) beautifyEndLine_ = index;
+        }
+    } else {
+        if (beautifyEndLine_ < index)
+            beautifyEndLine_ = index + count - 1;
+        else
+            beautifyEndLine_ += count;
+    }
+    // 3.
+    if (paintLock_ == 0) {
+        HighlighterRescan(true);
+        InvalidateLines(index + 1, -1);
+        InvalidateGutterLines(index + 1, -1);
+        if (topView_->GetCount() < caret_->LinePos()) caret_->SetLinePos(std::max(topView_->GetCount(), 1));
+    } else {
+        if (invalidateFirst_ == 0 || invalidateFirst_ > index + 1) invalidateFirst_ = index + 1;
+        invalidateLast_ = -1;
+        invalidateDelta_ += count;
+    }
+    // 4. The top line follows with the scrolling part; the scroll range
+    // changes either way.
+    UpdateScrollBars();
+}
+
+void TCustomVorEdit::LineTextChanged(TVorEditStrings* /*sender*/, int32_t index, int32_t count) {
+    if (destroying_) return;
+    // 1.
+    selection_->SetSticky(false);
+    WidenBeautifyRange(index, index);
+    beautifyEndLine_ = std::max(beautifyEndLine_, index + count - 1);
+    // 2.
+    if (paintLock_ == 0) {
+        HighlighterRescan(true);
+        InvalidateLines(index + 1, index + count);
+        InvalidateGutterLines(index + 1, index + count);
+    } else {
+        if (invalidateFirst_ == 0 || invalidateFirst_ > index + 1) invalidateFirst_ = index + 1;
+        if (invalidateLast_ != -1 && invalidateLast_ < index + 1) invalidateLast_ = index + 1 + std::max(count, 0);
+    }
+    // 3.
+    UpdateScrollBars();
+}
+
+void TCustomVorEdit::HighlightChanged(TVorEditStrings* /*sender*/, int32_t index, int32_t count) {
+    if (destroying_) return;
+    if (index < 0 && count < 0) {
+        InvalidateLines(-1, -1);
+        InvalidateGutterLines(-1, -1);
+    } else {
+        InvalidateLines(index + 1, index + count + 1);
+        InvalidateGutterLines(index + 1, index + count + 1);
+    }
+    // The folded view re-checks its folds in the range, and a pending fold
+    // state is applied, with the fold part.
+}
+
+void TCustomVorEdit::ListCleared(TVorObject* /*sender*/) {
+    if (destroying_) return;
+    ClearUndo();
+    Invalidate();
+    selection_->SetStartLineBytePos(TPoint{1, 1});
+    caret_->SetLineCharPos(TPoint{1, 1});
+    // The top line and the first visible column go back to 1 with the
+    // scrolling part.
+    StatusChanged({scCaretX, scCaretY, scLeftChar, scTopLine, scModified, scSelection});
+}
+
+void TCustomVorEdit::UndoRedoAdded(TVorObject* /*sender*/) {
+    if (destroying_) return;
+    if (OnChange) OnChange(this);
+}
+
+void TCustomVorEdit::ModifiedChanged(TVorObject* /*sender*/) {
+    if (destroying_) return;
+    StatusChanged({scModified});
+}
+
+// Another editor's update on a shared store: the caret and the selection
+// follow its edits meanwhile. The editor's own notifications are ignored.
+void TCustomVorEdit::OwnerUpdateBegin(TVorObject* sender) {
+    if (destroying_ || sender == this) return;
+    caret_->IncFollowEdits();
+    selection_->IncSelectionLock(TVorEditSelection::slkCountOnly);
+}
+
+void TCustomVorEdit::OwnerUpdateEnd(TVorObject* sender) {
+    if (destroying_ || sender == this) return;
+    selection_->DecSelectionLock();
+    caret_->DecFollowEdits();
+}
+
+// ---------------------------------------------------------------- caret, selection, marks
+
+void TCustomVorEdit::CaretChanged(TVorObject* /*sender*/) {
+    if (destroying_) return;
+    stateFlags_.Include(sfCaretChanged);
+    stateFlags_.Exclude(sfExplicitTopLine);
+    stateFlags_.Exclude(sfExplicitLeftChar);
+    const TPoint old = caret_->OldLineCharPos();
+    if (caret_->CharPos() != old.x) statusChanges_.Include(scCaretX);
+    if (caret_->LinePos() != old.y) {
+        statusChanges_.Include(scCaretY);
+        InvalidateGutterLines(old.y, old.y);
+        InvalidateGutterLines(caret_->LinePos(), caret_->LinePos());
+    }
+    EnsureCursorPosVisible();
+    // The highlight-all-caret markup's delayed term check runs here (paint
+    // lock 0) with the markup part.
+}
+
+void TCustomVorEdit::SelectionChanged(TVorObject* /*sender*/) {
+    if (destroying_) return;
+    StatusChanged({scSelection});
+    if (IsWindowReady() && hasFocus()) SelAvailChange(this);
+}
+
+void TCustomVorEdit::MarkChanged(TVorEditMark* mark, TVorEditMarkChangeKinds kinds) {
+    if (destroying_ || mark == nullptr) return;
+    if (mark->IsBookmark()) {
+        const int32_t number = mark->BookmarkNumber();
+        if (number >= 0 && number <= 9) {
+            TVorEditMark*& slot = bookmarks_[static_cast<size_t>(number)];
+            if (kinds.Contains(mckAdded)) {
+                slot = mark;
+                if (OnPlaceBookmark) {
+                    TVorEditMark* m = mark;
+                    OnPlaceBookmark(this, m);
+                }
+            }
+            if (kinds.Contains(mckRemoved)) {
+                if (slot == mark) slot = nullptr;
+                if (OnClearBookmark) {
+                    TVorEditMark* m = mark;
+                    OnClearBookmark(this, m);
+                }
+            }
+        }
+    }
+    if (mark->Visible() || kinds.Contains(mckVisible)) {
+        if (kinds.Contains(mckLine)) InvalidateLine(mark->OldLine());
+        InvalidateLine(mark->Line());
+    }
+}
+
+// ---------------------------------------------------------------- rescans
+
+void TCustomVorEdit::HighlighterRescan(bool /*textChanged*/) {
+    if (!IsWindowReady()) {
+        // Deferred to idle time, in steps, until nothing waits any more.
+        if (highlighter_ == nullptr) return;
+        if (!idleRescan_) {
+            idleRescan_ = std::make_unique<QTimer>();
+            idleRescan_->setSingleShot(true);
+            idleRescan_->setInterval(0);
+            QObject::connect(idleRescan_.get(), &QTimer::timeout, [this] { IdleRescan(); });
+        }
+        idleRescan_->start();
+        return;
+    }
+    if (highlighter_ != nullptr) {
+        highlighter_->SetCurrentLines(textBuffer_);
+        highlighter_->ScanRanges();
+    }
+    // The markup manager's TextChanged and the folded view's fold recheck
+    // follow with their parts; so does SetTopView.
+}
+
+void TCustomVorEdit::IdleRescan() {
+    if (destroying_ || highlighter_ == nullptr) return;
+    highlighter_->SetCurrentLines(textBuffer_);
+    if (highlighter_->ScanRangesChunk() && idleRescan_) idleRescan_->start();
+}
+
+void TCustomVorEdit::AfterLoadFromFile() {
+    if (!IsWindowReady() || (paintLock_ > 0 && !inDecPaintLock_)) {
+        stateFlags_.Include(sfAfterLoadFromFileNeeded);
+        return;
+    }
+    stateFlags_.Exclude(sfAfterLoadFromFileNeeded);
+    // With a folded view: rescan, unfold all, collapse the default folds,
+    // apply a pending fold state (with the fold part).
+}
+
+// Steps that need a text area (scrolling, scroll bars, the caret on the
+// screen): without one there is nothing to scroll or show.
+void TCustomVorEdit::ScrollAfterTopLineChange() {}
+void TCustomVorEdit::UpdateScrollBars() {
+    if (paintLock_ > 0) stateFlags_.Include(sfScrollbarChanged);
+    else stateFlags_.Exclude(sfScrollbarChanged);
+}
+void TCustomVorEdit::EnsureCursorPosVisible() {
+    if (paintLock_ > 0) stateFlags_.Include(sfEnsureCursorPos);
+    else stateFlags_.Exclude(sfEnsureCursorPos);
+}
+void TCustomVorEdit::UpdateCaret() {
+    if (paintLock_ > 0) {
+        stateFlags_.Include(sfCaretChanged);
+        return;
+    }
+    stateFlags_.Exclude(sfCaretChanged);
+}
+
+// ---------------------------------------------------------------- highlighter
+
+void TCustomVorEdit::SetHighlighter(TVorCustomHighlighter* value) {
+    if (value == highlighter_) return;
+    if (highlighter_ != nullptr) highlighter_->DetachFromLines(textBuffer_);
+    highlighter_ = value;
+    if (highlighter_ != nullptr) {
+        highlighter_->AttachToLines(textBuffer_);
+        highlighter_->SetCurrentLines(textBuffer_);
+    }
+    HighlighterRescan(true);
+    Invalidate();
+}
+
+// ---------------------------------------------------------------- options
+
+void TCustomVorEdit::SetOptions(TVorEditorOptions value) {
+    value = SanitizeEditorOptions(value);
+    if (value == Options()) return;
+    const TVorEditorOptions changed = TVorEditorOptions::FromBits(value.Bits() ^ Options().Bits());
+    StoreOptions(value);
+    UpdateOptions(changed);
+    TVorEditorMouseOptions mouse = MouseOptions();
+    for (const TVorMouseOptionMirror& m : VorMouseOptionMirrors) {
+        if (!changed.Contains(m.option)) continue;
+        if (value.Contains(m.option))
+            mouse.Include(m.mouse);
+        else
+            mouse.Exclude(m.mouse);
+    }
+    SetMouseOptions(mouse);
+    StoreOptions(value);
+    StatusChanged({scOptions});
+}
+
+void TCustomVorEdit::SetOptions2(TVorEditorOptions2 value) {
+    if (value == Options2()) return;
+    const TVorEditorOptions2 changed = TVorEditorOptions2::FromBits(value.Bits() ^ Options2().Bits());
+    StoreOptions2(value);
+    UpdateOptions2(changed);
+    StatusChanged({scOptions});
+}
+
+void TCustomVorEdit::SetMouseOptions(TVorEditorMouseOptions value) {
+    if (value == MouseOptions()) return;
+    TVorEditBase::SetMouseOptions(value);
+    TVorEditorOptions options = Options();
+    for (const TVorMouseOptionMirror& m : VorMouseOptionMirrors)
+        if (!value.Contains(m.mouse)) options.Exclude(m.option);
+    StoreOptions(options);
+    UpdateMouseOptions();
+    StatusChanged({scOptions});
+}
+
+void TCustomVorEdit::SetReadOnly(bool value) { TVorEditBase::SetReadOnly(value); }
+
+void TCustomVorEdit::UpdateOptions(TVorEditorOptions changed) {
+    const TVorEditorOptions o = Options();
+    if (changed.Contains(eoGroupUndo)) undoList_->SetGroupUndo(o.Contains(eoGroupUndo));
+    if (changed.Contains(eoTrimTrailingSpaces)) trimmer_->SetEnabled(o.Contains(eoTrimTrailingSpaces));
+    if (changed.Contains(eoKeepCaretX)) caret_->SetKeepCaretX(o.Contains(eoKeepCaretX));
+    if (changed.Contains(eoScrollPastEol)) caret_->SetAllowPastEOL(o.Contains(eoScrollPastEol));
+    if (changed.Contains(eoNoSelection)) selection_->SetEnabled(!o.Contains(eoNoSelection));
+}
+
+void TCustomVorEdit::UpdateOptions2(TVorEditorOptions2 changed) {
+    const TVorEditorOptions2 o = Options2();
+    if (changed.Contains(eoCaretSkipTab)) caret_->SetSkipTabs(o.Contains(eoCaretSkipTab));
+    if (changed.Contains(eoPersistentBlock)) selection_->SetPersistent(o.Contains(eoPersistentBlock));
+}
+
+void TCustomVorEdit::UpdateMouseOptions() {}
+
+}  // namespace vor
