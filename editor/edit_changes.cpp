@@ -237,25 +237,6 @@ void TCustomVorEdit::AfterLoadFromFile() {
     // apply a pending fold state (with the fold part).
 }
 
-// Steps that need a text area (scrolling, scroll bars, the caret on the
-// screen): without one there is nothing to scroll or show.
-void TCustomVorEdit::ScrollAfterTopLineChange() {}
-void TCustomVorEdit::UpdateScrollBars() {
-    if (paintLock_ > 0) stateFlags_.Include(sfScrollbarChanged);
-    else stateFlags_.Exclude(sfScrollbarChanged);
-}
-void TCustomVorEdit::EnsureCursorPosVisible() {
-    if (paintLock_ > 0) stateFlags_.Include(sfEnsureCursorPos);
-    else stateFlags_.Exclude(sfEnsureCursorPos);
-}
-void TCustomVorEdit::UpdateCaret() {
-    if (paintLock_ > 0) {
-        stateFlags_.Include(sfCaretChanged);
-        return;
-    }
-    stateFlags_.Exclude(sfCaretChanged);
-}
-
 // ---------------------------------------------------------------- highlighter
 
 void TCustomVorEdit::SetHighlighter(TVorCustomHighlighter* value) {
@@ -266,6 +247,7 @@ void TCustomVorEdit::SetHighlighter(TVorCustomHighlighter* value) {
         highlighter_->AttachToLines(textBuffer_);
         highlighter_->SetCurrentLines(textBuffer_);
     }
+    if (surfaceManager_) surfaceManager_->SetHighlighter(highlighter_);
     HighlighterRescan(true);
     Invalidate();
 }
