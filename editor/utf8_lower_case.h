@@ -1,0 +1,27 @@
+#pragma once
+// Language-neutral lower-casing of UTF-8 text, one code point to one code
+// point (the simple case mapping). A lower-cased character can have another
+// byte length than the original (U+0130 has two bytes, its lower case 'i'
+// one), so the conversion can also report, for every byte of the result,
+// where the character it belongs to starts in the original. Bytes that do not
+// form a valid UTF-8 sequence are copied unchanged.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vor {
+
+// The lower-cased text.
+std::string Utf8LowerCase(std::string_view text);
+
+// The lower-cased text in `out`; `origin` receives out.size() + 1 offsets:
+// origin[i] is the original offset of the character that byte i of `out`
+// belongs to, and origin[out.size()] is text.size().
+void Utf8LowerCaseMapped(std::string_view text, std::string& out, std::vector<int32_t>& origin);
+
+// Whether every byte is below 0x80.
+bool IsAscii(std::string_view text);
+
+}  // namespace vor
