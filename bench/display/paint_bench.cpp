@@ -31,14 +31,16 @@ bool Small() {
     return small != nullptr && std::strcmp(small, "1") == 0;
 }
 
+// The application and the screen live until the process ends: Qt must not
+// be torn down by the exit handlers.
 void EnsureApp() {
-    static std::unique_ptr<QApplication> app;
+    static QApplication* app = nullptr;
     if (app != nullptr || QApplication::instance() != nullptr) return;
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static int argc = 1;
     static char name[] = "bench_display";
     static char* argv[] = {name, nullptr};
-    app = std::make_unique<QApplication>(argc, argv);
+    app = new QApplication(argc, argv);
 }
 
 constexpr int32_t kRows = 80;
@@ -89,8 +91,8 @@ struct TScreen {
 };
 
 TScreen& Screen() {
-    static TScreen screen;
-    return screen;
+    static TScreen* screen = new TScreen();
+    return *screen;
 }
 
 void BM_PaintScreenRecording(benchmark::State& state) {
