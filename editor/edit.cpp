@@ -282,6 +282,8 @@ void TCustomVorEdit::ReleaseParts() {
     // 3. The highlighter is detached silently; the default beautifier is
     //    the one in use again.
     if (highlighter_ != nullptr) {
+        highlighter_->RemoveChangeHook(TVorNotifyEvent(this, &TCustomVorEdit::HighlighterChanged));
+        highlighter_->RemoveFreeNotification(TVorNotifyEvent(this, &TCustomVorEdit::HighlighterFreed));
         highlighter_->DetachFromLines(textBuffer_);
         highlighter_ = nullptr;
     }
@@ -605,21 +607,90 @@ void TCustomVorEdit::InvalidateClient() {
 
 // ---------------------------------------------------------------- platform overrides
 
-void TCustomVorEdit::changeEvent(QEvent* event) {
-    TVorEditBase::changeEvent(event);
+void TCustomVorEdit::changeEvent(QEvent* event) { TVorEditBase::changeEvent(event); }
+
+void TCustomVorEdit::showEvent(QShowEvent* event) {
+    TVorEditBase::showEvent(event);
+    PaintPartsShown(true);
+    UpdateCaretVisibility();
+}
+
+void TCustomVorEdit::hideEvent(QHideEvent* event) {
+    TVorEditBase::hideEvent(event);
+    PaintPartsShown(false);
+    UpdateCaretVisibility();
 }
 
 bool TCustomVorEdit::event(QEvent* event) {
-    // Alt+Backspace never reaches the platform's default handling.
-    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+    // Work the screen caret queued for after a paint runs before anything
+    // else reaches the editor, once it has painted.
+    if (event->type() != QEvent::Paint && stateFlags_.Contains(sfHasPainted) && screenCaret_ && !destroying_)
+        screenCaret_->ExecQueuedPaint();
+    // Alt+Backspace never reaches the platform's default handling (no
+    // shortcut takes it); the key itself still reaches the editor.
+    if (event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Backspace && (key->modifiers() & Qt::AltModifier) != 0 &&
-            event->type() == QEvent::ShortcutOverride) {
+        if (key->key() == Qt::Key_Backspace && (key->modifiers() & Qt::AltModifier) != 0) {
             event->accept();
             return true;
         }
     }
     return TVorEditBase::event(event);
+}
+
+void TCustomVorEdit::UpdateCaretVisibility() {
+    if (destroying_ || !screenCaret_ || !testAttribute(Qt::WA_WState_Created)) return;
+    const bool focused = hasFocus();
+    if (isVisible() && (focused || Options().Contains(eoPersistentCaret)) && !Options().Contains(eoNoCaret)) {
+        if (!focused) {
+            const auto internal = TVorScreenCaretPainterClass::Of<TVorEditScreenCaretPainterInternal>();
+            if (screenCaret_->PainterClass() != internal.Type) screenCaret_->ChangePainter(internal);
+            if (Options2().Contains(eoPersistentCaretStopBlink))
+                screenCaret_->PaintTimer().SetInterval(0);
+            else
+                screenCaret_->PaintTimer().ResetInterval();
+        }
+        screenCaret_->SetVisible(true);
+    } else {
+        screenCaret_->UpdateDisplay();
+        screenCaret_->DestroyCaret(false);
+    }
+}
+
+// ---------------------------------------------------------------- edit actions
+
+bool TCustomVorEdit::ExecuteEditAction(TVorEditAction action) {
+    switch (action) {
+        case TVorEditAction::eaCut: VorNotBuiltYet("CutToClipboard");
+        case TVorEditAction::eaCopy: VorNotBuiltYet("CopyToClipboard");
+        case TVorEditAction::eaPaste: VorNotBuiltYet("PasteFromClipboard");
+        case TVorEditAction::eaDelete:
+            SetSelText(std::string());
+            break;
+        case TVorEditAction::eaUndo:
+            Undo();
+            break;
+        case TVorEditAction::eaSelectAll:
+            SelectAll();
+            break;
+        case TVorEditAction::eaOther:
+            break;
+    }
+    return true;
+}
+
+bool TCustomVorEdit::UpdateEditAction(TVorEditAction action, bool& enabled) {
+    if (!hasFocus()) return false;
+    switch (action) {
+        case TVorEditAction::eaCut: enabled = SelAvail() && !GetReadOnly(); break;
+        case TVorEditAction::eaCopy: enabled = SelAvail(); break;
+        case TVorEditAction::eaPaste: VorNotBuiltYet("CanPaste");
+        case TVorEditAction::eaDelete: enabled = !GetReadOnly(); break;
+        case TVorEditAction::eaUndo: enabled = GetCanUndo() && !GetReadOnly(); break;
+        case TVorEditAction::eaSelectAll: enabled = true; break;
+        case TVorEditAction::eaOther: return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- plug-ins
@@ -640,15 +711,7 @@ TVorEditPlugin::TVorEditPlugin(TVorObject* owner) {
 
 TVorEditPlugin::TVorEditPlugin(TCustomVorEdit* editor) { AssignEditor(editor); }
 
-TVorEditPlugin::~TVorEditPlugin() {
-    // Leaving the editor's list tells no one else: the plug-in's own
-    // detaching hook is not called from here.
-    if (editor_ != nullptr && editor_->plugins_) {
-        auto& list = *editor_->plugins_;
-        list.erase(std::remove(list.begin(), list.end(), this), list.end());
-    }
-    editor_ = nullptr;
-}
+TVorEditPlugin::~TVorEditPlugin() { AssignEditor(nullptr); }
 
 void TVorEditPlugin::AssignEditor(TCustomVorEdit* editor) {
     if (editor == editor_) return;

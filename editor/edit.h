@@ -181,6 +181,9 @@ using TSpecialLineColorsEvent =
 using TSpecialLineMarkupEvent =
     std::function<void(TVorObject* sender, int32_t line, bool& special, TVorSelectedColor* markup)>;
 
+// The window's standard edit actions.
+enum class TVorEditAction : uint8_t { eaCut, eaCopy, eaPaste, eaDelete, eaUndo, eaSelectAll, eaOther };
+
 // ---------------------------------------------------------------- unit defaults
 
 // The font an editor starts with, chosen once per program: "Courier New" at
@@ -535,6 +538,17 @@ public:
     int32_t PluginCount() const { return static_cast<int32_t>(plugins_ ? plugins_->size() : 0); }
     TVorEditPlugin* Plugin(int32_t index) const;
 
+    // The standard edit actions of the window: carried out on the editor and
+    // reported as handled (any other action: handled without effect).
+    bool ExecuteEditAction(TVorEditAction action);
+    // Only while the editor has the focus (else false): whether the action
+    // is enabled.
+    bool UpdateEditAction(TVorEditAction action, bool& enabled);
+
+    // Shows or hides the screen caret after focus, visibility or caret
+    // options changed.
+    void UpdateCaretVisibility();
+
     // The window exists, its layout is settled and no after-creation work
     // waits: scans, scrolling and caret display may run.
     bool IsWindowReady() const;
@@ -561,12 +575,12 @@ public:
 protected:
     // Platform overrides.
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool event(QEvent* event) override;
     void Paint(TVorCanvas& canvas, const TRect& rect) override;
     void Resized() override;
     void ScrollBarAction(Qt::Orientation orientation, int action, int32_t position) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
     void FocusChanged(bool focused) override;
 
     // The pending repaint range collected while painting is locked.
@@ -613,6 +627,10 @@ private:
     // painting parts; each does nothing while there is no text area.
     void ScrollAfterTopLineChange();
     void HighlighterRescan(bool textChanged);
+    void HighlighterChanged(TVorObject* sender);
+    void HighlighterFreed(TVorObject* sender);
+    // The character metrics after a font, spacing or highlighter change.
+    void RecalcCharMetrics();
     void IdleRescan();
     void AfterLoadFromFile();
 
@@ -632,9 +650,9 @@ private:
     void SetFoldedViewLinesInWindow(int32_t count);
     void ShowScrollHint();
     std::string ScrollHintText();
-    // The drawn caret shows while the editor has the focus (or always with
-    // eoPersistentCaret), never with eoNoCaret.
-    void UpdateCaretVisibility();
+    // Showing or hiding the window: the after-window work on first showing,
+    // the markups told.
+    void PaintPartsShown(bool shown);
 
     // Option updates run by construction and by the setters.
     void UpdateOptions(TVorEditorOptions changed);

@@ -7,8 +7,11 @@
 
 #include <algorithm>
 
+#include "base/count_guard.h"
+#include "base/update_scope.h"
 #include "editor/edit.h"
 #include "highlight/highlighter_base.h"
+#include "model/word_breaker.h"
 #include "text/edit_string_list.h"
 #include "text/tab_expander.h"
 #include "text/text_views_manager.h"
@@ -240,16 +243,107 @@ void TCustomVorEdit::AfterLoadFromFile() {
 // ---------------------------------------------------------------- highlighter
 
 void TCustomVorEdit::SetHighlighter(TVorCustomHighlighter* value) {
+    // 1.
     if (value == highlighter_) return;
-    if (highlighter_ != nullptr) highlighter_->DetachFromLines(textBuffer_);
-    highlighter_ = value;
+    // 2.
+    pendingFoldState_.clear();
+    // 3.
     if (highlighter_ != nullptr) {
-        highlighter_->AttachToLines(textBuffer_);
-        highlighter_->SetCurrentLines(textBuffer_);
+        highlighter_->RemoveChangeHook(TVorNotifyEvent(this, &TCustomVorEdit::HighlighterChanged));
+        highlighter_->DetachFromLines(textBuffer_);
+        highlighter_->RemoveFreeNotification(TVorNotifyEvent(this, &TCustomVorEdit::HighlighterFreed));
     }
-    if (surfaceManager_) surfaceManager_->SetHighlighter(highlighter_);
-    HighlighterRescan(true);
+    // 4.
+    if (value != nullptr) {
+        value->AddChangeHook(TVorNotifyEvent(this, &TCustomVorEdit::HighlighterChanged));
+        value->AddFreeNotification(TVorNotifyEvent(this, &TCustomVorEdit::HighlighterFreed));
+        value->AttachToLines(textBuffer_);
+    }
+    // 5.
+    highlighter_ = value;
+    RunBracketed([&] { IncreaseUpdateCount(); }, [&] { DecreaseUpdateCount(); }, [&] {
+        // 6. The highlight-all-caret and word-group markups, the folded view
+        //    (which drops its folds) take the highlighter with their
+        //    parts; the surface manager here.
+        if (surfaceManager_) surfaceManager_->SetHighlighter(highlighter_);
+        // 7. Word characters follow the highlighter (the search engine's
+        //    identifier characters with the search part).
+        wordBreaker_->Reset();
+        if (highlighter_ != nullptr) {
+            wordBreaker_->SetIdentChars(highlighter_->GetIdentifierChars());
+            wordBreaker_->SetWordBreakChars(highlighter_->WordBreakChars());
+        }
+        // 8.
+        RecalcCharMetrics();
+        // 9.
+        HighlighterRescan(true);
+        // 10.
+        if (highlighter_ != nullptr) highlighter_->SetCurrentLines(textBuffer_);
+        // 11.
+        textBuffer_->SendHighlightChanged(-1, -1);
+    });
+}
+
+void TCustomVorEdit::HighlighterChanged(TVorObject* /*sender*/) {
+    if (destroying_ || highlighter_ == nullptr) return;
+    RecalcCharMetrics();
     Invalidate();
+    if (highlighter_->AttributeChangeNeedScan()) {
+        highlighter_->SetCurrentLines(topView_);
+        highlighter_->ScanAllRanges();
+        // The markup manager's TextChanged (lines 1 to the count, delta 0)
+        // and SetTopView follow with their parts.
+    }
+}
+
+void TCustomVorEdit::HighlighterFreed(TVorObject* sender) {
+    if (sender != highlighter_ || highlighter_ == nullptr) return;
+    // The highlighter is going: its range list is released from the store
+    // and it is forgotten (the markups, folded view and surface manager
+    // lose it with their parts).
+    highlighter_->RemoveChangeHook(TVorNotifyEvent(this, &TCustomVorEdit::HighlighterChanged));
+    highlighter_->DetachFromLines(textBuffer_);
+    highlighter_ = nullptr;
+    if (surfaceManager_) surfaceManager_->SetHighlighter(nullptr);
+    if (destroying_) return;
+    RecalcCharMetrics();
+    Invalidate();
+}
+
+void TCustomVorEdit::RecalcCharMetrics() {
+    IncStatusChangeLock();
+    RunBracketed([] {}, [&] { DecStatusChangeLock(); }, [&] {
+        {
+            const TVorCountGuard fontChanging(fontChangeLock_);
+            // The drawer takes the font copy (plain style) widened by the
+            // highlighter's attribute styles, and the extra character
+            // spacing.
+            if (textDrawer_) {
+                const TVorFont f = DrawerFont();
+                textDrawer_->SetBaseFont(&f);
+                if (highlighter_ != nullptr) {
+                    for (int32_t i = 0; i < highlighter_->GetAttributeCount(); ++i) {
+                        if (TVorHighlighterAttributes* a = highlighter_->GetAttribute(i))
+                            textDrawer_->SetBaseStyle(static_cast<uint8_t>(a->Style().Bits()));
+                    }
+                }
+                textDrawer_->SetCharExtra(ExtraCharSpacing());
+            }
+            textBuffer_->SetIsUtf8(true);
+        }
+        // Under the screen caret's lock the caret takes the cell size, and
+        // the layout is recalculated.
+        if (textArea_) {
+            screenCaret_->Lock();
+            RunBracketed([] {}, [&] { screenCaret_->Unlock(); }, [&] {
+                textArea_->RecalcMetrics();
+                screenCaret_->SetCharWidth(textArea_->CharWidth());
+                screenCaret_->SetLineHeight(textArea_->LineHeight());
+                RecalcLayout(false);
+            });
+        }
+        UpdateScrollBars();
+    });
 }
 
 // ---------------------------------------------------------------- options

@@ -298,10 +298,9 @@ int32_t TCustomVorEdit::RightGutterWidth() const {
     return area != nullptr ? rightGutterWidth_ : 0;
 }
 
-void TCustomVorEdit::showEvent(QShowEvent* event) {
-    TVorEditBase::showEvent(event);
+void TCustomVorEdit::PaintPartsShown(bool shown) {
     if (!surfaceManager_) return;
-    if ((!afterWindowDone_ || stateFlags_.Contains(sfAfterHandleCreatedNeeded)) &&
+    if (shown && (!afterWindowDone_ || stateFlags_.Contains(sfAfterHandleCreatedNeeded)) &&
         testAttribute(Qt::WA_WState_Created)) {
         BeginUpdate(false);
         TVorFirstError failure;
@@ -309,30 +308,12 @@ void TCustomVorEdit::showEvent(QShowEvent* event) {
         failure.Run([&] { EndUpdate(); });
         failure.Rethrow();
     }
-    if (markupManager_) markupManager_->DoVisibleChanged(true);
-    UpdateCaretVisibility();
-}
-
-void TCustomVorEdit::hideEvent(QHideEvent* event) {
-    TVorEditBase::hideEvent(event);
-    if (markupManager_) markupManager_->DoVisibleChanged(false);
-    UpdateCaretVisibility();
+    if (markupManager_) markupManager_->DoVisibleChanged(shown);
 }
 
 void TCustomVorEdit::FocusChanged(bool focused) {
     TVorEditBase::FocusChanged(focused);
     UpdateCaretVisibility();
-}
-
-void TCustomVorEdit::UpdateCaretVisibility() {
-    if (!screenCaret_ || destroying_) return;
-    const bool show = isVisible() && !Options().Contains(eoNoCaret) &&
-                      (hasFocus() || Options().Contains(eoPersistentCaret));
-    if (show) {
-        screenCaret_->SetCaretType(insertMode_ ? insertCaret_ : overwriteCaret_);
-        UpdateCaret(false);
-    }
-    screenCaret_->SetVisible(show);
 }
 
 }  // namespace vor

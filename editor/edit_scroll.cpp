@@ -16,6 +16,7 @@
 
 #include "base/debug_log.h"
 #include "base/first_error.h"
+#include "display/fold/folded_view.h"
 #include "display/markup/markup_manager.h"
 #include "display/surface_manager.h"
 #include "display/text_area.h"
@@ -52,10 +53,14 @@ TColor TCustomVorEdit::RightEdgeColor() { return textArea_ ? textArea_->RightEdg
 
 int32_t TCustomVorEdit::CaretExtraColumns() const { return screenCaret_ ? screenCaret_->ExtraLineChars() : 0; }
 
-// The folded view keeps its own copy of the window's position; until it is
-// part of the view chain there is nothing to tell.
-void TCustomVorEdit::SetFoldedViewTopLine(int32_t /*viewLine*/) {}
-void TCustomVorEdit::SetFoldedViewLinesInWindow(int32_t /*count*/) {}
+// The folded view keeps its own copy of the window's position (once it is
+// part of the view chain).
+void TCustomVorEdit::SetFoldedViewTopLine(int32_t viewLine) {
+    if (foldedView_ != nullptr) foldedView_->SetTopLine(viewLine);
+}
+void TCustomVorEdit::SetFoldedViewLinesInWindow(int32_t count) {
+    if (foldedView_ != nullptr) foldedView_->SetLinesInWindow(count);
+}
 
 // ---------------------------------------------------------------- limits
 

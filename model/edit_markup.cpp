@@ -119,41 +119,91 @@ bool TVorEditMarkup::RealEnabled() { return tempDisableCount_ == 0 && enabled_ &
 
 // ---------------------------------------------------------------------------
 
+TVorEditMarkupSelection::TVorEditMarkupSelection(TVorEditSelection* selection, TVorEditBase* edit)
+    : TVorEditMarkup(edit),
+      selection_(selection),
+      markupInfoIncr_(std::make_unique<TVorSelectedColor>()),
+      markupInfoSelection_(std::make_unique<TVorSelectedColor>()) {
+    markupInfoIncr_->SetOnChange(TVorNotifyEvent(this, &TVorEditMarkupSelection::OwnColorChanged));
+    markupInfoSelection_->SetOnChange(TVorNotifyEvent(this, &TVorEditMarkupSelection::OwnColorChanged));
+}
+
+TVorEditMarkupSelection::~TVorEditMarkupSelection() {
+    markupInfoIncr_->SetOnChange(nullptr);
+    markupInfoSelection_->SetOnChange(nullptr);
+}
+
+void TVorEditMarkupSelection::OwnColorChanged(TVorObject*) {
+    MarkupInfo().Assign(useIncrementalColor_ ? markupInfoIncr_.get() : markupInfoSelection_.get());
+}
+
+void TVorEditMarkupSelection::SetColorTillEol(bool value) {
+    if (value == colorTillEol_) return;
+    colorTillEol_ = value;
+    DoMarkupChanged(&MarkupInfo());
+}
+
+void TVorEditMarkupSelection::SetUseIncrementalColor(bool value) {
+    if (value == useIncrementalColor_) return;
+    useIncrementalColor_ = value;
+    OwnColorChanged(this);
+}
+
+bool TVorEditMarkupSelection::HiddenByFocus() const {
+    const TVorEditBase* edit = VorEdit();
+    return edit != nullptr && edit->HideSelection() && !edit->Focused();
+}
+
+void TVorEditMarkupSelection::DoEnabledChanged(TVorObject*) { DoMarkupChanged(&MarkupInfo()); }
+
+void TVorEditMarkupSelection::DoMarkupChanged(TVorSelectedColor*) {
+    if (selection_ == nullptr || HiddenByFocus() || !selection_->SelAvail()) return;
+    InvalidateVorLines(selection_->FirstLineBytePos().y, selection_->LastLineBytePos().y);
+}
+
 void TVorEditMarkupSelection::PrepareMarkupForRow(int32_t row) {
-    rowStart_ = -1;
-    rowEnd_ = -1;
-    if (selection_ == nullptr || !selection_->SelAvail()) return;
+    startX_ = 0;
+    endX_ = 0;
+    if (selection_ == nullptr || HiddenByFocus() || !selection_->SelAvail()) return;
     const TPoint first = selection_->FirstLineBytePos();
     const TPoint last = selection_->LastLineBytePos();
     if (row < first.y || row > last.y) return;
+    startX_ = 1;
+    endX_ = -1;
     switch (selection_->ActiveSelectionMode()) {
-        case smLine:
-            rowStart_ = 1;
-            rowEnd_ = -1;
-            break;
         case smColumn: {
             int32_t a = selection_->ColumnStartBytePos(row);
             int32_t b = selection_->ColumnEndBytePos(row);
             if (b < a) std::swap(a, b);
-            if (a == b) return;
-            rowStart_ = std::max(a, 1);
-            rowEnd_ = b;
+            startX_ = std::max(a, 1);
+            endX_ = std::max(b, startX_);
             break;
         }
-        default:
-            rowStart_ = row == first.y ? std::max(first.x, 1) : 1;
-            rowEnd_ = row == last.y ? last.x : -1;
-            if (rowEnd_ >= 0 && rowEnd_ <= rowStart_) rowStart_ = rowEnd_ = -1;
+        case smLine:
             break;
+        default: {
+            if (row == first.y) startX_ = std::max(first.x, 1);
+            if (row == last.y) endX_ = last.x;
+            if (colorTillEol_) {
+                const int32_t n = Lines() != nullptr && row >= 1 && row <= Lines()->GetCount()
+                                      ? static_cast<int32_t>(Lines()->GetString(row - 1).size())
+                                      : 0;
+                const int32_t limit = endX_ >= 0 ? n + 1 : n + 2;
+                endX_ = endX_ < 0 ? limit : std::min(endX_, limit);
+            }
+            break;
+        }
     }
+    MarkupInfo().SetFrameBoundsLog(startX_, endX_);
+}
+
+bool TVorEditMarkupSelection::ColumnOutside(int32_t column) const {
+    return column < startX_ || (endX_ >= 0 && column >= endX_);
 }
 
 TVorSelectedColor* TVorEditMarkupSelection::GetMarkupAttributeAtRowCol(int32_t, const TVorTokenBound& startCol,
                                                                        const TVorTokenRtlInfo&) {
-    if (rowStart_ < 1) return nullptr;
-    const int32_t c = startCol.LogicalColumn;
-    if (c < rowStart_ || (rowEnd_ >= 0 && c >= rowEnd_)) return nullptr;
-    MarkupInfo().SetFrameBoundsLog(rowStart_, rowEnd_ >= 0 ? rowEnd_ : -1);
+    if (ColumnOutside(startCol.LogicalColumn)) return nullptr;
     return &MarkupInfo();
 }
 
@@ -162,16 +212,15 @@ void TVorEditMarkupSelection::GetNextMarkupColAfterRowCol(int32_t, const TVorTok
                                                           int32_t& nextLog) {
     nextPhys = -1;
     nextLog = -1;
-    if (rowStart_ < 1) return;
     const int32_t c = startCol.LogicalColumn;
-    if (c < rowStart_)
-        nextLog = rowStart_;
-    else if (rowEnd_ > c)
-        nextLog = rowEnd_;
+    if (c < startX_)
+        nextLog = startX_;
+    else if (c < endX_)
+        nextLog = endX_;
 }
 
-TVorSelectedColor* TVorEditMarkupSelection::GetMarkupAttributeAtWrapEnd(int32_t, const TVorTokenBound&) {
-    if (rowStart_ < 1 || rowEnd_ >= 0) return nullptr;
+TVorSelectedColor* TVorEditMarkupSelection::GetMarkupAttributeAtWrapEnd(int32_t, const TVorTokenBound& wrapCol) {
+    if (ColumnOutside(wrapCol.LogicalColumn)) return nullptr;
     return &MarkupInfo();
 }
 

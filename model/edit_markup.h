@@ -166,15 +166,33 @@ private:
 
 // Colours the range of a selection (not owned; it must outlive the markup):
 // in normal mode from the first point to the last, past the line end on
-// every line but the last; in line mode whole lines including the area
-// after the text; in column mode the block's byte columns on each line.
+// every line but the last (with ColorTillEol only one cell past the text);
+// in line mode whole lines including the area after the text; in column
+// mode the block's byte columns on each line. A hidden selection of an
+// unfocused editor (HideSelection) is not coloured.
+//
+// Two colour sets are kept besides the markup's own: the selection colours
+// and the colours of an incremental search; a change of either copies the
+// active one into the markup's own colour set.
 class TVorEditMarkupSelection : public TVorEditMarkup {
 public:
-    explicit TVorEditMarkupSelection(TVorEditSelection* selection, TVorEditBase* edit = nullptr)
-        : TVorEditMarkup(edit), selection_(selection) {}
+    explicit TVorEditMarkupSelection(TVorEditSelection* selection, TVorEditBase* edit = nullptr);
+    ~TVorEditMarkupSelection() override;
 
     TVorEditSelection* Selection() const { return selection_; }
+    bool ColorTillEol() const { return colorTillEol_; }
+    void SetColorTillEol(bool value);
+    TVorSelectedColor& MarkupInfoSelection() { return *markupInfoSelection_; }
+    TVorSelectedColor& MarkupInfoIncr() { return *markupInfoIncr_; }
+    bool UseIncrementalColor() const { return useIncrementalColor_; }
+    void SetUseIncrementalColor(bool value);
+    // The selected byte columns of the prepared row: [StartX, EndX); EndX
+    // -1 means to the right edge of the row; both 0: nothing selected.
+    int32_t StartX() const { return startX_; }
+    int32_t EndX() const { return endX_; }
 
+    void DoEnabledChanged(TVorObject* sender) override;
+    void DoMarkupChanged(TVorSelectedColor* markup) override;
     void PrepareMarkupForRow(int32_t row) override;
     TVorSelectedColor* GetMarkupAttributeAtRowCol(int32_t row, const TVorTokenBound& startCol,
                                                   const TVorTokenRtlInfo& rtlInfo) override;
@@ -184,11 +202,18 @@ public:
     std::string ClassName() const override { return "TVorEditMarkupSelection"; }
 
 private:
+    // The selection is hidden because the editor has no focus.
+    bool HiddenByFocus() const;
+    bool ColumnOutside(int32_t column) const;
+    void OwnColorChanged(TVorObject* sender);
+
     TVorEditSelection* selection_;
-    // The selected byte columns of the prepared row: [start, end); end -1
-    // means to the end of the row and past it.
-    int32_t rowStart_ = -1;
-    int32_t rowEnd_ = -1;
+    bool colorTillEol_ = false;
+    std::unique_ptr<TVorSelectedColor> markupInfoIncr_;
+    std::unique_ptr<TVorSelectedColor> markupInfoSelection_;
+    bool useIncrementalColor_ = false;
+    int32_t startX_ = 0;
+    int32_t endX_ = 0;
 };
 
 }  // namespace vor

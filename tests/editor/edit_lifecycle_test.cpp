@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "edit_test_support.h"
+#include "highlight/pascal_highlighter.h"
 #include "model/beautifier.h"
 #include "model/key_strokes.h"
 #include "model/mouse_actions.h"
@@ -253,6 +254,130 @@ TEST_F(EditRelease, DuringACommand) {
     EXPECT_FALSE(guard.isNull());
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
+}
+
+}  // namespace
+}  // namespace vor::test
+
+namespace vor::test {
+namespace {
+
+// Records its name in a log when the last copy of the handler holding it
+// goes: the release order of the lists that hold the handlers.
+struct TDropLog {
+    TDropLog(std::vector<std::string>* l, std::string n) : log(l), name(std::move(n)) {}
+    TDropLog(const TDropLog&) = delete;
+    TDropLog& operator=(const TDropLog&) = delete;
+    ~TDropLog() { log->push_back(name); }
+    std::vector<std::string>* log;
+    std::string name;
+};
+
+TEST(EditReleaseOrder, HandlerListsGoInTheFixedOrderWithoutBeingCalled) {
+    std::vector<std::string> log;
+    int calls = 0;
+    const auto drop = [&](const char* name) { return std::make_shared<TDropLog>(&log, name); };
+    {
+        auto edit = std::make_unique<TVorEdit>();
+        int tags[8] = {};
+        {
+            auto hookA = drop("hook 1");
+            auto hookB = drop("hook 2");
+            edit->RegisterCommandHandler(
+                THookedCommandEvent(&tags[0], &tags[0],
+                                    [hookA, &calls](TVorObject*, bool, bool&, TVorEditorCommand&, std::string&, void*,
+                                                    void*) { ++calls; }),
+                nullptr, {hcpBeforeEvents});
+            edit->RegisterCommandHandler(
+                THookedCommandEvent(&tags[1], &tags[1],
+                                    [hookB, &calls](TVorObject*, bool, bool&, TVorEditorCommand&, std::string&, void*,
+                                                    void*) { ++calls; }),
+                nullptr, {hcpAfterAll});
+            auto undo = drop("undo-redo items");
+            edit->RegisterUndoRedoItemHandler(TVorUndoRedoItemEvent(&tags[2], &tags[2],
+                                                                    [undo, &calls](TVorObject*, TVorEditUndoItem*) {
+                                                                        ++calls;
+                                                                        return false;
+                                                                    }));
+            auto status = drop("status");
+            edit->RegisterStatusChangedHandler(
+                TVorStatusChangeEvent(&tags[3], &tags[3], [status, &calls](TVorObject*, TVorStatusChanges) { ++calls; }),
+                {scCaretX, scCaretY, scModified, scSelection});
+            auto keyDown = drop("key down");
+            edit->RegisterBeforeKeyDownHandler(
+                TVorKeyDownEvent(&tags[4], &tags[4], [keyDown, &calls](TVorObject*, uint16_t&, TShiftState) { ++calls; }));
+        }
+        SetLinesText(*edit, {"abc", "def"});
+        edit->SetLogicalCaretXY({2, 2});
+        edit->BeginUpdate(true);  // left open: the release closes nothing by calling out
+        calls = 0;
+        edit.reset();
+    }
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"hook 1", "hook 2", "undo-redo items", "status", "key down"}));
+}
+
+TEST(EditReleaseOrder, PendingIdleRescanDoesNotFireAfterRelease) {
+    TVorPasHighlighter highlighter;
+    {
+        TVorEdit edit;
+        edit.SetHighlighter(&highlighter);
+        SetLinesText(edit, {"begin", "  x := 1;", "end."});
+        ASSERT_FALSE(edit.IsWindowReady());  // the scan waits for idle time
+    }
+    QApplication::processEvents();
+    QApplication::processEvents();
+    SUCCEED();
+}
+
+TEST(EditReleaseOrder, HighlighterFreedFirstIsForgotten) {
+    TVorEdit edit;
+    {
+        TVorPasHighlighter highlighter;
+        edit.SetHighlighter(&highlighter);
+        EXPECT_EQ(edit.GetHighlighter(), &highlighter);
+        EXPECT_NE(edit.GetTextBuffer()->GetRange(highlighter.GetRangeKey()), nullptr);
+    }
+    EXPECT_EQ(edit.GetHighlighter(), nullptr);
+    SetLinesText(edit, {"begin", "end."});
+    edit.SetTextBetweenPoints({1, 1}, {1, 1}, "x");
+}
+
+TEST(EditReleaseOrder, HighlighterDetachesFromTheLinesWhenReplaced) {
+    TVorPasHighlighter a;
+    TVorPasHighlighter b;
+    TVorEdit edit;
+    edit.SetHighlighter(&a);
+    edit.SetHighlighter(&b);
+    EXPECT_EQ(edit.GetTextBuffer()->GetRange(a.GetRangeKey()), nullptr);
+    EXPECT_NE(edit.GetTextBuffer()->GetRange(b.GetRangeKey()), nullptr);
+    edit.SetHighlighter(nullptr);
+    EXPECT_EQ(edit.GetTextBuffer()->GetRange(b.GetRangeKey()), nullptr);
+}
+
+TEST(EditEditActions, CarriedOutOnTheEditorOnlyWithTheFocus) {
+    QWidget window;
+    auto* edit = new TVorEdit(&window);
+    window.show();
+    QApplication::processEvents();
+    SetLinesText(*edit, {"abc"});
+    bool enabled = false;
+    edit->clearFocus();
+    EXPECT_FALSE(edit->UpdateEditAction(TVorEditAction::eaSelectAll, enabled));
+    edit->setFocus();
+    QApplication::processEvents();
+    if (!edit->hasFocus()) GTEST_SKIP() << "the platform gives no focus";
+    EXPECT_TRUE(edit->UpdateEditAction(TVorEditAction::eaCopy, enabled));
+    EXPECT_FALSE(enabled);
+    EXPECT_TRUE(edit->ExecuteEditAction(TVorEditAction::eaSelectAll));
+    EXPECT_TRUE(edit->UpdateEditAction(TVorEditAction::eaCopy, enabled));
+    EXPECT_TRUE(enabled);
+    EXPECT_TRUE(edit->ExecuteEditAction(TVorEditAction::eaDelete));
+    EXPECT_EQ(LinesText(*edit), (std::vector<std::string>{""}));
+    EXPECT_TRUE(edit->ExecuteEditAction(TVorEditAction::eaUndo));
+    EXPECT_EQ(LinesText(*edit), (std::vector<std::string>{"abc"}));
+    EXPECT_TRUE(edit->ExecuteEditAction(TVorEditAction::eaOther));
+    EXPECT_EQ(LinesText(*edit), (std::vector<std::string>{"abc"}));
 }
 
 }  // namespace
