@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "editor/edit_search.h"
 #include "highlight/highlighter_base.h"
 #include "model/beautifier.h"
 #include "model/mouse_default_actions.h"
@@ -209,7 +210,8 @@ TCustomVorEdit::TCustomVorEdit(QWidget* owner) {
     tabWidth_ = 8;
     oldTopView_ = 1;
 
-    // 39. Search engine: created here with the search part.
+    // 39. Search engine.
+    searchEngine_ = std::make_unique<TVorEditSearch>();
 
     // 40. Options stored directly, then their updates in order.
     StoreOptions(VorEditDefaultOptions);
@@ -315,6 +317,7 @@ void TCustomVorEdit::ReleaseParts() {
     // 10. Surface manager, gutter areas, text area, search engine, input
     //     method, markup manager (with the parts that build them); then:
     ReleasePaintParts();
+    searchEngine_.reset();
     keystrokes_.reset();
     mouseActionSearchHandlers_.reset();
     mouseActionExecHandlers_.reset();

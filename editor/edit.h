@@ -71,6 +71,7 @@ class TVorEditStringTabExpanderBase;
 class TVorEditStringTrimmingList;
 class TVorEditStringsLinked;
 class TVorEditPlugin;
+class TVorEditSearch;
 
 // ---------------------------------------------------------------- command hooks
 
@@ -344,6 +345,16 @@ public:
         ReplaceTextBetweenPoints(startPoint, endPoint, value, {}, caretMode, 0, smNormal);
     }
     void SetSelText(const std::string& value) override;
+
+    // ---- search and replace (edit_search_replace.cpp)
+    // From the caret, or with sroFindContinue from the selection's end (its
+    // start backwards); the number of matches taken.
+    int32_t SearchReplace(const std::string& search, const std::string& replace, TVorSearchReplaceOptions options);
+    int32_t SearchReplaceFrom(const std::string& search, const std::string& replace, TVorSearchReplaceOptions options,
+                              TPoint start);
+    // The control's own search engine (its status tells why a regular
+    // expression found nothing).
+    TVorEditSearch& SearchEngine() { return *searchEngine_; }
     void SelectAll();
     // caretPhys: (physical column, line); start and end (byte column, line).
     void PlaceCaretAndSelection(TPoint caretPhys, TPoint selStart, TPoint selEnd, TVorSelectionMode mode = smCurrent,
@@ -687,6 +698,7 @@ private:
     TVorEditUndoList* redoList_ = nullptr;  // the line store's
     std::unique_ptr<TVorEditSelection> selection_;
     std::unique_ptr<TVorEditSelection> internalSelection_;
+    std::unique_ptr<TVorEditSearch> searchEngine_;
     std::unique_ptr<TVorWordBreaker> wordBreaker_;
     std::unique_ptr<TVorEditMarkList> marks_;
     std::array<TVorEditMark*, 10> bookmarks_{};

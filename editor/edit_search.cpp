@@ -256,42 +256,49 @@ bool TVorEditSearch::FindPlainInLine(TLineBuf& buf, int32_t lo, int32_t hi, int3
 
     const char* data = text.data();
     if (!backwards_) {
-        if (table == kCaseTables.identity) {
-            const int32_t last = cHi - len;  // the last candidate start
-            int32_t x = cLo;
+        const bool exact = table == kCaseTables.identity;
+        const int32_t last = cHi - len;  // the last candidate start
+        int32_t x = cLo;
 #if defined(__SSE2__)
-            // Sixteen candidates at a time: those whose first and last bytes
-            // both fit are compared whole.
-            if (len >= 2) {
-                const __m128i firstByte = _mm_set1_epi8(part[0]);
-                const __m128i lastByte = _mm_set1_epi8(part[static_cast<size_t>(len) - 1]);
-                auto block = [&](int32_t at, int32_t from) {
-                    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-                    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + len - 1));
-                    auto mask = static_cast<uint32_t>(
-                        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, firstByte), _mm_cmpeq_epi8(b, lastByte))));
-                    while (mask != 0) {
-                        const int32_t c = at + __builtin_ctz(mask);
-                        mask &= mask - 1;
-                        if (c < from) continue;
-                        if (std::memcmp(data + c + 1, part.data() + 1, part.size() - 2) == 0 && accept(c))
-                            return true;
-                    }
-                    return false;
-                };
-                for (; x + 15 <= last; x += 16)
-                    if (block(x, x)) return true;
-                // The rest in one block that overlaps the ones before.
-                if (x <= last && last - 15 >= cLo) return block(last - 15, x);
-            }
-#endif
-            for (; x <= last; ++x)
-                if (data[x] == part[0] && std::memcmp(data + x, part.data(), part.size()) == 0 && accept(x))
-                    return true;
-            return false;
+        // Sixteen candidates at a time: those whose first and last bytes both
+        // fit (in either case, when folding) are compared whole.
+        if (len >= 2) {
+            auto otherCase = [&](char c) {
+                const auto u = static_cast<unsigned char>(c);
+                if (exact) return c;
+                if (u >= 'a' && u <= 'z') return static_cast<char>(u - 32);
+                if (u >= 'A' && u <= 'Z') return static_cast<char>(u + 32);
+                return c;
+            };
+            const char firstChar = part[0];
+            const char lastChar = part[static_cast<size_t>(len) - 1];
+            const __m128i first0 = _mm_set1_epi8(firstChar);
+            const __m128i first1 = _mm_set1_epi8(otherCase(firstChar));
+            const __m128i last0 = _mm_set1_epi8(lastChar);
+            const __m128i last1 = _mm_set1_epi8(otherCase(lastChar));
+            auto block = [&](int32_t at, int32_t from) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + len - 1));
+                const __m128i firstFits = _mm_or_si128(_mm_cmpeq_epi8(a, first0), _mm_cmpeq_epi8(a, first1));
+                const __m128i lastFits = _mm_or_si128(_mm_cmpeq_epi8(b, last0), _mm_cmpeq_epi8(b, last1));
+                auto mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_and_si128(firstFits, lastFits)));
+                while (mask != 0) {
+                    const int32_t c = at + __builtin_ctz(mask);
+                    mask &= mask - 1;
+                    if (c < from) continue;
+                    if (EqualThrough(table, data + c + 1, part.data() + 1, part.size() - 2) && accept(c))
+                        return true;
+                }
+                return false;
+            };
+            for (; x + 15 <= last; x += 16)
+                if (block(x, x)) return true;
+            // The rest in one block that overlaps the ones before.
+            if (x <= last && last - 15 >= cLo) return block(last - 15, x);
         }
+#endif
         const uint8_t first = table[static_cast<unsigned char>(part[0])];
-        for (int32_t x = cLo; x <= cHi - len; ++x) {
+        for (; x <= last; ++x) {
             if (table[static_cast<unsigned char>(data[x])] != first) continue;
             if (EqualThrough(table, data + x + 1, part.data() + 1, part.size() - 1) && accept(x)) return true;
         }

@@ -1,8 +1,9 @@
 // The search engine over a large text (100 MB, about 1.7 million lines;
 // 1 MB with VOR_BENCH_SMALL=1), generated at run time: every match of a
 // literal word, of the regular expression \bfoo\w*, of a literal without
-// regard to case; and replacing 100,000 matches in one undo step, then
-// undoing it. Beside them, for comparison on the same file: `grep -c` for the
+// regard to case, of a multi-line regular expression; and replacing 100,000
+// matches through the editor control in one undo step, then undoing it.
+// Beside them, for comparison on the same file: `grep -c` for the
 // literal, and `sed -i 's/needle/pin/g'` on a copy for the replacement.
 
 #include <benchmark/benchmark.h>
@@ -15,9 +16,12 @@
 #include <string>
 #include <unistd.h>
 
+#include <QApplication>
+
+#include "editor/edit.h"
 #include "editor/edit_search.h"
+#include "text/edit_lines.h"
 #include "text/edit_string_list.h"
-#include "text/undo_redo.h"
 
 namespace vor {
 namespace {
@@ -57,7 +61,6 @@ struct TBigText {
     std::string Text;
     std::string FileName;
     TVorEditStringList Lines;
-    TVorUndoRedoHooks Hooks;
     TBigText() {
         Text = MakeText(SmallText() ? (1u << 20) : 100u * (1u << 20));
         char name[] = "/tmp/vor_search_benchXXXXXX";
@@ -68,10 +71,6 @@ struct TBigText {
             std::ofstream(FileName, std::ios::binary) << Text;
         }
         Lines.SetText(Text);
-        Lines.GetUndoList()->SetMaxUndoActions(1 << 22);
-        Lines.GetRedoList()->SetMaxUndoActions(1 << 22);
-        Hooks.IncreaseUpdateCount = [this]() { Lines.BeginUpdate(&Lines); };
-        Hooks.DecreaseUpdateCount = [this]() { Lines.EndUpdate(&Lines); };
     }
     ~TBigText() {
         if (!FileName.empty()) std::remove(FileName.c_str());
@@ -138,6 +137,20 @@ void BM_FindAllRegexWordPrefix(benchmark::State& state) {
 }
 BENCHMARK(BM_FindAllRegexWordPrefix)->Unit(benchmark::kMillisecond);
 
+// A multi-line regular expression: each search joins only the lines it needs.
+void BM_FindAllRegexMultiLine(benchmark::State& state) {
+    TBigText& t = BigText();
+    TVorEditSearch search;
+    search.SetPattern("needle[^\\r\\n]*\\R\\w+");
+    search.SetSensitive(true);
+    search.SetRegularExpressions(true);
+    search.SetRegExprMultiLine(true);
+    int64_t found = 0;
+    for (auto _ : state) found = FindAll(search, t.Lines, true);
+    Report(state, found);
+}
+BENCHMARK(BM_FindAllRegexMultiLine)->Unit(benchmark::kMillisecond);
+
 // Without regard to case: the editor's way (Unicode folding, the text being
 // ASCII) and the byte-table way.
 void BM_FindAllLiteralIgnoreCase(benchmark::State& state) {
@@ -153,45 +166,39 @@ void BM_FindAllLiteralIgnoreCase(benchmark::State& state) {
 BENCHMARK(BM_FindAllLiteralIgnoreCase)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // Replacing every "needle" (100,000 in the full text) by "pin" through the
-// line store's edit operations in one undo step, then undoing that step.
-void BM_ReplaceAllWithUndo(benchmark::State& state) {
+// editor control: SearchReplace with sroReplaceAll over the whole text (one
+// undo step, selection and caret as the user gets them), then Undo.
+void BM_EditorReplaceAllWithUndo(benchmark::State& state) {
     TBigText& t = BigText();
-    TVorEditSearch search;
-    search.SetPattern("needle");
-    search.SetSensitive(true);
-    const std::string replacement = "pin";
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "bench_editor";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    TVorEdit edit;
+    edit.Lines()->SetText(t.Text);
+    edit.ClearUndo();
+    const TVorSearchReplaceOptions options{sroReplaceAll, sroEntireScope, sroMatchCase};
     double replaceSeconds = 0;
     double undoSeconds = 0;
-    int64_t replaced = 0;
+    int32_t replaced = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        replaced = 0;
-        InternalBeginUndoBlock(*t.Lines.GetUndoList(), t.Hooks);
-        TPoint pos{1, 1};
-        const TPoint end{1 << 30, 1 << 30};
-        TPoint fs;
-        TPoint fe;
-        while (search.FindNextMatch(t.Lines, pos, end, fs, fe, true)) {
-            t.Lines.EditReplace(fs.x, fs.y, fe.x - fs.x, replacement);
-            pos = AdjustPointAfterReplace(fe, fs, fe, replacement);
-            ++replaced;
-        }
-        InternalEndUndoBlock(*t.Lines.GetUndoList(), t.Hooks);
+        replaced = edit.SearchReplace("needle", "pin", options);
         const auto middle = std::chrono::steady_clock::now();
-        PerformUndoStep(t.Lines, t.Hooks);
+        edit.Undo();
         const auto stop = std::chrono::steady_clock::now();
         replaceSeconds += std::chrono::duration<double>(middle - start).count();
         undoSeconds += std::chrono::duration<double>(stop - middle).count();
-        t.Lines.GetRedoList()->Clear();
     }
-    if (t.Lines.GetString(7) != "the needle " + t.Lines.GetString(7).substr(11))
+    if (edit.GetTextBuffer()->GetString(7).rfind("the needle ", 0) != 0)
         state.SkipWithError("the undo did not restore the text");
     const auto n = static_cast<double>(state.iterations());
-    state.counters["replaced"] = static_cast<double>(replaced);
+    state.counters["replaced"] = replaced;
     state.counters["replace_s"] = replaceSeconds / n;
     state.counters["undo_s"] = undoSeconds / n;
 }
-BENCHMARK(BM_ReplaceAllWithUndo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorReplaceAllWithUndo)->Unit(benchmark::kMillisecond);
 
 // The command-line editor's substitute on a copy of the same file.
 void BM_SedSubstituteSameFile(benchmark::State& state) {

@@ -6,6 +6,7 @@
 // painted through the real token breaker, one merged colour set per cell.
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 
 #include "display/markup/markup_manager.h"
 #include "display/paint_token_breaker.h"
+#include "model/mouse_actions.h"
 #include "model/test_edit_base.h"
 #include "text/width_layers.h"
 
@@ -135,6 +137,36 @@ public:
         }
     }
     int bracketQueries = 0;
+
+    // ---- links and the mouse cursor
+    // Decides IsLinkAt (default: any word).
+    std::function<bool(int32_t line, int32_t startX, int32_t endX)> LinkFilter;
+    bool IsLinkAt(int32_t line, int32_t startX, int32_t endX) override {
+        if (startX == endX) return false;
+        return !LinkFilter || LinkFilter(line, startX, endX);
+    }
+    int cursorUpdates = 0;
+    void UpdateMouseCursor() override { ++cursorUpdates; }
+    std::vector<TVorQueryMouseCursorEvent> cursorHandlers;
+    void RegisterQueryMouseCursorHandler(const TVorQueryMouseCursorEvent& handler) override {
+        UnregisterQueryMouseCursorHandler(handler);
+        cursorHandlers.push_back(handler);
+    }
+    void UnregisterQueryMouseCursorHandler(const TVorQueryMouseCursorEvent& handler) override {
+        std::erase_if(cursorHandlers, [&](const TVorQueryMouseCursorEvent& h) { return h.SameAs(handler); });
+    }
+    // The cursor the handlers choose when offered `priority`.
+    int32_t QueryCursor(int32_t priority) {
+        int32_t cursor = 0;
+        TVorObject* setBy = nullptr;
+        for (size_t i = cursorHandlers.size(); i-- > 0;) cursorHandlers[i](this, TPoint{1, 1}, cursor, priority, setBy);
+        return cursor;
+    }
+    // The general mouse bindings (the text and selection lists stay empty).
+    TVorEditMouseActions Actions;
+    TVorEditMouseActions TextActions;
+    TVorEditMouseActions* GetMouseActions() override { return &Actions; }
+    TVorEditMouseActions* GetMouseTextActions() override { return &TextActions; }
 
     // ---- painting: the cells 1 .. lastCol of text line `line` (1-based),
     // through the token breaker and the markup manager's row protocol.

@@ -1,9 +1,9 @@
 // main() of the test programs that need a QApplication.
 //
-// The tests must run without a display (gtest_discover_tests runs the program
-// while building) and must never read or write the user's settings: the
-// offscreen platform is chosen unless the caller chose another, and the
-// settings folder is a fresh temporary one, set before Qt reads it.
+// The tests must run without a display and must never read or write the
+// user's settings: the offscreen platform is chosen unless the caller chose
+// another, and the settings folder is a fresh temporary one, set before Qt
+// reads it.
 
 #include <QApplication>
 #include <QTemporaryDir>
