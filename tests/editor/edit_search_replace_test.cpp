@@ -10,6 +10,7 @@
 
 #include "edit_test_support.h"
 #include "editor/edit_search.h"
+#include "highlight/pascal_highlighter.h"
 
 namespace vor::test {
 namespace {
@@ -304,6 +305,21 @@ TEST_F(EditSearchReplace, WholeWordsFollowTheEngineWordCharacters) {
     SetLinesText(edit_, {"ab abc ab_ x_ab"});
     EXPECT_EQ(edit_.SearchReplace("ab", "Z", O{sroReplaceAll, sroEntireScope, sroWholeWord}), 3);
     EXPECT_EQ(LinesText(edit_), (TLines{"Z abc Z_ x_Z"}));
+}
+
+TEST(EditSearchReplaceHighlighter, WholeWordsUseTheHighlighterIdentifierCharacters) {
+    TVorPasHighlighter highlighter;
+    TVorEdit edit;
+    edit.SetHighlighter(&highlighter);
+    SetLinesText(edit, {"ab_ ab"});
+    // The highlighter's identifier characters include '_'.
+    EXPECT_EQ(edit.SearchReplace("ab", "Z", O{sroReplaceAll, sroEntireScope, sroWholeWord}), 1);
+    EXPECT_EQ(LinesText(edit), (TLines{"ab_ Z"}));
+    // Without a highlighter the default set is back, in which '_' is no word character.
+    edit.SetHighlighter(nullptr);
+    SetLinesText(edit, {"ab_ ab"});
+    EXPECT_EQ(edit.SearchReplace("ab", "Z", O{sroReplaceAll, sroEntireScope, sroWholeWord}), 2);
+    EXPECT_EQ(LinesText(edit), (TLines{"Z_ Z"}));
 }
 
 TEST_F(EditSearchReplace, CaseFoldingIsUnicode) {
