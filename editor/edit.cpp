@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "display/fold/folded_view.h"
 #include "editor/edit_search.h"
 #include "highlight/highlighter_base.h"
 #include "model/beautifier.h"
@@ -253,14 +254,11 @@ void TCustomVorEdit::CreateTextViews() {
 }
 
 void TCustomVorEdit::CreateFoldedView() {
-    // The folded view goes on top of the chain here, created with the
-    // editor and the caret; it registers its fold-command hook and status
-    // handler with the editor, and the editor registers its view-mapping
-    // handler (nrViewMappingChanged) with it (step 8):
-    //   foldedView_ = static_cast<TVorEditFoldedView*>(textViewsManager_->AddTextView(
-    //       std::make_unique<TVorEditFoldedView>(this, caret_.get())));
-    //   foldedView_->AddChangeHandler(nrViewMappingChanged, ...);
-    // Until then the tab expander is the top view.
+    // The folded view goes on top of the chain, created with the editor and
+    // the caret; it registers its fold-command hook and status handler with
+    // the editor. (The editor's view-mapping handler comes with the change
+    // handling.)
+    foldedView_ = TVorEditFoldedView::CreateOnTop(this, caret_.get());
 }
 
 // ---------------------------------------------------------------- release

@@ -9,6 +9,7 @@
 
 #include "base/count_guard.h"
 #include "base/update_scope.h"
+#include "display/fold/folded_view.h"
 #include "editor/edit.h"
 #include "highlight/highlighter_base.h"
 #include "model/word_breaker.h"
@@ -109,8 +110,14 @@ void TCustomVorEdit::HighlightChanged(TVorEditStrings* /*sender*/, int32_t index
         InvalidateLines(index + 1, index + count + 1);
         InvalidateGutterLines(index + 1, index + count + 1);
     }
-    // The folded view re-checks its folds in the range, and a pending fold
-    // state is applied, with the fold part.
+    // The folded view re-checks its folds in the range. (A pending fold
+    // state is applied with the change handling.)
+    if (foldedView_ != nullptr) {
+        if (index < 0 && count < 0)
+            foldedView_->RecheckFoldsInRange(0, textBuffer_->GetCount());
+        else
+            foldedView_->RecheckFoldsInRange(index, index + count);
+    }
 }
 
 void TCustomVorEdit::ListCleared(TVorObject* /*sender*/) {
@@ -262,9 +269,11 @@ void TCustomVorEdit::SetHighlighter(TVorCustomHighlighter* value) {
     // 5.
     highlighter_ = value;
     RunBracketed([&] { IncreaseUpdateCount(); }, [&] { DecreaseUpdateCount(); }, [&] {
-        // 6. The highlight-all-caret and word-group markups, the folded view
-        //    (which drops its folds) take the highlighter with their
-        //    parts; the surface manager here.
+        // 6. The folded view takes fold highlighters only and drops its
+        //    folds; the surface manager takes the highlighter. (The
+        //    highlight-all-caret and word-group markups take it with their
+        //    parts.)
+        if (foldedView_ != nullptr) foldedView_->SetHighlighter(highlighter_);
         if (surfaceManager_) surfaceManager_->SetHighlighter(highlighter_);
         // 7. Word characters follow the highlighter (the search engine's
         //    identifier characters with the search part).

@@ -9,6 +9,7 @@
 
 #include "base/debug_log.h"
 #include "base/first_error.h"
+#include "display/fold/folded_view.h"
 #include "editor/edit.h"
 #include "editor/edit_undo_items.h"
 #include "text/edit_string_list.h"
@@ -110,8 +111,9 @@ void TCustomVorEdit::IncPaintLock(TVorObject* /*sender*/) {
         if (markupManager_) markupManager_->IncPaintLock();
     }
     ++paintLock_;
-    // Locked in this order: folded view (with the fold part), trimmer,
-    // selection, caret, screen caret.
+    // Locked in this order: folded view, trimmer, selection, caret, screen
+    // caret.
+    if (foldedView_ != nullptr) foldedView_->Lock();
     trimmer_->Lock();
     selection_->Lock();
     caret_->Lock();
@@ -149,7 +151,8 @@ void TCustomVorEdit::DecPaintLock(TVorObject* /*sender*/) {
         invalidateLast_ = 0;
         invalidateDelta_ = 0;
     }
-    // 5. The folded view is unlocked here with the fold part.
+    // 5. The folded view: its deferred recheck, caret check and window maps.
+    if (foldedView_ != nullptr) failure.Run([&] { foldedView_->UnLock(); });
     // 6.
     --paintLock_;
     // 7. Scrolling and caret display, once the window is ready.

@@ -55,7 +55,8 @@ void TVorEditFoldedView::FoldLine(int32_t index, int32_t nodeIndex, int32_t coun
                 foldTree_->AddFold(index + 1 + shownLines, nodeIndex, i.KeywordColumn, i.KeywordLength, i.LineCount,
                                    shownLines, i.Origin, i.FoldTypeKey);
             } else if (f.Node != nullptr && shownLines == 0 && !f.IsHide() && i.LineCount > 0) {
-                foldTree_->DropFold(FoldOfNode(index, nodeIndex), -1);
+                // Removed from the tree that holds it, at whatever depth.
+                foldTree_->DropFoldOfNode(index + 1, nodeIndex);
                 foldTree_->AddFold(index + 1, nodeIndex, i.KeywordColumn, i.KeywordLength, i.LineCount, 0, i.Origin,
                                    i.FoldTypeKey);
             }
@@ -98,9 +99,14 @@ void TVorEditFoldedView::UnfoldLine(int32_t index, int32_t nodeIndex, int32_t co
             const TVorTextFoldAVLNode g = FoldOfNode(index, nodeIndex);
             const bool passOver = skip && ((shownLines == 0 && !g.IsHide()) || (shownLines >= 1 && g.Node == nullptr));
             if (!passOver) {
-                int32_t r = foldTree_->DropFoldsAtLine(index + 1 + shownLines, nodeIndex);
-                if (r > 0) --r;
-                first = first < 0 ? r : std::min(first, r);
+                // The fold of exactly this node: a fold of another line with
+                // the same index that covers the line stays.
+                if (g.Node != nullptr && (shownLines >= 1 || g.IsHide())) {
+                    int32_t r = g.StartLine;
+                    foldTree_->DropFoldOfNode(index + 1, nodeIndex);
+                    if (r > 0) --r;
+                    first = first < 0 ? r : std::min(first, r);
+                }
                 --count;
             }
             nodeIndex += step;

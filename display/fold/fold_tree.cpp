@@ -302,6 +302,24 @@ int32_t TVorTextFoldAVLTree::DropFoldsAtLine(int32_t line, int32_t indexInLine) 
     return result;
 }
 
+bool TVorTextFoldAVLTree::DropFoldOfNode(int32_t headerLine, int32_t indexInLine) {
+    // The fold starts at its header line (a hide) or at the next line; the
+    // folds holding or starting at those lines may hold it nested.
+    for (TVorTextFoldAVLNode f = FoldAtTextLine(headerLine, true); f.Node != nullptr && f.StartLine <= headerLine + 1;
+         f = f.Next()) {
+        if (f.HeaderLine() == headerLine && f.IndexInLine() == indexInLine) {
+            DropFold(f, -1);
+            return true;
+        }
+        if (TVorTextFoldAVLTree* nested = NestedTreeOf(f, f.StartLine);
+            nested != nullptr && nested->DropFoldOfNode(headerLine, indexInLine)) {
+            RecomputeHidden(f.Node);
+            return true;
+        }
+    }
+    return false;
+}
+
 int32_t TVorTextFoldAVLTree::DropFold(const TVorTextFoldAVLNode& fold, int32_t line) {
     NodeData* node = fold.Node;
     if (node == nullptr) return -1;
@@ -450,7 +468,9 @@ void TVorTextFoldAVLTree::ShiftColumns(int32_t line, int32_t byteColumn, int32_t
         }
         if (TVorTextFoldAVLTree* nested = f.Node->NestedTree(); nested != nullptr && nested->Root() != nullptr) {
             nested->SetRootPosition(f.StartLine);
-            nested->ShiftColumns(line, byteColumn, count, false);
+            // The same kind of shift: a break moves nested keywords to the
+            // start of the new line just as those of this tree.
+            nested->ShiftColumns(line, byteColumn, count, inLineBreak);
         }
         f = f.Next();
     }

@@ -152,6 +152,10 @@ public:
     // the fold of that index in line). Returns the smaller of the line and
     // the located fold's first hidden line.
     int32_t DropFoldsAtLine(int32_t line, int32_t indexInLine);
+    // Removes the fold of a node: the one with that header line and index in
+    // line, at any depth (the enclosing folds' sizes follow). False when
+    // there is none.
+    bool DropFoldOfNode(int32_t headerLine, int32_t indexInLine);
     // Removes a located fold, or with a line beyond its own lines only the
     // nested folds covering that line. Returns its first hidden line - 1.
     int32_t DropFold(const TVorTextFoldAVLNode& fold, int32_t line);

@@ -123,6 +123,18 @@ public:
     bool RecheckFoldsInRange(int32_t firstIndex, int32_t lastLine);
     bool RecheckFolds(int32_t firstLine, int32_t minimumEnd);
 
+    // ---- fold descriptions
+    // The folds whose blocks lie in the range, as binary fold records or
+    // (asText) as fold-state text; an end index or column below 0 means no
+    // limit. Empty without a highlighter.
+    std::string GetFoldDescription(int32_t startIndex, int32_t startColumn, int32_t endIndex, int32_t endColumn,
+                                   bool asText);
+    // Folds the described blocks of the text now at startIndex. Records that
+    // do not fit the text are passed over; a malformed fold-state text
+    // throws EVorEditError("fold format error") before anything is folded.
+    void ApplyFoldDescription(int32_t startIndex, int32_t startColumn, int32_t endIndex, int32_t endColumn,
+                              const char* data, size_t length, bool isText);
+
     // ---- colours
     TVorSelectedColor* FoldedCodeColor() const { return foldedCodeColor_.get(); }
     TVorSelectedColor* FoldedLineColor() const { return foldedLineColor_.get(); }
@@ -148,6 +160,9 @@ private:
                     const std::string& text);
     void LinesInsertedAt(int32_t start, int32_t count, int32_t byteColumn, bool skipRecheck);
     void LinesDeletedAt(int32_t start, int32_t count, int32_t byteColumn, bool skipRecheck);
+    std::string DescribeAsText(TVorTextFoldAVLNodeNestedIterator& it, TVorFoldNodeInfoHelper& helper,
+                               int32_t startIndex, int32_t endIndex);
+    void ApplyTextDescription(int32_t startIndex, const char* data, size_t length);
     bool RecheckTree(TVorTextFoldAVLTree& tree, TVorTextFoldAVLNode start, int32_t minimumEnd, int32_t& cacheLine,
                      TVorEditFoldProviderNodeInfoList& cache, int32_t& extra, int32_t& firstChanged);
 

@@ -135,14 +135,15 @@ TEST(FoldRandom, FoldsEditsUndoAndRedoAgreeWithPlainModels) {
                     const int32_t index = pick(0, count - 1);
                     const int32_t nodes = v.FoldProvider().OpenNodeCount(index, 0);
                     if (nodes == 0) continue;
-                    v.FoldLine(index, pick(-1, nodes - 1), pick(0, 1), pick(0, 1) == 1, 1);
+                    // Now and then hidden (the header line too) instead of folded.
+                    v.FoldLine(index, pick(-1, nodes - 1), pick(0, 1), pick(0, 1) == 1, pick(0, 5) == 0 ? 0 : 1);
                     what = "fold " + std::to_string(index);
                     break;
                 }
                 edited = false;
             } else if (op == 4) {
                 const int32_t index = pick(0, count - 1);
-                v.UnfoldLine(index, -1, pick(0, 1), false, 1);
+                v.UnfoldLine(index, -1, pick(0, 1), false, pick(0, 3) == 0 ? 0 : 1);
                 what = "unfold line " + std::to_string(index);
                 edited = false;
             } else if (op == 5) {

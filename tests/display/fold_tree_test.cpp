@@ -125,6 +125,14 @@ TEST(FoldTree, BreakBeforeTheKeywordMovesTheFoldAndItsColumn) {
     EXPECT_EQ(Facts(u), (std::vector<FoldFacts>{{0, 6, 5, 5, 5, 7}}));
 }
 
+TEST(FoldTree, BreakBeforeANestedKeywordMovesItToTheNewLineStart) {
+    TVorTextFoldAVLTree t;
+    Add(t, 1, 20);
+    Add(t, 5, 4, 0, 7);  // nested
+    t.ShiftForInsertedLines(6, 1, 3);
+    EXPECT_EQ(Facts(t), (std::vector<FoldFacts>{{0, 2, 21, 21, 1, 1}, {1, 7, 4, 4, 6, 5}}));
+}
+
 TEST(FoldTree, DeletingLines) {
     struct Case {
         const char* name;

@@ -77,6 +77,32 @@ TEST(FoldedView, NestedFoldsStayFoldedWhenTheOuterOneOpens) {
     test::ExpectMappingMatches(e.View(), Flags(e));
 }
 
+TEST(FoldedView, UnfoldingANestedNodeKeepsTheEnclosingFoldOfTheSameIndex) {
+    TFoldTestEdit e;
+    e.SetSource(kSource);
+    e.View().FoldLine(6, 0);
+    e.View().FoldLine(3, 0);
+    e.View().UnfoldLine(6, 0);
+    EXPECT_TRUE(e.View().IsNodeFolded(3, 0));
+    EXPECT_FALSE(e.View().IsNodeFolded(6, 0));
+    EXPECT_EQ(Flags(e), HiddenRange(16, 4, 9));
+    e.View().UnfoldLine(3, 0);
+    EXPECT_EQ(Flags(e), std::vector<bool>(16, false));
+}
+
+TEST(FoldedView, HidingAFoldedNestedNodeTurnsItIntoAHideInPlace) {
+    TFoldTestEdit e;
+    e.SetSource(kSource);
+    e.View().FoldLine(6, 0);
+    e.View().FoldLine(3, 0);
+    e.View().FoldLine(6, 0, 1, false, 0);
+    EXPECT_EQ(test::CheckFoldTree(e.View().FoldTree()), "");
+    EXPECT_TRUE(e.View().FoldOfNode(6, 0).IsHide());
+    EXPECT_TRUE(e.View().IsNodeFolded(3, 0));
+    e.View().UnfoldLine(3, 0);
+    EXPECT_EQ(Flags(e), HiddenRange(16, 6, 8));  // the hide covers its header line
+}
+
 TEST(FoldedView, FoldingTheWholeTextLeavesTheFirstLine) {
     TFoldTestEdit e;
     e.SetSource(kSource);

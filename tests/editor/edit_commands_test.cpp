@@ -167,15 +167,17 @@ TEST_F(EditCommands, RegisteringTwiceKeepsTheFirstPhasesAndData) {
     int a = 0;
     int b = 0;
     const THookedCommandEvent hook = hooks_.Hook("h");
+    // The folded view's fold-command hook is there from the start.
+    const int32_t own = edit_.CommandHandlerCount();
     edit_.RegisterCommandHandler(hook, &a, {hcpAfterAll});
     edit_.RegisterCommandHandler(hook, &b, {hcpBeforeEvents});
-    EXPECT_EQ(edit_.CommandHandlerCount(), 1);
+    EXPECT_EQ(edit_.CommandHandlerCount(), own + 1);
     edit_.ProcessCommand(ecUserFirst);
     EXPECT_EQ(hooks_.Log, (std::vector<std::string>{"h:after:1001:d"}));
     edit_.UnregisterCommandHandler(hook);
     edit_.UnregisterCommandHandler(hook);  // unknown: silent
     edit_.RegisterCommandHandler(THookedCommandEvent(), nullptr, kAllPhases);  // no code: ignored
-    EXPECT_EQ(edit_.CommandHandlerCount(), 0);
+    EXPECT_EQ(edit_.CommandHandlerCount(), own);
 }
 
 TEST_F(EditCommands, CommandIsOneUndoStep) {

@@ -71,14 +71,16 @@ protected:
 };
 
 TEST_F(EditHandlers, StatusHandlerRegisteredTwiceWidensItsFilter) {
+    // The folded view's status handler is there from the start.
+    const int32_t own = edit_.StatusChangedHandlers().Count();
     edit_.RegisterStatusChangedHandler(h_.Status("s"), {scCaretX});
     edit_.RegisterStatusChangedHandler(h_.Status("s"), {scCaretY});
-    EXPECT_EQ(edit_.StatusChangedHandlers().Count(), 1);
+    EXPECT_EQ(edit_.StatusChangedHandlers().Count(), own + 1);
     edit_.StatusChanged({scCaretY});
     edit_.StatusChanged({scFocus});  // outside the filter
     EXPECT_EQ(h_.Log, (std::vector<std::string>{"s:" + std::to_string(TVorStatusChanges{scCaretY}.Bits())}));
     edit_.UnregisterStatusChangedHandler(h_.Status("s"));
-    EXPECT_EQ(edit_.StatusChangedHandlers().Count(), 0);
+    EXPECT_EQ(edit_.StatusChangedHandlers().Count(), own);
 }
 
 TEST_F(EditHandlers, StatusHandlersRunLastToFirstThenTheEvent) {
