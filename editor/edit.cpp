@@ -574,9 +574,6 @@ TPoint TCustomVorEdit::FindMatchingBracketPhys(TPoint, bool, bool, bool, bool) {
 TPoint TCustomVorEdit::FindMatchingBracketLogical(TPoint, bool, bool, bool, bool) {
     VorNotBuiltYet("FindMatchingBracketLogical");
 }
-void TCustomVorEdit::ExecuteCommand(TVorEditorCommand /*command*/, const std::string& /*character*/, void* /*data*/) {
-    VorNotBuiltYet("ExecuteCommand");
-}
 
 // Invalidation without a text area: no row can be mapped to pixels, so a
 // line change repaints the whole client area; inside the paint lock the

@@ -16,6 +16,11 @@
 //                         indexes
 //   edit_undo.cpp         the caret undo items, undo and redo
 //   edit_changes.cpp      reactions to the lines, caret, selection and marks
+//   edit_executor.cpp     the command executor: frame and dispatch
+//   edit_caret_commands.cpp  caret movement commands
+//   edit_word_scan.cpp    word scanners and word positions
+//   edit_editing_commands.cpp  deleting, line breaks and typed characters
+//   edit_keyboard.cpp     keys, typed text, focus and the input method
 //
 // Parts the display builds (the folded view, markups and their manager,
 // gutters, surfaces, text drawer) are created at the places marked in
@@ -158,6 +163,10 @@ public:
 // ---------------------------------------------------------------- events
 
 using TVorEditNotifyEventFn = std::function<void(TVorObject* sender)>;
+// (sender, var key, shift state).
+using TVorKeyEventFn = std::function<void(TVorObject* sender, uint16_t& key, TShiftState shift)>;
+using TVorKeyPressEventFn = std::function<void(TVorObject* sender, char& key)>;
+using TVorUtf8KeyPressEventFn = std::function<void(TVorObject* sender, std::string& utf8Key)>;
 // (sender, var command, var character, data).
 using TProcessCommandEvent =
     std::function<void(TVorObject* sender, TVorEditorCommand& command, std::string& character, void* data)>;
@@ -237,9 +246,51 @@ public:
                                 THookedCommandPhases skipHooks = {});
     // Carries out the commands 1 to 1000.
     virtual void ExecuteCommand(TVorEditorCommand command, const std::string& character, void* data);
-    // (TokenEndAtCaret, NextWordPos, PrevWordPos: with the word scanners.)
+    // (TokenEndAtCaret: with the token queries.)
+    // The start of the next (previous) word from the caret, as a physical
+    // point (column, line).
+    virtual TPoint NextWordPos();
+    virtual TPoint PrevWordPos();
     // Fills the key map with the default bindings.
     virtual void ResetKeystrokes();
+
+    // ---- caret movement (edit_caret_commands.cpp)
+    // Moves the caret count characters left (negative) or right, on to the
+    // neighbouring visible line at a line edge unless past-end positions
+    // are allowed.
+    void MoveCaretByChars(int32_t count);
+    // Moves the caret count lines; byViewRows counts view rows (a fold is
+    // one row), else visible text lines keeping the physical column.
+    void MoveCaretByLines(int32_t count, bool byViewRows);
+    // Home (toTextStart false) and the first non-blank (true).
+    void CaretToLineStart(bool toTextStart);
+    void CaretToLineEnd();
+
+    // ---- word scanners (edit_word_scan.cpp); points are (byte column, line)
+    TPoint FindNextWordStop(WordStopKind kind);
+    TPoint FindPrevWordStop(WordStopKind kind);
+
+    // ---- editing commands (edit_editing_commands.cpp)
+    // The byte length of the character starting at byte column x.
+    int32_t CharByteLengthAt(const std::string& lineText, int32_t x);
+    // Deletes the whole text as one undo step.
+    void DeleteAllText();
+
+    // ---- keyboard (edit_keyboard.cpp): the platform's key calls in the
+    // order key down, UTF-8 character, single-byte character, key up. Each
+    // sets its argument to 0 (or empties it) when the editor consumed it.
+    virtual void KeyDown(uint16_t& key, TShiftState shift);
+    virtual void KeyUp(uint16_t& key, TShiftState shift);
+    virtual void UTF8KeyPress(std::string& utf8Key);
+    virtual void KeyPress(char& key);
+    // The key-stroke list whose first key of a two-key shortcut waits.
+    TVorEditKeyStrokes* PendingKeyState() const { return pendingKeyState_; }
+    // The modifiers of the last mouse action (cleared by focus changes,
+    // released modifiers taken out by key up).
+    TShiftState MouseActionShiftState() const { return mouseActionShiftState_; }
+    void SetMouseActionShiftState(TShiftState value) { mouseActionShiftState_ = value; }
+    bool InMouseClick() const { return inMouseClick_; }
+    void SetInMouseClick(bool value) { inMouseClick_ = value; }
 
     // The command processor under the name the application uses.
     void CommandProcessor(TVorEditorCommand command, const std::string& character = {}, void* data = nullptr,
@@ -581,6 +632,11 @@ public:
     TSpecialLineMarkupEvent OnSpecialLineMarkup;
     TStatusChangeEventFn OnStatusChange;
     TVorEditNotifyEventFn OnClickLink;
+    // Raised by the platform's own key handling (key down and up).
+    TVorKeyEventFn OnKeyDown;
+    TVorKeyEventFn OnKeyUp;
+    TVorKeyPressEventFn OnKeyPress;
+    TVorUtf8KeyPressEventFn OnUTF8KeyPress;
     TMouseLinkEvent OnMouseLink;
 
 protected:
@@ -588,11 +644,15 @@ protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // Keys and typed text (edit_keyboard.cpp).
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void FocusChanged(bool focused) override;
     bool event(QEvent* event) override;
     void Paint(TVorCanvas& canvas, const TRect& rect) override;
     void Resized() override;
     void ScrollBarAction(Qt::Orientation orientation, int action, int32_t position) override;
-    void FocusChanged(bool focused) override;
 
     // The pending repaint range collected while painting is locked.
     int32_t PendingInvalidateFirst() const { return invalidateFirst_; }
@@ -628,6 +688,32 @@ private:
     void CaretChanged(TVorObject* sender);
     void SelectionChanged(TVorObject* sender);
     void MarkChanged(TVorEditMark* mark, TVorEditMarkChangeKinds kinds);
+
+    // Executor bodies (edit_executor.cpp and the files named there). The
+    // groups of later commands each have one entry that the dispatch calls.
+    void ExecuteCaretCommand(TVorEditorCommand command, void* data);
+    void ExecuteWordMoveCommand(TVorEditorCommand command);
+    void ExecuteEditingCommand(TVorEditorCommand command, const std::string& character);
+    // Selection, scrolling, modes, bookmarks, clipboard, undo, font zoom.
+    void ExecuteSelectionAndModeCommand(TVorEditorCommand command, const std::string& character, void* data);
+    // Tab, block indent and unindent, moving and duplicating lines.
+    void ExecuteBlockEditCommand(TVorEditorCommand command, const std::string& character, void* data);
+    void CaretToPageEdge(bool bottom);
+    void MovePage(TVorEditorCommand command);
+    // The overwrite-block rule: typing over a selection removes it first.
+    bool OverwriteBlockRuleHolds();
+    void DeleteLastChar();
+    void DeleteChar(bool joinLines);
+    void DeleteToWordOrLineEnd(bool toLineEnd);
+    void DeleteToWordOrLineStart(bool toLineStart);
+    void DeleteLine();
+    void BreakLine(bool moveToNewLine);
+    void TypeCharacter(const std::string& character);
+    // The text view line of view row viewRow (0-based), as a text line from
+    // 1; 0 when the view is empty.
+    int32_t TextLineOfViewRow(int32_t viewRow);
+    // The last view row's text line (from 1).
+    int32_t LastVisibleTextLine();
     void WidenBeautifyRange(int32_t first, int32_t last);
     // Without a text area a row cannot be told apart: the client area.
     void InvalidateClient();
@@ -706,7 +792,7 @@ private:
     std::unique_ptr<TVorHookedKeyTranslationList> keyTranslationHandlers_;
     std::unique_ptr<TVorUndoRedoItemHandlerList> undoRedoItemHandlers_;
     std::unique_ptr<TVorEditKeyStrokes> keystrokes_;
-    void* pendingKeyState_ = nullptr;
+    TVorEditKeyStrokes* pendingKeyState_ = nullptr;
     std::unique_ptr<TVorEditMouseInternalActions> mouseGlobalActions_;
     std::unique_ptr<TVorEditMouseInternalActions> mouseSelActions_;
     std::unique_ptr<TVorEditMouseInternalActions> mouseTextActions_;
@@ -758,6 +844,12 @@ private:
     int32_t fontChangeLock_ = 0;
     int32_t layoutLock_ = 0;
     bool inDecPaintLock_ = false;
+    // Keyboard state.
+    TShiftState mouseActionShiftState_;
+    bool inMouseClick_ = false;
+    // The screen caret's painter when the focus was lost: the internal
+    // painter (true) or the system one.
+    bool savedCaretPainterInternal_ = false;
     int32_t oldTopView_ = 1;
     int64_t oldTextChangeStamp_ = 0;
     TRect invalidateRect_{-1, -1, -2, -2};

@@ -313,6 +313,7 @@ void TCustomVorEdit::HighlighterFreed(TVorObject* sender) {
     highlighter_->RemoveChangeHook(TVorNotifyEvent(this, &TCustomVorEdit::HighlighterChanged));
     highlighter_->DetachFromLines(textBuffer_);
     highlighter_ = nullptr;
+    if (foldedView_ != nullptr) foldedView_->SetHighlighter(nullptr);
     if (surfaceManager_) surfaceManager_->SetHighlighter(nullptr);
     if (destroying_) return;
     RecalcCharMetrics();

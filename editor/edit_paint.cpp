@@ -311,9 +311,4 @@ void TCustomVorEdit::PaintPartsShown(bool shown) {
     if (markupManager_) markupManager_->DoVisibleChanged(shown);
 }
 
-void TCustomVorEdit::FocusChanged(bool focused) {
-    TVorEditBase::FocusChanged(focused);
-    UpdateCaretVisibility();
-}
-
 }  // namespace vor

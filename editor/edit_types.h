@@ -58,6 +58,16 @@ using TVorReplaceFlags = TFlagSet<TVorReplaceFlag>;
 enum class TVorReplaceCaretMode : uint8_t { rcmIgnore, rcmAdjust, rcmFollow, rcmAfterInsert, rcmBeforeInsert };
 using enum TVorReplaceCaretMode;
 
+// Where a word scan stops.
+enum class WordStopKind : uint8_t {
+    wskWordStart,   // the start of a word
+    wskWordEnd,     // just after the end of a word
+    wskDeleteStop,  // the end of the run at the caret and of the blanks after it
+    wskHalfWord,    // a change of letter case or the column after an underscore
+    wskSmart        // the nearer of word start and word end
+};
+using enum WordStopKind;
+
 // Raised by an operation of the editor control whose part does not exist in
 // this build yet; the message names the operation.
 class EVorNotBuiltYet : public std::logic_error {

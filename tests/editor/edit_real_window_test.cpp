@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QImage>
 #include <QScrollBar>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -97,6 +100,47 @@ TEST(EditRealWindow, ScrolledFarDownShowsTheLineAtTheTop) {
     EXPECT_TRUE(inked(1, 0));
     EXPECT_FALSE(inked(1, 13));
     EXPECT_FALSE(inked(0, 20));
+    window.reset();
+    QApplication::processEvents();
+}
+
+// Keystrokes from outside the program (xdotool, through the X server)
+// change the text as QKeyEvents do. Only on a real X server with xdotool.
+TEST(EditRealWindow, KeystrokesFromTheXServerType) {
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "not on an X server";
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xdotool.isEmpty()) GTEST_SKIP() << "xdotool is not installed";
+    auto window = std::make_unique<QWidget>();
+    window->resize(320, 240);
+    auto* edit = new TVorEdit(window.get());
+    edit->setGeometry(0, 0, 320, 240);
+    SetLinesText(*edit, {"  x"});
+    edit->SetLogicalCaretXY({4, 1});
+    window->show();
+    window->activateWindow();
+    edit->setFocus();
+    // The window must be mapped and focused before the X server sends it keys.
+    for (int i = 0; i < 200 && !(window->isActiveWindow() && edit->hasFocus()); ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    ASSERT_TRUE(edit->hasFocus());
+    const std::vector<std::string> expected{"  xa$", "  b"};
+    QProcess typing;
+    typing.start(xdotool, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+                           QStringLiteral("a$")});
+    while (!typing.waitForFinished(10)) QApplication::processEvents();
+    QProcess keys;
+    keys.start(xdotool, {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("20"),
+                         QStringLiteral("Return"), QStringLiteral("b")});
+    while (!keys.waitForFinished(10)) QApplication::processEvents();
+    // The events arrive through the event loop; wait for them (generously).
+    for (int i = 0; i < 500 && LinesText(*edit) != expected; ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    EXPECT_EQ(LinesText(*edit), expected);
+    EXPECT_EQ(edit->GetLogicalCaretXY(), (TPoint{4, 2}));
     window.reset();
     QApplication::processEvents();
 }

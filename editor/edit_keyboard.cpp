@@ -1,0 +1,305 @@
+// Keyboard input and focus. A key press arrives as one QKeyEvent, which
+// becomes the key-down call (virtual key and shift state, looked up in the
+// key map with its two-key shortcuts) and, when that does not consume it,
+// one character call per code point of the event's text; a key release
+// becomes the key-up call. Keys that became commands keep their character
+// from being typed as well. Gaining and losing the focus shows and hides
+// the caret.
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QtGlobal>
+
+#include <exception>
+#include <string>
+
+#include "base/virtual_keys.h"
+#include "editor/edit.h"
+#include "editor/edit_scope_guard.h"
+#include "platform/key_input.h"
+
+namespace vor {
+
+namespace {
+
+// Left and right variants of the modifier keys, and the right Windows key.
+constexpr uint16_t kVkRWin = 92;
+constexpr uint16_t kVkLShift = 160;
+constexpr uint16_t kVkRShift = 161;
+constexpr uint16_t kVkLControl = 162;
+constexpr uint16_t kVkRControl = 163;
+constexpr uint16_t kVkLMenu = 164;
+constexpr uint16_t kVkRMenu = 165;
+
+// No exception may unwind through Qt's event dispatch: a key whose command
+// fails is reported and dropped, the editor stays usable (every lock and
+// undo block closes on the way out).
+template <class F>
+void RunGuarded(F&& body) {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        qWarning("Vorlindo: %s", e.what());
+        QApplication::beep();
+    }
+}
+
+bool IsBareModifierKey(uint16_t key) {
+    return key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || key == VK_LWIN || key == kVkRWin ||
+           (key >= kVkLShift && key <= kVkRMenu);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- key down
+
+void TCustomVorEdit::KeyDown(uint16_t& key, TShiftState shift) {
+    // 1.
+    inMouseClick_ = false;
+    // 2. Tab leaves the editor unless it wants tabs (Control+Tab never does).
+    const TShiftState chord = shift - ShiftStateNotInKeyChords;
+    if (!wantTabs_ && key == VK_TAB && (chord - TShiftState{ssShift}).Empty()) {
+        if (OnKeyDown) OnKeyDown(this, key, shift);
+        return;
+    }
+    // 3.
+    if (keyDownHandlers_) keyDownHandlers_->CallKeyDownHandlers(this, key, shift);
+    if (key == 0 && keyDownHandlers_) return;
+    // 4. Processing goes on whatever the event did to the key.
+    if (OnKeyDown) OnKeyDown(this, key, shift);
+    // 5. The link markup follows the modifiers with its part.
+    // 6.
+    if (IsBareModifierKey(key)) return;
+
+    // 7. The lookup.
+    void* data = nullptr;
+    TVorEditorCommand command = ecNone;
+    bool startOfCombo = false;
+    bool handled = false;
+    const TVorScopeExit freeData([&data] {
+        // 9. A block a key-translation handler allocated is the editor's to
+        // free; none of the handlers here allocates one.
+        data = nullptr;
+    });
+    if (pendingKeyState_ != nullptr) {
+        keyTranslationHandlers_->CallHookedKeyTranslationHandlers(this, key, shift, data, startOfCombo, handled,
+                                                                 command, pendingKeyState_);
+        if (!handled) {
+            command = keystrokes_->FindKeyCommand(key, shift, data, startOfCombo, true, pendingKeyState_);
+            if (startOfCombo) pendingKeyState_ = keystrokes_.get();
+            handled = command != ecNone || startOfCombo;
+        }
+        if (!startOfCombo) {
+            if (pendingKeyState_ != nullptr) pendingKeyState_->ClearPendingKey();
+            pendingKeyState_ = nullptr;
+        }
+    }
+    if (!handled) {
+        pendingKeyState_ = nullptr;
+        keyTranslationHandlers_->CallHookedKeyTranslationHandlers(this, key, shift, data, startOfCombo, handled,
+                                                                 command, pendingKeyState_);
+        if (!startOfCombo && pendingKeyState_ != nullptr) pendingKeyState_->ClearPendingKey();
+    }
+    if (!handled) {
+        keystrokes_->ClearPendingKey();
+        command = keystrokes_->FindKeyCommand(key, shift, data, startOfCombo, false, nullptr);
+        if (startOfCombo) pendingKeyState_ = keystrokes_.get();
+    }
+
+    // 8. The outcome.
+    if (command != ecNone) {
+        if (pendingKeyState_ != nullptr) pendingKeyState_->ClearPendingKey();
+        pendingKeyState_ = nullptr;
+        stateFlags_.Include(sfHideCursor);
+        SetLastMouseCaret(TPoint{-1, -1});
+        key = 0;
+        stateFlags_.Include(sfIgnoreNextChar);
+        ProcessCommand(command, std::string(1, '\0'), data);
+    } else if (startOfCombo) {
+        key = 0;
+        stateFlags_.Include(sfIgnoreNextChar);
+    } else {
+        stateFlags_.Exclude(sfIgnoreNextChar);
+    }
+    // 10. The mouse cursor follows with its part.
+    SelAvailChange(this);
+}
+
+// ---------------------------------------------------------------- key up
+
+void TCustomVorEdit::KeyUp(uint16_t& key, TShiftState shift) {
+    // 1.
+    if (keyUpHandlers_) keyUpHandlers_->CallKeyDownHandlers(this, key, shift);
+    // 2.
+    const TShiftState before = mouseActionShiftState_;
+    if (key == VK_SHIFT || key == kVkLShift || key == kVkRShift) mouseActionShiftState_.Exclude(ssShift);
+    if (key == VK_CONTROL || key == kVkLControl || key == kVkRControl) mouseActionShiftState_.Exclude(ssCtrl);
+    if (key == VK_MENU || key == kVkLMenu || key == kVkRMenu) {
+        mouseActionShiftState_.Exclude(ssAlt);
+        mouseActionShiftState_.Exclude(ssAltGr);
+    }
+    // 3. The release of an Alt held for a mouse action stays here.
+    if ((key == VK_MENU || key == kVkLMenu) && before.Contains(ssAlt)) key = 0;
+    // 4.
+    if (key != 0) {
+        if (OnKeyUp) OnKeyUp(this, key, shift);
+        stateFlags_.Exclude(sfIgnoreNextChar);
+    }
+}
+
+// ---------------------------------------------------------------- characters
+
+void TCustomVorEdit::UTF8KeyPress(std::string& utf8Key) {
+    // 1.
+    if (utf8Key.empty()) return;
+    if (utf8KeyPressHandlers_) {
+        utf8KeyPressHandlers_->CallUtf8KeyPressHandlers(this, utf8Key);
+        if (utf8Key.empty()) return;
+    }
+    // A key is one character of at most seven bytes: longer text from a
+    // handler is not a key.
+    if (utf8Key.size() > 7) utf8Key.resize(7);
+    // 2.
+    if (stateFlags_.Contains(sfIgnoreNextChar)) {
+        stateFlags_.Exclude(sfIgnoreNextChar);
+        utf8Key.clear();
+        return;
+    }
+    // 3.
+    stateFlags_.Include(sfHideCursor);
+    if (OnUTF8KeyPress) OnUTF8KeyPress(this, utf8Key);
+    bool keyPressRaised = false;
+    if (!utf8Key.empty()) {
+        const auto first = static_cast<unsigned char>(utf8Key[0]);
+        if (first < 0xC0 && first != 0 && OnKeyPress) {
+            char byte = utf8Key[0];
+            OnKeyPress(this, byte);
+            utf8Key[0] = byte;
+            keyPressRaised = true;
+        }
+    }
+    // 4.
+    const std::string processed = utf8Key;
+    ProcessCommand(ecChar, processed, nullptr);
+    // 5.
+    if ((!GetReadOnly() || keyPressRaised) && (processed == "\r" || processed.compare(" ") >= 0) &&
+        processed != "\x7f")
+        utf8Key.clear();
+}
+
+void TCustomVorEdit::KeyPress(char& key) {
+    // 1.
+    if (key == 0) return;
+    if (keyPressHandlers_) {
+        keyPressHandlers_->CallKeyPressHandlers(this, key);
+        if (key == 0) return;
+    }
+    // 2.
+    if (stateFlags_.Contains(sfIgnoreNextChar)) {
+        stateFlags_.Exclude(sfIgnoreNextChar);
+        key = 0;
+        return;
+    }
+    // 3.
+    stateFlags_.Include(sfHideCursor);
+    if (OnKeyPress) OnKeyPress(this, key);
+    ProcessCommand(ecChar, std::string(1, key), nullptr);
+    if (GetReadOnly()) return;
+    const auto byte = static_cast<unsigned char>(key);
+    if (!((byte < 32 && byte != 13) || byte == 127)) key = 0;
+}
+
+// ---------------------------------------------------------------- Qt events
+
+void TCustomVorEdit::keyPressEvent(QKeyEvent* event) {
+    const TVorKeyInput input = KeyInputFromEvent(*event);
+    bool consumed = false;
+    RunGuarded([&] {
+        uint16_t key = input.Key;
+        KeyDown(key, input.Shift);
+        consumed = input.Key != 0 && key == 0;
+        if (consumed) return;
+        for (const std::string& character : input.Chars) {
+            if (destroying_) break;
+            std::string utf8Key = character;
+            UTF8KeyPress(utf8Key);
+            if (utf8Key.size() == 1) {
+                char byte = utf8Key[0];
+                KeyPress(byte);
+                if (byte == 0) utf8Key.clear();
+            }
+            if (utf8Key.empty()) consumed = true;
+        }
+    });
+    if (consumed)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TCustomVorEdit::keyReleaseEvent(QKeyEvent* event) {
+    if (event->isAutoRepeat()) {
+        event->accept();
+        return;
+    }
+    const TVorKeyInput input = KeyInputFromEvent(*event);
+    RunGuarded([&] {
+        uint16_t key = input.Key;
+        KeyUp(key, input.Shift);
+    });
+    event->accept();
+}
+
+bool TCustomVorEdit::focusNextPrevChild(bool next) {
+    // With WantTabs the Tab key (and Shift+Tab) reaches the key map instead
+    // of moving the focus.
+    if (wantTabs_) return false;
+    return TVorEditBase::focusNextPrevChild(next);
+}
+
+// ---------------------------------------------------------------- focus
+
+void TCustomVorEdit::FocusChanged(bool focused) {
+    if (destroying_ || !caret_ || !screenCaret_) {
+        TVorEditBase::FocusChanged(focused);
+        return;
+    }
+    const auto systemPainter = TVorScreenCaretPainterClass::Of<TVorEditScreenCaretPainterSystem>();
+    const auto internalPainter = TVorScreenCaretPainterClass::Of<TVorEditScreenCaretPainterInternal>();
+    if (focused) {
+        stateFlags_.Exclude(sfHideCursor);
+        SetLastMouseCaret(TPoint{-1, -1});
+        screenCaret_->DestroyCaret(false);
+        const TVorScreenCaretPainterClass& saved = savedCaretPainterInternal_ ? internalPainter : systemPainter;
+        if (screenCaret_->PainterClass() != saved.Type) screenCaret_->ChangePainter(saved);
+        if (screenCaret_->PainterClass() != systemPainter.Type) screenCaret_->PaintTimer().ResetInterval();
+        screenCaret_->SetVisible(!Options().Contains(eoNoCaret) && isVisible());
+        mouseActionShiftState_ = TShiftState{};
+        TVorEditBase::FocusChanged(true);
+        StatusChanged({scFocus});
+        return;
+    }
+    stateFlags_.Exclude(sfHideCursor);
+    stateFlags_.Exclude(sfInClick);
+    SetLastMouseCaret(TPoint{-1, -1});
+    savedCaretPainterInternal_ = screenCaret_->PainterClass() == internalPainter.Type;
+    // The caret of an unfocused editor: kept (drawn by the editor) only
+    // with a persistent caret.
+    if (isVisible() && !Options().Contains(eoNoCaret) && Options().Contains(eoPersistentCaret)) {
+        if (screenCaret_->PainterClass() != internalPainter.Type) screenCaret_->ChangePainter(internalPainter);
+        if (Options2().Contains(eoPersistentCaretStopBlink))
+            screenCaret_->PaintTimer().SetInterval(0);
+        else
+            screenCaret_->PaintTimer().ResetInterval();
+        screenCaret_->SetVisible(true);
+    } else {
+        screenCaret_->DestroyCaret(false);
+    }
+    if (HideSelection() && SelAvail()) Invalidate();
+    mouseActionShiftState_ = TShiftState{};
+    TVorEditBase::FocusChanged(false);
+    StatusChanged({scFocus});
+}
+
+}  // namespace vor
