@@ -466,16 +466,69 @@ void TCustomVorEdit::SetInsertMode(bool value) {
     StatusChanged({scInsertMode});
 }
 
+void TCustomVorEdit::SetInsertCaret(TVorCaretType value) {
+    if (value == insertCaret_) return;
+    insertCaret_ = value;
+    if (insertMode_) screenCaret_->SetCaretType(value);
+    StatusChanged({scOptions});
+}
+
+void TCustomVorEdit::SetOverwriteCaret(TVorCaretType value) {
+    if (value == overwriteCaret_) return;
+    overwriteCaret_ = value;
+    if (!insertMode_) screenCaret_->SetCaretType(value);
+    StatusChanged({scOptions});
+}
+
 void TCustomVorEdit::SetTabWidth(int32_t value) {
-    value = std::clamp(value, 1, 256);
+    // The tab expander keeps a character's cells in 7 bits: a width above
+    // what it holds would wrap, so the width is clamped to what every view
+    // can hold.
+    value = std::clamp(value, 1, kMaxTabWidth);
     if (value == tabWidth_) return;
-    // The expander holds at most 127 cells per character.
-    tabExpander_->SetTabWidth(std::min(value, 127));
+    // Caret and selection keep their text positions; their screen columns
+    // follow the new widths.
+    const TPoint caret = caret_->LineBytePos();
+    const TPoint selStart = selection_->StartLineBytePos();
+    const TPoint selEnd = selection_->EndLineBytePos();
+    tabExpander_->SetTabWidth(value);
     tabWidth_ = value;
+    caret_->SetLineBytePos(caret);
+    selection_->AdjustStartLineBytePos(selStart);
+    selection_->SetEndLineBytePos(selEnd);
     InvalidateLines(-1, -1);
 }
 
-void TCustomVorEdit::SetMaxLeftChar(int32_t value) { maxLeftChar_ = std::clamp(value, 1, 32767); }
+void TCustomVorEdit::SetMaxLeftChar(int32_t value) {
+    value = std::clamp(value, 1, 32767);
+    if (value == maxLeftChar_) return;
+    maxLeftChar_ = value;
+    Invalidate();
+}
+
+void TCustomVorEdit::SetVisibleSpecialChars(TVorVisibleSpecialChars value) {
+    if (value == visibleSpecialChars_) return;
+    visibleSpecialChars_ = value;
+    // The special-character markup and the surface manager take the set
+    // with their parts.
+    if (Options().Contains(eoShowSpecialChars)) Invalidate();
+    StatusChanged({scOptions});
+}
+
+void TCustomVorEdit::SetExtraCharSpacing(int32_t value) {
+    if (value == ExtraCharSpacing()) return;
+    TVorEditBase::SetExtraCharSpacing(value);
+    // The surface manager takes the spacing with the painting part.
+    fontHeightBeforeZoom_ = font_.Height;
+    RecalcCharMetrics();
+}
+
+void TCustomVorEdit::SetExtraLineSpacing(int32_t value) {
+    if (value == ExtraLineSpacing()) return;
+    TVorEditBase::SetExtraLineSpacing(value);
+    fontHeightBeforeZoom_ = font_.Height;
+    RecalcCharMetrics();
+}
 
 void TCustomVorEdit::SetCursor(int32_t value) {
     if (value == cursor_) return;

@@ -466,12 +466,19 @@ public:
     void SetMouseOptions(TVorEditorMouseOptions value) override;
     void SetReadOnly(bool value) override;
     TVorVisibleSpecialChars VisibleSpecialChars() const { return visibleSpecialChars_; }
+    void SetVisibleSpecialChars(TVorVisibleSpecialChars value);
+    void SetExtraCharSpacing(int32_t value) override;
+    void SetExtraLineSpacing(int32_t value) override;
+    // The largest tab width every text view can hold.
+    static constexpr int32_t kMaxTabWidth = 127;
     uint32_t SharingOptions() const { return sharingOptions_; }
     TVorStateFlags StateFlags() const { return stateFlags_; }
     bool InsertMode() const { return insertMode_; }
     void SetInsertMode(bool value);
     TVorCaretType InsertCaret() const { return insertCaret_; }
+    void SetInsertCaret(TVorCaretType value);
     TVorCaretType OverwriteCaret() const { return overwriteCaret_; }
+    void SetOverwriteCaret(TVorCaretType value);
     int32_t BlockIndent() const { return blockIndent_; }
     void SetBlockIndent(int32_t value) { blockIndent_ = value; }
     int32_t BlockTabIndent() const { return blockTabIndent_; }
@@ -754,6 +761,8 @@ private:
     // Option updates run by construction and by the setters.
     void UpdateOptions(TVorEditorOptions changed);
     void UpdateOptions2(TVorEditorOptions2 changed);
+    // The caret may stand past the line end.
+    void UpdateCaretPastEol();
     void UpdateMouseOptions();
 
     // The caret undo hooks of the undo and redo driver.

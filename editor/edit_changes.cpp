@@ -11,6 +11,7 @@
 #include "base/update_scope.h"
 #include "display/fold/folded_view.h"
 #include "editor/edit.h"
+#include "editor/edit_search.h"
 #include "highlight/highlighter_base.h"
 #include "model/word_breaker.h"
 #include "text/edit_string_list.h"
@@ -279,8 +280,11 @@ void TCustomVorEdit::SetHighlighter(TVorCustomHighlighter* value) {
         //    identifier characters with the search part).
         wordBreaker_->Reset();
         if (highlighter_ != nullptr) {
+            searchEngine_->SetIdentChars(highlighter_->GetIdentifierChars());
             wordBreaker_->SetIdentChars(highlighter_->GetIdentifierChars());
             wordBreaker_->SetWordBreakChars(highlighter_->WordBreakChars());
+        } else {
+            searchEngine_->ResetIdentChars();
         }
         // 8.
         RecalcCharMetrics();
@@ -359,20 +363,26 @@ void TCustomVorEdit::RecalcCharMetrics() {
 // ---------------------------------------------------------------- options
 
 void TCustomVorEdit::SetOptions(TVorEditorOptions value) {
+    // 1.
     value = SanitizeEditorOptions(value);
     if (value == Options()) return;
+    // 2. to 8.
     const TVorEditorOptions changed = TVorEditorOptions::FromBits(value.Bits() ^ Options().Bits());
     StoreOptions(value);
     UpdateOptions(changed);
+    // 9. The mirrored mouse options follow the bits 27 to 31 that changed.
     TVorEditorMouseOptions mouse = MouseOptions();
+    bool mirrored = false;
     for (const TVorMouseOptionMirror& m : VorMouseOptionMirrors) {
         if (!changed.Contains(m.option)) continue;
+        mirrored = true;
         if (value.Contains(m.option))
             mouse.Include(m.mouse);
         else
             mouse.Exclude(m.mouse);
     }
-    SetMouseOptions(mouse);
+    if (mirrored) SetMouseOptions(mouse);
+    // 10.
     StoreOptions(value);
     StatusChanged({scOptions});
 }
@@ -387,30 +397,70 @@ void TCustomVorEdit::SetOptions2(TVorEditorOptions2 value) {
 
 void TCustomVorEdit::SetMouseOptions(TVorEditorMouseOptions value) {
     if (value == MouseOptions()) return;
+    const TVorEditorMouseOptions old = MouseOptions();
     TVorEditBase::SetMouseOptions(value);
+    // A mirrored mouse option switched off clears its option bit; switching
+    // one on does not set the bit.
     TVorEditorOptions options = Options();
     for (const TVorMouseOptionMirror& m : VorMouseOptionMirrors)
-        if (!value.Contains(m.mouse)) options.Exclude(m.option);
+        if (old.Contains(m.mouse) && !value.Contains(m.mouse)) options.Exclude(m.option);
     StoreOptions(options);
+    // The link markup re-reads the keyboard state and the cursor is chosen
+    // again (emShowCtrlMouseLinks) with their parts.
     UpdateMouseOptions();
     StatusChanged({scOptions});
 }
 
 void TCustomVorEdit::SetReadOnly(bool value) { TVorEditBase::SetReadOnly(value); }
 
+void TCustomVorEdit::UpdateCaretPastEol() {
+    caret_->SetAllowPastEOL(Options().Contains(eoScrollPastEol) || Options2().Contains(eoScrollPastEolAddPage) ||
+                            Options2().Contains(eoScrollPastEolAutoCaret));
+}
+
 void TCustomVorEdit::UpdateOptions(TVorEditorOptions changed) {
     const TVorEditorOptions o = Options();
-    if (changed.Contains(eoGroupUndo)) undoList_->SetGroupUndo(o.Contains(eoGroupUndo));
-    if (changed.Contains(eoTrimTrailingSpaces)) trimmer_->SetEnabled(o.Contains(eoTrimTrailingSpaces));
-    if (changed.Contains(eoKeepCaretX)) caret_->SetKeepCaretX(o.Contains(eoKeepCaretX));
-    if (changed.Contains(eoScrollPastEol)) caret_->SetAllowPastEOL(o.Contains(eoScrollPastEol));
-    if (changed.Contains(eoNoSelection)) selection_->SetEnabled(!o.Contains(eoNoSelection));
+    // 2. Applied to the parts.
+    trimmer_->SetEnabled(o.Contains(eoTrimTrailingSpaces));
+    UpdateCaretPastEol();
+    caret_->SetKeepCaretX(o.Contains(eoKeepCaretX));
+    selection_->SetEnabled(!o.Contains(eoNoSelection));
+    undoList_->SetGroupUndo(o.Contains(eoGroupUndo));
+    // 3. The scroll width changes (the first visible column is clamped
+    //    again with the scrolling part).
+    if (changed.Contains(eoScrollPastEol)) {
+        stateFlags_.Include(sfScrollbarChanged);
+        if (stateFlags_.Contains(sfScrollbarChanged)) UpdateScrollBars();
+    }
+    // 4.
+    if (changed.Contains(eoScrollPastEof)) UpdateScrollBars();
+    // 5.
+    if ((changed.Contains(eoNoCaret) || changed.Contains(eoPersistentCaret)) && IsWindowReady()) {
+        UpdateCaret();
+        UpdateCaretVisibility();
+    }
+    // 6. to 8. Special characters and the right edge reach the surface
+    //    manager and the special-character markup with their parts.
+    if ((changed.Contains(eoShowSpecialChars) || changed.Contains(eoHideRightMargin)) && isVisible()) Invalidate();
 }
 
 void TCustomVorEdit::UpdateOptions2(TVorEditorOptions2 changed) {
     const TVorEditorOptions2 o = Options2();
-    if (changed.Contains(eoCaretSkipTab)) caret_->SetSkipTabs(o.Contains(eoCaretSkipTab));
-    if (changed.Contains(eoPersistentBlock)) selection_->SetPersistent(o.Contains(eoPersistentBlock));
+    // 1. (The selection markup's colouring to the line end follows with
+    //    the markup part.)
+    selection_->SetPersistent(o.Contains(eoPersistentBlock));
+    caret_->SetSkipTabs(o.Contains(eoCaretSkipTab));
+    UpdateCaretPastEol();
+    // 2. MoveCaretIntoView with the scrolling part (nothing to move into
+    //    while there is no text area). 3. The mouse cursor with the cursor
+    //    part.
+    // 4.
+    if (changed.Contains(eoPersistentCaretStopBlink)) UpdateCaretVisibility();
+    // 5.
+    if (changed.Contains(eoScrollPastEolAddPage) || changed.Contains(eoScrollPastEolAutoCaret)) {
+        stateFlags_.Include(sfScrollbarChanged);
+        UpdateScrollBars();
+    }
 }
 
 void TCustomVorEdit::UpdateMouseOptions() {}

@@ -109,6 +109,7 @@ bool TCustomVorEdit::GetCanRedo() { return redoList_->CanUndo(); }
 int32_t TCustomVorEdit::MaxUndo() const { return undoList_->MaxUndoActions(); }
 
 void TCustomVorEdit::SetMaxUndo(int32_t value) {
+    if (value < 0) return;
     undoList_->SetMaxUndoActions(value);
     redoList_->SetMaxUndoActions(value);
 }
