@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 #include "display/fold/folded_view.h"
+#include "display/gutter/gutter.h"
+#include "display/text_drawer.h"
 #include "editor/edit_search.h"
 #include "highlight/highlighter_base.h"
 #include "model/beautifier.h"
@@ -124,10 +127,24 @@ TCustomVorEdit::TCustomVorEdit(QWidget* owner) {
         TVorEditMarkChangeEvent(this, &TCustomVorEdit::MarkChanged),
         TVorEditMarkChangeKinds{mckAdded, mckRemoved, mckLine, mckColumn, mckVisible, mckImage});
 
-    // 19. Text drawer: created here with the drawing part.
+    // 19. The text drawer, measuring with the bold style, over a copy of
+    //     the font.
+    {
+        TVorFont fontCopy;
+        fontCopy.Name = font_.Name;
+        fontCopy.PixelSize = std::abs(font_.Height);
+        fontCopy.Color = font_.Color;
+        textDrawer_ = std::make_unique<TheTextDrawer>(vfsBold, &fontCopy);
+    }
     // 20. Left gutter (side 0), then right gutter (side 1), each through
-    //     CreateGutter with its change and resize handlers: created here
-    //     with the gutter part.
+    //     CreateGutter with its change and resize handlers; each sizes
+    //     itself.
+    gutter_ = CreateGutter(this, 0, textDrawer_.get());
+    gutter_->RegisterChangeHandler(TVorNotifyEvent(this, &TCustomVorEdit::GutterChanged));
+    gutter_->RegisterResizeHandler(TVorNotifyEvent(this, &TCustomVorEdit::GutterResized));
+    rightGutter_ = CreateGutter(this, 1, textDrawer_.get());
+    rightGutter_->RegisterChangeHandler(TVorNotifyEvent(this, &TCustomVorEdit::GutterChanged));
+    rightGutter_->RegisterResizeHandler(TVorNotifyEvent(this, &TCustomVorEdit::GutterResized));
 
     // 21. Control styles: the editor paints all of its area itself.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -278,7 +295,9 @@ TCustomVorEdit::~TCustomVorEdit() {
 void TCustomVorEdit::ReleaseParts() {
     // 1. The idle rescan handler is removed.
     idleRescan_.reset();
-    // 2. The primary selection is dropped (with the clipboard part).
+    // 2. The primary selection is dropped: its handler must not outlive
+    //    the editor.
+    DropPrimarySelection();
     // 3. The highlighter is detached silently; the default beautifier is
     //    the one in use again.
     if (highlighter_ != nullptr) {
@@ -299,7 +318,12 @@ void TCustomVorEdit::ReleaseParts() {
     for (const std::shared_ptr<THookedCommandHandlerEntry>& entry : commandHooks_) entry->Removed = true;
     commandHooks_.clear();
 
-    // 6. Gutter change and resize handlers (with the gutter part).
+    // 6. Gutter change and resize handlers, left gutter first.
+    for (TVorGutter* g : {gutter_.get(), rightGutter_.get()}) {
+        if (g == nullptr) continue;
+        g->UnregisterChangeHandler(TVorNotifyEvent(this, &TCustomVorEdit::GutterChanged));
+        g->UnregisterResizeHandler(TVorNotifyEvent(this, &TCustomVorEdit::GutterResized));
+    }
 
     // 7.
     keyTranslationHandlers_.reset();
@@ -322,8 +346,9 @@ void TCustomVorEdit::ReleaseParts() {
     mouseGlobalActions_.reset();
     mouseSelActions_.reset();
     mouseTextActions_.reset();
-    //     left and right gutter, text drawer (with their parts); the font
-    //     copy is a member.
+    gutter_.reset();
+    rightGutter_.reset();
+    textDrawer_.reset();
 
     // 11. The marks.
     marks_.reset();
@@ -616,17 +641,38 @@ int32_t TCustomVorEdit::PhysicalLineLength(const std::string& line, int32_t line
 // ---- parts of the display and of later commands
 
 // No gutter exists, so no part list belongs to one.
-TVorObject* TCustomVorEdit::GetGutterOfPartList(TVorObjectList* /*partList*/) { return nullptr; }
-void TCustomVorEdit::GetWordBoundsAt(TPoint, int32_t&, int32_t&) { VorNotBuiltYet("GetWordBoundsAt"); }
-std::string TCustomVorEdit::GetWordAt(TPoint) { VorNotBuiltYet("GetWordAt"); }
+TVorObject* TCustomVorEdit::GetGutterOfPartList(TVorObjectList* partList) {
+    if (partList == nullptr) return nullptr;
+    if (gutter_ != nullptr && gutter_->Parts() == partList) return gutter_.get();
+    if (rightGutter_ != nullptr && rightGutter_->Parts() == partList) return rightGutter_.get();
+    return nullptr;
+}
+
+std::unique_ptr<TVorGutter> TCustomVorEdit::CreateGutter(TVorEditBase* editor, int32_t side,
+                                                         TheTextDrawer* textDrawer) {
+    return TVorGutter::Create(editor, side, textDrawer);
+}
+
+void TCustomVorEdit::SetOnGutterClick(TVorGutterClickEvent handler) {
+    if (gutter_ != nullptr) gutter_->SetOnGutterClick(std::move(handler));
+}
+
+void TCustomVorEdit::GutterChanged(TVorObject* /*sender*/) { InvalidateGutter(); }
+
+void TCustomVorEdit::GutterResized(TVorObject* /*sender*/) {
+    InvalidateGutter();
+    // The new widths reach the painting surfaces when the editor lays its
+    // window out (with the surfaces); while a layout step runs that waits.
+    if (layoutLock_ > 0) {
+        stateFlags_.Include(sfGutterResized);
+        return;
+    }
+    if (IsWindowReady()) {
+        UpdateScrollBars();
+        InvalidateClient();
+    }
+}
 void TCustomVorEdit::UpdateMouseCursor() { VorNotBuiltYet("UpdateMouseCursor"); }
-TPoint TCustomVorEdit::FindMatchingBracket() { VorNotBuiltYet("FindMatchingBracket"); }
-TPoint TCustomVorEdit::FindMatchingBracketPhys(TPoint, bool, bool, bool, bool) {
-    VorNotBuiltYet("FindMatchingBracketPhys");
-}
-TPoint TCustomVorEdit::FindMatchingBracketLogical(TPoint, bool, bool, bool, bool) {
-    VorNotBuiltYet("FindMatchingBracketLogical");
-}
 
 // Invalidation without a text area: no row can be mapped to pixels, so a
 // line change repaints the whole client area; inside the paint lock the

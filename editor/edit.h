@@ -21,6 +21,11 @@
 //   edit_word_scan.cpp    word scanners and word positions
 //   edit_editing_commands.cpp  deleting, line breaks and typed characters
 //   edit_keyboard.cpp     keys, typed text, focus and the input method
+//   edit_brackets.cpp     matching brackets, tokens and words at a point
+//   edit_clipboard.cpp    copy, cut, paste and the primary selection
+//   edit_block_commands.cpp  tab, block indent and unindent, line moves
+//   edit_executor_more.cpp   selection, block, scroll, mode, bookmark,
+//                         clipboard, undo and zoom commands
 //
 // Parts the display builds (the folded view, markups and their manager,
 // gutters, surfaces, text drawer) are created at the places marked in
@@ -32,12 +37,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/clipboard_format.h"
 #include "base/method_list.h"
 #include "base/notify_event.h"
 #include "editor/edit_types.h"
 #include "editor/search_replace_options.h"
+#include "display/gutter/gutter_base.h"
 #include "model/edit_base.h"
 #include "model/edit_caret.h"
 #include "model/edit_friend.h"
@@ -65,6 +73,9 @@ class QTimer;
 
 namespace vor {
 
+class TheTextDrawer;
+class TVorGutter;
+
 class TCustomVorEdit;
 class TVorBeautifier;
 class TVorCustomBeautifier;
@@ -76,6 +87,8 @@ class TVorEditStringTabExpanderBase;
 class TVorEditStringTrimmingList;
 class TVorEditStringsLinked;
 class TVorEditPlugin;
+class TVorClipboardStream;
+class TVorHighlighterAttributes;
 class TVorEditSearch;
 
 // ---------------------------------------------------------------- command hooks
@@ -177,6 +190,13 @@ using TVorPaintEvent = std::function<void(TVorObject* sender, TVorCanvas& canvas
 using TReplaceTextEvent = std::function<void(TVorObject* sender, const std::string& search,
                                              const std::string& replace, int32_t line, int32_t column,
                                              TVorReplaceAction& action)>;
+// What a copy or paste goes on with: the tagged payload, the plain text
+// only, or nothing.
+enum class TVorCopyPasteAction : uint8_t { scaContinue, scaPlainText, scaAbort };
+using enum TVorCopyPasteAction;
+// (sender, var text, var selection mode, logical start point, var action).
+using TVorCopyPasteEvent = std::function<void(TVorObject* sender, std::string& text, TVorSelectionMode& mode,
+                                              TPoint logStartPos, TVorCopyPasteAction& action)>;
 // (sender, start column, line, var is link).
 using TMouseLinkEvent = std::function<void(TVorObject* sender, int32_t x, int32_t y, bool& allowMouseLink)>;
 // (sender, bookmark reference: may be changed or cleared).
@@ -239,14 +259,16 @@ public:
     virtual TVorReplaceAction DoOnReplaceText(const std::string& search, const std::string& replace, int32_t line,
                                               int32_t column);
     virtual void DoOnStatusChange(TVorStatusChanges changes);
-    // (CreateGutter: with the gutter.)
+    // Makes the gutter of a side (0 left, 1 right) with its default parts.
+    virtual std::unique_ptr<TVorGutter> CreateGutter(TVorEditBase* editor, int32_t side, TheTextDrawer* textDrawer);
     // Runs one command through the hooks, events, auto-indenter and
     // executor, inside one undo block. The command is taken by value.
     virtual void ProcessCommand(TVorEditorCommand command, std::string character = {}, void* data = nullptr,
                                 THookedCommandPhases skipHooks = {});
     // Carries out the commands 1 to 1000.
     virtual void ExecuteCommand(TVorEditorCommand command, const std::string& character, void* data);
-    // (TokenEndAtCaret: with the token queries.)
+    // The end of the token under the caret, as a physical point.
+    virtual TPoint TokenEndAtCaret();
     // The start of the next (previous) word from the caret, as a physical
     // point (column, line).
     virtual TPoint NextWordPos();
@@ -428,6 +450,57 @@ public:
     int32_t MaxUndo() const;
     void SetMaxUndo(int32_t value);
 
+    // ---- tokens and words at a point (edit_brackets.cpp); points are
+    // (byte column, line)
+    // The highlighter token covering the point: its text, kind, start column
+    // (from 1) and attribute. False (token "", kind -1) without a
+    // highlighter or outside the text.
+    bool GetTokenAtPoint(TPoint xy, std::string& token, int32_t& tokenKind, int32_t& start,
+                         TVorHighlighterAttributes*& attri, bool continueScan = false);
+
+    // ---- clipboard (edit_clipboard.cpp)
+    void CopyToClipboard();
+    void CutToClipboard();
+    // Fires OnCutCopy and writes text, mode and fold records.
+    void DoCopyToClipboard(std::string text, const std::string& foldInfo);
+    bool PasteFromClipboard(bool forceColumnMode = false);
+    // Inserts a stream already read; true when text was inserted.
+    bool PasteFromClipboardStream(TVorClipboardStream& stream, bool forceColumnMode = false);
+    bool CanPaste();
+    void TakePrimarySelection();
+    void DropPrimarySelection();
+    // The primary selection's content in one format; empty while nothing is
+    // selected or for another format.
+    std::string AnswerPrimarySelectionRequest(TVorClipboardFormat format);
+
+    // ---- tab, block indent and unindent, moving lines (edit_block_commands.cpp)
+    void InsertTabAtCaret();
+    void IndentSelectedLines(bool outside);
+    void UnindentSelectedLines(bool outside);
+    void IndentColumnBlock(bool outside);
+    void UnindentColumnBlock(bool outside);
+    void MoveLineUp();
+    void MoveLineDown();
+    void DuplicateLine();
+    // command: ecMoveSelectUp, ecMoveSelectDown, ecMoveSelectLeft or
+    // ecMoveSelectRight.
+    void MoveSelection(TVorEditorCommand command);
+    void DuplicateSelection();
+
+    // ---- the remaining executor commands (edit_executor_more.cpp)
+    // The executor's dispatch hands every command it does not carry out
+    // itself to this; answers whether the command is one of those here
+    // (selection modes and blocks, scrolling by one, insert mode, bracket,
+    // bookmarks, word markup, font size, undo and redo, clipboard, tab and
+    // block indent, line and selection moves). Runs inside the executor's
+    // frame.
+    bool ExecuteControlCommand(TVorEditorCommand command, const std::string& character, void* data);
+    void RemoveBookmark(int32_t number);
+    void JumpToBookmark(int32_t number);
+    void CreateBookmarkAt(int32_t number, int32_t x, int32_t y, int32_t leftColumn, int32_t topRow);
+    void InsertAtCaret(const std::string& text, TVorReplaceCaretMode caretMode = rcmAfterInsert);
+    void ClearSelection();
+
     // ---- owned objects and properties (edit.cpp)
     TVorEditMarkupManager* GetMarkupManager() override;
     TVorStrings* GetLines() override;
@@ -496,7 +569,13 @@ public:
     TColor Color() const { return color_; }
     void SetColor(TColor value);
     const TVorEditFont& Font() const { return font_; }
+    TColor GetFontColor() override { return font_.Color; }
+    // The two gutters and the drawer they and the text share.
+    TVorGutter* Gutter() const { return gutter_.get(); }
+    TVorGutter* RightGutter() const { return rightGutter_.get(); }
     TheTextDrawer* TextDrawer() const { return textDrawer_.get(); }
+    // The gutter-click event is kept in the left gutter.
+    void SetOnGutterClick(TVorGutterClickEvent handler);
     int32_t FontHeightBeforeZoom() const { return fontHeightBeforeZoom_; }
     TPoint LastMouseCaret() const { return lastMouseCaret_; }
     void SetLastMouseCaret(TPoint value);
@@ -625,8 +704,8 @@ public:
     // ---- events
     TVorEditNotifyEventFn OnChange;
     TChangeUpdatingEvent OnChangeUpdating;
-    TVorEditNotifyEventFn OnCutCopy;
-    TVorEditNotifyEventFn OnPaste;
+    TVorCopyPasteEvent OnCutCopy;
+    TVorCopyPasteEvent OnPaste;
     TPlaceMarkEvent OnClearBookmark;
     TPlaceMarkEvent OnPlaceBookmark;
     TProcessCommandEvent OnCommandProcessed;
@@ -695,6 +774,9 @@ private:
     void CaretChanged(TVorObject* sender);
     void SelectionChanged(TVorObject* sender);
     void MarkChanged(TVorEditMark* mark, TVorEditMarkChangeKinds kinds);
+    // A gutter's look or size changed.
+    void GutterChanged(TVorObject* sender);
+    void GutterResized(TVorObject* sender);
 
     // Executor bodies (edit_executor.cpp and the files named there). The
     // groups of later commands each have one entry that the dispatch calls.
@@ -765,8 +847,29 @@ private:
     void UpdateCaretPastEol();
     void UpdateMouseOptions();
 
-    // The caret undo hooks of the undo and redo driver.
-    TVorUndoRedoHooks UndoRedoHooks();
+    // The caret undo hooks of the undo and redo driver; undo tells which
+    // way the editor's own indent items are replayed.
+    TVorUndoRedoHooks UndoRedoHooks(bool undo);
+    // The editor's own item kinds that the caret items do not cover (block
+    // indent and unindent); false for any other item.
+    bool UndoIndentItem(TVorEditUndoItem& item);
+    bool RedoIndentItem(TVorEditUndoItem& item);
+    // The binary fold records of a range (first and last point by bytes),
+    // and folding a pasted range by them (edit_clipboard.cpp).
+    std::string FoldRecordsOfRange(TPoint first, TPoint last);
+    void ApplyFoldRecords(TPoint start, TPoint end, std::string_view records);
+    // Bodies of executor commands (edit_executor_more.cpp).
+    void BlockMove();
+    void CopyCurrentLines(TVorEditorCommand command);
+    void ScrollByOne(TVorEditorCommand command);
+    void ToggleMarkupWord();
+    void ZoomFont(TVorEditorCommand command);
+    // Sets the font's height; like every font change it becomes the height
+    // that zooming returns to.
+    void SetFontHeight(int32_t height);
+    // Block indent of the lines first..last (1-based) with the current
+    // BlockIndent and BlockTabIndent, recording one indent item.
+    void IndentLineRange(int32_t first, int32_t last);
 
     // ---- fields, in the order the parts are created
     std::unique_ptr<TVorStatusChangedHandlerList> statusChangedHandlers_;
@@ -788,6 +891,8 @@ private:
     std::unique_ptr<TVorEditLines> lines_;
     TVorEditFont font_;
     std::unique_ptr<TheTextDrawer> textDrawer_;
+    std::unique_ptr<TVorGutter> gutter_;
+    std::unique_ptr<TVorGutter> rightGutter_;
     std::unique_ptr<TVorEditScreenCaret> screenCaret_;
     TVorEditUndoList* undoList_ = nullptr;  // the line store's
     TVorEditUndoList* redoList_ = nullptr;  // the line store's

@@ -225,7 +225,10 @@ void TCustomVorEdit::SelAvailChange(TVorObject* /*sender*/) {
         return;
     }
     stateFlags_.Exclude(sfSelChanged);
-    // Taking or dropping the primary selection comes with the clipboard part.
+    if (selection_->SelAvail())
+        TakePrimarySelection();
+    else
+        DropPrimarySelection();
 }
 
 }  // namespace vor

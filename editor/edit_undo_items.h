@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "base/editor_types.h"
 #include "base/int_helpers.h"
@@ -56,6 +57,48 @@ private:
     TPoint beginPos_;
     TPoint endPos_;
     TVorSelectionMode mode_;
+};
+
+// A block indent of the lines first..last (1-based): the spaces added after
+// each line's indentation and the tabs added at its start. The control
+// replays it by class.
+class TVorEditUndoIndent : public TVorEditUndoItem {
+public:
+    TVorEditUndoIndent(int32_t firstLine, int32_t lastLine, int32_t spaceCount, int32_t tabCount)
+        : firstLine_(firstLine), lastLine_(lastLine), spaceCount_(spaceCount), tabCount_(tabCount) {}
+
+    bool PerformUndo(TVorObject* /*caller*/) override { return false; }
+
+    int32_t FirstLine() const { return firstLine_; }
+    int32_t LastLine() const { return lastLine_; }
+    int32_t SpaceCount() const { return spaceCount_; }
+    int32_t TabCount() const { return tabCount_; }
+
+private:
+    int32_t firstLine_;
+    int32_t lastLine_;
+    int32_t spaceCount_;
+    int32_t tabCount_;
+};
+
+// A block unindent of the lines first..last (1-based): for each line in
+// order, the bytes removed from its indentation followed by one line feed.
+// The control replays it by class.
+class TVorEditUndoUnIndent : public TVorEditUndoItem {
+public:
+    TVorEditUndoUnIndent(int32_t firstLine, int32_t lastLine, std::string removed)
+        : firstLine_(firstLine), lastLine_(lastLine), removed_(std::move(removed)) {}
+
+    bool PerformUndo(TVorObject* /*caller*/) override { return false; }
+
+    int32_t FirstLine() const { return firstLine_; }
+    int32_t LastLine() const { return lastLine_; }
+    const std::string& Removed() const { return removed_; }
+
+private:
+    int32_t firstLine_;
+    int32_t lastLine_;
+    std::string removed_;
 };
 
 }  // namespace vor

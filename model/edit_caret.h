@@ -200,6 +200,8 @@ public:
     void AssignFrom(TVorEditBaseCaret& source) override;
 
     int32_t KeptPhysX() const { return keptPhysX_; }
+    // Sets the column that vertical moves keep (with KeepCaretX).
+    void SetKeptPhysX(int32_t x) { keptPhysX_ = x; }
 
     // TVorCaretLink
     int32_t CaretLinePos() const override { return LinePos(); }

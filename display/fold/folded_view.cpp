@@ -289,6 +289,12 @@ void TVorEditFoldedView::RefreshWindowMaps() {
         const int32_t entryLine = line;
         if (line > lineCount || line < 1) {
             textIndex = -1;
+            // The row above the first line: lines hidden from the first line
+            // on are marked there, for the fold column's symbol at the top.
+            if (line == 0 && cur.Node != nullptr && cur.IsHide() && cur.HeaderLine() == 1) {
+                info.Flags |= lfHidden;
+                info.Origins |= 1u << cur.Node->Origin();
+            }
         } else {
             textIndex = line - 1;
             info.Flags = provider_->LineFoldFlags(line - 1);

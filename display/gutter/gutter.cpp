@@ -4,6 +4,7 @@
 
 #include "display/gutter/gutter_area.h"
 #include "display/gutter/gutter_changes.h"
+#include "display/gutter/gutter_code_folding.h"
 #include "display/gutter/gutter_line_number.h"
 #include "display/gutter/gutter_marks.h"
 #include "display/gutter/gutter_separator.h"
@@ -62,6 +63,7 @@ void TVorGutter::CreateDefaultGutterParts() {
     TVorObjectListItem::Create<TVorGutterLineNumber>(owner)->SetName("VorGutterLineNumber1");
     TVorObjectListItem::Create<TVorGutterChanges>(owner)->SetName("VorGutterChanges1");
     TVorObjectListItem::Create<TVorGutterSeparator>(owner)->SetName("VorGutterSeparator1");
+    TVorObjectListItem::Create<TVorGutterCodeFolding>(owner)->SetName("VorGutterCodeFolding1");
 }
 
 void TVorGutter::Paint(TVorCanvas& canvas, TVorGutterArea& surface, const TRect& clip, int32_t firstLine,

@@ -33,7 +33,8 @@ int32_t TVorGutterArea::TopViewLine() const {
     const int32_t topLine = editor_->GetTopLine();
     TVorEditStrings* view = editor_->GetViewedTextBuffer();
     if (topLine < 1 || view == nullptr) return 1;
-    return view->TextToViewIndex(topLine - 1) + 1;
+    // A top line hidden by a fold at the start shows the first view line.
+    return std::max(1, view->TextToViewIndex(topLine - 1) + 1);
 }
 
 int32_t TVorGutterArea::LinesInWindow() const {

@@ -432,7 +432,8 @@ int32_t TVorGutterPartBase::TopViewLine() const {
     const int32_t topLine = vorEdit_->GetTopLine();
     TVorEditStrings* view = vorEdit_->GetViewedTextBuffer();
     if (topLine < 1 || view == nullptr) return 1;
-    return view->TextToViewIndex(topLine - 1) + 1;
+    // A top line hidden by a fold at the start shows the first view line.
+    return std::max(1, view->TextToViewIndex(topLine - 1) + 1);
 }
 
 TVorDisplayView* TVorGutterPartBase::ViewedDisplayView() const {

@@ -102,7 +102,7 @@ const TMoveCase kMoveCases[] = {
     // ends of a short text; page right moves by the window's whole columns.
     {"PageDownStopsAtTheLastLine", {"a", "b", "c"}, {1, 1}, ecPageDown, kNoPastEol, {}, {1, 3}, 1, {}, {}},
     {"PageUpStopsAtTheFirstLine", {"a", "b", "c"}, {1, 3}, ecPageUp, kNoPastEol, {}, {1, 1}, 1, {}, {}},
-    {"PageRightPastEndByWindowWidth", {"ab"}, {3, 1}, ecPageRight, kPastEol, {}, {82, 1}, 82, {}, {}},
+    {"PageRightPastEndByWindowWidth", {"ab"}, {3, 1}, ecPageRight, kPastEol, {}, {52, 1}, 52, {}, {}},
     {"PageLeftStopsAtColumnOne", {"ab"}, {1, 1}, ecPageLeft, kPastEol, {}, {1, 1}, 1, {}, {}},
     // Words.
     {"WordRight", {"foo bar"}, {1, 1}, ecWordRight, kNoPastEol, {}, {5, 1}, 5, {}, {}},
@@ -214,15 +214,17 @@ TEST(EditExecutor, SelectingCommandClearsTheStickyFlagAndUsesTheChosenMode) {
     EXPECT_EQ(edit.SelectionMode(), smLine);
 }
 
-TEST(EditExecutor, LaterCommandsReportThatTheyAreNotBuiltAndLeaveNothingOpen) {
+TEST(EditExecutor, SelectionBlockAndUndoCommandsLeaveNothingOpen) {
     TVorEdit edit;
     SetLinesText(edit, {"abc"});
     for (const TVorEditorCommand command : {ecSelectAll, ecTab, ecUndo, ecMoveLineUp, ecSetMarker3}) {
-        EXPECT_THROW(edit.CommandProcessor(command), EVorNotBuiltYet) << command;
+        EXPECT_NO_THROW(edit.CommandProcessor(command)) << command;
         EXPECT_EQ(edit.UpdateCount(), 0);
         EXPECT_EQ(edit.PaintLock(), 0);
     }
     // The editor goes on working.
+    SetLinesText(edit, {"abc"});
+    edit.SetLogicalCaretXY({1, 1});
     edit.CommandProcessor(ecRight);
     EXPECT_EQ(edit.GetLogicalCaretXY(), (TPoint{2, 1}));
 }

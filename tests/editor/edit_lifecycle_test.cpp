@@ -135,12 +135,11 @@ TEST(EditLifecycle, MouseActionSetsAreTheUserCopies) {
 TEST(EditLifecycle, OperationsOfPartsNotBuiltRaiseAClearError) {
     TVorEdit edit;
     try {
-        edit.GetWordAt(TPoint{1, 1});
+        edit.UpdateMouseCursor();
         FAIL() << "no error";
     } catch (const EVorNotBuiltYet& e) {
-        EXPECT_NE(std::string(e.what()).find("GetWordAt"), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find("UpdateMouseCursor"), std::string::npos);
     }
-    EXPECT_THROW(edit.FindMatchingBracket(), EVorNotBuiltYet);
 }
 
 // ---- plug-ins

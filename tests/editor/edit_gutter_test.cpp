@@ -1,0 +1,76 @@
+// The editor's two gutters: created with the editor, found by their part
+// lists, following the editor's lines and font.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "display/gutter/gutter.h"
+#include "display/gutter/gutter_changes.h"
+#include "display/gutter/gutter_code_folding.h"
+#include "display/gutter/gutter_line_number.h"
+#include "display/gutter/gutter_marks.h"
+#include "display/gutter/gutter_separator.h"
+#include "display/text_drawer.h"
+#include "editor/edit_test_support.h"
+
+namespace vor::test {
+namespace {
+
+TEST(EditGutter, NewEditorHasTheDefaultLeftGutterAndAnEmptyRightOne) {
+    TVorEdit edit;
+    TVorGutter* left = edit.Gutter();
+    ASSERT_NE(left, nullptr);
+    ASSERT_EQ(left->PartCount(), 5);
+    const char* names[] = {"VorGutterMarks1", "VorGutterLineNumber1", "VorGutterChanges1", "VorGutterSeparator1",
+                           "VorGutterCodeFolding1"};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(left->Part(i)->Name(), names[i]);
+    EXPECT_NE(dynamic_cast<TVorGutterMarks*>(left->Part(0)), nullptr);
+    EXPECT_NE(dynamic_cast<TVorGutterLineNumber*>(left->Part(1)), nullptr);
+    EXPECT_NE(dynamic_cast<TVorGutterChanges*>(left->Part(2)), nullptr);
+    EXPECT_NE(dynamic_cast<TVorGutterSeparator*>(left->Part(3)), nullptr);
+    EXPECT_NE(dynamic_cast<TVorGutterCodeFolding*>(left->Part(4)), nullptr);
+    EXPECT_EQ(left->Side(), 0);
+    EXPECT_EQ(left->TextDrawer(), edit.TextDrawer());
+    ASSERT_NE(edit.RightGutter(), nullptr);
+    EXPECT_EQ(edit.RightGutter()->PartCount(), 0);
+    EXPECT_EQ(edit.RightGutter()->Width(), 0);
+    EXPECT_EQ(edit.GetGutterOfPartList(left->Parts()), left);
+    EXPECT_EQ(edit.GetGutterOfPartList(edit.RightGutter()->Parts()), edit.RightGutter());
+    EXPECT_EQ(edit.GetGutterOfPartList(nullptr), nullptr);
+    EXPECT_EQ(left->ChangesPart(0), left->Part(2));
+}
+
+TEST(EditGutter, LineNumbersWidenWithTheEditorsLines) {
+    TVorEdit edit;
+    auto* numbers = edit.Gutter()->Parts()->ByClass<TVorGutterLineNumber>(0);
+    const int32_t cw = edit.TextDrawer()->GetCharWidth();
+    ASSERT_GT(cw, 0);
+    EXPECT_EQ(numbers->Width(), 2 * cw + 1);
+    const int32_t narrow = edit.Gutter()->Width();
+    std::vector<std::string> lines(1000, "x");
+    SetLinesText(edit, lines);
+    EXPECT_EQ(numbers->ShownDigitCount(), 4);
+    EXPECT_EQ(numbers->Width(), 4 * cw + 1);
+    // The gutter grows by the two digits at least (the fold column may
+    // also widen to the text area's row height on the relayout).
+    EXPECT_GE(edit.Gutter()->Width(), narrow + 2 * cw);
+}
+
+TEST(EditGutter, PartsTakeTheEditorsFontColourAndTheClickEventReachesTheLeftGutter) {
+    TVorEdit edit;
+    auto* numbers = edit.Gutter()->Parts()->ByClass<TVorGutterLineNumber>(0);
+    numbers->MarkupInfo().SetForeground(clNone);
+    EXPECT_EQ(numbers->MarkupInfoFilled().Foreground(), edit.Font().Color);
+    int clicks = 0;
+    edit.SetOnGutterClick([&](TVorObject*, int32_t, int32_t, int32_t, TVorEditMark*) { ++clicks; });
+    TVorEditMouseAction click;
+    click.SetCommand(emcOnMainGutterClick);
+    TVorMouseEventInfo info;
+    EXPECT_TRUE(edit.Gutter()->DoHandleMouseAction(&click, info));
+    EXPECT_EQ(clicks, 1);
+}
+
+}  // namespace
+}  // namespace vor::test
