@@ -40,30 +40,38 @@ TVorSurfaceManager::TVorSurfaceManager(TVorCustomControl* owner) : TVorSurfaceWi
 
 TVorTextArea* TVorSurfaceManager::GetTextArea() const { return managedTextArea_; }
 
+namespace {
+
+void BindTextArea(TVorSurface* area, TVorTextArea* textArea) {
+    if (auto* withText = dynamic_cast<TVorSurfaceWithText*>(area)) withText->SetTextArea(textArea);
+}
+
+}  // namespace
+
 void TVorSurfaceManager::SetTextArea(TVorTextArea* area) {
     if (area == managedTextArea_) return;
     managedTextArea_ = area;
     TVorSurfaceWithText::SetTextArea(area);
     if (area != nullptr) area->SetDisplayView(DisplayView());
-    if (leftGutterArea_ != nullptr) leftGutterArea_->SetTextArea(area);
-    if (rightGutterArea_ != nullptr) rightGutterArea_->SetTextArea(area);
+    if (leftGutterArea_ != nullptr) BindTextArea(leftGutterArea_, area);
+    if (rightGutterArea_ != nullptr) BindTextArea(rightGutterArea_, area);
 }
 
-void TVorSurfaceManager::SetLeftGutterArea(TVorSurfaceWithText* area) {
+void TVorSurfaceManager::SetLeftGutterArea(TVorSurface* area) {
     if (area == leftGutterArea_) return;
     leftGutterArea_ = area;
     if (area != nullptr) {
         area->SetDisplayView(DisplayView());
-        area->SetTextArea(managedTextArea_);
+        BindTextArea(area, managedTextArea_);
     }
 }
 
-void TVorSurfaceManager::SetRightGutterArea(TVorSurfaceWithText* area) {
+void TVorSurfaceManager::SetRightGutterArea(TVorSurface* area) {
     if (area == rightGutterArea_) return;
     rightGutterArea_ = area;
     if (area != nullptr) {
         area->SetDisplayView(DisplayView());
-        area->SetTextArea(managedTextArea_);
+        BindTextArea(area, managedTextArea_);
     }
 }
 

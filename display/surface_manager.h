@@ -44,10 +44,12 @@ public:
     void SetTextArea(TVorTextArea* area) override;
     TVorTextArea* GetTextArea() const override;
 
-    TVorSurfaceWithText* GetLeftGutterArea() const { return leftGutterArea_; }
-    TVorSurfaceWithText* GetRightGutterArea() const { return rightGutterArea_; }
-    void SetLeftGutterArea(TVorSurfaceWithText* area);
-    void SetRightGutterArea(TVorSurfaceWithText* area);
+    // A gutter area is any surface; one that knows the text area
+    // (TVorSurfaceWithText) is bound to it.
+    TVorSurface* GetLeftGutterArea() const { return leftGutterArea_; }
+    TVorSurface* GetRightGutterArea() const { return rightGutterArea_; }
+    void SetLeftGutterArea(TVorSurface* area);
+    void SetRightGutterArea(TVorSurface* area);
     int32_t LeftGutterWidth() const { return leftGutterWidth_; }
     int32_t RightGutterWidth() const { return rightGutterWidth_; }
     void SetLeftGutterWidth(int32_t width);
@@ -69,9 +71,9 @@ public:
     void InvalidateGutterLines(int32_t firstTextLine, int32_t lastTextLine, int32_t screenLineOffset);
 
 private:
-    TVorSurfaceWithText* leftGutterArea_ = nullptr;   // not owned
+    TVorSurface* leftGutterArea_ = nullptr;   // not owned
     int32_t leftGutterWidth_ = 0;
-    TVorSurfaceWithText* rightGutterArea_ = nullptr;  // not owned
+    TVorSurface* rightGutterArea_ = nullptr;  // not owned
     int32_t rightGutterWidth_ = 0;
     TVorTextArea* managedTextArea_ = nullptr;         // not owned
 };

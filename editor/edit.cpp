@@ -190,6 +190,9 @@ TCustomVorEdit::TCustomVorEdit(QWidget* owner) {
     //     (given the top view's display view): created here with the
     //     surfaces.
 
+    color_ = clWhite;
+    CreatePaintParts();
+
     // 33.
     color_ = clWhite;
 
@@ -335,6 +338,7 @@ void TCustomVorEdit::ReleaseParts() {
 
     // 10. Surface manager, gutter areas, text area, search engine, input
     //     method, markup manager (with the parts that build them); then:
+    ReleasePaintParts();
     searchEngine_.reset();
     keystrokes_.reset();
     mouseActionSearchHandlers_.reset();
@@ -410,6 +414,7 @@ void TCustomVorEdit::TopViewChanged(TVorEditStrings* topView) {
     if (internalCaret_ && internalCaret_->Lines() != nullptr) internalCaret_->SetLines(topView);
     if (selection_) selection_->SetLines(topView);
     if (internalSelection_) internalSelection_->SetLines(topView);
+    PaintPartsTopViewChanged();
 }
 
 int32_t TCustomVorEdit::CaretMaxColumn() {
@@ -436,8 +441,6 @@ bool TCustomVorEdit::IsWindowReady() const {
 
 // ---------------------------------------------------------------- accessors
 
-TVorEditMarkupManager* TCustomVorEdit::GetMarkupManager() { return nullptr; }
-
 TVorStrings* TCustomVorEdit::GetLines() { return lines_.get(); }
 
 void TCustomVorEdit::SetLines(TVorStrings* value) {
@@ -463,8 +466,6 @@ void TCustomVorEdit::SetSelectedColor(TVorSelectedColor* /*value*/) { VorNotBuil
 TVorTextViewsManager* TCustomVorEdit::GetTextViewsManager() { return textViewsManager_.get(); }
 
 TVorEditStrings* TCustomVorEdit::GetViewedTextBuffer() { return topView_; }
-
-TVorSurfaceManager* TCustomVorEdit::GetPaintArea() { return nullptr; }
 
 void TCustomVorEdit::SetKeystrokes(const TVorEditKeyStrokes* value) {
     if (value == nullptr)
@@ -568,6 +569,7 @@ void TCustomVorEdit::SetOffTextCursor(int32_t value) {
 void TCustomVorEdit::SetColor(TColor value) {
     if (value == color_) return;
     color_ = value;
+    if (surfaceManager_) surfaceManager_->SetBackgroundColor(value);
     Invalidate();
 }
 
@@ -619,18 +621,8 @@ void TCustomVorEdit::SetLogicalCaretXY(TPoint value) {
     caret_->SetLineBytePos(value);
 }
 
-// ---- text area metrics: no text area exists yet
+// ---- text area metrics: edit_scroll.cpp
 
-int32_t TCustomVorEdit::GetCharsInWindow() { return -1; }
-int32_t TCustomVorEdit::GetCharWidth() { return -1; }
-int32_t TCustomVorEdit::GetLeftChar() { return -1; }
-int32_t TCustomVorEdit::GetLineHeight() { return -1; }
-int32_t TCustomVorEdit::GetLinesInWindow() { return -1; }
-int32_t TCustomVorEdit::GetTopLine() { return -1; }
-int32_t TCustomVorEdit::RightEdge() { return -1; }
-TColor TCustomVorEdit::RightEdgeColor() { return clNone; }
-void TCustomVorEdit::SetLeftChar(int32_t /*value*/) { VorNotBuiltYet("SetLeftChar"); }
-void TCustomVorEdit::SetTopLine(int32_t /*value*/) { VorNotBuiltYet("SetTopLine"); }
 
 // ---- conversions through the top view
 
@@ -680,12 +672,6 @@ void TCustomVorEdit::GutterResized(TVorObject* /*sender*/) {
         InvalidateClient();
     }
 }
-int32_t TCustomVorEdit::GetCaretPixelX() { VorNotBuiltYet("GetCaretPixelX"); }
-int32_t TCustomVorEdit::GetCaretPixelY() { VorNotBuiltYet("GetCaretPixelY"); }
-int32_t TCustomVorEdit::ScreenRowToRow(int32_t, bool) { VorNotBuiltYet("ScreenRowToRow"); }
-int32_t TCustomVorEdit::RowToScreenRow(int32_t) { VorNotBuiltYet("RowToScreenRow"); }
-TPoint TCustomVorEdit::ScreenXYToTextXY(TPoint, bool) { VorNotBuiltYet("ScreenXYToTextXY"); }
-TPoint TCustomVorEdit::TextXYToScreenXY(TPoint) { VorNotBuiltYet("TextXYToScreenXY"); }
 void TCustomVorEdit::UpdateMouseCursor() { VorNotBuiltYet("UpdateMouseCursor"); }
 
 // Invalidation without a text area: no row can be mapped to pixels, so a
@@ -697,10 +683,6 @@ void TCustomVorEdit::InvalidateLine(int32_t line) {
     InvalidateLines(line, line);
     InvalidateGutterLines(line, line);
 }
-
-void TCustomVorEdit::InvalidateGutterLines(int32_t /*firstLine*/, int32_t /*lastLine*/) { InvalidateClient(); }
-
-void TCustomVorEdit::InvalidateLines(int32_t /*firstLine*/, int32_t /*lastLine*/) { InvalidateClient(); }
 
 void TCustomVorEdit::InvalidateClient() {
     if (destroying_ || !isVisible() || InPaint()) return;
@@ -726,11 +708,13 @@ void TCustomVorEdit::changeEvent(QEvent* event) { TVorEditBase::changeEvent(even
 
 void TCustomVorEdit::showEvent(QShowEvent* event) {
     TVorEditBase::showEvent(event);
+    PaintPartsShown(true);
     UpdateCaretVisibility();
 }
 
 void TCustomVorEdit::hideEvent(QHideEvent* event) {
     TVorEditBase::hideEvent(event);
+    PaintPartsShown(false);
     UpdateCaretVisibility();
 }
 

@@ -54,11 +54,21 @@
 #include "model/key_strokes.h"
 #include "model/mouse_actions.h"
 #include "model/screen_caret.h"
+#include "display/markup/markup_manager.h"
+#include "display/surface_manager.h"
+#include "display/text_area.h"
+#include "display/text_drawer.h"
+#include "editor/scroll_on_edit_options.h"
+#include <QLabel>
+#include <QTimer>
 #include "platform/async_calls.h"
 #include "platform/timer.h"
 #include "text/undo_list.h"
 #include "text/undo_redo.h"
 
+class QHideEvent;
+class QLabel;
+class QShowEvent;
 class QTimer;
 
 namespace vor {
@@ -637,6 +647,38 @@ public:
     void InvalidateGutterLines(int32_t firstLine, int32_t lastLine) override;
     void InvalidateLines(int32_t firstLine, int32_t lastLine) override;
 
+    // ---- painting, coordinates and the drawn caret (edit_paint.cpp)
+    TVorTextArea* TextArea() const;
+    // (physical column, screen row from 1) -> client pixel of the cell.
+    TPoint RowColumnToPixels(TPoint rowCol);
+    // Client pixel -> (physical column, text line); option bit 0 limits the
+    // line to the line count, 2 allows rows past the last whole row, 4
+    // turns off rounding to the nearer column.
+    TPoint PixelsToRowColumn(TPoint pixels, uint32_t options = 0);
+    // Places the drawn caret (with force also while painting is locked).
+    void UpdateCaret(bool force = false);
+
+    // ---- scroll position, scroll bars, caret visibility (edit_scroll.cpp)
+    // The view line (from 1) shown in the top row.
+    int32_t TopView() const;
+    void SetTopView(int32_t value);
+    int32_t MaxTopView();
+    int32_t LeftCharLimit(bool includeWindow);
+    void EnsureCursorPosVisible();
+    void MoveCaretIntoView();
+    void UpdateScrollBars();
+    TScrollStyle ScrollBars() const { return scrollBars_; }
+    void SetScrollBars(TScrollStyle value);
+    TVorScrollOnEditOptions* ScrollOnEditLeftOptions() const { return scrollOnEditLeftOptions_.get(); }
+    TVorScrollOnEditOptions* ScrollOnEditRightOptions() const { return scrollOnEditRightOptions_.get(); }
+    void UpdateScrollOnEditDistances(TVorObject* sender);
+    void RecalcLayout(bool repaintAll);
+    void ApplySizeAndFont(bool clampAgain);
+    // A scroll request of a scroll bar (SB_* codes; position for the thumb).
+    void HandleScroll(bool vertical, int32_t code, int32_t position);
+    // The scroll hint window, once it has been shown.
+    QLabel* ScrollHint() const { return scrollHint_.get(); }
+
     // ---- calls queued to the event loop; all dropped with the editor
     TVorAsyncCallOwner& QueuedCalls() { return queuedCalls_; }
 
@@ -695,6 +737,9 @@ protected:
     bool focusNextPrevChild(bool next) override;
     void FocusChanged(bool focused) override;
     bool event(QEvent* event) override;
+    void Paint(TVorCanvas& canvas, const TRect& rect) override;
+    void Resized() override;
+    void ScrollBarAction(Qt::Orientation orientation, int action, int32_t position) override;
 
     // The pending repaint range collected while painting is locked.
     int32_t PendingInvalidateFirst() const { return invalidateFirst_; }
@@ -768,9 +813,6 @@ private:
     // Steps of the outermost paint unlock that belong to the scrolling and
     // painting parts; each does nothing while there is no text area.
     void ScrollAfterTopLineChange();
-    void UpdateScrollBars();
-    void EnsureCursorPosVisible();
-    void UpdateCaret();
     void HighlighterRescan(bool textChanged);
     void HighlighterChanged(TVorObject* sender);
     void HighlighterFreed(TVorObject* sender);
@@ -778,6 +820,26 @@ private:
     void RecalcCharMetrics();
     void IdleRescan();
     void AfterLoadFromFile();
+
+    // The painting parts (edit_paint.cpp, edit_scroll.cpp).
+    void CreatePaintParts();
+    void ReleasePaintParts();
+    void PaintPartsTopViewChanged();
+    TVorFont DrawerFont() const;
+    bool MayInvalidate() const;
+    TPoint CaretPixels();
+    int32_t CaretExtraColumns() const;
+    void AfterHandleCreated();
+    void RecalcGutterBounds();
+    int32_t LeftGutterWidth() const;
+    int32_t RightGutterWidth() const;
+    void SetFoldedViewTopLine(int32_t viewLine);
+    void SetFoldedViewLinesInWindow(int32_t count);
+    void ShowScrollHint();
+    std::string ScrollHintText();
+    // Showing or hiding the window: the after-window work on first showing,
+    // the markups told.
+    void PaintPartsShown(bool shown);
 
     // Option updates run by construction and by the setters.
     void UpdateOptions(TVorEditorOptions changed);
@@ -913,6 +975,28 @@ private:
     int32_t processCommandRefs_ = 0;
     bool destroying_ = false;
     bool lineHandlersRegistered_ = false;
+
+    // The painting parts.
+    std::unique_ptr<TVorEditMarkupManager> markupManager_;
+    TVorEditMarkupSelection* selectionMarkup_ = nullptr;  // owned by the markup manager
+    std::unique_ptr<TVorTextArea> textArea_;
+    std::unique_ptr<TVorSurfaceManager> surfaceManager_;
+    std::unique_ptr<TVorScrollOnEditLeftOptions> scrollOnEditLeftOptions_;
+    std::unique_ptr<TVorScrollOnEditRightOptions> scrollOnEditRightOptions_;
+    TScrollStyle scrollBars_ = ssBoth;
+    std::unique_ptr<QLabel> scrollHint_;
+    std::unique_ptr<QTimer> scrollHintTimer_;
+    // Repaint requests that came while painting: repainted after it.
+    struct TPendingInvalidate {
+        bool Gutter = false;
+        int32_t First = 0;
+        int32_t Last = 0;
+    };
+    std::vector<TPendingInvalidate> invalidateWhilePainting_;
+    bool afterWindowDone_ = false;
+    // The gutters' widths (set with the gutter part; 0 until then).
+    int32_t leftGutterWidth_ = 0;
+    int32_t rightGutterWidth_ = 0;
 
     // Last: dropped first, so that nothing queued by this editor runs once
     // its release has begun.

@@ -248,25 +248,6 @@ void TCustomVorEdit::AfterLoadFromFile() {
     // apply a pending fold state (with the fold part).
 }
 
-// Steps that need a text area (scrolling, scroll bars, the caret on the
-// screen): without one there is nothing to scroll or show.
-void TCustomVorEdit::ScrollAfterTopLineChange() {}
-void TCustomVorEdit::UpdateScrollBars() {
-    if (paintLock_ > 0) stateFlags_.Include(sfScrollbarChanged);
-    else stateFlags_.Exclude(sfScrollbarChanged);
-}
-void TCustomVorEdit::EnsureCursorPosVisible() {
-    if (paintLock_ > 0) stateFlags_.Include(sfEnsureCursorPos);
-    else stateFlags_.Exclude(sfEnsureCursorPos);
-}
-void TCustomVorEdit::UpdateCaret() {
-    if (paintLock_ > 0) {
-        stateFlags_.Include(sfCaretChanged);
-        return;
-    }
-    stateFlags_.Exclude(sfCaretChanged);
-}
-
 // ---------------------------------------------------------------- highlighter
 
 void TCustomVorEdit::SetHighlighter(TVorCustomHighlighter* value) {
@@ -290,9 +271,11 @@ void TCustomVorEdit::SetHighlighter(TVorCustomHighlighter* value) {
     highlighter_ = value;
     RunBracketed([&] { IncreaseUpdateCount(); }, [&] { DecreaseUpdateCount(); }, [&] {
         // 6. The folded view takes fold highlighters only and drops its
-        //    folds. (The highlight-all-caret and word-group markups and the
-        //    surface manager take the highlighter with their parts.)
+        //    folds; the surface manager takes the highlighter. (The
+        //    highlight-all-caret and word-group markups take it with their
+        //    parts.)
         if (foldedView_ != nullptr) foldedView_->SetHighlighter(highlighter_);
+        if (surfaceManager_) surfaceManager_->SetHighlighter(highlighter_);
         // 7. Word characters follow the highlighter (the search engine's
         //    identifier characters with the search part).
         wordBreaker_->Reset();
@@ -334,6 +317,8 @@ void TCustomVorEdit::HighlighterFreed(TVorObject* sender) {
     highlighter_->RemoveChangeHook(TVorNotifyEvent(this, &TCustomVorEdit::HighlighterChanged));
     highlighter_->DetachFromLines(textBuffer_);
     highlighter_ = nullptr;
+    if (foldedView_ != nullptr) foldedView_->SetHighlighter(nullptr);
+    if (surfaceManager_) surfaceManager_->SetHighlighter(nullptr);
     if (destroying_) return;
     RecalcCharMetrics();
     Invalidate();
@@ -346,11 +331,31 @@ void TCustomVorEdit::RecalcCharMetrics() {
             const TVorCountGuard fontChanging(fontChangeLock_);
             // The drawer takes the font copy (plain style) widened by the
             // highlighter's attribute styles, and the extra character
-            // spacing, with the drawing part.
+            // spacing.
+            if (textDrawer_) {
+                const TVorFont f = DrawerFont();
+                textDrawer_->SetBaseFont(&f);
+                if (highlighter_ != nullptr) {
+                    for (int32_t i = 0; i < highlighter_->GetAttributeCount(); ++i) {
+                        if (TVorHighlighterAttributes* a = highlighter_->GetAttribute(i))
+                            textDrawer_->SetBaseStyle(static_cast<uint8_t>(a->Style().Bits()));
+                    }
+                }
+                textDrawer_->SetCharExtra(ExtraCharSpacing());
+            }
             textBuffer_->SetIsUtf8(true);
         }
         // Under the screen caret's lock the caret takes the cell size, and
-        // the layout is recalculated, with the painting part.
+        // the layout is recalculated.
+        if (textArea_) {
+            screenCaret_->Lock();
+            RunBracketed([] {}, [&] { screenCaret_->Unlock(); }, [&] {
+                textArea_->RecalcMetrics();
+                screenCaret_->SetCharWidth(textArea_->CharWidth());
+                screenCaret_->SetLineHeight(textArea_->LineHeight());
+                RecalcLayout(false);
+            });
+        }
         UpdateScrollBars();
     });
 }

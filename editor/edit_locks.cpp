@@ -106,9 +106,9 @@ void TCustomVorEdit::IncPaintLock(TVorObject* /*sender*/) {
     if (paintLock_ == 0) {
         DoOnChangeUpdating(true);
         invalidateRect_ = TRect{-1, -1, -2, -2};
-        oldTopView_ = GetTopLine();
+        oldTopView_ = TopView();
         oldTextChangeStamp_ = textBuffer_->GetTextChangeStamp();
-        // The markup manager's paint lock rises here with the markup part.
+        if (markupManager_) markupManager_->IncPaintLock();
     }
     ++paintLock_;
     // Locked in this order: folded view, trimmer, selection, caret, screen
@@ -170,7 +170,7 @@ void TCustomVorEdit::DecPaintLock(TVorObject* /*sender*/) {
     }
     // 8. Status reports of the whole burst.
     if (paintLock_ == 0) {
-        // The markup manager's paint lock falls here with the markup part.
+        if (markupManager_) failure.Run([&] { markupManager_->DecPaintLock(); });
         selection_->SetIncludeHiddenLines(false);
         if (!statusChanges_.Empty()) failure.Run([&] { DoOnStatusChange(statusChanges_); });
     }

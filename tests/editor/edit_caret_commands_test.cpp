@@ -98,9 +98,11 @@ const TMoveCase kMoveCases[] = {
     {"EditorTop", {"abc", "def"}, {3, 2}, ecEditorTop, kNoPastEol, {}, {1, 1}, 1, {}, {}},
     {"EditorBottomAfterTab", {"x", "a\tb"}, {1, 1}, ecEditorBottom, kNoPastEol, {}, {4, 2}, 10, {}, {}},
     // Pages without a window move by one line.
-    {"PageDownWithoutWindowMovesOneLine", {"a", "b", "c"}, {1, 1}, ecPageDown, kNoPastEol, {}, {1, 2}, 1, {}, {}},
-    {"PageUpWithoutWindowMovesOneLine", {"a", "b", "c"}, {1, 3}, ecPageUp, kNoPastEol, {}, {1, 2}, 1, {}, {}},
-    {"PageRightPastEndByWindowWidth", {"ab"}, {3, 1}, ecPageRight, kPastEol, {}, {4, 1}, 4, {}, {}},
+    // A page of the text area (the editor's default size) reaches past both
+    // ends of a short text; page right moves by the window's whole columns.
+    {"PageDownStopsAtTheLastLine", {"a", "b", "c"}, {1, 1}, ecPageDown, kNoPastEol, {}, {1, 3}, 1, {}, {}},
+    {"PageUpStopsAtTheFirstLine", {"a", "b", "c"}, {1, 3}, ecPageUp, kNoPastEol, {}, {1, 1}, 1, {}, {}},
+    {"PageRightPastEndByWindowWidth", {"ab"}, {3, 1}, ecPageRight, kPastEol, {}, {52, 1}, 52, {}, {}},
     {"PageLeftStopsAtColumnOne", {"ab"}, {1, 1}, ecPageLeft, kPastEol, {}, {1, 1}, 1, {}, {}},
     // Words.
     {"WordRight", {"foo bar"}, {1, 1}, ecWordRight, kNoPastEol, {}, {5, 1}, 5, {}, {}},

@@ -52,7 +52,10 @@ TEST(EditGutter, LineNumbersWidenWithTheEditorsLines) {
     std::vector<std::string> lines(1000, "x");
     SetLinesText(edit, lines);
     EXPECT_EQ(numbers->ShownDigitCount(), 4);
-    EXPECT_EQ(edit.Gutter()->Width(), narrow + 2 * cw);
+    EXPECT_EQ(numbers->Width(), 4 * cw + 1);
+    // The gutter grows by the two digits at least (the fold column may
+    // also widen to the text area's row height on the relayout).
+    EXPECT_GE(edit.Gutter()->Width(), narrow + 2 * cw);
 }
 
 TEST(EditGutter, PartsTakeTheEditorsFontColourAndTheClickEventReachesTheLeftGutter) {

@@ -65,10 +65,12 @@ TEST(EditLifecycle, DefaultsAfterCreate) {
     // Options reach the parts they switch.
     EXPECT_TRUE(edit.GetTextBuffer()->GetUndoList()->GroupUndo());
     EXPECT_TRUE(edit.Trimmer()->Enabled());
-    // Without a text area every metric reads -1.
-    EXPECT_EQ(edit.GetTopLine(), -1);
-    EXPECT_EQ(edit.GetLinesInWindow(), -1);
-    EXPECT_EQ(edit.RightEdge(), -1);
+    // The text area's defaults.
+    EXPECT_EQ(edit.GetTopLine(), 1);
+    EXPECT_EQ(edit.GetLeftChar(), 1);
+    EXPECT_EQ(edit.RightEdge(), 80);
+    EXPECT_EQ(edit.RightEdgeColor(), clSilver);
+    EXPECT_EQ(edit.ScrollBars(), ssBoth);
 }
 
 TEST(EditLifecycle, ViewChainBottomUp) {
@@ -133,12 +135,11 @@ TEST(EditLifecycle, MouseActionSetsAreTheUserCopies) {
 TEST(EditLifecycle, OperationsOfPartsNotBuiltRaiseAClearError) {
     TVorEdit edit;
     try {
-        edit.ScreenRowToRow(0);
+        edit.UpdateMouseCursor();
         FAIL() << "no error";
     } catch (const EVorNotBuiltYet& e) {
-        EXPECT_NE(std::string(e.what()).find("ScreenRowToRow"), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find("UpdateMouseCursor"), std::string::npos);
     }
-    EXPECT_THROW(edit.SetTopLine(3), EVorNotBuiltYet);
 }
 
 // ---- plug-ins

@@ -4,6 +4,8 @@
 // (see tests/CMakeLists.txt).
 
 #include <QApplication>
+#include <QImage>
+#include <QScrollBar>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "display/text_area.h"
 #include "edit_test_support.h"
 
 namespace vor::test {
@@ -51,6 +54,52 @@ TEST(EditRealWindow, CreateShowEditAndDestroy) {
     // Painting a frame with the window shown must not disturb anything.
     edit->repaint();
     QApplication::processEvents();
+    window.reset();
+    QApplication::processEvents();
+}
+
+// Scrolled to line 500,000 of a generated file, the window shows that line
+// in its top row: the cells are compared where that line differs from its
+// neighbours.
+TEST(EditRealWindow, ScrolledFarDownShowsTheLineAtTheTop) {
+    auto window = std::make_unique<QWidget>();
+    window->resize(400, 300);
+    auto* edit = new TRecordingEdit(window.get());
+    edit->setGeometry(0, 0, 400, 300);
+    window->show();
+    window->activateWindow();
+    QApplication::processEvents();
+    ASSERT_TRUE(edit->IsWindowReady());
+
+    std::string text;
+    text.reserve(14'000'000);
+    for (int i = 1; i <= 1'000'000; ++i) {
+        if (i > 1) text += "\r\n";
+        text += i == 500'000 ? std::string(15, '@') : "line " + std::to_string(i);
+    }
+    edit->Lines()->SetText(text);
+    edit->SetTopLine(500'000);
+    QApplication::processEvents();
+    ASSERT_EQ(edit->GetTopLine(), 500'000);
+    EXPECT_EQ(edit->verticalScrollBar()->value(), 500'000);
+
+    const QImage img = edit->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int32_t cw = edit->GetCharWidth();
+    const int32_t lh = edit->GetLineHeight();
+    const int32_t x0 = edit->TextArea()->TextBounds().left;
+    auto inked = [&](int row, int col) {
+        int dark = 0;
+        for (int y = row * lh; y < (row + 1) * lh; ++y)
+            for (int x = x0 + col * cw; x < x0 + (col + 1) * cw; ++x) dark += img.pixelColor(x, y).red() < 128 ? 1 : 0;
+        return dark > 0;
+    };
+    // Cells 0 and 13: '@' in the top row; the next row ("line 500001") has
+    // nothing in cell 13.
+    EXPECT_TRUE(inked(0, 0));
+    EXPECT_TRUE(inked(0, 13));
+    EXPECT_TRUE(inked(1, 0));
+    EXPECT_FALSE(inked(1, 13));
+    EXPECT_FALSE(inked(0, 20));
     window.reset();
     QApplication::processEvents();
 }
