@@ -765,9 +765,15 @@ void TCustomVorEdit::UpdateCaretVisibility() {
 
 bool TCustomVorEdit::ExecuteEditAction(TVorEditAction action) {
     switch (action) {
-        case TVorEditAction::eaCut: VorNotBuiltYet("CutToClipboard");
-        case TVorEditAction::eaCopy: VorNotBuiltYet("CopyToClipboard");
-        case TVorEditAction::eaPaste: VorNotBuiltYet("PasteFromClipboard");
+        case TVorEditAction::eaCut:
+            CutToClipboard();
+            break;
+        case TVorEditAction::eaCopy:
+            CopyToClipboard();
+            break;
+        case TVorEditAction::eaPaste:
+            PasteFromClipboard();
+            break;
         case TVorEditAction::eaDelete:
             SetSelText(std::string());
             break;
@@ -788,7 +794,7 @@ bool TCustomVorEdit::UpdateEditAction(TVorEditAction action, bool& enabled) {
     switch (action) {
         case TVorEditAction::eaCut: enabled = SelAvail() && !GetReadOnly(); break;
         case TVorEditAction::eaCopy: enabled = SelAvail(); break;
-        case TVorEditAction::eaPaste: VorNotBuiltYet("CanPaste");
+        case TVorEditAction::eaPaste: enabled = CanPaste(); break;
         case TVorEditAction::eaDelete: enabled = !GetReadOnly(); break;
         case TVorEditAction::eaUndo: enabled = GetCanUndo() && !GetReadOnly(); break;
         case TVorEditAction::eaSelectAll: enabled = true; break;

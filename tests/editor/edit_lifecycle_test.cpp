@@ -375,6 +375,20 @@ TEST(EditEditActions, CarriedOutOnTheEditorOnlyWithTheFocus) {
     EXPECT_EQ(LinesText(*edit), (std::vector<std::string>{""}));
     EXPECT_TRUE(edit->ExecuteEditAction(TVorEditAction::eaUndo));
     EXPECT_EQ(LinesText(*edit), (std::vector<std::string>{"abc"}));
+    // Cut, copy and paste go through the clipboard.
+    EXPECT_TRUE(edit->ExecuteEditAction(TVorEditAction::eaSelectAll));
+    EXPECT_TRUE(edit->ExecuteEditAction(TVorEditAction::eaCut));
+    EXPECT_EQ(LinesText(*edit), (std::vector<std::string>{""}));
+    EXPECT_TRUE(edit->UpdateEditAction(TVorEditAction::eaPaste, enabled));
+    EXPECT_TRUE(enabled);
+    EXPECT_TRUE(edit->ExecuteEditAction(TVorEditAction::eaPaste));
+    EXPECT_TRUE(edit->ExecuteEditAction(TVorEditAction::eaPaste));
+    EXPECT_EQ(LinesText(*edit), (std::vector<std::string>{"abcabc"}));
+    EXPECT_TRUE(edit->ExecuteEditAction(TVorEditAction::eaSelectAll));
+    EXPECT_TRUE(edit->ExecuteEditAction(TVorEditAction::eaCopy));
+    EXPECT_EQ(LinesText(*edit), (std::vector<std::string>{"abcabc"}));
+    EXPECT_TRUE(edit->ExecuteEditAction(TVorEditAction::eaUndo));
+    EXPECT_EQ(LinesText(*edit), (std::vector<std::string>{"abc"}));
     EXPECT_TRUE(edit->ExecuteEditAction(TVorEditAction::eaOther));
     EXPECT_EQ(LinesText(*edit), (std::vector<std::string>{"abc"}));
 }
