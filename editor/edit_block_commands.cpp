@@ -315,6 +315,21 @@ void TCustomVorEdit::UnindentSelectedLines(bool outside) {
 
 // ---------------------------------------------------------------- column blocks
 
+namespace {
+
+// The byte columns of a column block's left and right edge on each of its
+// lines, read before the edits move them; the selection is then collapsed.
+void TakeColumnEdges(TVorEditSelection& selection, int32_t firstLine, int32_t lastLine, std::vector<int32_t>& left,
+                     std::vector<int32_t>& right) {
+    for (int32_t y = firstLine; y <= lastLine; ++y) {
+        left.push_back(selection.ColumnStartBytePos(y));
+        right.push_back(selection.ColumnEndBytePos(y));
+    }
+    selection.CollapseToCaret();
+}
+
+}  // namespace
+
 void TCustomVorEdit::IndentColumnBlock(bool outside) {
     if (!selection_->SelAvail() || selection_->ActiveSelectionMode() != smColumn) return;
     if (blockIndent_ <= 0 && blockTabIndent_ <= 0) return;
@@ -329,11 +344,7 @@ void TCustomVorEdit::IndentColumnBlock(bool outside) {
         const int32_t lastLine = std::min(selection_->LastLineBytePos().y, topView_->GetCount());
         std::vector<int32_t> left;
         std::vector<int32_t> right;
-        for (int32_t y = firstLine; y <= lastLine; ++y) {
-            left.push_back(selection_->ColumnStartBytePos(y));
-            right.push_back(selection_->ColumnEndBytePos(y));
-        }
-        selection_->CollapseToCaret();
+        TakeColumnEdges(*selection_, firstLine, lastLine, left, right);
         for (int32_t y = firstLine; y <= lastLine; ++y) {
             const std::string text = topView_->Strings(y - 1);
             const int32_t len = Len32(text);
@@ -388,11 +399,7 @@ void TCustomVorEdit::UnindentColumnBlock(bool outside) {
         const int32_t lastLine = std::min(selection_->LastLineBytePos().y, topView_->GetCount());
         std::vector<int32_t> left;
         std::vector<int32_t> right;
-        for (int32_t y = firstLine; y <= lastLine; ++y) {
-            left.push_back(selection_->ColumnStartBytePos(y));
-            right.push_back(selection_->ColumnEndBytePos(y));
-        }
-        selection_->CollapseToCaret();
+        TakeColumnEdges(*selection_, firstLine, lastLine, left, right);
         for (int32_t y = firstLine; y <= lastLine; ++y) {
             const int32_t index = y - 1;
             const std::string text = topView_->Strings(index);
