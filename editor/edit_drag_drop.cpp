@@ -79,18 +79,18 @@ bool PointInSelection(TVorEditSelection& selection, TPoint p, bool excludeBounds
     const TPoint last = selection.LastLineBytePos();
     if (p.y < first.y || p.y > last.y) return false;
     switch (selection.ActiveSelectionMode()) {
-    case smLine:
-        return true;
-    case smColumn: {
-        const int32_t left = selection.ColumnStartBytePos(p.y);
-        const int32_t right = selection.ColumnEndBytePos(p.y);
-        return excludeBounds ? (p.x > left && p.x < right) : (p.x >= left && p.x <= right);
-    }
-    default: {
-        const auto before = [](TPoint a, TPoint b) { return a.y < b.y || (a.y == b.y && a.x < b.x); };
-        if (excludeBounds) return before(first, p) && before(p, last);
-        return !before(p, first) && !before(last, p);
-    }
+        case smLine:
+            return true;
+        case smColumn: {
+            const int32_t left = selection.ColumnStartBytePos(p.y);
+            const int32_t right = selection.ColumnEndBytePos(p.y);
+            return excludeBounds ? (p.x > left && p.x < right) : (p.x >= left && p.x <= right);
+        }
+        default: {
+            const auto before = [](TPoint a, TPoint b) { return a.y < b.y || (a.y == b.y && a.x < b.x); };
+            if (excludeBounds) return before(first, p) && before(p, last);
+            return !before(p, first) && !before(last, p);
+        }
     }
 }
 
