@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -308,6 +309,30 @@ TEST_F(EditDragDrop, TheApplicationsDropHandlerRunsFirst) {
     b_->OnDragDrop = [&](TVorObject*, QObject*, int32_t, int32_t) { seen = LinesText(*b_); };
     ASSERT_TRUE(Drop(*b_, a_, {2, 1}));
     EXPECT_EQ(seen, TLines{"xyz"});
+    EXPECT_EQ(LinesText(*b_), TLines{"xabyz"});
+}
+
+TEST_F(EditDragDrop, AFailingDropHandlerLeavesTextAndLocksAsTheyWere) {
+    SetLinesText(*a_, {"abcdef"});
+    SetLinesText(*b_, {"xyz"});
+    Select(*a_, {1, 1}, {3, 1});
+    b_->OnDragDrop = [](TVorObject*, QObject*, int32_t, int32_t) { throw std::runtime_error("refused"); };
+    EXPECT_THROW(Drop(*b_, a_, {2, 1}), std::runtime_error);
+    EXPECT_EQ(b_->UpdateCount(), 0);
+    EXPECT_EQ(b_->PaintLock(), 0);
+    EXPECT_EQ(LinesText(*b_), TLines{"xyz"});
+    EXPECT_EQ(LinesText(*a_), TLines{"abcdef"});
+    // Through the toolkit's event nothing unwinds; the drop is refused.
+    b_->Source = a_;
+    QMimeData mime;
+    QDropEvent drop(QPointF(PixelOf(*b_, {2, 1})), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton,
+                    Qt::NoModifier);
+    b_->dropEvent(&drop);
+    EXPECT_FALSE(drop.isAccepted());
+    EXPECT_EQ(LinesText(*b_), TLines{"xyz"});
+    // Later drops work as before.
+    b_->OnDragDrop = nullptr;
+    EXPECT_TRUE(Drop(*b_, a_, {2, 1}));
     EXPECT_EQ(LinesText(*b_), TLines{"xabyz"});
 }
 
