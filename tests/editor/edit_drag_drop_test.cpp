@@ -8,6 +8,7 @@
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QWidget>
 
@@ -149,6 +150,20 @@ TEST_F(EditDragDrop, FromAnotherEditorAnyPointCopiesUnlessShift) {
     EXPECT_TRUE(b_->DropAllowed({3, 1}, a_, move, {ssShift}));
     EXPECT_TRUE(move);
     EXPECT_TRUE(b_->DropAllowed({3, 1}, a_, move, {ssCtrl}));
+    EXPECT_FALSE(move);
+}
+
+TEST_F(EditDragDrop, WithoutKeysDownTheOwnTextMovesAndAnothersIsCopied) {
+    // No key is down on the offscreen platform: the form that reads the
+    // keyboard decides as without modifiers.
+    ASSERT_EQ(QGuiApplication::queryKeyboardModifiers(), Qt::NoModifier);
+    SetLinesText(*a_, {"abcdef"});
+    Select(*a_, {2, 1}, {4, 1});
+    bool move = false;
+    EXPECT_TRUE(a_->DropAllowed({5, 1}, a_, move));
+    EXPECT_TRUE(move);
+    EXPECT_FALSE(a_->DropAllowed({4, 1}, a_, move));
+    EXPECT_TRUE(b_->DropAllowed({1, 1}, a_, move));
     EXPECT_FALSE(move);
 }
 
