@@ -468,13 +468,13 @@ void TCustomVorEdit::UpdateOptions(TVorEditorOptions changed) {
         UpdateCaret();
         UpdateCaretVisibility();
     }
-    // 6.
-    if (changed.Contains(eoShowSpecialChars) && surfaceManager_)
-        surfaceManager_->SetVisibleSpecialChars(o.Contains(eoShowSpecialChars) ? visibleSpecialChars_
-                                                                                : TVorVisibleSpecialChars{});
+    // 6. Special characters and the right edge reach the surface manager.
+    if (changed.Contains(eoShowSpecialChars) && surfaceManager_) ApplyVisibleSpecialChars();
     // 7.
     if (markupSpecialChar_ != nullptr) markupSpecialChar_->SetEnabled(o.Contains(eoShowSpecialChars));
-    // 8. The right edge reaches the surface manager with its part.
+    // 8.
+    if (changed.Contains(eoHideRightMargin) && surfaceManager_)
+        surfaceManager_->SetRightEdgeVisible(!o.Contains(eoHideRightMargin));
     if ((changed.Contains(eoShowSpecialChars) || changed.Contains(eoHideRightMargin)) && isVisible()) Invalidate();
 }
 
