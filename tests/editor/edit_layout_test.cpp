@@ -598,5 +598,28 @@ TEST_F(EditLayoutOverview, AClickInTheColumnScrollsToItsLineAndMovesTheCaret) {
     EXPECT_EQ(s_->edit->GetTopLine(), last - inWindow / 2) << inWindow;
 }
 
+// A window squeezed to no client height: the column has no rows, a click
+// maps to no line and painting reads nothing outside the rows.
+TEST_F(EditLayoutOverview, AWindowWithoutHeightIgnoresClicksInTheColumn) {
+    s_->edit->resize(s_->edit->width(), s_->edit->height() - s_->edit->ClientHeight());
+    QApplication::processEvents();
+    ASSERT_EQ(s_->edit->ClientHeight(), 0);
+    EXPECT_EQ(ov_->Height(), 0);
+    EXPECT_EQ(ov_->PixelToLineIndex(0), -1);
+    TVorMouseEventInfo info;
+    info.Caret = s_->edit->GetCaret();
+    TVorEditMouseAction scroll;
+    scroll.SetCommand(emcOverViewGutterScrollTo);
+    const int32_t top = s_->edit->GetTopLine();
+    EXPECT_FALSE(ov_->DoHandleMouseAction(&scroll, info));
+    EXPECT_EQ(s_->edit->GetTopLine(), top);
+    s_->edit->SetCaretXY(TPoint{1, 10});
+    s_->edit->CommandProcessor(ecChar, "x");
+    h_ = 0;
+    PaintOverview();
+    EXPECT_TRUE(Fills(s_->parts.Modified->RGBColor()).empty());
+    s_->PaintAll();
+}
+
 }  // namespace
 }  // namespace vor::test
