@@ -12,6 +12,7 @@
 
 #include "display/fold/folded_view.h"
 #include "display/gutter/gutter.h"
+#include "display/markup/markup_ctrl_mouse_link.h"
 #include "display/text_drawer.h"
 #include "editor/edit_search.h"
 #include "highlight/highlighter_base.h"
@@ -243,10 +244,11 @@ TCustomVorEdit::TCustomVorEdit(QWidget* owner) {
     // 41.
     UpdateCaret();
 
-    // 42. The scroll timer, disabled (its handler comes with the mouse part).
+    // 42. The scroll timer, disabled.
     scrollTimer_ = QtTimerFactory()();
     scrollTimer_->SetEnabled(false);
     scrollTimer_->SetInterval(100);
+    scrollTimer_->OnTimer = [this] { ScrollTimerTick(); };
 
     // 43. Accessibility.
     setAccessibleDescription(QStringLiteral("source code editor"));
@@ -558,12 +560,13 @@ void TCustomVorEdit::SetExtraLineSpacing(int32_t value) {
 void TCustomVorEdit::SetCursor(int32_t value) {
     if (value == cursor_) return;
     cursor_ = value;
-    // The cursor choice follows with the mouse part.
+    UpdateCursor();
 }
 
 void TCustomVorEdit::SetOffTextCursor(int32_t value) {
     if (value == offTextCursor_) return;
     offTextCursor_ = value;
+    UpdateCursor();
 }
 
 void TCustomVorEdit::SetColor(TColor value) {
@@ -576,7 +579,11 @@ void TCustomVorEdit::SetColor(TColor value) {
 void TCustomVorEdit::SetLastMouseCaret(TPoint value) {
     if (value == lastMouseCaret_) return;
     lastMouseCaret_ = value;
-    // The link markup and the cursor choice follow with their parts.
+    if (markupManager_) {
+        if (auto* link = markupManager_->MarkupByClass<TVorEditMarkupCtrlMouseLink>())
+            link->SetLastMouseCaret(value);
+    }
+    UpdateCursor();
 }
 
 TVorSelectionMode TCustomVorEdit::DefaultSelectionMode() const { return selection_->SelectionMode(); }
@@ -672,7 +679,6 @@ void TCustomVorEdit::GutterResized(TVorObject* /*sender*/) {
         InvalidateClient();
     }
 }
-void TCustomVorEdit::UpdateMouseCursor() { VorNotBuiltYet("UpdateMouseCursor"); }
 
 // Invalidation without a text area: no row can be mapped to pixels, so a
 // line change repaints the whole client area; inside the paint lock the
