@@ -16,6 +16,8 @@
 #include <string>
 
 #include "bench/highlight/pascal_source_gen.h"
+#include "display/gutter/gutter.h"
+#include "display/gutter/gutter_line_overview.h"
 #include "editor/edit.h"
 #include "highlight/pascal_highlighter.h"
 #include "text/edit_lines.h"
@@ -25,6 +27,19 @@ namespace {
 // A sample of about 200 KB of Pascal, so that there is something to
 // scroll, fold and type into.
 std::string SampleText() { return vor::bench::GeneratePascalSource(200 * 1024); }
+
+// The right gutter shows the overview of the whole text: the modified lines
+// and the visible page, and a click there scrolls to the clicked place.
+void AddLineOverview(vor::TCustomVorEdit& edit) {
+    using namespace vor;
+    TVorGutter* gutter = edit.RightGutter();
+    auto* overview = TVorObjectListItem::Create<TVorGutterLineOverview>(gutter->Parts());
+    TVorObjectListItem::Create<TVorGutterLOvProviderModifiedLines>(overview->Providers())->SetPriority(9);
+    TVorObjectListItem::Create<TVorGutterLOvProviderCurrentPage>(overview->Providers())->SetPriority(1);
+    gutter->ResetMouseActions();
+    gutter->GetMouseActions()->AddCommand(emcOverViewGutterScrollTo, true, mbLeft, ccSingle, cdUp, {}, {}, 0, 0, 0,
+                                          false);
+}
 
 }  // namespace
 
@@ -47,6 +62,7 @@ int main(int argc, char** argv) {
     layout->setContentsMargins(0, 0, 0, 0);
     auto* edit = new vor::TVorEdit(&window);
     layout->addWidget(edit);
+    AddLineOverview(*edit);
     vor::TVorPasHighlighter highlighter;
 
     QString title = QStringLiteral("Vorlindo");

@@ -12,6 +12,7 @@
 
 #include "display/fold/folded_view.h"
 #include "display/gutter/gutter.h"
+#include "display/gutter/gutter_area.h"
 #include "display/markup/markup_ctrl_mouse_link.h"
 #include "display/text_drawer.h"
 #include "editor/edit_search.h"
@@ -536,8 +537,8 @@ void TCustomVorEdit::SetMaxLeftChar(int32_t value) {
 void TCustomVorEdit::SetVisibleSpecialChars(TVorVisibleSpecialChars value) {
     if (value == visibleSpecialChars_) return;
     visibleSpecialChars_ = value;
-    // The special-character markup and the surface manager take the set
-    // with their parts.
+    // The special-character markup takes the set with its part.
+    ApplyVisibleSpecialChars();
     if (Options().Contains(eoShowSpecialChars)) Invalidate();
     StatusChanged({scOptions});
 }
@@ -660,6 +661,14 @@ std::unique_ptr<TVorGutter> TCustomVorEdit::CreateGutter(TVorEditBase* editor, i
     return TVorGutter::Create(editor, side, textDrawer);
 }
 
+void TCustomVorEdit::SetGutter(const TVorGutter* value) {
+    if (gutter_ != nullptr && value != nullptr && value != gutter_.get()) gutter_->Assign(value);
+}
+
+void TCustomVorEdit::SetRightGutter(const TVorGutter* value) {
+    if (rightGutter_ != nullptr && value != nullptr && value != rightGutter_.get()) rightGutter_->Assign(value);
+}
+
 void TCustomVorEdit::SetOnGutterClick(TVorGutterClickEvent handler) {
     if (gutter_ != nullptr) gutter_->SetOnGutterClick(std::move(handler));
 }
@@ -668,13 +677,14 @@ void TCustomVorEdit::GutterChanged(TVorObject* /*sender*/) { InvalidateGutter();
 
 void TCustomVorEdit::GutterResized(TVorObject* /*sender*/) {
     InvalidateGutter();
-    // The new widths reach the painting surfaces when the editor lays its
-    // window out (with the surfaces); while a layout step runs that waits.
+    // The new widths reach the painting surfaces at once, or when the
+    // layout step that runs now ends.
     if (layoutLock_ > 0) {
         stateFlags_.Include(sfGutterResized);
         return;
     }
     if (IsWindowReady()) {
+        ApplySizeAndFont(false);
         UpdateScrollBars();
         InvalidateClient();
     }

@@ -76,6 +76,7 @@ namespace vor {
 
 class TheTextDrawer;
 class TVorGutter;
+class TVorGutterArea;
 
 class TCustomVorEdit;
 class TVorBeautifier;
@@ -584,6 +585,10 @@ public:
     // The two gutters and the drawer they and the text share.
     TVorGutter* Gutter() const { return gutter_.get(); }
     TVorGutter* RightGutter() const { return rightGutter_.get(); }
+    // The given gutter's settings (parts, colours, visibility, width,
+    // offsets) are copied into the editor's gutter of that side.
+    void SetGutter(const TVorGutter* value);
+    void SetRightGutter(const TVorGutter* value);
     TheTextDrawer* TextDrawer() const { return textDrawer_.get(); }
     // The gutter-click event is kept in the left gutter.
     void SetOnGutterClick(TVorGutterClickEvent handler);
@@ -905,6 +910,9 @@ private:
     int32_t CaretExtraColumns() const;
     void AfterHandleCreated();
     void RecalcGutterBounds();
+    // The surface manager takes the visible special characters, or none
+    // while eoShowSpecialChars is off.
+    void ApplyVisibleSpecialChars();
     int32_t LeftGutterWidth() const;
     int32_t RightGutterWidth() const;
     void SetFoldedViewTopLine(int32_t viewLine);
@@ -1092,9 +1100,9 @@ private:
     };
     std::vector<TPendingInvalidate> invalidateWhilePainting_;
     bool afterWindowDone_ = false;
-    // The gutters' widths (set with the gutter part; 0 until then).
-    int32_t leftGutterWidth_ = 0;
-    int32_t rightGutterWidth_ = 0;
+    // The painting surfaces of the two gutters beside the text area.
+    std::unique_ptr<TVorGutterArea> leftGutterArea_;
+    std::unique_ptr<TVorGutterArea> rightGutterArea_;
 
     // Last: dropped first, so that nothing queued by this editor runs once
     // its release has begun.

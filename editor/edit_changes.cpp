@@ -441,7 +441,10 @@ void TCustomVorEdit::UpdateOptions(TVorEditorOptions changed) {
         UpdateCaretVisibility();
     }
     // 6. to 8. Special characters and the right edge reach the surface
-    //    manager and the special-character markup with their parts.
+    //    manager (the special-character markup follows with its part).
+    if (changed.Contains(eoShowSpecialChars) && surfaceManager_) ApplyVisibleSpecialChars();
+    if (changed.Contains(eoHideRightMargin) && surfaceManager_)
+        surfaceManager_->SetRightEdgeVisible(!o.Contains(eoHideRightMargin));
     if ((changed.Contains(eoShowSpecialChars) || changed.Contains(eoHideRightMargin)) && isVisible()) Invalidate();
 }
 

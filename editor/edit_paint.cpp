@@ -10,6 +10,8 @@
 
 #include "base/debug_log.h"
 #include "base/first_error.h"
+#include "display/gutter/gutter.h"
+#include "display/gutter/gutter_area.h"
 #include "display/markup/markup_manager.h"
 #include "display/surface_manager.h"
 #include "display/text_area.h"
@@ -66,8 +68,19 @@ void TCustomVorEdit::CreatePaintParts() {
     textArea_->SetForegroundColor(font_.Color);
     textArea_->SetBackgroundColor(color_);
 
+    // The gutter areas know the text area, so that the gutters paint their
+    // rows level with the text.
+    leftGutterArea_ = std::make_unique<TVorGutterArea>(this);
+    leftGutterArea_->SetTextArea(textArea_.get());
+    leftGutterArea_->SetGutter(gutter_.get());
+    rightGutterArea_ = std::make_unique<TVorGutterArea>(this);
+    rightGutterArea_->SetTextArea(textArea_.get());
+    rightGutterArea_->SetGutter(rightGutter_.get());
+
     surfaceManager_ = std::make_unique<TVorSurfaceManager>(this);
     surfaceManager_->SetTextArea(textArea_.get());
+    surfaceManager_->SetLeftGutterArea(leftGutterArea_.get());
+    surfaceManager_->SetRightGutterArea(rightGutterArea_.get());
     surfaceManager_->SetDisplayView(topView_ != nullptr ? topView_->GetDisplayView() : nullptr);
 
     scrollOnEditLeftOptions_ = std::make_unique<TVorScrollOnEditLeftOptions>();
@@ -81,12 +94,22 @@ void TCustomVorEdit::CreatePaintParts() {
 }
 
 void TCustomVorEdit::ReleasePaintParts() {
-    // The surfaces go first, then the markups, then the drawer.
+    // The surfaces go first (the manager, the gutter areas, the text area),
+    // then the markups.
     surfaceManager_.reset();
+    leftGutterArea_.reset();
+    rightGutterArea_.reset();
     textArea_.reset();
     selectionMarkup_ = nullptr;
     markupManager_.reset();
     scrollHint_.reset();
+}
+
+void TCustomVorEdit::ApplyVisibleSpecialChars() {
+    // The text draws the characters only while the option shows them.
+    if (surfaceManager_)
+        surfaceManager_->SetVisibleSpecialChars(Options().Contains(eoShowSpecialChars) ? visibleSpecialChars_
+                                                                                       : TVorVisibleSpecialChars{});
 }
 
 void TCustomVorEdit::PaintPartsTopViewChanged() {
@@ -116,6 +139,11 @@ void TCustomVorEdit::Paint(TVorCanvas& canvas, const TRect& rect) {
         }
         canvas.SetBackgroundColor(color_);
         FillRectOpaque(canvas, rect);
+        const int32_t gutterWidth = LeftGutterWidth();
+        if (gutter_ != nullptr && rect.left <= gutterWidth) {
+            canvas.SetBackgroundColor(gutter_->Color());
+            FillRectOpaque(canvas, TRect{rect.left, rect.top, std::min(rect.right, gutterWidth + 1), rect.bottom});
+        }
         return;
     }
     stateFlags_.Include(sfPainting);
@@ -283,19 +311,19 @@ void TCustomVorEdit::AfterHandleCreated() {
 }
 
 void TCustomVorEdit::RecalcGutterBounds() {
-    // The gutters size themselves (with the gutter part); the surfaces
-    // follow the client area.
-    ApplySizeAndFont(false);
+    // Each gutter takes the client height, the right one the client's right
+    // edge; a gutter whose bounds change places its parts and reports a
+    // resize (GutterResized).
+    if (gutter_) gutter_->RecalcBounds();
+    if (rightGutter_) rightGutter_->RecalcBounds();
 }
 
 int32_t TCustomVorEdit::LeftGutterWidth() const {
-    const TVorSurface* area = surfaceManager_ ? surfaceManager_->GetLeftGutterArea() : nullptr;
-    return area != nullptr ? leftGutterWidth_ : 0;
+    return gutter_ != nullptr && gutter_->Visible() ? std::max(0, gutter_->Width()) : 0;
 }
 
 int32_t TCustomVorEdit::RightGutterWidth() const {
-    const TVorSurface* area = surfaceManager_ ? surfaceManager_->GetRightGutterArea() : nullptr;
-    return area != nullptr ? rightGutterWidth_ : 0;
+    return rightGutter_ != nullptr && rightGutter_->Visible() ? std::max(0, rightGutter_->Width()) : 0;
 }
 
 void TCustomVorEdit::PaintPartsShown(bool shown) {

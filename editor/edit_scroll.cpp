@@ -17,6 +17,7 @@
 #include "base/debug_log.h"
 #include "base/first_error.h"
 #include "display/fold/folded_view.h"
+#include "display/gutter/gutter.h"
 #include "display/markup/markup_manager.h"
 #include "display/surface_manager.h"
 #include "display/text_area.h"
@@ -431,11 +432,10 @@ void TCustomVorEdit::ApplySizeAndFont(bool clampAgain) {
     TVorFirstError failure;
     failure.Run([&] {
         surfaceManager_->SetBounds(0, 0, ClientHeight(), ClientWidth());
-        const bool leftVisible = surfaceManager_->GetLeftGutterArea() != nullptr && LeftGutterWidth() > 0;
-        const bool rightVisible = surfaceManager_->GetRightGutterArea() != nullptr && RightGutterWidth() > 0;
-        surfaceManager_->SetLeftGutterWidth(leftVisible ? LeftGutterWidth() : 0);
-        surfaceManager_->SetRightGutterWidth(rightVisible ? RightGutterWidth() : 0);
-        textArea_->SetPadding(0, leftVisible ? 2 : 1);
+        // A hidden gutter takes no room.
+        surfaceManager_->SetLeftGutterWidth(LeftGutterWidth());
+        surfaceManager_->SetRightGutterWidth(RightGutterWidth());
+        textArea_->SetPadding(0, gutter_ != nullptr && gutter_->Visible() ? 2 : 1);
         textArea_->SetPadding(2, 0);
         SetFoldedViewLinesInWindow(textArea_->LinesInWindow());
         if (markupManager_) markupManager_->SetLinesInWindow(textArea_->LinesInWindow());

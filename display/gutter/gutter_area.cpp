@@ -3,13 +3,14 @@
 #include <algorithm>
 
 #include "display/gutter/gutter.h"
+#include "display/text_area.h"
 #include "model/edit_base.h"
 #include "text/display_view.h"
 #include "text/edit_strings.h"
 
 namespace vor {
 
-TVorGutterArea::TVorGutterArea(TVorEditBase* editor) : TVorSurface(editor), editor_(editor) {}
+TVorGutterArea::TVorGutterArea(TVorEditBase* editor) : TVorSurfaceWithText(editor), editor_(editor) {}
 
 TVorGutterArea::~TVorGutterArea() {
     if (gutter_ != nullptr && gutter_->GutterArea() == this) gutter_->SetGutterArea(nullptr);
@@ -22,13 +23,18 @@ void TVorGutterArea::SetGutter(TVorGutter* gutter) {
     if (gutter_ != nullptr) gutter_->SetGutterArea(this);
 }
 
-TRect TVorGutterArea::TextBounds() const { return Bounds(); }
+TRect TVorGutterArea::TextBounds() const {
+    if (const TVorTextArea* area = GetTextArea()) return area->TextBounds();
+    return Bounds();
+}
 
 int32_t TVorGutterArea::LineHeight() const {
+    if (const TVorTextArea* area = GetTextArea()) return std::max(0, area->LineHeight());
     return editor_ != nullptr ? std::max(0, editor_->GetLineHeight()) : 0;
 }
 
 int32_t TVorGutterArea::TopViewLine() const {
+    if (const TVorTextArea* area = GetTextArea()) return area->TopLine();
     if (editor_ == nullptr) return 1;
     const int32_t topLine = editor_->GetTopLine();
     TVorEditStrings* view = editor_->GetViewedTextBuffer();
@@ -38,6 +44,7 @@ int32_t TVorGutterArea::TopViewLine() const {
 }
 
 int32_t TVorGutterArea::LinesInWindow() const {
+    if (const TVorTextArea* area = GetTextArea()) return std::max(0, area->LinesInWindow());
     return editor_ != nullptr ? std::max(0, editor_->GetLinesInWindow()) : 0;
 }
 
@@ -75,7 +82,7 @@ void TVorGutterArea::InvalidateLines(int32_t firstTextLine, int32_t lastTextLine
 }
 
 void TVorGutterArea::Assign(const TVorSurface& source) {
-    TVorSurface::Assign(source);
+    TVorSurfaceWithText::Assign(source);
     if (const auto* src = dynamic_cast<const TVorGutterArea*>(&source)) gutter_ = src->gutter_;
 }
 

@@ -5,14 +5,14 @@
 
 #include <cstdint>
 
-#include "model/surface.h"
+#include "display/surface_manager.h"
 
 namespace vor {
 
 class TVorEditBase;
 class TVorGutter;
 
-class TVorGutterArea : public TVorSurface {
+class TVorGutterArea : public TVorSurfaceWithText {
 public:
     // editor: the window painted into, whose rows the gutter follows.
     explicit TVorGutterArea(TVorEditBase* editor);
@@ -23,7 +23,8 @@ public:
     // The previous gutter forgets this area, the new one is told it.
     void SetGutter(TVorGutter* gutter);
 
-    // The rectangle in which the text area paints its rows.
+    // The rectangle in which the text area paints its rows (the area's own
+    // bounds while it knows no text area).
     virtual TRect TextBounds() const;
     // The text area's row height (0 when it has none).
     virtual int32_t LineHeight() const;

@@ -339,13 +339,18 @@ void TVorGutterLOvProviderCurrentPage::PageChanged() {
     TVorEditBase* editor = FriendEditor();
     if (editor == nullptr) return;
     InvalidatePixelLines(pixelTop_, pixelBottom_);
-    curTopLine_ = editor->GetTopLine();
-    curBottomLine_ = editor->ScreenRowToRow(editor->GetLinesInWindow(), true);
     Recompute();
     InvalidatePixelLines(pixelTop_, pixelBottom_);
 }
 
 void TVorGutterLOvProviderCurrentPage::Recompute() {
+    // The page is read again here too: a new text (or lines added within the
+    // window) changes the last line shown without a scroll, and a band kept
+    // from an empty text would stay empty.
+    if (TVorEditBase* editor = FriendEditor()) {
+        curTopLine_ = editor->GetTopLine();
+        curBottomLine_ = editor->ScreenRowToRow(editor->GetLinesInWindow(), true);
+    }
     pixelTop_ = LineToPixelTop(curTopLine_);
     pixelBottom_ = LineToPixelBottom(curBottomLine_ - 1);
 }

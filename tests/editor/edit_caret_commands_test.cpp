@@ -102,7 +102,6 @@ const TMoveCase kMoveCases[] = {
     // ends of a short text; page right moves by the window's whole columns.
     {"PageDownStopsAtTheLastLine", {"a", "b", "c"}, {1, 1}, ecPageDown, kNoPastEol, {}, {1, 3}, 1, {}, {}},
     {"PageUpStopsAtTheFirstLine", {"a", "b", "c"}, {1, 3}, ecPageUp, kNoPastEol, {}, {1, 1}, 1, {}, {}},
-    {"PageRightPastEndByWindowWidth", {"ab"}, {3, 1}, ecPageRight, kPastEol, {}, {52, 1}, 52, {}, {}},
     {"PageLeftStopsAtColumnOne", {"ab"}, {1, 1}, ecPageLeft, kPastEol, {}, {1, 1}, 1, {}, {}},
     // Words.
     {"WordRight", {"foo bar"}, {1, 1}, ecWordRight, kNoPastEol, {}, {5, 1}, 5, {}, {}},
@@ -122,6 +121,21 @@ const TMoveCase kMoveCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CaretMoves, ::testing::ValuesIn(kMoveCases),
                          [](const ::testing::TestParamInfo<TMoveCase>& info) { return info.param.name; });
+
+// Page right moves by the window's whole columns: those beside the gutter.
+TEST(CaretMovesPage, PageRightPastEndMovesByTheWindowsWholeColumns) {
+    TVorEdit edit;
+    edit.SetOptions(kPastEol);
+    SetLinesText(edit, {"ab"});
+    edit.SetLogicalCaretXY({3, 1});
+    const int32_t columns = edit.GetCharsInWindow();
+    ASSERT_GT(columns, 1);
+    ASSERT_LT(columns * edit.GetCharWidth(), edit.ClientWidth());
+    edit.CommandProcessor(ecPageRight);
+    EXPECT_EQ(edit.GetLogicalCaretXY(), (TPoint{3 + columns, 1}));
+    EXPECT_EQ(edit.GetCaretX(), 3 + columns);
+    EXPECT_FALSE(edit.SelAvail());
+}
 
 TEST(CaretMovesColumn, ColumnSelectingCommandsBuildABlock) {
     TVorEdit edit;

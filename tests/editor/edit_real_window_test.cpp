@@ -94,12 +94,14 @@ TEST(EditRealWindow, ScrolledFarDownShowsTheLineAtTheTop) {
         return dark > 0;
     };
     // Cells 0 and 13: '@' in the top row; the next row ("line 500001") has
-    // nothing in cell 13.
+    // nothing in cell 13, the top row nothing in cell 16 (the window, beside
+    // its gutter, shows about 20 cells).
     EXPECT_TRUE(inked(0, 0));
     EXPECT_TRUE(inked(0, 13));
     EXPECT_TRUE(inked(1, 0));
     EXPECT_FALSE(inked(1, 13));
-    EXPECT_FALSE(inked(0, 20));
+    ASSERT_LE(x0 + 17 * cw, img.width());
+    EXPECT_FALSE(inked(0, 16));
     window.reset();
     QApplication::processEvents();
 }
