@@ -253,6 +253,9 @@ TCustomVorEdit::TCustomVorEdit(QWidget* owner) {
 
     // 43. Accessibility.
     setAccessibleDescription(QStringLiteral("source code editor"));
+
+    // Drags of text reach the client area (edit_drag_drop.cpp).
+    viewport()->setAcceptDrops(true);
 }
 
 void TCustomVorEdit::CreateTextViews() {

@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "base/clipboard_format.h"
+#include "base/cursor_values.h"
 #include "base/method_list.h"
 #include "base/notify_event.h"
 #include "editor/edit_types.h"
@@ -60,14 +61,20 @@
 #include "display/text_drawer.h"
 #include "editor/scroll_on_edit_options.h"
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
 #include "platform/async_calls.h"
 #include "platform/timer.h"
 #include "text/undo_list.h"
 #include "text/undo_redo.h"
 
+class QDragEnterEvent;
+class QDragLeaveEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QHideEvent;
 class QMimeData;
+class QObject;
 class QLabel;
 class QShowEvent;
 class QTimer;
@@ -225,6 +232,17 @@ using TSpecialLineMarkupEvent =
 
 // The window's standard edit actions.
 enum class TVorEditAction : uint8_t { eaCut, eaCopy, eaPaste, eaDelete, eaUndo, eaSelectAll, eaOther };
+
+// ---------------------------------------------------------------- drag and drop
+
+// Where a drag stands relative to the control a drag-over call is made for.
+enum class TDragState : uint8_t { dsDragEnter, dsDragLeave, dsDragMove };
+using enum TDragState;
+// (sender, drag source, client x, y, drag state, var accept).
+using TDragOverEvent =
+    std::function<void(TVorObject* sender, QObject* source, int32_t x, int32_t y, TDragState state, bool& accept)>;
+// (sender, drag source, client x, y).
+using TDragDropEvent = std::function<void(TVorObject* sender, QObject* source, int32_t x, int32_t y)>;
 
 // ---------------------------------------------------------------- unit defaults
 
@@ -695,6 +713,36 @@ public:
     // The scroll hint window, once it has been shown.
     QLabel* ScrollHint() const { return scrollHint_.get(); }
 
+    // ---- drag and drop of text, target side (edit_drag_drop.cpp). The
+    // source of a drag is any QObject; only an editor (or its viewport) is
+    // taken as a source of text, anything else is left to OnDragOver and
+    // OnDragDrop. keys is the keyboard's modifier state during the drag.
+    // The editor a drag source stands for: the editor itself, or the editor
+    // whose viewport it is; nullptr for anything else.
+    static TCustomVorEdit* EditorOfDragSource(QObject* source);
+    // Whether text of source may be dropped at the byte point, and whether
+    // it would be moved (else copied). The first form reads the keyboard.
+    bool DropAllowed(TPoint bytePoint, TCustomVorEdit* source, bool& move);
+    bool DropAllowed(TPoint bytePoint, TCustomVorEdit* source, bool& move, TShiftState keys);
+    // The speed of drag-over scrolling at the client point in 1/256 units
+    // per axis; true when the point lies within a border zone of the text
+    // area (not beyond it) and a speed is not 0.
+    bool GetDragScrollDeltas(int32_t x, int32_t y, int32_t& dx, int32_t& dy);
+    // The drag-over call of the drag manager at the client point.
+    void DragOver(QObject* source, int32_t x, int32_t y, TDragState state, bool& accept, TShiftState keys);
+    // The drop call of the drag manager at the client point; true when text
+    // was dropped (moved tells whether it was moved).
+    bool DragDrop(QObject* source, int32_t x, int32_t y, TShiftState keys, bool* moved = nullptr);
+    // One step of drag-over scrolling, run by the scroll timer while
+    // sfDraggingOver is set; the first form reads the mouse position.
+    void DragOverScrollTick();
+    void DragOverScrollTick(TPoint clientMouse);
+    // The cursor the drag shows over this control (crDrag or crMultiDrag).
+    int32_t DragCursor() const { return dragCursor_; }
+    void SetDragCursor(int32_t value) { dragCursor_ = value; }
+    TDragOverEvent OnDragOver;
+    TDragDropEvent OnDragDrop;
+
     // ---- calls queued to the event loop; all dropped with the editor
     TVorAsyncCallOwner& QueuedCalls() { return queuedCalls_; }
 
@@ -810,6 +858,13 @@ protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // Drags over the client area (edit_drag_drop.cpp).
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    // The object a drag came from: the drag manager's source of the event.
+    virtual QObject* DragEventSource(const QDropEvent* event) const;
     // Keys and typed text (edit_keyboard.cpp).
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
@@ -1103,6 +1158,11 @@ private:
     // The painting surfaces of the two gutters beside the text area.
     std::unique_ptr<TVorGutterArea> leftGutterArea_;
     std::unique_ptr<TVorGutterArea> rightGutterArea_;
+
+    // Drag and drop: the cursor a drag shows, and the source of the drag
+    // now over the control (for its leave call).
+    int32_t dragCursor_ = crDrag;
+    QPointer<QObject> dragOverSource_;
 
     // Last: dropped first, so that nothing queued by this editor runs once
     // its release has begun.

@@ -313,6 +313,10 @@ void TCustomVorEdit::ScrollTimerTick() {
     RunMouseGuarded([&] {
         // 1.
         scrollTimer_->SetInterval(100);
+        if (stateFlags_.Contains(sfDraggingOver)) {
+            DragOverScrollTick(CurrentMouseClientPos());
+            return;
+        }
         if (!textArea_) {
             scrollTimer_->SetEnabled(false);
             return;
