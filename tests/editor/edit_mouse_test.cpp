@@ -243,6 +243,26 @@ TEST(EditMouse, DraggingBelowTheWindowScrollsByTheTimerAndExtendsTheSelection) {
     EXPECT_EQ(f.edit->GetBlockBegin(), (TPoint{1, 1}));
 }
 
+TEST(EditMouse, WhileADragIsOverTheEditorTheTimerTickScrollsForTheDrag) {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 200; ++i) lines.push_back("line " + std::to_string(i));
+    TMouseEditFixture f(lines);
+    f.edit->SetBlockBegin(TPoint{1, 1});
+    f.edit->SetBlockEnd(TPoint{5, 1});
+    const TRect r = f.Area().TextBounds();
+    const QPoint edge((r.left + r.right) / 2, r.bottom - 1);
+    bool accept = false;
+    f.edit->DragOver(f.edit, edge.x(), edge.y(), dsDragMove, accept, {});
+    ASSERT_TRUE(f.edit->StateFlags().Contains(sfDraggingOver));
+    f.edit->SystemMouse = TPoint{edge.x(), edge.y()};
+    f.edit->ScrollTimerTick();
+    // The drag's border step (8 lines at the outer edge), not a mouse
+    // selection step.
+    EXPECT_EQ(f.edit->TopView(), 9);
+    EXPECT_EQ(f.edit->ScrollTimer().Interval(), 100u);
+    EXPECT_EQ(f.edit->GetCaretXY(), f.edit->PixelsToRowColumn(TPoint{edge.x(), edge.y()}, 1));
+}
+
 // ---------------------------------------------------------------- drag and drop start
 
 TEST(EditMouse, PressOnTheSelectionStartsADragOnlyAfterTheDragDistance) {
