@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QFontInfo>
+#include <QGlyphRun>
 #include <QString>
 
 #include "platform/palette_colors.h"
@@ -79,14 +80,51 @@ TVorQtCanvas::~TVorQtCanvas() {
     }
 }
 
-void TVorQtCanvas::ApplyFont() {
-    if (!fontApplied_ || !(appliedFont_ == font_)) {
-        qfont_ = ToQFont(font_);
-        appliedFont_ = font_;
-        fontApplied_ = true;
+TVorQtCanvas::TFontEntry::TFontEntry(const TVorFont& font, const QFont& qfont)
+    : Name(font.Name), PixelSize(font.PixelSize), Style(font.Style), Font(qfont), Metrics(qfont),
+      Ascent(Metrics.ascent()) {
+    if (qfont.underline() || qfont.strikeOut()) return;
+    Raw = QRawFont::fromFont(qfont);
+    if (!Raw.isValid()) return;
+    // A face chosen in place of the one asked for (a synthesised bold or
+    // slant) is drawn through the text layout, which knows how.
+    if (qfont.bold() != (Raw.weight() >= QFont::DemiBold)) return;
+    if (qfont.italic() != (Raw.style() != QFont::StyleNormal)) return;
+    QString ascii;
+    for (char16_t c = 0x20; c < 0x7F; ++c) ascii.append(QChar(c));
+    const QList<quint32> glyphs = Raw.glyphIndexesForString(ascii);
+    if (glyphs.size() != ascii.size()) return;
+    const QList<QPointF> advances = Raw.advancesForGlyphIndexes(glyphs);
+    if (advances.size() != glyphs.size()) return;
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        Glyph[static_cast<size_t>(0x20 + i)] = glyphs[i];
+        Advance[static_cast<size_t>(0x20 + i)] = advances[i].x();
     }
-    painter_.setFont(qfont_);
+    GlyphPath = true;
 }
+
+namespace {
+constexpr size_t kFontCacheSize = 16;
+}  // namespace
+
+const TVorQtCanvas::TFontEntry& TVorQtCanvas::CurrentFont() {
+    auto matches = [this](const TFontEntry& e) {
+        return e.PixelSize == font_.PixelSize && e.Style == font_.Style && e.Name == font_.Name;
+    };
+    if (current_ != nullptr && matches(*current_)) return *current_;
+    for (const std::unique_ptr<TFontEntry>& e : fonts_) {
+        if (matches(*e)) {
+            current_ = e.get();
+            return *current_;
+        }
+    }
+    if (fonts_.size() >= kFontCacheSize) fonts_.erase(fonts_.begin());
+    fonts_.push_back(std::make_unique<TFontEntry>(font_, ToQFont(font_)));
+    current_ = fonts_.back().get();
+    return *current_;
+}
+
+void TVorQtCanvas::ApplyFont() { painter_.setFont(CurrentFont().Font); }
 
 QPen TVorQtCanvas::MakePen() const {
     QPen pen(ToQColor(pen_.Color));
@@ -218,8 +256,9 @@ void TVorQtCanvas::DrawTextAt(int32_t x, int32_t y, std::string_view text, const
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter_.setRenderHint(QPainter::TextAntialiasing, true);
     painter_.setPen(ToQColor(font_.Color));
-    const QFontMetrics fm(qfont_);
-    const int baseline = y + fm.ascent();
+    const TFontEntry& entry = CurrentFont();
+    const int baseline = y + entry.Ascent;
+    if (DrawAsciiGlyphs(entry, x, baseline, text, advances)) return;
     if (advances == nullptr) {
         painter_.drawText(QPoint(x, baseline), QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
         return;
@@ -234,6 +273,33 @@ void TVorQtCanvas::DrawTextAt(int32_t x, int32_t y, std::string_view text, const
         }
         cx += advances[i];
     }
+}
+
+bool TVorQtCanvas::DrawAsciiGlyphs(const TFontEntry& entry, int32_t x, int32_t baseline, std::string_view text,
+                                   const int32_t* advances) {
+    if (!entry.GlyphPath) return false;
+    glyphs_.clear();
+    positions_.clear();
+    qreal cx = x;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c > 0x7E) return false;
+        const quint32 glyph = entry.Glyph[c];
+        if (glyph == 0) return false;
+        // Blanks leave no ink: only their advance counts.
+        if (c != ' ') {
+            glyphs_.append(glyph);
+            positions_.append(QPointF(cx, baseline));
+        }
+        cx += advances != nullptr ? advances[i] : entry.Advance[c];
+    }
+    if (glyphs_.isEmpty()) return true;
+    QGlyphRun run;
+    run.setRawFont(entry.Raw);
+    run.setGlyphIndexes(glyphs_);
+    run.setPositions(positions_);
+    painter_.drawGlyphRun(QPointF(0, 0), run);
+    return true;
 }
 
 void TVorQtCanvas::ExtTextOut(int32_t x, int32_t y, uint32_t options, const TRect* rect, std::string_view text,
@@ -267,21 +333,20 @@ void TVorQtCanvas::TextOut(int32_t x, int32_t y, std::string_view text) {
 }
 
 TSize TVorQtCanvas::TextExtent(std::string_view text) {
-    ApplyFont();
-    const QFontMetrics fm(qfont_);
+    const QFontMetrics& fm = CurrentFont().Metrics;
     return {fm.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))), fm.height()};
 }
 
 TVorFontMetrics TVorQtCanvas::FontMetrics() {
-    ApplyFont();
-    const QFontMetrics fm(qfont_);
+    const TFontEntry& entry = CurrentFont();
+    const QFontMetrics& fm = entry.Metrics;
     TVorFontMetrics m;
     m.Ascent = fm.ascent();
     m.Descent = fm.descent();
     m.Height = fm.height();
     m.MaxAdvance = fm.maxWidth();
     m.AverageAdvance = fm.averageCharWidth();
-    m.FixedPitch = QFontInfo(qfont_).fixedPitch();
+    m.FixedPitch = QFontInfo(entry.Font).fixedPitch();
     return m;
 }
 

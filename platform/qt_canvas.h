@@ -5,7 +5,14 @@
 // canvas never sees what other code left in the painter.
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
+#include <QPointF>
+#include <QRawFont>
+
+#include <array>
+#include <memory>
+#include <vector>
 
 #include "platform/canvas.h"
 
@@ -38,15 +45,45 @@ public:
     void ClearClipRect() override;
 
 private:
+    struct TFontEntry;
     void ApplyFont();
     void ApplyPenMode();
     QPen MakePen() const;
     void DrawTextAt(int32_t x, int32_t y, std::string_view text, const int32_t* advances);
+    // Draws text of printable ASCII through the entry's glyphs; false (and
+    // nothing drawn) for any other text.
+    bool DrawAsciiGlyphs(const TFontEntry& entry, int32_t x, int32_t baseline, std::string_view text,
+                         const int32_t* advances);
+
+    // What the canvas needs of one font, made once per font (name, size
+    // and style; the colour is not part of it): building a QFont and its
+    // metrics for every text call cost more than drawing the text.
+    struct TFontEntry {
+        TFontEntry(const TVorFont& font, const QFont& qfont);
+        std::string Name;
+        int32_t PixelSize;
+        uint8_t Style;
+        QFont Font;
+        QFontMetrics Metrics;
+        int Ascent;
+        // Printable ASCII drawn as glyphs of the font's own face, without a
+        // text layout: the glyph of each character (0 when the face lacks
+        // it) and its advance. Only when the face is the one asked for
+        // (weight and slant) and no line is drawn with the text.
+        bool GlyphPath = false;
+        QRawFont Raw;
+        std::array<quint32, 128> Glyph{};
+        std::array<qreal, 128> Advance{};
+    };
+    // The entry of font_, made when missing (the oldest of a full cache
+    // goes).
+    const TFontEntry& CurrentFont();
 
     QPainter& painter_;
-    QFont qfont_;
-    TVorFont appliedFont_;
-    bool fontApplied_ = false;
+    std::vector<std::unique_ptr<TFontEntry>> fonts_;
+    const TFontEntry* current_ = nullptr;
+    QVector<quint32> glyphs_;    // reused by DrawAsciiGlyphs
+    QVector<QPointF> positions_;
     int depth_ = 0;  // painter save() calls of our own still open
 };
 

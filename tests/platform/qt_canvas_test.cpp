@@ -222,6 +222,96 @@ TEST(QtCanvas, TextIsPlacedByItsCellTopLeft) {
     EXPECT_LE(ink.right, 3 + 2 * m.MaxAdvance);
 }
 
+// Text drawn through the canvas looks exactly as Qt's own text layout draws
+// it, for every printable ASCII character, each style, with and without
+// per-character advances, and for text beyond ASCII.
+TEST(QtCanvas, TextDrawsAsTheTextLayoutDoes) {
+    std::string ascii;
+    for (char c = 0x20; c < 0x7F; ++c) ascii += c;
+    struct TCase {
+        const char* name;
+        std::string text;
+        uint8_t style;
+        TColor color;
+    };
+    const TCase cases[] = {
+        {"plain", ascii, 0, clBlack},
+        {"bold", ascii, vfsBold, clBlack},
+        {"italic", ascii, vfsItalic, 0x0000C0},
+        {"bold italic", ascii, vfsBold | vfsItalic, clNavy},
+        {"underline", "under line_", vfsUnderline, clBlack},
+        {"strike out", "struck", vfsStrikeOut, clBlack},
+        {"blanks only", "    ", 0, clBlack},
+        {"beyond ASCII", "a\xC3\xA4\xE6\x97\xA5z\tq", 0, clBlack},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TVorFont font = TestFont();
+        font.Style = c.style;
+        font.Color = c.color;
+        const int w = 1400;
+        Surface viaCanvas(w, 24), viaCells(w, 24);
+        viaCanvas.canvas->SetFont(font);
+        viaCells.canvas->SetFont(font);
+        const TVorFontMetrics m = viaCanvas.canvas->FontMetrics();
+        viaCanvas.canvas->TextOut(3, 2, c.text);
+        // One cell per character, as the text area draws.
+        const std::vector<std::string_view> chars = SplitCharacters(c.text);
+        std::vector<int32_t> advances(chars.size(), m.MaxAdvance + 1);
+        viaCells.canvas->ExtTextOut(3, 2, 0, nullptr, c.text, advances.data());
+
+        QImage direct(w, 24, QImage::Format_RGB32), cells(w, 24, QImage::Format_RGB32);
+        direct.fill(Qt::white);
+        cells.fill(Qt::white);
+        {
+            QPainter p(&direct);
+            p.setFont(ToQFont(font));
+            p.setPen(ToQColor(c.color));
+            p.drawText(QPoint(3, 2 + m.Ascent), QString::fromStdString(c.text));
+            QPainter q(&cells);
+            q.setFont(ToQFont(font));
+            q.setPen(ToQColor(c.color));
+            int x = 3;
+            for (const std::string_view ch : chars) {
+                q.drawText(QPoint(x, 2 + m.Ascent), QString::fromUtf8(ch.data(), static_cast<qsizetype>(ch.size())));
+                x += m.MaxAdvance + 1;
+            }
+        }
+        EXPECT_EQ(viaCanvas.Finish(), direct);
+        EXPECT_EQ(viaCells.Finish(), cells);
+    }
+}
+
+// Switching between fonts and back (the canvas keeps what it measured of
+// each) draws and measures each font as when it is used alone.
+TEST(QtCanvas, FontsUsedInTurnKeepTheirOwnMetrics) {
+    TVorFont small = TestFont();
+    TVorFont large = TestFont();
+    large.PixelSize = 26;
+    large.Style = vfsBold;
+    Surface alone(200, 60), mixed(200, 60);
+    alone.canvas->SetFont(large);
+    const TVorFontMetrics largeAlone = alone.canvas->FontMetrics();
+    alone.canvas->TextOut(2, 2, "Wg");
+    for (int i = 0; i < 40; ++i) {
+        TVorFont f = TestFont();
+        f.PixelSize = 8 + i;  // more fonts than the canvas keeps at once
+        mixed.canvas->SetFont(f);
+        Surface ref(10, 10);
+        ref.canvas->SetFont(f);
+        EXPECT_EQ(mixed.canvas->FontMetrics(), ref.canvas->FontMetrics()) << f.PixelSize;
+        EXPECT_EQ(mixed.canvas->TextExtent("Wg"), ref.canvas->TextExtent("Wg")) << f.PixelSize;
+    }
+    mixed.canvas->SetFont(small);
+    const TVorFontMetrics smallMixed = mixed.canvas->FontMetrics();
+    mixed.canvas->SetFont(large);
+    EXPECT_EQ(mixed.canvas->FontMetrics(), largeAlone);
+    mixed.canvas->TextOut(2, 2, "Wg");
+    EXPECT_EQ(mixed.Finish(), alone.Finish());
+    Surface fresh;
+    EXPECT_EQ(fresh.canvas->FontMetrics(), smallMixed);
+}
+
 TEST(QtCanvas, PolygonFillsItsInsideAndOutlinesItsEdges) {
     Surface s;
     TVorBrush b;
