@@ -14,10 +14,14 @@
 #include "display/gutter/gutter.h"
 #include "display/gutter/gutter_area.h"
 #include "display/markup/markup_ctrl_mouse_link.h"
+#include "display/markup/markup_special_char.h"
 #include "display/text_drawer.h"
+#include "editor/edit_ime.h"
 #include "editor/edit_search.h"
 #include "highlight/highlighter_base.h"
 #include "model/beautifier.h"
+#include "model/input_method.h"
+#include "model/input_method_qt.h"
 #include "model/mouse_default_actions.h"
 #include "model/word_breaker.h"
 #include "text/edit_lines.h"
@@ -166,14 +170,10 @@ TCustomVorEdit::TCustomVorEdit(QWidget* owner) {
     keyTranslationHandlers_ = std::make_unique<TVorHookedKeyTranslationList>();
     undoRedoItemHandlers_ = std::make_unique<TVorUndoRedoItemHandlerList>();
 
-    // 25. The markups (HighlightAllCaret, HighlightAll, Bracket, WordGroup,
-    //     CtrlMouseLink, SpecialLine, Selection, SpecialChar) and
-    // 26. the markup manager, with the markups added in the order
-    //     SpecialChar, SpecialLine, HighlightAllCaret, HighlightAll,
-    //     CtrlMouseLink, Bracket, WordGroup, Selection: created here with
-    //     the markup part.
-    // 27. The input-method support (VorImeFull) adds its markups to the
-    //     manager: created here once the manager exists.
+    // 25. The markups and 26. their manager, in painting order.
+    CreateMarkups();
+    // 27. The input-method support adds its markups to the manager.
+    CreateInputMethod();
 
     // 28. The font copy takes the unit-level default font.
     const TVorEditDefaultFont& defaultFont = VorEditDefaultFont();
@@ -238,6 +238,7 @@ TCustomVorEdit::TCustomVorEdit(QWidget* owner) {
     StoreOptions2(VorEditDefaultOptions2);
     sharingOptions_ = 1;
     visibleSpecialChars_ = {vscSpace, vscTabAtLast};
+    markupSpecialChar_->SetVisibleSpecialChars(visibleSpecialChars_);
     UpdateOptions(VorEditDefaultOptions);
     UpdateOptions2(VorEditDefaultOptions2);
     UpdateMouseOptions();
@@ -346,6 +347,8 @@ void TCustomVorEdit::ReleaseParts() {
     //     method, markup manager (with the parts that build them); then:
     ReleasePaintParts();
     searchEngine_.reset();
+    ReleaseInputMethod();
+    ReleaseMarkups();
     keystrokes_.reset();
     mouseActionSearchHandlers_.reset();
     mouseActionExecHandlers_.reset();
@@ -465,10 +468,6 @@ TVorEditMark* TCustomVorEdit::Bookmark(int32_t number) const {
     return bookmarks_[static_cast<size_t>(number)];
 }
 
-TVorSelectedColor* TCustomVorEdit::GetSelectedColor() { return nullptr; }
-
-void TCustomVorEdit::SetSelectedColor(TVorSelectedColor* /*value*/) { VorNotBuiltYet("SetSelectedColor"); }
-
 TVorTextViewsManager* TCustomVorEdit::GetTextViewsManager() { return textViewsManager_.get(); }
 
 TVorEditStrings* TCustomVorEdit::GetViewedTextBuffer() { return topView_; }
@@ -540,7 +539,7 @@ void TCustomVorEdit::SetMaxLeftChar(int32_t value) {
 void TCustomVorEdit::SetVisibleSpecialChars(TVorVisibleSpecialChars value) {
     if (value == visibleSpecialChars_) return;
     visibleSpecialChars_ = value;
-    // The special-character markup takes the set with its part.
+    if (markupSpecialChar_ != nullptr) markupSpecialChar_->SetVisibleSpecialChars(value);
     ApplyVisibleSpecialChars();
     if (Options().Contains(eoShowSpecialChars)) Invalidate();
     StatusChanged({scOptions});
@@ -583,10 +582,7 @@ void TCustomVorEdit::SetColor(TColor value) {
 void TCustomVorEdit::SetLastMouseCaret(TPoint value) {
     if (value == lastMouseCaret_) return;
     lastMouseCaret_ = value;
-    if (markupManager_) {
-        if (auto* link = markupManager_->MarkupByClass<TVorEditMarkupCtrlMouseLink>())
-            link->SetLastMouseCaret(value);
-    }
+    if (markupCtrlMouse_ != nullptr) markupCtrlMouse_->SetLastMouseCaret(value);
     UpdateCursor();
 }
 

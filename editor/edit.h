@@ -63,6 +63,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
+#include <QVariant>
 #include "platform/async_calls.h"
 #include "platform/timer.h"
 #include "text/undo_list.h"
@@ -74,6 +75,7 @@ class QDragMoveEvent;
 class QDropEvent;
 class QHideEvent;
 class QMimeData;
+class QInputMethodEvent;
 class QObject;
 class QLabel;
 class QShowEvent;
@@ -100,6 +102,17 @@ class TVorClipboardStream;
 class TVorHighlighterAttributes;
 class TVorEditSearch;
 class TVorPopupMenu;
+class TVorEditImeAdapter;
+class TVorImeQtBridge;
+class VorImeFull;
+class TVorEditMarkupBracket;
+class TVorEditMarkupCtrlMouseLink;
+class TVorEditMarkupHighlightAll;
+class TVorEditMarkupHighlightAllCaret;
+class TVorEditMarkupSpecialChar;
+class TVorEditMarkupSpecialLine;
+class TVorEditMarkupWordGroup;
+enum class TVorEditBracketHighlightStyle : uint8_t;
 
 // ---------------------------------------------------------------- command hooks
 
@@ -853,6 +866,38 @@ public:
     TVorUtf8KeyPressEventFn OnUTF8KeyPress;
     TMouseLinkEvent OnMouseLink;
 
+    // ---- markups and the input method (edit_markups.cpp, edit_ime.cpp)
+    TVorEditMarkupHighlightAllCaret* MarkupHighlightAllCaret() const { return markupHighCaret_; }
+    TVorEditMarkupHighlightAll* MarkupHighlightAll() const { return markupHighAll_; }
+    TVorEditMarkupBracket* MarkupBracket() const { return markupBracket_; }
+    TVorEditMarkupWordGroup* MarkupWordGroup() const { return markupWordGroup_; }
+    TVorEditMarkupCtrlMouseLink* MarkupCtrlMouseLink() const { return markupCtrlMouse_; }
+    TVorEditMarkupSpecialLine* MarkupSpecialLine() const { return markupSpecialLine_; }
+    TVorEditMarkupSelection* MarkupSelection() const { return selectionMarkup_; }
+    TVorEditMarkupSpecialChar* MarkupSpecialChar() const { return markupSpecialChar_; }
+    // The published colour sets: read gives the markup's set, write copies
+    // the given set into it (nullptr: nothing changes).
+    TVorSelectedColor* IncrementColor();
+    void SetIncrementColor(const TVorSelectedColor* value);
+    TVorSelectedColor* HighlightAllColor();
+    void SetHighlightAllColor(const TVorSelectedColor* value);
+    TVorSelectedColor* BracketMatchColor();
+    void SetBracketMatchColor(const TVorSelectedColor* value);
+    TVorSelectedColor* MouseLinkColor();
+    void SetMouseLinkColor(const TVorSelectedColor* value);
+    TVorSelectedColor* LineHighlightColor();
+    void SetLineHighlightColor(const TVorSelectedColor* value);
+    TVorEditBracketHighlightStyle BracketHighlightStyle() const;
+    void SetBracketHighlightStyle(TVorEditBracketHighlightStyle value);
+    // Kept in the editor (the fields above) and handed to the special-line
+    // markup.
+    void SetOnSpecialLineColors(TSpecialLineColorsEvent value);
+    void SetOnSpecialLineMarkup(TSpecialLineMarkupEvent value);
+    // The input-method support and the bridge from Qt's input-method events.
+    VorImeFull* InputMethod() const { return ime_.get(); }
+    TVorImeQtBridge* InputMethodBridge() const { return imeBridge_.get(); }
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
 protected:
     // Platform overrides.
     void changeEvent(QEvent* event) override;
@@ -871,6 +916,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
     void FocusChanged(bool focused) override;
     bool event(QEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void Paint(TVorCanvas& canvas, const TRect& rect) override;
     void Resized() override;
     void ScrollBarAction(Qt::Orientation orientation, int action, int32_t position) override;
@@ -948,6 +994,9 @@ private:
     // painting parts; each does nothing while there is no text area.
     void ScrollAfterTopLineChange();
     void HighlighterRescan(bool textChanged);
+    // The rescan after a change made outside a paint lock, with that
+    // change's lines as the pending range.
+    void RescanWithRange(int32_t first, int32_t last, int32_t delta);
     void HighlighterChanged(TVorObject* sender);
     void HighlighterFreed(TVorObject* sender);
     // The character metrics after a font, spacing or highlighter change.
@@ -958,6 +1007,21 @@ private:
     // The painting parts (edit_paint.cpp, edit_scroll.cpp).
     void CreatePaintParts();
     void ReleasePaintParts();
+    // The markups with their manager, and the input-method support
+    // (edit_markups.cpp, edit_ime.cpp).
+    void CreateMarkups();
+    void ReleaseMarkups();
+    void CreateInputMethod();
+    void ReleaseInputMethod();
+    // The caret markup's delayed term check (paint lock 0 only).
+    void MarkupsCaretTermCheck();
+    // The markups learn that lines first..last (last -1: to the end)
+    // changed with a line-count difference.
+    void MarkupsTextChanged(int32_t firstLine, int32_t lastLine, int32_t countDiff);
+    // The markups that take the highlighter.
+    void MarkupsSetHighlighter(TVorCustomHighlighter* value);
+    // The link markup follows the modifiers.
+    void MarkupsUpdateCtrlState(TShiftState shift);
     void PaintPartsTopViewChanged();
     TVorFont DrawerFont() const;
     bool MayInvalidate() const;
@@ -995,6 +1059,9 @@ private:
     // The binary fold records of a range (first and last point by bytes),
     // and folding a pasted range by them (edit_clipboard.cpp).
     std::string FoldRecordsOfRange(TPoint first, TPoint last);
+    // The records of the selection when copies carry folds (none for a
+    // column block).
+    std::string FoldRecordsOfSelection();
     void ApplyFoldRecords(TPoint start, TPoint end, std::string_view records);
     // Bodies of executor commands (edit_executor_more.cpp).
     void BlockMove();
@@ -1140,6 +1207,19 @@ private:
     // The painting parts.
     std::unique_ptr<TVorEditMarkupManager> markupManager_;
     TVorEditMarkupSelection* selectionMarkup_ = nullptr;  // owned by the markup manager
+    // Markups: owned by the markup manager once added.
+    TVorEditMarkupHighlightAllCaret* markupHighCaret_ = nullptr;
+    TVorEditMarkupHighlightAll* markupHighAll_ = nullptr;
+    TVorEditMarkupBracket* markupBracket_ = nullptr;
+    TVorEditMarkupWordGroup* markupWordGroup_ = nullptr;
+    TVorEditMarkupCtrlMouseLink* markupCtrlMouse_ = nullptr;
+    TVorEditMarkupSpecialLine* markupSpecialLine_ = nullptr;
+    TVorEditMarkupSpecialChar* markupSpecialChar_ = nullptr;
+    // Input method: the adapter the support talks to, the support, and the
+    // bridge from Qt's events.
+    std::unique_ptr<TVorEditImeAdapter> imeAdapter_;
+    std::unique_ptr<VorImeFull> ime_;
+    std::unique_ptr<TVorImeQtBridge> imeBridge_;
     std::unique_ptr<TVorTextArea> textArea_;
     std::unique_ptr<TVorSurfaceManager> surfaceManager_;
     std::unique_ptr<TVorScrollOnEditLeftOptions> scrollOnEditLeftOptions_;

@@ -10,9 +10,13 @@
 #include "base/count_guard.h"
 #include "base/update_scope.h"
 #include "display/fold/folded_view.h"
+#include "display/markup/markup_ctrl_mouse_link.h"
+#include "display/markup/markup_special_char.h"
 #include "editor/edit.h"
+#include "editor/edit_scope_guard.h"
 #include "editor/edit_search.h"
 #include "highlight/highlighter_base.h"
+#include "model/edit_markup.h"
 #include "model/word_breaker.h"
 #include "text/edit_string_list.h"
 #include "text/tab_expander.h"
@@ -69,7 +73,7 @@ void TCustomVorEdit::LineCountChanged(TVorEditStrings* /*sender*/, int32_t index
     }
     // 3.
     if (paintLock_ == 0) {
-        HighlighterRescan(true);
+        RescanWithRange(index + 1, -1, count);
         InvalidateLines(index + 1, -1);
         InvalidateGutterLines(index + 1, -1);
         if (topView_->GetCount() < caret_->LinePos()) caret_->SetLinePos(std::max(topView_->GetCount(), 1));
@@ -91,7 +95,7 @@ void TCustomVorEdit::LineTextChanged(TVorEditStrings* /*sender*/, int32_t index,
     beautifyEndLine_ = std::max(beautifyEndLine_, index + count - 1);
     // 2.
     if (paintLock_ == 0) {
-        HighlighterRescan(true);
+        RescanWithRange(index + 1, index + count, 0);
         InvalidateLines(index + 1, index + count);
         InvalidateGutterLines(index + 1, index + count);
     } else {
@@ -171,8 +175,8 @@ void TCustomVorEdit::CaretChanged(TVorObject* /*sender*/) {
         InvalidateGutterLines(caret_->LinePos(), caret_->LinePos());
     }
     EnsureCursorPosVisible();
-    // The highlight-all-caret markup's delayed term check runs here (paint
-    // lock 0) with the markup part.
+    // 4.
+    MarkupsCaretTermCheck();
 }
 
 void TCustomVorEdit::SelectionChanged(TVorObject* /*sender*/) {
@@ -211,7 +215,20 @@ void TCustomVorEdit::MarkChanged(TVorEditMark* mark, TVorEditMarkChangeKinds kin
 
 // ---------------------------------------------------------------- rescans
 
-void TCustomVorEdit::HighlighterRescan(bool /*textChanged*/) {
+void TCustomVorEdit::RescanWithRange(int32_t first, int32_t last, int32_t delta) {
+    // Outside a paint lock the changed range is this change's alone.
+    invalidateFirst_ = first;
+    invalidateLast_ = last;
+    invalidateDelta_ = delta;
+    const TVorScopeExit reset([this] {
+        invalidateFirst_ = 0;
+        invalidateLast_ = 0;
+        invalidateDelta_ = 0;
+    });
+    HighlighterRescan(true);
+}
+
+void TCustomVorEdit::HighlighterRescan(bool textChanged) {
     if (!IsWindowReady()) {
         // Deferred to idle time, in steps, until nothing waits any more.
         if (highlighter_ == nullptr) return;
@@ -228,8 +245,16 @@ void TCustomVorEdit::HighlighterRescan(bool /*textChanged*/) {
         highlighter_->SetCurrentLines(textBuffer_);
         highlighter_->ScanRanges();
     }
-    // The markup manager's TextChanged and the folded view's fold recheck
-    // follow with their parts; so does SetTopView.
+    // The markups learn the changed lines; with nothing pending (a
+    // highlighter was attached) every line counts as changed.
+    if (textChanged) {
+        if (invalidateFirst_ >= 1)
+            MarkupsTextChanged(invalidateFirst_, invalidateLast_, invalidateDelta_);
+        else
+            MarkupsTextChanged(1, std::max(topView_->GetCount(), 1), 0);
+    }
+    // The folded view's fold recheck without a highlighter follows with the
+    // fold part; so does SetTopView.
 }
 
 void TCustomVorEdit::IdleRescan() {
@@ -274,6 +299,7 @@ void TCustomVorEdit::SetHighlighter(TVorCustomHighlighter* value) {
         //    folds; the surface manager takes the highlighter. (The
         //    highlight-all-caret and word-group markups take it with their
         //    parts.)
+        MarkupsSetHighlighter(highlighter_);
         if (foldedView_ != nullptr) foldedView_->SetHighlighter(highlighter_);
         if (surfaceManager_) surfaceManager_->SetHighlighter(highlighter_);
         // 7. Word characters follow the highlighter (the search engine's
@@ -304,8 +330,8 @@ void TCustomVorEdit::HighlighterChanged(TVorObject* /*sender*/) {
     if (highlighter_->AttributeChangeNeedScan()) {
         highlighter_->SetCurrentLines(topView_);
         highlighter_->ScanAllRanges();
-        // The markup manager's TextChanged (lines 1 to the count, delta 0)
-        // and SetTopView follow with their parts.
+        MarkupsTextChanged(1, topView_->GetCount(), 0);
+        // SetTopView follows with the scrolling part.
     }
 }
 
@@ -317,6 +343,7 @@ void TCustomVorEdit::HighlighterFreed(TVorObject* sender) {
     highlighter_->RemoveChangeHook(TVorNotifyEvent(this, &TCustomVorEdit::HighlighterChanged));
     highlighter_->DetachFromLines(textBuffer_);
     highlighter_ = nullptr;
+    MarkupsSetHighlighter(nullptr);
     if (foldedView_ != nullptr) foldedView_->SetHighlighter(nullptr);
     if (surfaceManager_) surfaceManager_->SetHighlighter(nullptr);
     if (destroying_) return;
@@ -405,9 +432,12 @@ void TCustomVorEdit::SetMouseOptions(TVorEditorMouseOptions value) {
     for (const TVorMouseOptionMirror& m : VorMouseOptionMirrors)
         if (old.Contains(m.mouse) && !value.Contains(m.mouse)) options.Exclude(m.option);
     StoreOptions(options);
-    // The link markup re-reads the keyboard state (with its part) and the
-    // cursor is chosen again.
-    if (old.Contains(emShowCtrlMouseLinks) != value.Contains(emShowCtrlMouseLinks)) UpdateCursor();
+    // The link markup re-reads the keyboard state and the cursor is chosen
+    // again.
+    if (old.Contains(emShowCtrlMouseLinks) != value.Contains(emShowCtrlMouseLinks)) {
+        if (markupCtrlMouse_ != nullptr) markupCtrlMouse_->UpdateCtrlMouse();
+        UpdateCursor();
+    }
     UpdateMouseOptions();
     StatusChanged({scOptions});
 }
@@ -440,9 +470,11 @@ void TCustomVorEdit::UpdateOptions(TVorEditorOptions changed) {
         UpdateCaret();
         UpdateCaretVisibility();
     }
-    // 6. to 8. Special characters and the right edge reach the surface
-    //    manager (the special-character markup follows with its part).
+    // 6. Special characters and the right edge reach the surface manager.
     if (changed.Contains(eoShowSpecialChars) && surfaceManager_) ApplyVisibleSpecialChars();
+    // 7.
+    if (markupSpecialChar_ != nullptr) markupSpecialChar_->SetEnabled(o.Contains(eoShowSpecialChars));
+    // 8.
     if (changed.Contains(eoHideRightMargin) && surfaceManager_)
         surfaceManager_->SetRightEdgeVisible(!o.Contains(eoHideRightMargin));
     if ((changed.Contains(eoShowSpecialChars) || changed.Contains(eoHideRightMargin)) && isVisible()) Invalidate();
@@ -450,8 +482,8 @@ void TCustomVorEdit::UpdateOptions(TVorEditorOptions changed) {
 
 void TCustomVorEdit::UpdateOptions2(TVorEditorOptions2 changed) {
     const TVorEditorOptions2 o = Options2();
-    // 1. (The selection markup's colouring to the line end follows with
-    //    the markup part.)
+    // 1.
+    if (selectionMarkup_ != nullptr) selectionMarkup_->SetColorTillEol(o.Contains(eoColorSelectionTillEol));
     selection_->SetPersistent(o.Contains(eoPersistentBlock));
     caret_->SetSkipTabs(o.Contains(eoCaretSkipTab));
     UpdateCaretPastEol();

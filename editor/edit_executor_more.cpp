@@ -450,12 +450,4 @@ void TCustomVorEdit::SetFontHeight(int32_t height) {
     InvalidateClient();
 }
 
-// ---------------------------------------------------------------- word markup
-
-void TCustomVorEdit::ToggleMarkupWord() {
-    // The highlight-all markup of the word at the caret belongs to the
-    // display's markups, which this build does not have yet.
-    VorNotBuiltYet("ToggleMarkupWord");
-}
-
 }  // namespace vor

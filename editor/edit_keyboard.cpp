@@ -17,6 +17,7 @@
 #include "base/virtual_keys.h"
 #include "editor/edit.h"
 #include "editor/edit_scope_guard.h"
+#include "model/input_method.h"
 #include "platform/key_input.h"
 
 namespace vor {
@@ -68,7 +69,8 @@ void TCustomVorEdit::KeyDown(uint16_t& key, TShiftState shift) {
     if (key == 0 && keyDownHandlers_) return;
     // 4. Processing goes on whatever the event did to the key.
     if (OnKeyDown) OnKeyDown(this, key, shift);
-    // 5. The link markup follows the modifiers with its part.
+    // 5.
+    MarkupsUpdateCtrlState(shift);
     // 6.
     if (IsBareModifierKey(key)) return;
 
@@ -146,6 +148,7 @@ void TCustomVorEdit::KeyUp(uint16_t& key, TShiftState shift) {
     if (key != 0) {
         if (OnKeyUp) OnKeyUp(this, key, shift);
         stateFlags_.Exclude(sfIgnoreNextChar);
+        MarkupsUpdateCtrlState(shift);
         UpdateCursor();
     }
 }
@@ -294,6 +297,8 @@ void TCustomVorEdit::FocusChanged(bool focused) {
         screenCaret_->DestroyCaret(false);
     }
     if (HideSelection() && SelAvail()) Invalidate();
+    // 6. A running composition is committed.
+    if (ime_) ime_->FocusKilled();
     mouseActionShiftState_ = TShiftState{};
     TVorEditBase::FocusChanged(false);
     StatusChanged({scFocus});

@@ -165,8 +165,7 @@ void TCustomVorEdit::DecPaintLock(TVorObject* /*sender*/) {
             if (caret_->LinePos() > lastLine) caret_->SetLinePos(lastLine);
         });
         if (stateFlags_.Contains(sfCaretChanged)) failure.Run([&] { UpdateCaret(); });
-        // The highlight-all-caret markup's delayed term check runs here with
-        // the markup part.
+        failure.Run([&] { MarkupsCaretTermCheck(); });
     }
     // 8. Status reports of the whole burst.
     if (paintLock_ == 0) {

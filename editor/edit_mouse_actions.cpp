@@ -283,7 +283,7 @@ bool TCustomVorEdit::ExecuteMouseCommand(TVorEditMouseAction& action, TVorMouseE
             return PasteFromClipboardStream(stream, false);
         }
         case emcMouseLink: {
-            auto* link = markupManager_ ? markupManager_->MarkupByClass<TVorEditMarkupCtrlMouseLink>() : nullptr;
+            TVorEditMarkupCtrlMouseLink* link = markupCtrlMouse_;
             if (link == nullptr || !link->IsMouseOverLink() || !OnClickLink) return false;
             moveIfAsked();
             const TVorMouseButton button = IsWheelButton(info.Button) ? mbLeft : info.Button;

@@ -48,14 +48,6 @@ void TCustomVorEdit::CreatePaintParts() {
         const TVorFont f = DrawerFont();
         textDrawer_ = std::make_unique<TheTextDrawer>(vfsBold, &f);
     }
-    markupManager_ = std::make_unique<TVorEditMarkupManager>(this);
-    selectionMarkup_ = new TVorEditMarkupSelection(selection_.get(), this);
-    markupManager_->AddMarkup(selectionMarkup_);
-    markupManager_->SetLines(topView_);
-    markupManager_->SetCaret(caret_.get());
-    markupManager_->SetInvalidateLinesMethod(
-        TVorInvalidateLinesMethod(this, &TCustomVorEdit::InvalidateLines));
-
     textArea_ = std::make_unique<TVorTextArea>(this, textDrawer_.get());
     textArea_->SetRightEdgeVisible(true);
     textArea_->SetExtraCharSpacing(0);
@@ -94,14 +86,12 @@ void TCustomVorEdit::CreatePaintParts() {
 }
 
 void TCustomVorEdit::ReleasePaintParts() {
-    // The surfaces go first (the manager, the gutter areas, the text area),
-    // then the markups.
+    // The surfaces go first (the manager, the gutter areas, the text area);
+    // the markups follow after the search engine and the input method.
     surfaceManager_.reset();
     leftGutterArea_.reset();
     rightGutterArea_.reset();
     textArea_.reset();
-    selectionMarkup_ = nullptr;
-    markupManager_.reset();
     scrollHint_.reset();
 }
 

@@ -457,9 +457,12 @@ void VorImeFull::HoldMarkGroups(uint64_t newestBefore) {
     std::vector<std::unique_ptr<TVorEditUndoGroup>> taken;
     while (NewestUndoGroup() != newestBefore) {
         const TVorEditUndoGroup* top = undo->PeekItem();
+        // An editor brackets each group with caret records; they belong to
+        // the composition's change as much as the marks do.
         bool marksOnly = top->Count() > 0;
         for (int32_t i = 0; i < top->Count() && marksOnly; ++i)
-            marksOnly = dynamic_cast<const TVorEditUndoMarkModified*>(top->Items(i)) != nullptr;
+            marksOnly = dynamic_cast<const TVorEditUndoMarkModified*>(top->Items(i)) != nullptr ||
+                        top->Items(i)->IsCaretInfo();
         if (!marksOnly) break;
         taken.push_back(undo->PopItem());
     }
@@ -475,7 +478,8 @@ void VorImeFull::AddHeldMarks() {
     for (auto& group : held) {
         std::vector<std::unique_ptr<TVorEditUndoItem>> items;
         while (auto item = group->PopItem()) items.push_back(std::move(item));
-        for (auto it = items.rbegin(); it != items.rend(); ++it) undo->AddChange(std::move(*it), true);
+        for (auto it = items.rbegin(); it != items.rend(); ++it)
+            if (!(*it)->IsCaretInfo()) undo->AddChange(std::move(*it), true);
     }
 }
 
@@ -491,7 +495,8 @@ void VorImeFull::RestoreHeldMarks() {
     const TVorEditUndoGroup* top = undo->PeekItem();
     const uint64_t newestBefore = top ? top->Serial() : 0;
     for (auto it = held.rbegin(); it != held.rend(); ++it)
-        for (int32_t i = (*it)->Count() - 1; i >= 0; --i) (*it)->Items(i)->PerformUndo(store);
+        for (int32_t i = (*it)->Count() - 1; i >= 0; --i)
+            if (!(*it)->Items(i)->IsCaretInfo()) (*it)->Items(i)->PerformUndo(store);
     while (undo->PeekItem() && undo->PeekItem()->Serial() != newestBefore) undo->PopItem();
 }
 

@@ -115,9 +115,24 @@ TEST_F(EditHandlers, KeyDownHandlerThatUnregistersItselfDisturbsNoOther) {
 }
 
 TEST_F(EditHandlers, LazyListsExistOnlyAfterTheFirstRegistration) {
-    EXPECT_EQ(edit_.QueryMouseCursorHandlers(), nullptr);
-    edit_.UnregisterQueryMouseCursorHandler(h_.Cursor("x"));  // nothing to remove from
-    EXPECT_EQ(edit_.QueryMouseCursorHandlers(), nullptr);
+    // Nothing of the editor registers a key-up handler at construction.
+    EXPECT_EQ(edit_.BeforeKeyUpHandlers(), nullptr);
+    edit_.UnregisterBeforeKeyUpHandler(h_.KeyDown("x"));  // nothing to remove from
+    EXPECT_EQ(edit_.BeforeKeyUpHandlers(), nullptr);
+    edit_.RegisterBeforeKeyUpHandler(h_.KeyDown("a"));
+    edit_.RegisterBeforeKeyUpHandler(h_.KeyDown("b"));
+    uint16_t key = 0;
+    edit_.BeforeKeyUpHandlers()->CallKeyDownHandlers(&edit_, key, {});
+    EXPECT_EQ(h_.Log, (std::vector<std::string>{"b:0", "a:1"}));
+    EXPECT_EQ(key, 2);
+}
+
+TEST_F(EditHandlers, QueryMouseCursorListHoldsTheLinkMarkupFromConstruction) {
+    // The link markup registers its cursor handler when it is created: it
+    // is the first entry, so it is asked last, and without a link it
+    // answers nothing.
+    ASSERT_NE(edit_.QueryMouseCursorHandlers(), nullptr);
+    EXPECT_EQ(edit_.QueryMouseCursorHandlers()->Count(), 1);
     edit_.RegisterQueryMouseCursorHandler(h_.Cursor("a"));
     edit_.RegisterQueryMouseCursorHandler(h_.Cursor("b"));
     int32_t cursor = 0;
@@ -126,6 +141,7 @@ TEST_F(EditHandlers, LazyListsExistOnlyAfterTheFirstRegistration) {
     edit_.QueryMouseCursorHandlers()->CallQueryMouseCursorHandlers(&edit_, {1, 1}, cursor, prio, setBy);
     EXPECT_EQ(h_.Log, (std::vector<std::string>{"b:0", "a:1"}));
     EXPECT_EQ(cursor, 7);
+    EXPECT_EQ(prio, 2);
 }
 
 TEST_F(EditHandlers, UndoRedoItemHandlersStopAtTheFirstThatHandles) {

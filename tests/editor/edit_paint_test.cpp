@@ -70,6 +70,9 @@ TEST(EditPaint, KeywordCellsHaveTheKeywordColoursOnTheRealWidget) {
     pas.KeyAttri()->SetBackground(clYellow);
     pas.KeyAttri()->SetForeground(clRed);
     s.edit->SetHighlighter(&pas);
+    // The caret off every keyword: on "program" the word-group markup would
+    // frame the block's keywords ("begin" among them) in red.
+    s.edit->SetCaretXY(TPoint{9, 1});
     s.edit->Invalidate();
     const QImage img = s.Grab();
     const int32_t x0 = s.TextLeft();
