@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QTest>
+#include <QTextCharFormat>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -645,6 +646,28 @@ TEST(EditMarkups, CompositionIsShownOutsideTheUndoHistoryAndCommittedAsOneStep) 
     EXPECT_EQ(s.edit->GetLogicalCaretXY(), (TPoint{8, 1}));
     ASSERT_TRUE(s.edit->GetCanUndo());
     s.edit->Undo();
+    EXPECT_EQ(LinesText(*s.edit)[0], "ab");
+    EXPECT_FALSE(s.edit->GetCanUndo());
+}
+
+TEST(EditMarkups, TheClauseBeingConvertedLooksSelected) {
+    TMarkupEdit s({"ab"});
+    BlueSelection(*s.edit);
+    s.edit->SetLogicalCaretXY(TPoint{2, 1});
+    // Three characters; the input method highlights the last two.
+    QTextCharFormat target;
+    target.setBackground(Qt::darkBlue);
+    QInputMethodEvent e(QStringLiteral("xyz"),
+                        {QInputMethodEvent::Attribute(QInputMethodEvent::TextFormat, 1, 2, target)});
+    QApplication::sendEvent(s.edit, &e);
+    ASSERT_TRUE(s.edit->InputMethod()->Composing());
+    s.Paint();
+    // "a", then the composition "xyz" in columns 2 to 4, then "b".
+    EXPECT_EQ(s.BackgroundRun(1, 1, 5, clBlue), "..xx.");
+    // Dropped without a result: the text is as before, nothing to undo.
+    QInputMethodEvent end;
+    QApplication::sendEvent(s.edit, &end);
+    EXPECT_FALSE(s.edit->InputMethod()->Composing());
     EXPECT_EQ(LinesText(*s.edit)[0], "ab");
     EXPECT_FALSE(s.edit->GetCanUndo());
 }
