@@ -985,6 +985,9 @@ private:
     // The binary fold records of a range (first and last point by bytes),
     // and folding a pasted range by them (edit_clipboard.cpp).
     std::string FoldRecordsOfRange(TPoint first, TPoint last);
+    // The records of the selection when copies carry folds (none for a
+    // column block).
+    std::string FoldRecordsOfSelection();
     void ApplyFoldRecords(TPoint start, TPoint end, std::string_view records);
     // Bodies of executor commands (edit_executor_more.cpp).
     void BlockMove();

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "editor/edit.h"
+#include "display/fold/folded_view.h"
 #include "highlight/highlighter_base.h"
 #include "model/clipboard_stream.h"
 #include "platform/clipboard.h"
@@ -48,10 +49,7 @@ TVorSelectionMode KnownMode(TVorSelectionMode mode, TVorSelectionMode fallback) 
 
 void TCustomVorEdit::CopyToClipboard() {
     if (!selection_->SelAvail()) return;
-    std::string folds;
-    if (Options2().Contains(eoFoldedCopyPaste))
-        folds = FoldRecordsOfRange(selection_->FirstLineBytePos(), selection_->LastLineBytePos());
-    DoCopyToClipboard(GetSelText(), folds);
+    DoCopyToClipboard(GetSelText(), FoldRecordsOfSelection());
 }
 
 void TCustomVorEdit::CutToClipboard() {
@@ -104,6 +102,12 @@ bool TCustomVorEdit::PasteFromClipboardStream(TVorClipboardStream& stream, bool 
         }
         if (!textData || text.empty()) return;
         mode = KnownMode(mode, smNormal);
+        // The fold records are read before the text goes in: a corrupt
+        // record raises while the text is still unchanged. A column block
+        // carries no folds (its lines are slices of other lines).
+        std::optional<std::string_view> folds;
+        if (action != scaPlainText && mode != smColumn && Options2().Contains(eoFoldedCopyPaste))
+            folds = stream.GetTag(VorClipTagFolds);
         result = true;
         if (overwrite) SetSelText(std::string());
 
@@ -123,8 +127,6 @@ bool TCustomVorEdit::PasteFromClipboardStream(TVorClipboardStream& stream, bool 
         }
         caret_->DecAllowPastEOL();
 
-        if (action == scaPlainText || !Options2().Contains(eoFoldedCopyPaste)) return;
-        const std::optional<std::string_view> folds = stream.GetTag(VorClipTagFolds);
         if (folds && !folds->empty()) ApplyFoldRecords(insertAt, after, *folds);
     });
     return result;
@@ -137,22 +139,30 @@ bool TCustomVorEdit::CanPaste() {
 
 // ---------------------------------------------------------------- folds of the copied range
 
-std::string TCustomVorEdit::FoldRecordsOfRange(TPoint /*first*/, TPoint /*last*/) {
-    // The folded view describes the folds of a range in binary fold
-    // records; until it does, a copy carries no fold record (and therefore
-    // no tag 4), which is what a copy of unfolded text writes anyway.
-    return {};
+std::string TCustomVorEdit::FoldRecordsOfSelection() {
+    // A column block's lines are slices of other lines: no fold of them
+    // can be folded again where the block goes.
+    if (!Options2().Contains(eoFoldedCopyPaste) || !selection_->SelAvail() ||
+        selection_->ActiveSelectionMode() == smColumn)
+        return {};
+    return FoldRecordsOfRange(selection_->FirstLineBytePos(), selection_->LastLineBytePos());
 }
 
-void TCustomVorEdit::ApplyFoldRecords(TPoint /*start*/, TPoint /*end*/, std::string_view /*records*/) {
+std::string TCustomVorEdit::FoldRecordsOfRange(TPoint first, TPoint last) {
+    if (foldedView_ == nullptr) return {};
+    return foldedView_->GetFoldDescription(first.y - 1, first.x, last.y - 1, last.x, false);
+}
+
+void TCustomVorEdit::ApplyFoldRecords(TPoint start, TPoint end, std::string_view records) {
+    if (foldedView_ == nullptr || highlighter_ == nullptr || records.empty()) return;
     // The highlighter's ranges must be current for the pasted lines before
     // their fold blocks can be matched against the records.
-    if (highlighter_ != nullptr) {
-        highlighter_->SetCurrentLines(textBuffer_);
-        highlighter_->ScanRanges();
-    }
-    // Folding by the records is the folded view's; until it can, pasted
-    // text stays unfolded (records are ignored, the text is unchanged).
+    highlighter_->SetCurrentLines(textBuffer_);
+    highlighter_->ScanRanges();
+    // Records that do not match the text now (moved keywords, other line
+    // counts, lines beyond the text, a partial last record) fold nothing.
+    foldedView_->ApplyFoldDescription(start.y - 1, start.x, end.y - 1, end.x, records.data(), records.size(),
+                                      false);
 }
 
 // ---------------------------------------------------------------- primary selection
@@ -196,10 +206,8 @@ std::string TCustomVorEdit::AnswerPrimarySelectionRequest(TVorClipboardFormat fo
     TVorClipboardStream stream;
     stream.SetSelectionMode(KnownMode(selection_->ActiveSelectionMode(), smNormal));
     stream.SetText(text);
-    if (Options2().Contains(eoFoldedCopyPaste)) {
-        const std::string folds = FoldRecordsOfRange(selection_->FirstLineBytePos(), selection_->LastLineBytePos());
-        if (!folds.empty()) stream.AddTag(VorClipTagFolds, folds);
-    }
+    const std::string folds = FoldRecordsOfSelection();
+    if (!folds.empty()) stream.AddTag(VorClipTagFolds, folds);
     return stream.GetMemory();
 }
 

@@ -52,9 +52,11 @@ std::string TVorEditFoldedView::GetFoldDescription(int32_t startIndex, int32_t s
     TVorFoldNodeInfoHelper helper(h);
     TVorTextFoldAVLNode f = it.Current();
     if (startColumn > 1) {
+        // A fold whose keyword starts before the range's first byte is left
+        // out; one whose keyword starts at that byte is copied whole.
         while (f.Node != nullptr && f.StartLine == startIndex + 2) {
             const TVorFoldNode open = helper.OpenNodeOfFold(f);
-            if (!helper.IsValid() || open.StartX >= startColumn) break;
+            if (!helper.IsValid() || open.StartX >= startColumn - 1) break;
             f = it.Next();
         }
     }

@@ -95,6 +95,24 @@ TEST(FoldDescription, RangeStartingAfterTheKeywordLeavesTheHeaderFoldOut) {
     EXPECT_EQ(r[1], 2);
 }
 
+TEST(FoldDescription, RangeStartingAtTheKeywordKeepsTheHeaderFold) {
+    TFoldTestEdit e;
+    e.SetSource(Source());
+    TVorEditFoldedView& v = e.View();
+    v.FoldLine(kSecond + 3, 0);
+    v.FoldLine(kSecond, 0);
+    // "xx procedure A;": the keyword starts at byte column 4.
+    const std::vector<int32_t> r = Records(v.GetFoldDescription(kSecond, 4, kSecond + 6, -1, false));
+    ASSERT_EQ(r.size(), 16u);
+    EXPECT_EQ(r[0], 0);
+    EXPECT_EQ(r[1], 0);  // relative to the range's first byte
+    EXPECT_EQ(r[2], 9);
+    EXPECT_EQ(r[8], 3);
+    EXPECT_EQ(r[9], 2);  // later lines keep their own columns
+    // One byte later the keyword is cut: its fold stays out.
+    EXPECT_EQ(Records(v.GetFoldDescription(kSecond, 5, kSecond + 6, -1, false)).size(), 8u);
+}
+
 TEST(FoldDescription, BlocksEndingOutsideTheRangeAreNotDescribed) {
     TFoldTestEdit e;
     e.SetSource(Source());

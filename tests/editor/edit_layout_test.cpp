@@ -190,6 +190,31 @@ TEST(EditLayout, ResizingHidingAndNarrowWindowsLayOutAgain) {
     EXPECT_EQ(s.edit->GetCharsInWindow(), 0);
 }
 
+// Assigning a gutter copies its settings into the editor's own gutter of
+// that side; the layout follows.
+TEST(EditLayout, AssignedGuttersCopyTheirSettings) {
+    TShownLayout s(Numbered(30));
+    TVorEdit other;
+    other.Gutter()->SetColor(clYellow);
+    other.Gutter()->SetLeftOffset(7);
+    other.RightGutter()->SetVisible(false);
+    TVorGutter* left = s.edit->Gutter();
+    const int32_t leftWidth = left->Width();
+    const int32_t parts = left->PartCount();
+    s.edit->SetGutter(other.Gutter());
+    QApplication::processEvents();
+    EXPECT_EQ(left, s.edit->Gutter());
+    EXPECT_EQ(left->Color(), clYellow);
+    EXPECT_EQ(left->LeftOffset(), 7);
+    EXPECT_EQ(left->PartCount(), parts);
+    EXPECT_EQ(s.Area().Left(), left->Width());
+    EXPECT_GT(left->Width(), leftWidth);
+    s.edit->SetRightGutter(other.RightGutter());
+    QApplication::processEvents();
+    EXPECT_FALSE(s.edit->RightGutter()->Visible());
+    EXPECT_EQ(s.Area().Right(), s.edit->ClientWidth());
+}
+
 TEST(EditLayout, LineNumberWidthChangesMoveTheText) {
     TShownLayout s(Numbered(5));
     const int32_t before = s.edit->Gutter()->Width();
@@ -263,6 +288,70 @@ TEST(EditLayout, TheGrabbedWindowShowsTheGutterColourBesideWhiteText) {
     const QImage full = s.window->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QPoint inWindow = s.edit->viewport()->mapTo(s.window.get(), QPoint(overviewX, s.edit->ClientHeight() - 2));
     EXPECT_EQ(full.pixelColor(inWindow), QColor(0xE0, 0xE0, 0xE0));
+}
+
+// A paint request while edits are collected: only the backgrounds, the left
+// gutter's colour up to one pixel past the gutter.
+TEST(EditLayout, PaintUnderThePaintLockFillsTheGutterInItsColour) {
+    TShownLayout s(Numbered(30));
+    s.edit->Gutter()->SetColor(0x00C0FF);
+    const int32_t gw = s.edit->Gutter()->Width();
+    const int32_t h = s.edit->ClientHeight();
+    s.edit->BeginUpdate(false);
+    struct TCase {
+        TRect rect;
+        bool gutter;
+    };
+    const TCase cases[] = {
+        {TRect{0, 0, s.edit->ClientWidth(), h}, true},
+        {TRect{gw, 10, gw + 30, 40}, true},       // the pixel past the gutter
+        {TRect{gw + 1, 10, gw + 30, 40}, false},  // right of it
+    };
+    for (const TCase& c : cases) {
+        s.canvas.Clear();
+        s.edit->Paint(s.canvas, c.rect);
+        std::vector<TVorCanvasCall> fills;
+        for (const TVorCanvasCall& call : s.canvas.Calls) {
+            EXPECT_TRUE(call.Text.empty());
+            if (call.HasRect) fills.push_back(call);
+        }
+        ASSERT_EQ(fills.size(), c.gutter ? 2u : 1u);
+        EXPECT_EQ(fills[0].Rect, c.rect);
+        EXPECT_EQ(fills[0].Background, clWhite);
+        if (c.gutter) {
+            EXPECT_EQ(fills[1].Rect, (TRect{c.rect.left, c.rect.top, std::min(c.rect.right, gw + 1), c.rect.bottom}));
+            EXPECT_EQ(fills[1].Background, TColor{0x00C0FF});
+        }
+    }
+    s.edit->EndUpdate();
+}
+
+// The text draws visible blanks and tabs only while the option shows them,
+// with the set the editor holds.
+TEST(EditLayout, VisibleSpecialCharactersFollowTheEditorsOption) {
+    TShownLayout s({"a b\tc"});
+    EXPECT_EQ(s.Area().VisibleSpecialChars(), TVorVisibleSpecialChars{});
+    TVorEditorOptions options = s.edit->Options();
+    options.Include(eoShowSpecialChars);
+    s.edit->SetOptions(options);
+    EXPECT_EQ(s.Area().VisibleSpecialChars(), (TVorVisibleSpecialChars{vscSpace, vscTabAtLast}));
+    s.edit->SetVisibleSpecialChars({vscTabAtFirst});
+    EXPECT_EQ(s.Area().VisibleSpecialChars(), TVorVisibleSpecialChars{vscTabAtFirst});
+    bool marker = false;
+    for (const TVorCanvasCall& c : TextCalls(s.PaintAll())) marker = marker || c.Text.find("\xC2\xBB") != std::string::npos;
+    EXPECT_TRUE(marker);
+    options.Exclude(eoShowSpecialChars);
+    s.edit->SetOptions(options);
+    EXPECT_EQ(s.Area().VisibleSpecialChars(), TVorVisibleSpecialChars{});
+    s.edit->SetVisibleSpecialChars({vscSpace});
+    EXPECT_EQ(s.Area().VisibleSpecialChars(), TVorVisibleSpecialChars{});
+    // The right margin line follows eoHideRightMargin.
+    options.Include(eoHideRightMargin);
+    s.edit->SetOptions(options);
+    EXPECT_FALSE(s.Area().RightEdgeVisible());
+    options.Exclude(eoHideRightMargin);
+    s.edit->SetOptions(options);
+    EXPECT_TRUE(s.Area().RightEdgeVisible());
 }
 
 // ---------------------------------------------------------------- coordinates
@@ -507,6 +596,29 @@ TEST_F(EditLayoutOverview, AClickInTheColumnScrollsToItsLineAndMovesTheCaret) {
     ASSERT_TRUE(click(h_ - 1));
     EXPECT_EQ(s_->edit->GetCaretY(), last);
     EXPECT_EQ(s_->edit->GetTopLine(), last - inWindow / 2) << inWindow;
+}
+
+// A window squeezed to no client height: the column has no rows, a click
+// maps to no line and painting reads nothing outside the rows.
+TEST_F(EditLayoutOverview, AWindowWithoutHeightIgnoresClicksInTheColumn) {
+    s_->edit->resize(s_->edit->width(), s_->edit->height() - s_->edit->ClientHeight());
+    QApplication::processEvents();
+    ASSERT_EQ(s_->edit->ClientHeight(), 0);
+    EXPECT_EQ(ov_->Height(), 0);
+    EXPECT_EQ(ov_->PixelToLineIndex(0), -1);
+    TVorMouseEventInfo info;
+    info.Caret = s_->edit->GetCaret();
+    TVorEditMouseAction scroll;
+    scroll.SetCommand(emcOverViewGutterScrollTo);
+    const int32_t top = s_->edit->GetTopLine();
+    EXPECT_FALSE(ov_->DoHandleMouseAction(&scroll, info));
+    EXPECT_EQ(s_->edit->GetTopLine(), top);
+    s_->edit->SetCaretXY(TPoint{1, 10});
+    s_->edit->CommandProcessor(ecChar, "x");
+    h_ = 0;
+    PaintOverview();
+    EXPECT_TRUE(Fills(s_->parts.Modified->RGBColor()).empty());
+    s_->PaintAll();
 }
 
 }  // namespace
