@@ -246,10 +246,11 @@ TCustomVorEdit::TCustomVorEdit(QWidget* owner) {
     // 41.
     UpdateCaret();
 
-    // 42. The scroll timer, disabled (its handler comes with the mouse part).
+    // 42. The scroll timer, disabled.
     scrollTimer_ = QtTimerFactory()();
     scrollTimer_->SetEnabled(false);
     scrollTimer_->SetInterval(100);
+    scrollTimer_->OnTimer = [this] { ScrollTimerTick(); };
 
     // 43. Accessibility.
     setAccessibleDescription(QStringLiteral("source code editor"));
@@ -562,12 +563,13 @@ void TCustomVorEdit::SetExtraLineSpacing(int32_t value) {
 void TCustomVorEdit::SetCursor(int32_t value) {
     if (value == cursor_) return;
     cursor_ = value;
-    // The cursor choice follows with the mouse part.
+    UpdateCursor();
 }
 
 void TCustomVorEdit::SetOffTextCursor(int32_t value) {
     if (value == offTextCursor_) return;
     offTextCursor_ = value;
+    UpdateCursor();
 }
 
 void TCustomVorEdit::SetColor(TColor value) {
@@ -581,7 +583,7 @@ void TCustomVorEdit::SetLastMouseCaret(TPoint value) {
     if (value == lastMouseCaret_) return;
     lastMouseCaret_ = value;
     if (markupCtrlMouse_ != nullptr) markupCtrlMouse_->SetLastMouseCaret(value);
-    // The cursor choice follows with the mouse part.
+    UpdateCursor();
 }
 
 TVorSelectionMode TCustomVorEdit::DefaultSelectionMode() const { return selection_->SelectionMode(); }
@@ -686,7 +688,6 @@ void TCustomVorEdit::GutterResized(TVorObject* /*sender*/) {
         InvalidateClient();
     }
 }
-void TCustomVorEdit::UpdateMouseCursor() { VorNotBuiltYet("UpdateMouseCursor"); }
 
 // Invalidation without a text area: no row can be mapped to pixels, so a
 // line change repaints the whole client area; inside the paint lock the
