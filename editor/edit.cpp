@@ -198,9 +198,12 @@ TCustomVorEdit::TCustomVorEdit(QWidget* owner) {
     // 33.
     color_ = clWhite;
 
-    // 34. The font takes effect once (the surface manager's text colour and
-    // the metrics follow with the drawing part).
+    // 34. The font takes effect once: the text colour, the remembered
+    // height and the cell size (without this the cells keep the drawer's
+    // first guess until some later font or highlighter change).
+    if (textArea_) textArea_->SetForegroundColor(font_.Color);
     fontHeightBeforeZoom_ = font_.Height;
+    RecalcCharMetrics();
 
     // 35.
     setFocusPolicy(Qt::StrongFocus);
@@ -246,10 +249,11 @@ TCustomVorEdit::TCustomVorEdit(QWidget* owner) {
     // 41.
     UpdateCaret();
 
-    // 42. The scroll timer, disabled (its handler comes with the mouse part).
+    // 42. The scroll timer, disabled.
     scrollTimer_ = QtTimerFactory()();
     scrollTimer_->SetEnabled(false);
     scrollTimer_->SetInterval(100);
+    scrollTimer_->OnTimer = [this] { ScrollTimerTick(); };
 
     // 43. Accessibility.
     setAccessibleDescription(QStringLiteral("source code editor"));
@@ -562,12 +566,13 @@ void TCustomVorEdit::SetExtraLineSpacing(int32_t value) {
 void TCustomVorEdit::SetCursor(int32_t value) {
     if (value == cursor_) return;
     cursor_ = value;
-    // The cursor choice follows with the mouse part.
+    UpdateCursor();
 }
 
 void TCustomVorEdit::SetOffTextCursor(int32_t value) {
     if (value == offTextCursor_) return;
     offTextCursor_ = value;
+    UpdateCursor();
 }
 
 void TCustomVorEdit::SetColor(TColor value) {
@@ -581,7 +586,7 @@ void TCustomVorEdit::SetLastMouseCaret(TPoint value) {
     if (value == lastMouseCaret_) return;
     lastMouseCaret_ = value;
     if (markupCtrlMouse_ != nullptr) markupCtrlMouse_->SetLastMouseCaret(value);
-    // The cursor choice follows with the mouse part.
+    UpdateCursor();
 }
 
 TVorSelectionMode TCustomVorEdit::DefaultSelectionMode() const { return selection_->SelectionMode(); }
@@ -686,7 +691,6 @@ void TCustomVorEdit::GutterResized(TVorObject* /*sender*/) {
         InvalidateClient();
     }
 }
-void TCustomVorEdit::UpdateMouseCursor() { VorNotBuiltYet("UpdateMouseCursor"); }
 
 // Invalidation without a text area: no row can be mapped to pixels, so a
 // line change repaints the whole client area; inside the paint lock the

@@ -74,6 +74,7 @@ class QDragLeaveEvent;
 class QDragMoveEvent;
 class QDropEvent;
 class QHideEvent;
+class QMimeData;
 class QInputMethodEvent;
 class QObject;
 class QLabel;
@@ -100,6 +101,7 @@ class TVorEditPlugin;
 class TVorClipboardStream;
 class TVorHighlighterAttributes;
 class TVorEditSearch;
+class TVorPopupMenu;
 class TVorEditImeAdapter;
 class TVorImeQtBridge;
 class VorImeFull;
@@ -220,6 +222,15 @@ using TVorCopyPasteEvent = std::function<void(TVorObject* sender, std::string& t
                                               TPoint logStartPos, TVorCopyPasteAction& action)>;
 // (sender, start column, line, var is link).
 using TMouseLinkEvent = std::function<void(TVorObject* sender, int32_t x, int32_t y, bool& allowMouseLink)>;
+// (sender, button, shift state, x, y in client pixels).
+using TVorMouseEventFn =
+    std::function<void(TVorObject* sender, TVorMouseButton button, TShiftState shift, int32_t x, int32_t y)>;
+using TVorMouseMoveEventFn = std::function<void(TVorObject* sender, TShiftState shift, int32_t x, int32_t y)>;
+// (sender, shift state, wheel delta, x, y, var handled).
+using TVorMouseWheelEventFn = std::function<void(TVorObject* sender, TShiftState shift, int32_t wheelDelta,
+                                                 int32_t x, int32_t y, bool& handled)>;
+// (sender, client point, var handled).
+using TVorContextPopupEventFn = std::function<void(TVorObject* sender, TPoint mousePos, bool& handled)>;
 // (sender, bookmark reference: may be changed or cleared).
 using TPlaceMarkEvent = std::function<void(TVorObject* sender, TVorEditMark*& mark)>;
 // (sender, dropped file names, x, y).
@@ -768,6 +779,69 @@ public:
     // waits: scans, scrolling and caret display may run.
     bool IsWindowReady() const;
 
+    // ---- mouse (edit_mouse.cpp, edit_mouse_actions.cpp, edit_mouse_cursor.cpp,
+    // edit_drag_source.cpp)
+    // What a mouse-action search asks to pop up afterwards.
+    struct TVorMousePopupRequest {
+        bool Show = false;
+        int32_t X = 0;
+        int32_t Y = 0;
+        TVorObject* Menu = nullptr;
+    };
+    // The platform's mouse calls, in client pixels (buttons as Qt reports
+    // them; the shift state carries the click-count bits on a press).
+    void MouseDown(Qt::MouseButton button, TShiftState shift, int32_t x, int32_t y) override;
+    void MouseMove(TShiftState shift, int32_t x, int32_t y) override;
+    void MouseUp(Qt::MouseButton button, TShiftState shift, int32_t x, int32_t y) override;
+    bool MouseWheel(Qt::Orientation orientation, int32_t delta, TShiftState shift, int32_t x, int32_t y) override;
+    void ContextPopup(TPoint pos, bool& handled) override;
+    // One tick of the scroll timer: automatic scrolling while a mouse
+    // selection is dragged outside the text area.
+    void ScrollTimerTick();
+    // The search for the binding of a press, release or wheel turn.
+    void FindAndHandleMouseAction(TVorMouseButton button, TShiftState shift, int32_t x, int32_t y,
+                                  TVorMAClickCount clickCount, TVorMAClickDir dir, TVorMousePopupRequest& popup,
+                                  int32_t wheelDelta);
+    // Chooses and executes a binding of one set; true when handled.
+    bool HandleMouseAction(TVorEditMouseActions& actions, TVorMouseEventInfo& info);
+    // Whether a byte point lies in the selection (bounds count as inside
+    // unless excludeBounds).
+    bool IsPointInSelection(TPoint value, bool excludeBounds = false);
+    // Selecting by unit around a byte point.
+    void SelectWordAt(TPoint xy);
+    void SelectLineAt(TPoint xy, bool wholeLine);
+    void SelectParagraphAt(TPoint xy);
+    // Applies the cursor rule (hidden while typing, temporary, text or
+    // off-text cursor) to the control.
+    void UpdateCursor();
+    // The cursor value the rule chooses now.
+    int32_t ChosenCursor() const;
+    int32_t TemporaryCursor() const { return cursorOverride_; }
+    // Starts the drag of the selection at once (RunDrag) and then ends the
+    // press as a button release would (the drag swallows the release).
+    void BeginDrag();
+    // Runs the platform's drag with the data until it ends.
+    virtual void RunDrag(std::unique_ptr<QMimeData> data);
+    // The data a drag of the selection carries: the selected text as plain
+    // text and the editor's tagged clipboard payload.
+    std::unique_ptr<QMimeData> CreateDragMimeData();
+    // The mouse position in client pixels and the Shift key, as the
+    // system reports them now (the scroll timer asks).
+    virtual TPoint CurrentMouseClientPos();
+    virtual bool ShiftKeyDown();
+    TPoint MouseDownPos() const { return mouseDownPos_; }
+    TVorSelectionMode MouseSelectionMode() const { return mouseSelectionMode_; }
+    TVorEditorMouseCommand MouseSelectionUnit() const { return mouseSelectionUnit_; }
+    TPoint AutoScrollSpeed() const { return autoScrollSpeed_; }
+    TVorPopupMenu* PopupMenu() const { return popupMenu_; }
+    void SetPopupMenu(TVorPopupMenu* value) { popupMenu_ = value; }
+    // Platform mouse events.
+    TVorMouseEventFn OnMouseDown;
+    TVorMouseEventFn OnMouseUp;
+    TVorMouseMoveEventFn OnMouseMove;
+    TVorMouseWheelEventFn OnMouseWheel;
+    TVorContextPopupEventFn OnContextPopup;
+
     // ---- events
     TVorEditNotifyEventFn OnChange;
     TChangeUpdatingEvent OnChangeUpdating;
@@ -784,7 +858,7 @@ public:
     TSpecialLineColorsEvent OnSpecialLineColors;
     TSpecialLineMarkupEvent OnSpecialLineMarkup;
     TStatusChangeEventFn OnStatusChange;
-    TVorEditNotifyEventFn OnClickLink;
+    TVorMouseEventFn OnClickLink;
     // Raised by the platform's own key handling (key down and up).
     TVorKeyEventFn OnKeyDown;
     TVorKeyEventFn OnKeyUp;
@@ -1105,6 +1179,30 @@ private:
     int32_t processCommandRefs_ = 0;
     bool destroying_ = false;
     bool lineHandlersRegistered_ = false;
+
+    // Mouse state (edit_mouse*.cpp).
+    void PlaceInternalCaretAt(TPoint phys);
+    void MoveCaretToMouseInfo(TVorMouseEventInfo& info);
+    bool ExecuteMouseCommand(TVorEditMouseAction& action, TVorMouseEventInfo& info, bool& keepCapture);
+    bool WheelScroll(TVorEditMouseAction& action, TVorMouseEventInfo& info, bool horizontal);
+    int32_t WheelAmount(const TVorEditMouseAction& action, const TVorMouseEventInfo& info, int32_t pageSize);
+    bool WheelZoom(TVorEditorMouseCommand command);
+    void StartMouseSelection(TVorEditMouseAction& action, TVorMouseEventInfo& info);
+    void ShowMousePopup(const TVorMousePopupRequest& popup);
+    TPoint ComputeAutoScrollSpeed(int32_t x, int32_t y);
+    void EndMousePress();
+    TPoint mouseDownPos_{0, 0};
+    TVorMouseButton mouseDownButton_ = mbLeft;
+    TShiftState mouseDownShift_;
+    TVorSelectionMode mouseSelectionMode_ = smNormal;
+    TVorEditorMouseCommand mouseSelectionUnit_ = 0;
+    TPoint autoScrollSpeed_{0, 0};
+    TVorEditMouseAction* pendingUpAction_ = nullptr;
+    bool upActionFound_ = false;
+    // Per axis (0 vertical, 1 horizontal): the delta not yet turned into
+    // notches and the system-line delta not yet turned into lines.
+    std::array<std::array<int32_t, 2>, 2> wheelRemainders_{};
+    TVorPopupMenu* popupMenu_ = nullptr;  // not owned
 
     // The painting parts.
     std::unique_ptr<TVorEditMarkupManager> markupManager_;

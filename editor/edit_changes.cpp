@@ -432,10 +432,12 @@ void TCustomVorEdit::SetMouseOptions(TVorEditorMouseOptions value) {
     for (const TVorMouseOptionMirror& m : VorMouseOptionMirrors)
         if (old.Contains(m.mouse) && !value.Contains(m.mouse)) options.Exclude(m.option);
     StoreOptions(options);
-    // The link markup re-reads the keyboard state (the cursor is chosen
-    // again with the mouse part).
-    if (old.Contains(emShowCtrlMouseLinks) != value.Contains(emShowCtrlMouseLinks) && markupCtrlMouse_ != nullptr)
-        markupCtrlMouse_->UpdateCtrlMouse();
+    // The link markup re-reads the keyboard state and the cursor is chosen
+    // again.
+    if (old.Contains(emShowCtrlMouseLinks) != value.Contains(emShowCtrlMouseLinks)) {
+        if (markupCtrlMouse_ != nullptr) markupCtrlMouse_->UpdateCtrlMouse();
+        UpdateCursor();
+    }
     UpdateMouseOptions();
     StatusChanged({scOptions});
 }
@@ -486,8 +488,9 @@ void TCustomVorEdit::UpdateOptions2(TVorEditorOptions2 changed) {
     caret_->SetSkipTabs(o.Contains(eoCaretSkipTab));
     UpdateCaretPastEol();
     // 2. MoveCaretIntoView with the scrolling part (nothing to move into
-    //    while there is no text area). 3. The mouse cursor with the cursor
-    //    part.
+    //    while there is no text area).
+    // 3.
+    if (changed.Contains(eoAutoHideCursor) && !o.Contains(eoAutoHideCursor)) UpdateCursor();
     // 4.
     if (changed.Contains(eoPersistentCaretStopBlink)) UpdateCaretVisibility();
     // 5.

@@ -124,7 +124,8 @@ void TCustomVorEdit::KeyDown(uint16_t& key, TShiftState shift) {
     } else {
         stateFlags_.Exclude(sfIgnoreNextChar);
     }
-    // 10. The mouse cursor follows with its part.
+    // 10.
+    UpdateCursor();
     SelAvailChange(this);
 }
 
@@ -148,6 +149,7 @@ void TCustomVorEdit::KeyUp(uint16_t& key, TShiftState shift) {
         if (OnKeyUp) OnKeyUp(this, key, shift);
         stateFlags_.Exclude(sfIgnoreNextChar);
         MarkupsUpdateCtrlState(shift);
+        UpdateCursor();
     }
 }
 

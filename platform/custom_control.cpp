@@ -1,11 +1,21 @@
 #include "platform/custom_control.h"
 
+#include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QStyleHints>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 
+#include "base/cursor_values.h"
+#include "platform/key_input.h"
 #include "platform/qt_canvas.h"
 
 namespace vor {
@@ -28,6 +38,7 @@ TRect FromQRect(const QRect& r) { return TRect{r.left(), r.top(), r.left() + r.w
 TVorCustomControl::TVorCustomControl(QWidget* parent) : QAbstractScrollArea(parent), caret_(viewport()) {
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAutoFillBackground(false);
+    viewport()->setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     connect(horizontalScrollBar(), &QAbstractSlider::actionTriggered, this,
@@ -245,16 +256,118 @@ Qt::CursorShape TVorCustomControl::CursorShape() const { return viewport()->curs
 
 void TVorCustomControl::SetMouseCapture(bool capture) { mouseCapture_ = capture; }
 
-void TVorCustomControl::mousePressEvent(QMouseEvent* event) {
-    mouseCapture_ = true;
-    event->accept();
+namespace {
+
+Qt::CursorShape ShapeOfCursorValue(int32_t cursor) {
+    switch (cursor) {
+        case crNone: return Qt::BlankCursor;
+        case crCross: return Qt::CrossCursor;
+        case crIBeam: return Qt::IBeamCursor;
+        case crSizeNESW: return Qt::SizeBDiagCursor;
+        case crSizeNS: return Qt::SizeVerCursor;
+        case crSizeNWSE: return Qt::SizeFDiagCursor;
+        case crSizeWE: return Qt::SizeHorCursor;
+        case crUpArrow: return Qt::UpArrowCursor;
+        case crHourGlass: case crSQLWait: return Qt::WaitCursor;
+        case crDrag: return Qt::DragMoveCursor;
+        case crMultiDrag: return Qt::DragCopyCursor;
+        case crNoDrop: case crNo: return Qt::ForbiddenCursor;
+        case crHSplit: return Qt::SplitHCursor;
+        case crVSplit: return Qt::SplitVCursor;
+        case crAppStart: return Qt::BusyCursor;
+        case crHelp: return Qt::WhatsThisCursor;
+        case crHandPoint: return Qt::PointingHandCursor;
+        case crSizeAll: return Qt::SizeAllCursor;
+        default: return Qt::ArrowCursor;
+    }
 }
 
+int32_t ClampedCoordinate(qreal v) {
+    if (v < static_cast<qreal>(INT32_MIN)) return INT32_MIN;
+    if (v > static_cast<qreal>(INT32_MAX)) return INT32_MAX;
+    return static_cast<int32_t>(std::floor(v));
+}
+
+}  // namespace
+
+void TVorCustomControl::SetCursorValue(int32_t cursor) { SetCursorShape(ShapeOfCursorValue(cursor)); }
+
+void TVorCustomControl::Press(QMouseEvent* event, bool doubleClickEvent) {
+    // Qt may send the second press of a double click as a double-click
+    // event right after the press itself: that one is the same click.
+    if (doubleClickEvent && lastEventWasPress_ && event->button() == lastPressButton_) {
+        event->accept();
+        return;
+    }
+    const QPoint pos = event->position().toPoint();
+    const quint64 time = event->timestamp();
+    const QStyleHints* hints = QGuiApplication::styleHints();
+    const int distance = hints->mouseDoubleClickDistance();
+    const bool near = std::abs(pos.x() - lastPressPos_.x()) <= distance &&
+                      std::abs(pos.y() - lastPressPos_.y()) <= distance;
+    const bool soon = time >= lastPressTime_ &&
+                      time - lastPressTime_ <= static_cast<quint64>(std::max(0, hints->mouseDoubleClickInterval()));
+    if (clickCount_ > 0 && clickCount_ < 4 && event->button() == lastPressButton_ && near && soon)
+        ++clickCount_;
+    else
+        clickCount_ = 1;
+    lastPressButton_ = event->button();
+    lastPressPos_ = pos;
+    lastPressTime_ = time;
+    lastEventWasPress_ = true;
+
+    TShiftState shift = ShiftStateFromQt(event->modifiers(), event->buttons());
+    if (clickCount_ == 2) shift.Include(ssDouble);
+    if (clickCount_ == 3) shift.Include(ssTriple);
+    if (clickCount_ == 4) shift.Include(ssQuad);
+    mouseCapture_ = true;
+    event->accept();
+    MouseDown(event->button(), shift, ClampedCoordinate(event->position().x()),
+              ClampedCoordinate(event->position().y()));
+}
+
+void TVorCustomControl::mousePressEvent(QMouseEvent* event) { Press(event, false); }
+
+void TVorCustomControl::mouseDoubleClickEvent(QMouseEvent* event) { Press(event, true); }
+
 void TVorCustomControl::mouseReleaseEvent(QMouseEvent* event) {
+    lastEventWasPress_ = false;
+    event->accept();
+    MouseUp(event->button(), ShiftStateFromQt(event->modifiers(), event->buttons()),
+            ClampedCoordinate(event->position().x()), ClampedCoordinate(event->position().y()));
     if (event->buttons() == Qt::NoButton) {
         mouseCapture_ = false;
     }
+}
+
+void TVorCustomControl::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
+    MouseMove(ShiftStateFromQt(event->modifiers(), event->buttons()), ClampedCoordinate(event->position().x()),
+              ClampedCoordinate(event->position().y()));
+}
+
+void TVorCustomControl::wheelEvent(QWheelEvent* event) {
+    const QPoint angle = event->angleDelta();
+    const TShiftState shift = ShiftStateFromQt(event->modifiers(), event->buttons());
+    const int32_t x = ClampedCoordinate(event->position().x());
+    const int32_t y = ClampedCoordinate(event->position().y());
+    bool used = false;
+    if (angle.y() != 0) used = MouseWheel(Qt::Vertical, angle.y(), shift, x, y) || used;
+    if (angle.x() != 0) used = MouseWheel(Qt::Horizontal, angle.x(), shift, x, y) || used;
+    if (used) {
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::wheelEvent(event);
+}
+
+void TVorCustomControl::contextMenuEvent(QContextMenuEvent* event) {
+    bool handled = event->reason() == QContextMenuEvent::Mouse;
+    ContextPopup(TPoint{event->pos().x(), event->pos().y()}, handled);
+    if (handled)
+        event->accept();
+    else
+        event->ignore();
 }
 
 void TVorCustomControl::FocusChanged(bool) {}

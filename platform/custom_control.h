@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "base/shift_state.h"
 #include "platform/canvas.h"
 #include "platform/caret_host.h"
 #include "platform/system_caret.h"
@@ -70,6 +71,9 @@ public:
     // SetMouseCapture(false).
     bool MouseCapture() const { return mouseCapture_; }
     void SetMouseCapture(bool capture);
+    // Shows the cursor of a cursor value (base/cursor_values.h) over the
+    // client area.
+    void SetCursorValue(int32_t cursor);
 
     // The window caret that the system painter of the screen caret uses.
     TVorSystemCaret& SystemCaret() { return caret_; }
@@ -87,11 +91,32 @@ protected:
     virtual void ScrollBarAction(Qt::Orientation orientation, int action, int32_t position);
     virtual void FocusChanged(bool focused);
 
+    // Mouse input in client pixels. The shift state holds the modifiers,
+    // the buttons held and, on a press, the click count as ssDouble,
+    // ssTriple or ssQuad (counted here: presses of one button in quick
+    // succession close to each other; a fifth starts again at one).
+    virtual void MouseDown(Qt::MouseButton /*button*/, TShiftState /*shift*/, int32_t /*x*/, int32_t /*y*/) {}
+    virtual void MouseMove(TShiftState /*shift*/, int32_t /*x*/, int32_t /*y*/) {}
+    virtual void MouseUp(Qt::MouseButton /*button*/, TShiftState /*shift*/, int32_t /*x*/, int32_t /*y*/) {}
+    // One wheel turn (delta in 1/120 notch); true when it was used, else
+    // the scroll area's own handling gets it.
+    virtual bool MouseWheel(Qt::Orientation /*orientation*/, int32_t /*delta*/, TShiftState /*shift*/,
+                            int32_t /*x*/, int32_t /*y*/) {
+        return false;
+    }
+    // A context-menu request (by mouse or keyboard) at a client point;
+    // handled tells whether the control used it.
+    virtual void ContextPopup(TPoint /*pos*/, bool& /*handled*/) {}
+
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
@@ -114,6 +139,13 @@ private:
     TColor savedBackground_ = clWhite;
     TAntialiasingMode savedAntialiasing_ = TAntialiasingMode::amDontCare;
     bool mouseCapture_ = false;
+    // Click counting.
+    void Press(QMouseEvent* event, bool doubleClickEvent);
+    Qt::MouseButton lastPressButton_ = Qt::NoButton;
+    QPoint lastPressPos_;
+    quint64 lastPressTime_ = 0;
+    int clickCount_ = 0;
+    bool lastEventWasPress_ = false;
     TVorSystemCaret caret_;
 };
 

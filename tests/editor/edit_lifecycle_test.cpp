@@ -132,14 +132,12 @@ TEST(EditLifecycle, MouseActionSetsAreTheUserCopies) {
     EXPECT_EQ(edit.GetMouseActions()->Count(), 0);
 }
 
-TEST(EditLifecycle, OperationsOfPartsNotBuiltRaiseAClearError) {
+TEST(EditLifecycle, MouseCursorUpdateOnANewEditorChoosesTheOffTextCursor) {
     TVorEdit edit;
-    try {
-        edit.UpdateMouseCursor();
-        FAIL() << "no error";
-    } catch (const EVorNotBuiltYet& e) {
-        EXPECT_NE(std::string(e.what()).find("UpdateMouseCursor"), std::string::npos);
-    }
+    edit.UpdateMouseCursor();
+    EXPECT_EQ(edit.TemporaryCursor(), 0);
+    // No mouse position over the text area yet.
+    EXPECT_EQ(edit.ChosenCursor(), edit.OffTextCursor());
 }
 
 // ---- plug-ins
