@@ -156,6 +156,22 @@ TEST(EditMarkups, TheManagerAsksTheMarkupsInPaintingOrderThenTheInputMethods) {
     EXPECT_EQ(edit.MarkupHighlightAllCaret()->Selection(), edit.Selection());
 }
 
+TEST(EditMarkups, TheHighlighterReachesTheMarkupsThatUseItAndLeavesThemWhenFreed) {
+    TVorEdit edit;
+    auto pas = std::make_unique<TVorPasHighlighter>();
+    edit.SetHighlighter(pas.get());
+    EXPECT_EQ(edit.MarkupHighlightAllCaret()->Highlighter(), pas.get());
+    EXPECT_EQ(edit.MarkupWordGroup()->Highlighter(), pas.get());
+    edit.SetHighlighter(nullptr);
+    EXPECT_EQ(edit.MarkupHighlightAllCaret()->Highlighter(), nullptr);
+    EXPECT_EQ(edit.MarkupWordGroup()->Highlighter(), nullptr);
+    edit.SetHighlighter(pas.get());
+    pas.reset();
+    EXPECT_EQ(edit.GetHighlighter(), nullptr);
+    EXPECT_EQ(edit.MarkupHighlightAllCaret()->Highlighter(), nullptr);
+    EXPECT_EQ(edit.MarkupWordGroup()->Highlighter(), nullptr);
+}
+
 TEST(EditMarkups, PublishedColourSetsAreTheMarkupsOwnAndWritingCopies) {
     TVorEdit edit;
     TVorSelectedColor given;
@@ -670,6 +686,21 @@ TEST(EditMarkups, TheClauseBeingConvertedLooksSelected) {
     EXPECT_FALSE(s.edit->InputMethod()->Composing());
     EXPECT_EQ(LinesText(*s.edit)[0], "ab");
     EXPECT_FALSE(s.edit->GetCanUndo());
+}
+
+TEST(EditMarkups, AReadOnlyEditorTakesNoComposition) {
+    TMarkupEdit s({"ab"});
+    s.edit->SetReadOnly(true);
+    EXPECT_FALSE(s.edit->inputMethodQuery(Qt::ImEnabled).toBool());
+    QInputMethodEvent preedit(QStringLiteral("xyz"), {});
+    QApplication::sendEvent(s.edit, &preedit);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("xyz"));
+    QApplication::sendEvent(s.edit, &commit);
+    EXPECT_FALSE(s.edit->InputMethod()->Composing());
+    EXPECT_EQ(LinesText(*s.edit)[0], "ab");
+    s.edit->SetReadOnly(false);
+    EXPECT_TRUE(s.edit->inputMethodQuery(Qt::ImEnabled).toBool());
 }
 
 TEST(EditMarkups, LosingTheFocusCommitsTheComposition) {
