@@ -889,6 +889,13 @@ public:
     void SetMouseLinkColor(const TVorSelectedColor* value);
     TVorSelectedColor* LineHighlightColor();
     void SetLineHighlightColor(const TVorSelectedColor* value);
+    TVorSelectedColor* FoldedCodeColor();
+    void SetFoldedCodeColor(const TVorSelectedColor* value);
+    // Folds the whole text as a fold-state text says. While the highlighter
+    // still has ranges to scan, or a load is being finished, the text waits
+    // and is applied once the scan is done. A malformed text throws
+    // EVorEditError("fold format error") and folds nothing.
+    void SetFoldState(const std::string& text);
     TVorEditBracketHighlightStyle BracketHighlightStyle() const;
     void SetBracketHighlightStyle(TVorEditBracketHighlightStyle value);
     // Kept in the editor (the fields above) and handed to the special-line
@@ -1005,6 +1012,8 @@ private:
     void RecalcCharMetrics();
     void IdleRescan();
     void AfterLoadFromFile();
+    // Applies a waiting fold state; a malformed one is dropped.
+    void ApplyPendingFoldState();
 
     // The painting parts (edit_paint.cpp, edit_scroll.cpp).
     void CreatePaintParts();

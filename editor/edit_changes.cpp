@@ -117,14 +117,15 @@ void TCustomVorEdit::HighlightChanged(TVorEditStrings* /*sender*/, int32_t index
         InvalidateLines(index + 1, index + count + 1);
         InvalidateGutterLines(index + 1, index + count + 1);
     }
-    // The folded view re-checks its folds in the range. (A pending fold
-    // state is applied with the change handling.)
+    // The folded view re-checks its folds in the range; a fold state that
+    // waited for this scan can now find its folds.
     if (foldedView_ != nullptr) {
         if (index < 0 && count < 0)
             foldedView_->RecheckFoldsInRange(0, textBuffer_->GetCount());
         else
             foldedView_->RecheckFoldsInRange(index, index + count);
     }
+    ApplyPendingFoldState();
 }
 
 void TCustomVorEdit::ListCleared(TVorObject* /*sender*/) {
@@ -255,8 +256,11 @@ void TCustomVorEdit::HighlighterRescan(bool textChanged) {
         else
             MarkupsTextChanged(1, std::max(topView_->GetCount(), 1), 0);
     }
-    // The folded view's fold recheck without a highlighter follows with the
-    // fold part; so does SetTopView.
+    // Without a highlighter nothing else tells the folded view that lines
+    // changed.
+    if (highlighter_ == nullptr && textChanged && foldedView_ != nullptr && invalidateFirst_ >= 1)
+        foldedView_->RecheckFoldsInRange(invalidateFirst_ - 1, invalidateLast_);
+    SetTopView(TopView());
 }
 
 void TCustomVorEdit::IdleRescan() {
@@ -265,15 +269,6 @@ void TCustomVorEdit::IdleRescan() {
     if (highlighter_->ScanRangesChunk() && idleRescan_) idleRescan_->start();
 }
 
-void TCustomVorEdit::AfterLoadFromFile() {
-    if (!IsWindowReady() || (paintLock_ > 0 && !inDecPaintLock_)) {
-        stateFlags_.Include(sfAfterLoadFromFileNeeded);
-        return;
-    }
-    stateFlags_.Exclude(sfAfterLoadFromFileNeeded);
-    // With a folded view: rescan, unfold all, collapse the default folds,
-    // apply a pending fold state (with the fold part).
-}
 
 // ---------------------------------------------------------------- highlighter
 
