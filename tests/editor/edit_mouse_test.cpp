@@ -786,5 +786,20 @@ TEST(EditMouse, CtrlClickOnALinkRaisesTheLinkClick) {
     EXPECT_FALSE(f.edit->SelAvail());
 }
 
+
+TEST(EditMouse, TheLastMouseCaretFollowsTheMouseAndIsClearedWhenItLeaves) {
+    TMouseEditFixture f({"abcdef", "ghijkl"});
+    f.Move(f.Cell(3, 2), Qt::NoButton);
+    EXPECT_EQ(f.edit->LastMouseCaret(), (TPoint{3, 2}));
+    EXPECT_EQ(f.edit->LastMousePoint(), (TPoint{f.Cell(3, 2).x(), f.Cell(3, 2).y()}));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(f.Viewport(), &leave);
+    EXPECT_EQ(f.edit->LastMouseCaret(), (TPoint{-1, -1}));
+    // A key that runs a command clears it as well.
+    f.Move(f.Cell(2, 1), Qt::NoButton);
+    QTest::keyClick(f.edit, Qt::Key_Right);
+    EXPECT_EQ(f.edit->LastMouseCaret(), (TPoint{-1, -1}));
+}
+
 }  // namespace
 }  // namespace vor::test
