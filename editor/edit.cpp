@@ -198,9 +198,12 @@ TCustomVorEdit::TCustomVorEdit(QWidget* owner) {
     // 33.
     color_ = clWhite;
 
-    // 34. The font takes effect once (the surface manager's text colour and
-    // the metrics follow with the drawing part).
+    // 34. The font takes effect once: the text colour, the remembered
+    // height and the cell size (without this the cells keep the drawer's
+    // first guess until some later font or highlighter change).
+    if (textArea_) textArea_->SetForegroundColor(font_.Color);
     fontHeightBeforeZoom_ = font_.Height;
+    RecalcCharMetrics();
 
     // 35.
     setFocusPolicy(Qt::StrongFocus);

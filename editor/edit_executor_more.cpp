@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "display/text_area.h"
 #include "editor/edit.h"
 #include "model/edit_marks.h"
 #include "model/editor_commands.h"
@@ -347,7 +348,11 @@ void TCustomVorEdit::ScrollByOne(TVorEditorCommand command) {
             SetLeftChar(left + (command == ecScrollLeft ? -1 : 1));
             const int32_t newLeft = GetLeftChar();
             if (command == ecScrollLeft) {
-                const int32_t limit = newLeft + GetCharsInWindow();
+                // The caret is pulled to the last column that stays in view
+                // (the same bound as bringing the caret into view uses); a
+                // caret one column further would scroll the view back.
+                const int32_t limit =
+                    std::max(newLeft, newLeft + std::max(1, GetCharsInWindow()) - 1 - CaretExtraColumns());
                 if (caret_->CharPos() > limit) SetCaretX(limit);
             } else if (caret_->CharPos() < newLeft) {
                 SetCaretX(newLeft);
@@ -446,7 +451,11 @@ void TCustomVorEdit::SetFontHeight(int32_t height) {
         return;
     }
     font_.Height = height;
+    // The font takes effect: the text colour, the remembered height and the
+    // cell size (drawer, text area, caret and layout) follow it.
+    if (textArea_) textArea_->SetForegroundColor(font_.Color);
     fontHeightBeforeZoom_ = height;
+    RecalcCharMetrics();
     InvalidateClient();
 }
 

@@ -90,15 +90,20 @@ TVorQtCanvas::TFontEntry::TFontEntry(const TVorFont& font, const QFont& qfont)
     // slant) is drawn through the text layout, which knows how.
     if (qfont.bold() != (Raw.weight() >= QFont::DemiBold)) return;
     if (qfont.italic() != (Raw.style() != QFont::StyleNormal)) return;
-    QString ascii;
-    for (char16_t c = 0x20; c < 0x7F; ++c) ascii.append(QChar(c));
-    const QList<quint32> glyphs = Raw.glyphIndexesForString(ascii);
-    if (glyphs.size() != ascii.size()) return;
+    QString latin;
+    for (char16_t c = 0; c < 0x100; ++c) {
+        const bool printable = (c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c != 0xAD);
+        // Others stand as a space that is never looked up.
+        latin.append(QChar(printable ? c : char16_t{0x20}));
+    }
+    const QList<quint32> glyphs = Raw.glyphIndexesForString(latin);
+    if (glyphs.size() != latin.size()) return;
     const QList<QPointF> advances = Raw.advancesForGlyphIndexes(glyphs);
     if (advances.size() != glyphs.size()) return;
-    for (qsizetype i = 0; i < glyphs.size(); ++i) {
-        Glyph[static_cast<size_t>(0x20 + i)] = glyphs[i];
-        Advance[static_cast<size_t>(0x20 + i)] = advances[i].x();
+    for (size_t c = 0; c < Glyph.size(); ++c) {
+        if (latin.at(static_cast<qsizetype>(c)) != QChar(static_cast<char16_t>(c))) continue;
+        Glyph[c] = glyphs[static_cast<qsizetype>(c)];
+        Advance[c] = advances[static_cast<qsizetype>(c)].x();
     }
     GlyphPath = true;
 }
@@ -258,7 +263,7 @@ void TVorQtCanvas::DrawTextAt(int32_t x, int32_t y, std::string_view text, const
     painter_.setPen(ToQColor(font_.Color));
     const TFontEntry& entry = CurrentFont();
     const int baseline = y + entry.Ascent;
-    if (DrawAsciiGlyphs(entry, x, baseline, text, advances)) return;
+    if (DrawLatinGlyphs(entry, x, baseline, text, advances)) return;
     if (advances == nullptr) {
         painter_.drawText(QPoint(x, baseline), QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
         return;
@@ -275,15 +280,26 @@ void TVorQtCanvas::DrawTextAt(int32_t x, int32_t y, std::string_view text, const
     }
 }
 
-bool TVorQtCanvas::DrawAsciiGlyphs(const TFontEntry& entry, int32_t x, int32_t baseline, std::string_view text,
+bool TVorQtCanvas::DrawLatinGlyphs(const TFontEntry& entry, int32_t x, int32_t baseline, std::string_view text,
                                    const int32_t* advances) {
     if (!entry.GlyphPath) return false;
     glyphs_.clear();
     positions_.clear();
     qreal cx = x;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c > 0x7E) return false;
+    size_t index = 0;  // the character's number: advances count characters
+    for (size_t i = 0; i < text.size(); ++index) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        uint32_t c = b;
+        if (b >= 0x80) {
+            // Two-byte UTF-8 of U+0080 to U+00FF only.
+            if ((b & 0xFE) != 0xC2 || i + 1 >= text.size()) return false;
+            const auto n = static_cast<unsigned char>(text[i + 1]);
+            if ((n & 0xC0) != 0x80) return false;
+            c = ((b & 0x1Fu) << 6) | (n & 0x3Fu);
+            i += 2;
+        } else {
+            ++i;
+        }
         const quint32 glyph = entry.Glyph[c];
         if (glyph == 0) return false;
         // Blanks leave no ink: only their advance counts.
@@ -291,7 +307,7 @@ bool TVorQtCanvas::DrawAsciiGlyphs(const TFontEntry& entry, int32_t x, int32_t b
             glyphs_.append(glyph);
             positions_.append(QPointF(cx, baseline));
         }
-        cx += advances != nullptr ? advances[i] : entry.Advance[c];
+        cx += advances != nullptr ? advances[index] : entry.Advance[c];
     }
     if (glyphs_.isEmpty()) return true;
     QGlyphRun run;

@@ -50,9 +50,9 @@ private:
     void ApplyPenMode();
     QPen MakePen() const;
     void DrawTextAt(int32_t x, int32_t y, std::string_view text, const int32_t* advances);
-    // Draws text of printable ASCII through the entry's glyphs; false (and
-    // nothing drawn) for any other text.
-    bool DrawAsciiGlyphs(const TFontEntry& entry, int32_t x, int32_t baseline, std::string_view text,
+    // Draws text of printable Latin-1 characters through the entry's glyphs;
+    // false (and nothing drawn) for any other text.
+    bool DrawLatinGlyphs(const TFontEntry& entry, int32_t x, int32_t baseline, std::string_view text,
                          const int32_t* advances);
 
     // What the canvas needs of one font, made once per font (name, size
@@ -66,14 +66,16 @@ private:
         QFont Font;
         QFontMetrics Metrics;
         int Ascent;
-        // Printable ASCII drawn as glyphs of the font's own face, without a
-        // text layout: the glyph of each character (0 when the face lacks
-        // it) and its advance. Only when the face is the one asked for
-        // (weight and slant) and no line is drawn with the text.
+        // Printable Latin-1 characters (U+0020 to U+007E, U+00A0 to U+00FF
+        // but the soft hyphen) drawn as glyphs of the font's own face,
+        // without a text layout: the glyph of each (0 when the face lacks it
+        // or the character is not one of these) and its advance. Only when
+        // the face is the one asked for (weight and slant) and no line is
+        // drawn with the text.
         bool GlyphPath = false;
         QRawFont Raw;
-        std::array<quint32, 128> Glyph{};
-        std::array<qreal, 128> Advance{};
+        std::array<quint32, 256> Glyph{};
+        std::array<qreal, 256> Advance{};
     };
     // The entry of font_, made when missing (the oldest of a full cache
     // goes).
@@ -82,7 +84,7 @@ private:
     QPainter& painter_;
     std::vector<std::unique_ptr<TFontEntry>> fonts_;
     const TFontEntry* current_ = nullptr;
-    QVector<quint32> glyphs_;    // reused by DrawAsciiGlyphs
+    QVector<quint32> glyphs_;    // reused by DrawLatinGlyphs
     QVector<QPointF> positions_;
     int depth_ = 0;  // painter save() calls of our own still open
 };

@@ -1,6 +1,8 @@
 // Painting one screen of highlighted Pascal: 80 rows of 200 columns from
 // line 500,000 of a 1,000,000-line text (smaller with VOR_BENCH_SMALL=1), to
-// the recording canvas and to a QImage through the Qt canvas.
+// the recording canvas and to a QImage through the Qt canvas (also with
+// visible blanks). The whole window with gutters and folds is measured in
+// bench/editor/window_paint_bench.cpp.
 
 #include <benchmark/benchmark.h>
 
@@ -119,6 +121,23 @@ void BM_PaintScreenImage(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_PaintScreenImage)->Unit(benchmark::kMillisecond);
+
+// The same screen with visible blanks and tab markers ("·", "»"): every
+// piece is drawn with an advance per character.
+void BM_PaintScreenImageSpecialChars(benchmark::State& state) {
+    TScreen& s = Screen();
+    QImage image(s.area->Right(), s.area->Bottom(), QImage::Format_RGB32);
+    QPainter painter(&image);
+    TVorQtCanvas canvas(painter);
+    s.area->SetVisibleSpecialChars({vscSpace, vscTabAtLast});
+    for (auto _ : state) {
+        s.area->Paint(canvas, s.area->Bounds());
+        benchmark::ClobberMemory();
+    }
+    s.area->SetVisibleSpecialChars({});
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_PaintScreenImageSpecialChars)->Unit(benchmark::kMillisecond);
 
 // Scrolling by one page, painting each page: 1,000 pages per iteration.
 void BM_ScrollPages(benchmark::State& state) {

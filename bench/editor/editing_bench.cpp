@@ -1,18 +1,23 @@
 // Editing in the window: one typed character at line 1 of a 1,000,000-line
 // highlighted Pascal text (20,000 lines with VOR_BENCH_SMALL=1), including
-// the rescan and the repaint of the visible screen; and holding the
-// caret-down key, the view following the caret, with painting.
+// the rescan and the repaint of the visible screen (and the same for a
+// keystroke that opens a comment); and holding the caret-down key, the view
+// following the caret, with painting.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QRect>
+#include <QRegion>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "bench/highlight/pascal_source_gen.h"
+#include "display/text_area.h"
 #include "editor/edit.h"
 #include "highlight/pascal_highlighter.h"
 #include "text/edit_lines.h"
@@ -81,23 +86,85 @@ TLargeEditor& Large() {
     return *large;
 }
 
+// The text rows that wait to be painted (the gutters not counted).
+int32_t InvalidRows(TVorEdit& edit) {
+    const int32_t lh = std::max(1, edit.GetLineHeight());
+    const TRect b = edit.TextArea()->TextBounds();
+    const QRegion text = edit.InvalidRegion() & QRect(b.left, b.top, b.right - b.left, b.bottom - b.top);
+    int32_t rows = 0;
+    for (int32_t y = b.top; y < b.bottom; y += lh)
+        if (text.intersects(QRect(b.left, y, b.right - b.left, lh))) ++rows;
+    return rows;
+}
+
+// One keystroke and the paint it asks for; adds the rows it invalidated.
+void Keystroke(TVorEdit& edit, TVorEditorCommand command, const char* character, int64_t& rows) {
+    edit.CommandProcessor(command, character);
+    rows += InvalidRows(edit);
+    edit.Update();
+}
+
 // Type a character at line 1 and take it back with backspace: two
 // keystrokes per iteration, each with its rescan and repaint.
 void BM_KeystrokeAtLineOne(benchmark::State& state) {
     TLargeEditor& large = Large();
     TVorEdit& edit = *large.edit;
     edit.SetLogicalCaretXY({1, 1});
+    edit.Update();
+    int64_t rows = 0;
     for (auto _ : state) {
-        edit.CommandProcessor(ecChar, "x");
-        edit.Update();
-        edit.CommandProcessor(ecDeleteLastChar);
-        edit.Update();
+        Keystroke(edit, ecChar, "x", rows);
+        Keystroke(edit, ecDeleteLastChar, "", rows);
     }
     state.SetItemsProcessed(state.iterations() * 2);
     state.counters["lines"] = large.lineCount;
+    state.counters["rows_per_key"] =
+        benchmark::Counter(static_cast<double>(rows) / static_cast<double>(std::max<int64_t>(1, state.iterations() * 2)));
     edit.ClearUndo();
 }
 BENCHMARK(BM_KeystrokeAtLineOne)->Unit(benchmark::kMicrosecond);
+
+// The same inside a procedure body (line 40, "  {$ifdef DEBUG}"), where a
+// typed character changes no line's end state; at line 1 it turns the
+// "unit" keyword into an identifier, which changes the state of the lines
+// below it.
+void BM_KeystrokeInAProcedureBody(benchmark::State& state) {
+    TLargeEditor& large = Large();
+    TVorEdit& edit = *large.edit;
+    edit.SetLogicalCaretXY({1, 40});
+    edit.Update();
+    int64_t rows = 0;
+    for (auto _ : state) {
+        Keystroke(edit, ecChar, "x", rows);
+        Keystroke(edit, ecDeleteLastChar, "", rows);
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+    state.counters["rows_per_key"] =
+        benchmark::Counter(static_cast<double>(rows) / static_cast<double>(std::max<int64_t>(1, state.iterations() * 2)));
+    edit.ClearUndo();
+}
+BENCHMARK(BM_KeystrokeInAProcedureBody)->Unit(benchmark::kMicrosecond);
+
+// The worst keystroke for the rescan: "{" typed at the start of line 1 opens
+// a comment, so every following line changes its state until the text's
+// next closing brace; backspace takes it back (the same rescan again). The
+// whole screen is repainted both times.
+void BM_KeystrokeOpeningAComment(benchmark::State& state) {
+    TLargeEditor& large = Large();
+    TVorEdit& edit = *large.edit;
+    edit.SetLogicalCaretXY({1, 1});
+    edit.Update();
+    int64_t rows = 0;
+    for (auto _ : state) {
+        Keystroke(edit, ecChar, "{", rows);
+        Keystroke(edit, ecDeleteLastChar, "", rows);
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+    state.counters["rows_per_key"] =
+        benchmark::Counter(static_cast<double>(rows) / static_cast<double>(std::max<int64_t>(1, state.iterations() * 2)));
+    edit.ClearUndo();
+}
+BENCHMARK(BM_KeystrokeOpeningAComment)->Unit(benchmark::kMicrosecond);
 
 // 100,000 caret-down commands (fewer with the small text), painting after
 // each as a held key would.
@@ -105,16 +172,16 @@ void BM_HoldCaretDown(benchmark::State& state) {
     TLargeEditor& large = Large();
     TVorEdit& edit = *large.edit;
     const int32_t moves = SmallText() ? 10000 : 100000;
+    int64_t rows = 0;
     for (auto _ : state) {
         edit.SetLogicalCaretXY({1, 1});
         edit.Update();
-        for (int32_t i = 0; i < moves; ++i) {
-            edit.CommandProcessor(ecDown);
-            edit.Update();
-        }
+        for (int32_t i = 0; i < moves; ++i) Keystroke(edit, ecDown, "", rows);
         benchmark::DoNotOptimize(edit.GetCaretY());
     }
     state.SetItemsProcessed(state.iterations() * moves);
+    state.counters["rows_per_key"] = benchmark::Counter(
+        static_cast<double>(rows) / static_cast<double>(std::max<int64_t>(1, state.iterations() * moves)));
 }
 BENCHMARK(BM_HoldCaretDown)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -341,8 +341,11 @@ void TVorEditMarkupHighlightAllBase::ValidateMatches(bool skipPaint) {
                 end = gapStart;
                 haveGap = false;
             } else if (AtOrBefore(gapStart, start)) {
-                start = gapEnd;
-                haveGap = false;
+                // The gap (widened by the term's extra lines) reaches over
+                // the searched start: it is searched from that start on.
+                // Moving the start past the gap would leave the gap's lines
+                // unsearched whenever the start itself needs no new search.
+                gapStart = start;
             }
         }
         if (end.y <= start.y) {
@@ -380,7 +383,29 @@ void TVorEditMarkupHighlightAllBase::ValidateMatches(bool skipPaint) {
                     return;
                 }
                 const int32_t first = index;
-                FindMatches(from, start, index);
+                // A match of a term that spans lines may begin above `start`
+                // and end below it: the search goes on for the term's extra
+                // lines, and keeps only what begins above `start` (the rest
+                // is known). Such a match replaces known ones it overlaps.
+                TPoint upEnd = start;
+                if (n > 0) {
+                    const int32_t upLast = std::min(AddLines(start.y, n), std::max(LineCount(), 1));
+                    upEnd = Later(start, LineEndPoint(upLast));
+                }
+                FindMatches(from, upEnd, index);
+                int32_t kept = first;
+                while (kept < index && Before(m.StartPoint(kept), start)) ++kept;
+                if (kept < index) {
+                    m.Delete(kept, index - kept);
+                    index = kept;
+                }
+                while (index > first && index < m.Count() && Before(m.StartPoint(index), m.EndPoint(index - 1))) {
+                    if (!skipPaint) InvalidateVorLines(m.StartPoint(index).y, m.EndPoint(index).y);
+                    m.Delete(index, 1);
+                    // (The insert index counts the list without the
+                    // matches found here.)
+                    if (insertIndex > first) --insertIndex;
+                }
                 RepaintFound(first, index - first, skipPaint);
                 if (insertIndex >= 0) insertIndex += index - first;
             }

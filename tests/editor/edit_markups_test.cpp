@@ -5,11 +5,13 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QTest>
+#include <QTextCharFormat>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <random>
 #include <string>
@@ -152,6 +154,22 @@ TEST(EditMarkups, TheManagerAsksTheMarkupsInPaintingOrderThenTheInputMethods) {
     EXPECT_FALSE(edit.MarkupSpecialChar()->GetEnabled());
     EXPECT_EQ(edit.BracketHighlightStyle(), TVorEditBracketHighlightStyle::sbhsBoth);
     EXPECT_EQ(edit.MarkupHighlightAllCaret()->Selection(), edit.Selection());
+}
+
+TEST(EditMarkups, TheHighlighterReachesTheMarkupsThatUseItAndLeavesThemWhenFreed) {
+    TVorEdit edit;
+    auto pas = std::make_unique<TVorPasHighlighter>();
+    edit.SetHighlighter(pas.get());
+    EXPECT_EQ(edit.MarkupHighlightAllCaret()->Highlighter(), pas.get());
+    EXPECT_EQ(edit.MarkupWordGroup()->Highlighter(), pas.get());
+    edit.SetHighlighter(nullptr);
+    EXPECT_EQ(edit.MarkupHighlightAllCaret()->Highlighter(), nullptr);
+    EXPECT_EQ(edit.MarkupWordGroup()->Highlighter(), nullptr);
+    edit.SetHighlighter(pas.get());
+    pas.reset();
+    EXPECT_EQ(edit.GetHighlighter(), nullptr);
+    EXPECT_EQ(edit.MarkupHighlightAllCaret()->Highlighter(), nullptr);
+    EXPECT_EQ(edit.MarkupWordGroup()->Highlighter(), nullptr);
 }
 
 TEST(EditMarkups, PublishedColourSetsAreTheMarkupsOwnAndWritingCopies) {
@@ -412,13 +430,26 @@ TEST(EditMarkups, WordGroupFramesTheBlockKeywordsAtTheCaret) {
 
 // ---------------------------------------------------------------- highlight all
 
-// Every occurrence of a term in the lines first..last, by a plain scan.
+// Every occurrence of a term that starts in the lines first..last, by a
+// plain scan; a term of two lines ("a\r\nb") matches where a line ends
+// with its first part and the next begins with its second.
 std::vector<std::pair<TPoint, TPoint>> ScanVisible(TCustomVorEdit& edit, const std::string& term, int32_t first,
                                                    int32_t last) {
     std::vector<std::pair<TPoint, TPoint>> out;
     TVorEditStrings* view = edit.GetViewedTextBuffer();
+    const size_t br = term.find("\r\n");
     for (int32_t line = first; line <= last && line <= view->GetCount(); ++line) {
         const std::string text = view->GetString(line - 1);
+        if (br != std::string::npos) {
+            const std::string head = term.substr(0, br);
+            const std::string tail = term.substr(br + 2);
+            if (line >= view->GetCount() || text.size() < head.size()) continue;
+            if (text.compare(text.size() - head.size(), head.size(), head) != 0) continue;
+            if (view->GetString(line).compare(0, tail.size(), tail) != 0) continue;
+            out.push_back({TPoint{static_cast<int32_t>(text.size() - head.size()) + 1, line},
+                           TPoint{static_cast<int32_t>(tail.size()) + 1, line + 1}});
+            continue;
+        }
         for (size_t at = text.find(term); at != std::string::npos; at = text.find(term, at + term.size())) {
             const auto x = static_cast<int32_t>(at) + 1;
             out.push_back({TPoint{x, line}, TPoint{x + static_cast<int32_t>(term.size()), line}});
@@ -438,8 +469,11 @@ std::vector<std::pair<TPoint, TPoint>> MarkedVisible(TVorEditMarkupHighlightAll&
     return out;
 }
 
-TEST(EditMarkups, HighlightAllKeepsTheVisibleMatchesRightWhileScrollingAndEditing) {
-    std::mt19937 rng(20261213);
+// Scrolls, jumps, types, inserts and deletes lines, cuts matches and undoes,
+// at random, and after every step compares the matches the markup knows in
+// the visible lines with a fresh scan of those lines.
+void RandomHighlightAllRun(const std::string& term, uint32_t seed) {
+    std::mt19937 rng(seed);
     std::vector<std::string> text;
     const char* words[] = {"ab", "x", "abab", "cd", "b a", "zz"};
     for (int i = 0; i < 600; ++i) {
@@ -453,7 +487,8 @@ TEST(EditMarkups, HighlightAllKeepsTheVisibleMatchesRightWhileScrollingAndEditin
     c.SetBackground(clFuchsia);
     s.edit->SetHighlightAllColor(&c);
     TVorEditMarkupHighlightAll& markup = *s.edit->MarkupHighlightAll();
-    markup.SetSearchString("ab");
+    markup.SetSearchString(term);
+    int32_t seen = 0;
     for (int step = 0; step < 400; ++step) {
         SCOPED_TRACE(step);
         const int32_t count = s.edit->GetViewedTextBuffer()->GetCount();
@@ -465,15 +500,14 @@ TEST(EditMarkups, HighlightAllKeepsTheVisibleMatchesRightWhileScrollingAndEditin
             s.edit->SetTopLine(s.edit->GetTopLine() + static_cast<int32_t>(rng() % 7) - 3);
         } else if (kind == 2) {
             // Typed text somewhere on screen.
-            const int32_t at = s.edit->GetTopLine() + static_cast<int32_t>(rng() % 10);
-            s.edit->SetTextBetweenPoints(TPoint{1, std::min(at, count)}, TPoint{1, std::min(at, count)},
-                                         words[rng() % 6]);
+            const int32_t at = std::min(s.edit->GetTopLine() + static_cast<int32_t>(rng() % 10), count);
+            s.edit->SetTextBetweenPoints(TPoint{1, at}, TPoint{1, at}, words[rng() % 6]);
         } else if (kind == 3) {
             // Lines inserted or removed above or in the view.
-            const int32_t at = std::max(1, s.edit->GetTopLine() + static_cast<int32_t>(rng() % 30) - 15);
+            const int32_t at = std::min(std::max(1, s.edit->GetTopLine() + static_cast<int32_t>(rng() % 30) - 15),
+                                        count);
             if (rng() % 2 == 0)
-                s.edit->SetTextBetweenPoints(TPoint{1, std::min(at, count)}, TPoint{1, std::min(at, count)},
-                                             "ab\r\nxab\r\n");
+                s.edit->SetTextBetweenPoints(TPoint{1, at}, TPoint{1, at}, "ab\r\nxab\r\n");
             else if (at + 1 <= count)
                 s.edit->SetTextBetweenPoints(TPoint{1, at}, TPoint{1, at + 1}, "");
         } else if (kind == 4) {
@@ -491,16 +525,67 @@ TEST(EditMarkups, HighlightAllKeepsTheVisibleMatchesRightWhileScrollingAndEditin
         QApplication::processEvents();
         const int32_t first = s.edit->GetTopLine();
         const int32_t last = s.edit->ScreenRowToRow(s.edit->GetLinesInWindow());
-        ASSERT_EQ(MarkedVisible(markup, first, last), ScanVisible(*s.edit, "ab", first, last));
+        const auto expected = ScanVisible(*s.edit, term, first, last);
+        ASSERT_EQ(MarkedVisible(markup, first, last), expected);
+        seen += static_cast<int32_t>(expected.size());
     }
-    // And the painting shows them: the first visible match is coloured.
-    const int32_t first = s.edit->GetTopLine();
-    const int32_t last = s.edit->ScreenRowToRow(s.edit->GetLinesInWindow());
-    const auto found = ScanVisible(*s.edit, "ab", first, last);
+    EXPECT_GT(seen, 100);
+    // And the painting shows them: a match brought into view is coloured.
+    const auto found = ScanVisible(*s.edit, term, 1, s.edit->GetViewedTextBuffer()->GetCount());
     ASSERT_FALSE(found.empty());
+    s.edit->SetTopLine(found.front().first.y);
+    QApplication::processEvents();
     s.Paint();
     const TPoint phys = s.edit->LogicalToPhysicalPos(found.front().first);
     EXPECT_EQ(s.Cell(phys.x, phys.y).Background, clFuchsia);
+}
+
+TEST(EditMarkups, HighlightAllKeepsTheVisibleMatchesRightWhileScrollingAndEditing) {
+    RandomHighlightAllRun("ab", 20261213);
+}
+
+TEST(EditMarkups, HighlightAllOfATwoLineTermKeepsItsMatchesRight) {
+    RandomHighlightAllRun("b\r\nx", 424242);
+}
+
+// The matches of a two-line term as the markup knows them.
+std::vector<std::pair<TPoint, TPoint>> AllMarked(TVorEditMarkupHighlightAll& markup) {
+    return MarkedVisible(markup, 1, INT32_MAX);
+}
+
+TEST(EditMarkups, TwoLineMatchAcrossTheOldSearchedStartIsFoundWhenScrollingUp) {
+    std::vector<std::string> text(100, "zz");
+    text[3] = "ab";  // line 4
+    text[4] = "xq";  // line 5
+    TMarkupEdit s(text, 500, 300);
+    TVorSelectedColor c;
+    c.SetBackground(clFuchsia);
+    s.edit->SetHighlightAllColor(&c);
+    TVorEditMarkupHighlightAll& markup = *s.edit->MarkupHighlightAll();
+    s.edit->SetTopLine(6);
+    markup.SetSearchString("b\r\nx");
+    ASSERT_EQ(markup.SearchedStart(), (TPoint{1, 5}));
+    s.edit->SetTopLine(3);
+    const std::vector<std::pair<TPoint, TPoint>> expected = {{TPoint{2, 4}, TPoint{2, 5}}};
+    EXPECT_EQ(AllMarked(markup), expected);
+}
+
+TEST(EditMarkups, TwoLineMatchMadeJustAboveTheViewIsFound) {
+    std::vector<std::string> text(100, "zz");
+    text[10] = "ab";  // line 11
+    TMarkupEdit s(text, 500, 300);
+    TVorSelectedColor c;
+    c.SetBackground(clFuchsia);
+    s.edit->SetHighlightAllColor(&c);
+    TVorEditMarkupHighlightAll& markup = *s.edit->MarkupHighlightAll();
+    s.edit->SetTopLine(12);
+    markup.SetSearchString("b\r\nx");
+    ASSERT_EQ(markup.SearchedStart(), (TPoint{1, 11}));
+    EXPECT_TRUE(AllMarked(markup).empty());
+    // The top line now begins with "x": a match from line 11 into it.
+    s.edit->SetTextBetweenPoints(TPoint{1, 12}, TPoint{1, 12}, "x");
+    const std::vector<std::pair<TPoint, TPoint>> expected = {{TPoint{2, 11}, TPoint{2, 12}}};
+    EXPECT_EQ(AllMarked(markup), expected);
 }
 
 TEST(EditMarkups, ToggleMarkupWordFixesTheWordAtTheCaretAndReleasesIt) {
@@ -579,6 +664,43 @@ TEST(EditMarkups, CompositionIsShownOutsideTheUndoHistoryAndCommittedAsOneStep) 
     s.edit->Undo();
     EXPECT_EQ(LinesText(*s.edit)[0], "ab");
     EXPECT_FALSE(s.edit->GetCanUndo());
+}
+
+TEST(EditMarkups, TheClauseBeingConvertedLooksSelected) {
+    TMarkupEdit s({"ab"});
+    BlueSelection(*s.edit);
+    s.edit->SetLogicalCaretXY(TPoint{2, 1});
+    // Three characters; the input method highlights the last two.
+    QTextCharFormat target;
+    target.setBackground(Qt::darkBlue);
+    QInputMethodEvent e(QStringLiteral("xyz"),
+                        {QInputMethodEvent::Attribute(QInputMethodEvent::TextFormat, 1, 2, target)});
+    QApplication::sendEvent(s.edit, &e);
+    ASSERT_TRUE(s.edit->InputMethod()->Composing());
+    s.Paint();
+    // "a", then the composition "xyz" in columns 2 to 4, then "b".
+    EXPECT_EQ(s.BackgroundRun(1, 1, 5, clBlue), "..xx.");
+    // Dropped without a result: the text is as before, nothing to undo.
+    QInputMethodEvent end;
+    QApplication::sendEvent(s.edit, &end);
+    EXPECT_FALSE(s.edit->InputMethod()->Composing());
+    EXPECT_EQ(LinesText(*s.edit)[0], "ab");
+    EXPECT_FALSE(s.edit->GetCanUndo());
+}
+
+TEST(EditMarkups, AReadOnlyEditorTakesNoComposition) {
+    TMarkupEdit s({"ab"});
+    s.edit->SetReadOnly(true);
+    EXPECT_FALSE(s.edit->inputMethodQuery(Qt::ImEnabled).toBool());
+    QInputMethodEvent preedit(QStringLiteral("xyz"), {});
+    QApplication::sendEvent(s.edit, &preedit);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("xyz"));
+    QApplication::sendEvent(s.edit, &commit);
+    EXPECT_FALSE(s.edit->InputMethod()->Composing());
+    EXPECT_EQ(LinesText(*s.edit)[0], "ab");
+    s.edit->SetReadOnly(false);
+    EXPECT_TRUE(s.edit->inputMethodQuery(Qt::ImEnabled).toBool());
 }
 
 TEST(EditMarkups, LosingTheFocusCommitsTheComposition) {

@@ -242,7 +242,12 @@ TEST(QtCanvas, TextDrawsAsTheTextLayoutDoes) {
         {"underline", "under line_", vfsUnderline, clBlack},
         {"strike out", "struck", vfsStrikeOut, clBlack},
         {"blanks only", "    ", 0, clBlack},
-        {"beyond ASCII", "a\xC3\xA4\xE6\x97\xA5z\tq", 0, clBlack},
+        {"Latin-1", "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F \xC2\xAB\xC2\xB7\xC2\xBB \xC2\xA0\xC3\xBF", 0, clBlack},
+        {"Latin-1 bold", "Stra\xC3\x9F" "e \xC2\xB7 \xC3\x84nderung", vfsBold, clMaroon},
+        {"soft hyphen", "Ab\xC2\xAD" "cd", 0, clBlack},
+        {"beyond Latin-1", "a\xC3\xA4\xE6\x97\xA5z\tq", 0, clBlack},
+        {"combining mark", "a\xCC\x88o", 0, clBlack},
+        {"control and broken bytes", "a\x01\xC3(\xFFz", 0, clBlack},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
