@@ -579,6 +579,26 @@ TEST_F(EditDragDrop, ScrollDeltasOfTheBorderZones) {
     }
 }
 
+TEST_F(EditDragDrop, ATextAreaTooSmallForBorderZonesNeverScrolls) {
+    SetLinesText(*a_, {"abc"});
+    SetLinesText(*b_, {"xyz"});
+    Select(*a_, {1, 1}, {2, 1});
+    b_->setGeometry(0, 200, 3, 3);
+    QApplication::processEvents();
+    const TRect r = Bounds(*b_);
+    ASSERT_LT(r.right - r.left, 4);
+    for (int32_t x = r.left - 2; x <= r.right + 2; ++x) {
+        for (int32_t y = r.top - 2; y <= r.bottom + 2; ++y) {
+            int32_t dx = 1;
+            int32_t dy = 1;
+            EXPECT_FALSE(b_->GetDragScrollDeltas(x, y, dx, dy));
+            EXPECT_EQ(dx, 0);
+            Over(*b_, a_, QPoint(x, y));
+            EXPECT_FALSE(b_->ScrollTimer().Enabled());
+        }
+    }
+}
+
 TEST_F(EditDragDrop, HoldingNearTheBottomScrollsAfter500msThenEvery100ms) {
     TLines many;
     for (int i = 1; i <= 200; ++i) many.push_back("line " + std::to_string(i));
