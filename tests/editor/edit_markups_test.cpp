@@ -428,6 +428,62 @@ TEST(EditMarkups, WordGroupFramesTheBlockKeywordsAtTheCaret) {
     EXPECT_FALSE(s.FrameIn(3, 4, red));
 }
 
+// ---------------------------------------------------------------- links
+
+TEST(EditMarkups, LinkAppearsWhileTheModifierIsHeldOverALink) {
+    TMarkupEdit s({"see example here", "other"});
+    s.edit->SetMouseOptions(s.edit->MouseOptions() | TVorEditorMouseOptions{emShowCtrlMouseLinks});
+    std::vector<std::string> asked;
+    s.edit->OnMouseLink = [&](TVorObject*, int32_t x, int32_t y, bool& isLink) {
+        asked.push_back(std::to_string(y) + ":" + std::to_string(x));
+        isLink = y == 1 && x == 5;  // only "example"
+    };
+    TVorEditMarkupCtrlMouseLink* link = s.edit->MarkupCtrlMouseLink();
+    s.edit->SetLastMouseCaret(TPoint{7, 1});  // over "example", no modifier
+    EXPECT_EQ(link->LastMouseCaret(), (TPoint{7, 1}));
+    EXPECT_EQ(link->LinkLine(), -1);
+    uint16_t key = VK_CONTROL;
+    s.edit->KeyDown(key, TShiftState{ssCtrl});
+    EXPECT_TRUE(link->IsLink());
+    EXPECT_EQ(link->LinkLine(), 1);
+    EXPECT_EQ(link->LinkStart(), 5);
+    EXPECT_EQ(link->LinkEnd(), 12);
+    EXPECT_EQ(link->LinkCursor(), -21);
+    EXPECT_EQ(s.edit->CursorShape(), Qt::PointingHandCursor);
+    s.Paint();
+    EXPECT_EQ(s.Cell(5, 1).Foreground, clBlue);
+    EXPECT_EQ(s.Cell(11, 1).Foreground, clBlue);
+    EXPECT_NE(s.Cell(4, 1).Foreground, clBlue);
+    EXPECT_NE(s.Cell(13, 1).Foreground, clBlue);
+    // Released: gone.
+    key = VK_CONTROL;
+    s.edit->KeyUp(key, TShiftState{});
+    EXPECT_EQ(link->LinkLine(), -1);
+    EXPECT_EQ(link->LinkCursor(), 0);
+    EXPECT_NE(s.edit->CursorShape(), Qt::PointingHandCursor);
+    s.Paint();
+    EXPECT_NE(s.Cell(5, 1).Foreground, clBlue);
+    // Over a word that the event refuses: asked, but no link. (A mouse move
+    // reads the keyboard itself, where nothing is held here; the modifier
+    // comes with the key.)
+    asked.clear();
+    s.edit->SetLastMouseCaret(TPoint{2, 2});
+    key = VK_CONTROL;
+    s.edit->KeyDown(key, TShiftState{ssCtrl});
+    EXPECT_FALSE(link->IsLink());
+    EXPECT_EQ(link->LinkLine(), -1);
+    EXPECT_EQ(asked, (std::vector<std::string>{"2:1"}));
+    key = VK_CONTROL;
+    s.edit->KeyUp(key, TShiftState{});
+    // Ctrl+Shift is not the link modifier.
+    asked.clear();
+    s.edit->SetLastMouseCaret(TPoint{7, 1});
+    key = VK_SHIFT;
+    s.edit->KeyDown(key, TShiftState{ssCtrl, ssShift});
+    EXPECT_EQ(link->LinkLine(), -1);
+    EXPECT_TRUE(asked.empty());
+}
+
 // ---------------------------------------------------------------- highlight all
 
 // Every occurrence of a term that starts in the lines first..last, by a
@@ -623,6 +679,34 @@ TEST(EditMarkups, CaretWordIsHighlightedAfterTheWait) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !caretMarkup.SearchString().empty(); }, 5000));
     EXPECT_EQ(caretMarkup.SearchString(), "beta");
     EXPECT_EQ(caretMarkup.MatchCount(), 2);
+}
+
+TEST(EditMarkups, TypingAtTheEndOfTheHighlightedWordFollowsAtOnce) {
+    TMarkupEdit s({"alpha alpha alphax"});
+    TVorEditMarkupHighlightAllCaret& caretMarkup = *s.edit->MarkupHighlightAllCaret();
+    caretMarkup.MarkupInfo().SetBackground(clLime);
+    caretMarkup.SetWaitTime(10);
+    s.edit->SetLogicalCaretXY(TPoint{3, 1});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !caretMarkup.SearchString().empty(); }, 5000));
+    EXPECT_EQ(caretMarkup.SearchString(), "alpha");
+    EXPECT_EQ(caretMarkup.MatchCount(), 3);  // the third inside "alphax"
+    // Typed at the word's end: the same start, the caret inside the new
+    // word, two or more matches known: no wait.
+    s.edit->SetLogicalCaretXY(TPoint{6, 1});
+    s.edit->CommandProcessor(ecChar, "x");
+    EXPECT_EQ(caretMarkup.SearchString(), "alphax");
+    EXPECT_FALSE(caretMarkup.Timer().Enabled());
+    EXPECT_EQ(caretMarkup.MatchCount(), 2);
+    // Moved to another word: cleared at once, shown after the wait.
+    s.edit->SetLogicalCaretXY(TPoint{9, 1});
+    EXPECT_EQ(caretMarkup.SearchString(), "");
+    EXPECT_TRUE(caretMarkup.Timer().Enabled());
+    // A wait of 0 switches the caret highlight off.
+    caretMarkup.SetWaitTime(0);
+    EXPECT_FALSE(caretMarkup.Timer().Enabled());
+    s.edit->SetLogicalCaretXY(TPoint{2, 1});
+    QTest::qWait(30);
+    EXPECT_EQ(caretMarkup.SearchString(), "");
 }
 
 // ---------------------------------------------------------------- input method
