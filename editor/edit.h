@@ -26,6 +26,8 @@
 //   edit_block_commands.cpp  tab, block indent and unindent, line moves
 //   edit_executor_more.cpp   selection, block, scroll, mode, bookmark,
 //                         clipboard, undo and zoom commands
+//   edit_drag_drop.cpp    dragged text dropped into the editor, border
+//                         scrolling while a drag waits near the edge
 //
 // Parts the display builds (the folded view, markups and their manager,
 // gutters, surfaces, text drawer) are created at the places marked in

@@ -3,6 +3,8 @@
 // and the mark list; the highlighter rescan that follows text changes; and
 // the option updates.
 
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QTimer>
 
 #include <algorithm>
@@ -443,7 +445,11 @@ void TCustomVorEdit::SetMouseOptions(TVorEditorMouseOptions value) {
     StatusChanged({scOptions});
 }
 
-void TCustomVorEdit::SetReadOnly(bool value) { TVorEditBase::SetReadOnly(value); }
+void TCustomVorEdit::SetReadOnly(bool value) {
+    TVorEditBase::SetReadOnly(value);
+    // The input method asks again whether the editor takes compositions.
+    if (hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImEnabled);
+}
 
 void TCustomVorEdit::UpdateCaretPastEol() {
     caret_->SetAllowPastEOL(Options().Contains(eoScrollPastEol) || Options2().Contains(eoScrollPastEolAddPage) ||

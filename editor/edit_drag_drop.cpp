@@ -9,7 +9,6 @@
 // without handlers that accept it, the drag goes on to the parent widgets.
 
 #include <QApplication>
-#include <QCursor>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
@@ -71,29 +70,6 @@ void RunDragGuarded(F&& body) {
     }
 }
 
-// Whether the byte point lies in the selection; its bounds count as inside
-// unless excludeBounds.
-bool PointInSelection(TVorEditSelection& selection, TPoint p, bool excludeBounds) {
-    if (!selection.SelAvail()) return false;
-    const TPoint first = selection.FirstLineBytePos();
-    const TPoint last = selection.LastLineBytePos();
-    if (p.y < first.y || p.y > last.y) return false;
-    switch (selection.ActiveSelectionMode()) {
-        case smLine:
-            return true;
-        case smColumn: {
-            const int32_t left = selection.ColumnStartBytePos(p.y);
-            const int32_t right = selection.ColumnEndBytePos(p.y);
-            return excludeBounds ? (p.x > left && p.x < right) : (p.x >= left && p.x <= right);
-        }
-        default: {
-            const auto before = [](TPoint a, TPoint b) { return a.y < b.y || (a.y == b.y && a.x < b.x); };
-            if (excludeBounds) return before(first, p) && before(p, last);
-            return !before(p, first) && !before(last, p);
-        }
-    }
-}
-
 }  // namespace
 
 TCustomVorEdit* TCustomVorEdit::EditorOfDragSource(QObject* source) {
@@ -117,7 +93,7 @@ bool TCustomVorEdit::DropAllowed(TPoint bytePoint, TCustomVorEdit* source, bool&
         move = !copy;
         // A move onto its own selection, bounds included, would go nowhere;
         // a copy may land right at a bound.
-        return !PointInSelection(*selection_, bytePoint, copy);
+        return !IsPointInSelection(bytePoint, copy);
     }
     move = keys.Contains(ssShift);
     return true;
@@ -191,7 +167,7 @@ void TCustomVorEdit::DragOver(QObject* source, int32_t x, int32_t y, TDragState 
 // ---------------------------------------------------------------- drag-over scrolling
 
 void TCustomVorEdit::DragOverScrollTick() {
-    DragOverScrollTick(PointFromQt(viewport()->mapFromGlobal(QCursor::pos())));
+    DragOverScrollTick(CurrentMouseClientPos());
 }
 
 void TCustomVorEdit::DragOverScrollTick(TPoint clientMouse) {
@@ -372,7 +348,7 @@ void TCustomVorEdit::dragLeaveEvent(QDragLeaveEvent* event) {
     dragOverSource_ = nullptr;
     RunDragGuarded([&] {
         // The leave carries no position: the mouse is where the system has it.
-        const TPoint p = PointFromQt(viewport()->mapFromGlobal(QCursor::pos()));
+        const TPoint p = CurrentMouseClientPos();
         bool accept = false;
         if (OnDragOver) OnDragOver(this, source, p.x, p.y, dsDragLeave, accept);
     });

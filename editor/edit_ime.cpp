@@ -140,6 +140,13 @@ void TCustomVorEdit::inputMethodEvent(QInputMethodEvent* event) {
         TVorEditBase::inputMethodEvent(event);
         return;
     }
+    // A read-only editor takes no composition (typed characters are refused
+    // there too); one already running when the editor became read-only is
+    // still brought to its end.
+    if (GetReadOnly() && !ime_->Composing()) {
+        event->ignore();
+        return;
+    }
     // No exception may unwind through Qt: a failing step is reported and
     // the composition dropped; the text stays whole (the support's edits
     // run inside the editor's update and undo brackets).
@@ -153,6 +160,7 @@ void TCustomVorEdit::inputMethodEvent(QInputMethodEvent* event) {
 
 QVariant TCustomVorEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
     if (destroying_ || !imeBridge_) return TVorEditBase::inputMethodQuery(query);
+    if (query == Qt::ImEnabled && const_cast<TCustomVorEdit*>(this)->GetReadOnly()) return false;
     try {
         QVariant answer = imeBridge_->InputMethodQuery(query);
         if (answer.isValid()) return answer;

@@ -8,13 +8,17 @@
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -39,10 +43,37 @@ public:
     using TCommandEdit::dropEvent;
 
     QObject* Source = nullptr;
+    // Plays the drag manager while a drag of this editor runs (a real
+    // drag's event loop would wait for a real mouse).
+    std::function<void(const QMimeData& data)> PlayDrag;
+    TPoint SystemMouse{0, 0};
+
+    void RunDrag(std::unique_ptr<QMimeData> data) override {
+        if (PlayDrag) PlayDrag(*data);
+    }
+    TPoint CurrentMouseClientPos() override { return SystemMouse; }
 
 protected:
     QObject* DragEventSource(const QDropEvent* /*event*/) const override { return Source; }
 };
+
+// Mouse events to the client area as the platform sends them.
+void SendMouse(TCustomVorEdit& e, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons,
+               quint64 time) {
+    QMouseEvent m(type, QPointF(pos), QPointF(e.viewport()->mapToGlobal(pos)), button, buttons, Qt::NoModifier);
+    m.setTimestamp(time);
+    QApplication::sendEvent(e.viewport(), &m);
+}
+
+// Presses on the point and moves far enough to start a drag.
+void StartDragAt(TCustomVorEdit& e, QPoint p) {
+    TVorEditorMouseOptions o = e.MouseOptions();
+    o.Include(emDragDropEditing);
+    e.SetMouseOptions(o);
+    SendMouse(e, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton, 100000);
+    SendMouse(e, QEvent::MouseMove, p + QPoint(QApplication::startDragDistance() + 2, 0), Qt::NoButton,
+              Qt::LeftButton, 100010);
+}
 
 // Two shown editors, one above the other.
 class EditDragDrop : public ::testing::Test {
@@ -148,6 +179,20 @@ TEST_F(EditDragDrop, FromAnotherEditorAnyPointCopiesUnlessShift) {
     EXPECT_TRUE(b_->DropAllowed({3, 1}, a_, move, {ssShift}));
     EXPECT_TRUE(move);
     EXPECT_TRUE(b_->DropAllowed({3, 1}, a_, move, {ssCtrl}));
+    EXPECT_FALSE(move);
+}
+
+TEST_F(EditDragDrop, WithoutKeysDownTheOwnTextMovesAndAnothersIsCopied) {
+    // No key is down on the offscreen platform: the form that reads the
+    // keyboard decides as without modifiers.
+    ASSERT_EQ(QGuiApplication::queryKeyboardModifiers(), Qt::NoModifier);
+    SetLinesText(*a_, {"abcdef"});
+    Select(*a_, {2, 1}, {4, 1});
+    bool move = false;
+    EXPECT_TRUE(a_->DropAllowed({5, 1}, a_, move));
+    EXPECT_TRUE(move);
+    EXPECT_FALSE(a_->DropAllowed({4, 1}, a_, move));
+    EXPECT_TRUE(b_->DropAllowed({1, 1}, a_, move));
     EXPECT_FALSE(move);
 }
 
@@ -308,6 +353,30 @@ TEST_F(EditDragDrop, TheApplicationsDropHandlerRunsFirst) {
     b_->OnDragDrop = [&](TVorObject*, QObject*, int32_t, int32_t) { seen = LinesText(*b_); };
     ASSERT_TRUE(Drop(*b_, a_, {2, 1}));
     EXPECT_EQ(seen, TLines{"xyz"});
+    EXPECT_EQ(LinesText(*b_), TLines{"xabyz"});
+}
+
+TEST_F(EditDragDrop, AFailingDropHandlerLeavesTextAndLocksAsTheyWere) {
+    SetLinesText(*a_, {"abcdef"});
+    SetLinesText(*b_, {"xyz"});
+    Select(*a_, {1, 1}, {3, 1});
+    b_->OnDragDrop = [](TVorObject*, QObject*, int32_t, int32_t) { throw std::runtime_error("refused"); };
+    EXPECT_THROW(Drop(*b_, a_, {2, 1}), std::runtime_error);
+    EXPECT_EQ(b_->UpdateCount(), 0);
+    EXPECT_EQ(b_->PaintLock(), 0);
+    EXPECT_EQ(LinesText(*b_), TLines{"xyz"});
+    EXPECT_EQ(LinesText(*a_), TLines{"abcdef"});
+    // Through the toolkit's event nothing unwinds; the drop is refused.
+    b_->Source = a_;
+    QMimeData mime;
+    QDropEvent drop(QPointF(PixelOf(*b_, {2, 1})), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton,
+                    Qt::NoModifier);
+    b_->dropEvent(&drop);
+    EXPECT_FALSE(drop.isAccepted());
+    EXPECT_EQ(LinesText(*b_), TLines{"xyz"});
+    // Later drops work as before.
+    b_->OnDragDrop = nullptr;
+    EXPECT_TRUE(Drop(*b_, a_, {2, 1}));
     EXPECT_EQ(LinesText(*b_), TLines{"xabyz"});
 }
 
@@ -588,6 +657,69 @@ TEST_F(EditDragDrop, JustBeyondAZoneKeepsScrollingWithoutRestartingTheTimer) {
     EXPECT_FALSE(Over(*b_, a_, QPoint(midX, r.bottom + 2 * by)));
     EXPECT_FALSE(b_->StateFlags().Contains(sfDraggingOver));
     EXPECT_FALSE(b_->ScrollTimer().Enabled());
+}
+
+// ---------------------------------------------------------------- a whole drag
+
+TEST_F(EditDragDrop, AMouseDragFromOneEditorIntoAnotherCopiesTheText) {
+    SetLinesText(*a_, {"alpha beta gamma"});
+    SetLinesText(*b_, {"one two"});
+    Select(*a_, {7, 1}, {11, 1});
+    b_->Source = a_;
+    const QPoint target = PixelOf(*b_, {4, 1});
+    int runs = 0;
+    a_->PlayDrag = [&](const QMimeData& data) {
+        ++runs;
+        EXPECT_EQ(data.text().toStdString(), "beta");
+        EXPECT_TRUE(a_->StateFlags().Contains(sfIsDragging));
+        QDragEnterEvent enter(target, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        b_->dragEnterEvent(&enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(target), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        b_->dropEvent(&drop);
+        EXPECT_TRUE(drop.isAccepted());
+        EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+    };
+    StartDragAt(*a_, PixelOf(*a_, {8, 1}));
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(LinesText(*b_), TLines{"onebeta two"});
+    EXPECT_EQ(LinesText(*a_), TLines{"alpha beta gamma"});
+    EXPECT_EQ(a_->GetSelText(), "beta");
+    EXPECT_FALSE(a_->StateFlags().Contains(sfIsDragging));
+}
+
+TEST_F(EditDragDrop, AMouseDragWithinOneEditorMovesTheTextAndScrollsKeepingTheSelection) {
+    TLines many{"drag me here"};
+    for (int i = 2; i <= 200; ++i) many.push_back("line " + std::to_string(i));
+    SetLinesText(*a_, many);
+    Select(*a_, {1, 1}, {5, 1});
+    a_->Source = a_;
+    const TRect r = Bounds(*a_);
+    const QPoint edge((r.left + r.right) / 2, r.bottom - 1);
+    a_->PlayDrag = [&](const QMimeData& data) {
+        QDragMoveEvent over(edge, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        a_->dragMoveEvent(&over);
+        EXPECT_TRUE(over.isAccepted());
+        EXPECT_EQ(over.dropAction(), Qt::MoveAction);
+        ASSERT_TRUE(a_->StateFlags().Contains(sfDraggingOver));
+        // The scroll timer's step while the own drag waits at the border:
+        // the view scrolls, the caret follows the mouse, the dragged
+        // selection stays.
+        a_->SystemMouse = TPoint{edge.x(), edge.y()};
+        a_->ScrollTimerTick();
+        EXPECT_EQ(a_->TopView(), 9);
+        EXPECT_EQ(a_->GetBlockBegin(), (TPoint{1, 1}));
+        EXPECT_EQ(a_->GetBlockEnd(), (TPoint{5, 1}));
+        const QPoint at = PixelOf(*a_, {6, 12});
+        QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        a_->dropEvent(&drop);
+        EXPECT_EQ(drop.dropAction(), Qt::MoveAction);
+    };
+    StartDragAt(*a_, PixelOf(*a_, {2, 1}));
+    EXPECT_EQ(a_->GetViewedTextBuffer()->GetString(0), " me here");
+    EXPECT_EQ(a_->GetViewedTextBuffer()->GetString(11), "line drag12");
+    EXPECT_FALSE(a_->StateFlags().Contains(sfDraggingOver));
+    EXPECT_FALSE(a_->ScrollTimer().Enabled());
 }
 
 // ---------------------------------------------------------------- the toolkit's events

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -596,6 +597,21 @@ TEST_F(EditLayoutOverview, AClickInTheColumnScrollsToItsLineAndMovesTheCaret) {
     ASSERT_TRUE(click(h_ - 1));
     EXPECT_EQ(s_->edit->GetCaretY(), last);
     EXPECT_EQ(s_->edit->GetTopLine(), last - inWindow / 2) << inWindow;
+}
+
+// The same through the mouse: the overview's window lets the click through
+// to the editor, which hands it to the right gutter.
+TEST_F(EditLayoutOverview, AMouseClickOnTheColumnScrollsThere) {
+    s_->edit->SetMouseOptions(TVorEditorMouseOptions{emUseMouseActions});
+    const int32_t x = s_->edit->RightGutter()->Left() + 2;
+    const int32_t y = h_ / 4;
+    const int32_t line = static_cast<int32_t>(int64_t{y} * kLines / h_) + 1;
+    QTest::mouseClick(s_->edit->viewport(), Qt::LeftButton, {}, QPoint(x, y));
+    QApplication::processEvents();
+    EXPECT_EQ(s_->edit->GetCaretY(), line);
+    EXPECT_EQ(s_->edit->GetTopLine(), line - s_->edit->GetLinesInWindow() / 2);
+    // The text stays as it was: the click selected nothing.
+    EXPECT_FALSE(s_->edit->SelAvail());
 }
 
 // A window squeezed to no client height: the column has no rows, a click

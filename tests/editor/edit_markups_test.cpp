@@ -156,6 +156,22 @@ TEST(EditMarkups, TheManagerAsksTheMarkupsInPaintingOrderThenTheInputMethods) {
     EXPECT_EQ(edit.MarkupHighlightAllCaret()->Selection(), edit.Selection());
 }
 
+TEST(EditMarkups, TheHighlighterReachesTheMarkupsThatUseItAndLeavesThemWhenFreed) {
+    TVorEdit edit;
+    auto pas = std::make_unique<TVorPasHighlighter>();
+    edit.SetHighlighter(pas.get());
+    EXPECT_EQ(edit.MarkupHighlightAllCaret()->Highlighter(), pas.get());
+    EXPECT_EQ(edit.MarkupWordGroup()->Highlighter(), pas.get());
+    edit.SetHighlighter(nullptr);
+    EXPECT_EQ(edit.MarkupHighlightAllCaret()->Highlighter(), nullptr);
+    EXPECT_EQ(edit.MarkupWordGroup()->Highlighter(), nullptr);
+    edit.SetHighlighter(pas.get());
+    pas.reset();
+    EXPECT_EQ(edit.GetHighlighter(), nullptr);
+    EXPECT_EQ(edit.MarkupHighlightAllCaret()->Highlighter(), nullptr);
+    EXPECT_EQ(edit.MarkupWordGroup()->Highlighter(), nullptr);
+}
+
 TEST(EditMarkups, PublishedColourSetsAreTheMarkupsOwnAndWritingCopies) {
     TVorEdit edit;
     TVorSelectedColor given;
@@ -410,6 +426,62 @@ TEST(EditMarkups, WordGroupFramesTheBlockKeywordsAtTheCaret) {
     s.Paint();
     EXPECT_FALSE(s.FrameIn(1, 2, red));
     EXPECT_FALSE(s.FrameIn(3, 4, red));
+}
+
+// ---------------------------------------------------------------- links
+
+TEST(EditMarkups, LinkAppearsWhileTheModifierIsHeldOverALink) {
+    TMarkupEdit s({"see example here", "other"});
+    s.edit->SetMouseOptions(s.edit->MouseOptions() | TVorEditorMouseOptions{emShowCtrlMouseLinks});
+    std::vector<std::string> asked;
+    s.edit->OnMouseLink = [&](TVorObject*, int32_t x, int32_t y, bool& isLink) {
+        asked.push_back(std::to_string(y) + ":" + std::to_string(x));
+        isLink = y == 1 && x == 5;  // only "example"
+    };
+    TVorEditMarkupCtrlMouseLink* link = s.edit->MarkupCtrlMouseLink();
+    s.edit->SetLastMouseCaret(TPoint{7, 1});  // over "example", no modifier
+    EXPECT_EQ(link->LastMouseCaret(), (TPoint{7, 1}));
+    EXPECT_EQ(link->LinkLine(), -1);
+    uint16_t key = VK_CONTROL;
+    s.edit->KeyDown(key, TShiftState{ssCtrl});
+    EXPECT_TRUE(link->IsLink());
+    EXPECT_EQ(link->LinkLine(), 1);
+    EXPECT_EQ(link->LinkStart(), 5);
+    EXPECT_EQ(link->LinkEnd(), 12);
+    EXPECT_EQ(link->LinkCursor(), -21);
+    EXPECT_EQ(s.edit->CursorShape(), Qt::PointingHandCursor);
+    s.Paint();
+    EXPECT_EQ(s.Cell(5, 1).Foreground, clBlue);
+    EXPECT_EQ(s.Cell(11, 1).Foreground, clBlue);
+    EXPECT_NE(s.Cell(4, 1).Foreground, clBlue);
+    EXPECT_NE(s.Cell(13, 1).Foreground, clBlue);
+    // Released: gone.
+    key = VK_CONTROL;
+    s.edit->KeyUp(key, TShiftState{});
+    EXPECT_EQ(link->LinkLine(), -1);
+    EXPECT_EQ(link->LinkCursor(), 0);
+    EXPECT_NE(s.edit->CursorShape(), Qt::PointingHandCursor);
+    s.Paint();
+    EXPECT_NE(s.Cell(5, 1).Foreground, clBlue);
+    // Over a word that the event refuses: asked, but no link. (A mouse move
+    // reads the keyboard itself, where nothing is held here; the modifier
+    // comes with the key.)
+    asked.clear();
+    s.edit->SetLastMouseCaret(TPoint{2, 2});
+    key = VK_CONTROL;
+    s.edit->KeyDown(key, TShiftState{ssCtrl});
+    EXPECT_FALSE(link->IsLink());
+    EXPECT_EQ(link->LinkLine(), -1);
+    EXPECT_EQ(asked, (std::vector<std::string>{"2:1"}));
+    key = VK_CONTROL;
+    s.edit->KeyUp(key, TShiftState{});
+    // Ctrl+Shift is not the link modifier.
+    asked.clear();
+    s.edit->SetLastMouseCaret(TPoint{7, 1});
+    key = VK_SHIFT;
+    s.edit->KeyDown(key, TShiftState{ssCtrl, ssShift});
+    EXPECT_EQ(link->LinkLine(), -1);
+    EXPECT_TRUE(asked.empty());
 }
 
 // ---------------------------------------------------------------- highlight all
@@ -670,6 +742,21 @@ TEST(EditMarkups, TheClauseBeingConvertedLooksSelected) {
     EXPECT_FALSE(s.edit->InputMethod()->Composing());
     EXPECT_EQ(LinesText(*s.edit)[0], "ab");
     EXPECT_FALSE(s.edit->GetCanUndo());
+}
+
+TEST(EditMarkups, AReadOnlyEditorTakesNoComposition) {
+    TMarkupEdit s({"ab"});
+    s.edit->SetReadOnly(true);
+    EXPECT_FALSE(s.edit->inputMethodQuery(Qt::ImEnabled).toBool());
+    QInputMethodEvent preedit(QStringLiteral("xyz"), {});
+    QApplication::sendEvent(s.edit, &preedit);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("xyz"));
+    QApplication::sendEvent(s.edit, &commit);
+    EXPECT_FALSE(s.edit->InputMethod()->Composing());
+    EXPECT_EQ(LinesText(*s.edit)[0], "ab");
+    s.edit->SetReadOnly(false);
+    EXPECT_TRUE(s.edit->inputMethodQuery(Qt::ImEnabled).toBool());
 }
 
 TEST(EditMarkups, LosingTheFocusCommitsTheComposition) {
