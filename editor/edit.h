@@ -797,6 +797,7 @@ public:
     void MouseUp(Qt::MouseButton button, TShiftState shift, int32_t x, int32_t y) override;
     bool MouseWheel(Qt::Orientation orientation, int32_t delta, TShiftState shift, int32_t x, int32_t y) override;
     void ContextPopup(TPoint pos, bool& handled) override;
+    void MouseLeave() override;
     // One tick of the scroll timer: automatic scrolling while a mouse
     // selection is dragged outside the text area.
     void ScrollTimerTick();

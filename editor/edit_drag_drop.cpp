@@ -116,12 +116,10 @@ bool TCustomVorEdit::GetDragScrollDeltas(int32_t x, int32_t y, int32_t& dx, int3
 
 void TCustomVorEdit::DragOver(QObject* source, int32_t x, int32_t y, TDragState state, bool& accept,
                               TShiftState keys) {
-    // 1. The application's handler sees every drag.
+    // The application's handler sees every drag.
     if (OnDragOver) OnDragOver(this, source, x, y, state, accept);
-    // 2.
     SetLastMouseCaret(TPoint{-1, -1});
     stateFlags_.Exclude(sfDraggingOver);
-    // 3.
     TCustomVorEdit* sourceEdit = EditorOfDragSource(source);
     if (Options2().Contains(eoAcceptDragDropEditing) && sourceEdit != nullptr) {
         if (textArea_) {
@@ -160,7 +158,7 @@ void TCustomVorEdit::DragOver(QObject* source, int32_t x, int32_t y, TDragState 
             }
         }
     }
-    // 4.
+    // Away from the border zones the timer rests.
     if (!stateFlags_.Contains(sfDraggingOver)) scrollTimer_->SetEnabled(false);
 }
 
@@ -209,7 +207,7 @@ bool TCustomVorEdit::DragDrop(QObject* source, int32_t x, int32_t y, TShiftState
         scrollTimer_->SetEnabled(false);
     }
     TCustomVorEdit* sourceEdit = EditorOfDragSource(source);
-    // 2. Anything this editor does not take as text is the application's.
+    // Anything this editor does not take as text is the application's.
     if (!Options2().Contains(eoAcceptDragDropEditing) || GetReadOnly() || sourceEdit == nullptr ||
         !sourceEdit->SelAvail()) {
         if (OnDragDrop) OnDragDrop(this, source, x, y);
@@ -221,17 +219,16 @@ bool TCustomVorEdit::DragDrop(QObject* source, int32_t x, int32_t y, TShiftState
         if (OnDragDrop) OnDragDrop(this, source, x, y);
         // The handler may have taken the text or the window away.
         if (destroying_ || sourceAlive.isNull() || !sourceEdit->SelAvail()) return;
-        // 1.2. The caret goes to the drop point. Its move reaches the
+        // The caret goes to the drop point. Its move reaches the
         // selection only when the update ends, after the text moved.
         SetCaretXY(PixelsToRowColumn(TPoint{x, y}, 1));
         TPoint dropPoint = GetLogicalCaretXY();
-        // 1.3.
         bool move = false;
         if (!DropAllowed(dropPoint, sourceEdit, move, keys)) return;
         if (moved != nullptr) *moved = move;
         dropped = true;
         RunInUndoBlock([&] {
-            // 1.3.2 to 1.3.4: the text, its folds and its mode.
+            // The text, its folds and its mode (whole lines go as plain text).
             const std::string text = sourceEdit->GetSelText();
             TVorEditSelection& sourceSelection = *sourceEdit->Selection();
             std::string folds;
@@ -243,7 +240,6 @@ bool TCustomVorEdit::DragDrop(QObject* source, int32_t x, int32_t y, TShiftState
             }
             TVorSelectionMode mode = sourceSelection.ActiveSelectionMode();
             if (mode == smLine) mode = smNormal;
-            // 1.3.5.
             if (move) {
                 if (sourceEdit != this) {
                     sourceEdit->SetSelText(std::string());
@@ -259,7 +255,9 @@ bool TCustomVorEdit::DragDrop(QObject* source, int32_t x, int32_t y, TShiftState
                     dropPoint = internalCaret_->LineBytePos();
                 }
             }
-            // 1.3.6.
+            // Inserted where the caret may stand past the line end; the
+            // inserted text becomes the selection unless a persistent block
+            // stays.
             const TVorReplaceFlags flags = Options2().Contains(eoPersistentBlock) && selection_->SelAvail()
                                                ? TVorReplaceFlags{rfSelectionLock1}
                                                : TVorReplaceFlags{rfSelect};
@@ -272,7 +270,8 @@ bool TCustomVorEdit::DragDrop(QObject* source, int32_t x, int32_t y, TShiftState
                 caret_->DecAllowPastEOL();
                 failure.Rethrow();
             }
-            // 1.3.7. A column block has no fold blocks of its own.
+            // The folds come back on the new lines, once the highlighter has
+            // seen them. A column block has no fold blocks of its own.
             if (!folds.empty() && mode != smColumn && foldedView_ != nullptr) {
                 if (highlighter_ != nullptr) {
                     highlighter_->SetCurrentLines(textBuffer_);

@@ -413,6 +413,11 @@ bool TCustomVorEdit::MouseWheel(Qt::Orientation orientation, int32_t delta, TShi
     return result;
 }
 
+void TCustomVorEdit::MouseLeave() {
+    if (destroying_) return;
+    RunMouseGuarded([&] { SetLastMouseCaret(TPoint{-1, -1}); });
+}
+
 void TCustomVorEdit::ContextPopup(TPoint /*pos*/, bool& handled) {
     handled = inMouseClick_;
     if (!handled) stateFlags_.Exclude(sfHideCursor);

@@ -361,6 +361,11 @@ void TVorCustomControl::wheelEvent(QWheelEvent* event) {
     QAbstractScrollArea::wheelEvent(event);
 }
 
+bool TVorCustomControl::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Leave) MouseLeave();
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
 void TVorCustomControl::contextMenuEvent(QContextMenuEvent* event) {
     bool handled = event->reason() == QContextMenuEvent::Mouse;
     ContextPopup(TPoint{event->pos().x(), event->pos().y()}, handled);

@@ -107,6 +107,9 @@ protected:
     // A context-menu request (by mouse or keyboard) at a client point;
     // handled tells whether the control used it.
     virtual void ContextPopup(TPoint /*pos*/, bool& /*handled*/) {}
+    // The mouse left the client area.
+    virtual void MouseLeave() {}
+    bool viewportEvent(QEvent* event) override;
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -11,6 +11,8 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTimer>
+#include <QCursor>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -579,6 +581,26 @@ TEST_F(EditDragDrop, ScrollDeltasOfTheBorderZones) {
     }
 }
 
+TEST_F(EditDragDrop, ATextAreaTooSmallForBorderZonesNeverScrolls) {
+    SetLinesText(*a_, {"abc"});
+    SetLinesText(*b_, {"xyz"});
+    Select(*a_, {1, 1}, {2, 1});
+    b_->setGeometry(0, 200, 3, 3);
+    QApplication::processEvents();
+    const TRect r = Bounds(*b_);
+    ASSERT_LT(r.right - r.left, 4);
+    for (int32_t x = r.left - 2; x <= r.right + 2; ++x) {
+        for (int32_t y = r.top - 2; y <= r.bottom + 2; ++y) {
+            int32_t dx = 1;
+            int32_t dy = 1;
+            EXPECT_FALSE(b_->GetDragScrollDeltas(x, y, dx, dy));
+            EXPECT_EQ(dx, 0);
+            Over(*b_, a_, QPoint(x, y));
+            EXPECT_FALSE(b_->ScrollTimer().Enabled());
+        }
+    }
+}
+
 TEST_F(EditDragDrop, HoldingNearTheBottomScrollsAfter500msThenEvery100ms) {
     TLines many;
     for (int i = 1; i <= 200; ++i) many.push_back("line " + std::to_string(i));
@@ -820,6 +842,105 @@ TEST_F(EditDragDrop, ADropOrALeaveEndsBorderScrolling) {
     EXPECT_TRUE(b_->DragDrop(a_, edge.x(), edge.y(), {}));
     EXPECT_FALSE(b_->ScrollTimer().Enabled());
     EXPECT_FALSE(b_->StateFlags().Contains(sfDraggingOver));
+}
+
+// ---------------------------------------------------------------- on an X server
+
+// A drag started with the mouse and carried out by the X server's drag
+// manager: the pointer is moved over the target and released there.
+class TRealDrag {
+public:
+    TRealDrag() {
+        window = std::make_unique<QWidget>();
+        window->resize(400, 400);
+        a = new TVorEdit(window.get());
+        b = new TVorEdit(window.get());
+        a->setGeometry(0, 0, 400, 200);
+        b->setGeometry(0, 200, 400, 200);
+        window->show();
+        window->activateWindow();
+        QApplication::processEvents();
+        for (TVorEdit* e : {a, b}) {
+            TVorEditorMouseOptions o = e->MouseOptions();
+            o.Include(emDragDropEditing);
+            e->SetMouseOptions(o);
+        }
+    }
+    ~TRealDrag() {
+        guard.reset();
+        window.reset();
+        QApplication::processEvents();
+    }
+    static QPoint Cell(TCustomVorEdit& e, TPoint bytePoint) {
+        const TPoint phys = e.LogicalToPhysicalPos(bytePoint);
+        const TPoint px = e.RowColumnToPixels(TPoint{phys.x, e.RowToScreenRow(phys.y) + 1});
+        return QPoint(px.x + 1, px.y + e.GetLineHeight() / 2);
+    }
+    // Presses on from (of source), starts the drag, and while it runs moves
+    // the pointer to `to` (of target) and releases the button there.
+    void Drag(TCustomVorEdit& source, QPoint from, TCustomVorEdit& target, QPoint to, Qt::KeyboardModifiers keys) {
+        const QPoint global = target.viewport()->mapToGlobal(to);
+        QWidget* dropOn = target.viewport();
+        auto release = [this, global, dropOn, keys] {
+            if (released) return;
+            released = true;
+            QMouseEvent r(QEvent::MouseButtonRelease, QPointF(dropOn->mapFromGlobal(global)), QPointF(global),
+                          Qt::LeftButton, Qt::NoButton, keys);
+            QApplication::sendEvent(dropOn, &r);
+        };
+        // The button goes up once the target has seen the drag at the point.
+        target.OnDragOver = [this](TVorObject*, QObject*, int32_t x, int32_t y, TDragState, bool&) {
+            lastOver = QPoint(x, y);
+        };
+        QTimer::singleShot(100, guard.get(), [global] { QCursor::setPos(global - QPoint(4, 0)); });
+        QTimer::singleShot(200, guard.get(), [global] { QCursor::setPos(global); });
+        auto* poll = new QTimer(guard.get());
+        QObject::connect(poll, &QTimer::timeout, [this, to, release] {
+            if (lastOver == to) release();
+        });
+        poll->start(50);
+        // Never left waiting: the drag ends however it went.
+        QTimer::singleShot(10000, guard.get(), release);
+        SendMouse(source, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, 100000);
+        SendMouse(source, QEvent::MouseMove, from + QPoint(QApplication::startDragDistance() + 2, 0), Qt::NoButton,
+                  Qt::LeftButton, 100010);
+    }
+
+    std::unique_ptr<QWidget> window;
+    std::unique_ptr<QObject> guard = std::make_unique<QObject>();
+    TVorEdit* a = nullptr;
+    TVorEdit* b = nullptr;
+    bool released = false;
+    QPoint lastOver{-1, -1};
+};
+
+TEST(EditRealWindow, TextDraggedIntoAnotherEditorIsCopiedOrWithShiftMoved) {
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "not on an X server";
+    for (const bool shift : {false, true}) {
+        SCOPED_TRACE(shift ? "shift" : "plain");
+        TRealDrag d;
+        SetLinesText(*d.a, {"alpha beta gamma"});
+        SetLinesText(*d.b, {"one two"});
+        d.a->PlaceCaretAndSelection(TPoint{11, 1}, TPoint{7, 1}, TPoint{11, 1}, smNormal, false);
+        d.Drag(*d.a, TRealDrag::Cell(*d.a, {8, 1}), *d.b, TRealDrag::Cell(*d.b, {4, 1}),
+               shift ? Qt::ShiftModifier : Qt::NoModifier);
+        EXPECT_TRUE(d.released);
+        EXPECT_EQ(LinesText(*d.b), TLines{"onebeta two"});
+        EXPECT_EQ(LinesText(*d.a), shift ? TLines{"alpha  gamma"} : TLines{"alpha beta gamma"});
+        EXPECT_FALSE(d.a->StateFlags().Contains(sfIsDragging));
+    }
+}
+
+TEST(EditRealWindow, TextDraggedWithinOneEditorIsMoved) {
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "not on an X server";
+    TRealDrag d;
+    SetLinesText(*d.a, {"alpha beta gamma", "second line"});
+    d.a->PlaceCaretAndSelection(TPoint{11, 1}, TPoint{7, 1}, TPoint{11, 1}, smNormal, false);
+    d.Drag(*d.a, TRealDrag::Cell(*d.a, {8, 1}), *d.a, TRealDrag::Cell(*d.a, {8, 2}), Qt::NoModifier);
+    EXPECT_TRUE(d.released);
+    EXPECT_EQ(LinesText(*d.a), (TLines{"alpha  gamma", "second betaline"}));
+    d.a->Undo();
+    EXPECT_EQ(LinesText(*d.a), (TLines{"alpha beta gamma", "second line"}));
 }
 
 }  // namespace

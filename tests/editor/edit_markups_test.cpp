@@ -681,6 +681,34 @@ TEST(EditMarkups, CaretWordIsHighlightedAfterTheWait) {
     EXPECT_EQ(caretMarkup.MatchCount(), 2);
 }
 
+TEST(EditMarkups, TypingAtTheEndOfTheHighlightedWordFollowsAtOnce) {
+    TMarkupEdit s({"alpha alpha alphax"});
+    TVorEditMarkupHighlightAllCaret& caretMarkup = *s.edit->MarkupHighlightAllCaret();
+    caretMarkup.MarkupInfo().SetBackground(clLime);
+    caretMarkup.SetWaitTime(10);
+    s.edit->SetLogicalCaretXY(TPoint{3, 1});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !caretMarkup.SearchString().empty(); }, 5000));
+    EXPECT_EQ(caretMarkup.SearchString(), "alpha");
+    EXPECT_EQ(caretMarkup.MatchCount(), 3);  // the third inside "alphax"
+    // Typed at the word's end: the same start, the caret inside the new
+    // word, two or more matches known: no wait.
+    s.edit->SetLogicalCaretXY(TPoint{6, 1});
+    s.edit->CommandProcessor(ecChar, "x");
+    EXPECT_EQ(caretMarkup.SearchString(), "alphax");
+    EXPECT_FALSE(caretMarkup.Timer().Enabled());
+    EXPECT_EQ(caretMarkup.MatchCount(), 2);
+    // Moved to another word: cleared at once, shown after the wait.
+    s.edit->SetLogicalCaretXY(TPoint{9, 1});
+    EXPECT_EQ(caretMarkup.SearchString(), "");
+    EXPECT_TRUE(caretMarkup.Timer().Enabled());
+    // A wait of 0 switches the caret highlight off.
+    caretMarkup.SetWaitTime(0);
+    EXPECT_FALSE(caretMarkup.Timer().Enabled());
+    s.edit->SetLogicalCaretXY(TPoint{2, 1});
+    QTest::qWait(30);
+    EXPECT_EQ(caretMarkup.SearchString(), "");
+}
+
 // ---------------------------------------------------------------- input method
 
 TEST(EditMarkups, CompositionIsShownOutsideTheUndoHistoryAndCommittedAsOneStep) {

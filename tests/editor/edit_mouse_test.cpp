@@ -16,6 +16,7 @@
 
 #include "base/cursor_values.h"
 #include "display/gutter/gutter.h"
+#include "display/markup/markup_ctrl_mouse_link.h"
 #include "edit_mouse_test_support.h"
 #include "model/clipboard_stream.h"
 #include "platform/clipboard.h"
@@ -648,6 +649,156 @@ TEST(EditMouse, CursorChoiceFollowsTypingTemporaryCursorAndPlace) {
     f.Move(f.Cell(2, 1), Qt::NoButton);
     EXPECT_EQ(f.edit->TemporaryCursor(), 0);
     EXPECT_EQ(f.edit->ChosenCursor(), crIBeam);
+}
+
+}  // namespace
+}  // namespace vor::test
+
+namespace vor::test {
+namespace {
+
+// ---------------------------------------------------------------- selecting by tokens, words and lines
+
+struct TUnitCase {
+    const char* name;
+    TVorEditorMouseCommand command;
+    int32_t pressCol, pressRow;
+    TPoint begin, end;  // after the press
+    int32_t moveCol, moveRow;
+    // After moving there (backwards the first unit stays selected).
+    TPoint movedBegin, movedEnd;
+};
+
+TEST(EditMouse, SelectionsByTokensWordsAndLinesGrowByWholeUnits) {
+    const TUnitCase cases[] = {
+        {"words forward", emcStartSelectWords, 8, 1, {7, 1}, {11, 1}, 14, 1, {7, 1}, {17, 1}},
+        {"words backward", emcStartSelectWords, 8, 1, {7, 1}, {11, 1}, 3, 1, {1, 1}, {11, 1}},
+        {"tokens", emcStartSelectTokens, 8, 1, {7, 1}, {11, 1}, 13, 1, {7, 1}, {17, 1}},
+        {"tokens in the blanks", emcStartSelectTokens, 6, 1, {6, 1}, {7, 1}, 8, 1, {6, 1}, {11, 1}},
+        {"lines forward", emcStartSelectLines, 3, 2, {1, 2}, {1, 3}, 2, 3, {1, 2}, {6, 3}},
+        {"lines backward", emcStartSelectLines, 3, 2, {1, 2}, {1, 3}, 2, 1, {1, 1}, {1, 3}},
+        {"the last line", emcStartSelectLines, 2, 3, {1, 3}, {6, 3}, 4, 3, {1, 3}, {6, 3}},
+    };
+    for (const TUnitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMouseEditFixture f({"alpha beta gamma", "second line", "third"});
+        TVorEditMouseActions user;
+        user.AddCommand(c.command, true, mbLeft, ccSingle, cdDown, {}, TShiftState{ssShift}, 0);
+        user.AddCommand(c.command, true, mbLeft, ccSingle, cdDown, TShiftState{ssShift}, TShiftState{ssShift}, 1);
+        f.edit->SetMouseTextActions(&user);
+        WithMouse(*f.edit, {emUseMouseActions});
+        f.Press(f.Cell(c.pressCol, c.pressRow));
+        EXPECT_EQ(f.edit->MouseSelectionUnit(), c.command);
+        EXPECT_EQ(f.edit->GetBlockBegin(), c.begin);
+        EXPECT_EQ(f.edit->GetBlockEnd(), c.end);
+        f.Move(f.Cell(c.moveCol, c.moveRow));
+        EXPECT_EQ(f.edit->GetBlockBegin(), c.movedBegin);
+        EXPECT_EQ(f.edit->GetBlockEnd(), c.movedEnd);
+        f.Release(f.Cell(c.moveCol, c.moveRow));
+        EXPECT_EQ(f.edit->GetBlockEnd(), c.movedEnd);
+    }
+}
+
+TEST(EditMouse, ShiftClickWithWordUnitsContinuesFromTheSelectionStart) {
+    TMouseEditFixture f({"alpha beta gamma delta"});
+    TVorEditMouseActions user;
+    user.AddCommand(emcStartSelectWords, true, mbLeft, ccSingle, cdDown, {}, TShiftState{ssShift}, 0);
+    user.AddCommand(emcStartSelectWords, true, mbLeft, ccSingle, cdDown, TShiftState{ssShift},
+                    TShiftState{ssShift}, 1);
+    f.edit->SetMouseTextActions(&user);
+    WithMouse(*f.edit, {emUseMouseActions});
+    f.Click(f.Cell(8, 1));
+    EXPECT_EQ(f.edit->GetSelText(), "beta");
+    f.Click(f.Cell(14, 1), 1, Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_EQ(f.edit->GetSelText(), "beta gamma");
+    EXPECT_TRUE(f.edit->StateFlags().Contains(sfMouseDoneSelecting) == false);
+}
+
+// ---------------------------------------------------------------- more commands
+
+TEST(EditMouse, ABindingCanRunAnEditorCommand) {
+    TMouseEditFixture f({"abc", "def"});
+    TVorEditMouseActions user;
+    user.AddCommand(emcVorEditCommand, true, mbExtra1, ccSingle, cdDown, {}, {}, ecSelectAll);
+    f.edit->SetMouseTextActions(&user);
+    WithMouse(*f.edit, {emUseMouseActions});
+    f.Click(f.Cell(2, 2), 1, Qt::ExtraButton1);
+    EXPECT_EQ(f.edit->GetBlockBegin(), (TPoint{1, 1}));
+    EXPECT_EQ(f.edit->GetBlockEnd(), (TPoint{4, 2}));
+}
+
+TEST(EditMouse, LineSelectionThatSelectsAtOnce) {
+    TMouseEditFixture f({"abc", "defg", "hi"});
+    TVorEditMouseActions user;
+    user.AddCommand(emcStartLineSelectionsNoneEmpty, true, mbLeft, ccSingle, cdDown, {}, {}, 0);
+    f.edit->SetMouseTextActions(&user);
+    WithMouse(*f.edit, {emUseMouseActions});
+    f.Press(f.Cell(2, 2));
+    EXPECT_EQ(f.edit->SelectionMode(), smLine);
+    EXPECT_EQ(f.edit->MouseSelectionMode(), smLine);
+    EXPECT_EQ(f.edit->GetSelText(), "defg\r\n");
+    f.Move(f.Cell(1, 3));
+    f.Release(f.Cell(1, 3));
+    EXPECT_EQ(f.edit->SelectionMode(), smLine);
+    EXPECT_EQ(f.edit->GetSelText(), "defg\r\nhi");
+}
+
+TEST(EditMouse, WithoutALinkMarkupOrHandlerACtrlClickIsNoLinkClick) {
+    TMouseEditFixture f({"see http://example.org here"});
+    WithMouse(*f.edit, {emShowCtrlMouseLinks});
+    int linkClicks = 0;
+    f.edit->OnClickLink = [&](TVorObject*, TVorMouseButton, TShiftState, int32_t, int32_t) { ++linkClicks; };
+    // Not a link (OnMouseLink refuses every word): no link click.
+    f.edit->OnMouseLink = [](TVorObject*, int32_t, int32_t, bool& allow) { allow = false; };
+    f.Move(f.Cell(6, 1), Qt::NoButton, Qt::ControlModifier);
+    f.Click(f.Cell(6, 1), 1, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(linkClicks, 0);
+}
+
+
+TEST(EditMouse, CtrlClickOnALinkRaisesTheLinkClick) {
+    TMouseEditFixture f({"see http://example.org here"});
+    WithMouse(*f.edit, {emShowCtrlMouseLinks});
+    ASSERT_NE(f.edit->MarkupCtrlMouseLink(), nullptr);
+    std::vector<TPoint> clicks;
+    f.edit->OnClickLink = [&](TVorObject*, TVorMouseButton b, TShiftState s, int32_t x, int32_t y) {
+        EXPECT_EQ(b, mbLeft);
+        EXPECT_TRUE(s.Contains(ssCtrl));
+        clicks.push_back(TPoint{x, y});
+    };
+    // The keyboard itself must report Control (the markup asks it).
+    QTest::keyPress(f.window->windowHandle(), Qt::Key_Control, Qt::ControlModifier);
+    QApplication::processEvents();
+    if (!(QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier)) {
+        QTest::keyRelease(f.window->windowHandle(), Qt::Key_Control);
+        GTEST_SKIP() << "the platform does not report the pressed Control key";
+    }
+    const QPoint p = f.Cell(6, 1);
+    f.Move(p, Qt::NoButton, Qt::ControlModifier);
+    EXPECT_TRUE(f.edit->MarkupCtrlMouseLink()->IsLink());
+    f.Click(p, 1, Qt::LeftButton, Qt::ControlModifier);
+    QTest::keyRelease(f.window->windowHandle(), Qt::Key_Control);
+    QApplication::processEvents();
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0], (TPoint{p.x(), p.y()}));
+    // The press placed the caret as any click does; nothing is selected.
+    EXPECT_EQ(f.edit->GetLogicalCaretXY(), (TPoint{6, 1}));
+    EXPECT_FALSE(f.edit->SelAvail());
+}
+
+
+TEST(EditMouse, TheLastMouseCaretFollowsTheMouseAndIsClearedWhenItLeaves) {
+    TMouseEditFixture f({"abcdef", "ghijkl"});
+    f.Move(f.Cell(3, 2), Qt::NoButton);
+    EXPECT_EQ(f.edit->LastMouseCaret(), (TPoint{3, 2}));
+    EXPECT_EQ(f.edit->LastMousePoint(), (TPoint{f.Cell(3, 2).x(), f.Cell(3, 2).y()}));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(f.Viewport(), &leave);
+    EXPECT_EQ(f.edit->LastMouseCaret(), (TPoint{-1, -1}));
+    // A key that runs a command clears it as well.
+    f.Move(f.Cell(2, 1), Qt::NoButton);
+    QTest::keyClick(f.edit, Qt::Key_Right);
+    EXPECT_EQ(f.edit->LastMouseCaret(), (TPoint{-1, -1}));
 }
 
 }  // namespace
