@@ -955,6 +955,8 @@ private:
     void LineCountChanged(TVorEditStrings* sender, int32_t index, int32_t count);
     void LineTextChanged(TVorEditStrings* sender, int32_t index, int32_t count);
     void HighlightChanged(TVorEditStrings* sender, int32_t index, int32_t count);
+    // Folding changed: lines were folded or unfolded (edit_fold_changes.cpp).
+    void FoldChanged(TVorEditStrings* sender, int32_t index, int32_t count);
     void ListCleared(TVorObject* sender);
     void UndoRedoAdded(TVorObject* sender);
     void ModifiedChanged(TVorObject* sender);

@@ -34,6 +34,7 @@ void TCustomVorEdit::RegisterLineHandlers() {
     m.AddHandler(nrLineCount, TLineRangeEvent(this, &TCustomVorEdit::LineCountChanged));
     m.AddHandler(nrLineChange, TLineRangeEvent(this, &TCustomVorEdit::LineTextChanged));
     m.AddHandler(nrHighlightChanged, TLineRangeEvent(this, &TCustomVorEdit::HighlightChanged));
+    m.AddHandler(nrViewMappingChanged, TLineRangeEvent(this, &TCustomVorEdit::FoldChanged));
     m.AddHandler(nrCleared, TNotifyEvent(this, &TCustomVorEdit::ListCleared));
     m.AddHandler(nrUndoAdded, TNotifyEvent(this, &TCustomVorEdit::UndoRedoAdded));
     m.AddHandler(nrModifiedChanged, TNotifyEvent(this, &TCustomVorEdit::ModifiedChanged));
