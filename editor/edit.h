@@ -1083,6 +1083,8 @@ private:
     void ScrollByOne(TVorEditorCommand command);
     void ToggleMarkupWord();
     void ZoomFont(TVorEditorCommand command);
+    // One zoom step in (+1) or out (-1); false at the size limits.
+    bool StepFontHeight(int32_t direction);
     // Sets the font's height; like every font change it becomes the height
     // that zooming returns to.
     void SetFontHeight(int32_t height);
@@ -1198,7 +1200,9 @@ private:
     void PlaceInternalCaretAt(TPoint phys);
     void MoveCaretToMouseInfo(TVorMouseEventInfo& info);
     bool ExecuteMouseCommand(TVorEditMouseAction& action, TVorMouseEventInfo& info, bool& keepCapture);
-    bool WheelScroll(TVorEditMouseAction& action, TVorMouseEventInfo& info, bool horizontal);
+    // Scrolls for a wheel command; answers whether a mouse selection follows
+    // the scroll (it then keeps the mouse capture).
+    bool WheelScroll(TVorEditMouseAction& action, TVorMouseEventInfo& info, TVorEditorMouseCommand command);
     int32_t WheelAmount(const TVorEditMouseAction& action, const TVorMouseEventInfo& info, int32_t pageSize);
     bool WheelZoom(TVorEditorMouseCommand command);
     void StartMouseSelection(TVorEditMouseAction& action, TVorMouseEventInfo& info);

@@ -432,17 +432,22 @@ void TCustomVorEdit::CreateBookmarkAt(int32_t number, int32_t x, int32_t y, int3
 // ---------------------------------------------------------------- font size
 
 void TCustomVorEdit::ZoomFont(TVorEditorCommand command) {
-    if (command == 402) {
+    if (command == 402)
         SetFontHeight(fontHeightBeforeZoom_);
-        return;
-    }
+    else
+        StepFontHeight(command == 401 ? 1 : -1);
+}
+
+bool TCustomVorEdit::StepFontHeight(int32_t direction) {
     const int32_t height = font_.Height;
-    if (command == 400 && std::abs(height) < 3) return;
-    if (command == 401 && std::abs(height) > 50) return;
-    const int32_t step = command == 400 ? 1 : -1;
+    if (direction < 0 && std::abs(height) < 3) return false;
+    if (direction > 0 && std::abs(height) > 50) return false;
+    // A negative height counts the other way round; either way one step
+    // moves away from 0 to zoom in. The height zooming returns to stays.
     const int32_t before = fontHeightBeforeZoom_;
-    SetFontHeight(height < 0 ? height + step : height - step);
+    SetFontHeight(height < 0 ? height - direction : height + direction);
     fontHeightBeforeZoom_ = before;
+    return true;
 }
 
 void TCustomVorEdit::SetFontHeight(int32_t height) {

@@ -302,45 +302,11 @@ bool TCustomVorEdit::ExecuteMouseCommand(TVorEditMouseAction& action, TVorMouseE
             ProcessCommand(static_cast<TVorEditorCommand>(action.Option()), std::string(1, '\0'), nullptr);
             return true;
         case emcWheelVertScrollDown:
-        case emcWheelVertScrollUp: {
-            const int32_t amount = WheelAmount(action, info, std::max(0, GetLinesInWindow()));
-            const int32_t n = command == emcWheelVertScrollUp ? -amount : amount;
-            if (n != 0) SetTopView(TopView() + n);
-            if (stateFlags_.Contains(sfWaitForMouseSelecting) || stateFlags_.Contains(sfMouseSelecting)) {
-                // The selection follows the scroll to the point now under
-                // the mouse.
-                stateFlags_.Exclude(sfWaitForMouseSelecting);
-                stateFlags_.Include(sfMouseSelecting);
-                stateFlags_.Include(sfMouseDoneSelecting);
-                keepCapture = true;
-                if (info.Caret != nullptr) {
-                    info.Caret->SetLineCharPos(PixelsToRowColumn(TPoint{info.MouseX, info.MouseY}, 1));
-                    selection_->SetIncludeHiddenLines(true);
-                    MoveCaretToMouseInfo(info);
-                }
-                selection_->SetActiveSelectionMode(mouseSelectionMode_);
-            }
-            return true;
-        }
+        case emcWheelVertScrollUp:
         case emcWheelHorizScrollDown:
-        case emcWheelHorizScrollUp: {
-            const int32_t amount = WheelAmount(action, info, std::max(0, GetCharsInWindow()));
-            const int32_t n = command == emcWheelHorizScrollUp ? -amount : amount;
-            if (n != 0) SetLeftChar(GetLeftChar() + n);
-            if (stateFlags_.Contains(sfWaitForMouseSelecting) || stateFlags_.Contains(sfMouseSelecting)) {
-                stateFlags_.Exclude(sfWaitForMouseSelecting);
-                stateFlags_.Include(sfMouseSelecting);
-                stateFlags_.Include(sfMouseDoneSelecting);
-                keepCapture = true;
-                if (info.Caret != nullptr) {
-                    info.Caret->SetLineCharPos(PixelsToRowColumn(TPoint{info.MouseX, info.MouseY}, 1));
-                    selection_->SetIncludeHiddenLines(true);
-                    MoveCaretToMouseInfo(info);
-                }
-                selection_->SetActiveSelectionMode(mouseSelectionMode_);
-            }
+        case emcWheelHorizScrollUp:
+            keepCapture = WheelScroll(action, info, command) || keepCapture;
             return true;
-        }
         case emcWheelZoomOut:
         case emcWheelZoomIn:
         case emcWheelZoomNorm:
@@ -483,19 +449,39 @@ int32_t TCustomVorEdit::WheelAmount(const TVorEditMouseAction& action, const TVo
     return amount;
 }
 
+bool TCustomVorEdit::WheelScroll(TVorEditMouseAction& action, TVorMouseEventInfo& info,
+                                 TVorEditorMouseCommand command) {
+    const bool horizontal = command == emcWheelHorizScrollDown || command == emcWheelHorizScrollUp;
+    const bool up = command == emcWheelVertScrollUp || command == emcWheelHorizScrollUp;
+    const int32_t amount =
+        WheelAmount(action, info, std::max(0, horizontal ? GetCharsInWindow() : GetLinesInWindow()));
+    const int32_t n = up ? -amount : amount;
+    if (n != 0) {
+        if (horizontal)
+            SetLeftChar(GetLeftChar() + n);
+        else
+            SetTopView(TopView() + n);
+    }
+    if (!stateFlags_.Contains(sfWaitForMouseSelecting) && !stateFlags_.Contains(sfMouseSelecting)) return false;
+    // The selection follows the scroll to the point now under the mouse.
+    stateFlags_.Exclude(sfWaitForMouseSelecting);
+    stateFlags_.Include(sfMouseSelecting);
+    stateFlags_.Include(sfMouseDoneSelecting);
+    if (info.Caret != nullptr) {
+        info.Caret->SetLineCharPos(PixelsToRowColumn(TPoint{info.MouseX, info.MouseY}, 1));
+        selection_->SetIncludeHiddenLines(true);
+        MoveCaretToMouseInfo(info);
+    }
+    selection_->SetActiveSelectionMode(mouseSelectionMode_);
+    return true;
+}
+
 bool TCustomVorEdit::WheelZoom(TVorEditorMouseCommand command) {
     if (command == emcWheelZoomNorm) {
         SetFontHeight(fontHeightBeforeZoom_);
         return true;
     }
-    const int32_t height = font_.Height;
-    if (command == emcWheelZoomOut && std::abs(height) < 3) return false;
-    if (command == emcWheelZoomIn && std::abs(height) > 50) return false;
-    const int32_t away = command == emcWheelZoomIn ? 1 : -1;
-    const int32_t before = fontHeightBeforeZoom_;
-    SetFontHeight(height < 0 ? height - away : height + away);
-    fontHeightBeforeZoom_ = before;
-    return true;
+    return StepFontHeight(command == emcWheelZoomIn ? 1 : -1);
 }
 
 // ---------------------------------------------------------------- selecting by unit

@@ -26,6 +26,7 @@
 #include "display/markup/markup_special_line.h"
 #include "display/markup/markup_word_group.h"
 #include "display/text_area.h"
+#include "edit_shown_test_support.h"
 #include "edit_test_support.h"
 #include "highlight/pascal_highlighter.h"
 #include "model/edit_markup.h"
@@ -52,26 +53,14 @@ struct TCellLook {
 
 // A shown editor with the Pascal highlighter, painted into a recording
 // canvas on demand.
-class TMarkupEdit {
+class TMarkupEdit : public TShownEditor<TPaintableEdit> {
 public:
-    explicit TMarkupEdit(const std::vector<std::string>& text, int w = 640, int h = 240) {
-        window = std::make_unique<QWidget>();
-        window->resize(w, h);
-        edit = new TPaintableEdit(window.get());
-        edit->setGeometry(0, 0, w, h);
-        window->show();
-        window->activateWindow();
-        edit->setFocus();
-        QApplication::processEvents();
-        SetLinesText(*edit, text);
+    explicit TMarkupEdit(const std::vector<std::string>& text, int w = 640, int h = 240)
+        : TShownEditor(text, w, h) {
         edit->SetHighlighter(&pascal);
         QApplication::processEvents();
     }
-    ~TMarkupEdit() {
-        edit->SetHighlighter(nullptr);
-        window.reset();
-        QApplication::processEvents();
-    }
+    ~TMarkupEdit() { edit->SetHighlighter(nullptr); }
 
     // Paints the whole client area into a fresh recording.
     void Paint() {
@@ -122,8 +111,6 @@ public:
         return out;
     }
 
-    std::unique_ptr<QWidget> window;
-    TPaintableEdit* edit = nullptr;
     TVorPasHighlighter pascal;
     std::vector<TVorCanvasCall> calls;
 };

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "display/text_area.h"
+#include "edit_shown_test_support.h"
 #include "edit_test_support.h"
 
 namespace vor::test {
@@ -41,28 +42,12 @@ public:
     bool ShiftKeyDown() override { return SystemShift; }
 };
 
-class TMouseEditFixture {
+class TMouseEditFixture : public TShownEditor<TMouseTestEdit> {
 public:
-    explicit TMouseEditFixture(const std::vector<std::string>& text, int w = 420, int h = 220) {
-        window = std::make_unique<QWidget>();
-        window->resize(w, h);
-        edit = new TMouseTestEdit(window.get());
-        edit->setGeometry(0, 0, w, h);
-        window->show();
-        window->activateWindow();
-        edit->setFocus();
-        QApplication::processEvents();
-        SetLinesText(*edit, text);
-        QApplication::processEvents();
-    }
-    ~TMouseEditFixture() {
-        window.reset();
-        QApplication::processEvents();
-    }
+    explicit TMouseEditFixture(const std::vector<std::string>& text, int w = 420, int h = 220)
+        : TShownEditor(text, w, h) {}
 
     QWidget* Viewport() const { return edit->viewport(); }
-    int32_t Cw() const { return edit->GetCharWidth(); }
-    int32_t Lh() const { return edit->GetLineHeight(); }
     const TVorTextArea& Area() const { return *edit->TextArea(); }
 
     // A point inside the cell of physical column col on screen row row
@@ -108,8 +93,6 @@ public:
         QApplication::sendEvent(Viewport(), &e);
     }
 
-    std::unique_ptr<QWidget> window;
-    TMouseTestEdit* edit = nullptr;
     quint64 time = 100000;
 };
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "display/text_area.h"
+#include "edit_shown_test_support.h"
 #include "edit_test_support.h"
 #include "highlight/pascal_highlighter.h"
 
@@ -21,24 +22,10 @@ namespace vor::test {
 namespace {
 
 // A shown editor of a fixed size with the given lines.
-class TShownEdit {
+class TShownEdit : public TShownEditor<TRecordingEdit> {
 public:
-    explicit TShownEdit(const std::vector<std::string>& text, int w = 400, int h = 200) {
-        window = std::make_unique<QWidget>();
-        window->resize(w, h);
-        edit = new TRecordingEdit(window.get());
-        edit->setGeometry(0, 0, w, h);
-        window->show();
-        window->activateWindow();
-        edit->setFocus();
-        QApplication::processEvents();
-        SetLinesText(*edit, text);
-        QApplication::processEvents();
-    }
-    ~TShownEdit() {
-        window.reset();
-        QApplication::processEvents();
-    }
+    explicit TShownEdit(const std::vector<std::string>& text, int w = 400, int h = 200)
+        : TShownEditor(text, w, h) {}
     // The client area as painted now.
     QImage Grab() {
         edit->Update();
@@ -50,12 +37,7 @@ public:
         edit->Update();
         QApplication::processEvents();
     }
-    int32_t Cw() const { return edit->GetCharWidth(); }
-    int32_t Lh() const { return edit->GetLineHeight(); }
     int32_t TextLeft() const { return edit->TextArea()->TextBounds().left; }
-
-    std::unique_ptr<QWidget> window;
-    TRecordingEdit* edit = nullptr;
 };
 
 std::vector<std::string> Numbered(int n) {
