@@ -545,6 +545,10 @@ public:
     void CreateBookmarkAt(int32_t number, int32_t x, int32_t y, int32_t leftColumn, int32_t topRow);
     void InsertAtCaret(const std::string& text, TVorReplaceCaretMode caretMode = rcmAfterInsert);
     void ClearSelection();
+    // Folds the text as a fold-state text describes; kept until the
+    // highlighter's ranges are current (edit_fold_changes.cpp).
+    void SetFoldState(const std::string& text);
+    const std::string& PendingFoldState() const { return pendingFoldState_; }
 
     // ---- owned objects and properties (edit.cpp)
     TVorEditMarkupManager* GetMarkupManager() override;
@@ -950,6 +954,10 @@ private:
     void HighlightChanged(TVorEditStrings* sender, int32_t index, int32_t count);
     // Folding changed: lines were folded or unfolded (edit_fold_changes.cpp).
     void FoldChanged(TVorEditStrings* sender, int32_t index, int32_t count);
+    // The fold work after a load (unfold, default folds, a pending fold
+    // state) and a pending fold state applied once the ranges are current.
+    void ApplyFoldsAfterLoad();
+    void ApplyPendingFoldState();
     void ListCleared(TVorObject* sender);
     void UndoRedoAdded(TVorObject* sender);
     void ModifiedChanged(TVorObject* sender);

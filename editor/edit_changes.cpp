@@ -118,14 +118,15 @@ void TCustomVorEdit::HighlightChanged(TVorEditStrings* /*sender*/, int32_t index
         InvalidateLines(index + 1, index + count + 1);
         InvalidateGutterLines(index + 1, index + count + 1);
     }
-    // The folded view re-checks its folds in the range. (A pending fold
-    // state is applied with the change handling.)
+    // The folded view re-checks its folds in the range; a fold state that
+    // waited for the ranges is applied now.
     if (foldedView_ != nullptr) {
         if (index < 0 && count < 0)
             foldedView_->RecheckFoldsInRange(0, textBuffer_->GetCount());
         else
             foldedView_->RecheckFoldsInRange(index, index + count);
     }
+    if (!pendingFoldState_.empty()) ApplyPendingFoldState();
 }
 
 void TCustomVorEdit::ListCleared(TVorObject* /*sender*/) {
@@ -256,8 +257,12 @@ void TCustomVorEdit::HighlighterRescan(bool textChanged) {
         else
             MarkupsTextChanged(1, std::max(topView_->GetCount(), 1), 0);
     }
-    // The folded view's fold recheck without a highlighter follows with the
-    // fold part; so does SetTopView.
+    // Without a highlighter nothing rescans the folds: the pending range is
+    // rechecked here.
+    if (highlighter_ == nullptr && textChanged && foldedView_ != nullptr && invalidateFirst_ >= 1)
+        foldedView_->RecheckFoldsInRange(invalidateFirst_ - 1,
+                                         invalidateLast_ < 0 ? textBuffer_->GetCount() : invalidateLast_);
+    SetTopView(TopView());
 }
 
 void TCustomVorEdit::IdleRescan() {
@@ -272,8 +277,7 @@ void TCustomVorEdit::AfterLoadFromFile() {
         return;
     }
     stateFlags_.Exclude(sfAfterLoadFromFileNeeded);
-    // With a folded view: rescan, unfold all, collapse the default folds,
-    // apply a pending fold state (with the fold part).
+    ApplyFoldsAfterLoad();
 }
 
 // ---------------------------------------------------------------- highlighter
