@@ -801,5 +801,36 @@ TEST(EditMouse, TheLastMouseCaretFollowsTheMouseAndIsClearedWhenItLeaves) {
     EXPECT_EQ(f.edit->LastMouseCaret(), (TPoint{-1, -1}));
 }
 
+
+TEST(EditMouse, DraggingRightOfTheWindowScrollsSidewaysByTheTimer) {
+    TMouseEditFixture f({std::string(300, 'x'), "short"});
+    TVorEditorOptions o = f.edit->Options();
+    o.Include(eoScrollPastEol);
+    f.edit->SetOptions(o);
+    f.Press(f.Cell(3, 1));
+    f.Move(f.Cell(6, 1));
+    const QPoint right(f.Area().Right() + 1, f.Cell(1, 1).y());
+    f.Move(right);
+    EXPECT_EQ(f.edit->AutoScrollSpeed(), (TPoint{1, 0}));
+    EXPECT_TRUE(f.edit->ScrollTimer().Enabled());
+    f.edit->SystemMouse = TPoint{right.x(), right.y()};
+    f.edit->ScrollTimerTick();
+    EXPECT_EQ(f.edit->GetLeftChar(), 2);
+    EXPECT_EQ(f.edit->GetCaretX(), 2 + f.edit->GetCharsInWindow());
+    EXPECT_EQ(f.edit->GetBlockBegin(), (TPoint{3, 1}));
+    EXPECT_EQ(f.edit->GetBlockEnd(), f.edit->GetLogicalCaretXY());
+    // Left of the text area the speed turns negative.
+    const QPoint left(f.Area().Left() - 1, f.Cell(1, 1).y());
+    f.edit->SystemMouse = TPoint{left.x(), left.y()};
+    f.edit->ScrollTimerTick();
+    EXPECT_EQ(f.edit->AutoScrollSpeed(), (TPoint{-1, 0}));
+    EXPECT_EQ(f.edit->GetLeftChar(), 1);
+    EXPECT_EQ(f.edit->GetCaretX(), 1);
+    EXPECT_EQ(f.edit->GetBlockBegin(), (TPoint{1, 1}));
+    EXPECT_EQ(f.edit->GetBlockEnd(), (TPoint{3, 1}));
+    f.Release(left);
+    EXPECT_FALSE(f.edit->ScrollTimer().Enabled());
+}
+
 }  // namespace
 }  // namespace vor::test
