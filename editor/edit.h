@@ -545,9 +545,7 @@ public:
     void CreateBookmarkAt(int32_t number, int32_t x, int32_t y, int32_t leftColumn, int32_t topRow);
     void InsertAtCaret(const std::string& text, TVorReplaceCaretMode caretMode = rcmAfterInsert);
     void ClearSelection();
-    // Folds the text as a fold-state text describes; kept until the
-    // highlighter's ranges are current (edit_fold_changes.cpp).
-    void SetFoldState(const std::string& text);
+    // The fold-state text that waits for the highlighter's ranges.
     const std::string& PendingFoldState() const { return pendingFoldState_; }
 
     // ---- owned objects and properties (edit.cpp)
@@ -894,6 +892,13 @@ public:
     void SetMouseLinkColor(const TVorSelectedColor* value);
     TVorSelectedColor* LineHighlightColor();
     void SetLineHighlightColor(const TVorSelectedColor* value);
+    TVorSelectedColor* FoldedCodeColor();
+    void SetFoldedCodeColor(const TVorSelectedColor* value);
+    // Folds the whole text as a fold-state text says. While the highlighter
+    // still has ranges to scan, or a load is being finished, the text waits
+    // and is applied once the scan is done. A malformed text throws
+    // EVorEditError("fold format error") and folds nothing.
+    void SetFoldState(const std::string& text);
     TVorEditBracketHighlightStyle BracketHighlightStyle() const;
     void SetBracketHighlightStyle(TVorEditBracketHighlightStyle value);
     // Kept in the editor (the fields above) and handed to the special-line
@@ -954,10 +959,6 @@ private:
     void HighlightChanged(TVorEditStrings* sender, int32_t index, int32_t count);
     // Folding changed: lines were folded or unfolded (edit_fold_changes.cpp).
     void FoldChanged(TVorEditStrings* sender, int32_t index, int32_t count);
-    // The fold work after a load (unfold, default folds, a pending fold
-    // state) and a pending fold state applied once the ranges are current.
-    void ApplyFoldsAfterLoad();
-    void ApplyPendingFoldState();
     void ListCleared(TVorObject* sender);
     void UndoRedoAdded(TVorObject* sender);
     void ModifiedChanged(TVorObject* sender);
@@ -1016,6 +1017,8 @@ private:
     void RecalcCharMetrics();
     void IdleRescan();
     void AfterLoadFromFile();
+    // Applies a waiting fold state; a malformed one is dropped.
+    void ApplyPendingFoldState();
 
     // The painting parts (edit_paint.cpp, edit_scroll.cpp).
     void CreatePaintParts();

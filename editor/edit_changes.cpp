@@ -119,14 +119,14 @@ void TCustomVorEdit::HighlightChanged(TVorEditStrings* /*sender*/, int32_t index
         InvalidateGutterLines(index + 1, index + count + 1);
     }
     // The folded view re-checks its folds in the range; a fold state that
-    // waited for the ranges is applied now.
+    // waited for this scan can now find its folds.
     if (foldedView_ != nullptr) {
         if (index < 0 && count < 0)
             foldedView_->RecheckFoldsInRange(0, textBuffer_->GetCount());
         else
             foldedView_->RecheckFoldsInRange(index, index + count);
     }
-    if (!pendingFoldState_.empty()) ApplyPendingFoldState();
+    ApplyPendingFoldState();
 }
 
 void TCustomVorEdit::ListCleared(TVorObject* /*sender*/) {
@@ -257,11 +257,10 @@ void TCustomVorEdit::HighlighterRescan(bool textChanged) {
         else
             MarkupsTextChanged(1, std::max(topView_->GetCount(), 1), 0);
     }
-    // Without a highlighter nothing rescans the folds: the pending range is
-    // rechecked here.
+    // Without a highlighter nothing else tells the folded view that lines
+    // changed.
     if (highlighter_ == nullptr && textChanged && foldedView_ != nullptr && invalidateFirst_ >= 1)
-        foldedView_->RecheckFoldsInRange(invalidateFirst_ - 1,
-                                         invalidateLast_ < 0 ? textBuffer_->GetCount() : invalidateLast_);
+        foldedView_->RecheckFoldsInRange(invalidateFirst_ - 1, invalidateLast_);
     SetTopView(TopView());
 }
 
@@ -271,14 +270,6 @@ void TCustomVorEdit::IdleRescan() {
     if (highlighter_->ScanRangesChunk() && idleRescan_) idleRescan_->start();
 }
 
-void TCustomVorEdit::AfterLoadFromFile() {
-    if (!IsWindowReady() || (paintLock_ > 0 && !inDecPaintLock_)) {
-        stateFlags_.Include(sfAfterLoadFromFileNeeded);
-        return;
-    }
-    stateFlags_.Exclude(sfAfterLoadFromFileNeeded);
-    ApplyFoldsAfterLoad();
-}
 
 // ---------------------------------------------------------------- highlighter
 

@@ -1,19 +1,12 @@
 // The editor following its folded view: when lines are folded or unfolded
 // the top line is clamped again, a caret that the fold hid moves to the
 // line the view now shows in its place, the scroll bars follow and the rows
-// from the first changed line on are repainted. A fold-state text folds the
-// text once the highlighter's ranges are current; after a load the default
-// folds are collapsed.
+// from the first changed line on are repainted.
 
 #include <algorithm>
-#include <string>
-
-#include "base/debug_log.h"
 
 #include "display/fold/folded_view.h"
 #include "editor/edit.h"
-#include "highlight/highlighter_base.h"
-#include "text/edit_string_list.h"
 #include "text/edit_strings.h"
 
 namespace vor {
@@ -51,54 +44,3 @@ void TCustomVorEdit::FoldChanged(TVorEditStrings* sender, int32_t index, int32_t
 
 }  // namespace vor
 
-namespace vor {
-
-// ---------------------------------------------------------------- fold state
-
-void TCustomVorEdit::SetFoldState(const std::string& text) {
-    bool rangesPending = false;
-    if (highlighter_ != nullptr) {
-        highlighter_->SetCurrentLines(textBuffer_);
-        rangesPending = highlighter_->NeedsRangeScan();
-    }
-    if (rangesPending || stateFlags_.Contains(sfAfterLoadFromFileNeeded)) {
-        pendingFoldState_ = text;
-        return;
-    }
-    // Taken off before it is applied: a text that fails is not tried again.
-    pendingFoldState_.clear();
-    if (foldedView_ == nullptr || text.empty()) return;
-    foldedView_->Lock();
-    try {
-        foldedView_->ApplyFoldDescription(0, 0, -1, -1, text.data(), text.size(), true);
-    } catch (...) {
-        foldedView_->UnLock();
-        throw;
-    }
-    foldedView_->UnLock();
-    SetTopView(TopView());
-}
-
-void TCustomVorEdit::ApplyPendingFoldState() {
-    if (stateFlags_.Contains(sfAfterLoadFromFileNeeded)) return;
-    const std::string text = pendingFoldState_;
-    // Stored fold states come from outside: a malformed one is dropped
-    // rather than failing the edit whose rescan brought it here.
-    try {
-        SetFoldState(text);
-    } catch (const EVorEditError& e) {
-        pendingFoldState_.clear();
-        VorDebugLn(std::string("Fold state dropped: ") + e.what());
-    }
-}
-
-void TCustomVorEdit::ApplyFoldsAfterLoad() {
-    if (foldedView_ == nullptr) return;
-    HighlighterRescan(true);
-    foldedView_->UnfoldAll();
-    foldedView_->CollapseDefaultFolds();
-    if (!pendingFoldState_.empty()) ApplyPendingFoldState();
-    SetTopView(TopView());
-}
-
-}  // namespace vor

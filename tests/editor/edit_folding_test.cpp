@@ -81,5 +81,69 @@ TEST_F(EditFolding, ANewHighlighterUnfoldsEverything) {
     edit_.SetHighlighter(&pascal_);
 }
 
+// The fold state of the whole text as text: written by the view, read back
+// through the editor.
+TEST_F(EditFolding, AFoldStateTextFoldsTheWholeTextAgain) {
+    TVorEditFoldedView* view = edit_.GetFoldedTextBuffer();
+    view->FoldLine(6, 0);   // the inner begin .. end
+    view->FoldLine(11, 0);  // procedure B
+    const std::string state = view->GetFoldDescription(0, 1, -1, -1, true);
+    ASSERT_FALSE(state.empty());
+    view->UnfoldAll();
+    ASSERT_EQ(view->GetViewedCount(), 16);
+
+    edit_.SetFoldState(state);
+    EXPECT_TRUE(view->IsNodeFolded(6, 0));
+    EXPECT_TRUE(view->IsNodeFolded(11, 0));
+    EXPECT_FALSE(view->IsNodeFolded(3, 0));
+}
+
+TEST_F(EditFolding, AMalformedFoldStateFoldsNothingAndKeepsTheText) {
+    TVorEditFoldedView* view = edit_.GetFoldedTextBuffer();
+    view->FoldLine(11, 0);
+    const std::vector<std::string> text = LinesText(edit_);
+    EXPECT_THROW(edit_.SetFoldState("abc]2"), EVorEditError);
+    for (const std::string& bad : {std::string("abc]2"), std::string("\x01\x02 garbage"), std::string(" h{{{{{{{"),
+                                   std::string(4096, '~')}) {
+        SCOPED_TRACE(bad.substr(0, 16));
+        // A broken back-reference throws; a wrong check character is
+        // passed over quietly. Either way nothing is folded or unfolded.
+        try {
+            edit_.SetFoldState(bad);
+        } catch (const EVorEditError&) {
+        }
+        EXPECT_TRUE(view->IsNodeFolded(11, 0));
+        EXPECT_FALSE(view->IsNodeFolded(6, 0));
+        EXPECT_EQ(LinesText(edit_), text);
+    }
+}
+
+TEST_F(EditFolding, AFoldStateWaitsForTheHighlightersScan) {
+    TVorEditFoldedView* view = edit_.GetFoldedTextBuffer();
+    view->FoldLine(11, 0);
+    const std::string state = view->GetFoldDescription(0, 1, -1, -1, true);
+    view->UnfoldAll();
+
+    // Inside the paint lock the edit's rescan waits, so the state does too.
+    edit_.BeginUpdate();
+    view->EditInsert(1, 1, "x");
+    edit_.SetFoldState(state);
+    EXPECT_FALSE(view->IsNodeFolded(11, 0));
+    edit_.EndUpdate();
+    // (A hidden editor scans at idle time; the test scans at once.)
+    pascal_.ScanRanges();
+    EXPECT_TRUE(view->IsNodeFolded(11, 0));
+
+    // A waiting state that does not read is dropped without an exception.
+    view->UnfoldAll();
+    edit_.BeginUpdate();
+    view->EditInsert(1, 1, "y");
+    edit_.SetFoldState("abc]2");
+    edit_.EndUpdate();
+    EXPECT_NO_THROW(pascal_.ScanRanges());
+    EXPECT_FALSE(view->IsNodeFolded(11, 0));
+    EXPECT_EQ(LinesText(edit_)[0], "yxunit U;");
+}
+
 }  // namespace
 }  // namespace vor::test
