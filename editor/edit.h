@@ -545,6 +545,8 @@ public:
     void CreateBookmarkAt(int32_t number, int32_t x, int32_t y, int32_t leftColumn, int32_t topRow);
     void InsertAtCaret(const std::string& text, TVorReplaceCaretMode caretMode = rcmAfterInsert);
     void ClearSelection();
+    // The fold-state text that waits for the highlighter's ranges.
+    const std::string& PendingFoldState() const { return pendingFoldState_; }
 
     // ---- owned objects and properties (edit.cpp)
     TVorEditMarkupManager* GetMarkupManager() override;

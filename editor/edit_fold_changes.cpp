@@ -43,3 +43,4 @@ void TCustomVorEdit::FoldChanged(TVorEditStrings* sender, int32_t index, int32_t
 }
 
 }  // namespace vor
+

@@ -99,5 +99,64 @@ TEST_F(EditFoldChanges, TheTopLineStaysInsideTheShorterView) {
     EXPECT_LT(edit_->GetTopLine(), bottomTop);
 }
 
+TEST_F(EditFoldChanges, AFoldStateTextFoldsTheSameBlocksAgain) {
+    view_->FoldLine(8, 0);
+    view_->FoldLine(18, 0);
+    const std::string state = view_->GetFoldDescription(0, 1, -1, -1, true);
+    ASSERT_FALSE(state.empty());
+    view_->UnfoldAll();
+    edit_->SetFoldState(state);
+    EXPECT_TRUE(view_->IsNodeFolded(8, 0));
+    EXPECT_TRUE(view_->IsNodeFolded(18, 0));
+    EXPECT_FALSE(view_->IsNodeFolded(3, 0));
+    EXPECT_TRUE(edit_->PendingFoldState().empty());
+
+    view_->UnfoldAll();
+    // Text that is no fold state folds nothing: it is refused with the
+    // format error or fails its check character.
+    for (const std::string& bad : {std::string("not a fold state"), state.substr(0, state.size() / 2),
+                                  std::string(1, '\0'), std::string("\xff\xfe\x01", 3)}) {
+        try {
+            edit_->SetFoldState(bad);
+        } catch (const EVorEditError& e) {
+            EXPECT_EQ(std::string(e.what()), "fold format error");
+        }
+    }
+    EXPECT_EQ(view_->GetViewedCount(), edit_->GetTextBuffer()->GetCount());
+    EXPECT_TRUE(edit_->PendingFoldState().empty());
+}
+
+TEST(EditFoldState, WaitsForTheRangesAndAMalformedOneIsDropped) {
+    TVorPasHighlighter pascal;
+    std::string state;
+    // A state written by a shown editor.
+    {
+        QWidget window;
+        auto* writer = new TVorEdit(&window);
+        window.show();
+        QApplication::processEvents();
+        SetLinesText(*writer, Source(4));
+        writer->SetHighlighter(&pascal);
+        writer->GetFoldedTextBuffer()->FoldLine(8, 0);
+        state = writer->GetFoldedTextBuffer()->GetFoldDescription(0, 1, -1, -1, true);
+        writer->SetHighlighter(nullptr);
+    }
+    ASSERT_FALSE(state.empty());
+    for (const bool malformed : {false, true}) {
+        SCOPED_TRACE(malformed ? "malformed" : "good");
+        // An editor without a window scans its ranges at idle time.
+        TVorEdit edit;
+        SetLinesText(edit, Source(4));
+        edit.SetHighlighter(&pascal);
+        const std::string text = malformed ? std::string("#bad#") : state;
+        edit.SetFoldState(text);
+        EXPECT_EQ(edit.PendingFoldState(), text);
+        for (int i = 0; i < 10 && !edit.PendingFoldState().empty(); ++i) QApplication::processEvents();
+        EXPECT_TRUE(edit.PendingFoldState().empty());
+        EXPECT_EQ(edit.GetFoldedTextBuffer()->IsNodeFolded(8, 0), !malformed);
+        edit.SetHighlighter(nullptr);
+    }
+}
+
 }  // namespace
 }  // namespace vor::test
