@@ -692,7 +692,7 @@ public:
     TPoint FindMatchingBracketPhys(TPoint physStart, bool startIncludeNeighborChars, bool moveCaret,
                                    bool selectBrackets, bool onlyVisible) override;
     TPoint FindMatchingBracketLogical(TPoint logicalStart, bool startIncludeNeighborChars, bool moveCaret,
-                                      bool selectBrackets, bool onlyVisible) override;
+                                      bool selectBrackets, bool onlyVisible, int32_t maxLineDistance = 0) override;
     void InvalidateGutter() override;
     void InvalidateLine(int32_t line) override;
     void InvalidateGutterLines(int32_t firstLine, int32_t lastLine) override;

@@ -7,6 +7,7 @@
 // one in code. Each line crossed by a search is tokenised once.
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,7 +106,8 @@ TPoint TCustomVorEdit::FindMatchingBracketPhys(TPoint physStart, bool startInclu
 }
 
 TPoint TCustomVorEdit::FindMatchingBracketLogical(TPoint logicalStart, bool startIncludeNeighborChars,
-                                                  bool moveCaret, bool selectBrackets, bool onlyVisible) {
+                                                  bool moveCaret, bool selectBrackets, bool onlyVisible,
+                                                  int32_t maxLineDistance) {
     const TPoint none{-1, -1};
     const int32_t y0 = logicalStart.y;
     const int32_t lineCount = topView_->GetCount();
@@ -120,6 +122,7 @@ TPoint TCustomVorEdit::FindMatchingBracketLogical(TPoint logicalStart, bool star
         belowWindow = ScreenRowToRow(GetLinesInWindow(), false);
     }
     const auto visible = [&](int32_t y) { return !haveWindow || (y >= firstVisible && y < belowWindow); };
+    const auto nearEnough = [&](int32_t y) { return maxLineDistance <= 0 || std::abs(y - y0) <= maxLineDistance; };
     if (!visible(y0)) return none;
 
     TTokenCache cache(highlighter_, topView_, std::max(2 * std::max(GetCharsInWindow(), 0), 32));
@@ -151,7 +154,7 @@ TPoint TCustomVorEdit::FindMatchingBracketLogical(TPoint logicalStart, bool star
                 }
                 if (y >= lineCount) return none;
                 ++y;
-                if (!visible(y)) return none;
+                if (!visible(y) || !nearEnough(y)) return none;
                 line = topView_->Strings(y - 1);
                 col = 1;
             }
@@ -167,7 +170,7 @@ TPoint TCustomVorEdit::FindMatchingBracketLogical(TPoint logicalStart, bool star
             }
             if (y <= 1) return none;
             --y;
-            if (!visible(y)) return none;
+            if (!visible(y) || !nearEnough(y)) return none;
             line = topView_->Strings(y - 1);
             col = static_cast<int32_t>(line.size());
         }

@@ -312,9 +312,11 @@ public:
     virtual TPoint FindMatchingBracket() = 0;
     virtual TPoint FindMatchingBracketPhys(TPoint physStart, bool startIncludeNeighborChars, bool moveCaret,
                                            bool selectBrackets, bool onlyVisible) = 0;
-    // The bracket matching the one at the point, or (-1, -1).
+    // The bracket matching the one at the point, or (-1, -1). A partner more
+    // than maxLineDistance lines away (when above 0) counts as not found.
     virtual TPoint FindMatchingBracketLogical(TPoint logicalStart, bool startIncludeNeighborChars, bool moveCaret,
-                                              bool selectBrackets, bool onlyVisible) = 0;
+                                              bool selectBrackets, bool onlyVisible,
+                                              int32_t maxLineDistance = 0) = 0;
 
     // ---- handler registration (removing an unregistered handler does nothing)
 

@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "bench/highlight/pascal_source_gen.h"
+#include "bench/editor/bench_editor_support.h"
 #include "display/text_area.h"
 #include "editor/edit.h"
 #include "highlight/pascal_highlighter.h"
@@ -25,47 +25,16 @@
 namespace vor {
 namespace {
 
-bool SmallText() {
-    const char* small = std::getenv("VOR_BENCH_SMALL");
-    return small != nullptr && std::strcmp(small, "1") == 0;
-}
-
-// The widgets need an application; the benchmarks run it offscreen. It
-// lives until the process ends: Qt's own devices must not be torn down
-// among the exit handlers.
-void EnsureApplication() {
-    if (QApplication::instance() != nullptr) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "bench_editor";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
-
-// A Pascal text of about `lines` lines.
-std::string PascalLines(int32_t lines) {
-    // The generator writes about 30 bytes per line.
-    std::string text = bench::GeneratePascalSource(static_cast<size_t>(lines) * 30);
-    // Cut at the wanted line count.
-    size_t pos = 0;
-    for (int32_t i = 0; i < lines && pos != std::string::npos; ++i) {
-        pos = text.find('\n', pos);
-        if (pos != std::string::npos) ++pos;
-    }
-    if (pos != std::string::npos) text.resize(pos);
-    return text;
-}
-
 // One shown editor over the large highlighted text, shared by the
 // benchmarks (loading and the first scan are not what is measured).
 struct TLargeEditor {
     TLargeEditor() {
-        EnsureApplication();
-        const int32_t lines = SmallText() ? 20000 : 1000000;
+        bench::EnsureApplication();
+        const int32_t lines = bench::SmallText() ? 20000 : 1000000;
         edit = std::make_unique<TVorEdit>();
         edit->resize(1000, 800);
         edit->SetOptions(edit->Options() - TVorEditorOptions{eoGroupUndo});
-        edit->Lines()->SetText(PascalLines(lines));
+        edit->Lines()->SetText(bench::PascalLines(lines));
         edit->ClearUndo();
         edit->SetHighlighter(&highlighter);
         edit->show();
@@ -171,7 +140,7 @@ BENCHMARK(BM_KeystrokeOpeningAComment)->Unit(benchmark::kMicrosecond);
 void BM_HoldCaretDown(benchmark::State& state) {
     TLargeEditor& large = Large();
     TVorEdit& edit = *large.edit;
-    const int32_t moves = SmallText() ? 10000 : 100000;
+    const int32_t moves = bench::SmallText() ? 10000 : 100000;
     int64_t rows = 0;
     for (auto _ : state) {
         edit.SetLogicalCaretXY({1, 1});

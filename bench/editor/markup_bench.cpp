@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "bench/highlight/pascal_source_gen.h"
+#include "bench/editor/bench_editor_support.h"
 #include "display/markup/markup_highlight_all.h"
 #include "editor/edit.h"
 #include "highlight/pascal_highlighter.h"
@@ -22,41 +22,16 @@
 namespace vor {
 namespace {
 
-bool SmallText() {
-    const char* small = std::getenv("VOR_BENCH_SMALL");
-    return small != nullptr && std::strcmp(small, "1") == 0;
-}
-
-void EnsureApplication() {
-    if (QApplication::instance() != nullptr) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "bench_editor";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
-
-std::string PascalLines(int32_t lines) {
-    std::string text = bench::GeneratePascalSource(static_cast<size_t>(lines) * 30);
-    size_t pos = 0;
-    for (int32_t i = 0; i < lines && pos != std::string::npos; ++i) {
-        pos = text.find('\n', pos);
-        if (pos != std::string::npos) ++pos;
-    }
-    if (pos != std::string::npos) text.resize(pos);
-    return text;
-}
-
 // The word searched: common in the generated source.
 const char* const kTerm = "end";
 
 struct TMarkupEditor {
     TMarkupEditor() {
-        EnsureApplication();
-        const int32_t lines = SmallText() ? 20000 : 1000000;
+        bench::EnsureApplication();
+        const int32_t lines = bench::SmallText() ? 20000 : 1000000;
         edit = std::make_unique<TVorEdit>();
         edit->resize(1000, 800);
-        edit->Lines()->SetText(PascalLines(lines));
+        edit->Lines()->SetText(bench::PascalLines(lines));
         edit->ClearUndo();
         edit->SetHighlighter(&highlighter);
         edit->show();

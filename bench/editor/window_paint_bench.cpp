@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/highlight/pascal_source_gen.h"
+#include "bench/editor/bench_editor_support.h"
 #include "display/fold/fold_provider.h"
 #include "display/fold/folded_view.h"
 #include "display/gutter/gutter.h"
@@ -36,47 +36,22 @@
 namespace vor {
 namespace {
 
-bool Small() {
-    const char* small = std::getenv("VOR_BENCH_SMALL");
-    return small != nullptr && std::strcmp(small, "1") == 0;
-}
-
-int32_t TargetLines() { return Small() ? 20000 : 1000000; }
-int32_t TargetFolds() { return Small() ? 200 : 10000; }
+int32_t TargetLines() { return bench::SmallText() ? 20000 : 1000000; }
+int32_t TargetFolds() { return bench::SmallText() ? 200 : 10000; }
 constexpr int32_t kRows = 80;
 constexpr int32_t kCols = 200;
-
-void EnsureApplication() {
-    if (QApplication::instance() != nullptr) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "bench_editor";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
-
-std::string PascalLines(int32_t lines) {
-    std::string text = bench::GeneratePascalSource(static_cast<size_t>(lines) * 30);
-    size_t pos = 0;
-    for (int32_t i = 0; i < lines && pos != std::string::npos; ++i) {
-        pos = text.find('\n', pos);
-        if (pos != std::string::npos) ++pos;
-    }
-    if (pos != std::string::npos) text.resize(pos);
-    return text;
-}
 
 // One shown editor sized to kRows x kCols text cells beside its gutters,
 // with the line overview in the right gutter as the program has it.
 struct TWindowScreen {
     TWindowScreen() {
-        EnsureApplication();
+        bench::EnsureApplication();
         edit = std::make_unique<TVorEdit>();
         TVorGutter* right = edit->RightGutter();
         overview = TVorObjectListItem::Create<TVorGutterLineOverview>(right->Parts());
         TVorObjectListItem::Create<TVorGutterLOvProviderModifiedLines>(overview->Providers())->SetPriority(9);
         TVorObjectListItem::Create<TVorGutterLOvProviderCurrentPage>(overview->Providers())->SetPriority(1);
-        edit->Lines()->SetText(PascalLines(TargetLines()));
+        edit->Lines()->SetText(bench::PascalLines(TargetLines()));
         edit->ClearUndo();
         edit->SetHighlighter(&highlighter);
         highlighter.SetCurrentLines(edit->GetTextBuffer());

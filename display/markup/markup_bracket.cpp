@@ -58,7 +58,8 @@ void TVorEditMarkupBracket::FindMatchingBracketPair(TPoint caret, TPoint& bracke
     const auto n = static_cast<int32_t>(text.size());
     auto tryAt = [&](int32_t column) {
         bracketA = TPoint{column, caret.y};
-        bracketB = VorEdit()->FindMatchingBracketLogical(bracketA, false, false, false, false);
+        bracketB = VorEdit()->FindMatchingBracketLogical(bracketA, false, false, false, false,
+                                                         kBracketMarkupSearchLines);
         if (bracketB.y < 1 || bracketB.x < 1) {
             bracketA = TPoint{-1, -1};
             bracketB = TPoint{-1, -1};

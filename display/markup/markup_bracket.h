@@ -12,6 +12,13 @@
 
 namespace vor {
 
+// How far the markup looks for a bracket's partner, in lines. The markup is
+// asked again at every caret move and edit; an unmatched bracket would
+// otherwise send it through the rest of a large text each time. A pair this
+// far apart cannot be seen together anyway; the match-bracket command still
+// searches the whole text.
+inline constexpr int32_t kBracketMarkupSearchLines = 1000;
+
 enum class TVorEditBracketHighlightStyle : uint8_t { sbhsLeftOfCursor = 0, sbhsRightOfCursor = 1, sbhsBoth = 2 };
 using enum TVorEditBracketHighlightStyle;
 

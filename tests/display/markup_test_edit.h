@@ -99,7 +99,7 @@ public:
     // ---- brackets: ( ) [ ] { } nest; a quote matches the next equal quote
     // on its line. Enough for the markup's tests; the editor's own matcher
     // knows strings and comments.
-    TPoint FindMatchingBracketLogical(TPoint p, bool, bool, bool, bool) override {
+    TPoint FindMatchingBracketLogical(TPoint p, bool, bool, bool, bool, int32_t) override {
         ++bracketQueries;
         const TPoint none{-1, -1};
         if (p.y < 1 || p.y > GetTextBufferCount()) return none;

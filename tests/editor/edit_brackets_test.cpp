@@ -169,5 +169,25 @@ TEST_F(EditBrackets, TokenEndAtCaret) {
     EXPECT_EQ(edit_.TokenEndAtCaret(), (TPoint{8, 1}));
 }
 
+// The markup's bounded search: a partner up to the distance is found in
+// both directions, one line further is not; without a bound it always is.
+TEST_F(EditBrackets, ADistanceBoundStopsTheSearch) {
+    TLines text(1202, "x := 1;");
+    text[0] = "f(a,";
+    text[1001] = "  b);";
+    text[1002] = "g(c,";
+    text[1201] = "); [";
+    SetLinesText(edit_, text);
+    UsePascal();
+    EXPECT_EQ(edit_.FindMatchingBracketLogical({2, 1}, false, false, false, false, 1001), (TPoint{4, 1002}));
+    EXPECT_EQ(edit_.FindMatchingBracketLogical({2, 1}, false, false, false, false, 1000), (TPoint{-1, -1}));
+    EXPECT_EQ(edit_.FindMatchingBracketLogical({4, 1002}, false, false, false, false, 1001), (TPoint{2, 1}));
+    EXPECT_EQ(edit_.FindMatchingBracketLogical({4, 1002}, false, false, false, false, 1000), (TPoint{-1, -1}));
+    EXPECT_EQ(Match({2, 1}), (TPoint{4, 1002}));
+    // An unmatched bracket near the end finds nothing either way.
+    EXPECT_EQ(edit_.FindMatchingBracketLogical({4, 1202}, false, false, false, false, 10), (TPoint{-1, -1}));
+    EXPECT_EQ(Match({4, 1202}), (TPoint{-1, -1}));
+}
+
 }  // namespace
 }  // namespace vor::test

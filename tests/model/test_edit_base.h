@@ -224,7 +224,7 @@ public:
 
     TPoint FindMatchingBracket() override { return {-1, -1}; }
     TPoint FindMatchingBracketPhys(TPoint, bool, bool, bool, bool) override { return {-1, -1}; }
-    TPoint FindMatchingBracketLogical(TPoint, bool, bool, bool, bool) override { return {-1, -1}; }
+    TPoint FindMatchingBracketLogical(TPoint, bool, bool, bool, bool, int32_t) override { return {-1, -1}; }
 
     // ---- handlers (only the status handlers are kept)
     void RegisterCommandHandler(const THookedCommandEvent&, void*, THookedCommandPhases) override {}
