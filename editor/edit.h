@@ -28,11 +28,20 @@
 //                         clipboard, undo and zoom commands
 //   edit_drag_drop.cpp    dragged text dropped into the editor, border
 //                         scrolling while a drag waits near the edge
+//   edit_drag_source.cpp  starting a drag of the selected text
+//   edit_mouse.cpp        mouse buttons, moves, wheel, automatic scrolling
+//   edit_mouse_actions.cpp   mouse bindings: search, choice and commands
+//   edit_mouse_cursor.cpp    which mouse cursor the control shows
+//   edit_markups.cpp      the markups and their manager, their colours
+//   edit_ime.cpp          input-method composition
+//   edit_fold_changes.cpp    reactions to folding and unfolding
+//   edit_fold_state.cpp   the fold state as text, folds after a load
+//   edit_paint.cpp        painting, invalidation, coordinates, the caret
+//   edit_scroll.cpp       top line, left column, scroll bars, layout
 //
-// Parts the display builds (the folded view, markups and their manager,
+// The display's parts (the folded view, markups and their manager,
 // gutters, surfaces, text drawer) are created at the places marked in
-// edit.cpp; operations that need a part which does not exist yet raise
-// EVorNotBuiltYet.
+// edit.cpp.
 
 #include <array>
 #include <cstdint>

@@ -68,14 +68,5 @@ enum class WordStopKind : uint8_t {
 };
 using enum WordStopKind;
 
-// Raised by an operation of the editor control whose part does not exist in
-// this build yet; the message names the operation.
-class EVorNotBuiltYet : public std::logic_error {
-public:
-    explicit EVorNotBuiltYet(const std::string& operation)
-        : std::logic_error("TCustomVorEdit." + operation + ": not built yet") {}
-};
-
-[[noreturn]] inline void VorNotBuiltYet(const char* operation) { throw EVorNotBuiltYet(operation); }
 
 }  // namespace vor

@@ -414,11 +414,7 @@ TEST(EditReadOnly, NoCommandNumberChangesTheText) {
         TVorClipboard().SetAsText("CLIP\r\nBOARD");
         edit.PlaceCaretAndSelection({4, 4}, {2, 2}, {4, 4}, smNormal, false);
         edit.SetReadOnly(true);
-        try {
-            edit.ProcessCommand(command, "z");
-        } catch (const EVorNotBuiltYet&) {
-            // a command whose part is not built yet changes nothing either
-        }
+        edit.ProcessCommand(command, "z");
         EXPECT_EQ(LinesText(edit), before);
         EXPECT_EQ(edit.GetTextBuffer()->GetUndoList()->GroupCount(), undo);
         EXPECT_EQ(edit.GetTextBuffer()->GetRedoList()->GroupCount(), redo);
