@@ -16,6 +16,7 @@
 
 #include "base/virtual_keys.h"
 #include "editor/edit.h"
+#include "editor/edit_event_guard.h"
 #include "editor/edit_scope_guard.h"
 #include "model/input_method.h"
 #include "platform/key_input.h"
@@ -32,19 +33,6 @@ constexpr uint16_t kVkLControl = 162;
 constexpr uint16_t kVkRControl = 163;
 constexpr uint16_t kVkLMenu = 164;
 constexpr uint16_t kVkRMenu = 165;
-
-// No exception may unwind through Qt's event dispatch: a key whose command
-// fails is reported and dropped, the editor stays usable (every lock and
-// undo block closes on the way out).
-template <class F>
-void RunGuarded(F&& body) {
-    try {
-        body();
-    } catch (const std::exception& e) {
-        qWarning("Vorlindo: %s", e.what());
-        QApplication::beep();
-    }
-}
 
 bool IsBareModifierKey(uint16_t key) {
     return key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || key == VK_LWIN || key == kVkRWin ||
@@ -220,7 +208,7 @@ void TCustomVorEdit::KeyPress(char& key) {
 void TCustomVorEdit::keyPressEvent(QKeyEvent* event) {
     const TVorKeyInput input = KeyInputFromEvent(*event);
     bool consumed = false;
-    RunGuarded([&] {
+    edit_internal::RunEventGuarded([&] {
         uint16_t key = input.Key;
         KeyDown(key, input.Shift);
         consumed = input.Key != 0 && key == 0;
@@ -249,7 +237,7 @@ void TCustomVorEdit::keyReleaseEvent(QKeyEvent* event) {
         return;
     }
     const TVorKeyInput input = KeyInputFromEvent(*event);
-    RunGuarded([&] {
+    edit_internal::RunEventGuarded([&] {
         uint16_t key = input.Key;
         KeyUp(key, input.Shift);
     });

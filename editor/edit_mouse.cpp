@@ -19,6 +19,7 @@
 #include "display/gutter/gutter.h"
 #include "display/text_area.h"
 #include "editor/edit.h"
+#include "editor/edit_event_guard.h"
 #include "editor/edit_scope_guard.h"
 #include "model/word_breaker.h"
 #include "text/edit_strings.h"
@@ -26,18 +27,6 @@
 namespace vor {
 
 namespace {
-
-// No exception may unwind through Qt's event dispatch: a mouse event whose
-// handling fails is reported and dropped; every lock closes on the way out.
-template <class F>
-void RunMouseGuarded(F&& body) {
-    try {
-        body();
-    } catch (const std::exception& e) {
-        qWarning("Vorlindo: %s", e.what());
-        QApplication::beep();
-    }
-}
 
 TVorMouseButton MouseButtonFromQt(Qt::MouseButton button) {
     switch (button) {
@@ -86,7 +75,7 @@ bool TCustomVorEdit::ShiftKeyDown() {
 
 void TCustomVorEdit::MouseDown(Qt::MouseButton qtButton, TShiftState shift, int32_t x, int32_t y) {
     if (destroying_) return;
-    RunMouseGuarded([&] {
+    edit_internal::RunEventGuarded([&] {
         const TVorMouseButton button = MouseButtonFromQt(qtButton);
         // 1.
         stateFlags_.Exclude(sfHideCursor);
@@ -143,7 +132,7 @@ void TCustomVorEdit::MouseDown(Qt::MouseButton qtButton, TShiftState shift, int3
 
 void TCustomVorEdit::MouseUp(Qt::MouseButton qtButton, TShiftState shift, int32_t x, int32_t y) {
     if (destroying_) return;
-    RunMouseGuarded([&] {
+    edit_internal::RunEventGuarded([&] {
         const TVorMouseButton button = MouseButtonFromQt(qtButton);
         // 1.
         stateFlags_.Exclude(sfHideCursor);
@@ -204,7 +193,7 @@ void TCustomVorEdit::MouseUp(Qt::MouseButton qtButton, TShiftState shift, int32_
 
 void TCustomVorEdit::MouseMove(TShiftState shift, int32_t x, int32_t y) {
     if (destroying_) return;
-    RunMouseGuarded([&] {
+    edit_internal::RunEventGuarded([&] {
         // 1.
         stateFlags_.Exclude(sfHideCursor);
         if (OnMouseMove) OnMouseMove(this, shift, x, y);
@@ -310,7 +299,7 @@ void TCustomVorEdit::MouseMove(TShiftState shift, int32_t x, int32_t y) {
 
 void TCustomVorEdit::ScrollTimerTick() {
     if (destroying_) return;
-    RunMouseGuarded([&] {
+    edit_internal::RunEventGuarded([&] {
         // 1.
         scrollTimer_->SetInterval(100);
         if (stateFlags_.Contains(sfDraggingOver)) {
@@ -379,7 +368,7 @@ bool TCustomVorEdit::MouseWheel(Qt::Orientation orientation, int32_t delta, TShi
                                 int32_t y) {
     if (destroying_) return false;
     bool result = false;
-    RunMouseGuarded([&] {
+    edit_internal::RunEventGuarded([&] {
         // 1. Over a shown scroll bar the platform scrolls.
         if ((stateFlags_.Contains(sfHorizScrollbarVisible) && y > ClientHeight()) ||
             (stateFlags_.Contains(sfVertScrollbarVisible) && x > ClientWidth()))
@@ -415,7 +404,7 @@ bool TCustomVorEdit::MouseWheel(Qt::Orientation orientation, int32_t delta, TShi
 
 void TCustomVorEdit::MouseLeave() {
     if (destroying_) return;
-    RunMouseGuarded([&] { SetLastMouseCaret(TPoint{-1, -1}); });
+    edit_internal::RunEventGuarded([&] { SetLastMouseCaret(TPoint{-1, -1}); });
 }
 
 void TCustomVorEdit::ContextPopup(TPoint /*pos*/, bool& handled) {

@@ -73,16 +73,16 @@ void Keystroke(TVorEdit& edit, TVorEditorCommand command, const char* character,
     edit.Update();
 }
 
-// Type a character at line 1 and take it back with backspace: two
+// Types `character` at `caret` and takes it back with backspace: two
 // keystrokes per iteration, each with its rescan and repaint.
-void BM_KeystrokeAtLineOne(benchmark::State& state) {
+void TypeAndTakeBack(benchmark::State& state, TPoint caret, const char* character) {
     TLargeEditor& large = Large();
     TVorEdit& edit = *large.edit;
-    edit.SetLogicalCaretXY({1, 1});
+    edit.SetLogicalCaretXY(caret);
     edit.Update();
     int64_t rows = 0;
     for (auto _ : state) {
-        Keystroke(edit, ecChar, "x", rows);
+        Keystroke(edit, ecChar, character, rows);
         Keystroke(edit, ecDeleteLastChar, "", rows);
     }
     state.SetItemsProcessed(state.iterations() * 2);
@@ -91,48 +91,23 @@ void BM_KeystrokeAtLineOne(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(rows) / static_cast<double>(std::max<int64_t>(1, state.iterations() * 2)));
     edit.ClearUndo();
 }
+
+// A character typed at line 1.
+void BM_KeystrokeAtLineOne(benchmark::State& state) { TypeAndTakeBack(state, {1, 1}, "x"); }
 BENCHMARK(BM_KeystrokeAtLineOne)->Unit(benchmark::kMicrosecond);
 
 // The same inside a procedure body (line 40, "  {$ifdef DEBUG}"), where a
 // typed character changes no line's end state; at line 1 it turns the
 // "unit" keyword into an identifier, which changes the state of the lines
 // below it.
-void BM_KeystrokeInAProcedureBody(benchmark::State& state) {
-    TLargeEditor& large = Large();
-    TVorEdit& edit = *large.edit;
-    edit.SetLogicalCaretXY({1, 40});
-    edit.Update();
-    int64_t rows = 0;
-    for (auto _ : state) {
-        Keystroke(edit, ecChar, "x", rows);
-        Keystroke(edit, ecDeleteLastChar, "", rows);
-    }
-    state.SetItemsProcessed(state.iterations() * 2);
-    state.counters["rows_per_key"] =
-        benchmark::Counter(static_cast<double>(rows) / static_cast<double>(std::max<int64_t>(1, state.iterations() * 2)));
-    edit.ClearUndo();
-}
+void BM_KeystrokeInAProcedureBody(benchmark::State& state) { TypeAndTakeBack(state, {1, 40}, "x"); }
 BENCHMARK(BM_KeystrokeInAProcedureBody)->Unit(benchmark::kMicrosecond);
 
 // The worst keystroke for the rescan: "{" typed at the start of line 1 opens
 // a comment, so every following line changes its state until the text's
 // next closing brace; backspace takes it back (the same rescan again). The
 // whole screen is repainted both times.
-void BM_KeystrokeOpeningAComment(benchmark::State& state) {
-    TLargeEditor& large = Large();
-    TVorEdit& edit = *large.edit;
-    edit.SetLogicalCaretXY({1, 1});
-    edit.Update();
-    int64_t rows = 0;
-    for (auto _ : state) {
-        Keystroke(edit, ecChar, "{", rows);
-        Keystroke(edit, ecDeleteLastChar, "", rows);
-    }
-    state.SetItemsProcessed(state.iterations() * 2);
-    state.counters["rows_per_key"] =
-        benchmark::Counter(static_cast<double>(rows) / static_cast<double>(std::max<int64_t>(1, state.iterations() * 2)));
-    edit.ClearUndo();
-}
+void BM_KeystrokeOpeningAComment(benchmark::State& state) { TypeAndTakeBack(state, {1, 1}, "{"); }
 BENCHMARK(BM_KeystrokeOpeningAComment)->Unit(benchmark::kMicrosecond);
 
 // 100,000 caret-down commands (fewer with the small text), painting after

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "edit_command_test_support.h"
+#include "edit_state_test_support.h"
 #include "platform/clipboard.h"
 #include "text/undo_list.h"
 
@@ -18,36 +19,7 @@ namespace {
 
 using TLines = std::vector<std::string>;
 
-struct TState {
-    TLines Text;
-    TPoint Caret;
-    bool Selected = false;
-    TPoint Begin;
-    TPoint End;
-
-    friend bool operator==(const TState&, const TState&) = default;
-};
-
-std::string Describe(const TState& s) {
-    std::string out = "caret (" + std::to_string(s.Caret.x) + "," + std::to_string(s.Caret.y) + ")";
-    if (s.Selected)
-        out += " sel (" + std::to_string(s.Begin.x) + "," + std::to_string(s.Begin.y) + ")-(" +
-               std::to_string(s.End.x) + "," + std::to_string(s.End.y) + ")";
-    for (const std::string& line : s.Text) out += "\n|" + line + "|";
-    return out;
-}
-
-TState Capture(TCustomVorEdit& e) {
-    TState s;
-    s.Text = LinesText(e);
-    s.Caret = e.GetLogicalCaretXY();
-    s.Selected = e.SelAvail();
-    if (s.Selected) {
-        s.Begin = e.GetBlockBegin();
-        s.End = e.GetBlockEnd();
-    }
-    return s;
-}
+using TState = TEditState;
 
 class EditUndoRedo : public ::testing::Test {
 protected:
