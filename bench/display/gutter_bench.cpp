@@ -23,7 +23,7 @@
 #include "model/edit_marks.h"
 #include "model/internal_image.h"
 #include "platform/qt_canvas.h"
-#include "tests/model/test_edit_base.h"
+#include "tests/display/gutter_fold_test_editor.h"
 #include "text/undo_list.h"
 
 namespace vor {
@@ -49,59 +49,25 @@ QApplication& App() {
 constexpr int32_t kLineHeight = 16;
 constexpr int32_t kRows = 50;
 
-// An editor with a folded view, a Pascal highlighter and a text area's
-// metrics: a top line and a window of kRows rows.
-class TBenchEdit : public test::TTestVorEdit {
+// The fold-column test editor (folded view, Pascal highlighter, a text
+// area's metrics) with a window of kRows rows.
+class TBenchEdit : public test::TGutterFoldTestEdit {
 public:
     TBenchEdit() {
-        view_ = TVorEditFoldedView::CreateOnTop(this, GetCaret());
-        highlighter_ = std::make_unique<TVorPasHighlighter>();
-        highlighter_->AttachToLines(GetTextBuffer());
-        view_->SetHighlighter(highlighter_.get());
-    }
-    ~TBenchEdit() override {
-        view_->SetCaret(nullptr);
-        view_->FoldProvider().SetHighlighter(nullptr);
-        highlighter_->DetachFromLines(GetTextBuffer());
-    }
-    TVorEditFoldedView& View() const { return *view_; }
-    TVorCustomHighlighter* GetHighlighter() override { return highlighter_.get(); }
-    TVorEditFoldedView* GetFoldedTextBuffer() override { return view_; }
-    TVorEditStrings* GetViewedTextBuffer() override { return view_; }
-    int32_t GetLineHeight() override { return kLineHeight; }
-    int32_t GetTopLine() override { return topLine; }
-    int32_t GetLinesInWindow() override { return kRows; }
-    TPoint TextXYToScreenXY(TPoint p) override {
-        return TPoint{p.x, view_->TextToViewIndex(p.y - 1) - view_->TextToViewIndex(topLine - 1) + 1};
-    }
-    TPoint ScreenXYToTextXY(TPoint p, bool) override {
-        return TPoint{p.x, view_->ViewToTextIndex(view_->TextToViewIndex(topLine - 1) + p.y - 1) + 1};
-    }
-    TVorObject* GetGutterOfPartList(TVorObjectList*) override { return nullptr; }
-    int32_t GetLineState(int32_t index) override {
-        const TVorEditStringFlags f = GetTextBuffer()->GetLineFlags(index);
-        if (!f.Contains(TVorEditStringFlag::sfModified)) return 0;
-        return f.Contains(TVorEditStringFlag::sfSaved) ? 1 : 2;
+        lineHeight = kLineHeight;
+        linesInWindow = kRows;
     }
     void Load(const std::string& text, int32_t lines) {
         GetTextBuffer()->SetText(text);
         while (GetTextBuffer()->GetCount() > lines) GetTextBuffer()->Delete(GetTextBuffer()->GetCount() - 1);
         GetTextBuffer()->GetUndoList()->Lock();
-        highlighter_->SetCurrentLines(view_->LowerLines());
-        highlighter_->ScanRanges();
+        GetHighlighter()->SetCurrentLines(View().LowerLines());
+        GetHighlighter()->ScanRanges();
     }
     void ShowFrom(int32_t line) {
         topLine = line;
-        view_->SetTopTextLine(line - 1);
-        view_->SetLinesInWindow(kRows);
-        view_->RefreshWindowMaps();
+        SyncWindow();
     }
-
-    int32_t topLine = 1;
-
-private:
-    TVorEditFoldedView* view_ = nullptr;
-    std::unique_ptr<TVorPasHighlighter> highlighter_;
 };
 
 struct GutterFixture {
