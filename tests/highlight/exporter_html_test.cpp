@@ -149,57 +149,31 @@ TEST(HtmlExporter, FragmentOfOneLine) {
 }
 
 TEST(HtmlExporter, StyleTransitionsCloseAndReopen) {
+    // "x", a blank and "y" in one line. A blank joins the run before it and
+    // keeps its style; when the blank's own style differs, the run's style
+    // elements are closed and reopened around it, unchanged.
     struct Case {
         const char* name;
-        TFontStyles first, second;
+        TFontStyles first, blank, second;
         const char* body;
     };
     const Case cases[] = {
-        {"bold then bold italic", {fsBold}, {fsBold, fsItalic}, "<b>x</b><b><i>y\r\n</i></b>"},
-        {"bold italic then bold", {fsBold, fsItalic}, {fsBold}, "<b><i>x</i></b><b>y\r\n</b>"},
-        {"all four then none", {fsBold, fsItalic, fsUnderline, fsStrikeOut}, {},
-         "<b><i><u><strike>x</strike></u></i></b>y\r\n"},
-        {"same style: one run", {fsUnderline}, {fsUnderline}, "<u>xy\r\n</u>"},
+        {"bold then bold italic", {fsBold}, {fsBold}, {fsBold, fsItalic}, "<b>x </b><b><i>y\r\n</i></b>"},
+        {"bold italic then bold", {fsBold, fsItalic}, {fsBold, fsItalic}, {fsBold}, "<b><i>x </i></b><b>y\r\n</b>"},
+        {"all four then none", {fsBold, fsItalic, fsUnderline, fsStrikeOut}, {fsBold, fsItalic, fsUnderline, fsStrikeOut},
+         {}, "<b><i><u><strike>x </strike></u></i></b>y\r\n"},
+        {"same style: one run", {fsUnderline}, {fsUnderline}, {fsUnderline}, "<u>x y\r\n</u>"},
+        {"italic blank in a bold run", {fsBold}, {fsItalic}, {fsBold}, "<b>x</b><b> y\r\n</b>"},
+        {"plain blank in a bold italic run", {fsBold, fsItalic}, {}, {fsBold, fsItalic},
+         "<b><i>x</i></b><b><i> y\r\n</i></b>"},
+        {"bold blank in a plain run: nothing to reopen", {}, {fsBold}, {}, "x y\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TWordHighlighter h;
         h.Word("x")->SetStyle(c.first);
-        h.Word("y")->SetStyle(c.second);
-        // "x" and "y" in one line as two tokens: no blank between them.
-        TVorExporterHTML e;
-        e.SetHighlighter(&h);
-        auto lines = Lines({"x y"});
-        h.Space()->SetStyle(c.first);
-        const std::string body = BodyOf(Export(e, lines));
-        std::string expected = c.body;
-        // The blank belongs to the run of "x".
-        expected.insert(expected.find('x') + 1, " ");
-        EXPECT_EQ(body, expected);
-    }
-}
-
-TEST(HtmlExporter, AllSpaceTokenOfAnotherStyleKeepsTheRunsStyle) {
-    // The blank's own style differs from the run it joins: the run's style
-    // elements are closed and reopened around it, unchanged, and the blank is
-    // written in the run's style.
-    struct Case {
-        const char* name;
-        TFontStyles run, blank;
-        const char* body;
-    };
-    const Case cases[] = {
-        {"bold run, italic blank", {fsBold}, {fsItalic}, "<b>x</b><b> y\r\n</b>"},
-        {"plain run, bold blank: nothing to reopen", {}, {fsBold}, "x y\r\n"},
-        {"bold italic run, plain blank", {fsBold, fsItalic}, {}, "<b><i>x</i></b><b><i> y\r\n</i></b>"},
-        {"same style: no pair", {fsUnderline}, {fsUnderline}, "<u>x y\r\n</u>"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TWordHighlighter h;
-        h.Word("x")->SetStyle(c.run);
-        h.Word("y")->SetStyle(c.run);
         h.Space()->SetStyle(c.blank);
+        h.Word("y")->SetStyle(c.second);
         TVorExporterHTML e;
         e.SetHighlighter(&h);
         auto lines = Lines({"x y"});
