@@ -69,7 +69,7 @@ public:
     }
     const TVorHighlighterClassInfo& GetClassInfo() const override;
 
-    static const TVorLanguageTables& Tables() { return CaseSensitiveWordTables(); }
+    static constexpr const TVorLanguageTables& Tables() { return kCaseSensitiveWordTables; }
     static const TVorKeywordTable& Keywords();
 
     TVorHighlighterAttributes* GetDefaultAttribute(TVorDefaultAttributeKind kind) const override;

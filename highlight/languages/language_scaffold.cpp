@@ -2,26 +2,6 @@
 
 namespace vor {
 
-const TVorLanguageTables& CaseSensitiveWordTables() {
-    static const TVorLanguageTables tables =
-        TVorLanguageTables::Build([](uint8_t c, bool& identifier, bool& hashByte, int32_t& value) {
-            identifier = hashByte = IsAsciiWordByte(c);
-            if (IsAsciiUpper(c)) value = c - 'A' + 1;
-            else if (IsAsciiLower(c)) value = c - 'a' + 2;
-        });
-    return tables;
-}
-
-const TVorLanguageTables& CaseInsensitiveWordTables() {
-    static const TVorLanguageTables tables =
-        TVorLanguageTables::Build([](uint8_t c, bool& identifier, bool& hashByte, int32_t& value) {
-            identifier = hashByte = IsAsciiWordByte(c);
-            if (IsAsciiUpper(c)) value = c - 'A' + 1;
-            else if (IsAsciiLower(c)) value = c - 'a' + 1;
-        });
-    return tables;
-}
-
 TVorKeywordTable::TVorKeywordTable(const TVorLanguageTables& tables, int32_t bucketCount, TVorKeywordCompare compare)
     : tables_(tables), bucketCount_(bucketCount), compare_(compare) {
     if (bucketCount <= 0) throw ERangeError("A keyword table needs at least one bucket");

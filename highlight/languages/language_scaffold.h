@@ -67,7 +67,7 @@ struct TVorLanguageTables {
     // hashValue). Byte 0 never continues a word or a hash, whatever the
     // classifier says, so that every word loop ends at the line's terminator.
     template <class Classify>
-    static TVorLanguageTables Build(Classify&& classify) {
+    static constexpr TVorLanguageTables Build(Classify&& classify) {
         TVorLanguageTables t;
         for (int c = 0; c < 256; ++c) {
             const auto i = static_cast<size_t>(c);
@@ -96,9 +96,19 @@ constexpr bool IsScaffoldSpace(uint8_t c) { return c >= 1 && c <= 32 && c != 10 
 
 // Words of digits, letters and '_' (identifier and hash bytes alike), with
 // 'A'..'Z' weighing 1..26 and 'a'..'z' 2..27 (case-sensitive keywords).
-const TVorLanguageTables& CaseSensitiveWordTables();
+inline constexpr TVorLanguageTables kCaseSensitiveWordTables =
+    TVorLanguageTables::Build([](uint8_t c, bool& identifier, bool& hashByte, int32_t& value) {
+        identifier = hashByte = IsAsciiWordByte(c);
+        if (IsAsciiUpper(c)) value = c - 'A' + 1;
+        else if (IsAsciiLower(c)) value = c - 'a' + 2;
+    });
 // The same words with 'A'..'Z' and 'a'..'z' both weighing 1..26.
-const TVorLanguageTables& CaseInsensitiveWordTables();
+inline constexpr TVorLanguageTables kCaseInsensitiveWordTables =
+    TVorLanguageTables::Build([](uint8_t c, bool& identifier, bool& hashByte, int32_t& value) {
+        identifier = hashByte = IsAsciiWordByte(c);
+        if (IsAsciiUpper(c)) value = c - 'A' + 1;
+        else if (IsAsciiLower(c)) value = c - 'a' + 1;
+    });
 
 // ---------------------------------------------------------------------------
 // Keywords: buckets by hash value, compared with literals in place.
@@ -218,7 +228,8 @@ public:
     static constexpr bool kFolds = std::is_base_of_v<TVorCustomFoldHighlighter, Base>;
 
     explicit TVorLanguageHighlighter(TVorObject* owner)
-        : Base(owner, Derived::GetCapabilityFlags()), kindAttributes_(Derived::kKindCount, nullptr) {
+        : Base(owner, Derived::GetCapabilityFlags()) {
+        static_assert(Derived::kKindCount > 0 && Derived::kKindCount <= kMaxKinds);
         handlers_.fill(&TVorLanguageHighlighter::UnknownProc);
         ClassifyHandlers();
         range_ = Derived::kInitialRange;
@@ -401,15 +412,15 @@ protected:
         const TVorKeywordTable::Entry* e = table.Find(line_ + run_, len);
         tokenKind_ = e != nullptr ? e->Kind : identifierKind;
         wordLen_ = len;
-        run_ += len;
         // The token is the whole word even where the identifier bytes go on
         // past what the hash weighs.
-        while (IdentifierTables().Identifier[Cur()]) ++run_;
+        const std::array<bool, 256>& identifier = Derived::Tables().Identifier;
+        const char* p = line_ + run_ + len;
+        while (identifier[static_cast<uint8_t>(*p)]) ++p;
+        run_ = static_cast<int32_t>(p - line_);
         if (e != nullptr && e->Tag != 0) Self().KeywordFound(*e);
         return e;
     }
-    // Derived supplies its tables through this (its statics).
-    const TVorLanguageTables& IdentifierTables() const { return Derived::Tables(); }
 
     // --- the shared handlers --------------------------------------------
     void NullProc() {
@@ -418,8 +429,9 @@ protected:
     }
     void SpaceProc() {
         tokenKind_ = Derived::kSpaceKind;
-        do ++run_;
-        while (IsScaffoldSpace(Cur()));
+        const char* p = line_ + run_ + 1;
+        while (IsScaffoldSpace(static_cast<uint8_t>(*p))) ++p;
+        run_ = static_cast<int32_t>(p - line_);
     }
     void LFProc() {
         tokenKind_ = Derived::kSpaceKind;
@@ -480,7 +492,8 @@ private:
     std::array<bool, 256> unknownClass_{};
     std::array<std::vector<std::string_view>, 256> operators_{};
     std::array<int32_t, 256> operatorKind_{};
-    std::vector<TVorHighlighterAttributes*> kindAttributes_;
+    static constexpr int32_t kMaxKinds = 64;
+    std::array<TVorHighlighterAttributes*, kMaxKinds> kindAttributes_{};
 };
 
 }  // namespace vor
