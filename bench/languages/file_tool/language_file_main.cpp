@@ -13,7 +13,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -40,9 +39,9 @@ int Scan(const std::string& language, const std::string& path) {
     const auto t0 = std::chrono::steady_clock::now();
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path);
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    std::string text = buffer.str();
+    std::string text(static_cast<size_t>(std::filesystem::file_size(path)), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!in) throw std::runtime_error("cannot read " + path);
     const auto bytes = static_cast<double>(text.size());
     RegisterLanguageHighlighters();
     const TVorHighlighterClassInfo* info = HighlighterList().FindByLanguageName(language);
