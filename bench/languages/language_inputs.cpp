@@ -45,29 +45,28 @@ TBenchText& TextOf(const TLanguageInput* input) {
     return *texts.back().second;
 }
 
-// Two passes: the full rescan of the range states (as after loading), then
-// the display's walk over every line.
-void BM_ScanAndTokenWalk(benchmark::State& state, const TLanguageInput* input) {
+// Runs scan(highlighter, lines) over the language's text and reports bytes,
+// lines and tokens per run.
+void RunScan(benchmark::State& state, const TLanguageInput* input,
+             int64_t (*scan)(TVorCustomHighlighter&, TVorEditStringList&)) {
     TBenchText* t = &TextOf(input);
     int64_t tokens = 0;
-    for (auto _ : state) tokens += ScanAndWalk(*t->Highlighter, t->Lines);
+    for (auto _ : state) tokens += scan(*t->Highlighter, t->Lines);
     state.SetBytesProcessed(state.iterations() * t->Bytes);
     state.SetItemsProcessed(state.iterations() * t->Lines.GetCount());
     state.counters["tokens"] = static_cast<double>(tokens) / static_cast<double>(state.iterations());
     state.counters["MB"] = static_cast<double>(t->Bytes) / 1e6;
 }
 
+// Two passes: the full rescan of the range states (as after loading), then
+// the display's walk over every line.
+void BM_ScanAndTokenWalk(benchmark::State& state, const TLanguageInput* input) { RunScan(state, input, ScanAndWalk); }
+
 // One pass: every line scanned once from the state of the line before,
 // every token's text and attribute taken and the line's end state stored (as
 // the HTML export or a first paint of the whole text does).
 void BM_ScanWithTokenWalk(benchmark::State& state, const TLanguageInput* input) {
-    TBenchText* t = &TextOf(input);
-    int64_t tokens = 0;
-    for (auto _ : state) tokens += ScanWalkingTokens(*t->Highlighter, t->Lines);
-    state.SetBytesProcessed(state.iterations() * t->Bytes);
-    state.SetItemsProcessed(state.iterations() * t->Lines.GetCount());
-    state.counters["tokens"] = static_cast<double>(tokens) / static_cast<double>(state.iterations());
-    state.counters["MB"] = static_cast<double>(t->Bytes) / 1e6;
+    RunScan(state, input, ScanWalkingTokens);
 }
 
 void Register(TLanguageInput input) {
@@ -115,6 +114,25 @@ TBenchInputRegistrar::TBenchInputRegistrar(std::string language, std::string_vie
     : TBenchInputRegistrar(std::move(language),
                            [sourceTemplate](size_t bytes) { return RepeatTemplate(sourceTemplate, bytes); }) {}
 
+namespace {
+
+// The tokens of the current line, each with its text and attribute taken.
+int64_t WalkTokens(TVorCustomHighlighter& h) {
+    int64_t tokens = 0;
+    while (!h.GetEol()) {
+        const char* start = nullptr;
+        int32_t len = 0;
+        h.GetTokenRef(start, len);
+        benchmark::DoNotOptimize(start);
+        benchmark::DoNotOptimize(h.GetTokenAttribute());
+        ++tokens;
+        h.Next();
+    }
+    return tokens;
+}
+
+}  // namespace
+
 int64_t ScanAndWalk(TVorCustomHighlighter& h, TVorEditStringList& lines) {
     h.SetCurrentLines(&lines);
     h.ScanAllRanges();
@@ -122,15 +140,7 @@ int64_t ScanAndWalk(TVorCustomHighlighter& h, TVorEditStringList& lines) {
     int64_t tokens = 0;
     for (int32_t i = 0; i < count; ++i) {
         h.StartAtLine(i);
-        while (!h.GetEol()) {
-            const char* start = nullptr;
-            int32_t len = 0;
-            h.GetTokenRef(start, len);
-            benchmark::DoNotOptimize(start);
-            benchmark::DoNotOptimize(h.GetTokenAttribute());
-            ++tokens;
-            h.Next();
-        }
+        tokens += WalkTokens(h);
     }
     return tokens;
 }
@@ -142,15 +152,7 @@ int64_t ScanWalkingTokens(TVorCustomHighlighter& h, TVorEditStringList& lines) {
     for (int32_t i = 0; i < count; ++i) {
         if (i == 0) h.StartAtLine(0);
         else h.ContinueNextLine();
-        while (!h.GetEol()) {
-            const char* start = nullptr;
-            int32_t len = 0;
-            h.GetTokenRef(start, len);
-            benchmark::DoNotOptimize(start);
-            benchmark::DoNotOptimize(h.GetTokenAttribute());
-            ++tokens;
-            h.Next();
-        }
+        tokens += WalkTokens(h);
         h.StoreRangeAtLine(i);
     }
     return tokens;

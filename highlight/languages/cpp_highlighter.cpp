@@ -256,12 +256,16 @@ void TVorCppHighlighter::BraceCloseProc() {
     if (range_ == crsAsmBlock) range_ = crsUnknown;
 }
 
+void TVorCppHighlighter::WalkQuoted(uint8_t quote) {
+    do {
+        if (Cur() == '\\' && (At(run_ + 1) == quote || At(run_ + 1) == '\\')) ++run_;
+        ++run_;
+    } while (!IsLineStop(Cur()) && Cur() != quote);
+}
+
 void TVorCppHighlighter::CharProc() {
     tokenKind_ = ctkString;
-    do {
-        if (Cur() == '\\' && (At(run_ + 1) == '\'' || At(run_ + 1) == '\\')) ++run_;
-        ++run_;
-    } while (!IsLineStop(Cur()) && Cur() != '\'');
+    WalkQuoted('\'');
     if (Cur() == '\'') ++run_;
 }
 
@@ -304,12 +308,7 @@ void TVorCppHighlighter::StringProc() {
     }
     tokenKind_ = ctkString;
     const bool continued = range_ >= crsMultiLineStringAsmBlock && range_ <= crsMultiLineString;
-    if (!(continued && run_ == 0 && Cur() == '"')) {
-        do {
-            if (Cur() == '\\' && (At(run_ + 1) == '"' || At(run_ + 1) == '\\')) ++run_;
-            ++run_;
-        } while (!IsLineStop(Cur()) && Cur() != '"');
-    }
+    if (!(continued && run_ == 0 && Cur() == '"')) WalkQuoted('"');
     const auto r = static_cast<size_t>(range_ <= crsMultiLineString ? range_ : crsUnknown);
     if (Cur() == '"') {
         ++run_;

@@ -103,6 +103,9 @@ private:
     void SemicolonProc();
     void BraceOpenProc();
     void BraceCloseProc();
+    // From the current byte (always taken) up to a line stop or quote; a
+    // backslash before the quote or before a backslash takes both.
+    void WalkQuoted(uint8_t quote);
     void CharProc();
     void DirectiveProc();
     void StringProc();

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "highlight/languages/language_scaffold.h"
+#include "tests/highlight/line_store_test_util.h"
 
 namespace vor::test {
 
@@ -138,28 +139,6 @@ std::string CheckRescanEqualsFresh(TVorCustomHighlighter& h, TVorEditStringList&
     return {};
 }
 
-void ApplyRandomLineEdit(TVorEditStringList& lines, std::mt19937& rng, const std::string& piece) {
-    auto pick = [&](int32_t n) { return static_cast<int32_t>(rng() % static_cast<uint32_t>(n)); };
-    const int32_t count = lines.GetCount();
-    if (count == 0) {
-        lines.Add(piece);
-        return;
-    }
-    const int32_t y = 1 + pick(count);
-    const auto len = static_cast<int32_t>(lines.GetString(y - 1).size());
-    switch (rng() % 5) {
-        case 0: lines.EditInsert(1 + pick(len + 1), y, piece); break;
-        case 1: lines.EditLineBreak(1 + pick(len + 1), y); break;
-        case 2: lines.EditLinesInsert(y, 1 + pick(3), piece); break;
-        case 3:
-            if (count > 3) lines.EditLinesDelete(y, 1 + pick(std::min(3, count - y + 1)));
-            break;
-        default:
-            if (len > 0) lines.EditDelete(1 + pick(len), y, 1 + pick(len));
-            break;
-    }
-}
-
 std::string CheckLanguageOnText(const TVorHighlighterClassInfo& info, const std::vector<std::string>& lineTexts,
                                 uint32_t seed, int edits, const std::string& pieceSource) {
     std::unique_ptr<TVorCustomHighlighter> h = CreateHighlighter(info);
@@ -177,7 +156,8 @@ std::string CheckLanguageOnText(const TVorHighlighterClassInfo& info, const std:
             const size_t from = rng() % pieceSource.size();
             piece = pieceSource.substr(from, 1 + rng() % 12);
         }
-        ApplyRandomLineEdit(lines, rng, piece);
+        if (lines.GetCount() == 0) lines.Add(piece);
+        else ApplyRandomEdit(lines, rng, [&] { return piece; });
         h->ScanRanges();
         if (std::string e = CheckRescanEqualsFresh(*h, lines); !e.empty())
             return info.LanguageName + ", edit " + std::to_string(i) + ": " + e;

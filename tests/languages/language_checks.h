@@ -49,10 +49,6 @@ std::string CheckEveryLine(TVorCustomHighlighter& h, TVorEditStrings& lines, std
 // of the same class over a copy of the lines.
 std::string CheckRescanEqualsFresh(TVorCustomHighlighter& h, TVorEditStringList& lines);
 
-// One random edit of the store (insert, line break, inserted lines, deleted
-// lines, deletion inside a line) with text from piece.
-void ApplyRandomLineEdit(TVorEditStringList& lines, std::mt19937& rng, const std::string& piece);
-
 // The whole property run over one text: lines attached and scanned, every
 // line checked, then `edits` random edits (pieces cut from pieceSource), each
 // followed by the rescan and the comparison with a fresh scan.
