@@ -20,8 +20,8 @@
 //        SetHandlers with the shared handlers here (null, space, LF, CR,
 //        identifier, operators, unrecognised bytes) and its own;
 //      - what it carries from one line to the next: only the range_ value
-//        (its valid values answered by IsRangeValid); never a member that
-//        outlives the line.
+//        (its valid values answered by a static IsStateValid); never a
+//        member that outlives the line.
 //    Everything that scans loops over a NUL-terminated line (the framework
 //    keeps the text with its terminator), so a scanner stops at byte 0
 //    without a length test: keep NUL out of every "go on while" set.
