@@ -208,13 +208,83 @@ void RegBoolSchreiben(const std::string& Pfad, const std::string& Name, bool Wer
 // the file. Missing or unreadable values take their defaults; a stored
 // "Preset" outside 0..2 reads as 0; the off-screen rules run for the main
 // window's position and for each preset's tool windows. Never throws for a
-// missing, damaged or unreadable file: it reads as empty.
+// missing, damaged or unreadable file: it reads as empty. The second form
+// reads the given file instead of EinstellungsDateiName().
 TEinstellungen EinstellungenLesen(TBildschirmGroesse screen);
+TEinstellungen EinstellungenLesen(TBildschirmGroesse screen, const std::string& fileName);
 
 // Shut-down: writes every Global value and every field of the three presets
-// in one pass. The new file replaces the old one only when complete (written
-// to a temporary file first); a file that cannot be written throws
-// EEinstellungenFehler and leaves the previous file whole.
+// in one pass; the file then holds exactly these values. The new file
+// replaces the old one only when complete (written to a temporary file
+// first); a file that cannot be written throws EEinstellungenFehler and
+// leaves the previous file whole.
 void EinstellungenSchreiben(const TEinstellungen& settings);
+void EinstellungenSchreiben(const TEinstellungen& settings, const std::string& fileName);
+
+// Every field of a preset with its subkey and value name, for code that
+// treats all fields alike (reading, writing, comparing). `visit` is called
+// as visit(subkey, name, field) with field a (const) std::string&, int32_t&,
+// TColor&, bool& or double&, in the order of the record.
+template <class Record, class Visit>
+void ForEachPresetField(Record& p, Visit&& visit);
+
+template <class Record, class Visit>
+void ForEachPresetField(Record& p, Visit&& visit) {
+    visit("Optionen", "FontName", p.FontName);
+    visit("Optionen", "FontSize", p.FontSize);
+    visit("Optionen", "FontColor", p.FontColor);
+    visit("Optionen", "ColorHG", p.ColorHG);
+    visit("Optionen", "ColorSLeisteL", p.ColorSLeisteL);
+    visit("Optionen", "KommaTausch", p.KommaTausch);
+    visit("Optionen", "TabZuLeerOeffnen", p.TabZuLeerOeffnen);
+    visit("Optionen", "TabZuLeerEinfuegen", p.TabZuLeerEinfuegen);
+    visit("Optionen", "TabZuLeerSpeichern", p.TabZuLeerSpeichern);
+    visit("Optionen", "CursorXPosBehalten", p.CursorXPosBehalten);
+    visit("Optionen", "ScrollUeberZeilenende", p.ScrollUeberZeilenende);
+    visit("Optionen", "ZuletztGeoeffnetLoeschen", p.ZuletztGeoeffnetLoeschen);
+    visit("Optionen", "ZuletztGesuchtLoeschen", p.ZuletztGesuchtLoeschen);
+    visit("Optionen", "Tabweite", p.Tabweite);
+    visit("Optionen", "Blockeinrueckung", p.Blockeinrueckung);
+    visit("Optionen", "UmbruchPos", p.UmbruchPos);
+    visit("Optionen", "UmbruchAmFensterrand", p.UmbruchAmFensterrand);
+    visit("Optionen", "Standardkodierung", p.Standardkodierung);
+    visit("Optionen", "Schalterleiste", p.Schalterleiste);
+    visit("Optionen", "Statusleiste", p.Statusleiste);
+    visit("Optionen", "SLeisteL", p.SLeisteL);
+    visit("Optionen", "SLeisteR", p.SLeisteR);
+    visit("Optionen", "SynchronMarkieren", p.SynchronMarkieren);
+    visit("Optionen", "StartOrdnerOeffnen", p.StartOrdnerOeffnen);
+    visit("Optionen", "StartOrdnerSpeichern", p.StartOrdnerSpeichern);
+    visit("Optionen", "StartOrdnerImportieren", p.StartOrdnerImportieren);
+    visit("Optionen", "Linienzeichen", p.Linienzeichen);
+    visit("Optionen", "LinienzeichenZahl", p.LinienzeichenZahl);
+    visit("Optionen", "DatumsFormat", p.DatumsFormat);
+    visit("Optionen", "LetzterDrucker", p.LetzterDrucker);
+    visit("Drucken", "RandLinks", p.RandLinks);
+    visit("Drucken", "RandRechts", p.RandRechts);
+    visit("Drucken", "RandOben", p.RandOben);
+    visit("Drucken", "RandUnten", p.RandUnten);
+    visit("Suchen", "PosX", p.Suchen.PosX);
+    visit("Suchen", "PosY", p.Suchen.PosY);
+    visit("Suchen", "Richtung", p.Suchen.Richtung);
+    visit("Suchen", "GanzesWort", p.Suchen.GanzesWort);
+    visit("Suchen", "GrossKlein", p.Suchen.GrossKlein);
+    visit("Suchen", "Schliessen", p.Suchen.Schliessen);
+    visit("Ersetzen", "PosX", p.Ersetzen.PosX);
+    visit("Ersetzen", "PosY", p.Ersetzen.PosY);
+    visit("Ersetzen", "Richtung", p.Ersetzen.Richtung);
+    visit("Ersetzen", "GanzesWort", p.Ersetzen.GanzesWort);
+    visit("Ersetzen", "GrossKlein", p.Ersetzen.GrossKlein);
+    visit("Suchliste", "PosX", p.Suchliste.PosX);
+    visit("Suchliste", "PosY", p.Suchliste.PosY);
+    visit("Suchliste", "Width", p.Suchliste.Width);
+    visit("Suchliste", "Height", p.Suchliste.Height);
+    visit("Zeichentabelle", "PosX", p.Zeichentabelle.PosX);
+    visit("Zeichentabelle", "PosY", p.Zeichentabelle.PosY);
+    visit("Zeichentabelle", "Width", p.Zeichentabelle.Width);
+    visit("Zeichentabelle", "Height", p.Zeichentabelle.Height);
+    visit("Zeichentabelle", "FontSize", p.Zeichentabelle.FontSize);
+    visit("Zeichentabelle", "ActivePage", p.Zeichentabelle.ActivePage);
+}
 
 }  // namespace vor
