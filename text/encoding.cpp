@@ -370,8 +370,9 @@ private:
     size_t used_ = 0;
 };
 
-// Converts as much as possible; answers iconv's result, with errno set on
-// failure. Grows the output on E2BIG and tries again.
+// Converts as much as possible (with no input: writes what ends a shift
+// state); answers iconv's result, with errno set on failure. Grows the
+// output on E2BIG and tries again.
 size_t RunIconv(iconv_t cd, char** in, size_t* inLeft, TIconvOutput& out) {
     for (;;) {
         char* next = out.Next();
@@ -389,20 +390,7 @@ size_t RunIconv(iconv_t cd, char** in, size_t* inLeft, TIconvOutput& out) {
 }
 
 // Ends a shift state (stateful encodings) so raw bytes can follow.
-void ResetIconv(iconv_t cd, TIconvOutput& out) {
-    for (;;) {
-        char* next = out.Next();
-        size_t left = out.Left();
-        const size_t r = iconv(cd, nullptr, nullptr, &next, &left);
-        const int error = errno;
-        out.Advance(next);
-        if (r == static_cast<size_t>(-1) && error == E2BIG) {
-            out.Reserve(out.Left() * 2 + 64);
-            continue;
-        }
-        return;
-    }
-}
+void ResetIconv(iconv_t cd, TIconvOutput& out) { RunIconv(cd, nullptr, nullptr, out); }
 
 std::string IconvToUtf8(std::string_view bytes, std::string_view from) {
     TIconvHandle handle = OpenIconv("UTF-8", std::string(from));
@@ -496,6 +484,12 @@ std::string LossMessage(size_t offset, char32_t codePoint, bool illFormed, std::
 }
 
 }  // namespace
+
+void AppendUtf8(std::string& out, char32_t codePoint) {
+    uint8_t bytes[4];
+    const int n = EncodeUtf8(codePoint, bytes);
+    out.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
+}
 
 EEncodingLoss::EEncodingLoss(size_t offset, char32_t codePoint, bool illFormed, std::string_view encoding)
     : std::runtime_error(LossMessage(offset, codePoint, illFormed, encoding)),

@@ -60,4 +60,7 @@ std::string ConvertEncodingFromUTF8(std::string_view utf8, std::string_view to);
 // nothing above U+10FFFF). NUL bytes are allowed.
 bool IsValidUTF8(std::string_view text);
 
+// Appends the UTF-8 form of a Unicode scalar value.
+void AppendUtf8(std::string& out, char32_t codePoint);
+
 }  // namespace vor

@@ -239,28 +239,32 @@ bool RegBoolLesen(const std::string& Pfad, const std::string& Name, bool Vorgabe
     return TEinstellungsLeser(EinstellungsDateiName()).Bool(Pfad, Name, Vorgabe);
 }
 
-void RegStringSchreiben(const std::string& Pfad, const std::string& Name, const std::string& Wert) {
+namespace {
+
+// One value into the file, keeping the others.
+template <class T>
+void EinzelnSchreiben(const std::string& pfad, const std::string& name, const T& wert) {
     TEinstellungsSchreiber writer(EinstellungsDateiName(), true);
-    writer.String(Pfad, Name, Wert);
+    writer.Schreiben(pfad, name, wert);
     writer.Commit();
+}
+
+}  // namespace
+
+void RegStringSchreiben(const std::string& Pfad, const std::string& Name, const std::string& Wert) {
+    EinzelnSchreiben(Pfad, Name, Wert);
 }
 
 void RegFloatSchreiben(const std::string& Pfad, const std::string& Name, double Wert) {
-    TEinstellungsSchreiber writer(EinstellungsDateiName(), true);
-    writer.Float(Pfad, Name, Wert);
-    writer.Commit();
+    EinzelnSchreiben(Pfad, Name, Wert);
 }
 
 void RegIntegerSchreiben(const std::string& Pfad, const std::string& Name, int32_t Wert) {
-    TEinstellungsSchreiber writer(EinstellungsDateiName(), true);
-    writer.Integer(Pfad, Name, Wert);
-    writer.Commit();
+    EinzelnSchreiben(Pfad, Name, Wert);
 }
 
 void RegBoolSchreiben(const std::string& Pfad, const std::string& Name, bool Wert) {
-    TEinstellungsSchreiber writer(EinstellungsDateiName(), true);
-    writer.Bool(Pfad, Name, Wert);
-    writer.Commit();
+    EinzelnSchreiben(Pfad, Name, Wert);
 }
 
 }  // namespace vor
