@@ -529,9 +529,9 @@ std::string GuessEncoding(std::string_view content) {
 
 std::string ConvertEncodingToUTF8(std::string_view bytes, std::string_view from) {
     switch (Classify(from)) {
-    case TKind::Utf8:
     case TKind::Unknown:
         return std::string(bytes);
+    case TKind::Utf8:
     case TKind::Utf8Bom:
         return std::string(StartsWith(bytes, kUtf8Bom) ? bytes.substr(kUtf8Bom.size()) : bytes);
     case TKind::Ucs2Le:

@@ -43,7 +43,9 @@ public:
 // valid UTF-8 (NUL bytes included); else "cp1252".
 std::string GuessEncoding(std::string_view content);
 
-// Bytes in encoding `from` to UTF-8, without a byte-order mark. Never fails:
+// Bytes in encoding `from` to UTF-8, without a byte-order mark (a UTF-8
+// mark goes for every UTF-8 name, a two-byte mark for its own byte order;
+// bytes in an unknown encoding stay as they are). Never fails:
 // a lone surrogate or odd final byte of two-byte text reads as U+FFFD; a byte
 // sequence that iconv rejects is kept as it is (ill-formed bytes that an
 // unchanged save writes back).

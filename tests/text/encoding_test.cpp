@@ -199,6 +199,10 @@ TEST(EncodingConvert, NamesAreCaseInsensitiveAndNeverTransliterate) {
 TEST(EncodingConvert, MarksAreRemovedOnReadingAndWrittenOnSaving) {
     EXPECT_EQ(ConvertEncodingToUTF8("\xEF\xBB\xBFx", "UTF8BOM"), "x");
     EXPECT_EQ(ConvertEncodingToUTF8("x", "utf8bom"), "x");
+    EXPECT_EQ(ConvertEncodingToUTF8("\xEF\xBB\xBFx", "utf8"), "x");
+    EXPECT_EQ(ConvertEncodingToUTF8("\xEF\xBB\xBFx", ""), "x");
+    EXPECT_EQ(ConvertEncodingToUTF8("\xEF\xBB\xBFx", "no-such-encoding"), "\xEF\xBB\xBFx");
+    EXPECT_EQ(ConvertEncodingToUTF8("\xFE\xFF" "x\0"s, "ucs2le"), "\xEF\xBF\xBE" "x");  // the other order's mark is a character
     EXPECT_EQ(ConvertEncodingFromUTF8("x", "utf8bom"), "\xEF\xBB\xBFx");
     EXPECT_EQ(ConvertEncodingFromUTF8("", "UTF8BOM"), "\xEF\xBB\xBF");
     EXPECT_EQ(ConvertEncodingFromUTF8("", "UCS2LE"), "\xFF\xFE");
