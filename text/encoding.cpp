@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
@@ -174,10 +175,18 @@ std::string Utf16ToUtf8(std::string_view bytes) {
     if (bytes.size() >= 2 && ((big && p[0] == 0xFE && p[1] == 0xFF) || (!big && p[0] == 0xFF && p[1] == 0xFE))) {
         p += 2;
     }
-    // Two bytes give at most three; an odd final byte gives U+FFFD.
+    // Most text takes one byte per unit; room grows when other characters
+    // need more. The room left always covers one byte per unit left plus
+    // what the character at hand can add (an odd final byte gives U+FFFD).
     std::string out;
-    out.resize(static_cast<size_t>(end - p) / 2 * 3 + 3);
+    out.resize(static_cast<size_t>(end - p) / 2 + 8);
     uint8_t* o = Bytes(out);
+    auto makeRoom = [&out, &o](size_t need) {
+        const size_t used = static_cast<size_t>(o - Bytes(out));
+        if (out.size() - used >= need) return;
+        out.resize(std::max(out.size() + out.size() / 2, used + need));
+        o = Bytes(out) + used;
+    };
     const uint64_t asciiMask = big ? 0x80FF80FF80FF80FFULL : 0xFF80FF80FF80FF80ULL;
     auto unitAt = [](const uint8_t* q) -> char32_t {
         return big ? (char32_t{q[0]} << 8 | q[1]) : (char32_t{q[1]} << 8 | q[0]);
@@ -206,6 +215,11 @@ std::string Utf16ToUtf8(std::string_view bytes) {
         }
         char32_t cp = unitAt(p);
         p += 2;
+        if (cp < 0x80) {  // takes no more than its share of the room
+            *o++ = static_cast<uint8_t>(cp);
+            continue;
+        }
+        makeRoom(static_cast<size_t>(end - p) / 2 + 4);
         if (cp >= 0xD800 && cp <= 0xDBFF && end - p >= 2) {
             const char32_t low = unitAt(p);
             if (low >= 0xDC00 && low <= 0xDFFF) {
@@ -216,7 +230,10 @@ std::string Utf16ToUtf8(std::string_view bytes) {
         if (cp >= 0xD800 && cp <= 0xDFFF) cp = kReplacement;
         o += EncodeUtf8(cp, o);
     }
-    if (p != end) o += EncodeUtf8(kReplacement, o);
+    if (p != end) {
+        makeRoom(3);
+        o += EncodeUtf8(kReplacement, o);
+    }
     out.resize(static_cast<size_t>(o - Bytes(out)));
     return out;
 }
