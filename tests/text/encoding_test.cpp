@@ -276,6 +276,8 @@ TEST(EncodingLoss, RefusedWithOffsetAndCharacter) {
         {"after a long ASCII run", std::string(21, 'a') + "\xE4\xB8\xAD", "ansi", 21, 0x4E2D, false},
         {"ill-formed byte to UCS-2", "abc\xFF", "UCS2LE", 3, 0xDCFF, true},
         {"truncated character to UCS-2", std::string(9, 'a') + "\xE2\x82", "ucs2be", 9, 0xDCE2, true},
+        {"ill-formed byte to UTF-16 by iconv", "ab\x80", "UTF-16LE", 2, 0xDC80, true},
+        {"ill-formed byte to EBCDIC", "\xC3\xA4\xFE", "IBM037", 2, 0xDCFE, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
