@@ -302,8 +302,14 @@ TEST(EncodingFuzz, RandomBytesNeverCrash) {
     const char* names[] = {"", "utf8", "UTF8BOM", "ucs2le", "UCS2BE", "ansi", "ISO-8859-15", "SHIFT_JIS",
                            "UTF-16", "ISO-2022-JP", "no-such", "{%bad name"};
     for (int round = 0; round < 150; ++round) {
-        std::string bytes(rng() % 64, '\0');
-        for (char& c : bytes) c = static_cast<char>(rng() % 4 == 0 ? rng() % 128 : rng() % 256);
+        // Short texts of any bytes, and longer ones of long ASCII runs with
+        // a few other bytes, which the block-wise paths see.
+        const bool longText = round % 4 == 0;
+        std::string bytes(rng() % (longText ? 300 : 64), '\0');
+        for (char& c : bytes) {
+            c = static_cast<char>(longText ? (rng() % 40 == 0 ? rng() % 256 : 'a' + rng() % 26)
+                                           : (rng() % 4 == 0 ? rng() % 128 : rng() % 256));
+        }
         if (round % 5 == 0) bytes = "{%encoding " + bytes;
         (void)GuessEncoding(bytes);
         for (const char* name : names) {
