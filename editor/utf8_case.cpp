@@ -1,7 +1,8 @@
-#include "editor/utf8_lower_case.h"
+#include "editor/utf8_case.h"
 
 #include <QChar>
 
+#include <array>
 #include <cstring>
 
 #include "base/range_error.h"
@@ -64,19 +65,35 @@ void Encode(char32_t cp, std::string& out) {
     }
 }
 
+char32_t Checked(char32_t mapped, char32_t cp) {
+    // Never produce a surrogate or a value outside Unicode.
+    if (mapped > 0x10FFFF || (mapped >= 0xD800 && mapped <= 0xDFFF)) return cp;
+    return mapped;
+}
+
 char32_t LowerOf(char32_t cp) {
     if (cp < 0x80) return (cp >= 'A' && cp <= 'Z') ? cp + 32 : cp;
     // The toolkit's table leaves U+0130 alone because its full lower case
     // has two code points; the simple mapping is 'i'.
     if (cp == 0x130) return 'i';
-    const char32_t lower = QChar::toLower(cp);
-    // Never produce a surrogate or a value outside Unicode.
-    if (lower > 0x10FFFF || (lower >= 0xD800 && lower <= 0xDFFF)) return cp;
-    return lower;
+    return Checked(QChar::toLower(cp), cp);
 }
 
-template <class OnChar>
-void LowerEach(std::string_view text, std::string& out, OnChar onChar) {
+char32_t UpperOf(char32_t cp) {
+    if (cp < 0x80) return (cp >= 'a' && cp <= 'z') ? cp - 32 : cp;
+    // Likewise the Greek letters with ypogegrammeni, whose full upper case
+    // has two code points: their simple mapping is the letter with
+    // prosgegrammeni.
+    if ((cp >= 0x1F80 && cp <= 0x1F87) || (cp >= 0x1F90 && cp <= 0x1F97) || (cp >= 0x1FA0 && cp <= 0x1FA7))
+        return cp + 8;
+    if (cp == 0x1FB3 || cp == 0x1FC3 || cp == 0x1FF3) return cp + 9;
+    return Checked(QChar::toUpper(cp), cp);
+}
+
+// Converts every character with Map; onChar(start, produced) is told where
+// each character of the text starts and how many bytes it became.
+template <class Map, class OnChar>
+void ConvertEach(std::string_view text, std::string& out, Map map, OnChar onChar) {
     size_t i = 0;
     while (i < text.size()) {
         char32_t cp = 0;
@@ -86,11 +103,42 @@ void LowerEach(std::string_view text, std::string& out, OnChar onChar) {
             out += text[i];
             len = 1;
         } else {
-            Encode(LowerOf(cp), out);
+            Encode(map(cp), out);
         }
         onChar(i, out.size() - before);
         i += len;
     }
+}
+
+// The whole text converted; runs of ASCII bytes go through a byte table.
+template <class Map>
+std::string Convert(std::string_view text, Map map) {
+    std::array<char, 128> table{};
+    for (char32_t c = 0; c < 128; ++c) table[c] = static_cast<char>(map(c));
+    std::string out;
+    out.resize(text.size());
+    size_t i = 0;
+    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) {
+        out[i] = table[static_cast<unsigned char>(text[i])];
+        ++i;
+    }
+    if (i == text.size()) return out;
+    out.resize(i);
+    out.reserve(text.size() + text.size() / 8);
+    while (i < text.size()) {
+        const size_t runStart = i;
+        while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+        if (i > runStart) {
+            const size_t at = out.size();
+            out.resize(at + (i - runStart));
+            for (size_t k = runStart; k < i; ++k) out[at + (k - runStart)] = table[static_cast<unsigned char>(text[k])];
+        }
+        size_t end = i;
+        while (end < text.size() && static_cast<unsigned char>(text[end]) >= 0x80) ++end;
+        ConvertEach(text.substr(i, end - i), out, map, [](size_t, size_t) {});
+        i = end;
+    }
+    return out;
 }
 
 }  // namespace
@@ -108,19 +156,16 @@ bool IsAscii(std::string_view text) {
     return (acc & 0x8080808080808080ULL) == 0;
 }
 
-std::string Utf8LowerCase(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    LowerEach(text, out, [](size_t, size_t) {});
-    return out;
-}
+std::string Utf8LowerCase(std::string_view text) { return Convert(text, LowerOf); }
+
+std::string Utf8UpperCase(std::string_view text) { return Convert(text, UpperOf); }
 
 void Utf8LowerCaseMapped(std::string_view text, std::string& out, std::vector<int32_t>& origin) {
     out.clear();
     origin.clear();
     out.reserve(text.size());
     origin.reserve(text.size() + 1);
-    LowerEach(text, out, [&](size_t start, size_t produced) {
+    ConvertEach(text, out, LowerOf, [&](size_t start, size_t produced) {
         const int32_t s = CheckedNarrow<int32_t>(start);
         for (size_t k = 0; k < produced; ++k) origin.push_back(s);
     });
