@@ -47,22 +47,33 @@ size_t DecodeAt(std::string_view text, size_t i, char32_t& cp) {
     return len;
 }
 
-void Encode(char32_t cp, std::string& out) {
+// Writes the UTF-8 form of cp into `to`; returns its length.
+size_t EncodeTo(char32_t cp, char* to) {
     if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        to[0] = static_cast<char>(cp);
+        return 1;
     }
+    if (cp < 0x800) {
+        to[0] = static_cast<char>(0xC0 | (cp >> 6));
+        to[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        to[0] = static_cast<char>(0xE0 | (cp >> 12));
+        to[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        to[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    to[0] = static_cast<char>(0xF0 | (cp >> 18));
+    to[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    to[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    to[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 4;
+}
+
+void Encode(char32_t cp, std::string& out) {
+    char encoded[4];
+    out.append(encoded, EncodeTo(cp, encoded));
 }
 
 char32_t Checked(char32_t mapped, char32_t cp) {
@@ -110,34 +121,42 @@ void ConvertEach(std::string_view text, std::string& out, Map map, OnChar onChar
     }
 }
 
-// The whole text converted; runs of ASCII bytes go through a byte table.
+// The whole text converted, written through an index into a buffer that
+// grows only when a character could overflow it (a converted character has
+// at most four bytes); ASCII bytes go through a byte table.
 template <class Map>
 std::string Convert(std::string_view text, Map map) {
     std::array<char, 128> table{};
     for (char32_t c = 0; c < 128; ++c) table[c] = static_cast<char>(map(c));
     std::string out;
-    out.resize(text.size());
+    out.resize(text.size() + 8);
+    size_t o = 0;
     size_t i = 0;
-    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) {
-        out[i] = table[static_cast<unsigned char>(text[i])];
-        ++i;
-    }
-    if (i == text.size()) return out;
-    out.resize(i);
-    out.reserve(text.size() + text.size() / 8);
-    while (i < text.size()) {
-        const size_t runStart = i;
-        while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
-        if (i > runStart) {
-            const size_t at = out.size();
-            out.resize(at + (i - runStart));
-            for (size_t k = runStart; k < i; ++k) out[at + (k - runStart)] = table[static_cast<unsigned char>(text[k])];
+    const size_t n = text.size();
+    while (i < n) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            out[o++] = table[b];
+            ++i;
+            continue;
         }
-        size_t end = i;
-        while (end < text.size() && static_cast<unsigned char>(text[end]) >= 0x80) ++end;
-        ConvertEach(text.substr(i, end - i), out, map, [](size_t, size_t) {});
-        i = end;
+        if (o + 4 > out.size()) out.resize(out.size() + out.size() / 2 + 8);
+        char32_t cp = 0;
+        const size_t len = DecodeAt(text, i, cp);
+        if (len == 0) {
+            out[o++] = text[i++];
+            continue;
+        }
+        char encoded[4];
+        const size_t produced = EncodeTo(map(cp), encoded);
+        for (size_t k = 0; k < produced; ++k) out[o + k] = encoded[k];
+        o += produced;
+        i += len;
+        // Room for the ASCII bytes that may follow: never fewer left than
+        // the text has left.
+        if (out.size() - o < n - i) out.resize(o + (n - i) + (n - i) / 8 + 8);
     }
+    out.resize(o);
     return out;
 }
 

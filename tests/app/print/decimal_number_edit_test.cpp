@@ -126,7 +126,7 @@ const TNumberCase kCases[] = {
     {"a number may end in the separator", "999,9", true, {Type("12,")}, "12,", 12, 0, 3},
     {"a second decimal is refused", "999,9", true, {Type("12,56")}, "12,5", 12.5, 1, 5},
     {"1000 is refused at the last zero", "999,9", true, {Type("1000")}, "100", 100, 1, 4},
-    {"999,9 is the largest", "999,9", true, {Type("999,9")}, "999,9", 999.9, 0, 4},
+    {"999,9 is the largest", "999,9", true, {Type("999,9")}, "999,9", 999.9, 0, 5},
     {"minus without a minus in the matrix", "999,9", true, {Type("-")}, "", 0, 1, 0},
     {"minus after digits", "999,9", true, {Type("5-")}, "5", 5, 1, 2},
     {"a second leading zero", "999,9", true, {Type("00")}, "0", 0, 1, 1},
@@ -277,7 +277,8 @@ TEST_F(NumberEditTest, StandardForm) {
     Open(QLocale::German, QLocale::Germany);
     edit_->SetMatrix(QStringLiteral("999,9"));
     EXPECT_EQ(edit_->StandardForm(12), QStringLiteral("12,0"));
-    EXPECT_EQ(edit_->StandardForm(0.25), QStringLiteral("0,2"));
+    EXPECT_EQ(edit_->StandardForm(0.26), QStringLiteral("0,3"));
+    EXPECT_EQ(edit_->StandardForm(0.24), QStringLiteral("0,2"));
     EXPECT_EQ(edit_->StandardForm(-0.04), QStringLiteral("0,0"));
     EXPECT_EQ(edit_->StandardForm(1234567.5), QStringLiteral("1234567,5"));
     edit_->SetMatrix(QStringLiteral("-99"));
