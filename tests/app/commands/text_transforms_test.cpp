@@ -106,30 +106,6 @@ TEST(TextTransformsSort, DefaultLocaleIsTheUsers) {
 
 // ---------------------------------------------------------------- comments
 
-TEST(TextTransformsComments, MarkersByComponentName) {
-    struct TCase {
-        const char* Name;
-        const char* Start;
-        const char* End;
-    };
-    const TCase cases[] = {
-        {"VorBatHighlighter", "REM ", ""},     {"VorCppHighlighter", "//", ""},
-        {"VorJavaHighlighter", "//", ""},      {"VorJScriptHighlighter", "//", ""},
-        {"VorPasHighlighter", "//", ""},       {"VorPHPHighlighter", "//", ""},
-        {"VorCssHighlighter", "/*", "*/"},     {"VorSQLHighlighter", "/*", "*/"},
-        {"VorHTMLHighlighter", "<!--", "-->"}, {"VorXMLHighlighter", "<!--", "-->"},
-        {"VorIniHighlighter", ";", ""},        {"VorPerlHighlighter", "#", ""},
-        {"VorPoHighlighter", "#", ""},         {"VorPythonHighlighter", "#", ""},
-        {"VorVBHighlighter", "'", ""},         {"VorDiffHighlighter", "", ""},
-        {"", "", ""},                          {"vorcpphighlighter", "", ""},
-    };
-    for (const TCase& c : cases) {
-        const TCommentMarkers m = KommentarZeichen(c.Name);
-        EXPECT_EQ(m.Start, c.Start) << c.Name;
-        EXPECT_EQ(m.End, c.End) << c.Name;
-    }
-}
-
 struct TCommentCase {
     const char* Component;
     TLineList Lines;
@@ -139,14 +115,23 @@ struct TCommentCase {
 TEST(TextTransformsComments, CommentsEveryLineWithoutAddingBlanks) {
     const TCommentCase cases[] = {
         {"VorPasHighlighter", {"x := 1;", "", "  y"}, {"//x := 1;", "//", "//  y"}},
+        {"VorCppHighlighter", {"x;"}, {"//x;"}},
+        {"VorJavaHighlighter", {"x;"}, {"//x;"}},
+        {"VorJScriptHighlighter", {"x;"}, {"//x;"}},
+        {"VorPHPHighlighter", {"x;"}, {"//x;"}},
         {"VorCssHighlighter", {"a { }"}, {"/*a { }*/"}},
         {"VorSQLHighlighter", {"select"}, {"/*select*/"}},
         {"VorHTMLHighlighter", {"<p>"}, {"<!--<p>-->"}},
+        {"VorXMLHighlighter", {"<a/>"}, {"<!--<a/>-->"}},
         {"VorBatHighlighter", {"echo"}, {"REM echo"}},
         {"VorIniHighlighter", {"a=1"}, {";a=1"}},
+        {"VorPerlHighlighter", {"1;"}, {"#1;"}},
+        {"VorPoHighlighter", {"msgid"}, {"#msgid"}},
         {"VorPythonHighlighter", {"pass"}, {"#pass"}},
         {"VorVBHighlighter", {"Dim a"}, {"'Dim a"}},
         {"VorDiffHighlighter", {"+a", "-b"}, {"+a", "-b"}},
+        {"", {"a"}, {"a"}},
+        {"vorcpphighlighter", {"a"}, {"a"}},
     };
     for (const TCommentCase& c : cases) {
         TLineList lines = c.Lines;
