@@ -3,7 +3,8 @@
 
 VOR_PACKAGES=(g++ cmake ninja-build ccache pkg-config git
               libgtest-dev libgmock-dev libbenchmark-dev libpcre2-dev
-              libxml2-dev qt6-base-dev fonts-dejavu-core xvfb xauth xdotool)
+              libxml2-dev qt6-base-dev fonts-dejavu-core xvfb xauth xdotool
+              clang libclang-rt-14-dev)
 
 # Installs those of the given packages that are missing.
 vor_install_packages() {
@@ -23,9 +24,9 @@ vor_install_packages() {
 vor_install_deps() { vor_install_packages "${VOR_PACKAGES[@]}"; }
 
 # Peers the benchmarks compare with, installed by scripts/bench.sh only (never
-# for the tests): vim for the case conversion, and a German UTF-8 locale so
-# that GNU sort collates as our sort does.
-VOR_BENCH_PACKAGES=(vim locales)
+# for the tests): vim for the case conversion, a German UTF-8 locale so that
+# GNU sort collates as our sort does, and two highlighting programs.
+VOR_BENCH_PACKAGES=(vim locales highlight source-highlight)
 
 vor_install_bench_peers() {
     vor_install_packages "${VOR_BENCH_PACKAGES[@]}"
