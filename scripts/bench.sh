@@ -21,8 +21,7 @@ done
 # processes on the same generated 5 MB source: theirs write HTML of it, ours
 # reads it, scans it and walks every token with its attribute. The peers are
 # installed by vor_install_bench_peers above (never for the tests). Each
-# figure is the best of three
-# runs.
+# figure is the best of three runs.
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 best_of_three() {
