@@ -30,14 +30,7 @@ void BM_UndoOfACommentOpenedAtTheTop(benchmark::State& state) {
     bench::EnsureApplication();
     TVorPasHighlighter highlighter;
     auto edit = std::make_unique<TVorEdit>();
-    edit->resize(1000, 800);
-    const int32_t lines = bench::SmallText() ? 8500 : 170000;
-    edit->Lines()->SetText(bench::PascalLines(lines));
-    edit->ClearUndo();
-    edit->SetHighlighter(&highlighter);
-    edit->show();
-    QApplication::processEvents();
-    edit->Update();
+    bench::ShowPascal(*edit, highlighter, bench::SmallText() ? 8500 : 170000);
 
     double typeSeconds = 0;
     double undoSeconds = 0;

@@ -42,6 +42,15 @@ protected:
             action = prompts_.size() <= answers.size() ? answers[prompts_.size() - 1] : raCancel;
         };
     }
+    // Bounds a run by the prompt: it answers "replace" for `cap_` matches
+    // and then cancels, so a replace-all that would not end stops (and its
+    // test fails on answered_ > cap_) instead of hanging.
+    int32_t answered_ = 0;
+    int32_t cap_ = 0;
+    void BoundByPrompt() {
+        edit_.OnReplaceText = [this](TVorObject*, const std::string&, const std::string&, int32_t, int32_t,
+                                     TVorReplaceAction& action) { action = ++answered_ > cap_ ? raCancel : raReplace; };
+    }
     void Select(TPoint from, TPoint to, TVorSelectionMode mode = smNormal) {
         edit_.SetBlockBegin(from);
         edit_.SetBlockEnd(to);
@@ -134,18 +143,16 @@ TEST_F(EditSearchReplace, SearchInReplacementEndsAndKeepsItsUse) {
         {"later matches still taken", "xab yab", "ab", "aab", false, false, "xaab yaab", 2},
         {"empty regex match at its end", "ab", "b*", "b", false, true, "bab", 2},
     };
-    // Bounded by the prompt: a run that does not end is cancelled and fails.
-    int32_t answered = 0;
-    edit_.OnReplaceText = [&](TVorObject*, const std::string&, const std::string&, int32_t, int32_t,
-                              TVorReplaceAction& action) { action = ++answered > 20 ? raCancel : raReplace; };
+    BoundByPrompt();
+    cap_ = 20;
     for (const Case& c : cases) {
         SetLinesText(edit_, {c.text});
-        answered = 0;
+        answered_ = 0;
         O options{sroReplaceAll, sroEntireScope, sroSearchInReplacement, sroPrompt};
         if (c.backwards) options.Include(sroBackwards);
         if (c.regex) options.Include(sroRegExpr);
         EXPECT_EQ(edit_.SearchReplace(c.search, c.replace, options), c.count) << c.name;
-        EXPECT_LE(answered, 20) << c.name << ": did not end";
+        EXPECT_LE(answered_, cap_) << c.name << ": did not end";
         EXPECT_EQ(LinesText(edit_), (TLines{c.expected})) << c.name;
         // Without the prompt the same run is one undo step.
         while (edit_.GetCanUndo()) edit_.Undo();
@@ -218,10 +225,7 @@ std::string RandomWord(std::mt19937& rng, int minLen, int maxLen) {
 
 TEST_F(EditSearchReplace, RandomReplaceAllEndsAndMatchesTheModel) {
     std::mt19937 rng(20261213);
-    int32_t answered = 0;
-    int32_t cap = 0;
-    edit_.OnReplaceText = [&](TVorObject*, const std::string&, const std::string&, int32_t, int32_t,
-                              TVorReplaceAction& action) { action = ++answered > cap ? raCancel : raReplace; };
+    BoundByPrompt();
     for (int run = 0; run < 400; ++run) {
         const std::string text = RandomWord(rng, 0, 12);
         const std::string search = RandomWord(rng, 1, 3);
@@ -234,13 +238,13 @@ TEST_F(EditSearchReplace, RandomReplaceAllEndsAndMatchesTheModel) {
         O options{sroReplaceAll, sroEntireScope, sroPrompt, sroMatchCase};
         if (backwards) options.Include(sroBackwards);
         if (inReplacement) options.Include(sroSearchInReplacement);
-        answered = 0;
+        answered_ = 0;
         // Every match taken consumes a byte not yet replaced.
-        cap = static_cast<int32_t>(text.size()) + 1;
+        cap_ = static_cast<int32_t>(text.size()) + 1;
         const std::string what = "'" + text + "' '" + search + "' -> '" + replace + "'" +
                                  (backwards ? " backwards" : "") + (inReplacement ? " in replacement" : "");
         const int32_t count = edit_.SearchReplace(search, replace, options);
-        ASSERT_LE(answered, cap) << what << ": did not end";
+        ASSERT_LE(answered_, cap_) << what << ": did not end";
         EXPECT_EQ(count, expected.count) << what;
         EXPECT_EQ(LinesText(edit_), (TLines{expected.text})) << what;
     }
@@ -252,10 +256,7 @@ TEST_F(EditSearchReplace, RandomRegexReplaceAllEnds) {
     const char* patterns[] = {"a*", "b?", "(a)(b)?", "^", "$", "a|", "(?<=a)", "\\b", "ab*", ".", "a(?=b)"};
     const char* replacements[] = {"", "a", "$0$0", "b$0", "x", "$1a"};
     std::mt19937 rng(7);
-    int32_t answered = 0;
-    int32_t cap = 0;
-    edit_.OnReplaceText = [&](TVorObject*, const std::string&, const std::string&, int32_t, int32_t,
-                              TVorReplaceAction& action) { action = ++answered > cap ? raCancel : raReplace; };
+    BoundByPrompt();
     for (int run = 0; run < 300; ++run) {
         const std::string text = RandomWord(rng, 0, 8);
         const char* pattern = patterns[rng() % std::size(patterns)];
@@ -265,11 +266,11 @@ TEST_F(EditSearchReplace, RandomRegexReplaceAllEnds) {
         O options{sroReplaceAll, sroEntireScope, sroPrompt, sroRegExpr};
         if ((run & 1) != 0) options.Include(sroSearchInReplacement);
         if ((run & 2) != 0) options.Include(sroBackwards);
-        answered = 0;
+        answered_ = 0;
         // At most one match per byte and one empty match per position.
-        cap = 2 * (static_cast<int32_t>(text.size()) + 3) + 2;
+        cap_ = 2 * (static_cast<int32_t>(text.size()) + 3) + 2;
         edit_.SearchReplace(pattern, replacement, options);
-        EXPECT_LE(answered, cap) << "'" << text << "' /" << pattern << "/ -> '" << replacement << "' options "
+        EXPECT_LE(answered_, cap_) << "'" << text << "' /" << pattern << "/ -> '" << replacement << "' options "
                                  << options.Bits();
     }
 }
