@@ -6,6 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
 vor_install_deps
+vor_install_deps "${VOR_BENCH_PACKAGES[@]}"
 jobs=$(vor_jobs)
 
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVOR_BUILD_TESTS=OFF -DVOR_BUILD_BENCH=ON
