@@ -3,7 +3,8 @@
 
 VOR_PACKAGES=(g++ cmake ninja-build ccache pkg-config git
               libgtest-dev libgmock-dev libbenchmark-dev libpcre2-dev
-              libxml2-dev qt6-base-dev fonts-dejavu-core xvfb xauth xdotool)
+              libxml2-dev qt6-base-dev fonts-dejavu-core xvfb xauth xdotool
+              clang libclang-rt-14-dev)
 
 # The peers the benchmarks compare with, installed by the benchmark script
 # only (never by the tests).
