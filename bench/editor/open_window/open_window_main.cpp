@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "bench/highlight/pascal_source_gen.h"
+#include "bench/text/generated_lines.h"
 #include "display/gutter/gutter.h"
 #include "display/gutter/gutter_line_overview.h"
 #include "editor/edit.h"
@@ -70,24 +71,15 @@ void WriteText(const std::string& path, int64_t megabytes) {
                                          "tree",  "road",  "to",    "in",    "morning", "field", "house"};
     constexpr size_t kWordCount = sizeof(kWords) / sizeof(kWords[0]);
     std::mt19937 rng(1807);
-    const int64_t target = megabytes * 1000 * 1000;
-    std::ofstream out(path, std::ios::binary);
-    std::string chunk;
-    int64_t written = 0;
-    while (written < target) {
-        chunk.clear();
-        while (chunk.size() < (1u << 20) && written + static_cast<int64_t>(chunk.size()) < target) {
-            const size_t length = rng() % 111;
-            const size_t start = chunk.size();
-            while (chunk.size() - start < length) {
-                if (chunk.size() > start) chunk += ' ';
-                chunk += kWords[rng() % kWordCount];
-            }
-            chunk += '\n';
+    vor::bench::WriteGeneratedLines(path, megabytes, [&](std::string& chunk) {
+        const size_t length = rng() % 111;
+        const size_t start = chunk.size();
+        while (chunk.size() - start < length) {
+            if (chunk.size() > start) chunk += ' ';
+            chunk += kWords[rng() % kWordCount];
         }
-        out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        written += static_cast<int64_t>(chunk.size());
-    }
+        chunk += '\n';
+    });
 }
 
 // ------------------------------------------------------------ one window
