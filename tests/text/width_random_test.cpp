@@ -20,21 +20,21 @@ namespace {
 
 using test::TViewStack;
 
-// Pieces a line is made of: ASCII letters, neutrals, tabs, two-byte
+// Fragments a line is made of: ASCII letters, neutrals, tabs, two-byte
 // letters, a combining mark, Hebrew, an Arabic-Indic digit, a wide and an
 // astral character, and broken sequences.
-const char* const kPieces[] = {"a",        "Z",        " ",        ".",        "1",           "/",
+const char* const kFragments[] = {"a",        "Z",        " ",        ".",        "1",           "/",
                                "\t",       "\t\t",     "\xC3\xA9", "\xCC\x81", "\xD7\x90",    "\xD7\x91 ",
                                "\xDB\xB5", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xD7", "\xE4\xB8", "\x80",
                                "\xFF",     "abc def",  "  "};
 
 std::string RandomLine(std::mt19937& rng, bool asciiOnly) {
     std::string line;
-    const int pieces = static_cast<int>(rng() % 12);
-    for (int i = 0; i < pieces; ++i) {
-        const char* piece = kPieces[rng() % std::size(kPieces)];
-        if (asciiOnly && static_cast<unsigned char>(piece[0]) >= 0x80) piece = "x";
-        line += piece;
+    const int fragments = static_cast<int>(rng() % 12);
+    for (int i = 0; i < fragments; ++i) {
+        const char* fragment = kFragments[rng() % std::size(kFragments)];
+        if (asciiOnly && static_cast<unsigned char>(fragment[0]) >= 0x80) fragment = "x";
+        line += fragment;
     }
     return line;
 }
