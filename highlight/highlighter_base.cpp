@@ -449,6 +449,8 @@ void TVorCustomHighlighter::AttachToLines(TVorEditStrings* lines) {
         list = created.release();  // freed by the detach that drops the last reference
         attachedLines_.Add(lines);
         list->InvalidateAll();
+        // The first scan writes every line's state.
+        list->PrepareRowsForWriting();
     }
     AfterRangeListAttached(lines, list);
     currentLines_ = nullptr;

@@ -386,6 +386,15 @@ const std::byte* TVorEditStorageMem::ItemPointer(int32_t index) const {
     return const_cast<TVorEditStorageMem*>(this)->ItemPointer(index);
 }
 
+void TVorEditStorageMem::PrepareRowsForWriting() {
+#if defined(MADV_POPULATE_WRITE)
+    if (!mapped_ || typedBlock_ || memory_ == nullptr || count_ <= 0) return;
+    // The slots up to the last row's (the gap, where it lies among them, too).
+    const int64_t bytes = static_cast<int64_t>(itemSize_) * (static_cast<int64_t>(Materialise(count_ - 1)) + 1);
+    madvise(memory_, PageRounded(bytes), MADV_POPULATE_WRITE);
+#endif
+}
+
 void TVorEditStorageMem::ListIndexOutOfBounds(int32_t index) {
     // Kept letter for letter ("stringlist" in one word): callers compare it.
     throw EVorEditStorageMem("Invalid stringlist index " + std::to_string(index));

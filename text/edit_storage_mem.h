@@ -106,6 +106,13 @@ public:
     std::byte* ItemPointer(int32_t index);
     const std::byte* ItemPointer(int32_t index) const;
 
+    // Makes the pages of the rows in use present now, in one call: a caller
+    // about to write every row (a highlighter's first scan of a large text)
+    // saves a page fault for every page. Only a large raw block has pages of
+    // its own; for any other this does nothing, and so does a system that
+    // does not know the request.
+    void PrepareRowsForWriting();
+
     // Where the gap lies: rows from here on sit after it in the block. For
     // tests and measurements.
     int32_t GapPosition() const { return gapStart_; }

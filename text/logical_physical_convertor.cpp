@@ -93,9 +93,16 @@ bool Utf8IsCombiningMarkAt(std::string_view line, size_t index) {
     return CombiningPattern(b0, b1, b2);
 }
 
+uint8_t MaxByteOf(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    unsigned char result = 0;
+    for (size_t i = 0; i < text.size(); ++i) result = std::max(result, p[i]);
+    return result;
+}
+
 void GetBaseCharWidths(std::string_view text, bool isUtf8, uint8_t* widths) {
     const size_t n = text.size();
-    if (!isUtf8) {
+    if (!isUtf8 || MaxByteOf(text) < 0x80) {
         std::fill(widths, widths + n, uint8_t{1});
         return;
     }

@@ -76,6 +76,12 @@ bool Utf8IsCombiningMarkAt(std::string_view line, size_t index);
 // `widths` receives text.size() bytes.
 void GetBaseCharWidths(std::string_view text, bool isUtf8, uint8_t* widths);
 
+// The largest byte value of `text` (0 when empty). The width passes ask it
+// first and leave alone a line that holds no byte they would change (an
+// ASCII line has no byte of 0x80 or above): one pass the compiler
+// vectorises instead of one look-up per character.
+uint8_t MaxByteOf(std::string_view text);
+
 // --- Stepping over characters (1-based byte columns) -------------------------
 
 // The byte column reached by moving charCount characters (negative:

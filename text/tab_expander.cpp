@@ -1,6 +1,7 @@
 #include "text/tab_expander.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,14 @@ void TVorEditStringTabExpander::DoGetPhysicalCharWidths(const char* text, int32_
     TVorEditStringsLinked::DoGetPhysicalCharWidths(text, len, lineIndex, widths);
     int64_t sum = 0;
     bool hasTab = false;
+    if (len <= 0 || std::memchr(text, '\t', static_cast<size_t>(len)) == nullptr) {
+        // No tab: the width is the sum of the cells, in a loop the compiler
+        // vectorises (most lines of most files).
+        for (int32_t i = 0; i < len; ++i) sum += widths[i] & kWidthCellsMask;
+        lastLineHasTab_ = false;
+        lastLineWidth_ = sum;
+        return;
+    }
     for (int32_t i = 0; i < len; ++i) {
         const uint8_t w = widths[i];
         if (w == 0) continue;

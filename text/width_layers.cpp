@@ -1,6 +1,7 @@
 #include "text/width_layers.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 #include "text/logical_physical_convertor.h"
@@ -42,6 +43,9 @@ constexpr TRange kRightToLeft[] = {
     {0xFE70, 0xFEFF}, {0x10800, 0x1D7CD}, {0x1D800, 0x1EFFF},
 };
 
+// The lead byte of the smallest right-to-left code point.
+constexpr unsigned char kFirstRightToLeftLead = 0xD6;
+
 constexpr TRange kNeutral[] = {
     {0x09, 0x09},       {0x20, 0x2E},       {0x30, 0x40},       {0x5B, 0x60},     {0x7B, 0x7E},
     {0xB2, 0xB3},       {0xB9, 0xB9},       {0x06F0, 0x06F9},   {0x2070, 0x2070}, {0x2074, 0x2079},
@@ -57,6 +61,7 @@ constexpr bool Sorted(const TRange (&ranges)[N]) {
     return true;
 }
 static_assert(Sorted(kWide) && Sorted(kRightToLeft) && Sorted(kNeutral));
+static_assert((0xC0 | (kRightToLeft[0].first >> 6)) == kFirstRightToLeftLead);
 
 template <size_t N>
 bool InRanges(const TRange (&ranges)[N], uint32_t cp) {
@@ -72,7 +77,19 @@ unsigned char ByteAt(std::string_view text, size_t i) { return static_cast<unsig
 
 bool IsDoubleWidthCodePoint(uint32_t codePoint) { return codePoint >= 0x1000 && InRanges(kWide, codePoint); }
 
+// The classes of the ASCII characters, looked up without a search.
+constexpr auto kAsciiBidiClasses = [] {
+    std::array<TVorBidiClass, 128> classes{};
+    for (uint32_t c = 0; c < 128; ++c) {
+        classes[c] = bcLeftToRight;
+        for (const TRange& r : kNeutral)
+            if (r.first <= c && c <= r.last) classes[c] = bcNeutral;
+    }
+    return classes;
+}();
+
 TVorBidiClass BidiClassOfCodePoint(uint32_t codePoint) {
+    if (codePoint < kAsciiBidiClasses.size()) return kAsciiBidiClasses[codePoint];
     if (InRanges(kRightToLeft, codePoint)) return bcRightToLeft;
     if (InRanges(kNeutral, codePoint)) return bcNeutral;
     return bcLeftToRight;
@@ -96,6 +113,8 @@ bool DecodeUtf8At(std::string_view text, size_t index, uint32_t& codePoint) {
 }
 
 void ApplyDoubleWidths(std::string_view text, uint8_t* widths) {
+    // Wide characters start at 0xE1 or above.
+    if (MaxByteOf(text) < 0xE1) return;
     for (size_t i = 0; i < text.size(); ++i) {
         if (widths[i] == 0) continue;
         const unsigned char b = ByteAt(text, i);
@@ -107,6 +126,9 @@ void ApplyDoubleWidths(std::string_view text, uint8_t* widths) {
 }
 
 void ApplyBidiRuns(std::string_view text, uint8_t* widths) {
+    // The first right-to-left code point, U+0590, starts with 0xD6: without
+    // such a byte no run starts, and a line without a run keeps its widths.
+    if (MaxByteOf(text) < kFirstRightToLeftLead) return;
     bool inRun = false;
     constexpr size_t kNone = static_cast<size_t>(-1);
     size_t neutralStart = kNone;

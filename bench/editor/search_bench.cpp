@@ -111,13 +111,20 @@ void BM_FindAllLiteral(benchmark::State& state) {
 }
 BENCHMARK(BM_FindAllLiteral)->Unit(benchmark::kMillisecond);
 
-// The same count by grep, over the same text written to a file.
+// The same count by grep, over the same text written to a file. The count
+// goes to a file: GNU grep stops at the first match when it sees that its
+// output is discarded (/dev/null), which would measure nothing.
 void BM_GrepCountSameFile(benchmark::State& state) {
     TBigText& t = BigText();
-    const std::string command = "grep -c needle " + t.FileName + " > /dev/null";
+    const std::string countFile = t.FileName + ".count";
+    const std::string command = "grep -c needle " + t.FileName + " > " + countFile;
     for (auto _ : state)
         if (std::system(command.c_str()) != 0) state.SkipWithError("grep failed");
-    Report(state, 0);
+    std::ifstream in(countFile);
+    int64_t counted = -1;
+    in >> counted;
+    std::remove(countFile.c_str());
+    Report(state, counted);
 }
 BENCHMARK(BM_GrepCountSameFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -483,6 +483,33 @@ TEST(EditStorageMemGap, EditsNearTheLastChangeMoveOnlyTheGap) {
     EXPECT_EQ(s.Item(1000), 999);
 }
 
+TEST(EditStorageMemGap, PreparingRowsForWritingKeepsEveryRow) {
+    // A block large enough for pages of its own, with the gap among the
+    // rows and rows not yet given slots: preparing the pages changes no row,
+    // and rows written afterwards read back.
+    for (const bool gapInside : {false, true}) {
+        TVorEditStorageMemPod<int32_t> s;
+        s.InsertRows(0, 400000);
+        for (int32_t i = 0; i < 300000; ++i) s.Item(i) = i + 1;
+        if (gapInside) s.InsertRows(1000, 5);
+        s.PrepareRowsForWriting();
+        for (int32_t i = 0; i < s.Count(); ++i) {
+            const int32_t expected = !gapInside ? (i < 300000 ? i + 1 : 0)
+                                     : i < 1000  ? i + 1
+                                     : i < 1005  ? 0
+                                     : i < 300005 ? i - 4
+                                                  : 0;
+            ASSERT_EQ(s.Item(i), expected) << i;
+        }
+        for (int32_t i = 0; i < s.Count(); ++i) s.Item(i) = -i;
+        for (int32_t i = 0; i < s.Count(); ++i) ASSERT_EQ(s.Item(i), -i) << i;
+    }
+    // Without rows it does nothing.
+    TVorEditStorageMemPod<int32_t> empty;
+    empty.PrepareRowsForWriting();
+    EXPECT_EQ(empty.Count(), 0);
+}
+
 // --- managed storages and the list by key -------------------------------------
 
 class RecordingStorage : public TVorManagedStorageMemPod<int32_t> {

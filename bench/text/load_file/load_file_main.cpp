@@ -27,6 +27,7 @@
 #include <random>
 #include <string>
 
+#include "bench/text/generated_lines.h"
 #include "text/edit_lines.h"
 #include "text/edit_string_list.h"
 
@@ -45,24 +46,15 @@ void Generate(const std::string& path, int64_t megabytes) {
         "// note", "{ comment }", "'text'", "$FF", "42", "+", "-", "and", "or", "not", "TWidget.Create"};
     constexpr int kWordCount = static_cast<int>(sizeof(kWords) / sizeof(kWords[0]));
     std::mt19937 rng(2026);
-    const int64_t target = megabytes * 1000 * 1000;
-    std::string chunk;
-    std::ofstream out(path, std::ios::binary);
-    int64_t written = 0;
-    while (written < target) {
-        chunk.clear();
-        while (chunk.size() < (1u << 20) && written + static_cast<int64_t>(chunk.size()) < target) {
-            chunk.append(static_cast<size_t>(2 * (rng() % 5)), ' ');
-            const int words = static_cast<int>(rng() % 10);
-            for (int w = 0; w < words; ++w) {
-                if (w > 0) chunk += ' ';
-                chunk += kWords[rng() % kWordCount];
-            }
-            chunk += "\r\n";
+    vor::bench::WriteGeneratedLines(path, megabytes, [&](std::string& chunk) {
+        chunk.append(static_cast<size_t>(2 * (rng() % 5)), ' ');
+        const int words = static_cast<int>(rng() % 10);
+        for (int w = 0; w < words; ++w) {
+            if (w > 0) chunk += ' ';
+            chunk += kWords[rng() % kWordCount];
         }
-        out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        written += static_cast<int64_t>(chunk.size());
-    }
+        chunk += "\r\n";
+    });
 }
 
 int64_t PeakResidentBytes() {
