@@ -22,6 +22,16 @@ void TVorKeywordTable::Add(int32_t kind, std::initializer_list<std::string_view>
     }
 }
 
+TVorCharSet WordCharsWithHighBytes(std::string_view extra) {
+    TVorCharSet set;
+    for (int c = 0; c < 256; ++c) {
+        const auto b = static_cast<uint8_t>(c);
+        set.set(static_cast<size_t>(c), IsAsciiWordByte(b) || c >= 128);
+    }
+    for (char c : extra) set.set(static_cast<uint8_t>(c));
+    return set;
+}
+
 const TVorKeywordTable::Entry* TVorKeywordTable::FindWord(std::string_view word) const {
     const std::string text(word);
     int32_t len = 0;

@@ -110,6 +110,20 @@ inline constexpr TVorLanguageTables kCaseInsensitiveWordTables =
         else if (IsAsciiLower(c)) value = c - 'a' + 1;
     });
 
+// The same words with letters weighing 1..26 whatever their case and '_'
+// weighing 31 (the case-insensitive command languages).
+inline constexpr TVorLanguageTables kCaseInsensitiveUnderscoreWordTables =
+    TVorLanguageTables::Build([](uint8_t c, bool& identifier, bool& hashByte, int32_t& value) {
+        identifier = hashByte = IsAsciiWordByte(c);
+        if (IsAsciiUpper(c)) value = c - 'A' + 1;
+        else if (IsAsciiLower(c)) value = c - 'a' + 1;
+        else if (c == '_') value = 31;
+    });
+
+// Word characters for the editor's word boundaries: digits, letters, '_',
+// the bytes of extra and every byte from 128 to 255.
+TVorCharSet WordCharsWithHighBytes(std::string_view extra = {});
+
 // ---------------------------------------------------------------------------
 // Keywords: buckets by hash value, compared with literals in place.
 
@@ -403,6 +417,48 @@ protected:
         return true;
     }
     void DispatchByte() { (Self().*handlers_[Cur()])(); }
+    // Whether byte goes to the handler of unrecognised bytes (the bytes a
+    // run of them takes).
+    bool IsUnknownByte(uint8_t c) const { return unknownClass_[c]; }
+
+    // Takes every byte up to the line stop.
+    void TakeToLineStop() {
+        while (!IsLineStop(Cur())) ++run_;
+    }
+    // From the opening byte at the scan position (always taken) up to the
+    // next closing byte, which is taken, or up to the line stop.
+    void TakeToClosing(uint8_t closing) {
+        do ++run_;
+        while (!IsLineStop(Cur()) && Cur() != closing);
+        if (Cur() == closing) ++run_;
+    }
+    void TakeDigits() {
+        while (IsAsciiDigit(Cur())) ++run_;
+    }
+    void TakeHexDigits() {
+        while (IsHexDigitByte(Cur())) ++run_;
+    }
+    // A decimal number from the byte at the scan position (always taken):
+    // digits, a '.' that starts no ".." with the digits after it, and an
+    // exponent letter with an optional sign and its digits.
+    void TakeDecimalNumber() {
+        ++run_;
+        TakeDigits();
+        if (Cur() == '.' && At(run_ + 1) != '.') {
+            ++run_;
+            TakeDigits();
+        }
+        if (Cur() == 'e' || Cur() == 'E') {
+            ++run_;
+            if (Cur() == '+' || Cur() == '-') ++run_;
+            TakeDigits();
+        }
+    }
+    // The bytes of the language's identifier class from the scan position.
+    void TakeIdentifierBytes() {
+        const std::array<bool, 256>& identifier = Derived::Tables().Identifier;
+        while (identifier[Cur()]) ++run_;
+    }
     size_t TokenLength() const { return static_cast<size_t>(run_ - tokenPos_); }
 
     // The word at the scan position as an identifier or keyword of table;
@@ -414,10 +470,8 @@ protected:
         wordLen_ = len;
         // The token is the whole word even where the identifier bytes go on
         // past what the hash weighs.
-        const std::array<bool, 256>& identifier = Derived::Tables().Identifier;
-        const char* p = line_ + run_ + len;
-        while (identifier[static_cast<uint8_t>(*p)]) ++p;
-        run_ = static_cast<int32_t>(p - line_);
+        run_ += len;
+        TakeIdentifierBytes();
         if (e != nullptr && e->Tag != 0) Self().KeywordFound(*e);
         return e;
     }

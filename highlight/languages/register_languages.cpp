@@ -1,6 +1,9 @@
 #include "highlight/languages/register_languages.h"
 
 #include "highlight/languages/cpp_highlighter.h"
+#include "highlight/languages/perl_highlighter.h"
+#include "highlight/languages/python_highlighter.h"
+#include "highlight/languages/vb_highlighter.h"
 #include "highlight/pascal_highlighter.h"
 
 namespace vor {
@@ -8,6 +11,9 @@ namespace vor {
 void RegisterLanguageHighlighters() {
     RegisterHighlighterClass(HighlighterClassInfoOf<TVorPasHighlighter>());
     RegisterHighlighterClass(HighlighterClassInfoOf<TVorCppHighlighter>());
+    RegisterHighlighterClass(HighlighterClassInfoOf<TVorPythonHighlighter>());
+    RegisterHighlighterClass(HighlighterClassInfoOf<TVorPerlHighlighter>());
+    RegisterHighlighterClass(HighlighterClassInfoOf<TVorVBHighlighter>());
 }
 
 }  // namespace vor
