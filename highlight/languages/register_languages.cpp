@@ -1,5 +1,6 @@
 #include "highlight/languages/register_languages.h"
 
+#include "highlight/languages/bat_highlighter.h"
 #include "highlight/languages/cpp_highlighter.h"
 #include "highlight/languages/perl_highlighter.h"
 #include "highlight/languages/python_highlighter.h"
@@ -14,6 +15,7 @@ void RegisterLanguageHighlighters() {
     RegisterHighlighterClass(HighlighterClassInfoOf<TVorPythonHighlighter>());
     RegisterHighlighterClass(HighlighterClassInfoOf<TVorPerlHighlighter>());
     RegisterHighlighterClass(HighlighterClassInfoOf<TVorVBHighlighter>());
+    RegisterHighlighterClass(HighlighterClassInfoOf<TVorBatHighlighter>());
 }
 
 }  // namespace vor
