@@ -432,6 +432,13 @@ protected:
         while (!IsLineStop(Cur()) && Cur() != closing);
         if (Cur() == closing) ++run_;
     }
+    // A quoted text whose opening quote at the scan position may be followed
+    // by two more: those are stepped over first, so a doubled quote inside
+    // the text does not end it at once; then up to the closing quote.
+    void TakeQuotedPastDoubledOpening(uint8_t quote) {
+        if (At(run_ + 1) == quote && At(run_ + 2) == quote) run_ += 2;
+        TakeToClosing(quote);
+    }
     void TakeDigits() {
         while (IsAsciiDigit(Cur())) ++run_;
     }

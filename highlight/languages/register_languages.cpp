@@ -2,6 +2,7 @@
 
 #include "highlight/languages/bat_highlighter.h"
 #include "highlight/languages/cpp_highlighter.h"
+#include "highlight/languages/ini_highlighter.h"
 #include "highlight/languages/perl_highlighter.h"
 #include "highlight/languages/python_highlighter.h"
 #include "highlight/languages/vb_highlighter.h"
@@ -16,6 +17,7 @@ void RegisterLanguageHighlighters() {
     RegisterHighlighterClass(HighlighterClassInfoOf<TVorPerlHighlighter>());
     RegisterHighlighterClass(HighlighterClassInfoOf<TVorVBHighlighter>());
     RegisterHighlighterClass(HighlighterClassInfoOf<TVorBatHighlighter>());
+    RegisterHighlighterClass(HighlighterClassInfoOf<TVorIniHighlighter>());
 }
 
 }  // namespace vor

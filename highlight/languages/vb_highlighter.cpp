@@ -130,8 +130,7 @@ void TVorVBHighlighter::CommentProc() {
 
 void TVorVBHighlighter::StringProc() {
     tokenKind_ = vbtkString;
-    if (At(run_ + 1) == '"' && At(run_ + 2) == '"') run_ += 2;
-    TakeToClosing('"');
+    TakeQuotedPastDoubledOpening('"');
 }
 
 void TVorVBHighlighter::DateProc() {
