@@ -4,6 +4,7 @@
 #include "highlight/languages/cpp_highlighter.h"
 #include "highlight/languages/ini_highlighter.h"
 #include "highlight/languages/perl_highlighter.h"
+#include "highlight/languages/po_highlighter.h"
 #include "highlight/languages/python_highlighter.h"
 #include "highlight/languages/vb_highlighter.h"
 #include "highlight/pascal_highlighter.h"
@@ -18,6 +19,7 @@ void RegisterLanguageHighlighters() {
     RegisterHighlighterClass(HighlighterClassInfoOf<TVorVBHighlighter>());
     RegisterHighlighterClass(HighlighterClassInfoOf<TVorBatHighlighter>());
     RegisterHighlighterClass(HighlighterClassInfoOf<TVorIniHighlighter>());
+    RegisterHighlighterClass(HighlighterClassInfoOf<TVorPoHighlighter>());
 }
 
 }  // namespace vor
