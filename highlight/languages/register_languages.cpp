@@ -2,6 +2,7 @@
 
 #include "highlight/languages/bat_highlighter.h"
 #include "highlight/languages/cpp_highlighter.h"
+#include "highlight/languages/diff_highlighter.h"
 #include "highlight/languages/ini_highlighter.h"
 #include "highlight/languages/perl_highlighter.h"
 #include "highlight/languages/po_highlighter.h"
@@ -20,6 +21,7 @@ void RegisterLanguageHighlighters() {
     RegisterHighlighterClass(HighlighterClassInfoOf<TVorBatHighlighter>());
     RegisterHighlighterClass(HighlighterClassInfoOf<TVorIniHighlighter>());
     RegisterHighlighterClass(HighlighterClassInfoOf<TVorPoHighlighter>());
+    RegisterHighlighterClass(HighlighterClassInfoOf<TVorDiffHighlighter>());
 }
 
 }  // namespace vor
