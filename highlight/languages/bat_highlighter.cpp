@@ -12,14 +12,12 @@ constexpr int32_t kEchoWord = 1;
 }  // namespace
 
 const TVorKeywordTable& TVorBatHighlighter::Keywords() {
-    static const TVorKeywordTable table = [] {
-        TVorKeywordTable t(Tables(), kKeywordBuckets, TVorKeywordCompare::kcByValue);
-        t.Add(battkKey, {"cd", "if", "do", "del", "in", "off", "call", "on"});
-        t.Add(battkKey, {"echo"}, kEchoWord);
-        t.Add(battkKey, {"cls", "for", "set", "not", "goto", "copy", "shift", "pause", "title", "exist", "start",
-                         "errorlevel"});
-        return t;
-    }();
+    static const TVorKeywordTable table(
+        Tables(), kKeywordBuckets, TVorKeywordCompare::kcByValue,
+        {{battkKey, {"cd", "if", "do", "del", "in", "off", "call", "on"}},
+         {battkKey, {"echo"}, kEchoWord},
+         {battkKey,
+          {"cls", "for", "set", "not", "goto", "copy", "shift", "pause", "title", "exist", "start", "errorlevel"}}});
     return table;
 }
 
@@ -40,6 +38,12 @@ TVorBatHighlighter::TVorBatHighlighter(TVorObject* owner) : Scaffold(owner) {
     SetKindAttribute(battkSpace, spaceAttri_);
     SetKindAttribute(battkUnrecognised, identifierAttri_);
     SetKindAttribute(battkVariable, variableAttri_);
+    SetDefaultAttribute(dakComment, commentAttri_);
+    SetDefaultAttribute(dakIdentifier, identifierAttri_);
+    SetDefaultAttribute(dakKeyword, keyAttri_);
+    SetDefaultAttribute(dakWhitespace, spaceAttri_);
+    SetDefaultAttribute(dakNumber, numberAttri_);
+    SetDefaultAttribute(dakVariable, variableAttri_);
 
     Keywords();
     SetStandardHandlers();
@@ -53,34 +57,17 @@ TVorBatHighlighter::TVorBatHighlighter(TVorObject* owner) : Scaffold(owner) {
     InstallDefaultFilter(vors_filterbatch);
 }
 
-const TVorHighlighterClassInfo& TVorBatHighlighter::GetClassInfo() const {
-    return HighlighterClassInfoOf<TVorBatHighlighter>();
-}
-
-TVorHighlighterAttributes* TVorBatHighlighter::GetDefaultAttribute(TVorDefaultAttributeKind kind) const {
-    switch (kind) {
-        case dakComment: return commentAttri_;
-        case dakIdentifier: return identifierAttri_;
-        case dakKeyword: return keyAttri_;
-        case dakWhitespace: return spaceAttri_;
-        case dakNumber: return numberAttri_;
-        case dakVariable: return variableAttri_;
-        default: return nullptr;
-    }
-}
-
-std::string TVorBatHighlighter::GetSampleSource() const {
-    return "@echo off\n"
-           "rem Sample\n"
-           ":: copies the given files\n"
-           "set TARGET=%1\n"
-           "if not exist %TARGET% goto usage\n"
-           "for %%i in (*.txt) do copy %%i %TARGET%\n"
-           "goto end\n"
-           ":usage\n"
-           "echo Usage: sample target\n"
-           ":end\n";
-}
+const std::string_view TVorBatHighlighter::kSampleSource =
+    "@echo off\n"
+    "rem Sample\n"
+    ":: copies the given files\n"
+    "set TARGET=%1\n"
+    "if not exist %TARGET% goto usage\n"
+    "for %%i in (*.txt) do copy %%i %TARGET%\n"
+    "goto end\n"
+    ":usage\n"
+    "echo Usage: sample target\n"
+    ":end\n";
 
 // ---------------------------------------------------------------------------
 // Scanning
@@ -115,8 +102,7 @@ void TVorBatHighlighter::RemProc() {
     if (!pastLineStart_ && (e == 'e' || e == 'E')) {
         const uint8_t m = At(run_ + 2);
         if ((m == 'm' || m == 'M') && At(run_ + 3) < 33) {
-            tokenKind_ = battkComment;
-            TakeToLineStop();
+            TakeRestOfLineAs(battkComment);
             return;
         }
     }
@@ -138,8 +124,7 @@ void TVorBatHighlighter::VariableProc() {
 
 void TVorBatHighlighter::ColonProc() {
     if (At(run_ + 1) == ':') {
-        tokenKind_ = battkComment;
-        TakeToLineStop();
+        TakeRestOfLineAs(battkComment);
     } else {
         tokenKind_ = battkIdentifier;
         ++run_;

@@ -35,24 +35,18 @@ public:
     static constexpr int32_t kSpaceKind = battkSpace;
     static constexpr int32_t kUnknownKind = battkUnrecognised;
     static constexpr int32_t kKindCount = 8;
-    static constexpr uint32_t kInitialRange = 0;
-    static constexpr bool kNulEndsLine = true;
     static constexpr int32_t kKeywordBuckets = 131;
 
     explicit TVorBatHighlighter(TVorObject* owner = nullptr);
 
     static std::string GetLanguageName() { return "MS-DOS batch language"; }
-    static TVorHighlighterCapabilities GetCapabilityFlags() { return TVorCustomHighlighter::GetCapabilityFlags(); }
-    const TVorHighlighterClassInfo& GetClassInfo() const override;
 
     static constexpr const TVorLanguageTables& Tables() { return kCaseInsensitiveUnderscoreWordTables; }
     static const TVorKeywordTable& Keywords();
 
-    TVorHighlighterAttributes* GetDefaultAttribute(TVorDefaultAttributeKind kind) const override;
     TVorCharSet GetIdentifierChars() const override { return WordCharsWithHighBytes(); }
-    std::string GetSampleSource() const override;
-    bool IsKeyword(std::string_view word) override { return Keywords().FindWord(word) != nullptr; }
-    static bool IsStateValid(uintptr_t state) { return state == 0; }
+    // A constant sample text (nothing in the program shows it).
+    static const std::string_view kSampleSource;
 
     // Starts every line with both line flags cleared.
     void SetLine(std::string_view text, int32_t index) override;

@@ -82,25 +82,20 @@ TVorDiffHighlighter::TVorDiffHighlighter(TVorObject* owner) : Scaffold(owner) {
     InstallDefaultFilter("");
 }
 
-const TVorHighlighterClassInfo& TVorDiffHighlighter::GetClassInfo() const {
-    return HighlighterClassInfoOf<TVorDiffHighlighter>();
-}
-
 std::unique_ptr<TVorCustomCodeFoldBlock> TVorDiffHighlighter::CreateRootCodeFoldBlock() {
     std::unique_ptr<TVorCustomCodeFoldBlock> root = Scaffold::CreateRootCodeFoldBlock();
     if (root) root->InitRootBlockType(dfbRoot);
     return root;
 }
 
-std::string TVorDiffHighlighter::GetSampleSource() const {
-    return "--- a/notes.txt\n"
-           "+++ b/notes.txt\n"
-           "@@ -1,3 +1,3 @@\n"
-           " first line\n"
-           "-second line\n"
-           "+second line, changed\n"
-           " third line\n";
-}
+const std::string_view TVorDiffHighlighter::kSampleSource =
+    "--- a/notes.txt\n"
+    "+++ b/notes.txt\n"
+    "@@ -1,3 +1,3 @@\n"
+    " first line\n"
+    "-second line\n"
+    "+second line, changed\n"
+    " third line\n";
 
 // ---------------------------------------------------------------------------
 // Scanning

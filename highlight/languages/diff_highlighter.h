@@ -84,18 +84,15 @@ public:
     static constexpr int32_t kUnknownKind = dftkText;
     static constexpr int32_t kKindCount = 22;
     static constexpr uint32_t kInitialRange = dflkPlain;
-    static constexpr bool kNulEndsLine = true;
 
     explicit TVorDiffHighlighter(TVorObject* owner = nullptr);
 
     static std::string GetLanguageName() { return "Diff File"; }
-    static TVorHighlighterCapabilities GetCapabilityFlags() { return TVorCustomFoldHighlighter::GetCapabilityFlags(); }
-    const TVorHighlighterClassInfo& GetClassInfo() const override;
 
     static constexpr const TVorLanguageTables& Tables() { return kCaseSensitiveWordTables; }
 
-    TVorHighlighterAttributes* GetDefaultAttribute(TVorDefaultAttributeKind) const override { return nullptr; }
-    std::string GetSampleSource() const override;
+    // A constant sample text (nothing in the program shows it).
+    static const std::string_view kSampleSource;
     static bool IsStateValid(uintptr_t state) {
         return state == dflkPlain || (state >= dflkContextOther && state <= dflkContextLine) ||
                (state >= dflkUnifiedOther && state <= dflkUnifiedLine);

@@ -24,6 +24,12 @@ TVorIniHighlighter::TVorIniHighlighter(TVorObject* owner) : Scaffold(owner) {
     SetKindAttribute(initkSpace, spaceAttri_);
     SetKindAttribute(initkString, stringAttri_);
     SetKindAttribute(initkSymbol, symbolAttri_);
+    SetDefaultAttribute(dakComment, commentAttri_);
+    SetDefaultAttribute(dakKeyword, keyAttri_);
+    SetDefaultAttribute(dakString, stringAttri_);
+    SetDefaultAttribute(dakWhitespace, spaceAttri_);
+    SetDefaultAttribute(dakSymbol, symbolAttri_);
+    SetDefaultAttribute(dakNumber, numberAttri_);
 
     InstallDefaultFilter(vors_filterini);
     commentTypes_ = {ictSemicolon};
@@ -52,32 +58,15 @@ void TVorIniHighlighter::SetCommentTypes(TVorIniCommentTypes value) {
     NotifyChange(this);
 }
 
-const TVorHighlighterClassInfo& TVorIniHighlighter::GetClassInfo() const {
-    return HighlighterClassInfoOf<TVorIniHighlighter>();
-}
-
-TVorHighlighterAttributes* TVorIniHighlighter::GetDefaultAttribute(TVorDefaultAttributeKind kind) const {
-    switch (kind) {
-        case dakComment: return commentAttri_;
-        case dakKeyword: return keyAttri_;
-        case dakString: return stringAttri_;
-        case dakWhitespace: return spaceAttri_;
-        case dakSymbol: return symbolAttri_;
-        case dakNumber: return numberAttri_;
-        default: return nullptr;
-    }
-}
-
-std::string TVorIniHighlighter::GetSampleSource() const {
-    return "; Sample settings\n"
-           "[Editor]\n"
-           "Font=\"Courier New\"\n"
-           "Size = 10\n"
-           "Scale=1.5e0\n"
-           "\n"
-           "[Recent]\n"
-           "File1=C:\\Texts\\notes.txt\n";
-}
+const std::string_view TVorIniHighlighter::kSampleSource =
+    "; Sample settings\n"
+    "[Editor]\n"
+    "Font=\"Courier New\"\n"
+    "Size = 10\n"
+    "Scale=1.5e0\n"
+    "\n"
+    "[Recent]\n"
+    "File1=C:\\Texts\\notes.txt\n";
 
 // ---------------------------------------------------------------------------
 // Scanning
@@ -109,8 +98,7 @@ void TVorIniHighlighter::CommentProc() {
         ++run_;
         return;
     }
-    tokenKind_ = initkComment;
-    TakeToLineStop();
+    TakeRestOfLineAs(initkComment);
 }
 
 void TVorIniHighlighter::EqualsProc() {

@@ -42,21 +42,16 @@ public:
     // Bytes of no other class are text.
     static constexpr int32_t kUnknownKind = initkText;
     static constexpr int32_t kKindCount = 9;
-    static constexpr uint32_t kInitialRange = 0;
-    static constexpr bool kNulEndsLine = true;
 
     explicit TVorIniHighlighter(TVorObject* owner = nullptr);
 
     static std::string GetLanguageName() { return "INI file"; }
-    static TVorHighlighterCapabilities GetCapabilityFlags() { return TVorCustomHighlighter::GetCapabilityFlags(); }
-    const TVorHighlighterClassInfo& GetClassInfo() const override;
 
     static constexpr const TVorLanguageTables& Tables() { return kCaseSensitiveWordTables; }
 
-    TVorHighlighterAttributes* GetDefaultAttribute(TVorDefaultAttributeKind kind) const override;
     TVorCharSet GetIdentifierChars() const override { return WordCharsWithHighBytes(); }
-    std::string GetSampleSource() const override;
-    static bool IsStateValid(uintptr_t state) { return state == 0; }
+    // A constant sample text (nothing in the program shows it).
+    static const std::string_view kSampleSource;
 
     TVorIniCommentTypes CommentTypes() const { return commentTypes_; }
     // A different set rebuilds the handler table and asks every editor

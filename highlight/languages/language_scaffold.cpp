@@ -8,6 +8,12 @@ TVorKeywordTable::TVorKeywordTable(const TVorLanguageTables& tables, int32_t buc
     buckets_.resize(static_cast<size_t>(bucketCount));
 }
 
+TVorKeywordTable::TVorKeywordTable(const TVorLanguageTables& tables, int32_t bucketCount, TVorKeywordCompare compare,
+                                   std::initializer_list<Group> groups)
+    : TVorKeywordTable(tables, bucketCount, compare) {
+    for (const Group& g : groups) Add(g.Kind, g.Words, g.Tag);
+}
+
 void TVorKeywordTable::Add(int32_t kind, std::initializer_list<std::string_view> words, int32_t tag) {
     for (std::string_view word : words) {
         // The hash walks a NUL-terminated text; the literals are.

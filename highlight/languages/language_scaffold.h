@@ -142,8 +142,18 @@ public:
         int32_t Tag;
     };
 
+    // Words of one kind (and tag) for the constructor that takes them all.
+    struct Group {
+        int32_t Kind;
+        std::initializer_list<std::string_view> Words;
+        int32_t Tag = 0;
+    };
+
     // tables must outlive the keyword table (they are a language's statics).
     TVorKeywordTable(const TVorLanguageTables& tables, int32_t bucketCount, TVorKeywordCompare compare);
+    // The same, then Add of every group in order.
+    TVorKeywordTable(const TVorLanguageTables& tables, int32_t bucketCount, TVorKeywordCompare compare,
+                     std::initializer_list<Group> groups);
 
     // Puts every word of words into the bucket of its hash with kind and tag;
     // within a bucket the words keep the order in which they were added. A
@@ -221,11 +231,19 @@ public:
 //
 // Derived provides these constants:
 //   kNullKind, kSpaceKind, kUnknownKind (the kind of unrecognised bytes),
-//   kKindCount (kinds are 0 .. kKindCount - 1), kInitialRange (the range
-//   after ResetRange), kNulEndsLine;
-//   static bool IsStateValid(uintptr_t) - whether a value is one of its
-//                                   range values;
-// and may hide these (called without virtual dispatch):
+//   kKindCount (kinds are 0 .. kKindCount - 1), and where they differ from
+//   the scaffold's defaults kInitialRange (the range after ResetRange, 0)
+//   and kNulEndsLine (true);
+//   static std::string GetLanguageName();
+//   static const TVorLanguageTables& Tables();
+// may provide static const TVorKeywordTable& Keywords() (then IsKeyword
+// asks it) and static const std::string_view kSampleSource (then
+// GetSampleSource answers it), and may hide these statics:
+//   GetCapabilityFlags()         - default: the base class's flags;
+//   bool IsStateValid(uintptr_t) - whether a value is one of its range
+//                                  values (default: only kInitialRange,
+//                                  for languages without state over lines);
+// and these (called without virtual dispatch):
 //   int32_t ReportedKind() const  - the kind GetTokenKind reports (default:
 //                                   the scanned kind);
 //   void ScanToken()              - Next after the token start is set
@@ -247,6 +265,30 @@ public:
         handlers_.fill(&TVorLanguageHighlighter::UnknownProc);
         ClassifyHandlers();
         range_ = Derived::kInitialRange;
+    }
+
+    // Defaults of the constants: no state over lines, NUL ends a line.
+    static constexpr uint32_t kInitialRange = 0;
+    static constexpr bool kNulEndsLine = true;
+
+    // --- class facts every language answers alike ----------------------
+    static TVorHighlighterCapabilities GetCapabilityFlags() { return Base::GetCapabilityFlags(); }
+    static bool IsStateValid(uintptr_t state) { return state == Derived::kInitialRange; }
+    const TVorHighlighterClassInfo& GetClassInfo() const override { return HighlighterClassInfoOf<Derived>(); }
+    // From the table filled by SetDefaultAttribute (nullptr for kinds the
+    // language lacks).
+    TVorHighlighterAttributes* GetDefaultAttribute(TVorDefaultAttributeKind kind) const override {
+        const auto i = static_cast<size_t>(kind);
+        return i < defaultAttributes_.size() ? defaultAttributes_[i] : nullptr;
+    }
+    // Derived's kSampleSource where it has one.
+    std::string GetSampleSource() const override {
+        if constexpr (requires { Derived::kSampleSource; }) return std::string(Derived::kSampleSource);
+        else return Base::GetSampleSource();
+    }
+    bool IsKeyword(std::string_view word) override {
+        if constexpr (requires { Derived::Keywords(); }) return Derived::Keywords().FindWord(word) != nullptr;
+        else return Base::IsKeyword(word);
     }
 
     // --- token interface ------------------------------------------------
@@ -345,6 +387,9 @@ protected:
         attr->SetForeground(foreground);
         return this->AddAttribute(std::move(attr));
     }
+    void SetDefaultAttribute(TVorDefaultAttributeKind kind, TVorHighlighterAttributes* attr) {
+        defaultAttributes_[static_cast<size_t>(kind)] = attr;
+    }
     void SetKindAttribute(int32_t kind, TVorHighlighterAttributes* attr) {
         KindAttribute(kind);  // range check
         kindAttributes_[static_cast<size_t>(kind)] = attr;
@@ -424,6 +469,11 @@ protected:
     // Takes every byte up to the line stop.
     void TakeToLineStop() {
         while (!IsLineStop(Cur())) ++run_;
+    }
+    // The rest of the line up to its stop as one token of kind.
+    void TakeRestOfLineAs(int32_t kind) {
+        tokenKind_ = kind;
+        TakeToLineStop();
     }
     // From the opening byte at the scan position (always taken) up to the
     // next closing byte, which is taken, or up to the line stop.
@@ -555,6 +605,7 @@ private:
     std::array<int32_t, 256> operatorKind_{};
     static constexpr int32_t kMaxKinds = 64;
     std::array<TVorHighlighterAttributes*, kMaxKinds> kindAttributes_{};
+    std::array<TVorHighlighterAttributes*, static_cast<size_t>(dakVariable) + 1> defaultAttributes_{};
 };
 
 }  // namespace vor

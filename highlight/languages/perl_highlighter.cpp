@@ -18,46 +18,42 @@ constexpr bool IsOneOf(uint8_t c, std::string_view bytes) {
 }  // namespace
 
 const TVorKeywordTable& TVorPerlHighlighter::Keywords() {
-    static const TVorKeywordTable table = [] {
-        TVorKeywordTable t(Tables(), kKeywordBuckets, TVorKeywordCompare::kcByByte);
-        t.Add(pltkKey,
-              {"abs", "accept", "alarm", "atan2", "bind", "binmode", "bless", "caller", "chdir", "chmod", "chomp",
-               "chop", "chown", "chr", "chroot", "close", "closedir", "connect", "cos", "crypt", "dbmclose",
-               "dbmopen", "defined", "delete", "die", "do", "dump", "each", "else", "elsif", "endgrent",
-               "endhostent", "endnetent", "endprotoent", "endpwent", "endservent", "eof", "eval", "exec", "exists",
-               "exit", "exp", "fcntl", "fileno", "flock", "for", "foreach", "fork", "format", "formline", "getc",
-               "getgrent", "getgrgid", "getgrnam", "gethostbyaddr", "gethostbyname", "gethostent", "getlogin",
-               "getnetbyaddr", "getnetbyname", "getnetent", "getpeername", "getpgrp", "getppid", "getpriority",
-               "getprotobyname", "getprotobynumber", "getprotoent", "getpwent", "getpwnam", "getpwuid",
-               "getservbyname", "getservbyport", "getservent", "getsockname", "getsockopt", "glob", "gmtime",
-               "goto", "grep", "hex", "if", "import", "index", "int", "ioctl", "join", "keys", "kill", "last", "lc",
-               "lcfirst", "length", "link", "listen", "local", "localtime", "log", "lstat", "m", "map", "mkdir",
-               "msgctl", "msgget", "msgrcv", "msgsnd", "my", "next", "no", "oct", "open", "opendir", "ord", "pack",
-               "package", "pipe", "pop", "pos", "print", "push", "q", "qq", "quotemeta", "qw", "qx", "rand",
-               "read", "readdir", "readlink", "recv", "redo", "ref", "rename", "require", "reset", "return",
-               "reverse", "rewinddir", "rindex", "rmdir", "scalar", "seek", "seekdir", "select", "semctl",
-               "semget", "semop", "send", "setgrent", "sethostent", "setnetent", "setpgrp", "setpriority",
-               "setprotoent", "setpwent", "setservent", "setsockopt", "shift", "shmctl", "shmget", "shmread",
-               "shmwrite", "shutdown", "sin", "sleep", "socket", "socketpair", "sort", "splice", "split",
-               "sprintf", "sqrt", "srand", "stat", "study", "sub", "substr", "symlink", "syscall", "sysread",
-               "system", "syswrite", "tell", "telldir", "tie", "time", "times", "tr", "truncate", "uc", "ucfirst",
-               "umask", "undef", "unless", "unlink", "unpack", "unshift", "untie", "use", "utime", "values", "vec",
-               "wait", "waitpid", "wantarray", "warn", "while", "write"});
-        t.Add(pltkOperator, {"and", "cmp", "eq", "ge", "gt", "le", "lt", "ne", "not", "or", "xor"});
-        t.Add(pltkPragma,
-              {"constant", "diagnostics", "integer", "less", "locale", "sigtrap", "strict", "subs", "vars"});
-        t.Add(pltkVariable,
-              {"$ACCUMULATOR", "$ARG", "$ARGV", "$BASETIME", "$CHILD_ERROR", "$DEBUGGING", "$EFFECTIVE_GROUP_ID",
-               "$EFFECTIVE_USER_ID", "$EGID", "$ENV", "$ERRNO", "$EUID", "$EVAL_ERROR", "$EXECUTABLE_NAME",
-               "$FORMAT_FORMFEED", "$FORMAT_LINE_BREAK_CHARACTERS", "$FORMAT_LINES_LEFT", "$FORMAT_LINES_PER_PAGE",
-               "$FORMAT_NAME", "$FORMAT_PAGE_NUMBER", "$FORMAT_TOP_NAME", "$GID", "$INPLACE_EDIT",
-               "$INPUT_LINE_NUMBER", "$INPUT_RECORD_SEPARATOR", "$LAST_PAREN_MATCH", "$LIST_SEPARATOR", "$MATCH",
-               "$MULTILINE_MATCHING", "$NR", "$OFMT", "$ORS", "$OS_ERROR", "$OUTPUT_AUTOFLUSH",
-               "$OUTPUT_FIELD_SEPARATOR", "$PERL_VERSION", "$PERLDB", "$PID", "$POSTMATCH", "$PREMATCH",
-               "$PROCESS_ID", "$PROGRAM_NAME", "$REAL_GROUP_ID", "$REAL_USER_ID", "$RS", "$SIG",
-               "$SUBSCRIPT_SEPARATOR", "$SUBSEP", "$SYSTEM_FD_MAX", "$UID", "$WARNING", "%INC", "@ARGV", "@INC"});
-        return t;
-    }();
+    static const TVorKeywordTable table(
+        Tables(), kKeywordBuckets, TVorKeywordCompare::kcByByte,
+        {{pltkKey,
+          {"abs", "accept", "alarm", "atan2", "bind", "binmode", "bless", "caller", "chdir", "chmod", "chomp", "chop",
+           "chown", "chr", "chroot", "close", "closedir", "connect", "cos", "crypt", "dbmclose", "dbmopen", "defined",
+           "delete", "die", "do", "dump", "each", "else", "elsif", "endgrent", "endhostent", "endnetent",
+           "endprotoent", "endpwent", "endservent", "eof", "eval", "exec", "exists", "exit", "exp", "fcntl", "fileno",
+           "flock", "for", "foreach", "fork", "format", "formline", "getc", "getgrent", "getgrgid", "getgrnam",
+           "gethostbyaddr", "gethostbyname", "gethostent", "getlogin", "getnetbyaddr", "getnetbyname", "getnetent",
+           "getpeername", "getpgrp", "getppid", "getpriority", "getprotobyname", "getprotobynumber", "getprotoent",
+           "getpwent", "getpwnam", "getpwuid", "getservbyname", "getservbyport", "getservent", "getsockname",
+           "getsockopt", "glob", "gmtime", "goto", "grep", "hex", "if", "import", "index", "int", "ioctl", "join",
+           "keys", "kill", "last", "lc", "lcfirst", "length", "link", "listen", "local", "localtime", "log", "lstat",
+           "m", "map", "mkdir", "msgctl", "msgget", "msgrcv", "msgsnd", "my", "next", "no", "oct", "open", "opendir",
+           "ord", "pack", "package", "pipe", "pop", "pos", "print", "push", "q", "qq", "quotemeta", "qw", "qx", "rand",
+           "read", "readdir", "readlink", "recv", "redo", "ref", "rename", "require", "reset", "return", "reverse",
+           "rewinddir", "rindex", "rmdir", "scalar", "seek", "seekdir", "select", "semctl", "semget", "semop", "send",
+           "setgrent", "sethostent", "setnetent", "setpgrp", "setpriority", "setprotoent", "setpwent", "setservent",
+           "setsockopt", "shift", "shmctl", "shmget", "shmread", "shmwrite", "shutdown", "sin", "sleep", "socket",
+           "socketpair", "sort", "splice", "split", "sprintf", "sqrt", "srand", "stat", "study", "sub", "substr",
+           "symlink", "syscall", "sysread", "system", "syswrite", "tell", "telldir", "tie", "time", "times", "tr",
+           "truncate", "uc", "ucfirst", "umask", "undef", "unless", "unlink", "unpack", "unshift", "untie", "use",
+           "utime", "values", "vec", "wait", "waitpid", "wantarray", "warn", "while", "write"}},
+         {pltkOperator,
+          {"and", "cmp", "eq", "ge", "gt", "le", "lt", "ne", "not", "or", "xor"}},
+         {pltkPragma,
+          {"constant", "diagnostics", "integer", "less", "locale", "sigtrap", "strict", "subs", "vars"}},
+         {pltkVariable,
+          {"$ACCUMULATOR", "$ARG", "$ARGV", "$BASETIME", "$CHILD_ERROR", "$DEBUGGING", "$EFFECTIVE_GROUP_ID",
+           "$EFFECTIVE_USER_ID", "$EGID", "$ENV", "$ERRNO", "$EUID", "$EVAL_ERROR", "$EXECUTABLE_NAME",
+           "$FORMAT_FORMFEED", "$FORMAT_LINE_BREAK_CHARACTERS", "$FORMAT_LINES_LEFT", "$FORMAT_LINES_PER_PAGE",
+           "$FORMAT_NAME", "$FORMAT_PAGE_NUMBER", "$FORMAT_TOP_NAME", "$GID", "$INPLACE_EDIT", "$INPUT_LINE_NUMBER",
+           "$INPUT_RECORD_SEPARATOR", "$LAST_PAREN_MATCH", "$LIST_SEPARATOR", "$MATCH", "$MULTILINE_MATCHING", "$NR",
+           "$OFMT", "$ORS", "$OS_ERROR", "$OUTPUT_AUTOFLUSH", "$OUTPUT_FIELD_SEPARATOR", "$PERL_VERSION", "$PERLDB",
+           "$PID", "$POSTMATCH", "$PREMATCH", "$PROCESS_ID", "$PROGRAM_NAME", "$REAL_GROUP_ID", "$REAL_USER_ID", "$RS",
+           "$SIG", "$SUBSCRIPT_SEPARATOR", "$SUBSEP", "$SYSTEM_FD_MAX", "$UID", "$WARNING", "%INC", "@ARGV", "@INC"}}});
     return table;
 }
 
@@ -86,6 +82,14 @@ TVorPerlHighlighter::TVorPerlHighlighter(TVorObject* owner) : Scaffold(owner) {
     SetKindAttribute(pltkSymbol, symbolAttri_);
     SetKindAttribute(pltkUnknown, invalidAttri_);
     SetKindAttribute(pltkVariable, variableAttri_);
+    SetDefaultAttribute(dakComment, commentAttri_);
+    SetDefaultAttribute(dakIdentifier, identifierAttri_);
+    SetDefaultAttribute(dakKeyword, keyAttri_);
+    SetDefaultAttribute(dakString, stringAttri_);
+    SetDefaultAttribute(dakWhitespace, spaceAttri_);
+    SetDefaultAttribute(dakSymbol, symbolAttri_);
+    SetDefaultAttribute(dakNumber, numberAttri_);
+    SetDefaultAttribute(dakVariable, variableAttri_);
 
     Keywords();
     SetStandardHandlers();
@@ -106,38 +110,19 @@ TVorPerlHighlighter::TVorPerlHighlighter(TVorObject* owner) : Scaffold(owner) {
     InstallDefaultFilter(vors_filterperl);
 }
 
-const TVorHighlighterClassInfo& TVorPerlHighlighter::GetClassInfo() const {
-    return HighlighterClassInfoOf<TVorPerlHighlighter>();
-}
-
-TVorHighlighterAttributes* TVorPerlHighlighter::GetDefaultAttribute(TVorDefaultAttributeKind kind) const {
-    switch (kind) {
-        case dakComment: return commentAttri_;
-        case dakIdentifier: return identifierAttri_;
-        case dakKeyword: return keyAttri_;
-        case dakString: return stringAttri_;
-        case dakWhitespace: return spaceAttri_;
-        case dakSymbol: return symbolAttri_;
-        case dakNumber: return numberAttri_;
-        case dakVariable: return variableAttri_;
-        default: return nullptr;
-    }
-}
-
-std::string TVorPerlHighlighter::GetSampleSource() const {
-    return "#!/usr/bin/perl\n"
-           "# Sample\n"
-           "use strict;\n"
-           "\n"
-           "my $count = 0x1F + 1.5e3;\n"
-           "foreach my $file (@ARGV) {\n"
-           "    open(my $fh, '<', $file) or die \"cannot open $file: $!\";\n"
-           "    while (<$fh>) {\n"
-           "        $count++ if $_ ne '' and length $_ >= 2;\n"
-           "    }\n"
-           "}\n"
-           "print \"$count lines\\n\";\n";
-}
+const std::string_view TVorPerlHighlighter::kSampleSource =
+    "#!/usr/bin/perl\n"
+    "# Sample\n"
+    "use strict;\n"
+    "\n"
+    "my $count = 0x1F + 1.5e3;\n"
+    "foreach my $file (@ARGV) {\n"
+    "    open(my $fh, '<', $file) or die \"cannot open $file: $!\";\n"
+    "    while (<$fh>) {\n"
+    "        $count++ if $_ ne '' and length $_ >= 2;\n"
+    "    }\n"
+    "}\n"
+    "print \"$count lines\\n\";\n";
 
 // ---------------------------------------------------------------------------
 // Scanning
@@ -191,10 +176,7 @@ void TVorPerlHighlighter::NumberProc() {
     TakeDecimalNumber();
 }
 
-void TVorPerlHighlighter::CommentProc() {
-    tokenKind_ = pltkComment;
-    TakeToLineStop();
-}
+void TVorPerlHighlighter::CommentProc() { TakeRestOfLineAs(pltkComment); }
 
 void TVorPerlHighlighter::DoubleQuoteProc() {
     tokenKind_ = pltkString;

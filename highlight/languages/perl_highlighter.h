@@ -49,25 +49,18 @@ public:
     static constexpr int32_t kSpaceKind = pltkSpace;
     static constexpr int32_t kUnknownKind = pltkUnknown;
     static constexpr int32_t kKindCount = 12;
-    static constexpr uint32_t kInitialRange = 0;
-    static constexpr bool kNulEndsLine = true;
     static constexpr int32_t kKeywordBuckets = 2168;
 
     explicit TVorPerlHighlighter(TVorObject* owner = nullptr);
 
     static std::string GetLanguageName() { return "Perl"; }
-    static TVorHighlighterCapabilities GetCapabilityFlags() { return TVorCustomHighlighter::GetCapabilityFlags(); }
-    const TVorHighlighterClassInfo& GetClassInfo() const override;
 
     static constexpr const TVorLanguageTables& Tables() { return kPerlTables; }
     static const TVorKeywordTable& Keywords();
 
-    TVorHighlighterAttributes* GetDefaultAttribute(TVorDefaultAttributeKind kind) const override;
     TVorCharSet GetIdentifierChars() const override { return WordCharsWithHighBytes("$%@"); }
-    std::string GetSampleSource() const override;
-    bool IsKeyword(std::string_view word) override { return Keywords().FindWord(word) != nullptr; }
-    // No state goes from one line to the next.
-    static bool IsStateValid(uintptr_t state) { return state == 0; }
+    // A constant sample text (nothing in the program shows it).
+    static const std::string_view kSampleSource;
 
     TVorHighlighterAttributes* CommentAttri() const { return commentAttri_; }
     TVorHighlighterAttributes* IdentifierAttri() const { return identifierAttri_; }

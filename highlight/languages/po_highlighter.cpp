@@ -36,6 +36,10 @@ TVorPoHighlighter::TVorPoHighlighter(TVorObject* owner) : Scaffold(owner) {
     SetKindAttribute(potkPrevValue, prevValueAttri_);
     SetKindAttribute(potkFlags, flagsAttri_);
     SetKindAttribute(potkWord, textAttri_);
+    SetDefaultAttribute(dakComment, commentAttri_);
+    SetDefaultAttribute(dakKeyword, keyAttri_);
+    SetDefaultAttribute(dakString, stringAttri_);
+    SetDefaultAttribute(dakWhitespace, spaceAttri_);
 
     InstallDefaultFilter(vors_filterpo);
     SetStandardHandlers();
@@ -43,20 +47,6 @@ TVorPoHighlighter::TVorPoHighlighter(TVorObject* owner) : Scaffold(owner) {
     SetHandler('"', &TVorPoHighlighter::StringProc);
     SetHandler('#', &TVorPoHighlighter::CommentLineProc);
     FinishHandlers();
-}
-
-const TVorHighlighterClassInfo& TVorPoHighlighter::GetClassInfo() const {
-    return HighlighterClassInfoOf<TVorPoHighlighter>();
-}
-
-TVorHighlighterAttributes* TVorPoHighlighter::GetDefaultAttribute(TVorDefaultAttributeKind kind) const {
-    switch (kind) {
-        case dakComment: return commentAttri_;
-        case dakKeyword: return keyAttri_;
-        case dakString: return stringAttri_;
-        case dakWhitespace: return spaceAttri_;
-        default: return nullptr;
-    }
 }
 
 TVorCharSet TVorPoHighlighter::GetIdentifierChars() const {
@@ -76,16 +66,15 @@ bool TVorPoHighlighter::IsKeyword(std::string_view word) {
     return false;
 }
 
-std::string TVorPoHighlighter::GetSampleSource() const {
-    return "# Sample translation\n"
-           "#: src/main.cpp:42\n"
-           "#, fuzzy, c-format\n"
-           "#| msgid \"Open %s\"\n"
-           "msgctxt \"menu\"\n"
-           "msgid \"Open \\\"%s\\\"\"\n"
-           "msgstr \"\\u00d6ffnen \\\"%s\\\"\"\n"
-           "msgstr[0] \"Datei\"\n";
-}
+const std::string_view TVorPoHighlighter::kSampleSource =
+    "# Sample translation\n"
+    "#: src/main.cpp:42\n"
+    "#, fuzzy, c-format\n"
+    "#| msgid \"Open %s\"\n"
+    "msgctxt \"menu\"\n"
+    "msgid \"Open \\\"%s\\\"\"\n"
+    "msgstr \"\\u00d6ffnen \\\"%s\\\"\"\n"
+    "msgstr[0] \"Datei\"\n";
 
 // ---------------------------------------------------------------------------
 // Scanning

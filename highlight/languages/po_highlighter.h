@@ -38,26 +38,21 @@ public:
     // Bytes of no other class are text.
     static constexpr int32_t kUnknownKind = potkText;
     static constexpr int32_t kKindCount = 10;
-    static constexpr uint32_t kInitialRange = 0;
-    static constexpr bool kNulEndsLine = true;
 
     explicit TVorPoHighlighter(TVorObject* owner = nullptr);
 
     static std::string GetLanguageName() { return "po language files"; }
-    static TVorHighlighterCapabilities GetCapabilityFlags() { return TVorCustomHighlighter::GetCapabilityFlags(); }
-    const TVorHighlighterClassInfo& GetClassInfo() const override;
 
     static constexpr const TVorLanguageTables& Tables() { return kCaseSensitiveWordTables; }
     // The three keywords.
     static const std::array<std::string_view, 3>& KeywordList();
 
-    TVorHighlighterAttributes* GetDefaultAttribute(TVorDefaultAttributeKind kind) const override;
     // Every byte from 33 to 255.
     TVorCharSet GetIdentifierChars() const override;
-    std::string GetSampleSource() const override;
+    // A constant sample text (nothing in the program shows it).
+    static const std::string_view kSampleSource;
     // One of the three keywords, ASCII case ignored.
     bool IsKeyword(std::string_view word) override;
-    static bool IsStateValid(uintptr_t state) { return state == 0; }
 
     TVorHighlighterAttributes* CommentAttri() const { return commentAttri_; }
     TVorHighlighterAttributes* TextAttri() const { return textAttri_; }

@@ -38,7 +38,7 @@ constexpr uint32_t ContinuedRange(uint8_t quote) { return quote == '"' ? pyrsCon
 
 const TVorPythonHighlighter::TWordList& TVorPythonHighlighter::GetKeywordList() const { return PythonWordList(); }
 
-const TVorKeywordTable& TVorPythonHighlighter::Words() const {
+const TVorKeywordTable& TVorPythonHighlighter::Keywords() {
     static const TVorKeywordTable table = [] {
         TVorKeywordTable t(Tables(), kKeywordBuckets, TVorKeywordCompare::kcByByte);
         for (const auto& [word, kind] : PythonWordList()) t.Add(kind, {word});
@@ -48,7 +48,7 @@ const TVorKeywordTable& TVorPythonHighlighter::Words() const {
 }
 
 TVorPythonHighlighter::TVorPythonHighlighter(TVorObject* owner) : Scaffold(owner) {
-    Words();
+    Keywords();
     range_ = pyrsPlain;
     commentAttri_ = AddLanguageAttribute(&vors_attrcomment, "Comment", TFontStyles{fsItalic}, 0x808080);
     identifierAttri_ = AddLanguageAttribute(&vors_attridentifier, "Identifier");
@@ -81,6 +81,11 @@ TVorPythonHighlighter::TVorPythonHighlighter(TVorObject* owner) : Scaffold(owner
     SetKindAttribute(pytkOctal, octalAttri_);
     SetKindAttribute(pytkFloat, floatAttri_);
     SetKindAttribute(pytkError, errorAttri_);
+    SetDefaultAttribute(dakComment, commentAttri_);
+    SetDefaultAttribute(dakKeyword, keyAttri_);
+    SetDefaultAttribute(dakWhitespace, spaceAttri_);
+    SetDefaultAttribute(dakSymbol, symbolAttri_);
+    SetDefaultAttribute(dakNumber, numberAttri_);
 
     SetStandardHandlers();
     SetHandlersWhere([](uint8_t c) { return IsAsciiLetter(c) || c == '_'; }, &TVorPythonHighlighter::WordProc);
@@ -96,36 +101,20 @@ TVorPythonHighlighter::TVorPythonHighlighter(TVorObject* owner) : Scaffold(owner
     InstallDefaultFilter(vors_filterpython);
 }
 
-const TVorHighlighterClassInfo& TVorPythonHighlighter::GetClassInfo() const {
-    return HighlighterClassInfoOf<TVorPythonHighlighter>();
-}
-
-TVorHighlighterAttributes* TVorPythonHighlighter::GetDefaultAttribute(TVorDefaultAttributeKind kind) const {
-    switch (kind) {
-        case dakComment: return commentAttri_;
-        case dakKeyword: return keyAttri_;
-        case dakWhitespace: return spaceAttri_;
-        case dakSymbol: return symbolAttri_;
-        case dakNumber: return numberAttri_;
-        default: return nullptr;
-    }
-}
-
-std::string TVorPythonHighlighter::GetSampleSource() const {
-    return "#!/usr/bin/env python\n"
-           "# Sample\n"
-           "import sys\n"
-           "\n"
-           "class Counter(object):\n"
-           "    \"\"\"Counts what it is given.\"\"\"\n"
-           "    def __init__(self, start=0x10):\n"
-           "        self.count = start + 1.5e3 + 0o7 + 2j\n"
-           "\n"
-           "    def add(self, text=r'raw\\n', other=u\"\\u00e9\"):\n"
-           "        if text is None or len(text) > 10:\n"
-           "            raise ValueError('too long')\n"
-           "        return self.count\n";
-}
+const std::string_view TVorPythonHighlighter::kSampleSource =
+    "#!/usr/bin/env python\n"
+    "# Sample\n"
+    "import sys\n"
+    "\n"
+    "class Counter(object):\n"
+    "    \"\"\"Counts what it is given.\"\"\"\n"
+    "    def __init__(self, start=0x10):\n"
+    "        self.count = start + 1.5e3 + 0o7 + 2j\n"
+    "\n"
+    "    def add(self, text=r'raw\\n', other=u\"\\u00e9\"):\n"
+    "        if text is None or len(text) > 10:\n"
+    "            raise ValueError('too long')\n"
+    "        return self.count\n";
 
 // ---------------------------------------------------------------------------
 // Scanning
@@ -142,7 +131,7 @@ void TVorPythonHighlighter::ScanToken() {
 
 int32_t TVorPythonHighlighter::LookupWord(int32_t pos) {
     int32_t len = 0;
-    const TVorKeywordTable::Entry* e = Words().Find(line_ + pos, len);
+    const TVorKeywordTable::Entry* e = Keywords().Find(line_ + pos, len);
     wordLen_ = len;
     if (e != nullptr) return e->Kind;
     // A special name: two underscores on each side, no third one.
@@ -159,8 +148,7 @@ void TVorPythonHighlighter::WordProc() {
 }
 
 void TVorPythonHighlighter::CommentProc() {
-    tokenKind_ = pytkComment;
-    TakeToLineStop();
+    TakeRestOfLineAs(pytkComment);
 }
 
 void TVorPythonHighlighter::RawPrefixProc() {

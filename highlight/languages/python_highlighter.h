@@ -57,7 +57,6 @@ public:
     static constexpr int32_t kUnknownKind = pytkError;
     static constexpr int32_t kKindCount = 15;
     static constexpr uint32_t kInitialRange = pyrsPlain;
-    static constexpr bool kNulEndsLine = true;
     static constexpr int32_t kKeywordBuckets = 200;
 
     // The word list: the reserved words (pytkKey), then the non-reserved ones
@@ -67,8 +66,6 @@ public:
     explicit TVorPythonHighlighter(TVorObject* owner = nullptr);
 
     static std::string GetLanguageName() { return "Python"; }
-    static TVorHighlighterCapabilities GetCapabilityFlags() { return TVorCustomHighlighter::GetCapabilityFlags(); }
-    const TVorHighlighterClassInfo& GetClassInfo() const override;
 
     static constexpr const TVorLanguageTables& Tables() { return kCaseSensitiveWordTables; }
     // The class-wide word list, built on first use.
@@ -78,10 +75,9 @@ public:
     virtual int32_t LookupWord(int32_t pos);
     int32_t WordLength() const { return wordLen_; }
 
-    TVorHighlighterAttributes* GetDefaultAttribute(TVorDefaultAttributeKind kind) const override;
     TVorCharSet GetIdentifierChars() const override { return WordCharsWithHighBytes(); }
-    std::string GetSampleSource() const override;
-    bool IsKeyword(std::string_view word) override { return Words().FindWord(word) != nullptr; }
+    // A constant sample text (nothing in the program shows it).
+    static const std::string_view kSampleSource;
     static bool IsStateValid(uintptr_t state) { return state >= pyrsPlain && state <= pyrsContinuedDouble; }
 
     TVorHighlighterAttributes* CommentAttri() const { return commentAttri_; }
@@ -99,10 +95,10 @@ public:
     TVorHighlighterAttributes* SymbolAttri() const { return symbolAttri_; }
     TVorHighlighterAttributes* ErrorAttri() const { return errorAttri_; }
 
-private:
     // The word list as a table, shared by every instance.
-    const TVorKeywordTable& Words() const;
+    static const TVorKeywordTable& Keywords();
 
+private:
     // Scaffold hook.
     void ScanToken();
 

@@ -35,26 +35,20 @@ public:
     static constexpr int32_t kSpaceKind = vbtkSpace;
     static constexpr int32_t kUnknownKind = vbtkUnrecognised;
     static constexpr int32_t kKindCount = 9;
-    static constexpr uint32_t kInitialRange = 0;
-    static constexpr bool kNulEndsLine = true;
     static constexpr int32_t kKeywordBuckets = 134;
 
     explicit TVorVBHighlighter(TVorObject* owner = nullptr);
 
     static std::string GetLanguageName() { return "Visual Basic"; }
-    static TVorHighlighterCapabilities GetCapabilityFlags() { return TVorCustomHighlighter::GetCapabilityFlags(); }
-    const TVorHighlighterClassInfo& GetClassInfo() const override;
 
     static constexpr const TVorLanguageTables& Tables() { return kCaseInsensitiveUnderscoreWordTables; }
     static const TVorKeywordTable& Keywords();
 
-    TVorHighlighterAttributes* GetDefaultAttribute(TVorDefaultAttributeKind kind) const override;
     TVorCharSet GetIdentifierChars() const override { return WordCharsWithHighBytes(); }
-    std::string GetSampleSource() const override;
+    // A constant sample text (nothing in the program shows it).
+    static const std::string_view kSampleSource;
     // Stored only when it differs from the language's own filter.
     bool IsDefaultFilterStored() const override { return GetDefaultFilter() != DefaultFilterInitialValue(); }
-    bool IsKeyword(std::string_view word) override { return Keywords().FindWord(word) != nullptr; }
-    static bool IsStateValid(uintptr_t state) { return state == 0; }
 
     TVorHighlighterAttributes* CommentAttri() const { return commentAttri_; }
     TVorHighlighterAttributes* IdentifierAttri() const { return identifierAttri_; }
