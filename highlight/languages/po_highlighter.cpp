@@ -50,9 +50,13 @@ TVorPoHighlighter::TVorPoHighlighter(TVorObject* owner) : Scaffold(owner) {
 }
 
 TVorCharSet TVorPoHighlighter::GetIdentifierChars() const {
-    TVorCharSet set;
-    for (size_t c = 33; c < 256; ++c) set.set(c);
-    return set;
+    // Asked for every word: built once.
+    static const TVorCharSet kWordBytes = [] {
+        TVorCharSet set;
+        for (size_t c = 33; c < 256; ++c) set.set(c);
+        return set;
+    }();
+    return kWordBytes;
 }
 
 bool TVorPoHighlighter::IsKeyword(std::string_view word) {
