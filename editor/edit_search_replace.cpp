@@ -50,9 +50,7 @@ int32_t TCustomVorEdit::SearchReplace(const std::string& search, const std::stri
 
 int32_t TCustomVorEdit::SearchReplaceFrom(const std::string& search, const std::string& replace,
                                           TVorSearchReplaceOptions options, TPoint start) {
-    // 1.
     if (search.empty()) return 0;
-    // 2.
     const bool backwards = options.Contains(sroBackwards);
     bool prompt = options.Contains(sroPrompt);
     const bool replaceOne = options.Contains(sroReplace);
@@ -70,7 +68,7 @@ int32_t TCustomVorEdit::SearchReplaceFrom(const std::string& search, const std::
         return std::max(len, 0);
     };
 
-    // 3. The range.
+    // The range.
     TPoint ptStart;
     TPoint ptEnd;
     bool columnMode = false;
@@ -111,7 +109,7 @@ int32_t TCustomVorEdit::SearchReplaceFrom(const std::string& search, const std::
         }
     }
 
-    // 4. The engine.
+    // The engine.
     TVorEditSearch& engine = SearchEngine();
     if (highlighter_ != nullptr)
         engine.SetIdentChars(highlighter_->GetIdentifierChars());
@@ -132,7 +130,6 @@ int32_t TCustomVorEdit::SearchReplaceFrom(const std::string& search, const std::
         if (!backwards) SetLogicalCaretXY(to);
     };
 
-    // 5.
     IncreaseUpdateCount();
     InternalBeginUndoBlock();
     int32_t count = 0;
@@ -177,15 +174,12 @@ int32_t TCustomVorEdit::SearchReplaceFrom(const std::string& search, const std::
         bool haveInserted = false;
         TPoint insertedStart;
         TPoint insertedEnd;
-        // 6.
         while (!PointBefore(ptEnd, ptStart)) {
             TPoint ptFoundStart;
             TPoint ptFoundEnd;
-            // 6.1
             if (!engine.FindNextMatch(view, ptStart, ptEnd, ptFoundStart, ptFoundEnd, true)) break;
-            // 6.2
             const bool empty = ptFoundStart == ptFoundEnd;
-            // 6.3 Match bounds on character boundaries.
+            // Match bounds on character boundaries.
             if (regex) {
                 const std::string startLine = view.GetString(ptFoundStart.y - 1);
                 ptFoundStart.x = view.DoBytePosAdjustToChar(startLine, ptFoundStart.x, 0);
@@ -203,22 +197,19 @@ int32_t TCustomVorEdit::SearchReplaceFrom(const std::string& search, const std::
             }
             bool take = true;
             bool replaced = false;
-            // 6.4 In a column block only a match inside its line's bounds.
+            // In a column block only a match inside its line's bounds.
             TColumnRow* row = columnMode ? RowOfLine(columnRows, ptFoundStart.y) : nullptr;
             if (columnMode &&
                 (ptFoundStart.y != ptFoundEnd.y || row == nullptr || row->left > ptFoundStart.x || ptFoundEnd.x > row->right))
                 take = false;
-            // 6.5
             if (take && empty && ptFoundStart == ptStart && options.Contains(sroFindContinue) && !SelAvail())
                 take = false;
             if (take && empty != (ptFoundStart == ptFoundEnd)) take = false;
             if (take) {
-                // 6.6
                 ++count;
                 lastFoundStart = ptFoundStart;
                 lastFoundEnd = ptFoundEnd;
                 if (!replaceOne && !replaceAll) break;
-                // 6.7
                 const std::string text = regex ? engine.GetRegExprReplace() : replace;
                 TVorReplaceAction action = raReplace;
                 if (prompt && OnReplaceText) {
@@ -269,7 +260,7 @@ int32_t TCustomVorEdit::SearchReplaceFrom(const std::string& search, const std::
                 }
                 if (!replaceAll) break;
             }
-            // 6.8 Advance.
+            // Advance.
             options.Exclude(sroFindContinue);
             if (searchInReplacement && replaced) {
                 if (backwards)
@@ -282,17 +273,16 @@ int32_t TCustomVorEdit::SearchReplaceFrom(const std::string& search, const std::
                 else
                     ptStart = ptFoundEnd;
             }
-            // 6.9 After an empty match one character on (or back).
+            // After an empty match one character on (or back).
             if (empty && !stepPastEmpty()) break;
         }
     });
-    // 8. Clean-up, always.
+    // Clean-up, always.
     if (lastFoundStart.y != -1) failure.Run([&] { selectMatch(lastFoundStart, lastFoundEnd); });
     selectionCopy.reset();
     failure.Run([&] { InternalEndUndoBlock(); });
     failure.Run([&] { DecreaseUpdateCount(); });
     failure.Rethrow();
-    // 9.
     return count;
 }
 
