@@ -45,3 +45,10 @@ compare_language() {  # language, file extension, highlight syntax, source-highl
     build/release/bench/bench_language_file scan "$1" "$input"
 }
 compare_language C++ cpp cpp cpp
+compare_language Python py python python
+compare_language Perl pl perl perl
+compare_language "Visual Basic" bas vb vbscript
+compare_language "MS-DOS batch language" bat bat bat
+compare_language "INI file" ini ini properties
+compare_language "po language files" po po po
+compare_language "Diff File" diff diff diff

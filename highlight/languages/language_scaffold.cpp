@@ -8,6 +8,12 @@ TVorKeywordTable::TVorKeywordTable(const TVorLanguageTables& tables, int32_t buc
     buckets_.resize(static_cast<size_t>(bucketCount));
 }
 
+TVorKeywordTable::TVorKeywordTable(const TVorLanguageTables& tables, int32_t bucketCount, TVorKeywordCompare compare,
+                                   std::initializer_list<Group> groups)
+    : TVorKeywordTable(tables, bucketCount, compare) {
+    for (const Group& g : groups) Add(g.Kind, g.Words, g.Tag);
+}
+
 void TVorKeywordTable::Add(int32_t kind, std::initializer_list<std::string_view> words, int32_t tag) {
     for (std::string_view word : words) {
         // The hash walks a NUL-terminated text; the literals are.
@@ -20,6 +26,16 @@ void TVorKeywordTable::Add(int32_t kind, std::initializer_list<std::string_view>
         buckets_[static_cast<size_t>(hash)].push_back(Entry{word, kind, tag});
         ++entryCount_;
     }
+}
+
+TVorCharSet WordCharsWithHighBytes(std::string_view extra) {
+    TVorCharSet set;
+    for (int c = 0; c < 256; ++c) {
+        const auto b = static_cast<uint8_t>(c);
+        set.set(static_cast<size_t>(c), IsAsciiWordByte(b) || c >= 128);
+    }
+    for (char c : extra) set.set(static_cast<uint8_t>(c));
+    return set;
 }
 
 const TVorKeywordTable::Entry* TVorKeywordTable::FindWord(std::string_view word) const {

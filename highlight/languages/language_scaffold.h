@@ -110,6 +110,20 @@ inline constexpr TVorLanguageTables kCaseInsensitiveWordTables =
         else if (IsAsciiLower(c)) value = c - 'a' + 1;
     });
 
+// The same words with letters weighing 1..26 whatever their case and '_'
+// weighing 31 (the case-insensitive command languages).
+inline constexpr TVorLanguageTables kCaseInsensitiveUnderscoreWordTables =
+    TVorLanguageTables::Build([](uint8_t c, bool& identifier, bool& hashByte, int32_t& value) {
+        identifier = hashByte = IsAsciiWordByte(c);
+        if (IsAsciiUpper(c)) value = c - 'A' + 1;
+        else if (IsAsciiLower(c)) value = c - 'a' + 1;
+        else if (c == '_') value = 31;
+    });
+
+// Word characters for the editor's word boundaries: digits, letters, '_',
+// the bytes of extra and every byte from 128 to 255.
+TVorCharSet WordCharsWithHighBytes(std::string_view extra = {});
+
 // ---------------------------------------------------------------------------
 // Keywords: buckets by hash value, compared with literals in place.
 
@@ -128,8 +142,18 @@ public:
         int32_t Tag;
     };
 
+    // Words of one kind (and tag) for the constructor that takes them all.
+    struct Group {
+        int32_t Kind;
+        std::initializer_list<std::string_view> Words;
+        int32_t Tag = 0;
+    };
+
     // tables must outlive the keyword table (they are a language's statics).
     TVorKeywordTable(const TVorLanguageTables& tables, int32_t bucketCount, TVorKeywordCompare compare);
+    // The same, then Add of every group in order.
+    TVorKeywordTable(const TVorLanguageTables& tables, int32_t bucketCount, TVorKeywordCompare compare,
+                     std::initializer_list<Group> groups);
 
     // Puts every word of words into the bucket of its hash with kind and tag;
     // within a bucket the words keep the order in which they were added. A
@@ -207,11 +231,19 @@ public:
 //
 // Derived provides these constants:
 //   kNullKind, kSpaceKind, kUnknownKind (the kind of unrecognised bytes),
-//   kKindCount (kinds are 0 .. kKindCount - 1), kInitialRange (the range
-//   after ResetRange), kNulEndsLine;
-//   static bool IsStateValid(uintptr_t) - whether a value is one of its
-//                                   range values;
-// and may hide these (called without virtual dispatch):
+//   kKindCount (kinds are 0 .. kKindCount - 1), and where they differ from
+//   the scaffold's defaults kInitialRange (the range after ResetRange, 0)
+//   and kNulEndsLine (true);
+//   static std::string GetLanguageName();
+//   static const TVorLanguageTables& Tables();
+// may provide static const TVorKeywordTable& Keywords() (then IsKeyword
+// asks it) and static const std::string_view kSampleSource (then
+// GetSampleSource answers it), and may hide these statics:
+//   GetCapabilityFlags()         - default: the base class's flags;
+//   bool IsStateValid(uintptr_t) - whether a value is one of its range
+//                                  values (default: only kInitialRange,
+//                                  for languages without state over lines);
+// and these (called without virtual dispatch):
 //   int32_t ReportedKind() const  - the kind GetTokenKind reports (default:
 //                                   the scanned kind);
 //   void ScanToken()              - Next after the token start is set
@@ -233,6 +265,30 @@ public:
         handlers_.fill(&TVorLanguageHighlighter::UnknownProc);
         ClassifyHandlers();
         range_ = Derived::kInitialRange;
+    }
+
+    // Defaults of the constants: no state over lines, NUL ends a line.
+    static constexpr uint32_t kInitialRange = 0;
+    static constexpr bool kNulEndsLine = true;
+
+    // --- class facts every language answers alike ----------------------
+    static TVorHighlighterCapabilities GetCapabilityFlags() { return Base::GetCapabilityFlags(); }
+    static bool IsStateValid(uintptr_t state) { return state == Derived::kInitialRange; }
+    const TVorHighlighterClassInfo& GetClassInfo() const override { return HighlighterClassInfoOf<Derived>(); }
+    // From the table filled by SetDefaultAttribute (nullptr for kinds the
+    // language lacks).
+    TVorHighlighterAttributes* GetDefaultAttribute(TVorDefaultAttributeKind kind) const override {
+        const auto i = static_cast<size_t>(kind);
+        return i < defaultAttributes_.size() ? defaultAttributes_[i] : nullptr;
+    }
+    // Derived's kSampleSource where it has one.
+    std::string GetSampleSource() const override {
+        if constexpr (requires { Derived::kSampleSource; }) return std::string(Derived::kSampleSource);
+        else return Base::GetSampleSource();
+    }
+    bool IsKeyword(std::string_view word) override {
+        if constexpr (requires { Derived::Keywords(); }) return Derived::Keywords().FindWord(word) != nullptr;
+        else return Base::IsKeyword(word);
     }
 
     // --- token interface ------------------------------------------------
@@ -331,6 +387,9 @@ protected:
         attr->SetForeground(foreground);
         return this->AddAttribute(std::move(attr));
     }
+    void SetDefaultAttribute(TVorDefaultAttributeKind kind, TVorHighlighterAttributes* attr) {
+        defaultAttributes_[static_cast<size_t>(kind)] = attr;
+    }
     void SetKindAttribute(int32_t kind, TVorHighlighterAttributes* attr) {
         KindAttribute(kind);  // range check
         kindAttributes_[static_cast<size_t>(kind)] = attr;
@@ -403,6 +462,60 @@ protected:
         return true;
     }
     void DispatchByte() { (Self().*handlers_[Cur()])(); }
+    // Whether byte goes to the handler of unrecognised bytes (the bytes a
+    // run of them takes).
+    bool IsUnknownByte(uint8_t c) const { return unknownClass_[c]; }
+
+    // Takes every byte up to the line stop.
+    void TakeToLineStop() {
+        while (!IsLineStop(Cur())) ++run_;
+    }
+    // The rest of the line up to its stop as one token of kind.
+    void TakeRestOfLineAs(int32_t kind) {
+        tokenKind_ = kind;
+        TakeToLineStop();
+    }
+    // From the opening byte at the scan position (always taken) up to the
+    // next closing byte, which is taken, or up to the line stop.
+    void TakeToClosing(uint8_t closing) {
+        do ++run_;
+        while (!IsLineStop(Cur()) && Cur() != closing);
+        if (Cur() == closing) ++run_;
+    }
+    // A quoted text whose opening quote at the scan position may be followed
+    // by two more: those are stepped over first, so a doubled quote inside
+    // the text does not end it at once; then up to the closing quote.
+    void TakeQuotedPastDoubledOpening(uint8_t quote) {
+        if (At(run_ + 1) == quote && At(run_ + 2) == quote) run_ += 2;
+        TakeToClosing(quote);
+    }
+    void TakeDigits() {
+        while (IsAsciiDigit(Cur())) ++run_;
+    }
+    void TakeHexDigits() {
+        while (IsHexDigitByte(Cur())) ++run_;
+    }
+    // A decimal number from the byte at the scan position (always taken):
+    // digits, a '.' that starts no ".." with the digits after it, and an
+    // exponent letter with an optional sign and its digits.
+    void TakeDecimalNumber() {
+        ++run_;
+        TakeDigits();
+        if (Cur() == '.' && At(run_ + 1) != '.') {
+            ++run_;
+            TakeDigits();
+        }
+        if (Cur() == 'e' || Cur() == 'E') {
+            ++run_;
+            if (Cur() == '+' || Cur() == '-') ++run_;
+            TakeDigits();
+        }
+    }
+    // The bytes of the language's identifier class from the scan position.
+    void TakeIdentifierBytes() {
+        const std::array<bool, 256>& identifier = Derived::Tables().Identifier;
+        while (identifier[Cur()]) ++run_;
+    }
     size_t TokenLength() const { return static_cast<size_t>(run_ - tokenPos_); }
 
     // The word at the scan position as an identifier or keyword of table;
@@ -414,10 +527,8 @@ protected:
         wordLen_ = len;
         // The token is the whole word even where the identifier bytes go on
         // past what the hash weighs.
-        const std::array<bool, 256>& identifier = Derived::Tables().Identifier;
-        const char* p = line_ + run_ + len;
-        while (identifier[static_cast<uint8_t>(*p)]) ++p;
-        run_ = static_cast<int32_t>(p - line_);
+        run_ += len;
+        TakeIdentifierBytes();
         if (e != nullptr && e->Tag != 0) Self().KeywordFound(*e);
         return e;
     }
@@ -494,6 +605,7 @@ private:
     std::array<int32_t, 256> operatorKind_{};
     static constexpr int32_t kMaxKinds = 64;
     std::array<TVorHighlighterAttributes*, kMaxKinds> kindAttributes_{};
+    std::array<TVorHighlighterAttributes*, static_cast<size_t>(dakVariable) + 1> defaultAttributes_{};
 };
 
 }  // namespace vor

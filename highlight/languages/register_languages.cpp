@@ -1,6 +1,13 @@
 #include "highlight/languages/register_languages.h"
 
+#include "highlight/languages/bat_highlighter.h"
 #include "highlight/languages/cpp_highlighter.h"
+#include "highlight/languages/diff_highlighter.h"
+#include "highlight/languages/ini_highlighter.h"
+#include "highlight/languages/perl_highlighter.h"
+#include "highlight/languages/po_highlighter.h"
+#include "highlight/languages/python_highlighter.h"
+#include "highlight/languages/vb_highlighter.h"
 #include "highlight/pascal_highlighter.h"
 
 namespace vor {
@@ -8,6 +15,13 @@ namespace vor {
 void RegisterLanguageHighlighters() {
     RegisterHighlighterClass(HighlighterClassInfoOf<TVorPasHighlighter>());
     RegisterHighlighterClass(HighlighterClassInfoOf<TVorCppHighlighter>());
+    RegisterHighlighterClass(HighlighterClassInfoOf<TVorPythonHighlighter>());
+    RegisterHighlighterClass(HighlighterClassInfoOf<TVorPerlHighlighter>());
+    RegisterHighlighterClass(HighlighterClassInfoOf<TVorVBHighlighter>());
+    RegisterHighlighterClass(HighlighterClassInfoOf<TVorBatHighlighter>());
+    RegisterHighlighterClass(HighlighterClassInfoOf<TVorIniHighlighter>());
+    RegisterHighlighterClass(HighlighterClassInfoOf<TVorPoHighlighter>());
+    RegisterHighlighterClass(HighlighterClassInfoOf<TVorDiffHighlighter>());
 }
 
 }  // namespace vor

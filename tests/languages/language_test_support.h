@@ -32,6 +32,33 @@ struct TLanguageCase {
 
 inline void PrintTo(const TLanguageCase& c, std::ostream* os) { *os << c.Name; }
 
+// An attribute as the constructor makes it.
+struct TExpectedAttribute {
+    TVorHighlighterAttributes* Attr;
+    std::string StoredName;
+    const std::string* Caption;
+    TFontStyles Style;
+    TColor Foreground;
+    TColor Background = clNone;
+};
+
+// h holds exactly these attributes, with their captions, stored names and
+// default styles and colours, none of them counting as stored.
+inline void ExpectAttributes(TVorCustomHighlighter& h, const std::vector<TExpectedAttribute>& expected) {
+    ASSERT_EQ(h.GetAttributeCount(), static_cast<int32_t>(expected.size()));
+    for (const TExpectedAttribute& e : expected) {
+        SCOPED_TRACE(e.StoredName);
+        ASSERT_NE(e.Attr, nullptr);
+        EXPECT_EQ(e.Attr->StoredName(), e.StoredName);
+        EXPECT_EQ(&e.Attr->Caption(), e.Caption);
+        EXPECT_EQ(e.Attr->Style(), e.Style);
+        EXPECT_EQ(e.Attr->Foreground(), e.Foreground);
+        EXPECT_EQ(e.Attr->Background(), e.Background);
+        EXPECT_FALSE(e.Attr->IsStyleStored());
+        EXPECT_FALSE(e.Attr->IsForegroundStored());
+    }
+}
+
 // Scans c with h and checks every token's text, position (contiguous from
 // 0), kind and attribute (by stored name: kindAttribute[kind], "" for none)
 // and every line's end range.
