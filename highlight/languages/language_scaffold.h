@@ -402,6 +402,23 @@ protected:
             if (line_[static_cast<size_t>(pos) + i] != text[i]) return false;
         return true;
     }
+    // Takes bytes up to and including the next closer (true), or up to the
+    // line stop, which stays (false). closer holds no line-stop byte.
+    bool ScanPastCloser(std::string_view closer) {
+        for (;;) {
+            const uint8_t c = Cur();
+            if (IsLineStop(c)) return false;
+            if (static_cast<char>(c) == closer[0] && StartsWithAt(run_, closer)) {
+                run_ += static_cast<int32_t>(closer.size());
+                return true;
+            }
+            ++run_;
+        }
+    }
+    // Takes every byte up to the line stop (a comment to the line's end).
+    void ScanToLineStop() {
+        while (!IsLineStop(Cur())) ++run_;
+    }
     void DispatchByte() { (Self().*handlers_[Cur()])(); }
     size_t TokenLength() const { return static_cast<size_t>(run_ - tokenPos_); }
 
