@@ -139,25 +139,30 @@ public:
 
     // Hash of the word at p: the sum of the hash values of the hash bytes
     // from p on; wordLen gets how many bytes it consumed. p points into a
-    // NUL-terminated line. Once the sum reaches the bucket count it stops
-    // growing (no keyword lies there), so a huge word never overflows.
+    // NUL-terminated line. The sum is taken wide (a language may weigh
+    // bytes negatively, so a sum past the buckets can come back) and
+    // clamped to 32 bits, so a huge word never overflows.
     int32_t Hash(const char* p, int32_t& wordLen) const {
-        int32_t hash = 0;
+        int64_t hash = 0;
         const char* q = p;
         for (;;) {
             const auto c = static_cast<uint8_t>(*q);
             if (!tables_.HashByte[c]) break;
-            if (hash < bucketCount_) hash += tables_.HashValue[c];
+            hash += tables_.HashValue[c];
             ++q;
         }
         wordLen = static_cast<int32_t>(q - p);
-        return hash;
+        return static_cast<int32_t>(std::clamp<int64_t>(hash, INT32_MIN, INT32_MAX));
     }
+
+    // Hashes below first are never looked up (a language that calls its
+    // buckets only from some value on); 0 by default.
+    void SetFirstBucket(int32_t first) { firstBucket_ = first; }
 
     // The entry the word at p matches, or nullptr; wordLen as for Hash.
     const Entry* Find(const char* p, int32_t& wordLen) const {
         const int32_t hash = Hash(p, wordLen);
-        if (hash < 0 || hash >= bucketCount_) return nullptr;
+        if (hash < firstBucket_ || hash < 0 || hash >= bucketCount_) return nullptr;
         for (const Entry& e : buckets_[static_cast<size_t>(hash)])
             if (Matches(p, wordLen, e.Word)) return &e;
         return nullptr;
@@ -186,6 +191,7 @@ private:
     TVorKeywordCompare compare_;
     std::vector<std::vector<Entry>> buckets_;
     int32_t entryCount_ = 0;
+    int32_t firstBucket_ = 0;
 };
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "highlight/languages/register_languages.h"
 
 #include "highlight/languages/cpp_highlighter.h"
+#include "highlight/languages/css_highlighter.h"
 #include "highlight/languages/java_highlighter.h"
 #include "highlight/pascal_highlighter.h"
 
@@ -10,6 +11,7 @@ void RegisterLanguageHighlighters() {
     RegisterHighlighterClass(HighlighterClassInfoOf<TVorPasHighlighter>());
     RegisterHighlighterClass(HighlighterClassInfoOf<TVorCppHighlighter>());
     RegisterHighlighterClass(HighlighterClassInfoOf<TVorJavaHighlighter>());
+    RegisterHighlighterClass(HighlighterClassInfoOf<TVorCssHighlighter>());
 }
 
 }  // namespace vor
