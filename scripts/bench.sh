@@ -47,3 +47,4 @@ compare_language() {  # language, file extension, highlight syntax, source-highl
 compare_language C++ cpp cpp cpp
 compare_language Java java java java
 compare_language "Cascading style sheets" css css css
+compare_language SQL sql sql sql

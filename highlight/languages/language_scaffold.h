@@ -395,6 +395,9 @@ protected:
         }
     }
     void FinishHandlers() { ClassifyHandlers(); }
+    // A byte with a handler of its own that still belongs to the class of
+    // unrecognised bytes (a run of them takes it in); after FinishHandlers.
+    void JoinUnknownClass(uint8_t byte) { unknownClass_[byte] = true; }
 
     // --- scanning helpers -----------------------------------------------
     uint8_t At(int32_t pos) const { return static_cast<uint8_t>(line_[pos]); }

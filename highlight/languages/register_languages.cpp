@@ -3,6 +3,7 @@
 #include "highlight/languages/cpp_highlighter.h"
 #include "highlight/languages/css_highlighter.h"
 #include "highlight/languages/java_highlighter.h"
+#include "highlight/languages/sql_highlighter.h"
 #include "highlight/pascal_highlighter.h"
 
 namespace vor {
@@ -12,6 +13,7 @@ void RegisterLanguageHighlighters() {
     RegisterHighlighterClass(HighlighterClassInfoOf<TVorCppHighlighter>());
     RegisterHighlighterClass(HighlighterClassInfoOf<TVorJavaHighlighter>());
     RegisterHighlighterClass(HighlighterClassInfoOf<TVorCssHighlighter>());
+    RegisterHighlighterClass(HighlighterClassInfoOf<TVorSQLHighlighter>());
 }
 
 }  // namespace vor
