@@ -48,3 +48,4 @@ compare_language C++ cpp cpp cpp
 compare_language Java java java java
 compare_language "Cascading style sheets" css css css
 compare_language SQL sql sql sql
+compare_language "XML document" xml xml xml

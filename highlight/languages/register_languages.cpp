@@ -4,6 +4,7 @@
 #include "highlight/languages/css_highlighter.h"
 #include "highlight/languages/java_highlighter.h"
 #include "highlight/languages/sql_highlighter.h"
+#include "highlight/languages/xml_language_highlighter.h"
 #include "highlight/pascal_highlighter.h"
 
 namespace vor {
@@ -14,6 +15,7 @@ void RegisterLanguageHighlighters() {
     RegisterHighlighterClass(HighlighterClassInfoOf<TVorJavaHighlighter>());
     RegisterHighlighterClass(HighlighterClassInfoOf<TVorCssHighlighter>());
     RegisterHighlighterClass(HighlighterClassInfoOf<TVorSQLHighlighter>());
+    RegisterHighlighterClass(HighlighterClassInfoOf<TVorXMLHighlighter>());
 }
 
 }  // namespace vor

@@ -78,10 +78,12 @@ struct TExpectedAttribute {
 };
 
 // Every attribute of h in the order given (which is the order of creation),
-// each with its stored name, caption, default style and colours, and nothing
-// stored (the constructor's values are the defaults).
-inline void ExpectAttributes(TVorCustomHighlighter& h, const std::vector<TExpectedAttribute>& expected) {
-    ASSERT_EQ(h.GetAttributeCount(), static_cast<int32_t>(expected.size()));
+// each with its stored name, caption, default style and colours (no
+// background), and nothing stored (the constructor's values are the
+// defaults); others: attributes h has besides these, checked by the caller.
+inline void ExpectAttributes(TVorCustomHighlighter& h, const std::vector<TExpectedAttribute>& expected,
+                             int32_t others = 0) {
+    ASSERT_EQ(h.GetAttributeCount(), static_cast<int32_t>(expected.size()) + others);
     for (const TExpectedAttribute& e : expected) {
         SCOPED_TRACE(e.Name);
         ASSERT_NE(e.Attr, nullptr);
