@@ -424,6 +424,22 @@ protected:
             ++run_;
         }
     }
+    // A decimal number from the digit at the scan position: its digits, a
+    // '.' that no second '.' follows with the digits after it, then an 'e'
+    // or 'E' with an optional sign and its digits.
+    void ScanDecimalNumber() {
+        do ++run_;
+        while (IsAsciiDigit(Cur()));
+        if (Cur() == '.' && At(run_ + 1) != '.') {
+            ++run_;
+            while (IsAsciiDigit(Cur())) ++run_;
+        }
+        if (Cur() == 'e' || Cur() == 'E') {
+            ++run_;
+            if (Cur() == '+' || Cur() == '-') ++run_;
+            while (IsAsciiDigit(Cur())) ++run_;
+        }
+    }
     // Takes every byte up to the line stop (a comment to the line's end).
     void ScanToLineStop() {
         while (!IsLineStop(Cur())) ++run_;

@@ -293,17 +293,7 @@ void TVorSQLHighlighter::WordProc() {
 
 void TVorSQLHighlighter::NumberProc() {
     tokenKind_ = sqtkNumber;
-    do ++run_;
-    while (IsAsciiDigit(Cur()));
-    if (Cur() == '.' && At(run_ + 1) != '.') {
-        ++run_;
-        while (IsAsciiDigit(Cur())) ++run_;
-    }
-    if (Cur() == 'e' || Cur() == 'E') {
-        ++run_;
-        if (Cur() == '+' || Cur() == '-') ++run_;
-        while (IsAsciiDigit(Cur())) ++run_;
-    }
+    ScanDecimalNumber();
 }
 
 void TVorSQLHighlighter::QuoteProc() {
