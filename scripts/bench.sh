@@ -52,3 +52,7 @@ compare_language "MS-DOS batch language" bat bat bat
 compare_language "INI file" ini ini properties
 compare_language "po language files" po po po
 compare_language "Diff File" diff diff diff
+compare_language Java java java java
+compare_language "Cascading style sheets" css css css
+compare_language SQL sql sql sql
+compare_language "XML document" xml xml xml

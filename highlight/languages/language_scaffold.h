@@ -163,25 +163,30 @@ public:
 
     // Hash of the word at p: the sum of the hash values of the hash bytes
     // from p on; wordLen gets how many bytes it consumed. p points into a
-    // NUL-terminated line. Once the sum reaches the bucket count it stops
-    // growing (no keyword lies there), so a huge word never overflows.
+    // NUL-terminated line. The sum is taken wide (a language may weigh
+    // bytes negatively, so a sum past the buckets can come back) and
+    // clamped to 32 bits, so a huge word never overflows.
     int32_t Hash(const char* p, int32_t& wordLen) const {
-        int32_t hash = 0;
+        int64_t hash = 0;
         const char* q = p;
         for (;;) {
             const auto c = static_cast<uint8_t>(*q);
             if (!tables_.HashByte[c]) break;
-            if (hash < bucketCount_) hash += tables_.HashValue[c];
+            hash += tables_.HashValue[c];
             ++q;
         }
         wordLen = static_cast<int32_t>(q - p);
-        return hash;
+        return static_cast<int32_t>(std::clamp<int64_t>(hash, INT32_MIN, INT32_MAX));
     }
+
+    // Hashes below first are never looked up (a language that calls its
+    // buckets only from some value on); 0 by default.
+    void SetFirstBucket(int32_t first) { firstBucket_ = first; }
 
     // The entry the word at p matches, or nullptr; wordLen as for Hash.
     const Entry* Find(const char* p, int32_t& wordLen) const {
         const int32_t hash = Hash(p, wordLen);
-        if (hash < 0 || hash >= bucketCount_) return nullptr;
+        if (hash < firstBucket_ || hash < 0 || hash >= bucketCount_) return nullptr;
         for (const Entry& e : buckets_[static_cast<size_t>(hash)])
             if (Matches(p, wordLen, e.Word)) return &e;
         return nullptr;
@@ -210,6 +215,7 @@ private:
     TVorKeywordCompare compare_;
     std::vector<std::vector<Entry>> buckets_;
     int32_t entryCount_ = 0;
+    int32_t firstBucket_ = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -448,6 +454,9 @@ protected:
         }
     }
     void FinishHandlers() { ClassifyHandlers(); }
+    // A byte with a handler of its own that still belongs to the class of
+    // unrecognised bytes (a run of them takes it in); after FinishHandlers.
+    void JoinUnknownClass(uint8_t byte) { unknownClass_[byte] = true; }
 
     // --- scanning helpers -----------------------------------------------
     uint8_t At(int32_t pos) const { return static_cast<uint8_t>(line_[pos]); }
@@ -460,6 +469,39 @@ protected:
         for (size_t i = 0; i < text.size(); ++i)
             if (line_[static_cast<size_t>(pos) + i] != text[i]) return false;
         return true;
+    }
+    // Takes bytes up to and including the next closer (true), or up to the
+    // line stop, which stays (false). closer holds no line-stop byte.
+    bool ScanPastCloser(std::string_view closer) {
+        for (;;) {
+            const uint8_t c = Cur();
+            if (IsLineStop(c)) return false;
+            if (static_cast<char>(c) == closer[0] && StartsWithAt(run_, closer)) {
+                run_ += static_cast<int32_t>(closer.size());
+                return true;
+            }
+            ++run_;
+        }
+    }
+    // A decimal number from the digit at the scan position: its digits, a
+    // '.' that no second '.' follows with the digits after it, then an 'e'
+    // or 'E' with an optional sign and its digits.
+    void ScanDecimalNumber() {
+        do ++run_;
+        while (IsAsciiDigit(Cur()));
+        if (Cur() == '.' && At(run_ + 1) != '.') {
+            ++run_;
+            while (IsAsciiDigit(Cur())) ++run_;
+        }
+        if (Cur() == 'e' || Cur() == 'E') {
+            ++run_;
+            if (Cur() == '+' || Cur() == '-') ++run_;
+            while (IsAsciiDigit(Cur())) ++run_;
+        }
+    }
+    // Takes every byte up to the line stop (a comment to the line's end).
+    void ScanToLineStop() {
+        while (!IsLineStop(Cur())) ++run_;
     }
     void DispatchByte() { (Self().*handlers_[Cur()])(); }
     // Whether byte goes to the handler of unrecognised bytes (the bytes a

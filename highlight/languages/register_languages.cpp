@@ -2,12 +2,16 @@
 
 #include "highlight/languages/bat_highlighter.h"
 #include "highlight/languages/cpp_highlighter.h"
+#include "highlight/languages/css_highlighter.h"
 #include "highlight/languages/diff_highlighter.h"
 #include "highlight/languages/ini_highlighter.h"
+#include "highlight/languages/java_highlighter.h"
 #include "highlight/languages/perl_highlighter.h"
 #include "highlight/languages/po_highlighter.h"
 #include "highlight/languages/python_highlighter.h"
+#include "highlight/languages/sql_highlighter.h"
 #include "highlight/languages/vb_highlighter.h"
+#include "highlight/languages/xml_language_highlighter.h"
 #include "highlight/pascal_highlighter.h"
 
 namespace vor {
@@ -22,6 +26,10 @@ void RegisterLanguageHighlighters() {
     RegisterHighlighterClass(HighlighterClassInfoOf<TVorIniHighlighter>());
     RegisterHighlighterClass(HighlighterClassInfoOf<TVorPoHighlighter>());
     RegisterHighlighterClass(HighlighterClassInfoOf<TVorDiffHighlighter>());
+    RegisterHighlighterClass(HighlighterClassInfoOf<TVorJavaHighlighter>());
+    RegisterHighlighterClass(HighlighterClassInfoOf<TVorCssHighlighter>());
+    RegisterHighlighterClass(HighlighterClassInfoOf<TVorSQLHighlighter>());
+    RegisterHighlighterClass(HighlighterClassInfoOf<TVorXMLHighlighter>());
 }
 
 }  // namespace vor

@@ -176,8 +176,28 @@ TEST(LanguageScaffold, TablesNeverLetANulContinueAWord) {
     EXPECT_TRUE(t.Identifier[255]);
     int32_t len = 0;
     TVorKeywordTable k(t, 5, TVorKeywordCompare::kcByValue);
-    EXPECT_EQ(k.Hash("abcdefgh", len), 5);  // stops growing at the bucket count
+    EXPECT_EQ(k.Hash("abcdefgh", len), 8);
     EXPECT_EQ(len, 8);
+}
+
+// A negative weight can bring a sum that passed the buckets back into them:
+// the hash is the whole sum.
+TEST(LanguageScaffold, HashIsTheWholeSumWithNegativeWeights) {
+    const auto t = TVorLanguageTables::Build([](uint8_t c, bool& ident, bool& hash, int32_t& value) {
+        ident = hash = c == 'a' || c == '-';
+        value = c == 'a' ? 10 : -9;
+    });
+    TVorKeywordTable k(t, 12, TVorKeywordCompare::kcByByte);
+    int32_t len = 0;
+    EXPECT_EQ(k.Hash("aa--", len), 2);
+    EXPECT_EQ(k.Hash("--", len), -18);
+    k.Add(1, {"aa--"});
+    EXPECT_NE(k.FindWord("aa--"), nullptr);
+    k.SetFirstBucket(3);
+    EXPECT_EQ(k.FindWord("aa--"), nullptr);
+    // A huge word is clamped, never overflowed.
+    const std::string huge(1 << 20, 'a');
+    EXPECT_EQ(k.Hash(huge.c_str(), len), 10 << 20);
 }
 
 TEST(LanguageScaffold, KindOutsideTheLanguageIsARangeError) {

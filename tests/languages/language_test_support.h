@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "highlight/highlighter_base.h"
+#include "highlight/languages/register_languages.h"
 
 namespace vor::test {
 
@@ -92,6 +93,60 @@ inline void ExpectCase(TVorCustomHighlighter& h, const TLanguageCase& c,
         range = RangeToInt(h.GetRange());
         EXPECT_EQ(range, c.EndRanges[i]);
     }
+}
+
+// One attribute as its constructor leaves it.
+struct TExpectedAttribute {
+    TVorHighlighterAttributes* Attr;
+    const char* Name;
+    const std::string* Caption;
+    TFontStyles Style;
+    TColor Foreground;
+};
+
+// Every attribute of h in the order given (which is the order of creation),
+// each with its stored name, caption, default style and colours (no
+// background), and nothing stored (the constructor's values are the
+// defaults); others: attributes h has besides these, checked by the caller.
+inline void ExpectAttributes(TVorCustomHighlighter& h, const std::vector<TExpectedAttribute>& expected,
+                             int32_t others = 0) {
+    ASSERT_EQ(h.GetAttributeCount(), static_cast<int32_t>(expected.size()) + others);
+    for (const TExpectedAttribute& e : expected) {
+        SCOPED_TRACE(e.Name);
+        ASSERT_NE(e.Attr, nullptr);
+        EXPECT_EQ(e.Attr->StoredName(), e.Name);
+        EXPECT_EQ(&e.Attr->Caption(), e.Caption);
+        EXPECT_EQ(e.Attr->Style(), e.Style);
+        EXPECT_EQ(e.Attr->Foreground(), e.Foreground);
+        EXPECT_EQ(e.Attr->Background(), clNone);
+        EXPECT_FALSE(e.Attr->IsStyleStored());
+        EXPECT_FALSE(e.Attr->IsForegroundStored());
+    }
+}
+
+// The default-attribute table of h: expected[kind] for dakComment ..
+// dakVariable (nullptr where the language has none).
+inline void ExpectDefaultAttributes(TVorCustomHighlighter& h,
+                                    const std::map<TVorDefaultAttributeKind, TVorHighlighterAttributes*>& expected) {
+    for (int k = static_cast<int>(dakComment); k <= static_cast<int>(dakVariable); ++k) {
+        const auto kind = static_cast<TVorDefaultAttributeKind>(k);
+        const auto it = expected.find(kind);
+        EXPECT_EQ(h.GetDefaultAttribute(kind), it != expected.end() ? it->second : nullptr) << "kind " << k;
+    }
+}
+
+// Registration adds the class once, and the list finds it by its name.
+template <class T>
+void ExpectRegisteredOnce(const char* languageName) {
+    RegisterLanguageHighlighters();
+    const int32_t count = HighlighterList().Count();
+    RegisterLanguageHighlighters();
+    EXPECT_EQ(HighlighterList().Count(), count);
+    const TVorHighlighterClassInfo* info = HighlighterList().FindByLanguageName(languageName);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info, &HighlighterClassInfoOf<T>());
+    auto made = info->Create(nullptr);
+    EXPECT_NE(dynamic_cast<T*>(made.get()), nullptr);
 }
 
 }  // namespace vor::test
