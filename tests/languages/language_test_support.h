@@ -33,33 +33,6 @@ struct TLanguageCase {
 
 inline void PrintTo(const TLanguageCase& c, std::ostream* os) { *os << c.Name; }
 
-// An attribute as the constructor makes it.
-struct TExpectedAttribute {
-    TVorHighlighterAttributes* Attr;
-    std::string StoredName;
-    const std::string* Caption;
-    TFontStyles Style;
-    TColor Foreground;
-    TColor Background = clNone;
-};
-
-// h holds exactly these attributes, with their captions, stored names and
-// default styles and colours, none of them counting as stored.
-inline void ExpectAttributes(TVorCustomHighlighter& h, const std::vector<TExpectedAttribute>& expected) {
-    ASSERT_EQ(h.GetAttributeCount(), static_cast<int32_t>(expected.size()));
-    for (const TExpectedAttribute& e : expected) {
-        SCOPED_TRACE(e.StoredName);
-        ASSERT_NE(e.Attr, nullptr);
-        EXPECT_EQ(e.Attr->StoredName(), e.StoredName);
-        EXPECT_EQ(&e.Attr->Caption(), e.Caption);
-        EXPECT_EQ(e.Attr->Style(), e.Style);
-        EXPECT_EQ(e.Attr->Foreground(), e.Foreground);
-        EXPECT_EQ(e.Attr->Background(), e.Background);
-        EXPECT_FALSE(e.Attr->IsStyleStored());
-        EXPECT_FALSE(e.Attr->IsForegroundStored());
-    }
-}
-
 // Scans c with h and checks every token's text, position (contiguous from
 // 0), kind and attribute (by stored name: kindAttribute[kind], "" for none)
 // and every line's end range.
@@ -98,27 +71,28 @@ inline void ExpectCase(TVorCustomHighlighter& h, const TLanguageCase& c,
 // One attribute as its constructor leaves it.
 struct TExpectedAttribute {
     TVorHighlighterAttributes* Attr;
-    const char* Name;
+    std::string StoredName;
     const std::string* Caption;
     TFontStyles Style;
     TColor Foreground;
+    TColor Background = clNone;
 };
 
 // Every attribute of h in the order given (which is the order of creation),
-// each with its stored name, caption, default style and colours (no
-// background), and nothing stored (the constructor's values are the
-// defaults); others: attributes h has besides these, checked by the caller.
+// each with its stored name, caption, default style and colours, and nothing
+// stored (the constructor's values are the defaults); others: attributes h
+// has besides these, checked by the caller.
 inline void ExpectAttributes(TVorCustomHighlighter& h, const std::vector<TExpectedAttribute>& expected,
                              int32_t others = 0) {
     ASSERT_EQ(h.GetAttributeCount(), static_cast<int32_t>(expected.size()) + others);
     for (const TExpectedAttribute& e : expected) {
-        SCOPED_TRACE(e.Name);
+        SCOPED_TRACE(e.StoredName);
         ASSERT_NE(e.Attr, nullptr);
-        EXPECT_EQ(e.Attr->StoredName(), e.Name);
+        EXPECT_EQ(e.Attr->StoredName(), e.StoredName);
         EXPECT_EQ(&e.Attr->Caption(), e.Caption);
         EXPECT_EQ(e.Attr->Style(), e.Style);
         EXPECT_EQ(e.Attr->Foreground(), e.Foreground);
-        EXPECT_EQ(e.Attr->Background(), clNone);
+        EXPECT_EQ(e.Attr->Background(), e.Background);
         EXPECT_FALSE(e.Attr->IsStyleStored());
         EXPECT_FALSE(e.Attr->IsForegroundStored());
     }
