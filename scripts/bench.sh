@@ -54,3 +54,4 @@ compare_language() {  # language, file extension, highlight syntax, source-highl
     build/release/bench/bench_language_file scan "$1" "$input"
 }
 compare_language C++ cpp cpp cpp
+compare_language Javascript js js javascript

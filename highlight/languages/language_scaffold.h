@@ -110,6 +110,24 @@ inline constexpr TVorLanguageTables kCaseInsensitiveWordTables =
         else if (IsAsciiLower(c)) value = c - 'a' + 1;
     });
 
+// The same words with 'A'..'Z' and 'a'..'z' both weighing 1..26 and '_' 31.
+inline constexpr TVorLanguageTables kFoldedWordTablesUnderscore31 =
+    TVorLanguageTables::Build([](uint8_t c, bool& identifier, bool& hashByte, int32_t& value) {
+        identifier = hashByte = IsAsciiWordByte(c);
+        if (IsAsciiUpper(c)) value = c - 'A' + 1;
+        else if (IsAsciiLower(c)) value = c - 'a' + 1;
+        else if (c == '_') value = 31;
+    });
+
+// Digits, letters, '_' and every byte from 128 to 255: the identifier
+// characters of languages whose words may hold UTF-8 letters.
+inline TVorCharSet WordAndHighByteChars() {
+    TVorCharSet set;
+    for (int c = 1; c < 256; ++c)
+        if (IsAsciiWordByte(static_cast<uint8_t>(c)) || c >= 128) set.set(static_cast<size_t>(c));
+    return set;
+}
+
 // ---------------------------------------------------------------------------
 // Keywords: buckets by hash value, compared with literals in place.
 

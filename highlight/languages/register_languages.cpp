@@ -1,6 +1,7 @@
 #include "highlight/languages/register_languages.h"
 
 #include "highlight/languages/cpp_highlighter.h"
+#include "highlight/languages/jscript_highlighter.h"
 #include "highlight/pascal_highlighter.h"
 
 namespace vor {
@@ -8,6 +9,7 @@ namespace vor {
 void RegisterLanguageHighlighters() {
     RegisterHighlighterClass(HighlighterClassInfoOf<TVorPasHighlighter>());
     RegisterHighlighterClass(HighlighterClassInfoOf<TVorCppHighlighter>());
+    RegisterHighlighterClass(HighlighterClassInfoOf<TVorJScriptHighlighter>());
 }
 
 }  // namespace vor

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "highlight/fold_highlighter.h"
 #include "highlight/highlighter_base.h"
 
 namespace vor::test {
@@ -41,9 +42,18 @@ inline void ExpectCase(TVorCustomHighlighter& h, const TLanguageCase& c,
     ASSERT_EQ(c.Lines.size(), c.Tokens.size());
     ASSERT_EQ(c.Lines.size(), c.EndRanges.size());
     uintptr_t range = c.StartRange;
+    // A folding language keeps its range in the range type of its range
+    // object: each line starts at the root block with the case's range.
+    auto* fold = dynamic_cast<TVorCustomFoldHighlighter*>(&h);
     for (size_t i = 0; i < c.Lines.size(); ++i) {
         SCOPED_TRACE("line " + std::to_string(i));
-        h.SetRange(RangeFromInt(range));
+        if (fold != nullptr) {
+            fold->TVorCustomFoldHighlighter::ResetRange();
+            fold->CurrentRange()->SetRangeType(range);
+            h.SetRange(fold->TVorCustomFoldHighlighter::GetRange());
+        } else {
+            h.SetRange(RangeFromInt(range));
+        }
         h.SetLine(c.Lines[i], static_cast<int32_t>(i));
         int32_t pos = 0;
         size_t n = 0;
@@ -62,7 +72,8 @@ inline void ExpectCase(TVorCustomHighlighter& h, const TLanguageCase& c,
             h.Next();
         }
         EXPECT_EQ(n, c.Tokens[i].size()) << "tokens missing";
-        range = RangeToInt(h.GetRange());
+        range = fold != nullptr ? static_cast<const TVorCustomHighlighterRange*>(h.GetRange())->RangeType()
+                                : RangeToInt(h.GetRange());
         EXPECT_EQ(range, c.EndRanges[i]);
     }
 }
