@@ -55,3 +55,4 @@ compare_language() {  # language, file extension, highlight syntax, source-highl
 }
 compare_language C++ cpp cpp cpp
 compare_language Javascript js js javascript
+compare_language PHP php php php

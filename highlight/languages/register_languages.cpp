@@ -2,6 +2,7 @@
 
 #include "highlight/languages/cpp_highlighter.h"
 #include "highlight/languages/jscript_highlighter.h"
+#include "highlight/languages/php_highlighter.h"
 #include "highlight/pascal_highlighter.h"
 
 namespace vor {
@@ -10,6 +11,7 @@ void RegisterLanguageHighlighters() {
     RegisterHighlighterClass(HighlighterClassInfoOf<TVorPasHighlighter>());
     RegisterHighlighterClass(HighlighterClassInfoOf<TVorCppHighlighter>());
     RegisterHighlighterClass(HighlighterClassInfoOf<TVorJScriptHighlighter>());
+    RegisterHighlighterClass(HighlighterClassInfoOf<TVorPHPHighlighter>());
 }
 
 }  // namespace vor
