@@ -35,9 +35,7 @@ int32_t TCustomVorEdit::SearchReplace(const std::string& search, const std::stri
 
 int32_t TCustomVorEdit::SearchReplaceFrom(const std::string& search, const std::string& replace,
                                           TVorSearchReplaceOptions options, TPoint start) {
-    // 1.
     if (search.empty()) return 0;
-    // 2.
     const bool backwards = options.Contains(sroBackwards);
     bool prompt = options.Contains(sroPrompt);
     const bool replaceOne = options.Contains(sroReplace);
@@ -55,7 +53,7 @@ int32_t TCustomVorEdit::SearchReplaceFrom(const std::string& search, const std::
         return std::max(len, 0);
     };
 
-    // 3. The range.
+    // The range.
     TPoint ptStart;
     TPoint ptEnd;
     bool columnMode = false;
@@ -87,7 +85,7 @@ int32_t TCustomVorEdit::SearchReplaceFrom(const std::string& search, const std::
         }
     }
 
-    // 4. The engine.
+    // The engine.
     TVorEditSearch& engine = SearchEngine();
     if (highlighter_ != nullptr)
         engine.SetIdentChars(highlighter_->GetIdentifierChars());
@@ -108,7 +106,6 @@ int32_t TCustomVorEdit::SearchReplaceFrom(const std::string& search, const std::
         if (!backwards) SetLogicalCaretXY(to);
     };
 
-    // 5.
     IncreaseUpdateCount();
     InternalBeginUndoBlock();
     int32_t count = 0;
@@ -122,15 +119,12 @@ int32_t TCustomVorEdit::SearchReplaceFrom(const std::string& search, const std::
         // never end. After a skip the search goes on after the match.
         bool haveLast = false;
         TPoint lastStartInDirection{0, 0};
-        // 6.
         while (!PointBefore(ptEnd, ptStart)) {
             TPoint ptFoundStart;
             TPoint ptFoundEnd;
-            // 6.1
             if (!engine.FindNextMatch(view, ptStart, ptEnd, ptFoundStart, ptFoundEnd, true)) break;
-            // 6.2
             const bool empty = ptFoundStart == ptFoundEnd;
-            // 6.3 Match bounds on character boundaries.
+            // Match bounds on character boundaries.
             if (regex) {
                 const std::string startLine = view.GetString(ptFoundStart.y - 1);
                 ptFoundStart.x = view.DoBytePosAdjustToChar(startLine, ptFoundStart.x, 0);
@@ -139,12 +133,10 @@ int32_t TCustomVorEdit::SearchReplaceFrom(const std::string& search, const std::
             }
             bool take = true;
             bool replaced = false;
-            // 6.4
             if (columnMode &&
                 (ptFoundStart.y != ptFoundEnd.y || selectionCopy->ColumnStartBytePos(ptFoundStart.y) > ptFoundStart.x ||
                  ptFoundEnd.x > selectionCopy->ColumnEndBytePos(ptFoundStart.y)))
                 take = false;
-            // 6.5
             if (take && empty && ptFoundStart == ptStart && options.Contains(sroFindContinue) && !SelAvail())
                 take = false;
             if (take && empty != (ptFoundStart == ptFoundEnd)) take = false;
@@ -152,12 +144,10 @@ int32_t TCustomVorEdit::SearchReplaceFrom(const std::string& search, const std::
                 (backwards ? ptFoundEnd : ptFoundStart) == lastStartInDirection)
                 break;
             if (take) {
-                // 6.6
                 ++count;
                 lastFoundStart = ptFoundStart;
                 lastFoundEnd = ptFoundEnd;
                 if (!replaceOne && !replaceAll) break;
-                // 6.7
                 const std::string text = regex ? engine.GetRegExprReplace() : replace;
                 TVorReplaceAction action = raReplace;
                 if (prompt && OnReplaceText) {
@@ -195,7 +185,7 @@ int32_t TCustomVorEdit::SearchReplaceFrom(const std::string& search, const std::
                 haveLast = replaced;
                 lastStartInDirection = backwards ? ptFoundEnd : ptFoundStart;
             }
-            // 6.8 Advance.
+            // Advance.
             options.Exclude(sroFindContinue);
             if (searchInReplacement && replaced) {
                 if (backwards)
@@ -208,7 +198,7 @@ int32_t TCustomVorEdit::SearchReplaceFrom(const std::string& search, const std::
                 else
                     ptStart = ptFoundEnd;
             }
-            // 6.9 After an empty match one character on (or back), so that it
+            // After an empty match one character on (or back), so that it
             // is never taken twice.
             if (empty) {
                 if (!backwards) {
@@ -234,13 +224,12 @@ int32_t TCustomVorEdit::SearchReplaceFrom(const std::string& search, const std::
             }
         }
     });
-    // 8. Clean-up, always.
+    // Clean-up, always.
     if (lastFoundStart.y != -1) failure.Run([&] { selectMatch(lastFoundStart, lastFoundEnd); });
     selectionCopy.reset();
     failure.Run([&] { InternalEndUndoBlock(); });
     failure.Run([&] { DecreaseUpdateCount(); });
     failure.Rethrow();
-    // 9.
     return count;
 }
 
