@@ -56,3 +56,4 @@ compare_language() {  # language, file extension, highlight syntax, source-highl
 compare_language C++ cpp cpp cpp
 compare_language Javascript js js javascript
 compare_language PHP php php php
+compare_language "HTML document" html html html

@@ -146,8 +146,16 @@ public:
         int32_t Tag;
     };
 
+    // A language's own hash of the word at p (NUL-terminated line): sets
+    // wordLen to the bytes it consumed. It must stop growing once the sum
+    // reaches the bucket count.
+    using HashFunction = int32_t (*)(const TVorLanguageTables& tables, int32_t bucketCount, const char* p,
+                                     int32_t& wordLen);
+
     // tables must outlive the keyword table (they are a language's statics).
-    TVorKeywordTable(const TVorLanguageTables& tables, int32_t bucketCount, TVorKeywordCompare compare);
+    // Without a hash function the word is the run of hash bytes.
+    TVorKeywordTable(const TVorLanguageTables& tables, int32_t bucketCount, TVorKeywordCompare compare,
+                     HashFunction hash = nullptr);
 
     // Puts every word of words into the bucket of its hash with kind and tag;
     // within a bucket the words keep the order in which they were added. A
@@ -160,6 +168,7 @@ public:
     // NUL-terminated line. Once the sum reaches the bucket count it stops
     // growing (no keyword lies there), so a huge word never overflows.
     int32_t Hash(const char* p, int32_t& wordLen) const {
+        if (hash_ != nullptr) return hash_(tables_, bucketCount_, p, wordLen);
         int32_t hash = 0;
         const char* q = p;
         for (;;) {
@@ -175,6 +184,11 @@ public:
     // The entry the word at p matches, or nullptr; wordLen as for Hash.
     const Entry* Find(const char* p, int32_t& wordLen) const {
         const int32_t hash = Hash(p, wordLen);
+        return FindHashed(hash, p, wordLen);
+    }
+    // The entry the word at p of wordLen bytes matches in the bucket of
+    // hash (a hash outside the buckets finds none), or nullptr.
+    const Entry* FindHashed(int32_t hash, const char* p, int32_t wordLen) const {
         if (hash < 0 || hash >= bucketCount_) return nullptr;
         for (const Entry& e : buckets_[static_cast<size_t>(hash)])
             if (Matches(p, wordLen, e.Word)) return &e;
@@ -202,6 +216,7 @@ private:
     const TVorLanguageTables& tables_;
     int32_t bucketCount_;
     TVorKeywordCompare compare_;
+    HashFunction hash_;
     std::vector<std::vector<Entry>> buckets_;
     int32_t entryCount_ = 0;
 };
