@@ -156,17 +156,7 @@ void TVorCppHighlighter::NumberProc() {
         run_ += 2;
         while (IsHexDigitByte(Cur())) ++run_;
     } else {
-        do ++run_;
-        while (IsAsciiDigit(Cur()));
-        if (Cur() == '.' && At(run_ + 1) != '.') {
-            ++run_;
-            while (IsAsciiDigit(Cur())) ++run_;
-        }
-        if (Cur() == 'e' || Cur() == 'E') {
-            ++run_;
-            if (Cur() == '+' || Cur() == '-') ++run_;
-            while (IsAsciiDigit(Cur())) ++run_;
-        }
+        TakeDecimalNumber();
     }
     if (IsIntegerSuffix(Cur())) ++run_;
 }

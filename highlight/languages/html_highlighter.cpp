@@ -107,19 +107,13 @@ TVorHTMLHighlighter::TVorHTMLHighlighter(TVorObject* owner) : Scaffold(owner) {
     andAttri_ = AddLanguageAttribute(&vors_attrescapeampersand, "Escape ampersand", TFontStyles{fsBold}, 0x00FF00);
     SetAttributesOnChange(NotifyChangeMethod());
 
-    SetKindAttribute(htkAmpersand, andAttri_);
-    SetKindAttribute(htkASP, aspAttri_);
-    SetKindAttribute(htkCDATA, cdataAttri_);
-    SetKindAttribute(htkComment, commentAttri_);
-    SetKindAttribute(htkIdentifier, identifierAttri_);
-    SetKindAttribute(htkKey, keyAttri_);
-    SetKindAttribute(htkSpace, spaceAttri_);
-    SetKindAttribute(htkString, valueAttri_);
-    SetKindAttribute(htkSymbol, symbolAttri_);
-    SetKindAttribute(htkText, textAttri_);
-    SetKindAttribute(htkUndefKey, undefKeyAttri_);
-    SetKindAttribute(htkValue, valueAttri_);
-    SetKindAttribute(htkDOCTYPE, doctypeAttri_);
+    SetDefaultAttributes({{dakComment, commentAttri_}, {dakIdentifier, identifierAttri_},
+                          {dakKeyword, keyAttri_}, {dakWhitespace, spaceAttri_}});
+    SetKindAttributes({{htkAmpersand, andAttri_}, {htkASP, aspAttri_}, {htkCDATA, cdataAttri_},
+                       {htkComment, commentAttri_}, {htkIdentifier, identifierAttri_}, {htkKey, keyAttri_},
+                       {htkSpace, spaceAttri_}, {htkString, valueAttri_}, {htkSymbol, symbolAttri_},
+                       {htkText, textAttri_}, {htkUndefKey, undefKeyAttri_}, {htkValue, valueAttri_},
+                       {htkDOCTYPE, doctypeAttri_}});
 
     Keywords();
     SetStandardHandlers();
@@ -141,16 +135,6 @@ TVorHTMLHighlighter::TVorHTMLHighlighter(TVorObject* owner) : Scaffold(owner) {
 
 const TVorHighlighterClassInfo& TVorHTMLHighlighter::GetClassInfo() const {
     return HighlighterClassInfoOf<TVorHTMLHighlighter>();
-}
-
-TVorHighlighterAttributes* TVorHTMLHighlighter::GetDefaultAttribute(TVorDefaultAttributeKind kind) const {
-    switch (kind) {
-        case dakComment: return commentAttri_;
-        case dakIdentifier: return identifierAttri_;
-        case dakKeyword: return keyAttri_;
-        case dakWhitespace: return spaceAttri_;
-        default: return nullptr;
-    }
 }
 
 TVorCharSet TVorHTMLHighlighter::GetIdentifierChars() const {

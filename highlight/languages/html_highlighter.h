@@ -92,7 +92,6 @@ public:
     // The entity references text knows, in the order they are tried.
     static std::string_view Entity(int32_t index);
 
-    TVorHighlighterAttributes* GetDefaultAttribute(TVorDefaultAttributeKind kind) const override;
     TVorCharSet GetIdentifierChars() const override;
     bool IsKeyword(std::string_view word) override { return Keywords().FindWord(word) != nullptr; }
     static bool IsStateValid(uintptr_t state);

@@ -85,17 +85,13 @@ TVorJScriptHighlighter::TVorJScriptHighlighter(TVorObject* owner) : Scaffold(own
     symbolAttri_ = AddLanguageAttribute(&vors_attrsymbol, "Symbol");
     SetAttributesOnChange(NotifyChangeMethod());
 
-    SetKindAttribute(jtkComment, commentAttri_);
-    SetKindAttribute(jtkIdentifier, identifierAttri_);
-    SetKindAttribute(jtkKey, keyAttri_);
-    SetKindAttribute(jtkNumber, numberAttri_);
-    SetKindAttribute(jtkSpace, spaceAttri_);
-    SetKindAttribute(jtkString, stringAttri_);
-    SetKindAttribute(jtkSymbol, symbolAttri_);
-    SetKindAttribute(jtkBracket, bracketAttri_);
-    SetKindAttribute(jtkUnknown, identifierAttri_);
-    SetKindAttribute(jtkNonReservedKey, nonReservedKeyAttri_);
-    SetKindAttribute(jtkEvent, eventAttri_);
+    SetDefaultAttributes({{dakComment, commentAttri_}, {dakIdentifier, identifierAttri_},
+                          {dakKeyword, keyAttri_}, {dakString, stringAttri_}, {dakWhitespace, spaceAttri_},
+                          {dakSymbol, symbolAttri_}});
+    SetKindAttributes({{jtkComment, commentAttri_}, {jtkIdentifier, identifierAttri_}, {jtkKey, keyAttri_},
+                       {jtkNumber, numberAttri_}, {jtkSpace, spaceAttri_}, {jtkString, stringAttri_},
+                       {jtkSymbol, symbolAttri_}, {jtkBracket, bracketAttri_}, {jtkUnknown, identifierAttri_},
+                       {jtkNonReservedKey, nonReservedKeyAttri_}, {jtkEvent, eventAttri_}});
 
     Keywords();
     SetStandardHandlers();
@@ -115,18 +111,6 @@ TVorJScriptHighlighter::TVorJScriptHighlighter(TVorObject* owner) : Scaffold(own
 
 const TVorHighlighterClassInfo& TVorJScriptHighlighter::GetClassInfo() const {
     return HighlighterClassInfoOf<TVorJScriptHighlighter>();
-}
-
-TVorHighlighterAttributes* TVorJScriptHighlighter::GetDefaultAttribute(TVorDefaultAttributeKind kind) const {
-    switch (kind) {
-        case dakComment: return commentAttri_;
-        case dakIdentifier: return identifierAttri_;
-        case dakKeyword: return keyAttri_;
-        case dakString: return stringAttri_;
-        case dakWhitespace: return spaceAttri_;
-        case dakSymbol: return symbolAttri_;
-        default: return nullptr;
-    }
 }
 
 std::string TVorJScriptHighlighter::GetSampleSource() const {
@@ -185,17 +169,7 @@ void TVorJScriptHighlighter::NumberProc() {
         while (IsHexDigitByte(Cur())) ++run_;
         return;
     }
-    do ++run_;
-    while (IsAsciiDigit(Cur()));
-    if (Cur() == '.' && At(run_ + 1) != '.') {
-        ++run_;
-        while (IsAsciiDigit(Cur())) ++run_;
-    }
-    if (Cur() == 'e' || Cur() == 'E') {
-        ++run_;
-        if (Cur() == '+' || Cur() == '-') ++run_;
-        while (IsAsciiDigit(Cur())) ++run_;
-    }
+    TakeDecimalNumber();
 }
 
 void TVorJScriptHighlighter::StringProc() {

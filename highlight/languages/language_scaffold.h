@@ -42,6 +42,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "base/range_error.h"
@@ -268,6 +269,12 @@ public:
         range_ = Derived::kInitialRange;
     }
 
+    // From the table SetDefaultAttributes filled; a language may answer
+    // on its own instead.
+    TVorHighlighterAttributes* GetDefaultAttribute(TVorDefaultAttributeKind kind) const override {
+        return DefaultAttributeOf(kind);
+    }
+
     // --- token interface ------------------------------------------------
     bool GetEol() override {
         return tokenKind_ == Derived::kNullKind && (Derived::kNulEndsLine || tokenPos_ >= lineLen_);
@@ -368,6 +375,19 @@ protected:
         KindAttribute(kind);  // range check
         kindAttributes_[static_cast<size_t>(kind)] = attr;
     }
+    void SetKindAttributes(std::initializer_list<std::pair<int32_t, TVorHighlighterAttributes*>> kinds) {
+        for (const auto& [kind, attr] : kinds) SetKindAttribute(kind, attr);
+    }
+    // The table GetDefaultAttribute answers from (DefaultAttributeOf): the
+    // attribute of each default kind the language has; nullptr for the rest.
+    void SetDefaultAttributes(
+        std::initializer_list<std::pair<TVorDefaultAttributeKind, TVorHighlighterAttributes*>> kinds) {
+        for (const auto& [kind, attr] : kinds) defaultAttributes_[static_cast<size_t>(kind)] = attr;
+    }
+    TVorHighlighterAttributes* DefaultAttributeOf(TVorDefaultAttributeKind kind) const {
+        const auto i = static_cast<size_t>(kind);
+        return i < defaultAttributes_.size() ? defaultAttributes_[i] : nullptr;
+    }
     // The language's filter, set without the setter's notification.
     void InstallDefaultFilter(const std::string& filter) {
         this->SetDefaultFilter(filter);
@@ -455,6 +475,23 @@ protected:
         return e;
     }
 
+    // A decimal number from the digit at the scan position: its digits, a
+    // fraction (a '.' not followed by another '.', then digits) and an
+    // exponent ('e' or 'E', a sign, digits; the digits may be missing).
+    void TakeDecimalNumber() {
+        do ++run_;
+        while (IsAsciiDigit(Cur()));
+        if (Cur() == '.' && At(run_ + 1) != '.') {
+            ++run_;
+            while (IsAsciiDigit(Cur())) ++run_;
+        }
+        if (Cur() == 'e' || Cur() == 'E') {
+            ++run_;
+            if (Cur() == '+' || Cur() == '-') ++run_;
+            while (IsAsciiDigit(Cur())) ++run_;
+        }
+    }
+
     // --- the shared handlers --------------------------------------------
     void NullProc() {
         tokenKind_ = Derived::kNullKind;
@@ -527,6 +564,7 @@ private:
     std::array<int32_t, 256> operatorKind_{};
     static constexpr int32_t kMaxKinds = 64;
     std::array<TVorHighlighterAttributes*, kMaxKinds> kindAttributes_{};
+    std::array<TVorHighlighterAttributes*, static_cast<size_t>(dakVariable) + 1> defaultAttributes_{};
 };
 
 }  // namespace vor

@@ -43,16 +43,13 @@ TVorPHPHighlighter::TVorPHPHighlighter(TVorObject* owner) : Scaffold(owner) {
     variableAttri_ = AddLanguageAttribute(&vors_attrvariable, "Variable");
     SetAttributesOnChange(NotifyChangeMethod());
 
-    SetKindAttribute(phkComment, commentAttri_);
-    SetKindAttribute(phkIdentifier, identifierAttri_);
-    SetKindAttribute(phkInvalidSymbol, invalidSymbolAttri_);
-    SetKindAttribute(phkKey, keyAttri_);
-    SetKindAttribute(phkNumber, numberAttri_);
-    SetKindAttribute(phkSpace, spaceAttri_);
-    SetKindAttribute(phkString, stringAttri_);
-    SetKindAttribute(phkSymbol, symbolAttri_);
-    SetKindAttribute(phkUnknown, identifierAttri_);
-    SetKindAttribute(phkVariable, variableAttri_);
+    SetDefaultAttributes({{dakComment, commentAttri_}, {dakIdentifier, identifierAttri_},
+                          {dakKeyword, keyAttri_}, {dakString, stringAttri_}, {dakWhitespace, spaceAttri_},
+                          {dakSymbol, symbolAttri_}, {dakNumber, numberAttri_}, {dakVariable, variableAttri_}});
+    SetKindAttributes({{phkComment, commentAttri_}, {phkIdentifier, identifierAttri_},
+                       {phkInvalidSymbol, invalidSymbolAttri_}, {phkKey, keyAttri_}, {phkNumber, numberAttri_},
+                       {phkSpace, spaceAttri_}, {phkString, stringAttri_}, {phkSymbol, symbolAttri_},
+                       {phkUnknown, identifierAttri_}, {phkVariable, variableAttri_}});
 
     Keywords();
     SetStandardHandlers();
@@ -75,20 +72,6 @@ TVorPHPHighlighter::TVorPHPHighlighter(TVorObject* owner) : Scaffold(owner) {
 
 const TVorHighlighterClassInfo& TVorPHPHighlighter::GetClassInfo() const {
     return HighlighterClassInfoOf<TVorPHPHighlighter>();
-}
-
-TVorHighlighterAttributes* TVorPHPHighlighter::GetDefaultAttribute(TVorDefaultAttributeKind kind) const {
-    switch (kind) {
-        case dakComment: return commentAttri_;
-        case dakIdentifier: return identifierAttri_;
-        case dakKeyword: return keyAttri_;
-        case dakString: return stringAttri_;
-        case dakWhitespace: return spaceAttri_;
-        case dakSymbol: return symbolAttri_;
-        case dakNumber: return numberAttri_;
-        case dakVariable: return variableAttri_;
-        default: return nullptr;
-    }
 }
 
 std::string TVorPHPHighlighter::GetSampleSource() const {

@@ -62,7 +62,6 @@ public:
     static constexpr const TVorLanguageTables& Tables() { return kFoldedWordTablesUnderscore31; }
     static const TVorKeywordTable& Keywords();
 
-    TVorHighlighterAttributes* GetDefaultAttribute(TVorDefaultAttributeKind kind) const override;
     TVorCharSet GetIdentifierChars() const override { return WordAndHighByteChars(); }
     std::string GetSampleSource() const override;
     bool IsKeyword(std::string_view word) override { return Keywords().FindWord(word) != nullptr; }

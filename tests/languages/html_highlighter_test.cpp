@@ -122,9 +122,7 @@ TEST_P(HTMLFixture, TokensKindsAttributesAndRanges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HTMLFixture, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<TLanguageCase>& info) {
-                             return "case" + std::to_string(info.index);
-                         });
+                         test::CaseName);
 
 // Fold nodes: "+0"/"-0" tags, "+1"/"-1" comments, "+2"/"-2" server blocks,
 // "+3"/"-3" CDATA sections.
@@ -171,9 +169,7 @@ TEST_P(HTMLFolds, NodesPerLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HTMLFolds, ::testing::ValuesIn(kFoldCases),
-                         [](const ::testing::TestParamInfo<TFoldCase>& info) {
-                             return "case" + std::to_string(info.index);
-                         });
+                         test::FoldCaseName);
 
 TEST(HTMLHighlighter, XHtmlModeFoldsVoidTags) {
     TVorHTMLHighlighter h;
@@ -243,15 +239,7 @@ TEST(HTMLHighlighter, ClassConstantsAndAttributes) {
         const auto b = static_cast<uint8_t>(c);
         EXPECT_EQ(ident.test(static_cast<size_t>(c)), IsAsciiDigit(b) || IsAsciiLetter(b)) << c;
     }
-    ASSERT_EQ(h.GetAttributeCount(), 12);
-    struct Expect {
-        TVorHighlighterAttributes* Attr;
-        const char* Name;
-        const std::string* Caption;
-        TFontStyles Style;
-        TColor Foreground, Background;
-    };
-    const Expect expected[] = {
+    test::ExpectAttributes(h, {
         {h.ASPAttri(), "Asp", &vors_attrasp, {}, 0x000000, 0x00FFFF},
         {h.CDATAAttri(), "CDATA", &vors_attrcdata, {}, 0x008000, clNone},
         {h.DOCTYPEAttri(), "DOCTYPE", &vors_attrdoctype, TFontStyles{fsBold}, 0x000000, 0x00FFFF},
@@ -264,24 +252,9 @@ TEST(HTMLHighlighter, ClassConstantsAndAttributes) {
         {h.UndefKeyAttri(), "Unknown word", &vors_attrunknownword, TFontStyles{fsBold}, 0x0000FF, clNone},
         {h.ValueAttri(), "Value", &vors_attrvalue, {}, 0xFF8000, clNone},
         {h.AndAttri(), "Escape ampersand", &vors_attrescapeampersand, TFontStyles{fsBold}, 0x00FF00, clNone},
-    };
-    for (const Expect& e : expected) {
-        SCOPED_TRACE(e.Name);
-        ASSERT_NE(e.Attr, nullptr);
-        EXPECT_EQ(e.Attr->StoredName(), e.Name);
-        EXPECT_EQ(&e.Attr->Caption(), e.Caption);
-        EXPECT_EQ(e.Attr->Style(), e.Style);
-        EXPECT_EQ(e.Attr->Foreground(), e.Foreground);
-        EXPECT_EQ(e.Attr->Background(), e.Background);
-        EXPECT_FALSE(e.Attr->IsForegroundStored());
-        EXPECT_FALSE(e.Attr->IsBackgroundStored());
-    }
-    EXPECT_EQ(h.GetDefaultAttribute(dakComment), h.CommentAttri());
-    EXPECT_EQ(h.GetDefaultAttribute(dakIdentifier), h.IdentifierAttri());
-    EXPECT_EQ(h.GetDefaultAttribute(dakKeyword), h.KeyAttri());
-    EXPECT_EQ(h.GetDefaultAttribute(dakWhitespace), h.SpaceAttri());
-    EXPECT_EQ(h.GetDefaultAttribute(dakString), nullptr);
-    EXPECT_EQ(h.GetDefaultAttribute(dakSymbol), nullptr);
+    });
+    test::ExpectDefaultAttributes(h, {{dakComment, h.CommentAttri()}, {dakIdentifier, h.IdentifierAttri()},
+                                      {dakKeyword, h.KeyAttri()}, {dakWhitespace, h.SpaceAttri()}});
 }
 
 TEST(HTMLHighlighter, TagNameTable) {

@@ -125,9 +125,7 @@ TEST_P(JScriptFixture, TokensKindsAttributesAndRanges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, JScriptFixture, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<TLanguageCase>& info) {
-                             return "case" + std::to_string(info.index);
-                         });
+                         test::CaseName);
 
 // Fold nodes: "+1" a function block (on the word "function"), "+3"/"-3" a
 // brace block, "-1" a function block closed by its body's brace.
@@ -174,9 +172,7 @@ TEST_P(JScriptFolds, NodesPerLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, JScriptFolds, ::testing::ValuesIn(kFoldCases),
-                         [](const ::testing::TestParamInfo<TFoldCase>& info) {
-                             return "case" + std::to_string(info.index);
-                         });
+                         test::FoldCaseName);
 
 TEST(JScriptHighlighter, ClassConstants) {
     TVorJScriptHighlighter h;
@@ -198,14 +194,7 @@ TEST(JScriptHighlighter, ClassConstants) {
 
 TEST(JScriptHighlighter, AttributesWithTheirDefaults) {
     TVorJScriptHighlighter h;
-    ASSERT_EQ(h.GetAttributeCount(), 10);
-    struct Expect {
-        TVorHighlighterAttributes* Attr;
-        const char* Name;
-        const std::string* Caption;
-        TFontStyles Style;
-    };
-    const Expect expected[] = {
+    test::ExpectAttributes(h, {
         {h.BracketAttri(), "Brackets", &vors_attrbrackets, TFontStyles{fsBold}},
         {h.CommentAttri(), "Comment", &vors_attrcomment, TFontStyles{fsItalic}},
         {h.IdentifierAttri(), "Identifier", &vors_attridentifier, {}},
@@ -216,24 +205,10 @@ TEST(JScriptHighlighter, AttributesWithTheirDefaults) {
         {h.SpaceAttri(), "Space", &vors_attrspace, {}},
         {h.StringAttri(), "String", &vors_attrstring, {}},
         {h.SymbolAttri(), "Symbol", &vors_attrsymbol, {}},
-    };
-    for (const Expect& e : expected) {
-        SCOPED_TRACE(e.Name);
-        ASSERT_NE(e.Attr, nullptr);
-        EXPECT_EQ(e.Attr->StoredName(), e.Name);
-        EXPECT_EQ(&e.Attr->Caption(), e.Caption);
-        EXPECT_EQ(e.Attr->Style(), e.Style);
-        EXPECT_EQ(e.Attr->Foreground(), clNone);
-        EXPECT_EQ(e.Attr->Background(), clNone);
-    }
-    EXPECT_EQ(h.GetDefaultAttribute(dakComment), h.CommentAttri());
-    EXPECT_EQ(h.GetDefaultAttribute(dakIdentifier), h.IdentifierAttri());
-    EXPECT_EQ(h.GetDefaultAttribute(dakKeyword), h.KeyAttri());
-    EXPECT_EQ(h.GetDefaultAttribute(dakString), h.StringAttri());
-    EXPECT_EQ(h.GetDefaultAttribute(dakWhitespace), h.SpaceAttri());
-    EXPECT_EQ(h.GetDefaultAttribute(dakSymbol), h.SymbolAttri());
-    EXPECT_EQ(h.GetDefaultAttribute(dakNumber), nullptr);
-    EXPECT_EQ(h.GetDefaultAttribute(dakVariable), nullptr);
+    });
+    test::ExpectDefaultAttributes(h, {{dakComment, h.CommentAttri()}, {dakIdentifier, h.IdentifierAttri()},
+                                      {dakKeyword, h.KeyAttri()}, {dakString, h.StringAttri()},
+                                      {dakWhitespace, h.SpaceAttri()}, {dakSymbol, h.SymbolAttri()}});
 }
 
 TEST(JScriptHighlighter, KeywordTable) {

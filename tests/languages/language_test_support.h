@@ -14,6 +14,7 @@
 
 #include "highlight/fold_highlighter.h"
 #include "highlight/highlighter_base.h"
+#include "highlight/highlighter_strings.h"
 
 namespace vor::test {
 
@@ -76,6 +77,52 @@ inline void ExpectCase(TVorCustomHighlighter& h, const TLanguageCase& c,
                                 : RangeToInt(h.GetRange());
         EXPECT_EQ(range, c.EndRanges[i]);
     }
+}
+
+// The attributes a constructor made, in the order of creation: stored name,
+// caption string, default style and colours, none of them stored as changed.
+struct TExpectedAttribute {
+    TVorHighlighterAttributes* Attr;
+    const char* Name;
+    const std::string* Caption;
+    TFontStyles Style = {};
+    TColor Foreground = clNone;
+    TColor Background = clNone;
+};
+
+inline void ExpectAttributes(TVorCustomHighlighter& h, const std::vector<TExpectedAttribute>& expected) {
+    ASSERT_EQ(h.GetAttributeCount(), static_cast<int32_t>(expected.size()));
+    for (const TExpectedAttribute& e : expected) {
+        SCOPED_TRACE(e.Name);
+        ASSERT_NE(e.Attr, nullptr);
+        EXPECT_EQ(e.Attr->StoredName(), e.Name);
+        EXPECT_EQ(&e.Attr->Caption(), e.Caption);
+        EXPECT_EQ(e.Attr->Style(), e.Style);
+        EXPECT_EQ(e.Attr->Foreground(), e.Foreground);
+        EXPECT_EQ(e.Attr->Background(), e.Background);
+        EXPECT_FALSE(e.Attr->IsStyleStored());
+        EXPECT_FALSE(e.Attr->IsForegroundStored());
+        EXPECT_FALSE(e.Attr->IsBackgroundStored());
+    }
+}
+
+// GetDefaultAttribute: the listed kinds give their attributes, every other
+// kind nullptr.
+inline void ExpectDefaultAttributes(
+    TVorCustomHighlighter& h,
+    const std::vector<std::pair<TVorDefaultAttributeKind, TVorHighlighterAttributes*>>& expected) {
+    for (int k = 0; k <= static_cast<int>(dakVariable); ++k) {
+        const auto kind = static_cast<TVorDefaultAttributeKind>(k);
+        TVorHighlighterAttributes* want = nullptr;
+        for (const auto& [listed, attr] : expected)
+            if (listed == kind) want = attr;
+        EXPECT_EQ(h.GetDefaultAttribute(kind), want) << "default attribute kind " << k;
+    }
+}
+
+// Test names of a parameterised suite: case0, case1, ...
+inline std::string CaseName(const ::testing::TestParamInfo<TLanguageCase>& info) {
+    return "case" + std::to_string(info.index);
 }
 
 }  // namespace vor::test

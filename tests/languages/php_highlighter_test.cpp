@@ -156,9 +156,7 @@ TEST_P(PHPFixture, TokensKindsAttributesAndRanges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PHPFixture, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<TLanguageCase>& info) {
-                             return "case" + std::to_string(info.index);
-                         });
+                         test::CaseName);
 
 TEST(PHPHighlighter, ClassConstants) {
     TVorPHPHighlighter h;
@@ -173,14 +171,7 @@ TEST(PHPHighlighter, ClassConstants) {
 
 TEST(PHPHighlighter, AttributesWithTheirDefaults) {
     TVorPHPHighlighter h;
-    ASSERT_EQ(h.GetAttributeCount(), 9);
-    struct Expect {
-        TVorHighlighterAttributes* Attr;
-        const char* Name;
-        const std::string* Caption;
-        TFontStyles Style;
-    };
-    const Expect expected[] = {
+    test::ExpectAttributes(h, {
         {h.CommentAttri(), "Comment", &vors_attrcomment, TFontStyles{fsItalic}},
         {h.IdentifierAttri(), "Identifier", &vors_attridentifier, {}},
         {h.InvalidSymbolAttri(), "Invalid symbol", &vors_attrinvalidsymbol, {}},
@@ -190,25 +181,11 @@ TEST(PHPHighlighter, AttributesWithTheirDefaults) {
         {h.StringAttri(), "String", &vors_attrstring, {}},
         {h.SymbolAttri(), "Symbol", &vors_attrsymbol, {}},
         {h.VariableAttri(), "Variable", &vors_attrvariable, {}},
-    };
-    for (const Expect& e : expected) {
-        SCOPED_TRACE(e.Name);
-        ASSERT_NE(e.Attr, nullptr);
-        EXPECT_EQ(e.Attr->StoredName(), e.Name);
-        EXPECT_EQ(&e.Attr->Caption(), e.Caption);
-        EXPECT_EQ(e.Attr->Style(), e.Style);
-        EXPECT_EQ(e.Attr->Foreground(), clNone);
-        EXPECT_EQ(e.Attr->Background(), clNone);
-    }
-    EXPECT_EQ(h.GetDefaultAttribute(dakComment), h.CommentAttri());
-    EXPECT_EQ(h.GetDefaultAttribute(dakIdentifier), h.IdentifierAttri());
-    EXPECT_EQ(h.GetDefaultAttribute(dakKeyword), h.KeyAttri());
-    EXPECT_EQ(h.GetDefaultAttribute(dakString), h.StringAttri());
-    EXPECT_EQ(h.GetDefaultAttribute(dakWhitespace), h.SpaceAttri());
-    EXPECT_EQ(h.GetDefaultAttribute(dakSymbol), h.SymbolAttri());
-    EXPECT_EQ(h.GetDefaultAttribute(dakNumber), h.NumberAttri());
-    EXPECT_EQ(h.GetDefaultAttribute(dakVariable), h.VariableAttri());
-    EXPECT_EQ(h.GetDefaultAttribute(dakDirective), nullptr);
+    });
+    test::ExpectDefaultAttributes(h, {{dakComment, h.CommentAttri()}, {dakIdentifier, h.IdentifierAttri()},
+                                      {dakKeyword, h.KeyAttri()}, {dakString, h.StringAttri()},
+                                      {dakWhitespace, h.SpaceAttri()}, {dakSymbol, h.SymbolAttri()},
+                                      {dakNumber, h.NumberAttri()}, {dakVariable, h.VariableAttri()}});
 }
 
 TEST(PHPHighlighter, KeywordTable) {
