@@ -6,6 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
 vor_install_deps
+vor_install_bench_peers
 jobs=$(vor_jobs)
 
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVOR_BUILD_TESTS=OFF -DVOR_BUILD_BENCH=ON
@@ -19,18 +20,8 @@ done
 # The language highlighters against other highlighting programs, as whole
 # processes on the same generated 5 MB source: theirs write HTML of it, ours
 # reads it, scans it and walks every token with its attribute. The peers are
-# installed here only (never for the tests). Each figure is the best of three
-# runs.
-vor_peer_packages=(highlight source-highlight)
-vor_missing_peers=()
-for p in "${vor_peer_packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || vor_missing_peers+=("$p")
-done
-if [ ${#vor_missing_peers[@]} -gt 0 ]; then
-    sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${vor_missing_peers[@]}"
-fi
+# installed by vor_install_bench_peers above (never for the tests). Each
+# figure is the best of three runs.
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 best_of_three() {
