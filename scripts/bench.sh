@@ -56,3 +56,6 @@ compare_language Java java java java
 compare_language "Cascading style sheets" css css css
 compare_language SQL sql sql sql
 compare_language "XML document" xml xml xml
+compare_language Javascript js js javascript
+compare_language PHP php php php
+compare_language "HTML document" html html html

@@ -156,7 +156,7 @@ void TVorCppHighlighter::NumberProc() {
         run_ += 2;
         while (IsHexDigitByte(Cur())) ++run_;
     } else {
-        ScanDecimalNumber();
+        TakeDecimalNumber();
     }
     if (IsIntegerSuffix(Cur())) ++run_;
 }

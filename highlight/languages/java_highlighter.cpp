@@ -146,7 +146,7 @@ void TVorJavaHighlighter::NumberProc() {
         run_ += 2;
         while (IsHexDigitByte(Cur())) ++run_;
     } else {
-        ScanDecimalNumber();
+        TakeDecimalNumber();
     }
     if (IsLongSuffix(Cur())) ++run_;
 }
@@ -182,7 +182,7 @@ void TVorJavaHighlighter::SlashProc() {
         if (ScanPastCloser("*/")) range_ = jrsUnknown;
     } else if (next == '/') {
         tokenKind_ = jtkComment;
-        ScanToLineStop();
+        TakeToLineStop();
     } else {
         tokenKind_ = jtkSymbol;
         run_ += next == '=' ? 2 : 1;

@@ -2,8 +2,9 @@
 
 namespace vor {
 
-TVorKeywordTable::TVorKeywordTable(const TVorLanguageTables& tables, int32_t bucketCount, TVorKeywordCompare compare)
-    : tables_(tables), bucketCount_(bucketCount), compare_(compare) {
+TVorKeywordTable::TVorKeywordTable(const TVorLanguageTables& tables, int32_t bucketCount, TVorKeywordCompare compare,
+                                   HashFunction hash)
+    : tables_(tables), bucketCount_(bucketCount), compare_(compare), hash_(hash) {
     if (bucketCount <= 0) throw ERangeError("A keyword table needs at least one bucket");
     buckets_.resize(static_cast<size_t>(bucketCount));
 }

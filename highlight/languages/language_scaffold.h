@@ -42,6 +42,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "base/range_error.h"
@@ -149,8 +150,15 @@ public:
         int32_t Tag = 0;
     };
 
+    // A language's own hash of the word at p (NUL-terminated line): sets
+    // wordLen to the bytes it consumed.
+    using HashFunction = int32_t (*)(const TVorLanguageTables& tables, int32_t bucketCount, const char* p,
+                                     int32_t& wordLen);
+
     // tables must outlive the keyword table (they are a language's statics).
-    TVorKeywordTable(const TVorLanguageTables& tables, int32_t bucketCount, TVorKeywordCompare compare);
+    // Without a hash function the word is the run of hash bytes.
+    TVorKeywordTable(const TVorLanguageTables& tables, int32_t bucketCount, TVorKeywordCompare compare,
+                     HashFunction hash = nullptr);
     // The same, then Add of every group in order.
     TVorKeywordTable(const TVorLanguageTables& tables, int32_t bucketCount, TVorKeywordCompare compare,
                      std::initializer_list<Group> groups);
@@ -167,6 +175,7 @@ public:
     // bytes negatively, so a sum past the buckets can come back) and
     // clamped to 32 bits, so a huge word never overflows.
     int32_t Hash(const char* p, int32_t& wordLen) const {
+        if (hash_ != nullptr) return hash_(tables_, bucketCount_, p, wordLen);
         int64_t hash = 0;
         const char* q = p;
         for (;;) {
@@ -186,6 +195,11 @@ public:
     // The entry the word at p matches, or nullptr; wordLen as for Hash.
     const Entry* Find(const char* p, int32_t& wordLen) const {
         const int32_t hash = Hash(p, wordLen);
+        return FindHashed(hash, p, wordLen);
+    }
+    // The entry the word at p of wordLen bytes matches in the bucket of
+    // hash (a hash outside the buckets finds none), or nullptr.
+    const Entry* FindHashed(int32_t hash, const char* p, int32_t wordLen) const {
         if (hash < firstBucket_ || hash < 0 || hash >= bucketCount_) return nullptr;
         for (const Entry& e : buckets_[static_cast<size_t>(hash)])
             if (Matches(p, wordLen, e.Word)) return &e;
@@ -213,6 +227,7 @@ private:
     const TVorLanguageTables& tables_;
     int32_t bucketCount_;
     TVorKeywordCompare compare_;
+    HashFunction hash_;
     std::vector<std::vector<Entry>> buckets_;
     int32_t entryCount_ = 0;
     int32_t firstBucket_ = 0;
@@ -281,11 +296,10 @@ public:
     static TVorHighlighterCapabilities GetCapabilityFlags() { return Base::GetCapabilityFlags(); }
     static bool IsStateValid(uintptr_t state) { return state == Derived::kInitialRange; }
     const TVorHighlighterClassInfo& GetClassInfo() const override { return HighlighterClassInfoOf<Derived>(); }
-    // From the table filled by SetDefaultAttribute (nullptr for kinds the
-    // language lacks).
+    // From the table SetDefaultAttribute(s) filled (nullptr for kinds the
+    // language lacks); a language may answer on its own instead.
     TVorHighlighterAttributes* GetDefaultAttribute(TVorDefaultAttributeKind kind) const override {
-        const auto i = static_cast<size_t>(kind);
-        return i < defaultAttributes_.size() ? defaultAttributes_[i] : nullptr;
+        return DefaultAttributeOf(kind);
     }
     // Derived's kSampleSource where it has one.
     std::string GetSampleSource() const override {
@@ -400,6 +414,19 @@ protected:
         KindAttribute(kind);  // range check
         kindAttributes_[static_cast<size_t>(kind)] = attr;
     }
+    void SetKindAttributes(std::initializer_list<std::pair<int32_t, TVorHighlighterAttributes*>> kinds) {
+        for (const auto& [kind, attr] : kinds) SetKindAttribute(kind, attr);
+    }
+    // The table GetDefaultAttribute answers from (DefaultAttributeOf): the
+    // attribute of each default kind the language has; nullptr for the rest.
+    void SetDefaultAttributes(
+        std::initializer_list<std::pair<TVorDefaultAttributeKind, TVorHighlighterAttributes*>> kinds) {
+        for (const auto& [kind, attr] : kinds) SetDefaultAttribute(kind, attr);
+    }
+    TVorHighlighterAttributes* DefaultAttributeOf(TVorDefaultAttributeKind kind) const {
+        const auto i = static_cast<size_t>(kind);
+        return i < defaultAttributes_.size() ? defaultAttributes_[i] : nullptr;
+    }
     // The language's filter, set without the setter's notification.
     void InstallDefaultFilter(const std::string& filter) {
         this->SetDefaultFilter(filter);
@@ -482,26 +509,6 @@ protected:
             }
             ++run_;
         }
-    }
-    // A decimal number from the digit at the scan position: its digits, a
-    // '.' that no second '.' follows with the digits after it, then an 'e'
-    // or 'E' with an optional sign and its digits.
-    void ScanDecimalNumber() {
-        do ++run_;
-        while (IsAsciiDigit(Cur()));
-        if (Cur() == '.' && At(run_ + 1) != '.') {
-            ++run_;
-            while (IsAsciiDigit(Cur())) ++run_;
-        }
-        if (Cur() == 'e' || Cur() == 'E') {
-            ++run_;
-            if (Cur() == '+' || Cur() == '-') ++run_;
-            while (IsAsciiDigit(Cur())) ++run_;
-        }
-    }
-    // Takes every byte up to the line stop (a comment to the line's end).
-    void ScanToLineStop() {
-        while (!IsLineStop(Cur())) ++run_;
     }
     void DispatchByte() { (Self().*handlers_[Cur()])(); }
     // Whether byte goes to the handler of unrecognised bytes (the bytes a

@@ -4,9 +4,12 @@
 #include "highlight/languages/cpp_highlighter.h"
 #include "highlight/languages/css_highlighter.h"
 #include "highlight/languages/diff_highlighter.h"
+#include "highlight/languages/html_highlighter.h"
 #include "highlight/languages/ini_highlighter.h"
 #include "highlight/languages/java_highlighter.h"
+#include "highlight/languages/jscript_highlighter.h"
 #include "highlight/languages/perl_highlighter.h"
+#include "highlight/languages/php_highlighter.h"
 #include "highlight/languages/po_highlighter.h"
 #include "highlight/languages/python_highlighter.h"
 #include "highlight/languages/sql_highlighter.h"
@@ -30,6 +33,9 @@ void RegisterLanguageHighlighters() {
     RegisterHighlighterClass(HighlighterClassInfoOf<TVorCssHighlighter>());
     RegisterHighlighterClass(HighlighterClassInfoOf<TVorSQLHighlighter>());
     RegisterHighlighterClass(HighlighterClassInfoOf<TVorXMLHighlighter>());
+    RegisterHighlighterClass(HighlighterClassInfoOf<TVorJScriptHighlighter>());
+    RegisterHighlighterClass(HighlighterClassInfoOf<TVorPHPHighlighter>());
+    RegisterHighlighterClass(HighlighterClassInfoOf<TVorHTMLHighlighter>());
 }
 
 }  // namespace vor

@@ -288,12 +288,12 @@ void TVorSQLHighlighter::WordProc() {
     tokenKind_ = e != nullptr ? static_cast<int32_t>(e->Kind()) : sqtkIdentifier;
     run_ += len;
     // A comment word (REM and its forms) comments out the rest of the line.
-    if (tokenKind_ == sqtkComment) ScanToLineStop();
+    if (tokenKind_ == sqtkComment) TakeToLineStop();
 }
 
 void TVorSQLHighlighter::NumberProc() {
     tokenKind_ = sqtkNumber;
-    ScanDecimalNumber();
+    TakeDecimalNumber();
 }
 
 void TVorSQLHighlighter::QuoteProc() {
@@ -336,7 +336,7 @@ void TVorSQLHighlighter::DoubleQuoteProc() {
 void TVorSQLHighlighter::MinusProc() {
     if (At(run_ + 1) == '-') {
         tokenKind_ = sqtkComment;
-        ScanToLineStop();
+        TakeToLineStop();
         return;
     }
     tokenKind_ = sqtkSymbol;
@@ -363,7 +363,7 @@ void TVorSQLHighlighter::CommentProc() {
     }
     tokenKind_ = sqtkComment;
     if (dialect_ == sqlMySQL && Cur() == '#') {
-        ScanToLineStop();
+        TakeToLineStop();
         range_ = qrsPlain;
         return;
     }

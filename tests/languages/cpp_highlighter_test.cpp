@@ -219,15 +219,7 @@ TEST(CppHighlighter, ClassConstants) {
 
 TEST(CppHighlighter, AttributesWithTheirDefaults) {
     TVorCppHighlighter h;
-    ASSERT_EQ(h.GetAttributeCount(), 10);
-    struct Expect {
-        TVorHighlighterAttributes* Attr;
-        const char* Name;
-        const std::string* Caption;
-        TFontStyles Style;
-        TColor Foreground;
-    };
-    const Expect expected[] = {
+    test::ExpectAttributes(h, {
         {h.AsmAttri(), "Assembler", &vors_attrassembler, {}, clNone},
         {h.CommentAttri(), "Comment", &vors_attrcomment, TFontStyles{fsItalic}, clNone},
         {h.IdentifierAttri(), "Identifier", &vors_attridentifier, {}, clNone},
@@ -238,19 +230,7 @@ TEST(CppHighlighter, AttributesWithTheirDefaults) {
         {h.StringAttri(), "String", &vors_attrstring, {}, clNone},
         {h.SymbolAttri(), "Symbol", &vors_attrsymbol, {}, clNone},
         {h.DirecAttri(), "Preprocessor", &vors_attrpreprocessor, {}, clNone},
-    };
-    for (const Expect& e : expected) {
-        SCOPED_TRACE(e.Name);
-        ASSERT_NE(e.Attr, nullptr);
-        EXPECT_EQ(e.Attr->StoredName(), e.Name);
-        EXPECT_EQ(&e.Attr->Caption(), e.Caption);
-        EXPECT_EQ(e.Attr->Style(), e.Style);
-        EXPECT_EQ(e.Attr->Foreground(), e.Foreground);
-        EXPECT_EQ(e.Attr->Background(), clNone);
-        // The constructor's values are the defaults: nothing is stored.
-        EXPECT_FALSE(e.Attr->IsStyleStored());
-        EXPECT_FALSE(e.Attr->IsForegroundStored());
-    }
+    });
 }
 
 TEST(CppHighlighter, AttributeChangesReachTheHooks) {

@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "highlight/fold_highlighter.h"
 #include "highlight/highlighter_base.h"
 #include "highlight/languages/register_languages.h"
+#include "highlight/highlighter_strings.h"
 
 namespace vor::test {
 
@@ -42,9 +44,18 @@ inline void ExpectCase(TVorCustomHighlighter& h, const TLanguageCase& c,
     ASSERT_EQ(c.Lines.size(), c.Tokens.size());
     ASSERT_EQ(c.Lines.size(), c.EndRanges.size());
     uintptr_t range = c.StartRange;
+    // A folding language keeps its range in the range type of its range
+    // object: each line starts at the root block with the case's range.
+    auto* fold = dynamic_cast<TVorCustomFoldHighlighter*>(&h);
     for (size_t i = 0; i < c.Lines.size(); ++i) {
         SCOPED_TRACE("line " + std::to_string(i));
-        h.SetRange(RangeFromInt(range));
+        if (fold != nullptr) {
+            fold->TVorCustomFoldHighlighter::ResetRange();
+            fold->CurrentRange()->SetRangeType(range);
+            h.SetRange(fold->TVorCustomFoldHighlighter::GetRange());
+        } else {
+            h.SetRange(RangeFromInt(range));
+        }
         h.SetLine(c.Lines[i], static_cast<int32_t>(i));
         int32_t pos = 0;
         size_t n = 0;
@@ -63,7 +74,8 @@ inline void ExpectCase(TVorCustomHighlighter& h, const TLanguageCase& c,
             h.Next();
         }
         EXPECT_EQ(n, c.Tokens[i].size()) << "tokens missing";
-        range = RangeToInt(h.GetRange());
+        range = fold != nullptr ? static_cast<const TVorCustomHighlighterRange*>(h.GetRange())->RangeType()
+                                : RangeToInt(h.GetRange());
         EXPECT_EQ(range, c.EndRanges[i]);
     }
 }
@@ -73,8 +85,8 @@ struct TExpectedAttribute {
     TVorHighlighterAttributes* Attr;
     std::string StoredName;
     const std::string* Caption;
-    TFontStyles Style;
-    TColor Foreground;
+    TFontStyles Style = {};
+    TColor Foreground = clNone;
     TColor Background = clNone;
 };
 
@@ -95,6 +107,7 @@ inline void ExpectAttributes(TVorCustomHighlighter& h, const std::vector<TExpect
         EXPECT_EQ(e.Attr->Background(), e.Background);
         EXPECT_FALSE(e.Attr->IsStyleStored());
         EXPECT_FALSE(e.Attr->IsForegroundStored());
+        EXPECT_FALSE(e.Attr->IsBackgroundStored());
     }
 }
 
@@ -121,6 +134,11 @@ void ExpectRegisteredOnce(const char* languageName) {
     EXPECT_EQ(info, &HighlighterClassInfoOf<T>());
     auto made = info->Create(nullptr);
     EXPECT_NE(dynamic_cast<T*>(made.get()), nullptr);
+}
+
+// Test names of a parameterised suite: case0, case1, ...
+inline std::string CaseName(const ::testing::TestParamInfo<TLanguageCase>& info) {
+    return "case" + std::to_string(info.index);
 }
 
 }  // namespace vor::test
