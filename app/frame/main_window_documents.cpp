@@ -25,6 +25,7 @@ constexpr TVorEditorOptions2 kNewEditorOptions2 = TVorEditorOptions2::FromBits(0
 
 // The decimal key of the numeric keypad.
 constexpr uint16_t kVkDecimal = 110;
+constexpr uint16_t kVkEscape = 27;
 
 // Whether the whole text, each line followed by CR LF, is exactly one
 // CR LF: the text is one empty line.
@@ -137,17 +138,24 @@ int32_t MainWindow::NeuesTextfenster() {
 void MainWindow::BindEditorEvents(TVorEdit* edit) {
     // Focus in and out (the editor's enter and exit).
     edit->installEventFilter(this);
-    edit->OnKeyDown = [this](TVorObject*, uint16_t& key, TShiftState) { state_.KeypadKomma = key == kVkDecimal; };
+    edit->OnKeyDown = [this](TVorObject*, uint16_t& key, TShiftState shift) {
+        state_.KeypadKomma = key == kVkDecimal;
+        // Esc closes the current document (never the last one). The
+        // toolkit sends Esc as a key without a character, so the key itself
+        // is taken here; the editor is released once its key handling has
+        // returned.
+        if (key == kVkEscape && shift.Empty() && DocumentCount() > 1) {
+            const int32_t before = DocumentCount();
+            actDateiSchliessenExecute();
+            if (DocumentCount() < before) key = 0;
+        }
+    };
     edit->OnKeyUp = [this](TVorObject*, uint16_t&, TShiftState) {
         StatusAktualisieren();
         ArmCommandStates();
     };
     edit->OnKeyPress = [this](TVorObject*, char& key) {
         if (state_.AktuellesPreset().KommaTausch && state_.KeypadKomma) key = '.';
-        if (key == 27 && DocumentCount() > 1) {
-            // The editor is released after its key handling has returned.
-            actDateiSchliessenExecute();
-        }
     };
     edit->OnMouseDown = [this](TVorObject*, TVorMouseButton button, TShiftState, int32_t, int32_t) {
         if (button == mbLeft) StatusAktualisieren();
