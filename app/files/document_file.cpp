@@ -29,24 +29,16 @@ std::string CodePointText(char32_t cp) {
     return buffer;
 }
 
+std::string ByteText(char32_t byte) {
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "0x%02X", static_cast<unsigned>(byte & 0xFF));
+    return buffer;
+}
+
 // The UTF-8 bytes of one code point (for the message).
 std::string Utf8Of(char32_t cp) {
     std::string s;
-    if (cp < 0x80) {
-        s += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        s += static_cast<char>(0xC0 | (cp >> 6));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        s += static_cast<char>(0xE0 | (cp >> 12));
-        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | (cp >> 18));
-        s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    AppendUtf8(s, cp);
     return s;
 }
 
@@ -76,7 +68,7 @@ TDocumentText ReadDocumentFile(const std::string& fileName) {
         bytes = reader.TakeText();
     }
     result.Encoding = GuessEncoding(bytes);
-    if (IsPlainUtf8(result.Encoding)) {
+    if (result.Encoding.empty() || result.Encoding == "utf8") {
         // Nothing to convert: the bytes are the text (a copy of a large
         // file would double what a load costs).
         result.Text = std::move(bytes);
@@ -111,9 +103,11 @@ void WriteDocumentFile(const std::string& fileName, std::string_view utf8Text, c
             converted = ConvertEncodingFromUTF8(utf8Text, encoding);
         } catch (const EEncodingLoss& loss) {
             const int32_t line = LineOfOffset(utf8Text, loss.Offset);
-            throw EDocumentEncodingError("Das Zeichen \"" + Utf8Of(loss.CodePoint) + "\" (" +
-                                             CodePointText(loss.CodePoint) + ") in Zeile " + std::to_string(line) +
-                                             " kann in der Kodierung " + encoding + " nicht gespeichert werden.",
+            const std::string what =
+                loss.IllFormed ? "Das Byte " + ByteText(loss.CodePoint - 0xDC00) + " (keine gültige UTF-8-Folge)"
+                               : "Das Zeichen \"" + Utf8Of(loss.CodePoint) + "\" (" + CodePointText(loss.CodePoint) + ")";
+            throw EDocumentEncodingError(what + " in Zeile " + std::to_string(line) + " kann in der Kodierung " +
+                                             encoding + " nicht gespeichert werden.",
                                          loss.CodePoint, line);
         }
         bytes = converted;

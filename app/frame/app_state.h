@@ -43,7 +43,7 @@ struct AppState {
     bool KeypadKomma = false;
     bool AlleSpeichern = false;
 
-    TPresetListe Presets = TPresetListe(3);
+    TPresetListe Presets{};
     int32_t AktPreset = 0;
 
     // Start folders of the open dialog and of the save dialogs for untitled
@@ -64,6 +64,7 @@ struct AppState {
 
     int32_t DocumentCount() const { return static_cast<int32_t>(Textfenster.size()); }
     TPresetRecord& AktuellesPreset() { return Presets.at(static_cast<size_t>(AktPreset)); }
+    const TPresetRecord& AktuellesPreset() const { return Presets.at(static_cast<size_t>(AktPreset)); }
 };
 
 }  // namespace vor::app

@@ -22,18 +22,12 @@
 #include "app/frame/tab_row.h"
 #include "app/frame/version_info.h"
 #include "app/services/app_ui_services.h"
-#include "app/settings/settings_file.h"
+#include "app/settings/presets.h"
 #include "editor/edit.h"
 
 namespace vor::app {
 
 bool IsUntitled(const std::string& fileName) { return fileName.rfind("Unbenannt", 0) == 0; }
-
-namespace {
-
-const char* const kGlobalKey = "Software/QMV/Vorlindo/Global";
-
-}  // namespace
 
 MainWindow::MainWindow(UiServices& ui, QWidget* parent) : QMainWindow(parent), ui_(ui) {
     setObjectName(QStringLiteral("frmMain"));
@@ -82,7 +76,7 @@ void MainWindow::FormCreate() {
     state_.Produktname = VersionsinfoLesen("ProductName");
     state_.Textfenster.clear();
     state_.PropListe.clear();
-    state_.Presets.assign(3, TPresetRecord{});
+    state_.Presets = TPresetListe{};
     state_.AktTextfenster = -1;
 
     CreateActions();
@@ -123,46 +117,34 @@ void MainWindow::SetHighlighterChooser(std::unique_ptr<HighlighterChooser> choos
 }
 void MainWindow::SetSearchWindows(std::unique_ptr<SearchWindows> windows) { searchWindows_ = std::move(windows); }
 
-void MainWindow::ReadGlobalSettings(const QStringList& /*args*/) {
-    TSettingsReader reader;
+void MainWindow::ReadGlobalSettings() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect screenRect = screen != nullptr ? screen->geometry() : QRect(0, 0, 1024, 768);
-    // Window bounds, with the off-screen rule: a window that would start
-    // beyond the right or bottom edge of the primary screen comes back to
-    // (50, 50); negative or partly visible places stay.
-    int left = reader.RegIntegerLesen(kGlobalKey, "Left", 150);
-    int top = reader.RegIntegerLesen(kGlobalKey, "Top", 150);
-    const int width = reader.RegIntegerLesen(kGlobalKey, "Width", screenRect.width() - 300);
-    const int height = reader.RegIntegerLesen(kGlobalKey, "Height", screenRect.height() - 300);
-    if (left >= screenRect.width() || top >= screenRect.height()) {
-        left = 50;
-        top = 50;
-    }
-    setGeometry(left, top, std::max(width, minimumWidth()), std::max(height, minimumHeight()));
+    // The stored values with their defaults; positions beyond the right or
+    // bottom edge of the primary screen are back on it already.
+    const TEinstellungen stored = EinstellungenLesen({screenRect.width(), screenRect.height()});
+    const TGlobalEinstellungen& global = stored.Global;
+    setGeometry(global.Left, global.Top, std::max(global.Width, minimumWidth()),
+                std::max(global.Height, minimumHeight()));
     normalGeometry_ = geometry();
     // The window state: normal first, pending events once, then the stored
     // one (0 normal, 1 minimised, 2 maximised).
     setWindowState(Qt::WindowNoState);
     QCoreApplication::processEvents();
-    const int stored = reader.RegIntegerLesen(kGlobalKey, "WindowState", 0);
-    if (stored == 1)
+    if (global.WindowState == 1)
         setWindowState(Qt::WindowMinimized);
-    else if (stored == 2)
+    else if (global.WindowState == 2)
         setWindowState(Qt::WindowMaximized);
 
     for (int i = 0; i < TRecentMenu::kCount; ++i)
-        recentFiles_->SetCaption(
-            i, QString::fromStdString(reader.RegStringLesen(kGlobalKey, "ZuletztGeoeffnet" + std::to_string(i), "")));
+        recentFiles_->SetCaption(i, QString::fromStdString(global.ZuletztGeoeffnet.at(static_cast<size_t>(i))));
     if (QMenu* menu = Menu(QStringLiteral("menDateiZuletztGeoeffnet")))
         menu->setEnabled(!recentFiles_->Caption(0).isEmpty());
     for (int i = 0; i < TRecentMenu::kCount; ++i)
-        recentSearches_->SetCaption(
-            i, QString::fromStdString(reader.RegStringLesen(kGlobalKey, "ZuletztGesucht" + std::to_string(i), "")));
+        recentSearches_->SetCaption(i, QString::fromStdString(global.ZuletztGesucht.at(static_cast<size_t>(i))));
 
-    state_.AktPreset = reader.RegIntegerLesen(kGlobalKey, "Preset", 0);
-    // A stored number outside the three presets counts as the first.
-    if (state_.AktPreset < 0 || state_.AktPreset > 2) state_.AktPreset = 0;
-    PresetsLesen(reader, state_.Presets);
+    state_.AktPreset = global.Preset;
+    state_.Presets = stored.Presets;
 }
 
 void MainWindow::startUp(const QStringList& args) {
@@ -176,7 +158,7 @@ void MainWindow::startUp(const QStringList& args) {
     state_.HilfeBasis = "file://" + helpDir.toStdString() + "/";
     QGuiApplication::setApplicationDisplayName(QString());
     show();
-    ReadGlobalSettings(args);
+    ReadGlobalSettings();
 
     // The single view, laid out once, pending events handled.
     state_.Ansicht = 0;
@@ -231,26 +213,26 @@ bool MainWindow::FormCloseQuery() {
 
 void MainWindow::FormClose() {
     if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
-    TSettingsWriter writer;
-    const int state = isMaximized() ? 2 : 0;
+    TEinstellungen settings;
+    TGlobalEinstellungen& global = settings.Global;
+    // The restored bounds, also while the window is maximised.
     const QRect bounds = (isMaximized() || isFullScreen()) ? normalGeometry_ : geometry();
-    writer.RegIntegerSchreiben(kGlobalKey, "WindowState", state);
-    writer.RegIntegerSchreiben(kGlobalKey, "Left", bounds.x());
-    writer.RegIntegerSchreiben(kGlobalKey, "Top", bounds.y());
-    writer.RegIntegerSchreiben(kGlobalKey, "Width", bounds.width());
-    writer.RegIntegerSchreiben(kGlobalKey, "Height", bounds.height());
+    global.WindowState = isMaximized() ? 2 : 0;
+    global.Left = bounds.x();
+    global.Top = bounds.y();
+    global.Width = bounds.width();
+    global.Height = bounds.height();
     const TPresetRecord& preset = state_.AktuellesPreset();
-    for (int i = 0; i < TRecentMenu::kCount; ++i)
-        writer.RegStringSchreiben(kGlobalKey, "ZuletztGeoeffnet" + std::to_string(i),
-                                  preset.ZuletztGeoeffnetLoeschen ? std::string()
-                                                                  : recentFiles_->Caption(i).toStdString());
-    for (int i = 0; i < TRecentMenu::kCount; ++i)
-        writer.RegStringSchreiben(kGlobalKey, "ZuletztGesucht" + std::to_string(i),
-                                  preset.ZuletztGesuchtLoeschen ? std::string()
-                                                                : recentSearches_->Caption(i).toStdString());
-    writer.RegIntegerSchreiben(kGlobalKey, "Preset", state_.AktPreset);
-    PresetsSchreiben(writer, state_.Presets);
-    writer.Sync();
+    for (int i = 0; i < TRecentMenu::kCount; ++i) {
+        const auto slot = static_cast<size_t>(i);
+        global.ZuletztGeoeffnet.at(slot) =
+            preset.ZuletztGeoeffnetLoeschen ? std::string() : recentFiles_->Caption(i).toStdString();
+        global.ZuletztGesucht.at(slot) =
+            preset.ZuletztGesuchtLoeschen ? std::string() : recentSearches_->Caption(i).toStdString();
+    }
+    global.Preset = state_.AktPreset;
+    settings.Presets = state_.Presets;
+    EinstellungenSchreiben(settings);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

@@ -136,7 +136,7 @@ private:
     void Connect(const char* name, void (MainWindow::*handler)());
     bool FormCloseQuery();
     void FormClose();
-    void ReadGlobalSettings(const QStringList& args);
+    void ReadGlobalSettings();
 
     // ---- documents
     void BindEditorEvents(TVorEdit* edit);

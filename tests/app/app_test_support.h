@@ -6,17 +6,20 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
 
 #include "app/frame/main_window.h"
+#include "app/settings/presets.h"
 #include "editor/edit.h"
 #include "support/fake_ui_services.h"
 #include "text/edit_lines.h"
@@ -35,10 +38,15 @@ inline void WriteBytes(const std::string& name, const std::string& bytes) {
 
 class AppTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+    // Every test starts without stored settings and leaves none behind.
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        std::remove(EinstellungsDateiName().c_str());
+    }
     void TearDown() override {
         window_.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        std::remove(EinstellungsDateiName().c_str());
     }
 
     // A file in the private folder.
@@ -50,20 +58,22 @@ protected:
     }
 
     // Creates the window; with startUp the start-up sequence runs with args.
+    // With plainFiles the stored presets replace no tabs, so that files are
+    // read and written as they are (command-line files included).
     MainWindow& Start(const QStringList& args = {}, bool plainFiles = true) {
+        if (plainFiles) {
+            TEinstellungen settings = EinstellungenLesen({1024, 768});
+            for (TPresetRecord& preset : settings.Presets) {
+                preset.TabZuLeerOeffnen = false;
+                preset.TabZuLeerSpeichern = false;
+                preset.TabZuLeerEinfuegen = false;
+            }
+            EinstellungenSchreiben(settings);
+        }
         window_ = std::make_unique<MainWindow>(ui_);
         window_->startUp(args);
-        if (plainFiles) PlainFiles();
         return *window_;
     }
-    // Files are read and written as they are: no tabs replaced.
-    void PlainFiles() {
-        TPresetRecord& preset = window_->State().AktuellesPreset();
-        preset.TabZuLeerOeffnen = false;
-        preset.TabZuLeerSpeichern = false;
-        preset.TabZuLeerEinfuegen = false;
-    }
-
     MainWindow& W() { return *window_; }
     AppState& S() { return window_->State(); }
     TVorEdit* Current() { return window_->Editor(S().AktTextfenster); }
@@ -77,7 +87,20 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     // Types into the current editor through its key events.
-    void Type(const QString& text) { QTest::keyClicks(Current(), text); }
+    // Characters outside ASCII arrive as a key event with their text, as an
+    // input method or a layout delivers them.
+    void Type(const QString& text) {
+        for (const QChar c : text) {
+            if (c.unicode() < 128) {
+                QTest::keyClicks(Current(), QString(c));
+                continue;
+            }
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(Current(), &press);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(Current(), &release);
+        }
+    }
     void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(Current(), key, modifiers);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
