@@ -414,9 +414,8 @@ std::string IconvToUtf8(std::string_view bytes, std::string_view from) {
     if (!handle) return std::string(bytes);
     iconv_t cd = static_cast<iconv_t>(handle.get());
     TIconvOutput out(bytes.size() * 2);
-    std::string input(bytes);
-    char* in = input.data();
-    size_t inLeft = input.size();
+    char* in = const_cast<char*>(bytes.data());  // iconv does not write its input
+    size_t inLeft = bytes.size();
     while (inLeft > 0) {
         const size_t r = RunIconv(cd, &in, &inLeft, out);
         if (r != static_cast<size_t>(-1)) break;
@@ -461,6 +460,20 @@ void IconvRunFromUtf8(iconv_t cd, const uint8_t* base, const uint8_t* p, const u
     throw EEncodingLoss(static_cast<size_t>(p - base), 0, false, name);
 }
 
+// The encoding writes ASCII as the same single bytes, so that a raw byte
+// can stand between its characters (not so for UTF-16 or EBCDIC).
+bool AsciiCompatible(std::string_view name) {
+    TIconvHandle handle = OpenIconv(std::string(name), "UTF-8");
+    if (!handle) return false;
+    TIconvOutput out(64);
+    char probe[] = "Az09";
+    char* in = probe;
+    size_t inLeft = 4;
+    if (RunIconv(static_cast<iconv_t>(handle.get()), &in, &inLeft, out) != 0) return false;
+    ResetIconv(static_cast<iconv_t>(handle.get()), out);
+    return out.Take() == "Az09";
+}
+
 std::string Utf8ToIconv(std::string_view utf8, std::string_view to) {
     TIconvHandle handle = OpenIconv(std::string(to), "UTF-8");
     if (!handle) return std::string(utf8);
@@ -476,7 +489,10 @@ std::string Utf8ToIconv(std::string_view utf8, std::string_view to) {
         while (p < end && (n = DecodeUtf8(p, end, cp)) > 0) p += n;
         if (p > run) IconvRunFromUtf8(cd, base, run, p, out, to);
         if (p < end) {
-            // An ill-formed byte goes out as it came in.
+            // An ill-formed byte goes out as it came in, where bytes can.
+            if (!AsciiCompatible(to)) {
+                throw EEncodingLoss(static_cast<size_t>(p - base), kIllFormedBase + *p, true, to);
+            }
             ResetIconv(cd, out);
             out.Append(static_cast<char>(*p));
             ++p;

@@ -54,8 +54,9 @@ std::string ConvertEncodingToUTF8(std::string_view bytes, std::string_view from)
 // UTF-8 text to `to`: "UTF8" as it is, "UTF8BOM" with EF BB BF in front,
 // "UCS2LE"/"UCS2BE" as UTF-16 with byte-order mark, "ANSI" and code pages
 // through their tables. Ill-formed bytes of the text go out byte for byte to
-// every byte-oriented target. A character the target cannot represent (and
-// an ill-formed byte for the two-byte targets) throws EEncodingLoss.
+// every target that writes ASCII as single bytes. A character the target
+// cannot represent (and an ill-formed byte for the other targets, such as
+// UCS-2) throws EEncodingLoss.
 std::string ConvertEncodingFromUTF8(std::string_view utf8, std::string_view to);
 
 // The whole text is well-formed UTF-8 (no overlong forms, no surrogates,

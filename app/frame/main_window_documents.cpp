@@ -5,7 +5,7 @@
 #include <QMenu>
 #include <QTabBar>
 
-#include "app/commands/colour_adjust.h"
+#include "app/commands/color_lightness.h"
 #include "app/files/document_file.h"
 #include "app/frame/main_window.h"
 #include "app/frame/tab_row.h"

@@ -93,13 +93,15 @@ std::string EinstellungsDateiName() {
 
 TEinstellungsLeser::TEinstellungsLeser(const std::string& fileName) : scratch_(std::make_unique<QTemporaryDir>()) {
     const QByteArray content = DateiInhalt(fileName);
+    if (content.isEmpty()) return;  // every value is missing
     try {
         settings_ = Kopie(*scratch_, content);
-        settings_->sync();
     } catch (const EEinstellungenFehler&) {
-        // Without a private copy nothing can be read: every value is missing.
-        settings_.reset();
+        // No private copy (no temporary folder): the file itself, which was
+        // just found to be a readable regular file, is read in place.
+        settings_ = std::make_unique<QSettings>(QString::fromStdString(fileName), QSettings::IniFormat);
     }
+    settings_->sync();
 }
 
 TEinstellungsLeser::~TEinstellungsLeser() = default;

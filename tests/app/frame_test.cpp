@@ -5,7 +5,7 @@
 #include <QMenuBar>
 #include <QToolBar>
 
-#include "app/commands/colour_adjust.h"
+#include "app/commands/color_lightness.h"
 #include "app/frame/action_table.h"
 #include "app/frame/guarded.h"
 #include "app/frame/version_info.h"

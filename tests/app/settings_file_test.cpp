@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <random>
 #include <sstream>
 #include <string>
@@ -343,6 +344,49 @@ TEST_F(SettingsFile, UnwritableFileIsReportedAndKeptWhole) {
     } catch (const EEinstellungenFehler& e) {
         EXPECT_NE(std::string(e.what()).find("Datei/QMV/Vorlindo.ini"), std::string::npos) << e.what();
     }
+}
+
+// Without a usable temporary folder the file is still read; a write is
+// refused and reported.
+// Sets TMPDIR for the life of the object.
+class TmpDirOverride {
+public:
+    explicit TmpDirOverride(const QString& path) {
+        const char* old = std::getenv("TMPDIR");
+        had_ = old != nullptr;
+        if (had_) saved_ = old;
+        setenv("TMPDIR", path.toLocal8Bit().constData(), 1);
+    }
+    ~TmpDirOverride() {
+        if (had_) {
+            setenv("TMPDIR", saved_.c_str(), 1);
+        } else {
+            unsetenv("TMPDIR");
+        }
+    }
+
+private:
+    bool had_ = false;
+    std::string saved_;
+};
+
+TEST_F(SettingsFile, NoTemporaryFolder) {
+    TEinstellungen e = Defaults();
+    e.Presets[1].FontSize = 17;
+    EinstellungenSchreiben(e, FileName());
+    const QByteArray before = ReadRaw();
+    // A file where the temporary folder should be (permission bits would not
+    // stop a test running as root).
+    QFile notAFolder(dir_.filePath("keinOrdner"));
+    ASSERT_TRUE(notAFolder.open(QIODevice::WriteOnly));
+    notAFolder.close();
+    {
+        const TmpDirOverride tmp(notAFolder.fileName());
+        ASSERT_FALSE(QTemporaryDir().isValid());
+        EXPECT_EQ(Read(), e);
+        EXPECT_THROW(EinstellungenSchreiben(Defaults(), FileName()), EEinstellungenFehler);
+    }
+    EXPECT_EQ(ReadRaw(), before);
 }
 
 TEST_F(SettingsFile, ThingsThatAreNoFileReadAsEmpty) {

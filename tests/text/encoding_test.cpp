@@ -276,6 +276,8 @@ TEST(EncodingLoss, RefusedWithOffsetAndCharacter) {
         {"after a long ASCII run", std::string(21, 'a') + "\xE4\xB8\xAD", "ansi", 21, 0x4E2D, false},
         {"ill-formed byte to UCS-2", "abc\xFF", "UCS2LE", 3, 0xDCFF, true},
         {"truncated character to UCS-2", std::string(9, 'a') + "\xE2\x82", "ucs2be", 9, 0xDCE2, true},
+        {"ill-formed byte to UTF-16 by iconv", "ab\x80", "UTF-16LE", 2, 0xDC80, true},
+        {"ill-formed byte to EBCDIC", "\xC3\xA4\xFE", "IBM037", 2, 0xDCFE, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -300,8 +302,14 @@ TEST(EncodingFuzz, RandomBytesNeverCrash) {
     const char* names[] = {"", "utf8", "UTF8BOM", "ucs2le", "UCS2BE", "ansi", "ISO-8859-15", "SHIFT_JIS",
                            "UTF-16", "ISO-2022-JP", "no-such", "{%bad name"};
     for (int round = 0; round < 150; ++round) {
-        std::string bytes(rng() % 64, '\0');
-        for (char& c : bytes) c = static_cast<char>(rng() % 4 == 0 ? rng() % 128 : rng() % 256);
+        // Short texts of any bytes, and longer ones of long ASCII runs with
+        // a few other bytes, which the block-wise paths see.
+        const bool longText = round % 4 == 0;
+        std::string bytes(rng() % (longText ? 300 : 64), '\0');
+        for (char& c : bytes) {
+            c = static_cast<char>(longText ? (rng() % 40 == 0 ? rng() % 256 : 'a' + rng() % 26)
+                                           : (rng() % 4 == 0 ? rng() % 128 : rng() % 256));
+        }
         if (round % 5 == 0) bytes = "{%encoding " + bytes;
         (void)GuessEncoding(bytes);
         for (const char* name : names) {
