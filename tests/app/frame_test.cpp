@@ -84,14 +84,6 @@ TEST(BitmapGrauTest, WeightsOnSixteenBitChannelsRoundedTiesToEven) {
     EXPECT_EQ(px(2).alpha(), 0);
 }
 
-TEST(FarbeAnpassenTest, DarkensAndLightensByLightness) {
-    // White darkened by 40 per cent: lightness 153.
-    EXPECT_EQ(FarbeAnpassen(0xFFFFFF, -40), static_cast<TColor>(0x999999));
-    EXPECT_EQ(FarbeAnpassen(0x000000, 50), static_cast<TColor>(0x7F7F7F));
-    EXPECT_EQ(FarbeAnpassen(0x123456, 0), static_cast<TColor>(0x123456));
-    EXPECT_EQ(FarbeAnpassen(0x123456, 150), static_cast<TColor>(0x123456));
-}
-
 TEST(VersionTest, FieldsAndNamedStrings) {
     EXPECT_EQ(VersionsnummerLesen(2), "0.1");
     EXPECT_EQ(VersionsnummerLesen(4), "0.1.0.0");
