@@ -204,24 +204,19 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName) {
     std::string target = fileName;
     // The untitled test comes before the read-only test: an untitled name
     // is no file at all.
-    if (!IsUntitled(target) && IsFileReadOnly(target)) {
+    const auto refuseReadOnly = [this](const std::string& name) {
         ShowFileMessage(QStringLiteral("Datei speichern"), QStringLiteral("Schreibgeschützt"),
-                        QStringLiteral("Die Datei\r\n\r\n") + Q(target) +
+                        QStringLiteral("Die Datei\r\n\r\n") + Q(name) +
                             QStringLiteral("\r\n\r\nist Schreibgeschützt.\r\n\r\n\r\nBitte verwenden Sie einen "
                                            "anderen Dateinamen."));
         return false;
-    }
+    };
+    if (!IsUntitled(target) && IsFileReadOnly(target)) return refuseReadOnly(target);
     if (IsUntitled(target)) {
         bool cancelled = false;
         target = ChooseSaveName(state_.OrdnerSpeichern, "Noname.txt", false, cancelled);
         if (cancelled) return false;
-        if (IsFileReadOnly(target)) {
-            ShowFileMessage(QStringLiteral("Datei speichern"), QStringLiteral("Schreibgeschützt"),
-                            QStringLiteral("Die Datei\r\n\r\n") + Q(target) +
-                                QStringLiteral("\r\n\r\nist Schreibgeschützt.\r\n\r\n\r\nBitte verwenden Sie "
-                                               "einen anderen Dateinamen."));
-            return false;
-        }
+        if (IsFileReadOnly(target)) return refuseReadOnly(target);
     }
     TVorEdit* edit = Editor(index);
     const TPropClass& document = Document(index);
