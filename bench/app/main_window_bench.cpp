@@ -121,6 +121,28 @@ void BM_EngineLoadSameFile(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineLoadSameFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The engine's load into a shown editor of the same size, until painted:
+// what the window adds to a load (line layout, widths, right-to-left runs)
+// without anything of the application.
+void BM_EngineLoadSameFileShownUntilPainted(benchmark::State& state) {
+    TBenchEnvironment& env = Env();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto edit = std::make_unique<vor::TVorEdit>();
+        edit->resize(1000, 650);
+        edit->show();
+        Paint(*edit);
+        state.ResumeTiming();
+        edit->Lines()->LoadFromFile(env.BigFile);
+        Paint(*edit);
+        state.PauseTiming();
+        edit.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(env.Bytes));
+}
+BENCHMARK(BM_EngineLoadSameFileShownUntilPainted)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_StartUpUntilPainted(benchmark::State& state) {
     Env();
     NoDialogs ui;
