@@ -31,17 +31,14 @@ private:
 
 void TCustomVorEdit::ProcessCommand(TVorEditorCommand command, std::string character, void* data,
                                     THookedCommandPhases skipHooks) {
-    // 1. The editor is in use for the whole call.
+    // The editor is in use for the whole call.
     const TRefGuard ref(processCommandRefs_);
-    // 2.
     if (command != ecMoveSelectUp && command != ecMoveSelectDown) moveSelectionColumn_ = -1;
-    // 3.
     const TVorEditorCommand initialCommand = command;
-    // 4.
     if (!skipHooks.Contains(hcpBeforeEvents)) NotifyHookedCommandHandlers(command, character, data, hcpBeforeEvents);
-    // 5. The events always run, even for a command a hook cleared.
+    // The events always run, even for a command a hook cleared.
     DoOnProcessCommand(command, character, data);
-    // 6. The work, inside one undo block.
+    // The work, inside one undo block.
     if (command != ecNone) {
         RunInUndoBlock([&] {
             beautifyStartLine_ = -1;
@@ -68,7 +65,7 @@ void TCustomVorEdit::ProcessCommand(TVorEditorCommand command, std::string chara
             }
         });
     }
-    // 7. and 8. The last hooks see the command as it was first given.
+    // The last hooks see the command as it was first given.
     command = initialCommand;
     if (!skipHooks.Contains(hcpAfterAll)) NotifyHookedCommandHandlers(command, character, data, hcpAfterAll);
 }
