@@ -87,7 +87,9 @@ TCustomVorEdit::TCustomVorEdit(QWidget* owner) {
     CreateTextViews();
 
     // The Lines facade; a save marks the text as saved.
-    lines_ = std::make_unique<TVorEditLines>(textBuffer_, TVorNotifyEvent(this, &TCustomVorEdit::MarkTextAsSaved));
+    lines_ = std::make_unique<TVorEditLines>(
+        textBuffer_,
+        TVorNotifyEvent(this, static_cast<void (TCustomVorEdit::*)(TVorObject*)>(&TCustomVorEdit::MarkTextAsSaved)));
 
     // Both carets follow the top view.
     caret_->SetLines(topView_);

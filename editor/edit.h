@@ -625,6 +625,14 @@ public:
     TColor Color() const { return color_; }
     void SetColor(TColor value);
     const TVorEditFont& Font() const { return font_; }
+    // Sets the font by name and size in points (at the screen's logical
+    // resolution) and its colour; the cells, caret and layout follow.
+    void SetFont(const std::string& name, int32_t pointSize, TColor color);
+    // The column of the right margin line; -1 shows none.
+    void SetRightEdge(int32_t column);
+    // Marks every modified line as saved (the changes column shows them in
+    // its saved colour).
+    void MarkTextAsSaved() { MarkTextAsSaved(nullptr); }
     TColor GetFontColor() override { return font_.Color; }
     // The two gutters and the drawer they and the text share.
     TVorGutter* Gutter() const { return gutter_.get(); }

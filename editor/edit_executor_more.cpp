@@ -464,4 +464,20 @@ void TCustomVorEdit::SetFontHeight(int32_t height) {
     InvalidateClient();
 }
 
+void TCustomVorEdit::SetFont(const std::string& name, int32_t pointSize, TColor color) {
+    const int dpi = logicalDpiY() > 0 ? logicalDpiY() : 96;
+    const int32_t pixels = std::max<int32_t>(1, static_cast<int32_t>((std::max(pointSize, 1) * dpi + 36) / 72));
+    font_.Name = name;
+    font_.Color = color;
+    font_.Height = 0;  // always differs from the new height, so it takes effect
+    SetFontHeight(-pixels);
+}
+
+void TCustomVorEdit::SetRightEdge(int32_t column) {
+    if (textArea_ == nullptr) return;
+    textArea_->SetRightEdgeColumn(column);
+    textArea_->SetRightEdgeVisible(column >= 0);
+    InvalidateClient();
+}
+
 }  // namespace vor

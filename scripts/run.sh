@@ -1,8 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds optimised and starts Vorlindo. With a file
-# name it opens that file; without one it shows a generated Pascal sample.
-# (Until the application's own windows exist this is one editor window with
-# the Pascal highlighter.)
+# Installs what is missing, builds optimised and starts Vorlindo with the
+# files named on the command line (each in a document of its own).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh

@@ -1,0 +1,53 @@
+#pragma once
+// Reading a text file into a document's UTF-8 text and writing a document's
+// text back in its encoding. No Qt here: the bytes of a document never pass
+// through QString.
+//
+// Reading accepts regular files only (a pipe, a device or a folder is
+// refused at once instead of blocking or reading without end), guesses the
+// encoding and converts to UTF-8. Writing converts first — a character the
+// target encoding cannot hold refuses the whole save before a byte is
+// written — and then replaces the file through the one safe writer of text/.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace vor::app {
+
+// A save refused because the target encoding cannot represent a character;
+// the message names the character and its line.
+class EDocumentEncodingError : public std::runtime_error {
+public:
+    EDocumentEncodingError(const std::string& message, char32_t codePoint, int32_t line)
+        : std::runtime_error(message), CodePoint(codePoint), Line(line) {}
+    char32_t CodePoint;
+    int32_t Line;  // from 1
+};
+
+struct TDocumentText {
+    std::string Text;      // UTF-8
+    std::string Encoding;  // the guess: "", "utf8bom", "ucs2le", "ucs2be", "utf8", a written name, "cp1252"
+};
+
+// Reads the whole file, guesses its encoding and converts it to UTF-8.
+// Throws EVorFileError (not a regular file, cannot be opened or read) or
+// std::bad_alloc (larger than the memory that can be had).
+TDocumentText ReadDocumentFile(const std::string& fileName);
+
+// Every tab becomes tabWidth spaces.
+void ReplaceTabsBySpaces(std::string& text, int32_t tabWidth);
+
+// Converts the UTF-8 text to the encoding ("" and "UTF8" write it as it is)
+// and writes it through the safe writer. Throws EDocumentEncodingError
+// before anything is written when a character cannot be represented, or
+// EVorFileError when writing fails (the old file then keeps its content).
+void WriteDocumentFile(const std::string& fileName, std::string_view utf8Text, const std::string& encoding);
+
+// The file-name part after the last '/'.
+std::string ExtractFileName(const std::string& path);
+// The folder part with a trailing '/' (empty for a bare name).
+std::string ExtractFilePath(const std::string& path);
+
+}  // namespace vor::app

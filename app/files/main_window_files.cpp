@@ -1,0 +1,321 @@
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QMenu>
+#include <QTabBar>
+
+#include <filesystem>
+#include <new>
+
+#include "app/files/document_file.h"
+#include "app/files/recent_menu.h"
+#include "app/frame/main_window.h"
+#include "app/frame/tab_row.h"
+#include "app/services/app_ui_services.h"
+#include "editor/edit.h"
+#include "text/edit_lines.h"
+#include "text/text_file.h"
+
+namespace vor::app {
+
+namespace {
+
+const QString kFileFilter = QStringLiteral("Alle Dateien|*.*|Textdateien (*.txt)|*.txt");
+
+// The busy cursor for as long as the scope lasts.
+class TBusyCursor {
+public:
+    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+bool FileExists(const std::string& name) {
+    std::error_code error;
+    return std::filesystem::exists(name, error);
+}
+
+}  // namespace
+
+void MainWindow::ShowFileMessage(const QString& caption, const QString& title, const QString& text) {
+    TTaskDialogRequest request;
+    request.Caption = caption;
+    request.Title = title;
+    request.Text = text;
+    request.Icon = TTaskDialogIcon::tdiWarning;
+    request.Buttons = {mrOk};
+    request.DefaultButton = mrOk;
+    ui_.TaskDialog(this, request);
+}
+
+// ---------------------------------------------------------------- opening
+
+void MainWindow::actDateiOeffnenExecute() {
+    int32_t last = -1;
+    int32_t n = 0;
+    TFileDialogRequest request;
+    request.Title = QStringLiteral("Datei öffnen");
+    request.Folder = Q(state_.OrdnerOeffnen);
+    request.Filter = kFileFilter;
+    const QStringList files = ui_.OpenFiles(this, request);
+    if (files.isEmpty()) return;
+    if (state_.Ansicht > 0) paneLayout_->AnsichtZusammenfuehren();
+    for (const QString& file : files) {
+        const QFileInfo info(file);
+        if (!info.exists()) continue;
+        last = DateiLaden(info.absoluteFilePath().toStdString());
+        // A file that could not be read fills no document.
+        if (last > -1) ++n;
+    }
+    if (last > -1 || n > 0) {
+        state_.AktTextfenster = DocumentCount() - n;
+        TextfensterAnzeigen(state_.AktTextfenster);
+    }
+}
+
+int32_t MainWindow::DateiLaden(const std::string& fileName) {
+    TBusyCursor busy;
+    const TPresetRecord& preset = state_.AktuellesPreset();
+    // The untouched start-up document takes the file; otherwise a new one.
+    const bool reuse = IsUntouchedStart();
+    const int32_t index = reuse ? 0 : NeuesTextfenster();
+    try {
+        TDocumentText loaded = ReadDocumentFile(fileName);
+        if (preset.TabZuLeerOeffnen) ReplaceTabsBySpaces(loaded.Text, preset.Tabweite);
+        TVorEdit* edit = Editor(index);
+        TPropClass& document = Document(index);
+        edit->Lines()->SetText(std::move(loaded.Text));
+        edit->ClearUndo();
+        edit->SetModified(false);
+        document.FileName = fileName;
+        document.Encoding = loaded.Encoding;
+    } catch (const std::exception& e) {
+        // The document made for the file goes again, so that tabs and
+        // documents keep the same indexes; a reused one stays untitled and
+        // empty.
+        if (!reuse) RemoveDocument(index);
+        const bool noMemory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
+        ShowFileMessage(QStringLiteral("Datei öffnen"), QStringLiteral("Lesefehler"),
+                        QStringLiteral("Die Datei ") + Q(fileName) + QStringLiteral(" kann nicht geöffnet werden.") +
+                            QStringLiteral("\r\n\r\n") +
+                            (noMemory ? QStringLiteral("Nicht genügend Arbeitsspeicher.") : Q(e.what())));
+        if (reuse) StatusAktualisieren();
+        return -1;
+    }
+    ZuletztGeoeffnetHinzufuegen(Q(fileName));
+    QTabBar* tabs = tabControl1_->Tabs();
+    if (reuse)
+        tabs->setTabText(0, TabText(Document(index)));
+    else
+        tabs->addTab(TabText(Document(index)));
+    highlighterChooser_->HighlighterSetzen(index, fileName);
+    state_.OrdnerOeffnen = ExtractFilePath(fileName);
+    ArmCommandStates();
+    return index;
+}
+
+void MainWindow::FormDropFiles(const QStringList& fileNames) {
+    if (state_.Ansicht > 0) paneLayout_->AnsichtZusammenfuehren();
+    const int32_t before = IsUntouchedStart() ? -1 : DocumentCount() - 1;
+    int32_t result = 0;
+    int32_t first = -1;
+    for (const QString& name : fileNames) {
+        result = DateiLaden(QFileInfo(name).absoluteFilePath().toStdString());
+        if (first < 0 && result > -1) first = result;
+    }
+    // The first document the drop filled is shown.
+    if (first > -1 && before < first) TextfensterAnzeigen(first);
+    activateWindow();
+    raise();
+}
+
+// ---------------------------------------------------------------- saving
+
+std::string MainWindow::ChooseSaveName(const std::string& folder, const std::string& fileName, bool againOnNo,
+                                       bool& cancelled) {
+    cancelled = false;
+    TFileDialogRequest request;
+    request.Title = QStringLiteral("Datei speichern");
+    request.Folder = Q(folder);
+    request.FileName = Q(fileName);
+    request.Filter = kFileFilter;
+    for (;;) {
+        const std::optional<QString> chosen = ui_.SaveFile(this, request);
+        if (!chosen) {
+            cancelled = true;
+            return {};
+        }
+        const std::string name = QFileInfo(*chosen).absoluteFilePath().toStdString();
+        if (!FileExists(name)) return name;
+        TTaskDialogRequest question;
+        question.Caption = QStringLiteral("Datei speichern");
+        question.Title = QStringLiteral("Überschreiben");
+        question.Text = QStringLiteral("Eine Datei mit dem Namen ") + Q(name) +
+                        QStringLiteral(" ist bereits vorhanden.\r\n\r\nSoll die Datei überschrieben werden?");
+        question.Icon = TTaskDialogIcon::tdiQuestion;
+        question.Buttons = {mrYes, mrNo, mrCancel};
+        question.DefaultButton = mrNo;
+        const int answer = ui_.TaskDialog(this, question);
+        if (answer == mrYes) return name;
+        if (answer != mrNo || !againOnNo) {
+            cancelled = true;
+            return {};
+        }
+        // No: the dialog again.
+        request.Folder = Q(ExtractFilePath(name));
+        request.FileName = Q(ExtractFileName(name));
+    }
+}
+
+void MainWindow::actDateiSpeichernExecute() {
+    const int32_t c = state_.AktTextfenster;
+    if (c < 0 || c >= DocumentCount()) return;
+    if (IsUntitled(Document(c).FileName)) {
+        actDateiSpeichernUnterExecute();
+        return;
+    }
+    DateiSchreiben(c, Document(c).FileName);
+}
+
+void MainWindow::actDateiSpeichernUnterExecute() {
+    const int32_t c = state_.AktTextfenster;
+    if (c < 0 || c >= DocumentCount()) return;
+    TPropClass& document = Document(c);
+    const bool untitled = IsUntitled(document.FileName);
+    bool cancelled = false;
+    const std::string chosen =
+        untitled ? ChooseSaveName(state_.OrdnerSpeichern, "Noname.txt", true, cancelled)
+                 : ChooseSaveName(ExtractFilePath(document.FileName), ExtractFileName(document.FileName), true,
+                                  cancelled);
+    if (cancelled) return;
+    if (DateiSchreiben(c, chosen)) document.FileName = chosen;
+    TTabRow* row = Editor(c)->parentWidget() == tabControl2_->Client() ? tabControl2_ : tabControl1_;
+    QTabBar* tabs = row->Tabs();
+    if (tabs->currentIndex() >= 0) tabs->setTabText(tabs->currentIndex(), TabText(document));
+    StatusAktualisieren();
+    state_.OrdnerSpeichern = ExtractFilePath(chosen);
+}
+
+bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName) {
+    if (index < 0 || index >= DocumentCount()) return false;
+    std::string target = fileName;
+    // The untitled test comes before the read-only test: an untitled name
+    // is no file at all.
+    const auto refuseReadOnly = [this](const std::string& name) {
+        ShowFileMessage(QStringLiteral("Datei speichern"), QStringLiteral("Schreibgeschützt"),
+                        QStringLiteral("Die Datei\r\n\r\n") + Q(name) +
+                            QStringLiteral("\r\n\r\nist Schreibgeschützt.\r\n\r\n\r\nBitte verwenden Sie einen "
+                                           "anderen Dateinamen."));
+        return false;
+    };
+    if (!IsUntitled(target) && IsFileReadOnly(target)) return refuseReadOnly(target);
+    if (IsUntitled(target)) {
+        bool cancelled = false;
+        target = ChooseSaveName(state_.OrdnerSpeichern, "Noname.txt", false, cancelled);
+        if (cancelled) return false;
+        if (IsFileReadOnly(target)) return refuseReadOnly(target);
+    }
+    TVorEdit* edit = Editor(index);
+    const TPropClass& document = Document(index);
+    const TPresetRecord& preset = state_.AktuellesPreset();
+    try {
+        TBusyCursor busy;
+        std::string text = edit->Lines()->GetText();
+        if (preset.TabZuLeerSpeichern) ReplaceTabsBySpaces(text, preset.Tabweite);
+        WriteDocumentFile(target, text, document.Encoding);
+    } catch (const std::exception& e) {
+        // The old file keeps its content; the document stays modified.
+        const bool noMemory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
+        ShowFileMessage(QStringLiteral("Datei speichern"), QStringLiteral("Schreibfehler"),
+                        QStringLiteral("Die Datei ") + Q(target) +
+                            QStringLiteral(" kann nicht geschrieben werden.\r\n\r\n") +
+                            (noMemory ? QStringLiteral("Nicht genügend Arbeitsspeicher.") : Q(e.what())));
+        return false;
+    }
+    edit->SetModified(false);
+    highlighterChooser_->HighlighterSetzen(index, target);
+    ZuletztGeoeffnetHinzufuegen(Q(target));
+    if (index == state_.AktTextfenster) StatusAktualisieren();
+    ArmCommandStates();
+    return true;
+}
+
+bool MainWindow::DateiSpeichernAbfragen(int32_t index, bool offerAll) {
+    bool result = true;
+    bool save = false;
+    TextfensterAnzeigen(index);
+    TVorEdit* edit = Editor(index);
+    if (edit->GetModified() && !state_.AlleSpeichern) {
+        int32_t modified = 0;
+        for (TVorEdit* e : state_.Textfenster)
+            if (e->GetModified()) ++modified;
+        TTaskDialogRequest question;
+        question.Caption = QStringLiteral("Datei speichern");
+        question.Title = QStringLiteral("Achtung");
+        question.Text = QStringLiteral("Die Datei ") + Q(Document(index).FileName) +
+                        QStringLiteral(" wurde verändert.\r\n\r\nSoll sie gespeichert werden?");
+        question.Icon = TTaskDialogIcon::tdiQuestion;
+        question.Buttons = {mrYes, mrNo, mrCancel};
+        if (modified > 1 && offerAll) question.CustomButtons.push_back({QStringLiteral("Alle speichern"), mrAlleSpeichern});
+        question.DefaultButton = mrYes;
+        const int answer = ui_.TaskDialog(this, question);
+        if (answer == mrYes)
+            save = true;
+        else if (answer == mrAlleSpeichern)
+            state_.AlleSpeichern = true;
+        else if (answer != mrNo)
+            result = false;
+    }
+    if (result && (save || state_.AlleSpeichern) && edit->GetModified())
+        result = DateiSchreiben(index, Document(index).FileName);
+    return result;
+}
+
+// ---------------------------------------------------------------- encodings
+
+void MainWindow::KodierungSetzen(const std::string& name) {
+    const int32_t c = state_.AktTextfenster;
+    if (c < 0 || c >= DocumentCount()) return;
+    TPropClass& document = Document(c);
+    if (Q(document.Encoding).toUpper() == Q(name)) return;
+    document.Encoding = name;
+    Editor(c)->SetModified(!state_.TextLeer);
+    StatusAktualisieren();
+    ArmCommandStates();
+}
+
+// ---------------------------------------------------------------- recent lists
+
+void MainWindow::ZuletztGeoeffnetHinzufuegen(const QString& fileName) {
+    recentFiles_->Add(fileName);
+    if (QMenu* menu = Menu(QStringLiteral("menDateiZuletztGeoeffnet")))
+        menu->setEnabled(!recentFiles_->Caption(0).isEmpty());
+}
+
+void MainWindow::ZuletztGeoeffnetClick(QAction* item) {
+    const int slot = recentFiles_->SlotOf(item);
+    if (slot < 0) return;
+    const QString name = recentFiles_->Caption(slot);
+    if (name.isEmpty() || !QFileInfo::exists(name)) return;
+    const int32_t index = DateiLaden(name.toStdString());
+    if (index < 0) return;
+    if (state_.Ansicht > 0) paneLayout_->AnsichtZusammenfuehren();
+    state_.AktTextfenster = index;
+    TextfensterAnzeigen(index);
+    // Reading put the entry at the top already.
+    recentFiles_->Add(name);
+}
+
+void MainWindow::ZuletztGesuchtHinzufuegen(const QString& text) { recentSearches_->Add(text); }
+
+void MainWindow::ZuletztGesuchtClick(QAction* item) {
+    const int slot = recentSearches_->SlotOf(item);
+    if (slot < 0) return;
+    state_.Suchtext = recentSearches_->Caption(slot).toStdString();
+    // The search windows take the text once they exist.
+}
+
+}  // namespace vor::app

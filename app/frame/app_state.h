@@ -1,0 +1,70 @@
+#pragma once
+// The application's state, owned by the main window: the documents (two
+// parallel lists, an editor and a record at the same index), the current
+// document, the view mode, the presets and the start folders. No mutable
+// globals: every part of the application reaches this through the main
+// window.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/settings/presets.h"
+
+namespace vor {
+class TVorEdit;
+}
+
+namespace vor::app {
+
+// The record of one document beside its editor.
+struct TPropClass {
+    // The full path of the file, or "Unbenannt" with a number for a
+    // document that has no file yet.
+    std::string FileName;
+    // The encoding the document is written in (see the encoding commands).
+    std::string Encoding;
+};
+
+// The untitled test: the name starts with "Unbenannt". Names from dialogs,
+// drops and the command line are absolute paths, which never do.
+bool IsUntitled(const std::string& fileName);
+
+struct AppState {
+    // The editors; freeing is the main window's business (an editor may be
+    // closed from inside its own key handler, so it is released later).
+    std::vector<TVorEdit*> Textfenster;
+    std::vector<TPropClass> PropListe;
+    int32_t AktTextfenster = -1;
+    int32_t Ansicht = 0;
+    int32_t ZweitesTextfenster = 0;
+    int32_t ErstesTextfensterGeteilt = 0;
+    bool TextLeer = true;
+    bool KeypadKomma = false;
+    bool AlleSpeichern = false;
+
+    TPresetListe Presets{};
+    int32_t AktPreset = 0;
+
+    // Start folders of the open dialog and of the save dialogs for untitled
+    // documents; each ends with '/' when set.
+    std::string OrdnerOeffnen;
+    std::string OrdnerSpeichern;
+
+    // From the version information.
+    std::string Firmenname;
+    std::string CopyrightText;
+    std::string Produktname;
+
+    // The base of the help keywords ("file://" + program folder + "Hilfe/").
+    std::string HilfeBasis;
+
+    // The current search text (find next, the recent searches).
+    std::string Suchtext;
+
+    int32_t DocumentCount() const { return static_cast<int32_t>(Textfenster.size()); }
+    TPresetRecord& AktuellesPreset() { return Presets.at(static_cast<size_t>(AktPreset)); }
+    const TPresetRecord& AktuellesPreset() const { return Presets.at(static_cast<size_t>(AktPreset)); }
+};
+
+}  // namespace vor::app

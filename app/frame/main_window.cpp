@@ -1,0 +1,302 @@
+#include "app/frame/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMimeData>
+#include <QScreen>
+#include <QTabBar>
+#include <QToolBar>
+#include <QUrl>
+#include <QWindow>
+
+#include "app/files/recent_menu.h"
+#include "app/frame/guarded.h"
+#include "app/frame/tab_row.h"
+#include "app/frame/version_info.h"
+#include "app/services/app_ui_services.h"
+#include "app/settings/presets.h"
+#include "editor/edit.h"
+
+namespace vor::app {
+
+bool IsUntitled(const std::string& fileName) { return fileName.rfind("Unbenannt", 0) == 0; }
+
+MainWindow::MainWindow(UiServices& ui, QWidget* parent) : QMainWindow(parent), ui_(ui) {
+    setObjectName(QStringLiteral("frmMain"));
+    setMinimumSize(300, 300);
+    setAcceptDrops(true);
+    presetApplier_ = std::make_unique<SimplePresetApplier>(*this);
+    paneLayout_ = std::make_unique<SinglePaneLayout>(*this);
+    highlighterChooser_ = std::make_unique<NoHighlighterChooser>();
+    searchWindows_ = std::make_unique<EmptySearchWindows>(*this);
+
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("pnlMain"));
+    auto* layout = new QHBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    tabControl2_ = new TTabRow(QStringLiteral("TabControl2"), 2, central);
+    tabControl1_ = new TTabRow(QStringLiteral("TabControl1"), 1, central);
+    layout->addWidget(tabControl2_);
+    layout->addWidget(tabControl1_);
+    tabControl2_->Tabs()->addTab(QStringLiteral("Tab"));
+    tabControl2_->hide();
+    setCentralWidget(central);
+
+    commandStatesTimer_.setSingleShot(true);
+    commandStatesTimer_.setInterval(0);
+    connect(&commandStatesTimer_, &QTimer::timeout, this, [this] { RunGuarded([this] { CommandStatesUpdate(); }); });
+
+    FormCreate();
+}
+
+MainWindow::~MainWindow() {
+    // The editors go before the window's other children; none of them
+    // reports anything on the way.
+    for (TVorEdit* edit : state_.Textfenster) delete edit;
+    state_.Textfenster.clear();
+    state_.PropListe.clear();
+}
+
+bool MainWindow::RunGuarded(const std::function<void()>& body) {
+    return Guarded(ui_, this, state_.Produktname.empty() ? std::string("Vorlindo") : state_.Produktname, body);
+}
+
+void MainWindow::FormCreate() {
+    state_.Firmenname = VersionsinfoLesen("CompanyName");
+    state_.CopyrightText = VersionsinfoLesen("LegalCopyright");
+    state_.Produktname = VersionsinfoLesen("ProductName");
+    state_.Textfenster.clear();
+    state_.PropListe.clear();
+    state_.Presets = TPresetListe{};
+    state_.AktTextfenster = -1;
+
+    CreateActions();
+    CreateMenus();
+    CreateToolBar();
+    CreateToolWindows();
+    ConnectBuiltCommands();
+}
+
+void MainWindow::CreateToolWindows() {
+    // The other windows of the program, created once and reused. Until
+    // their own classes exist they are empty dialogs under their names.
+    struct TWindowDef {
+        const char* Name;
+        const char* Caption;
+    };
+    static const TWindowDef windows[] = {
+        {"frmEinstellungen", "Einstellungen"}, {"frmErsetzen", "Ersetzen"}, {"frmSuchen", "Suchen"},
+        {"frmInfo", "Info"},                   {"frmDrucken", "Drucken"},   {"frmFundstellen", "Fundstellen"},
+    };
+    for (const TWindowDef& def : windows) {
+        auto* dialog = new QDialog(this);
+        dialog->setObjectName(QString::fromLatin1(def.Name));
+        dialog->setWindowTitle(QString::fromUtf8(def.Caption));
+        toolWindows_[dialog->objectName()] = dialog;
+    }
+}
+
+QDialog* MainWindow::ToolWindow(const QString& objectName) const {
+    const auto found = toolWindows_.find(objectName);
+    return found == toolWindows_.end() ? nullptr : found->second.data();
+}
+
+void MainWindow::SetPresetApplier(std::unique_ptr<PresetApplier> applier) { presetApplier_ = std::move(applier); }
+void MainWindow::SetPaneLayout(std::unique_ptr<PaneLayout> layout) { paneLayout_ = std::move(layout); }
+void MainWindow::SetHighlighterChooser(std::unique_ptr<HighlighterChooser> chooser) {
+    highlighterChooser_ = std::move(chooser);
+}
+void MainWindow::SetSearchWindows(std::unique_ptr<SearchWindows> windows) { searchWindows_ = std::move(windows); }
+
+void MainWindow::ReadGlobalSettings() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect screenRect = screen != nullptr ? screen->geometry() : QRect(0, 0, 1024, 768);
+    // The stored values with their defaults; positions beyond the right or
+    // bottom edge of the primary screen are back on it already.
+    const TEinstellungen stored = EinstellungenLesen({screenRect.width(), screenRect.height()});
+    const TGlobalEinstellungen& global = stored.Global;
+    setGeometry(global.Left, global.Top, std::max(global.Width, minimumWidth()),
+                std::max(global.Height, minimumHeight()));
+    normalGeometry_ = geometry();
+    // The window state: normal first, pending events once, then the stored
+    // one (0 normal, 1 minimised, 2 maximised).
+    setWindowState(Qt::WindowNoState);
+    QCoreApplication::processEvents();
+    if (global.WindowState == 1)
+        setWindowState(Qt::WindowMinimized);
+    else if (global.WindowState == 2)
+        setWindowState(Qt::WindowMaximized);
+
+    for (int i = 0; i < TRecentMenu::kCount; ++i)
+        recentFiles_->SetCaption(i, QString::fromStdString(global.ZuletztGeoeffnet.at(static_cast<size_t>(i))));
+    if (QMenu* menu = Menu(QStringLiteral("menDateiZuletztGeoeffnet")))
+        menu->setEnabled(!recentFiles_->Caption(0).isEmpty());
+    for (int i = 0; i < TRecentMenu::kCount; ++i)
+        recentSearches_->SetCaption(i, QString::fromStdString(global.ZuletztGesucht.at(static_cast<size_t>(i))));
+
+    state_.AktPreset = global.Preset;
+    state_.Presets = stored.Presets;
+}
+
+void MainWindow::startUp(const QStringList& args) {
+    if (startedUp_) return;
+    startedUp_ = true;
+    // The help lives beside the program, or under share/ once installed.
+    const QDir programDir(QCoreApplication::applicationDirPath());
+    QString helpDir = programDir.absoluteFilePath(QStringLiteral("Hilfe"));
+    const QString installed = programDir.absoluteFilePath(QStringLiteral("../share/vorlindo/Hilfe"));
+    if (!QFileInfo(helpDir).isDir() && QFileInfo(installed).isDir()) helpDir = QDir::cleanPath(installed);
+    state_.HilfeBasis = "file://" + helpDir.toStdString() + "/";
+    QGuiApplication::setApplicationDisplayName(QString());
+    show();
+    ReadGlobalSettings();
+
+    // The single view, laid out once, pending events handled.
+    state_.Ansicht = 0;
+    tabControl2_->hide();
+    paneLayout_->FormResize();
+    QCoreApplication::processEvents();
+
+    presetApplier_->PresetAnwenden(state_.AktPreset);
+
+    actDateiNeuExecute();
+
+    for (const QString& arg : args) {
+        // Names become absolute first, so that a relative name that starts
+        // with "Unbenannt" is never taken for an untitled document.
+        const QFileInfo info(arg);
+        if (!info.exists() || info.isDir()) continue;
+        const int32_t index = DateiLaden(info.absoluteFilePath().toStdString());
+        if (index != -1) state_.AktTextfenster = index;
+    }
+    if (state_.AktTextfenster > -1) {
+        state_.AktTextfenster = 0;
+        TextfensterAnzeigen(0);
+    }
+    setWindowTitle(QString::fromStdString(state_.Produktname + " " + VersionsnummerLesen(2)));
+    activateWindow();
+    raise();
+    ArmCommandStates();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    bool canClose = true;
+    RunGuarded([&] { canClose = FormCloseQuery(); });
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    RunGuarded([&] { FormClose(); });
+    event->accept();
+}
+
+bool MainWindow::FormCloseQuery() {
+    searchWindows_->CloseAll();
+    if (state_.Ansicht > 0) paneLayout_->AnsichtZusammenfuehren();
+    state_.AlleSpeichern = false;
+    bool canClose = true;
+    // Every document is shown and asked for, even after a Cancel: the
+    // answers already given are kept.
+    for (int32_t i = 0; i < DocumentCount(); ++i)
+        if (!DateiSpeichernAbfragen(i, true)) canClose = false;
+    return canClose;
+}
+
+void MainWindow::FormClose() {
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+    TEinstellungen settings;
+    TGlobalEinstellungen& global = settings.Global;
+    // The restored bounds, also while the window is maximised.
+    const QRect bounds = (isMaximized() || isFullScreen()) ? normalGeometry_ : geometry();
+    global.WindowState = isMaximized() ? 2 : 0;
+    global.Left = bounds.x();
+    global.Top = bounds.y();
+    global.Width = bounds.width();
+    global.Height = bounds.height();
+    const TPresetRecord& preset = state_.AktuellesPreset();
+    for (int i = 0; i < TRecentMenu::kCount; ++i) {
+        const auto slot = static_cast<size_t>(i);
+        global.ZuletztGeoeffnet.at(slot) =
+            preset.ZuletztGeoeffnetLoeschen ? std::string() : recentFiles_->Caption(i).toStdString();
+        global.ZuletztGesucht.at(slot) =
+            preset.ZuletztGesuchtLoeschen ? std::string() : recentSearches_->Caption(i).toStdString();
+    }
+    global.Preset = state_.AktPreset;
+    settings.Presets = state_.Presets;
+    EinstellungenSchreiben(settings);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (windowState() == Qt::WindowNoState) normalGeometry_ = geometry();
+    RunGuarded([this] { paneLayout_->FormResize(); });
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && windowState() == Qt::WindowNoState && normalGeometry_.isValid())
+        normalGeometry_ = geometry();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    const QMimeData* data = event->mimeData();
+    if (data != nullptr && data->hasUrls()) {
+        for (const QUrl& url : data->urls()) {
+            if (url.isLocalFile()) {
+                event->acceptProposedAction();
+                return;
+            }
+        }
+    }
+    QMainWindow::dragEnterEvent(event);
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QMimeData* data = event->mimeData();
+    QStringList names;
+    if (data != nullptr)
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile()) names.append(QFileInfo(url.toLocalFile()).absoluteFilePath());
+    if (names.isEmpty()) {
+        QMainWindow::dropEvent(event);
+        return;
+    }
+    event->acceptProposedAction();
+    RunGuarded([&] { FormDropFiles(names); });
+}
+
+// ---- the stand-ins for windows built apart
+
+void SimplePresetApplier::PresetAnwenden(int32_t preset) {
+    AppState& state = window_.State();
+    if (preset < 0 || preset > 2) return;
+    state.AktPreset = preset;
+    const TPresetRecord& p = state.AktuellesPreset();
+    auto folder = [](const std::string& name) {
+        if (name.empty() || name.back() == '/') return name;
+        return name + '/';
+    };
+    state.OrdnerOeffnen = folder(p.StartOrdnerOeffnen);
+    state.OrdnerSpeichern = folder(p.StartOrdnerSpeichern);
+    window_.ToolBar()->setVisible(p.Schalterleiste);
+    window_.TabControl1()->StatusPanel()->setVisible(p.Statusleiste);
+    window_.TabControl2()->StatusPanel()->setVisible(p.Statusleiste);
+}
+
+void SinglePaneLayout::AnsichtZusammenfuehren() { window_.State().Ansicht = 0; }
+
+void EmptySearchWindows::CloseAll() {
+    for (const char* name : {"frmSuchen", "frmErsetzen", "frmFundstellen"})
+        if (QDialog* dialog = window_.ToolWindow(QString::fromLatin1(name))) dialog->close();
+}
+
+}  // namespace vor::app

@@ -1,0 +1,182 @@
+#pragma once
+// The main window: menus, tool bar and the tab rows of the documents, the
+// documents themselves (an editor and a record per document), start-up and
+// shut-down, opening and saving.
+//
+// One class spread over several sources:
+//   frame/main_window.cpp            creation, start-up, close query, close
+//   frame/main_window_actions.cpp    actions, menus, tool bar, command states
+//   frame/main_window_documents.cpp  new editors, showing, status, New,
+//                                    Close, Next, Previous, editor events
+//   files/main_window_files.cpp      open, read, drop, save, save as, write,
+//                                    ask to save, encodings, recent lists
+//
+// The current document (AktTextfenster) is set by code before an editor is
+// focused; focus changes by the user only keep it in step. Nothing relies on
+// a focus-in event (an inactive or offscreen window gets none).
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/frame/app_state.h"
+#include "app/frame/window_links.h"
+
+class QAction;
+class QDialog;
+class QLabel;
+class QMenu;
+class QToolBar;
+class QToolButton;
+
+namespace vor {
+class TVorEdit;
+class TVorObject;
+}  // namespace vor
+
+namespace vor::app {
+
+class TRecentMenu;
+class TTabRow;
+class UiServices;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // Creates the window with its lists, menus, actions and the other
+    // windows (empty until their own classes exist).
+    explicit MainWindow(UiServices& ui, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The start-up sequence, run once after the window was created: stored
+    // geometry and lists, presets, the first document, the files named by
+    // args (arguments after the program name), the caption. Shows the window.
+    void startUp(const QStringList& args);
+
+    // ---- state and parts (for the other windows and for tests)
+    AppState& State() { return state_; }
+    UiServices& Ui() { return ui_; }
+    TVorEdit* Editor(int32_t index) const;
+    TPropClass& Document(int32_t index);
+    int32_t DocumentCount() const { return state_.DocumentCount(); }
+    // The document's text is exactly one empty line.
+    bool IsEmptyText(int32_t index) const;
+    QAction* Action(const QString& name) const;
+    TTabRow* TabControl1() const { return tabControl1_; }
+    TTabRow* TabControl2() const { return tabControl2_; }
+    QToolBar* ToolBar() const { return toolBar_; }
+    TRecentMenu* RecentFiles() const { return recentFiles_.get(); }
+    TRecentMenu* RecentSearches() const { return recentSearches_.get(); }
+    QMenu* Menu(const QString& objectName) const;
+    QDialog* ToolWindow(const QString& objectName) const;
+
+    // ---- links to windows built apart (the main window owns them)
+    void SetPresetApplier(std::unique_ptr<PresetApplier> applier);
+    void SetPaneLayout(std::unique_ptr<PaneLayout> layout);
+    void SetHighlighterChooser(std::unique_ptr<HighlighterChooser> chooser);
+    void SetSearchWindows(std::unique_ptr<SearchWindows> windows);
+
+    // ---- documents (main_window_documents.cpp)
+    int32_t NeuesTextfenster();
+    void TextfensterAnzeigen(int32_t index);
+    void StatusAktualisieren();
+    // The tab text of a document: its file-name part.
+    static QString TabText(const TPropClass& document);
+    void actDateiNeuExecute();
+    void actDateiSchliessenExecute();
+    void actAnsichtVorExecute();
+    void actAnsichtZurueckExecute();
+    void actDateiBeendenExecute();
+    // Runs the command states now (menus do so before they open).
+    void CommandStatesUpdate();
+
+    // ---- files (main_window_files.cpp)
+    void actDateiOeffnenExecute();
+    int32_t DateiLaden(const std::string& fileName);
+    void FormDropFiles(const QStringList& fileNames);
+    void actDateiSpeichernExecute();
+    void actDateiSpeichernUnterExecute();
+    bool DateiSchreiben(int32_t document, const std::string& fileName);
+    bool DateiSpeichernAbfragen(int32_t document, bool offerAll);
+    void KodierungSetzen(const std::string& name);
+    void ZuletztGeoeffnetHinzufuegen(const QString& fileName);
+    void ZuletztGeoeffnetClick(QAction* item);
+    void ZuletztGesuchtHinzufuegen(const QString& text);
+    void ZuletztGesuchtClick(QAction* item);
+
+    // The product name, for captions of error reports.
+    std::string Produktname() const { return state_.Produktname; }
+
+    // Runs body with the default error report for an escaping exception.
+    bool RunGuarded(const std::function<void()>& body);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // ---- creation (main_window.cpp, main_window_actions.cpp)
+    void FormCreate();
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBar();
+    void CreateToolWindows();
+    void ConnectBuiltCommands();
+    void Connect(const char* name, void (MainWindow::*handler)());
+    bool FormCloseQuery();
+    void FormClose();
+    void ReadGlobalSettings();
+
+    // ---- documents
+    void BindEditorEvents(TVorEdit* edit);
+    int32_t IndexOfEditor(const TVorObject* sender) const;
+    void ReleaseEditor(TVorEdit* edit);
+    void RemoveDocument(int32_t index);
+    void ArmCommandStates();
+    void SEditEnter(TVorEdit* edit);
+    void SEditGutterClick(TVorEdit* edit);
+
+    // ---- files
+    // Exactly one document, untitled and one empty line: a file read now
+    // takes its place.
+    bool IsUntouchedStart() const;
+    void ShowFileMessage(const QString& caption, const QString& title, const QString& text);
+    // The save dialog with the overwrite question; No runs the dialog again
+    // when againOnNo, else it cancels.
+    std::string ChooseSaveName(const std::string& folder, const std::string& fileName, bool againOnNo,
+                               bool& cancelled);
+
+    UiServices& ui_;
+    AppState state_;
+    std::unique_ptr<PresetApplier> presetApplier_;
+    std::unique_ptr<PaneLayout> paneLayout_;
+    std::unique_ptr<HighlighterChooser> highlighterChooser_;
+    std::unique_ptr<SearchWindows> searchWindows_;
+
+    TTabRow* tabControl1_ = nullptr;
+    TTabRow* tabControl2_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+    std::map<QString, QAction*> actions_;
+    std::map<QString, QMenu*> menus_;
+    std::map<QString, QPointer<QDialog>> toolWindows_;
+    std::unique_ptr<TRecentMenu> recentFiles_;
+    std::unique_ptr<TRecentMenu> recentSearches_;
+    QTimer commandStatesTimer_;
+    bool startedUp_ = false;
+    // The window is being closed by the close query's own decision.
+    bool closing_ = false;
+    QRect normalGeometry_;
+};
+
+}  // namespace vor::app

@@ -1,0 +1,345 @@
+#include <QAction>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QTabBar>
+
+#include "app/commands/color_lightness.h"
+#include "app/files/document_file.h"
+#include "app/frame/main_window.h"
+#include "app/frame/tab_row.h"
+#include "display/gutter/gutter.h"
+#include "display/gutter/gutter_line_overview.h"
+#include "display/markup/markup_highlight_all.h"
+#include "editor/edit.h"
+#include "text/edit_lines.h"
+
+namespace vor::app {
+
+namespace {
+
+// The options every new editor starts with.
+constexpr TVorEditorOptions kNewEditorOptions = TVorEditorOptions::FromBits(0x100C000Bu);
+constexpr TVorEditorOptions2 kNewEditorOptions2 = TVorEditorOptions2::FromBits(0x10A0u);
+
+// The decimal key of the numeric keypad.
+constexpr uint16_t kVkDecimal = 110;
+constexpr uint16_t kVkEscape = 27;
+
+// Whether the whole text, each line followed by CR LF, is exactly one
+// CR LF: the text is one empty line.
+bool IsOneEmptyLine(TVorEdit& edit) {
+    TVorEditLines* lines = edit.Lines();
+    return lines->GetCount() == 1 && lines->GetString(0).empty();
+}
+
+}  // namespace
+
+TVorEdit* MainWindow::Editor(int32_t index) const {
+    return state_.Textfenster.at(static_cast<size_t>(index));
+}
+
+bool MainWindow::IsEmptyText(int32_t index) const { return IsOneEmptyLine(*Editor(index)); }
+
+bool MainWindow::IsUntouchedStart() const {
+    return DocumentCount() == 1 && IsUntitled(state_.PropListe.front().FileName) && IsEmptyText(0);
+}
+
+TPropClass& MainWindow::Document(int32_t index) { return state_.PropListe.at(static_cast<size_t>(index)); }
+
+QString MainWindow::TabText(const TPropClass& document) {
+    return QString::fromStdString(ExtractFileName(document.FileName));
+}
+
+int32_t MainWindow::IndexOfEditor(const TVorObject* sender) const {
+    for (size_t i = 0; i < state_.Textfenster.size(); ++i)
+        if (static_cast<const TVorObject*>(state_.Textfenster[i]) == sender) return static_cast<int32_t>(i);
+    return -1;
+}
+
+int32_t MainWindow::NeuesTextfenster() {
+    const TPresetRecord& preset = state_.AktuellesPreset();
+    auto* edit = new TVorEdit(tabControl1_->Client());
+    edit->setObjectName(QStringLiteral("SEdit"));
+    state_.Textfenster.push_back(edit);
+    const auto result = static_cast<int32_t>(state_.Textfenster.size() - 1);
+
+    BindEditorEvents(edit);
+
+    // Control settings.
+    tabControl1_->AddEditor(edit);
+    edit->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(edit, &QWidget::customContextMenuRequested, this, [this, edit](const QPoint& pos) {
+        if (QMenu* menu = Menu(QStringLiteral("popSyn"))) menu->popup(edit->mapToGlobal(pos));
+    });
+    edit->SetScrollBars(TScrollStyle::ssAutoBoth);
+
+    // Editor settings from the current preset.
+    edit->SetTabWidth(preset.Tabweite);
+    edit->SetBlockIndent(preset.Blockeinrueckung);
+    edit->SetRightEdge(-1);
+    edit->SetColor(preset.ColorHG);
+    edit->setFrameShape(QFrame::NoFrame);
+    edit->SetFont(preset.FontName, preset.FontSize, preset.FontColor);
+
+    // Left gutter: marks and fold columns hidden (choosing a highlighter
+    // with folds shows the fold column again); a click selects the line.
+    TVorGutter* gutter = edit->Gutter();
+    gutter->Part(0)->SetVisible(false);
+    gutter->Part(1)->MarkupInfo().SetBackground(preset.ColorSLeisteL);
+    gutter->Part(3)->MarkupInfo().SetForeground(clWhite);
+    gutter->Part(3)->MarkupInfo().SetBackground(FarbeAnpassen(preset.ColorSLeisteL, -40));
+    gutter->Part(4)->SetVisible(false);
+    gutter->ResetMouseActions();
+    gutter->GetMouseActions()->AddCommand(emcSelectLine, true, mbLeft, ccSingle, cdUp, {}, {}, 1, 0, 0, false);
+    gutter->SetLeftOffset(5);
+    gutter->SetColor(preset.ColorSLeisteL);
+    gutter->SetVisible(preset.SLeisteL);
+
+    // Right gutter: the overview of the whole text; a click scrolls there.
+    TVorGutter* right = edit->RightGutter();
+    auto* overview = TVorObjectListItem::Create<TVorGutterLineOverview>(right->Parts());
+    TVorObjectListItem::Create<TVorGutterLOvProviderModifiedLines>(overview->Providers())->SetPriority(9);
+    TVorObjectListItem::Create<TVorGutterLOvProviderCurrentPage>(overview->Providers())->SetPriority(1);
+    right->ResetMouseActions();
+    right->GetMouseActions()->AddCommand(emcOverViewGutterScrollTo, true, mbLeft, ccSingle, cdUp, {}, {}, 0, 0, 0,
+                                         false);
+    right->SetVisible(preset.SLeisteR);
+
+    // Every occurrence of the word at the caret, after a pause.
+    if (auto* markup = edit->GetMarkupManager()->MarkupByClass<TVorEditMarkupHighlightAllCaret>()) {
+        markup->MarkupInfo().SetBackground(0xC0C0C0);
+        markup->SetFullWord(true);
+        markup->SetWaitTime(800);
+        markup->SetTrim(true);
+    }
+
+    TVorEditorOptions options = kNewEditorOptions;
+    if (preset.CursorXPosBehalten) options.Include(eoKeepCaretX);
+    if (preset.ScrollUeberZeilenende) options.Include(eoScrollPastEol);
+    edit->SetOptions(options);
+    edit->SetOptions2(kNewEditorOptions2);
+
+    edit->Lines()->Add("");
+    edit->SetModified(false);
+    edit->setVisible(true);
+
+    TPropClass document;
+    document.FileName = "Unbenannt" + std::to_string(result + 1);
+    document.Encoding = preset.Standardkodierung;
+    state_.PropListe.push_back(std::move(document));
+
+    searchWindows_->DocumentCountChanged(DocumentCount());
+    ArmCommandStates();
+    return result;
+}
+
+void MainWindow::BindEditorEvents(TVorEdit* edit) {
+    // Focus in and out (the editor's enter and exit).
+    edit->installEventFilter(this);
+    edit->OnKeyDown = [this](TVorObject*, uint16_t& key, TShiftState shift) {
+        state_.KeypadKomma = key == kVkDecimal;
+        // Esc closes the current document (never the last one). The
+        // toolkit sends Esc as a key without a character, so the key itself
+        // is taken here; the editor is released once its key handling has
+        // returned.
+        if (key == kVkEscape && shift.Empty() && DocumentCount() > 1) {
+            const int32_t before = DocumentCount();
+            actDateiSchliessenExecute();
+            if (DocumentCount() < before) key = 0;
+        }
+    };
+    edit->OnKeyUp = [this](TVorObject*, uint16_t&, TShiftState) {
+        StatusAktualisieren();
+        ArmCommandStates();
+    };
+    edit->OnKeyPress = [this](TVorObject*, char& key) {
+        if (state_.AktuellesPreset().KommaTausch && state_.KeypadKomma) key = '.';
+    };
+    edit->OnMouseDown = [this](TVorObject*, TVorMouseButton button, TShiftState, int32_t, int32_t) {
+        if (button == mbLeft) StatusAktualisieren();
+        ArmCommandStates();
+    };
+    edit->OnChange = [this](TVorObject* sender) {
+        StatusAktualisieren();
+        // A text that is one empty line never counts as modified; decided
+        // from the changed editor's own text, which need not be the current
+        // one (replacing in every document).
+        const int32_t index = IndexOfEditor(sender);
+        if (index >= 0) {
+            TVorEdit* changed = Editor(index);
+            if (IsOneEmptyLine(*changed) && changed->GetModified()) {
+                changed->SetModified(false);
+                if (index == state_.AktTextfenster) StatusAktualisieren();
+            }
+        }
+        ArmCommandStates();
+    };
+    edit->OnDragOver = [edit](TVorObject*, QObject*, int32_t, int32_t, TDragState, bool&) {
+        if (!edit->hasFocus()) edit->setFocus();
+    };
+    edit->SetOnGutterClick([this, edit](TVorObject*, int32_t, int32_t, int32_t, TVorEditMark*) { SEditGutterClick(edit); });
+    edit->RightGutter()->SetOnGutterClick(
+        [this, edit](TVorObject*, int32_t, int32_t, int32_t, TVorEditMark*) { SEditGutterClick(edit); });
+    edit->OnMouseMove = [this](TVorObject*, TShiftState, int32_t, int32_t) {
+        if (state_.AktTextfenster < 0 || state_.AktTextfenster >= DocumentCount()) return;
+        TVorEdit* current = Editor(state_.AktTextfenster);
+        TVorEditorMouseOptions options = current->MouseOptions();
+        if (options.Contains(emUseMouseActions)) {
+            options.Exclude(emUseMouseActions);
+            current->SetMouseOptions(options);
+        }
+    };
+    edit->OnPaste = [this](TVorObject*, std::string& text, TVorSelectionMode&, TPoint, TVorCopyPasteAction&) {
+        const TPresetRecord& preset = state_.AktuellesPreset();
+        if (preset.TabZuLeerEinfuegen) ReplaceTabsBySpaces(text, preset.Tabweite);
+    };
+}
+
+void MainWindow::SEditGutterClick(TVorEdit* edit) {
+    // The clicked editor becomes current; the gutters' own mouse actions
+    // (select the line, scroll to the overview's place) run until the
+    // mouse moves again.
+    const int32_t index = IndexOfEditor(edit);
+    if (index >= 0) state_.AktTextfenster = index;
+    if (!edit->hasFocus()) edit->setFocus();
+    TVorEdit* current = Editor(state_.AktTextfenster);
+    TVorEditorMouseOptions options = current->MouseOptions();
+    if (!options.Contains(emUseMouseActions)) {
+        options.Include(emUseMouseActions);
+        current->SetMouseOptions(options);
+    }
+}
+
+void MainWindow::SEditEnter(TVorEdit* edit) {
+    const int32_t index = IndexOfEditor(edit);
+    if (state_.Textfenster.empty())
+        state_.AktTextfenster = 0;
+    else
+        state_.AktTextfenster = index >= 0 ? index : DocumentCount() - 1;
+    searchWindows_->DocumentEntered();
+    StatusAktualisieren();
+    ArmCommandStates();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        for (TVorEdit* edit : state_.Textfenster) {
+            if (edit != watched) continue;
+            if (event->type() == QEvent::FocusIn)
+                RunGuarded([&] { SEditEnter(edit); });
+            else if (state_.AktTextfenster < DocumentCount())
+                RunGuarded([&] { searchWindows_->DocumentLeft(); });
+            break;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::TextfensterAnzeigen(int32_t index) {
+    if (index < 0 || index >= DocumentCount()) return;
+    // The document is current before its editor is focused: code never
+    // waits for the focus event, which an inactive window does not get.
+    state_.AktTextfenster = index;
+    if (state_.Ansicht == 0) {
+        for (int32_t i = 0; i < DocumentCount(); ++i) Editor(i)->setVisible(i == index);
+        QTabBar* tabs = tabControl1_->Tabs();
+        const QSignalBlocker block(tabs);
+        if (index < tabs->count()) tabs->setCurrentIndex(index);
+    }
+    Editor(index)->setFocus();
+    StatusAktualisieren();
+    ArmCommandStates();
+}
+
+void MainWindow::StatusAktualisieren() {
+    const int32_t c = state_.AktTextfenster;
+    if (c < 0 || c >= DocumentCount()) return;
+    TVorEdit* edit = Editor(c);
+    TTabRow* row = (edit->parentWidget() == tabControl2_->Client()) ? tabControl2_ : tabControl1_;
+    QTabBar* tabs = row->Tabs();
+    const int selected = tabs->currentIndex();
+    if (selected < 0) return;
+    state_.TextLeer = IsOneEmptyLine(*edit);
+    const TPropClass& document = Document(c);
+    row->StatusLabel(1)->setText(QStringLiteral("Text %1 von %2").arg(c + 1).arg(DocumentCount()));
+    const TPoint caret = edit->GetCaretXY();
+    row->StatusLabel(2)->setText(QStringLiteral("Zeile: %1 - Spalte: %2").arg(caret.y).arg(caret.x));
+    row->StatusLabel(3)->setText(edit->InsertMode() ? QStringLiteral("Einfügen") : QStringLiteral("Überschreiben"));
+    QString tab = tabs->tabText(selected);
+    if (edit->GetModified() && !state_.TextLeer) {
+        row->StatusLabel(4)->setText(QStringLiteral("Geändert"));
+        if (!tab.startsWith(QLatin1Char('*'))) tabs->setTabText(selected, QLatin1Char('*') + tab);
+    } else {
+        row->StatusLabel(4)->setText(QStringLiteral("Unverändert"));
+        while (tab.startsWith(QLatin1Char('*'))) tab.remove(0, 1);
+        tabs->setTabText(selected, tab);
+        edit->MarkTextAsSaved();
+    }
+    row->StatusLabel(5)->setText(QString::fromStdString(document.Encoding).toUpper());
+    row->StatusLabel(6)->setText(QString::fromStdString(document.FileName));
+}
+
+void MainWindow::actDateiNeuExecute() {
+    if (state_.Ansicht > 0) paneLayout_->AnsichtZusammenfuehren();
+    state_.AktTextfenster = NeuesTextfenster();
+    tabControl1_->Tabs()->addTab(TabText(Document(state_.AktTextfenster)));
+    TextfensterAnzeigen(state_.AktTextfenster);
+}
+
+void MainWindow::ReleaseEditor(TVorEdit* edit) {
+    // The editor may be running the key handler that closes it: it goes
+    // once control is back in the event loop.
+    edit->removeEventFilter(this);
+    edit->hide();
+    edit->deleteLater();
+}
+
+void MainWindow::RemoveDocument(int32_t index) {
+    TVorEdit* edit = Editor(index);
+    {
+        QTabBar* tabs = tabControl1_->Tabs();
+        const QSignalBlocker block(tabs);
+        if (index < tabs->count()) tabs->removeTab(index);
+    }
+    state_.Textfenster.erase(state_.Textfenster.begin() + index);
+    state_.PropListe.erase(state_.PropListe.begin() + index);
+    ReleaseEditor(edit);
+    searchWindows_->DocumentCountChanged(DocumentCount());
+}
+
+void MainWindow::actDateiSchliessenExecute() {
+    // The last document is never closed.
+    if (DocumentCount() < 2) return;
+    state_.AlleSpeichern = false;
+    if (!DateiSpeichernAbfragen(state_.AktTextfenster, false)) return;
+    if (state_.Ansicht > 0) paneLayout_->AnsichtZusammenfuehren();
+    const int32_t i = state_.AktTextfenster;
+    RemoveDocument(i);
+    state_.AktTextfenster = i;
+    if (state_.AktTextfenster > DocumentCount() - 1) state_.AktTextfenster = DocumentCount() - 1;
+    TextfensterAnzeigen(state_.AktTextfenster);
+}
+
+void MainWindow::actAnsichtVorExecute() {
+    if (DocumentCount() == 0) return;
+    if (state_.AktTextfenster >= DocumentCount() - 1)
+        state_.AktTextfenster = 0;
+    else
+        ++state_.AktTextfenster;
+    TextfensterAnzeigen(state_.AktTextfenster);
+}
+
+void MainWindow::actAnsichtZurueckExecute() {
+    if (DocumentCount() == 0) return;
+    if (state_.AktTextfenster <= 0)
+        state_.AktTextfenster = DocumentCount() - 1;
+    else
+        --state_.AktTextfenster;
+    TextfensterAnzeigen(state_.AktTextfenster);
+}
+
+void MainWindow::actDateiBeendenExecute() { close(); }
+
+}  // namespace vor::app

@@ -1,0 +1,50 @@
+#pragma once
+// One pane of the main window: a row of document tabs (a tab bar without
+// pages), the client area that holds the editors of the pane (only the
+// shown one is visible), and the status panel at the bottom with its
+// side-bar button and six labels.
+
+#include <QWidget>
+
+#include <array>
+
+class QGridLayout;
+class QLabel;
+class QTabBar;
+class QToolButton;
+
+namespace vor::app {
+
+class TTabRow : public QWidget {
+    Q_OBJECT
+public:
+    // name: "TabControl1" or "TabControl2"; panel: 1 or 2 (pnlStatus1 ...).
+    TTabRow(const QString& name, int panel, QWidget* parent = nullptr);
+
+    QTabBar* Tabs() const { return tabs_; }
+    // The parent of the pane's editors.
+    QWidget* Client() const { return client_; }
+    // Puts an editor into the pane (hidden until shown).
+    void AddEditor(QWidget* editor);
+    QWidget* StatusPanel() const { return panel_; }
+    // Labels 1 to 6.
+    QLabel* StatusLabel(int number) const { return labels_.at(static_cast<size_t>(number - 1)); }
+    QToolButton* SideBarButton() const { return sideBarButton_; }
+
+signals:
+    void tabMousePressed(int tab, Qt::MouseButton button, QPoint globalPos);
+    void insertModeLabelClicked();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QTabBar* tabs_ = nullptr;
+    QWidget* client_ = nullptr;
+    QGridLayout* clientLayout_ = nullptr;
+    QWidget* panel_ = nullptr;
+    QToolButton* sideBarButton_ = nullptr;
+    std::array<QLabel*, 6> labels_{};
+};
+
+}  // namespace vor::app

@@ -1,0 +1,97 @@
+#pragma once
+// What the main window asks of windows and commands that are built apart
+// from it: applying a preset, the two panes, choosing a highlighter, and
+// the search tool windows. The main window holds one object of each
+// interface; the simple ones here serve until the full ones are set with
+// the main window's setters.
+
+#include <cstdint>
+#include <string>
+
+namespace vor::app {
+
+class MainWindow;
+
+// Makes a preset current and pushes it into every editor and the window.
+class PresetApplier {
+public:
+    virtual ~PresetApplier() = default;
+    virtual void PresetAnwenden(int32_t preset) = 0;
+};
+
+// The second pane: rejoining it and laying the panes out.
+class PaneLayout {
+public:
+    virtual ~PaneLayout() = default;
+    // Returns the second pane's document to the first pane (nothing in the
+    // single view).
+    virtual void AnsichtZusammenfuehren() = 0;
+    virtual void FormResize() = 0;
+};
+
+// Chooses a document's highlighter by its file name.
+class HighlighterChooser {
+public:
+    virtual ~HighlighterChooser() = default;
+    virtual void HighlighterSetzen(int32_t document, const std::string& fileName) = 0;
+};
+
+// The find, replace and match-list windows as the documents see them.
+class SearchWindows {
+public:
+    virtual ~SearchWindows() = default;
+    // Closes the find, replace and match-list windows (they store their
+    // places into the current preset as they go).
+    virtual void CloseAll() = 0;
+    // A document became current (the match list searches it again).
+    virtual void DocumentEntered() = 0;
+    // The current editor lost the focus (the match list drops its row).
+    virtual void DocumentLeft() = 0;
+    // The number of documents changed (the all-documents choices).
+    virtual void DocumentCountChanged(int32_t count) = 0;
+};
+
+// The stand-ins used until the full windows exist.
+
+// Takes the preset's start folders, tool bar and status panels; editors
+// keep what they were created with.
+class SimplePresetApplier : public PresetApplier {
+public:
+    explicit SimplePresetApplier(MainWindow& window) : window_(window) {}
+    void PresetAnwenden(int32_t preset) override;
+
+private:
+    MainWindow& window_;
+};
+
+// The single view only.
+class SinglePaneLayout : public PaneLayout {
+public:
+    explicit SinglePaneLayout(MainWindow& window) : window_(window) {}
+    void AnsichtZusammenfuehren() override;
+    void FormResize() override {}
+
+private:
+    MainWindow& window_;
+};
+
+// No highlighting.
+class NoHighlighterChooser : public HighlighterChooser {
+public:
+    void HighlighterSetzen(int32_t, const std::string&) override {}
+};
+
+// The empty tool windows: closing hides them.
+class EmptySearchWindows : public SearchWindows {
+public:
+    explicit EmptySearchWindows(MainWindow& window) : window_(window) {}
+    void CloseAll() override;
+    void DocumentEntered() override {}
+    void DocumentLeft() override {}
+    void DocumentCountChanged(int32_t) override {}
+
+private:
+    MainWindow& window_;
+};
+
+}  // namespace vor::app

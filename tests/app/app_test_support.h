@@ -1,0 +1,114 @@
+#pragma once
+// The application's test bench: a main window with the scripted UiServices,
+// started with given arguments, a private folder for files, and the ways a
+// person acts on it (keys into the current editor, actions of the menus).
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "app/frame/main_window.h"
+#include "app/settings/presets.h"
+#include "editor/edit.h"
+#include "support/fake_ui_services.h"
+#include "text/edit_lines.h"
+
+namespace vor::app::testing {
+
+inline std::string ReadBytes(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const std::string& name, const std::string& bytes) {
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+class AppTest : public ::testing::Test {
+protected:
+    // Every test starts without stored settings and leaves none behind.
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        std::remove(EinstellungsDateiName().c_str());
+    }
+    void TearDown() override {
+        window_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        std::remove(EinstellungsDateiName().c_str());
+    }
+
+    // A file in the private folder.
+    std::string Path(const std::string& name) const { return QDir(dir_.path()).filePath(QString::fromStdString(name)).toStdString(); }
+    std::string MakeFile(const std::string& name, const std::string& bytes) {
+        const std::string path = Path(name);
+        WriteBytes(path, bytes);
+        return path;
+    }
+
+    // Creates the window; with startUp the start-up sequence runs with args.
+    // With plainFiles the stored presets replace no tabs, so that files are
+    // read and written as they are (command-line files included).
+    MainWindow& Start(const QStringList& args = {}, bool plainFiles = true) {
+        if (plainFiles) {
+            TEinstellungen settings = EinstellungenLesen({1024, 768});
+            for (TPresetRecord& preset : settings.Presets) {
+                preset.TabZuLeerOeffnen = false;
+                preset.TabZuLeerSpeichern = false;
+                preset.TabZuLeerEinfuegen = false;
+            }
+            EinstellungenSchreiben(settings);
+        }
+        window_ = std::make_unique<MainWindow>(ui_);
+        window_->startUp(args);
+        return *window_;
+    }
+    MainWindow& W() { return *window_; }
+    AppState& S() { return window_->State(); }
+    TVorEdit* Current() { return window_->Editor(S().AktTextfenster); }
+    std::string Text(int32_t index) { return window_->Editor(index)->Lines()->GetText(); }
+
+    void Trigger(const char* action) {
+        QAction* a = window_->Action(QString::fromLatin1(action));
+        ASSERT_NE(a, nullptr) << action;
+        window_->CommandStatesUpdate();
+        a->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // Types into the current editor through its key events.
+    // Characters outside ASCII arrive as a key event with their text, as an
+    // input method or a layout delivers them.
+    void Type(const QString& text) {
+        for (const QChar c : text) {
+            if (c.unicode() < 128) {
+                QTest::keyClicks(Current(), QString(c));
+                continue;
+            }
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(Current(), &press);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(Current(), &release);
+        }
+    }
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(Current(), key, modifiers);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QTemporaryDir dir_;
+    FakeUiServices ui_;
+    std::unique_ptr<MainWindow> window_;
+};
+
+}  // namespace vor::app::testing

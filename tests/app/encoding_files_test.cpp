@@ -1,0 +1,114 @@
+// Every encoding the guess gives, through the program: a file is opened,
+// guessed, converted to the document's text and saved back unchanged, byte
+// for byte; a save that would lose a character is refused.
+
+#include <QLabel>
+
+#include "app/frame/tab_row.h"
+#include "tests/app/app_test_support.h"
+
+namespace vor::app::testing {
+namespace {
+
+std::string Utf16(const std::u16string& text, bool littleEndian) {
+    std::string bytes = littleEndian ? std::string("\xFF\xFE") : std::string("\xFE\xFF");
+    for (const char16_t unit : text) {
+        const char lo = static_cast<char>(unit & 0xFF);
+        const char hi = static_cast<char>(unit >> 8);
+        bytes += littleEndian ? lo : hi;
+        bytes += littleEndian ? hi : lo;
+    }
+    return bytes;
+}
+
+// Every byte once, with CR and LF together as the one line break at the
+// end (lines are cut at CR and LF and written with CR LF).
+std::string AllBytes() {
+    std::string bytes;
+    for (int b = 0; b < 256; ++b)
+        if (b != '\r' && b != '\n') bytes += static_cast<char>(b);
+    return bytes + "\r\n";
+}
+
+class EncodingFilesTest : public AppTest {};
+
+TEST_F(EncodingFilesTest, EveryGuessReadsAndSavesBackByteIdentical) {
+    struct Case {
+        const char* Name;
+        std::string Bytes;
+        const char* Encoding;
+        std::string Text;  // the document's UTF-8 text
+    };
+    const Case cases[] = {
+        {"utf8", "Gr\xC3\xBC\xC3\x9F" "e\r\nzwei\r\n", "utf8", "Gr\xC3\xBC\xC3\x9F" "e\r\nzwei\r\n"},
+        {"utf8 with NUL", std::string("a\0b\r\n", 5), "utf8", std::string("a\0b\r\n", 5)},
+        {"utf8bom", "\xEF\xBB\xBF" "\xE2\x82\xAC\r\n", "utf8bom", "\xE2\x82\xAC\r\n"},
+        {"ucs2le", Utf16(u"A\u00E4\U0001F600\r\n", true), "ucs2le", "A\xC3\xA4\xF0\x9F\x98\x80\r\n"},
+        {"ucs2be", Utf16(u"A\u00E4\U0001F600\r\n", false), "ucs2be", "A\xC3\xA4\xF0\x9F\x98\x80\r\n"},
+        {"cp1252 all bytes", AllBytes(), "cp1252", ""},
+        {"invalid utf8", "ok \xC3(\r\n\xFF\r\n", "cp1252", "ok \xC3\x83(\r\n\xC3\xBF\r\n"},
+        {"written name", "{%encoding ISO-8859-15}\r\n\xA4\r\n", "ISO-8859-15",
+         "{%encoding ISO-8859-15}\r\n\xE2\x82\xAC\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string file = MakeFile(std::string(c.Name) + ".txt", c.Bytes);
+        Start({QString::fromStdString(file)});
+        ASSERT_EQ(W().Document(0).FileName, file);
+        EXPECT_EQ(W().Document(0).Encoding, c.Encoding);
+        EXPECT_EQ(W().TabControl1()->StatusLabel(5)->text(), QString::fromStdString(c.Encoding).toUpper());
+        if (!c.Text.empty()) {
+            EXPECT_EQ(Text(0), c.Text);
+        }
+        ASSERT_TRUE(W().DateiSchreiben(0, file));
+        EXPECT_EQ(ReadBytes(file), c.Bytes);
+        EXPECT_TRUE(ui_.TaskDialogs.empty());
+        window_.reset();
+    }
+}
+
+TEST_F(EncodingFilesTest, AnEmptyFileHasNoEncodingNameAndIsSavedAsPlainUtf8) {
+    const std::string file = MakeFile("empty.txt", "");
+    Start({QString::fromStdString(file)});
+    EXPECT_EQ(W().Document(0).Encoding, "");
+    EXPECT_EQ(W().TabControl1()->StatusLabel(5)->text(), QString());
+    Type(QString::fromUtf8("\xC3\xA4"));
+    Trigger("actDateiSpeichern");
+    EXPECT_EQ(ReadBytes(file), "\xC3\xA4\r\n");
+}
+
+TEST_F(EncodingFilesTest, EncodingCommandsChangeTheNextWrite) {
+    const std::string file = MakeFile("e.txt", "\xC3\xA4\r\n");
+    Start({QString::fromStdString(file)});
+    Trigger("actKodierungUCS2BE");
+    Trigger("actDateiSpeichern");
+    EXPECT_EQ(ReadBytes(file), Utf16(u"\u00E4\r\n", false));
+    Trigger("actKodierungANSI");
+    Trigger("actDateiSpeichern");
+    EXPECT_EQ(ReadBytes(file), "\xE4\r\n");
+    Trigger("actKodierungUTF8BOM");
+    Trigger("actDateiSpeichern");
+    EXPECT_EQ(ReadBytes(file), "\xEF\xBB\xBF\xC3\xA4\r\n");
+    // Read back: the program reads its own files.
+    window_.reset();
+    Start({QString::fromStdString(file)});
+    EXPECT_EQ(W().Document(0).Encoding, "utf8bom");
+    EXPECT_EQ(Text(0), "\xC3\xA4\r\n");
+}
+
+TEST_F(EncodingFilesTest, ALossySaveIsRefusedNamingTheCharacterAndItsLine) {
+    const std::string file = MakeFile("lossy.txt", "old\r\n");
+    Start({QString::fromStdString(file)});
+    Current()->SetTextBetweenPoints({1, 1}, {4, 1}, "\xE2\x82\xAC ok\r\n\xE4\xB8\xAD");
+    Trigger("actKodierungANSI");
+    Trigger("actDateiSpeichern");
+    EXPECT_EQ(ReadBytes(file), "old\r\n");
+    EXPECT_TRUE(Current()->GetModified());
+    ASSERT_EQ(ui_.Titles(), std::vector<std::string>{"Schreibfehler"});
+    const QString text = ui_.TaskDialogs[0].Text;
+    EXPECT_TRUE(text.contains(QStringLiteral("U+4E2D"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Zeile 2"))) << text.toStdString();
+}
+
+}  // namespace
+}  // namespace vor::app::testing

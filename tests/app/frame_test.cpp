@@ -1,0 +1,144 @@
+// The frame: every command as an action with its caption, shortcut and
+// help keyword; the grey tool-bar images; the version; the gutters' mouse
+// actions reachable through the mouse; the default error report.
+
+#include <QMenuBar>
+#include <QToolBar>
+
+#include "app/commands/color_lightness.h"
+#include "app/frame/action_table.h"
+#include "app/frame/guarded.h"
+#include "app/frame/version_info.h"
+#include "app/services/app_ui_services.h"
+#include "display/gutter/gutter.h"
+#include "tests/app/app_test_support.h"
+
+namespace vor::app::testing {
+namespace {
+
+class FrameTest : public AppTest {};
+
+TEST_F(FrameTest, EveryCommandIsAnActionWithItsCaptionShortcutAndHelpKeyword) {
+    Start();
+    struct Case {
+        const char* Name;
+        const char* Caption;
+        const char* Shortcut;
+        const char* Help;
+        bool Enabled;  // built by now (and enabled in this state)
+    };
+    const Case cases[] = {
+        {"actDateiNeu", "Neu", "", "Hilfe/VorlindoHilfe.html#DateiNeu", true},
+        {"actDateiOeffnen", "Öffnen...", "Ctrl+O", "Hilfe/VorlindoHilfe.html#DateiOeffnen", true},
+        {"actDateiSpeichern", "Speichern", "Ctrl+S", "Hilfe/VorlindoHilfe.html#DateiSpeichern", false},
+        {"actDateiSpeichernUnter", "Speichern unter...", "Ctrl+Shift+S",
+         "Hilfe/VorlindoHilfe.html#DateiSpeichernUnter", false},
+        {"actDateiSchliessen", "Schließen", "Esc", "Hilfe/VorlindoHilfe.html#DateiSchliessen", false},
+        {"actDateiBeenden", "Beenden", "", "Hilfe/VorlindoHilfe.html#DateiBeenden", true},
+        {"actDateiDrucken", "Drucken...", "Ctrl+D", "Hilfe/VorlindoHilfe.html#DateiDrucken", false},
+        {"actBearbeitenSuchen", "Suchen...", "Ctrl+F", "Hilfe/VorlindoHilfe.html#BearbeitenSuchen", false},
+        {"actBearbeitenEinfuegenAllesErsetzen", "Einfügen ersetzt alles", "",
+         "Hilfe/VorlindoHilfe.html#BearbeitenEinfuegenErsetztAlles", false},
+        {"actTextUmbrechenFensterrand", "Am Fensterrand umbrechen", "", "", false},
+        {"actKodierungUCS2BE", "UCS2BE Big-Endian", "", "Hilfe/VorlindoHilfe.html#KodierungKodierung", true},
+        {"actHighlighterCPP", "C++-Quelltexte", "", "Hilfe/VorlindoHilfe.html#HighlighterHighlighter", false},
+        {"actHilfeInfo", "Programminfo...", "", "", false},
+        {"actAnsichtVor", "Vor", "", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QAction* a = W().Action(QString::fromLatin1(c.Name));
+        ASSERT_NE(a, nullptr);
+        W().CommandStatesUpdate();
+        EXPECT_EQ(a->text(), QString::fromUtf8(c.Caption));
+        EXPECT_EQ(a->shortcut().toString(QKeySequence::PortableText), QString::fromLatin1(c.Shortcut));
+        EXPECT_EQ(a->property("helpKeyword").toString(), QString::fromLatin1(c.Help));
+        EXPECT_EQ(a->isEnabled(), c.Enabled);
+    }
+    EXPECT_EQ(ActionTable().size(), 75u);
+    for (const TActionDef& def : ActionTable()) EXPECT_NE(W().Action(QString::fromLatin1(def.Name)), nullptr);
+    QStringList menus;
+    for (QAction* a : W().menuBar()->actions()) menus << a->text();
+    EXPECT_EQ(menus, (QStringList{"&Datei", "&Bearbeiten", "&Einfügen", "&Text", "&Ansicht", "&Kodierung",
+                                  "&Highlighter", "&Hilfe"}));
+    EXPECT_TRUE(W().Action("actHighlighterOhne")->isChecked());
+    for (const char* name : {"frmEinstellungen", "frmErsetzen", "frmSuchen", "frmInfo", "frmDrucken", "frmFundstellen"})
+        EXPECT_NE(W().ToolWindow(QString::fromLatin1(name)), nullptr) << name;
+}
+
+TEST(BitmapGrauTest, WeightsOnSixteenBitChannelsRoundedTiesToEven) {
+    QImage image(3, 1, QImage::Format_RGBA64);
+    image.setPixelColor(0, 0, QColor::fromRgba64(65535, 0, 0, 65535));
+    image.setPixelColor(1, 0, QColor::fromRgba64(100, 200, 300, 1234));
+    image.setPixelColor(2, 0, QColor::fromRgba64(0, 0, 65535, 0));
+    const QImage grey = BitmapGrau(image);
+    const auto px = [&](int x) { return grey.pixelColor(x, 0).rgba64(); };
+    // 0.30 * 65535 = 19660.5 -> 19660 (ties to even).
+    EXPECT_EQ(px(0).red(), 19660);
+    EXPECT_EQ(px(0).green(), 19660);
+    EXPECT_EQ(px(0).blue(), 19660);
+    EXPECT_EQ(px(0).alpha(), 65535);
+    // 30 + 118 + 33 = 181.
+    EXPECT_EQ(px(1).red(), 181);
+    EXPECT_EQ(px(1).alpha(), 1234);
+    EXPECT_EQ(px(2).alpha(), 0);
+}
+
+TEST(VersionTest, FieldsAndNamedStrings) {
+    EXPECT_EQ(VersionsnummerLesen(2), "0.1");
+    EXPECT_EQ(VersionsnummerLesen(4), "0.1.0.0");
+    EXPECT_EQ(VersionsnummerLesen(0), "");
+    EXPECT_EQ(VersionsinfoLesen("ProductName"), "Vorlindo");
+    EXPECT_EQ(VersionsinfoLesen("CompanyName"), "QMV");
+    EXPECT_EQ(VersionsinfoLesen("Unknown"), "");
+}
+
+TEST_F(FrameTest, AFailingCommandBecomesTheDefaultErrorReport) {
+    Start();
+    EXPECT_FALSE(W().RunGuarded([] { throw std::runtime_error("kaputt"); }));
+    ASSERT_EQ(ui_.TaskDialogs.size(), 1u);
+    EXPECT_EQ(ui_.TaskDialogs[0].Caption, QStringLiteral("Vorlindo"));
+    EXPECT_EQ(ui_.TaskDialogs[0].Icon, TTaskDialogIcon::tdiError);
+    EXPECT_EQ(ui_.TaskDialogs[0].Text, QStringLiteral("kaputt"));
+}
+
+TEST_F(FrameTest, NewEditorsTakeThePresetsSettings) {
+    Start();
+    TVorEdit* edit = Current();
+    EXPECT_EQ(edit->Options().Bits() & ~0x1040u, 0x100C000Bu);
+    EXPECT_TRUE(edit->Options().Contains(eoKeepCaretX));
+    EXPECT_TRUE(edit->Options().Contains(eoScrollPastEol));
+    EXPECT_EQ(edit->Options2().Bits(), 0x10A0u);
+    EXPECT_EQ(edit->TabWidth(), 2);
+    EXPECT_EQ(edit->BlockIndent(), 2);
+    EXPECT_EQ(edit->Color(), static_cast<TColor>(0xE1FCFF));
+    EXPECT_FALSE(edit->Gutter()->Part(0)->Visible());
+    EXPECT_TRUE(edit->Gutter()->Part(1)->Visible());
+    EXPECT_FALSE(edit->Gutter()->Part(4)->Visible());
+    EXPECT_EQ(edit->Gutter()->Part(3)->MarkupInfo().Background(), FarbeAnpassen(0xC8F2F7, -40));
+    EXPECT_EQ(edit->RightGutter()->PartCount(), 1);
+    EXPECT_EQ(edit->Font().Name, "Courier New");
+}
+
+TEST_F(FrameTest, ClickingTheOverviewColumnScrollsThere) {
+    std::string text;
+    for (int i = 0; i < 2000; ++i) text += "line " + std::to_string(i) + "\r\n";
+    Start({QString::fromStdString(MakeFile("long.txt", text))});
+    W().resize(800, 600);
+    QCoreApplication::processEvents();
+    TVorEdit* edit = Current();
+    ASSERT_EQ(edit->GetTopLine(), 1);
+    QWidget* viewport = edit->viewport();
+    const int x = viewport->width() - edit->RightGutter()->Width() / 2 - 1;
+    const QPoint bottom(x, viewport->height() * 9 / 10);
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, bottom);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, bottom);
+    EXPECT_GT(edit->GetTopLine(), 1000);
+    // The gutters' own actions last until the next mouse move.
+    EXPECT_TRUE(edit->MouseOptions().Contains(emUseMouseActions));
+    QTest::mouseMove(viewport, QPoint(20, 20));
+    EXPECT_FALSE(edit->MouseOptions().Contains(emUseMouseActions));
+}
+
+}  // namespace
+}  // namespace vor::app::testing

@@ -1,0 +1,94 @@
+#pragma once
+// The scripted UiServices of the application's tests: every request is
+// recorded, every answer comes from a queue the test filled beforehand. A
+// request without a queued answer fails the test and answers Cancel, so a
+// test never waits on a dialog.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/services/app_ui_services.h"
+
+namespace vor::app::testing {
+
+class FakeUiServices : public UiServices {
+public:
+    // ---- recorded requests
+    std::vector<TTaskDialogRequest> TaskDialogs;
+    std::vector<TFileDialogRequest> OpenRequests;
+    std::vector<TFileDialogRequest> SaveRequests;
+    std::vector<QUrl> OpenedUrls;
+    int Beeps = 0;
+
+    // ---- queued answers
+    std::deque<int> TaskAnswers;
+    std::deque<QStringList> OpenAnswers;
+    std::deque<std::optional<QString>> SaveAnswers;
+    // Task dialogs with only an OK button are answered OK without a queued
+    // answer (messages that merely report).
+    bool AnswerMessagesWithOk = true;
+
+    int TaskDialog(QWidget*, const TTaskDialogRequest& request) override {
+        TaskDialogs.push_back(request);
+        if (request.Buttons == std::vector<int>{mrOk} && request.CustomButtons.empty() && AnswerMessagesWithOk &&
+            TaskAnswers.empty())
+            return mrOk;
+        if (TaskAnswers.empty()) {
+            ADD_FAILURE() << "unexpected task dialog: " << request.Title.toStdString() << " / "
+                          << request.Text.toStdString();
+            return mrCancel;
+        }
+        const int answer = TaskAnswers.front();
+        TaskAnswers.pop_front();
+        return answer;
+    }
+    QStringList OpenFiles(QWidget*, const TFileDialogRequest& request) override {
+        OpenRequests.push_back(request);
+        if (OpenAnswers.empty()) {
+            ADD_FAILURE() << "unexpected open dialog";
+            return {};
+        }
+        QStringList answer = OpenAnswers.front();
+        OpenAnswers.pop_front();
+        return answer;
+    }
+    std::optional<QString> SaveFile(QWidget*, const TFileDialogRequest& request) override {
+        SaveRequests.push_back(request);
+        if (SaveAnswers.empty()) {
+            ADD_FAILURE() << "unexpected save dialog";
+            return std::nullopt;
+        }
+        std::optional<QString> answer = SaveAnswers.front();
+        SaveAnswers.pop_front();
+        return answer;
+    }
+    std::optional<QString> ChooseFolder(QWidget*, const QString&, const QString&) override {
+        ADD_FAILURE() << "unexpected folder dialog";
+        return std::nullopt;
+    }
+    std::optional<QFont> ChooseFont(QWidget*, const QFont&) override {
+        ADD_FAILURE() << "unexpected font dialog";
+        return std::nullopt;
+    }
+    std::optional<QColor> ChooseColor(QWidget*, const QColor&) override {
+        ADD_FAILURE() << "unexpected colour dialog";
+        return std::nullopt;
+    }
+    void Beep() override { ++Beeps; }
+    void OpenUrl(const QUrl& url) override { OpenedUrls.push_back(url); }
+
+    // The titles of the task dialogs shown so far.
+    std::vector<std::string> Titles() const {
+        std::vector<std::string> titles;
+        for (const TTaskDialogRequest& r : TaskDialogs) titles.push_back(r.Title.toStdString());
+        return titles;
+    }
+    // Every queued answer was used.
+    bool Drained() const { return TaskAnswers.empty() && OpenAnswers.empty() && SaveAnswers.empty(); }
+};
+
+}  // namespace vor::app::testing
