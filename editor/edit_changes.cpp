@@ -59,6 +59,7 @@ void TCustomVorEdit::WidenBeautifyRange(int32_t first, int32_t /*last*/) {
 
 void TCustomVorEdit::LineCountChanged(TVorEditStrings* /*sender*/, int32_t index, int32_t count) {
     if (destroying_) return;
+    const int32_t topLine = GetTopLine();
     // 1.
     selection_->SetSticky(false);
     // 2.
@@ -85,8 +86,12 @@ void TCustomVorEdit::LineCountChanged(TVorEditStrings* /*sender*/, int32_t index
         invalidateLast_ = -1;
         invalidateDelta_ += count;
     }
-    // 4. The top line follows with the scrolling part; the scroll range
-    // changes either way.
+    // 4. Lines inserted before the top line (right before it included)
+    // push the text it shows down: the view follows that text.
+    if (count > 0 && topLine >= index + 1) {
+        SetTopLine(topLine + count);
+        return;
+    }
     UpdateScrollBars();
 }
 

@@ -19,7 +19,7 @@
 #include "display/gutter/gutter.h"
 #include "display/text_area.h"
 #include "editor/edit.h"
-#include "editor/edit_event_guard.h"
+#include "platform/event_guard.h"
 #include "editor/edit_scope_guard.h"
 #include "model/word_breaker.h"
 #include "text/edit_strings.h"
@@ -75,7 +75,7 @@ bool TCustomVorEdit::ShiftKeyDown() {
 
 void TCustomVorEdit::MouseDown(Qt::MouseButton qtButton, TShiftState shift, int32_t x, int32_t y) {
     if (destroying_) return;
-    edit_internal::RunEventGuarded([&] {
+    RunEventGuarded([&] {
         const TVorMouseButton button = MouseButtonFromQt(qtButton);
         // 1.
         stateFlags_.Exclude(sfHideCursor);
@@ -132,7 +132,7 @@ void TCustomVorEdit::MouseDown(Qt::MouseButton qtButton, TShiftState shift, int3
 
 void TCustomVorEdit::MouseUp(Qt::MouseButton qtButton, TShiftState shift, int32_t x, int32_t y) {
     if (destroying_) return;
-    edit_internal::RunEventGuarded([&] {
+    RunEventGuarded([&] {
         const TVorMouseButton button = MouseButtonFromQt(qtButton);
         // 1.
         stateFlags_.Exclude(sfHideCursor);
@@ -193,7 +193,7 @@ void TCustomVorEdit::MouseUp(Qt::MouseButton qtButton, TShiftState shift, int32_
 
 void TCustomVorEdit::MouseMove(TShiftState shift, int32_t x, int32_t y) {
     if (destroying_) return;
-    edit_internal::RunEventGuarded([&] {
+    RunEventGuarded([&] {
         // 1.
         stateFlags_.Exclude(sfHideCursor);
         if (OnMouseMove) OnMouseMove(this, shift, x, y);
@@ -299,7 +299,7 @@ void TCustomVorEdit::MouseMove(TShiftState shift, int32_t x, int32_t y) {
 
 void TCustomVorEdit::ScrollTimerTick() {
     if (destroying_) return;
-    edit_internal::RunEventGuarded([&] {
+    RunEventGuarded([&] {
         // 1.
         scrollTimer_->SetInterval(100);
         if (stateFlags_.Contains(sfDraggingOver)) {
@@ -368,7 +368,7 @@ bool TCustomVorEdit::MouseWheel(Qt::Orientation orientation, int32_t delta, TShi
                                 int32_t y) {
     if (destroying_) return false;
     bool result = false;
-    edit_internal::RunEventGuarded([&] {
+    RunEventGuarded([&] {
         // 1. Over a shown scroll bar the platform scrolls.
         if ((stateFlags_.Contains(sfHorizScrollbarVisible) && y > ClientHeight()) ||
             (stateFlags_.Contains(sfVertScrollbarVisible) && x > ClientWidth()))
@@ -404,7 +404,7 @@ bool TCustomVorEdit::MouseWheel(Qt::Orientation orientation, int32_t delta, TShi
 
 void TCustomVorEdit::MouseLeave() {
     if (destroying_) return;
-    edit_internal::RunEventGuarded([&] { SetLastMouseCaret(TPoint{-1, -1}); });
+    RunEventGuarded([&] { SetLastMouseCaret(TPoint{-1, -1}); });
 }
 
 void TCustomVorEdit::ContextPopup(TPoint /*pos*/, bool& handled) {
