@@ -87,8 +87,10 @@ void TCustomVorEdit::LineCountChanged(TVorEditStrings* /*sender*/, int32_t index
         invalidateDelta_ += count;
     }
     // 4. Lines inserted before the top line (right before it included)
-    // push the text it shows down: the view follows that text.
-    if (count > 0 && topLine >= index + 1) {
+    // push the text it shows down: the view follows that text. Lines that
+    // fill an empty text leave the top where it is.
+    const int64_t linesBefore = int64_t{textBuffer_->GetCount()} - count;
+    if (count > 0 && topLine >= index + 1 && topLine <= linesBefore) {
         SetTopLine(topLine + count);
         return;
     }
