@@ -7,7 +7,7 @@
 #endif
 
 #include "base/range_error.h"
-#include "editor/utf8_lower_case.h"
+#include "editor/utf8_case.h"
 #include "text/edit_strings.h"
 #include "text/logical_physical_convertor.h"
 

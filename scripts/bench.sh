@@ -6,6 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
 vor_install_deps
+vor_install_bench_peers
 jobs=$(vor_jobs)
 
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVOR_BUILD_TESTS=OFF -DVOR_BUILD_BENCH=ON
@@ -15,3 +16,32 @@ for b in build/release/bench/bench_*; do
     echo "== $b"
     "$b" "$@"
 done
+
+# The language highlighters against other highlighting programs, as whole
+# processes on the same generated 5 MB source: theirs write HTML of it, ours
+# reads it, scans it and walks every token with its attribute. The peers are
+# installed by vor_install_bench_peers above (never for the tests). Each
+# figure is the best of three runs.
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+best_of_three() {
+    local best="" t
+    for _ in 1 2 3; do
+        t=$( { TIMEFORMAT=%R; time "$@" >/dev/null 2>&1; } 2>&1 )
+        if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$t; fi
+    done
+    echo "$best"
+}
+compare_language() {  # language, file extension, highlight syntax, source-highlight language
+    local input="$tmp/input.$2"
+    build/release/bench/bench_language_file generate "$1" "$input" 5
+    local ours theirs_h theirs_s
+    ours=$(best_of_three build/release/bench/bench_language_file scan "$1" "$input")
+    theirs_h=$(best_of_three highlight --syntax="$3" -i "$input" -o "$tmp/h.html")
+    theirs_s=$(best_of_three source-highlight -s "$4" -i "$input" -o "$tmp/s.html")
+    echo "== $1, 5 MB, whole processes (seconds): ours $ours, highlight $theirs_h, source-highlight $theirs_s"
+    awk -v o="$ours" -v h="$theirs_h" -v s="$theirs_s" \
+        'BEGIN { printf "   faster than highlight: %.1fx, than source-highlight: %.1fx\n", h / o, s / o }'
+    build/release/bench/bench_language_file scan "$1" "$input"
+}
+compare_language C++ cpp cpp cpp

@@ -3,12 +3,14 @@
 
 VOR_PACKAGES=(g++ cmake ninja-build ccache pkg-config git
               libgtest-dev libgmock-dev libbenchmark-dev libpcre2-dev
-              libxml2-dev qt6-base-dev fonts-dejavu-core xvfb xauth xdotool)
+              libxml2-dev qt6-base-dev fonts-dejavu-core xvfb xauth xdotool
+              clang libclang-rt-14-dev)
 
-vor_install_deps() {
+# Installs those of the given packages that are missing.
+vor_install_packages() {
     local missing=()
     local p
-    for p in "${VOR_PACKAGES[@]}"; do
+    for p in "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
@@ -17,6 +19,20 @@ vor_install_deps() {
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+vor_install_deps() { vor_install_packages "${VOR_PACKAGES[@]}"; }
+
+# Peers the benchmarks compare with, installed by scripts/bench.sh only (never
+# for the tests): vim for the case conversion, a German UTF-8 locale so that
+# GNU sort collates as our sort does, and two highlighting programs.
+VOR_BENCH_PACKAGES=(vim locales highlight source-highlight)
+
+vor_install_bench_peers() {
+    vor_install_packages "${VOR_BENCH_PACKAGES[@]}"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' || $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8
 }
 
 vor_jobs() { nproc 2>/dev/null || echo 2; }

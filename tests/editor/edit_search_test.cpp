@@ -11,7 +11,7 @@
 
 #include "editor/edit_search.h"
 #include "editor/regex_engine.h"
-#include "editor/utf8_lower_case.h"
+#include "editor/utf8_case.h"
 #include "text/edit_string_list.h"
 
 namespace vor {

@@ -1,10 +1,10 @@
 #pragma once
-// Language-neutral lower-casing of UTF-8 text, one code point to one code
-// point (the simple case mapping). A lower-cased character can have another
-// byte length than the original (U+0130 has two bytes, its lower case 'i'
-// one), so the conversion can also report, for every byte of the result,
-// where the character it belongs to starts in the original. Bytes that do not
-// form a valid UTF-8 sequence are copied unchanged.
+// Language-neutral lower- and upper-casing of UTF-8 text, one code point to
+// one code point (the simple case mapping). A converted character can have
+// another byte length than the original (U+0130 has two bytes, its lower
+// case 'i' one), so lower-casing can also report, for every byte of the
+// result, where the character it belongs to starts in the original. Bytes
+// that do not form a valid UTF-8 sequence are copied unchanged.
 
 #include <cstdint>
 #include <string>
@@ -13,8 +13,9 @@
 
 namespace vor {
 
-// The lower-cased text.
+// The lower-cased and the upper-cased text.
 std::string Utf8LowerCase(std::string_view text);
+std::string Utf8UpperCase(std::string_view text);
 
 // The lower-cased text in `out`; `origin` receives out.size() + 1 offsets:
 // origin[i] is the original offset of the character that byte i of `out`

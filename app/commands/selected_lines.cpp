@@ -1,0 +1,59 @@
+#include "app/commands/selected_lines.h"
+
+#include "editor/edit.h"
+#include "text/edit_strings.h"
+
+namespace vor {
+
+namespace {
+
+struct TWholeLines {
+    TPoint Start;
+    TPoint End;
+};
+
+TWholeLines WholeSelectedLines(TCustomVorEdit& editor) {
+    const bool selected = editor.SelAvail();
+    const TPoint first = selected ? editor.GetBlockBegin() : editor.GetLogicalCaretXY();
+    const TPoint last = selected ? editor.GetBlockEnd() : first;
+    TVorEditStrings* lines = editor.GetViewedTextBuffer();
+    const int32_t lastIndex = last.y - 1;
+    const int32_t length =
+        lastIndex >= 0 && lastIndex < lines->GetCount() ? static_cast<int32_t>(lines->GetString(lastIndex).size()) : 0;
+    return TWholeLines{TPoint{1, first.y}, TPoint{length + 1, last.y}};
+}
+
+bool EndsWithLineBreak(const std::string& text) {
+    return !text.empty() && (text.back() == '\n' || text.back() == '\r');
+}
+
+}  // namespace
+
+TLineList MarkierteZeilenHolen(TCustomVorEdit& editor) {
+    const TWholeLines range = WholeSelectedLines(editor);
+    return SplitLines(editor.GetTextBetweenPoints(range.Start, range.End));
+}
+
+void MarkierteZeilenErsetzen(TCustomVorEdit& editor, const TLineList& lines) {
+    const TWholeLines range = WholeSelectedLines(editor);
+    editor.BeginUndoBlock();
+    try {
+        const std::string old = editor.GetTextBetweenPoints(range.Start, range.End);
+        std::string text = JoinLinesCrLf(lines);
+        // The last selected line is kept when it is empty: it was no entry.
+        if (!EndsWithLineBreak(old) && text.size() >= 2) text.resize(text.size() - 2);
+        editor.SetTextBetweenPoints(range.Start, range.End, text);
+    } catch (...) {
+        editor.EndUndoBlock();
+        throw;
+    }
+    editor.EndUndoBlock();
+}
+
+void MarkierteZeilenUmwandeln(TCustomVorEdit& editor, const std::function<void(TLineList&)>& transform) {
+    TLineList lines = MarkierteZeilenHolen(editor);
+    transform(lines);
+    MarkierteZeilenErsetzen(editor, lines);
+}
+
+}  // namespace vor

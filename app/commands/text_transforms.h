@@ -1,0 +1,97 @@
+#pragma once
+// The line and text transforms of the Text menu as functions over a list of
+// lines (UTF-8 bytes, no line-break characters): sorting, commenting and
+// uncommenting, upper and lower case, tabs to spaces and wrapping. The
+// commands read the selected lines into such a list, call one of these and
+// write the list back (selected_lines.h); none of them needs an editor.
+//
+// Lines may hold bytes that are not valid UTF-8: every transform keeps them
+// as they are, counts each such byte as one character and never splits a
+// valid character.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QLocale>
+
+namespace vor {
+
+using TLineList = std::vector<std::string>;
+
+// ---- the text form of a list
+
+// The entries of a text: it is split at CR LF, at a lone CR and at a lone LF;
+// a final line break adds no entry, so an empty text has no entries.
+TLineList SplitLines(std::string_view text);
+// Every entry followed by CR LF.
+std::string JoinLinesCrLf(const TLineList& lines);
+
+// ---- sorting
+
+// Sorts the lines without regard to letter case by the collation of
+// `locale` (the user's locale by default). The lines are compared as
+// UTF-16 copies (bytes that are not UTF-8 compare as U+FFFD); the byte
+// lines themselves move. Lines that compare equal keep their order.
+void SortLines(TLineList& lines, bool descending, const QLocale& locale = QLocale());
+
+// ---- comments
+
+// The comment markers of a language, by the name of its highlighter
+// component; both empty for a language without line comments (diff) and
+// for any name not in the table.
+struct TCommentMarkers {
+    std::string Start;
+    std::string End;
+    bool Empty() const { return Start.empty() && End.empty(); }
+};
+TCommentMarkers KommentarZeichen(std::string_view componentName);
+
+// Puts the start marker before and the end marker after every line (empty
+// ones too); no blank is added. Nothing changes when both markers are empty.
+void Kommentieren(TLineList& lines, const TCommentMarkers& markers);
+// Deletes the first occurrence of the start marker wherever it stands in a
+// line, then the end marker when the line ends with it; markers match with
+// letter case. Nothing changes when both markers are empty.
+void Entkommentieren(TLineList& lines, const TCommentMarkers& markers);
+
+// ---- letter case
+
+// The simple, language-neutral per-code-point case mapping of UTF-8 text.
+std::string GrossUmwandeln(std::string_view text);
+std::string KleinUmwandeln(std::string_view text);
+
+// ---- tabs
+
+// Every tab becomes exactly `tabWidth` blanks, whatever its column (a width
+// below 0 counts as 0).
+std::string TabsZuLeerzeichen(std::string_view text, int32_t tabWidth);
+void TabsZuLeerzeichen(TLineList& lines, int32_t tabWidth);
+
+// ---- wrapping
+
+// The characters of a UTF-8 line: code points, each byte that is not part of
+// a valid sequence counting as one; a tab counts as one.
+int64_t Utf8CharCount(std::string_view line);
+
+// What a wrap of the lines to `width` characters has to do.
+enum class TUmbruchBedarf {
+    ubKeiner,          // no line is longer than the width: the text stays as it is
+    ubNoetig,          // at least one line is longer
+    ubBreiteUngueltig  // a width below 1 cannot break any line
+};
+TUmbruchBedarf UmbruchBedarf(const TLineList& lines, int32_t width);
+
+// What a command shows when the width is below 1.
+inline constexpr const char* kUmbruchBreiteUngueltig =
+    "Der Text kann nicht umbrochen werden: die Umbruchbreite ist kleiner als ein Zeichen.";
+
+// The lines wrapped to `width` characters, joined by CR LF (no final break).
+// A longer line breaks at the last blank within the first `width`
+// characters of what is left of it, the blank being dropped, or inside the
+// word when there is no blank there. Throws std::invalid_argument for a
+// width below 1.
+std::string ZeilenUmbrechen(const TLineList& lines, int32_t width);
+
+}  // namespace vor

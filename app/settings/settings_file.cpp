@@ -1,0 +1,272 @@
+#include "app/settings/settings_file.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "app/settings/presets.h"
+#include "text/encoding.h"
+#include "text/text_file.h"
+
+namespace vor {
+
+namespace {
+
+// No settings file grows anywhere near this; a larger file is not ours.
+constexpr int64_t kGroessteDatei = 16 * 1024 * 1024;
+
+QString Schluessel(const std::string& pfad, const std::string& name) {
+    return QString::fromUtf8(pfad) + QLatin1Char('/') + QString::fromUtf8(name);
+}
+
+// The bytes of the file, or nothing when it cannot be read as a whole.
+QByteArray DateiInhalt(const std::string& fileName) {
+    try {
+        const QFileInfo info(QString::fromUtf8(fileName));
+        if (!info.exists() || info.size() > kGroessteDatei) return {};
+        TVorEditFileReader reader(fileName);
+        if (reader.FileSize() > kGroessteDatei) return {};
+        const std::string text = reader.TakeText();
+        return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+    } catch (const EVorFileError&) {
+        return {};
+    }
+}
+
+// A fresh private folder with a settings file holding `content`, and
+// QSettings over it.
+std::unique_ptr<QSettings> Kopie(QTemporaryDir& scratch, const QByteArray& content) {
+    if (!scratch.isValid()) {
+        throw EEinstellungenFehler("Kein temporärer Ordner für die Einstellungen: " +
+                                   scratch.errorString().toStdString());
+    }
+    const QString name = scratch.filePath(QStringLiteral("Vorlindo.ini"));
+    if (!content.isEmpty()) {
+        QFile file(name);
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) {
+            throw EEinstellungenFehler("Die Einstellungen können nicht zwischengespeichert werden: " +
+                                       file.errorString().toStdString());
+        }
+    }
+    return std::make_unique<QSettings>(name, QSettings::IniFormat);
+}
+
+// A decimal integer in signed or unsigned 32-bit range, as its bit pattern.
+bool ParseInteger(const QVariant& value, int32_t& out) {
+    qlonglong n = 0;
+    bool ok = false;
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        n = value.toString().toLongLong(&ok, 10);
+        break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        n = value.toLongLong(&ok);
+        break;
+    default:
+        return false;
+    }
+    if (!ok || n < std::numeric_limits<int32_t>::min() || n > std::numeric_limits<uint32_t>::max()) return false;
+    out = static_cast<int32_t>(static_cast<uint32_t>(n));
+    return true;
+}
+
+}  // namespace
+
+std::string EinstellungsDateiName() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (folder.isEmpty()) folder = QDir::homePath() + QStringLiteral("/.config");
+    return (folder + QStringLiteral("/QMV/Vorlindo.ini")).toStdString();
+}
+
+// ---- reading ---------------------------------------------------------------
+
+TEinstellungsLeser::TEinstellungsLeser(const std::string& fileName) : scratch_(std::make_unique<QTemporaryDir>()) {
+    const QByteArray content = DateiInhalt(fileName);
+    if (content.isEmpty()) return;  // every value is missing
+    try {
+        settings_ = Kopie(*scratch_, content);
+    } catch (const EEinstellungenFehler&) {
+        // No private copy (no temporary folder): the file itself, which was
+        // just found to be a readable regular file, is read in place.
+        settings_ = std::make_unique<QSettings>(QString::fromStdString(fileName), QSettings::IniFormat);
+    }
+    settings_->sync();
+}
+
+TEinstellungsLeser::~TEinstellungsLeser() = default;
+
+QVariant TEinstellungsLeser::Wert(const std::string& pfad, const std::string& name) const {
+    if (!settings_) return {};
+    return settings_->value(Schluessel(pfad, name));
+}
+
+std::string TEinstellungsLeser::String(const std::string& pfad, const std::string& name,
+                                       const std::string& vorgabe) const {
+    const QVariant value = Wert(pfad, name);
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return value.toString().toStdString();
+    case QMetaType::QByteArray: {  // text that was not valid UTF-8
+        const QByteArray bytes = value.toByteArray();
+        return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+    }
+    default:
+        return vorgabe;
+    }
+}
+
+int32_t TEinstellungsLeser::Integer(const std::string& pfad, const std::string& name, int32_t vorgabe) const {
+    int32_t n = 0;
+    return ParseInteger(Wert(pfad, name), n) ? n : vorgabe;
+}
+
+bool TEinstellungsLeser::Bool(const std::string& pfad, const std::string& name, bool vorgabe) const {
+    int32_t n = 0;
+    return ParseInteger(Wert(pfad, name), n) ? n != 0 : vorgabe;
+}
+
+double TEinstellungsLeser::Float(const std::string& pfad, const std::string& name, double vorgabe) const {
+    const QVariant value = Wert(pfad, name);
+    if (value.typeId() != QMetaType::QByteArray) return vorgabe;
+    const QByteArray bytes = value.toByteArray();
+    if (bytes.size() != 8) return vorgabe;
+    uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i) bits = bits << 8 | static_cast<uint8_t>(bytes[i]);
+    const double d = std::bit_cast<double>(bits);
+    // Not-a-number or infinite margins would break every page layout.
+    return std::isfinite(d) ? d : vorgabe;
+}
+
+void TEinstellungsLeser::Lesen(const std::string& pfad, const std::string& name, std::string& field) const {
+    field = String(pfad, name, field);
+}
+void TEinstellungsLeser::Lesen(const std::string& pfad, const std::string& name, int32_t& field) const {
+    field = Integer(pfad, name, field);
+}
+void TEinstellungsLeser::Lesen(const std::string& pfad, const std::string& name, TColor& field) const {
+    field = static_cast<TColor>(Integer(pfad, name, static_cast<int32_t>(field)));
+}
+void TEinstellungsLeser::Lesen(const std::string& pfad, const std::string& name, bool& field) const {
+    field = Bool(pfad, name, field);
+}
+void TEinstellungsLeser::Lesen(const std::string& pfad, const std::string& name, double& field) const {
+    field = Float(pfad, name, field);
+}
+
+// ---- writing ---------------------------------------------------------------
+
+TEinstellungsSchreiber::TEinstellungsSchreiber(const std::string& fileName, bool keepOthers)
+    : fileName_(fileName), scratch_(std::make_unique<QTemporaryDir>()) {
+    settings_ = Kopie(*scratch_, keepOthers ? DateiInhalt(fileName) : QByteArray());
+}
+
+TEinstellungsSchreiber::~TEinstellungsSchreiber() = default;
+
+void TEinstellungsSchreiber::Set(const std::string& pfad, const std::string& name, const QVariant& value) {
+    settings_->setValue(Schluessel(pfad, name), value);
+}
+
+void TEinstellungsSchreiber::String(const std::string& pfad, const std::string& name, const std::string& wert) {
+    // File names need not be UTF-8; such text is kept as its bytes.
+    if (IsValidUTF8(wert) && wert.find('\0') == std::string::npos) {
+        Set(pfad, name, QString::fromUtf8(wert));
+    } else {
+        Set(pfad, name, QByteArray(wert.data(), static_cast<qsizetype>(wert.size())));
+    }
+}
+
+void TEinstellungsSchreiber::Integer(const std::string& pfad, const std::string& name, int32_t wert) {
+    Set(pfad, name, QString::number(wert));
+}
+
+void TEinstellungsSchreiber::Bool(const std::string& pfad, const std::string& name, bool wert) {
+    Set(pfad, name, QString::number(wert ? 1 : 0));
+}
+
+void TEinstellungsSchreiber::Float(const std::string& pfad, const std::string& name, double wert) {
+    uint64_t bits = std::bit_cast<uint64_t>(wert);
+    QByteArray bytes(8, '\0');
+    for (int i = 0; i < 8; ++i, bits >>= 8) bytes[i] = static_cast<char>(bits & 0xFF);
+    Set(pfad, name, bytes);
+}
+
+void TEinstellungsSchreiber::Commit() {
+    const std::string fehler = "Die Einstellungsdatei " + fileName_ + " kann nicht geschrieben werden: ";
+    settings_->sync();
+    if (settings_->status() == QSettings::AccessError) {
+        throw EEinstellungenFehler(fehler + "Zwischenspeicher nicht beschreibbar.");
+    }
+    QFile copy(settings_->fileName());
+    if (!copy.open(QIODevice::ReadOnly)) throw EEinstellungenFehler(fehler + copy.errorString().toStdString());
+    const QByteArray content = copy.readAll();
+    const QFileInfo target(QString::fromStdString(fileName_));
+    if (!QDir().mkpath(target.absolutePath())) {
+        throw EEinstellungenFehler(fehler + "Der Ordner kann nicht angelegt werden.");
+    }
+    try {
+        TVorEditFileWriter writer(fileName_);
+        writer.WriteBytes(std::string_view(content.constData(), static_cast<size_t>(content.size())));
+        writer.Commit();
+    } catch (const EVorFileError& e) {
+        throw EEinstellungenFehler(fehler + e.what());
+    }
+}
+
+// ---- single values ---------------------------------------------------------
+
+std::string RegStringLesen(const std::string& Pfad, const std::string& Name, const std::string& Vorgabe) {
+    return TEinstellungsLeser(EinstellungsDateiName()).String(Pfad, Name, Vorgabe);
+}
+
+double RegFloatLesen(const std::string& Pfad, const std::string& Name, double Vorgabe) {
+    return TEinstellungsLeser(EinstellungsDateiName()).Float(Pfad, Name, Vorgabe);
+}
+
+int32_t RegIntegerLesen(const std::string& Pfad, const std::string& Name, int32_t Vorgabe) {
+    return TEinstellungsLeser(EinstellungsDateiName()).Integer(Pfad, Name, Vorgabe);
+}
+
+bool RegBoolLesen(const std::string& Pfad, const std::string& Name, bool Vorgabe) {
+    return TEinstellungsLeser(EinstellungsDateiName()).Bool(Pfad, Name, Vorgabe);
+}
+
+namespace {
+
+// One value into the file, keeping the others.
+template <class T>
+void EinzelnSchreiben(const std::string& pfad, const std::string& name, const T& wert) {
+    TEinstellungsSchreiber writer(EinstellungsDateiName(), true);
+    writer.Schreiben(pfad, name, wert);
+    writer.Commit();
+}
+
+}  // namespace
+
+void RegStringSchreiben(const std::string& Pfad, const std::string& Name, const std::string& Wert) {
+    EinzelnSchreiben(Pfad, Name, Wert);
+}
+
+void RegFloatSchreiben(const std::string& Pfad, const std::string& Name, double Wert) {
+    EinzelnSchreiben(Pfad, Name, Wert);
+}
+
+void RegIntegerSchreiben(const std::string& Pfad, const std::string& Name, int32_t Wert) {
+    EinzelnSchreiben(Pfad, Name, Wert);
+}
+
+void RegBoolSchreiben(const std::string& Pfad, const std::string& Name, bool Wert) {
+    EinzelnSchreiben(Pfad, Name, Wert);
+}
+
+}  // namespace vor

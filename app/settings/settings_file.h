@@ -1,0 +1,95 @@
+#pragma once
+// Reading and writing the settings file through QSettings (INI format).
+//
+// QSettings keeps parsed files in a process-wide cache that it revalidates
+// by size and modification time only, and it merges with the file on disk
+// when writing. So that every read sees the file as it is now and a write
+// leaves exactly what was written, both work on a private copy in a
+// temporary folder: a reader parses a snapshot of the file's bytes; a writer
+// collects the values in a fresh file and puts its bytes in the settings
+// file's place with the program's safe writer (temporary file, sync,
+// rename), so a failed write leaves the previous file whole.
+
+#include <memory>
+#include <string>
+
+#include <QVariant>
+
+#include "base/color.h"
+
+class QSettings;
+class QTemporaryDir;
+
+namespace vor {
+
+// One snapshot of the settings file. A file that is missing, not a regular
+// file, unreadable or larger than any settings file could be reads as empty;
+// a damaged file yields what QSettings can make of it. Nothing is created
+// beside the file.
+class TEinstellungsLeser {
+public:
+    explicit TEinstellungsLeser(const std::string& fileName);
+    ~TEinstellungsLeser();
+    TEinstellungsLeser(const TEinstellungsLeser&) = delete;
+    TEinstellungsLeser& operator=(const TEinstellungsLeser&) = delete;
+
+    // Each answers the stored value, or `vorgabe` when the value is missing
+    // or cannot be read as its kind.
+    std::string String(const std::string& pfad, const std::string& name, const std::string& vorgabe) const;
+    int32_t Integer(const std::string& pfad, const std::string& name, int32_t vorgabe) const;
+    bool Bool(const std::string& pfad, const std::string& name, bool vorgabe) const;
+    double Float(const std::string& pfad, const std::string& name, double vorgabe) const;
+
+    // Overloads by field type, for code that visits every field.
+    void Lesen(const std::string& pfad, const std::string& name, std::string& field) const;
+    void Lesen(const std::string& pfad, const std::string& name, int32_t& field) const;
+    void Lesen(const std::string& pfad, const std::string& name, TColor& field) const;
+    void Lesen(const std::string& pfad, const std::string& name, bool& field) const;
+    void Lesen(const std::string& pfad, const std::string& name, double& field) const;
+
+private:
+    QVariant Wert(const std::string& pfad, const std::string& name) const;
+
+    std::unique_ptr<QTemporaryDir> scratch_;
+    std::unique_ptr<QSettings> settings_;
+};
+
+// Collects values and replaces the settings file with them on Commit.
+class TEinstellungsSchreiber {
+public:
+    // keepOthers: the file's present values stay unless written here;
+    // otherwise the new file holds only the values written here.
+    TEinstellungsSchreiber(const std::string& fileName, bool keepOthers);
+    ~TEinstellungsSchreiber();
+    TEinstellungsSchreiber(const TEinstellungsSchreiber&) = delete;
+    TEinstellungsSchreiber& operator=(const TEinstellungsSchreiber&) = delete;
+
+    void String(const std::string& pfad, const std::string& name, const std::string& wert);
+    void Integer(const std::string& pfad, const std::string& name, int32_t wert);
+    void Bool(const std::string& pfad, const std::string& name, bool wert);
+    void Float(const std::string& pfad, const std::string& name, double wert);
+
+    void Schreiben(const std::string& pfad, const std::string& name, const std::string& field) {
+        String(pfad, name, field);
+    }
+    void Schreiben(const std::string& pfad, const std::string& name, int32_t field) { Integer(pfad, name, field); }
+    void Schreiben(const std::string& pfad, const std::string& name, TColor field) {
+        Integer(pfad, name, static_cast<int32_t>(field));
+    }
+    void Schreiben(const std::string& pfad, const std::string& name, bool field) { Bool(pfad, name, field); }
+    void Schreiben(const std::string& pfad, const std::string& name, double field) { Float(pfad, name, field); }
+
+    // Puts the collected values in the settings file's place (creating its
+    // folder). Throws EEinstellungenFehler naming the file when that fails;
+    // the previous file is then unchanged.
+    void Commit();
+
+private:
+    void Set(const std::string& pfad, const std::string& name, const QVariant& value);
+
+    std::string fileName_;
+    std::unique_ptr<QTemporaryDir> scratch_;
+    std::unique_ptr<QSettings> settings_;
+};
+
+}  // namespace vor

@@ -1,0 +1,194 @@
+#include "editor/utf8_case.h"
+
+#include <QChar>
+
+#include <array>
+#include <cstring>
+
+#include "base/range_error.h"
+
+namespace vor {
+
+namespace {
+
+// Decodes the well-formed sequence at text[i]; returns its length, or 0 when
+// the bytes there are not one (overlong forms, surrogates and values beyond
+// U+10FFFF are not well formed).
+size_t DecodeAt(std::string_view text, size_t i, char32_t& cp) {
+    const auto b0 = static_cast<unsigned char>(text[i]);
+    if (b0 < 0x80) {
+        cp = b0;
+        return 1;
+    }
+    size_t len = 0;
+    char32_t min = 0;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        len = 2;
+        cp = b0 & 0x1F;
+        min = 0x80;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        len = 3;
+        cp = b0 & 0x0F;
+        min = 0x800;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        len = 4;
+        cp = b0 & 0x07;
+        min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + len > text.size()) return 0;
+    for (size_t k = 1; k < len; ++k) {
+        const auto b = static_cast<unsigned char>(text[i + k]);
+        if ((b & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return len;
+}
+
+// Writes the UTF-8 form of cp into `to`; returns its length.
+size_t EncodeTo(char32_t cp, char* to) {
+    if (cp < 0x80) {
+        to[0] = static_cast<char>(cp);
+        return 1;
+    }
+    if (cp < 0x800) {
+        to[0] = static_cast<char>(0xC0 | (cp >> 6));
+        to[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        to[0] = static_cast<char>(0xE0 | (cp >> 12));
+        to[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        to[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    to[0] = static_cast<char>(0xF0 | (cp >> 18));
+    to[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    to[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    to[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 4;
+}
+
+void Encode(char32_t cp, std::string& out) {
+    char encoded[4];
+    out.append(encoded, EncodeTo(cp, encoded));
+}
+
+char32_t Checked(char32_t mapped, char32_t cp) {
+    // Never produce a surrogate or a value outside Unicode.
+    if (mapped > 0x10FFFF || (mapped >= 0xD800 && mapped <= 0xDFFF)) return cp;
+    return mapped;
+}
+
+char32_t LowerOf(char32_t cp) {
+    if (cp < 0x80) return (cp >= 'A' && cp <= 'Z') ? cp + 32 : cp;
+    // The toolkit's table leaves U+0130 alone because its full lower case
+    // has two code points; the simple mapping is 'i'.
+    if (cp == 0x130) return 'i';
+    return Checked(QChar::toLower(cp), cp);
+}
+
+char32_t UpperOf(char32_t cp) {
+    if (cp < 0x80) return (cp >= 'a' && cp <= 'z') ? cp - 32 : cp;
+    // Likewise the Greek letters with ypogegrammeni, whose full upper case
+    // has two code points: their simple mapping is the letter with
+    // prosgegrammeni.
+    if ((cp >= 0x1F80 && cp <= 0x1F87) || (cp >= 0x1F90 && cp <= 0x1F97) || (cp >= 0x1FA0 && cp <= 0x1FA7))
+        return cp + 8;
+    if (cp == 0x1FB3 || cp == 0x1FC3 || cp == 0x1FF3) return cp + 9;
+    return Checked(QChar::toUpper(cp), cp);
+}
+
+// Converts every character with Map; onChar(start, produced) is told where
+// each character of the text starts and how many bytes it became.
+template <class Map, class OnChar>
+void ConvertEach(std::string_view text, std::string& out, Map map, OnChar onChar) {
+    size_t i = 0;
+    while (i < text.size()) {
+        char32_t cp = 0;
+        size_t len = DecodeAt(text, i, cp);
+        const size_t before = out.size();
+        if (len == 0) {
+            out += text[i];
+            len = 1;
+        } else {
+            Encode(map(cp), out);
+        }
+        onChar(i, out.size() - before);
+        i += len;
+    }
+}
+
+// The whole text converted, written through an index into a buffer that
+// grows only when a character could overflow it (a converted character has
+// at most four bytes); ASCII bytes go through a byte table.
+template <class Map>
+std::string Convert(std::string_view text, Map map) {
+    std::array<char, 128> table{};
+    for (char32_t c = 0; c < 128; ++c) table[c] = static_cast<char>(map(c));
+    std::string out;
+    out.resize(text.size() + 8);
+    size_t o = 0;
+    size_t i = 0;
+    const size_t n = text.size();
+    while (i < n) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            out[o++] = table[b];
+            ++i;
+            continue;
+        }
+        if (o + 4 > out.size()) out.resize(out.size() + out.size() / 2 + 8);
+        char32_t cp = 0;
+        const size_t len = DecodeAt(text, i, cp);
+        if (len == 0) {
+            out[o++] = text[i++];
+            continue;
+        }
+        char encoded[4];
+        const size_t produced = EncodeTo(map(cp), encoded);
+        for (size_t k = 0; k < produced; ++k) out[o + k] = encoded[k];
+        o += produced;
+        i += len;
+        // Room for the ASCII bytes that may follow: never fewer left than
+        // the text has left.
+        if (out.size() - o < n - i) out.resize(o + (n - i) + (n - i) / 8 + 8);
+    }
+    out.resize(o);
+    return out;
+}
+
+}  // namespace
+
+bool IsAscii(std::string_view text) {
+    // Eight bytes at a time; the high bit of any byte makes the word non-ASCII.
+    size_t i = 0;
+    uint64_t acc = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, text.data() + i, 8);
+        acc |= w;
+    }
+    for (; i < text.size(); ++i) acc |= static_cast<unsigned char>(text[i]);
+    return (acc & 0x8080808080808080ULL) == 0;
+}
+
+std::string Utf8LowerCase(std::string_view text) { return Convert(text, LowerOf); }
+
+std::string Utf8UpperCase(std::string_view text) { return Convert(text, UpperOf); }
+
+void Utf8LowerCaseMapped(std::string_view text, std::string& out, std::vector<int32_t>& origin) {
+    out.clear();
+    origin.clear();
+    out.reserve(text.size());
+    origin.reserve(text.size() + 1);
+    ConvertEach(text, out, LowerOf, [&](size_t start, size_t produced) {
+        const int32_t s = CheckedNarrow<int32_t>(start);
+        for (size_t k = 0; k < produced; ++k) origin.push_back(s);
+    });
+    origin.push_back(CheckedNarrow<int32_t>(text.size()));
+}
+
+}  // namespace vor

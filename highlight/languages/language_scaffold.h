@@ -1,0 +1,499 @@
+#pragma once
+// The construction every language highlighter shares.
+//
+// Adding a language
+// -----------------
+// 1. One pair of files, highlight/languages/<language>_highlighter.{h,cpp},
+//    with one class derived from TVorLanguageHighlighter<TheClass, Base>
+//    (Base: TVorCustomHighlighter, or TVorCustomFoldHighlighter /
+//    TVorCustomXmlHighlighter for folding languages). The class gives:
+//      - its byte tables: a function-local static TVorLanguageTables, built
+//        with TVorLanguageTables::Build (or one of the ready-made word
+//        tables below);
+//      - its keywords: a function-local static TVorKeywordTable (bucket
+//        count, hash tables, byte or value compare, keyword lists by kind;
+//        a tag on an entry lets a word change the scanner's state);
+//      - its token kinds (private numbers) and, in the constructor, its
+//        attributes (AddLanguageAttribute, in the order of creation) and the
+//        kind -> attribute table (SetKindAttribute);
+//      - its handler table, filled in the constructor through SetHandler /
+//        SetHandlers with the shared handlers here (null, space, LF, CR,
+//        identifier, operators, unrecognised bytes) and its own;
+//      - what it carries from one line to the next: only the range_ value
+//        (its valid values answered by a static IsStateValid); never a
+//        member that outlives the line.
+//    Everything that scans loops over a NUL-terminated line (the framework
+//    keeps the text with its terminator), so a scanner stops at byte 0
+//    without a length test: keep NUL out of every "go on while" set.
+// 2. One line in RegisterLanguageHighlighters() (register_languages.cpp).
+// 3. Tests: a fixture table in tests/languages/<language>_test.cpp (lines and
+//    start range -> tokens, kinds, attributes and end ranges). The property
+//    tests (tests/languages/language_property_test.cpp), the fuzz entry and
+//    its plain driver run every registered language without any change.
+// 4. Benchmark input: bench/languages/<language>_input.cpp registers a
+//    source template with TBenchInputRegistrar; the scan benchmark and the
+//    whole-process comparison then run the language on its generated input.
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "base/range_error.h"
+#include "highlight/fold_highlighter.h"
+#include "highlight/highlighter_attributes.h"
+#include "highlight/highlighter_base.h"
+#include "highlight/highlighter_range_list.h"
+
+namespace vor {
+
+// ---------------------------------------------------------------------------
+// Byte tables of one language, shared by all its instances.
+
+struct TVorLanguageTables {
+    // Bytes that continue a word.
+    std::array<bool, 256> Identifier{};
+    // Bytes the keyword hash walks over.
+    std::array<bool, 256> HashByte{};
+    // Each byte's weight in the keyword hash (0 for bytes that add nothing).
+    std::array<int32_t, 256> HashValue{};
+
+    // One pass over the byte values: classify(byte, identifier, hashByte,
+    // hashValue). Byte 0 never continues a word or a hash, whatever the
+    // classifier says, so that every word loop ends at the line's terminator.
+    template <class Classify>
+    static constexpr TVorLanguageTables Build(Classify&& classify) {
+        TVorLanguageTables t;
+        for (int c = 0; c < 256; ++c) {
+            const auto i = static_cast<size_t>(c);
+            bool identifier = false;
+            bool hashByte = false;
+            int32_t value = 0;
+            classify(static_cast<uint8_t>(c), identifier, hashByte, value);
+            t.Identifier[i] = c != 0 && identifier;
+            t.HashByte[i] = c != 0 && hashByte;
+            t.HashValue[i] = value;
+        }
+        return t;
+    }
+};
+
+constexpr bool IsAsciiDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+constexpr bool IsAsciiUpper(uint8_t c) { return c >= 'A' && c <= 'Z'; }
+constexpr bool IsAsciiLower(uint8_t c) { return c >= 'a' && c <= 'z'; }
+constexpr bool IsAsciiLetter(uint8_t c) { return IsAsciiUpper(c) || IsAsciiLower(c); }
+constexpr bool IsAsciiWordByte(uint8_t c) { return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '_'; }
+constexpr bool IsHexDigitByte(uint8_t c) {
+    return IsAsciiDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+// The bytes of the shared space handler: 1 to 32 without LF and CR.
+constexpr bool IsScaffoldSpace(uint8_t c) { return c >= 1 && c <= 32 && c != 10 && c != 13; }
+
+// Words of digits, letters and '_' (identifier and hash bytes alike), with
+// 'A'..'Z' weighing 1..26 and 'a'..'z' 2..27 (case-sensitive keywords).
+inline constexpr TVorLanguageTables kCaseSensitiveWordTables =
+    TVorLanguageTables::Build([](uint8_t c, bool& identifier, bool& hashByte, int32_t& value) {
+        identifier = hashByte = IsAsciiWordByte(c);
+        if (IsAsciiUpper(c)) value = c - 'A' + 1;
+        else if (IsAsciiLower(c)) value = c - 'a' + 2;
+    });
+// The same words with 'A'..'Z' and 'a'..'z' both weighing 1..26.
+inline constexpr TVorLanguageTables kCaseInsensitiveWordTables =
+    TVorLanguageTables::Build([](uint8_t c, bool& identifier, bool& hashByte, int32_t& value) {
+        identifier = hashByte = IsAsciiWordByte(c);
+        if (IsAsciiUpper(c)) value = c - 'A' + 1;
+        else if (IsAsciiLower(c)) value = c - 'a' + 1;
+    });
+
+// ---------------------------------------------------------------------------
+// Keywords: buckets by hash value, compared with literals in place.
+
+enum class TVorKeywordCompare : uint8_t {
+    kcByByte,   // the bytes themselves must be equal (case-sensitive)
+    kcByValue,  // the bytes' hash values must be equal (case folds as the table folds it)
+};
+
+class TVorKeywordTable {
+public:
+    struct Entry {
+        std::string_view Word;
+        int32_t Kind;
+        // Free for the language: a word that also changes the scanner's
+        // state carries a tag its identifier handler reacts to.
+        int32_t Tag;
+    };
+
+    // tables must outlive the keyword table (they are a language's statics).
+    TVorKeywordTable(const TVorLanguageTables& tables, int32_t bucketCount, TVorKeywordCompare compare);
+
+    // Puts every word of words into the bucket of its hash with kind and tag;
+    // within a bucket the words keep the order in which they were added. A
+    // word whose hash is not below the bucket count could never be found:
+    // that is a fault of the list and throws ERangeError.
+    void Add(int32_t kind, std::initializer_list<std::string_view> words, int32_t tag = 0);
+
+    // Hash of the word at p: the sum of the hash values of the hash bytes
+    // from p on; wordLen gets how many bytes it consumed. p points into a
+    // NUL-terminated line. Once the sum reaches the bucket count it stops
+    // growing (no keyword lies there), so a huge word never overflows.
+    int32_t Hash(const char* p, int32_t& wordLen) const {
+        int32_t hash = 0;
+        const char* q = p;
+        for (;;) {
+            const auto c = static_cast<uint8_t>(*q);
+            if (!tables_.HashByte[c]) break;
+            if (hash < bucketCount_) hash += tables_.HashValue[c];
+            ++q;
+        }
+        wordLen = static_cast<int32_t>(q - p);
+        return hash;
+    }
+
+    // The entry the word at p matches, or nullptr; wordLen as for Hash.
+    const Entry* Find(const char* p, int32_t& wordLen) const {
+        const int32_t hash = Hash(p, wordLen);
+        if (hash < 0 || hash >= bucketCount_) return nullptr;
+        for (const Entry& e : buckets_[static_cast<size_t>(hash)])
+            if (Matches(p, wordLen, e.Word)) return &e;
+        return nullptr;
+    }
+    // Whether the whole of word is a keyword (true only when the hash takes
+    // in all of it).
+    const Entry* FindWord(std::string_view word) const;
+
+    int32_t BucketCount() const { return bucketCount_; }
+    const std::vector<Entry>& Bucket(int32_t hash) const;
+    int32_t EntryCount() const { return entryCount_; }
+    TVorKeywordCompare Compare() const { return compare_; }
+
+private:
+    bool Matches(const char* p, int32_t len, std::string_view word) const {
+        if (len != static_cast<int32_t>(word.size())) return false;
+        if (compare_ == TVorKeywordCompare::kcByByte) return word.compare(0, word.size(), p, word.size()) == 0;
+        for (size_t i = 0; i < word.size(); ++i)
+            if (tables_.HashValue[static_cast<uint8_t>(p[i])] != tables_.HashValue[static_cast<uint8_t>(word[i])])
+                return false;
+        return true;
+    }
+
+    const TVorLanguageTables& tables_;
+    int32_t bucketCount_;
+    TVorKeywordCompare compare_;
+    std::vector<std::vector<Entry>> buckets_;
+    int32_t entryCount_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// What the language tests and the fuzz entry ask of any scaffold language,
+// whatever its base class.
+
+class TVorLanguageScanInfo {
+public:
+    virtual ~TVorLanguageScanInfo() = default;
+    // Whether value is one of the language's range values.
+    virtual bool IsRangeValid(TVorRangeValue value) const = 0;
+    // Whether a NUL byte inside a line ends the line's scan (else the null
+    // handler steps over it and the scan goes on).
+    virtual bool NulEndsLine() const = 0;
+};
+
+// ---------------------------------------------------------------------------
+// The scaffold.
+//
+// Derived provides these constants:
+//   kNullKind, kSpaceKind, kUnknownKind (the kind of unrecognised bytes),
+//   kKindCount (kinds are 0 .. kKindCount - 1), kInitialRange (the range
+//   after ResetRange), kNulEndsLine;
+//   static bool IsStateValid(uintptr_t) - whether a value is one of its
+//                                   range values;
+// and may hide these (called without virtual dispatch):
+//   int32_t ReportedKind() const  - the kind GetTokenKind reports (default:
+//                                   the scanned kind);
+//   void ScanToken()              - Next after the token start is set
+//                                   (default: the handler of the byte);
+//   void KeywordFound(const TVorKeywordTable::Entry&) - a keyword with a tag
+//                                   was scanned (default: nothing).
+
+template <class Derived, class Base = TVorCustomHighlighter>
+class TVorLanguageHighlighter : public Base, public TVorLanguageScanInfo {
+    static_assert(std::is_base_of_v<TVorCustomHighlighter, Base>);
+
+public:
+    using Handler = void (Derived::*)();
+    static constexpr bool kFolds = std::is_base_of_v<TVorCustomFoldHighlighter, Base>;
+
+    explicit TVorLanguageHighlighter(TVorObject* owner)
+        : Base(owner, Derived::GetCapabilityFlags()) {
+        static_assert(Derived::kKindCount > 0 && Derived::kKindCount <= kMaxKinds);
+        handlers_.fill(&TVorLanguageHighlighter::UnknownProc);
+        ClassifyHandlers();
+        range_ = Derived::kInitialRange;
+    }
+
+    // --- token interface ------------------------------------------------
+    bool GetEol() override {
+        return tokenKind_ == Derived::kNullKind && (Derived::kNulEndsLine || tokenPos_ >= lineLen_);
+    }
+    std::string GetToken() const override { return std::string(line_ + tokenPos_, TokenLength()); }
+    void GetTokenRef(const char*& tokenStart, int32_t& tokenLength) override {
+        tokenLength = run_ - tokenPos_;
+        tokenStart = line_ + tokenPos_;
+    }
+    int32_t GetTokenPos() override { return tokenPos_; }
+    int32_t GetTokenLen() override { return run_ - tokenPos_; }
+    int32_t GetTokenKind() override { return Self().ReportedKind(); }
+    TVorHighlighterAttributes* GetTokenAttribute() override { return KindAttribute(Self().ReportedKind()); }
+    void Next() override {
+        tokenPos_ = run_;
+        Self().ScanToken();
+    }
+    void SetLine(std::string_view text, int32_t index) override {
+        Base::SetLine(text, index);
+        // The framework keeps the text in a string: its terminator is the
+        // NUL every scanner stops at (an empty line gives "" as well).
+        line_ = this->LineText().c_str();
+        lineLen_ = static_cast<int32_t>(this->LineText().size());
+        run_ = 0;
+        Next();
+    }
+
+    // --- range ----------------------------------------------------------
+    // A plain language stores range_ itself as the line's state; a folding
+    // one stores it in the range type of its interned range object, beside
+    // the fold blocks.
+    TVorRangeValue GetRange() override {
+        if constexpr (kFolds) {
+            this->CurrentRange()->SetRangeType(range_);
+            return Base::GetRange();
+        } else {
+            return RangeFromInt(range_);
+        }
+    }
+    // A value that is none of the language's (nothing the scanner stored)
+    // starts the line as the first line starts.
+    void SetRange(TVorRangeValue value) override {
+        if constexpr (kFolds) {
+            Base::SetRange(value);
+            const uintptr_t state = this->CurrentRange()->RangeType();
+            range_ = Derived::IsStateValid(state) ? static_cast<uint32_t>(state) : Derived::kInitialRange;
+        } else {
+            const uintptr_t state = RangeToInt(value);
+            range_ = Derived::IsStateValid(state) ? static_cast<uint32_t>(state) : Derived::kInitialRange;
+        }
+    }
+    void ResetRange() override {
+        if constexpr (kFolds) Base::ResetRange();
+        range_ = Derived::kInitialRange;
+    }
+    bool IsRangeValid(TVorRangeValue value) const override {
+        if constexpr (kFolds) {
+            const auto* range = static_cast<const TVorCustomHighlighterRange*>(value);
+            return range != nullptr && Derived::IsStateValid(range->RangeType());
+        } else {
+            return Derived::IsStateValid(RangeToInt(value));
+        }
+    }
+
+    bool NulEndsLine() const override { return Derived::kNulEndsLine; }
+
+    // Kind -> attribute (nullptr for kinds without one); a kind outside the
+    // language's numbers is a range error.
+    TVorHighlighterAttributes* KindAttribute(int32_t kind) const {
+        CheckIndex(kind, Derived::kKindCount);
+        return kindAttributes_[static_cast<size_t>(kind)];
+    }
+
+    // The scanned kind before any reporting rule; the range right now.
+    int32_t ScannedKind() const { return tokenKind_; }
+    uint32_t RangeValue() const { return range_; }
+
+protected:
+    // Defaults of the hooks Derived may hide.
+    int32_t ReportedKind() const { return tokenKind_; }
+    void ScanToken() { DispatchByte(); }
+    void KeywordFound(const TVorKeywordTable::Entry& /*entry*/) {}
+
+    Derived& Self() { return static_cast<Derived&>(*this); }
+    const Derived& Self() const { return static_cast<const Derived&>(*this); }
+
+    // --- construction helpers -------------------------------------------
+    // Creates an attribute, sets its default style and foreground, adds it
+    // to the highlighter and returns it (the highlighter owns it).
+    TVorHighlighterAttributes* AddLanguageAttribute(const std::string* caption, const std::string& storedName,
+                                                    TFontStyles style = {}, TColor foreground = clNone) {
+        auto attr = std::make_unique<TVorHighlighterAttributes>(caption, storedName);
+        attr->SetStyle(style);
+        attr->SetForeground(foreground);
+        return this->AddAttribute(std::move(attr));
+    }
+    void SetKindAttribute(int32_t kind, TVorHighlighterAttributes* attr) {
+        KindAttribute(kind);  // range check
+        kindAttributes_[static_cast<size_t>(kind)] = attr;
+    }
+    // The language's filter, set without the setter's notification.
+    void InstallDefaultFilter(const std::string& filter) {
+        this->SetDefaultFilter(filter);
+        this->SetDefaultFilterInitialValue(filter);
+    }
+
+    // Handler-table set-up. The shared handlers for the recurring classes:
+    // null (0), space (1..9, 11, 12, 14..32), LF, CR; then the language
+    // claims its bytes; everything unclaimed stays the unrecognised-bytes
+    // handler. Call FinishHandlers() after the last change.
+    void SetStandardHandlers() {
+        handlers_[0] = &TVorLanguageHighlighter::NullProc;
+        handlers_[10] = &TVorLanguageHighlighter::LFProc;
+        handlers_[13] = &TVorLanguageHighlighter::CRProc;
+        for (int c = 1; c <= 32; ++c)
+            if (IsScaffoldSpace(static_cast<uint8_t>(c))) handlers_[static_cast<size_t>(c)] = &TVorLanguageHighlighter::SpaceProc;
+    }
+    template <class H>
+    void SetHandler(uint8_t byte, H handler) {
+        handlers_[byte] = static_cast<Handler>(handler);
+    }
+    template <class H>
+    void SetHandlers(std::string_view bytes, H handler) {
+        for (char c : bytes) SetHandler(static_cast<uint8_t>(c), handler);
+    }
+    template <class H, class Pred>
+    void SetHandlersWhere(Pred&& pred, H handler) {
+        for (int c = 1; c < 256; ++c)
+            if (pred(static_cast<uint8_t>(c))) SetHandler(static_cast<uint8_t>(c), handler);
+    }
+    // Operators: a byte handled by OperatorProc takes the longest of its
+    // operators (at most four bytes, all starting with that byte) that
+    // starts at the scan position, else the byte alone, as one token of kind.
+    void AddOperators(int32_t kind, std::initializer_list<std::string_view> operators) {
+        for (std::string_view op : operators) {
+            if (op.empty() || op.size() > 4) throw ERangeError("An operator takes 1 to 4 bytes");
+            const auto lead = static_cast<uint8_t>(op[0]);
+            auto& list = operators_[lead];
+            list.push_back(op);
+            std::stable_sort(list.begin(), list.end(),
+                             [](std::string_view a, std::string_view b) { return a.size() > b.size(); });
+            operatorKind_[lead] = kind;
+            handlers_[lead] = &TVorLanguageHighlighter::OperatorProc;
+        }
+    }
+    // Single-byte symbols of kind.
+    void AddSingleSymbols(int32_t kind, std::string_view bytes) {
+        for (char c : bytes) {
+            const auto b = static_cast<uint8_t>(c);
+            operatorKind_[b] = kind;
+            handlers_[b] = &TVorLanguageHighlighter::OperatorProc;
+        }
+    }
+    void FinishHandlers() { ClassifyHandlers(); }
+
+    // --- scanning helpers -----------------------------------------------
+    uint8_t At(int32_t pos) const { return static_cast<uint8_t>(line_[pos]); }
+    uint8_t Cur() const { return At(run_); }
+    // NUL, CR or LF: where a construct that spans lines stops on this line.
+    static constexpr bool IsLineStop(uint8_t c) { return c == 0 || c == 10 || c == 13; }
+    // Whether the line holds text at pos; the compare stops at the first
+    // difference, so it never reads past the terminator (text holds no NUL).
+    bool StartsWithAt(int32_t pos, std::string_view text) const {
+        for (size_t i = 0; i < text.size(); ++i)
+            if (line_[static_cast<size_t>(pos) + i] != text[i]) return false;
+        return true;
+    }
+    void DispatchByte() { (Self().*handlers_[Cur()])(); }
+    size_t TokenLength() const { return static_cast<size_t>(run_ - tokenPos_); }
+
+    // The word at the scan position as an identifier or keyword of table;
+    // returns the entry found (nullptr for a plain identifier).
+    const TVorKeywordTable::Entry* ScanWord(const TVorKeywordTable& table, int32_t identifierKind) {
+        int32_t len = 0;
+        const TVorKeywordTable::Entry* e = table.Find(line_ + run_, len);
+        tokenKind_ = e != nullptr ? e->Kind : identifierKind;
+        wordLen_ = len;
+        // The token is the whole word even where the identifier bytes go on
+        // past what the hash weighs.
+        const std::array<bool, 256>& identifier = Derived::Tables().Identifier;
+        const char* p = line_ + run_ + len;
+        while (identifier[static_cast<uint8_t>(*p)]) ++p;
+        run_ = static_cast<int32_t>(p - line_);
+        if (e != nullptr && e->Tag != 0) Self().KeywordFound(*e);
+        return e;
+    }
+
+    // --- the shared handlers --------------------------------------------
+    void NullProc() {
+        tokenKind_ = Derived::kNullKind;
+        if (!Derived::kNulEndsLine && run_ < lineLen_) ++run_;
+    }
+    void SpaceProc() {
+        tokenKind_ = Derived::kSpaceKind;
+        const char* p = line_ + run_ + 1;
+        while (IsScaffoldSpace(static_cast<uint8_t>(*p))) ++p;
+        run_ = static_cast<int32_t>(p - line_);
+    }
+    void LFProc() {
+        tokenKind_ = Derived::kSpaceKind;
+        ++run_;
+    }
+    void CRProc() {
+        tokenKind_ = Derived::kSpaceKind;
+        ++run_;
+        if (Cur() == 10) ++run_;
+    }
+    // Hands a line-stop byte to its end handler (constructs that resume on
+    // an empty line or at the line end).
+    void LineStopProc() {
+        switch (Cur()) {
+            case 0: NullProc(); break;
+            case 10: LFProc(); break;
+            default: CRProc(); break;
+        }
+    }
+    void UnknownProc() {
+        tokenKind_ = Derived::kUnknownKind;
+        ++run_;
+        for (;;) {
+            const uint8_t c = Cur();
+            if (c == 0) break;
+            if ((c >= 128 && c <= 191) || unknownClass_[c]) ++run_;
+            else break;
+        }
+    }
+    void OperatorProc() {
+        const uint8_t lead = Cur();
+        tokenKind_ = operatorKind_[lead];
+        for (std::string_view op : operators_[lead]) {
+            if (StartsWithAt(run_, op)) {
+                run_ += static_cast<int32_t>(op.size());
+                return;
+            }
+        }
+        ++run_;
+    }
+
+    // Scanner state of the current line (see the header note).
+    const char* line_ = "";
+    int32_t lineLen_ = 0;
+    int32_t run_ = 0;
+    int32_t tokenPos_ = 0;
+    int32_t tokenKind_ = 0;
+    int32_t wordLen_ = 0;
+    // The language's state at the scan position; all it carries over lines.
+    uint32_t range_ = 0;
+
+private:
+    void ClassifyHandlers() {
+        for (size_t c = 0; c < 256; ++c) unknownClass_[c] = handlers_[c] == &TVorLanguageHighlighter::UnknownProc;
+    }
+
+    std::array<Handler, 256> handlers_{};
+    std::array<bool, 256> unknownClass_{};
+    std::array<std::vector<std::string_view>, 256> operators_{};
+    std::array<int32_t, 256> operatorKind_{};
+    static constexpr int32_t kMaxKinds = 64;
+    std::array<TVorHighlighterAttributes*, kMaxKinds> kindAttributes_{};
+};
+
+}  // namespace vor
