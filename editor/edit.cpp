@@ -58,24 +58,24 @@ const TVorEditDefaultFont& VorEditDefaultFont() {
 // ---------------------------------------------------------------- construction
 
 TCustomVorEdit::TCustomVorEdit(QWidget* owner) {
-    // 1. The abstract editor exists; the owner becomes the parent.
+    // The abstract editor exists; the owner becomes the parent.
     if (owner != nullptr) setParent(owner);
 
-    // 2. Status-changed, paint and scroll handler lists.
+    // Status-changed, paint and scroll handler lists.
     statusChangedHandlers_ = std::make_unique<TVorStatusChangedHandlerList>();
     paintEventHandlers_ = std::make_unique<TVorPaintEventHandlerList>();
     scrollEventHandlers_ = std::make_unique<TVorScrollEventHandlerList>();
 
-    // 3. The default auto-indenter, in use from now on.
+    // The default auto-indenter, in use from now on.
     defaultBeautifier_ = std::make_unique<TVorBeautifier>(this);
     beautifier_ = defaultBeautifier_.get();
 
-    // 4. The line store, with this editor attached.
+    // The line store, with this editor attached.
     ownedTextBuffer_ = std::make_unique<TVorEditStringList>();
     textBuffer_ = ownedTextBuffer_.get();
     textBuffer_->AttachVorEdit(this);
 
-    // 5. The caret with its maximum column and change handler; the internal
+    // The caret with its maximum column and change handler; the internal
     // caret with the same maximum and no handler.
     caret_ = std::make_unique<TVorEditCaret>();
     caret_->SetOnGetMaxColumn([this] { return CaretMaxColumn(); });
@@ -83,22 +83,22 @@ TCustomVorEdit::TCustomVorEdit(QWidget* owner) {
     internalCaret_ = std::make_unique<TVorEditCaret>();
     internalCaret_->SetOnGetMaxColumn([this] { return CaretMaxColumn(); });
 
-    // 6 to 8. The text views, bottom up, with the folded view on top.
+    // The text views, bottom up, with the folded view on top.
     CreateTextViews();
 
-    // 9. The Lines facade; a save marks the text as saved.
+    // The Lines facade; a save marks the text as saved.
     lines_ = std::make_unique<TVorEditLines>(textBuffer_, TVorNotifyEvent(this, &TCustomVorEdit::MarkTextAsSaved));
 
-    // 10. Both carets follow the top view.
+    // Both carets follow the top view.
     caret_->SetLines(topView_);
     internalCaret_->SetLines(topView_);
 
-    // 11. (The font copy is a member.)
+    // (The font copy is a member.)
 
-    // 12. The line handlers on the top view.
+    // The line handlers on the top view.
     RegisterLineHandlers();
 
-    // 13. The screen caret, drawn by the platform's caret painter.
+    // The screen caret, drawn by the platform's caret painter.
     screenCaret_ = std::make_unique<TVorEditScreenCaret>(
         this, TVorScreenCaretPainterClass::Of<TVorEditScreenCaretPainterSystem>());
     screenCaret_->OnExtraLineCharsChanged = TVorNotifyEvent(this, &kScreenCaretTag, [this](TVorObject*) {
@@ -106,12 +106,12 @@ TCustomVorEdit::TCustomVorEdit(QWidget* owner) {
     });
     SetScreenCaretObject(screenCaret_.get());
 
-    // 14. The line store's undo lists; undo blocks record the caret.
+    // The line store's undo lists; undo blocks record the caret.
     undoList_ = textBuffer_->GetUndoList();
     redoList_ = textBuffer_->GetRedoList();
     undoList_->SetOnNeedCaretUndo(TVorEditNeedCaretUndoEvent(this, &TCustomVorEdit::NewCaretUndoItem));
 
-    // 15. The selection follows the caret; the internal one follows nothing.
+    // The selection follows the caret; the internal one follows nothing.
     selection_ = std::make_unique<TVorEditSelection>(topView_, true);
     selection_->SetCaret(caret_.get());
     selection_->SetInvalidateLinesMethod([this](int32_t first, int32_t last) { InvalidateLines(first, last); });
@@ -120,21 +120,21 @@ TCustomVorEdit::TCustomVorEdit(QWidget* owner) {
     internalSelection_ = std::make_unique<TVorEditSelection>(topView_, false);
     internalSelection_->SetInvalidateLinesMethod([this](int32_t first, int32_t last) { InvalidateLines(first, last); });
 
-    // 16. The word breaker.
+    // The word breaker.
     wordBreaker_ = std::make_unique<TVorWordBreaker>();
     SetWordBreakerObject(wordBreaker_.get());
 
-    // 17. Scroll-on-edit options: created here with the scrolling part.
+    // Scroll-on-edit options: created here with the scrolling part.
 
-    // 18. The mark list with no bookmarks.
+    // The mark list with no bookmarks.
     marks_ = std::make_unique<TVorEditMarkList>(this, topView_);
     bookmarks_.fill(nullptr);
     marks_->RegisterChangeHandler(
         TVorEditMarkChangeEvent(this, &TCustomVorEdit::MarkChanged),
         TVorEditMarkChangeKinds{mckAdded, mckRemoved, mckLine, mckColumn, mckVisible, mckImage});
 
-    // 19. The text drawer, measuring with the bold style, over a copy of
-    //     the font.
+    // The text drawer, measuring with the bold style, over a copy of
+    // the font.
     {
         TVorFont fontCopy;
         fontCopy.Name = font_.Name;
@@ -142,9 +142,9 @@ TCustomVorEdit::TCustomVorEdit(QWidget* owner) {
         fontCopy.Color = font_.Color;
         textDrawer_ = std::make_unique<TheTextDrawer>(vfsBold, &fontCopy);
     }
-    // 20. Left gutter (side 0), then right gutter (side 1), each through
-    //     CreateGutter with its change and resize handlers; each sizes
-    //     itself.
+    // Left gutter (side 0), then right gutter (side 1), each through
+    // CreateGutter with its change and resize handlers; each sizes
+    // itself.
     gutter_ = CreateGutter(this, 0, textDrawer_.get());
     gutter_->RegisterChangeHandler(TVorNotifyEvent(this, &TCustomVorEdit::GutterChanged));
     gutter_->RegisterResizeHandler(TVorNotifyEvent(this, &TCustomVorEdit::GutterResized));
@@ -152,30 +152,30 @@ TCustomVorEdit::TCustomVorEdit(QWidget* owner) {
     rightGutter_->RegisterChangeHandler(TVorNotifyEvent(this, &TCustomVorEdit::GutterChanged));
     rightGutter_->RegisterResizeHandler(TVorNotifyEvent(this, &TCustomVorEdit::GutterResized));
 
-    // 21. Control styles: the editor paints all of its area itself.
+    // Control styles: the editor paints all of its area itself.
     setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 
-    // 22. Size.
+    // Size.
     resize(200, 150);
 
-    // 23. Cursors: the text beam over the text, the arrow elsewhere.
+    // Cursors: the text beam over the text, the arrow elsewhere.
     cursor_ = -4;
     offTextCursor_ = 0;
     cursorOverride_ = 0;
     SetCursorShape(Qt::IBeamCursor);
 
-    // 24. Plug-in list, key-translation and undo/redo-item handler lists.
+    // Plug-in list, key-translation and undo/redo-item handler lists.
     plugins_ = std::make_unique<std::vector<TVorEditPlugin*>>();
     keyTranslationHandlers_ = std::make_unique<TVorHookedKeyTranslationList>();
     undoRedoItemHandlers_ = std::make_unique<TVorUndoRedoItemHandlerList>();
 
-    // 25. The markups and 26. their manager, in painting order.
+    // The markups and their manager, in painting order.
     CreateMarkups();
-    // 27. The input-method support adds its markups to the manager.
+    // The input-method support adds its markups to the manager.
     CreateInputMethod();
 
-    // 28. The font copy takes the unit-level default font.
+    // The font copy takes the unit-level default font.
     const TVorEditDefaultFont& defaultFont = VorEditDefaultFont();
     font_.Name = defaultFont.Name;
     font_.Height = defaultFont.Height;
@@ -183,29 +183,26 @@ TCustomVorEdit::TCustomVorEdit(QWidget* owner) {
     font_.Antialiased = defaultFont.Antialiased;
     fontHeightBeforeZoom_ = font_.Height;
 
-    // 29.
     lastMouseCaret_ = {-1, -1};
     lastMousePoint_ = {-1, -1};
     blockIndent_ = 2;
 
-    // 30. Text area, 31. left and right gutter areas, 32. surface manager
-    //     (given the top view's display view): created here with the
-    //     surfaces.
+    // Text area, left and right gutter areas, surface manager
+    // (given the top view's display view): created here with the
+    // surfaces.
 
     color_ = clWhite;
     CreatePaintParts();
 
-    // 33.
     color_ = clWhite;
 
-    // 34. The font takes effect once: the text colour, the remembered
+    // The font takes effect once: the text colour, the remembered
     // height and the cell size (without this the cells keep the drawer's
     // first guess until some later font or highlighter change).
     if (textArea_) textArea_->SetForegroundColor(font_.Color);
     fontHeightBeforeZoom_ = font_.Height;
     RecalcCharMetrics();
 
-    // 35.
     setFocusPolicy(Qt::StrongFocus);
     insertMode_ = true;
     maxLeftChar_ = 1024;
@@ -215,28 +212,28 @@ TCustomVorEdit::TCustomVorEdit(QWidget* owner) {
     insertCaret_ = TVorCaretType::ctVerticalLine;
     overwriteCaret_ = TVorCaretType::ctBlock;
 
-    // 36. The key map; filled only for an editor with an owner.
+    // The key map; filled only for an editor with an owner.
     keystrokes_ = std::make_unique<TVorEditKeyStrokes>(this);
     pendingKeyState_ = nullptr;
     if (owner != nullptr) ResetKeystrokes();
 
-    // 37. Mouse action sets, then the search and exec lists.
+    // Mouse action sets, then the search and exec lists.
     mouseGlobalActions_ = std::make_unique<TVorEditMouseGlobalActions>(this);
     mouseSelActions_ = std::make_unique<TVorEditMouseSelActions>(this);
     mouseTextActions_ = std::make_unique<TVorEditMouseTextActions>(this);
     mouseActionSearchHandlers_ = std::make_unique<TVorEditMouseActionSearchList>();
     mouseActionExecHandlers_ = std::make_unique<TVorEditMouseActionExecList>();
 
-    // 38. (The tab expander keeps its own width 8 from its construction;
+    // (The tab expander keeps its own width 8 from its construction;
     // the folded view's top line starts at 1 with the fold part.)
     wantTabs_ = true;
     tabWidth_ = 8;
     oldTopView_ = 1;
 
-    // 39. Search engine.
+    // Search engine.
     searchEngine_ = std::make_unique<TVorEditSearch>();
 
-    // 40. Options stored directly, then their updates in order.
+    // Options stored directly, then their updates in order.
     StoreOptions(VorEditDefaultOptions);
     StoreOptions2(VorEditDefaultOptions2);
     sharingOptions_ = 1;
@@ -246,16 +243,15 @@ TCustomVorEdit::TCustomVorEdit(QWidget* owner) {
     UpdateOptions2(VorEditDefaultOptions2);
     UpdateMouseOptions();
 
-    // 41.
     UpdateCaret();
 
-    // 42. The scroll timer, disabled.
+    // The scroll timer, disabled.
     scrollTimer_ = QtTimerFactory()();
     scrollTimer_->SetEnabled(false);
     scrollTimer_->SetInterval(100);
     scrollTimer_->OnTimer = [this] { ScrollTimerTick(); };
 
-    // 43. Accessibility.
+    // Accessibility.
     setAccessibleDescription(QStringLiteral("source code editor"));
 
     // Drags of text reach the client area (edit_drag_drop.cpp).
@@ -263,7 +259,7 @@ TCustomVorEdit::TCustomVorEdit(QWidget* owner) {
 }
 
 void TCustomVorEdit::CreateTextViews() {
-    // 7. The views manager, then trimmer, double-width layer, right-to-left
+    // The views manager, then trimmer, double-width layer, right-to-left
     // layer and tab expander, each appended on top of the chain.
     textViewsManager_ = std::make_unique<TVorTextViewsManager>(
         textBuffer_, TVorTopViewChangedEvent(this, &TCustomVorEdit::TopViewChanged));
@@ -303,13 +299,13 @@ TCustomVorEdit::~TCustomVorEdit() {
 }
 
 void TCustomVorEdit::ReleaseParts() {
-    // 1. The idle rescan handler is removed.
+    // The idle rescan handler is removed.
     idleRescan_.reset();
-    // 2. The primary selection is dropped: its handler must not outlive
-    //    the editor.
+    // The primary selection is dropped: its handler must not outlive
+    // the editor.
     DropPrimarySelection();
-    // 3. The highlighter is detached silently; the default beautifier is
-    //    the one in use again.
+    // The highlighter is detached silently; the default beautifier is
+    // the one in use again.
     if (highlighter_ != nullptr) {
         highlighter_->RemoveChangeHook(TVorNotifyEvent(this, &TCustomVorEdit::HighlighterChanged));
         highlighter_->RemoveFreeNotification(TVorNotifyEvent(this, &TCustomVorEdit::HighlighterFreed));
@@ -318,36 +314,34 @@ void TCustomVorEdit::ReleaseParts() {
     }
     beautifier_ = defaultBeautifier_.get();
 
-    // 4. Plug-ins, from the last attached to the first.
+    // Plug-ins, from the last attached to the first.
     if (plugins_) {
         std::unique_ptr<std::vector<TVorEditPlugin*>> plugins = std::move(plugins_);
         for (auto it = plugins->rbegin(); it != plugins->rend(); ++it) (*it)->EditorRemoved(this);
     }
 
-    // 5. Command hooks, first to last.
+    // Command hooks, first to last.
     for (const std::shared_ptr<THookedCommandHandlerEntry>& entry : commandHooks_) entry->Removed = true;
     commandHooks_.clear();
 
-    // 6. Gutter change and resize handlers, left gutter first.
+    // Gutter change and resize handlers, left gutter first.
     for (TVorGutter* g : {gutter_.get(), rightGutter_.get()}) {
         if (g == nullptr) continue;
         g->UnregisterChangeHandler(TVorNotifyEvent(this, &TCustomVorEdit::GutterChanged));
         g->UnregisterResizeHandler(TVorNotifyEvent(this, &TCustomVorEdit::GutterResized));
     }
 
-    // 7.
     keyTranslationHandlers_.reset();
     undoRedoItemHandlers_.reset();
 
-    // 8. Both carets lose their lines.
+    // Both carets lose their lines.
     caret_->SetLines(nullptr);
     internalCaret_->SetLines(nullptr);
 
-    // 9.
     marks_->UnregisterChangeHandler(TVorEditMarkChangeEvent(this, &TCustomVorEdit::MarkChanged));
 
-    // 10. Surface manager, gutter areas, text area, search engine, input
-    //     method, markup manager (with the parts that build them); then:
+    // Surface manager, gutter areas, text area, search engine, input
+    // method, markup manager (with the parts that build them); then:
     ReleasePaintParts();
     searchEngine_.reset();
     ReleaseInputMethod();
@@ -362,11 +356,10 @@ void TCustomVorEdit::ReleaseParts() {
     rightGutter_.reset();
     textDrawer_.reset();
 
-    // 11. The marks.
+    // The marks.
     marks_.reset();
     bookmarks_.fill(nullptr);
 
-    // 12.
     SetWordBreakerObject(nullptr);
     wordBreaker_.reset();
     internalSelection_.reset();
@@ -381,7 +374,7 @@ void TCustomVorEdit::ReleaseParts() {
     foldedView_ = nullptr;
     topView_ = nullptr;
 
-    // 13. Detach from the line store; the last editor frees it.
+    // Detach from the line store; the last editor frees it.
     undoList_->SetOnNeedCaretUndo(nullptr);
     redoList_->SetOnNeedCaretUndo(nullptr);
     textBuffer_->DetachVorEdit(this);
@@ -391,7 +384,6 @@ void TCustomVorEdit::ReleaseParts() {
     undoList_ = nullptr;
     redoList_ = nullptr;
 
-    // 14.
     caret_.reset();
     internalCaret_.reset();
     SetScreenCaretObject(nullptr);
@@ -400,12 +392,11 @@ void TCustomVorEdit::ReleaseParts() {
     paintEventHandlers_.reset();
     scrollEventHandlers_.reset();
 
-    // 15.
     beautifier_ = nullptr;
     defaultBeautifier_.reset();
 
-    // 16. Lazily created lists; then the scroll-on-edit options (with the
-    //     scrolling part).
+    // Lazily created lists; then the scroll-on-edit options (with the
+    // scrolling part).
     keyDownHandlers_.reset();
     keyUpHandlers_.reset();
     mouseDownHandlers_.reset();
@@ -413,7 +404,7 @@ void TCustomVorEdit::ReleaseParts() {
     queryMouseCursorHandlers_.reset();
     utf8KeyPressHandlers_.reset();
     scrollTimer_.reset();
-    // 17. The abstract editor's own release follows.
+    // The abstract editor's own release follows.
 }
 
 // ---------------------------------------------------------------- callbacks

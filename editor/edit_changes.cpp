@@ -60,9 +60,7 @@ void TCustomVorEdit::WidenBeautifyRange(int32_t first, int32_t /*last*/) {
 void TCustomVorEdit::LineCountChanged(TVorEditStrings* /*sender*/, int32_t index, int32_t count) {
     if (destroying_) return;
     const int32_t topLine = GetTopLine();
-    // 1.
     selection_->SetSticky(false);
-    // 2.
     WidenBeautifyRange(index, index);
     if (count <= 0) {
         if (beautifyEndLine_ >= 0 || beautifyEndLine_ == -1) {
@@ -75,7 +73,6 @@ void TCustomVorEdit::LineCountChanged(TVorEditStrings* /*sender*/, int32_t index
         else
             beautifyEndLine_ += count;
     }
-    // 3.
     if (paintLock_ == 0) {
         RescanWithRange(index + 1, -1, count);
         InvalidateLines(index + 1, -1);
@@ -86,24 +83,23 @@ void TCustomVorEdit::LineCountChanged(TVorEditStrings* /*sender*/, int32_t index
         invalidateLast_ = -1;
         invalidateDelta_ += count;
     }
-    // 4. Lines inserted before the top line (right before it included)
-    // push the text it shows down: the view follows that text. Lines that
-    // fill an empty text leave the top where it is.
+    // Lines inserted before the top line (right before it included) push
+    // the text it shows down: the view follows that text. Lines that fill
+    // an empty text leave the top where it is.
     const int64_t linesBefore = int64_t{textBuffer_->GetCount()} - count;
     if (count > 0 && topLine >= index + 1 && topLine <= linesBefore) {
         SetTopLine(topLine + count);
         return;
     }
+    // Otherwise the scroll range changes all the same.
     UpdateScrollBars();
 }
 
 void TCustomVorEdit::LineTextChanged(TVorEditStrings* /*sender*/, int32_t index, int32_t count) {
     if (destroying_) return;
-    // 1.
     selection_->SetSticky(false);
     WidenBeautifyRange(index, index);
     beautifyEndLine_ = std::max(beautifyEndLine_, index + count - 1);
-    // 2.
     if (paintLock_ == 0) {
         RescanWithRange(index + 1, index + count, 0);
         InvalidateLines(index + 1, index + count);
@@ -112,7 +108,6 @@ void TCustomVorEdit::LineTextChanged(TVorEditStrings* /*sender*/, int32_t index,
         if (invalidateFirst_ == 0 || invalidateFirst_ > index + 1) invalidateFirst_ = index + 1;
         if (invalidateLast_ != -1 && invalidateLast_ < index + 1) invalidateLast_ = index + 1 + std::max(count, 0);
     }
-    // 3.
     UpdateScrollBars();
 }
 
@@ -186,7 +181,6 @@ void TCustomVorEdit::CaretChanged(TVorObject* /*sender*/) {
         InvalidateGutterLines(caret_->LinePos(), caret_->LinePos());
     }
     EnsureCursorPosVisible();
-    // 4.
     MarkupsCaretTermCheck();
 }
 
@@ -281,34 +275,29 @@ void TCustomVorEdit::IdleRescan() {
 // ---------------------------------------------------------------- highlighter
 
 void TCustomVorEdit::SetHighlighter(TVorCustomHighlighter* value) {
-    // 1.
     if (value == highlighter_) return;
-    // 2.
     pendingFoldState_.clear();
-    // 3.
     if (highlighter_ != nullptr) {
         highlighter_->RemoveChangeHook(TVorNotifyEvent(this, &TCustomVorEdit::HighlighterChanged));
         highlighter_->DetachFromLines(textBuffer_);
         highlighter_->RemoveFreeNotification(TVorNotifyEvent(this, &TCustomVorEdit::HighlighterFreed));
     }
-    // 4.
     if (value != nullptr) {
         value->AddChangeHook(TVorNotifyEvent(this, &TCustomVorEdit::HighlighterChanged));
         value->AddFreeNotification(TVorNotifyEvent(this, &TCustomVorEdit::HighlighterFreed));
         value->AttachToLines(textBuffer_);
     }
-    // 5.
     highlighter_ = value;
     RunBracketed([&] { IncreaseUpdateCount(); }, [&] { DecreaseUpdateCount(); }, [&] {
-        // 6. The folded view takes fold highlighters only and drops its
-        //    folds; the surface manager takes the highlighter. (The
-        //    highlight-all-caret and word-group markups take it with their
-        //    parts.)
+        // The folded view takes fold highlighters only and drops its
+        // folds; the surface manager takes the highlighter. (The
+        // highlight-all-caret and word-group markups take it with their
+        // parts.)
         MarkupsSetHighlighter(highlighter_);
         if (foldedView_ != nullptr) foldedView_->SetHighlighter(highlighter_);
         if (surfaceManager_) surfaceManager_->SetHighlighter(highlighter_);
-        // 7. Word characters follow the highlighter (the search engine's
-        //    identifier characters with the search part).
+        // Word characters follow the highlighter (the search engine's
+        // identifier characters with the search part).
         wordBreaker_->Reset();
         if (highlighter_ != nullptr) {
             searchEngine_->SetIdentChars(highlighter_->GetIdentifierChars());
@@ -317,13 +306,9 @@ void TCustomVorEdit::SetHighlighter(TVorCustomHighlighter* value) {
         } else {
             searchEngine_->ResetIdentChars();
         }
-        // 8.
         RecalcCharMetrics();
-        // 9.
         HighlighterRescan(true);
-        // 10.
         if (highlighter_ != nullptr) highlighter_->SetCurrentLines(textBuffer_);
-        // 11.
         textBuffer_->SendHighlightChanged(-1, -1);
     });
 }
@@ -395,14 +380,12 @@ void TCustomVorEdit::RecalcCharMetrics() {
 // ---------------------------------------------------------------- options
 
 void TCustomVorEdit::SetOptions(TVorEditorOptions value) {
-    // 1.
     value = SanitizeEditorOptions(value);
     if (value == Options()) return;
-    // 2. to 8.
     const TVorEditorOptions changed = TVorEditorOptions::FromBits(value.Bits() ^ Options().Bits());
     StoreOptions(value);
     UpdateOptions(changed);
-    // 9. The mirrored mouse options follow the bits 27 to 31 that changed.
+    // The mirrored mouse options follow the bits 27 to 31 that changed.
     TVorEditorMouseOptions mouse = MouseOptions();
     bool mirrored = false;
     for (const TVorMouseOptionMirror& m : VorMouseOptionMirrors) {
@@ -414,7 +397,6 @@ void TCustomVorEdit::SetOptions(TVorEditorOptions value) {
             mouse.Exclude(m.mouse);
     }
     if (mirrored) SetMouseOptions(mouse);
-    // 10.
     StoreOptions(value);
     StatusChanged({scOptions});
 }
@@ -460,30 +442,26 @@ void TCustomVorEdit::UpdateCaretPastEol() {
 
 void TCustomVorEdit::UpdateOptions(TVorEditorOptions changed) {
     const TVorEditorOptions o = Options();
-    // 2. Applied to the parts.
+    // Applied to the parts.
     trimmer_->SetEnabled(o.Contains(eoTrimTrailingSpaces));
     UpdateCaretPastEol();
     caret_->SetKeepCaretX(o.Contains(eoKeepCaretX));
     selection_->SetEnabled(!o.Contains(eoNoSelection));
     undoList_->SetGroupUndo(o.Contains(eoGroupUndo));
-    // 3. The scroll width changes (the first visible column is clamped
-    //    again with the scrolling part).
+    // The scroll width changes (the first visible column is clamped
+    // again with the scrolling part).
     if (changed.Contains(eoScrollPastEol)) {
         stateFlags_.Include(sfScrollbarChanged);
         if (stateFlags_.Contains(sfScrollbarChanged)) UpdateScrollBars();
     }
-    // 4.
     if (changed.Contains(eoScrollPastEof)) UpdateScrollBars();
-    // 5.
     if ((changed.Contains(eoNoCaret) || changed.Contains(eoPersistentCaret)) && IsWindowReady()) {
         UpdateCaret();
         UpdateCaretVisibility();
     }
-    // 6. Special characters and the right edge reach the surface manager.
+    // Special characters and the right edge reach the surface manager.
     if (changed.Contains(eoShowSpecialChars) && surfaceManager_) ApplyVisibleSpecialChars();
-    // 7.
     if (markupSpecialChar_ != nullptr) markupSpecialChar_->SetEnabled(o.Contains(eoShowSpecialChars));
-    // 8.
     if (changed.Contains(eoHideRightMargin) && surfaceManager_)
         surfaceManager_->SetRightEdgeVisible(!o.Contains(eoHideRightMargin));
     if ((changed.Contains(eoShowSpecialChars) || changed.Contains(eoHideRightMargin)) && isVisible()) Invalidate();
@@ -491,18 +469,14 @@ void TCustomVorEdit::UpdateOptions(TVorEditorOptions changed) {
 
 void TCustomVorEdit::UpdateOptions2(TVorEditorOptions2 changed) {
     const TVorEditorOptions2 o = Options2();
-    // 1.
     if (selectionMarkup_ != nullptr) selectionMarkup_->SetColorTillEol(o.Contains(eoColorSelectionTillEol));
     selection_->SetPersistent(o.Contains(eoPersistentBlock));
     caret_->SetSkipTabs(o.Contains(eoCaretSkipTab));
     UpdateCaretPastEol();
-    // 2. MoveCaretIntoView with the scrolling part (nothing to move into
-    //    while there is no text area).
-    // 3.
+    // MoveCaretIntoView with the scrolling part (nothing to move into
+    // while there is no text area).
     if (changed.Contains(eoAutoHideCursor) && !o.Contains(eoAutoHideCursor)) UpdateCursor();
-    // 4.
     if (changed.Contains(eoPersistentCaretStopBlink)) UpdateCaretVisibility();
-    // 5.
     if (changed.Contains(eoScrollPastEolAddPage) || changed.Contains(eoScrollPastEolAutoCaret)) {
         stateFlags_.Include(sfScrollbarChanged);
         UpdateScrollBars();

@@ -15,19 +15,16 @@ namespace vor {
 
 void TCustomVorEdit::ProcessCommand(TVorEditorCommand command, std::string character, void* data,
                                     THookedCommandPhases skipHooks) {
-    // 1. The editor is in use for the whole call: a handler that releases
-    // it (closing its document) frees it only once the outermost command
-    // has returned.
+    // The editor is in use for the whole call: a handler that releases it
+    // (closing its document) frees it only once the outermost command has
+    // returned.
     const TBusyScope busy(*this);
-    // 2.
     if (command != ecMoveSelectUp && command != ecMoveSelectDown) moveSelectionColumn_ = -1;
-    // 3.
     const TVorEditorCommand initialCommand = command;
-    // 4.
     if (!skipHooks.Contains(hcpBeforeEvents)) NotifyHookedCommandHandlers(command, character, data, hcpBeforeEvents);
-    // 5. The events always run, even for a command a hook cleared.
+    // The events always run, even for a command a hook cleared.
     DoOnProcessCommand(command, character, data);
-    // 6. The work, inside one undo block.
+    // The work, inside one undo block.
     if (command != ecNone) {
         RunInUndoBlock([&] {
             beautifyStartLine_ = -1;
@@ -54,7 +51,7 @@ void TCustomVorEdit::ProcessCommand(TVorEditorCommand command, std::string chara
             }
         });
     }
-    // 7. and 8. The last hooks see the command as it was first given.
+    // The last hooks see the command as it was first given.
     command = initialCommand;
     if (!skipHooks.Contains(hcpAfterAll)) NotifyHookedCommandHandlers(command, character, data, hcpAfterAll);
 }

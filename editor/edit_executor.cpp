@@ -15,23 +15,24 @@ namespace vor {
 
 
 void TCustomVorEdit::ExecuteCommand(TVorEditorCommand command, const std::string& character, void* data) {
-    // 1. Qt deletes a widget asked to go away during an event only once the
+    // Qt deletes a widget asked to go away during an event only once the
     // event has returned (deleteLater), so the control outlives the command;
     // the update count brackets it.
     IncreaseUpdateCount();
     const TVorScopeExit update([this] { DecreaseUpdateCount(); });
-    // 2.
+    // The undo group made now carries the command, so that consecutive
+    // steps of one command can join.
     undoList_->SetCurrentReason(command);
-    // 3. to 7.
+    // Selection kind and stickiness follow the command's range: plain
+    // (1 to 99), selecting (100 to 149) or column-selecting (150 to 199).
     if (command >= 100 && command <= 199) selection_->SetSticky(false);
     if (command >= 150 && command <= 198) selection_->SetActiveSelectionMode(smColumn);
     if (command >= 101 && command <= 150) selection_->SetActiveSelectionMode(selection_->SelectionMode());
     if (command != ecMoveSelectUp && command != ecMoveSelectDown) moveSelectionColumn_ = -1;
     selection_->SetIncludeHiddenLines(command >= 100 && command <= 199);
-    // 8.
     caret_->MarkTouched();
 
-    // 9. The dispatch. Movement commands come in three variants (plain,
+    // The dispatch. Movement commands come in three variants (plain,
     // selecting +100, column-selecting +150) that differ only through the
     // frame above.
     switch (command) {

@@ -15,9 +15,9 @@ void TCustomVorEdit::FoldChanged(TVorEditStrings* sender, int32_t index, int32_t
     if (destroying_ || foldedView_ == nullptr || topView_ == nullptr) return;
     // Only this editor's own view speaks for its folds.
     if (sender != static_cast<TVorEditStrings*>(foldedView_)) return;
-    // 1. The top line stays within the (now shorter or longer) view.
+    // The top line stays within the (now shorter or longer) view.
     SetTopView(TopView());
-    // 2. The caret.
+    // The caret.
     const int32_t caretIndex = caret_->LinePos() - 1;
     const bool alwaysVisible = Options2().Contains(eoAlwaysVisibleCaret);
     if (!foldedView_->IsLineHidden(caretIndex)) {
@@ -30,10 +30,9 @@ void TCustomVorEdit::FoldChanged(TVorEditStrings* sender, int32_t index, int32_t
     } else if (alwaysVisible) {
         MoveCaretIntoView();
     }
-    // 3.
     UpdateScrollBars();
-    // 4. Rows from the first changed line to the end, when any of them is
-    //    on the screen.
+    // Rows from the first changed line to the end, when any of them is
+    // on the screen.
     const int32_t count = topView_->GetCount();
     const int32_t lastOnScreen = std::max(1, std::min(ScreenRowToRow(GetLinesInWindow() + 1, true), count));
     if (lastOnScreen < index + 1) return;

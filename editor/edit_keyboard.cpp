@@ -44,31 +44,28 @@ bool IsBareModifierKey(uint16_t key) {
 // ---------------------------------------------------------------- key down
 
 void TCustomVorEdit::KeyDown(uint16_t& key, TShiftState shift) {
-    // 1.
+    // A key press is no part of a mouse click, even while a button is down.
     inMouseClick_ = false;
-    // 2. Tab leaves the editor unless it wants tabs (Control+Tab never does).
+    // Tab leaves the editor unless it wants tabs (Control+Tab never does).
     const TShiftState chord = shift - ShiftStateNotInKeyChords;
     if (!wantTabs_ && key == VK_TAB && (chord - TShiftState{ssShift}).Empty()) {
         if (OnKeyDown) OnKeyDown(this, key, shift);
         return;
     }
-    // 3.
     if (keyDownHandlers_) keyDownHandlers_->CallKeyDownHandlers(this, key, shift);
     if (key == 0 && keyDownHandlers_) return;
-    // 4. Processing goes on whatever the event did to the key.
+    // Processing goes on whatever the event did to the key.
     if (OnKeyDown) OnKeyDown(this, key, shift);
-    // 5.
     MarkupsUpdateCtrlState(shift);
-    // 6.
     if (IsBareModifierKey(key)) return;
 
-    // 7. The lookup.
+    // The lookup.
     void* data = nullptr;
     TVorEditorCommand command = ecNone;
     bool startOfCombo = false;
     bool handled = false;
     const TVorScopeExit freeData([&data] {
-        // 9. A block a key-translation handler allocated is the editor's to
+        // A block a key-translation handler allocated is the editor's to
         // free; none of the handlers here allocates one.
         data = nullptr;
     });
@@ -97,7 +94,7 @@ void TCustomVorEdit::KeyDown(uint16_t& key, TShiftState shift) {
         if (startOfCombo) pendingKeyState_ = keystrokes_.get();
     }
 
-    // 8. The outcome.
+    // The outcome.
     if (command != ecNone) {
         if (pendingKeyState_ != nullptr) pendingKeyState_->ClearPendingKey();
         pendingKeyState_ = nullptr;
@@ -112,7 +109,6 @@ void TCustomVorEdit::KeyDown(uint16_t& key, TShiftState shift) {
     } else {
         stateFlags_.Exclude(sfIgnoreNextChar);
     }
-    // 10.
     UpdateCursor();
     SelAvailChange(this);
 }
@@ -120,9 +116,7 @@ void TCustomVorEdit::KeyDown(uint16_t& key, TShiftState shift) {
 // ---------------------------------------------------------------- key up
 
 void TCustomVorEdit::KeyUp(uint16_t& key, TShiftState shift) {
-    // 1.
     if (keyUpHandlers_) keyUpHandlers_->CallKeyDownHandlers(this, key, shift);
-    // 2.
     const TShiftState before = mouseActionShiftState_;
     if (key == VK_SHIFT || key == kVkLShift || key == kVkRShift) mouseActionShiftState_.Exclude(ssShift);
     if (key == VK_CONTROL || key == kVkLControl || key == kVkRControl) mouseActionShiftState_.Exclude(ssCtrl);
@@ -130,9 +124,8 @@ void TCustomVorEdit::KeyUp(uint16_t& key, TShiftState shift) {
         mouseActionShiftState_.Exclude(ssAlt);
         mouseActionShiftState_.Exclude(ssAltGr);
     }
-    // 3. The release of an Alt held for a mouse action stays here.
+    // The release of an Alt held for a mouse action stays here.
     if ((key == VK_MENU || key == kVkLMenu) && before.Contains(ssAlt)) key = 0;
-    // 4.
     if (key != 0) {
         if (OnKeyUp) OnKeyUp(this, key, shift);
         stateFlags_.Exclude(sfIgnoreNextChar);
@@ -144,7 +137,6 @@ void TCustomVorEdit::KeyUp(uint16_t& key, TShiftState shift) {
 // ---------------------------------------------------------------- characters
 
 void TCustomVorEdit::UTF8KeyPress(std::string& utf8Key) {
-    // 1.
     if (utf8Key.empty()) return;
     if (utf8KeyPressHandlers_) {
         utf8KeyPressHandlers_->CallUtf8KeyPressHandlers(this, utf8Key);
@@ -153,13 +145,12 @@ void TCustomVorEdit::UTF8KeyPress(std::string& utf8Key) {
     // A key is one character of at most seven bytes: longer text from a
     // handler is not a key.
     if (utf8Key.size() > 7) utf8Key.resize(7);
-    // 2.
     if (stateFlags_.Contains(sfIgnoreNextChar)) {
         stateFlags_.Exclude(sfIgnoreNextChar);
         utf8Key.clear();
         return;
     }
-    // 3.
+    // Typing hides the mouse cursor (where the options ask for it).
     stateFlags_.Include(sfHideCursor);
     if (OnUTF8KeyPress) OnUTF8KeyPress(this, utf8Key);
     bool keyPressRaised = false;
@@ -172,29 +163,24 @@ void TCustomVorEdit::UTF8KeyPress(std::string& utf8Key) {
             keyPressRaised = true;
         }
     }
-    // 4.
     const std::string processed = utf8Key;
     ProcessCommand(ecChar, processed, nullptr);
-    // 5.
     if ((!GetReadOnly() || keyPressRaised) && (processed == "\r" || processed.compare(" ") >= 0) &&
         processed != "\x7f")
         utf8Key.clear();
 }
 
 void TCustomVorEdit::KeyPress(char& key) {
-    // 1.
     if (key == 0) return;
     if (keyPressHandlers_) {
         keyPressHandlers_->CallKeyPressHandlers(this, key);
         if (key == 0) return;
     }
-    // 2.
     if (stateFlags_.Contains(sfIgnoreNextChar)) {
         stateFlags_.Exclude(sfIgnoreNextChar);
         key = 0;
         return;
     }
-    // 3.
     stateFlags_.Include(sfHideCursor);
     if (OnKeyPress) OnKeyPress(this, key);
     ProcessCommand(ecChar, std::string(1, key), nullptr);
@@ -285,7 +271,7 @@ void TCustomVorEdit::FocusChanged(bool focused) {
         screenCaret_->DestroyCaret(false);
     }
     if (HideSelection() && SelAvail()) Invalidate();
-    // 6. A running composition is committed.
+    // A running composition is committed.
     if (ime_) ime_->FocusKilled();
     mouseActionShiftState_ = TShiftState{};
     TVorEditBase::FocusChanged(false);

@@ -124,7 +124,7 @@ void TCustomVorEdit::DecPaintLock(TVorObject* /*sender*/) {
     if (inDecPaintLock_ || destroying_) return;
     inDecPaintLock_ = true;
     TVorFirstError failure;
-    // 2. An update-opened undo block of this depth (or a deeper one left
+    // An update-opened undo block of this depth (or a deeper one left
     // behind) closes here.
     if (undoBlockAtPaintLock_ >= paintLock_) {
         if (undoBlockAtPaintLock_ > paintLock_)
@@ -133,11 +133,11 @@ void TCustomVorEdit::DecPaintLock(TVorObject* /*sender*/) {
         undoBlockAtPaintLock_ = 0;
         failure.Run([&] { EndUndoBlock(); });
     }
-    // 3. Unlocked: caret, selection, trimmer.
+    // Unlocked: caret, selection, trimmer.
     failure.Run([&] { caret_->Unlock(); });
     failure.Run([&] { selection_->Unlock(); });
     failure.Run([&] { trimmer_->UnLock(); });
-    // 4. The work of the outermost level that needs the window.
+    // The work of the outermost level that needs the window.
     if (paintLock_ == 1 && IsWindowReady()) {
         failure.Run([&] { HighlighterRescan(textBuffer_->GetTextChangeStamp() != oldTextChangeStamp_); });
         if (stateFlags_.Contains(sfAfterLoadFromFileNeeded)) failure.Run([&] { AfterLoadFromFile(); });
@@ -151,11 +151,10 @@ void TCustomVorEdit::DecPaintLock(TVorObject* /*sender*/) {
         invalidateLast_ = 0;
         invalidateDelta_ = 0;
     }
-    // 5. The folded view: its deferred recheck, caret check and window maps.
+    // The folded view: its deferred recheck, caret check and window maps.
     if (foldedView_ != nullptr) failure.Run([&] { foldedView_->UnLock(); });
-    // 6.
     --paintLock_;
-    // 7. Scrolling and caret display, once the window is ready.
+    // Scrolling and caret display, once the window is ready.
     if (paintLock_ == 0 && IsWindowReady()) {
         failure.Run([&] { ScrollAfterTopLineChange(); });
         if (stateFlags_.Contains(sfScrollbarChanged)) failure.Run([&] { UpdateScrollBars(); });
@@ -167,13 +166,13 @@ void TCustomVorEdit::DecPaintLock(TVorObject* /*sender*/) {
         if (stateFlags_.Contains(sfCaretChanged)) failure.Run([&] { UpdateCaret(); });
         failure.Run([&] { MarkupsCaretTermCheck(); });
     }
-    // 8. Status reports of the whole burst.
+    // Status reports of the whole burst.
     if (paintLock_ == 0) {
         if (markupManager_) failure.Run([&] { markupManager_->DecPaintLock(); });
         selection_->SetIncludeHiddenLines(false);
         if (!statusChanges_.Empty()) failure.Run([&] { DoOnStatusChange(statusChanges_); });
     }
-    // 9. Always.
+    // Always.
     failure.Run([&] { screenCaret_->Unlock(); });
     inDecPaintLock_ = false;
     if (paintLock_ == 0) {

@@ -77,34 +77,29 @@ void TCustomVorEdit::MouseDown(Qt::MouseButton qtButton, TShiftState shift, int3
     if (destroying_) return;
     RunEventGuarded([&] {
         const TVorMouseButton button = MouseButtonFromQt(qtButton);
-        // 1.
+        // The mouse in use shows its cursor again.
         stateFlags_.Exclude(sfHideCursor);
         inMouseClick_ = true;
         if (mouseDownHandlers_) mouseDownHandlers_->CallMouseDownHandlers(this, button, shift, x, y);
-        // 2.
         if (x >= ClientWidth() || y >= ClientHeight()) {
             if (OnMouseDown) OnMouseDown(this, button, shift, x, y);
             return;
         }
         if (VorDebugLogEnabled())
             VorDebugLn("VorMouseEvents: MouseDown x=" + std::to_string(x) + " y=" + std::to_string(y));
-        // 3.
         SetLastMouseCaret(PixelsToRowColumn(TPoint{x, y}, 1));
         mouseDownPos_ = TPoint{x, y};
         mouseDownButton_ = button;
         mouseDownShift_ = shift;
-        // 4.
         for (TVorStateFlag f : {sfLeftGutterClick, sfRightGutterClick, sfDblClicked, sfTripleClicked, sfQuadClicked,
                                 sfWaitForDragging, sfWaitForDraggingNoCaret, sfWaitForMouseSelecting, sfMouseSelecting,
                                 sfMouseDoneSelecting, sfIgnoreUpClick})
             stateFlags_.Exclude(f);
         stateFlags_.Include(sfInClick);
-        // 5.
         const TVorMAClickCount clickCount = ClickCountOfShift(shift);
         if (clickCount == ccQuad) stateFlags_.Include(sfQuadClicked);
         if (clickCount == ccTriple) stateFlags_.Include(sfTripleClicked);
         if (clickCount == ccDouble) stateFlags_.Include(sfDblClicked);
-        // 6.
         TVorMousePopupRequest popup;
         {
             IncreaseUpdateCount();
@@ -119,7 +114,6 @@ void TCustomVorEdit::MouseDown(Qt::MouseButton qtButton, TShiftState shift, int3
             }
             FindAndHandleMouseAction(button, shift, x, y, clickCount, cdDown, popup, 0);
         }
-        // 7.
         ShowMousePopup(popup);
         if (OnMouseDown) OnMouseDown(this, button, shift, x, y);
         SetFocus();
@@ -134,12 +128,10 @@ void TCustomVorEdit::MouseUp(Qt::MouseButton qtButton, TShiftState shift, int32_
     if (destroying_) return;
     RunEventGuarded([&] {
         const TVorMouseButton button = MouseButtonFromQt(qtButton);
-        // 1.
         stateFlags_.Exclude(sfHideCursor);
         inMouseClick_ = true;
         if (VorDebugLogEnabled())
             VorDebugLn("VorMouseEvents: MouseUp x=" + std::to_string(x) + " y=" + std::to_string(y));
-        // 2.
         const bool wasDragging = stateFlags_.Contains(sfIsDragging);
         const bool wasDoneSelecting = stateFlags_.Contains(sfMouseDoneSelecting);
         const bool ignoreUp = stateFlags_.Contains(sfIgnoreUpClick);
@@ -147,10 +139,8 @@ void TCustomVorEdit::MouseUp(Qt::MouseButton qtButton, TShiftState shift, int32_
                                 sfIgnoreUpClick})
             stateFlags_.Exclude(f);
         scrollTimer_->SetEnabled(false);
-        // 3.
         if (OnMouseUp) OnMouseUp(this, button, shift, x, y);
         SetMouseCapture(false);
-        // 4.
         if (!stateFlags_.Contains(sfInClick)) return;
         TVorMAClickCount clickCount = ccSingle;
         if (stateFlags_.Contains(sfQuadClicked))
@@ -194,19 +184,16 @@ void TCustomVorEdit::MouseUp(Qt::MouseButton qtButton, TShiftState shift, int32_
 void TCustomVorEdit::MouseMove(TShiftState shift, int32_t x, int32_t y) {
     if (destroying_) return;
     RunEventGuarded([&] {
-        // 1.
         stateFlags_.Exclude(sfHideCursor);
         if (OnMouseMove) OnMouseMove(this, shift, x, y);
         if (stateFlags_.Contains(sfLeftGutterClick) && gutter_) gutter_->MouseMove(shift, x, y);
         if (stateFlags_.Contains(sfRightGutterClick) && rightGutter_) rightGutter_->MouseMove(shift, x, y);
-        // 2.
         lastMousePoint_ = TPoint{x, y};
         SetLastMouseCaret(PixelsToRowColumn(TPoint{x, y}, 1));
         UpdateMouseCursor();
         const bool capture = MouseCapture();
         const int32_t dx = std::abs(x - mouseDownPos_.x);
         const int32_t dy = std::abs(y - mouseDownPos_.y);
-        // 3.
         if (stateFlags_.Contains(sfWaitForMouseSelecting) && capture &&
             (dx >= IntClamp(std::max(0, GetCharWidth()) / 2, 2, 4) ||
              dy >= IntClamp(std::max(0, GetLineHeight()) / 2, 2, 4))) {
@@ -214,7 +201,6 @@ void TCustomVorEdit::MouseMove(TShiftState shift, int32_t x, int32_t y) {
             stateFlags_.Include(sfMouseSelecting);
             selection_->SetSticky(false);
         }
-        // 4.
         if (capture && stateFlags_.Contains(sfWaitForDragging)) {
             const int32_t distance = QApplication::startDragDistance();
             if (dx < distance && dy < distance) return;
@@ -226,7 +212,6 @@ void TCustomVorEdit::MouseMove(TShiftState shift, int32_t x, int32_t y) {
             BeginDrag();
             return;
         }
-        // 5.
         if (stateFlags_.Contains(sfMouseSelecting) && !stateFlags_.Contains(sfIsDragging) && capture) {
             bool inside = false;
             if (textArea_) {
@@ -287,7 +272,6 @@ void TCustomVorEdit::MouseMove(TShiftState shift, int32_t x, int32_t y) {
             if (stateFlags_.Contains(sfMouseDoneSelecting)) selection_->SetActiveSelectionMode(mouseSelectionMode_);
             return;
         }
-        // 6.
         if (capture && !stateFlags_.Contains(sfIsDragging) && !stateFlags_.Contains(sfWaitForMouseSelecting)) {
             SetMouseCapture(false);
             scrollTimer_->SetEnabled(false);
@@ -300,7 +284,6 @@ void TCustomVorEdit::MouseMove(TShiftState shift, int32_t x, int32_t y) {
 void TCustomVorEdit::ScrollTimerTick() {
     if (destroying_) return;
     RunEventGuarded([&] {
-        // 1.
         scrollTimer_->SetInterval(100);
         if (stateFlags_.Contains(sfDraggingOver)) {
             DragOverScrollTick(CurrentMouseClientPos());
@@ -310,10 +293,9 @@ void TCustomVorEdit::ScrollTimerTick() {
             scrollTimer_->SetEnabled(false);
             return;
         }
-        // 2.
         IncPaintLock(this);
         const TVorScopeExit unlock([this] {
-            // 6. The view stays where the scrolling put it: the caret's
+            // The view stays where the scrolling put it: the caret's
             // wish to be shown, which its deferred notification raises
             // while the lock ends, must not scroll back.
             stateFlags_.Include(sfPreventScrollAfterSelect);
@@ -329,13 +311,11 @@ void TCustomVorEdit::ScrollTimerTick() {
         const TPoint rc = textArea_->PixelsToRowColumn(mouse, 0);
         const int32_t viewCount = std::max(1, topView_->GetViewedCount());
         const auto clampView = [viewCount](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 1, viewCount)); };
-        // 3.
         autoScrollSpeed_ = ComputeAutoScrollSpeed(mouse.x, mouse.y);
         scrollTimer_->SetEnabled(autoScrollSpeed_.x != 0 || autoScrollSpeed_.y != 0);
         const auto followCaret = [&] {
             if (!dragging) selection_->SetEndLineBytePos(GetLogicalCaretXY());
         };
-        // 4.
         if (autoScrollSpeed_.x != 0) {
             const int32_t s = autoScrollSpeed_.x;
             SetLeftChar(GetLeftChar() + s);
@@ -347,7 +327,6 @@ void TCustomVorEdit::ScrollTimerTick() {
                 TPoint{static_cast<int32_t>(std::clamp<int64_t>(column, 1, INT32_MAX)), clampView(viewLine)});
             followCaret();
         }
-        // 5.
         if (autoScrollSpeed_.y != 0) {
             const int32_t s = autoScrollSpeed_.y;
             const int32_t lines = std::max(0, GetLinesInWindow());
@@ -369,18 +348,16 @@ bool TCustomVorEdit::MouseWheel(Qt::Orientation orientation, int32_t delta, TShi
     if (destroying_) return false;
     bool result = false;
     RunEventGuarded([&] {
-        // 1. Over a shown scroll bar the platform scrolls.
+        // Over a shown scroll bar the platform scrolls.
         if ((stateFlags_.Contains(sfHorizScrollbarVisible) && y > ClientHeight()) ||
             (stateFlags_.Contains(sfVertScrollbarVisible) && x > ClientWidth()))
             return;
-        // 2.
         bool handled = false;
         if (OnMouseWheel) OnMouseWheel(this, shift, delta, x, y, handled);
         if (handled) {
             result = true;
             return;
         }
-        // 3.
         // Qt counts a turn to the right as negative; the bindings count it
         // as positive (mbWheelLeft, which scrolls the text to the left).
         TVorMouseButton button;

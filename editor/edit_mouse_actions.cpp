@@ -93,7 +93,6 @@ void TCustomVorEdit::ShowMousePopup(const TVorMousePopupRequest& popup) {
 void TCustomVorEdit::FindAndHandleMouseAction(TVorMouseButton button, TShiftState shift, int32_t x, int32_t y,
                                               TVorMAClickCount clickCount, TVorMAClickDir dir,
                                               TVorMousePopupRequest& popup, int32_t wheelDelta) {
-    // 1.
     PlaceInternalCaretAt(PixelsToRowColumn(TPoint{x, y}, 1));
     TVorMouseEventInfo info;
     info.Caret = internalCaret_.get();
@@ -108,9 +107,7 @@ void TCustomVorEdit::FindAndHandleMouseAction(TVorMouseButton button, TShiftStat
         return HandleMouseAction(actions, i);
     };
     const TVorEditorMouseOptions options = MouseOptions();
-    // 2.
     bool handled = mouseActionSearchHandlers_->CallSearchHandlers(info, handle);
-    // 3.
     if (!handled) {
         const int32_t clientWidth = ClientWidth();
         if (gutter_ && gutter_->Visible() && x < LeftGutterWidth()) {
@@ -128,9 +125,7 @@ void TCustomVorEdit::FindAndHandleMouseAction(TVorMouseButton button, TShiftStat
             if (!handled) handled = HandleMouseAction(mouseTextActions_->GetActiveActions(options), info);
         }
     }
-    // 4.
     if (!handled) HandleMouseAction(mouseGlobalActions_->GetActiveActions(options), info);
-    // 5.
     if (info.IgnoreUpClick) stateFlags_.Include(sfIgnoreUpClick);
     popup.Show = info.ShowPopup;
     popup.X = info.PopupX;
@@ -143,10 +138,9 @@ void TCustomVorEdit::FindAndHandleMouseAction(TVorMouseButton button, TShiftStat
 bool TCustomVorEdit::HandleMouseAction(TVorEditMouseActions& actions, TVorMouseEventInfo& info) {
     TVorEditMouseAction* action = nullptr;
     for (;;) {
-        // 1.
         action = actions.FindCommand(info, action);
         if (action == nullptr) return false;
-        // 2. A restriction check only looks for the binding being checked.
+        // A restriction check only looks for the binding being checked.
         if (pendingUpAction_ != nullptr) {
             if (action == pendingUpAction_) {
                 upActionFound_ = true;
@@ -155,7 +149,6 @@ bool TCustomVorEdit::HandleMouseAction(TVorEditMouseActions& actions, TVorMouseE
             if (pendingUpAction_->ButtonUpRestrictions().Contains(crLastDownPosSearchAll)) continue;
             return true;
         }
-        // 3.
         const TVorMAUpRestrictions restrictions = action->ButtonUpRestrictions();
         if (action->ClickDir() == cdUp && !(restrictions - TVorMAUpRestrictions{crAllowFallback}).Empty()) {
             bool failed = false;
@@ -184,7 +177,6 @@ bool TCustomVorEdit::HandleMouseAction(TVorEditMouseActions& actions, TVorMouseE
             }
             if (failed) return !restrictions.Contains(crAllowFallback);
         }
-        // 4.
         info.CaretDone = false;
         if (action->Command() == emcContextMenu && selection_->SelAvail() && !selection_->Persistent()) {
             switch (action->Option()) {
@@ -202,7 +194,6 @@ bool TCustomVorEdit::HandleMouseAction(TVorEditMouseActions& actions, TVorMouseE
                     break;
             }
         }
-        // 5.
         bool handled = mouseActionExecHandlers_->CallExecHandlers(*action, info);
         if (!handled && gutter_) handled = gutter_->DoHandleMouseAction(action, info);
         if (!handled && rightGutter_) handled = rightGutter_->DoHandleMouseAction(action, info);
@@ -212,12 +203,11 @@ bool TCustomVorEdit::HandleMouseAction(TVorEditMouseActions& actions, TVorMouseE
             mouseActionShiftState_ = info.Shift;
             return true;
         }
-        // 6.
         bool keepCapture = false;
         bool result = false;
         {
             const TVorScopeExit release([&] {
-                // 7. A capture the command did not keep is released.
+                // A capture the command did not keep is released.
                 if (!keepCapture) SetMouseCapture(false);
                 if (selection_->IncludeHiddenLines() && paintLock_ == 0) selection_->SetIncludeHiddenLines(false);
             });
@@ -328,7 +318,6 @@ bool TCustomVorEdit::ExecuteMouseCommand(TVorEditMouseAction& action, TVorMouseE
 void TCustomVorEdit::StartMouseSelection(TVorEditMouseAction& action, TVorMouseEventInfo& info) {
     const TVorEditorMouseCommand command = action.Command();
     const bool continuing = action.Option() == 1;
-    // 1.
     mouseSelectionUnit_ = 0;
     selection_->SetIncludeHiddenLines(continuing);
     MoveCaretToMouseInfo(info);
@@ -337,7 +326,6 @@ void TCustomVorEdit::StartMouseSelection(TVorEditMouseAction& action, TVorMouseE
     // (the caret's move would collapse it otherwise).
     if (!continuing && !selection_->Persistent() && command != emcStartLineSelectionsNoneEmpty)
         selection_->CollapseToCaret();
-    // 2. and 3.
     switch (command) {
         case emcStartColumnSelections:
             mouseSelectionMode_ = smColumn;
@@ -402,12 +390,10 @@ void TCustomVorEdit::StartMouseSelection(TVorEditMouseAction& action, TVorMouseE
         default:
             break;
     }
-    // 4.
     if (continuing) {
         selection_->SetActiveSelectionMode(mouseSelectionMode_);
         stateFlags_.Include(sfMouseDoneSelecting);
     }
-    // 5.
     SetMouseCapture(true);
     stateFlags_.Include(sfWaitForMouseSelecting);
 }
@@ -416,7 +402,6 @@ void TCustomVorEdit::StartMouseSelection(TVorEditMouseAction& action, TVorMouseE
 
 int32_t TCustomVorEdit::WheelAmount(const TVorEditMouseAction& action, const TVorMouseEventInfo& info,
                                     int32_t pageSize) {
-    // 1.
     const bool horizontal = info.Button == mbWheelLeft || info.Button == mbWheelRight;
     std::array<int32_t, 2>& r = wheelRemainders_[horizontal ? 1 : 0];
     const int32_t systemLines = IntClamp(QApplication::wheelScrollLines(), 1, std::max(1, pageSize));
@@ -429,7 +414,6 @@ int32_t TCustomVorEdit::WheelAmount(const TVorEditMouseAction& action, const TVo
     const auto clampInt = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, INT32_MAX)); };
     const int64_t notches = std::abs(d1);
     const int64_t lines = std::abs(d2);
-    // 2.
     int32_t amount = 0;
     const int32_t option2 = action.Option2();
     switch (action.Option()) {
@@ -450,7 +434,6 @@ int32_t TCustomVorEdit::WheelAmount(const TVorEditMouseAction& action, const TVo
         default:
             return clampInt(lines);
     }
-    // 3.
     if (amount != 0) {
         if (option2 > 0) amount = MulDivInt(amount, option2, 100);
         amount = IntClamp(amount, 1, std::max(1, pageSize));

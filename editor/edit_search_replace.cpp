@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "base/first_error.h"
 #include "editor/edit.h"
@@ -21,6 +22,20 @@ namespace {
 
 bool PointBefore(TPoint a, TPoint b) { return a.y < b.y || (a.y == b.y && a.x < b.x); }
 
+// One line of a column block as byte bounds, kept in step with the
+// replacements made in it: text outside the bounds is never touched.
+struct TColumnRow {
+    int32_t line;
+    int32_t left;
+    int32_t right;
+};
+
+TColumnRow* RowOfLine(std::vector<TColumnRow>& rows, int32_t line) {
+    const auto it = std::lower_bound(rows.begin(), rows.end(), line,
+                                     [](const TColumnRow& r, int32_t l) { return r.line < l; });
+    return it != rows.end() && it->line == line ? &*it : nullptr;
+}
+
 }  // namespace
 
 int32_t TCustomVorEdit::SearchReplace(const std::string& search, const std::string& replace,
@@ -35,9 +50,7 @@ int32_t TCustomVorEdit::SearchReplace(const std::string& search, const std::stri
 
 int32_t TCustomVorEdit::SearchReplaceFrom(const std::string& search, const std::string& replace,
                                           TVorSearchReplaceOptions options, TPoint start) {
-    // 1.
     if (search.empty()) return 0;
-    // 2.
     const bool backwards = options.Contains(sroBackwards);
     bool prompt = options.Contains(sroPrompt);
     const bool replaceOne = options.Contains(sroReplace);
@@ -55,11 +68,12 @@ int32_t TCustomVorEdit::SearchReplaceFrom(const std::string& search, const std::
         return std::max(len, 0);
     };
 
-    // 3. The range.
+    // The range.
     TPoint ptStart;
     TPoint ptEnd;
     bool columnMode = false;
     std::unique_ptr<TVorEditSelection> selectionCopy;
+    std::vector<TColumnRow> columnRows;
     if (options.Contains(sroSelectedOnly)) {
         ptStart = GetBlockBegin();
         ptEnd = GetBlockEnd();
@@ -71,10 +85,18 @@ int32_t TCustomVorEdit::SearchReplaceFrom(const std::string& search, const std::
             if (ptEnd.x < ptStart.x) std::swap(ptStart.x, ptEnd.x);
             columnMode = true;
         }
-        // A copy that does not follow the edits: its column bounds stay those
-        // the search began with.
+        // A copy that does not follow the edits gives each line's bounds as
+        // the search begins; the rows then follow the replacements.
         selectionCopy = std::make_unique<TVorEditSelection>(topView_, false);
         selectionCopy->AssignFrom(*selection_);
+        if (columnMode) {
+            for (int32_t y = ptStart.y; y <= ptEnd.y; ++y)
+                columnRows.push_back({y, selectionCopy->ColumnStartBytePos(y), selectionCopy->ColumnEndBytePos(y)});
+            if (!columnRows.empty()) {
+                ptStart.x = columnRows.front().left;
+                ptEnd.x = columnRows.back().right;
+            }
+        }
     } else {
         const int32_t count = view.GetCount();
         ptStart = TPoint{1, 1};
@@ -87,7 +109,7 @@ int32_t TCustomVorEdit::SearchReplaceFrom(const std::string& search, const std::
         }
     }
 
-    // 4. The engine.
+    // The engine.
     TVorEditSearch& engine = SearchEngine();
     if (highlighter_ != nullptr)
         engine.SetIdentChars(highlighter_->GetIdentifierChars());
@@ -108,7 +130,6 @@ int32_t TCustomVorEdit::SearchReplaceFrom(const std::string& search, const std::
         if (!backwards) SetLogicalCaretXY(to);
     };
 
-    // 5.
     IncreaseUpdateCount();
     InternalBeginUndoBlock();
     int32_t count = 0;
@@ -116,48 +137,79 @@ int32_t TCustomVorEdit::SearchReplaceFrom(const std::string& search, const std::
     TPoint lastFoundEnd{-1, -1};
     TVorFirstError failure;
     failure.Run([&] {
-        // With sroSearchInReplacement the next search starts at the text
-        // just inserted; a match found exactly there again (one that the
-        // replacement itself makes) ends the loop, which would otherwise
-        // never end. After a skip the search goes on after the match.
-        bool haveLast = false;
-        TPoint lastStartInDirection{0, 0};
-        // 6.
+        // Moves the search on by one character after an empty match (or
+        // back, backwards), so that it is never taken twice; false when no
+        // position is left.
+        const auto stepPastEmpty = [&]() -> bool {
+            if (!backwards) {
+                const int32_t len = lineLength(ptStart.y);
+                if (ptStart.x <= len) {
+                    const std::string line = view.GetString(ptStart.y - 1);
+                    ptStart.x = std::max(ptStart.x + 1, view.DoBytePosAddChars(line, ptStart.x, 1, bpfAllowPastEol));
+                } else {
+                    ptStart = TPoint{1, ptStart.y + 1};
+                    if (ptStart.y > view.GetCount()) return false;
+                }
+            } else {
+                if (ptEnd.x > 1) {
+                    const std::string line = view.GetString(ptEnd.y - 1);
+                    const int32_t from = std::min(ptEnd.x, lineLength(ptEnd.y) + 1);
+                    ptEnd.x = std::min(from - 1, view.DoBytePosAddChars(line, from, -1, bpfAllowPastEol));
+                } else if (ptEnd.y > 1) {
+                    ptEnd = TPoint{lineLength(ptEnd.y - 1) + 1, ptEnd.y - 1};
+                } else {
+                    return false;
+                }
+            }
+            return true;
+        };
+        // The text the previous replacement inserted. With
+        // sroSearchInReplacement the search goes on from its start (its end,
+        // backwards), so the replaced text is searched again; a match lying
+        // wholly inside it (an empty one at either edge included) is one the
+        // replacement made itself and would be taken for ever. It is not
+        // taken and the search goes on past the inserted text. Every match
+        // taken thus consumes at least one byte that was not yet replaced,
+        // and every run ends.
+        bool haveInserted = false;
+        TPoint insertedStart;
+        TPoint insertedEnd;
         while (!PointBefore(ptEnd, ptStart)) {
             TPoint ptFoundStart;
             TPoint ptFoundEnd;
-            // 6.1
             if (!engine.FindNextMatch(view, ptStart, ptEnd, ptFoundStart, ptFoundEnd, true)) break;
-            // 6.2
             const bool empty = ptFoundStart == ptFoundEnd;
-            // 6.3 Match bounds on character boundaries.
+            // Match bounds on character boundaries.
             if (regex) {
                 const std::string startLine = view.GetString(ptFoundStart.y - 1);
                 ptFoundStart.x = view.DoBytePosAdjustToChar(startLine, ptFoundStart.x, 0);
                 const std::string endLine = view.GetString(ptFoundEnd.y - 1);
                 ptFoundEnd.x = view.DoBytePosAdjustToChar(endLine, ptFoundEnd.x, bpfToNext);
             }
+            if (haveInserted && !PointBefore(ptFoundStart, insertedStart) && !PointBefore(insertedEnd, ptFoundEnd)) {
+                TPoint& edge = backwards ? ptEnd : ptStart;
+                const TPoint past = backwards ? insertedStart : insertedEnd;
+                if (edge != past)
+                    edge = past;
+                else if (!stepPastEmpty())
+                    break;
+                continue;
+            }
             bool take = true;
             bool replaced = false;
-            // 6.4
+            // In a column block only a match inside its line's bounds.
+            TColumnRow* row = columnMode ? RowOfLine(columnRows, ptFoundStart.y) : nullptr;
             if (columnMode &&
-                (ptFoundStart.y != ptFoundEnd.y || selectionCopy->ColumnStartBytePos(ptFoundStart.y) > ptFoundStart.x ||
-                 ptFoundEnd.x > selectionCopy->ColumnEndBytePos(ptFoundStart.y)))
+                (ptFoundStart.y != ptFoundEnd.y || row == nullptr || row->left > ptFoundStart.x || ptFoundEnd.x > row->right))
                 take = false;
-            // 6.5
             if (take && empty && ptFoundStart == ptStart && options.Contains(sroFindContinue) && !SelAvail())
                 take = false;
             if (take && empty != (ptFoundStart == ptFoundEnd)) take = false;
-            if (take && searchInReplacement && haveLast &&
-                (backwards ? ptFoundEnd : ptFoundStart) == lastStartInDirection)
-                break;
             if (take) {
-                // 6.6
                 ++count;
                 lastFoundStart = ptFoundStart;
                 lastFoundEnd = ptFoundEnd;
                 if (!replaceOne && !replaceAll) break;
-                // 6.7
                 const std::string text = regex ? engine.GetRegExprReplace() : replace;
                 TVorReplaceAction action = raReplace;
                 if (prompt && OnReplaceText) {
@@ -188,14 +240,27 @@ int32_t TCustomVorEdit::SearchReplaceFrom(const std::string& search, const std::
                     // selection's end: the expanded text, as the lines split it.
                     const TPoint newEnd = selection_->EndLineBytePos();
                     ptEnd = AdjustPointAfterReplaceTo(ptEnd, ptFoundStart, ptFoundEnd, newEnd);
+                    if (row != nullptr) {
+                        // The rest of the block's line follows the inserted
+                        // text; lines the text broke off move down.
+                        const int32_t breaks = newEnd.y - ptFoundStart.y;
+                        row->right += newEnd.x - ptFoundEnd.x;
+                        if (breaks != 0) {
+                            row->line = newEnd.y;
+                            row->left = newEnd.x;
+                            for (TColumnRow* r = row + 1; r != columnRows.data() + columnRows.size(); ++r)
+                                r->line += breaks;
+                        }
+                    }
                     ptFoundEnd = newEnd;
                     lastFoundEnd = ptFoundEnd;
+                    haveInserted = searchInReplacement;
+                    insertedStart = ptFoundStart;
+                    insertedEnd = newEnd;
                 }
                 if (!replaceAll) break;
-                haveLast = replaced;
-                lastStartInDirection = backwards ? ptFoundEnd : ptFoundStart;
             }
-            // 6.8 Advance.
+            // Advance.
             options.Exclude(sroFindContinue);
             if (searchInReplacement && replaced) {
                 if (backwards)
@@ -208,39 +273,16 @@ int32_t TCustomVorEdit::SearchReplaceFrom(const std::string& search, const std::
                 else
                     ptStart = ptFoundEnd;
             }
-            // 6.9 After an empty match one character on (or back), so that it
-            // is never taken twice.
-            if (empty) {
-                if (!backwards) {
-                    const int32_t len = lineLength(ptStart.y);
-                    if (ptStart.x <= len) {
-                        const std::string line = view.GetString(ptStart.y - 1);
-                        ptStart.x = std::max(ptStart.x + 1, view.DoBytePosAddChars(line, ptStart.x, 1, bpfAllowPastEol));
-                    } else {
-                        ptStart = TPoint{1, ptStart.y + 1};
-                        if (ptStart.y > view.GetCount()) break;
-                    }
-                } else {
-                    if (ptEnd.x > 1) {
-                        const std::string line = view.GetString(ptEnd.y - 1);
-                        const int32_t from = std::min(ptEnd.x, lineLength(ptEnd.y) + 1);
-                        ptEnd.x = std::min(from - 1, view.DoBytePosAddChars(line, from, -1, bpfAllowPastEol));
-                    } else if (ptEnd.y > 1) {
-                        ptEnd = TPoint{lineLength(ptEnd.y - 1) + 1, ptEnd.y - 1};
-                    } else {
-                        break;
-                    }
-                }
-            }
+            // After an empty match one character on (or back).
+            if (empty && !stepPastEmpty()) break;
         }
     });
-    // 8. Clean-up, always.
+    // Clean-up, always.
     if (lastFoundStart.y != -1) failure.Run([&] { selectMatch(lastFoundStart, lastFoundEnd); });
     selectionCopy.reset();
     failure.Run([&] { InternalEndUndoBlock(); });
     failure.Run([&] { DecreaseUpdateCount(); });
     failure.Rethrow();
-    // 9.
     return count;
 }
 

@@ -44,7 +44,6 @@ void TCustomVorEdit::SetTextBetweenPoints(TPoint startPoint, TPoint endPoint, co
 void TCustomVorEdit::ReplaceTextBetweenPoints(TPoint startPoint, TPoint endPoint, const std::string& value,
                                               TVorReplaceFlags flags, TVorReplaceCaretMode caretMode,
                                               int32_t inPlaceMode, TVorSelectionMode selectionMode) {
-    // 1.
     InternalBeginUndoBlock();
     enum class TBound { none, start, end };
     TBound bound = TBound::none;
@@ -52,7 +51,7 @@ void TCustomVorEdit::ReplaceTextBetweenPoints(TPoint startPoint, TPoint endPoint
     int32_t selectionLocks = 0;
     TVorFirstError failure;
     failure.Run([&] {
-        // 2. Which way the caret goes with the edit.
+        // Which way the caret goes with the edit.
         if (caretMode == rcmFollow) {
             caret_->IncFollowEdits();
             following = true;
@@ -66,25 +65,23 @@ void TCustomVorEdit::ReplaceTextBetweenPoints(TPoint startPoint, TPoint endPoint
                 following = true;
             }
         }
-        // 3. Selection change locks, kinds 0 to 2.
+        // Selection change locks, kinds 0 to 2.
         const TVorReplaceFlag lockFlags[] = {rfSelectionLock0, rfSelectionLock1, rfSelectionLock2};
         for (int32_t kind = 0; kind < 3; ++kind) {
             if (!flags.Contains(lockFlags[kind])) continue;
             selection_->IncSelectionLock(static_cast<TVorEditSelection::TLockKind>(kind));
             ++selectionLocks;
         }
-        // 4. The range on the internal selection.
+        // The range on the internal selection.
         internalSelection_->SetSelectionMode(selectionMode == smCurrent ? selection_->ActiveSelectionMode()
                                                                         : selectionMode);
         internalSelection_->SetStartLineBytePos(startPoint);
         internalSelection_->SetEndLineBytePos(endPoint);
         const TPoint p = internalSelection_->FirstLineBytePos();
-        // 5.
         if (caretMode == rcmBeforeInsert) caret_->SetLineBytePos(p);
-        // 6. Replaced in place when asked or when the range lies on one line.
+        // Replaced in place when asked or when the range lies on one line.
         const bool inPlace = inPlaceMode == 1 || p.y == endPoint.y;
         internalSelection_->SetSelTextPrimitive(internalSelection_->ActiveSelectionMode(), value, inPlace, false);
-        // 7.
         const TPoint afterInsert = internalSelection_->StartLineBytePos();
         if (caretMode == rcmAfterInsert) caret_->SetLineBytePos(afterInsert);
         if (flags.Contains(rfSelect)) {
@@ -97,7 +94,7 @@ void TCustomVorEdit::ReplaceTextBetweenPoints(TPoint startPoint, TPoint endPoint
                 selection_->SetEndLineBytePos(afterInsert);
         }
     });
-    // 8. Clean-up, also after a failure.
+    // Clean-up, also after a failure.
     if (bound == TBound::start) failure.Run([&] { caret_->SetLineBytePos(selection_->StartLineBytePos()); });
     if (bound == TBound::end) failure.Run([&] { caret_->SetLineBytePos(selection_->EndLineBytePos()); });
     for (; selectionLocks > 0; --selectionLocks) failure.Run([&] { selection_->DecSelectionLock(); });

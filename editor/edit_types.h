@@ -1,7 +1,7 @@
 #pragma once
 // Types the editor control shares with the parts built on it: its run-time
-// state flags, the replace core's flags and caret modes, and the error
-// raised by an operation whose part is not built yet.
+// state flags, the replace core's flags and caret modes, and the kinds of
+// stop of the word scanners.
 
 #include <cstdint>
 #include <initializer_list>

@@ -239,9 +239,11 @@ void TVorCustomExporter::SetTokenAttribute(bool isSpace, const TVorHighlighterAt
         foregroundChanged = fg != lastForeground_;
         removed = lastStyle_ - style;
     }
-    // An all-space token keeps the foreground and style of the run it joins,
-    // so only a change of background can end the run.
-    if (!backgroundChanged && !foregroundChanged && (isSpace || style == lastStyle_)) return;
+    // An all-space token keeps the foreground and style of the run it joins.
+    // When its own style differs, the descendant still gets the close/open
+    // pair (with nothing removed or added), so the run's elements are closed
+    // and reopened around it unchanged.
+    if (!backgroundChanged && !foregroundChanged && style == lastStyle_) return;
     FormatAttributeClose(backgroundChanged, foregroundChanged, removed);
     const TFontStyles added = isSpace ? TFontStyles{} : style - lastStyle_;
     lastBackground_ = bg;
@@ -263,6 +265,9 @@ void TVorCustomExporter::ExportRange(TVorStrings* lines, TPoint start, TPoint st
     buffer_.clear();
     position_ = 0;
     const int32_t count = lines->GetCount();
+    // Whether the caller asked for an empty range, before clamping: only a
+    // range that reaches past the start can export a lone empty line.
+    const bool askedEmpty = stop.y < start.y || (stop.y == start.y && stop.x <= start.x);
     start.y = std::max(start.y, 1);
     if (count == 0 || start.y > count || stop.y < start.y) return;
     stop.y = std::clamp(stop.y, 1, count);
@@ -271,9 +276,11 @@ void TVorCustomExporter::ExportRange(TVorStrings* lines, TPoint start, TPoint st
     };
     stop.x = std::clamp(stop.x, 1, lineLength(stop.y) + 1);
     start.x = std::clamp(start.x, 1, lineLength(start.y) + 1);
-    // An empty range on one line exports nothing; a text of one empty line
-    // is still exported as that line.
-    if (start.y == stop.y && start.x >= stop.x && !(start.x == 1 && lineLength(start.y) == 0)) return;
+    // An empty range on one line exports nothing. The one exception is a
+    // text of exactly one empty line exported whole: its body is that line's
+    // end, as for any other text.
+    const bool loneEmptyLine = count == 1 && lineLength(1) == 0 && !askedEmpty;
+    if (start.y == stop.y && start.x >= stop.x && !loneEmptyLine) return;
 
     // Scan the editor's own store where there is one; copy any other list.
     TVorEditStrings* store = dynamic_cast<TVorEditStrings*>(lines);

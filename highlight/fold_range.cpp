@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <stdexcept>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -186,7 +187,31 @@ const TVorCustomHighlighterRange* TVorCustomHighlighterRanges::GetEqual(const TV
     auto it = ranges_.find(range);
     if (it != ranges_.end()) return it->get();
     std::unique_ptr<const TVorCustomHighlighterRange> copy = TVorCustomHighlighterRange::CreateFrom(*range);
-    return ranges_.insert(std::move(copy)).first->get();
+    if (releasesUnused_ && fresh_ && fresh_->lineReferences_ == 0) {
+        // Handed out before and never stored: nothing can refer to it now.
+        ranges_.erase(ranges_.find(fresh_));
+        fresh_ = nullptr;
+    }
+    const TVorCustomHighlighterRange* interned = ranges_.insert(std::move(copy)).first->get();
+    interned->internedIn_ = this;
+    if (releasesUnused_) fresh_ = interned;
+    return interned;
+}
+
+void TVorCustomHighlighterRanges::AddLineReference(const TVorCustomHighlighterRange* range) {
+    if (range->lineReferences_ == std::numeric_limits<int32_t>::max())
+        throw std::overflow_error("too many lines refer to one highlighter state");
+    AddReference();
+    ++range->lineReferences_;
+}
+
+void TVorCustomHighlighterRanges::ReleaseLineReference(const TVorCustomHighlighterRange* range) {
+    if (--range->lineReferences_ == 0 && releasesUnused_) {
+        if (fresh_ == range) fresh_ = nullptr;
+        auto it = ranges_.find(range);
+        if (it != ranges_.end() && it->get() == range) ranges_.erase(it);
+    }
+    ReleaseReference();  // may free the store: the last thing done here
 }
 
 }  // namespace vor

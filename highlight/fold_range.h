@@ -16,12 +16,21 @@
 // object. Two lines have equal states exactly when they store the same
 // address. There is one store per highlighter class, shared by all
 // highlighters of that class and freed with the last of them.
+//
+// A store may release the states that no line refers to any more (the tag
+// highlighters, whose states carry open tag names, need it: every renamed
+// tag would otherwise leave a state per line behind). The lines then count
+// their references (TVorInternedRangeRef); a state whose count falls to 0
+// is freed, and of the states handed out but never stored only the newest
+// is kept. Each counted reference also holds the store itself, so a line
+// list may outlive every highlighter of its class.
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
 #include <typeindex>
+#include <utility>
 
 #include "base/object.h"
 #include "base/ref_counted.h"
@@ -61,6 +70,8 @@ private:
     // Ordered by the block type as an unsigned value.
     std::map<TVorFoldBlockType, std::unique_ptr<TVorCustomCodeFoldBlock>> children_;
 };
+
+class TVorCustomHighlighterRanges;
 
 class TVorCustomHighlighterRange : public TVorObject {
 public:
@@ -108,7 +119,16 @@ public:
     void SetRangeType(uintptr_t value) { rangeType_ = value; }
     void SetTopBlock(TVorCustomCodeFoldBlock* value) { topBlock_ = value; }
 
+    // For an interned state: the store that holds it (nullptr for any other
+    // range) and the counted line references to it.
+    TVorCustomHighlighterRanges* InternedIn() const { return internedIn_; }
+    int32_t LineReferences() const { return lineReferences_; }
+
 private:
+    friend class TVorCustomHighlighterRanges;
+
+    mutable TVorCustomHighlighterRanges* internedIn_ = nullptr;
+    mutable int32_t lineReferences_ = 0;
     int32_t foldLevel_ = 0;
     int32_t nestLevel_ = 0;
     int32_t minimumFoldLevel_ = 0;
@@ -130,10 +150,24 @@ public:
     static int32_t StoreCount();
 
     // The interned range equal to `range` (by Compare); a copy of it is
-    // interned when there is none. nullptr for nullptr.
+    // interned when there is none. nullptr for nullptr. While the store
+    // releases unused states, a state returned here stays valid until it is
+    // stored in a line or until the next new state is interned.
     const TVorCustomHighlighterRange* GetEqual(const TVorCustomHighlighterRange* range);
     // Interned ranges.
     int32_t Count() const { return static_cast<int32_t>(ranges_.size()); }
+
+    // Whether states that no line refers to are freed; off by default. Turn
+    // it on before anything is interned, and only when every line list that
+    // stores these states counts its references.
+    bool ReleasesUnused() const { return releasesUnused_; }
+    void SetReleasesUnused(bool value) { releasesUnused_ = value; }
+    // One more line refers to `range` (interned here); holds the store too.
+    void AddLineReference(const TVorCustomHighlighterRange* range);
+    // A line no longer refers to `range`; frees it when it was the last one
+    // and the store releases unused states. Releases the store's reference
+    // taken by AddLineReference, which may free the store.
+    void ReleaseLineReference(const TVorCustomHighlighterRange* range);
     std::type_index HighlighterClass() const { return highlighterClass_; }
 
 protected:
@@ -157,8 +191,48 @@ private:
 
     std::type_index highlighterClass_;
     std::set<std::unique_ptr<const TVorCustomHighlighterRange>, TLess> ranges_;
+    bool releasesUnused_ = false;
+    // The newest state interned that no line has stored yet.
+    const TVorCustomHighlighterRange* fresh_ = nullptr;
 };
 
 using TVorRangeStoreRef = TVorRef<TVorCustomHighlighterRanges>;
+
+// A counted reference of a line to an interned state (or to nothing). Values
+// that were not interned by a store are kept without counting.
+class TVorInternedRangeRef {
+public:
+    TVorInternedRangeRef() = default;
+    explicit TVorInternedRangeRef(const TVorCustomHighlighterRange* range) : range_(range) { Acquire(range_); }
+    TVorInternedRangeRef(const TVorInternedRangeRef& other) : TVorInternedRangeRef(other.range_) {}
+    TVorInternedRangeRef(TVorInternedRangeRef&& other) noexcept : range_(std::exchange(other.range_, nullptr)) {}
+    ~TVorInternedRangeRef() { Release(std::exchange(range_, nullptr)); }
+    TVorInternedRangeRef& operator=(const TVorInternedRangeRef& other) {
+        if (this != &other) Reset(other.range_);
+        return *this;
+    }
+    TVorInternedRangeRef& operator=(TVorInternedRangeRef&& other) noexcept {
+        if (this != &other) Release(std::exchange(range_, std::exchange(other.range_, nullptr)));
+        return *this;
+    }
+
+    // Refers to `range` instead; the new reference is taken before the old
+    // one is released.
+    void Reset(const TVorCustomHighlighterRange* range) {
+        Acquire(range);
+        Release(std::exchange(range_, range));
+    }
+    const TVorCustomHighlighterRange* Get() const { return range_; }
+
+private:
+    static void Acquire(const TVorCustomHighlighterRange* range) {
+        if (range && range->InternedIn()) range->InternedIn()->AddLineReference(range);
+    }
+    static void Release(const TVorCustomHighlighterRange* range) noexcept {
+        if (range && range->InternedIn()) range->InternedIn()->ReleaseLineReference(range);
+    }
+
+    const TVorCustomHighlighterRange* range_ = nullptr;
+};
 
 }  // namespace vor

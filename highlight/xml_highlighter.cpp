@@ -31,8 +31,8 @@ const TVorHighlighterClassInfo& TVorCustomXmlHighlighter::GetClassInfo() const {
 }
 
 TVorXmlTagNode* TVorCustomXmlHighlighter::TagRoot() {
-    if (!tagRoot_) tagRoot_ = std::make_unique<TVorXmlTagNode>();
-    return tagRoot_.get();
+    if (!tagRoot_.Get()) tagRoot_.Reset(TVorXmlTagNode::NewRoot());
+    return tagRoot_.Get();
 }
 
 TVorXmlHighlighterRange* TVorCustomXmlHighlighter::XmlRange() {
@@ -48,6 +48,7 @@ TVorHighlighterXmlRangeList* TVorCustomXmlHighlighter::XmlRanges() const {
 }
 
 std::unique_ptr<TVorHighlighterRangeList> TVorCustomXmlHighlighter::CreateRangeList(TVorEditStrings* /*lines*/) {
+    RangeStore()->SetReleasesUnused(true);
     return std::make_unique<TVorHighlighterXmlRangeList>();
 }
 

@@ -41,7 +41,9 @@ public:
     const TVorHighlighterClassInfo& GetClassInfo() const override;
 
     // --- overrides ------------------------------------------------------
-    // A TVorHighlighterXmlRangeList.
+    // A TVorHighlighterXmlRangeList, which counts its lines' references to
+    // the interned states, so that the states and open names no line refers
+    // to any more are freed.
     std::unique_ptr<TVorHighlighterRangeList> CreateRangeList(TVorEditStrings* lines) override;
     // The end state as the base stores it; during a rescan also the line's
     // tag information, which counts as a change of the state when it
@@ -99,7 +101,7 @@ private:
     // Lengths of the arrays stored for the current line.
     size_t storedOpenTags_ = 0;
     size_t storedCloseCounts_ = 0;
-    std::unique_ptr<TVorXmlTagNode> tagRoot_;
+    TVorXmlTagNodeRef tagRoot_;
 };
 
 }  // namespace vor

@@ -17,12 +17,18 @@
 // states, so renaming an opening tag rescans down to the lines whose
 // closing tags it affects; and a closing tag finds its opening tag by
 // walking the open names, without searching earlier lines.
+//
+// Nothing of this grows with the edits: the list counts the lines'
+// references to the interned states, which are freed when no line refers
+// to them (fold_range.h), and a name node lives as long as a state, a range
+// or a child refers to it.
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "highlight/fold_range.h"
@@ -41,9 +47,10 @@ struct TVorXmlTagInfo {
     friend bool operator==(const TVorXmlTagInfo&, const TVorXmlTagInfo&) = default;
 };
 
-// One record of the XML range list: the interned end state, then the tags.
+// One record of the XML range list: the interned end state (a counted
+// reference), then the tags.
 struct TVorXmlRangeRecord {
-    TVorRangeValue Range = nullptr;
+    TVorInternedRangeRef Range;
     TVorXmlTagInfo TagInfo;
 };
 
@@ -53,6 +60,8 @@ public:
     TVorHighlighterXmlRangeList();
 
     TVorRangeValue GetRangeAt(int32_t index) const override;
+    // `value` is nullptr or a TVorCustomHighlighterRange; an interned one is
+    // counted as referred to by the line.
     void SetRangeAt(int32_t index, TVorRangeValue value) override;
 
     // A copy of a line's tag information; empty outside 0 .. Count() - 1.
@@ -72,16 +81,23 @@ private:
 
 // A node of the tree of open block names. The root stands for no open
 // block; each child is one more open block, a tag (with its name) or a
-// nameless block.
+// nameless block. Nodes count their references (ranges, children, the
+// highlighter's hold on the root) and free themselves with the last one; a
+// freed node leaves its parent's children and releases its parent.
 class TVorXmlTagNode {
 public:
-    TVorXmlTagNode() = default;
-    // Frees the subtree without recursion (stacks of any depth).
-    ~TVorXmlTagNode();
+    // A new root without references.
+    static TVorXmlTagNode* NewRoot() { return new TVorXmlTagNode(); }
     TVorXmlTagNode(const TVorXmlTagNode&) = delete;
     TVorXmlTagNode& operator=(const TVorXmlTagNode&) = delete;
 
-    // The child for one more open block; created on first request.
+    void AddReference();
+    // Frees the node when this was the last reference, then its ancestors
+    // that nothing else holds (iteratively, for chains of any depth).
+    void ReleaseReference() noexcept;
+
+    // The child for one more open block; created on first request. A new
+    // child is freed again when the first reference taken to it is released.
     TVorXmlTagNode* GetChild(bool isTag, std::string_view name);
 
     TVorXmlTagNode* Parent() const { return parent_; }
@@ -89,14 +105,51 @@ public:
     const std::string& Name() const { return name_; }
     // Open blocks this node stands for (0 at the root).
     int32_t Depth() const { return depth_; }
+    int32_t References() const { return references_; }
+
+    // Nodes alive in the process (for tests and diagnostics).
+    static int64_t LiveCount();
 
 private:
-    TVorXmlTagNode* parent_ = nullptr;
+    TVorXmlTagNode();
+    ~TVorXmlTagNode();
+    std::string Key() const;
+
+    TVorXmlTagNode* parent_ = nullptr;  // counted: a child holds its parent
     bool isTag_ = false;
     std::string name_;
     int32_t depth_ = 0;
-    // Keyed by 't' + name for tags and "n" for the nameless block.
-    std::map<std::string, std::unique_ptr<TVorXmlTagNode>, std::less<>> children_;
+    int32_t references_ = 0;
+    // Keyed by 't' + name for tags and "n" for the nameless block; the
+    // children remove themselves when they are freed.
+    std::map<std::string, TVorXmlTagNode*, std::less<>> children_;
+};
+
+// A counted reference to a name node.
+class TVorXmlTagNodeRef {
+public:
+    TVorXmlTagNodeRef() = default;
+    explicit TVorXmlTagNodeRef(TVorXmlTagNode* node) : node_(node) {
+        if (node_) node_->AddReference();
+    }
+    TVorXmlTagNodeRef(const TVorXmlTagNodeRef& other) : TVorXmlTagNodeRef(other.node_) {}
+    ~TVorXmlTagNodeRef() {
+        if (node_) node_->ReleaseReference();
+    }
+    TVorXmlTagNodeRef& operator=(const TVorXmlTagNodeRef& other) {
+        Reset(other.node_);
+        return *this;
+    }
+    // Refers to `node` instead; the new reference is taken first, so a node
+    // may be replaced by its own parent or child.
+    void Reset(TVorXmlTagNode* node) {
+        if (node) node->AddReference();
+        if (TVorXmlTagNode* old = std::exchange(node_, node)) old->ReleaseReference();
+    }
+    TVorXmlTagNode* Get() const { return node_; }
+
+private:
+    TVorXmlTagNode* node_ = nullptr;
 };
 
 class TVorXmlHighlighterRange : public TVorCustomHighlighterRange {
@@ -115,14 +168,14 @@ public:
 
     // The node of the innermost open block (the root of the name tree when
     // none is open); nullptr for a cleared range.
-    TVorXmlTagNode* TagNode() const { return tagNode_; }
-    void SetTagNode(TVorXmlTagNode* node) { tagNode_ = node; }
+    TVorXmlTagNode* TagNode() const { return tagNode_.Get(); }
+    void SetTagNode(TVorXmlTagNode* node) { tagNode_.Reset(node); }
     // Gives the innermost open block a tag's name; nothing when no block is
     // open.
     void NameTopBlock(std::string_view name);
 
 private:
-    TVorXmlTagNode* tagNode_ = nullptr;
+    TVorXmlTagNodeRef tagNode_;
 };
 
 }  // namespace vor

@@ -1,6 +1,7 @@
 #include "text/text_file.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -81,6 +83,11 @@ void SyncFolder(const std::string& dir, const std::string& fileName) {
     TFdGuard guard(fd);
     if (::fsync(fd) != 0 && errno != EINVAL) ThrowFileError("Cannot sync the folder of file", fileName, errno);
 }
+
+// The folder does not let this user create a file in it.
+bool FolderRefusesNewFiles(int err) { return err == EACCES || err == EPERM; }
+
+std::string gFallbackBackupFolder;  // empty: the default below
 
 bool Unsupported(int err) { return err == ENOTSUP || err == EOPNOTSUPP || err == ENODATA; }
 
@@ -162,6 +169,26 @@ bool CopyFileContent(int from, int to, int64_t& copied) noexcept {
 }
 
 }  // namespace
+
+std::string FallbackBackupFolder() {
+    if (!gFallbackBackupFolder.empty()) return gFallbackBackupFolder;
+    std::string base;
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    if (xdg != nullptr && xdg[0] == '/') {
+        base = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (home == nullptr || home[0] != '/') {
+            const struct passwd* pw = ::getpwuid(::geteuid());
+            home = pw != nullptr ? pw->pw_dir : nullptr;
+        }
+        if (home == nullptr || home[0] != '/') return std::string();
+        base = std::string(home) + "/.cache";
+    }
+    return base + "/QMV/Vorlindo";
+}
+
+void SetFallbackBackupFolder(const std::string& folder) { gFallbackBackupFolder = folder; }
 
 bool IsFileReadOnly(const std::string& fileName) {
     struct stat st {};
@@ -305,18 +332,16 @@ TVorEditFileWriter::TVorEditFileWriter(const std::string& fileName) : fileName_(
     // Renaming would replace even a file marked read-only; refuse it.
     if (exists && IsFileReadOnly(target_)) ThrowFileError("Cannot save file", fileName, "the file is read-only");
 
-    if (exists && st.st_nlink > 1)
-        OpenInPlace(st);
-    else
-        OpenReplacement(exists ? &st : nullptr);
+    // A hard-linked file is written through, so that every link sees the
+    // new content; so is one whose folder takes no temporary file.
+    if ((exists && st.st_nlink > 1) || !OpenReplacement(exists ? &st : nullptr)) OpenInPlace(st);
 }
 
 TVorEditFileWriter::~TVorEditFileWriter() {
     if (!committed_) Discard();
 }
 
-std::string TVorEditFileWriter::MakeSiblingFile(const char* tag, int& fd) const {
-    const std::string dir = FolderOf(target_);
+std::string TVorEditFileWriter::TryMakeFileIn(const std::string& dir, const char* tag, int& fd) const {
     std::string leaf = ".";
     leaf += std::filesystem::path(target_).filename().string();
     leaf += tag;
@@ -328,12 +353,16 @@ std::string TVorEditFileWriter::MakeSiblingFile(const char* tag, int& fd) const 
     if (leaf.size() > static_cast<size_t>(nameMax)) leaf = std::string(".vor") + tag + "XXXXXX";
     std::string pattern = (std::filesystem::path(dir) / leaf).string();
     fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) ThrowFileError("Cannot create a temporary file for", fileName_, errno);
-    return pattern;
+    return fd < 0 ? std::string() : pattern;
 }
 
-void TVorEditFileWriter::OpenReplacement(const struct stat* old) {
-    tempName_ = MakeSiblingFile(".vor-save-", fd_);
+bool TVorEditFileWriter::OpenReplacement(const struct stat* old) {
+    tempName_ = TryMakeFileIn(FolderOf(target_), ".vor-save-", fd_);
+    if (tempName_.empty()) {
+        const int err = errno;
+        if (old != nullptr && FolderRefusesNewFiles(err)) return false;
+        ThrowFileError("Cannot create a temporary file for", fileName_, err);
+    }
     try {
         if (old != nullptr) {
             // The owner and group where permitted; a file then owned by the
@@ -352,6 +381,7 @@ void TVorEditFileWriter::OpenReplacement(const struct stat* old) {
         Discard();
         throw;
     }
+    return true;
 }
 
 void TVorEditFileWriter::OpenInPlace(const struct stat& old) {
@@ -367,10 +397,30 @@ void TVorEditFileWriter::OpenInPlace(const struct stat& old) {
         if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0)
             ThrowFileError("Cannot save file", fileName_, errno);
         // The old content stays safe in a backup until the new one is
-        // complete.
-        backupName_ = MakeSiblingFile(".vor-backup-", backupFd_);
+        // complete: beside the file, or in the cache folder when the file's
+        // folder takes no new file.
+        backupName_ = TryMakeFileIn(FolderOf(target_), ".vor-backup-", backupFd_);
+        if (backupName_.empty()) {
+            const int err = errno;
+            const std::string cache = FallbackBackupFolder();
+            if (!FolderRefusesNewFiles(err) || cache.empty())
+                ThrowFileError("Cannot create a backup for", fileName_, err);
+            std::error_code ec;
+            std::filesystem::create_directories(cache, ec);
+            if (ec) ThrowFileError("Cannot create the backup folder " + Quoted(cache) + " for", fileName_, ec.value());
+            backupName_ = TryMakeFileIn(cache, ".vor-backup-", backupFd_);
+            if (backupName_.empty()) ThrowFileError("Cannot create a backup for", fileName_, errno);
+        }
         if (!CopyFileContent(fd_, backupFd_, oldSize_) || ::fsync(backupFd_) != 0)
             ThrowFileError("Cannot back up file", fileName_, errno);
+        // The backup's name should survive a crash as well as its bytes; a
+        // folder that cannot be opened for syncing (no read permission)
+        // still holds a synced backup file.
+        const int dirFd = ::open(FolderOf(backupName_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd >= 0) {
+            ::fsync(dirFd);
+            ::close(dirFd);
+        }
     } catch (...) {
         Discard();
         throw;

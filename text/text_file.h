@@ -13,6 +13,11 @@
 // content is first copied to a backup beside it, which puts it back when the
 // write fails and is removed once the new content is complete.
 //
+// A file the user may write in a folder that takes no new files (no write
+// permission on the folder) is written in place the same way; its backup
+// then goes to the program's cache folder (FallbackBackupFolder), since the
+// file's own folder cannot hold it.
+//
 // A file-size limit (setrlimit) makes a write fail with EFBIG, reported as an
 // error like any other, provided the program ignores SIGXFSZ, whose default
 // action would end it.
@@ -55,6 +60,14 @@ bool IsFileReadOnly(const std::string& fileName);
 // The process's file-creation mask, read without changing it (changing and
 // restoring it would race with other threads). 022 when it cannot be read.
 mode_t ProcessUmask();
+
+// Where the backup of a file written in place goes when the file's own
+// folder takes no new files: the program's cache folder
+// ($XDG_CACHE_HOME, else $HOME/.cache, then QMV/Vorlindo), created when
+// missing. SetFallbackBackupFolder replaces it (an empty text restores the
+// default).
+std::string FallbackBackupFolder();
+void SetFallbackBackupFolder(const std::string& folder);
 
 // Opens a regular file for reading and answers its descriptor (the caller
 // closes it). Anything else (a folder, a pipe, a device) is refused before it
@@ -146,9 +159,13 @@ public:
     bool WritesInPlace() const { return inPlace_; }
 
 private:
-    void OpenReplacement(const struct stat* old);
+    // False, with nothing made, when the folder takes no new file although
+    // the target exists (the caller then writes in place).
+    bool OpenReplacement(const struct stat* old);
     void OpenInPlace(const struct stat& old);
-    std::string MakeSiblingFile(const char* tag, int& fd) const;
+    // A new file in `dir` named after the target; "" with errno set when it
+    // cannot be made.
+    std::string TryMakeFileIn(const std::string& dir, const char* tag, int& fd) const;
     // Puts the old content back when writing in place; false when that
     // failed (the backup then stays).
     bool RestoreInPlace() noexcept;

@@ -72,69 +72,6 @@ int32_t LastNoneSpacePos(std::string_view text) {
     return CheckedNarrow<int32_t>(i);
 }
 
-// --- lock store ----------------------------------------------------------------------
-
-void TVorEditTrimSpaceList::Clear() {
-    entries_.clear();
-    entries_.shrink_to_fit();
-    count_ = 0;
-}
-
-void TVorEditTrimSpaceList::Grow() {
-    const size_t capacity = entries_.size() < 16 ? 32 : entries_.size() * 2;
-    entries_.resize(capacity);
-}
-
-int32_t TVorEditTrimSpaceList::Search(int32_t line) const {
-    int32_t low = 0;
-    int32_t high = count_ - 1;
-    while (high > low) {
-        const int32_t middle = (low + high) / 2;
-        if (entries_[static_cast<size_t>(middle)].LineIndex < line)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return low;
-}
-
-int32_t TVorEditTrimSpaceList::IndexOfLine(int32_t line) const {
-    if (count_ == 0) return -1;
-    const int32_t low = Search(line);
-    return entries_[static_cast<size_t>(low)].LineIndex == line ? low : -1;
-}
-
-void TVorEditTrimSpaceList::InsertEntry(int32_t line, const std::string& spaces) {
-    if (count_ == Capacity()) Grow();
-    int32_t at = 0;
-    if (count_ > 0) {
-        at = Search(line);
-        while (at < count_ && entries_[static_cast<size_t>(at)].LineIndex <= line) ++at;
-    }
-    for (int32_t i = count_; i > at; --i)
-        entries_[static_cast<size_t>(i)] = std::move(entries_[static_cast<size_t>(i - 1)]);
-    entries_[static_cast<size_t>(at)] = TVorEditTrimSpaceListEntry{line, spaces};
-    ++count_;
-}
-
-void TVorEditTrimSpaceList::DeleteEntry(int32_t position) {
-    CheckIndex(position, count_);
-    for (int32_t i = position; i < count_ - 1; ++i)
-        entries_[static_cast<size_t>(i)] = std::move(entries_[static_cast<size_t>(i + 1)]);
-    --count_;
-    entries_[static_cast<size_t>(count_)] = TVorEditTrimSpaceListEntry{};
-}
-
-TVorEditTrimSpaceListEntry& TVorEditTrimSpaceList::Entry(int32_t position) {
-    CheckIndex(position, count_);
-    return entries_[static_cast<size_t>(position)];
-}
-
-const TVorEditTrimSpaceListEntry& TVorEditTrimSpaceList::Entry(int32_t position) const {
-    CheckIndex(position, count_);
-    return entries_[static_cast<size_t>(position)];
-}
-
 // --- life ---------------------------------------------------------------------------
 
 TVorEditStringTrimmingList::TVorEditStringTrimmingList(TVorCaretLink* caret)
@@ -210,8 +147,8 @@ int32_t TVorEditStringTrimmingList::StoredLength(int32_t index) const {
 std::string TVorEditStringTrimmingList::Spaces(int32_t index) {
     if (!enabled_) return std::string();
     if (lockCount_ > 0) {
-        const int32_t p = lockStore_.IndexOfLine(index);
-        return p >= 0 ? lockStore_.Entry(p).TrimmedSpaces : std::string();
+        const std::string* stored = lockStore_.Find(index);
+        return stored != nullptr ? *stored : std::string();
     }
     if (index < 0 || index != followedLine_) return std::string();
     if (followedLine_ >= Lower().GetCount() || !StoredTextEquals(followedLine_, lineText_)) {
@@ -235,11 +172,7 @@ void TVorEditStringTrimmingList::StoreSpacesForLine(int32_t index, const std::st
     if (!enabled_ || index < 0) return;
     SyncFollowedLine();
     if (lockCount_ > 0) {
-        const int32_t p = lockStore_.IndexOfLine(index);
-        if (p >= 0)
-            lockStore_.Entry(p).TrimmedSpaces = spaces;
-        else
-            lockStore_.InsertEntry(index, spaces);
+        lockStore_.Store(index, spaces);
     }
     if (index == followedLine_) {
         spaces_ = spaces;
@@ -297,8 +230,8 @@ void TVorEditStringTrimmingList::DoCaretChanged(TVorObject*) {
 
 void TVorEditStringTrimmingList::Lock() {
     if (lockCount_ == 0) SyncFollowedLine();
-    if (lockCount_ == 0 && followedLine_ >= 0 && enabled_ && lockStore_.IndexOfLine(followedLine_) < 0)
-        lockStore_.InsertEntry(followedLine_, Spaces(followedLine_));
+    if (lockCount_ == 0 && followedLine_ >= 0 && enabled_ && lockStore_.Find(followedLine_) == nullptr)
+        lockStore_.Store(followedLine_, Spaces(followedLine_));
     ++lockCount_;
 }
 
@@ -315,8 +248,8 @@ void TVorEditStringTrimmingList::ForceTrim() {
         // Still locked: the caret line's spaces go back into the lock store,
         // which alone decides what is kept while locked.
         if (lockCount_ > 0 && enabled_ && followedLine_ >= 0 && !spaces_.empty() &&
-            lockStore_.IndexOfLine(followedLine_) < 0)
-            lockStore_.InsertEntry(followedLine_, spaces_);
+            lockStore_.Find(followedLine_) == nullptr)
+            lockStore_.Store(followedLine_, spaces_);
     }
 }
 
@@ -328,13 +261,13 @@ void TVorEditStringTrimmingList::TrimAfterLock() {
     SyncFollowedLine();
     {
         TFlagScope trimming(trimming_);
-        const int32_t p = followedLine_ >= 0 ? lockStore_.IndexOfLine(followedLine_) : -1;
-        if (p >= 0) {
-            std::string entrySpaces = lockStore_.Entry(p).TrimmedSpaces;
+        const std::string* stored = followedLine_ >= 0 ? lockStore_.Find(followedLine_) : nullptr;
+        if (stored != nullptr) {
+            std::string entrySpaces = *stored;
             if (spaces_ != entrySpaces) IncViewChangeStamp();
             spaces_ = std::move(entrySpaces);
             if (followedLine_ < Lower().GetCount()) lineText_ = StoredText(followedLine_);
-            lockStore_.DeleteEntry(p);
+            lockStore_.Erase(followedLine_);
             DoCaretChanged(nullptr);
         } else if (!spaces_.empty()) {
             IncViewChangeStamp();
@@ -342,10 +275,7 @@ void TVorEditStringTrimmingList::TrimAfterLock() {
     }
     // The other lines' spaces are dropped; the store is emptied first so
     // that nobody sees them while the lines are announced.
-    std::vector<TVorEditTrimSpaceListEntry> entries;
-    entries.reserve(static_cast<size_t>(lockStore_.Count()));
-    for (int32_t i = 0; i < lockStore_.Count(); ++i) entries.push_back(lockStore_.Entry(i));
-    lockStore_.Clear();
+    const std::vector<TVorEditTrimSpaceListEntry> entries = lockStore_.TakeAll();
     TFlagScope trimming(trimming_);
     bool dropped = false;
     struct TEnd {
@@ -370,15 +300,7 @@ void TVorEditStringTrimmingList::DoLinesChanged(int32_t index, int32_t count) {
     if (!enabled_ || count == 0) return;
     IncViewChangeStamp();
     const int64_t deletedEnd = count < 0 ? static_cast<int64_t>(index) - count : index;
-    if (lockCount_ > 0) {
-        for (int32_t i = lockStore_.Count() - 1; i >= 0; --i) {
-            TVorEditTrimSpaceListEntry& e = lockStore_.Entry(i);
-            if (count < 0 && e.LineIndex >= index && e.LineIndex < deletedEnd)
-                lockStore_.DeleteEntry(i);
-            else if (e.LineIndex >= index)
-                e.LineIndex += count;
-        }
-    }
+    if (lockCount_ > 0) lockStore_.Shift(index, count);
     // The followed line moves with its text, also when lines are inserted
     // exactly at it: the inserted lines never show its spaces.
     if (followedLine_ >= index) {
@@ -532,7 +454,7 @@ void TVorEditStringTrimmingList::InsertStrings(int32_t lineIndex, const TVorStri
 const char* TVorEditStringTrimmingList::GetPChar(int32_t lineIndex, int32_t& len) {
     const char* text = TVorEditStringsLinked::GetPChar(lineIndex, len);
     if (!enabled_) return text;
-    const bool mayHave = lockCount_ > 0 ? lockStore_.IndexOfLine(lineIndex) >= 0
+    const bool mayHave = lockCount_ > 0 ? lockStore_.Find(lineIndex) != nullptr
                                         : lineIndex >= 0 && lineIndex == followedLine_;
     if (!mayHave) return text;
     const std::string spaces = Spaces(lineIndex);

@@ -21,39 +21,11 @@
 #include "text/caret_link.h"
 #include "text/display_view.h"
 #include "text/edit_strings_linked.h"
+#include "text/trim_space_store.h"
 
 namespace vor {
 
 class TVorEditStringTrimmingList;
-
-struct TVorEditTrimSpaceListEntry {
-    int32_t LineIndex = 0;       // 0-based
-    std::string TrimmedSpaces;   // may be empty
-};
-
-// The lock store: entries sorted by line, at most one per line.
-class TVorEditTrimSpaceList {
-public:
-    void Clear();
-    void Grow();
-    // Position of the entry of `line`, or -1.
-    int32_t IndexOfLine(int32_t line) const;
-    // Inserts after every entry with an equal or lower line.
-    void InsertEntry(int32_t line, const std::string& spaces);
-    void DeleteEntry(int32_t position);
-    int32_t Count() const { return count_; }
-    int32_t Capacity() const { return static_cast<int32_t>(entries_.size()); }
-    TVorEditTrimSpaceListEntry& Entry(int32_t position);
-    const TVorEditTrimSpaceListEntry& Entry(int32_t position) const;
-
-private:
-    // Halving search: the position of the first entry whose line is not
-    // below `line` among 0..count-1, or count-1 when all are below.
-    int32_t Search(int32_t line) const;
-
-    int32_t count_ = 0;
-    std::vector<TVorEditTrimSpaceListEntry> entries_;  // size() is the capacity
-};
 
 // The trimmer's link in the chain of display views, directly above the line
 // store's: it adds the kept spaces to each line's byte length and, without a

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <typeinfo>
 #include <utility>
 
@@ -31,6 +32,8 @@ namespace {
 // Array lengths above this are cut back when a group is cleared for reuse, so
 // that one huge step does not pin its memory in the list's open group.
 constexpr int32_t kKeptCapacity = 100;
+// From this capacity on a group's array grows geometrically.
+constexpr int32_t kGeometricFrom = 4096;
 
 }  // namespace
 
@@ -43,8 +46,11 @@ void TVorEditUndoGroup::Reserve(int32_t capacity) {
 
 void TVorEditUndoGroup::Grow(int32_t newCapacity) {
     if (newCapacity < 1) {
-        const int64_t grown = int64_t{capacity_} + std::max<int64_t>(10, capacity_ / 8);
-        Reserve(CheckedNarrow<int32_t>(grown));
+        // Small groups grow by a tenth or an eighth; a large one (a
+        // replace-all records millions of items in one step) by half, so
+        // that its array is not copied and faulted in afresh every eighth.
+        const int64_t step = capacity_ < kGeometricFrom ? std::max<int64_t>(10, capacity_ / 8) : capacity_ / 2;
+        Reserve(CheckedNarrow<int32_t>(std::min<int64_t>(int64_t{capacity_} + step, std::numeric_limits<int32_t>::max())));
     } else {
         Reserve(std::max(newCapacity, capacity_));
     }

@@ -122,9 +122,13 @@ bool PerformStep(TVorEditStrings& lines, const TVorUndoRedoHooks& hooks, bool un
                 handlerFailure.Run([&] { InternalEndUndoBlock(target, hooks); });
             else
                 handlerFailure.Run([&] { target.EndBlock(); });
-            // A redo that added nothing to the undo list must not leave it
-            // believing that the next edit comes from a redo.
-            if (!undo) target.SetIsInsideRedo(false);
+            // The mark stays for an enclosing block (the command processor's,
+            // or one the application opened) that will add the redone items
+            // as its group: clearing it here would let that group discard
+            // the rest of the redo list. A redo that added nothing must not
+            // leave the list believing that the next edit comes from a redo.
+            if (!undo && (target.BlockCount() == 0 || !target.OpenGroup().HasUndoInfo()))
+                target.SetIsInsideRedo(false);
         }
     }
     handlerFailure.Run([&] { setFlag(false); });

@@ -11,6 +11,9 @@
 #include <string>
 
 #include "bench/highlight/pascal_source_gen.h"
+#include "editor/edit.h"
+#include "highlight/highlighter_base.h"
+#include "text/edit_lines.h"
 
 namespace vor::bench {
 
@@ -43,6 +46,19 @@ inline std::string PascalLines(int32_t lines) {
     }
     if (pos != std::string::npos) text.resize(pos);
     return text;
+}
+
+// Fills the editor with `lines` lines of generated Pascal, attaches the
+// highlighter and shows it (1000 x 800) with its first scan and paint done,
+// so that a benchmark measures only what comes after.
+inline void ShowPascal(TVorEdit& edit, TVorCustomHighlighter& highlighter, int32_t lines) {
+    edit.resize(1000, 800);
+    edit.Lines()->SetText(PascalLines(lines));
+    edit.ClearUndo();
+    edit.SetHighlighter(&highlighter);
+    edit.show();
+    QApplication::processEvents();
+    edit.Update();
 }
 
 }  // namespace vor::bench

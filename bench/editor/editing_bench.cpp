@@ -32,14 +32,8 @@ struct TLargeEditor {
         bench::EnsureApplication();
         const int32_t lines = bench::SmallText() ? 20000 : 1000000;
         edit = std::make_unique<TVorEdit>();
-        edit->resize(1000, 800);
         edit->SetOptions(edit->Options() - TVorEditorOptions{eoGroupUndo});
-        edit->Lines()->SetText(bench::PascalLines(lines));
-        edit->ClearUndo();
-        edit->SetHighlighter(&highlighter);
-        edit->show();
-        QApplication::processEvents();
-        edit->Update();
+        bench::ShowPascal(*edit, highlighter, lines);
         lineCount = edit->GetViewedTextBuffer()->GetCount();
     }
     ~TLargeEditor() { edit->SetHighlighter(nullptr); }

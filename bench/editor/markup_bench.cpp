@@ -30,13 +30,7 @@ struct TMarkupEditor {
         bench::EnsureApplication();
         const int32_t lines = bench::SmallText() ? 20000 : 1000000;
         edit = std::make_unique<TVorEdit>();
-        edit->resize(1000, 800);
-        edit->Lines()->SetText(bench::PascalLines(lines));
-        edit->ClearUndo();
-        edit->SetHighlighter(&highlighter);
-        edit->show();
-        QApplication::processEvents();
-        edit->Update();
+        bench::ShowPascal(*edit, highlighter, lines);
         lineCount = edit->GetViewedTextBuffer()->GetCount();
         TVorSelectedColor colour;
         colour.SetBackground(clYellow);

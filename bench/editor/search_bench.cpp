@@ -18,6 +18,7 @@
 
 #include <QApplication>
 
+#include "bench/editor/bench_editor_support.h"
 #include "editor/edit.h"
 #include "editor/edit_search.h"
 #include "text/edit_lines.h"
@@ -25,11 +26,6 @@
 
 namespace vor {
 namespace {
-
-bool SmallText() {
-    const char* small = std::getenv("VOR_BENCH_SMALL");
-    return small != nullptr && std::strcmp(small, "1") == 0;
-}
 
 // Lines of words; every 16th line holds "needle" (100,000 of them in the full
 // text), and words beginning with "foo" are spread through it.
@@ -62,7 +58,7 @@ struct TBigText {
     std::string FileName;
     TVorEditStringList Lines;
     TBigText() {
-        Text = MakeText(SmallText() ? (1u << 20) : 100u * (1u << 20));
+        Text = MakeText(bench::SmallText() ? (1u << 20) : 100u * (1u << 20));
         char name[] = "/tmp/vor_search_benchXXXXXX";
         const int fd = mkstemp(name);
         if (fd >= 0) {
@@ -170,11 +166,10 @@ BENCHMARK(BM_FindAllLiteralIgnoreCase)->Arg(1)->Arg(0)->Unit(benchmark::kMillise
 // undo step, selection and caret as the user gets them), then Undo.
 void BM_EditorReplaceAllWithUndo(benchmark::State& state) {
     TBigText& t = BigText();
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "bench_editor";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
+    // The one application of the process, which the other editor
+    // benchmarks share (a second one, torn down among the exit handlers,
+    // would pull Qt away under the first).
+    bench::EnsureApplication();
     TVorEdit edit;
     edit.Lines()->SetText(t.Text);
     edit.ClearUndo();

@@ -2,9 +2,12 @@
 // described blocks again where the text was inserted (copy, cut, paste,
 // drag and drop keep their folds).
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/debug_log.h"
@@ -123,13 +126,18 @@ void TVorEditFoldedView::ApplyFoldDescription(int32_t startIndex, int32_t startC
 std::string TVorEditFoldedView::DescribeAsText(TVorTextFoldAVLNodeNestedIterator& it,
                                                TVorFoldNodeInfoHelper& helper, int32_t startIndex,
                                                int32_t endIndex) {
-    TVorTextFoldAVLNode f = it.Current();
-    auto nextHighlighterFold = [&] {
-        while (f.Node != nullptr && (f.Node->Origin() != foHighlighter || f.HeaderLine() - 1 < startIndex))
-            f = it.Next();
-    };
-    nextHighlighterFold();
-    if (f.Node == nullptr) return std::string();
+    // The highlighter's folds of the range, in the order of their nodes. The
+    // tree yields them by first hidden line, and a hide's first hidden line
+    // is its header line while a fold's is the line after it: a fold and a
+    // hide on one header line would come in the wrong order.
+    std::vector<TVorTextFoldAVLNode> folds;
+    for (TVorTextFoldAVLNode f = it.Current(); f.Node != nullptr && static_cast<int64_t>(f.StartLine) - 2 <= endIndex;
+         f = it.Next())
+        if (f.Node->Origin() == foHighlighter && f.HeaderLine() - 1 >= startIndex) folds.push_back(f);
+    if (folds.empty()) return std::string();
+    std::stable_sort(folds.begin(), folds.end(), [](const TVorTextFoldAVLNode& a, const TVorTextFoldAVLNode& b) {
+        return a.HeaderLine() != b.HeaderLine() ? a.HeaderLine() < b.HeaderLine() : a.IndexInLine() < b.IndexInLine();
+    });
     std::vector<std::unique_ptr<TVorEditFoldExportCoder>> sections;
     auto sectionOf = [&](const TVorFoldNode& node, bool create) -> TVorEditFoldExportCoder* {
         const auto type = static_cast<int32_t>(node.BlockType);
@@ -142,8 +150,8 @@ std::string TVorEditFoldedView::DescribeAsText(TVorTextFoldAVLNodeNestedIterator
     auto usable = [](const TVorFoldNode& node) {
         return !node.Actions.Contains(fnaInvalid) && !node.Actions.Contains(fnaCollapsedByDefault);
     };
-    TVorFoldNode cursor = helper.OpenNodeOfFold(f);
-    while (f.Node != nullptr && static_cast<int64_t>(f.StartLine) - 2 <= endIndex) {
+    TVorFoldNode cursor = helper.OpenNodeOfFold(folds.front());
+    for (const TVorTextFoldAVLNode& f : folds) {
         const int32_t header = f.HeaderLine() - 1;
         // The nodes before this fold's node are open nodes.
         while (helper.IsValid() &&
@@ -162,8 +170,6 @@ std::string TVorEditFoldedView::DescribeAsText(TVorTextFoldAVLNodeNestedIterator
         } else if (!helper.IsValid()) {
             break;
         }
-        f = it.Next();
-        nextHighlighterFold();
     }
     TVorEditFoldExportStream out;
     for (auto& c : sections) out.AppendText(c->CloseSection());
@@ -180,30 +186,48 @@ void TVorEditFoldedView::ApplyTextDescription(int32_t /*startIndex*/, const char
     text.Expand();  // "fold format error" for a malformed text
     if (!text.CheckCharValid()) return;
     text.Rewind();
-    std::vector<std::unique_ptr<TVorEditFoldExportCoder>> readers;
-    std::vector<bool> removed;
-    while (!text.AtEnd()) {
+    // What the text can use: every section that folds something names at
+    // least one foldable node of the lines, of a type that some node has. A
+    // text of more sections than there are nodes is malformed from there on,
+    // and a section of a type that no node has would never be asked.
+    int64_t nodeCount = 0;
+    std::unordered_set<int32_t> nodeTypes;
+    {
+        TVorFoldNodeInfoHelper counter(h);
+        for (TVorFoldNode node = counter.FirstOpenNode(); counter.IsValid(); node = counter.NextOpenNode()) {
+            if (node.Actions.Contains(fnaCollapsedByDefault)) continue;
+            ++nodeCount;
+            nodeTypes.insert(static_cast<int32_t>(node.BlockType));
+        }
+    }
+    // The reader of each fold type: the last section of that type.
+    struct TReader {
+        std::unique_ptr<TVorEditFoldExportCoder> Coder;
+        bool Removed = false;
+    };
+    std::unordered_map<int32_t, TReader> readers;
+    for (int64_t sections = 0; !text.AtEnd() && sections < nodeCount; ++sections) {
         auto reader = std::make_unique<TVorEditFoldExportCoder>(text);
         if (!reader->IsReadValid()) break;
-        readers.push_back(std::move(reader));
-        removed.push_back(false);
+        const int32_t type = reader->FoldType();
+        if (nodeTypes.count(type) != 0) readers[type] = TReader{std::move(reader), false};
     }
     if (readers.empty()) return;
     TVorFoldNodeInfoHelper helper(h);
     for (TVorFoldNode node = helper.FirstOpenNode(); helper.IsValid(); node = helper.NextOpenNode()) {
         if (node.Actions.Contains(fnaCollapsedByDefault)) continue;
         const auto type = static_cast<int32_t>(node.BlockType);
-        size_t k = readers.size();
-        while (k > 0 && readers[k - 1]->FoldType() != type) --k;
-        if (k == 0 || removed[k - 1]) continue;
-        TVorEditFoldExportCoder& reader = *readers[k - 1];
+        const auto found = readers.find(type);
+        if (found == readers.end() || found->second.Removed) continue;
+        TVorEditFoldExportCoder& reader = *found->second.Coder;
         const int32_t lines = provider_->FoldInfoAt(node.Line, node.Index, false, true).LineCount;
         const int32_t r = reader.ReadFoldNode(node.StartX, node.Line, lines);
         if (r == TVorEditFoldExportCoder::kFolded || r == TVorEditFoldExportCoder::kHidden) {
             FoldLine(node.Line, node.Index, 1, false, r == TVorEditFoldExportCoder::kHidden ? 0 : 1);
             h = FoldHighlighter();
         } else if (r == TVorEditFoldExportCoder::kUnusable) {
-            removed[k - 1] = true;
+            found->second.Removed = true;
+            found->second.Coder.reset();
             VorDebugLn("FoldState loading removed data for foldtype: " + std::to_string(type));
         }
     }

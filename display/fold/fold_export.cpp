@@ -105,6 +105,14 @@ bool TVorEditFoldExportStream::ReadBytes(char* buffer, int32_t n) {
     return true;
 }
 
+std::string TVorEditFoldExportStream::ReadUpTo(std::string_view marker) {
+    const size_t from = std::min(pos_, text_.size());
+    size_t at = text_.find(marker, from);
+    if (at == std::string::npos) at = text_.size();
+    pos_ = at;
+    return text_.substr(from, at - from);
+}
+
 int32_t TVorEditFoldExportStream::DistanceToChar(char c) const {
     if (pos_ >= text_.size()) return -1;
     const size_t at = text_.find(c, pos_);
@@ -327,12 +335,7 @@ TVorEditFoldExportCoder::TVorEditFoldExportCoder(TVorEditFoldExportStream& descr
     }
     foldType_ = type;
     // The section runs up to the next " T".
-    std::string body;
-    while (!description.AtEnd()) {
-        if (description.PeekText(2) == " T") break;
-        body += description.ReadText(1);
-    }
-    section_ = TVorEditFoldExportStream(std::move(body));
+    section_ = TVorEditFoldExportStream(description.ReadUpTo(" T"));
 }
 
 bool TVorEditFoldExportCoder::ReadFirstNode() {

@@ -59,6 +59,9 @@ public:
     std::string PeekText(int32_t n) const;
     std::string ReadText(int32_t n);
     bool ReadBytes(char* buffer, int32_t n);
+    // The text from the read position up to the next `marker` (or the end),
+    // which becomes the read position.
+    std::string ReadUpTo(std::string_view marker);
     // Characters before the next c from the read position; -1 when none.
     int32_t DistanceToChar(char c) const;
     // A number; -1 at the end of the text or for anything malformed or

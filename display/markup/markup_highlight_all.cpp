@@ -257,7 +257,7 @@ void TVorEditMarkupHighlightAllBase::ValidateMatches(bool skipPaint) {
     heldLine1_ = heldLine2_ = -1;
     TVorMarkupHighAllMatchList& m = Matches();
 
-    // 2. Nothing to search for, or nothing to show.
+    // Nothing to search for, or nothing to show.
     if (!HasSearchData() || !MarkupInfo().HasValues()) {
         if (!skipPaint && HasVisibleMatch()) SendLineInvalidation();
         m.SetCount(0);
@@ -268,7 +268,7 @@ void TVorEditMarkupHighlightAllBase::ValidateMatches(bool skipPaint) {
     const int32_t lastLine = LastVisibleLine();
     const int32_t n = ExtraLines();
 
-    // 3. A large list drops what lies far away from the view.
+    // A large list drops what lies far away from the view.
     if (m.Count() > 2500) {
         if (m.EndPoint(0).y < top - 300) {
             m.Delete(0, m.IndexOfFirstMatchForLine(top - 200));
@@ -289,7 +289,7 @@ void TVorEditMarkupHighlightAllBase::ValidateMatches(bool skipPaint) {
         }
     }
 
-    // 4. Drop the matches of the invalid lines.
+    // Drop the matches of the invalid lines.
     const bool haveInvalid = firstInvalidLine_ > 0;
     int32_t insertIndex = -1;
     if (haveInvalid) {
@@ -303,7 +303,7 @@ void TVorEditMarkupHighlightAllBase::ValidateMatches(bool skipPaint) {
         insertIndex = std::min(i1, m.Count());
     }
 
-    // 5. The searched range that is still good.
+    // The searched range that is still good.
     FindInitialize();
     TPoint start = searchedStart_;
     TPoint end = searchedEnd_;
@@ -317,14 +317,14 @@ void TVorEditMarkupHighlightAllBase::ValidateMatches(bool skipPaint) {
     else if (!IsSet(end) && m.Count() > 0)
         end = m.EndPoint(m.Count() - 1);
 
-    // 6. Too little left, or the view jumped away.
+    // Too little left, or the view jumped away.
     if (!IsSet(start) || !IsSet(end) || end.y <= start.y || start.y > static_cast<int64_t>(lastLine) + 200 ||
         end.y < static_cast<int64_t>(top) - 200) {
         SearchFromScratch(true, skipPaint);
         return;
     }
 
-    // 7. The gap left by the invalid lines.
+    // The gap left by the invalid lines.
     bool haveGap = false;
     TPoint gapStart{1, 1}, gapEnd{1, 1};
     if (haveInvalid) {
@@ -354,7 +354,7 @@ void TVorEditMarkupHighlightAllBase::ValidateMatches(bool skipPaint) {
         }
     }
 
-    // 8. Upwards: the searched range must reach a little above the top row.
+    // Upwards: the searched range must reach a little above the top row.
     const bool firstAbove = m.Count() > 0 && m.StartPoint(0).y < top;
     const int32_t upTarget = AddLines(top, -static_cast<int64_t>(n));
     const bool nearAbove = IsSet(searchedStart_) && searchedStart_.y < upTarget &&
@@ -412,10 +412,9 @@ void TVorEditMarkupHighlightAllBase::ValidateMatches(bool skipPaint) {
         }
     }
 
-    // 9.
     searchedEnd_ = end;
 
-    // 10. Search the gap.
+    // Search the gap.
     if (haveGap) {
         int32_t index = std::max(insertIndex, 0);
         if (gapStart.y > lastLine && (!hideSingleMatch_ || index > 1)) {
@@ -439,7 +438,7 @@ void TVorEditMarkupHighlightAllBase::ValidateMatches(bool skipPaint) {
         }
     }
 
-    // 11. Downwards: to the first match below the last row.
+    // Downwards: to the first match below the last row.
     if (end.y <= lastLine) {
         const int32_t target = std::min(AddLines(lastLine, n), LineCount());
         TPoint from{end.x, AddLines(end.y, -static_cast<int64_t>(n))};
@@ -453,7 +452,6 @@ void TVorEditMarkupHighlightAllBase::ValidateMatches(bool skipPaint) {
         }
     }
 
-    // 12.
     SingleMatchCompletion(skipPaint);
     ClearInvalidRange();
 }

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <time.h>
+
 #include <algorithm>
 #include <random>
 #include <string>
@@ -136,6 +139,196 @@ TEST(FoldExport, WrittenFoldStateReadsBackToTheSameFolds) {
         b.View().ApplyFoldDescription(0, 1, -1, -1, text.data(), text.size(), true);
         EXPECT_EQ(Folds(b.View()), Folds(v)) << "seed " << seed << " text " << text;
     }
+}
+
+// Writes the fold state of `a` and reads it into a fresh editor with the
+// same source; the folds there must be those of `a`.
+void ExpectRoundTrip(TFoldTestEdit& a, const std::string& source, const std::string& what) {
+    const std::string text = a.View().GetFoldDescription(0, 1, -1, -1, true);
+    TFoldTestEdit b;
+    b.SetSource(source);
+    b.View().ApplyFoldDescription(0, 1, -1, -1, text.data(), text.size(), true);
+    EXPECT_EQ(Folds(b.View()), Folds(a.View())) << what << "\ntext " << text;
+}
+
+TEST(FoldExport, AFoldAndAHideOnOneHeaderLineBothReadBack) {
+    const std::string source = "program P;\nbegin\n  begin begin\nx;\n  end end;\nend.";
+    TFoldTestEdit a;
+    a.SetSource(source);
+    a.View().FoldLine(2, 0, 1, false, 1);
+    a.View().FoldLine(2, 1, 1, false, 0);
+    ASSERT_EQ(Folds(a.View()).size(), 2u);
+    ExpectRoundTrip(a, source, "fold and hide on line 3");
+}
+
+// Random Pascal in which lines hold several openers and closers, so that
+// folds and hides share header lines and nest on one line.
+std::string RandomNestedPascal(std::mt19937& rng) {
+    std::vector<std::string> tokens;
+    int depth = 0;
+    std::vector<const char*> closers;
+    const int steps = 20 + static_cast<int>(rng() % 60);
+    for (int k = 0; k < steps; ++k) {
+        const uint32_t pick = rng() % 10;
+        if (pick < 4 && depth < 8) {
+            const bool repeatBlock = rng() % 3 == 0;
+            tokens.emplace_back(repeatBlock ? "repeat" : "begin");
+            closers.push_back(repeatBlock ? "until x;" : "end;");
+            ++depth;
+        } else if (pick < 7 && depth > 0) {
+            tokens.emplace_back(closers.back());
+            closers.pop_back();
+            --depth;
+        } else {
+            tokens.emplace_back("x;");
+        }
+    }
+    while (!closers.empty()) {
+        tokens.emplace_back(closers.back());
+        closers.pop_back();
+    }
+    std::string text = "program P;\nbegin\n";
+    std::string line;
+    for (const std::string& t : tokens) {
+        if (!line.empty()) line += ' ';
+        line += t;
+        if (rng() % 3 == 0) {
+            text += line + "\n";
+            line.clear();
+        }
+    }
+    if (!line.empty()) text += line + "\n";
+    return text + "end.";
+}
+
+TEST(FoldExport, RandomFoldsAndHidesReadBack) {
+    for (uint32_t seed = 1; seed <= 150; ++seed) {
+        std::mt19937 rng(seed);
+        const std::string source = RandomNestedPascal(rng);
+        TFoldTestEdit a;
+        a.SetSource(source);
+        TVorEditFoldedView& v = a.View();
+        const int32_t count = a.GetTextBuffer()->GetCount();
+        const int folds = 1 + static_cast<int>(rng() % 12);
+        for (int k = 0; k < folds; ++k) {
+            const int32_t index = static_cast<int32_t>(rng() % static_cast<uint32_t>(count));
+            const int32_t nodes = v.FoldProvider().OpenNodeCount(index, 0);
+            if (nodes == 0) continue;
+            v.FoldLine(index, static_cast<int32_t>(rng() % static_cast<uint32_t>(nodes)), 1, false,
+                       static_cast<int32_t>(rng() % 2));
+        }
+        ExpectRoundTrip(a, source, "seed " + std::to_string(seed) + "\n" + source);
+        if (HasFailure()) break;
+    }
+}
+
+// A section of fold type 0 read back node by node: the answers of the
+// reader for the nodes given.
+struct TNodeAsk {
+    int32_t Column, Line, Length;
+};
+
+std::vector<int32_t> ReadSection(const std::string& section, const std::vector<TNodeAsk>& nodes) {
+    TVorEditFoldExportStream description(section);
+    TVorEditFoldExportCoder reader(description);
+    std::vector<int32_t> answers;
+    for (const TNodeAsk& n : nodes) answers.push_back(reader.ReadFoldNode(n.Column, n.Line, n.Length));
+    return answers;
+}
+
+TEST(FoldExport, GroupSumsAreChecked) {
+    constexpr int32_t kOpen = TVorEditFoldExportCoder::kOpen;
+    constexpr int32_t kFolded = TVorEditFoldExportCoder::kFolded;
+    constexpr int32_t kUnusable = TVorEditFoldExportCoder::kUnusable;
+    // Two groups (the third node lies more than 2500 lines after the first):
+    // the first group's sum stands after " p".
+    TVorEditFoldExportCoder twoGroups(0);
+    twoGroups.AddFoldNode(2, 0, 3, kFolded);
+    twoGroups.AddFoldNode(4, 10, 5, kFolded);
+    twoGroups.AddFoldNode(6, 3000, 7, kFolded);
+    const std::string p = twoGroups.CloseSection();
+    const std::vector<TNodeAsk> pNodes = {{2, 0, 3}, {4, 10, 5}, {6, 3000, 7}};
+    // One group whose runs sum to more than 10: the " P" trailer holds the
+    // sum, the last covered line after the first node's and its column.
+    TVorEditFoldExportCoder trailer(0);
+    trailer.AddFoldNode(2, 0, 3, kFolded);
+    trailer.AddFoldNode(4, 10, 11, kFolded);
+    const std::string bigP = trailer.CloseSection();
+    const std::vector<TNodeAsk> bigPNodes = {{2, 0, 3}, {4, 10, 11}, {8, 20, 1}};
+
+    const size_t pAt = p.find(" p");
+    ASSERT_NE(pAt, std::string::npos) << p;
+    ASSERT_EQ(p.substr(pAt, 3), " p5");
+    const size_t bigPAt = bigP.find(" P");
+    ASSERT_NE(bigPAt, std::string::npos) << bigP;
+    ASSERT_EQ(bigP.substr(bigPAt), " PBA4");  // sum 11, line 10 after line 0, column 4
+
+    struct Case {
+        const char* name;
+        std::string section;
+        const std::vector<TNodeAsk>* nodes;
+        std::vector<int32_t> answers;
+    };
+    auto edited = [](std::string text, size_t at, char c) {
+        text[at] = c;
+        return text;
+    };
+    const Case cases[] = {
+        {"two groups as written", p, &pNodes, {kFolded, kFolded, kFolded}},
+        {"wrong sum after p", edited(p, pAt + 2, '6'), &pNodes, {kFolded, kFolded, kUnusable}},
+        {"trailer as written", bigP, &bigPNodes, {kFolded, kFolded, kOpen}},
+        {"wrong sum in the trailer", edited(bigP, bigPAt + 2, 'C'), &bigPNodes, {kFolded, kFolded, kUnusable}},
+        {"wrong line in the trailer", edited(bigP, bigPAt + 3, '9'), &bigPNodes, {kFolded, kFolded, kUnusable}},
+        {"wrong column in the trailer", edited(bigP, bigPAt + 4, '5'), &bigPNodes, {kFolded, kFolded, kUnusable}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ReadSection(c.section, *c.nodes), c.answers) << c.section;
+    }
+}
+
+// Sections that expand to millions ("[" doubling what came before) build no
+// reader per section and search none for every node: the reading ends fast
+// and within a memory bound.
+extern "C" size_t __sanitizer_get_heap_size() __attribute__((weak));
+
+int64_t HeapBytes() {
+    if (__sanitizer_get_heap_size != nullptr) return static_cast<int64_t>(__sanitizer_get_heap_size());
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<int64_t>(usage.ru_maxrss) * 1024;
+}
+
+double CpuSeconds() {
+    struct timespec t {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+TEST(FoldExport, SectionsBeyondTheNodesAreRefusedQuickly) {
+    const std::string source = bench::GeneratePascalSource(100000);
+    TFoldTestEdit b;
+    b.SetSource(source);
+    ASSERT_GT(b.GetTextBuffer()->GetCount(), 1000);
+    // " T0" doubled 22 times: 12.6 MB of sections of fold type 0.
+    std::string packed = " T0";
+    int64_t size = 3;
+    for (int i = 0; i < 22; ++i) {
+        packed += "[" + Num(size) + Num(size);
+        size *= 2;
+    }
+    TVorEditFoldExportStream expanded(packed);
+    expanded.Expand();
+    ASSERT_EQ(expanded.Length(), size);
+    packed += FoldExportCheckChar(expanded.Text());
+    EXPECT_LT(packed.size(), 250u);
+
+    const int64_t heapBefore = HeapBytes();
+    const double cpuBefore = CpuSeconds();
+    b.View().ApplyFoldDescription(0, 1, -1, -1, packed.data(), packed.size(), true);
+    EXPECT_LT(CpuSeconds() - cpuBefore, 1.0);
+    EXPECT_LT(HeapBytes() - heapBefore, int64_t{400} << 20);
+    EXPECT_TRUE(Folds(b.View()).empty());
 }
 
 TEST(FoldExport, EmptyStateAndDamagedTexts) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "edit_shown_test_support.h"
 #include "edit_test_support.h"
 #include "highlight/pascal_highlighter.h"
 #include "model/edit_selection.h"
@@ -187,6 +188,36 @@ TEST_F(EditBrackets, ADistanceBoundStopsTheSearch) {
     // An unmatched bracket near the end finds nothing either way.
     EXPECT_EQ(edit_.FindMatchingBracketLogical({4, 1202}, false, false, false, false, 10), (TPoint{-1, -1}));
     EXPECT_EQ(Match({4, 1202}), (TPoint{-1, -1}));
+}
+
+// With only visible lines asked for, a partner scrolled out of the window
+// (above or below) is not found, nor is one for a bracket outside it.
+TEST(EditBracketsShown, OnlyVisibleLinesAreSearched) {
+    TLines text(60, "x := 1;");
+    text[1] = "  {";
+    text[4] = "  }";
+    text[6] = "f(a,";
+    text[49] = "  b);";
+    TShownEditor<TVorEdit> shown(text, 400, 12 * 20);
+    TVorEdit& edit = *shown.edit;
+    const int32_t rows = edit.GetLinesInWindow();
+    ASSERT_GE(rows, 6);
+    ASSERT_LT(rows, 40);
+    auto find = [&](TPoint p, bool onlyVisible) {
+        return edit.FindMatchingBracketLogical(p, false, false, false, onlyVisible);
+    };
+    edit.SetTopLine(1);
+    EXPECT_EQ(find({3, 5}, true), (TPoint{3, 2}));
+    EXPECT_EQ(find({2, 7}, true), (TPoint{-1, -1}));  // line 50 lies below the window
+    EXPECT_EQ(find({2, 7}, false), (TPoint{4, 50}));
+    edit.SetTopLine(3);
+    ASSERT_EQ(edit.GetTopLine(), 3);
+    EXPECT_EQ(find({3, 5}, true), (TPoint{-1, -1}));  // line 2 is scrolled out
+    EXPECT_EQ(find({3, 5}, false), (TPoint{3, 2}));
+    EXPECT_EQ(find({3, 2}, true), (TPoint{-1, -1}));  // the bracket itself is out of view
+    edit.SetTopLine(45);
+    EXPECT_EQ(find({4, 50}, true), (TPoint{-1, -1}));  // line 7 is scrolled out
+    EXPECT_EQ(find({4, 50}, false), (TPoint{2, 7}));
 }
 
 }  // namespace

@@ -156,5 +156,22 @@ TEST_F(EditRepaint, AnEditThatKeepsTheEndStatesRepaintsOnlyAroundItsLine) {
     EXPECT_LE(*rows.rbegin(), 6);
 }
 
+TEST_F(EditRepaint, LinesChangedInsideAnUpdateAreRepaintedAtItsEnd) {
+    Show(Text({"b", "x", "y", "w"}));
+    // Without a highlighter no rescan reports the lines: only the update's
+    // own record of the changed lines can repaint them.
+    edit_->SetHighlighter(nullptr);
+    Settle();
+    // Changed through the lines, as the application's line commands do.
+    edit_->BeginUpdate();
+    edit_->Lines()->SetStrings(5, "l6b;");
+    edit_->Lines()->SetStrings(11, "l12b;");
+    EXPECT_TRUE(InvalidRows().empty()) << "nothing is painted while the update lasts";
+    edit_->EndUpdate();
+    const std::set<int32_t> rows = InvalidRows();
+    EXPECT_TRUE(rows.count(6));
+    EXPECT_TRUE(rows.count(12));
+}
+
 }  // namespace
 }  // namespace vor::test

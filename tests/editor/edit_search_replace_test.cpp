@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -39,6 +41,15 @@ protected:
             prompts_.push_back({search, replace, line, column, edit_.GetBlockBegin(), edit_.GetBlockEnd()});
             action = prompts_.size() <= answers.size() ? answers[prompts_.size() - 1] : raCancel;
         };
+    }
+    // Bounds a run by the prompt: it answers "replace" for `cap_` matches
+    // and then cancels, so a replace-all that would not end stops (and its
+    // test fails on answered_ > cap_) instead of hanging.
+    int32_t answered_ = 0;
+    int32_t cap_ = 0;
+    void BoundByPrompt() {
+        edit_.OnReplaceText = [this](TVorObject*, const std::string&, const std::string&, int32_t, int32_t,
+                                     TVorReplaceAction& action) { action = ++answered_ > cap_ ? raCancel : raReplace; };
     }
     void Select(TPoint from, TPoint to, TVorSelectionMode mode = smNormal) {
         edit_.SetBlockBegin(from);
@@ -103,21 +114,165 @@ TEST_F(EditSearchReplace, GrowingReplacementEndsAfterOnePass) {
     SetLinesText(edit_, {"aXa"});
     EXPECT_EQ(edit_.SearchReplace("a", "aa", O{sroReplaceAll, sroEntireScope}), 2);
     EXPECT_EQ(LinesText(edit_), (TLines{"aaXaa"}));
-    // With sroSearchInReplacement the replacement matches at its own start:
-    // the loop ends instead of running for ever.
-    SetLinesText(edit_, {"aXa"});
-    EXPECT_EQ(edit_.SearchReplace("a", "aa", O{sroReplaceAll, sroEntireScope, sroSearchInReplacement}), 1);
-    EXPECT_EQ(LinesText(edit_), (TLines{"aaXa"}));
-    // A replacement that does not match at its start goes on through it.
-    SetLinesText(edit_, {"abab"});
-    EXPECT_EQ(edit_.SearchReplace("ab", "b", O{sroReplaceAll, sroEntireScope, sroSearchInReplacement}), 2);
-    EXPECT_EQ(LinesText(edit_), (TLines{"bb"}));
-    // Backwards the same.
-    SetLinesText(edit_, {"aXa"});
-    edit_.SetLogicalCaretXY({4, 1});
-    EXPECT_EQ(edit_.SearchReplace("a", "aa", O{sroReplaceAll, sroBackwards, sroSearchInReplacement}), 1);
-    EXPECT_EQ(LinesText(edit_), (TLines{"aXaa"}));
-    EXPECT_EQ(edit_.GetLogicalCaretXY(), (TPoint{3, 1}));
+}
+
+// With sroSearchInReplacement the replaced text is searched again: a match
+// lying wholly inside the text just inserted is not taken (the replacement
+// made it), every other match is.
+TEST_F(EditSearchReplace, SearchInReplacementEndsAndKeepsItsUse) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string search;
+        std::string replace;
+        bool backwards;
+        bool regex;
+        std::string expected;
+        int32_t count;
+    } cases[] = {
+        {"collapse of three", "aaa", "aa", "a", false, false, "a", 2},
+        {"collapse of four", "aaaa", "aa", "a", false, false, "a", 3},
+        {"collapse backwards", "aaaa", "aa", "a", true, false, "a", 3},
+        {"blank runs collapse", "  a    b", "  ", " ", false, false, " a b", 4},
+        {"shrinking through the text", "abab", "ab", "b", false, false, "bb", 2},
+        {"grows at its end", "xab", "ab", "aab", false, false, "xaab", 1},
+        {"grows at its start, backwards", "xba", "ba", "baa", true, false, "xbaa", 1},
+        {"regular expression around its match", "ab", "a(b)", "a$0", false, true, "aab", 1},
+        {"matches at its own start", "aXa", "a", "aa", false, false, "aaXaa", 2},
+        {"matches at its own start, backwards", "aXa", "a", "aa", true, false, "aaXaa", 2},
+        {"later matches still taken", "xab yab", "ab", "aab", false, false, "xaab yaab", 2},
+        {"empty regex match at its end", "ab", "b*", "b", false, true, "bab", 2},
+    };
+    BoundByPrompt();
+    cap_ = 20;
+    for (const Case& c : cases) {
+        SetLinesText(edit_, {c.text});
+        answered_ = 0;
+        O options{sroReplaceAll, sroEntireScope, sroSearchInReplacement, sroPrompt};
+        if (c.backwards) options.Include(sroBackwards);
+        if (c.regex) options.Include(sroRegExpr);
+        EXPECT_EQ(edit_.SearchReplace(c.search, c.replace, options), c.count) << c.name;
+        EXPECT_LE(answered_, cap_) << c.name << ": did not end";
+        EXPECT_EQ(LinesText(edit_), (TLines{c.expected})) << c.name;
+        // Without the prompt the same run is one undo step.
+        while (edit_.GetCanUndo()) edit_.Undo();
+        options.Exclude(sroPrompt);
+        EXPECT_EQ(edit_.SearchReplace(c.search, c.replace, options), c.count) << c.name;
+        edit_.Undo();
+        EXPECT_EQ(LinesText(edit_), (TLines{c.text})) << c.name << ": one undo step";
+    }
+}
+
+// Plain replace-all against a model on a string, on random short texts of
+// two letters, forwards and backwards, with and without searching in the
+// replacement. The run is bounded by the prompt: it answers "replace" for as
+// many matches as the text could ever give and then cancels, so a loop that
+// would not end fails here instead of hanging.
+namespace {
+
+struct TModelResult {
+    std::string text;
+    int32_t count = 0;
+};
+
+TModelResult ModelReplaceAll(std::string text, const std::string& search, const std::string& replace, bool backwards,
+                             bool inReplacement) {
+    TModelResult r;
+    bool haveInserted = false;
+    size_t insStart = 0;
+    size_t insEnd = 0;
+    size_t pos = 0;                // forwards: the search starts here
+    size_t endPos = text.size();  // backwards: matches end at or before here
+    for (;;) {
+        size_t m;
+        if (!backwards) {
+            m = text.find(search, pos);
+        } else {
+            if (endPos < search.size()) break;
+            m = text.rfind(search, endPos - search.size());
+        }
+        if (m == std::string::npos) break;
+        if (haveInserted && m >= insStart && m + search.size() <= insEnd) {
+            if (!backwards)
+                pos = insEnd;
+            else
+                endPos = insStart;
+            continue;
+        }
+        text.replace(m, search.size(), replace);
+        ++r.count;
+        haveInserted = inReplacement;
+        insStart = m;
+        insEnd = m + replace.size();
+        if (!backwards)
+            pos = inReplacement ? insStart : insEnd;
+        else
+            endPos = inReplacement ? insEnd : insStart;
+    }
+    r.text = text;
+    return r;
+}
+
+std::string RandomWord(std::mt19937& rng, int minLen, int maxLen) {
+    std::uniform_int_distribution<int> len(minLen, maxLen);
+    std::uniform_int_distribution<int> letter(0, 1);
+    std::string s;
+    for (int n = len(rng); n > 0; --n) s += letter(rng) != 0 ? 'a' : 'b';
+    return s;
+}
+
+}  // namespace
+
+TEST_F(EditSearchReplace, RandomReplaceAllEndsAndMatchesTheModel) {
+    std::mt19937 rng(20261213);
+    BoundByPrompt();
+    for (int run = 0; run < 400; ++run) {
+        const std::string text = RandomWord(rng, 0, 12);
+        const std::string search = RandomWord(rng, 1, 3);
+        const std::string replace = RandomWord(rng, 0, 4);
+        const bool backwards = (run & 1) != 0;
+        const bool inReplacement = (run & 2) != 0;
+        const TModelResult expected = ModelReplaceAll(text, search, replace, backwards, inReplacement);
+        SetLinesText(edit_, {text});
+        edit_.SetLogicalCaretXY({1, 1});
+        O options{sroReplaceAll, sroEntireScope, sroPrompt, sroMatchCase};
+        if (backwards) options.Include(sroBackwards);
+        if (inReplacement) options.Include(sroSearchInReplacement);
+        answered_ = 0;
+        // Every match taken consumes a byte not yet replaced.
+        cap_ = static_cast<int32_t>(text.size()) + 1;
+        const std::string what = "'" + text + "' '" + search + "' -> '" + replace + "'" +
+                                 (backwards ? " backwards" : "") + (inReplacement ? " in replacement" : "");
+        const int32_t count = edit_.SearchReplace(search, replace, options);
+        ASSERT_LE(answered_, cap_) << what << ": did not end";
+        EXPECT_EQ(count, expected.count) << what;
+        EXPECT_EQ(LinesText(edit_), (TLines{expected.text})) << what;
+    }
+}
+
+TEST_F(EditSearchReplace, RandomRegexReplaceAllEnds) {
+    // Patterns that can match empty strings, grow or look around, bounded
+    // by the prompt as above; the loop must end without the cap.
+    const char* patterns[] = {"a*", "b?", "(a)(b)?", "^", "$", "a|", "(?<=a)", "\\b", "ab*", ".", "a(?=b)"};
+    const char* replacements[] = {"", "a", "$0$0", "b$0", "x", "$1a"};
+    std::mt19937 rng(7);
+    BoundByPrompt();
+    for (int run = 0; run < 300; ++run) {
+        const std::string text = RandomWord(rng, 0, 8);
+        const char* pattern = patterns[rng() % std::size(patterns)];
+        const char* replacement = replacements[rng() % std::size(replacements)];
+        SetLinesText(edit_, {text, RandomWord(rng, 0, 3)});
+        edit_.SetLogicalCaretXY({1, 1});
+        O options{sroReplaceAll, sroEntireScope, sroPrompt, sroRegExpr};
+        if ((run & 1) != 0) options.Include(sroSearchInReplacement);
+        if ((run & 2) != 0) options.Include(sroBackwards);
+        answered_ = 0;
+        // At most one match per byte and one empty match per position.
+        cap_ = 2 * (static_cast<int32_t>(text.size()) + 3) + 2;
+        edit_.SearchReplace(pattern, replacement, options);
+        EXPECT_LE(answered_, cap_) << "'" << text << "' /" << pattern << "/ -> '" << replacement << "' options "
+                                 << options.Bits();
+    }
 }
 
 TEST_F(EditSearchReplace, BackwardsReplaceAllFromTheCaret) {
@@ -213,6 +368,45 @@ TEST_F(EditSearchReplace, ColumnSelectionTakesMatchesInsideItsColumnsOnly) {
     // Columns 3-5: "ab" at column 2 of line 1 and at column 1 of line 2 stay,
     // and so does the one at columns 5-6 of line 1, which ends beyond them.
     EXPECT_EQ(LinesText(edit_), (TLines{"xabcab", "abcYc", "xxYcx"}));
+}
+
+// Replace-all inside a column block of columns 3-6 (x = 3 .. 7) on lines
+// 1-2 of three: each line's bounds follow the replacements made in it, so
+// every match inside the block is replaced once and the text outside it is
+// never touched.
+TEST_F(EditSearchReplace, ColumnSelectionReplaceAllStaysInsideTheBlock) {
+    struct Case {
+        const char* name;
+        std::string search;
+        std::string replace;
+        bool backwards;
+        std::string expectedBlockLine;  // lines 1 and 2 after the replace-all
+        int32_t count;
+    } cases[] = {
+        {"empty replacement", "a", "", false, "xy" "" "aaaaz", 8},
+        {"longer replacement", "a", "bb", false, "xy" "bbbbbbbb" "aaaaz", 8},
+        {"same length", "a", "b", false, "xy" "bbbb" "aaaaz", 8},
+        {"two into one", "aa", "c", false, "xy" "cc" "aaaaz", 4},
+        {"one into three", "aa", "ddd", false, "xy" "dddddd" "aaaaz", 4},
+        {"empty replacement backwards", "a", "", true, "xy" "" "aaaaz", 8},
+        {"longer replacement backwards", "a", "bb", true, "xy" "bbbbbbbb" "aaaaz", 8},
+        {"two into one backwards", "aa", "c", true, "xy" "cc" "aaaaz", 4},
+    };
+    for (const Case& c : cases) {
+        SetLinesText(edit_, {"xyaaaaaaaaz", "xyaaaaaaaaz", "xyaaaaaaaaz"});
+        Select({3, 1}, {7, 2}, smColumn);
+        O options{sroReplaceAll, sroSelectedOnly};
+        if (c.backwards) options.Include(sroBackwards);
+        EXPECT_EQ(edit_.SearchReplace(c.search, c.replace, options), c.count) << c.name;
+        EXPECT_EQ(LinesText(edit_), (TLines{c.expectedBlockLine, c.expectedBlockLine, "xyaaaaaaaaz"})) << c.name;
+    }
+}
+
+TEST_F(EditSearchReplace, ColumnSelectionWithALineBreakInTheReplacement) {
+    SetLinesText(edit_, {"xaaaay", "xaaaay"});
+    Select({2, 1}, {4, 2}, smColumn);  // columns 2-3
+    EXPECT_EQ(edit_.SearchReplace("a", "-\n", O{sroReplaceAll, sroSelectedOnly}), 4);
+    EXPECT_EQ(LinesText(edit_), (TLines{"x-", "-", "aay", "x-", "-", "aay"}));
 }
 
 TEST_F(EditSearchReplace, FindContinueStartsAfterTheSelection) {

@@ -144,38 +144,40 @@ TEST(HtmlExporter, FragmentOfOneLine) {
     e.SetHTMLFontSize(fsDefault);
     auto lines = Lines({"if a<b&c> \"q\""});
     EXPECT_EQ(Export(e, lines),
-              "<pre><code><font  face=\"Courier New\"><b>if </b>a&lt;b&amp;c&gt; \"q\"\r\n"
+              "<pre><code><font  face=\"Courier New\"><b>if</b><b> </b>a&lt;b&amp;c&gt; \"q\"\r\n"
               "</font>\r\n</code></pre>");
 }
 
 TEST(HtmlExporter, StyleTransitionsCloseAndReopen) {
+    // "x", a blank and "y" in one line. A blank joins the run before it and
+    // keeps its style; when the blank's own style differs, the run's style
+    // elements are closed and reopened around it, unchanged.
     struct Case {
         const char* name;
-        TFontStyles first, second;
+        TFontStyles first, blank, second;
         const char* body;
     };
     const Case cases[] = {
-        {"bold then bold italic", {fsBold}, {fsBold, fsItalic}, "<b>x</b><b><i>y\r\n</i></b>"},
-        {"bold italic then bold", {fsBold, fsItalic}, {fsBold}, "<b><i>x</i></b><b>y\r\n</b>"},
-        {"all four then none", {fsBold, fsItalic, fsUnderline, fsStrikeOut}, {},
-         "<b><i><u><strike>x</strike></u></i></b>y\r\n"},
-        {"same style: one run", {fsUnderline}, {fsUnderline}, "<u>xy\r\n</u>"},
+        {"bold then bold italic", {fsBold}, {fsBold}, {fsBold, fsItalic}, "<b>x </b><b><i>y\r\n</i></b>"},
+        {"bold italic then bold", {fsBold, fsItalic}, {fsBold, fsItalic}, {fsBold}, "<b><i>x </i></b><b>y\r\n</b>"},
+        {"all four then none", {fsBold, fsItalic, fsUnderline, fsStrikeOut}, {fsBold, fsItalic, fsUnderline, fsStrikeOut},
+         {}, "<b><i><u><strike>x </strike></u></i></b>y\r\n"},
+        {"same style: one run", {fsUnderline}, {fsUnderline}, {fsUnderline}, "<u>x y\r\n</u>"},
+        {"italic blank in a bold run", {fsBold}, {fsItalic}, {fsBold}, "<b>x</b><b> y\r\n</b>"},
+        {"plain blank in a bold italic run", {fsBold, fsItalic}, {}, {fsBold, fsItalic},
+         "<b><i>x</i></b><b><i> y\r\n</i></b>"},
+        {"bold blank in a plain run: nothing to reopen", {}, {fsBold}, {}, "x y\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TWordHighlighter h;
         h.Word("x")->SetStyle(c.first);
+        h.Space()->SetStyle(c.blank);
         h.Word("y")->SetStyle(c.second);
-        // "x" and "y" in one line as two tokens: no blank between them.
         TVorExporterHTML e;
         e.SetHighlighter(&h);
         auto lines = Lines({"x y"});
-        h.Space()->SetStyle(c.second);  // a blank never changes the run's style
-        const std::string body = BodyOf(Export(e, lines));
-        std::string expected = c.body;
-        // The blank belongs to the run of "x".
-        expected.insert(expected.find('x') + 1, " ");
-        EXPECT_EQ(body, expected);
+        EXPECT_EQ(BodyOf(Export(e, lines)), c.body);
     }
 }
 
@@ -194,7 +196,7 @@ TEST(HtmlExporter, ForegroundRunsAndDocumentColour) {
     h.Word("x")->SetStyle({fsBold});
     h.Word("y")->SetForeground(clBlue);
     auto mixed = Lines({"x y"});
-    EXPECT_EQ(BodyOf(Export(e, mixed)), "<font color=\"red\"><b>x </b></font><font color=\"blue\">y\r\n</font>");
+    EXPECT_EQ(BodyOf(Export(e, mixed)), "<font color=\"red\"><b>x</b><b> </b></font><font color=\"blue\">y\r\n</font>");
     // A first token in the font's colour opens no element; the footer's
     // "</font>" closes the document's font element.
     auto plain = Lines({"plain"});
@@ -355,6 +357,8 @@ TEST(HtmlExporter, NothingToExportLeavesAnEmptyBuffer) {
     TVorExporterHTML e;
     e.SetHighlighter(&h);
     auto lines = Lines({"abc", "def"});
+    auto withEmpty = Lines({"", "def"});
+    auto loneEmpty = Lines({""});
     TVorStringList none;
     struct Case {
         const char* name;
@@ -366,6 +370,9 @@ TEST(HtmlExporter, NothingToExportLeavesAnEmptyBuffer) {
         {"start past the text", &lines, {1, 3}, {1, 5}},
         {"stop before start", &lines, {1, 2}, {1, 1}},
         {"empty range on one line", &lines, {3, 1}, {3, 1}},
+        {"empty range on an empty line", &withEmpty, {1, 1}, {1, 1}},
+        {"range past the end of an empty line", &withEmpty, {1, 1}, {9, 1}},
+        {"empty range on a lone empty line", &loneEmpty, {1, 1}, {1, 1}},
         {"reversed range on one line", &lines, {3, 1}, {2, 1}},
     };
     for (const Case& c : cases) {
@@ -418,7 +425,7 @@ TEST(HtmlExporter, EditorLinesAreScannedInPlace) {
     const std::string direct = e.Buffer();
     e.ExportAll(&facade);
     EXPECT_EQ(e.Buffer(), direct);
-    EXPECT_EQ(BodyOf(direct), "<b>k </b>x\r\nx <b>k\r\n</b>");
+    EXPECT_EQ(BodyOf(direct), "<b>k</b><b> </b>x\r\nx <b>k\r\n</b>");
     // The export leaves no range list behind in the store.
     EXPECT_EQ(store.GetRange(h.GetRangeKey()), nullptr);
 }
@@ -608,11 +615,15 @@ TExpected ExpectedBody(TVorCustomHighlighter& h, TVorEditStringList& store, cons
             f.Foreground = fg == e.Font().Color ? "" : ColorToHTML(fg);
             f.Background = e.UseBackground() && bg != e.Color() ? ColorToHTML(bg) : "";
             f.Styles = a->Style().Bits();
+            // A blank joins the run before it; when its own style differs,
+            // the run's elements are closed and reopened around it.
+            bool reopened = false;
             if (token.find_first_not_of(' ') == std::string::npos && run) {
+                reopened = f.Styles != run->Styles && run->Styles != 0;
                 f.Foreground = run->Foreground;
                 f.Styles = run->Styles;
             }
-            if (run ? !(*run == f) : !(f == TFormatted{})) x.Boundaries.insert(x.Text.size());
+            if (reopened || (run ? !(*run == f) : !(f == TFormatted{}))) x.Boundaries.insert(x.Text.size());
             run = f;
             const std::string text = ValidUtf8(token);
             x.Text += text;

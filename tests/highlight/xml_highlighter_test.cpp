@@ -237,6 +237,70 @@ TEST(XmlRangeList, MovesReleaseOverwrittenRecords) {
 }
 
 // ---------------------------------------------------------------------------
+// Memory: states and open names that no line refers to any more are freed.
+
+TEST(XmlHighlighterMemory, RenamingTheOuterTagAgainAndAgainKeepsMemoryFlat) {
+    // Every line opens one more tag inside the ones before, so renaming the
+    // first tag changes the end state of every line.
+    constexpr int32_t kLines = 2000;
+    std::string text;
+    for (int32_t i = 0; i < kLines; ++i) text += "<t" + std::to_string(i) + ">\n";
+    const int64_t nodesBefore = TVorXmlTagNode::LiveCount();
+    {
+        TTagFixture f(text);
+        TVorCustomHighlighterRanges* store = f.Highlighter.RangeStore();
+        f.Lines.EditInsert(4, 1, "x");
+        f.Highlighter.ScanRanges();
+        const int32_t states = store->Count();
+        const int64_t nodes = TVorXmlTagNode::LiveCount() - nodesBefore;
+        EXPECT_LE(states, kLines + 2);
+        EXPECT_LE(nodes, 2 * (kLines + 2));
+        for (int round = 0; round < 50; ++round) {
+            f.Lines.EditInsert(4, 1, "x");
+            f.Highlighter.ScanRanges();
+            ASSERT_EQ(f.Opens(kLines - 1), Names{"t" + std::to_string(kLines - 1)});
+            ASSERT_EQ(store->Count(), states) << "round " << round;
+            ASSERT_EQ(TVorXmlTagNode::LiveCount() - nodesBefore, nodes) << "round " << round;
+        }
+        // Deleting the lower half frees its states and names (once the
+        // scanner's own state has moved on from the last line).
+        f.Lines.EditLinesDelete(kLines / 2 + 1, kLines / 2);
+        f.Highlighter.ScanAllRanges();
+        EXPECT_LE(store->Count(), kLines / 2 + 1);
+        EXPECT_LE(TVorXmlTagNode::LiveCount() - nodesBefore, nodes / 2 + 2);
+    }
+    EXPECT_EQ(TVorXmlTagNode::LiveCount(), nodesBefore);
+}
+
+TEST(XmlHighlighterMemory, LinesOutliveTheLastHighlighterOfTheirClass) {
+    const int64_t nodesBefore = TVorXmlTagNode::LiveCount();
+    const int32_t storesBefore = TVorCustomHighlighterRanges::StoreCount();
+    {
+        TVorEditStringList lines;
+        lines.SetText("<a>\n<b>\n</a>\n<c>");
+        const void* key = nullptr;
+        {
+            TTagTestHighlighter h;
+            key = h.GetRangeKey();
+            h.AttachToLines(&lines);
+            h.SetCurrentLines(&lines);
+            h.ScanRanges();
+        }
+        // The lines' states keep their store and names alive; editing the
+        // lines releases states without the highlighter.
+        EXPECT_EQ(TVorCustomHighlighterRanges::StoreCount(), storesBefore + 1);
+        EXPECT_GT(TVorXmlTagNode::LiveCount(), nodesBefore);
+        lines.EditLinesDelete(1, 2);
+        TVorManagedStorageMem* list = lines.GetRange(key);
+        ASSERT_NE(list, nullptr);
+        lines.PutRange(key, nullptr);
+        delete list;
+    }
+    EXPECT_EQ(TVorCustomHighlighterRanges::StoreCount(), storesBefore);
+    EXPECT_EQ(TVorXmlTagNode::LiveCount(), nodesBefore);
+}
+
+// ---------------------------------------------------------------------------
 // A model of the matching over the whole text, and random edits.
 
 struct TModelLine {
@@ -358,6 +422,8 @@ TEST(XmlHighlighterRandom, EditedTextMatchesTheModelAndAFreshScan) {
                 ASSERT_EQ(h.FoldBlockMinLevel(i), m.minFold);
             }
         }
+        // Every interned state is some line's, but for the newest one.
+        ASSERT_LE(h.RangeStore()->Count(), n + 1);
         std::vector<TVorRangeValue> incremental;
         for (int32_t i = 0; i < n; ++i) incremental.push_back(h.CurrentRanges()->GetRangeAt(i));
         h.ScanAllRanges();

@@ -393,15 +393,17 @@ TEST_F(MarksTest, IteratorWalksTheMarksInListOrder) {
 
 // More marks than a line may take: the extra mark is refused and leaves
 // nothing behind; edits that gather more keep them all.
-TEST_F(MarksTest, FortyThousandMarksOnOneLine) {
-    for (int32_t i = 0; i < kMaxMarksPerLine; ++i) AddMark(3, 1 + i % 50);
+TEST_F(MarksTest, MoreThan32767MarksOnOneLine) {
+    // The limit is a number of the mark lists' format, not the code's choice.
+    ASSERT_EQ(kMaxMarksPerLine, 32767);
+    for (int32_t i = 0; i < 32767; ++i) AddMark(3, 1 + i % 50);
     auto* extra = new TVorEditMark(edit.get());
     extra->SetLine(3);
     EXPECT_THROW(list->Add(extra), ERangeError);
     EXPECT_EQ(extra->MarkList(), nullptr);
     EXPECT_EQ(extra->MarkLine(), nullptr);
-    EXPECT_EQ(list->Count(), kMaxMarksPerLine);
-    EXPECT_EQ(list->GetLine(3)->Count(), kMaxMarksPerLine);
+    EXPECT_EQ(list->Count(), 32767);
+    EXPECT_EQ(list->GetLine(3)->Count(), 32767);
     // Moving a mark onto the full line is refused too, leaving it where it was.
     TVorEditMark* other = AddMark(4, 1);
     EXPECT_THROW(other->SetLine(3), ERangeError);

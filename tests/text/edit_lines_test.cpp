@@ -288,6 +288,25 @@ class EditLinesOnStoreTest : public EditLinesFileTest {};
 // and loading a file) give exactly the lines of the facade's splitting rule
 // and the notifications and storage hooks of one Add per line inside one
 // update.
+// A text handed over becomes the lines' storage as it is: a large text is
+// not copied (which would double the memory a large file needs).
+TEST(EditLinesText, AHandedOverTextIsNotCopied) {
+    std::string text;
+    size_t lastLine = 0;
+    for (int i = 0; i < 20000; ++i) {
+        lastLine = text.size();
+        text += "line " + std::to_string(i) + "\r\n";
+    }
+    const char* bytes = text.data();
+    TVorEditStringList store;
+    TVorEditLines facade(&store);
+    facade.SetText(std::move(text));
+    ASSERT_EQ(store.GetCount(), 20000);
+    int32_t len = 0;
+    EXPECT_EQ(store.GetPChar(0, len), bytes);
+    EXPECT_EQ(store.GetPChar(19999, len), bytes + lastLine);
+}
+
 TEST_F(EditLinesOnStoreTest, WholeTextsGiveTheSplitLinesAndTheSameNotifications) {
     using namespace std::string_literals;
     const std::vector<std::string> texts = {

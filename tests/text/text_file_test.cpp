@@ -5,8 +5,10 @@
 #include "text/text_file.h"
 
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -332,6 +334,121 @@ TEST_F(TextFileTest, SavingKeepsExtendedAttributesAclAndOwner) {
             EXPECT_EQ(valueOf("system.posix_acl_access"), acl);
         }
     EXPECT_TRUE(Leftovers({"doc.txt"}).empty());
+}
+
+// What a save into a folder that takes no new files must do, checked by
+// the user who may write the file but not the folder: the new content in the
+// same file, no stray file in the folder, the backup in the cache folder
+// while writing and gone after; a save that fails half-way puts the old
+// content back. Answers what went wrong ("" when nothing did); it runs in a
+// child process, so it reports instead of asserting.
+std::string SaveIntoALockedFolder(const std::string& folder, const std::string& target, const std::string& cache) {
+    std::string problems;
+    auto check = [&](bool ok, const std::string& what) {
+        if (!ok) problems += what + "; ";
+    };
+    auto listing = [](const std::string& dir) {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    struct stat before {};
+    ::stat(target.c_str(), &before);
+    SetFallbackBackupFolder(cache);
+    try {
+        {
+            TVorEditFileWriter writer(target);
+            check(writer.WritesInPlace(), "not written in place");
+            check(writer.TempName().rfind(cache + "/", 0) == 0, "backup not in the cache folder: " + writer.TempName());
+            check(read(writer.TempName()) == read(target), "backup differs from the old content");
+            writer.WriteLine("new");
+            writer.WriteLine("content");
+            writer.Commit();
+        }
+        check(read(target) == "new\r\ncontent\r\n", "new content missing: " + read(target));
+        struct stat after {};
+        ::stat(target.c_str(), &after);
+        check(after.st_ino == before.st_ino, "the file was replaced");
+        check(listing(folder) == std::vector<std::string>{"doc.txt"}, "stray files in the folder");
+        check(listing(cache).empty(), "backup left in the cache folder");
+
+        // Half-way failure: the old content comes back from the backup.
+        const std::string old = read(target);
+        std::string message;
+        {
+            TFileSizeLimit limit(8192);
+            check(limit.Ok(), "no file-size limit");
+            try {
+                SaveLines(target, std::vector<std::string>(64, std::string(1000, 'n')));
+            } catch (const EVorFileError& e) {
+                message = e.what();
+            }
+        }
+        check(message.find(std::strerror(EFBIG)) != std::string::npos, "no EFBIG error: " + message);
+        check(read(target) == old, "old content not restored");
+        check(listing(cache).empty(), "backup left after restoring");
+    } catch (const std::exception& e) {
+        problems += std::string("exception: ") + e.what();
+    }
+    SetFallbackBackupFolder("");
+    return problems;
+}
+
+TEST_F(TextFileTest, AWritableFileInALockedFolderIsSavedInPlace) {
+    const std::string folder = Path("locked");
+    const std::string target = Path("locked/doc.txt");
+    const std::string cache = Path("cache");
+    ASSERT_TRUE(fs::create_directory(folder));
+    ASSERT_TRUE(fs::create_directory(cache));
+    WriteBytes(target, "old\r\n");
+    if (::geteuid() != 0) {
+        // An ordinary user: the folder's permissions apply to this process.
+        ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+        const std::string problems = SaveIntoALockedFolder(folder, target, cache);
+        ::chmod(folder.c_str(), 0755);
+        EXPECT_EQ(problems, "");
+        return;
+    }
+    // Root writes anywhere: the save runs in a child as the user nobody, who
+    // owns the file and the cache folder but may not write the folder.
+    constexpr uid_t kNobody = 65534;
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(target.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown(cache.c_str(), kNobody, kNobody), 0);
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(channel[0]);
+        std::string answer;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0 || ::geteuid() != kNobody)
+            answer = std::string("SKIP cannot become the user nobody: ") + std::strerror(errno);
+        else
+            answer = SaveIntoALockedFolder(folder, target, cache);
+        const ssize_t put = ::write(channel[1], answer.data(), answer.size());
+        ::_exit(put == static_cast<ssize_t>(answer.size()) ? 0 : 1);
+    }
+    ::close(channel[1]);
+    std::string answer;
+    char chunk[512];
+    for (ssize_t got; (got = ::read(channel[0], chunk, sizeof chunk)) != 0;) {
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) break;
+        answer.append(chunk, static_cast<size_t>(got));
+    }
+    ::close(channel[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    if (answer.rfind("SKIP", 0) == 0) GTEST_SKIP() << answer.substr(5);
+    EXPECT_EQ(answer, "");
 }
 
 TEST_F(TextFileTest, UmaskIsReadWithoutChangingIt) {

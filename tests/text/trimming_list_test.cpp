@@ -2,6 +2,7 @@
 // lock store, the followed line, its undo items and its display view.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -376,7 +377,9 @@ TEST_F(TrimmerTest, SavedFileHoldsNoKeptSpacesAndUndoBringsThemBack) {
     EditorStep(s, [&] { Top().EditInsert(9, 1, "   "); }, 1);
     EditorStep(s, [&] { Top().EditInsert(4, 2, "\t "); }, 1);
     EXPECT_EQ(s.ViewLines(), (Lines{"line one   ", "two"}));
-    const std::string path = ::testing::TempDir() + "vor_trim_save.txt";
+    // A name of this process's own: test programs of other checkouts run at
+    // the same time in the same temporary folder.
+    const std::string path = ::testing::TempDir() + "vor_trim_save_" + std::to_string(::getpid()) + ".txt";
     TVorEditLines facade(&s.store);
     facade.SaveToFile(path);
     std::ifstream in(path, std::ios::binary);

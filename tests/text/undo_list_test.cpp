@@ -474,6 +474,27 @@ TEST_F(UndoListTest, BlockWithOnlyCaretItemsAddsNothing) {
     EXPECT_FALSE(list.IsGroupEndForced());
 }
 
+TEST_F(UndoListTest, RedoneStepNeverJoinsTheNewest) {
+    Step(1, 1, {"a"}, 2);
+    list.SetIsInsideRedo(true);
+    Step(1, 2, {"b"}, 3);
+    EXPECT_FALSE(list.IsInsideRedo());
+    EXPECT_EQ(Describe(list), (Strings{"@1,1 a @2,1", "@2,1 b @3,1"}));
+}
+
+TEST_F(UndoListTest, InsideRedoLastsUntilTheOutermostBlockAddsItsGroup) {
+    list.BeginBlock();  // the command processor's block
+    list.SetIsInsideRedo(true);
+    list.BeginBlock();  // the redo's own
+    list.AddChange(T("x"));
+    list.EndBlock();
+    EXPECT_TRUE(list.IsInsideRedo());
+    EXPECT_EQ(added, 0);
+    list.EndBlock();
+    EXPECT_EQ(added, 1);
+    EXPECT_FALSE(list.IsInsideRedo());
+}
+
 TEST_F(UndoListTest, AddChangeOutsideABlock) {
     list.AddChange(T("a"));
     EXPECT_EQ(Describe(list), (Strings{"a"}));
