@@ -437,14 +437,24 @@ void TVorTextArea::DrawPiece(TVorPaintPiece& piece, TRect& tokenRect, int32_t ro
                     if (IsCharStartByte(b) || (inArray && WidthCells(rowWidths_[li]) > 0)) groupStarts.push_back(k);
                 }
             }
+            // Characters of no cell (combining marks) stay behind their
+            // base, and their advances with it: a cell is reversed whole.
             const int32_t g = static_cast<int32_t>(groupStarts.size());
+            const int32_t entries = buf != nullptr ? std::min({n, buf->Length(), g}) : 0;
+            std::vector<int32_t> logicalAdvances(buf != nullptr ? buf->Data() : nullptr,
+                                                 buf != nullptr ? buf->Data() + entries : nullptr);
+            int32_t cellEnd = g;
+            int32_t written = 0;
             for (int32_t j = g - 1; j >= 0; --j) {
+                if (j > 0 && j < entries && logicalAdvances[static_cast<size_t>(j)] == 0) continue;
                 const int32_t a = groupStarts[static_cast<size_t>(j)];
-                const int32_t e = j + 1 < g ? groupStarts[static_cast<size_t>(j) + 1] : static_cast<int32_t>(expansion_.size());
+                const int32_t e = cellEnd < g ? groupStarts[static_cast<size_t>(cellEnd)] : static_cast<int32_t>(expansion_.size());
                 reversed.append(expansion_, static_cast<size_t>(a), static_cast<size_t>(e - a));
+                for (int32_t k = j; k < cellEnd && k < entries; ++k)
+                    buf->At(written++) = logicalAdvances[static_cast<size_t>(k)];
+                cellEnd = j;
             }
             (void)groups;
-            if (buf != nullptr) std::reverse(buf->Data(), buf->Data() + std::min(n, buf->Length()));
             expansion_ = std::move(reversed);
             rtlPreparedLen_ = static_cast<int32_t>(expansion_.size());
             out = std::string_view(expansion_);

@@ -719,21 +719,25 @@ void TCustomVorEdit::changeEvent(QEvent* event) { TVorEditBase::changeEvent(even
 
 void TCustomVorEdit::showEvent(QShowEvent* event) {
     TVorEditBase::showEvent(event);
-    PaintPartsShown(true);
-    UpdateCaretVisibility();
+    RunGuarded([&] {
+        PaintPartsShown(true);
+        UpdateCaretVisibility();
+    });
 }
 
 void TCustomVorEdit::hideEvent(QHideEvent* event) {
     TVorEditBase::hideEvent(event);
-    PaintPartsShown(false);
-    UpdateCaretVisibility();
+    RunGuarded([&] {
+        PaintPartsShown(false);
+        UpdateCaretVisibility();
+    });
 }
 
 bool TCustomVorEdit::event(QEvent* event) {
     // Work the screen caret queued for after a paint runs before anything
     // else reaches the editor, once it has painted.
     if (event->type() != QEvent::Paint && stateFlags_.Contains(sfHasPainted) && screenCaret_ && !destroying_)
-        screenCaret_->ExecQueuedPaint();
+        RunGuarded([&] { screenCaret_->ExecQueuedPaint(); });
     // Alt+Backspace never reaches the platform's default handling (no
     // shortcut takes it); the key itself still reaches the editor.
     if (event->type() == QEvent::ShortcutOverride) {

@@ -1210,8 +1210,6 @@ private:
     int32_t invalidateFirst_ = 0;
     int32_t invalidateLast_ = 0;
     int32_t invalidateDelta_ = 0;
-    // Raised while ProcessCommand runs; the release checks it.
-    int32_t processCommandRefs_ = 0;
     bool destroying_ = false;
     bool lineHandlersRegistered_ = false;
 

@@ -59,6 +59,7 @@ void TCustomVorEdit::WidenBeautifyRange(int32_t first, int32_t /*last*/) {
 
 void TCustomVorEdit::LineCountChanged(TVorEditStrings* /*sender*/, int32_t index, int32_t count) {
     if (destroying_) return;
+    const int32_t topLine = GetTopLine();
     selection_->SetSticky(false);
     WidenBeautifyRange(index, index);
     if (count <= 0) {
@@ -82,8 +83,15 @@ void TCustomVorEdit::LineCountChanged(TVorEditStrings* /*sender*/, int32_t index
         invalidateLast_ = -1;
         invalidateDelta_ += count;
     }
-    // The top line follows with the scrolling part; the scroll range
-    // changes either way.
+    // Lines inserted before the top line (right before it included) push
+    // the text it shows down: the view follows that text. Lines that fill
+    // an empty text leave the top where it is.
+    const int64_t linesBefore = int64_t{textBuffer_->GetCount()} - count;
+    if (count > 0 && topLine >= index + 1 && topLine <= linesBefore) {
+        SetTopLine(topLine + count);
+        return;
+    }
+    // Otherwise the scroll range changes all the same.
     UpdateScrollBars();
 }
 

@@ -13,26 +13,12 @@
 
 namespace vor {
 
-namespace {
-
-// Raises a counter for a scope, lowered again on every way out.
-class TRefGuard {
-public:
-    explicit TRefGuard(int32_t& counter) : counter_(counter) { ++counter_; }
-    ~TRefGuard() { --counter_; }
-    TRefGuard(const TRefGuard&) = delete;
-    TRefGuard& operator=(const TRefGuard&) = delete;
-
-private:
-    int32_t& counter_;
-};
-
-}  // namespace
-
 void TCustomVorEdit::ProcessCommand(TVorEditorCommand command, std::string character, void* data,
                                     THookedCommandPhases skipHooks) {
-    // The editor is in use for the whole call.
-    const TRefGuard ref(processCommandRefs_);
+    // The editor is in use for the whole call: a handler that releases it
+    // (closing its document) frees it only once the outermost command has
+    // returned.
+    const TBusyScope busy(*this);
     if (command != ecMoveSelectUp && command != ecMoveSelectDown) moveSelectionColumn_ = -1;
     const TVorEditorCommand initialCommand = command;
     if (!skipHooks.Contains(hcpBeforeEvents)) NotifyHookedCommandHandlers(command, character, data, hcpBeforeEvents);

@@ -27,7 +27,7 @@
 #include "display/fold/folded_view.h"
 #include "display/text_area.h"
 #include "editor/edit.h"
-#include "editor/edit_event_guard.h"
+#include "platform/event_guard.h"
 #include "highlight/highlighter_base.h"
 #include "platform/key_input.h"
 #include "text/edit_string_list.h"
@@ -302,7 +302,7 @@ void TCustomVorEdit::dragEnterEvent(QDragEnterEvent* event) {
     QObject* source = DragEventSource(event);
     dragOverSource_ = source;
     bool accept = false;
-    edit_internal::RunEventGuarded([&] {
+    RunGuarded([&] {
         const TPoint p = PointFromQt(event->position().toPoint());
         DragOver(source, p.x, p.y, dsDragEnter, accept, ShiftStateFromQt(event->modifiers()));
     });
@@ -323,7 +323,7 @@ void TCustomVorEdit::dragMoveEvent(QDragMoveEvent* event) {
     QObject* source = DragEventSource(event);
     dragOverSource_ = source;
     bool accept = false;
-    edit_internal::RunEventGuarded([&] {
+    RunGuarded([&] {
         const TPoint p = PointFromQt(event->position().toPoint());
         DragOver(source, p.x, p.y, dsDragMove, accept, ShiftStateFromQt(event->modifiers()));
     });
@@ -334,7 +334,7 @@ void TCustomVorEdit::dragMoveEvent(QDragMoveEvent* event) {
 void TCustomVorEdit::dragLeaveEvent(QDragLeaveEvent* event) {
     QObject* source = dragOverSource_.data();
     dragOverSource_ = nullptr;
-    edit_internal::RunEventGuarded([&] {
+    RunGuarded([&] {
         // The leave carries no position: the mouse is where the system has it.
         const TPoint p = CurrentMouseClientPos();
         bool accept = false;
@@ -354,7 +354,7 @@ void TCustomVorEdit::dropEvent(QDropEvent* event) {
     const TPoint p = PointFromQt(event->position().toPoint());
     bool dropped = false;
     bool moved = false;
-    edit_internal::RunEventGuarded([&] { dropped = DragDrop(source, p.x, p.y, ShiftStateFromQt(event->modifiers()), &moved); });
+    RunGuarded([&] { dropped = DragDrop(source, p.x, p.y, ShiftStateFromQt(event->modifiers()), &moved); });
     if (dropped) {
         // The text is in place, and a moved text gone from its source,
         // already: the source has nothing left to do for the move.

@@ -1,24 +1,11 @@
 #pragma once
-// No exception may unwind through Qt's event dispatch or its drag manager:
-// an event whose handling fails is reported and dropped with a beep. The
-// editor stays usable, because every lock and undo block of the editor
-// closes on the way out.
+// The editor's name for the one guard that keeps exceptions out of Qt's
+// event handling (platform/event_guard.h), for code written against it.
 
-#include <QApplication>
-#include <QtGlobal>
-
-#include <exception>
+#include "platform/event_guard.h"
 
 namespace vor::edit_internal {
 
-template <class F>
-void RunEventGuarded(F&& body) {
-    try {
-        body();
-    } catch (const std::exception& e) {
-        qWarning("Vorlindo: %s", e.what());
-        QApplication::beep();
-    }
-}
+using vor::RunEventGuarded;
 
 }  // namespace vor::edit_internal

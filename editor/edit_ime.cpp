@@ -150,24 +150,16 @@ void TCustomVorEdit::inputMethodEvent(QInputMethodEvent* event) {
     // No exception may unwind through Qt: a failing step is reported and
     // the composition dropped; the text stays whole (the support's edits
     // run inside the editor's update and undo brackets).
-    try {
-        imeBridge_->InputMethodEvent(*event);
-    } catch (const std::exception& e) {
-        qWarning("Vorlindo: %s", e.what());
-    }
+    RunGuarded([&] { imeBridge_->InputMethodEvent(*event); });
     event->accept();
 }
 
 QVariant TCustomVorEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
     if (destroying_ || !imeBridge_) return TVorEditBase::inputMethodQuery(query);
     if (query == Qt::ImEnabled && const_cast<TCustomVorEdit*>(this)->GetReadOnly()) return false;
-    try {
-        QVariant answer = imeBridge_->InputMethodQuery(query);
-        if (answer.isValid()) return answer;
-    } catch (const std::exception& e) {
-        qWarning("Vorlindo: %s", e.what());
-        return QVariant();
-    }
+    QVariant answer;
+    if (!RunEventGuarded([&] { answer = imeBridge_->InputMethodQuery(query); })) return QVariant();
+    if (answer.isValid()) return answer;
     return TVorEditBase::inputMethodQuery(query);
 }
 

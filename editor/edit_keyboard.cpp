@@ -16,7 +16,7 @@
 
 #include "base/virtual_keys.h"
 #include "editor/edit.h"
-#include "editor/edit_event_guard.h"
+#include "platform/event_guard.h"
 #include "editor/edit_scope_guard.h"
 #include "model/input_method.h"
 #include "platform/key_input.h"
@@ -194,7 +194,7 @@ void TCustomVorEdit::KeyPress(char& key) {
 void TCustomVorEdit::keyPressEvent(QKeyEvent* event) {
     const TVorKeyInput input = KeyInputFromEvent(*event);
     bool consumed = false;
-    edit_internal::RunEventGuarded([&] {
+    RunGuarded([&] {
         uint16_t key = input.Key;
         KeyDown(key, input.Shift);
         consumed = input.Key != 0 && key == 0;
@@ -223,7 +223,7 @@ void TCustomVorEdit::keyReleaseEvent(QKeyEvent* event) {
         return;
     }
     const TVorKeyInput input = KeyInputFromEvent(*event);
-    edit_internal::RunEventGuarded([&] {
+    RunGuarded([&] {
         uint16_t key = input.Key;
         KeyUp(key, input.Shift);
     });

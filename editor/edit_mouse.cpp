@@ -19,7 +19,7 @@
 #include "display/gutter/gutter.h"
 #include "display/text_area.h"
 #include "editor/edit.h"
-#include "editor/edit_event_guard.h"
+#include "platform/event_guard.h"
 #include "editor/edit_scope_guard.h"
 #include "model/word_breaker.h"
 #include "text/edit_strings.h"
@@ -75,7 +75,7 @@ bool TCustomVorEdit::ShiftKeyDown() {
 
 void TCustomVorEdit::MouseDown(Qt::MouseButton qtButton, TShiftState shift, int32_t x, int32_t y) {
     if (destroying_) return;
-    edit_internal::RunEventGuarded([&] {
+    RunEventGuarded([&] {
         const TVorMouseButton button = MouseButtonFromQt(qtButton);
         // The mouse in use shows its cursor again.
         stateFlags_.Exclude(sfHideCursor);
@@ -126,7 +126,7 @@ void TCustomVorEdit::MouseDown(Qt::MouseButton qtButton, TShiftState shift, int3
 
 void TCustomVorEdit::MouseUp(Qt::MouseButton qtButton, TShiftState shift, int32_t x, int32_t y) {
     if (destroying_) return;
-    edit_internal::RunEventGuarded([&] {
+    RunEventGuarded([&] {
         const TVorMouseButton button = MouseButtonFromQt(qtButton);
         stateFlags_.Exclude(sfHideCursor);
         inMouseClick_ = true;
@@ -183,7 +183,7 @@ void TCustomVorEdit::MouseUp(Qt::MouseButton qtButton, TShiftState shift, int32_
 
 void TCustomVorEdit::MouseMove(TShiftState shift, int32_t x, int32_t y) {
     if (destroying_) return;
-    edit_internal::RunEventGuarded([&] {
+    RunEventGuarded([&] {
         stateFlags_.Exclude(sfHideCursor);
         if (OnMouseMove) OnMouseMove(this, shift, x, y);
         if (stateFlags_.Contains(sfLeftGutterClick) && gutter_) gutter_->MouseMove(shift, x, y);
@@ -283,7 +283,7 @@ void TCustomVorEdit::MouseMove(TShiftState shift, int32_t x, int32_t y) {
 
 void TCustomVorEdit::ScrollTimerTick() {
     if (destroying_) return;
-    edit_internal::RunEventGuarded([&] {
+    RunEventGuarded([&] {
         scrollTimer_->SetInterval(100);
         if (stateFlags_.Contains(sfDraggingOver)) {
             DragOverScrollTick(CurrentMouseClientPos());
@@ -347,7 +347,7 @@ bool TCustomVorEdit::MouseWheel(Qt::Orientation orientation, int32_t delta, TShi
                                 int32_t y) {
     if (destroying_) return false;
     bool result = false;
-    edit_internal::RunEventGuarded([&] {
+    RunEventGuarded([&] {
         // Over a shown scroll bar the platform scrolls.
         if ((stateFlags_.Contains(sfHorizScrollbarVisible) && y > ClientHeight()) ||
             (stateFlags_.Contains(sfVertScrollbarVisible) && x > ClientWidth()))
@@ -381,7 +381,7 @@ bool TCustomVorEdit::MouseWheel(Qt::Orientation orientation, int32_t delta, TShi
 
 void TCustomVorEdit::MouseLeave() {
     if (destroying_) return;
-    edit_internal::RunEventGuarded([&] { SetLastMouseCaret(TPoint{-1, -1}); });
+    RunEventGuarded([&] { SetLastMouseCaret(TPoint{-1, -1}); });
 }
 
 void TCustomVorEdit::ContextPopup(TPoint /*pos*/, bool& handled) {

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/int_helpers.h"
 #include "display/gutter/gutter.h"
@@ -73,12 +75,16 @@ bool TCustomVorEdit::IsPointInSelection(TPoint value, bool excludeBounds) {
 }
 
 void TCustomVorEdit::ShowMousePopup(const TVorMousePopupRequest& popup) {
-    if (popup.Menu == nullptr || !popup.Show) return;
+    if (popup.Menu == nullptr) return;
     auto* menu = dynamic_cast<TVorPopupMenu*>(popup.Menu);
     if (menu == nullptr) return;
-    bool handled = false;
-    if (OnContextPopup) OnContextPopup(this, TPoint{popup.X, popup.Y}, handled);
-    if (handled) return;
+    // The show flag asks the application first; a menu requested without
+    // it (the fold column's) pops up directly.
+    if (popup.Show) {
+        bool handled = false;
+        if (OnContextPopup) OnContextPopup(this, TPoint{popup.X, popup.Y}, handled);
+        if (handled) return;
+    }
     menu->Popup(QCursor::pos());
 }
 
@@ -267,7 +273,10 @@ bool TCustomVorEdit::ExecuteMouseCommand(TVorEditMouseAction& action, TVorMouseE
             const TVorClipboard primary(TVorClipboardChannel::cbPrimarySelection);
             TVorClipboardStream stream;
             stream.ReadFromClipboard(primary);
-            if (!stream.TextData()) return false;
+            // An empty primary selection still reads as an (empty) plain
+            // text: it holds nothing to paste, so nothing moves.
+            const std::optional<std::string_view> text = stream.TextData();
+            if (!text || text->empty()) return false;
             moveIfAsked();
             if (!selection_->Persistent()) selection_->CollapseToCaret();
             return PasteFromClipboardStream(stream, false);

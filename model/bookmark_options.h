@@ -8,11 +8,9 @@
 
 #include "base/notify_event.h"
 #include "base/object.h"
+#include "platform/image_list.h"
 
 namespace vor {
-
-// The image list of bookmark glyphs (a display type); held, not owned.
-class TVorImageList;
 
 class TVorBookMarkOpt : public TVorObject {
 public:
@@ -21,8 +19,11 @@ public:
 
     TVorObject* Owner() const { return owner_; }
 
-    TVorImageList* BookmarkImages() const { return bookmarkImages_; }
-    void SetBookmarkImages(TVorImageList* value);
+    // The glyphs of the bookmarks; held, not owned. Once the list is
+    // destroyed this reads as none (the built-in glyphs), so nothing ever
+    // draws from a freed list.
+    const TVorImageList* BookmarkImages() const { return bookmarkImages_.Get(); }
+    void SetBookmarkImages(const TVorImageList* value);
     bool DrawBookmarksFirst() const { return drawBookmarksFirst_; }
     void SetDrawBookmarksFirst(bool value);
     // Stored without a report.
@@ -44,7 +45,7 @@ private:
         if (onChange_) onChange_(this);
     }
 
-    TVorImageList* bookmarkImages_ = nullptr;
+    TVorImageListRef bookmarkImages_;
     bool drawBookmarksFirst_ = true;
     bool enableKeys_ = true;
     bool glyphsVisible_ = true;
@@ -54,9 +55,9 @@ private:
     TVorObject* owner_ = nullptr;
 };
 
-inline void TVorBookMarkOpt::SetBookmarkImages(TVorImageList* value) {
-    if (value == bookmarkImages_) return;
-    bookmarkImages_ = value;
+inline void TVorBookMarkOpt::SetBookmarkImages(const TVorImageList* value) {
+    if (value == bookmarkImages_.Get()) return;
+    bookmarkImages_ = TVorImageListRef(value);
     Changed();
 }
 

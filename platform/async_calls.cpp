@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include "platform/event_guard.h"
+
 namespace vor {
 
 TVorAsyncCallOwner::TVorAsyncCallOwner() : state_(std::make_shared<TState>()) {}
@@ -26,7 +28,7 @@ TVorAsyncCallOwner::TTicket TVorAsyncCallOwner::Queue(std::function<void()> call
             if (!state || state->pending.erase(ticket) == 0) {
                 return;
             }
-            call();
+            RunEventGuarded(call);
         },
         Qt::QueuedConnection);
     if (!queued) {

@@ -41,13 +41,44 @@ TVorCustomControl::TVorCustomControl(QWidget* parent) : QAbstractScrollArea(pare
     viewport()->setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
-    connect(horizontalScrollBar(), &QAbstractSlider::actionTriggered, this,
-            [this](int action) { ScrollBarAction(Qt::Horizontal, action, horizontalScrollBar()->sliderPosition()); });
-    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
-            [this](int action) { ScrollBarAction(Qt::Vertical, action, verticalScrollBar()->sliderPosition()); });
+    connect(horizontalScrollBar(), &QAbstractSlider::actionTriggered, this, [this](int action) {
+        RunGuarded([&] { ScrollBarAction(Qt::Horizontal, action, horizontalScrollBar()->sliderPosition()); });
+    });
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this](int action) {
+        RunGuarded([&] { ScrollBarAction(Qt::Vertical, action, verticalScrollBar()->sliderPosition()); });
+    });
 }
 
 TVorCustomControl::~TVorCustomControl() { EndOutsideCanvas(); }
+
+TVorCustomControl::TBusyScope::TBusyScope(TVorCustomControl& control) : control_(control) { ++control_.busy_; }
+
+TVorCustomControl::TBusyScope::~TBusyScope() {
+    if (--control_.busy_ > 0 || !control_.releasePending_) return;
+    // Qt may still walk the event's receivers (the viewport's filter) once
+    // the handling returns: the release goes through the event loop.
+    control_.releasePending_ = false;
+    control_.deleteLater();
+}
+
+void TVorCustomControl::Release() {
+    if (busy_ > 0) {
+        releasePending_ = true;
+        return;
+    }
+    delete this;
+}
+
+bool TVorCustomControl::event(QEvent* event) {
+    if (event->type() == QEvent::DeferredDelete && busy_ > 0) {
+        // A nested event loop inside the control's own handling: the
+        // control is still in use further up.
+        releasePending_ = true;
+        event->accept();
+        return true;
+    }
+    return QAbstractScrollArea::event(event);
+}
 
 int32_t TVorCustomControl::ClientWidth() const { return viewport()->width(); }
 int32_t TVorCustomControl::ClientHeight() const { return viewport()->height(); }
@@ -175,7 +206,7 @@ void TVorCustomControl::paintEvent(QPaintEvent* event) {
     EnsureBuffer();
     // Everything Qt asks for that is invalid gets painted; the rest of the
     // retained image is still right.
-    PaintInvalid(event->region());
+    RunGuarded([&] { PaintInvalid(event->region()); });
     QPainter painter(viewport());
     for (const QRect& r : event->region()) {
         painter.drawImage(r.topLeft(), buffer_, QRectF(r.topLeft() * buffer_.devicePixelRatioF(),
@@ -186,8 +217,10 @@ void TVorCustomControl::paintEvent(QPaintEvent* event) {
 
 void TVorCustomControl::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
-    EnsureBuffer();
-    Resized();
+    RunGuarded([&] {
+        EnsureBuffer();
+        Resized();
+    });
 }
 
 void TVorCustomControl::scrollContentsBy(int, int) {
@@ -322,8 +355,10 @@ void TVorCustomControl::Press(QMouseEvent* event, bool doubleClickEvent) {
     if (clickCount_ == 4) shift.Include(ssQuad);
     mouseCapture_ = true;
     event->accept();
-    MouseDown(event->button(), shift, ClampedCoordinate(event->position().x()),
-              ClampedCoordinate(event->position().y()));
+    RunGuarded([&] {
+        MouseDown(event->button(), shift, ClampedCoordinate(event->position().x()),
+                  ClampedCoordinate(event->position().y()));
+    });
 }
 
 void TVorCustomControl::mousePressEvent(QMouseEvent* event) { Press(event, false); }
@@ -333,8 +368,10 @@ void TVorCustomControl::mouseDoubleClickEvent(QMouseEvent* event) { Press(event,
 void TVorCustomControl::mouseReleaseEvent(QMouseEvent* event) {
     lastEventWasPress_ = false;
     event->accept();
-    MouseUp(event->button(), ShiftStateFromQt(event->modifiers(), event->buttons()),
-            ClampedCoordinate(event->position().x()), ClampedCoordinate(event->position().y()));
+    RunGuarded([&] {
+        MouseUp(event->button(), ShiftStateFromQt(event->modifiers(), event->buttons()),
+                ClampedCoordinate(event->position().x()), ClampedCoordinate(event->position().y()));
+    });
     if (event->buttons() == Qt::NoButton) {
         mouseCapture_ = false;
     }
@@ -342,8 +379,10 @@ void TVorCustomControl::mouseReleaseEvent(QMouseEvent* event) {
 
 void TVorCustomControl::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
-    MouseMove(ShiftStateFromQt(event->modifiers(), event->buttons()), ClampedCoordinate(event->position().x()),
-              ClampedCoordinate(event->position().y()));
+    RunGuarded([&] {
+        MouseMove(ShiftStateFromQt(event->modifiers(), event->buttons()), ClampedCoordinate(event->position().x()),
+                  ClampedCoordinate(event->position().y()));
+    });
 }
 
 void TVorCustomControl::wheelEvent(QWheelEvent* event) {
@@ -352,9 +391,12 @@ void TVorCustomControl::wheelEvent(QWheelEvent* event) {
     const int32_t x = ClampedCoordinate(event->position().x());
     const int32_t y = ClampedCoordinate(event->position().y());
     bool used = false;
-    if (angle.y() != 0) used = MouseWheel(Qt::Vertical, angle.y(), shift, x, y) || used;
-    if (angle.x() != 0) used = MouseWheel(Qt::Horizontal, angle.x(), shift, x, y) || used;
-    if (used) {
+    const bool ran = RunGuarded([&] {
+        if (angle.y() != 0) used = MouseWheel(Qt::Vertical, angle.y(), shift, x, y) || used;
+        if (angle.x() != 0) used = MouseWheel(Qt::Horizontal, angle.x(), shift, x, y) || used;
+    });
+    // A turn whose handling failed was reported: it goes nowhere else.
+    if (used || !ran) {
         event->accept();
         return;
     }
@@ -362,13 +404,13 @@ void TVorCustomControl::wheelEvent(QWheelEvent* event) {
 }
 
 bool TVorCustomControl::viewportEvent(QEvent* event) {
-    if (event->type() == QEvent::Leave) MouseLeave();
+    if (event->type() == QEvent::Leave) RunGuarded([&] { MouseLeave(); });
     return QAbstractScrollArea::viewportEvent(event);
 }
 
 void TVorCustomControl::contextMenuEvent(QContextMenuEvent* event) {
     bool handled = event->reason() == QContextMenuEvent::Mouse;
-    ContextPopup(TPoint{event->pos().x(), event->pos().y()}, handled);
+    RunGuarded([&] { ContextPopup(TPoint{event->pos().x(), event->pos().y()}, handled); });
     if (handled)
         event->accept();
     else
@@ -379,12 +421,12 @@ void TVorCustomControl::FocusChanged(bool) {}
 
 void TVorCustomControl::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);
-    FocusChanged(true);
+    RunGuarded([&] { FocusChanged(true); });
 }
 
 void TVorCustomControl::focusOutEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusOutEvent(event);
-    FocusChanged(false);
+    RunGuarded([&] { FocusChanged(false); });
 }
 
 }  // namespace vor

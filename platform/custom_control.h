@@ -12,10 +12,12 @@
 #include <QRegion>
 
 #include <memory>
+#include <utility>
 
 #include "base/shift_state.h"
 #include "platform/canvas.h"
 #include "platform/caret_host.h"
+#include "platform/event_guard.h"
 #include "platform/system_caret.h"
 
 class QPainter;
@@ -75,11 +77,46 @@ public:
     // client area.
     void SetCursorValue(int32_t cursor);
 
+    // Frees the control: at once when none of its events or commands is
+    // running, else once the outermost of them has returned (then through
+    // the event loop, as Qt's deleteLater). A handler that closes the
+    // control from inside its own handling (a key or command handler
+    // closing its document) calls this instead of delete; the control is
+    // then owned by its parent widget (or by nothing), never by a smart
+    // pointer. A deleteLater that arrives while the control is busy waits
+    // the same way.
+    void Release();
+    // Whether one of the control's events or commands is running.
+    bool Busy() const { return busy_ > 0; }
+    // Whether a release waits for the control's handling to end.
+    bool ReleasePending() const { return releasePending_; }
+
     // The window caret that the system painter of the screen caret uses.
     TVorSystemCaret& SystemCaret() { return caret_; }
     TVorWindowCaret& WindowCaret() override { return caret_; }
 
 protected:
+    // Raised while an event or a command of the control runs; when the
+    // outermost one ends, a release asked meanwhile takes place.
+    class TBusyScope {
+    public:
+        explicit TBusyScope(TVorCustomControl& control);
+        ~TBusyScope();
+        TBusyScope(const TBusyScope&) = delete;
+        TBusyScope& operator=(const TBusyScope&) = delete;
+
+    private:
+        TVorCustomControl& control_;
+    };
+    // Runs the handling of one event: busy, and guarded so that no
+    // exception reaches Qt (it goes to the error report). Returns whether
+    // the handling ran to its end.
+    template <class F>
+    bool RunGuarded(F&& body) {
+        const TBusyScope busy(*this);
+        return RunEventGuarded(std::forward<F>(body));
+    }
+
     // Paints `rect` (the bounding box of what is invalid; drawing outside
     // the invalid part is cut off). The default fills it with clWindow.
     virtual void Paint(TVorCanvas& canvas, const TRect& rect);
@@ -110,6 +147,7 @@ protected:
     // The mouse left the client area.
     virtual void MouseLeave() {}
     bool viewportEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -142,6 +180,8 @@ private:
     TColor savedBackground_ = clWhite;
     TAntialiasingMode savedAntialiasing_ = TAntialiasingMode::amDontCare;
     bool mouseCapture_ = false;
+    int32_t busy_ = 0;
+    bool releasePending_ = false;
     // Click counting.
     void Press(QMouseEvent* event, bool doubleClickEvent);
     Qt::MouseButton lastPressButton_ = Qt::NoButton;

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QFontInfo>
 #include <QGlyphRun>
+#include <QChar>
 #include <QString>
 
 #include "platform/palette_colors.h"
@@ -19,6 +20,25 @@ QRect ToQRect(const TRect& r) {
         return QRect();
     }
     return QRect(r.left, r.top, static_cast<int>(w), static_cast<int>(h));
+}
+
+// Whether a character (one whole UTF-8 sequence) is a combining mark that
+// belongs to the character before it.
+bool IsCombiningMark(std::string_view c) {
+    const auto b0 = static_cast<unsigned char>(c[0]);
+    char32_t cp = 0;
+    if (c.size() == 2 && b0 >= 0xC2) {
+        cp = ((b0 & 0x1Fu) << 6) | (static_cast<unsigned char>(c[1]) & 0x3Fu);
+    } else if (c.size() == 3) {
+        cp = ((b0 & 0x0Fu) << 12) | ((static_cast<unsigned char>(c[1]) & 0x3Fu) << 6) |
+             (static_cast<unsigned char>(c[2]) & 0x3Fu);
+    } else if (c.size() == 4) {
+        cp = ((b0 & 0x07u) << 18) | ((static_cast<unsigned char>(c[1]) & 0x3Fu) << 12) |
+             ((static_cast<unsigned char>(c[2]) & 0x3Fu) << 6) | (static_cast<unsigned char>(c[3]) & 0x3Fu);
+    } else {
+        return false;  // ASCII, or a byte that is no character
+    }
+    return QChar::isMark(cp);
 }
 
 QPainter::CompositionMode CompositionOf(TPenMode mode) {
@@ -268,15 +288,24 @@ void TVorQtCanvas::DrawTextAt(int32_t x, int32_t y, std::string_view text, const
         painter_.drawText(QPoint(x, baseline), QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
         return;
     }
+    // Each cell's whole grapheme in one call: a base character with the
+    // combining marks that follow it without a cell of their own, so that
+    // the marks are shaped onto their base. Advances count one per
+    // character.
     int64_t cx = x;
     const auto chars = SplitCharacters(text);
-    for (size_t i = 0; i < chars.size(); ++i) {
-        const auto& c = chars[i];
+    for (size_t i = 0; i < chars.size();) {
+        const int64_t advance = advances[i];
+        size_t end = i + 1;
+        while (end < chars.size() && advances[end] == 0 && IsCombiningMark(chars[end])) ++end;
         if (cx >= INT32_MIN && cx <= INT32_MAX) {
+            const char* first = chars[i].data();
+            const char* last = chars[end - 1].data() + chars[end - 1].size();
             painter_.drawText(QPoint(static_cast<int>(cx), baseline),
-                              QString::fromUtf8(c.data(), static_cast<qsizetype>(c.size())));
+                              QString::fromUtf8(first, static_cast<qsizetype>(last - first)));
         }
-        cx += advances[i];
+        cx += advance;
+        i = end;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "platform/timer.h"
 
+#include "platform/event_guard.h"
+
 namespace vor {
 
 void TVorTimer::SetEnabled(bool enabled) {
@@ -25,7 +27,7 @@ void TVorTimer::Fire() {
 }
 
 TVorQtTimer::TVorQtTimer() {
-    QObject::connect(&timer_, &QTimer::timeout, [this] { Fire(); });
+    QObject::connect(&timer_, &QTimer::timeout, [this] { RunEventGuarded([this] { Fire(); }); });
 }
 
 void TVorQtTimer::Apply() {

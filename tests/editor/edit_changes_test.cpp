@@ -1,11 +1,15 @@
 // Change handling: the editor following its lines, caret, selection and
 // marks.
 
+#include <QApplication>
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "edit_shown_test_support.h"
 #include "edit_test_support.h"
 #include "model/edit_marks.h"
 
@@ -110,6 +114,54 @@ TEST_F(EditChanges, ModifiedFlagFollowsEditsAndUndo) {
     EXPECT_TRUE(edit_.GetModified());
     edit_.SetModified(false);
     EXPECT_FALSE(edit_.GetModified());
+}
+
+}  // namespace
+}  // namespace vor::test
+
+namespace vor::test {
+namespace {
+
+// Lines inserted before the text the window shows push that text down; the
+// view follows it, so the same text stays at the top.
+TEST(EditChangesTopLine, TheShownTextStaysWhenLinesGoInAboveIt) {
+    struct TCase {
+        const char* name;
+        std::function<void(TVorEdit&)> insert;
+        int32_t top;  // the top line afterwards; it was 100
+    };
+    const auto wholeLines = [](int32_t index) {
+        return [index](TVorEdit& e) {
+            for (int i = 0; i < 5; ++i) e.Lines()->Insert(index, "new");
+        };
+    };
+    const auto breaksAt = [](TPoint at) {
+        return [at](TVorEdit& e) { e.SetTextBetweenPoints(at, at, "\r\n\r\n\r\n\r\n\r\n"); };
+    };
+    const TCase cases[] = {
+        {"whole lines two above the top", wholeLines(97), 105},
+        {"whole lines right before the top line", wholeLines(99), 105},
+        {"whole lines after the top line", wholeLines(100), 100},
+        {"line breaks inside the line above the top", breaksAt({3, 99}), 105},
+        {"line breaks at the end of the line above the top", breaksAt({8, 99}), 105},
+        {"line breaks typed at the start of the top line", breaksAt({1, 100}), 100},
+        {"line breaks inside the top line", breaksAt({3, 100}), 100},
+    };
+    std::vector<std::string> text;
+    for (int i = 1; i <= 300; ++i) text.push_back("line " + std::to_string(i));
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TShownEditor<TVorEdit> shown(text, 400, 300);
+        TVorEdit& edit = *shown.edit;
+        edit.SetTopLine(100);
+        ASSERT_EQ(edit.GetTopLine(), 100);
+        c.insert(edit);
+        QApplication::processEvents();
+        EXPECT_EQ(edit.GetTopLine(), c.top);
+        if (c.top != 100) {
+            EXPECT_EQ(edit.Lines()->GetString(edit.GetTopLine() - 1), "line 100");
+        }
+    }
 }
 
 }  // namespace

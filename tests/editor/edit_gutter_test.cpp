@@ -1,8 +1,11 @@
 // The editor's two gutters: created with the editor, found by their part
 // lists, following the editor's lines and font.
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,7 +16,8 @@
 #include "display/gutter/gutter_marks.h"
 #include "display/gutter/gutter_separator.h"
 #include "display/text_drawer.h"
-#include "editor/edit_test_support.h"
+#include "edit_shown_test_support.h"
+#include "platform/image_list.h"
 
 namespace vor::test {
 namespace {
@@ -70,6 +74,42 @@ TEST(EditGutter, PartsTakeTheEditorsFontColourAndTheClickEventReachesTheLeftGutt
     TVorMouseEventInfo info;
     EXPECT_TRUE(edit.Gutter()->DoHandleMouseAction(&click, info));
     EXPECT_EQ(clicks, 1);
+}
+
+}  // namespace
+}  // namespace vor::test
+
+namespace vor::test {
+namespace {
+
+// Whether any pixel of the marks column in the first row has `colour`.
+bool MarksColumnHas(TVorEdit& edit, const QColor& colour) {
+    edit.Invalidate();
+    const QImage image = edit.viewport()->grab().toImage();
+    auto* marks = edit.Gutter()->Parts()->ByClass<TVorGutterMarks>(0);
+    const int32_t left = marks->Left();
+    for (int32_t y = 0; y < edit.GetLineHeight(); ++y)
+        for (int32_t x = left; x < left + marks->Width(); ++x)
+            if (image.pixelColor(x, y) == colour) return true;
+    return false;
+}
+
+TEST(EditGutter, AFreedBookmarkImageListIsNeverDrawnFrom) {
+    TShownEditor<TVorEdit> shown({"abc", "def"}, 300, 200);
+    TVorEdit& edit = *shown.edit;
+    const QColor magenta(255, 0, 255);
+    auto images = std::make_unique<TVorImageList>(10, 10);
+    QImage glyph(10, 10, QImage::Format_RGB32);
+    glyph.fill(magenta);
+    for (int i = 0; i < 10; ++i) images->Add(glyph);
+    edit.BookMarkOptions().SetBookmarkImages(images.get());
+    edit.SetLogicalCaretXY({1, 1});
+    edit.ProcessCommand(ecSetMarker0);
+    ASSERT_TRUE(MarksColumnHas(edit, magenta));
+    // The list goes; the column paints the built-in glyph from then on.
+    images.reset();
+    EXPECT_EQ(edit.BookMarkOptions().BookmarkImages(), nullptr);
+    EXPECT_FALSE(MarksColumnHas(edit, magenta));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // the gutter too.
 
 #include <QApplication>
+#include <QMenu>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "display/gutter/gutter_line_number.h"
 #include "edit_mouse_test_support.h"
 #include "highlight/pascal_highlighter.h"
+#include "platform/popup_menu.h"
 
 namespace vor::test {
 namespace {
@@ -143,6 +145,41 @@ TEST_F(EditMouseGutter, TheWheelScrollsOverTheGutterAndAPressThereStartsNoTextSe
     f_->Move(f_->Cell(5, 4));
     f_->Release(f_->Cell(5, 4));
     EXPECT_FALSE(f_->edit->SelAvail());
+}
+
+}  // namespace
+}  // namespace vor::test
+
+namespace vor::test {
+namespace {
+
+class EditMouseGutterMenu : public EditMouseGutter {};
+
+TEST_F(EditMouseGutterMenu, ARightClickOnAFoldBoxShowsTheFoldMenuAndAnItemFolds) {
+    TVorEditFoldedView* view = f_->edit->GetFoldedTextBuffer();
+    const int32_t x = PartX<TVorGutterCodeFolding>(*f_->edit);
+    ASSERT_GE(x, 0);
+    auto* fold = f_->edit->Gutter()->Parts()->ByClass<TVorGutterCodeFolding>(0);
+    ASSERT_NE(fold, nullptr);
+    // The application's own context menu is not asked for the fold menu.
+    int contextPopups = 0;
+    f_->edit->OnContextPopup = [&](TVorObject*, TPoint, bool&) { ++contextPopups; };
+    // Line 7 ("  begin") opens the inner block, inside the procedure.
+    f_->Click(At(x + 1, 7), 1, Qt::RightButton);
+    ASSERT_NE(fold->FoldMenu(), nullptr);
+    QMenu& menu = fold->FoldMenu()->Menu();
+    EXPECT_TRUE(menu.isVisible());
+    EXPECT_EQ(contextPopups, 0);
+    std::vector<std::string> captions;
+    for (QAction* a : menu.actions()) captions.push_back(a->isSeparator() ? "-" : a->text().toStdString());
+    EXPECT_EQ(captions, (std::vector<std::string>{"   7 begin: \t  begin", "-", "   5 begin: \tbegin",
+                                                  "   4 procedure: \tprocedure A;",
+                                                  "   3 implementation: \timplementation", "   1 unit: \tunit U;"}));
+    // Choosing the procedure's begin folds it.
+    menu.actions().at(2)->trigger();
+    menu.hide();
+    EXPECT_TRUE(view->IsNodeFolded(4, 0));
+    EXPECT_FALSE(view->IsNodeFolded(6, 0));
 }
 
 }  // namespace

@@ -384,6 +384,23 @@ TEST(EditMouse, MiddleClickPastesThePrimarySelectionAtTheClick) {
     EXPECT_EQ(LinesText(*f.edit), (std::vector<std::string>{"abcdef", "seXYcond"}));
 }
 
+TEST(EditMouse, MiddleClickWithAnEmptyPrimarySelectionPastesAndMovesNothing) {
+    TMouseEditFixture f({"abcdef", "second"});
+    f.edit->SetBlockBegin(TPoint{2, 1});
+    f.edit->SetBlockEnd(TPoint{5, 1});
+    // Another program took the primary selection and holds nothing.
+    TVorClipboard primary(TVorClipboardChannel::cbPrimarySelection);
+    primary.SetAsText("");
+    ASSERT_EQ(primary.AsText(), "");
+    const TPoint caret = f.edit->GetLogicalCaretXY();
+    f.Click(f.Cell(3, 2), 1, Qt::MiddleButton);
+    EXPECT_EQ(LinesText(*f.edit), (std::vector<std::string>{"abcdef", "second"}));
+    EXPECT_EQ(f.edit->GetLogicalCaretXY(), caret);
+    EXPECT_EQ(f.edit->GetBlockBegin(), (TPoint{2, 1}));
+    EXPECT_EQ(f.edit->GetBlockEnd(), (TPoint{5, 1}));
+    EXPECT_FALSE(f.edit->GetCanUndo());
+}
+
 TEST(EditMouse, RightClickMovesTheCaretOnlyWhereTheBindingsSaySo) {
     struct TCase {
         const char* name;

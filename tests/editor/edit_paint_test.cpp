@@ -332,3 +332,48 @@ TEST(EditScroll, ScrollHintShowsTheTopLine) {
 
 }  // namespace
 }  // namespace vor::test
+
+namespace vor::test {
+namespace {
+
+// The pixels of one cell (1-based column) of the first row.
+QImage CellImage(TShownEdit& s, const QImage& image, int32_t column) {
+    const int32_t x = s.TextLeft() + (column - 1) * s.Cw();
+    return image.copy(x, 0, s.Cw(), s.Lh());
+}
+
+// A combining mark is drawn onto its base, inside the base's cell; the
+// cells after it stay as they were.
+TEST(EditPaint, CombiningMarksAreDrawnWithTheirBase) {
+    struct TCase {
+        const char* name;
+        std::string plain;
+        std::string marked;
+        int32_t cell;  // the cell of the base character (left to right)
+    };
+    const TCase cases[] = {
+        {"acute on e", "cafe", "cafe\xCC\x81", 4},
+        {"two marks on a", "xa", "xa\xCC\x88\xCC\xA3", 2},
+        {"mark after a tab", "\tx", "\tx\xCC\x81", 9},
+        {"fatha on beh, right to left", "\xD8\xA8\xD8\xAA", "\xD8\xA8\xD9\x8E\xD8\xAA", 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TShownEdit s({c.plain});
+        s.edit->SetCaretXY(TPoint{1, 2});
+        s.edit->Invalidate();
+        const QImage plain = s.Grab();
+        SetLinesText(*s.edit, {c.marked});
+        s.edit->Invalidate();
+        const QImage marked = s.Grab();
+        EXPECT_NE(CellImage(s, plain, c.cell), CellImage(s, marked, c.cell));
+        for (int32_t other = 1; other <= c.cell + 2; ++other) {
+            if (other == c.cell) continue;
+            SCOPED_TRACE(other);
+            EXPECT_EQ(CellImage(s, plain, other), CellImage(s, marked, other));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vor::test

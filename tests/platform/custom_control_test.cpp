@@ -1,11 +1,18 @@
 #include "platform/custom_control.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QFocusEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "platform/palette_colors.h"
@@ -174,6 +181,153 @@ TEST_F(CustomControl, SystemCaretIsDrawnInvertedAndFollowsItsState) {
     EXPECT_EQ(At(img, 60, 40), clRed);
     EXPECT_FALSE(caret.ShowCaret());
     EXPECT_FALSE(caret.SetCaretPos(1, 1));
+}
+
+}  // namespace
+}  // namespace vor
+
+namespace vor {
+namespace {
+
+// A control each of whose event hooks throws when told to, and whose
+// handling can release it from inside.
+class TThrowingControl : public TVorCustomControl {
+public:
+    bool fail = false;
+    std::function<void()> onMouseDown;
+
+protected:
+    void Fail() {
+        if (fail) throw std::runtime_error("hook failed");
+    }
+    void Paint(TVorCanvas& canvas, const TRect& rect) override {
+        TVorCustomControl::Paint(canvas, rect);
+        Fail();
+    }
+    void Resized() override { Fail(); }
+    void FocusChanged(bool) override { Fail(); }
+    void ScrollBarAction(Qt::Orientation, int, int32_t) override { Fail(); }
+    void MouseDown(Qt::MouseButton, TShiftState, int32_t, int32_t) override {
+        if (onMouseDown) onMouseDown();
+        Fail();
+    }
+    void MouseMove(TShiftState, int32_t, int32_t) override { Fail(); }
+    void MouseUp(Qt::MouseButton, TShiftState, int32_t, int32_t) override { Fail(); }
+    bool MouseWheel(Qt::Orientation, int32_t, TShiftState, int32_t, int32_t) override {
+        Fail();
+        return true;
+    }
+    void ContextPopup(TPoint, bool&) override { Fail(); }
+    void MouseLeave() override { Fail(); }
+};
+
+class ControlGuard : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous_ = SetErrorReport([this](const std::string& m) { reports.push_back(m); });
+        control = new TThrowingControl;
+        control->resize(200, 150);
+        control->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(control));
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        delete control.data();
+        SetErrorReport(previous_);
+    }
+    std::vector<std::string> reports;
+    QPointer<TThrowingControl> control;
+
+private:
+    TVorErrorReport previous_;
+};
+
+TEST_F(ControlGuard, EveryEventHookIsGuarded) {
+    struct TEventCase {
+        const char* name;
+        std::function<void(TThrowingControl&)> fire;
+    };
+    const TEventCase cases[] = {
+        {"paint", [](TThrowingControl& c) {
+             c.Invalidate();
+             c.viewport()->repaint();
+         }},
+        {"resize", [](TThrowingControl& c) { c.resize(c.width() + 13, c.height() + 7); }},
+        {"focus in", [](TThrowingControl& c) {
+             QFocusEvent e(QEvent::FocusIn);
+             QApplication::sendEvent(&c, &e);
+         }},
+        {"focus out", [](TThrowingControl& c) {
+             QFocusEvent e(QEvent::FocusOut);
+             QApplication::sendEvent(&c, &e);
+         }},
+        {"press", [](TThrowingControl& c) { QTest::mousePress(c.viewport(), Qt::LeftButton, {}, QPoint(5, 5)); }},
+        {"move", [](TThrowingControl& c) { QTest::mouseMove(c.viewport(), QPoint(9, 9)); }},
+        {"release", [](TThrowingControl& c) { QTest::mouseRelease(c.viewport(), Qt::LeftButton, {}, QPoint(9, 9)); }},
+        {"double click",
+         [](TThrowingControl& c) { QTest::mouseDClick(c.viewport(), Qt::LeftButton, {}, QPoint(5, 5)); }},
+        {"wheel", [](TThrowingControl& c) {
+             QWheelEvent e(QPointF(5, 5), c.viewport()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120),
+                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+             QApplication::sendEvent(c.viewport(), &e);
+         }},
+        {"context menu", [](TThrowingControl& c) {
+             QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(5, 5), c.viewport()->mapToGlobal(QPoint(5, 5)));
+             QApplication::sendEvent(c.viewport(), &e);
+         }},
+        {"leave", [](TThrowingControl& c) {
+             QEvent e(QEvent::Leave);
+             QApplication::sendEvent(c.viewport(), &e);
+         }},
+        {"scroll bar", [](TThrowingControl& c) {
+             c.SetScrollInfo(Qt::Vertical, 0, 100, 10, 0);
+             c.verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+         }},
+    };
+    for (const TEventCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        control->fail = true;
+        EXPECT_NO_THROW(c.fire(*control));
+        control->fail = false;
+        EXPECT_EQ(reports, std::vector<std::string>{"hook failed"});
+        EXPECT_FALSE(control->Busy());
+    }
+}
+
+TEST_F(ControlGuard, AFailingReportFallsBackToTheLog) {
+    SetErrorReport([](const std::string&) { throw std::runtime_error("report failed"); });
+    control->fail = true;
+    EXPECT_NO_THROW(control->resize(150, 120));
+    control->fail = false;
+}
+
+TEST_F(ControlGuard, ReleaseInsideAnEventWaitsForItsEnd) {
+    bool aliveAfterRelease = false;
+    control->onMouseDown = [&] {
+        control->Release();
+        // A nested event loop may deliver deferred deletions.
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        aliveAfterRelease = !control.isNull() && control->ReleasePending();
+    };
+    QTest::mousePress(control->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(aliveAfterRelease);
+    ASSERT_FALSE(control.isNull());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(control.isNull());
+}
+
+TEST_F(ControlGuard, DeleteLaterInsideAnEventWaitsForItsEnd) {
+    bool aliveInside = false;
+    control->onMouseDown = [&] {
+        control->deleteLater();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        aliveInside = !control.isNull();
+    };
+    QTest::mousePress(control->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(aliveInside);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(control.isNull());
 }
 
 }  // namespace
