@@ -37,6 +37,12 @@ MainWindow::MainWindow(UiServices& ui, QWidget* parent) : QMainWindow(parent), u
     paneLayout_ = std::make_unique<SinglePaneLayout>(*this);
     highlighterChooser_ = std::make_unique<NoHighlighterChooser>();
     searchWindows_ = std::make_unique<EmptySearchWindows>(*this);
+    // A failed handling inside the editors (their events, timers and queued
+    // calls) is shown in this window's error dialog, as the window's own are.
+    previousErrorReport_ = SetErrorReport([this](const std::string& message) {
+        ShowErrorReport(ui_, this, state_.Produktname.empty() ? std::string("Vorlindo") : state_.Produktname,
+                        message);
+    });
 
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("pnlMain"));
@@ -59,6 +65,7 @@ MainWindow::MainWindow(UiServices& ui, QWidget* parent) : QMainWindow(parent), u
 }
 
 MainWindow::~MainWindow() {
+    SetErrorReport(previousErrorReport_);
     // The editors go before the window's other children; none of them
     // reports anything on the way.
     for (TVorEdit* edit : state_.Textfenster) delete edit;

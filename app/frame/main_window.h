@@ -28,6 +28,7 @@
 
 #include "app/frame/app_state.h"
 #include "app/frame/window_links.h"
+#include "platform/event_guard.h"
 
 class QAction;
 class QDialog;
@@ -126,6 +127,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The editors' error report before this window installed its own.
+    TVorErrorReport previousErrorReport_;
     // ---- creation (main_window.cpp, main_window_actions.cpp)
     void FormCreate();
     void CreateActions();

@@ -5,6 +5,8 @@
 #include <QMenuBar>
 #include <QToolBar>
 
+#include <stdexcept>
+
 #include "app/commands/color_lightness.h"
 #include "app/frame/action_table.h"
 #include "app/frame/guarded.h"
@@ -138,6 +140,26 @@ TEST_F(FrameTest, ClickingTheOverviewColumnScrollsThere) {
     EXPECT_TRUE(edit->MouseOptions().Contains(emUseMouseActions));
     QTest::mouseMove(viewport, QPoint(20, 20));
     EXPECT_FALSE(edit->MouseOptions().Contains(emUseMouseActions));
+}
+
+// A handler of an editor that fails inside a Qt event reaches neither Qt
+// nor the void: the main window shows it in its error dialog.
+TEST_F(FrameTest, AFailingEditorHandlerIsShownInTheErrorDialog) {
+    Start();
+    W().resize(600, 400);
+    W().show();
+    QCoreApplication::processEvents();
+    TVorEdit* edit = Current();
+    edit->OnPaint = [](TVorObject*, TVorCanvas&) { throw std::runtime_error("Malen fehlgeschlagen"); };
+    const size_t before = ui_.TaskDialogs.size();
+    edit->Invalidate();
+    edit->viewport()->repaint();
+    edit->OnPaint = nullptr;
+    ASSERT_GT(ui_.TaskDialogs.size(), before);
+    const TTaskDialogRequest& shown = ui_.TaskDialogs.back();
+    EXPECT_EQ(shown.Text.toStdString(), "Malen fehlgeschlagen");
+    EXPECT_EQ(shown.Icon, TTaskDialogIcon::tdiError);
+    EXPECT_EQ(shown.Caption.toStdString(), "Vorlindo");
 }
 
 }  // namespace
