@@ -87,25 +87,10 @@ TVorCppHighlighter::TVorCppHighlighter(TVorObject* owner) : Scaffold(owner) {
 
     range_ = crsUnknown;
     asmStart_ = false;
+    SetDefaultAttributes({{dakComment, commentAttri_}, {dakIdentifier, identifierAttri_}, {dakKeyword, keyAttri_},
+                          {dakString, stringAttri_}, {dakWhitespace, spaceAttri_}, {dakNumber, numberAttri_},
+                          {dakDirective, direcAttri_}, {dakAssembler, asmAttri_}});
     InstallDefaultFilter(vors_filtercpp);
-}
-
-const TVorHighlighterClassInfo& TVorCppHighlighter::GetClassInfo() const {
-    return HighlighterClassInfoOf<TVorCppHighlighter>();
-}
-
-TVorHighlighterAttributes* TVorCppHighlighter::GetDefaultAttribute(TVorDefaultAttributeKind kind) const {
-    switch (kind) {
-        case dakComment: return commentAttri_;
-        case dakIdentifier: return identifierAttri_;
-        case dakKeyword: return keyAttri_;
-        case dakString: return stringAttri_;
-        case dakWhitespace: return spaceAttri_;
-        case dakNumber: return numberAttri_;
-        case dakDirective: return direcAttri_;
-        case dakAssembler: return asmAttri_;
-        default: return nullptr;
-    }
 }
 
 // ---------------------------------------------------------------------------

@@ -67,12 +67,10 @@ public:
     static TVorHighlighterCapabilities GetCapabilityFlags() {
         return TVorCustomHighlighter::GetCapabilityFlags() | TVorHighlighterCapabilities{hcForeignSettings};
     }
-    const TVorHighlighterClassInfo& GetClassInfo() const override;
 
     static constexpr const TVorLanguageTables& Tables() { return kCaseSensitiveWordTables; }
     static const TVorKeywordTable& Keywords();
 
-    TVorHighlighterAttributes* GetDefaultAttribute(TVorDefaultAttributeKind kind) const override;
     bool IsKeyword(std::string_view word) override { return Keywords().FindWord(word) != nullptr; }
     static bool IsStateValid(uintptr_t state) { return state <= crsMultiLineString; }
 

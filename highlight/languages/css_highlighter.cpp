@@ -137,33 +137,10 @@ TVorCssHighlighter::TVorCssHighlighter(TVorObject* owner) : Scaffold(owner) {
     FinishHandlers();
 
     range_ = 0;
+    SetDefaultAttributes({{dakComment, commentAttri_}, {dakIdentifier, identifierAttri_}, {dakKeyword, keyAttri_},
+                          {dakString, stringAttri_}, {dakWhitespace, spaceAttri_}, {dakSymbol, symbolAttri_},
+                          {dakNumber, numberAttri_}});
     InstallDefaultFilter(vors_filtercss);
-}
-
-const TVorHighlighterClassInfo& TVorCssHighlighter::GetClassInfo() const {
-    return HighlighterClassInfoOf<TVorCssHighlighter>();
-}
-
-TVorHighlighterAttributes* TVorCssHighlighter::GetDefaultAttribute(TVorDefaultAttributeKind kind) const {
-    switch (kind) {
-        case dakComment: return commentAttri_;
-        case dakIdentifier: return identifierAttri_;
-        case dakKeyword: return keyAttri_;
-        case dakString: return stringAttri_;
-        case dakWhitespace: return spaceAttri_;
-        case dakSymbol: return symbolAttri_;
-        case dakNumber: return numberAttri_;
-        default: return nullptr;
-    }
-}
-
-TVorCharSet TVorCssHighlighter::GetIdentifierChars() const {
-    TVorCharSet set;
-    for (int c = 1; c < 256; ++c) {
-        const auto b = static_cast<uint8_t>(c);
-        set.set(static_cast<size_t>(c), IsAsciiWordByte(b) || b == '-' || b >= 128);
-    }
-    return set;
 }
 
 std::string TVorCssHighlighter::GetSampleSource() const {

@@ -54,13 +54,11 @@ public:
     explicit TVorCssHighlighter(TVorObject* owner = nullptr);
 
     static std::string GetLanguageName() { return "Cascading style sheets"; }
-    const TVorHighlighterClassInfo& GetClassInfo() const override;
 
     static const TVorLanguageTables& Tables();
     static const TVorKeywordTable& Keywords();
 
-    TVorHighlighterAttributes* GetDefaultAttribute(TVorDefaultAttributeKind kind) const override;
-    TVorCharSet GetIdentifierChars() const override;
+    TVorCharSet GetIdentifierChars() const override { return WordCharsWithHighBytes("-"); }
     std::string GetSampleSource() const override;
     bool IsKeyword(std::string_view word) override { return Keywords().FindWord(word) != nullptr; }
     static bool IsStateValid(uintptr_t state) { return state <= (srsComment | srsBlock); }

@@ -133,10 +133,6 @@ TVorHTMLHighlighter::TVorHTMLHighlighter(TVorObject* owner) : Scaffold(owner) {
     InstallDefaultFilter(vors_filterhtml);
 }
 
-const TVorHighlighterClassInfo& TVorHTMLHighlighter::GetClassInfo() const {
-    return HighlighterClassInfoOf<TVorHTMLHighlighter>();
-}
-
 TVorCharSet TVorHTMLHighlighter::GetIdentifierChars() const {
     TVorCharSet set;
     for (int c = 0; c < 256; ++c)

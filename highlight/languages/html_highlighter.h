@@ -85,7 +85,6 @@ public:
 
     static std::string GetLanguageName() { return "HTML document"; }
     static TVorHighlighterCapabilities GetCapabilityFlags() { return TVorCustomXmlHighlighter::GetCapabilityFlags(); }
-    const TVorHighlighterClassInfo& GetClassInfo() const override;
 
     static constexpr const TVorLanguageTables& Tables();
     static const TVorKeywordTable& Keywords();

@@ -82,27 +82,13 @@ TVorJavaHighlighter::TVorJavaHighlighter(TVorObject* owner) : Scaffold(owner) {
                              "<<", "<=", ">>>=", ">>>", ">>=", ">>", ">="});
     FinishHandlers();
 
+    SetDefaultAttributes({{dakComment, commentAttri_}, {dakIdentifier, identifierAttri_}, {dakKeyword, keyAttri_},
+                          {dakString, stringAttri_}, {dakWhitespace, spaceAttri_}, {dakSymbol, symbolAttri_},
+                          {dakNumber, numberAttri_}});
     InstallDefaultFilter(vors_filterjava);
 }
 
 void TVorJavaHighlighter::InitKeywordTable() { keywords_ = &Keywords(); }
-
-const TVorHighlighterClassInfo& TVorJavaHighlighter::GetClassInfo() const {
-    return HighlighterClassInfoOf<TVorJavaHighlighter>();
-}
-
-TVorHighlighterAttributes* TVorJavaHighlighter::GetDefaultAttribute(TVorDefaultAttributeKind kind) const {
-    switch (kind) {
-        case dakComment: return commentAttri_;
-        case dakIdentifier: return identifierAttri_;
-        case dakKeyword: return keyAttri_;
-        case dakString: return stringAttri_;
-        case dakWhitespace: return spaceAttri_;
-        case dakSymbol: return symbolAttri_;
-        case dakNumber: return numberAttri_;
-        default: return nullptr;
-    }
-}
 
 TVorCharSet TVorJavaHighlighter::GetIdentifierChars() const {
     TVorCharSet set;

@@ -54,12 +54,10 @@ public:
     explicit TVorJavaHighlighter(TVorObject* owner = nullptr);
 
     static std::string GetLanguageName() { return "Java"; }
-    const TVorHighlighterClassInfo& GetClassInfo() const override;
 
     static const TVorLanguageTables& Tables();
     static const TVorKeywordTable& Keywords();
 
-    TVorHighlighterAttributes* GetDefaultAttribute(TVorDefaultAttributeKind kind) const override;
     TVorCharSet GetIdentifierChars() const override;
     std::string GetSampleSource() const override;
     bool IsKeyword(std::string_view word) override { return keywords_->FindWord(word) != nullptr; }

@@ -109,10 +109,6 @@ TVorJScriptHighlighter::TVorJScriptHighlighter(TVorObject* owner) : Scaffold(own
     InstallDefaultFilter(vors_filterjscript);
 }
 
-const TVorHighlighterClassInfo& TVorJScriptHighlighter::GetClassInfo() const {
-    return HighlighterClassInfoOf<TVorJScriptHighlighter>();
-}
-
 std::string TVorJScriptHighlighter::GetSampleSource() const {
     return "/* Shopping cart */\n"
            "function total(items, rate)\n"

@@ -63,7 +63,6 @@ public:
 
     static std::string GetLanguageName() { return "Javascript"; }
     static TVorHighlighterCapabilities GetCapabilityFlags() { return TVorCustomFoldHighlighter::GetCapabilityFlags(); }
-    const TVorHighlighterClassInfo& GetClassInfo() const override;
 
     static constexpr const TVorLanguageTables& Tables() { return kCaseInsensitiveUnderscoreWordTables; }
     static const TVorKeywordTable& Keywords();

@@ -70,10 +70,6 @@ TVorPHPHighlighter::TVorPHPHighlighter(TVorObject* owner) : Scaffold(owner) {
     InstallDefaultFilter(vors_filterphp);
 }
 
-const TVorHighlighterClassInfo& TVorPHPHighlighter::GetClassInfo() const {
-    return HighlighterClassInfoOf<TVorPHPHighlighter>();
-}
-
 std::string TVorPHPHighlighter::GetSampleSource() const {
     return "<?php\n"
            "/* Greets the visitors of a page */\n"

@@ -57,7 +57,6 @@ public:
 
     static std::string GetLanguageName() { return "PHP"; }
     static TVorHighlighterCapabilities GetCapabilityFlags() { return TVorCustomHighlighter::GetCapabilityFlags(); }
-    const TVorHighlighterClassInfo& GetClassInfo() const override;
 
     static constexpr const TVorLanguageTables& Tables() { return kCaseInsensitiveUnderscoreWordTables; }
     static const TVorKeywordTable& Keywords();

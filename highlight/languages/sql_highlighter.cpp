@@ -134,28 +134,13 @@ TVorSQLHighlighter::TVorSQLHighlighter(TVorObject* owner)
     FinishHandlers();
     JoinUnknownClass('#');
 
+    SetDefaultAttributes({{dakComment, commentAttri_}, {dakIdentifier, identifierAttri_}, {dakKeyword, keyAttri_},
+                          {dakString, stringAttri_}, {dakWhitespace, spaceAttri_}, {dakSymbol, symbolAttri_},
+                          {dakNumber, numberAttri_}, {dakVariable, variableAttri_}});
     InstallDefaultFilter(vors_filtersql);
     range_ = qrsPlain;
     dialect_ = sqlStandard;
     SetSQLDialect(sqlSybase);
-}
-
-const TVorHighlighterClassInfo& TVorSQLHighlighter::GetClassInfo() const {
-    return HighlighterClassInfoOf<TVorSQLHighlighter>();
-}
-
-TVorHighlighterAttributes* TVorSQLHighlighter::GetDefaultAttribute(TVorDefaultAttributeKind kind) const {
-    switch (kind) {
-        case dakComment: return commentAttri_;
-        case dakIdentifier: return identifierAttri_;
-        case dakKeyword: return keyAttri_;
-        case dakString: return stringAttri_;
-        case dakWhitespace: return spaceAttri_;
-        case dakSymbol: return symbolAttri_;
-        case dakNumber: return numberAttri_;
-        case dakVariable: return variableAttri_;
-        default: return nullptr;
-    }
 }
 
 TVorCharSet TVorSQLHighlighter::GetIdentifierChars() const {

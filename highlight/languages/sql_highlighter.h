@@ -62,9 +62,7 @@ public:
     explicit TVorSQLHighlighter(TVorObject* owner = nullptr);
 
     static std::string GetLanguageName() { return "SQL"; }
-    const TVorHighlighterClassInfo& GetClassInfo() const override;
 
-    TVorHighlighterAttributes* GetDefaultAttribute(TVorDefaultAttributeKind kind) const override;
     TVorCharSet GetIdentifierChars() const override;
     std::string GetSampleSource() const override;
     bool IsKeyword(std::string_view word) override;

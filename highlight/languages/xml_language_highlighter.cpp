@@ -72,22 +72,9 @@ TVorXMLHighlighter::TVorXMLHighlighter(TVorObject* owner) : Scaffold(owner) {
     FinishHandlers();
 
     range_ = xrsText;
+    SetDefaultAttributes({{dakComment, commentAttri_}, {dakIdentifier, attributeAttri_}, {dakKeyword, elementAttri_},
+                          {dakWhitespace, spaceAttri_}, {dakSymbol, symbolAttri_}});
     InstallDefaultFilter(vors_filterxml);
-}
-
-const TVorHighlighterClassInfo& TVorXMLHighlighter::GetClassInfo() const {
-    return HighlighterClassInfoOf<TVorXMLHighlighter>();
-}
-
-TVorHighlighterAttributes* TVorXMLHighlighter::GetDefaultAttribute(TVorDefaultAttributeKind kind) const {
-    switch (kind) {
-        case dakComment: return commentAttri_;
-        case dakIdentifier: return attributeAttri_;
-        case dakKeyword: return elementAttri_;
-        case dakWhitespace: return spaceAttri_;
-        case dakSymbol: return symbolAttri_;
-        default: return nullptr;
-    }
 }
 
 TVorCharSet TVorXMLHighlighter::GetIdentifierChars() const {

@@ -99,9 +99,7 @@ public:
     explicit TVorXMLHighlighter(TVorObject* owner = nullptr);
 
     static std::string GetLanguageName() { return "XML document"; }
-    const TVorHighlighterClassInfo& GetClassInfo() const override;
 
-    TVorHighlighterAttributes* GetDefaultAttribute(TVorDefaultAttributeKind kind) const override;
     TVorCharSet GetIdentifierChars() const override;
     std::string GetSampleSource() const override;
     static bool IsStateValid(uintptr_t state) { return state <= xrsDocTypeSquareBraces; }
