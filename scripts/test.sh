@@ -18,7 +18,6 @@ done
 
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DVOR_WERROR=ON -DVOR_SANITIZE=ON -DVOR_BUILD_BENCH=OFF
 cmake --build build/test -j "$jobs"
-ctest --test-dir build/test --output-on-failure -j "$jobs"
 
 # The language highlighters' fuzz target, briefly, in a clang tree of its own
 # (libFuzzer needs clang's coverage instrumentation).
@@ -28,3 +27,6 @@ if command -v clang++ >/dev/null 2>&1; then
     cmake --build build/fuzz -j "$jobs" --target fuzz_languages
     build/fuzz/tests/fuzz_languages -max_total_time=30 -max_len=2048 -len_control=0 -timeout=20 -print_final_stats=1
 fi
+
+# Last, so that the test runner's summary closes the output.
+ctest --test-dir build/test --output-on-failure -j "$jobs"
