@@ -56,10 +56,7 @@ TEST_P(BatFixture, TokensKindsAttributesAndRanges) {
     test::ExpectCase(h, GetParam(), kKindAttribute);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BatFixture, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<TLanguageCase>& info) {
-                             return "case" + std::to_string(info.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, BatFixture, ::testing::ValuesIn(kCases), test::CaseName);
 
 TEST(BatHighlighter, KeywordBuckets) {
     const TVorKeywordTable& k = TVorBatHighlighter::Keywords();

@@ -197,10 +197,7 @@ TEST_P(CppFixture, TokensKindsAttributesAndRanges) {
     test::ExpectCase(h, GetParam(), kKindAttribute);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CppFixture, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<TLanguageCase>& info) {
-                             return "case" + std::to_string(info.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, CppFixture, ::testing::ValuesIn(kCases), test::CaseName);
 
 TEST(CppHighlighter, ClassConstants) {
     TVorCppHighlighter h;

@@ -127,10 +127,7 @@ TEST_P(CssFixture, TokensKindsAttributesAndRanges) {
     test::ExpectCase(h, GetParam(), kKindAttribute);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CssFixture, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<TLanguageCase>& info) {
-                             return "case" + std::to_string(info.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, CssFixture, ::testing::ValuesIn(kCases), test::CaseName);
 
 TEST(CssHighlighter, ClassConstants) {
     TVorCssHighlighter h;

@@ -128,10 +128,7 @@ TEST_P(DiffFixture, TokensKindsAttributesAndLineKinds) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DiffFixture, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<TLanguageCase>& info) {
-                             return "case" + std::to_string(info.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, DiffFixture, ::testing::ValuesIn(kCases), test::CaseName);
 
 // The fold nodes of every line: "+File" opens a file block, "-Chunk" closes
 // a chunk block, and so on; a quiet block (its type switched off) shows

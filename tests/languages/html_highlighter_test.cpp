@@ -169,7 +169,7 @@ TEST_P(HTMLFolds, NodesPerLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HTMLFolds, ::testing::ValuesIn(kFoldCases),
-                         test::FoldCaseName);
+                         test::CaseName);
 
 TEST(HTMLHighlighter, XHtmlModeFoldsVoidTags) {
     TVorHTMLHighlighter h;

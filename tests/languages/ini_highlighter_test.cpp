@@ -70,10 +70,7 @@ TEST_P(IniFixture, TokensKindsAttributesAndRanges) {
     test::ExpectCase(h, GetParam(), kKindAttribute);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, IniFixture, ::testing::ValuesIn(kCommonCases),
-                         [](const ::testing::TestParamInfo<TLanguageCase>& info) {
-                             return "case" + std::to_string(info.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, IniFixture, ::testing::ValuesIn(kCommonCases), test::CaseName);
 
 TEST(IniHighlighter, EachChoiceOfCommentCharacters) {
     struct Choice {

@@ -138,10 +138,7 @@ TEST_P(JavaFixture, TokensKindsAttributesAndRanges) {
     test::ExpectCase(h, GetParam(), kKindAttribute);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, JavaFixture, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<TLanguageCase>& info) {
-                             return "case" + std::to_string(info.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, JavaFixture, ::testing::ValuesIn(kCases), test::CaseName);
 
 TEST(JavaHighlighter, ClassConstants) {
     TVorJavaHighlighter h;

@@ -172,7 +172,7 @@ TEST_P(JScriptFolds, NodesPerLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, JScriptFolds, ::testing::ValuesIn(kFoldCases),
-                         test::FoldCaseName);
+                         test::CaseName);
 
 TEST(JScriptHighlighter, ClassConstants) {
     TVorJScriptHighlighter h;

@@ -59,8 +59,4 @@ inline void ExpectFoldCase(TVorCustomFoldHighlighter& h, const TFoldCase& c) {
     h.DetachFromLines(&lines);
 }
 
-inline std::string FoldCaseName(const ::testing::TestParamInfo<TFoldCase>& info) {
-    return "case" + std::to_string(info.index);
-}
-
 }  // namespace vor::test

@@ -136,9 +136,13 @@ void ExpectRegisteredOnce(const char* languageName) {
     EXPECT_NE(dynamic_cast<T*>(made.get()), nullptr);
 }
 
-// Test names of a parameterised suite: case0, case1, ...
-inline std::string CaseName(const ::testing::TestParamInfo<TLanguageCase>& info) {
-    return "case" + std::to_string(info.index);
-}
+// Test names of a parameterised suite, whatever its cases: case0, case1, ...
+struct TCaseName {
+    template <class P>
+    std::string operator()(const ::testing::TestParamInfo<P>& info) const {
+        return "case" + std::to_string(info.index);
+    }
+};
+inline constexpr TCaseName CaseName{};
 
 }  // namespace vor::test

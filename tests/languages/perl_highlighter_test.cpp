@@ -77,10 +77,7 @@ TEST_P(PerlFixture, TokensKindsAttributesAndRanges) {
     test::ExpectCase(h, GetParam(), kKindAttribute);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PerlFixture, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<TLanguageCase>& info) {
-                             return "case" + std::to_string(info.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, PerlFixture, ::testing::ValuesIn(kCases), test::CaseName);
 
 TEST(PerlHighlighter, KeywordTable) {
     const TVorKeywordTable& k = TVorPerlHighlighter::Keywords();

@@ -58,10 +58,7 @@ TEST_P(PoFixture, TokensKindsAttributesAndRanges) {
     test::ExpectCase(h, GetParam(), kKindAttribute);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PoFixture, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<TLanguageCase>& info) {
-                             return "case" + std::to_string(info.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, PoFixture, ::testing::ValuesIn(kCases), test::CaseName);
 
 TEST(PoHighlighter, ClassConstantsAndAttributes) {
     TVorPoHighlighter h;

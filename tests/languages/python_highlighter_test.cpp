@@ -102,10 +102,7 @@ TEST_P(PythonFixture, TokensKindsAttributesAndRanges) {
     test::ExpectCase(h, GetParam(), kKindAttribute);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PythonFixture, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<TLanguageCase>& info) {
-                             return "case" + std::to_string(info.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, PythonFixture, ::testing::ValuesIn(kCases), test::CaseName);
 
 std::vector<std::string> LineTokens(TVorCustomHighlighter& h, int32_t line) {
     std::vector<std::string> out;

@@ -167,10 +167,7 @@ TEST_P(SQLFixture, TokensKindsAttributesAndRanges) {
     test::ExpectCase(h, GetParam().Case, kKindAttribute);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SQLFixture, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<TSQLCase>& info) {
-                             return "case" + std::to_string(info.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, SQLFixture, ::testing::ValuesIn(kCases), test::CaseName);
 
 // Per dialect a word it knows (with its kind) that the dialects not listed
 // beside it do not know.

@@ -57,10 +57,7 @@ TEST_P(VBFixture, TokensKindsAttributesAndRanges) {
     test::ExpectCase(h, GetParam(), kKindAttribute);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, VBFixture, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<TLanguageCase>& info) {
-                             return "case" + std::to_string(info.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, VBFixture, ::testing::ValuesIn(kCases), test::CaseName);
 
 TEST(VBHighlighter, KeywordTable) {
     const TVorKeywordTable& k = TVorVBHighlighter::Keywords();

@@ -157,10 +157,7 @@ class XmlFixture : public ::testing::TestWithParam<TLanguageCase> {};
 
 TEST_P(XmlFixture, TokensKindsAttributesAndRanges) { ExpectXmlCase(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Cases, XmlFixture, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<TLanguageCase>& info) {
-                             return "case" + std::to_string(info.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, XmlFixture, ::testing::ValuesIn(kCases), test::CaseName);
 
 // Fold levels per line: the level at its end, and the blocks that open and
 // close on it.
@@ -212,10 +209,7 @@ TEST_P(XmlFolds, LevelsPerLine) {
     h.DetachFromLines(&lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, XmlFolds, ::testing::ValuesIn(kFoldCases),
-                         [](const ::testing::TestParamInfo<TFoldCase>& info) {
-                             return "case" + std::to_string(info.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, XmlFolds, ::testing::ValuesIn(kFoldCases), test::CaseName);
 
 TEST(XmlHighlighter, FoldTypesAndConfigs) {
     TVorXMLHighlighter h;
