@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/settings/presets.h"
+#include "editor/search_replace_options.h"
 
 namespace vor {
 class TVorEdit;
@@ -59,8 +60,15 @@ struct AppState {
     // The base of the help keywords ("file://" + program folder + "Hilfe/").
     std::string HilfeBasis;
 
-    // The current search text (find next, the recent searches).
+    // The search state of the find, replace and match-list windows: the
+    // current search text (find next, the recent searches), the option bits
+    // of the last search from the find or replace window, the current
+    // replacement text, and the match list's own text and option bits.
     std::string Suchtext;
+    TVorSearchReplaceOptions SuchOptionen{};
+    std::string Ersetzentext;
+    std::string ListenSuchtext;
+    TVorSearchReplaceOptions ListenSuchOptionen{};
 
     int32_t DocumentCount() const { return static_cast<int32_t>(Textfenster.size()); }
     TPresetRecord& AktuellesPreset() { return Presets.at(static_cast<size_t>(AktPreset)); }
