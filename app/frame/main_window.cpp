@@ -18,6 +18,7 @@
 #include <QWindow>
 
 #include "app/files/recent_menu.h"
+#include "app/frame/command_states.h"
 #include "app/frame/guarded.h"
 #include "app/frame/tab_row.h"
 #include "app/frame/version_info.h"
@@ -91,6 +92,7 @@ void MainWindow::FormCreate() {
     CreateToolBar();
     CreateToolWindows();
     ConnectBuiltCommands();
+    commandStates_ = std::make_unique<CommandStates>(*this, [this] { ArmCommandStates(); });
 }
 
 void MainWindow::CreateToolWindows() {

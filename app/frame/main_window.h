@@ -44,6 +44,7 @@ class TVorObject;
 
 namespace vor::app {
 
+class CommandStates;
 class TRecentMenu;
 class TTabRow;
 class UiServices;
@@ -77,6 +78,7 @@ public:
     TRecentMenu* RecentSearches() const { return recentSearches_.get(); }
     QMenu* Menu(const QString& objectName) const;
     QDialog* ToolWindow(const QString& objectName) const;
+    CommandStates& GetCommandStates() { return *commandStates_; }
 
     // ---- links to windows built apart (the main window owns them)
     void SetPresetApplier(std::unique_ptr<PresetApplier> applier);
@@ -180,6 +182,7 @@ private:
     // The window is being closed by the close query's own decision.
     bool closing_ = false;
     QRect normalGeometry_;
+    std::unique_ptr<CommandStates> commandStates_;
 };
 
 }  // namespace vor::app
