@@ -168,8 +168,7 @@ const std::vector<CommandStates::THighlighterCommand>& CommandStates::Highlighte
 }
 
 CommandStates::CommandStates(MainWindow& window, std::function<void()> arm)
-    : QObject(&window),
-      window_(window),
+    : window_(window),
       arm_(std::move(arm)),
       controls_{{
           {"frmSuchen", "tbSuchenEinfuegen", {}, {}},
@@ -210,8 +209,16 @@ CommandStates::CommandStates(MainWindow& window, std::function<void()> arm)
     qApp->installEventFilter(this);
 }
 
+namespace {
+// The identity of the status handler every watched editor holds.
+const int kStatusTag = 0;
+}  // namespace
+
 CommandStates::~CommandStates() {
     if (qApp != nullptr) qApp->removeEventFilter(this);
+    for (const QPointer<TVorEdit>& edit : watched_)
+        if (!edit.isNull())
+            edit->UnregisterStatusChangedHandler(TVorStatusChangeEvent(this, &kStatusTag, [](TVorObject*, TVorStatusChanges) {}));
 }
 
 bool CommandStates::eventFilter(QObject* watched, QEvent* event) {
@@ -229,9 +236,12 @@ bool CommandStates::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CommandStates::WatchEditor(TVorEdit* edit) {
-    static const int tag = 0;
-    edit->RegisterStatusChangedHandler(TVorStatusChangeEvent(this, &tag, [this](TVorObject*, TVorStatusChanges) { arm_(); }),
-                                       TVorStatusChanges{scSelection, scModified, scReadOnly});
+    edit->RegisterStatusChangedHandler(
+        TVorStatusChangeEvent(this, &kStatusTag, [this](TVorObject*, TVorStatusChanges) { arm_(); }),
+        TVorStatusChanges{scSelection, scModified, scReadOnly});
+    // Editors closed since are forgotten.
+    std::erase_if(watched_, [](const QPointer<TVorEdit>& watched) { return watched.isNull(); });
+    watched_.emplace_back(edit);
 }
 
 void CommandStates::ClipboardChanged() {

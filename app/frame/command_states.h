@@ -43,6 +43,10 @@ public:
     // Recomputes every state. Does nothing while there is no document.
     void update();
 
+    // Asks for an update at the next idle moment (for changes made by code
+    // without input, such as a view or preset applied by a command).
+    void arm() { arm_(); }
+
     // An editor's selection, modified and read-only changes arm the update.
     void WatchEditor(TVorEdit* edit);
 
@@ -106,6 +110,8 @@ private:
     // The highlighter actions in the order of HighlighterCommands().
     std::vector<QAction*> highlighterActions_;
     QMenu* menTextUmbrechen_ = nullptr;
+    // The editors watched, so that one released later is told to forget us.
+    std::vector<QPointer<TVorEdit>> watched_;
 };
 
 }  // namespace vor::app
