@@ -23,6 +23,7 @@
 
 #include "app/frame/main_window.h"
 #include "app/services/app_ui_services.h"
+#include "bench/app/app_bench_support.h"
 #include "editor/edit.h"
 #include "text/edit_lines.h"
 
@@ -36,17 +37,7 @@ bool Small() {
 }
 
 // Dialogs are never shown here: every question is cancelled.
-class NoDialogs : public vor::app::UiServices {
-public:
-    int TaskDialog(QWidget*, const vor::app::TTaskDialogRequest&) override { return vor::app::mrCancel; }
-    QStringList OpenFiles(QWidget*, const vor::app::TFileDialogRequest&) override { return {}; }
-    std::optional<QString> SaveFile(QWidget*, const vor::app::TFileDialogRequest&) override { return std::nullopt; }
-    std::optional<QString> ChooseFolder(QWidget*, const QString&, const QString&) override { return std::nullopt; }
-    std::optional<QFont> ChooseFont(QWidget*, const QFont&) override { return std::nullopt; }
-    std::optional<QColor> ChooseColor(QWidget*, const QColor&) override { return std::nullopt; }
-    void Beep() override {}
-    void OpenUrl(const QUrl&) override {}
-};
+using vor::app::bench::NoDialogs;
 
 // The application (offscreen) and a private settings folder, made once.
 struct TBenchEnvironment {
@@ -54,12 +45,7 @@ struct TBenchEnvironment {
     std::string BigFile;
     size_t Bytes = 0;
     TBenchEnvironment() {
-        setenv("XDG_CONFIG_HOME", Dir.path().toLocal8Bit().constData(), 1);
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "bench_app";
-        static char* argv[] = {name, nullptr};
-        if (QApplication::instance() == nullptr) new QApplication(argc, argv);
+        vor::app::bench::EnsureApplication(Dir.path());
         // UTF-8 text of lines of about 64 bytes with some non-ASCII letters.
         Bytes = Small() ? (1u << 20) : (100u << 20);
         BigFile = Dir.filePath(QStringLiteral("big.txt")).toStdString();

@@ -18,6 +18,7 @@
 #include "app/frame/command_states.h"
 #include "app/frame/main_window.h"
 #include "app/services/app_ui_services.h"
+#include "bench/app/app_bench_support.h"
 #include "editor/edit.h"
 #include "text/edit_lines.h"
 
@@ -25,17 +26,7 @@ namespace {
 
 using vor::app::MainWindow;
 
-class NoDialogs : public vor::app::UiServices {
-public:
-    int TaskDialog(QWidget*, const vor::app::TTaskDialogRequest&) override { return vor::app::mrCancel; }
-    QStringList OpenFiles(QWidget*, const vor::app::TFileDialogRequest&) override { return {}; }
-    std::optional<QString> SaveFile(QWidget*, const vor::app::TFileDialogRequest&) override { return std::nullopt; }
-    std::optional<QString> ChooseFolder(QWidget*, const QString&, const QString&) override { return std::nullopt; }
-    std::optional<QFont> ChooseFont(QWidget*, const QFont&) override { return std::nullopt; }
-    std::optional<QColor> ChooseColor(QWidget*, const QColor&) override { return std::nullopt; }
-    void Beep() override {}
-    void OpenUrl(const QUrl&) override {}
-};
+using vor::app::bench::NoDialogs;
 
 // The application (offscreen, private settings) and a window with 50
 // documents, one of them a 100,000-line text and one empty; made once.
@@ -46,14 +37,7 @@ struct TStatesEnvironment {
     int32_t Big = -1;
     int32_t Empty = -1;
     TStatesEnvironment() {
-        if (QApplication::instance() == nullptr) {
-            setenv("XDG_CONFIG_HOME", Dir.path().toLocal8Bit().constData(), 1);
-            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-            static int argc = 1;
-            static char name[] = "bench_app";
-            static char* argv[] = {name, nullptr};
-            new QApplication(argc, argv);
-        }
+        vor::app::bench::EnsureApplication(Dir.path());
         const std::string small = Dir.filePath(QStringLiteral("klein.txt")).toStdString();
         std::ofstream(small, std::ios::binary) << "Erste Zeile www.example.com/seite\r\nZweite Zeile\r\n";
         const std::string big = Dir.filePath(QStringLiteral("gross.txt")).toStdString();
