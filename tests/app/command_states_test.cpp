@@ -401,6 +401,27 @@ TEST_F(CommandStatesTest, OneUpdatePerBurstOfChanges) {
     EXPECT_EQ(states.UpdateCount(), afterTrigger + 2);
 }
 
+TEST_F(CommandStatesTest, WrapPositionShowsInTheTextMenuAndTheWrapDropDown) {
+    Start();
+    Settle();
+    S().AktuellesPreset().UmbruchPos = 120;
+    // The wrap drop-down of the tool bar opens: its entry shows the number.
+    QMenu* dropDown = W().Menu(QStringLiteral("popUmbrechen"));
+    dropDown->popup(QPoint(10, 10));
+    QStringList entries;
+    for (QAction* entry : dropDown->actions()) entries << entry->text();
+    dropDown->hide();
+    EXPECT_TRUE(entries.contains(QStringLiteral("Nach 120 Zeichen umbrechen"))) << entries.join(u'|').toStdString();
+    // And so does the Text menu's sub-menu after the next idle moment.
+    S().AktuellesPreset().UmbruchPos = 60;
+    W().GetCommandStates().arm();
+    Settle();
+    QMenu* subMenu = W().Menu(QStringLiteral("menTextUmbrechen"));
+    entries.clear();
+    for (QAction* entry : subMenu->actions()) entries << entry->text();
+    EXPECT_TRUE(entries.contains(QStringLiteral("Nach 60 Zeichen umbrechen"))) << entries.join(u'|').toStdString();
+}
+
 TEST_F(CommandStatesTest, PasteFollowsTheClipboardWithoutInput) {
     Start();
     Type(QStringLiteral("Text"));

@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include <string>
+#include <vector>
 
 #include "app/commands/url_check.h"
 #include "tests/app/app_test_support.h"
@@ -73,6 +74,24 @@ TEST(UrlPruefenTest, AcceptedAndRefusedTexts) {
         {"www.exa:mple.com:80", false},
     };
     for (const TUrlCase& c : cases) EXPECT_EQ(URLPruefen(c.Text), c.Accepted) << "\"" << c.Text << "\"";
+}
+
+TEST(UrlPruefenTest, EveryPrefixInEveryLetterCase) {
+    for (const std::string prefix : {"https://www.", "http://www.", "https://", "http://", "www."}) {
+        std::vector<size_t> letters;
+        for (size_t i = 0; i < prefix.size(); ++i)
+            if (prefix[i] >= 'a' && prefix[i] <= 'z') letters.push_back(i);
+        for (size_t mask = 0; mask < (size_t{1} << letters.size()); ++mask) {
+            std::string spelled = prefix;
+            for (size_t bit = 0; bit < letters.size(); ++bit)
+                if ((mask >> bit) & 1u) spelled[letters[bit]] = static_cast<char>(spelled[letters[bit]] - 'a' + 'A');
+            EXPECT_TRUE(URLPruefen(spelled + "example.com")) << spelled;
+            EXPECT_FALSE(URLPruefen(spelled + "localhost")) << spelled;
+        }
+    }
+    // Only ASCII letters fold: full-width letters are no prefix.
+    EXPECT_FALSE(URLPruefen("\xEF\xBC\xB7\xEF\xBC\xB7\xEF\xBC\xB7.example.com"));
+    EXPECT_FALSE(URLPruefen("HTTP\xEF\xBC\xB3://example.com"));
 }
 
 TEST(UrlPruefenTest, NoneOfTheReservedCharactersMayEndTheText) {
