@@ -7,6 +7,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "app/commands/text_commands.h"
 #include "app/files/recent_menu.h"
 #include "app/frame/action_table.h"
 #include "app/frame/main_window.h"
@@ -252,6 +253,7 @@ void MainWindow::ConnectBuiltCommands() {
         const std::string name = command.Name;
         connect(action, &QAction::triggered, this, [this, name] { RunGuarded([&] { KodierungSetzen(name); }); });
     }
+    ConnectTextCommands(*this);
 }
 
 void MainWindow::ArmCommandStates() { commandStatesTimer_.start(); }
