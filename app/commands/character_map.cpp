@@ -110,6 +110,23 @@ QSpinBox* NewSizeBox(QWidget* parent, const char* name) {
     return box;
 }
 
+// A page: the list with its label (and a button beside it), the character
+// size, and the grid below.
+void LayOutPage(QWidget* page, const QString& caption, QComboBox* list, QWidget* button, QSpinBox* size,
+                QTableView* grid) {
+    auto* top = new QHBoxLayout;
+    auto* label = new QLabel(caption, page);
+    label->setBuddy(list);
+    top->addWidget(label);
+    top->addWidget(list, 1);
+    if (button != nullptr) top->addWidget(button);
+    top->addWidget(new QLabel(QStringLiteral("Zeichengröße"), page));
+    top->addWidget(size);
+    auto* layout = new QVBoxLayout(page);
+    layout->addLayout(top);
+    layout->addWidget(grid, 1);
+}
+
 }  // namespace
 
 TCharacterMapForm::TCharacterMapForm(QWidget* parent) : QDialog(parent) {
@@ -133,17 +150,7 @@ TCharacterMapForm::TCharacterMapForm(QWidget* parent) : QDialog(parent) {
     sortButton_->setToolTip(QStringLiteral("Unicode-Liste alphabetisch sortieren"));
     unicodeSize_ = NewSizeBox(unicodePage, "seUnicodeGroesse");
     unicodeGrid_ = NewGrid(unicodePage, unicodeModel_, "gridUnicode");
-    auto* unicodeTop = new QHBoxLayout;
-    auto* rangeLabel = new QLabel(QStringLiteral("Bereich"), unicodePage);
-    rangeLabel->setBuddy(blockList_);
-    unicodeTop->addWidget(rangeLabel);
-    unicodeTop->addWidget(blockList_, 1);
-    unicodeTop->addWidget(sortButton_);
-    unicodeTop->addWidget(new QLabel(QStringLiteral("Zeichengröße"), unicodePage));
-    unicodeTop->addWidget(unicodeSize_);
-    auto* unicodeLayout = new QVBoxLayout(unicodePage);
-    unicodeLayout->addLayout(unicodeTop);
-    unicodeLayout->addWidget(unicodeGrid_, 1);
+    LayOutPage(unicodePage, QStringLiteral("Bereich"), blockList_, sortButton_, unicodeSize_, unicodeGrid_);
     pages_->addTab(unicodePage, QStringLiteral("Unicode"));
 
     // The ANSI page: a code page and its 224 characters.
@@ -154,16 +161,7 @@ TCharacterMapForm::TCharacterMapForm(QWidget* parent) : QDialog(parent) {
     for (const TCodeSeite& page : CodeSeiten()) codePageList_->addItem(QString::fromUtf8(page.Caption));
     ansiSize_ = NewSizeBox(ansiPage, "seAnsiGroesse");
     ansiGrid_ = NewGrid(ansiPage, ansiModel_, "gridAnsi");
-    auto* ansiTop = new QHBoxLayout;
-    auto* codeLabel = new QLabel(QStringLiteral("Code-Seite"), ansiPage);
-    codeLabel->setBuddy(codePageList_);
-    ansiTop->addWidget(codeLabel);
-    ansiTop->addWidget(codePageList_, 1);
-    ansiTop->addWidget(new QLabel(QStringLiteral("Zeichengröße"), ansiPage));
-    ansiTop->addWidget(ansiSize_);
-    auto* ansiLayout = new QVBoxLayout(ansiPage);
-    ansiLayout->addLayout(ansiTop);
-    ansiLayout->addWidget(ansiGrid_, 1);
+    LayOutPage(ansiPage, QStringLiteral("Code-Seite"), codePageList_, nullptr, ansiSize_, ansiGrid_);
     pages_->addTab(ansiPage, QStringLiteral("ANSI"));
 
     auto* help = new QPushButton(QStringLiteral("Hilfe"), this);

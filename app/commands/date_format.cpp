@@ -40,59 +40,36 @@ size_t RunLength(std::string_view format, size_t i) {
 std::string DatumFormatieren(const QDateTime& when, std::string_view format, const QString& timeSeparator) {
     const QDate date = when.date();
     const QTime time = when.time();
+    // The two-digit fields by their letter (either case).
+    const auto field = [&](char letter) -> int {
+        switch (letter | 0x20) {
+            case 'd': return date.day();
+            case 'm': return date.month();
+            case 'h': return time.hour();
+            case 'n': return time.minute();
+            case 's': return time.second();
+            default: return -1;
+        }
+    };
     const std::string separator = timeSeparator.toStdString();
     std::string out;
     size_t i = 0;
     while (i < format.size()) {
         const char c = format[i];
         const size_t run = RunLength(format, i);
-        size_t used = run;
-        switch (c) {
-            case 'd':
-            case 'D':
-                used = std::min<size_t>(run, 2);
-                out += Digits(date.day(), static_cast<int>(used));
-                break;
-            case 'm':
-            case 'M':
-                used = std::min<size_t>(run, 2);
-                out += Digits(date.month(), static_cast<int>(used));
-                break;
-            case 'y':
-            case 'Y':
-                if (run >= 4) {
-                    used = 4;
-                    out += Digits(date.year(), 4);
-                } else {
-                    used = std::min<size_t>(run, 2);
-                    out += Digits(date.year() % 100, 2);
-                }
-                break;
-            case 'h':
-            case 'H':
-                used = std::min<size_t>(run, 2);
-                out += Digits(time.hour(), static_cast<int>(used));
-                break;
-            case 'n':
-            case 'N':
-                used = std::min<size_t>(run, 2);
-                out += Digits(time.minute(), static_cast<int>(used));
-                break;
-            case 's':
-            case 'S':
-                used = std::min<size_t>(run, 2);
-                out += Digits(time.second(), static_cast<int>(used));
-                break;
-            case ':':
-                used = 1;
-                out += separator;
-                break;
-            default:
-                used = 1;
-                out += c;
-                break;
+        if ((c | 0x20) == 'y') {
+            // "yyyy" the whole year, "yy" (or "y") the year of the century.
+            const bool whole = run >= 4;
+            out += whole ? Digits(date.year(), 4) : Digits(date.year() % 100, 2);
+            i += whole ? 4 : std::min<size_t>(run, 2);
+        } else if (const int value = field(c); value >= 0) {
+            const size_t used = std::min<size_t>(run, 2);
+            out += Digits(value, static_cast<int>(used));
+            i += used;
+        } else {
+            out += c == ':' ? separator : std::string(1, c);
+            ++i;
         }
-        i += used;
     }
     return out;
 }

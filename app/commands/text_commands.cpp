@@ -1,7 +1,6 @@
 #include "app/commands/text_commands.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QDateTime>
 #include <QEvent>
 #include <QFileInfo>
@@ -17,6 +16,7 @@
 #include "app/commands/text_transforms.h"
 #include "app/commands/wrapping_tool_bar.h"
 #include "app/files/document_file.h"
+#include "app/frame/busy_cursor.h"
 #include "app/frame/main_window.h"
 #include "app/services/app_ui_services.h"
 #include "editor/edit.h"
@@ -30,15 +30,6 @@ namespace vor::app {
 namespace {
 
 QString Str(const char* s) { return QString::fromUtf8(s); }
-
-// The busy mouse cursor for the scope.
-class TBusyCursor {
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
 
 // Values of the preset that a damaged settings file could set to anything
 // are held to what the settings dialog allows.
@@ -382,15 +373,14 @@ void TTextCommands::actTextEntkommentierenExecute() {
     MarkierteZeilenUmwandeln(*edit, [&](TLineList& lines) { Entkommentieren(lines, markers); });
 }
 
-void TTextCommands::actTextGrossUmwandelnExecute() {
+void TTextCommands::ReplaceSelection(std::string (*convert)(std::string_view)) {
     TVorEdit* edit = Editor();
-    if (edit != nullptr && edit->SelAvail()) edit->SetSelText(GrossUmwandeln(edit->GetSelText()));
+    if (edit != nullptr && edit->SelAvail()) edit->SetSelText(convert(edit->GetSelText()));
 }
 
-void TTextCommands::actTextKleinUmwandelnExecute() {
-    TVorEdit* edit = Editor();
-    if (edit != nullptr && edit->SelAvail()) edit->SetSelText(KleinUmwandeln(edit->GetSelText()));
-}
+void TTextCommands::actTextGrossUmwandelnExecute() { ReplaceSelection(&GrossUmwandeln); }
+
+void TTextCommands::actTextKleinUmwandelnExecute() { ReplaceSelection(&KleinUmwandeln); }
 
 void TTextCommands::actTextTabsZuLeerzeichenExecute() {
     TVorEdit* edit = Editor();

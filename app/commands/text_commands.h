@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace vor {
 class TVorEdit;
@@ -95,6 +96,8 @@ private:
     // The editor of the current document; nullptr when there is none.
     TVorEdit* Editor() const;
     void Insert(const std::string& text);
+    // The selection replaced by its conversion, in one undo step.
+    void ReplaceSelection(std::string (*convert)(std::string_view));
     void ShowFileError(const std::string& fileName);
 
     MainWindow& window_;
