@@ -9,6 +9,7 @@
 
 #include "app/files/document_file.h"
 #include "app/files/recent_menu.h"
+#include "app/frame/busy_cursor.h"
 #include "app/frame/main_window.h"
 #include "app/frame/tab_row.h"
 #include "app/services/app_ui_services.h"
@@ -21,15 +22,6 @@ namespace vor::app {
 namespace {
 
 const QString kFileFilter = QStringLiteral("Alle Dateien|*.*|Textdateien (*.txt)|*.txt");
-
-// The busy cursor for as long as the scope lasts.
-class TBusyCursor {
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 

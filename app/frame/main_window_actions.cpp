@@ -7,6 +7,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "app/commands/text_commands.h"
 #include "app/commands/url_check.h"
 #include "app/files/recent_menu.h"
 #include "app/frame/command_states.h"
@@ -255,6 +256,7 @@ void MainWindow::ConnectBuiltCommands() {
         connect(action, &QAction::triggered, this, [this, name] { RunGuarded([&] { KodierungSetzen(name); }); });
     }
     ConnectLinkCommand(*this);
+    ConnectTextCommands(*this);
 }
 
 void MainWindow::ArmCommandStates() { commandStatesTimer_.start(); }

@@ -1,18 +1,25 @@
 #pragma once
-// What the application's benchmarks share: UiServices that never show a
-// dialog (every question is cancelled) and the one QApplication of the
-// process, made by whichever benchmark runs first.
+// What the application's benchmarks share: the size switch, UiServices that
+// never show a dialog (every question is cancelled) and the one
+// QApplication of the process, made by whichever benchmark runs first.
 
 #include <QApplication>
 #include <QByteArray>
 #include <QString>
 
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "app/services/app_ui_services.h"
 
 namespace vor::app::bench {
+
+// 1 MB instead of 100 MB with VOR_BENCH_SMALL=1.
+inline bool Small() {
+    const char* small = std::getenv("VOR_BENCH_SMALL");
+    return small != nullptr && std::strcmp(small, "1") == 0;
+}
 
 class NoDialogs : public UiServices {
 public:
@@ -26,11 +33,11 @@ public:
     void OpenUrl(const QUrl&) override {}
 };
 
-// Creates the offscreen application with its settings in settingsFolder,
-// unless one exists already.
-inline void EnsureApplication(const QString& settingsFolder) {
-    if (QApplication::instance() != nullptr) return;
-    setenv("XDG_CONFIG_HOME", settingsFolder.toLocal8Bit().constData(), 1);
+// Creates the offscreen application (unless a platform is set), with its
+// settings in settingsFolder when one is given, unless one exists already.
+inline void EnsureApplication(const QString& settingsFolder = QString()) {
+    if (QCoreApplication::instance() != nullptr) return;
+    if (!settingsFolder.isEmpty()) setenv("XDG_CONFIG_HOME", settingsFolder.toLocal8Bit().constData(), 1);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "bench_app";

@@ -30,14 +30,8 @@
 namespace {
 
 using vor::app::MainWindow;
-
-bool Small() {
-    const char* small = std::getenv("VOR_BENCH_SMALL");
-    return small != nullptr && std::strcmp(small, "1") == 0;
-}
-
-// Dialogs are never shown here: every question is cancelled.
 using vor::app::bench::NoDialogs;
+using vor::app::bench::Small;
 
 // The application (offscreen) and a private settings folder, made once.
 struct TBenchEnvironment {
