@@ -87,6 +87,21 @@ public:
         for (const TTaskDialogRequest& r : TaskDialogs) titles.push_back(r.Title.toStdString());
         return titles;
     }
+    // The font dialog with a colour: its requests and queued answers
+    // (nothing = cancelled).
+    std::vector<TFontChoice> FontChoiceRequests;
+    std::deque<std::optional<TFontChoice>> FontChoiceAnswers;
+    std::optional<TFontChoice> ChooseFontWithColor(QWidget*, const TFontChoice& initial) override {
+        FontChoiceRequests.push_back(initial);
+        if (FontChoiceAnswers.empty()) {
+            ADD_FAILURE() << "unexpected font dialog";
+            return std::nullopt;
+        }
+        std::optional<TFontChoice> answer = FontChoiceAnswers.front();
+        FontChoiceAnswers.pop_front();
+        return answer;
+    }
+
     // Every queued answer was used.
     bool Drained() const { return TaskAnswers.empty() && OpenAnswers.empty() && SaveAnswers.empty(); }
 };
