@@ -44,7 +44,7 @@ TEST_F(FrameTest, EveryCommandIsAnActionWithItsCaptionShortcutAndHelpKeyword) {
         {"actTextUmbrechenFensterrand", "Am Fensterrand umbrechen", "", "", false},
         {"actKodierungUCS2BE", "UCS2BE Big-Endian", "", "Hilfe/VorlindoHilfe.html#KodierungKodierung", true},
         {"actHighlighterCPP", "C++-Quelltexte", "", "Hilfe/VorlindoHilfe.html#HighlighterHighlighter", false},
-        {"actHilfeInfo", "Programminfo...", "", "", false},
+        {"actHilfeInfo", "Programminfo...", "", "", true},
         {"actAnsichtVor", "Vor", "", "", false},
     };
     for (const Case& c : cases) {
