@@ -1,5 +1,6 @@
 #include "app/frame/guarded.h"
 
+#include <QApplication>
 #include <QString>
 
 #include <new>
@@ -38,5 +39,8 @@ bool Guarded(UiServices& ui, QWidget* parent, const std::string& caption, const 
     }
     return false;
 }
+
+TBusyCursor::TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+TBusyCursor::~TBusyCursor() { QApplication::restoreOverrideCursor(); }
 
 }  // namespace vor::app

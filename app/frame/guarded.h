@@ -22,4 +22,13 @@ void ShowErrorReport(UiServices& ui, QWidget* parent, const std::string& caption
 // body ran to its end.
 bool Guarded(UiServices& ui, QWidget* parent, const std::string& caption, const std::function<void()>& body);
 
+// The busy cursor for as long as the scope lasts.
+class TBusyCursor {
+public:
+    TBusyCursor();
+    ~TBusyCursor();
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
 }  // namespace vor::app

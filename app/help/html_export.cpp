@@ -1,11 +1,10 @@
 #include "app/help/html_export.h"
 
-#include <QApplication>
-#include <QFileInfo>
-
 #include <optional>
 
 #include "app/files/document_file.h"
+#include "app/files/save_target.h"
+#include "app/frame/guarded.h"
 #include "app/frame/main_window.h"
 #include "app/services/app_ui_services.h"
 #include "editor/edit.h"
@@ -18,14 +17,6 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 const QString kCaption = QStringLiteral("Als HTML exportieren");
-
-class TBusyCursor {
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
 
 }  // namespace
 
@@ -74,26 +65,9 @@ void THtmlExport::actDateiHTMLExportExecute() {
     request.Folder = Q(IsUntitled(document.FileName) ? state.OrdnerSpeichern : ExtractFilePath(document.FileName));
     request.FileName = Q(HtmlExportName(document.FileName));
     request.Filter = QStringLiteral("Alle Dateien|*.*|Textdateien (*.html)|*.html");
-    std::string target;
-    for (;;) {
-        const std::optional<QString> chosen = ui.SaveFile(&window_, request);
-        if (!chosen) return;
-        target = QFileInfo(*chosen).absoluteFilePath().toStdString();
-        if (!QFileInfo::exists(Q(target))) break;
-        TTaskDialogRequest question;
-        question.Caption = QStringLiteral("Datei speichern");
-        question.Title = QStringLiteral("Überschreiben");
-        question.Text = QStringLiteral("Eine Datei mit dem Namen ") + Q(target) +
-                        QStringLiteral(" ist bereits vorhanden.\r\n\r\nSoll die Datei überschrieben werden?");
-        question.Icon = TTaskDialogIcon::tdiQuestion;
-        question.Buttons = {mrYes, mrNo, mrCancel};
-        question.DefaultButton = mrNo;
-        const int answer = ui.TaskDialog(&window_, question);
-        if (answer == mrYes) break;
-        if (answer != mrNo) return;
-        request.Folder = Q(ExtractFilePath(target));
-        request.FileName = Q(ExtractFileName(target));
-    }
+    const std::optional<std::string> chosen = ChooseSaveTarget(ui, &window_, request, true);
+    if (!chosen) return;
+    const std::string& target = *chosen;
 
     TVorEdit* edit = window_.Editor(c);
     try {
