@@ -46,6 +46,9 @@ public:
     std::optional<QColor> ChooseColor(QWidget*, const QColor&) override { return std::nullopt; }
     void Beep() override {}
     void OpenUrl(const QUrl&) override {}
+    std::optional<vor::app::TFontChoice> ChooseFontWithColor(QWidget*, const vor::app::TFontChoice&) override {
+        return std::nullopt;
+    }
 };
 
 // The application (offscreen) and a private settings folder, made once.
