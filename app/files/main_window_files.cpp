@@ -9,6 +9,7 @@
 
 #include "app/files/document_file.h"
 #include "app/files/recent_menu.h"
+#include "app/files/save_target.h"
 #include "app/frame/busy_cursor.h"
 #include "app/frame/main_window.h"
 #include "app/frame/tab_row.h"
@@ -24,11 +25,6 @@ namespace {
 const QString kFileFilter = QStringLiteral("Alle Dateien|*.*|Textdateien (*.txt)|*.txt");
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-bool FileExists(const std::string& name) {
-    std::error_code error;
-    return std::filesystem::exists(name, error);
-}
 
 }  // namespace
 
@@ -128,38 +124,14 @@ void MainWindow::FormDropFiles(const QStringList& fileNames) {
 
 std::string MainWindow::ChooseSaveName(const std::string& folder, const std::string& fileName, bool againOnNo,
                                        bool& cancelled) {
-    cancelled = false;
     TFileDialogRequest request;
     request.Title = QStringLiteral("Datei speichern");
     request.Folder = Q(folder);
     request.FileName = Q(fileName);
     request.Filter = kFileFilter;
-    for (;;) {
-        const std::optional<QString> chosen = ui_.SaveFile(this, request);
-        if (!chosen) {
-            cancelled = true;
-            return {};
-        }
-        const std::string name = QFileInfo(*chosen).absoluteFilePath().toStdString();
-        if (!FileExists(name)) return name;
-        TTaskDialogRequest question;
-        question.Caption = QStringLiteral("Datei speichern");
-        question.Title = QStringLiteral("Überschreiben");
-        question.Text = QStringLiteral("Eine Datei mit dem Namen ") + Q(name) +
-                        QStringLiteral(" ist bereits vorhanden.\r\n\r\nSoll die Datei überschrieben werden?");
-        question.Icon = TTaskDialogIcon::tdiQuestion;
-        question.Buttons = {mrYes, mrNo, mrCancel};
-        question.DefaultButton = mrNo;
-        const int answer = ui_.TaskDialog(this, question);
-        if (answer == mrYes) return name;
-        if (answer != mrNo || !againOnNo) {
-            cancelled = true;
-            return {};
-        }
-        // No: the dialog again.
-        request.Folder = Q(ExtractFilePath(name));
-        request.FileName = Q(ExtractFileName(name));
-    }
+    const std::optional<std::string> chosen = ChooseSaveTarget(ui_, this, request, againOnNo);
+    cancelled = !chosen;
+    return chosen.value_or(std::string());
 }
 
 void MainWindow::actDateiSpeichernExecute() {

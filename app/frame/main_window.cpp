@@ -22,6 +22,7 @@
 #include "app/frame/guarded.h"
 #include "app/frame/tab_row.h"
 #include "app/frame/version_info.h"
+#include "app/help/help.h"
 #include "app/services/app_ui_services.h"
 #include "app/settings/presets.h"
 #include "editor/edit.h"
@@ -160,11 +161,7 @@ void MainWindow::startUp(const QStringList& args) {
     if (startedUp_) return;
     startedUp_ = true;
     // The help lives beside the program, or under share/ once installed.
-    const QDir programDir(QCoreApplication::applicationDirPath());
-    QString helpDir = programDir.absoluteFilePath(QStringLiteral("Hilfe"));
-    const QString installed = programDir.absoluteFilePath(QStringLiteral("../share/vorlindo/Hilfe"));
-    if (!QFileInfo(helpDir).isDir() && QFileInfo(installed).isDir()) helpDir = QDir::cleanPath(installed);
-    state_.HilfeBasis = "file://" + helpDir.toStdString() + "/";
+    state_.HilfeBasis = HilfeOrdnerSuchen(QCoreApplication::applicationDirPath()).toStdString();
     QGuiApplication::setApplicationDisplayName(QString());
     show();
     ReadGlobalSettings();

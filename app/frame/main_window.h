@@ -138,6 +138,8 @@ private:
     void CreateToolBar();
     void CreateToolWindows();
     void ConnectBuiltCommands();
+    // Settings, HTML export, help and program information (help/).
+    void ConnectHelpCommands();
     void Connect(const char* name, void (MainWindow::*handler)());
     bool FormCloseQuery();
     void FormClose();

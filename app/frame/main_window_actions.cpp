@@ -257,6 +257,7 @@ void MainWindow::ConnectBuiltCommands() {
     }
     ConnectLinkCommand(*this);
     ConnectTextCommands(*this);
+    ConnectHelpCommands();
 }
 
 void MainWindow::ArmCommandStates() { commandStatesTimer_.start(); }

@@ -31,6 +31,7 @@ public:
     std::optional<QColor> ChooseColor(QWidget*, const QColor&) override { return std::nullopt; }
     void Beep() override {}
     void OpenUrl(const QUrl&) override {}
+    std::optional<TFontChoice> ChooseFontWithColor(QWidget*, const TFontChoice&) override { return std::nullopt; }
 };
 
 // Creates the offscreen application (unless a platform is set), with its
