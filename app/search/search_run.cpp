@@ -1,0 +1,91 @@
+#include "app/search/search_run.h"
+
+#include <cmath>
+
+#include "app/services/app_ui_services.h"
+#include "editor/edit.h"
+#include "editor/edit_search.h"
+#include "editor/regex_engine.h"
+#include "text/edit_lines.h"
+
+namespace vor::app {
+
+std::string SuchtextAusAuswahl(TVorEdit& edit) {
+    std::string text = edit.GetSelText();
+    if (text.empty()) return text;
+    const TPoint end = edit.GetBlockEnd();
+    TVorEditLines* lines = edit.Lines();
+    if (end.y < 1 || end.y > lines->GetCount()) return text;
+    const auto lineLength = static_cast<int32_t>(lines->GetString(end.y - 1).size());
+    if (end.x > lineLength) {
+        while (!text.empty() && static_cast<unsigned char>(text.back()) < 33) text.pop_back();
+    }
+    return text;
+}
+
+void ZeileZentrieren(TVorEdit& edit) {
+    const auto half = static_cast<int32_t>(std::trunc(edit.GetLinesInWindow() * 0.5));
+    edit.SetTopLine(edit.GetCaretY() - half);
+}
+
+QString NichtGefundenText(const std::string& suchtext) {
+    return QStringLiteral("Die Zeichenkette:\r\n\r\n") + QString::fromStdString(suchtext) +
+           QStringLiteral("\r\n\r\nwurde nicht gefunden.");
+}
+
+void NichtGefundenMelden(UiServices& ui, QWidget* parent, const QString& caption, const std::string& suchtext) {
+    TTaskDialogRequest request;
+    request.Caption = caption;
+    request.Title = QStringLiteral("Info");
+    request.Text = NichtGefundenText(suchtext);
+    request.Icon = TTaskDialogIcon::tdiInformation;
+    request.Buttons = {mrOk};
+    request.DefaultButton = mrOk;
+    ui.TaskDialog(parent, request);
+}
+
+namespace {
+
+void FehlerMelden(UiServices& ui, QWidget* parent, const QString& caption, const std::string& message) {
+    TTaskDialogRequest request;
+    request.Caption = caption;
+    request.Title = QStringLiteral("Fehler");
+    request.Text = QString::fromStdString(message);
+    request.Icon = TTaskDialogIcon::tdiError;
+    request.Buttons = {mrOk};
+    request.DefaultButton = mrOk;
+    ui.TaskDialog(parent, request);
+}
+
+}  // namespace
+
+TSuchErgebnis SucheAusfuehren(UiServices& ui, QWidget* parent, const QString& caption, TVorEdit& edit,
+                              const std::string& search, const std::string& replace,
+                              TVorSearchReplaceOptions options) {
+    TSuchErgebnis result;
+    try {
+        result.Anzahl = edit.SearchReplace(search, replace, options);
+    } catch (const EVorRegExprError& e) {
+        // Compiling comes before the first match: nothing was changed.
+        FehlerMelden(ui, parent, caption, e.what());
+        result.Fehler = true;
+        return result;
+    } catch (const EVorSearchError& e) {
+        FehlerMelden(ui, parent, caption, e.what());
+        result.Fehler = true;
+        return result;
+    }
+    TVorEditSearch& engine = edit.SearchEngine();
+    if (!search.empty() && engine.GetLastStatus() != TVorSearchStatus::ssOk) {
+        // The engine gave up part-way: what this call replaced before is
+        // one undo step of its own, taken back so the text is as it was.
+        const bool replacing = options.Contains(sroReplace) || options.Contains(sroReplaceAll);
+        if (replacing && result.Anzahl > 0) edit.Undo();
+        FehlerMelden(ui, parent, caption, engine.GetLastStatusText());
+        result.Anzahl = 0;
+        result.Fehler = true;
+    }
+    return result;
+}
+
+}  // namespace vor::app
