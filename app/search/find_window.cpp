@@ -216,6 +216,9 @@ void TfrmSuchen::InAllenDateienSuchen() {
         main_.TextfensterAnzeigen(state.AktTextfenster + 1);
     }
     ZeileZentrieren(*main_.Editor(state.AktTextfenster));
+    // The status bars show where the walk ended (the caret moved after the
+    // document was shown).
+    main_.StatusAktualisieren();
 }
 
 void TfrmSuchen::actBearbeitenWeitersuchenExecute() {
