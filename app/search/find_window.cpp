@@ -63,17 +63,7 @@ void TfrmSuchen::DokumentanzahlGeaendert(int32_t count) { ui_->rbInAllenDateien-
 void TfrmSuchen::SuchtextSetzen(const std::string& text) { ui_->memoSuchtext->SetText(text); }
 
 void TfrmSuchen::actBearbeitenSuchenExecute(const std::function<void()>& closeOthers) {
-    if (closeOthers) closeOthers();
-    AppState& state = main_.State();
-    if (state.AktTextfenster >= 0 && state.AktTextfenster < main_.DocumentCount()) {
-        const std::string selected = SuchtextAusAuswahl(*main_.Editor(state.AktTextfenster));
-        if (!selected.empty()) state.Suchtext = selected;
-    }
-    if (isVisible()) {
-        ui_->memoSuchtext->SetText(state.Suchtext);
-        return;
-    }
-    show();
+    SuchbefehlAusfuehren(main_, *this, *ui_->memoSuchtext, closeOthers);
 }
 
 void TfrmSuchen::showEvent(QShowEvent* event) {
@@ -90,9 +80,7 @@ void TfrmSuchen::FormShow() {
     const AppState& state = main_.State();
     const TPresetRecord& preset = state.AktuellesPreset();
     TSuchMemo* memo = ui_->memoSuchtext;
-    QFont font(QString::fromStdString(preset.FontName));
-    font.setPointSizeF(QApplication::font("QMenu").pointSizeF());
-    memo->setFont(font);
+    memo->setFont(SuchboxSchrift(preset));
     memo->SetNotFound(false);
     move(preset.Suchen.PosX, preset.Suchen.PosY);
     ui_->cbGanzesWort->setChecked(preset.Suchen.GanzesWort);
@@ -144,13 +132,9 @@ void TfrmSuchen::btnSuchenClick() {
     state.Suchtext = memo->Text();
     main_.ZuletztGesuchtHinzufuegen(memo->FirstLine());
 
-    TVorSearchReplaceOptions options;
-    options.Include(sroFindContinue);
-    if (ui_->cbGanzesWort->isChecked() && memo->LineCount() == 1) options.Include(sroWholeWord);
-    if (ui_->cbGrossKlein->isChecked()) options.Include(sroMatchCase);
-    if (ui_->rbRueckwaertssuche->isChecked()) options.Include(sroBackwards);
-    if (ui_->rbAbTextanfang->isChecked() && vonAnfang_) options.Include(sroEntireScope);
-    state.SuchOptionen = options;
+    state.SuchOptionen = SuchOptionenBilden(ui_->cbGanzesWort->isChecked(), memo->LineCount(),
+                                            ui_->cbGrossKlein->isChecked(), ui_->rbRueckwaertssuche->isChecked(),
+                                            ui_->rbAbTextanfang->isChecked(), vonAnfang_);
 
     if (ui_->rbAlleAuflisten->isChecked()) {
         if (memo->LineCount() > 1) {
@@ -194,28 +178,10 @@ void TfrmSuchen::Suchen() {
 }
 
 void TfrmSuchen::InAllenDateienSuchen() {
-    AppState& state = main_.State();
-    if (vonAnfang_) {
-        state.SuchOptionen.Include(sroEntireScope);
-        state.AktTextfenster = 0;
-        main_.TextfensterAnzeigen(0);
-    }
-    // Each following document from its text start, until a match; no
-    // wrapping round after the last.
-    for (;;) {
-        TVorEdit& edit = *main_.Editor(state.AktTextfenster);
-        const TSuchErgebnis found =
-            SucheAusfuehren(main_.Ui(), this, kCaption, edit, state.Suchtext, std::string(), state.SuchOptionen);
-        if (found.Fehler) return;
-        if (found.Anzahl > 0) break;
-        if (state.AktTextfenster >= main_.DocumentCount() - 1) {
-            ui_->memoSuchtext->SetNotFound(true);
-            break;
-        }
-        state.SuchOptionen.Include(sroEntireScope);
-        main_.TextfensterAnzeigen(state.AktTextfenster + 1);
-    }
-    ZeileZentrieren(*main_.Editor(state.AktTextfenster));
+    const TDokumenteErgebnis result = InAllenDokumentenSuchen(main_, this, kCaption, vonAnfang_);
+    if (result == TDokumenteErgebnis::deFehler) return;
+    if (result == TDokumenteErgebnis::deNichtGefunden) ui_->memoSuchtext->SetNotFound(true);
+    ZeileZentrieren(*main_.Editor(main_.State().AktTextfenster));
     // The status bars show where the walk ended (the caret moved after the
     // document was shown).
     main_.StatusAktualisieren();

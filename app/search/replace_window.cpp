@@ -85,17 +85,7 @@ void TfrmErsetzen::DokumentanzahlGeaendert(int32_t count) { ui_->rbInAllenDateie
 void TfrmErsetzen::SuchtextSetzen(const std::string& text) { ui_->memoSuchtext->SetText(text); }
 
 void TfrmErsetzen::actBearbeitenErsetzenExecute(const std::function<void()>& closeOthers) {
-    if (closeOthers) closeOthers();
-    AppState& state = main_.State();
-    if (state.AktTextfenster >= 0 && state.AktTextfenster < main_.DocumentCount()) {
-        const std::string selected = SuchtextAusAuswahl(*main_.Editor(state.AktTextfenster));
-        if (!selected.empty()) state.Suchtext = selected;
-    }
-    if (isVisible()) {
-        ui_->memoSuchtext->SetText(state.Suchtext);
-        return;
-    }
-    show();
+    SuchbefehlAusfuehren(main_, *this, *ui_->memoSuchtext, closeOthers);
 }
 
 void TfrmErsetzen::showEvent(QShowEvent* event) {
@@ -111,10 +101,8 @@ void TfrmErsetzen::hideEvent(QHideEvent* event) {
 void TfrmErsetzen::FormShow() {
     const AppState& state = main_.State();
     const TPresetRecord& preset = state.AktuellesPreset();
-    QFont font(QString::fromStdString(preset.FontName));
-    font.setPointSizeF(QApplication::font("QMenu").pointSizeF());
-    ui_->memoSuchtext->setFont(font);
-    ui_->memoErsetzenText->setFont(font);
+    ui_->memoSuchtext->setFont(SuchboxSchrift(preset));
+    ui_->memoErsetzenText->setFont(SuchboxSchrift(preset));
     move(preset.Ersetzen.PosX, preset.Ersetzen.PosY);
     ui_->cbGanzesWort->setChecked(preset.Ersetzen.GanzesWort);
     ui_->cbGrossKlein->setChecked(preset.Ersetzen.GrossKlein);
@@ -159,13 +147,9 @@ void TfrmErsetzen::btnSuchenClick() {
     state.Suchtext = memo->Text();
     main_.ZuletztGesuchtHinzufuegen(memo->FirstLine());
 
-    TVorSearchReplaceOptions options;
-    options.Include(sroFindContinue);
-    if (ui_->cbGanzesWort->isChecked() && memo->LineCount() == 1) options.Include(sroWholeWord);
-    if (ui_->cbGrossKlein->isChecked()) options.Include(sroMatchCase);
-    if (ui_->rbRueckwaertssuche->isChecked()) options.Include(sroBackwards);
-    if (ui_->rbAbTextanfang->isChecked() && vonAnfang_) options.Include(sroEntireScope);
-    state.SuchOptionen = options;
+    state.SuchOptionen = SuchOptionenBilden(ui_->cbGanzesWort->isChecked(), memo->LineCount(),
+                                            ui_->cbGrossKlein->isChecked(), ui_->rbRueckwaertssuche->isChecked(),
+                                            ui_->rbAbTextanfang->isChecked(), vonAnfang_);
     if (state.AktTextfenster < 0 || state.AktTextfenster >= main_.DocumentCount()) return;
 
     if (!ui_->rbInAllenDateien->isChecked()) {
@@ -183,29 +167,10 @@ void TfrmErsetzen::btnSuchenClick() {
             }
         }
     } else {
-        if (vonAnfang_) {
-            state.SuchOptionen.Include(sroEntireScope);
-            state.AktTextfenster = 0;
-            main_.TextfensterAnzeigen(0);
-        }
-        bool failed = false;
-        for (;;) {
-            TVorEdit& edit = *main_.Editor(state.AktTextfenster);
-            const TSuchErgebnis found =
-                SucheAusfuehren(main_.Ui(), this, kCaption, edit, state.Suchtext, std::string(), state.SuchOptionen);
-            if (found.Fehler) {
-                failed = true;
-                break;
-            }
-            if (found.Anzahl > 0) break;
-            if (state.AktTextfenster >= main_.DocumentCount() - 1) {
-                NichtGefundenMelden(main_.Ui(), this, kCaption, state.Suchtext);
-                break;
-            }
-            state.SuchOptionen.Include(sroEntireScope);
-            main_.TextfensterAnzeigen(state.AktTextfenster + 1);
-        }
-        if (!failed) {
+        const TDokumenteErgebnis result = InAllenDokumentenSuchen(main_, this, kCaption, vonAnfang_);
+        if (result == TDokumenteErgebnis::deNichtGefunden)
+            NichtGefundenMelden(main_.Ui(), this, kCaption, state.Suchtext);
+        if (result != TDokumenteErgebnis::deFehler) {
             ui_->btnErsetzen->setEnabled(true);
             ui_->btnAlleErsetzen->setEnabled(true);
             ZeileZentrieren(*main_.Editor(state.AktTextfenster));
@@ -217,18 +182,11 @@ void TfrmErsetzen::btnSuchenClick() {
 
 void TfrmErsetzen::btnErsetzenClick() {
     AppState& state = main_.State();
-    state.Suchtext = ui_->memoSuchtext->Text();
-    main_.ZuletztGesuchtHinzufuegen(ui_->memoSuchtext->FirstLine());
-    state.Ersetzentext = ui_->memoErsetzenText->Text();
-    if (state.AktTextfenster < 0 || state.AktTextfenster >= main_.DocumentCount()) return;
-
-    // The direction choices do not apply: the match inside the selection
-    // (the one "Suchen" selected), or the first after the caret.
-    TVorSearchReplaceOptions options;
-    options.Include(sroSelectedOnly);
-    options.Include(sroReplace);
-    if (ui_->cbGanzesWort->isChecked()) options.Include(sroWholeWord);
-    if (ui_->cbGrossKlein->isChecked()) options.Include(sroMatchCase);
+    if (!TexteUebernehmen()) return;
+    // The match inside the selection (the one "Suchen" selected), or the
+    // first after the caret.
+    const TVorSearchReplaceOptions options =
+        ErsetzenOptionenBilden(false, ui_->cbGanzesWort->isChecked(), ui_->cbGrossKlein->isChecked());
     TVorEdit& edit = *main_.Editor(state.AktTextfenster);
     const TSuchErgebnis replaced =
         SucheAusfuehren(main_.Ui(), this, kCaption, edit, state.Suchtext, state.Ersetzentext, options);
@@ -243,17 +201,10 @@ void TfrmErsetzen::btnErsetzenClick() {
 
 void TfrmErsetzen::btnAlleErsetzenClick() {
     AppState& state = main_.State();
-    state.Suchtext = ui_->memoSuchtext->Text();
-    main_.ZuletztGesuchtHinzufuegen(ui_->memoSuchtext->FirstLine());
-    state.Ersetzentext = ui_->memoErsetzenText->Text();
-    if (state.AktTextfenster < 0 || state.AktTextfenster >= main_.DocumentCount()) return;
-
-    // Every match of the whole text: direction and start do not apply.
-    TVorSearchReplaceOptions options;
-    options.Include(sroEntireScope);
-    options.Include(sroReplaceAll);
-    if (ui_->cbGanzesWort->isChecked()) options.Include(sroWholeWord);
-    if (ui_->cbGrossKlein->isChecked()) options.Include(sroMatchCase);
+    if (!TexteUebernehmen()) return;
+    // Every match of the whole text, whatever the caret and the direction.
+    const TVorSearchReplaceOptions options =
+        ErsetzenOptionenBilden(true, ui_->cbGanzesWort->isChecked(), ui_->cbGrossKlein->isChecked());
 
     if (ui_->rbInAllenDateien->isChecked()) {
         TTaskDialogRequest request;
@@ -285,14 +236,7 @@ void TfrmErsetzen::btnAlleErsetzenClick() {
             // status up to date with its own modified state.
             main_.TextfensterAnzeigen(i);
         }
-        if (total == 0) {
-            NichtGefundenMelden(main_.Ui(), this, kCaption, state.Suchtext);
-            close();
-            return;
-        }
-        ZeileZentrieren(*main_.Editor(state.AktTextfenster));
-        Melden(total);
-        close();
+        Abschliessen(total);
         return;
     }
 
@@ -301,13 +245,24 @@ void TfrmErsetzen::btnAlleErsetzenClick() {
         SucheAusfuehren(main_.Ui(), this, kCaption, edit, state.Suchtext, state.Ersetzentext, options);
     if (replaced.Fehler) return;
     main_.StatusAktualisieren();
-    if (replaced.Anzahl == 0) {
-        NichtGefundenMelden(main_.Ui(), this, kCaption, state.Suchtext);
-        close();
-        return;
+    Abschliessen(replaced.Anzahl);
+}
+
+bool TfrmErsetzen::TexteUebernehmen() {
+    AppState& state = main_.State();
+    state.Suchtext = ui_->memoSuchtext->Text();
+    main_.ZuletztGesuchtHinzufuegen(ui_->memoSuchtext->FirstLine());
+    state.Ersetzentext = ui_->memoErsetzenText->Text();
+    return state.AktTextfenster >= 0 && state.AktTextfenster < main_.DocumentCount();
+}
+
+void TfrmErsetzen::Abschliessen(int32_t count) {
+    if (count == 0) {
+        NichtGefundenMelden(main_.Ui(), this, kCaption, main_.State().Suchtext);
+    } else {
+        ZeileZentrieren(*main_.Editor(main_.State().AktTextfenster));
+        Melden(count);
     }
-    ZeileZentrieren(edit);
-    Melden(replaced.Anzahl);
     close();
 }
 

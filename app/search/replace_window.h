@@ -51,7 +51,11 @@ private:
     void FormShow();
     void FormCloseQuery();
     void memoSuchtextChange();
+    // Takes the search and replacement texts; false without a document.
+    bool TexteUebernehmen();
     void Melden(int32_t count);
+    // After a replace-all: the not-found or the count message, then close.
+    void Abschliessen(int32_t count);
 
     MainWindow& main_;
     std::unique_ptr<Ui::TfrmErsetzen> ui_;

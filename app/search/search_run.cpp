@@ -1,7 +1,12 @@
 #include "app/search/search_run.h"
 
+#include <QApplication>
+#include <QDialog>
+
 #include <cmath>
 
+#include "app/frame/main_window.h"
+#include "app/search/search_box.h"
 #include "app/services/app_ui_services.h"
 #include "editor/edit.h"
 #include "editor/edit_search.h"
@@ -86,6 +91,72 @@ TSuchErgebnis SucheAusfuehren(UiServices& ui, QWidget* parent, const QString& ca
         result.Fehler = true;
     }
     return result;
+}
+
+void SuchbefehlAusfuehren(MainWindow& main, QDialog& window, TSuchMemo& box,
+                          const std::function<void()>& closeOthers) {
+    if (closeOthers) closeOthers();
+    AppState& state = main.State();
+    if (state.AktTextfenster >= 0 && state.AktTextfenster < main.DocumentCount()) {
+        const std::string selected = SuchtextAusAuswahl(*main.Editor(state.AktTextfenster));
+        if (!selected.empty()) state.Suchtext = selected;
+    }
+    if (window.isVisible()) {
+        box.SetText(state.Suchtext);
+        return;
+    }
+    window.show();
+}
+
+QFont SuchboxSchrift(const TPresetRecord& preset) {
+    QFont font(QString::fromStdString(preset.FontName));
+    font.setPointSizeF(QApplication::font("QMenu").pointSizeF());
+    return font;
+}
+
+TVorSearchReplaceOptions SuchOptionenBilden(bool ganzesWort, int lineCount, bool grossKlein, bool rueckwaerts,
+                                            bool abTextanfang, bool vonAnfang) {
+    TVorSearchReplaceOptions options;
+    options.Include(sroFindContinue);
+    if (ganzesWort && lineCount == 1) options.Include(sroWholeWord);
+    if (grossKlein) options.Include(sroMatchCase);
+    if (rueckwaerts) options.Include(sroBackwards);
+    if (abTextanfang && vonAnfang) options.Include(sroEntireScope);
+    return options;
+}
+
+TVorSearchReplaceOptions ErsetzenOptionenBilden(bool alle, bool ganzesWort, bool grossKlein) {
+    TVorSearchReplaceOptions options;
+    if (alle) {
+        options.Include(sroEntireScope);
+        options.Include(sroReplaceAll);
+    } else {
+        options.Include(sroSelectedOnly);
+        options.Include(sroReplace);
+    }
+    if (ganzesWort) options.Include(sroWholeWord);
+    if (grossKlein) options.Include(sroMatchCase);
+    return options;
+}
+
+TDokumenteErgebnis InAllenDokumentenSuchen(MainWindow& main, QWidget* parent, const QString& caption,
+                                           bool vonAnfang) {
+    AppState& state = main.State();
+    if (vonAnfang) {
+        state.SuchOptionen.Include(sroEntireScope);
+        state.AktTextfenster = 0;
+        main.TextfensterAnzeigen(0);
+    }
+    for (;;) {
+        TVorEdit& edit = *main.Editor(state.AktTextfenster);
+        const TSuchErgebnis found =
+            SucheAusfuehren(main.Ui(), parent, caption, edit, state.Suchtext, std::string(), state.SuchOptionen);
+        if (found.Fehler) return TDokumenteErgebnis::deFehler;
+        if (found.Anzahl > 0) return TDokumenteErgebnis::deGefunden;
+        if (state.AktTextfenster >= main.DocumentCount() - 1) return TDokumenteErgebnis::deNichtGefunden;
+        state.SuchOptionen.Include(sroEntireScope);
+        main.TextfensterAnzeigen(state.AktTextfenster + 1);
+    }
 }
 
 }  // namespace vor::app

@@ -7,11 +7,16 @@
 
 #include <QString>
 
+#include <QFont>
+
 #include <cstdint>
+#include <functional>
 #include <string>
 
+#include "app/settings/presets.h"
 #include "editor/search_replace_options.h"
 
+class QDialog;
 class QWidget;
 
 namespace vor {
@@ -20,6 +25,8 @@ class TVorEdit;
 
 namespace vor::app {
 
+class MainWindow;
+class TSuchMemo;
 class UiServices;
 
 // The selected text as a search text: when the selection ends after the
@@ -52,5 +59,35 @@ struct TSuchErgebnis {
 TSuchErgebnis SucheAusfuehren(UiServices& ui, QWidget* parent, const QString& caption, TVorEdit& edit,
                               const std::string& search, const std::string& replace,
                               TVorSearchReplaceOptions options);
+
+// The find and replace commands: closeOthers closes the other search
+// windows; a selection becomes the search text; a showing window's box
+// takes the search text, a hidden window is shown (and fills its box as it
+// shows).
+void SuchbefehlAusfuehren(MainWindow& main, QDialog& window, TSuchMemo& box,
+                          const std::function<void()>& closeOthers);
+
+// The search boxes' font: the preset's font name at the menu font's size.
+QFont SuchboxSchrift(const TPresetRecord& preset);
+
+// The option bits of a search from the find or replace window: go on after
+// the selection; whole words only for a one-line text; the start of the
+// text only for the first search since the window was shown or changed.
+TVorSearchReplaceOptions SuchOptionenBilden(bool ganzesWort, int lineCount, bool grossKlein, bool rueckwaerts,
+                                            bool abTextanfang, bool vonAnfang);
+
+// The option bits of "Ersetzen" and "Alles ersetzen": the direction choices
+// do not apply, whole words whatever the number of lines.
+TVorSearchReplaceOptions ErsetzenOptionenBilden(bool alle, bool ganzesWort, bool grossKlein);
+
+enum class TDokumenteErgebnis { deGefunden, deNichtGefunden, deFehler };
+
+// The search through all documents with Suchtext and SuchOptionen: the first
+// search of a window (vonAnfang) starts at the first document's text start,
+// a later one at the current document's caret or selection; then each
+// following document from its text start until a match. No wrapping round:
+// without a match the last document stays current.
+TDokumenteErgebnis InAllenDokumentenSuchen(MainWindow& main, QWidget* parent, const QString& caption,
+                                           bool vonAnfang);
 
 }  // namespace vor::app
