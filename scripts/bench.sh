@@ -87,7 +87,7 @@ sed_replace() { sed -i 's/word/other/g' "$1"; }
 ours_json="$tmp/ours.json"
 build/release/bench/bench_app --benchmark_filter='BM_ReplaceWindow' --benchmark_repetitions=3 \
     --benchmark_report_aggregates_only=true --benchmark_out="$ours_json" --benchmark_out_format=json >/dev/null
-ours_replace=$(python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print([b["real_time"]/1000 for b in d["benchmarks"] if b["name"]=="BM_ReplaceWindowReplaceAll_min" or (b["name"].startswith("BM_ReplaceWindowReplaceAll") and b.get("aggregate_name")=="mean")][0])' "$ours_json")
+ours_replace=$(python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print([b["real_time"]/1000 for b in d["benchmarks"] if b["name"].startswith("BM_ReplaceWindowReplaceAll") and b.get("aggregate_name")=="mean"][0])' "$ours_json")
 ours_job=$(python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print([b["real_time"]/1000 for b in d["benchmarks"] if b["name"].startswith("BM_ReplaceWindowOpenReplaceSave") and b.get("aggregate_name")=="mean"][0])' "$ours_json")
 vim_time=$(peer_replace vim_replace)
 sed_time=$(peer_replace sed_replace)
