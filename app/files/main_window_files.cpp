@@ -273,13 +273,17 @@ void MainWindow::ZuletztGeoeffnetClick(QAction* item) {
     recentFiles_->Add(name);
 }
 
-void MainWindow::ZuletztGesuchtHinzufuegen(const QString& text) { recentSearches_->Add(text); }
+void MainWindow::ZuletztGesuchtHinzufuegen(const QString& text) {
+    // An empty text is never an entry.
+    if (text.isEmpty()) return;
+    recentSearches_->Add(text);
+}
 
 void MainWindow::ZuletztGesuchtClick(QAction* item) {
     const int slot = recentSearches_->SlotOf(item);
     if (slot < 0) return;
     state_.Suchtext = recentSearches_->Caption(slot).toStdString();
-    // The search windows take the text once they exist.
+    searchWindows_->RecentSearchChosen(state_.Suchtext);
 }
 
 }  // namespace vor::app

@@ -23,6 +23,7 @@
 #include "app/frame/tab_row.h"
 #include "app/frame/version_info.h"
 #include "app/help/help.h"
+#include "app/search/search_windows.h"
 #include "app/services/app_ui_services.h"
 #include "app/settings/presets.h"
 #include "editor/edit.h"
@@ -64,6 +65,7 @@ MainWindow::MainWindow(UiServices& ui, QWidget* parent) : QMainWindow(parent), u
     connect(&commandStatesTimer_, &QTimer::timeout, this, [this] { RunGuarded([this] { CommandStatesUpdate(); }); });
 
     FormCreate();
+    searchWindows_ = std::make_unique<TSearchWindows>(*this);
 }
 
 MainWindow::~MainWindow() {
@@ -118,6 +120,12 @@ void MainWindow::CreateToolWindows() {
 QDialog* MainWindow::ToolWindow(const QString& objectName) const {
     const auto found = toolWindows_.find(objectName);
     return found == toolWindows_.end() ? nullptr : found->second.data();
+}
+
+void MainWindow::SetToolWindow(QDialog* window) {
+    QPointer<QDialog>& slot = toolWindows_[window->objectName()];
+    if (slot != nullptr && slot != window) delete slot.data();
+    slot = window;
 }
 
 void MainWindow::SetPresetApplier(std::unique_ptr<PresetApplier> applier) { presetApplier_ = std::move(applier); }

@@ -79,6 +79,9 @@ public:
     QMenu* Menu(const QString& objectName) const;
     QDialog* ToolWindow(const QString& objectName) const;
     CommandStates& GetCommandStates() { return *commandStates_; }
+    // Puts a built window in place of the empty one of its objectName.
+    void SetToolWindow(QDialog* window);
+    SearchWindows& SearchLinks() const { return *searchWindows_; }
 
     // ---- links to windows built apart (the main window owns them)
     void SetPresetApplier(std::unique_ptr<PresetApplier> applier);
