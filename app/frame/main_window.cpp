@@ -22,6 +22,7 @@
 #include "app/frame/tab_row.h"
 #include "app/frame/version_info.h"
 #include "app/services/app_ui_services.h"
+#include "app/search/match_list_window.h"
 #include "app/settings/presets.h"
 #include "editor/edit.h"
 
@@ -110,6 +111,10 @@ void MainWindow::CreateToolWindows() {
         dialog->setWindowTitle(QString::fromUtf8(def.Caption));
         toolWindows_[dialog->objectName()] = dialog;
     }
+    // The match list has its own class in place of the empty dialog.
+    delete toolWindows_[QStringLiteral("frmFundstellen")];
+    matchList_ = new TfrmFundstellen(*this);
+    toolWindows_[matchList_->objectName()] = matchList_;
 }
 
 QDialog* MainWindow::ToolWindow(const QString& objectName) const {

@@ -46,6 +46,7 @@ namespace vor::app {
 
 class TRecentMenu;
 class TTabRow;
+class TfrmFundstellen;
 class UiServices;
 
 class MainWindow : public QMainWindow {
@@ -77,6 +78,7 @@ public:
     TRecentMenu* RecentSearches() const { return recentSearches_.get(); }
     QMenu* Menu(const QString& objectName) const;
     QDialog* ToolWindow(const QString& objectName) const;
+    TfrmFundstellen* MatchList() const { return matchList_; }
 
     // ---- links to windows built apart (the main window owns them)
     void SetPresetApplier(std::unique_ptr<PresetApplier> applier);
@@ -180,6 +182,7 @@ private:
     // The window is being closed by the close query's own decision.
     bool closing_ = false;
     QRect normalGeometry_;
+    TfrmFundstellen* matchList_ = nullptr;
 };
 
 }  // namespace vor::app
