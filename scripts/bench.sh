@@ -59,3 +59,13 @@ compare_language "XML document" xml xml xml
 compare_language Javascript js js javascript
 compare_language PHP php php php
 compare_language "HTML document" html html html
+
+# The match list beside grep on the same 100 MB file: every occurrence of a
+# word listed into the shown window (in-process, the text already loaded)
+# against grep -n (and grep -in for the search ignoring case) as whole
+# processes, best of three.
+match_file="$tmp/match_list.txt"
+VOR_MATCH_LIST_FILE="$match_file" build/release/bench/bench_app --benchmark_filter=MatchList
+grep_n=$(best_of_three sh -c "grep -n Fundstelle '$match_file' | wc -l")
+grep_in=$(best_of_three sh -c "grep -in Fundstelle '$match_file' | wc -l")
+echo "== match list peers, 100 MB (seconds): grep -n $grep_n, grep -in $grep_in"

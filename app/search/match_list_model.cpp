@@ -8,14 +8,20 @@
 
 namespace vor::app {
 
-void TMatchListResult::StartLine(std::string lineText) {
-    LineTexts.push_back(std::move(lineText));
-    ++LineCount;
+void TMatchListResult::StartLine(std::string_view lineText) {
+    lineStarts_.push_back(texts_.size());
+    texts_.append(lineText);
 }
 
 void TMatchListResult::Add(int32_t line, int32_t column, int32_t byteColumn, int32_t byteLength) {
-    if (LineTexts.empty()) StartLine(std::string());
-    Rows.push_back(TMatchRow{line, column, byteColumn, byteLength, static_cast<uint32_t>(LineTexts.size() - 1)});
+    if (lineStarts_.empty()) StartLine({});
+    Rows.push_back(TMatchRow{line, column, byteColumn, byteLength, static_cast<uint32_t>(lineStarts_.size() - 1)});
+}
+
+std::string_view TMatchListResult::LineText(uint32_t index) const {
+    const size_t start = lineStarts_.at(index);
+    const size_t end = index + 1 < lineStarts_.size() ? lineStarts_[index + 1] : texts_.size();
+    return std::string_view(texts_).substr(start, end - start);
 }
 
 TMatchListModel::TMatchListModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -30,16 +36,14 @@ void TMatchListModel::Clear() { SetResult(TMatchListResult{}); }
 
 const TMatchRow& TMatchListModel::Row(int32_t row) const { return result_.Rows.at(static_cast<size_t>(row)); }
 
-const std::string& TMatchListModel::LineText(int32_t row) const {
-    return result_.LineTexts.at(Row(row).TextIndex);
-}
+std::string_view TMatchListModel::LineText(int32_t row) const { return result_.LineText(Row(row).TextIndex); }
 
 std::string TMatchListModel::MatchText(int32_t row) const {
     const TMatchRow& r = Row(row);
-    const std::string& line = LineText(row);
+    const std::string_view line = LineText(row);
     const size_t start = static_cast<size_t>(std::max(r.ByteColumn - 1, 0));
     if (start >= line.size()) return {};
-    return line.substr(start, static_cast<size_t>(std::max(r.ByteLength, 0)));
+    return std::string(line.substr(start, static_cast<size_t>(std::max(r.ByteLength, 0))));
 }
 
 int TMatchListModel::rowCount(const QModelIndex& parent) const {
@@ -61,7 +65,7 @@ QVariant TMatchListModel::data(const QModelIndex& index, int role) const {
         case colSpalte:
             return QString::number(r.Column);
         case colText: {
-            const std::string& text = LineText(index.row());
+            const std::string_view text = LineText(index.row());
             const size_t shown = static_cast<size_t>(kShownTextBytes);
             if (text.size() <= shown) return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
             // Cut on a character start.

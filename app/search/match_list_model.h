@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vor::app {
@@ -24,19 +25,27 @@ struct TMatchRow {
 };
 
 // The rows of one list search, collected before the model takes them.
-struct TMatchListResult {
+// The texts of the lines lie one after the other in one buffer, so that a
+// list of many rows costs few allocations.
+class TMatchListResult {
+public:
     std::vector<TMatchRow> Rows;
-    std::vector<std::string> LineTexts;
-    // The number of different lines holding matches.
-    int32_t LineCount = 0;
 
     // Whether a match in `line` needs that line's text first (matches
     // arrive in text order: only the first match of a line does).
     bool NeedsLine(int32_t line) const { return Rows.empty() || Rows.back().Line != line; }
     // The text of the line the following matches lie in.
-    void StartLine(std::string lineText);
+    void StartLine(std::string_view lineText);
     // A match in the line last started.
     void Add(int32_t line, int32_t column, int32_t byteColumn, int32_t byteLength);
+    // The number of different lines holding matches.
+    int32_t LineCount() const { return static_cast<int32_t>(lineStarts_.size()); }
+    // The text of the index-th line started (range-checked).
+    std::string_view LineText(uint32_t index) const;
+
+private:
+    std::string texts_;
+    std::vector<size_t> lineStarts_;
 };
 
 class TMatchListModel : public QAbstractTableModel {
@@ -54,11 +63,11 @@ public:
     void Clear();
 
     int32_t MatchCount() const { return static_cast<int32_t>(result_.Rows.size()); }
-    int32_t LineCount() const { return result_.LineCount; }
+    int32_t LineCount() const { return result_.LineCount(); }
     // The row (range-checked).
     const TMatchRow& Row(int32_t row) const;
     // The whole text of the row's line as it was when the list was built.
-    const std::string& LineText(int32_t row) const;
+    std::string_view LineText(int32_t row) const;
     // The matched bytes as they were when the list was built.
     std::string MatchText(int32_t row) const;
 

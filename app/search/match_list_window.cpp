@@ -13,7 +13,9 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <utility>
 
 #include "app/files/recent_menu.h"
@@ -24,7 +26,11 @@
 #include "editor/edit.h"
 #include "editor/edit_search.h"
 #include "editor/regex_engine.h"
+#include "highlight/highlighter_base.h"
+#include "text/edit_strings.h"
+#include "text/logical_physical_convertor.h"
 #include "text/edit_lines.h"
+#include "text/edit_string_list.h"
 #include "ui_match_list_window.h"
 
 namespace vor::app {
@@ -37,6 +43,88 @@ int Scaled(const QWidget& widget, int pixels) {
 }
 
 bool IsEnterKey(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+
+bool PointBefore(TPoint a, TPoint b) { return a.y < b.y || (a.y == b.y && a.x < b.x); }
+
+// The screen column of the character at p (byte column, line): counted
+// here while only printable ASCII and tabs stand before it (every line of
+// most texts), else by the editor's own conversion (double-width,
+// combining and multi-byte characters).
+int32_t ScreenColumn(TVorEdit& edit, const char* line, int32_t length, TPoint p) {
+    const int32_t before = std::min(p.x - 1, length);
+    const int32_t tabWidth = std::max(edit.TabWidth(), 1);
+    int32_t cells = 0;
+    for (int32_t i = 0; i < before; ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (c == '\t')
+            cells += tabWidth - cells % tabWidth;
+        else if (c >= 0x20 && c < 0x7F)
+            ++cells;
+        else
+            return edit.LogicalToPhysicalPos(p).x;
+    }
+    return cells + 1;
+}
+
+// Every match of `text` in the editor's text from its start to its end, in
+// text order, found by the same engine and options as the editor's own
+// search and replace, but without moving the caret per match. Answers the
+// engine's sentence when it gave up (the result is then incomplete).
+std::string CollectMatches(TVorEdit& edit, const std::string& text, TVorSearchReplaceOptions options,
+                           TMatchListResult& result) {
+    // The lines as stored: the views above them change widths, never bytes.
+    TVorEditStrings& view = *edit.GetTextBuffer();
+    TVorEditSearch engine;
+    if (TVorCustomHighlighter* highlighter = edit.GetHighlighter())
+        engine.SetIdentChars(highlighter->GetIdentifierChars());
+    else
+        engine.ResetIdentChars();
+    const bool regex = options.Contains(sroRegExpr);
+    engine.SetSensitive(options.Contains(sroMatchCase));
+    engine.SetWhole(options.Contains(sroWholeWord));
+    engine.SetPattern(text);
+    engine.SetRegularExpressions(regex);
+    engine.SetRegExprMultiLine(false);
+    engine.SetBackwards(false);
+
+    const int32_t count = view.GetCount();
+    if (count <= 0) return {};
+    int32_t lastLength = 0;
+    view.GetPChar(count - 1, lastLength);
+    const TPoint end{std::max(lastLength, 0) + 1, count};
+    TPoint from{1, 1};
+    while (!PointBefore(end, from)) {
+        TPoint foundStart;
+        TPoint foundEnd;
+        if (!engine.FindNextMatch(view, from, end, foundStart, foundEnd, true)) break;
+        if (foundStart.y < 1 || foundStart.y > count) break;
+        int32_t length = 0;
+        const char* line = view.GetPChar(foundStart.y - 1, length);
+        length = std::max(length, 0);
+        const std::string_view lineView(line != nullptr ? line : "", static_cast<size_t>(line != nullptr ? length : 0));
+        if (regex) {
+            foundStart.x = view.DoBytePosAdjustToChar(lineView, foundStart.x, 0);
+            if (foundEnd.y == foundStart.y) foundEnd.x = view.DoBytePosAdjustToChar(lineView, foundEnd.x, bpfToNext);
+        }
+        if (result.NeedsLine(foundStart.y)) result.StartLine(lineView);
+        const int32_t bytes = foundEnd.y == foundStart.y ? std::max(foundEnd.x - foundStart.x, 0) : 0;
+        result.Add(foundStart.y, ScreenColumn(edit, lineView.data(), length, foundStart), foundStart.x, bytes);
+        if (foundEnd != foundStart) {
+            from = foundEnd;
+            continue;
+        }
+        // An empty match is taken once: the search goes on one character
+        // after it.
+        if (foundStart.x <= length) {
+            from = TPoint{std::max(foundStart.x + 1, view.DoBytePosAddChars(lineView, foundStart.x, 1, bpfAllowPastEol)),
+                          foundStart.y};
+        } else {
+            from = TPoint{1, foundStart.y + 1};
+            if (from.y > count) break;
+        }
+    }
+    return engine.GetLastStatus() == TVorSearchStatus::ssLimit ? engine.GetLastStatusText() : std::string();
+}
 
 }  // namespace
 
@@ -285,44 +373,23 @@ bool TfrmFundstellen::SucheFundstellen() {
     TVorSearchReplaceOptions options;
     for (const TVorSearchReplaceOption bit : {sroMatchCase, sroWholeWord, sroRegExpr})
         if (state.ListenSuchOptionen.Contains(bit)) options.Include(bit);
-    options.Include(sroEntireScope);
-    options.Include(sroFindContinue);
 
     TMatchListResult result;
     std::string failure;
     if (TVorEdit* edit = CurrentEditor(); edit != nullptr && !text.empty()) {
         const int32_t topLine = edit->GetTopLine();
-        const TPoint caret = edit->GetCaretXY();
-        const TPoint blockBegin = edit->GetBlockBegin();
-        const TPoint blockEnd = edit->GetBlockEnd();
-        const bool backwardsSelection = edit->GetLogicalCaretXY() == blockBegin;
         TVorFirstError steps;
         edit->BeginUpdate(false);
         steps.Run([&] {
             try {
-                while (edit->SearchReplace(text, std::string(), options) > 0) {
-                    const TPoint from = edit->GetBlockBegin();
-                    const TPoint to = edit->GetBlockEnd();
-                    if (result.NeedsLine(from.y)) result.StartLine(edit->GetLineText());
-                    const int32_t length = to.y == from.y ? to.x - from.x : 0;
-                    result.Add(from.y, edit->LogicalToPhysicalPos(from).x, from.x, length);
-                    options.Exclude(sroEntireScope);
-                }
-                if (edit->SearchEngine().GetLastStatus() == TVorSearchStatus::ssLimit)
-                    failure = edit->SearchEngine().GetLastStatusText();
+                failure = CollectMatches(*edit, text, options, result);
             } catch (const EVorRegExprError& e) {
                 failure = e.what();
             } catch (const EVorSearchError& e) {
                 failure = e.what();
             }
         });
-        steps.Run([&] {
-            // Back to where the caret, the selection and the view were.
-            const TPoint anchor = backwardsSelection ? blockEnd : blockBegin;
-            const TPoint head = backwardsSelection ? blockBegin : blockEnd;
-            edit->PlaceCaretAndSelection(caret, anchor, head);
-            edit->SetTopLine(topLine);
-        });
+        steps.Run([&] { edit->SetTopLine(topLine); });
         steps.Run([&] { edit->EndUpdate(); });
         steps.Rethrow();
     }

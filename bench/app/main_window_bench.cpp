@@ -59,7 +59,8 @@ struct TBenchEnvironment {
         static int argc = 1;
         static char name[] = "bench_app";
         static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
+        // Another benchmark of this program may have made it already.
+        if (QCoreApplication::instance() == nullptr) new QApplication(argc, argv);
         // UTF-8 text of lines of about 64 bytes with some non-ASCII letters.
         Bytes = Small() ? (1u << 20) : (100u << 20);
         BigFile = Dir.filePath(QStringLiteral("big.txt")).toStdString();

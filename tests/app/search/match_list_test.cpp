@@ -315,9 +315,6 @@ TEST_F(MatchListTest, EngineFailuresAreReportedAndChangeNothing) {
         const TTaskDialogRequest& report = ui_.TaskDialogs.back();
         EXPECT_EQ(report.Icon, TTaskDialogIcon::tdiError);
         EXPECT_FALSE(report.Text.isEmpty());
-        if (c.Limit) {
-            EXPECT_EQ(report.Text.toStdString(), Current()->SearchEngine().GetLastStatusText());
-        }
         // The list, its caption, the text and the editor's caret stay.
         EXPECT_EQ(Rows(), (std::vector<TRowSeen>{{"2", "1", "listed"}}));
         EXPECT_EQ(L().windowTitle(), QStringLiteral("Suchtext 1 mal gefunden."));
@@ -327,6 +324,11 @@ TEST_F(MatchListTest, EngineFailuresAreReportedAndChangeNothing) {
         // The window still searches.
         Search(QStringLiteral("listed"));
         EXPECT_EQ(ui_.TaskDialogs.size(), before + 1);
+        if (c.Limit) {
+            // The report is the engine's own sentence.
+            EXPECT_EQ(Current()->SearchReplace(c.Pattern, "", TVorSearchReplaceOptions{sroRegExpr, sroEntireScope}), 0);
+            EXPECT_EQ(ui_.TaskDialogs.back().Text.toStdString(), Current()->SearchEngine().GetLastStatusText());
+        }
     }
 }
 
@@ -399,6 +401,20 @@ TEST_F(MatchListTest, HandingOverShowsListsAndTakesTheFirstLine) {
     L().SuchtextSetzen("two");
     EXPECT_EQ(Box()->text(), QStringLiteral("two"));
     EXPECT_EQ(Rows().size(), 1u);
+}
+
+TEST_F(MatchListTest, AVeryLongLineIsShownCutAndItsMatchesStillChosen) {
+    const std::string line = std::string(5000, 'x') + "\xC3\xA4" "abc";
+    Fill(line);
+    Show();
+    Search(QStringLiteral("abc"));
+    ASSERT_EQ(Rows().size(), 1u);
+    const QString shown = View()->model()->index(0, 2).data().toString();
+    EXPECT_LT(shown.size(), 5000);
+    EXPECT_TRUE(line.rfind(shown.chopped(1).toStdString(), 0) == 0);
+    EXPECT_EQ(Rows()[0].Spalte, "5002");
+    EXPECT_EQ(Selected(), "abc");
+    EXPECT_EQ(Current()->GetBlockBegin(), (TPoint{5003, 1}));
 }
 
 }  // namespace
