@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/frame/main_window.h"
+#include "bench/app/app_bench_support.h"
 #include "app/search/match_list_window.h"
 #include "app/services/app_ui_services.h"
 #include "editor/edit.h"
@@ -28,23 +29,8 @@ namespace {
 
 using vor::app::MainWindow;
 
-bool Small() {
-    const char* small = std::getenv("VOR_BENCH_SMALL");
-    return small != nullptr && std::strcmp(small, "1") == 0;
-}
-
-// Dialogs are never shown here: every question is cancelled.
-class NoDialogs : public vor::app::UiServices {
-public:
-    int TaskDialog(QWidget*, const vor::app::TTaskDialogRequest&) override { return vor::app::mrCancel; }
-    QStringList OpenFiles(QWidget*, const vor::app::TFileDialogRequest&) override { return {}; }
-    std::optional<QString> SaveFile(QWidget*, const vor::app::TFileDialogRequest&) override { return std::nullopt; }
-    std::optional<QString> ChooseFolder(QWidget*, const QString&, const QString&) override { return std::nullopt; }
-    std::optional<QFont> ChooseFont(QWidget*, const QFont&) override { return std::nullopt; }
-    std::optional<QColor> ChooseColor(QWidget*, const QColor&) override { return std::nullopt; }
-    void Beep() override {}
-    void OpenUrl(const QUrl&) override {}
-};
+using vor::app::bench::NoDialogs;
+using vor::app::bench::Small;
 
 constexpr const char* kWord = "Fundstelle";
 
@@ -55,13 +41,7 @@ struct TMatchListEnvironment {
     int64_t Matches = 0;
     TMatchListEnvironment() {
         setenv("XDG_CONFIG_HOME", Dir.path().toLocal8Bit().constData(), 1);
-        if (QCoreApplication::instance() == nullptr) {
-            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-            static int argc = 1;
-            static char name[] = "bench_app";
-            static char* argv[] = {name, nullptr};
-            new QApplication(argc, argv);
-        }
+        vor::app::bench::EnsureApplication();
         const size_t bytes = Small() ? (1u << 20) : (100u << 20);
         const std::string plain = "Zeile mit Umlauten \xC3\xA4\xC3\xB6\xC3\xBC und Text, der die Breite f\xC3\xBCllt.\n";
         const std::string found = "\tEine Fundstelle mit Tab und \xE4\xB8\xAD, die gelistet wird.\n";

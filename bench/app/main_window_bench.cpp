@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "app/frame/main_window.h"
+#include "bench/app/app_bench_support.h"
 #include "app/services/app_ui_services.h"
 #include "editor/edit.h"
 #include "text/edit_lines.h"
@@ -30,23 +31,8 @@ namespace {
 
 using vor::app::MainWindow;
 
-bool Small() {
-    const char* small = std::getenv("VOR_BENCH_SMALL");
-    return small != nullptr && std::strcmp(small, "1") == 0;
-}
-
-// Dialogs are never shown here: every question is cancelled.
-class NoDialogs : public vor::app::UiServices {
-public:
-    int TaskDialog(QWidget*, const vor::app::TTaskDialogRequest&) override { return vor::app::mrCancel; }
-    QStringList OpenFiles(QWidget*, const vor::app::TFileDialogRequest&) override { return {}; }
-    std::optional<QString> SaveFile(QWidget*, const vor::app::TFileDialogRequest&) override { return std::nullopt; }
-    std::optional<QString> ChooseFolder(QWidget*, const QString&, const QString&) override { return std::nullopt; }
-    std::optional<QFont> ChooseFont(QWidget*, const QFont&) override { return std::nullopt; }
-    std::optional<QColor> ChooseColor(QWidget*, const QColor&) override { return std::nullopt; }
-    void Beep() override {}
-    void OpenUrl(const QUrl&) override {}
-};
+using vor::app::bench::NoDialogs;
+using vor::app::bench::Small;
 
 // The application (offscreen) and a private settings folder, made once.
 struct TBenchEnvironment {
@@ -55,12 +41,7 @@ struct TBenchEnvironment {
     size_t Bytes = 0;
     TBenchEnvironment() {
         setenv("XDG_CONFIG_HOME", Dir.path().toLocal8Bit().constData(), 1);
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "bench_app";
-        static char* argv[] = {name, nullptr};
-        // Another benchmark of this program may have made it already.
-        if (QCoreApplication::instance() == nullptr) new QApplication(argc, argv);
+        vor::app::bench::EnsureApplication();
         // UTF-8 text of lines of about 64 bytes with some non-ASCII letters.
         Bytes = Small() ? (1u << 20) : (100u << 20);
         BigFile = Dir.filePath(QStringLiteral("big.txt")).toStdString();

@@ -1,0 +1,45 @@
+#pragma once
+// What the application's benchmarks share: the size switch, the UiServices
+// that never shows a dialog, and the one offscreen application object.
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "app/services/app_ui_services.h"
+
+namespace vor::app::bench {
+
+// 1 MB instead of 100 MB with VOR_BENCH_SMALL=1.
+inline bool Small() {
+    const char* small = std::getenv("VOR_BENCH_SMALL");
+    return small != nullptr && std::strcmp(small, "1") == 0;
+}
+
+// Dialogs are never shown here: every question is cancelled.
+class NoDialogs : public UiServices {
+public:
+    int TaskDialog(QWidget*, const TTaskDialogRequest&) override { return mrCancel; }
+    QStringList OpenFiles(QWidget*, const TFileDialogRequest&) override { return {}; }
+    std::optional<QString> SaveFile(QWidget*, const TFileDialogRequest&) override { return std::nullopt; }
+    std::optional<QString> ChooseFolder(QWidget*, const QString&, const QString&) override { return std::nullopt; }
+    std::optional<QFont> ChooseFont(QWidget*, const QFont&) override { return std::nullopt; }
+    std::optional<QColor> ChooseColor(QWidget*, const QColor&) override { return std::nullopt; }
+    void Beep() override {}
+    void OpenUrl(const QUrl&) override {}
+};
+
+// The application object (offscreen unless a platform is set), made by
+// whichever benchmark of the program comes first.
+inline void EnsureApplication() {
+    if (QCoreApplication::instance() != nullptr) return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "bench_app";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
+}  // namespace vor::app::bench
