@@ -188,7 +188,9 @@ TfrmFundstellen::TfrmFundstellen(MainWindow& main)
             });
 
     // The window sees keys before its controls.
-    for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+    // (Its menus keep their own Enter and Esc.)
+    for (QWidget* child : findChildren<QWidget*>())
+        if (qobject_cast<QMenu*>(child) == nullptr) child->installEventFilter(this);
 }
 
 TfrmFundstellen::~TfrmFundstellen() = default;
