@@ -407,6 +407,9 @@ bool TfrmFundstellen::SucheFundstellen() {
         return false;
     }
 
+    // Following searches go on after a match, as a search that walked
+    // from match to match leaves the bits.
+    if (!result.Rows.empty()) state.ListenSuchOptionen.Exclude(sroEntireScope);
     model_.SetResult(std::move(result));
     if (model_.MatchCount() > 0) {
         ui_->lvFundstellen->setFocus();
