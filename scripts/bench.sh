@@ -94,3 +94,13 @@ sed_time=$(peer_replace sed_replace)
 echo "== replace all of a frequent word, 100 MB (seconds): window replace $ours_replace, window open+replace+save $ours_job, vim $vim_time, sed -i $sed_time"
 awk -v o="$ours_replace" -v j="$ours_job" -v v="$vim_time" -v s="$sed_time" \
     'BEGIN { printf "   replace vs vim %.2fx (goal <= 0.5x), vs sed %.2fx (goal <= 2x); open+replace+save vs vim %.2fx, vs sed %.2fx\n", o / v, o / s, j / v, j / s }'
+
+# The match list beside grep on the same 100 MB file: every occurrence of a
+# word listed into the shown window (in-process, the text already loaded)
+# against grep -n (and grep -in for the search ignoring case) as whole
+# processes, best of three.
+match_file="$tmp/match_list.txt"
+VOR_MATCH_LIST_FILE="$match_file" build/release/bench/bench_app --benchmark_filter=MatchList
+grep_n=$(best_of_three sh -c "grep -n Fundstelle '$match_file' | wc -l")
+grep_in=$(best_of_three sh -c "grep -in Fundstelle '$match_file' | wc -l")
+echo "== match list peers, 100 MB (seconds): grep -n $grep_n, grep -in $grep_in"

@@ -23,8 +23,10 @@
 #include "app/frame/tab_row.h"
 #include "app/frame/version_info.h"
 #include "app/help/help.h"
+#include "app/search/find_window.h"
 #include "app/search/search_windows.h"
 #include "app/services/app_ui_services.h"
+#include "app/search/match_list_window.h"
 #include "app/settings/presets.h"
 #include "editor/edit.h"
 
@@ -65,7 +67,16 @@ MainWindow::MainWindow(UiServices& ui, QWidget* parent) : QMainWindow(parent), u
     connect(&commandStatesTimer_, &QTimer::timeout, this, [this] { RunGuarded([this] { CommandStatesUpdate(); }); });
 
     FormCreate();
-    searchWindows_ = std::make_unique<TSearchWindows>(*this);
+    auto search = std::make_unique<TSearchWindows>(*this);
+    // The match list opens from the find window, follows the documents and
+    // takes a chosen recent search.
+    TfrmFundstellen* list = matchList_;
+    search->Suchen().ShowMatchList = [list](const std::string& text) { list->SucheAnzeigen(text); };
+    search->MatchListClose = [list] { list->close(); };
+    search->MatchListDocumentEntered = [list] { list->DocumentEntered(); };
+    search->MatchListDocumentLeft = [list] { list->DocumentLeft(); };
+    search->MatchListRecentSearch = [list](const std::string& text) { list->SuchtextSetzen(text); };
+    searchWindows_ = std::move(search);
 }
 
 MainWindow::~MainWindow() {
@@ -115,6 +126,10 @@ void MainWindow::CreateToolWindows() {
         dialog->setWindowTitle(QString::fromUtf8(def.Caption));
         toolWindows_[dialog->objectName()] = dialog;
     }
+    // The match list has its own class in place of the empty dialog.
+    delete toolWindows_[QStringLiteral("frmFundstellen")];
+    matchList_ = new TfrmFundstellen(*this);
+    toolWindows_[matchList_->objectName()] = matchList_;
 }
 
 QDialog* MainWindow::ToolWindow(const QString& objectName) const {

@@ -47,6 +47,7 @@ namespace vor::app {
 class CommandStates;
 class TRecentMenu;
 class TTabRow;
+class TfrmFundstellen;
 class UiServices;
 
 class MainWindow : public QMainWindow {
@@ -82,6 +83,7 @@ public:
     // Puts a built window in place of the empty one of its objectName.
     void SetToolWindow(QDialog* window);
     SearchWindows& SearchLinks() const { return *searchWindows_; }
+    TfrmFundstellen* MatchList() const { return matchList_; }
 
     // ---- links to windows built apart (the main window owns them)
     void SetPresetApplier(std::unique_ptr<PresetApplier> applier);
@@ -188,6 +190,7 @@ private:
     bool closing_ = false;
     QRect normalGeometry_;
     std::unique_ptr<CommandStates> commandStates_;
+    TfrmFundstellen* matchList_ = nullptr;
 };
 
 }  // namespace vor::app

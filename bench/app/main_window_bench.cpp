@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "app/frame/main_window.h"
+#include "bench/app/app_bench_support.h"
 #include "app/services/app_ui_services.h"
 #include "bench/app/app_bench_support.h"
 #include "editor/edit.h"
