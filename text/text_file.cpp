@@ -268,17 +268,21 @@ TVorEditFileReader::TVorEditFileReader(const std::string& fileName) {
     // The size is only a hint: the file may change, and some (those of /proc)
     // report none. Read until the end.
     try {
-        if (st.st_size > 0) buffer_.reserve(static_cast<size_t>(st.st_size));
-        char chunk[65536];
+        // Read straight into the buffer (a copy through a small block would
+        // cost as much as the read); it grows when the file does.
+        size_t filled = 0;
+        buffer_.resize(st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 65536);
         for (;;) {
-            const ssize_t got = ::read(handle, chunk, sizeof chunk);
+            if (filled == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+            const ssize_t got = ::read(handle, buffer_.data() + filled, buffer_.size() - filled);
             if (got < 0) {
                 if (errno == EINTR) continue;
                 ThrowFileError("Cannot read file", fileName, errno);
             }
             if (got == 0) break;
-            buffer_.append(chunk, static_cast<size_t>(got));
+            filled += static_cast<size_t>(got);
         }
+        buffer_.resize(filled);
     } catch (const std::bad_alloc&) {
         // A file larger than the memory: an error that names it.
         std::string().swap(buffer_);
