@@ -187,9 +187,25 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName) {
     const TPresetRecord& preset = state_.AktuellesPreset();
     try {
         TBusyCursor busy;
-        std::string text = edit->Lines()->GetText();
-        if (preset.TabZuLeerSpeichern) ReplaceTabsBySpaces(text, preset.Tabweite);
-        WriteDocumentFile(target, text, document.Encoding);
+        // The lines go out as they are stored; a copy of the whole text
+        // would double what a save of a large file costs.
+        const TVorEditLines& lines = *edit->Lines();
+        const bool tabsToSpaces = preset.TabZuLeerSpeichern;
+        const int32_t tabWidth = preset.Tabweite;
+        WriteDocumentFile(
+            target,
+            [&](const TTextSink& sink) {
+                lines.ForEachPiece([&](std::string_view piece) {
+                    if (!tabsToSpaces || piece.find('\t') == std::string_view::npos) {
+                        sink(piece);
+                        return;
+                    }
+                    std::string expanded(piece);
+                    ReplaceTabsBySpaces(expanded, tabWidth);
+                    sink(expanded);
+                });
+            },
+            document.Encoding);
     } catch (const std::exception& e) {
         // The old file keeps its content; the document stays modified.
         const bool noMemory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
