@@ -74,7 +74,11 @@ struct TCommandWindow {
         QCoreApplication::processEvents();
     }
     vor::TVorEdit& Editor() { return *Window->Editor(Window->State().AktTextfenster); }
-    void Run(const char* action) { Window->Action(QString::fromLatin1(action))->trigger(); }
+    // As from the menu, which brings the command states up to date first.
+    void Run(const char* action) {
+        Window->CommandStatesUpdate();
+        Window->Action(QString::fromLatin1(action))->trigger();
+    }
 };
 
 void RunCommand(benchmark::State& state, bool sortLines, const char* action) {
@@ -83,7 +87,10 @@ void RunCommand(benchmark::State& state, bool sortLines, const char* action) {
         window.Editor().SelectAll();
         window.Run(action);
         state.PauseTiming();
-        if (!window.Editor().GetCanUndo()) state.SkipWithError("nothing changed");
+        if (!window.Editor().GetCanUndo()) {
+            state.SkipWithError("nothing changed");
+            break;
+        }
         window.Run("actBearbeitenRueckgaengig");
         state.ResumeTiming();
     }
