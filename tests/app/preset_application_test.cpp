@@ -272,6 +272,33 @@ TEST_F(PresetTest, SwitchingClosesTheCharacterMapWhichStoresIntoTheOldPreset) {
     EXPECT_EQ(S().Presets[1].Zeichentabelle.PosX, 20);
 }
 
+// The main window comes back onto the screen when it would lie beyond the
+// right or bottom edge, or wholly left of or above the screen; a partly
+// visible window stays where it was.
+TEST(MainWindowOffScreenRule, TheWindowNeverOpensWhereNobodySeesIt) {
+    struct Case {
+        int32_t left, top, width, height, wantLeft, wantTop;
+    };
+    const Case cases[] = {
+        {5000, 100, 800, 600, 50, 50},      {100, 1080, 800, 600, 50, 50},
+        {-200, 100, 800, 600, -200, 100},   {-800, 100, 800, 600, 50, 50},
+        {100, -599, 800, 600, 100, -599},   {100, -600, 800, 600, 50, 50},
+        {-2147483647 - 1, 0, 2147483647, 600, 50, 50},
+        {0, 0, -5, 600, 50, 50},
+    };
+    for (const Case& c : cases) {
+        TGlobalEinstellungen g = GlobalVorgabe({1920, 1080});
+        g.Left = c.left;
+        g.Top = c.top;
+        g.Width = c.width;
+        g.Height = c.height;
+        HauptfensterAufBildschirm(g, {1920, 1080});
+        EXPECT_EQ(g.Left, c.wantLeft) << c.left << "," << c.top;
+        EXPECT_EQ(g.Top, c.wantTop) << c.left << "," << c.top;
+        EXPECT_EQ(g.Width, c.width);
+    }
+}
+
 // ---- across a close and a new start
 
 class SavedSettingsTest : public AppTest {
