@@ -23,30 +23,19 @@
 
 #include "app/frame/main_window.h"
 #include "app/services/app_ui_services.h"
+#include "bench/app/bench_app_support.h"
 #include "editor/edit.h"
 #include "text/edit_lines.h"
 
 namespace {
 
 using vor::app::MainWindow;
+using vor::app::bench::NoDialogs;
 
 bool Small() {
     const char* small = std::getenv("VOR_BENCH_SMALL");
     return small != nullptr && std::strcmp(small, "1") == 0;
 }
-
-// Dialogs are never shown here: every question is cancelled.
-class NoDialogs : public vor::app::UiServices {
-public:
-    int TaskDialog(QWidget*, const vor::app::TTaskDialogRequest&) override { return vor::app::mrCancel; }
-    QStringList OpenFiles(QWidget*, const vor::app::TFileDialogRequest&) override { return {}; }
-    std::optional<QString> SaveFile(QWidget*, const vor::app::TFileDialogRequest&) override { return std::nullopt; }
-    std::optional<QString> ChooseFolder(QWidget*, const QString&, const QString&) override { return std::nullopt; }
-    std::optional<QFont> ChooseFont(QWidget*, const QFont&) override { return std::nullopt; }
-    std::optional<QColor> ChooseColor(QWidget*, const QColor&) override { return std::nullopt; }
-    void Beep() override {}
-    void OpenUrl(const QUrl&) override {}
-};
 
 // The application (offscreen) and a private settings folder, made once.
 struct TBenchEnvironment {

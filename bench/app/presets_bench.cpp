@@ -18,25 +18,14 @@
 #include <string>
 
 #include "app/frame/main_window.h"
-#include "app/services/app_ui_services.h"
 #include "app/settings/preset_application.h"
 #include "app/settings/presets.h"
+#include "bench/app/bench_app_support.h"
 
 namespace {
 
 using vor::app::MainWindow;
-
-class NoQuestions : public vor::app::UiServices {
-public:
-    int TaskDialog(QWidget*, const vor::app::TTaskDialogRequest&) override { return vor::app::mrCancel; }
-    QStringList OpenFiles(QWidget*, const vor::app::TFileDialogRequest&) override { return {}; }
-    std::optional<QString> SaveFile(QWidget*, const vor::app::TFileDialogRequest&) override { return std::nullopt; }
-    std::optional<QString> ChooseFolder(QWidget*, const QString&, const QString&) override { return std::nullopt; }
-    std::optional<QFont> ChooseFont(QWidget*, const QFont&) override { return std::nullopt; }
-    std::optional<QColor> ChooseColor(QWidget*, const QColor&) override { return std::nullopt; }
-    void Beep() override {}
-    void OpenUrl(const QUrl&) override {}
-};
+using vor::app::bench::NoDialogs;
 
 void EnsureApplication() {
     if (QCoreApplication::instance() != nullptr) return;
@@ -75,7 +64,7 @@ vor::TEinstellungen FullSettings() {
 void BM_StartUpReadAndApplySettings(benchmark::State& state) {
     EnsureApplication();
     vor::EinstellungenSchreiben(FullSettings());
-    NoQuestions ui;
+    NoDialogs ui;
     MainWindow window(ui);
     window.startUp({});
     vor::app::TPresetAnwender applier(window);
@@ -92,7 +81,7 @@ BENCHMARK(BM_StartUpReadAndApplySettings)->Unit(benchmark::kMillisecond)->UseRea
 // presets, until the pending events (the shown editor's repaint) are done.
 void BM_SwitchPresetWith50Documents(benchmark::State& state) {
     EnsureApplication();
-    NoQuestions ui;
+    NoDialogs ui;
     MainWindow window(ui);
     window.startUp({});
     window.resize(1000, 700);

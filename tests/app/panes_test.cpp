@@ -15,12 +15,6 @@
 namespace vor::app::testing {
 namespace {
 
-QStringList Names(QTabBar* tabs) {
-    QStringList names;
-    for (int i = 0; i < tabs->count(); ++i) names << tabs->tabText(i);
-    return names;
-}
-
 class PanesTest : public AppTest {
 protected:
     // A started window of 800 by 600 with `count` untitled documents, the

@@ -14,46 +14,7 @@ printf 'alpha\n' > "$work/a.txt"
 printf 'beta\n' > "$work/b.txt"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb
 ini="$work/config/QMV/Vorlindo.ini"
-pid=""
-
-fail() {
-    echo "FAIL: $*" >&2
-    cat "$work/program.log" >&2 || true
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-    exit 1
-}
-
-# Starts the program and waits for its window (in $window).
-start() {
-    "$program" "$work/a.txt" "$work/b.txt" >> "$work/program.log" 2>&1 &
-    pid=$!
-    window=""
-    for _ in $(seq 1 120); do
-        window=$(xdotool search --name '^Vorlindo ' 2>/dev/null | head -n 1 || true)
-        [ -n "$window" ] && break
-        kill -0 "$pid" 2>/dev/null || fail "the program ended before showing its window"
-        sleep 0.5
-    done
-    [ -n "$window" ] || fail "no window titled Vorlindo"
-    sleep 2
-    xdotool windowfocus --sync "$window" 2>/dev/null || true
-}
-
-# Closes through the File menu (Up from its first entry reaches Exit) and
-# waits for the program to end.
-close() {
-    xdotool key alt+d
-    sleep 1
-    xdotool key Up
-    sleep 0.5
-    xdotool key Return
-    for _ in $(seq 1 60); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.5
-    done
-    kill -0 "$pid" 2>/dev/null && fail "the window did not close"
-    wait "$pid" || fail "the program ended with an error"
-}
+. "$(dirname "$0")/real_window_support.sh"
 
 # "Left Top Width Height" of the window as X sees it.
 bounds() {
@@ -64,7 +25,7 @@ bounds() {
 
 stored() { sed -n "s/^QMV\\\\Vorlindo\\\\Global\\\\$1=//p" "$ini"; }
 
-start
+start_program
 # The view menu's last entry is "Preset 3".
 xdotool key alt+a
 sleep 1
@@ -84,17 +45,17 @@ xdotool windowsize --sync "$window" 900 640 2>/dev/null || xdotool windowsize "$
 sleep 1
 import -window root "$work/first_run.png" || true
 before=$(bounds)
-close
+close_program
 [ -f "$ini" ] || fail "no settings file after closing"
 [ "$(stored Preset)" = 2 ] || fail "preset not stored: $(stored Preset)"
 [ "$(stored Left) $(stored Top) $(stored Width) $(stored Height)" = "210 140 900 640" ] ||
     fail "bounds stored as $(stored Left) $(stored Top) $(stored Width) $(stored Height)"
 
-start
+start_program
 import -window root "$work/second_run.png" || true
 after=$(bounds)
 [ "$after" = "$before" ] || fail "window at $after, was $before"
-close
+close_program
 [ "$(stored Preset)" = 2 ] || fail "preset not kept: $(stored Preset)"
 [ "$(stored Left) $(stored Top) $(stored Width) $(stored Height)" = "210 140 900 640" ] ||
     fail "bounds not kept: $(stored Left) $(stored Top) $(stored Width) $(stored Height)"
