@@ -106,6 +106,18 @@ TEST_F(PanesTest, NextAndPreviousVisitEveryDocumentIncludingTheSecondPanes) {
     EXPECT_EQ(visited, (std::vector<int>{0, 3, 2, 1}));
 }
 
+TEST_F(PanesTest, InTheSingleViewALeftClickShowsTheTabsDocument) {
+    Documents(3, 0);
+    Click(Row1(), 2, Qt::LeftButton);
+    EXPECT_EQ(S().AktTextfenster, 2);
+    EXPECT_EQ(Shown(), std::vector<int>{2});
+    EXPECT_EQ(Label(Row1(), 1), QStringLiteral("Text 3 von 3"));
+    // Beside the tabs nothing changes.
+    ClickBeside(Row1(), Qt::LeftButton);
+    EXPECT_EQ(Row1()->SelectedTab(), 2);
+    EXPECT_EQ(S().AktTextfenster, 2);
+}
+
 TEST_F(PanesTest, LeftClicksOnTheFirstRowWhileSplit) {
     Documents(3, 0);
     Trigger("actAnsichtNebeneinander");
