@@ -20,22 +20,18 @@
 #include "app/frame/main_window.h"
 #include "app/settings/preset_application.h"
 #include "app/settings/presets.h"
-#include "bench/app/bench_app_support.h"
+#include "bench/app/app_bench_support.h"
 
 namespace {
 
 using vor::app::MainWindow;
 using vor::app::bench::NoDialogs;
 
+// The one application of the process, with a private settings folder when
+// this benchmark is the first to need it.
 void EnsureApplication() {
-    if (QCoreApplication::instance() != nullptr) return;
-    static QTemporaryDir* settingsDir = new QTemporaryDir();
-    setenv("XDG_CONFIG_HOME", settingsDir->path().toLocal8Bit().constData(), 1);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "bench_app";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+    static auto* settingsFolder = new QTemporaryDir();
+    vor::app::bench::EnsureApplication(settingsFolder->path());
 }
 
 vor::TBildschirmGroesse Screen() {
