@@ -258,6 +258,7 @@ void MainWindow::ConnectBuiltCommands() {
     ConnectLinkCommand(*this);
     ConnectTextCommands(*this);
     ConnectHelpCommands();
+    ConnectPanesAndPresets();
 }
 
 void MainWindow::ArmCommandStates() { commandStatesTimer_.start(); }
