@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "app/commands/color_lightness.h"
+#include "app/commands/text_commands.h"
 #include "app/frame/main_window.h"
 #include "app/frame/tab_row.h"
 #include "display/gutter/gutter.h"
@@ -85,8 +86,7 @@ void TPresetAnwender::PresetAnwenden(int32_t n) {
     AppState& state = window_.State();
     // The character map stores its place into the preset current until now
     // as it closes.
-    if (auto* map = window_.findChild<QDialog*>(QStringLiteral("frmZeichentabelle")))
-        if (map->isVisible()) map->close();
+    if (TTextCommands* text = TextCommandsOf(window_)) text->CloseCharacterMap();
 
     if (n < 0 || n >= kPresetAnzahl) n = 0;
     state.AktPreset = n;

@@ -10,7 +10,9 @@
 
 #include <sys/stat.h>
 
+#include "app/commands/character_map.h"
 #include "app/commands/color_lightness.h"
+#include "app/commands/text_commands.h"
 #include "app/files/document_file.h"
 #include "app/frame/tab_row.h"
 #include "app/settings/preset_application.h"
@@ -244,28 +246,13 @@ TEST_F(PresetTest, StartFoldersThatExistAreTaken) {
     EXPECT_EQ(S().Presets[1].StartOrdnerOeffnen, folder);
 }
 
-// A stand-in of the character map: it stores its place into the current
-// preset whenever it closes.
-class CharacterMap : public QDialog {
-public:
-    CharacterMap(MainWindow& window) : QDialog(&window), window_(window) {
-        setObjectName(QStringLiteral("frmZeichentabelle"));
-    }
-
-protected:
-    void hideEvent(QHideEvent* event) override {
-        window_.State().AktuellesPreset().Zeichentabelle.PosX = 77;
-        QDialog::hideEvent(event);
-    }
-
-private:
-    MainWindow& window_;
-};
-
 TEST_F(PresetTest, SwitchingClosesTheCharacterMapWhichStoresIntoTheOldPreset) {
     Start();
-    auto* map = new CharacterMap(W());
-    map->show();
+    Trigger("actEinfuegenZeichentabelle");
+    TCharacterMapForm* map = TextCommandsOf(W())->CharacterMap();
+    ASSERT_NE(map, nullptr);
+    ASSERT_TRUE(map->isVisible());
+    map->move(77, 60);
     Trigger("actAnsichtPreset1");
     EXPECT_FALSE(map->isVisible());
     EXPECT_EQ(S().Presets[0].Zeichentabelle.PosX, 77);
