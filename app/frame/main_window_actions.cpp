@@ -252,6 +252,7 @@ void MainWindow::ConnectBuiltCommands() {
         const std::string name = command.Name;
         connect(action, &QAction::triggered, this, [this, name] { RunGuarded([&] { KodierungSetzen(name); }); });
     }
+    ConnectPrintCommands();
 }
 
 void MainWindow::ArmCommandStates() { commandStatesTimer_.start(); }

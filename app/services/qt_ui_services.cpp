@@ -7,9 +7,13 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 
 #include <map>
+
+#include "app/services/printer_service.h"
 
 namespace vor::app {
 
@@ -138,5 +142,19 @@ std::optional<QColor> QtUiServices::ChooseColor(QWidget* parent, const QColor& i
 void QtUiServices::Beep() { QApplication::beep(); }
 
 void QtUiServices::OpenUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
+
+bool QtUiServices::PrinterSetup(QWidget* parent, PrinterService& printer) {
+    QPrinter* qtPrinter = printer.QtPrinter();
+    if (qtPrinter == nullptr) throw EPrinterError("Dieser Drucker hat keine Druckereinrichtung.");
+    QPrintDialog dialog(qtPrinter, parent);
+    dialog.setWindowTitle(QStringLiteral("Druckereinrichtung"));
+    // Only the printer and its settings: what is printed is the print
+    // window's business.
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    return dialog.exec() == QDialog::Accepted;
+}
 
 }  // namespace vor::app

@@ -37,7 +37,7 @@ TEST_F(FrameTest, EveryCommandIsAnActionWithItsCaptionShortcutAndHelpKeyword) {
          "Hilfe/VorlindoHilfe.html#DateiSpeichernUnter", false},
         {"actDateiSchliessen", "Schließen", "Esc", "Hilfe/VorlindoHilfe.html#DateiSchliessen", false},
         {"actDateiBeenden", "Beenden", "", "Hilfe/VorlindoHilfe.html#DateiBeenden", true},
-        {"actDateiDrucken", "Drucken...", "Ctrl+D", "Hilfe/VorlindoHilfe.html#DateiDrucken", false},
+        {"actDateiDrucken", "Drucken...", "Ctrl+D", "Hilfe/VorlindoHilfe.html#DateiDrucken", true},
         {"actBearbeitenSuchen", "Suchen...", "Ctrl+F", "Hilfe/VorlindoHilfe.html#BearbeitenSuchen", false},
         {"actBearbeitenEinfuegenAllesErsetzen", "Einfügen ersetzt alles", "",
          "Hilfe/VorlindoHilfe.html#BearbeitenEinfuegenErsetztAlles", false},
