@@ -3,7 +3,6 @@
 // pdftotext and pdfinfo.
 
 #include <QFileInfo>
-#include <QLocale>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -14,7 +13,7 @@
 #include "app/print/print_layout.h"
 #include "app/print/print_window.h"
 #include "app/services/printer_service.h"
-#include "tests/app/app_test_support.h"
+#include "tests/app/print/print_test_support.h"
 
 namespace vor::app::testing {
 namespace {
@@ -45,19 +44,7 @@ std::vector<std::string> NonEmptyLines(const std::string& text) {
     return lines;
 }
 
-class PrintPdfTest : public AppTest {
-protected:
-    void SetUp() override {
-        AppTest::SetUp();
-        savedLocale_ = QLocale();
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    }
-    void TearDown() override {
-        AppTest::TearDown();
-        QLocale::setDefault(savedLocale_);
-    }
-    QLocale savedLocale_;
-};
+using PrintPdfTest = GermanAppTest;
 
 TEST_F(PrintPdfTest, AThreePageDocumentPrintsIntoAPdfWithItsLinesInOrder) {
     AppTest::Start();

@@ -6,7 +6,6 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 
 #include <algorithm>
@@ -16,7 +15,7 @@
 #include "app/print/decimal_number_edit.h"
 #include "app/print/print_window.h"
 #include "support/fake_printer_service.h"
-#include "tests/app/app_test_support.h"
+#include "tests/app/print/print_test_support.h"
 
 namespace vor::app::testing {
 namespace {
@@ -33,17 +32,8 @@ std::string Lines(int from, int to) {
     return text;
 }
 
-class PrintTest : public AppTest {
+class PrintTest : public GermanAppTest {
 protected:
-    void SetUp() override {
-        AppTest::SetUp();
-        savedLocale_ = QLocale();
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    }
-    void TearDown() override {
-        AppTest::TearDown();
-        QLocale::setDefault(savedLocale_);
-    }
 
     // The program with the file of that text open, and the fake printers.
     void Start(const std::string& text, std::vector<TFakePrinter> printers = {Laser()}, int32_t charHeight = 50) {
@@ -84,7 +74,6 @@ protected:
     std::vector<FakePrinterService::TPrinted> Page(size_t page) const { return printer_->Texts(page); }
     std::string Document() { return ReadBytes(file_); }
 
-    QLocale savedLocale_;
     std::string file_;
     TfrmDrucken* print_ = nullptr;
     FakePrinterService* printer_ = nullptr;
