@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
 
@@ -233,9 +234,13 @@ std::optional<QString> TfrmDrucken::PdfDateiWaehlen() {
     TFileDialogRequest request;
     request.Title = QStringLiteral("In PDF-Datei drucken");
     request.Filter = QStringLiteral("PDF-Dateien (*.pdf)|*.pdf|Alle Dateien (*.*)|*.*");
-    if (!letztePdfDatei_.isEmpty()) {
-        request.Folder = QFileInfo(letztePdfDatei_).absolutePath();
-        request.FileName = QFileInfo(letztePdfDatei_).fileName();
+    // The file printed into last, else the one named in the printer set-up
+    // dialog, else the document's name with ".pdf" beside it.
+    QString suggested = letztePdfDatei_;
+    if (suggested.isEmpty() && Drucker().QtPrinter() != nullptr) suggested = Drucker().QtPrinter()->outputFileName();
+    if (!suggested.isEmpty()) {
+        request.Folder = QFileInfo(suggested).absolutePath();
+        request.FileName = QFileInfo(suggested).fileName();
     } else {
         const std::string& document = state_.PropListe.at(static_cast<size_t>(state_.AktTextfenster)).FileName;
         const QFileInfo info(QString::fromStdString(document));

@@ -32,8 +32,7 @@ QtPrinterService::QtPrinterService() {
     const qsizetype standard = printers.indexOf(QPrinterInfo::defaultPrinterName());
     // The PDF file is the last choice; a system printer of the same name is
     // not offered (Printers() leaves it out), so it is never the default.
-    SelectPrinter(static_cast<int32_t>(standard >= 0 && standard + 1 < printers.size() ? standard
-                                                                                     : printers.size() - 1));
+    Choose(static_cast<int32_t>(standard >= 0 && standard + 1 < printers.size() ? standard : printers.size() - 1));
 }
 
 QtPrinterService::~QtPrinterService() { Abort(); }
@@ -54,6 +53,13 @@ int32_t QtPrinterService::PrinterIndex() {
 
 void QtPrinterService::SelectPrinter(int32_t index) {
     if (Printing()) throw EPrinterError("Während eines Druckauftrags kann kein anderer Drucker gewählt werden.");
+    // The selected printer keeps what the set-up dialog gave it (paper,
+    // margins).
+    if (index == PrinterIndex()) return;
+    Choose(index);
+}
+
+void QtPrinterService::Choose(int32_t index) {
     const QStringList printers = Printers();
     CheckIndex(index, printers.size());
     if (index + 1 == printers.size()) {
@@ -128,6 +134,7 @@ void QtPrinterService::EndDoc() {
     canvas_.reset();
     const bool ended = painter_->end();
     painter_.reset();
+    ShowChosenFile();
     if (!ended || printer_.printerState() == QPrinter::Error) {
         pdfTemp_.reset();
         throw EPrinterError("Der Druckauftrag für \"" + Utf8(PrinterName()) + "\" konnte nicht abgeschlossen werden.");
@@ -166,8 +173,15 @@ void QtPrinterService::Abort() noexcept {
         printer_.abort();
         painter_->end();
         painter_.reset();
+        ShowChosenFile();
     }
     pdfTemp_.reset();
+}
+
+void QtPrinterService::ShowChosenFile() noexcept {
+    // The set-up dialog shows the file the person chose, not the temporary
+    // one (an empty name would switch the printer away from the PDF file).
+    if (pdfTemp_ && !outputFile_.isEmpty()) printer_.setOutputFileName(outputFile_);
 }
 
 }  // namespace vor::app

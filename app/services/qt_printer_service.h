@@ -49,6 +49,8 @@ private:
     // The printable area is the whole area the printer can print on: the
     // page margins are its smallest ones (none for a PDF file).
     void UseSmallestMargins();
+    void Choose(int32_t index);
+    void ShowChosenFile() noexcept;
     // Copies the finished temporary PDF into the chosen file.
     void DeliverPdf();
     void EndJob() noexcept;

@@ -3,6 +3,7 @@
 // pdftotext and pdfinfo.
 
 #include <QFileInfo>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -83,6 +84,9 @@ TEST_F(PrintPdfTest, AThreePageDocumentPrintsIntoAPdfWithItsLinesInOrder) {
     QTest::mouseClick(window->btnDrucken(), Qt::LeftButton);
     EXPECT_TRUE(ui_.TaskDialogs.empty()) << ui_.TaskDialogs.back().Text.toStdString();
     EXPECT_FALSE(window->isVisible());
+    // The printer stays on the PDF file, which the set-up dialog would show.
+    EXPECT_TRUE(printer.PrintsToFile());
+    EXPECT_EQ(printer.QtPrinter()->outputFileName(), QString::fromStdString(pdf));
 
     const std::string info = RunProgram(QStringLiteral("pdfinfo"), {QString::fromStdString(pdf)});
     const size_t pagesAt = info.find("Pages:");
