@@ -1,6 +1,5 @@
 #include "app/print/print_window.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
@@ -16,6 +15,7 @@
 
 #include "app/frame/action_table.h"
 #include "app/frame/app_state.h"
+#include "app/frame/busy_cursor.h"
 #include "app/frame/guarded.h"
 #include "app/print/decimal_number_edit.h"
 #include "app/print/print_layout.h"
@@ -36,14 +36,6 @@ const QString kCaption = QStringLiteral("Drucken");
 // The smallest margin with one decimal that is not below `minimum` (the
 // small allowance keeps a minimum that is a tenth already from going up).
 double RaisedMargin(double minimum) { return std::ceil(minimum * 10.0 - 1e-6) / 10.0; }
-
-class TBusyCursor {
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
 
 }  // namespace
 

@@ -61,6 +61,13 @@ struct TFileDialogRequest {
     QString Filter;
 };
 
+// A font together with its colour, as the font dialog with an effects
+// section chooses it.
+struct TFontChoice {
+    QFont Font;
+    QColor Color;
+};
+
 class UiServices {
 public:
     virtual ~UiServices() = default;
@@ -77,6 +84,9 @@ public:
     virtual std::optional<QColor> ChooseColor(QWidget* parent, const QColor& initial) = 0;
     virtual void Beep() = 0;
     virtual void OpenUrl(const QUrl& url) = 0;
+    // Our own font dialog: fixed-pitch fonts only, with the effects section
+    // (colour, underline, strike-out); nothing when cancelled.
+    virtual std::optional<TFontChoice> ChooseFontWithColor(QWidget* parent, const TFontChoice& initial) = 0;
     // The printer set-up dialog on the printer of `printer`: the person
     // chooses a printer (or the PDF file) and its settings, which stay with
     // that printer whether the dialog was confirmed (true) or cancelled. A

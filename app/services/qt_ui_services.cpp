@@ -13,6 +13,7 @@
 
 #include <map>
 
+#include "app/services/font_color_dialog.h"
 #include "app/services/printer_service.h"
 
 namespace vor::app {
@@ -142,6 +143,13 @@ std::optional<QColor> QtUiServices::ChooseColor(QWidget* parent, const QColor& i
 void QtUiServices::Beep() { QApplication::beep(); }
 
 void QtUiServices::OpenUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
+
+std::optional<TFontChoice> QtUiServices::ChooseFontWithColor(QWidget* parent, const TFontChoice& initial) {
+    TFontColorDialog dialog(parent);
+    dialog.SetChoice(initial);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.Choice();
+}
 
 bool QtUiServices::PrinterSetup(QWidget* parent, PrinterService& printer) {
     QPrinter* qtPrinter = printer.QtPrinter();

@@ -5,7 +5,6 @@
 // 25,000 and 100,000 lines at full size, 1,000 and 4,000 with
 // VOR_BENCH_SMALL=1.
 
-#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -19,28 +18,15 @@
 
 #include "app/print/print_layout.h"
 #include "app/services/qt_printer_service.h"
+#include "bench/app/app_bench_support.h"
 #include "text/string_list.h"
 
 namespace {
 
 using namespace vor;
 using namespace vor::app;
-
-bool Small() {
-    const char* small = std::getenv("VOR_BENCH_SMALL");
-    return small != nullptr && std::strcmp(small, "1") == 0;
-}
-
-// The application the printer needs; another benchmark of this program may
-// have made it already.
-void EnsureApplication() {
-    if (QCoreApplication::instance() != nullptr) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "bench_app";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
+using vor::app::bench::EnsureApplication;
+using vor::app::bench::Small;
 
 // Resident memory now and at its peak since the last reset, in bytes.
 int64_t StatusBytes(const char* field) {
