@@ -48,6 +48,9 @@ public:
     std::optional<QColor> ChooseColor(QWidget*, const QColor&) override { return std::nullopt; }
     void Beep() override {}
     void OpenUrl(const QUrl&) override {}
+    std::optional<vor::app::TFontChoice> ChooseFontWithColor(QWidget*, const vor::app::TFontChoice&) override {
+        return std::nullopt;
+    }
 };
 
 // The line the text repeats: "word" twice among other words (the same text
