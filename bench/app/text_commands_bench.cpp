@@ -74,7 +74,11 @@ struct TCommandWindow {
         QCoreApplication::processEvents();
     }
     vor::TVorEdit& Editor() { return *Window->Editor(Window->State().AktTextfenster); }
-    void Run(const char* action) { Window->Action(QString::fromLatin1(action))->trigger(); }
+    // The idle command-state update runs first, as a person's pause lets it.
+    void Run(const char* action) {
+        Window->CommandStatesUpdate();
+        Window->Action(QString::fromLatin1(action))->trigger();
+    }
 };
 
 void RunCommand(benchmark::State& state, bool sortLines, const char* action) {
