@@ -123,6 +123,10 @@ public:
     void ZuletztGesuchtHinzufuegen(const QString& text);
     void ZuletztGesuchtClick(QAction* item);
 
+    // ---- printing (print/main_window_print.cpp)
+    // Shows the print window for the current document.
+    void actDateiDruckenExecute();
+
     // The product name, for captions of error reports.
     std::string Produktname() const { return state_.Produktname; }
 
@@ -155,6 +159,8 @@ private:
     bool FormCloseQuery();
     void FormClose();
     void ReadGlobalSettings();
+    // Puts the print window in place and connects the print command.
+    void ConnectPrintCommands();
 
     // ---- documents
     void BindEditorEvents(TVorEdit* edit);

@@ -259,6 +259,7 @@ void MainWindow::ConnectBuiltCommands() {
     ConnectTextCommands(*this);
     ConnectHelpCommands();
     ConnectPanesAndPresets();
+    ConnectPrintCommands();
 }
 
 void MainWindow::ArmCommandStates() { commandStatesTimer_.start(); }

@@ -19,6 +19,8 @@ class QWidget;
 
 namespace vor::app {
 
+class PrinterService;
+
 // Modal results of a task dialog.
 inline constexpr int mrNone = 0;
 inline constexpr int mrOk = 1;
@@ -85,6 +87,16 @@ public:
     // Our own font dialog: fixed-pitch fonts only, with the effects section
     // (colour, underline, strike-out); nothing when cancelled.
     virtual std::optional<TFontChoice> ChooseFontWithColor(QWidget* parent, const TFontChoice& initial) = 0;
+    // The printer set-up dialog on the printer of `printer`: the person
+    // chooses a printer (or the PDF file) and its settings, which stay with
+    // that printer whether the dialog was confirmed (true) or cancelled. A
+    // service without dialogs (benchmarks) cancels. Throws when the dialog
+    // cannot work on that printer.
+    virtual bool PrinterSetup(QWidget* parent, PrinterService& printer) {
+        (void)parent;
+        (void)printer;
+        return false;
+    }
 };
 
 // "Desc|pat;pat|Desc2|pat" becomes the Qt filter list "Desc (pat pat)";

@@ -7,11 +7,14 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 
 #include <map>
 
 #include "app/services/font_color_dialog.h"
+#include "app/services/printer_service.h"
 
 namespace vor::app {
 
@@ -146,6 +149,20 @@ std::optional<TFontChoice> QtUiServices::ChooseFontWithColor(QWidget* parent, co
     dialog.SetChoice(initial);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.Choice();
+}
+
+bool QtUiServices::PrinterSetup(QWidget* parent, PrinterService& printer) {
+    QPrinter* qtPrinter = printer.QtPrinter();
+    if (qtPrinter == nullptr) throw EPrinterError("Dieser Drucker hat keine Druckereinrichtung.");
+    QPrintDialog dialog(qtPrinter, parent);
+    dialog.setWindowTitle(QStringLiteral("Druckereinrichtung"));
+    // Only the printer and its settings: what is printed is the print
+    // window's business.
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 }  // namespace vor::app

@@ -18,6 +18,8 @@ public:
     void Beep() override;
     void OpenUrl(const QUrl& url) override;
     std::optional<TFontChoice> ChooseFontWithColor(QWidget* parent, const TFontChoice& initial) override;
+    // Qt's print dialog on the service's QPrinter, as the printer set-up.
+    bool PrinterSetup(QWidget* parent, PrinterService& printer) override;
 };
 
 }  // namespace vor::app

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/services/app_ui_services.h"
+#include "app/services/printer_service.h"
 
 namespace vor::app::testing {
 
@@ -91,6 +92,30 @@ public:
     }
     void Beep() override { ++Beeps; }
     void OpenUrl(const QUrl& url) override { OpenedUrls.push_back(url); }
+
+    // ---- the printer set-up dialog: each answer chooses a printer by name
+    // (or keeps the selection), confirms or cancels, or fails.
+    struct TPrinterSetupAnswer {
+        std::optional<QString> Choose;
+        bool Confirm = true;
+        bool Fail = false;
+    };
+    std::deque<TPrinterSetupAnswer> PrinterSetupAnswers;
+    int PrinterSetups = 0;
+    bool PrinterSetup(QWidget*, PrinterService& printer) override {
+        ++PrinterSetups;
+        if (PrinterSetupAnswers.empty()) {
+            ADD_FAILURE() << "unexpected printer set-up dialog";
+            return false;
+        }
+        const TPrinterSetupAnswer answer = PrinterSetupAnswers.front();
+        PrinterSetupAnswers.pop_front();
+        if (answer.Fail) throw EPrinterError("Der Druckerdialog ist fehlgeschlagen.");
+        if (answer.Choose) {
+            EXPECT_TRUE(printer.SelectPrinterByName(*answer.Choose)) << answer.Choose->toStdString();
+        }
+        return answer.Confirm;
+    }
 
     // The titles of the task dialogs shown so far.
     std::vector<std::string> Titles() const {

@@ -1,0 +1,27 @@
+// The main window's printing: the print window and the print command.
+
+#include "app/frame/main_window.h"
+#include "app/print/print_window.h"
+
+namespace vor::app {
+
+void MainWindow::ConnectPrintCommands() {
+    // The print window takes the place of the empty one made for it.
+    const QString name = QStringLiteral("frmDrucken");
+    delete toolWindows_[name].data();
+    auto* window = new TfrmDrucken(state_, ui_, this);
+    toolWindows_[name] = window;
+    Connect("actDateiDrucken", &MainWindow::actDateiDruckenExecute);
+}
+
+void MainWindow::actDateiDruckenExecute() {
+    if (state_.AktTextfenster < 0 || state_.AktTextfenster >= DocumentCount()) return;
+    auto* window = qobject_cast<TfrmDrucken*>(ToolWindow(QStringLiteral("frmDrucken")));
+    if (window == nullptr) return;
+    // Modal to the whole program; the handler does not wait for it to close.
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+}  // namespace vor::app

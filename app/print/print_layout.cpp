@@ -1,0 +1,115 @@
+#include "app/print/print_layout.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/print/print_tools.h"
+#include "app/services/printer_service.h"
+#include "editor/edit.h"
+#include "text/string_list.h"
+
+namespace vor::app {
+
+namespace {
+
+// trunc(room / size) as a count, 0 when not even one fits (or the size is
+// no size at all). Millimetres come from pixels through binary fractions:
+// 2100 pixels at 254 dpi are 209.99999999999997 mm, and 200 mm of 2.5 mm
+// characters must still give 80, so a quotient a hair below a whole number
+// counts as that number.
+int32_t HowManyFit(double room, double size) {
+    if (!(size > 0)) return 0;
+    const double count = std::trunc(room / size * (1 + 1e-12));
+    if (!(count >= 1)) return 0;
+    return count >= INT32_MAX ? INT32_MAX : static_cast<int32_t>(count);
+}
+
+}  // namespace
+
+TVorFont DruckSchrift(PrinterService& printer, const TVorEditFont& font, int32_t screenDpi) {
+    const int64_t dpi = screenDpi > 0 ? screenDpi : 96;
+    const int64_t height = std::llabs(static_cast<int64_t>(font.Height));
+    const int64_t pixels = (height * printer.YDPI() + dpi / 2) / dpi;
+    TVorFont result;
+    result.Name = font.Name;
+    result.PixelSize = static_cast<int32_t>(std::clamp<int64_t>(pixels, 1, INT32_MAX));
+    result.Style = 0;
+    result.Color = clBlack;
+    return result;
+}
+
+TSeitenLayout SeitenLayoutBerechnen(PrinterService& printer, const TVorFont& font, const TDruckRaender& raender) {
+    TSeitenLayout layout;
+    const TRect paper = printer.PaperRect();
+    const TSize x = printer.TextExtent(font, "X");
+    layout.PapierbreiteMm = PixelZuMmX(printer, paper.right - paper.left);
+    layout.PapierhoeheMm = PixelZuMmY(printer, paper.bottom - paper.top);
+    layout.ZeichenbreiteMm = PixelZuMmX(printer, x.cx);
+    layout.ZeilenhoeheMm = PixelZuMmY(printer, x.cy);
+    layout.ZeichenProZeile =
+        HowManyFit(layout.PapierbreiteMm - raender.Links - raender.Rechts, layout.ZeichenbreiteMm);
+    layout.ZeilenProSeite = HowManyFit(layout.PapierhoeheMm - raender.Oben - raender.Unten, layout.ZeilenhoeheMm);
+    return layout;
+}
+
+QString LayoutFehler(const TSeitenLayout& layout, const TDruckRaender& raender) {
+    QStringList reasons;
+    const QString mm = QStringLiteral(" mm");
+    if (!(layout.ZeichenbreiteMm > 0) || !(layout.ZeilenhoeheMm > 0))
+        reasons << QStringLiteral("Die Schrift des Textes hat auf diesem Drucker keine Größe.");
+    if (layout.ZeichenbreiteMm > 0 && layout.ZeichenProZeile < 1)
+        reasons << QStringLiteral("Die Ränder Links (") + MmText(raender.Links) + mm + QStringLiteral(") und Rechts (") +
+                       MmText(raender.Rechts) + mm + QStringLiteral(") lassen auf dem Papier von ") +
+                       MmText(layout.PapierbreiteMm) + mm + QStringLiteral(" Breite keinen Platz für ein Zeichen (") +
+                       MmText(layout.ZeichenbreiteMm) + mm + QStringLiteral(" breit).");
+    if (layout.ZeilenhoeheMm > 0 && layout.ZeilenProSeite < 1)
+        reasons << QStringLiteral("Die Ränder Oben (") + MmText(raender.Oben) + mm + QStringLiteral(") und Unten (") +
+                       MmText(raender.Unten) + mm + QStringLiteral(") lassen auf dem Papier von ") +
+                       MmText(layout.PapierhoeheMm) + mm + QStringLiteral(" Höhe keinen Platz für eine Zeile (") +
+                       MmText(layout.ZeilenhoeheMm) + mm + QStringLiteral(" hoch).");
+    return reasons.join(QStringLiteral("\r\n\r\n"));
+}
+
+int32_t SeitenDrucken(PrinterService& printer, TVorCanvas& canvas, const TSeitenLayout& layout,
+                      const TDruckRaender& raender, const TVorFont& font, const TVorStrings& lines) {
+    if (!layout.Druckbar()) throw std::invalid_argument("SeitenDrucken: the layout leaves no room for the text");
+    const auto perRow = static_cast<size_t>(layout.ZeichenProZeile);
+    int32_t pages = 1;
+    int32_t row = 1;
+    const int32_t count = lines.GetCount();
+    for (int32_t i = 0; i < count; ++i) {
+        const std::string line = lines.GetString(i);
+        if (line.empty()) {
+            // At the top of a page (or where the next page would begin) an
+            // empty line takes no row.
+            if (row > 1 && row <= layout.ZeilenProSeite) ++row;
+            continue;
+        }
+        const std::vector<std::string_view> characters = SplitCharacters(line);
+        for (size_t first = 0; first < characters.size(); first += perRow) {
+            // A row that no longer fits goes to the next page, also in the
+            // middle of a line.
+            if (row > layout.ZeilenProSeite) {
+                printer.NewPage();
+                ++pages;
+                row = 1;
+            }
+            const size_t last = std::min(first + perRow, characters.size()) - 1;
+            const char* begin = characters[first].data();
+            const char* end = characters[last].data() + characters[last].size();
+            TextAusgebenMm(printer, canvas, raender.Links, raender.Oben + (row - 1) * layout.ZeilenhoeheMm, taLinks,
+                           font, std::string_view(begin, static_cast<size_t>(end - begin)));
+            ++row;
+        }
+    }
+    return pages;
+}
+
+}  // namespace vor::app

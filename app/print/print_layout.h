@@ -1,0 +1,63 @@
+#pragma once
+// The page layout of a printed document: the editor's font on the printer,
+// how many characters fit in a row and how many rows on a page between the
+// margins, and the printing of the lines row by row and page by page.
+//
+// Every character counts as wide as an "X". A line longer than a row goes
+// on in the next rows; a row that no longer fits on the page goes on at the
+// top of the next. Empty lines at the top of a page print nothing.
+
+#include <QString>
+
+#include <cstdint>
+
+#include "platform/canvas.h"
+
+namespace vor {
+class TVorStrings;
+struct TVorEditFont;
+}  // namespace vor
+
+namespace vor::app {
+
+class PrinterService;
+
+// The page margins in millimetres from the sheet's edges.
+struct TDruckRaender {
+    double Links = 0;
+    double Rechts = 0;
+    double Oben = 0;
+    double Unten = 0;
+};
+
+struct TSeitenLayout {
+    double PapierbreiteMm = 0;
+    double PapierhoeheMm = 0;
+    double ZeichenbreiteMm = 0;
+    double ZeilenhoeheMm = 0;
+    // 0 when the margins leave no room for one character or one row.
+    int32_t ZeichenProZeile = 0;
+    int32_t ZeilenProSeite = 0;
+    bool Druckbar() const { return ZeichenProZeile >= 1 && ZeilenProSeite >= 1; }
+};
+
+// The editor's font as the printer writes it: the same face at the same
+// size in points (the editor's pixel height at the screen resolution
+// `screenDpi` becomes pixels at the printer's vertical resolution), plain,
+// in black.
+TVorFont DruckSchrift(PrinterService& printer, const TVorEditFont& font, int32_t screenDpi);
+
+// The layout of a page on the selected printer with that font and margins.
+TSeitenLayout SeitenLayoutBerechnen(PrinterService& printer, const TVorFont& font, const TDruckRaender& raender);
+
+// Why a layout cannot be printed, naming the margins that leave no room;
+// empty for a printable layout.
+QString LayoutFehler(const TSeitenLayout& layout, const TDruckRaender& raender);
+
+// Writes the lines on the job's canvas, breaking pages through the printer
+// as they fill; the job must have begun and the layout be printable
+// (std::invalid_argument otherwise). Answers the number of pages.
+int32_t SeitenDrucken(PrinterService& printer, TVorCanvas& canvas, const TSeitenLayout& layout,
+                      const TDruckRaender& raender, const TVorFont& font, const TVorStrings& lines);
+
+}  // namespace vor::app

@@ -1,0 +1,99 @@
+#pragma once
+// The print window: the page margins in millimetres (four numeric edits),
+// the selected printer with its paper, printable area and non-printable
+// margins, the printer choice (the set-up dialog, or the list of printers
+// with the PDF file as its last entry), and printing the current document
+// in the editor's font. Modal; made once by the main window and reused.
+//
+// The selected printer, the last printer's name and the margins are written
+// into the current preset on every refresh of the printer values, so they
+// stay even when the window is cancelled. Margins below the printer's
+// non-printable ones are raised to them (rounded up to a tenth of a
+// millimetre, so that no text falls into the strip the printer cannot
+// reach).
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Ui {
+class TfrmDrucken;
+}
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace vor {
+class TDecimalNumberEdit;
+}
+
+namespace vor::app {
+
+struct AppState;
+class PrinterService;
+class UiServices;
+
+class TfrmDrucken : public QDialog {
+    Q_OBJECT
+public:
+    TfrmDrucken(AppState& state, UiServices& ui, QWidget* parent);
+    ~TfrmDrucken() override;
+
+    // The printer; the program's own (Qt) one is made at its first use.
+    PrinterService& Drucker();
+    void SetPrinterService(std::unique_ptr<PrinterService> printer);
+
+    // ---- the window's handlers (each also runs from its control)
+    void FormShow();
+    void FormActivate();
+    void SetPrinterWerte();
+    void bbtnDruckerClick();
+    void btnDruckenClick();
+    void cbxDruckerSelect(int index);
+
+    // The selected printer's non-printable margins in millimetres, as of
+    // the last refresh.
+    float NichtDruckbarLinks() const { return nichtDruckbarLinks_; }
+    float NichtDruckbarOben() const { return nichtDruckbarOben_; }
+    float NichtDruckbarRechts() const { return nichtDruckbarRechts_; }
+    float NichtDruckbarUnten() const { return nichtDruckbarUnten_; }
+
+    // The controls, by their names in the form.
+    TDecimalNumberEdit* nedLinks() const;
+    TDecimalNumberEdit* nedOben() const;
+    TDecimalNumberEdit* nedRechts() const;
+    TDecimalNumberEdit* nedUnten() const;
+    QPushButton* btnDrucken() const;
+    QPushButton* bbtnDrucker() const;
+    QPushButton* btnAbbruch() const;
+    QComboBox* cbxDrucker() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    bool RunGuarded(const std::function<void()>& body);
+    // The printer choice shows the printers and the selected one.
+    void ShowPrinterChoice();
+    // The PDF file to print into, asked of the person; nothing when
+    // cancelled or refused.
+    std::optional<QString> PdfDateiWaehlen();
+    void Message(const QString& title, const QString& text);
+
+    AppState& state_;
+    UiServices& ui_;
+    std::unique_ptr<Ui::TfrmDrucken> form_;
+    std::unique_ptr<PrinterService> printer_;
+    float nichtDruckbarLinks_ = 0;
+    float nichtDruckbarOben_ = 0;
+    float nichtDruckbarRechts_ = 0;
+    float nichtDruckbarUnten_ = 0;
+    // The PDF file printed into last, offered again.
+    QString letztePdfDatei_;
+};
+
+}  // namespace vor::app

@@ -1,0 +1,187 @@
+#include "app/services/qt_printer_service.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFontMetrics>
+#include <QPageLayout>
+#include <QPrinterInfo>
+
+#include <algorithm>
+#include <string>
+
+#include "base/range_error.h"
+#include "platform/qt_canvas.h"
+#include "text/text_file.h"
+
+namespace vor::app {
+
+namespace {
+
+int32_t Pixels(qreal value) {
+    const qreal rounded = std::round(value);
+    if (!(rounded >= 0 && rounded <= INT32_MAX)) throw EPrinterError("Der Drucker meldet ungültige Abmessungen.");
+    return static_cast<int32_t>(rounded);
+}
+
+std::string Utf8(const QString& text) { return text.toStdString(); }
+
+}  // namespace
+
+QtPrinterService::QtPrinterService() {
+    const QStringList printers = Printers();
+    const qsizetype standard = printers.indexOf(QPrinterInfo::defaultPrinterName());
+    // The PDF file is the last choice; a system printer of the same name is
+    // not offered (Printers() leaves it out), so it is never the default.
+    Choose(static_cast<int32_t>(standard >= 0 && standard + 1 < printers.size() ? standard : printers.size() - 1));
+}
+
+QtPrinterService::~QtPrinterService() { Abort(); }
+
+QStringList QtPrinterService::Printers() {
+    QStringList printers = QPrinterInfo::availablePrinterNames();
+    printers.removeAll(kPdfDruckerName);
+    printers.append(kPdfDruckerName);
+    return printers;
+}
+
+int32_t QtPrinterService::PrinterIndex() {
+    const QStringList printers = Printers();
+    if (printer_.outputFormat() == QPrinter::PdfFormat) return static_cast<int32_t>(printers.size() - 1);
+    const qsizetype index = printers.indexOf(printer_.printerName());
+    return index + 1 < printers.size() ? static_cast<int32_t>(index) : -1;
+}
+
+void QtPrinterService::SelectPrinter(int32_t index) {
+    if (Printing()) throw EPrinterError("Während eines Druckauftrags kann kein anderer Drucker gewählt werden.");
+    // The selected printer keeps what the set-up dialog gave it (paper,
+    // margins).
+    if (index == PrinterIndex()) return;
+    Choose(index);
+}
+
+void QtPrinterService::Choose(int32_t index) {
+    const QStringList printers = Printers();
+    CheckIndex(index, printers.size());
+    if (index + 1 == printers.size()) {
+        printer_.setOutputFormat(QPrinter::PdfFormat);
+    } else {
+        if (!printer_.outputFileName().isEmpty()) printer_.setOutputFileName(QString());
+        printer_.setOutputFormat(QPrinter::NativeFormat);
+        printer_.setPrinterName(printers.at(index));
+    }
+    UseSmallestMargins();
+}
+
+void QtPrinterService::UseSmallestMargins() {
+    const QPageLayout layout = printer_.pageLayout();
+    printer_.setPageMargins(layout.minimumMargins(), layout.units());
+}
+
+TRect QtPrinterService::PaperRect() {
+    const QRectF paper = printer_.paperRect(QPrinter::DevicePixel);
+    return {0, 0, Pixels(paper.width()), Pixels(paper.height())};
+}
+
+TRect QtPrinterService::PageRect() {
+    const QRectF page = printer_.pageRect(QPrinter::DevicePixel);
+    return {Pixels(page.left()), Pixels(page.top()), Pixels(page.left() + page.width()),
+            Pixels(page.top() + page.height())};
+}
+
+int32_t QtPrinterService::XDPI() { return printer_.logicalDpiX(); }
+int32_t QtPrinterService::YDPI() { return printer_.logicalDpiY(); }
+
+TSize QtPrinterService::TextExtent(const TVorFont& font, std::string_view text) {
+    // As the job's canvas measures: the font at its pixel size.
+    const QFontMetrics metrics(ToQFont(font));
+    return {metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))),
+            metrics.height()};
+}
+
+bool QtPrinterService::PrintsToFile() { return printer_.outputFormat() == QPrinter::PdfFormat; }
+
+TVorCanvas& QtPrinterService::BeginDoc() {
+    if (Printing()) throw EPrinterError("Es läuft bereits ein Druckauftrag.");
+    if (PrintsToFile()) {
+        if (outputFile_.isEmpty()) throw EPrinterError("Für die PDF-Datei ist kein Dateiname gewählt.");
+        // The pages go to a temporary file; the chosen file is replaced only
+        // by a complete document.
+        pdfTemp_ = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("vorlindo-XXXXXX.pdf")));
+        if (!pdfTemp_->open()) {
+            pdfTemp_.reset();
+            throw EPrinterError("Die temporäre Datei für die PDF-Ausgabe konnte nicht angelegt werden.");
+        }
+        pdfTemp_->close();
+        printer_.setOutputFileName(pdfTemp_->fileName());
+    }
+    painter_ = std::make_unique<QPainter>();
+    if (!painter_->begin(&printer_)) {
+        painter_.reset();
+        pdfTemp_.reset();
+        throw EPrinterError("Der Druckauftrag für \"" + Utf8(PrinterName()) + "\" konnte nicht begonnen werden.");
+    }
+    canvas_ = std::make_unique<TVorQtCanvas>(*painter_);
+    return *canvas_;
+}
+
+void QtPrinterService::NewPage() {
+    if (!Printing()) throw EPrinterError("Es läuft kein Druckauftrag.");
+    if (!printer_.newPage()) throw EPrinterError("Die nächste Seite konnte nicht begonnen werden.");
+}
+
+void QtPrinterService::EndDoc() {
+    if (!Printing()) throw EPrinterError("Es läuft kein Druckauftrag.");
+    canvas_.reset();
+    const bool ended = painter_->end();
+    painter_.reset();
+    ShowChosenFile();
+    if (!ended || printer_.printerState() == QPrinter::Error) {
+        pdfTemp_.reset();
+        throw EPrinterError("Der Druckauftrag für \"" + Utf8(PrinterName()) + "\" konnte nicht abgeschlossen werden.");
+    }
+    if (pdfTemp_) DeliverPdf();
+}
+
+void QtPrinterService::DeliverPdf() {
+    // The temporary file goes whatever happens here.
+    const std::unique_ptr<QTemporaryFile> temp = std::move(pdfTemp_);
+    QFile pdf(temp->fileName());
+    if (!pdf.open(QIODevice::ReadOnly))
+        throw EPrinterError("Die PDF-Ausgabe konnte nicht gelesen werden: " + Utf8(pdf.errorString()));
+    // A document cut short (a full disk) lacks its closing mark.
+    constexpr qint64 kTail = 64;
+    pdf.seek(std::max<qint64>(0, pdf.size() - kTail));
+    if (!pdf.read(kTail).trimmed().endsWith("%%EOF"))
+        throw EPrinterError("Die PDF-Ausgabe ist unvollständig; die Datei \"" + Utf8(outputFile_) +
+                            "\" wurde nicht geschrieben.");
+    pdf.seek(0);
+    TVorEditFileWriter writer(QFile::encodeName(outputFile_).toStdString());
+    constexpr qint64 kChunk = 1 << 20;
+    for (;;) {
+        const QByteArray chunk = pdf.read(kChunk);
+        if (chunk.isEmpty()) break;
+        writer.WriteBytes(std::string_view(chunk.constData(), static_cast<size_t>(chunk.size())));
+    }
+    if (pdf.error() != QFileDevice::NoError)
+        throw EPrinterError("Die PDF-Ausgabe konnte nicht gelesen werden: " + Utf8(pdf.errorString()));
+    writer.Commit();
+}
+
+void QtPrinterService::Abort() noexcept {
+    canvas_.reset();
+    if (painter_) {
+        printer_.abort();
+        painter_->end();
+        painter_.reset();
+        ShowChosenFile();
+    }
+    pdfTemp_.reset();
+}
+
+void QtPrinterService::ShowChosenFile() noexcept {
+    // The set-up dialog shows the file the person chose, not the temporary
+    // one (an empty name would switch the printer away from the PDF file).
+    if (pdfTemp_ && !outputFile_.isEmpty()) printer_.setOutputFileName(outputFile_);
+}
+
+}  // namespace vor::app
