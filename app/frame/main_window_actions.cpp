@@ -9,6 +9,7 @@
 
 #include "app/files/recent_menu.h"
 #include "app/frame/action_table.h"
+#include "app/frame/highlighter_choice.h"
 #include "app/frame/main_window.h"
 #include "editor/edit.h"
 
@@ -252,6 +253,7 @@ void MainWindow::ConnectBuiltCommands() {
         const std::string name = command.Name;
         connect(action, &QAction::triggered, this, [this, name] { RunGuarded([&] { KodierungSetzen(name); }); });
     }
+    ConnectHighlighterCommands(*this);
 }
 
 void MainWindow::ArmCommandStates() { commandStatesTimer_.start(); }

@@ -43,7 +43,7 @@ TEST_F(FrameTest, EveryCommandIsAnActionWithItsCaptionShortcutAndHelpKeyword) {
          "Hilfe/VorlindoHilfe.html#BearbeitenEinfuegenErsetztAlles", false},
         {"actTextUmbrechenFensterrand", "Am Fensterrand umbrechen", "", "", false},
         {"actKodierungUCS2BE", "UCS2BE Big-Endian", "", "Hilfe/VorlindoHilfe.html#KodierungKodierung", true},
-        {"actHighlighterCPP", "C++-Quelltexte", "", "Hilfe/VorlindoHilfe.html#HighlighterHighlighter", false},
+        {"actHighlighterCPP", "C++-Quelltexte", "", "Hilfe/VorlindoHilfe.html#HighlighterHighlighter", true},
         {"actHilfeInfo", "Programminfo...", "", "", false},
         {"actAnsichtVor", "Vor", "", "", false},
     };
