@@ -185,6 +185,16 @@ TEST_F(HighlighterChoiceTest, TheComponentsCarryTheShippedSettings) {
         const auto& k = wahl.Komponenten()[i];
         EXPECT_EQ(k->Name(), HighlighterEintraege()[i].Komponente);
         EXPECT_FALSE(k->Enabled()) << k->Name();
+        // Every class can keep its settings; Pascal and C++ can import
+        // another editor's; the five folding languages report fold blocks.
+        const std::string n = k->Name();
+        TVorHighlighterCapabilities expected{hcRegistrySettings};
+        if (n == "VorPasHighlighter" || n == "VorCppHighlighter")
+            expected |= TVorHighlighterCapabilities{hcForeignSettings};
+        if (n == "VorDiffHighlighter" || n == "VorHTMLHighlighter" || n == "VorJScriptHighlighter" ||
+            n == "VorPasHighlighter" || n == "VorXMLHighlighter")
+            expected |= TVorHighlighterCapabilities{hcFoldBlocks};
+        EXPECT_EQ(k->Capabilities(), expected) << n;
         if (i > 0) {  // tried in the names' alphabetical order
             EXPECT_LT(QString::fromStdString(wahl.Komponenten()[i - 1]->Name())
                           .compare(QString::fromStdString(k->Name()), Qt::CaseInsensitive),
