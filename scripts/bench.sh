@@ -59,3 +59,48 @@ compare_language "XML document" xml xml xml
 compare_language Javascript js js javascript
 compare_language PHP php php php
 compare_language "HTML document" html html html
+
+# Replace-all through the replace window beside vim's :%s and sed -i on the
+# same 100 MB text (the line bench_replace_window.cpp repeats), as whole
+# processes for the peers; best of three each. The window's own figures are
+# BM_ReplaceWindowReplaceAll (replacement alone) and
+# BM_ReplaceWindowOpenReplaceSave (open, replace, save) of bench_app above.
+replace_text="$tmp/replace.txt"
+python3 - "$replace_text" <<'PY'
+import sys
+line = b"Der Wert word steht hier neben word und noch etwas mehr Text.\r\n"
+n = (100 << 20) // len(line) + 1
+with open(sys.argv[1], "wb") as f:
+    f.write(line * n)
+PY
+peer_replace() {  # command...; runs on a fresh copy each time
+    local best="" t
+    for _ in 1 2 3; do
+        cp "$replace_text" "$tmp/peer.txt"
+        t=$( { TIMEFORMAT=%R; time "$@" "$tmp/peer.txt" >/dev/null 2>&1; } 2>&1 )
+        if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$t; fi
+    done
+    echo "$best"
+}
+vim_replace() { vim -u NONE -es -c '%s/word/other/g' -c 'wq' "$1"; }
+sed_replace() { sed -i 's/word/other/g' "$1"; }
+ours_json="$tmp/ours.json"
+build/release/bench/bench_app --benchmark_filter='BM_ReplaceWindow' --benchmark_repetitions=3 \
+    --benchmark_report_aggregates_only=true --benchmark_out="$ours_json" --benchmark_out_format=json >/dev/null
+ours_replace=$(python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print([b["real_time"]/1000 for b in d["benchmarks"] if b["name"].startswith("BM_ReplaceWindowReplaceAll") and b.get("aggregate_name")=="mean"][0])' "$ours_json")
+ours_job=$(python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print([b["real_time"]/1000 for b in d["benchmarks"] if b["name"].startswith("BM_ReplaceWindowOpenReplaceSave") and b.get("aggregate_name")=="mean"][0])' "$ours_json")
+vim_time=$(peer_replace vim_replace)
+sed_time=$(peer_replace sed_replace)
+echo "== replace all of a frequent word, 100 MB (seconds): window replace $ours_replace, window open+replace+save $ours_job, vim $vim_time, sed -i $sed_time"
+awk -v o="$ours_replace" -v j="$ours_job" -v v="$vim_time" -v s="$sed_time" \
+    'BEGIN { printf "   replace vs vim %.2fx (goal <= 0.5x), vs sed %.2fx (goal <= 2x); open+replace+save vs vim %.2fx, vs sed %.2fx\n", o / v, o / s, j / v, j / s }'
+
+# The match list beside grep on the same 100 MB file: every occurrence of a
+# word listed into the shown window (in-process, the text already loaded)
+# against grep -n (and grep -in for the search ignoring case) as whole
+# processes, best of three.
+match_file="$tmp/match_list.txt"
+VOR_MATCH_LIST_FILE="$match_file" build/release/bench/bench_app --benchmark_filter=MatchList
+grep_n=$(best_of_three sh -c "grep -n Fundstelle '$match_file' | wc -l")
+grep_in=$(best_of_three sh -c "grep -in Fundstelle '$match_file' | wc -l")
+echo "== match list peers, 100 MB (seconds): grep -n $grep_n, grep -in $grep_in"

@@ -79,6 +79,17 @@ std::string TVorEditLines::GetText() const {
     return text;
 }
 
+void TVorEditLines::ForEachPiece(const std::function<void(std::string_view)>& sink) const {
+    TVorEditStringListBase& buffer = Buffer();
+    const int32_t n = buffer.GetCount();
+    for (int32_t i = 0; i < n; ++i) {
+        int32_t len = 0;
+        const char* p = buffer.GetPChar(i, len);
+        if (p != nullptr && len > 0) sink(std::string_view(p, static_cast<size_t>(len)));
+        sink(LineBreak());
+    }
+}
+
 void TVorEditLines::SetText(const std::string& text) { SetText(std::string(text)); }
 
 void TVorEditLines::SetText(std::string&& text) {

@@ -9,7 +9,9 @@
 // of text/text_file.h.
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "base/notify_event.h"
 #include "text/edit_strings.h"
@@ -46,6 +48,9 @@ public:
     // Every line followed by the list's line break (CR LF), the last one
     // too; an empty store gives the empty text.
     std::string GetText() const override;
+    // Hands every line and then its line break, in order, to the sink: the
+    // text GetText joins, without joining it (a save streams it).
+    void ForEachPiece(const std::function<void(std::string_view)>& sink) const;
     // Writing Text clears the store and adds the lines of SplitLinesLfCrAsTwoBreaks,
     // inside one update bracket, without undo.
     void SetText(const std::string& text) override;

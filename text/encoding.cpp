@@ -603,4 +603,6 @@ std::string ConvertEncodingFromUTF8(std::string_view utf8, std::string_view to) 
     return std::string(utf8);
 }
 
+bool ConvertsPiecewise(std::string_view to) { return Classify(to) != TKind::Iconv; }
+
 }  // namespace vor

@@ -59,6 +59,14 @@ std::string ConvertEncodingToUTF8(std::string_view bytes, std::string_view from)
 // UCS-2) throws EEncodingLoss.
 std::string ConvertEncodingFromUTF8(std::string_view utf8, std::string_view to);
 
+// The conversion to `to` may be done piece by piece on a text cut after its
+// line feeds: each piece converted on its own, less the byte-order mark
+// that every piece but the first repeats, gives the whole text's
+// conversion. True for UTF-8, our own tables and unknown names; false for
+// the names that go to iconv, whose encodings may carry a state from one
+// piece to the next or write a mark of their own.
+bool ConvertsPiecewise(std::string_view to);
+
 // The whole text is well-formed UTF-8 (no overlong forms, no surrogates,
 // nothing above U+10FFFF). NUL bytes are allowed.
 bool IsValidUTF8(std::string_view text);

@@ -268,17 +268,21 @@ TVorEditFileReader::TVorEditFileReader(const std::string& fileName) {
     // The size is only a hint: the file may change, and some (those of /proc)
     // report none. Read until the end.
     try {
-        if (st.st_size > 0) buffer_.reserve(static_cast<size_t>(st.st_size));
-        char chunk[65536];
+        // Read straight into the buffer (a copy through a small block would
+        // cost as much as the read); it grows when the file does.
+        size_t filled = 0;
+        buffer_.resize(st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 65536);
         for (;;) {
-            const ssize_t got = ::read(handle, chunk, sizeof chunk);
+            if (filled == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+            const ssize_t got = ::read(handle, buffer_.data() + filled, buffer_.size() - filled);
             if (got < 0) {
                 if (errno == EINTR) continue;
                 ThrowFileError("Cannot read file", fileName, errno);
             }
             if (got == 0) break;
-            buffer_.append(chunk, static_cast<size_t>(got));
+            filled += static_cast<size_t>(got);
         }
+        buffer_.resize(filled);
     } catch (const std::bad_alloc&) {
         // A file larger than the memory: an error that names it.
         std::string().swap(buffer_);
@@ -323,6 +327,7 @@ std::string TVorEditFileReader::ReadLine() {
 // --- TVorEditFileWriter ---------------------------------------------------------------
 
 TVorEditFileWriter::TVorEditFileWriter(const std::string& fileName) : fileName_(fileName) {
+    buffer_.reserve(kWriteBufferSize);
     target_ = ResolveWriteTarget(fileName).string();
 
     struct stat st {};
@@ -490,30 +495,39 @@ void TVorEditFileWriter::WriteLine(std::string_view text) {
 }
 
 void TVorEditFileWriter::WriteBytes(std::string_view bytes) {
-    // In buffer-sized pieces, so that a large block is not copied whole.
     const size_t room = std::max<size_t>(buffer_.capacity(), kInitialBufferSize);
-    while (!bytes.empty()) {
-        if (buffer_.size() >= room) Flush();
-        const size_t piece = std::min(bytes.size(), room - buffer_.size());
-        buffer_.append(bytes.substr(0, piece));
-        bytes.remove_prefix(piece);
+    if (buffer_.size() + bytes.size() <= room) {
+        buffer_.append(bytes);
+        return;
+    }
+    // A block larger than the buffer goes out as it stands instead of being
+    // copied through the buffer piece by piece.
+    Flush();
+    if (bytes.size() >= room) {
+        WriteOut(bytes.data(), bytes.size());
+    } else {
+        buffer_.append(bytes);
     }
 }
 
 void TVorEditFileWriter::Flush() {
     if (buffer_.empty()) return;
+    WriteOut(buffer_.data(), buffer_.size());
+    buffer_.clear();
+}
+
+void TVorEditFileWriter::WriteOut(const char* data, size_t size) {
     if (fd_ < 0) throw EVorFileError("Cannot write file " + Quoted(fileName_) + ": already closed");
     try {
         if (inPlace_ && !touched_) {
             touched_ = true;
             if (::lseek(fd_, 0, SEEK_SET) != 0) ThrowFileError("Cannot write file", fileName_, errno);
         }
-        detail::WriteFully(fd_, buffer_.data(), buffer_.size(), fileName_, ::write);
+        detail::WriteFully(fd_, data, size, fileName_, ::write);
     } catch (...) {
         FailAndRethrow();
     }
-    written_ += static_cast<int64_t>(buffer_.size());
-    buffer_.clear();
+    written_ += static_cast<int64_t>(size);
 }
 
 void TVorEditFileWriter::Commit() {

@@ -141,10 +141,15 @@ public:
     explicit TVorEditFileWriter(const std::string& fileName);
     ~TVorEditFileWriter() override;
 
+    // Lines are gathered into writes of this size (a large file would
+    // otherwise take thousands of small system calls).
+    static constexpr size_t kWriteBufferSize = size_t{1} << 18;
+
     // Appends the text and the line break; flushes first when they do not fit
     // the buffer, and grows the buffer for a line larger than it.
     void WriteLine(std::string_view text);
-    // Appends bytes as they are (no line break).
+    // Appends bytes as they are (no line break); a block larger than the
+    // buffer is written at once.
     void WriteBytes(std::string_view bytes);
     void Flush() override;
     // Flushes, syncs and puts the new content in the target's place. Throws
@@ -163,6 +168,8 @@ private:
     // the target exists (the caller then writes in place).
     bool OpenReplacement(const struct stat* old);
     void OpenInPlace(const struct stat& old);
+    // Writes bytes to the file (the in-place target from its start).
+    void WriteOut(const char* data, size_t size);
     // A new file in `dir` named after the target; "" with errno set when it
     // cannot be made.
     std::string TryMakeFileIn(const std::string& dir, const char* tag, int& fd) const;

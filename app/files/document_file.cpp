@@ -42,22 +42,6 @@ std::string Utf8Of(char32_t cp) {
     return s;
 }
 
-// The line (from 1) that holds byte offset of the text; lines end at CR
-// LF, a lone CR or a lone LF, as the document splits them.
-int32_t LineOfOffset(std::string_view text, size_t offset) {
-    offset = std::min(offset, text.size());
-    int32_t line = 1;
-    for (size_t i = 0; i < offset; ++i) {
-        if (text[i] == '\n') {
-            ++line;
-        } else if (text[i] == '\r') {
-            if (i + 1 < text.size() && text[i + 1] == '\n' && i + 1 < offset) ++i;
-            ++line;
-        }
-    }
-    return line;
-}
-
 }  // namespace
 
 TDocumentText ReadDocumentFile(const std::string& fileName) {
@@ -95,26 +79,142 @@ void ReplaceTabsBySpaces(std::string& text, int32_t tabWidth) {
     text = std::move(result);
 }
 
-void WriteDocumentFile(const std::string& fileName, std::string_view utf8Text, const std::string& encoding) {
-    std::string converted;
-    std::string_view bytes = utf8Text;
-    if (!IsPlainUtf8(encoding)) {
-        try {
-            converted = ConvertEncodingFromUTF8(utf8Text, encoding);
-        } catch (const EEncodingLoss& loss) {
-            const int32_t line = LineOfOffset(utf8Text, loss.Offset);
-            const std::string what =
-                loss.IllFormed ? "Das Byte " + ByteText(loss.CodePoint - 0xDC00) + " (keine gültige UTF-8-Folge)"
-                               : "Das Zeichen \"" + Utf8Of(loss.CodePoint) + "\" (" + CodePointText(loss.CodePoint) + ")";
-            throw EDocumentEncodingError(what + " in Zeile " + std::to_string(line) + " kann in der Kodierung " +
-                                             encoding + " nicht gespeichert werden.",
-                                         loss.CodePoint, line);
+namespace {
+
+// The line (from 1) of a byte offset into a text handed out in pieces (a CR
+// LF may be cut between two pieces).
+int32_t LineOfOffset(const TTextSource& text, size_t offset) {
+    int32_t line = 1;
+    size_t at = 0;
+    bool afterCr = false;
+    text([&](std::string_view piece) {
+        for (const char c : piece) {
+            if (at >= offset) return;
+            ++at;
+            if (c == '\n') {
+                if (!afterCr) ++line;
+                afterCr = false;
+            } else {
+                afterCr = c == '\r';
+                if (afterCr) ++line;
+            }
         }
-        bytes = converted;
+    });
+    return line;
+}
+
+[[noreturn]] void ThrowEncodingError(const EEncodingLoss& loss, int32_t line, const std::string& encoding) {
+    const std::string what = loss.IllFormed ? "Das Byte " + ByteText(loss.CodePoint - 0xDC00) +
+                                                  " (keine gültige UTF-8-Folge)"
+                                            : "Das Zeichen \"" + Utf8Of(loss.CodePoint) + "\" (" +
+                                                  CodePointText(loss.CodePoint) + ")";
+    throw EDocumentEncodingError(
+        what + " in Zeile " + std::to_string(line) + " kann in der Kodierung " + encoding + " nicht gespeichert werden.",
+        loss.CodePoint, line);
+}
+
+// A character that does not convert, at a byte offset of the whole text.
+struct TLossAt {
+    EEncodingLoss Loss;
+    size_t Offset;
+};
+
+// Converts a text in pieces of about kPieceSize, each cut after a line feed
+// (a longer line stays whole), and hands each converted piece to the writer
+// (none: only checks that everything converts). Memory stays at a piece's
+// size whatever the size of the text.
+class TPieceConverter {
+public:
+    static constexpr size_t kPieceSize = size_t{1} << 20;
+
+    TPieceConverter(const std::string& encoding, TVorEditFileWriter* writer)
+        : encoding_(encoding), writer_(writer), markSize_(ConvertEncodingFromUTF8("", encoding).size()) {}
+
+    void Add(std::string_view piece) {
+        pending_.append(piece);
+        if (pending_.size() >= kPieceSize) Emit(false);
+    }
+    void Finish() { Emit(true); }
+
+private:
+    void Emit(bool last) {
+        size_t cut = pending_.size();
+        if (!last) {
+            const size_t lf = pending_.rfind('\n');
+            if (lf == std::string::npos) return;
+            cut = lf + 1;
+        }
+        if (cut == 0 && !first_) return;
+        const std::string_view text(pending_.data(), cut);
+        std::string out;
+        try {
+            out = ConvertEncodingFromUTF8(text, encoding_);
+        } catch (const EEncodingLoss& loss) {
+            throw TLossAt{loss, bytesBefore_ + loss.Offset};
+        }
+        // Every piece but the first would repeat the byte-order mark.
+        const size_t skip = first_ ? 0 : std::min(markSize_, out.size());
+        if (writer_ != nullptr) writer_->WriteBytes(std::string_view(out).substr(skip));
+        bytesBefore_ += cut;
+        first_ = false;
+        pending_.erase(0, cut);
+    }
+
+    const std::string& encoding_;
+    TVorEditFileWriter* writer_;
+    size_t markSize_;
+    std::string pending_;
+    size_t bytesBefore_ = 0;
+    bool first_ = true;
+};
+
+void ConvertInPieces(const TTextSource& text, const std::string& encoding, TVorEditFileWriter* writer) {
+    try {
+        TPieceConverter converter(encoding, writer);
+        text([&](std::string_view piece) { converter.Add(piece); });
+        converter.Finish();
+    } catch (const TLossAt& at) {
+        // Lines are counted only now: a save that converts never pays for it.
+        ThrowEncodingError(at.Loss, LineOfOffset(text, at.Offset), encoding);
+    }
+}
+
+}  // namespace
+
+void WriteDocumentFile(const std::string& fileName, const TTextSource& text, const std::string& encoding) {
+    if (IsPlainUtf8(encoding)) {
+        TVorEditFileWriter writer(fileName);
+        text([&](std::string_view piece) { writer.WriteBytes(piece); });
+        writer.Commit();
+        return;
+    }
+    if (!ConvertsPiecewise(encoding)) {
+        // An encoding of iconv's may keep a state across the text: convert
+        // it whole, before the file is touched.
+        std::string whole;
+        text([&](std::string_view piece) { whole.append(piece); });
+        std::string converted;
+        try {
+            converted = ConvertEncodingFromUTF8(whole, encoding);
+        } catch (const EEncodingLoss& loss) {
+            ThrowEncodingError(loss, LineOfOffset(text, loss.Offset), encoding);
+        }
+        whole = std::string();
+        TVorEditFileWriter writer(fileName);
+        writer.WriteBytes(converted);
+        writer.Commit();
+        return;
     }
     TVorEditFileWriter writer(fileName);
-    writer.WriteBytes(bytes);
+    // Written in place, the file's own bytes change as the pieces go out:
+    // check that the whole text converts before the first one does.
+    if (writer.WritesInPlace()) ConvertInPieces(text, encoding, nullptr);
+    ConvertInPieces(text, encoding, &writer);
     writer.Commit();
+}
+
+void WriteDocumentFile(const std::string& fileName, std::string_view utf8Text, const std::string& encoding) {
+    WriteDocumentFile(fileName, [utf8Text](const TTextSink& sink) { sink(utf8Text); }, encoding);
 }
 
 std::string ExtractFileName(const std::string& path) {

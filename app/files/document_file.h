@@ -10,6 +10,7 @@
 // written — and then replaces the file through the one safe writer of text/.
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -39,10 +40,18 @@ TDocumentText ReadDocumentFile(const std::string& fileName);
 // Every tab becomes tabWidth spaces.
 void ReplaceTabsBySpaces(std::string& text, int32_t tabWidth);
 
+// A text handed out in pieces, in order, to a sink: a document's lines and
+// their breaks, written without first joining them into one string.
+using TTextSink = std::function<void(std::string_view)>;
+using TTextSource = std::function<void(const TTextSink&)>;
+
 // Converts the UTF-8 text to the encoding ("" and "UTF8" write it as it is)
-// and writes it through the safe writer. Throws EDocumentEncodingError
-// before anything is written when a character cannot be represented, or
-// EVorFileError when writing fails (the old file then keeps its content).
+// and writes it through the safe writer. Throws EDocumentEncodingError when
+// a character cannot be represented, or EVorFileError when writing fails;
+// either way the old file keeps its content (the new one goes to a
+// temporary file first; a file written in place is checked in full before
+// its first byte is touched).
+void WriteDocumentFile(const std::string& fileName, const TTextSource& text, const std::string& encoding);
 void WriteDocumentFile(const std::string& fileName, std::string_view utf8Text, const std::string& encoding);
 
 // The file-name part after the last '/'.

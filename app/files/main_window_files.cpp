@@ -9,6 +9,8 @@
 
 #include "app/files/document_file.h"
 #include "app/files/recent_menu.h"
+#include "app/files/save_target.h"
+#include "app/frame/busy_cursor.h"
 #include "app/frame/main_window.h"
 #include "app/frame/tab_row.h"
 #include "app/services/app_ui_services.h"
@@ -22,21 +24,7 @@ namespace {
 
 const QString kFileFilter = QStringLiteral("Alle Dateien|*.*|Textdateien (*.txt)|*.txt");
 
-// The busy cursor for as long as the scope lasts.
-class TBusyCursor {
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
-
 QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-bool FileExists(const std::string& name) {
-    std::error_code error;
-    return std::filesystem::exists(name, error);
-}
 
 }  // namespace
 
@@ -136,38 +124,14 @@ void MainWindow::FormDropFiles(const QStringList& fileNames) {
 
 std::string MainWindow::ChooseSaveName(const std::string& folder, const std::string& fileName, bool againOnNo,
                                        bool& cancelled) {
-    cancelled = false;
     TFileDialogRequest request;
     request.Title = QStringLiteral("Datei speichern");
     request.Folder = Q(folder);
     request.FileName = Q(fileName);
     request.Filter = kFileFilter;
-    for (;;) {
-        const std::optional<QString> chosen = ui_.SaveFile(this, request);
-        if (!chosen) {
-            cancelled = true;
-            return {};
-        }
-        const std::string name = QFileInfo(*chosen).absoluteFilePath().toStdString();
-        if (!FileExists(name)) return name;
-        TTaskDialogRequest question;
-        question.Caption = QStringLiteral("Datei speichern");
-        question.Title = QStringLiteral("Überschreiben");
-        question.Text = QStringLiteral("Eine Datei mit dem Namen ") + Q(name) +
-                        QStringLiteral(" ist bereits vorhanden.\r\n\r\nSoll die Datei überschrieben werden?");
-        question.Icon = TTaskDialogIcon::tdiQuestion;
-        question.Buttons = {mrYes, mrNo, mrCancel};
-        question.DefaultButton = mrNo;
-        const int answer = ui_.TaskDialog(this, question);
-        if (answer == mrYes) return name;
-        if (answer != mrNo || !againOnNo) {
-            cancelled = true;
-            return {};
-        }
-        // No: the dialog again.
-        request.Folder = Q(ExtractFilePath(name));
-        request.FileName = Q(ExtractFileName(name));
-    }
+    const std::optional<std::string> chosen = ChooseSaveTarget(ui_, this, request, againOnNo);
+    cancelled = !chosen;
+    return chosen.value_or(std::string());
 }
 
 void MainWindow::actDateiSpeichernExecute() {
@@ -223,9 +187,25 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName) {
     const TPresetRecord& preset = state_.AktuellesPreset();
     try {
         TBusyCursor busy;
-        std::string text = edit->Lines()->GetText();
-        if (preset.TabZuLeerSpeichern) ReplaceTabsBySpaces(text, preset.Tabweite);
-        WriteDocumentFile(target, text, document.Encoding);
+        // The lines go out as they are stored; a copy of the whole text
+        // would double what a save of a large file costs.
+        const TVorEditLines& lines = *edit->Lines();
+        const bool tabsToSpaces = preset.TabZuLeerSpeichern;
+        const int32_t tabWidth = preset.Tabweite;
+        WriteDocumentFile(
+            target,
+            [&](const TTextSink& sink) {
+                lines.ForEachPiece([&](std::string_view piece) {
+                    if (!tabsToSpaces || piece.find('\t') == std::string_view::npos) {
+                        sink(piece);
+                        return;
+                    }
+                    std::string expanded(piece);
+                    ReplaceTabsBySpaces(expanded, tabWidth);
+                    sink(expanded);
+                });
+            },
+            document.Encoding);
     } catch (const std::exception& e) {
         // The old file keeps its content; the document stays modified.
         const bool noMemory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
@@ -309,13 +289,17 @@ void MainWindow::ZuletztGeoeffnetClick(QAction* item) {
     recentFiles_->Add(name);
 }
 
-void MainWindow::ZuletztGesuchtHinzufuegen(const QString& text) { recentSearches_->Add(text); }
+void MainWindow::ZuletztGesuchtHinzufuegen(const QString& text) {
+    // An empty text is never an entry.
+    if (text.isEmpty()) return;
+    recentSearches_->Add(text);
+}
 
 void MainWindow::ZuletztGesuchtClick(QAction* item) {
     const int slot = recentSearches_->SlotOf(item);
     if (slot < 0) return;
     state_.Suchtext = recentSearches_->Caption(slot).toStdString();
-    // The search windows take the text once they exist.
+    searchWindows_->RecentSearchChosen(state_.Suchtext);
 }
 
 }  // namespace vor::app

@@ -57,7 +57,9 @@ struct AppState {
     std::string CopyrightText;
     std::string Produktname;
 
-    // The base of the help keywords ("file://" + program folder + "Hilfe/").
+    // The folder of the help pages ("Hilfe" beside the program, or the
+    // installed one), a plain path; addresses are made from it with
+    // QUrl::fromLocalFile.
     std::string HilfeBasis;
 
     // The search state of the find, replace and match-list windows: the

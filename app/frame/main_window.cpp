@@ -18,11 +18,16 @@
 #include <QWindow>
 
 #include "app/files/recent_menu.h"
+#include "app/frame/command_states.h"
 #include "app/frame/guarded.h"
 #include "app/frame/highlighter_choice.h"
 #include "app/frame/tab_row.h"
 #include "app/frame/version_info.h"
+#include "app/help/help.h"
+#include "app/search/find_window.h"
+#include "app/search/search_windows.h"
 #include "app/services/app_ui_services.h"
+#include "app/search/match_list_window.h"
 #include "app/settings/presets.h"
 #include "editor/edit.h"
 
@@ -63,6 +68,16 @@ MainWindow::MainWindow(UiServices& ui, QWidget* parent) : QMainWindow(parent), u
     connect(&commandStatesTimer_, &QTimer::timeout, this, [this] { RunGuarded([this] { CommandStatesUpdate(); }); });
 
     FormCreate();
+    auto search = std::make_unique<TSearchWindows>(*this);
+    // The match list opens from the find window, follows the documents and
+    // takes a chosen recent search.
+    TfrmFundstellen* list = matchList_;
+    search->Suchen().ShowMatchList = [list](const std::string& text) { list->SucheAnzeigen(text); };
+    search->MatchListClose = [list] { list->close(); };
+    search->MatchListDocumentEntered = [list] { list->DocumentEntered(); };
+    search->MatchListDocumentLeft = [list] { list->DocumentLeft(); };
+    search->MatchListRecentSearch = [list](const std::string& text) { list->SuchtextSetzen(text); };
+    searchWindows_ = std::move(search);
 }
 
 MainWindow::~MainWindow() {
@@ -92,6 +107,7 @@ void MainWindow::FormCreate() {
     CreateToolBar();
     CreateToolWindows();
     ConnectBuiltCommands();
+    commandStates_ = std::make_unique<CommandStates>(*this, [this] { ArmCommandStates(); });
 }
 
 void MainWindow::CreateToolWindows() {
@@ -111,11 +127,21 @@ void MainWindow::CreateToolWindows() {
         dialog->setWindowTitle(QString::fromUtf8(def.Caption));
         toolWindows_[dialog->objectName()] = dialog;
     }
+    // The match list has its own class in place of the empty dialog.
+    delete toolWindows_[QStringLiteral("frmFundstellen")];
+    matchList_ = new TfrmFundstellen(*this);
+    toolWindows_[matchList_->objectName()] = matchList_;
 }
 
 QDialog* MainWindow::ToolWindow(const QString& objectName) const {
     const auto found = toolWindows_.find(objectName);
     return found == toolWindows_.end() ? nullptr : found->second.data();
+}
+
+void MainWindow::SetToolWindow(QDialog* window) {
+    QPointer<QDialog>& slot = toolWindows_[window->objectName()];
+    if (slot != nullptr && slot != window) delete slot.data();
+    slot = window;
 }
 
 void MainWindow::SetPresetApplier(std::unique_ptr<PresetApplier> applier) { presetApplier_ = std::move(applier); }
@@ -160,11 +186,7 @@ void MainWindow::startUp(const QStringList& args) {
     if (startedUp_) return;
     startedUp_ = true;
     // The help lives beside the program, or under share/ once installed.
-    const QDir programDir(QCoreApplication::applicationDirPath());
-    QString helpDir = programDir.absoluteFilePath(QStringLiteral("Hilfe"));
-    const QString installed = programDir.absoluteFilePath(QStringLiteral("../share/vorlindo/Hilfe"));
-    if (!QFileInfo(helpDir).isDir() && QFileInfo(installed).isDir()) helpDir = QDir::cleanPath(installed);
-    state_.HilfeBasis = "file://" + helpDir.toStdString() + "/";
+    state_.HilfeBasis = HilfeOrdnerSuchen(QCoreApplication::applicationDirPath()).toStdString();
     QGuiApplication::setApplicationDisplayName(QString());
     show();
     ReadGlobalSettings();

@@ -44,8 +44,10 @@ class TVorObject;
 
 namespace vor::app {
 
+class CommandStates;
 class TRecentMenu;
 class TTabRow;
+class TfrmFundstellen;
 class UiServices;
 
 class MainWindow : public QMainWindow {
@@ -77,6 +79,11 @@ public:
     TRecentMenu* RecentSearches() const { return recentSearches_.get(); }
     QMenu* Menu(const QString& objectName) const;
     QDialog* ToolWindow(const QString& objectName) const;
+    CommandStates& GetCommandStates() { return *commandStates_; }
+    // Puts a built window in place of the empty one of its objectName.
+    void SetToolWindow(QDialog* window);
+    SearchWindows& SearchLinks() const { return *searchWindows_; }
+    TfrmFundstellen* MatchList() const { return matchList_; }
 
     // ---- links to windows built apart (the main window owns them)
     void SetPresetApplier(std::unique_ptr<PresetApplier> applier);
@@ -137,6 +144,8 @@ private:
     void CreateToolBar();
     void CreateToolWindows();
     void ConnectBuiltCommands();
+    // Settings, HTML export, help and program information (help/).
+    void ConnectHelpCommands();
     void Connect(const char* name, void (MainWindow::*handler)());
     bool FormCloseQuery();
     void FormClose();
@@ -181,6 +190,8 @@ private:
     // The window is being closed by the close query's own decision.
     bool closing_ = false;
     QRect normalGeometry_;
+    std::unique_ptr<CommandStates> commandStates_;
+    TfrmFundstellen* matchList_ = nullptr;
 };
 
 }  // namespace vor::app

@@ -7,7 +7,10 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "app/commands/text_commands.h"
+#include "app/commands/url_check.h"
 #include "app/files/recent_menu.h"
+#include "app/frame/command_states.h"
 #include "app/frame/action_table.h"
 #include "app/frame/highlighter_choice.h"
 #include "app/frame/main_window.h"
@@ -51,9 +54,9 @@ void MainWindow::CreateActions() {
             // action leaves its key to the editor.
             action->setShortcutContext(Qt::WindowShortcut);
         }
-        // Commands whose windows are not built yet stay disabled; the built
-        // ones are enabled when they are connected.
-        action->setEnabled(false);
+        // Every command starts enabled, as in the stored form; the command
+        // states take over once there is a document.
+        action->setEnabled(true);
         addAction(action);
         actions_[action->objectName()] = action;
     }
@@ -253,22 +256,14 @@ void MainWindow::ConnectBuiltCommands() {
         const std::string name = command.Name;
         connect(action, &QAction::triggered, this, [this, name] { RunGuarded([&] { KodierungSetzen(name); }); });
     }
+    ConnectLinkCommand(*this);
+    ConnectTextCommands(*this);
+    ConnectHelpCommands();
     ConnectHighlighterCommands(*this);
 }
 
 void MainWindow::ArmCommandStates() { commandStatesTimer_.start(); }
 
-void MainWindow::CommandStatesUpdate() {
-    if (state_.AktTextfenster < 0 || state_.AktTextfenster >= DocumentCount()) return;
-    TVorEdit* edit = Editor(state_.AktTextfenster);
-    const int32_t n = DocumentCount();
-    // Only the commands that are built take their states here; the others
-    // stay disabled until their windows exist.
-    Action(QStringLiteral("actAnsichtVor"))->setEnabled(n > 1);
-    Action(QStringLiteral("actAnsichtZurueck"))->setEnabled(n > 1);
-    Action(QStringLiteral("actDateiSchliessen"))->setEnabled(n > 1);
-    Action(QStringLiteral("actDateiSpeichern"))->setEnabled(edit->GetModified() && !state_.TextLeer);
-    Action(QStringLiteral("actDateiSpeichernUnter"))->setEnabled(!state_.TextLeer);
-}
+void MainWindow::CommandStatesUpdate() { commandStates_->update(); }
 
 }  // namespace vor::app

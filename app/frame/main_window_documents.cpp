@@ -7,6 +7,7 @@
 
 #include "app/commands/color_lightness.h"
 #include "app/files/document_file.h"
+#include "app/frame/command_states.h"
 #include "app/frame/main_window.h"
 #include "app/frame/tab_row.h"
 #include "display/gutter/gutter.h"
@@ -138,6 +139,7 @@ int32_t MainWindow::NeuesTextfenster() {
 void MainWindow::BindEditorEvents(TVorEdit* edit) {
     // Focus in and out (the editor's enter and exit).
     edit->installEventFilter(this);
+    commandStates_->WatchEditor(edit);
     edit->OnKeyDown = [this](TVorObject*, uint16_t& key, TShiftState shift) {
         state_.KeypadKomma = key == kVkDecimal;
         // Esc closes the current document (never the last one). The

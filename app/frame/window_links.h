@@ -53,6 +53,8 @@ public:
     virtual void DocumentLeft() = 0;
     // The number of documents changed (the all-documents choices).
     virtual void DocumentCountChanged(int32_t count) = 0;
+    // A recent-search entry was chosen: the search boxes take its text.
+    virtual void RecentSearchChosen(const std::string&) {}
 };
 
 // The stand-ins used until the full windows exist.

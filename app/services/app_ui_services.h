@@ -59,6 +59,13 @@ struct TFileDialogRequest {
     QString Filter;
 };
 
+// A font together with its colour, as the font dialog with an effects
+// section chooses it.
+struct TFontChoice {
+    QFont Font;
+    QColor Color;
+};
+
 class UiServices {
 public:
     virtual ~UiServices() = default;
@@ -75,6 +82,9 @@ public:
     virtual std::optional<QColor> ChooseColor(QWidget* parent, const QColor& initial) = 0;
     virtual void Beep() = 0;
     virtual void OpenUrl(const QUrl& url) = 0;
+    // Our own font dialog: fixed-pitch fonts only, with the effects section
+    // (colour, underline, strike-out); nothing when cancelled.
+    virtual std::optional<TFontChoice> ChooseFontWithColor(QWidget* parent, const TFontChoice& initial) = 0;
 };
 
 // "Desc|pat;pat|Desc2|pat" becomes the Qt filter list "Desc (pat pat)";

@@ -11,6 +11,8 @@
 
 #include <map>
 
+#include "app/services/font_color_dialog.h"
+
 namespace vor::app {
 
 QStringList QtFileFilters(const QString& filter) {
@@ -138,5 +140,12 @@ std::optional<QColor> QtUiServices::ChooseColor(QWidget* parent, const QColor& i
 void QtUiServices::Beep() { QApplication::beep(); }
 
 void QtUiServices::OpenUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
+
+std::optional<TFontChoice> QtUiServices::ChooseFontWithColor(QWidget* parent, const TFontChoice& initial) {
+    TFontColorDialog dialog(parent);
+    dialog.SetChoice(initial);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.Choice();
+}
 
 }  // namespace vor::app

@@ -17,6 +17,7 @@ public:
     std::optional<QColor> ChooseColor(QWidget* parent, const QColor& initial) override;
     void Beep() override;
     void OpenUrl(const QUrl& url) override;
+    std::optional<TFontChoice> ChooseFontWithColor(QWidget* parent, const TFontChoice& initial) override;
 };
 
 }  // namespace vor::app

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -22,31 +23,18 @@
 #include <unistd.h>
 
 #include "app/frame/main_window.h"
+#include "bench/app/app_bench_support.h"
 #include "app/services/app_ui_services.h"
+#include "bench/app/app_bench_support.h"
 #include "editor/edit.h"
 #include "text/edit_lines.h"
+#include "text/encoding.h"
 
 namespace {
 
 using vor::app::MainWindow;
-
-bool Small() {
-    const char* small = std::getenv("VOR_BENCH_SMALL");
-    return small != nullptr && std::strcmp(small, "1") == 0;
-}
-
-// Dialogs are never shown here: every question is cancelled.
-class NoDialogs : public vor::app::UiServices {
-public:
-    int TaskDialog(QWidget*, const vor::app::TTaskDialogRequest&) override { return vor::app::mrCancel; }
-    QStringList OpenFiles(QWidget*, const vor::app::TFileDialogRequest&) override { return {}; }
-    std::optional<QString> SaveFile(QWidget*, const vor::app::TFileDialogRequest&) override { return std::nullopt; }
-    std::optional<QString> ChooseFolder(QWidget*, const QString&, const QString&) override { return std::nullopt; }
-    std::optional<QFont> ChooseFont(QWidget*, const QFont&) override { return std::nullopt; }
-    std::optional<QColor> ChooseColor(QWidget*, const QColor&) override { return std::nullopt; }
-    void Beep() override {}
-    void OpenUrl(const QUrl&) override {}
-};
+using vor::app::bench::NoDialogs;
+using vor::app::bench::Small;
 
 // The application (offscreen) and a private settings folder, made once.
 struct TBenchEnvironment {
@@ -54,12 +42,7 @@ struct TBenchEnvironment {
     std::string BigFile;
     size_t Bytes = 0;
     TBenchEnvironment() {
-        setenv("XDG_CONFIG_HOME", Dir.path().toLocal8Bit().constData(), 1);
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "bench_app";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
+        vor::app::bench::EnsureApplication(Dir.path());
         // UTF-8 text of lines of about 64 bytes with some non-ASCII letters.
         Bytes = Small() ? (1u << 20) : (100u << 20);
         BigFile = Dir.filePath(QStringLiteral("big.txt")).toStdString();
@@ -178,12 +161,12 @@ BENCHMARK(BM_SaveUtf8)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_SaveUcs2(benchmark::State& state) { SaveIn(state, "UCS2LE"); }
 BENCHMARK(BM_SaveUcs2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The yardstick of a save: cp of the same file, then sync.
-void BM_CopyAndSync(benchmark::State& state) {
-    TBenchEnvironment& env = Env();
-    const std::string target = env.Dir.filePath(QStringLiteral("copy.txt")).toStdString();
+// The yardstick of a save: cp of a file, then sync; of the 100 MB UTF-8
+// file, and of the same text in UCS-2 (twice the bytes a UCS-2 save writes).
+void CopyAndSync(benchmark::State& state, const std::string& source, size_t bytes) {
+    const std::string target = Env().Dir.filePath(QStringLiteral("copy.txt")).toStdString();
     for (auto _ : state) {
-        std::filesystem::copy_file(env.BigFile, target, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing);
         const int fd = ::open(target.c_str(), O_RDONLY);
         if (fd >= 0) {
             ::fsync(fd);
@@ -191,8 +174,23 @@ void BM_CopyAndSync(benchmark::State& state) {
         }
         ::sync();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(env.Bytes));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
 }
+
+void BM_CopyAndSync(benchmark::State& state) { CopyAndSync(state, Env().BigFile, Env().Bytes); }
+
+void BM_CopyAndSyncUcs2File(benchmark::State& state) {
+    TBenchEnvironment& env = Env();
+    const std::string ucs2 = env.Dir.filePath(QStringLiteral("big-ucs2.txt")).toStdString();
+    if (!std::filesystem::exists(ucs2)) {
+        std::ifstream in(env.BigFile, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream(ucs2, std::ios::binary) << vor::ConvertEncodingFromUTF8(text, "UCS2LE");
+    }
+    CopyAndSync(state, ucs2, env.Bytes);
+}
+BENCHMARK(BM_CopyAndSyncUcs2File)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 BENCHMARK(BM_CopyAndSync)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -4,8 +4,13 @@
 
 #include <QLabel>
 
+#include <string>
+
 #include "app/frame/tab_row.h"
 #include "tests/app/app_test_support.h"
+#include "text/encoding.h"
+
+#include <unistd.h>
 
 namespace vor::app::testing {
 namespace {
@@ -108,6 +113,54 @@ TEST_F(EncodingFilesTest, ALossySaveIsRefusedNamingTheCharacterAndItsLine) {
     const QString text = ui_.TaskDialogs[0].Text;
     EXPECT_TRUE(text.contains(QStringLiteral("U+4E2D"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Zeile 2"))) << text.toStdString();
+}
+
+// Large texts are converted and written in pieces: the byte-order mark comes
+// once, every line arrives, and a character that does not convert in a late
+// piece still refuses the whole save, also for a file written in place (a
+// hard link), whose bytes are then untouched.
+TEST_F(EncodingFilesTest, ALargeTextIsConvertedInPiecesAndRefusedWhole) {
+    std::string text;
+    int32_t lines = 0;
+    while (text.size() < (size_t{3} << 20)) {
+        text += "Zeile " + std::to_string(++lines) + " mit \xC3\xA4\xC3\xB6\xC3\xBC und mehr Text darin\r\n";
+    }
+    const std::string file = MakeFile("big.txt", text);
+    Start({QString::fromStdString(file)});
+    Trigger("actKodierungUCS2LE");
+    ASSERT_TRUE(W().DateiSchreiben(0, file));
+    const std::string ucs2 = ReadBytes(file);
+    EXPECT_EQ(ucs2, ConvertEncodingFromUTF8(text, "UCS2LE"));
+    Trigger("actKodierungANSI");
+    ASSERT_TRUE(W().DateiSchreiben(0, file));
+    EXPECT_EQ(ReadBytes(file), ConvertEncodingFromUTF8(text, "ANSI"));
+
+    const std::string link = Path("link.txt");
+    ASSERT_EQ(::link(file.c_str(), link.c_str()), 0);
+    const std::string before = ReadBytes(file);
+    Current()->SetTextBetweenPoints({1, lines}, {1, lines}, "\xE4\xB8\xAD");
+    ASSERT_FALSE(W().DateiSchreiben(0, file));
+    EXPECT_EQ(ReadBytes(file), before);
+    EXPECT_EQ(ReadBytes(link), before);
+    ASSERT_EQ(ui_.TaskDialogs.size(), 1u);
+    const QString message = ui_.TaskDialogs[0].Text;
+    EXPECT_TRUE(message.contains(QStringLiteral("Zeile %1 ").arg(lines))) << message.toStdString();
+}
+
+// Tabs become spaces on saving while the preset asks for it, and only in
+// the file: the document keeps them.
+TEST_F(EncodingFilesTest, TabsBecomeSpacesOnSavingWhenThePresetSaysSo) {
+    const std::string file = MakeFile("tabs.txt", "a\tb\r\n\tc\r\n");
+    Start({QString::fromStdString(file)});
+    TPresetRecord& preset = W().State().AktuellesPreset();
+    preset.Tabweite = 3;
+    preset.TabZuLeerSpeichern = true;
+    ASSERT_TRUE(W().DateiSchreiben(0, file));
+    EXPECT_EQ(ReadBytes(file), "a   b\r\n   c\r\n");
+    EXPECT_EQ(Text(0), "a\tb\r\n\tc\r\n");
+    preset.TabZuLeerSpeichern = false;
+    ASSERT_TRUE(W().DateiSchreiben(0, file));
+    EXPECT_EQ(ReadBytes(file), "a\tb\r\n\tc\r\n");
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ TEST_F(FrameTest, EveryCommandIsAnActionWithItsCaptionShortcutAndHelpKeyword) {
         const char* Caption;
         const char* Shortcut;
         const char* Help;
-        bool Enabled;  // built by now (and enabled in this state)
+        bool Enabled;  // in this state (one empty document)
     };
     const Case cases[] = {
         {"actDateiNeu", "Neu", "", "Hilfe/VorlindoHilfe.html#DateiNeu", true},
@@ -38,13 +38,13 @@ TEST_F(FrameTest, EveryCommandIsAnActionWithItsCaptionShortcutAndHelpKeyword) {
         {"actDateiSchliessen", "Schließen", "Esc", "Hilfe/VorlindoHilfe.html#DateiSchliessen", false},
         {"actDateiBeenden", "Beenden", "", "Hilfe/VorlindoHilfe.html#DateiBeenden", true},
         {"actDateiDrucken", "Drucken...", "Ctrl+D", "Hilfe/VorlindoHilfe.html#DateiDrucken", false},
-        {"actBearbeitenSuchen", "Suchen...", "Ctrl+F", "Hilfe/VorlindoHilfe.html#BearbeitenSuchen", false},
+        {"actBearbeitenSuchen", "Suchen...", "Ctrl+F", "Hilfe/VorlindoHilfe.html#BearbeitenSuchen", true},
         {"actBearbeitenEinfuegenAllesErsetzen", "Einfügen ersetzt alles", "",
          "Hilfe/VorlindoHilfe.html#BearbeitenEinfuegenErsetztAlles", false},
-        {"actTextUmbrechenFensterrand", "Am Fensterrand umbrechen", "", "", false},
+        {"actTextUmbrechenFensterrand", "Am Fensterrand umbrechen", "", "", true},
         {"actKodierungUCS2BE", "UCS2BE Big-Endian", "", "Hilfe/VorlindoHilfe.html#KodierungKodierung", true},
         {"actHighlighterCPP", "C++-Quelltexte", "", "Hilfe/VorlindoHilfe.html#HighlighterHighlighter", true},
-        {"actHilfeInfo", "Programminfo...", "", "", false},
+        {"actHilfeInfo", "Programminfo...", "", "", true},
         {"actAnsichtVor", "Vor", "", "", false},
     };
     for (const Case& c : cases) {

@@ -67,16 +67,27 @@ public:
         return answer;
     }
     std::optional<QString> ChooseFolder(QWidget*, const QString&, const QString&) override {
-        ADD_FAILURE() << "unexpected folder dialog";
-        return std::nullopt;
+        if (FolderAnswers.empty()) {
+            ADD_FAILURE() << "unexpected folder dialog";
+            return std::nullopt;
+        }
+        std::optional<QString> answer = FolderAnswers.front();
+        FolderAnswers.pop_front();
+        return answer;
     }
     std::optional<QFont> ChooseFont(QWidget*, const QFont&) override {
         ADD_FAILURE() << "unexpected font dialog";
         return std::nullopt;
     }
-    std::optional<QColor> ChooseColor(QWidget*, const QColor&) override {
-        ADD_FAILURE() << "unexpected colour dialog";
-        return std::nullopt;
+    std::optional<QColor> ChooseColor(QWidget*, const QColor& initial) override {
+        ColorRequests.push_back(initial);
+        if (ColorAnswers.empty()) {
+            ADD_FAILURE() << "unexpected colour dialog";
+            return std::nullopt;
+        }
+        std::optional<QColor> answer = ColorAnswers.front();
+        ColorAnswers.pop_front();
+        return answer;
     }
     void Beep() override { ++Beeps; }
     void OpenUrl(const QUrl& url) override { OpenedUrls.push_back(url); }
@@ -87,6 +98,27 @@ public:
         for (const TTaskDialogRequest& r : TaskDialogs) titles.push_back(r.Title.toStdString());
         return titles;
     }
+    // Folder and colour dialogs: queued answers (nothing = cancelled), the
+    // colours the colour dialog started with.
+    std::deque<std::optional<QString>> FolderAnswers;
+    std::deque<std::optional<QColor>> ColorAnswers;
+    std::vector<QColor> ColorRequests;
+
+    // The font dialog with a colour: its requests and queued answers
+    // (nothing = cancelled).
+    std::vector<TFontChoice> FontChoiceRequests;
+    std::deque<std::optional<TFontChoice>> FontChoiceAnswers;
+    std::optional<TFontChoice> ChooseFontWithColor(QWidget*, const TFontChoice& initial) override {
+        FontChoiceRequests.push_back(initial);
+        if (FontChoiceAnswers.empty()) {
+            ADD_FAILURE() << "unexpected font dialog";
+            return std::nullopt;
+        }
+        std::optional<TFontChoice> answer = FontChoiceAnswers.front();
+        FontChoiceAnswers.pop_front();
+        return answer;
+    }
+
     // Every queued answer was used.
     bool Drained() const { return TaskAnswers.empty() && OpenAnswers.empty() && SaveAnswers.empty(); }
 };

@@ -1,0 +1,461 @@
+#include "app/commands/text_commands.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QEvent>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+#include "app/commands/character_map.h"
+#include "app/commands/date_format.h"
+#include "app/commands/selected_lines.h"
+#include "app/commands/text_transforms.h"
+#include "app/commands/wrapping_tool_bar.h"
+#include "app/files/document_file.h"
+#include "app/frame/busy_cursor.h"
+#include "app/frame/main_window.h"
+#include "app/services/app_ui_services.h"
+#include "editor/edit.h"
+#include "highlight/highlighter_base.h"
+#include "model/editor_commands.h"
+#include "text/edit_lines.h"
+#include "text/encoding.h"
+
+namespace vor::app {
+
+namespace {
+
+QString Str(const char* s) { return QString::fromUtf8(s); }
+
+// Values of the preset that a damaged settings file could set to anything
+// are held to what the settings dialog allows.
+int32_t Tabweite(const TPresetRecord& preset) { return std::clamp<int32_t>(preset.Tabweite, 1, 8); }
+int32_t LinienzeichenZahl(const TPresetRecord& preset) { return std::clamp<int32_t>(preset.LinienzeichenZahl, 0, 500); }
+
+// The first character of the stored line character (the settings dialog
+// takes one; a damaged file may hold more, or bytes that are not UTF-8).
+std::string Linienzeichen(const std::string& stored) {
+    if (stored.empty()) return {};
+    const auto lead = static_cast<unsigned char>(stored[0]);
+    const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    std::string character = stored.substr(0, std::min(length, stored.size()));
+    return IsValidUTF8(character) ? character : std::string();
+}
+
+// Replaces every tab of the whole text by `width` blanks in one undo step,
+// the caret and the first visible line staying where they were.
+void TabsErsetzen(TVorEdit& edit, int32_t width) {
+    const int32_t top = edit.GetTopLine();
+    const TPoint caret = edit.GetCaretXY();
+    edit.BeginUpdate(true);
+    try {
+        edit.SearchReplace("\t", std::string(static_cast<size_t>(width), ' '),
+                           TVorSearchReplaceOptions{sroEntireScope, sroReplaceAll});
+        edit.SetCaretXY(caret);
+        edit.SetTopLine(top);
+    } catch (...) {
+        edit.EndUpdate();
+        throw;
+    }
+    edit.EndUpdate();
+}
+
+TLineList AllLines(TVorEdit& edit) {
+    const TVorEditLines* lines = edit.Lines();
+    TLineList list;
+    list.reserve(static_cast<size_t>(lines->GetCount()));
+    for (int32_t i = 0; i < lines->GetCount(); ++i) list.push_back(lines->GetString(i));
+    return list;
+}
+
+// The comment markers of the editor's language (none without highlighter).
+TCommentMarkers Markers(TVorEdit& edit) {
+    TVorCustomHighlighter* highlighter = edit.GetHighlighter();
+    return highlighter == nullptr ? TCommentMarkers{} : KommentarZeichen(highlighter->Name());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- set-up
+
+TTextCommands::TTextCommands(MainWindow& window) : QObject(&window), window_(window) {
+    setObjectName(QStringLiteral("TextCommands"));
+}
+
+TTextCommands::~TTextCommands() {
+    // The character map outlives this object only while the main window is
+    // being torn down: it must not call back.
+    if (characterMap_ != nullptr) {
+        characterMap_->OnInsert = nullptr;
+        characterMap_->OnHelp = nullptr;
+        characterMap_->OnClose = nullptr;
+        characterMap_->Guard = nullptr;
+    }
+}
+
+TTextCommands* ConnectTextCommands(MainWindow& window) {
+    auto* commands = new TTextCommands(window);
+    commands->ConnectAll();
+    // The main window closes the character map before it closes itself.
+    window.installEventFilter(commands);
+    if (window.ToolBar() != nullptr) commands->toolBarButtons_ = ToolBarUmbrechen(window.ToolBar());
+    return commands;
+}
+
+TTextCommands* TextCommandsOf(const MainWindow& window) {
+    return window.findChild<TTextCommands*>(QStringLiteral("TextCommands"), Qt::FindDirectChildrenOnly);
+}
+
+void TTextCommands::Connect(const char* name, void (TTextCommands::*handler)()) {
+    QAction* action = window_.Action(Str(name));
+    if (action == nullptr) return;
+    action->setEnabled(true);
+    action->setProperty("built", true);
+    connect(action, &QAction::triggered, this, [this, handler] { window_.RunGuarded([this, handler] { (this->*handler)(); }); });
+}
+
+void TTextCommands::ConnectAll() {
+    Connect("actBearbeitenRueckgaengig", &TTextCommands::actBearbeitenRueckgaengigExecute);
+    Connect("actBearbeitenWiederherstellen", &TTextCommands::actBearbeitenWiederherstellenExecute);
+    Connect("actBearbeitenAllesAuswaehlen", &TTextCommands::actBearbeitenAllesAuswaehlenExecute);
+    Connect("actBearbeitenAusschneiden", &TTextCommands::actBearbeitenAusschneidenExecute);
+    Connect("actBearbeitenKopieren", &TTextCommands::actBearbeitenKopierenExecute);
+    Connect("actBearbeitenEinfuegen", &TTextCommands::actBearbeitenEinfuegenExecute);
+    Connect("actBearbeitenEinfuegenAllesErsetzen", &TTextCommands::actBearbeitenEinfuegenAllesErsetzenExecute);
+    Connect("actBearbeitenLoeschen", &TTextCommands::actBearbeitenLoeschenExecute);
+    Connect("actEinfuegenDatum", &TTextCommands::actEinfuegenDatumExecute);
+    for (int format = 1; format <= 5; ++format) {
+        QAction* action = window_.Action(QStringLiteral("actEinfuegenDatum%1").arg(format));
+        if (action == nullptr) continue;
+        action->setEnabled(true);
+        action->setProperty("built", true);
+        connect(action, &QAction::triggered, this,
+                [this, format] { window_.RunGuarded([this, format] { actEinfuegenDatumFormatExecute(format); }); });
+    }
+    Connect("actEinfuegenLinie", &TTextCommands::actEinfuegenLinieExecute);
+    Connect("actEinfuegenZeichentabelle", &TTextCommands::actEinfuegenZeichentabelleExecute);
+    Connect("actEinfuegenTextAusDatei", &TTextCommands::actEinfuegenTextAusDateiExecute);
+    Connect("actTextSortAuf", &TTextCommands::actTextSortAufExecute);
+    Connect("actTextSortAb", &TTextCommands::actTextSortAbExecute);
+    Connect("actTextKommentieren", &TTextCommands::actTextKommentierenExecute);
+    Connect("actTextEntkommentieren", &TTextCommands::actTextEntkommentierenExecute);
+    Connect("actTextGrossUmwandeln", &TTextCommands::actTextGrossUmwandelnExecute);
+    Connect("actTextKleinUmwandeln", &TTextCommands::actTextKleinUmwandelnExecute);
+    Connect("actTextTabsZuLeerzeichen", &TTextCommands::actTextTabsZuLeerzeichenExecute);
+    Connect("actTextEinruecken", &TTextCommands::actTextEinrueckenExecute);
+    Connect("actTextAusruecken", &TTextCommands::actTextAusrueckenExecute);
+    Connect("actTextUmbrechen", &TTextCommands::actTextUmbrechenExecute);
+    Connect("actTextUmbrechenFensterrand", &TTextCommands::actTextUmbrechenFensterrandExecute);
+    Connect("actTextUmbrechenNachZeichen", &TTextCommands::actTextUmbrechenNachZeichenExecute);
+}
+
+void TTextCommands::SetWrapSettingsOpener(std::function<void()> opener) {
+    const bool first = !wrapSettingsOpener_;
+    wrapSettingsOpener_ = std::move(opener);
+    if (first && wrapSettingsOpener_) Connect("actTextUmbrechenEinstellen", &TTextCommands::actTextUmbrechenEinstellenExecute);
+}
+
+bool TTextCommands::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &window_ && event->type() == QEvent::Close) window_.RunGuarded([this] { CloseCharacterMap(); });
+    return QObject::eventFilter(watched, event);
+}
+
+TVorEdit* TTextCommands::Editor() const {
+    const int32_t index = window_.State().AktTextfenster;
+    if (index < 0 || index >= window_.DocumentCount()) return nullptr;
+    return window_.Editor(index);
+}
+
+void TTextCommands::Insert(const std::string& text) {
+    if (TVorEdit* edit = Editor()) edit->SetSelText(text);
+}
+
+// ---------------------------------------------------------------- Bearbeiten
+
+void TTextCommands::actBearbeitenRueckgaengigExecute() {
+    TVorEdit* edit = Editor();
+    if (edit != nullptr && edit->GetCanUndo()) edit->Undo();
+}
+
+void TTextCommands::actBearbeitenWiederherstellenExecute() {
+    TVorEdit* edit = Editor();
+    if (edit != nullptr && edit->GetCanRedo()) edit->Redo();
+}
+
+void TTextCommands::actBearbeitenAllesAuswaehlenExecute() {
+    if (TVorEdit* edit = Editor()) edit->SelectAll();
+}
+
+void TTextCommands::actBearbeitenAusschneidenExecute() {
+    if (TVorEdit* edit = Editor()) edit->CutToClipboard();
+}
+
+void TTextCommands::actBearbeitenKopierenExecute() {
+    if (TVorEdit* edit = Editor()) edit->CopyToClipboard();
+}
+
+void TTextCommands::actBearbeitenEinfuegenExecute() {
+    if (TVorEdit* edit = Editor()) edit->PasteFromClipboard(false);
+}
+
+void TTextCommands::actBearbeitenEinfuegenAllesErsetzenExecute() {
+    TVorEdit* edit = Editor();
+    if (edit == nullptr) return;
+    edit->BeginUndoBlock();
+    try {
+        edit->SelectAll();
+        edit->PasteFromClipboard(false);
+    } catch (...) {
+        edit->EndUndoBlock();
+        throw;
+    }
+    edit->EndUndoBlock();
+}
+
+void TTextCommands::actBearbeitenLoeschenExecute() {
+    TVorEdit* edit = Editor();
+    if (edit == nullptr) return;
+    // The command's key is the Delete key: without a selection it deletes
+    // the character at the caret, as the key does in the editor.
+    if (edit->SelAvail())
+        edit->ClearSelection();
+    else
+        edit->CommandProcessor(ecDeleteChar, {}, nullptr);
+}
+
+// ---------------------------------------------------------------- Einfügen
+
+void TTextCommands::actEinfuegenDatumExecute() {
+    const std::string& format = window_.State().AktuellesPreset().DatumsFormat;
+    Insert(DatumFormatieren(QDateTime::currentDateTime(), format, ZeitTrenner(QLocale())));
+}
+
+void TTextCommands::actEinfuegenDatumFormatExecute(int format) {
+    if (format < 1 || format > 5) return;
+    window_.State().AktuellesPreset().DatumsFormat = kDatumsFormate[format - 1];
+    actEinfuegenDatumExecute();
+}
+
+void TTextCommands::actEinfuegenLinieExecute() {
+    const TPresetRecord& preset = window_.State().AktuellesPreset();
+    const std::string character = Linienzeichen(preset.Linienzeichen);
+    std::string line;
+    line.reserve(character.size() * static_cast<size_t>(LinienzeichenZahl(preset)) + 2);
+    for (int32_t i = 0; i < LinienzeichenZahl(preset); ++i) line += character;
+    line += "\r\n";
+    Insert(line);
+}
+
+void TTextCommands::actEinfuegenZeichentabelleExecute() {
+    if (characterMap_ == nullptr) {
+        characterMap_ = new TCharacterMapForm(&window_);
+        characterMap_->Guard = [this](const std::function<void()>& body) { return window_.RunGuarded(body); };
+        characterMap_->OnInsert = [this](const std::string& character) { ZeichentabelleEinfuegen(character); };
+        characterMap_->OnHelp = [this] { ZeichentabelleHilfe(); };
+        characterMap_->OnClose = [this] { ZeichentabelleSchliessen(); };
+    }
+    const TZeichentabelleEinstellungen& stored = window_.State().AktuellesPreset().Zeichentabelle;
+    const QSize minimum = characterMap_->minimumSizeHint();
+    characterMap_->move(stored.PosX, stored.PosY);
+    characterMap_->resize(std::clamp(stored.Width, std::max(minimum.width(), 1), 10000),
+                          std::clamp(stored.Height, std::max(minimum.height(), 1), 10000));
+    characterMap_->SetCharSize(stored.FontSize);
+    characterMap_->SetActivePage(stored.ActivePage);
+    characterMap_->show();
+    characterMap_->raise();
+    characterMap_->activateWindow();
+}
+
+TCharacterMapForm* TTextCommands::CharacterMap() const { return characterMap_; }
+
+void TTextCommands::ZeichentabelleEinfuegen(const std::string& character) {
+    if (!character.empty()) Insert(character);
+}
+
+void TTextCommands::ZeichentabelleHilfe() {
+    const QString keyword = QStringLiteral("Hilfe/VorlindoHilfe.html#EinfuegenZeichentabelle");
+    if (ShowHelp) {
+        ShowHelp(keyword);
+        return;
+    }
+    // The page beside the program, its anchor as the fragment.
+    const QString base = QString::fromStdString(window_.State().HilfeBasis);
+    QUrl url(base + QStringLiteral("VorlindoHilfe.html"));
+    url.setFragment(QStringLiteral("EinfuegenZeichentabelle"));
+    window_.Ui().OpenUrl(url);
+}
+
+void TTextCommands::ZeichentabelleSchliessen() {
+    if (characterMap_ == nullptr) return;
+    TZeichentabelleEinstellungen& stored = window_.State().AktuellesPreset().Zeichentabelle;
+    stored.PosX = characterMap_->x();
+    stored.PosY = characterMap_->y();
+    stored.Width = characterMap_->width();
+    stored.Height = characterMap_->height();
+    stored.FontSize = characterMap_->CharSize();
+    stored.ActivePage = characterMap_->ActivePage();
+}
+
+void TTextCommands::CloseCharacterMap() {
+    if (characterMap_ != nullptr && characterMap_->isVisible()) characterMap_->close();
+}
+
+void TTextCommands::actEinfuegenTextAusDateiExecute() {
+    const TBusyCursor busy;
+    TFileDialogRequest request;
+    request.Title = QStringLiteral("Datei importieren");
+    std::string folder = window_.State().AktuellesPreset().StartOrdnerImportieren;
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    request.Folder = QString::fromStdString(folder);
+    request.Filter = QStringLiteral("Alle Dateien|*.*|Textdateien (*.txt)|*.txt");
+    const QStringList chosen = window_.Ui().OpenFiles(&window_, request);
+    if (!chosen.isEmpty() && QFileInfo::exists(chosen.front())) {
+        const std::string fileName = chosen.front().toStdString();
+        std::string text;
+        bool read = false;
+        try {
+            // Read and converted as on opening; only regular files.
+            text = JoinLinesCrLf(SplitLines(ReadDocumentFile(fileName).Text));
+            read = true;
+        } catch (const std::exception&) {
+        }
+        if (read) {
+            try {
+                Insert(text);
+            } catch (const std::exception&) {
+                read = false;
+            }
+        }
+        if (!read) ShowFileError(fileName);
+    }
+    window_.StatusAktualisieren();
+}
+
+void TTextCommands::ShowFileError(const std::string& fileName) {
+    TTaskDialogRequest request;
+    request.Caption = QStringLiteral("Datei öffnen");
+    request.Title = QStringLiteral("Fehler");
+    request.Text = QStringLiteral("Die Datei ") + QString::fromStdString(fileName) +
+                   QStringLiteral(" kann nicht geöffnet werden.");
+    request.Icon = TTaskDialogIcon::tdiError;
+    request.Buttons = {mrOk};
+    request.DefaultButton = mrOk;
+    window_.Ui().TaskDialog(&window_, request);
+}
+
+// ---------------------------------------------------------------- Text
+
+void TTextCommands::actTextSortAufExecute() {
+    if (TVorEdit* edit = Editor()) MarkierteZeilenUmwandeln(*edit, [](TLineList& lines) { SortLines(lines, false); });
+}
+
+void TTextCommands::actTextSortAbExecute() {
+    if (TVorEdit* edit = Editor()) MarkierteZeilenUmwandeln(*edit, [](TLineList& lines) { SortLines(lines, true); });
+}
+
+void TTextCommands::actTextKommentierenExecute() {
+    TVorEdit* edit = Editor();
+    if (edit == nullptr) return;
+    const TCommentMarkers markers = Markers(*edit);
+    if (markers.Empty()) return;
+    MarkierteZeilenUmwandeln(*edit, [&](TLineList& lines) { Kommentieren(lines, markers); });
+}
+
+void TTextCommands::actTextEntkommentierenExecute() {
+    TVorEdit* edit = Editor();
+    if (edit == nullptr) return;
+    const TCommentMarkers markers = Markers(*edit);
+    if (markers.Empty()) return;
+    MarkierteZeilenUmwandeln(*edit, [&](TLineList& lines) { Entkommentieren(lines, markers); });
+}
+
+void TTextCommands::ReplaceSelection(std::string (*convert)(std::string_view)) {
+    TVorEdit* edit = Editor();
+    if (edit != nullptr && edit->SelAvail()) edit->SetSelText(convert(edit->GetSelText()));
+}
+
+void TTextCommands::actTextGrossUmwandelnExecute() { ReplaceSelection(&GrossUmwandeln); }
+
+void TTextCommands::actTextKleinUmwandelnExecute() { ReplaceSelection(&KleinUmwandeln); }
+
+void TTextCommands::actTextTabsZuLeerzeichenExecute() {
+    TVorEdit* edit = Editor();
+    if (edit == nullptr) return;
+    TabsErsetzen(*edit, Tabweite(window_.State().AktuellesPreset()));
+    window_.StatusAktualisieren();
+}
+
+void TTextCommands::actTextEinrueckenExecute() {
+    TVorEdit* edit = Editor();
+    if (edit == nullptr) return;
+    const int32_t line = edit->GetCaretXY().y - 1;
+    const TVorEditLines* lines = edit->Lines();
+    const bool emptyLine = line < 0 || line >= lines->GetCount() || lines->GetString(line).empty();
+    if (emptyLine && !edit->SelAvail()) return;
+    edit->CommandProcessor(ecBlockIndent, {}, nullptr);
+    window_.StatusAktualisieren();
+}
+
+void TTextCommands::actTextAusrueckenExecute() {
+    TVorEdit* edit = Editor();
+    if (edit == nullptr) return;
+    edit->CommandProcessor(ecBlockUnindent, {}, nullptr);
+    window_.StatusAktualisieren();
+}
+
+void TTextCommands::actTextUmbrechenExecute() {
+    TVorEdit* edit = Editor();
+    if (edit == nullptr) return;
+    const TPresetRecord& preset = window_.State().AktuellesPreset();
+    const int32_t width = preset.UmbruchAmFensterrand ? edit->GetCharsInWindow() : preset.UmbruchPos;
+    switch (UmbruchBedarf(AllLines(*edit), width)) {
+        case TUmbruchBedarf::ubKeiner:
+            return;
+        case TUmbruchBedarf::ubBreiteUngueltig: {
+            // A width below one character cannot break a line: the text
+            // stays as it is and the person learns why.
+            TTaskDialogRequest request;
+            request.Caption = QString::fromStdString(window_.Produktname());
+            request.Title = QStringLiteral("Umbrechen");
+            request.Text = Str(kUmbruchBreiteUngueltig);
+            request.Icon = TTaskDialogIcon::tdiInformation;
+            window_.Ui().TaskDialog(&window_, request);
+            return;
+        }
+        case TUmbruchBedarf::ubNoetig:
+            break;
+    }
+    edit->BeginUndoBlock();
+    try {
+        TabsErsetzen(*edit, Tabweite(preset));
+        const std::string wrapped = ZeilenUmbrechen(AllLines(*edit), width);
+        edit->SelectAll();
+        edit->SetSelText(wrapped);
+    } catch (...) {
+        edit->EndUndoBlock();
+        throw;
+    }
+    edit->EndUndoBlock();
+    edit->SetCaretXY(TPoint{1, 1});
+    window_.StatusAktualisieren();
+}
+
+void TTextCommands::actTextUmbrechenFensterrandExecute() {
+    window_.State().AktuellesPreset().UmbruchAmFensterrand = true;
+    actTextUmbrechenExecute();
+}
+
+void TTextCommands::actTextUmbrechenNachZeichenExecute() {
+    window_.State().AktuellesPreset().UmbruchAmFensterrand = false;
+    actTextUmbrechenExecute();
+}
+
+void TTextCommands::actTextUmbrechenEinstellenExecute() {
+    if (wrapSettingsOpener_) wrapSettingsOpener_();
+}
+
+}  // namespace vor::app

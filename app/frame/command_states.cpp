@@ -1,0 +1,385 @@
+#include "app/frame/command_states.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include "app/commands/url_check.h"
+#include "app/files/recent_menu.h"
+#include "app/frame/main_window.h"
+#include "editor/edit.h"
+#include "highlight/highlighter_base.h"
+#include "model/edit_selection.h"
+
+namespace vor::app {
+
+namespace {
+
+// The actions the rules set, looked up once.
+enum TAct : size_t {
+    actAnsichtEinzelfenster,
+    actAnsichtNebeneinander,
+    actAnsichtUebereinander,
+    actAnsichtVor,
+    actAnsichtZurueck,
+    actAnsichtPreset0,
+    actAnsichtPreset1,
+    actAnsichtPreset2,
+    actBearbeitenAllesAuswaehlen,
+    actBearbeitenAusschneiden,
+    actBearbeitenEinfuegen,
+    actBearbeitenEinfuegenAllesErsetzen,
+    actBearbeitenKopieren,
+    actBearbeitenLoeschen,
+    actBearbeitenRueckgaengig,
+    actBearbeitenWeitersuchen,
+    actBearbeitenWiederherstellen,
+    actBearbeitenLinkImBrowserOeffnen,
+    actBearbeitenSuchen,
+    actBearbeitenErsetzen,
+    actDateiSchliessen,
+    actDateiSpeichern,
+    actDateiSpeichernUnter,
+    actDateiHTMLExport,
+    actDateiDrucken,
+    actTextGrossUmwandeln,
+    actTextKleinUmwandeln,
+    actTextSortAb,
+    actTextSortAuf,
+    actTextKommentieren,
+    actTextEntkommentieren,
+    actTextUmbrechen,
+    actTextTabsZuLeerzeichen,
+    actTextEinruecken,
+    actTextAusruecken,
+    actTextUmbrechenFensterrand,
+    actTextUmbrechenNachZeichen,
+    kActCount
+};
+
+constexpr const char* kActNames[kActCount] = {
+    "actAnsichtEinzelfenster",
+    "actAnsichtNebeneinander",
+    "actAnsichtUebereinander",
+    "actAnsichtVor",
+    "actAnsichtZurueck",
+    "actAnsichtPreset0",
+    "actAnsichtPreset1",
+    "actAnsichtPreset2",
+    "actBearbeitenAllesAuswaehlen",
+    "actBearbeitenAusschneiden",
+    "actBearbeitenEinfuegen",
+    "actBearbeitenEinfuegenAllesErsetzen",
+    "actBearbeitenKopieren",
+    "actBearbeitenLoeschen",
+    "actBearbeitenRueckgaengig",
+    "actBearbeitenWeitersuchen",
+    "actBearbeitenWiederherstellen",
+    "actBearbeitenLinkImBrowserOeffnen",
+    "actBearbeitenSuchen",
+    "actBearbeitenErsetzen",
+    "actDateiSchliessen",
+    "actDateiSpeichern",
+    "actDateiSpeichernUnter",
+    "actDateiHTMLExport",
+    "actDateiDrucken",
+    "actTextGrossUmwandeln",
+    "actTextKleinUmwandeln",
+    "actTextSortAb",
+    "actTextSortAuf",
+    "actTextKommentieren",
+    "actTextEntkommentieren",
+    "actTextUmbrechen",
+    "actTextTabsZuLeerzeichen",
+    "actTextEinruecken",
+    "actTextAusruecken",
+    "actTextUmbrechenFensterrand",
+    "actTextUmbrechenNachZeichen",
+};
+
+// What the rules need of the selected text S: whether it is empty, whether
+// it holds a line break, and whether it is a web address.
+struct TSelectionFacts {
+    bool HatAuswahl = false;
+    bool MehrereZeilen = false;
+    bool IstLink = false;
+};
+
+// A selection over more than one line always holds CR LF (and so is no web
+// address): its text is only read when it lies within one line, so that a
+// large selection costs nothing here.
+TSelectionFacts SelectionFacts(TVorEdit& edit) {
+    TSelectionFacts facts;
+    if (!edit.SelAvail()) return facts;
+    if (TVorEditSelection* selection = edit.Selection()) {
+        if (selection->FirstLineBytePos().y != selection->LastLineBytePos().y) {
+            facts.HatAuswahl = true;
+            facts.MehrereZeilen = true;
+            return facts;
+        }
+    }
+    const std::string s = edit.GetSelText();
+    facts.HatAuswahl = !s.empty();
+    facts.MehrereZeilen = s.find("\r\n") != std::string::npos;
+    facts.IstLink = URLPruefen(s);
+    return facts;
+}
+
+void SetEnabled(QAction* action, bool enabled) {
+    if (action != nullptr) action->setEnabled(enabled);
+}
+
+void SetChecked(QAction* action, bool checked) {
+    if (action != nullptr && action->isChecked() != checked) action->setChecked(checked);
+}
+
+}  // namespace
+
+const std::vector<CommandStates::THighlighterCommand>& CommandStates::HighlighterCommands() {
+    static const std::vector<THighlighterCommand> commands = {
+        {"actHighlighterOhne", ""},
+        {"actHighlighterBatch", "VorBatHighlighter"},
+        {"actHighlighterCasStyl", "VorCssHighlighter"},
+        {"actHighlighterCPP", "VorCppHighlighter"},
+        {"actHighlighterDiff", "VorDiffHighlighter"},
+        {"actHighlighterHTML", "VorHTMLHighlighter"},
+        {"actHighlighterINI", "VorIniHighlighter"},
+        {"actHighlighterJava", "VorJavaHighlighter"},
+        {"actHighlighterJavaScript", "VorJScriptHighlighter"},
+        {"actHighlighterPascal", "VorPasHighlighter"},
+        {"actHighlighterPerl", "VorPerlHighlighter"},
+        {"actHighlighterPHP", "VorPHPHighlighter"},
+        {"actHighlighterPO", "VorPoHighlighter"},
+        {"actHighlighterPython", "VorPythonHighlighter"},
+        {"actHighlighterSQL", "VorSQLHighlighter"},
+        {"actHighlighterVB", "VorVBHighlighter"},
+        {"actHighlighterXML", "VorXMLHighlighter"},
+    };
+    return commands;
+}
+
+CommandStates::CommandStates(MainWindow& window, std::function<void()> arm)
+    : window_(window),
+      arm_(std::move(arm)),
+      controls_{{
+          {"frmSuchen", "tbSuchenEinfuegen", {}, {}},
+          {"frmSuchen", "tbSuchenZuletztGesucht", {}, {}},
+          {"frmSuchen", "tbSuchenLoescheSuchtext", {}, {}},
+          {"frmSuchen", "memoSuchtext", {}, {}},
+          {"frmSuchen", "rbInAllenDateien", {}, {}},
+          {"frmErsetzen", "tbErsetzenSuchenEinfuegen", {}, {}},
+          {"frmErsetzen", "tbErsetzenSuchenZuletztGesucht", {}, {}},
+          {"frmErsetzen", "tbErsetzenSuchenLoescheSuchtext", {}, {}},
+          {"frmErsetzen", "tbErsetzenErsetzenEinfuegen", {}, {}},
+          {"frmErsetzen", "tbErsetzenErsetzenLoescheSuchtext", {}, {}},
+          {"frmErsetzen", "memoSuchtext", {}, {}},
+          {"frmErsetzen", "memoErsetzenText", {}, {}},
+          {"frmErsetzen", "rbInAllenDateien", {}, {}},
+          {"frmFundstellen", "tbToolBarListSucheSuchen", {}, {}},
+          {"frmFundstellen", "tbToolBarListSucheLoechen", {}, {}},
+          {"frmFundstellen", "ediSuchtext", {}, {}},
+      }} {
+    setObjectName(QStringLiteral("CommandStates"));
+    for (const char* name : kActNames) actions_.push_back(window_.Action(QString::fromLatin1(name)));
+    for (const THighlighterCommand& command : HighlighterCommands())
+        highlighterActions_.push_back(window_.Action(QString::fromLatin1(command.Action)));
+    menTextUmbrechen_ = window_.Menu(QStringLiteral("menTextUmbrechen"));
+
+    // The stored form (every command enabled, "ohne" marked, the wrap
+    // caption with its "x") holds until the first document exists.
+    SetChecked(highlighterActions_.front(), true);
+
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+        connect(clipboard, &QClipboard::dataChanged, this, [this] { ClipboardChanged(); });
+        const QMimeData* data = clipboard->mimeData(QClipboard::Clipboard);
+        zwischenablageHatText_ = data != nullptr && data->hasText();
+    }
+    connect(qApp, &QApplication::focusChanged, this, [this] { arm_(); });
+    // Input anywhere (the editors, the search boxes, menus, buttons) may
+    // change a state: the update follows once the input was handled.
+    qApp->installEventFilter(this);
+}
+
+namespace {
+// The identity of the status handler every watched editor holds.
+const int kStatusTag = 0;
+}  // namespace
+
+CommandStates::~CommandStates() {
+    if (qApp != nullptr) qApp->removeEventFilter(this);
+    for (const QPointer<TVorEdit>& edit : watched_)
+        if (!edit.isNull())
+            edit->UnregisterStatusChangedHandler(TVorStatusChangeEvent(this, &kStatusTag, [](TVorObject*, TVorStatusChanges) {}));
+}
+
+bool CommandStates::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonRelease:
+        case QEvent::Drop:
+        case QEvent::WindowActivate:
+            arm_();
+            break;
+        default:
+            break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void CommandStates::WatchEditor(TVorEdit* edit) {
+    edit->RegisterStatusChangedHandler(
+        TVorStatusChangeEvent(this, &kStatusTag, [this](TVorObject*, TVorStatusChanges) { arm_(); }),
+        TVorStatusChanges{scSelection, scModified, scReadOnly});
+    // Editors closed since are forgotten.
+    std::erase_if(watched_, [](const QPointer<TVorEdit>& watched) { return watched.isNull(); });
+    watched_.emplace_back(edit);
+}
+
+void CommandStates::ClipboardChanged() {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* data = clipboard != nullptr ? clipboard->mimeData(QClipboard::Clipboard) : nullptr;
+    zwischenablageHatText_ = data != nullptr && data->hasText();
+    arm_();
+}
+
+QObject* CommandStates::Control(TControlIndex index) {
+    TControl& control = controls_.at(index);
+    QDialog* window = window_.ToolWindow(QString::fromLatin1(control.Window));
+    if (window == nullptr) return nullptr;
+    // Found once; looked for again while missing or when the window was
+    // replaced by its full class.
+    if (control.Found.isNull() || control.In.data() != window) {
+        control.Found = window->findChild<QObject*>(QString::fromLatin1(control.Name));
+        control.In = window;
+    }
+    return control.Found.data();
+}
+
+void CommandStates::EnableControl(TControlIndex index, bool enabled) {
+    QObject* control = Control(index);
+    if (auto* widget = qobject_cast<QWidget*>(control))
+        widget->setEnabled(enabled);
+    else if (auto* action = qobject_cast<QAction*>(control))
+        action->setEnabled(enabled);
+}
+
+bool CommandStates::ControlEmpty(TControlIndex index) {
+    QObject* control = Control(index);
+    if (control == nullptr) return true;
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) return plain->document()->isEmpty();
+    if (auto* rich = qobject_cast<QTextEdit*>(control)) return rich->document()->isEmpty();
+    if (auto* line = qobject_cast<QLineEdit*>(control)) return line->text().isEmpty();
+    if (auto* combo = qobject_cast<QComboBox*>(control)) return combo->currentText().isEmpty();
+    return control->property("text").toString().isEmpty();
+}
+
+void CommandStates::update() {
+    const AppState& state = window_.State();
+    const int32_t n = window_.DocumentCount();
+    if (state.AktTextfenster < 0 || state.AktTextfenster >= n) return;
+    ++updateCount_;
+    TVorEdit& e = *window_.Editor(state.AktTextfenster);
+    const auto act = [this](TAct index) { return actions_[index]; };
+    const bool leer = state.TextLeer;
+    const bool clip = zwischenablageHatText_;
+
+    const TSelectionFacts s = SelectionFacts(e);
+
+    // The view.
+    const int32_t ansicht = state.Ansicht;
+    SetEnabled(act(actAnsichtEinzelfenster), ansicht > 0);
+    SetEnabled(act(actAnsichtNebeneinander), (ansicht == 0 || ansicht == 2) && n > 1);
+    SetEnabled(act(actAnsichtUebereinander), (ansicht == 0 || ansicht == 1) && n > 1);
+    SetEnabled(act(actAnsichtVor), n > 1);
+    SetEnabled(act(actAnsichtZurueck), n > 1);
+
+    // The presets: the current one's command is disabled.
+    SetEnabled(act(actAnsichtPreset0), state.AktPreset != 0);
+    SetEnabled(act(actAnsichtPreset1), state.AktPreset != 1);
+    SetEnabled(act(actAnsichtPreset2), state.AktPreset != 2);
+
+    // Editing.
+    SetEnabled(act(actBearbeitenAllesAuswaehlen), !leer);
+    SetEnabled(act(actBearbeitenAusschneiden), s.HatAuswahl);
+    SetEnabled(act(actBearbeitenEinfuegen), clip);
+    SetEnabled(act(actBearbeitenEinfuegenAllesErsetzen), clip && !leer);
+    SetEnabled(act(actBearbeitenKopieren), s.HatAuswahl);
+    SetEnabled(act(actBearbeitenLoeschen), s.HatAuswahl);
+    SetEnabled(act(actBearbeitenRueckgaengig), e.GetCanUndo());
+    SetEnabled(act(actBearbeitenWeitersuchen), !state.Suchtext.empty());
+    SetEnabled(act(actBearbeitenWiederherstellen), e.GetCanRedo());
+    SetEnabled(act(actBearbeitenLinkImBrowserOeffnen), s.IstLink);
+    SetEnabled(act(actBearbeitenSuchen), !leer);
+    SetEnabled(act(actBearbeitenErsetzen), !leer);
+
+    // Files: the last document cannot be closed; an empty text is never
+    // saved, printed or exported.
+    TVorCustomHighlighter* highlighter = e.GetHighlighter();
+    SetEnabled(act(actDateiSchliessen), n > 1);
+    SetEnabled(act(actDateiSpeichern), e.GetModified() && !leer);
+    SetEnabled(act(actDateiSpeichernUnter), !leer);
+    SetEnabled(act(actDateiHTMLExport),
+               !leer && highlighter != nullptr && highlighter->Name() != "VorHTMLHighlighter");
+    SetEnabled(act(actDateiDrucken), !leer);
+
+    // Text.
+    SetEnabled(act(actTextGrossUmwandeln), s.HatAuswahl);
+    SetEnabled(act(actTextKleinUmwandeln), s.HatAuswahl);
+    SetEnabled(act(actTextSortAb), s.MehrereZeilen);
+    SetEnabled(act(actTextSortAuf), s.MehrereZeilen);
+    SetEnabled(act(actTextKommentieren), highlighter != nullptr);
+    SetEnabled(act(actTextEntkommentieren), highlighter != nullptr);
+    SetEnabled(act(actTextUmbrechen), !leer);
+    if (menTextUmbrechen_ != nullptr) menTextUmbrechen_->setEnabled(!leer);
+    SetEnabled(act(actTextTabsZuLeerzeichen), !leer);
+    SetEnabled(act(actTextEinruecken), !leer);
+    SetEnabled(act(actTextAusruecken), !leer);
+
+    // The wrap caption and mode (one radio group: checking one entry
+    // unchecks the other).
+    const TPresetRecord& preset = state.AktuellesPreset();
+    if (QAction* nachZeichen = act(actTextUmbrechenNachZeichen))
+        nachZeichen->setText(QStringLiteral("Nach %1 Zeichen umbrechen").arg(preset.UmbruchPos));
+    SetChecked(act(actTextUmbrechenFensterrand), preset.UmbruchAmFensterrand);
+    SetChecked(act(actTextUmbrechenNachZeichen), !preset.UmbruchAmFensterrand);
+
+    // The find window.
+    const bool zuletztGesucht = window_.RecentSearches() != nullptr && !window_.RecentSearches()->Caption(0).isEmpty();
+    EnableControl(tbSuchenEinfuegen, clip);
+    EnableControl(tbSuchenZuletztGesucht, zuletztGesucht);
+    EnableControl(tbSuchenLoescheSuchtext, !ControlEmpty(memoSuchenSuchtext));
+    EnableControl(rbSuchenInAllenDateien, n > 1);
+
+    // The replace window.
+    EnableControl(tbErsetzenSuchenEinfuegen, clip);
+    EnableControl(tbErsetzenSuchenZuletztGesucht, zuletztGesucht);
+    EnableControl(tbErsetzenSuchenLoescheSuchtext, !ControlEmpty(memoErsetzenSuchtext));
+    EnableControl(tbErsetzenErsetzenEinfuegen, clip);
+    EnableControl(tbErsetzenErsetzenLoescheSuchtext, !ControlEmpty(memoErsetzenErsetzenText));
+    EnableControl(rbErsetzenInAllenDateien, n > 1);
+
+    // The match list.
+    const bool listeSuchtext = !ControlEmpty(ediListeSuchtext);
+    EnableControl(tbToolBarListSucheSuchen, listeSuchtext);
+    EnableControl(tbToolBarListSucheLoechen, listeSuchtext);
+
+    // The highlighter check marks: by the component's name; none marked for
+    // a highlighter that no command stands for.
+    const std::string current = highlighter != nullptr ? highlighter->Name() : std::string();
+    const std::vector<THighlighterCommand>& commands = HighlighterCommands();
+    for (size_t i = 0; i < commands.size(); ++i) {
+        const bool mine = highlighter == nullptr ? i == 0 : (i != 0 && current == commands[i].Component);
+        SetChecked(highlighterActions_[i], mine);
+    }
+}
+
+}  // namespace vor::app

@@ -1,0 +1,99 @@
+#include "app/help/html_export.h"
+
+#include <optional>
+
+#include "app/files/document_file.h"
+#include "app/files/save_target.h"
+#include "app/frame/busy_cursor.h"
+#include "app/frame/guarded.h"
+#include "app/frame/main_window.h"
+#include "app/services/app_ui_services.h"
+#include "editor/edit.h"
+#include "highlight/languages/html_highlighter.h"
+
+namespace vor::app {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+const QString kCaption = QStringLiteral("Als HTML exportieren");
+
+}  // namespace
+
+std::string HtmlExportName(const std::string& documentFileName) {
+    if (IsUntitled(documentFileName)) return "Noname.html";
+    std::string name = ExtractFileName(documentFileName);
+    // The extension is what follows the last dot of the name part; a name
+    // that is only a leading dot (".profile") has none.
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.erase(dot);
+    return name + ".html";
+}
+
+bool HtmlExportAngeboten(const MainWindow& window, int32_t document) {
+    if (document < 0 || document >= window.DocumentCount()) return false;
+    if (window.IsEmptyText(document)) return false;
+    TVorEdit* edit = window.Editor(document);
+    TVorCustomHighlighter* highlighter = edit != nullptr ? edit->GetHighlighter() : nullptr;
+    return highlighter != nullptr && dynamic_cast<TVorHTMLHighlighter*>(highlighter) == nullptr;
+}
+
+THtmlExport::THtmlExport(MainWindow& window) : window_(window) {
+    // The settings the program has always given its exporter.
+    exporter_.SetColor(clWindow);
+    exporter_.SetDefaultFilter("HTML-Dokumente (*.htm,*.html)|*.htm;*.html");
+    TVorExportFont font;
+    font.Name = "Courier New";
+    font.Size = 10;  // 13 pixels at 96 dots per inch
+    font.Color = clBlack;
+    exporter_.SetFont(font);
+    exporter_.SetHTMLFontSize(fs03);
+    exporter_.SetTitle("Unbenannt");
+    exporter_.SetUseBackground(false);
+}
+
+void THtmlExport::actDateiHTMLExportExecute() {
+    AppState& state = window_.State();
+    const int32_t c = state.AktTextfenster;
+    // The command state may lag behind a change: check again.
+    if (!HtmlExportAngeboten(window_, c)) return;
+    const TPropClass& document = window_.Document(c);
+    UiServices& ui = window_.Ui();
+
+    TFileDialogRequest request;
+    request.Title = kCaption;
+    request.Folder = Q(IsUntitled(document.FileName) ? state.OrdnerSpeichern : ExtractFilePath(document.FileName));
+    request.FileName = Q(HtmlExportName(document.FileName));
+    request.Filter = QStringLiteral("Alle Dateien|*.*|Textdateien (*.html)|*.html");
+    const std::optional<std::string> chosen = ChooseSaveTarget(ui, &window_, request, true);
+    if (!chosen) return;
+    const std::string& target = *chosen;
+
+    TVorEdit* edit = window_.Editor(c);
+    try {
+        TBusyCursor busy;
+        exporter_.SetTitle(ExtractFileName(document.FileName));
+        exporter_.SetHighlighter(edit->GetHighlighter());
+        exporter_.SetExportAsText(true);
+        exporter_.ExportAll(edit->GetLines());
+        exporter_.SaveToFile(target);
+    } catch (const std::exception& e) {
+        // The safe writer left an existing file as it was.
+        TTaskDialogRequest report;
+        report.Caption = kCaption;
+        report.Title = QStringLiteral("Schreibfehler");
+        report.Text = QStringLiteral("Die Datei ") + Q(target) +
+                      QStringLiteral(" kann nicht geschrieben werden.\r\n\r\n") +
+                      (dynamic_cast<const std::bad_alloc*>(&e) != nullptr
+                           ? QStringLiteral("Nicht genügend Arbeitsspeicher.")
+                           : QString::fromUtf8(e.what()));
+        report.Icon = TTaskDialogIcon::tdiError;
+        ui.TaskDialog(&window_, report);
+    }
+    // The exporter keeps no reference to the editor's highlighter between
+    // exports; the buffer is not needed any more.
+    exporter_.SetHighlighter(nullptr);
+}
+
+}  // namespace vor::app

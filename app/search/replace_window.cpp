@@ -1,0 +1,284 @@
+#include "app/search/replace_window.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QRadioButton>
+
+#include <vector>
+
+#include "app/frame/action_table.h"
+#include "app/frame/main_window.h"
+#include "app/search/search_box.h"
+#include "app/search/search_run.h"
+#include "app/services/app_ui_services.h"
+#include "editor/edit.h"
+#include "ui_replace_window.h"
+
+namespace vor::app {
+
+namespace {
+
+const QString kCaption = QStringLiteral("Ersetzen");
+
+}  // namespace
+
+TfrmErsetzen::TfrmErsetzen(MainWindow& main)
+    : QDialog(&main, Qt::Tool), main_(main), ui_(std::make_unique<Ui::TfrmErsetzen>()) {
+    ui_->setupUi(this);
+    setObjectName(QStringLiteral("frmErsetzen"));
+    setModal(false);
+    setProperty("helpKeyword", HelpKeyword("BearbeitenErsetzen"));
+    setFixedSize(size());
+    const QIcon paste = ActionImage("edit-paste", QStringLiteral("Einfügen"));
+    const QIcon clear = ActionImage("edit-clear", QStringLiteral("Löschen"));
+    ui_->tbErsetzenSuchenEinfuegen->setIcon(paste);
+    ui_->tbErsetzenErsetzenEinfuegen->setIcon(paste);
+    ui_->tbErsetzenSuchenLoescheSuchtext->setIcon(clear);
+    ui_->tbErsetzenErsetzenLoescheSuchtext->setIcon(clear);
+    ui_->tbErsetzenSuchenZuletztGesucht->setIcon(ActionImage("document-open-recent", QStringLiteral("Zuletzt")));
+    if (QMenu* recent = main_.Menu(QStringLiteral("popZuletztGesucht"))) {
+        ui_->tbErsetzenSuchenZuletztGesucht->setMenu(recent);
+        ui_->tbErsetzenSuchenZuletztGesucht->setPopupMode(QToolButton::InstantPopup);
+    }
+    // One decimal-key state serves both boxes: each box keeps the last key
+    // it saw, and a key goes to the box that has the focus.
+    const auto kommaTausch = [this] { return main_.State().AktuellesPreset().KommaTausch; };
+    ui_->memoSuchtext->KommaTausch = kommaTausch;
+    ui_->memoErsetzenText->KommaTausch = kommaTausch;
+
+    auto guarded = [this](auto body) { return [this, body] { main_.RunGuarded(body); }; };
+    connect(ui_->memoSuchtext, &QPlainTextEdit::textChanged, this, guarded([this] { memoSuchtextChange(); }));
+    connect(ui_->memoErsetzenText, &QPlainTextEdit::textChanged, this, guarded([this] { memoSuchtextChange(); }));
+    connect(ui_->btnSuchen, &QPushButton::clicked, this, guarded([this] { btnSuchenClick(); }));
+    connect(ui_->btnErsetzen, &QPushButton::clicked, this, guarded([this] { btnErsetzenClick(); }));
+    connect(ui_->btnAlleErsetzen, &QPushButton::clicked, this, guarded([this] { btnAlleErsetzenClick(); }));
+    connect(ui_->btnAbbrechen, &QPushButton::clicked, this, [this] { close(); });
+    connect(ui_->rbAbTextanfang, &QRadioButton::clicked, this, [this] { vonAnfang_ = true; });
+    connect(ui_->rbInAllenDateien, &QRadioButton::clicked, this, [this] { vonAnfang_ = true; });
+    auto pasteInto = [this, guarded](TSuchMemo* box) {
+        return guarded([box] {
+            box->clear();
+            box->paste();
+            box->setFocus();
+        });
+    };
+    auto clearBox = [guarded](TSuchMemo* box) {
+        return guarded([box] {
+            box->clear();
+            box->setFocus();
+        });
+    };
+    connect(ui_->tbErsetzenSuchenEinfuegen, &QToolButton::clicked, this, pasteInto(ui_->memoSuchtext));
+    connect(ui_->tbErsetzenErsetzenEinfuegen, &QToolButton::clicked, this, pasteInto(ui_->memoErsetzenText));
+    connect(ui_->tbErsetzenSuchenLoescheSuchtext, &QToolButton::clicked, this, clearBox(ui_->memoSuchtext));
+    connect(ui_->tbErsetzenErsetzenLoescheSuchtext, &QToolButton::clicked, this, clearBox(ui_->memoErsetzenText));
+    DokumentanzahlGeaendert(main_.DocumentCount());
+}
+
+TfrmErsetzen::~TfrmErsetzen() = default;
+
+TSuchMemo* TfrmErsetzen::SearchBox() const { return ui_->memoSuchtext; }
+TSuchMemo* TfrmErsetzen::ReplaceBox() const { return ui_->memoErsetzenText; }
+
+void TfrmErsetzen::DokumentanzahlGeaendert(int32_t count) { ui_->rbInAllenDateien->setEnabled(count > 1); }
+
+void TfrmErsetzen::SuchtextSetzen(const std::string& text) { ui_->memoSuchtext->SetText(text); }
+
+void TfrmErsetzen::actBearbeitenErsetzenExecute(const std::function<void()>& closeOthers) {
+    SuchbefehlAusfuehren(main_, *this, *ui_->memoSuchtext, closeOthers);
+}
+
+void TfrmErsetzen::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) main_.RunGuarded([this] { FormShow(); });
+}
+
+void TfrmErsetzen::hideEvent(QHideEvent* event) {
+    if (!event->spontaneous()) main_.RunGuarded([this] { FormCloseQuery(); });
+    QDialog::hideEvent(event);
+}
+
+void TfrmErsetzen::FormShow() {
+    const AppState& state = main_.State();
+    const TPresetRecord& preset = state.AktuellesPreset();
+    ui_->memoSuchtext->setFont(SuchboxSchrift(preset));
+    ui_->memoErsetzenText->setFont(SuchboxSchrift(preset));
+    move(preset.Ersetzen.PosX, preset.Ersetzen.PosY);
+    ui_->cbGanzesWort->setChecked(preset.Ersetzen.GanzesWort);
+    ui_->cbGrossKlein->setChecked(preset.Ersetzen.GrossKlein);
+    switch (preset.Ersetzen.Richtung) {
+        case 1: ui_->rbVorwaertssuche->setChecked(true); break;
+        case 2: ui_->rbRueckwaertssuche->setChecked(true); break;
+        case 3: ui_->rbAbTextanfang->setChecked(true); break;
+        default: break;
+    }
+    if (!state.Suchtext.empty()) ui_->memoSuchtext->SetText(state.Suchtext);
+    ui_->btnSuchen->setEnabled(!ui_->memoSuchtext->toPlainText().isEmpty());
+    activateWindow();
+    ui_->memoSuchtext->setFocus();
+    ui_->memoSuchtext->selectAll();
+    vonAnfang_ = true;
+}
+
+void TfrmErsetzen::FormCloseQuery() {
+    TErsetzenEinstellungen& stored = main_.State().AktuellesPreset().Ersetzen;
+    stored.PosX = pos().x();
+    stored.PosY = pos().y();
+    stored.GanzesWort = ui_->cbGanzesWort->isChecked();
+    stored.GrossKlein = ui_->cbGrossKlein->isChecked();
+    if (ui_->rbVorwaertssuche->isChecked())
+        stored.Richtung = 1;
+    else if (ui_->rbRueckwaertssuche->isChecked())
+        stored.Richtung = 2;
+    else if (ui_->rbAbTextanfang->isChecked())
+        stored.Richtung = 3;
+}
+
+void TfrmErsetzen::memoSuchtextChange() {
+    const bool any = !ui_->memoSuchtext->toPlainText().isEmpty();
+    ui_->btnSuchen->setEnabled(any);
+    ui_->btnAlleErsetzen->setEnabled(any);
+    vonAnfang_ = true;
+}
+
+void TfrmErsetzen::btnSuchenClick() {
+    AppState& state = main_.State();
+    TSuchMemo* memo = ui_->memoSuchtext;
+    state.Suchtext = memo->Text();
+    main_.ZuletztGesuchtHinzufuegen(memo->FirstLine());
+
+    state.SuchOptionen = SuchOptionenBilden(ui_->cbGanzesWort->isChecked(), memo->LineCount(),
+                                            ui_->cbGrossKlein->isChecked(), ui_->rbRueckwaertssuche->isChecked(),
+                                            ui_->rbAbTextanfang->isChecked(), vonAnfang_);
+    if (state.AktTextfenster < 0 || state.AktTextfenster >= main_.DocumentCount()) return;
+
+    if (!ui_->rbInAllenDateien->isChecked()) {
+        TVorEdit& edit = *main_.Editor(state.AktTextfenster);
+        const TSuchErgebnis found =
+            SucheAusfuehren(main_.Ui(), this, kCaption, edit, state.Suchtext, std::string(), state.SuchOptionen);
+        if (!found.Fehler) {
+            if (found.Anzahl == 0) {
+                NichtGefundenMelden(main_.Ui(), this, kCaption, state.Suchtext);
+            } else {
+                ui_->btnErsetzen->setEnabled(true);
+                ui_->btnAlleErsetzen->setEnabled(true);
+                ZeileZentrieren(edit);
+                main_.StatusAktualisieren();
+            }
+        }
+    } else {
+        const TDokumenteErgebnis result = InAllenDokumentenSuchen(main_, this, kCaption, vonAnfang_);
+        if (result == TDokumenteErgebnis::deNichtGefunden)
+            NichtGefundenMelden(main_.Ui(), this, kCaption, state.Suchtext);
+        if (result != TDokumenteErgebnis::deFehler) {
+            ui_->btnErsetzen->setEnabled(true);
+            ui_->btnAlleErsetzen->setEnabled(true);
+            ZeileZentrieren(*main_.Editor(state.AktTextfenster));
+            main_.StatusAktualisieren();
+        }
+    }
+    vonAnfang_ = false;
+}
+
+void TfrmErsetzen::btnErsetzenClick() {
+    AppState& state = main_.State();
+    if (!TexteUebernehmen()) return;
+    // The match inside the selection (the one "Suchen" selected), or the
+    // first after the caret.
+    const TVorSearchReplaceOptions options =
+        ErsetzenOptionenBilden(false, ui_->cbGanzesWort->isChecked(), ui_->cbGrossKlein->isChecked());
+    TVorEdit& edit = *main_.Editor(state.AktTextfenster);
+    const TSuchErgebnis replaced =
+        SucheAusfuehren(main_.Ui(), this, kCaption, edit, state.Suchtext, state.Ersetzentext, options);
+    if (replaced.Fehler) return;
+    if (replaced.Anzahl == 0) {
+        NichtGefundenMelden(main_.Ui(), this, kCaption, state.Suchtext);
+        close();
+        return;
+    }
+    btnSuchenClick();
+}
+
+void TfrmErsetzen::btnAlleErsetzenClick() {
+    AppState& state = main_.State();
+    if (!TexteUebernehmen()) return;
+    // Every match of the whole text, whatever the caret and the direction.
+    const TVorSearchReplaceOptions options =
+        ErsetzenOptionenBilden(true, ui_->cbGanzesWort->isChecked(), ui_->cbGrossKlein->isChecked());
+
+    if (ui_->rbInAllenDateien->isChecked()) {
+        TTaskDialogRequest request;
+        request.Caption = kCaption;
+        request.Title = QStringLiteral("Ersetzen");
+        request.Text = QStringLiteral("Soll der Suchtext in allen Dateien ersetzt werden?");
+        request.Icon = TTaskDialogIcon::tdiQuestion;
+        request.Buttons = {mrYes, mrNo};
+        request.DefaultButton = mrYes;
+        if (main_.Ui().TaskDialog(this, request) == mrNo) return;
+        int32_t total = 0;
+        // The documents this run changed, so that an engine failure part-way
+        // can take every one of them back (one undo step each).
+        std::vector<int32_t> changed;
+        for (int32_t i = 0; i < main_.DocumentCount(); ++i) {
+            TVorEdit& edit = *main_.Editor(i);
+            const TSuchErgebnis replaced =
+                SucheAusfuehren(main_.Ui(), this, kCaption, edit, state.Suchtext, state.Ersetzentext, options);
+            if (replaced.Fehler) {
+                for (const int32_t done : changed) main_.Editor(done)->Undo();
+                for (const int32_t done : changed) {
+                    main_.TextfensterAnzeigen(done);
+                }
+                return;
+            }
+            total += replaced.Anzahl;
+            if (replaced.Anzahl > 0) changed.push_back(i);
+            // Showing the document makes it current and brings its tab and
+            // status up to date with its own modified state.
+            main_.TextfensterAnzeigen(i);
+        }
+        Abschliessen(total);
+        return;
+    }
+
+    TVorEdit& edit = *main_.Editor(state.AktTextfenster);
+    const TSuchErgebnis replaced =
+        SucheAusfuehren(main_.Ui(), this, kCaption, edit, state.Suchtext, state.Ersetzentext, options);
+    if (replaced.Fehler) return;
+    main_.StatusAktualisieren();
+    Abschliessen(replaced.Anzahl);
+}
+
+bool TfrmErsetzen::TexteUebernehmen() {
+    AppState& state = main_.State();
+    state.Suchtext = ui_->memoSuchtext->Text();
+    main_.ZuletztGesuchtHinzufuegen(ui_->memoSuchtext->FirstLine());
+    state.Ersetzentext = ui_->memoErsetzenText->Text();
+    return state.AktTextfenster >= 0 && state.AktTextfenster < main_.DocumentCount();
+}
+
+void TfrmErsetzen::Abschliessen(int32_t count) {
+    if (count == 0) {
+        NichtGefundenMelden(main_.Ui(), this, kCaption, main_.State().Suchtext);
+    } else {
+        ZeileZentrieren(*main_.Editor(main_.State().AktTextfenster));
+        Melden(count);
+    }
+    close();
+}
+
+void TfrmErsetzen::Melden(int32_t count) {
+    const AppState& state = main_.State();
+    TTaskDialogRequest request;
+    request.Caption = kCaption;
+    request.Title = QStringLiteral("Info");
+    request.Text = QStringLiteral("Die Zeichenkette:\r\n\r\n") + QString::fromStdString(state.Suchtext) +
+                   QStringLiteral("\r\n\r\nwurde ") + QString::number(count) +
+                   QStringLiteral(" mal, durch die Zeichenkette:\r\n\r\n") +
+                   QString::fromStdString(state.Ersetzentext) + QStringLiteral("\r\n\r\nersetzt.");
+    request.Icon = TTaskDialogIcon::tdiInformation;
+    request.Buttons = {mrOk};
+    request.DefaultButton = mrOk;
+    main_.Ui().TaskDialog(this, request);
+}
+
+}  // namespace vor::app

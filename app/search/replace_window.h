@@ -1,0 +1,65 @@
+#pragma once
+// The replace window: a non-modal tool window above the main window that
+// finds a search text ("Suchen") and replaces the selected match
+// ("Ersetzen") or every match at once ("Alles ersetzen") in the current
+// document or in all documents, reporting the count. Each document's
+// replace-all is one undo step of that document. The window takes its
+// place and choices from the current preset when shown and writes them
+// back when hidden.
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace Ui {
+class TfrmErsetzen;
+}
+
+namespace vor::app {
+
+class MainWindow;
+class TSuchMemo;
+
+class TfrmErsetzen : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmErsetzen(MainWindow& main);
+    ~TfrmErsetzen() override;
+
+    // The replace command: closes the other search windows (closeOthers),
+    // takes the selection as the search text and shows the window, or puts
+    // the text into its search box when it is showing.
+    void actBearbeitenErsetzenExecute(const std::function<void()>& closeOthers);
+    void SuchtextSetzen(const std::string& text);
+    void DokumentanzahlGeaendert(int32_t count);
+
+    TSuchMemo* SearchBox() const;
+    TSuchMemo* ReplaceBox() const;
+    bool VonAnfang() const { return vonAnfang_; }
+
+    void btnSuchenClick();
+    void btnErsetzenClick();
+    void btnAlleErsetzenClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void FormShow();
+    void FormCloseQuery();
+    void memoSuchtextChange();
+    // Takes the search and replacement texts; false without a document.
+    bool TexteUebernehmen();
+    void Melden(int32_t count);
+    // After a replace-all: the not-found or the count message, then close.
+    void Abschliessen(int32_t count);
+
+    MainWindow& main_;
+    std::unique_ptr<Ui::TfrmErsetzen> ui_;
+    bool vonAnfang_ = true;
+};
+
+}  // namespace vor::app

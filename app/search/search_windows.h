@@ -1,0 +1,50 @@
+#pragma once
+// The search windows as the main window sees them: the find and replace
+// windows (created hidden once and reused), the find, replace and find-next
+// commands, and the links through which the match list joins in (it is
+// built apart and wired to these hooks).
+
+#include <QObject>
+
+#include <functional>
+#include <string>
+
+#include "app/frame/window_links.h"
+
+namespace vor::app {
+
+class MainWindow;
+class TfrmErsetzen;
+class TfrmSuchen;
+
+class TSearchWindows : public SearchWindows {
+public:
+    // Creates the two windows in place of the main window's empty
+    // stand-ins and connects the three commands.
+    explicit TSearchWindows(MainWindow& main);
+
+    void CloseAll() override;
+    void DocumentEntered() override;
+    void DocumentLeft() override;
+    void DocumentCountChanged(int32_t count) override;
+    void RecentSearchChosen(const std::string& text) override;
+
+    TfrmSuchen& Suchen() const { return *suchen_; }
+    TfrmErsetzen& Ersetzen() const { return *ersetzen_; }
+
+    // The match list's part: closing it, an editor got or lost the focus,
+    // a recent-search entry was chosen. Unset hooks do nothing.
+    std::function<void()> MatchListClose;
+    std::function<void()> MatchListDocumentEntered;
+    std::function<void()> MatchListDocumentLeft;
+    std::function<void(const std::string& text)> MatchListRecentSearch;
+
+private:
+    MainWindow& main_;
+    // The commands' connections live as long as this object.
+    QObject context_;
+    TfrmSuchen* suchen_;
+    TfrmErsetzen* ersetzen_;
+};
+
+}  // namespace vor::app
