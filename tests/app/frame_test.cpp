@@ -38,7 +38,7 @@ TEST_F(FrameTest, EveryCommandIsAnActionWithItsCaptionShortcutAndHelpKeyword) {
         {"actDateiSchliessen", "Schließen", "Esc", "Hilfe/VorlindoHilfe.html#DateiSchliessen", false},
         {"actDateiBeenden", "Beenden", "", "Hilfe/VorlindoHilfe.html#DateiBeenden", true},
         {"actDateiDrucken", "Drucken...", "Ctrl+D", "Hilfe/VorlindoHilfe.html#DateiDrucken", false},
-        {"actBearbeitenSuchen", "Suchen...", "Ctrl+F", "Hilfe/VorlindoHilfe.html#BearbeitenSuchen", true},
+        {"actBearbeitenSuchen", "Suchen...", "Ctrl+F", "Hilfe/VorlindoHilfe.html#BearbeitenSuchen", false},
         {"actBearbeitenEinfuegenAllesErsetzen", "Einfügen ersetzt alles", "",
          "Hilfe/VorlindoHilfe.html#BearbeitenEinfuegenErsetztAlles", false},
         {"actTextUmbrechenFensterrand", "Am Fensterrand umbrechen", "", "", true},

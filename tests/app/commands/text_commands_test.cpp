@@ -63,7 +63,12 @@ protected:
         AppTest::TearDown();
     }
     TPresetRecord& Preset() { return S().AktuellesPreset(); }
-    void SetText(const Lines& lines) { SetLinesText(*Current(), lines); }
+    // Sets the text as a loaded file does, with the status (and so the
+    // command states) following it.
+    void SetText(const Lines& lines) {
+        SetLinesText(*Current(), lines);
+        W().StatusAktualisieren();
+    }
     void Select(TPoint start, TPoint end) {
         Current()->SetLogicalCaretXY(end);
         Current()->SetBlockBegin(start);
@@ -248,13 +253,22 @@ TEST_F(TextCommandsTest, ClipboardCommandsAndPasteReplacingAllAsOneStep) {
     EXPECT_EQ(Text(), (Lines{""}));
 }
 
-TEST_F(TextCommandsTest, DeleteWithoutSelectionDeletesTheCharacterAtTheCaret) {
-    // The command carries the Delete key: without a selection it must do
-    // what the key does, not swallow it.
-    SetText({"abc"});
+TEST_F(TextCommandsTest, TheDeleteKeyWithoutSelectionDeletesTheCharacterAtTheCaret) {
+    // The delete command carries the Delete key but is enabled only with a
+    // selection: without one the key reaches the editor, which deletes the
+    // character at the caret; with one the command deletes the selection.
+    SetText({"abcd"});
     Current()->SetCaretXY({2, 1});
-    Trigger("actBearbeitenLoeschen");
-    EXPECT_EQ(Text(), (Lines{"ac"}));
+    QCoreApplication::processEvents();
+    QTest::keyClick(Current(), Qt::Key_Delete);
+    EXPECT_EQ(Text(), (Lines{"acd"}));
+    Current()->SetBlockBegin({1, 1});
+    Current()->SetBlockEnd({3, 1});
+    QCoreApplication::processEvents();
+    QTest::keyClick(Current(), Qt::Key_Delete);
+    EXPECT_EQ(Text(), (Lines{"d"}));
+    Trigger("actBearbeitenRueckgaengig");
+    EXPECT_EQ(Text(), (Lines{"acd"}));
 }
 
 TEST_F(TextCommandsTest, UndoAndRedoWithNothingToDoChangeNothing) {
@@ -556,6 +570,7 @@ TEST_F(TextCommandsTest, TheToolBarWrapsOntoMoreRowsInsteadOfHidingButtons) {
     // The buttons' actions still act.
     SetText({"b", "a"});
     Select({1, 1}, {2, 2});
+    QCoreApplication::processEvents();  // the idle moment enables the command
     buttons->ButtonFor(W().Action(QStringLiteral("actTextSortAuf")))->click();
     EXPECT_EQ(Text(), (Lines{"a", "b"}));
 }

@@ -17,6 +17,8 @@
 
 #include <set>
 
+#include "app/commands/text_commands.h"
+#include "app/commands/wrapping_tool_bar.h"
 #include "app/frame/action_table.h"
 #include "app/frame/version_info.h"
 #include "app/help/help.h"
@@ -187,7 +189,7 @@ TEST_F(HelpTest, TheBrowserGetsTheRightAddressForAnAwkwardProgramFolder) {
     StartWithHelp(HilfeOrdnerSuchen(program));
     Trigger("actHilfeInhalt");
     QAction* neu = W().Action(QStringLiteral("actDateiNeu"));
-    QTest::keyClick(W().ToolBar()->widgetForAction(neu), Qt::Key_F1);
+    QTest::keyClick(TextCommandsOf(W())->ToolBarButtons()->ButtonFor(neu), Qt::Key_F1);
     ASSERT_EQ(ui_.OpenedUrls.size(), 2u);
 
     UrlCatcher catcher;
@@ -223,7 +225,8 @@ TEST_F(HelpTest, F1ShowsTheKeywordOfTheFocusedControlOrOfItsWindow) {
     QTest::keyClick(box, Qt::Key_F1);
     EXPECT_EQ(LastHelp(), std::make_pair(QStringLiteral("VorlindoHilfe.html"), QStringLiteral("DateiEinstellungen")));
     // A tool button: its action's anchor.
-    QTest::keyClick(W().ToolBar()->widgetForAction(W().Action(QStringLiteral("actDateiSpeichern"))), Qt::Key_F1);
+    QTest::keyClick(TextCommandsOf(W())->ToolBarButtons()->ButtonFor(W().Action(QStringLiteral("actDateiSpeichern"))),
+                    Qt::Key_F1);
     EXPECT_EQ(LastHelp().second, QStringLiteral("DateiSpeichern"));
     EXPECT_EQ(ui_.OpenedUrls.size(), 3u);
     // F1 with a modifier is no help key.

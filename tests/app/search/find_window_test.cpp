@@ -124,10 +124,6 @@ TEST_F(FindWindowTest, ListingAsksForMultiLineTextsAndHandsTheFirstLineOver) {
     Documents({"abc\r\n"});
     std::vector<std::string> listed;
     TfrmSuchen* f = OpenFind(QString(), "rbAlleAuflisten");
-    // Until the match list is wired, listing does nothing harmful.
-    f->SearchBox()->SetText("abc");
-    Enter(f->SearchBox());
-    EXPECT_TRUE(f->isVisible());
     f->ShowMatchList = [&](const std::string& text) { listed.push_back(text); };
     f->SearchBox()->SetText("abc\r\ndef");
     Control<QCheckBox>(f, "cbGrossKlein")->setChecked(true);
@@ -318,9 +314,9 @@ TEST_F(FindWindowTest, ToolButtonsPasteAndClearTheBox) {
     Documents({"a\r\n"});
     TfrmSuchen* f = OpenFind(QStringLiteral("alt"), "rbVorwaertssuche");
     QApplication::clipboard()->setText(QStringLiteral("neu"));
-    Control<QToolButton>(f, "tbSuchenEinfuegen")->click();
+    ClickTool(f, "tbSuchenEinfuegen");
     EXPECT_EQ(f->SearchBox()->toPlainText(), QStringLiteral("neu"));
-    Control<QToolButton>(f, "tbSuchenLoescheSuchtext")->click();
+    ClickTool(f, "tbSuchenLoescheSuchtext");
     EXPECT_TRUE(f->SearchBox()->toPlainText().isEmpty());
     EXPECT_EQ(Control<QToolButton>(f, "tbSuchenZuletztGesucht")->menu(), W().Menu(QStringLiteral("popZuletztGesucht")));
 }

@@ -64,12 +64,20 @@ protected:
         QCoreApplication::processEvents();
     }
     // Types a new search text into the box and clicks "Suchen".
+    // An empty box leaves "Suchen" disabled; Enter in the box still runs
+    // the search.
     void Search(const QString& text) {
         Box()->clear();
         QTest::keyClicks(Box(), text);
-        Click("tbToolBarListSucheSuchen");
+        if (text.isEmpty())
+            QTest::keyClick(Box(), Qt::Key_Return);
+        else
+            Click("tbToolBarListSucheSuchen");
     }
+    // Clicks a tool button as a person does: after the idle moment in which
+    // the command states have enabled it.
     void Click(const char* button) {
+        QCoreApplication::processEvents();
         QToolButton* b = L().Button(button);
         ASSERT_NE(b, nullptr) << button;
         QTest::mouseClick(b, Qt::LeftButton);

@@ -57,6 +57,13 @@ protected:
         return control;
     }
 
+    // Clicks a tool button as a person does: after the idle moment in which
+    // the command states have enabled it.
+    void ClickTool(QWidget* window, const char* name) {
+        QCoreApplication::processEvents();
+        Control<QToolButton>(window, name)->click();
+    }
+
     // Replaces the box's text by typing it.
     void TypeInto(TSuchMemo* box, const QString& text) {
         box->setFocus();
