@@ -74,7 +74,12 @@ struct TCommandWindow {
         QCoreApplication::processEvents();
     }
     vor::TVorEdit& Editor() { return *Window->Editor(Window->State().AktTextfenster); }
-    void Run(const char* action) { Window->Action(QString::fromLatin1(action))->trigger(); }
+    // The commands take their enabled states from the idle update, which
+    // runs here as it would in a person's pause.
+    void Run(const char* action) {
+        Window->CommandStatesUpdate();
+        Window->Action(QString::fromLatin1(action))->trigger();
+    }
 };
 
 void RunCommand(benchmark::State& state, bool sortLines, const char* action) {
