@@ -51,6 +51,8 @@ struct AppState {
     // documents; each ends with '/' when set.
     std::string OrdnerOeffnen;
     std::string OrdnerSpeichern;
+    // Start folder of the insert-from-file dialog; ends with '/' when set.
+    std::string OrdnerImportieren;
 
     // From the version information.
     std::string Firmenname;

@@ -39,8 +39,6 @@ MainWindow::MainWindow(UiServices& ui, QWidget* parent) : QMainWindow(parent), u
     setObjectName(QStringLiteral("frmMain"));
     setMinimumSize(300, 300);
     setAcceptDrops(true);
-    presetApplier_ = std::make_unique<SimplePresetApplier>(*this);
-    paneLayout_ = std::make_unique<SinglePaneLayout>(*this);
     SetHighlighterChooser(std::make_unique<THighlighterWahl>(*this));
     searchWindows_ = std::make_unique<EmptySearchWindows>(*this);
     // A failed handling inside the editors (their events, timers and queued
@@ -307,24 +305,6 @@ void MainWindow::dropEvent(QDropEvent* event) {
 }
 
 // ---- the stand-ins for windows built apart
-
-void SimplePresetApplier::PresetAnwenden(int32_t preset) {
-    AppState& state = window_.State();
-    if (preset < 0 || preset > 2) return;
-    state.AktPreset = preset;
-    const TPresetRecord& p = state.AktuellesPreset();
-    auto folder = [](const std::string& name) {
-        if (name.empty() || name.back() == '/') return name;
-        return name + '/';
-    };
-    state.OrdnerOeffnen = folder(p.StartOrdnerOeffnen);
-    state.OrdnerSpeichern = folder(p.StartOrdnerSpeichern);
-    window_.ToolBar()->setVisible(p.Schalterleiste);
-    window_.TabControl1()->StatusPanel()->setVisible(p.Statusleiste);
-    window_.TabControl2()->StatusPanel()->setVisible(p.Statusleiste);
-}
-
-void SinglePaneLayout::AnsichtZusammenfuehren() { window_.State().Ansicht = 0; }
 
 void EmptySearchWindows::CloseAll() {
     for (const char* name : {"frmSuchen", "frmErsetzen", "frmFundstellen"})

@@ -105,6 +105,10 @@ public:
     void actDateiBeendenExecute();
     // Runs the command states now (menus do so before they open).
     void CommandStatesUpdate();
+    // Gives the editor of a document the focus; the document becomes
+    // current as if the user had focused it (also while the window is
+    // inactive and gets no focus event).
+    void EditorFokussieren(int32_t index);
 
     // ---- files (main_window_files.cpp)
     void actDateiOeffnenExecute();
@@ -144,6 +148,8 @@ private:
     void CreateToolBar();
     void CreateToolWindows();
     void ConnectBuiltCommands();
+    // The full pane layout and preset applier with their commands.
+    void ConnectPanesAndPresets();
     // Settings, HTML export, help and program information (help/).
     void ConnectHelpCommands();
     void Connect(const char* name, void (MainWindow::*handler)());

@@ -259,6 +259,7 @@ void MainWindow::ConnectBuiltCommands() {
     ConnectLinkCommand(*this);
     ConnectTextCommands(*this);
     ConnectHelpCommands();
+    ConnectPanesAndPresets();
     ConnectHighlighterCommands(*this);
 }
 

@@ -10,6 +10,7 @@
 #include "app/frame/command_states.h"
 #include "app/frame/main_window.h"
 #include "app/frame/tab_row.h"
+#include "app/settings/preset_application.h"
 #include "display/gutter/gutter.h"
 #include "display/gutter/gutter_line_overview.h"
 #include "display/markup/markup_highlight_all.h"
@@ -76,27 +77,29 @@ int32_t MainWindow::NeuesTextfenster() {
     });
     edit->SetScrollBars(TScrollStyle::ssAutoBoth);
 
-    // Editor settings from the current preset.
-    edit->SetTabWidth(preset.Tabweite);
-    edit->SetBlockIndent(preset.Blockeinrueckung);
+    // Editor settings from the current preset, each in the range the
+    // editor accepts.
+    const TEditorPresetWerte values = EditorWerte(preset, state_.AktPreset);
+    edit->SetTabWidth(values.Tabweite);
+    edit->SetBlockIndent(values.Blockeinrueckung);
     edit->SetRightEdge(-1);
-    edit->SetColor(preset.ColorHG);
+    edit->SetColor(values.ColorHG);
     edit->setFrameShape(QFrame::NoFrame);
-    edit->SetFont(preset.FontName, preset.FontSize, preset.FontColor);
+    edit->SetFont(values.FontName, values.FontSize, values.FontColor);
 
     // Left gutter: marks and fold columns hidden (choosing a highlighter
     // with folds shows the fold column again); a click selects the line.
     TVorGutter* gutter = edit->Gutter();
     gutter->Part(0)->SetVisible(false);
-    gutter->Part(1)->MarkupInfo().SetBackground(preset.ColorSLeisteL);
+    gutter->Part(1)->MarkupInfo().SetBackground(values.ColorSLeisteL);
     gutter->Part(3)->MarkupInfo().SetForeground(clWhite);
-    gutter->Part(3)->MarkupInfo().SetBackground(FarbeAnpassen(preset.ColorSLeisteL, -40));
+    gutter->Part(3)->MarkupInfo().SetBackground(FarbeAnpassen(values.ColorSLeisteL, -40));
     gutter->Part(4)->SetVisible(false);
     gutter->ResetMouseActions();
     gutter->GetMouseActions()->AddCommand(emcSelectLine, true, mbLeft, ccSingle, cdUp, {}, {}, 1, 0, 0, false);
     gutter->SetLeftOffset(5);
-    gutter->SetColor(preset.ColorSLeisteL);
-    gutter->SetVisible(preset.SLeisteL);
+    gutter->SetColor(values.ColorSLeisteL);
+    gutter->SetVisible(values.SLeisteL);
 
     // Right gutter: the overview of the whole text; a click scrolls there.
     TVorGutter* right = edit->RightGutter();
@@ -106,7 +109,7 @@ int32_t MainWindow::NeuesTextfenster() {
     right->ResetMouseActions();
     right->GetMouseActions()->AddCommand(emcOverViewGutterScrollTo, true, mbLeft, ccSingle, cdUp, {}, {}, 0, 0, 0,
                                          false);
-    right->SetVisible(preset.SLeisteR);
+    right->SetVisible(values.SLeisteR);
 
     // Every occurrence of the word at the caret, after a pause.
     if (auto* markup = edit->GetMarkupManager()->MarkupByClass<TVorEditMarkupHighlightAllCaret>()) {
@@ -114,11 +117,13 @@ int32_t MainWindow::NeuesTextfenster() {
         markup->SetFullWord(true);
         markup->SetWaitTime(800);
         markup->SetTrim(true);
+        // A new editor follows the preset's choice at once.
+        markup->SetEnabled(values.SynchronMarkieren);
     }
 
     TVorEditorOptions options = kNewEditorOptions;
-    if (preset.CursorXPosBehalten) options.Include(eoKeepCaretX);
-    if (preset.ScrollUeberZeilenende) options.Include(eoScrollPastEol);
+    if (values.CursorXPosBehalten) options.Include(eoKeepCaretX);
+    if (values.ScrollUeberZeilenende) options.Include(eoScrollPastEol);
     edit->SetOptions(options);
     edit->SetOptions2(kNewEditorOptions2);
 
@@ -244,13 +249,8 @@ void MainWindow::TextfensterAnzeigen(int32_t index) {
     // The document is current before its editor is focused: code never
     // waits for the focus event, which an inactive window does not get.
     state_.AktTextfenster = index;
-    if (state_.Ansicht == 0) {
-        for (int32_t i = 0; i < DocumentCount(); ++i) Editor(i)->setVisible(i == index);
-        QTabBar* tabs = tabControl1_->Tabs();
-        const QSignalBlocker block(tabs);
-        if (index < tabs->count()) tabs->setCurrentIndex(index);
-    }
-    Editor(index)->setFocus();
+    paneLayout_->DokumentZeigen(index);
+    EditorFokussieren(index);
     StatusAktualisieren();
     ArmCommandStates();
 }
@@ -261,7 +261,7 @@ void MainWindow::StatusAktualisieren() {
     TVorEdit* edit = Editor(c);
     TTabRow* row = (edit->parentWidget() == tabControl2_->Client()) ? tabControl2_ : tabControl1_;
     QTabBar* tabs = row->Tabs();
-    const int selected = tabs->currentIndex();
+    const int selected = row->SelectedTab();
     if (selected < 0) return;
     state_.TextLeer = IsOneEmptyLine(*edit);
     const TPropClass& document = Document(c);

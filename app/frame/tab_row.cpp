@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -73,6 +74,14 @@ void TTabRow::AddEditor(QWidget* editor) {
     editor->setVisible(false);
     editor->setParent(client_);
     clientLayout_->addWidget(editor, 0, 0);
+}
+
+int TTabRow::SelectedTab() const { return selectionCleared_ ? -1 : tabs_->currentIndex(); }
+
+void TTabRow::SelectTab(int tab) {
+    const QSignalBlocker block(tabs_);
+    selectionCleared_ = tab < 0 || tab >= tabs_->count();
+    if (!selectionCleared_) tabs_->setCurrentIndex(tab);
 }
 
 bool TTabRow::eventFilter(QObject* watched, QEvent* event) {

@@ -31,6 +31,13 @@ public:
     QLabel* StatusLabel(int number) const { return labels_.at(static_cast<size_t>(number - 1)); }
     QToolButton* SideBarButton() const { return sideBarButton_; }
 
+    // The selected tab, -1 for none (no tabs, or the selection was cleared
+    // by a click beside the tabs).
+    int SelectedTab() const;
+    // Selects tab `tab` without reporting a change; -1 (or any index
+    // without a tab) clears the selection until a tab is selected again.
+    void SelectTab(int tab);
+
 signals:
     void tabMousePressed(int tab, Qt::MouseButton button, QPoint globalPos);
     void insertModeLabelClicked();
@@ -45,6 +52,7 @@ private:
     QWidget* panel_ = nullptr;
     QToolButton* sideBarButton_ = nullptr;
     std::array<QLabel*, 6> labels_{};
+    bool selectionCleared_ = false;
 };
 
 }  // namespace vor::app

@@ -27,6 +27,10 @@ public:
     // single view).
     virtual void AnsichtZusammenfuehren() = 0;
     virtual void FormResize() = 0;
+    // Brings a document to the front of its pane: which editors are
+    // visible and which tab is selected (the focus and the status are the
+    // main window's part of showing a document).
+    virtual void DokumentZeigen(int32_t index) = 0;
 };
 
 // Chooses a document's highlighter by its file name.
@@ -58,28 +62,6 @@ public:
 };
 
 // The stand-ins used until the full windows exist.
-
-// Takes the preset's start folders, tool bar and status panels; editors
-// keep what they were created with.
-class SimplePresetApplier : public PresetApplier {
-public:
-    explicit SimplePresetApplier(MainWindow& window) : window_(window) {}
-    void PresetAnwenden(int32_t preset) override;
-
-private:
-    MainWindow& window_;
-};
-
-// The single view only.
-class SinglePaneLayout : public PaneLayout {
-public:
-    explicit SinglePaneLayout(MainWindow& window) : window_(window) {}
-    void AnsichtZusammenfuehren() override;
-    void FormResize() override {}
-
-private:
-    MainWindow& window_;
-};
 
 // No highlighting.
 class NoHighlighterChooser : public HighlighterChooser {

@@ -1,5 +1,7 @@
 #include "app/settings/presets.h"
 
+#include <algorithm>
+
 #include "app/settings/settings_file.h"
 
 namespace vor {
@@ -42,6 +44,14 @@ void PositionAufBildschirm(int32_t& x, int32_t& y, TBildschirmGroesse screen) {
     if (x >= screen.Breite || y >= screen.Hoehe) {
         x = 50;
         y = 50;
+    }
+}
+
+void HauptfensterAufBildschirm(TGlobalEinstellungen& global, TBildschirmGroesse screen) {
+    PositionAufBildschirm(global.Left, global.Top, screen);
+    if (int64_t{global.Left} + std::max(global.Width, 0) <= 0 || int64_t{global.Top} + std::max(global.Height, 0) <= 0) {
+        global.Left = 50;
+        global.Top = 50;
     }
 }
 
@@ -89,7 +99,7 @@ TEinstellungen EinstellungenLesen(TBildschirmGroesse screen, const std::string& 
         reader.Lesen(kGlobalPfad, name, field);
     });
     if (e.Global.Preset < 0 || e.Global.Preset >= kPresetAnzahl) e.Global.Preset = 0;
-    PositionAufBildschirm(e.Global.Left, e.Global.Top, screen);
+    HauptfensterAufBildschirm(e.Global, screen);
     for (int32_t n = 0; n < kPresetAnzahl; ++n) {
         TPresetRecord& preset = e.Presets[static_cast<size_t>(n)];
         ForEachPresetField(preset, [&](const char* subkey, const char* name, auto& field) {

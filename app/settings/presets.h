@@ -166,6 +166,11 @@ struct TEinstellungen {
 // screen's width or y its height, both become 50. Negative or partly visible
 // positions stay.
 void PositionAufBildschirm(int32_t& x, int32_t& y, TBildschirmGroesse screen);
+// The main window's rule: as PositionAufBildschirm, and a window that would
+// lie wholly left of or above the primary screen (its right or bottom edge
+// at 0 or less) comes back to (50, 50) as well, so that it never opens where
+// nobody can reach it. Partly visible positions stay.
+void HauptfensterAufBildschirm(TGlobalEinstellungen& global, TBildschirmGroesse screen);
 // The off-screen rule for the four tool windows of one preset (positions
 // only; widths and heights stay).
 void FensterAufBildschirm(TPresetRecord& preset, TBildschirmGroesse screen);

@@ -81,6 +81,19 @@ bool ParseInteger(const QVariant& value, int32_t& out) {
     return true;
 }
 
+// The reader's private folder: in memory where the system offers a shared
+// memory folder (start-up then waits for no disk), else the usual temporary
+// folder. The folder is made with mode 0700 under a unique name and goes
+// with the reader.
+std::unique_ptr<QTemporaryDir> LeserOrdner() {
+    const QFileInfo memory(QStringLiteral("/dev/shm"));
+    if (memory.isDir() && memory.isWritable()) {
+        auto dir = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/vorlindo-XXXXXX"));
+        if (dir->isValid()) return dir;
+    }
+    return std::make_unique<QTemporaryDir>();
+}
+
 }  // namespace
 
 std::string EinstellungsDateiName() {
@@ -91,7 +104,7 @@ std::string EinstellungsDateiName() {
 
 // ---- reading ---------------------------------------------------------------
 
-TEinstellungsLeser::TEinstellungsLeser(const std::string& fileName) : scratch_(std::make_unique<QTemporaryDir>()) {
+TEinstellungsLeser::TEinstellungsLeser(const std::string& fileName) : scratch_(LeserOrdner()) {
     const QByteArray content = DateiInhalt(fileName);
     if (content.isEmpty()) return;  // every value is missing
     try {

@@ -22,6 +22,7 @@
 #include "app/search/replace_window.h"
 #include "app/search/search_box.h"
 #include "app/services/app_ui_services.h"
+#include "bench/app/app_bench_support.h"
 #include "editor/edit.h"
 #include "text/edit_lines.h"
 
@@ -30,27 +31,14 @@ namespace {
 using vor::app::MainWindow;
 using vor::app::TfrmErsetzen;
 
-bool Small() {
-    const char* small = std::getenv("VOR_BENCH_SMALL");
-    return small != nullptr && std::strcmp(small, "1") == 0;
-}
+using vor::app::bench::Small;
 
 // Messages are answered OK, questions Yes.
-class AnswerOk : public vor::app::UiServices {
+class AnswerOk : public vor::app::bench::NoDialogs {
 public:
     int TaskDialog(QWidget*, const vor::app::TTaskDialogRequest& request) override {
         return request.DefaultButton;
     }
-    QStringList OpenFiles(QWidget*, const vor::app::TFileDialogRequest&) override { return {}; }
-    std::optional<QString> SaveFile(QWidget*, const vor::app::TFileDialogRequest&) override { return std::nullopt; }
-    std::optional<QString> ChooseFolder(QWidget*, const QString&, const QString&) override { return std::nullopt; }
-    std::optional<QFont> ChooseFont(QWidget*, const QFont&) override { return std::nullopt; }
-    std::optional<QColor> ChooseColor(QWidget*, const QColor&) override { return std::nullopt; }
-    std::optional<vor::app::TFontChoice> ChooseFontWithColor(QWidget*, const vor::app::TFontChoice&) override {
-        return std::nullopt;
-    }
-    void Beep() override {}
-    void OpenUrl(const QUrl&) override {}
 };
 
 // The line the text repeats: "word" twice among other words (the same text
@@ -62,14 +50,7 @@ struct TReplaceEnvironment {
     std::string File;
     size_t Bytes = 0;
     TReplaceEnvironment() {
-        setenv("XDG_CONFIG_HOME", Dir.path().toLocal8Bit().constData(), 1);
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (QCoreApplication::instance() == nullptr) {
-            static int argc = 1;
-            static char name[] = "bench_app";
-            static char* argv[] = {name, nullptr};
-            new QApplication(argc, argv);
-        }
+        vor::app::bench::EnsureApplication(Dir.path());
         const size_t target = Small() ? (1u << 20) : (100u << 20);
         File = Dir.filePath(QStringLiteral("replace.txt")).toStdString();
         std::string text;
@@ -86,6 +67,7 @@ TReplaceEnvironment& Env() {
 }
 
 TfrmErsetzen* OpenReplaceWindow(MainWindow& window) {
+    window.CommandStatesUpdate();  // as the menu does before it opens
     window.Action(QStringLiteral("actBearbeitenErsetzen"))->trigger();
     auto* replace = qobject_cast<TfrmErsetzen*>(window.ToolWindow(QStringLiteral("frmErsetzen")));
     replace->SearchBox()->setPlainText(QStringLiteral("word"));

@@ -74,8 +74,7 @@ struct TCommandWindow {
         QCoreApplication::processEvents();
     }
     vor::TVorEdit& Editor() { return *Window->Editor(Window->State().AktTextfenster); }
-    // The commands take their enabled states from the idle update, which
-    // runs here as it would in a person's pause.
+    // As from the menu, which brings the command states up to date first.
     void Run(const char* action) {
         Window->CommandStatesUpdate();
         Window->Action(QString::fromLatin1(action))->trigger();
@@ -88,7 +87,10 @@ void RunCommand(benchmark::State& state, bool sortLines, const char* action) {
         window.Editor().SelectAll();
         window.Run(action);
         state.PauseTiming();
-        if (!window.Editor().GetCanUndo()) state.SkipWithError("nothing changed");
+        if (!window.Editor().GetCanUndo()) {
+            state.SkipWithError("nothing changed");
+            break;
+        }
         window.Run("actBearbeitenRueckgaengig");
         state.ResumeTiming();
     }

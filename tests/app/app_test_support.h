@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,6 +30,13 @@ namespace vor::app::testing {
 inline std::string ReadBytes(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The texts of a tab row's tabs, in order.
+inline QStringList Names(QTabBar* tabs) {
+    QStringList names;
+    for (int i = 0; i < tabs->count(); ++i) names << tabs->tabText(i);
+    return names;
 }
 
 inline void WriteBytes(const std::string& name, const std::string& bytes) {

@@ -13,12 +13,6 @@
 namespace vor::app::testing {
 namespace {
 
-QStringList Names(QTabBar* tabs) {
-    QStringList names;
-    for (int i = 0; i < tabs->count(); ++i) names << tabs->tabText(i);
-    return names;
-}
-
 class StartUpTest : public AppTest {};
 
 TEST_F(StartUpTest, WithoutArgumentsOneEmptyUntitledDocument) {

@@ -14,45 +14,15 @@ printf 'alpha\n' > "$work/a.txt"
 printf 'beta\n' > "$work/b.txt"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb
 
-"$program" "$work/a.txt" "$work/b.txt" > "$work/program.log" 2>&1 &
-pid=$!
-fail() {
-    echo "FAIL: $*" >&2
-    cat "$work/program.log" >&2 || true
-    kill "$pid" 2>/dev/null || true
-    exit 1
-}
-window=""
-for _ in $(seq 1 120); do
-    window=$(xdotool search --name '^Vorlindo ' 2>/dev/null | head -n 1 || true)
-    [ -n "$window" ] && break
-    kill -0 "$pid" 2>/dev/null || fail "the program ended before showing its window"
-    sleep 0.5
-done
-[ -n "$window" ] || fail "no window titled Vorlindo"
-sleep 2
-xdotool windowfocus --sync "$window" 2>/dev/null || true
+. "$(dirname "$0")/real_window_support.sh"
+start_program
 import -window root "$work/screenshot.png" || true
 xdotool type --delay 50 'Hallo '
 sleep 1
 xdotool key ctrl+s
 sleep 2
 grep -q 'Hallo alpha' "$work/a.txt" || fail "Ctrl+S did not write the typed text: $(cat "$work/a.txt")"
-# Close through the File menu: Up from its first entry reaches the last,
-# Exit.
-xdotool key alt+d
-sleep 1
-xdotool key Up
-sleep 0.5
-xdotool key Return
-for _ in $(seq 1 60); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.5
-done
-if kill -0 "$pid" 2>/dev/null; then
-    fail "the window did not close"
-fi
-wait "$pid" || fail "the program ended with an error"
+close_program
 [ "$(cat "$work/a.txt")" = $'Hallo alpha\r' ] || fail "unexpected file content: $(od -c "$work/a.txt")"
 [ "$(cat "$work/b.txt")" = 'beta' ] || fail "the second file changed"
 # The settings were written at the regular close.

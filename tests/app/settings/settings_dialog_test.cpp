@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "app/help/help_commands.h"
+#include "app/settings/preset_application.h"
 #include "app/settings/settings_dialog.h"
 #include "platform/palette_colors.h"
 #include "tests/app/app_test_support.h"
@@ -31,7 +32,7 @@ public:
     }
 
 private:
-    SimplePresetApplier inner_;
+    TPresetAnwender inner_;
     int& count_;
 };
 

@@ -1,0 +1,46 @@
+# Shared by the real-window scripts (sourced): starting the program on the
+# files a.txt and b.txt of $work and waiting for its window, closing it
+# through the File menu, and failing with the program's output.
+# Expects $program and $work; sets $pid and $window.
+
+pid=""
+window=""
+
+fail() {
+    echo "FAIL: $*" >&2
+    cat "$work/program.log" >&2 || true
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    exit 1
+}
+
+start_program() {
+    "$program" "$work/a.txt" "$work/b.txt" >> "$work/program.log" 2>&1 &
+    pid=$!
+    window=""
+    for _ in $(seq 1 120); do
+        window=$(xdotool search --name '^Vorlindo ' 2>/dev/null | head -n 1 || true)
+        [ -n "$window" ] && break
+        kill -0 "$pid" 2>/dev/null || fail "the program ended before showing its window"
+        sleep 0.5
+    done
+    [ -n "$window" ] || fail "no window titled Vorlindo"
+    sleep 2
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+}
+
+# Up from the File menu's first entry reaches its last, Exit.
+close_program() {
+    xdotool key alt+d
+    sleep 1
+    xdotool key Up
+    sleep 0.5
+    xdotool key Return
+    for _ in $(seq 1 60); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.5
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        fail "the window did not close"
+    fi
+    wait "$pid" || fail "the program ended with an error"
+}
