@@ -184,18 +184,20 @@ int32_t TVorCustomHighlighterRanges::StoreCount() {
 
 const TVorCustomHighlighterRange* TVorCustomHighlighterRanges::GetEqual(const TVorCustomHighlighterRange* range) {
     if (!range) return nullptr;
+    if (lastEqual_ && lastEqual_->Compare(*range) == 0) return lastEqual_;
     auto it = ranges_.find(range);
-    if (it != ranges_.end()) return it->get();
+    if (it != ranges_.end()) return lastEqual_ = it->get();
     std::unique_ptr<const TVorCustomHighlighterRange> copy = TVorCustomHighlighterRange::CreateFrom(*range);
     if (releasesUnused_ && fresh_ && fresh_->lineReferences_ == 0) {
         // Handed out before and never stored: nothing can refer to it now.
+        if (lastEqual_ == fresh_) lastEqual_ = nullptr;
         ranges_.erase(ranges_.find(fresh_));
         fresh_ = nullptr;
     }
     const TVorCustomHighlighterRange* interned = ranges_.insert(std::move(copy)).first->get();
     interned->internedIn_ = this;
     if (releasesUnused_) fresh_ = interned;
-    return interned;
+    return lastEqual_ = interned;
 }
 
 void TVorCustomHighlighterRanges::AddLineReference(const TVorCustomHighlighterRange* range) {
@@ -208,6 +210,7 @@ void TVorCustomHighlighterRanges::AddLineReference(const TVorCustomHighlighterRa
 void TVorCustomHighlighterRanges::ReleaseLineReference(const TVorCustomHighlighterRange* range) {
     if (--range->lineReferences_ == 0 && releasesUnused_) {
         if (fresh_ == range) fresh_ = nullptr;
+        if (lastEqual_ == range) lastEqual_ = nullptr;
         auto it = ranges_.find(range);
         if (it != ranges_.end() && it->get() == range) ranges_.erase(it);
     }

@@ -194,6 +194,9 @@ private:
     bool releasesUnused_ = false;
     // The newest state interned that no line has stored yet.
     const TVorCustomHighlighterRange* fresh_ = nullptr;
+    // The state GetEqual answered last: consecutive lines mostly end in the
+    // same state, and one comparison then saves the search of the tree.
+    const TVorCustomHighlighterRange* lastEqual_ = nullptr;
 };
 
 using TVorRangeStoreRef = TVorRef<TVorCustomHighlighterRanges>;

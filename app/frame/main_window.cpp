@@ -20,6 +20,7 @@
 #include "app/files/recent_menu.h"
 #include "app/frame/command_states.h"
 #include "app/frame/guarded.h"
+#include "app/frame/highlighter_choice.h"
 #include "app/frame/tab_row.h"
 #include "app/frame/version_info.h"
 #include "app/help/help.h"
@@ -38,7 +39,7 @@ MainWindow::MainWindow(UiServices& ui, QWidget* parent) : QMainWindow(parent), u
     setObjectName(QStringLiteral("frmMain"));
     setMinimumSize(300, 300);
     setAcceptDrops(true);
-    highlighterChooser_ = std::make_unique<NoHighlighterChooser>();
+    SetHighlighterChooser(std::make_unique<THighlighterWahl>(*this));
     searchWindows_ = std::make_unique<EmptySearchWindows>(*this);
     // A failed handling inside the editors (their events, timers and queued
     // calls) is shown in this window's error dialog, as the window's own are.
@@ -176,6 +177,7 @@ void MainWindow::ReadGlobalSettings() {
 
     state_.AktPreset = global.Preset;
     state_.Presets = stored.Presets;
+    highlighterChooser_->EinstellungenLesen(EinstellungsDateiName());
 }
 
 void MainWindow::startUp(const QStringList& args) {
@@ -260,6 +262,7 @@ void MainWindow::FormClose() {
     global.Preset = state_.AktPreset;
     settings.Presets = state_.Presets;
     EinstellungenSchreiben(settings);
+    highlighterChooser_->EinstellungenSchreiben(EinstellungsDateiName());
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

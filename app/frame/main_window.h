@@ -90,6 +90,7 @@ public:
     void SetPaneLayout(std::unique_ptr<PaneLayout> layout);
     void SetHighlighterChooser(std::unique_ptr<HighlighterChooser> chooser);
     void SetSearchWindows(std::unique_ptr<SearchWindows> windows);
+    HighlighterChooser& Highlighters() const { return *highlighterChooser_; }
 
     // ---- documents (main_window_documents.cpp)
     int32_t NeuesTextfenster();

@@ -12,6 +12,7 @@
 #include "app/files/recent_menu.h"
 #include "app/frame/command_states.h"
 #include "app/frame/action_table.h"
+#include "app/frame/highlighter_choice.h"
 #include "app/frame/main_window.h"
 #include "editor/edit.h"
 
@@ -260,6 +261,7 @@ void MainWindow::ConnectBuiltCommands() {
     ConnectHelpCommands();
     ConnectPanesAndPresets();
     ConnectPrintCommands();
+    ConnectHighlighterCommands(*this);
 }
 
 void MainWindow::ArmCommandStates() { commandStatesTimer_.start(); }

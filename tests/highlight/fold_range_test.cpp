@@ -222,5 +222,29 @@ TEST(RangeStore, InternsEqualStatesOnceAndLivesWhileReferenced) {
     EXPECT_EQ(again->Count(), 0);
 }
 
+TEST(RangeStore, AStateFreedAfterItsLastLineIsInternedAfreshWhenItComesBack) {
+    struct TStoreOwnerC {};
+    TVorRangeStoreRef store = TVorCustomHighlighterRanges::AcquireRangeStore(typeid(TStoreOwnerC));
+    store->SetReleasesUnused(true);
+    TVorCustomCodeFoldBlock root;
+    TVorCustomHighlighterRange work;
+    work.SetTopBlock(&root);
+    work.SetRangeType(7);
+    const TVorCustomHighlighterRange* first = store->GetEqual(&work);
+    EXPECT_EQ(store->GetEqual(&work), first);  // asked twice in a row: the same state
+    store->AddLineReference(first);
+    store->ReleaseLineReference(first);  // the last line let go: freed
+    EXPECT_EQ(store->Count(), 0);
+    // The state answered last is gone; an equal one is interned again.
+    const TVorCustomHighlighterRange* again = store->GetEqual(&work);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Compare(work), 0);
+    EXPECT_EQ(store->Count(), 1);
+    work.SetRangeType(8);
+    const TVorCustomHighlighterRange* other = store->GetEqual(&work);
+    EXPECT_EQ(other->RangeType(), 8u);
+    EXPECT_EQ(store->Count(), 1);  // the unstored fresh state made way
+}
+
 }  // namespace
 }  // namespace vor

@@ -1,0 +1,94 @@
+#include "app/settings/highlighter_settings.h"
+
+#include <limits>
+
+#include "app/settings/settings_file.h"
+#include "highlight/highlighter_base.h"
+
+namespace vor {
+
+namespace {
+
+std::string KomponentenPfad(const TVorCustomHighlighter& h) { return std::string(kHighlighterPfad) + "/" + h.Name(); }
+
+// The attributes' integer values over the settings file. Every number of the
+// file is a signed 32-bit value; colours and styles are their unsigned bit
+// patterns, so the sign is dropped on reading and put back on writing.
+class TLeserSpeicher : public TVorAttributeSettingsStore {
+public:
+    explicit TLeserSpeicher(const TEinstellungsLeser& reader) : reader_(reader) {}
+    bool ReadInteger(const std::string& key, const std::string& name, int64_t& value) const override {
+        // A stored value answers itself whatever the fallback; a missing or
+        // unreadable one answers each fallback.
+        const int32_t a = reader_.Integer(key, name, 0);
+        const int32_t b = reader_.Integer(key, name, 1);
+        if (a != b) return false;
+        value = static_cast<int64_t>(static_cast<uint32_t>(a));
+        return true;
+    }
+    void WriteInteger(const std::string&, const std::string&, int64_t) override {}
+
+private:
+    const TEinstellungsLeser& reader_;
+};
+
+class TSchreiberSpeicher : public TVorAttributeSettingsStore {
+public:
+    explicit TSchreiberSpeicher(TEinstellungsSchreiber& writer) : writer_(writer) {}
+    bool ReadInteger(const std::string&, const std::string&, int64_t&) const override { return false; }
+    void WriteInteger(const std::string& key, const std::string& name, int64_t value) override {
+        writer_.Integer(key, name, static_cast<int32_t>(static_cast<uint32_t>(value)));
+    }
+
+private:
+    TEinstellungsSchreiber& writer_;
+};
+
+TAttributStand AttributStand(const TVorHighlighterAttributes& a) {
+    return {a.StoredName(), a.Background(), a.Foreground(), a.Style().Bits(), a.StyleMask().Bits()};
+}
+
+}  // namespace
+
+THighlighterStand HighlighterStand(const TVorCustomHighlighter& highlighter) {
+    THighlighterStand stand;
+    stand.Filter = highlighter.GetDefaultFilter();
+    for (int32_t i = 0; i < highlighter.GetAttributeCount(); ++i)
+        stand.Attribute.push_back(AttributStand(*highlighter.GetAttribute(i)));
+    return stand;
+}
+
+void HighlighterEinstellungenLesen(std::span<const std::unique_ptr<TVorCustomHighlighter>> components,
+                                   const std::string& fileName) {
+    const TEinstellungsLeser reader(fileName);
+    const TLeserSpeicher store(reader);
+    for (const auto& h : components) {
+        const std::string key = KomponentenPfad(*h);
+        // A filter is one line of text of sensible length.
+        const std::string filter = reader.String(key, "DefaultFilter", h->GetDefaultFilter());
+        if (filter.size() <= kMaxFilterLaenge && filter.find_first_of("\r\n") == std::string::npos)
+            h->SetDefaultFilter(filter);
+        for (int32_t i = 0; i < h->GetAttributeCount(); ++i) h->GetAttribute(i)->LoadFromRegistry(store, key);
+    }
+}
+
+void HighlighterEinstellungenSchreiben(std::span<const std::unique_ptr<TVorCustomHighlighter>> components,
+                                       std::span<const THighlighterStand> shipped, const std::string& fileName) {
+    TEinstellungsSchreiber writer(fileName, true);
+    TSchreiberSpeicher store(writer);
+    for (size_t n = 0; n < components.size() && n < shipped.size(); ++n) {
+        const TVorCustomHighlighter& h = *components[n];
+        const THighlighterStand& vorher = shipped[n];
+        const std::string key = KomponentenPfad(h);
+        if (h.GetDefaultFilter() != vorher.Filter) writer.String(key, "DefaultFilter", h.GetDefaultFilter());
+        for (int32_t i = 0; i < h.GetAttributeCount(); ++i) {
+            const TVorHighlighterAttributes& a = *h.GetAttribute(i);
+            const auto index = static_cast<size_t>(i);
+            if (index < vorher.Attribute.size() && vorher.Attribute[index] == AttributStand(a)) continue;
+            a.SaveToRegistry(store, key);
+        }
+    }
+    writer.Commit();
+}
+
+}  // namespace vor
