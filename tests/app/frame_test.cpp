@@ -58,7 +58,12 @@ TEST_F(FrameTest, EveryCommandIsAnActionWithItsCaptionShortcutAndHelpKeyword) {
         EXPECT_EQ(a->isEnabled(), c.Enabled);
     }
     EXPECT_EQ(ActionTable().size(), 75u);
-    for (const TActionDef& def : ActionTable()) EXPECT_NE(W().Action(QString::fromLatin1(def.Name)), nullptr);
+    // Every command has its handler: none is left in the menus doing nothing.
+    for (const TActionDef& def : ActionTable()) {
+        const QAction* action = W().Action(QString::fromLatin1(def.Name));
+        ASSERT_NE(action, nullptr) << def.Name;
+        EXPECT_TRUE(action->property("built").toBool()) << def.Name;
+    }
     QStringList menus;
     for (QAction* a : W().menuBar()->actions()) menus << a->text();
     EXPECT_EQ(menus, (QStringList{"&Datei", "&Bearbeiten", "&Einfügen", "&Text", "&Ansicht", "&Kodierung",
