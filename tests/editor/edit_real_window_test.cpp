@@ -4,6 +4,7 @@
 // (see tests/CMakeLists.txt).
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QScrollBar>
 #include <QProcess>
@@ -128,14 +129,23 @@ TEST(EditRealWindow, KeystrokesFromTheXServerType) {
     }
     ASSERT_TRUE(edit->hasFocus());
     const std::vector<std::string> expected{"  xa$", "  b"};
-    QProcess typing;
-    typing.start(xdotool, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
-                           QStringLiteral("a$")});
-    while (!typing.waitForFinished(10)) QApplication::processEvents();
-    QProcess keys;
-    keys.start(xdotool, {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("20"),
-                         QStringLiteral("Return"), QStringLiteral("b")});
-    while (!keys.waitForFinished(10)) QApplication::processEvents();
+    // Runs xdotool while the event loop turns (its keys arrive through it).
+    // Waiting ends when the process has ended, however quickly: a finished
+    // process answers every later wait with false.
+    const auto runXdotool = [&](const QStringList& arguments) {
+        QProcess process;
+        process.start(xdotool, arguments);
+        QElapsedTimer waited;
+        waited.start();
+        while (process.state() != QProcess::NotRunning && waited.elapsed() < 30000) {
+            process.waitForFinished(10);
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(process.state(), QProcess::NotRunning) << "xdotool did not end";
+    };
+    runXdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("a$")});
+    runXdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("Return"),
+                QStringLiteral("b")});
     // The events arrive through the event loop; wait for them (generously).
     for (int i = 0; i < 500 && LinesText(*edit) != expected; ++i) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
