@@ -22,26 +22,18 @@ const QString kCaption = QStringLiteral("Suchen");
 
 }  // namespace
 
-TfrmSuchen::TfrmSuchen(MainWindow& main) : QDialog(&main, Qt::Tool), main_(main), ui_(std::make_unique<Ui::TfrmSuchen>()) {
+TfrmSuchen::TfrmSuchen(MainWindow& main) : TSuchWerkzeugfenster(main), ui_(std::make_unique<Ui::TfrmSuchen>()) {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("frmSuchen"));
-    setModal(false);
     setProperty("helpKeyword", HelpKeyword("BearbeitenSuchen"));
+    Einrichten(ui_->memoSuchtext, ui_->rbAbTextanfang, ui_->rbInAllenDateien, ui_->tbSuchenZuletztGesucht);
     ui_->tbSuchenEinfuegen->setIcon(ActionImage("edit-paste", QStringLiteral("Einfügen")));
-    ui_->tbSuchenZuletztGesucht->setIcon(ActionImage("document-open-recent", QStringLiteral("Zuletzt")));
     ui_->tbSuchenLoescheSuchtext->setIcon(ActionImage("edit-clear", QStringLiteral("Löschen")));
-    if (QMenu* recent = main_.Menu(QStringLiteral("popZuletztGesucht"))) {
-        ui_->tbSuchenZuletztGesucht->setMenu(recent);
-        ui_->tbSuchenZuletztGesucht->setPopupMode(QToolButton::InstantPopup);
-    }
-    ui_->memoSuchtext->KommaTausch = [this] { return main_.State().AktuellesPreset().KommaTausch; };
 
     auto guarded = [this](auto body) { return [this, body] { main_.RunGuarded(body); }; };
     connect(ui_->memoSuchtext, &QPlainTextEdit::textChanged, this, guarded([this] { memoSuchtextChange(); }));
     connect(ui_->btnSuchen, &QPushButton::clicked, this, guarded([this] { btnSuchenClick(); }));
     connect(ui_->btnAbbrechen, &QPushButton::clicked, this, [this] { close(); });
-    connect(ui_->rbAbTextanfang, &QRadioButton::clicked, this, [this] { vonAnfang_ = true; });
-    connect(ui_->rbInAllenDateien, &QRadioButton::clicked, this, [this] { vonAnfang_ = true; });
     connect(ui_->tbSuchenEinfuegen, &QToolButton::clicked, this, guarded([this] {
                 ui_->memoSuchtext->clear();
                 ui_->memoSuchtext->paste();
@@ -51,29 +43,12 @@ TfrmSuchen::TfrmSuchen(MainWindow& main) : QDialog(&main, Qt::Tool), main_(main)
                 ui_->memoSuchtext->clear();
                 ui_->memoSuchtext->setFocus();
             }));
-    DokumentanzahlGeaendert(main_.DocumentCount());
 }
 
 TfrmSuchen::~TfrmSuchen() = default;
 
-TSuchMemo* TfrmSuchen::SearchBox() const { return ui_->memoSuchtext; }
-
-void TfrmSuchen::DokumentanzahlGeaendert(int32_t count) { ui_->rbInAllenDateien->setEnabled(count > 1); }
-
-void TfrmSuchen::SuchtextSetzen(const std::string& text) { ui_->memoSuchtext->SetText(text); }
-
 void TfrmSuchen::actBearbeitenSuchenExecute(const std::function<void()>& closeOthers) {
-    SuchbefehlAusfuehren(main_, *this, *ui_->memoSuchtext, closeOthers);
-}
-
-void TfrmSuchen::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) main_.RunGuarded([this] { FormShow(); });
-}
-
-void TfrmSuchen::hideEvent(QHideEvent* event) {
-    if (!event->spontaneous()) main_.RunGuarded([this] { FormDeactivate(); });
-    QDialog::hideEvent(event);
+    BefehlAusfuehren(closeOthers);
 }
 
 void TfrmSuchen::FormShow() {

@@ -6,12 +6,12 @@
 // forwards without the window. The window takes its place and choices from
 // the current preset when shown and writes them back when hidden.
 
-#include <QDialog>
 
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "app/search/search_tool_window.h"
 #include "editor/search_replace_options.h"
 
 namespace Ui {
@@ -23,7 +23,7 @@ namespace vor::app {
 class MainWindow;
 class TSuchMemo;
 
-class TfrmSuchen : public QDialog {
+class TfrmSuchen : public TSuchWerkzeugfenster {
     Q_OBJECT
 public:
     explicit TfrmSuchen(MainWindow& main);
@@ -35,36 +35,24 @@ public:
     void actBearbeitenSuchenExecute(const std::function<void()>& closeOthers);
     // Find next: the last search again, forwards from the caret.
     void actBearbeitenWeitersuchenExecute();
-    // A recent-search entry was chosen: its text goes into the search box.
-    void SuchtextSetzen(const std::string& text);
-    // The number of documents changed.
-    void DokumentanzahlGeaendert(int32_t count);
 
     // Shows the match list with the given text and runs its search; set by
     // whoever builds the match list. Unset, listing does nothing.
     std::function<void(const std::string& firstLine)> ShowMatchList;
 
-    TSuchMemo* SearchBox() const;
-    // The next search is the first one since the window was shown, its
-    // text changed or a start choice was clicked.
-    bool VonAnfang() const { return vonAnfang_; }
-
     void btnSuchenClick();
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
+    void FormShow() override;
+    void FormHide() override { FormDeactivate(); }
 
 private:
-    void FormShow();
     void FormDeactivate();
     void memoSuchtextChange();
     void Suchen();
     void InAllenDateienSuchen();
 
-    MainWindow& main_;
     std::unique_ptr<Ui::TfrmSuchen> ui_;
-    bool vonAnfang_ = true;
 };
 
 }  // namespace vor::app

@@ -22,29 +22,21 @@ const QString kCaption = QStringLiteral("Ersetzen");
 
 }  // namespace
 
-TfrmErsetzen::TfrmErsetzen(MainWindow& main)
-    : QDialog(&main, Qt::Tool), main_(main), ui_(std::make_unique<Ui::TfrmErsetzen>()) {
+TfrmErsetzen::TfrmErsetzen(MainWindow& main) : TSuchWerkzeugfenster(main), ui_(std::make_unique<Ui::TfrmErsetzen>()) {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("frmErsetzen"));
-    setModal(false);
     setProperty("helpKeyword", HelpKeyword("BearbeitenErsetzen"));
     setFixedSize(size());
+    Einrichten(ui_->memoSuchtext, ui_->rbAbTextanfang, ui_->rbInAllenDateien, ui_->tbErsetzenSuchenZuletztGesucht);
     const QIcon paste = ActionImage("edit-paste", QStringLiteral("Einfügen"));
     const QIcon clear = ActionImage("edit-clear", QStringLiteral("Löschen"));
     ui_->tbErsetzenSuchenEinfuegen->setIcon(paste);
     ui_->tbErsetzenErsetzenEinfuegen->setIcon(paste);
     ui_->tbErsetzenSuchenLoescheSuchtext->setIcon(clear);
     ui_->tbErsetzenErsetzenLoescheSuchtext->setIcon(clear);
-    ui_->tbErsetzenSuchenZuletztGesucht->setIcon(ActionImage("document-open-recent", QStringLiteral("Zuletzt")));
-    if (QMenu* recent = main_.Menu(QStringLiteral("popZuletztGesucht"))) {
-        ui_->tbErsetzenSuchenZuletztGesucht->setMenu(recent);
-        ui_->tbErsetzenSuchenZuletztGesucht->setPopupMode(QToolButton::InstantPopup);
-    }
     // One decimal-key state serves both boxes: each box keeps the last key
     // it saw, and a key goes to the box that has the focus.
-    const auto kommaTausch = [this] { return main_.State().AktuellesPreset().KommaTausch; };
-    ui_->memoSuchtext->KommaTausch = kommaTausch;
-    ui_->memoErsetzenText->KommaTausch = kommaTausch;
+    ui_->memoErsetzenText->KommaTausch = ui_->memoSuchtext->KommaTausch;
 
     auto guarded = [this](auto body) { return [this, body] { main_.RunGuarded(body); }; };
     connect(ui_->memoSuchtext, &QPlainTextEdit::textChanged, this, guarded([this] { memoSuchtextChange(); }));
@@ -53,8 +45,6 @@ TfrmErsetzen::TfrmErsetzen(MainWindow& main)
     connect(ui_->btnErsetzen, &QPushButton::clicked, this, guarded([this] { btnErsetzenClick(); }));
     connect(ui_->btnAlleErsetzen, &QPushButton::clicked, this, guarded([this] { btnAlleErsetzenClick(); }));
     connect(ui_->btnAbbrechen, &QPushButton::clicked, this, [this] { close(); });
-    connect(ui_->rbAbTextanfang, &QRadioButton::clicked, this, [this] { vonAnfang_ = true; });
-    connect(ui_->rbInAllenDateien, &QRadioButton::clicked, this, [this] { vonAnfang_ = true; });
     auto pasteInto = [this, guarded](TSuchMemo* box) {
         return guarded([box] {
             box->clear();
@@ -72,30 +62,14 @@ TfrmErsetzen::TfrmErsetzen(MainWindow& main)
     connect(ui_->tbErsetzenErsetzenEinfuegen, &QToolButton::clicked, this, pasteInto(ui_->memoErsetzenText));
     connect(ui_->tbErsetzenSuchenLoescheSuchtext, &QToolButton::clicked, this, clearBox(ui_->memoSuchtext));
     connect(ui_->tbErsetzenErsetzenLoescheSuchtext, &QToolButton::clicked, this, clearBox(ui_->memoErsetzenText));
-    DokumentanzahlGeaendert(main_.DocumentCount());
 }
 
 TfrmErsetzen::~TfrmErsetzen() = default;
 
-TSuchMemo* TfrmErsetzen::SearchBox() const { return ui_->memoSuchtext; }
 TSuchMemo* TfrmErsetzen::ReplaceBox() const { return ui_->memoErsetzenText; }
 
-void TfrmErsetzen::DokumentanzahlGeaendert(int32_t count) { ui_->rbInAllenDateien->setEnabled(count > 1); }
-
-void TfrmErsetzen::SuchtextSetzen(const std::string& text) { ui_->memoSuchtext->SetText(text); }
-
 void TfrmErsetzen::actBearbeitenErsetzenExecute(const std::function<void()>& closeOthers) {
-    SuchbefehlAusfuehren(main_, *this, *ui_->memoSuchtext, closeOthers);
-}
-
-void TfrmErsetzen::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) main_.RunGuarded([this] { FormShow(); });
-}
-
-void TfrmErsetzen::hideEvent(QHideEvent* event) {
-    if (!event->spontaneous()) main_.RunGuarded([this] { FormCloseQuery(); });
-    QDialog::hideEvent(event);
+    BefehlAusfuehren(closeOthers);
 }
 
 void TfrmErsetzen::FormShow() {

@@ -7,11 +7,12 @@
 // place and choices from the current preset when shown and writes them
 // back when hidden.
 
-#include <QDialog>
 
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "app/search/search_tool_window.h"
 
 namespace Ui {
 class TfrmErsetzen;
@@ -22,7 +23,7 @@ namespace vor::app {
 class MainWindow;
 class TSuchMemo;
 
-class TfrmErsetzen : public QDialog {
+class TfrmErsetzen : public TSuchWerkzeugfenster {
     Q_OBJECT
 public:
     explicit TfrmErsetzen(MainWindow& main);
@@ -32,23 +33,17 @@ public:
     // takes the selection as the search text and shows the window, or puts
     // the text into its search box when it is showing.
     void actBearbeitenErsetzenExecute(const std::function<void()>& closeOthers);
-    void SuchtextSetzen(const std::string& text);
-    void DokumentanzahlGeaendert(int32_t count);
-
-    TSuchMemo* SearchBox() const;
     TSuchMemo* ReplaceBox() const;
-    bool VonAnfang() const { return vonAnfang_; }
 
     void btnSuchenClick();
     void btnErsetzenClick();
     void btnAlleErsetzenClick();
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
+    void FormShow() override;
+    void FormHide() override { FormCloseQuery(); }
 
 private:
-    void FormShow();
     void FormCloseQuery();
     void memoSuchtextChange();
     // Takes the search and replacement texts; false without a document.
@@ -57,9 +52,7 @@ private:
     // After a replace-all: the not-found or the count message, then close.
     void Abschliessen(int32_t count);
 
-    MainWindow& main_;
     std::unique_ptr<Ui::TfrmErsetzen> ui_;
-    bool vonAnfang_ = true;
 };
 
 }  // namespace vor::app
