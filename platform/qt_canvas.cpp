@@ -124,6 +124,7 @@ TVorQtCanvas::TFontEntry::TFontEntry(const TVorFont& font, const QFont& qfont)
         if (latin.at(static_cast<qsizetype>(c)) != QChar(static_cast<char16_t>(c))) continue;
         Glyph[c] = glyphs[static_cast<qsizetype>(c)];
         Advance[c] = advances[static_cast<qsizetype>(c)].x();
+        Ink[c] = Raw.boundingRect(Glyph[c]);
     }
     GlyphPath = true;
 }
@@ -148,8 +149,6 @@ const TVorQtCanvas::TFontEntry& TVorQtCanvas::CurrentFont() {
     current_ = fonts_.back().get();
     return *current_;
 }
-
-void TVorQtCanvas::ApplyFont() { painter_.setFont(CurrentFont().Font); }
 
 QPen TVorQtCanvas::MakePen() const {
     QPen pen(ToQColor(pen_.Color));
@@ -226,7 +225,7 @@ void TVorQtCanvas::Polygon(const std::vector<TPoint>& points) {
         polygon << QPoint(p.x, p.y);
     }
     ApplyPenMode();
-    painter_.setPen(pen_.Style == TPenStyle::psClear ? QPen(Qt::NoPen) : MakePen());
+    SetPainterPen(pen_.Style == TPenStyle::psClear ? QPen(Qt::NoPen) : MakePen());
     painter_.setBrush(brush_.Style == TBrushStyle::bsClear ? QBrush(Qt::NoBrush) : QBrush(ToQColor(brush_.Color)));
     painter_.drawPolygon(polygon);
     painter_.setBrush(Qt::NoBrush);
@@ -244,30 +243,26 @@ void TVorQtCanvas::LineTo(int32_t x, int32_t y) {
         // A thin line: every pixel from the start up to, not including, the
         // end point. Horizontal and vertical lines (the grid, the caret) are
         // filled as spans so that no rasteriser rounding can move them.
-        painter_.setPen(Qt::NoPen);
         const QColor colour = ToQColor(pen_.Color);
         if (from.y == y && pen_.Style == TPenStyle::psSolid) {
             const int32_t x0 = from.x < x ? from.x : x + 1;
             const int32_t x1 = from.x < x ? x : from.x + 1;
-            painter_.setBrush(colour);
-            painter_.drawRect(QRect(x0, y, x1 - x0, 1));
-            painter_.setBrush(Qt::NoBrush);
+            painter_.fillRect(QRect(x0, y, x1 - x0, 1), colour);
             return;
         }
         if (from.x == x && pen_.Style == TPenStyle::psSolid) {
             const int32_t y0 = from.y < y ? from.y : y + 1;
             const int32_t y1 = from.y < y ? y : from.y + 1;
-            painter_.setBrush(colour);
-            painter_.drawRect(QRect(x, y0, 1, y1 - y0));
-            painter_.setBrush(Qt::NoBrush);
+            painter_.fillRect(QRect(x, y0, 1, y1 - y0), colour);
             return;
         }
+        SetPainterPen(Qt::NoPen);
         // Other lines: the cosmetic pen with a flat cap leaves out the last
         // pixel of the line.
         pen.setWidth(0);
         pen.setCapStyle(Qt::FlatCap);
     }
-    painter_.setPen(pen);
+    SetPainterPen(pen);
     painter_.setBrush(Qt::NoBrush);
     // A wide pen is centred on the line: a width of w covers w pixels, from
     // w div 2 before the line to the rest after it (whole pixels, as the
@@ -276,14 +271,37 @@ void TVorQtCanvas::LineTo(int32_t x, int32_t y) {
     painter_.drawLine(QPointF(from.x + shift, from.y + shift), QPointF(x + shift, y + shift));
 }
 
-void TVorQtCanvas::DrawTextAt(int32_t x, int32_t y, std::string_view text, const int32_t* advances) {
-    ApplyFont();
+void TVorQtCanvas::SetPainterPen(const QPen& pen) {
+    painter_.setPen(pen);
+    textPenSet_ = false;
+}
+
+void TVorQtCanvas::PrepareText() {
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter_.setRenderHint(QPainter::TextAntialiasing, true);
-    painter_.setPen(ToQColor(font_.Color));
+    // Texts of one colour in a row keep the pen they found.
+    if (!textPenSet_ || textPenColor_ != font_.Color) {
+        painter_.setPen(ToQColor(font_.Color));
+        textPenSet_ = true;
+        textPenColor_ = font_.Color;
+    }
+}
+
+void TVorQtCanvas::DrawTextAt(int32_t x, int32_t y, std::string_view text, const int32_t* advances) {
     const TFontEntry& entry = CurrentFont();
     const int baseline = y + entry.Ascent;
-    if (DrawLatinGlyphs(entry, x, baseline, text, advances)) return;
+    if (PrepareLatinGlyphs(entry, x, baseline, text, advances, nullptr)) {
+        PrepareText();
+        DrawPreparedGlyphs(entry);
+        return;
+    }
+    DrawTextLayout(entry, x, baseline, text, advances);
+}
+
+void TVorQtCanvas::DrawTextLayout(const TFontEntry& entry, int32_t x, int baseline, std::string_view text,
+                                  const int32_t* advances) {
+    painter_.setFont(entry.Font);
+    PrepareText();
     if (advances == nullptr) {
         painter_.drawText(QPoint(x, baseline), QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
         return;
@@ -309,13 +327,14 @@ void TVorQtCanvas::DrawTextAt(int32_t x, int32_t y, std::string_view text, const
     }
 }
 
-bool TVorQtCanvas::DrawLatinGlyphs(const TFontEntry& entry, int32_t x, int32_t baseline, std::string_view text,
-                                   const int32_t* advances) {
+bool TVorQtCanvas::PrepareLatinGlyphs(const TFontEntry& entry, int32_t x, int32_t baseline, std::string_view text,
+                                      const int32_t* advances, QRectF* ink) {
     if (!entry.GlyphPath) return false;
     glyphs_.clear();
     positions_.clear();
     qreal cx = x;
     size_t index = 0;  // the character's number: advances count characters
+    QRectF bounds;
     for (size_t i = 0; i < text.size(); ++index) {
         const auto b = static_cast<unsigned char>(text[i]);
         uint32_t c = b;
@@ -335,16 +354,21 @@ bool TVorQtCanvas::DrawLatinGlyphs(const TFontEntry& entry, int32_t x, int32_t b
         if (c != ' ') {
             glyphs_.append(glyph);
             positions_.append(QPointF(cx, baseline));
+            if (ink != nullptr) bounds |= entry.Ink[c].translated(cx, baseline);
         }
         cx += advances != nullptr ? advances[index] : entry.Advance[c];
     }
-    if (glyphs_.isEmpty()) return true;
+    if (ink != nullptr) *ink = bounds;
+    return true;
+}
+
+void TVorQtCanvas::DrawPreparedGlyphs(const TFontEntry& entry) {
+    if (glyphs_.isEmpty()) return;
     QGlyphRun run;
     run.setRawFont(entry.Raw);
     run.setGlyphIndexes(glyphs_);
     run.setPositions(positions_);
     painter_.drawGlyphRun(QPointF(0, 0), run);
-    return true;
 }
 
 void TVorQtCanvas::ExtTextOut(int32_t x, int32_t y, uint32_t options, const TRect* rect, std::string_view text,
@@ -358,16 +382,39 @@ void TVorQtCanvas::ExtTextOut(int32_t x, int32_t y, uint32_t options, const TRec
         return;
     }
     const bool clipped = (options & ETO_CLIPPED) != 0 && rect != nullptr;
-    if (clipped) {
-        if (r.isEmpty()) {
-            return;
+    if (clipped && r.isEmpty()) {
+        return;
+    }
+    const TFontEntry& entry = CurrentFont();
+    const int baseline = y + entry.Ascent;
+    QRectF ink;
+    if (PrepareLatinGlyphs(entry, x, baseline, text, advances, clipped ? &ink : nullptr)) {
+        // Glyphs whose ink lies well inside the rectangle lose nothing to
+        // the clip: they are drawn without setting one up. The margin
+        // covers the rounding and smoothing of the rendered glyph images.
+        constexpr qreal kInkMargin = 2;
+        const bool clip = clipped && !glyphs_.isEmpty() &&
+                          !QRectF(r).contains(ink.adjusted(-kInkMargin, -kInkMargin, kInkMargin, kInkMargin));
+        if (clip) {
+            painter_.save();
+            painter_.setClipRect(r, Qt::IntersectClip);
         }
+        PrepareText();
+        DrawPreparedGlyphs(entry);
+        if (clip) {
+            painter_.restore();
+            textPenSet_ = false;
+        }
+        return;
+    }
+    if (clipped) {
         painter_.save();
         painter_.setClipRect(r, Qt::IntersectClip);
     }
-    DrawTextAt(x, y, text, advances);
+    DrawTextLayout(entry, x, baseline, text, advances);
     if (clipped) {
         painter_.restore();
+        textPenSet_ = false;
     }
 }
 

@@ -46,14 +46,22 @@ public:
 
 private:
     struct TFontEntry;
-    void ApplyFont();
     void ApplyPenMode();
     QPen MakePen() const;
     void DrawTextAt(int32_t x, int32_t y, std::string_view text, const int32_t* advances);
-    // Draws text of printable Latin-1 characters through the entry's glyphs;
-    // false (and nothing drawn) for any other text.
-    bool DrawLatinGlyphs(const TFontEntry& entry, int32_t x, int32_t baseline, std::string_view text,
-                         const int32_t* advances);
+    // Sets a pen other than the text colour's.
+    void SetPainterPen(const QPen& pen);
+    // The composition, smoothing and pen (the font's colour) of text.
+    void PrepareText();
+    // Draws text through Qt's text layout in the entry's font.
+    void DrawTextLayout(const TFontEntry& entry, int32_t x, int baseline, std::string_view text,
+                        const int32_t* advances);
+    // Lays out text of printable Latin-1 characters as glyphs of the
+    // entry's face into glyphs_ and positions_, and with ink the bounds of
+    // their outlines; false for any other text.
+    bool PrepareLatinGlyphs(const TFontEntry& entry, int32_t x, int32_t baseline, std::string_view text,
+                            const int32_t* advances, QRectF* ink);
+    void DrawPreparedGlyphs(const TFontEntry& entry);
 
     // What the canvas needs of one font, made once per font (name, size
     // and style; the colour is not part of it): building a QFont and its
@@ -76,6 +84,7 @@ private:
         QRawFont Raw;
         std::array<quint32, 256> Glyph{};
         std::array<qreal, 256> Advance{};
+        std::array<QRectF, 256> Ink{};  // outline bounds from the glyph's origin
     };
     // The entry of font_, made when missing (the oldest of a full cache
     // goes).
@@ -87,6 +96,10 @@ private:
     QVector<quint32> glyphs_;    // reused by DrawLatinGlyphs
     QVector<QPointF> positions_;
     int depth_ = 0;  // painter save() calls of our own still open
+    // The painter's pen is the text colour textPenColor_ (nothing else set
+    // it since).
+    bool textPenSet_ = false;
+    TColor textPenColor_ = 0;
 };
 
 }  // namespace vor
