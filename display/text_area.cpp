@@ -258,7 +258,6 @@ void TVorTextArea::PaintTextLines(TRect clip, int32_t firstRow, int32_t lastRow,
                 TRect tokenRect{clip.left, rowTop, clip.right, rowBottom};
                 textDrawer_->SetBackColor(backgroundColor_);
                 textDrawer_->SetFrameColor(clNone);
-                textDrawer_->FillRect(TRect{clipLeft0, rowTop, clip.right, rowBottom});
                 rtlPreparedFirst_ = -1;
                 int32_t textLine = 0;
                 tokenBreaker_->SetHighlighterTokensLine(topIndex + r, textLine);
@@ -266,7 +265,16 @@ void TVorTextArea::PaintTextLines(TRect clip, int32_t firstRow, int32_t lastRow,
                 rowWidthsLen_ = tokenBreaker_->CharWidthsLen();
                 if (markupManager_ != nullptr) markupManager_->PrepareMarkupForRow(textLine + 1);
                 const TColor divider = view->GetDrawDividerInfo();
-                if (divider != clNone && rightEdgeX_ >= textBounds_.left) {
+                // The pieces fill the row from the first visible column to
+                // the last, each to the row's full height, before they draw
+                // their text: the row is filled first only where a divider
+                // line takes the bottom pixel row from some of them. Spans
+                // the pieces left out are filled afterwards.
+                const bool dividerDrawn = divider != clNone && rightEdgeX_ >= textBounds_.left;
+                recordCover_ = !dividerDrawn;
+                rowCover_.clear();
+                if (dividerDrawn) {
+                    textDrawer_->FillRect(TRect{clipLeft0, rowTop, clip.right, rowBottom});
                     const TColor c = divider == clDefault ? rightEdgeColor_ : divider;
                     textDrawer_->DrawLine(rightEdgeX_, tokenRect.bottom - 1, textBounds_.left - 1, tokenRect.bottom - 1,
                                           c);
@@ -274,6 +282,8 @@ void TVorTextArea::PaintTextLines(TRect clip, int32_t firstRow, int32_t lastRow,
                 }
                 TVorPaintPiece piece;
                 while (tokenBreaker_->GetNextHighlighterTokenEx(piece)) DrawPiece(piece, tokenRect, rowTop, rowBottom);
+                if (recordCover_) FillUncovered(clipLeft0, clip.right, rowTop, rowBottom);
+                recordCover_ = false;
                 if (markupManager_ != nullptr) markupManager_->FinishMarkupForRow(textLine + 1);
             }
         } catch (...) {
@@ -299,6 +309,22 @@ void TVorTextArea::PaintTextLines(TRect clip, int32_t firstRow, int32_t lastRow,
     rtlPreparedFirst_ = -1;
     rowWidths_ = nullptr;
     rowWidthsLen_ = 0;
+}
+
+void TVorTextArea::FillUncovered(int32_t left, int32_t right, int32_t rowTop, int32_t rowBottom) {
+    std::sort(rowCover_.begin(), rowCover_.end());
+    int32_t x = left;
+    auto fill = [&](int32_t to) {
+        if (x >= to) return;
+        textDrawer_->SetBackColor(backgroundColor_);
+        textDrawer_->FillRect(TRect{x, rowTop, std::min(to, right), rowBottom});
+    };
+    for (const auto& [l, r] : rowCover_) {
+        if (x >= right) break;
+        fill(l);
+        x = std::max(x, r);
+    }
+    fill(right);
 }
 
 void TVorTextArea::DrawPiece(TVorPaintPiece& piece, TRect& tokenRect, int32_t rowTop, int32_t rowBottom) {
@@ -465,6 +491,9 @@ void TVorTextArea::DrawPiece(TVorPaintPiece& piece, TRect& tokenRect, int32_t ro
     }
     if (cellStart != piece.ClipStart || cellEnd != piece.ClipEnd) options |= ETO_CLIPPED;
     const TRect outRect{tokenRect.left, tokenRect.top, tokenRect.right, fullBottom ? rowBottom : tokenRect.bottom};
+    // Every branch above or the opaque output fills the piece's rectangle.
+    if (recordCover_ && tokenRect.left < tokenRect.right && tokenRect.top <= rowTop && outRect.bottom >= rowBottom)
+        rowCover_.emplace_back(tokenRect.left, tokenRect.right);
     drawer.ExtTextOutWithAdvances(ScreenColumnToXValue(cellStart), tokenRect.top, options, outRect, out, paintAdvances_);
     paintAdvances_ = nullptr;
     tokenRect.left = tokenRect.right;

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/editor_types.h"
 #include "base/method_list.h"
@@ -101,6 +103,8 @@ public:
 private:
     void DoDrawerFontChanged(TVorObject* sender);
     void DrawPiece(TVorPaintPiece& piece, TRect& tokenRect, int32_t rowTop, int32_t rowBottom);
+    // Fills what of [left, right) in the row no piece filled.
+    void FillUncovered(int32_t left, int32_t right, int32_t rowTop, int32_t rowBottom);
     TVorNotifyEvent FontChangeHandler() { return TVorNotifyEvent(this, &TVorTextArea::DoDrawerFontChanged); }
 
     int32_t charsInWindow_ = 0;
@@ -139,6 +143,11 @@ private:
     int32_t rtlPreparedLen_ = 0;
     const uint8_t* rowWidths_ = nullptr;
     int32_t rowWidthsLen_ = 0;
+    // The spans [left, right) of the row that its pieces filled to the
+    // full row height, while they are recorded (rows that are not filled
+    // as a whole first).
+    bool recordCover_ = false;
+    std::vector<std::pair<int32_t, int32_t>> rowCover_;
 };
 
 }  // namespace vor
