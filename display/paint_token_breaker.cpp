@@ -10,8 +10,10 @@
 namespace vor {
 
 TVorPaintTokenBreaker::TVorPaintTokenBreaker()
-    : curTokenColors_(std::make_unique<TVorSelectedColorMergeResult>()),
-      pieceColors_(std::make_unique<TVorSelectedColorMergeResult>()) {}
+    : noTokenColors_(std::make_unique<TVorSelectedColorMergeResult>()),
+      pieceColors_(std::make_unique<TVorSelectedColorMergeResult>()) {
+    curTokenColors_ = noTokenColors_.get();
+}
 
 TVorPaintTokenBreaker::~TVorPaintTokenBreaker() = default;
 
@@ -22,6 +24,9 @@ void TVorPaintTokenBreaker::Prepare(TVorDisplayView* displayView, TVorEditString
     markupManager_ = markupManager;
     firstCol_ = firstCol;
     lastCol_ = lastCol;
+    // Attributes may have changed since the last paint.
+    curTokenColors_ = noTokenColors_.get();
+    tokenColors_.clear();
 }
 
 void TVorPaintTokenBreaker::Finish() {
@@ -134,19 +139,38 @@ bool TVorPaintTokenBreaker::FetchToken() {
 }
 
 void TVorPaintTokenBreaker::SetTokenColors() {
-    TVorSelectedColorMergeResult& c = *curTokenColors_;
-    c.Clear();
-    if (tokAttr_ != nullptr) {
-        c.Assign(tokAttr_);
-        if (c.Foreground() == clNone) c.SetForeground(ForegroundColor);
-        if (c.Background() == clNone) c.SetBackground(BackgroundColor);
-    } else {
-        c.SetForeground(ForegroundColor);
-        c.SetBackground(BackgroundColor);
-        c.SetStyle({});
+    if (tokenColorsFore_ != ForegroundColor || tokenColorsBack_ != BackgroundColor) {
+        curTokenColors_ = noTokenColors_.get();
+        tokenColors_.clear();
+        tokenColorsFore_ = ForegroundColor;
+        tokenColorsBack_ = BackgroundColor;
     }
-    c.SetStyleMask({});
-    c.SetFrameBoundsLog(curTokenStart_.LogicalColumn, -1, curTokenStart_.CellOffset, 0);
+    TVorSelectedColorMergeResult* found = nullptr;
+    for (const TTokenColorsEntry& e : tokenColors_) {
+        if (e.Attr == tokAttr_) {
+            found = e.Colors.get();
+            break;
+        }
+    }
+    if (found == nullptr) {
+        auto made = std::make_unique<TVorSelectedColorMergeResult>();
+        TVorSelectedColorMergeResult& c = *made;
+        c.Clear();
+        if (tokAttr_ != nullptr) {
+            c.Assign(tokAttr_);
+            if (c.Foreground() == clNone) c.SetForeground(ForegroundColor);
+            if (c.Background() == clNone) c.SetBackground(BackgroundColor);
+        } else {
+            c.SetForeground(ForegroundColor);
+            c.SetBackground(BackgroundColor);
+            c.SetStyle({});
+        }
+        c.SetStyleMask({});
+        found = made.get();
+        tokenColors_.push_back(TTokenColorsEntry{tokAttr_, std::move(made)});
+    }
+    curTokenColors_ = found;
+    curTokenColors_->SetFrameBoundsLog(curTokenStart_.LogicalColumn, -1, curTokenStart_.CellOffset, 0);
 }
 
 // The token's bytes before i are used.
@@ -341,7 +365,7 @@ bool TVorPaintTokenBreaker::ScanLtr(TVorPaintPiece& piece, int32_t physLimit, in
     cellPos_ = c;
     scanPos_.PhysicalColumn = std::max(scanPos_.PhysicalColumn, physEnd);
     RefreshTokenBounds(piece.EndPos);
-    pieceColors_->Assign(curTokenColors_.get());
+    pieceColors_->Assign(curTokenColors_);
     pieceColorsTaken_ = true;
     if (FetchToken()) {
         const int32_t k = scanPos_.LogicalColumn - 1;
@@ -417,7 +441,7 @@ bool TVorPaintTokenBreaker::ScanRtl(TVorPaintPiece& piece, int32_t physLimit, in
     cellPos_ = c;
     scanPos_.PhysicalColumn = std::min(scanPos_.PhysicalColumn, physEnd);
     RefreshTokenBounds(piece.EndPos);
-    pieceColors_->Assign(curTokenColors_.get());
+    pieceColors_->Assign(curTokenColors_);
     pieceColorsTaken_ = true;
     while (FetchToken()) {
         SkipRtl();

@@ -117,7 +117,18 @@ private:
     TVorHighlighterAttributes* tokAttr_ = nullptr;
     bool haveEolAttr_ = false;
     TVorTokenBound curTokenStart_;
-    std::unique_ptr<TVorSelectedColorMergeResult> curTokenColors_;
+    // The current token's colours: the attribute's colour set with the
+    // default colours filled in, made once per attribute and paint (the
+    // frame bounds are the current token's).
+    TVorSelectedColorMergeResult* curTokenColors_ = nullptr;
+    std::unique_ptr<TVorSelectedColorMergeResult> noTokenColors_;
+    struct TTokenColorsEntry {
+        const TVorHighlighterAttributes* Attr = nullptr;
+        std::unique_ptr<TVorSelectedColorMergeResult> Colors;
+    };
+    std::vector<TTokenColorsEntry> tokenColors_;
+    TColor tokenColorsFore_ = clNone;
+    TColor tokenColorsBack_ = clNone;
     TVorTokenBound wrapBound_;
     TVorTokenBound scanPos_;
     int32_t cellPos_ = 1;
