@@ -1,5 +1,6 @@
 #include "platform/qt_canvas.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QFontInfo>
 #include <QGlyphRun>
@@ -130,7 +131,24 @@ TVorQtCanvas::TFontEntry::TFontEntry(const TVorFont& font, const QFont& qfont)
 }
 
 namespace {
+
 constexpr size_t kFontCacheSize = 16;
+
+// The font entries of the process, shared by all canvases: a canvas lives
+// for one paint, and making an entry (the face's glyphs, advances and ink
+// bounds) cost more than painting with it. They go when the application
+// does, with the fonts they hold.
+std::vector<std::shared_ptr<const TVorQtCanvas::TFontEntry>>* SharedFontEntries() {
+    static std::vector<std::shared_ptr<const TVorQtCanvas::TFontEntry>>* entries = [] {
+        auto* made = new std::vector<std::shared_ptr<const TVorQtCanvas::TFontEntry>>();
+        qAddPostRoutine([] {
+            if (auto* all = SharedFontEntries()) all->clear();
+        });
+        return made;
+    }();
+    return entries;
+}
+
 }  // namespace
 
 const TVorQtCanvas::TFontEntry& TVorQtCanvas::CurrentFont() {
@@ -138,15 +156,17 @@ const TVorQtCanvas::TFontEntry& TVorQtCanvas::CurrentFont() {
         return e.PixelSize == font_.PixelSize && e.Style == font_.Style && e.Name == font_.Name;
     };
     if (current_ != nullptr && matches(*current_)) return *current_;
-    for (const std::unique_ptr<TFontEntry>& e : fonts_) {
+    auto& entries = *SharedFontEntries();
+    for (const auto& e : entries) {
         if (matches(*e)) {
-            current_ = e.get();
+            current_ = e;
             return *current_;
         }
     }
-    if (fonts_.size() >= kFontCacheSize) fonts_.erase(fonts_.begin());
-    fonts_.push_back(std::make_unique<TFontEntry>(font_, ToQFont(font_)));
-    current_ = fonts_.back().get();
+    // The oldest of a full cache goes; a canvas that draws with it keeps it.
+    if (entries.size() >= kFontCacheSize) entries.erase(entries.begin());
+    entries.push_back(std::make_shared<const TFontEntry>(font_, ToQFont(font_)));
+    current_ = entries.back();
     return *current_;
 }
 

@@ -44,28 +44,10 @@ public:
     void IntersectClipRect(const TRect& rect) override;
     void ClearClipRect() override;
 
-private:
-    struct TFontEntry;
-    void ApplyPenMode();
-    QPen MakePen() const;
-    void DrawTextAt(int32_t x, int32_t y, std::string_view text, const int32_t* advances);
-    // Sets a pen other than the text colour's.
-    void SetPainterPen(const QPen& pen);
-    // The composition, smoothing and pen (the font's colour) of text.
-    void PrepareText();
-    // Draws text through Qt's text layout in the entry's font.
-    void DrawTextLayout(const TFontEntry& entry, int32_t x, int baseline, std::string_view text,
-                        const int32_t* advances);
-    // Lays out text of printable Latin-1 characters as glyphs of the
-    // entry's face into glyphs_ and positions_, and with ink the bounds of
-    // their outlines; false for any other text.
-    bool PrepareLatinGlyphs(const TFontEntry& entry, int32_t x, int32_t baseline, std::string_view text,
-                            const int32_t* advances, QRectF* ink);
-    void DrawPreparedGlyphs(const TFontEntry& entry);
-
-    // What the canvas needs of one font, made once per font (name, size
-    // and style; the colour is not part of it): building a QFont and its
-    // metrics for every text call cost more than drawing the text.
+    // What a canvas needs of one font, made once per font (name, size and
+    // style; the colour is not part of it) and shared by the canvases of
+    // the process: building a QFont and its metrics for every text call
+    // cost more than drawing the text.
     struct TFontEntry {
         TFontEntry(const TVorFont& font, const QFont& qfont);
         std::string Name;
@@ -86,14 +68,31 @@ private:
         std::array<qreal, 256> Advance{};
         std::array<QRectF, 256> Ink{};  // outline bounds from the glyph's origin
     };
-    // The entry of font_, made when missing (the oldest of a full cache
-    // goes).
+
+private:
+    void ApplyPenMode();
+    QPen MakePen() const;
+    void DrawTextAt(int32_t x, int32_t y, std::string_view text, const int32_t* advances);
+    // Sets a pen other than the text colour's.
+    void SetPainterPen(const QPen& pen);
+    // The composition, smoothing and pen (the font's colour) of text.
+    void PrepareText();
+    // Draws text through Qt's text layout in the entry's font.
+    void DrawTextLayout(const TFontEntry& entry, int32_t x, int baseline, std::string_view text,
+                        const int32_t* advances);
+    // Lays out text of printable Latin-1 characters as glyphs of the
+    // entry's face into glyphs_ and positions_, and with ink the bounds of
+    // their outlines; false for any other text.
+    bool PrepareLatinGlyphs(const TFontEntry& entry, int32_t x, int32_t baseline, std::string_view text,
+                            const int32_t* advances, QRectF* ink);
+    void DrawPreparedGlyphs(const TFontEntry& entry);
+    // The entry of font_, made when missing (the oldest of a full shared
+    // cache goes).
     const TFontEntry& CurrentFont();
 
     QPainter& painter_;
-    std::vector<std::unique_ptr<TFontEntry>> fonts_;
-    const TFontEntry* current_ = nullptr;
-    QVector<quint32> glyphs_;    // reused by DrawLatinGlyphs
+    std::shared_ptr<const TFontEntry> current_;
+    QVector<quint32> glyphs_;    // reused by PrepareLatinGlyphs
     QVector<QPointF> positions_;
     int depth_ = 0;  // painter save() calls of our own still open
     // The painter's pen is the text colour textPenColor_ (nothing else set
