@@ -224,6 +224,26 @@ TEST(EditPaintPixels, WholeWindowsKeepTheirPixels) {
     ExpectPixels(s.PaintAll(), cases[3]);
 }
 
+// Frames that belong to tokens: a frame around every keyword and a waved
+// bottom line under comments; selections that begin and end inside framed
+// tokens split them into pieces, and only a token's first and last piece
+// get its left and right side.
+TEST(EditPaintPixels, TokenFramesKeepTheirPixels) {
+    TPixelScene s;
+    TVorEdit& e = *s.shown.edit;
+    s.pascal.KeyAttri()->SetFrameColor(clRed);
+    s.pascal.CommentAttri()->SetFrameColor(clGreen);
+    s.pascal.CommentAttri()->SetFrameEdges(sfeBottom);
+    s.pascal.CommentAttri()->SetFrameStyle(slsWaved);
+    e.SetBlockBegin(TPoint{4, 7});
+    e.SetBlockEnd(TPoint{6, 9});
+    ExpectPixels(s.PaintAll(), TPixelCase{"token frames", 0x43d4040027230d84ull});
+    e.SetSelectionMode(smColumn);
+    e.SetBlockBegin(TPoint{3, 26});
+    e.SetBlockEnd(TPoint{8, 30});
+    ExpectPixels(s.PaintAll(), TPixelCase{"token frames, column selection", 0x032169b924b64425ull});
+}
+
 // Painting only a part: clips that begin and end inside cells and rows, and
 // a column of one cell over the right edge; the rest of the image stays as
 // it was.
