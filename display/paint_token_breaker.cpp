@@ -26,6 +26,7 @@ void TVorPaintTokenBreaker::Prepare(TVorDisplayView* displayView, TVorEditString
     lastCol_ = lastCol;
     // Attributes may have changed since the last paint.
     curTokenColors_ = noTokenColors_.get();
+    pieceColorsOf_ = nullptr;
     tokenColors_.clear();
 }
 
@@ -141,6 +142,7 @@ bool TVorPaintTokenBreaker::FetchToken() {
 void TVorPaintTokenBreaker::SetTokenColors() {
     if (tokenColorsFore_ != ForegroundColor || tokenColorsBack_ != BackgroundColor) {
         curTokenColors_ = noTokenColors_.get();
+        pieceColorsOf_ = nullptr;
         tokenColors_.clear();
         tokenColorsFore_ = ForegroundColor;
         tokenColorsBack_ = BackgroundColor;
@@ -171,6 +173,25 @@ void TVorPaintTokenBreaker::SetTokenColors() {
     }
     curTokenColors_ = found;
     curTokenColors_->SetFrameBoundsLog(curTokenStart_.LogicalColumn, -1, curTokenStart_.CellOffset, 0);
+}
+
+// The piece takes the current token's colours. Copying a colour set costs
+// more than the rest of a piece's way to the canvas, so the piece colours
+// of the last piece are kept when they came from the same token colours and
+// nothing was merged into them or changed in them since: then only their
+// bounds are set as a copy would have them.
+void TVorPaintTokenBreaker::TakeTokenColors() {
+    TVorSelectedColorMergeResult& to = *pieceColors_;
+    const TVorColumnBound start = curTokenColors_->FrameStartBound();
+    const TVorColumnBound end = curTokenColors_->FrameEndBound();
+    if (pieceColorsOf_ == curTokenColors_ && start.Physical < 0 && end.Physical < 0) {
+        to.SetFrameBoundsLog(start.Logical, end.Logical, start.Offset, end.Offset);
+        to.SetCurrentStartX(TVorColumnBound::Unset());
+        to.SetCurrentEndX(TVorColumnBound::Unset());
+        return;
+    }
+    to.Assign(curTokenColors_);
+    pieceColorsOf_ = curTokenColors_;
 }
 
 // The token's bytes before i are used.
@@ -365,7 +386,7 @@ bool TVorPaintTokenBreaker::ScanLtr(TVorPaintPiece& piece, int32_t physLimit, in
     cellPos_ = c;
     scanPos_.PhysicalColumn = std::max(scanPos_.PhysicalColumn, physEnd);
     RefreshTokenBounds(piece.EndPos);
-    pieceColors_->Assign(curTokenColors_);
+    TakeTokenColors();
     pieceColorsTaken_ = true;
     if (FetchToken()) {
         const int32_t k = scanPos_.LogicalColumn - 1;
@@ -441,7 +462,7 @@ bool TVorPaintTokenBreaker::ScanRtl(TVorPaintPiece& piece, int32_t physLimit, in
     cellPos_ = c;
     scanPos_.PhysicalColumn = std::min(scanPos_.PhysicalColumn, physEnd);
     RefreshTokenBounds(piece.EndPos);
-    pieceColors_->Assign(curTokenColors_);
+    TakeTokenColors();
     pieceColorsTaken_ = true;
     while (FetchToken()) {
         SkipRtl();
@@ -560,6 +581,7 @@ bool TVorPaintTokenBreaker::GetNextHighlighterTokenEx(TVorPaintPiece& piece) {
         piece.CellEnd = piece.ClipEnd = end.PhysicalColumn;
         piece.NextPos = end;
         TVorSelectedColorMergeResult& c = *pieceColors_;
+        pieceColorsOf_ = nullptr;
         c.Clear();
         if (fromText && haveEolAttr_ && tokAttr_ != nullptr) {
             c.Assign(tokAttr_);
@@ -581,9 +603,12 @@ bool TVorPaintTokenBreaker::GetNextHighlighterTokenEx(TVorPaintPiece& piece) {
         else
             markupManager_->MergeMarkupAttributeAtRowCol(row, piece.StartPos, piece.EndPos, piece.Rtl, colors);
     }
+    // A markup merged into the piece colours: they are the token's no more.
+    if (colors.HasPendingLayers()) pieceColorsOf_ = nullptr;
     colors.ProcessMergeInfo();
     piece.Colors = &colors;
     if (colors.Foreground() == colors.Background()) {
+        pieceColorsOf_ = nullptr;
         if (colors.Background() == BackgroundColor)
             colors.SetForeground(~colors.Background() & 0xFFFFFF);
         else

@@ -140,6 +140,11 @@ private:
     TVorTokenRtlInfo lastNextRtl_;
     int32_t lineState_ = 0;
     std::unique_ptr<TVorSelectedColorMergeResult> pieceColors_;
+    // The token colours pieceColors_ still equals but for the frame and
+    // piece bounds (nothing merged into it or changed in it since it was
+    // copied from them); nullptr when unknown.
+    const TVorSelectedColorMergeResult* pieceColorsOf_ = nullptr;
+    void TakeTokenColors();
     // The piece being built takes the token's colours before the next token
     // replaces them.
     bool pieceColorsTaken_ = false;
