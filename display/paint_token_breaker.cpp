@@ -11,8 +11,9 @@ namespace vor {
 
 TVorPaintTokenBreaker::TVorPaintTokenBreaker()
     : noTokenColors_(std::make_unique<TVorSelectedColorMergeResult>()),
-      pieceColors_(std::make_unique<TVorSelectedColorMergeResult>()) {
+      fillerColors_(std::make_unique<TVorSelectedColorMergeResult>()) {
     curTokenColors_ = noTokenColors_.get();
+    pieceColors_ = fillerColors_.get();
 }
 
 TVorPaintTokenBreaker::~TVorPaintTokenBreaker() = default;
@@ -25,9 +26,7 @@ void TVorPaintTokenBreaker::Prepare(TVorDisplayView* displayView, TVorEditString
     firstCol_ = firstCol;
     lastCol_ = lastCol;
     // Attributes may have changed since the last paint.
-    curTokenColors_ = noTokenColors_.get();
-    pieceColorsOf_ = nullptr;
-    tokenColors_.clear();
+    ForgetTokenColors();
 }
 
 void TVorPaintTokenBreaker::Finish() {
@@ -141,22 +140,23 @@ bool TVorPaintTokenBreaker::FetchToken() {
 
 void TVorPaintTokenBreaker::SetTokenColors() {
     if (tokenColorsFore_ != ForegroundColor || tokenColorsBack_ != BackgroundColor) {
-        curTokenColors_ = noTokenColors_.get();
-        pieceColorsOf_ = nullptr;
-        tokenColors_.clear();
+        ForgetTokenColors();
         tokenColorsFore_ = ForegroundColor;
         tokenColorsBack_ = BackgroundColor;
     }
-    TVorSelectedColorMergeResult* found = nullptr;
-    for (const TTokenColorsEntry& e : tokenColors_) {
-        if (e.Attr == tokAttr_) {
-            found = e.Colors.get();
+    TTokenColorsEntry* found = nullptr;
+    for (const auto& e : tokenColors_) {
+        if (e->Attr == tokAttr_) {
+            found = e.get();
             break;
         }
     }
     if (found == nullptr) {
-        auto made = std::make_unique<TVorSelectedColorMergeResult>();
-        TVorSelectedColorMergeResult& c = *made;
+        auto made = std::make_unique<TTokenColorsEntry>();
+        made->Attr = tokAttr_;
+        made->Colors = std::make_unique<TVorSelectedColorMergeResult>();
+        made->Piece = std::make_unique<TVorSelectedColorMergeResult>();
+        TVorSelectedColorMergeResult& c = *made->Colors;
         c.Clear();
         if (tokAttr_ != nullptr) {
             c.Assign(tokAttr_);
@@ -169,9 +169,10 @@ void TVorPaintTokenBreaker::SetTokenColors() {
         }
         c.SetStyleMask({});
         found = made.get();
-        tokenColors_.push_back(TTokenColorsEntry{tokAttr_, std::move(made)});
+        tokenColors_.push_back(std::move(made));
     }
-    curTokenColors_ = found;
+    curTokenEntry_ = found;
+    curTokenColors_ = found->Colors.get();
     curTokenColors_->SetFrameBoundsLog(curTokenStart_.LogicalColumn, -1, curTokenStart_.CellOffset, 0);
 }
 
@@ -181,17 +182,40 @@ void TVorPaintTokenBreaker::SetTokenColors() {
 // nothing was merged into them or changed in them since: then only their
 // bounds are set as a copy would have them.
 void TVorPaintTokenBreaker::TakeTokenColors() {
-    TVorSelectedColorMergeResult& to = *pieceColors_;
+    TTokenColorsEntry* entry = curTokenEntry_;
+    if (entry == nullptr) {
+        // No token colours were made yet: the colours of no attribute.
+        pieceEntry_ = nullptr;
+        pieceColors_ = fillerColors_.get();
+        pieceColors_->Assign(curTokenColors_);
+        return;
+    }
+    TVorSelectedColorMergeResult& to = *entry->Piece;
+    pieceEntry_ = entry;
+    pieceColors_ = &to;
     const TVorColumnBound start = curTokenColors_->FrameStartBound();
     const TVorColumnBound end = curTokenColors_->FrameEndBound();
-    if (pieceColorsOf_ == curTokenColors_ && start.Physical < 0 && end.Physical < 0) {
+    if (entry->PieceClean && start.Physical < 0 && end.Physical < 0) {
         to.SetFrameBoundsLog(start.Logical, end.Logical, start.Offset, end.Offset);
         to.SetCurrentStartX(TVorColumnBound::Unset());
         to.SetCurrentEndX(TVorColumnBound::Unset());
         return;
     }
     to.Assign(curTokenColors_);
-    pieceColorsOf_ = curTokenColors_;
+    entry->PieceClean = true;
+}
+
+void TVorPaintTokenBreaker::ForgetTokenColors() {
+    curTokenColors_ = noTokenColors_.get();
+    curTokenEntry_ = nullptr;
+    pieceEntry_ = nullptr;
+    pieceColors_ = fillerColors_.get();
+    tokenColors_.clear();
+}
+
+// The piece colours are the token's no more.
+void TVorPaintTokenBreaker::PieceColorsChanged() {
+    if (pieceEntry_ != nullptr) pieceEntry_->PieceClean = false;
 }
 
 // The token's bytes before i are used.
@@ -398,7 +422,7 @@ bool TVorPaintTokenBreaker::ScanLtr(TVorPaintPiece& piece, int32_t physLimit, in
     piece.NextPos = scanPos_;
     piece.NextPos.CellOffset = inRtlRun_ ? cellPos_ - scanPos_.PhysicalColumn : scanPos_.PhysicalColumn - cellPos_;
     piece.NextRtl = CurrentRtlInfo();
-    piece.Colors = pieceColors_.get();
+    piece.Colors = pieceColors_;
     return true;
 }
 
@@ -479,7 +503,7 @@ bool TVorPaintTokenBreaker::ScanRtl(TVorPaintPiece& piece, int32_t physLimit, in
     piece.NextPos = scanPos_;
     piece.NextPos.CellOffset = inRtlRun_ ? cellPos_ - scanPos_.PhysicalColumn : scanPos_.PhysicalColumn - cellPos_;
     piece.NextRtl = CurrentRtlInfo();
-    piece.Colors = pieceColors_.get();
+    piece.Colors = pieceColors_;
     return true;
 }
 
@@ -580,8 +604,9 @@ bool TVorPaintTokenBreaker::GetNextHighlighterTokenEx(TVorPaintPiece& piece) {
         piece.CellStart = piece.ClipStart = start.PhysicalColumn;
         piece.CellEnd = piece.ClipEnd = end.PhysicalColumn;
         piece.NextPos = end;
+        pieceEntry_ = nullptr;
+        pieceColors_ = fillerColors_.get();
         TVorSelectedColorMergeResult& c = *pieceColors_;
-        pieceColorsOf_ = nullptr;
         c.Clear();
         if (fromText && haveEolAttr_ && tokAttr_ != nullptr) {
             c.Assign(tokAttr_);
@@ -594,7 +619,7 @@ bool TVorPaintTokenBreaker::GetNextHighlighterTokenEx(TVorPaintPiece& piece) {
             c.SetStyle({});
             c.SetStyleMask({});
         }
-        piece.Colors = pieceColors_.get();
+        piece.Colors = pieceColors_;
     }
     TVorSelectedColorMergeResult& colors = *pieceColors_;
     if (markupManager_ != nullptr) {
@@ -604,11 +629,11 @@ bool TVorPaintTokenBreaker::GetNextHighlighterTokenEx(TVorPaintPiece& piece) {
             markupManager_->MergeMarkupAttributeAtRowCol(row, piece.StartPos, piece.EndPos, piece.Rtl, colors);
     }
     // A markup merged into the piece colours: they are the token's no more.
-    if (colors.HasPendingLayers()) pieceColorsOf_ = nullptr;
+    if (colors.HasPendingLayers()) PieceColorsChanged();
     colors.ProcessMergeInfo();
     piece.Colors = &colors;
     if (colors.Foreground() == colors.Background()) {
-        pieceColorsOf_ = nullptr;
+        PieceColorsChanged();
         if (colors.Background() == BackgroundColor)
             colors.SetForeground(~colors.Background() & 0xFFFFFF);
         else

@@ -119,14 +119,20 @@ private:
     TVorTokenBound curTokenStart_;
     // The current token's colours: the attribute's colour set with the
     // default colours filled in, made once per attribute and paint (the
-    // frame bounds are the current token's).
+    // frame bounds are the current token's). Each attribute also keeps the
+    // colours its pieces are handed in, a copy of the token colours while
+    // PieceClean (nothing merged into it or changed in it since the copy
+    // but the bounds).
     TVorSelectedColorMergeResult* curTokenColors_ = nullptr;
     std::unique_ptr<TVorSelectedColorMergeResult> noTokenColors_;
     struct TTokenColorsEntry {
         const TVorHighlighterAttributes* Attr = nullptr;
         std::unique_ptr<TVorSelectedColorMergeResult> Colors;
+        std::unique_ptr<TVorSelectedColorMergeResult> Piece;
+        bool PieceClean = false;
     };
-    std::vector<TTokenColorsEntry> tokenColors_;
+    std::vector<std::unique_ptr<TTokenColorsEntry>> tokenColors_;
+    TTokenColorsEntry* curTokenEntry_ = nullptr;
     TColor tokenColorsFore_ = clNone;
     TColor tokenColorsBack_ = clNone;
     TVorTokenBound wrapBound_;
@@ -139,12 +145,15 @@ private:
     TVorTokenBound lastNext_;
     TVorTokenRtlInfo lastNextRtl_;
     int32_t lineState_ = 0;
-    std::unique_ptr<TVorSelectedColorMergeResult> pieceColors_;
-    // The token colours pieceColors_ still equals but for the frame and
-    // piece bounds (nothing merged into it or changed in it since it was
-    // copied from them); nullptr when unknown.
-    const TVorSelectedColorMergeResult* pieceColorsOf_ = nullptr;
+    // The colours of the piece being built: an attribute's piece colours
+    // (pieceEntry_ the attribute's entry), or fillerColors_ (pieceEntry_
+    // nullptr).
+    TVorSelectedColorMergeResult* pieceColors_ = nullptr;
+    std::unique_ptr<TVorSelectedColorMergeResult> fillerColors_;
+    TTokenColorsEntry* pieceEntry_ = nullptr;
     void TakeTokenColors();
+    void ForgetTokenColors();
+    void PieceColorsChanged();
     // The piece being built takes the token's colours before the next token
     // replaces them.
     bool pieceColorsTaken_ = false;
