@@ -288,12 +288,6 @@ TVorCharSet TVorPasHighlighter::GetIdentifierChars() const {
 
 bool TVorPasHighlighter::IsDefaultFilterStored() const { return GetDefaultFilter() != DefaultFilterInitialValue(); }
 
-bool TVorPasHighlighter::GetEol() {
-    // The null token of a 0 byte inside the line is a token of its own; only
-    // the null token at the line end ends the line.
-    return tokenKind_ == ptkNull && tokenPos_ >= lineLen_;
-}
-
 std::string TVorPasHighlighter::GetToken() const {
     return std::string(line_ + tokenPos_, static_cast<size_t>(run_ - tokenPos_));
 }
@@ -419,67 +413,71 @@ void TVorPasHighlighter::SetLine(std::string_view text, int32_t index) {
 }
 
 // ---------------------------------------------------------------------------
-// Next and the handler table
+// Next and the byte classes
 
 namespace {
-using HandlerTable = std::array<void (TVorPasHighlighter::*)(), 256>;
-}  // namespace
 
-struct TVorPasHandlerTableBuilder {
-    static HandlerTable Build();
+// Which handler a byte at the start of a token goes to.
+enum TPasByteClass : uint8_t {
+    pbcNull, pbcLF, pbcCR, pbcSpace, pbcNumber, pbcIdent, pbcUnknown, pbcHash, pbcDollar, pbcPercent,
+    pbcAmpersand, pbcString, pbcDoubleQuote, pbcBraceOpen, pbcRoundOpen, pbcRoundClose, pbcSquareOpen,
+    pbcSquareClose, pbcPoint, pbcSlash, pbcColon, pbcSemicolon, pbcLower, pbcEqual, pbcGreater, pbcAtSymbol,
+    pbcCaret, pbcSymbol,
 };
 
-HandlerTable TVorPasHandlerTableBuilder::Build() {
-    using H = TVorPasHighlighter;
-    HandlerTable t{};
+std::array<TPasByteClass, 256> BuildByteClasses() {
+    std::array<TPasByteClass, 256> t{};
     for (int c = 0; c < 256; ++c) {
-        void (H::*h)() = &H::SymbolProc;
-        if (c == 0) h = &H::NullProc;
-        else if (c == 10) h = &H::LFProc;
-        else if (c == 13) h = &H::CRProc;
-        else if (kTables.IsSpace[static_cast<size_t>(c)]) h = &H::SpaceProc;
-        else if (c >= '0' && c <= '9') h = &H::NumberProc;
-        else if (kTables.IsLetter[static_cast<size_t>(c)] || c == '_') h = &H::IdentProc;
-        else if (c == 124 || c >= 127) h = &H::UnknownProc;
+        TPasByteClass k = pbcSymbol;
+        if (c == 0) k = pbcNull;
+        else if (c == 10) k = pbcLF;
+        else if (c == 13) k = pbcCR;
+        else if (kTables.IsSpace[static_cast<size_t>(c)]) k = pbcSpace;
+        else if (c >= '0' && c <= '9') k = pbcNumber;
+        else if (kTables.IsLetter[static_cast<size_t>(c)] || c == '_') k = pbcIdent;
+        else if (c == 124 || c >= 127) k = pbcUnknown;
         else {
             switch (c) {
-                case '#': h = &H::HashProc; break;
-                case '$': h = &H::DollarProc; break;
-                case '%': h = &H::PercentProc; break;
-                case '&': h = &H::AmpersandProc; break;
-                case '\'': h = &H::StringProc; break;
-                case '"': h = &H::DoubleQuoteProc; break;
-                case '{': h = &H::BraceOpenProc; break;
-                case '(': h = &H::RoundOpenProc; break;
-                case ')': h = &H::RoundCloseProc; break;
-                case '[': h = &H::SquareOpenProc; break;
-                case ']': h = &H::SquareCloseProc; break;
-                case '.': h = &H::PointProc; break;
-                case '/': h = &H::SlashProc; break;
-                case ':': h = &H::ColonProc; break;
-                case ';': h = &H::SemicolonProc; break;
-                case '<': h = &H::LowerProc; break;
-                case '=': h = &H::EqualProc; break;
-                case '>': h = &H::GreaterProc; break;
-                case '@': h = &H::AtSymbolProc; break;
-                case '^': h = &H::CaretProc; break;
-                default: h = &H::SymbolProc; break;
+                case '#': k = pbcHash; break;
+                case '$': k = pbcDollar; break;
+                case '%': k = pbcPercent; break;
+                case '&': k = pbcAmpersand; break;
+                case '\'': k = pbcString; break;
+                case '"': k = pbcDoubleQuote; break;
+                case '{': k = pbcBraceOpen; break;
+                case '(': k = pbcRoundOpen; break;
+                case ')': k = pbcRoundClose; break;
+                case '[': k = pbcSquareOpen; break;
+                case ']': k = pbcSquareClose; break;
+                case '.': k = pbcPoint; break;
+                case '/': k = pbcSlash; break;
+                case ':': k = pbcColon; break;
+                case ';': k = pbcSemicolon; break;
+                case '<': k = pbcLower; break;
+                case '=': k = pbcEqual; break;
+                case '>': k = pbcGreater; break;
+                case '@': k = pbcAtSymbol; break;
+                case '^': k = pbcCaret; break;
+                default: k = pbcSymbol; break;
             }
         }
-        t[static_cast<size_t>(c)] = h;
+        t[static_cast<size_t>(c)] = k;
     }
     return t;
 }
 
-namespace {
-const HandlerTable kHandlers = TVorPasHandlerTableBuilder::Build();
+const std::array<TPasByteClass, 256> kByteClasses = BuildByteClasses();
 
 constexpr TPasRangeFlags kOneTokenFlags{prfPropertyIdentifier, prfDeclarationStart, prfAfterEqualOrColon,
                                         prfHelperFor,          prfAfterValue,       prfAfterProcedureHeader,
                                         prfAfterClassField};
+// The flags under which the next token continues an open string, comment or
+// directive instead of starting at its first byte.
+constexpr TPasRangeFlags kContinuedTokenFlags{prfDoubleQuoteString, prfAnsiComment, prfBraceComment,
+                                              prfIdeDirective,      prfDirective,   prfSlashComment};
 }  // namespace
 
-void TVorPasHighlighter::Next() {
+inline void TVorPasHighlighter::NextToken() {
     isAsmStart_ = false;
     isCaseLabel_ = false;
     isProcName_ = false;
@@ -489,31 +487,50 @@ void TVorPasHighlighter::Next() {
     tokenPos_ = run_;
     if (run_ >= lineLen_) {
         NullProc();
-    } else if (Has(prfDoubleQuoteString)) {
-        DoubleQuoteContinue();
+    } else if (!flags_.Meets(kContinuedTokenFlags) && !inLineComment_) {
+        switch (kByteClasses[U(line_[run_])]) {
+            case pbcNull: NullProc(); break;
+            case pbcLF: LFProc(); break;
+            case pbcCR: CRProc(); break;
+            default: ScanOrdinaryToken(); break;
+        }
     } else {
-        const uint8_t b = U(line_[run_]);
-        if (b == 0)
-            NullProc();
-        else if (b == 10)
-            LFProc();
-        else if (b == 13)
-            CRProc();
-        else if (inLineComment_)
-            SlashCommentRest();
-        else if (Has(prfAnsiComment))
-            AnsiCommentContinue();
-        else if (Has(prfBraceComment) || Has(prfIdeDirective))
-            BorCommentContinue();
-        else if (Has(prfDirective))
-            DirectiveContinue();
-        else if (Has(prfSlashComment))
-            SlashRunProc();
-        else
-            ScanOrdinaryToken();
+        NextContinuedToken();
     }
     if (atLineStart_ && tokenKind_ != ptkComment && tokenKind_ != ptkSpace && tokenKind_ != ptkIdeDirective)
         atLineStart_ = false;
+}
+
+void TVorPasHighlighter::NextContinuedToken() {
+    if (Has(prfDoubleQuoteString)) {
+        DoubleQuoteContinue();
+        return;
+    }
+    const uint8_t b = U(line_[run_]);
+    if (b == 0)
+        NullProc();
+    else if (b == 10)
+        LFProc();
+    else if (b == 13)
+        CRProc();
+    else if (inLineComment_)
+        SlashCommentRest();
+    else if (Has(prfAnsiComment))
+        AnsiCommentContinue();
+    else if (Has(prfBraceComment) || Has(prfIdeDirective))
+        BorCommentContinue();
+    else if (Has(prfDirective))
+        DirectiveContinue();
+    else if (Has(prfSlashComment))
+        SlashRunProc();
+    else
+        ScanOrdinaryToken();
+}
+
+void TVorPasHighlighter::Next() { NextToken(); }
+
+void TVorPasHighlighter::ScanToEol() {
+    while (!GetEol()) NextToken();
 }
 
 void TVorPasHighlighter::ScanOrdinaryToken() {
@@ -522,7 +539,36 @@ void TVorPasHighlighter::ScanOrdinaryToken() {
     oldFlags_ = flags_;
     if (bracketBefore == 1) oldFlags_.Exclude(prfAfterProcedureHeader);
     isProcName_ = false;
-    (this->*kHandlers[U(line_[run_])])();
+    switch (kByteClasses[U(line_[run_])]) {
+        case pbcNull: NullProc(); break;
+        case pbcLF: LFProc(); break;
+        case pbcCR: CRProc(); break;
+        case pbcSpace: SpaceProc(); break;
+        case pbcNumber: NumberProc(); break;
+        case pbcIdent: IdentProc(); break;
+        case pbcUnknown: UnknownProc(); break;
+        case pbcHash: HashProc(); break;
+        case pbcDollar: DollarProc(); break;
+        case pbcPercent: PercentProc(); break;
+        case pbcAmpersand: AmpersandProc(); break;
+        case pbcString: StringProc(); break;
+        case pbcDoubleQuote: DoubleQuoteProc(); break;
+        case pbcBraceOpen: BraceOpenProc(); break;
+        case pbcRoundOpen: RoundOpenProc(); break;
+        case pbcRoundClose: RoundCloseProc(); break;
+        case pbcSquareOpen: SquareOpenProc(); break;
+        case pbcSquareClose: SquareCloseProc(); break;
+        case pbcPoint: PointProc(); break;
+        case pbcSlash: SlashProc(); break;
+        case pbcColon: ColonProc(); break;
+        case pbcSemicolon: SemicolonProc(); break;
+        case pbcLower: LowerProc(); break;
+        case pbcEqual: EqualProc(); break;
+        case pbcGreater: GreaterProc(); break;
+        case pbcAtSymbol: AtSymbolProc(); break;
+        case pbcCaret: CaretProc(); break;
+        case pbcSymbol: SymbolProc(); break;
+    }
     AfterOrdinaryToken(bracketBefore);
 }
 
