@@ -488,11 +488,12 @@ inline void TVorPasHighlighter::NextToken() {
     if (run_ >= lineLen_) {
         NullProc();
     } else if (!flags_.Meets(kContinuedTokenFlags) && !inLineComment_) {
-        switch (kByteClasses[U(line_[run_])]) {
+        const TPasByteClass byteClass = kByteClasses[U(line_[run_])];
+        switch (byteClass) {
             case pbcNull: NullProc(); break;
             case pbcLF: LFProc(); break;
             case pbcCR: CRProc(); break;
-            default: ScanOrdinaryToken(); break;
+            default: ScanOrdinaryToken(byteClass); break;
         }
     } else {
         NextContinuedToken();
@@ -533,13 +534,15 @@ void TVorPasHighlighter::ScanToEol() {
     while (!GetEol()) NextToken();
 }
 
-void TVorPasHighlighter::ScanOrdinaryToken() {
+void TVorPasHighlighter::ScanOrdinaryToken() { ScanOrdinaryToken(kByteClasses[U(line_[run_])]); }
+
+void TVorPasHighlighter::ScanOrdinaryToken(uint8_t byteClass) {
     nextTokenState_ = ptsNone;
     const int32_t bracketBefore = Range().BracketNestLevel;
     oldFlags_ = flags_;
     if (bracketBefore == 1) oldFlags_.Exclude(prfAfterProcedureHeader);
     isProcName_ = false;
-    switch (kByteClasses[U(line_[run_])]) {
+    switch (static_cast<TPasByteClass>(byteClass)) {
         case pbcNull: NullProc(); break;
         case pbcLF: LFProc(); break;
         case pbcCR: CRProc(); break;

@@ -230,6 +230,8 @@ private:
     // The tokens inside open comments, strings and directives.
     void NextContinuedToken();
     void ScanOrdinaryToken();
+    // The same for a first byte of the given byte class.
+    void ScanOrdinaryToken(uint8_t byteClass);
     void AfterOrdinaryToken(int32_t bracketBefore);
     TVorHighlighterAttributes* BaseAttribute(TPasTokenKind kind) const;
 

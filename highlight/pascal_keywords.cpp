@@ -222,7 +222,25 @@ bool TVorPasHighlighter::KeywordEquals(const char* word, int32_t len) const {
 }
 
 TPasTokenKind TVorPasHighlighter::IdentifierKind() {
-    const int32_t hash = PasKeywordHash(std::string_view(line_, static_cast<size_t>(lineLen_)), run_, wordLen_);
+    // PasKeywordHash inlined: the word starts at run_, inside the line, with
+    // a letter or '_'. KeywordValue is not 0 exactly for the identifier
+    // characters; the sum is kept whole (64 bits hold it for any line), so
+    // it passes the last bucket exactly when the capped sum does.
+    const auto& chars = PasCharTables();
+    const auto* text = reinterpret_cast<const unsigned char*>(line_);
+    int64_t hash = 0;
+    int32_t end = run_;
+    if (chars.IsLetter[text[run_]]) {
+        while (end < lineLen_) {
+            const uint8_t value = chars.KeywordValue[text[end]];
+            if (value == 0) break;
+            hash += value;
+            ++end;
+        }
+    } else if (chars.IsUnderscoreOrDigit[text[run_]]) {
+        end = run_ + 1;
+    }
+    wordLen_ = end - run_;
     hashedLen_ = wordLen_;
     if (hash > PasKeywordBucketCount - 1) return ptkIdentifier;
     const auto& table = KeywordTable();
