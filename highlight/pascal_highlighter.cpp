@@ -631,8 +631,9 @@ void TVorPasHighlighter::CRProc() {
 
 void TVorPasHighlighter::SpaceProc() {
     tokenKind_ = ptkSpace;
-    ++run_;
-    while (run_ < lineLen_ && kTables.IsSpace[U(line_[run_])]) ++run_;
+    int32_t p = run_ + 1;
+    while (p < lineLen_ && kTables.IsSpace[U(line_[p])]) ++p;
+    run_ = p;
 }
 
 void TVorPasHighlighter::HashProc() {
@@ -745,7 +746,10 @@ void TVorPasHighlighter::IdentProc() {
     run_ = start + hashedLen_;
     wordLen_ = 0;
     nodeStart_ = -1;
-    while (run_ < lineLen_ && kTables.IsIdentifier[U(line_[run_])]) ++run_;
+    // A word that starts with a letter was hashed to its end; one that
+    // starts with '_' was hashed as that one character.
+    if (!kTables.IsLetter[U(line_[start])])
+        while (run_ < lineLen_ && kTables.IsIdentifier[U(line_[run_])]) ++run_;
 }
 
 void TVorPasHighlighter::RoundOpenProc() {
