@@ -1,6 +1,7 @@
 #include "highlight/pascal_highlighter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -1042,6 +1043,23 @@ void TVorPasHighlighter::CloseNestedComment(int32_t start, int32_t len) {
     if (classOf) Set(prfClassOf);
 }
 
+namespace {
+// The first position from pos on (lineLen when none) that holds one of the
+// bytes a, b, c; with a single byte to look for, memchr finds it.
+int32_t SkipToCommentMark(const char* line, int32_t pos, int32_t lineLen, char a, char b, char c) {
+    if (a == b && a == c) {
+        const void* hit = std::memchr(line + pos, a, static_cast<size_t>(lineLen - pos));
+        return hit ? static_cast<int32_t>(static_cast<const char*>(hit) - line) : lineLen;
+    }
+    while (pos < lineLen) {
+        const char x = line[pos];
+        if (x == a || x == b || x == c) break;
+        ++pos;
+    }
+    return pos;
+}
+}  // namespace
+
 template <bool Ansi>
 bool TVorPasHighlighter::ScanCommentBody(bool pasDoc) {
     // "(*" and "*)" in an ansi comment; '{' and '}' in a brace comment or a directive.
@@ -1049,6 +1067,10 @@ bool TVorPasHighlighter::ScanCommentBody(bool pasDoc) {
     constexpr char opener = Ansi ? '(' : '{';
     constexpr char closer = Ansi ? '*' : '}';
     while (run_ < lineLen_) {
+        // Every other byte only moves the scan on.
+        run_ = SkipToCommentMark(line_, run_, lineLen_, closer, nestedComments_ ? opener : closer,
+                                 pasDoc ? '@' : closer);
+        if (run_ >= lineLen_) break;
         const char c = line_[run_];
         if (c == closer && (!Ansi || (run_ + 1 < lineLen_ && line_[run_ + 1] == ')'))) {
             if (TopPasBlockType() != pbtNestedComment) return true;
@@ -1097,8 +1119,12 @@ void TVorPasHighlighter::DirectiveContinue() {
 
 void TVorPasHighlighter::SlashCommentRest() {
     tokenKind_ = ptkComment;
+    if (!pasDocInUse_) {
+        run_ = std::max(run_, lineLen_);
+        return;
+    }
     while (run_ < lineLen_) {
-        if (line_[run_] == '@' && pasDocInUse_) {
+        if (line_[run_] == '@') {
             if (PasDocCut()) return;
             continue;
         }
