@@ -198,10 +198,9 @@ struct TVorPasKeywordTable {
 };
 
 namespace {
-const TVorPasKeywordTable& KeywordTable() {
-    static const TVorPasKeywordTable table;
-    return table;
-}
+// Built before any scan from the constant table above (a namespace constant
+// rather than a function's static: no guard to test per word).
+const TVorPasKeywordTable kKeywordTable;
 }  // namespace
 
 int32_t TVorPasHighlighter::KeywordCount() { return kKeywordCount; }
@@ -213,11 +212,13 @@ TVorPasHighlighter::KeywordInfo TVorPasHighlighter::KeywordAt(int32_t index) {
 
 bool TVorPasHighlighter::KeywordEquals(const char* word, int32_t len) const {
     if (len != wordLen_) return false;
-    const auto& t = PasCharTables();
+    // Both sides hold identifier characters only (the word as hashed, the
+    // table's word): setting bit 5 folds the letters' case and leaves digits
+    // and '_' distinct from them and from each other.
     const auto* p = reinterpret_cast<const unsigned char*>(line_ + run_);
     const auto* w = reinterpret_cast<const unsigned char*>(word);
     for (int32_t i = 0; i < len; ++i)
-        if (t.KeywordValue[p[i]] != t.KeywordValue[w[i]]) return false;
+        if ((p[i] | 0x20) != (w[i] | 0x20)) return false;
     return true;
 }
 
@@ -243,7 +244,7 @@ TPasTokenKind TVorPasHighlighter::IdentifierKind() {
     wordLen_ = end - run_;
     hashedLen_ = wordLen_;
     if (hash > PasKeywordBucketCount - 1) return ptkIdentifier;
-    const auto& table = KeywordTable();
+    const auto& table = kKeywordTable;
     const int32_t first = table.First[static_cast<size_t>(hash)];
     const int32_t last = table.First[static_cast<size_t>(hash) + 1];
     for (int32_t i = first; i < last; ++i) {
