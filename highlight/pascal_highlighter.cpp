@@ -293,11 +293,6 @@ std::string TVorPasHighlighter::GetToken() const {
     return std::string(line_ + tokenPos_, static_cast<size_t>(run_ - tokenPos_));
 }
 
-void TVorPasHighlighter::GetTokenRef(const char*& tokenStart, int32_t& tokenLength) {
-    tokenLength = run_ - tokenPos_;
-    tokenStart = tokenLength > 0 ? line_ + tokenPos_ : nullptr;
-}
-
 TVorHighlighterAttributes* TVorPasHighlighter::GetEndOfLineAttribute() {
     if (Has(prfAnsiComment) || Has(prfBraceComment) || Has(prfIdeDirective)) return commentAttri_;
     return TVorCustomFoldHighlighter::GetEndOfLineAttribute();

@@ -140,7 +140,10 @@ public:
     bool GetEol() override { return tokenKind_ == ptkNull && tokenPos_ >= lineLen_; }
     TVorRangeValue GetRange() override;
     std::string GetToken() const override;
-    void GetTokenRef(const char*& tokenStart, int32_t& tokenLength) override;
+    void GetTokenRef(const char*& tokenStart, int32_t& tokenLength) override {
+        tokenLength = run_ - tokenPos_;
+        tokenStart = tokenLength > 0 ? line_ + tokenPos_ : nullptr;
+    }
     TVorHighlighterAttributes* GetEndOfLineAttribute() override;
     TVorHighlighterAttributes* GetTokenAttribute() override;
     int32_t GetTokenKind() override;
