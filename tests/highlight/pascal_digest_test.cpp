@@ -23,6 +23,7 @@
 namespace vor {
 namespace {
 
+using test::SplitLines;
 using test::TPasFixture;
 
 const char* const kPieces[] = {
@@ -82,17 +83,6 @@ std::string GeneratedText(uint64_t seed, int32_t pieces) {
             s += kPieces[rng.Below(static_cast<uint32_t>(std::size(kPieces)))];
     }
     return s;
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines(1);
-    for (char c : text) {
-        if (c == '\n')
-            lines.emplace_back();
-        else
-            lines.back().push_back(c);
-    }
-    return lines;
 }
 
 // FNV-1a over everything written to it.
