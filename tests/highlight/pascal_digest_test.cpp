@@ -68,6 +68,16 @@ struct TRng {
 
 constexpr int32_t kPieceCount = 5000;
 
+// A word of 1 to 14 letters in either case, now and then with '_' or a
+// digit: many share a keyword's hash and length without being one.
+std::string RandomWord(TRng& rng) {
+    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789";
+    std::string w(1, kChars[rng.Below(52)]);
+    const uint32_t len = rng.Below(14);
+    for (uint32_t i = 0; i < len; ++i) w.push_back(kChars[rng.Below(rng.Below(8) == 0 ? 63 : 52)]);
+    return w + " ";
+}
+
 std::string GeneratedText(uint64_t seed, int32_t pieces) {
     TRng rng{seed};
     std::string s;
@@ -77,6 +87,8 @@ std::string GeneratedText(uint64_t seed, int32_t pieces) {
             s.push_back(static_cast<char>(rng.Below(256)));
         else if (c == 1)
             s.push_back('\0');
+        else if (c >= 35)
+            s += RandomWord(rng);
         else if (c < 5)
             s.push_back('\n');
         else
@@ -188,18 +200,18 @@ struct TDigestCase {
 };
 
 const TDigestCase kCases[] = {
-    {"plain 1", Plain, 1, 13581951906904545123ULL},
-    {"plain 2", Plain, 2, 3135445164514931384ULL},
-    {"plain 3", Plain, 3, 8974503261754885566ULL},
-    {"objfpc 4", ObjFpc, 4, 7898943224361057764ULL},
-    {"objfpc 5", ObjFpc, 5, 10529478378791101697ULL},
-    {"extras 6", WithExtras, 6, 16656518949395056720ULL},
-    {"extras 7", WithExtras, 7, 5547966400377980418ULL},
-    {"pasdoc 8", WithPasDoc, 8, 15107177076454754698ULL},
-    {"pasdoc 9", WithPasDoc, 9, 5269278077613492211ULL},
-    {"extras 10", WithExtras, 10, 7229198728569883799ULL},
-    {"pasdoc 11", WithPasDoc, 11, 1243528386330211787ULL},
-    {"plain 12", Plain, 12, 7742684269933893276ULL},
+    {"plain 1", Plain, 1, 13959937443525653410ULL},
+    {"plain 2", Plain, 2, 2930745162515361238ULL},
+    {"plain 3", Plain, 3, 924969577810168784ULL},
+    {"objfpc 4", ObjFpc, 4, 10547669856463296715ULL},
+    {"objfpc 5", ObjFpc, 5, 2656774554924518328ULL},
+    {"extras 6", WithExtras, 6, 14062564267991429579ULL},
+    {"extras 7", WithExtras, 7, 13192094882369444006ULL},
+    {"pasdoc 8", WithPasDoc, 8, 17352206264579071474ULL},
+    {"pasdoc 9", WithPasDoc, 9, 3669490587544829900ULL},
+    {"extras 10", WithExtras, 10, 1131909500345247334ULL},
+    {"pasdoc 11", WithPasDoc, 11, 8170799950075671096ULL},
+    {"plain 12", Plain, 12, 7799609962219573760ULL},
 };
 
 TEST(PasDigest, TokensStatesAndFoldsStayAsRecorded) {
