@@ -134,6 +134,35 @@ void TVorEditStorageMem::ResizeSlots(int32_t newCapacity) {
     mapped_ = false;
 }
 
+void TVorEditStorageMem::WidenItems(int32_t newItemSize) {
+    if (typedBlock_) ThrowBytesOfTypedRecords();
+    if (newItemSize < itemSize_) throw std::logic_error("records of a storage never shrink");
+    if (newItemSize == itemSize_) return;
+    const int64_t oldSize = itemSize_;
+    const int64_t newSize = newItemSize;
+    const int64_t newBytes = newSize * capacity_;
+    CheckedNarrow<std::size_t>(newBytes);
+    std::byte* block = nullptr;
+    bool mapped = false;
+    if (newBytes >= kMappedBytes) {
+        block = static_cast<std::byte*>(MapBlock(nullptr, 0, newBytes));
+        mapped = true;
+    } else if (newBytes > 0) {
+        block = static_cast<std::byte*>(std::calloc(static_cast<std::size_t>(newBytes), 1));
+        if (block == nullptr) throw std::bad_alloc();
+    }
+    if (oldSize > 0)
+        for (int64_t slot = 0; slot < capacity_; ++slot)
+            std::memcpy(block + slot * newSize, memory_ + slot * oldSize, static_cast<std::size_t>(oldSize));
+    if (mapped_)
+        UnmapBlock(memory_, oldSize * capacity_);
+    else
+        std::free(memory_);
+    memory_ = block;
+    mapped_ = mapped;
+    itemSize_ = newItemSize;
+}
+
 // --- the gap ---
 
 void TVorEditStorageMem::MoveGapTo(int32_t row) {
