@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -48,8 +47,11 @@ void WriteIndex(std::byte* p, int32_t width, uint32_t entry) {
 }  // namespace
 
 size_t TVorHighlighterRangeList::TEntryHash::operator()(const TEntry& e) const noexcept {
-    const uint64_t a = reinterpret_cast<uintptr_t>(e.Value);
-    return std::hash<uint64_t>()(a * 0x9E3779B97F4A7C15ull ^ (e.Extra + (e.Extra << 17)));
+    // Addresses are aligned and extra values sparse: mix them so that the
+    // low bits (the recent slot, the map's bucket) differ.
+    uint64_t x = reinterpret_cast<uintptr_t>(e.Value) ^ (e.Extra * 0xC2B2AE3D27D4EB4Full);
+    x *= 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(x ^ (x >> 32));
 }
 
 TVorHighlighterRangeList::TVorHighlighterRangeList() : TVorManagedStorageMem(1), indexed_(true), entries_(1) {
@@ -103,8 +105,11 @@ void TVorHighlighterRangeList::SetExtraAt(int32_t index, uint64_t extra) {
 
 uint32_t TVorHighlighterRangeList::Intern(const TEntry& entry) {
     if (entries_[lastEntry_] == entry) return lastEntry_;
+    const size_t hash = TEntryHash()(entry);
+    uint32_t& recent = recent_[hash % kRecentSlots];
+    if (entries_[recent] == entry) return lastEntry_ = recent;
     auto found = entryIndex_.find(entry);
-    if (found != entryIndex_.end()) return lastEntry_ = found->second;
+    if (found != entryIndex_.end()) return lastEntry_ = recent = found->second;
     if (freeEntries_.empty() && entries_.size() >= collectAt_) {
         CollectUnused();
         const size_t live = entries_.size() - freeEntries_.size();
@@ -129,6 +134,7 @@ uint32_t TVorHighlighterRangeList::Intern(const TEntry& entry) {
             throw;
         }
     }
+    recent_[hash % kRecentSlots] = made;  // the slot may have been cleared meanwhile
     return lastEntry_ = made;
 }
 
@@ -151,6 +157,7 @@ void TVorHighlighterRangeList::CollectUnused() {
         freeEntries_.push_back(static_cast<uint32_t>(i));
     }
     lastEntry_ = 0;
+    recent_.fill(0);
 }
 
 void TVorHighlighterRangeList::InvalidateAll() {

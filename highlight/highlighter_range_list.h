@@ -22,6 +22,7 @@
 // The list is attached to the line store under the highlighter's range key
 // and counts the attachments of that highlighter to the store.
 
+#include <array>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -133,6 +134,11 @@ private:
     std::unordered_map<TEntry, uint32_t, TEntryHash> entryIndex_;
     // The entry interned last: consecutive lines mostly hold the same one.
     uint32_t lastEntry_ = 0;
+    // Entries interned recently, by their hash: most lines of a text end in
+    // one of a few states, found here without a search of the map. Only
+    // entries in use are named here (cleared when entries are freed).
+    static constexpr size_t kRecentSlots = 64;
+    std::array<uint32_t, kRecentSlots> recent_{};
     // A new entry beyond this table size first looks for unused ones.
     size_t collectAt_ = 256;
 
