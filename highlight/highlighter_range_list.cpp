@@ -103,6 +103,14 @@ void TVorHighlighterRangeList::SetExtraAt(int32_t index, uint64_t extra) {
     SetEntryIndexAt(index, Intern(TEntry{entries_[old].Value, extra}));
 }
 
+bool TVorHighlighterRangeList::SetRangeAndExtraAt(int32_t index, TVorRangeValue value, uint64_t extra) {
+    if (!indexed_) throw std::logic_error("a range list with records of its own keeps no extra values");
+    const TEntry entry{value, extra};
+    if (entries_[EntryIndexAt(index)] == entry) return false;
+    SetEntryIndexAt(index, Intern(entry));
+    return true;
+}
+
 uint32_t TVorHighlighterRangeList::Intern(const TEntry& entry) {
     if (entries_[lastEntry_] == entry) return lastEntry_;
     const size_t hash = TEntryHash()(entry);

@@ -107,6 +107,8 @@ protected:
     // else ERangeError); 0 for a new row. Only lists of table indices.
     uint64_t ExtraAt(int32_t index) const;
     void SetExtraAt(int32_t index, uint64_t extra);
+    // Both at once; answers whether either changed.
+    bool SetRangeAndExtraAt(int32_t index, TVorRangeValue value, uint64_t extra);
 
 private:
     struct TEntry {

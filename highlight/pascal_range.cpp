@@ -68,4 +68,9 @@ void TVorHighlighterPasRangeList::SetDirectiveLevels(int32_t index, const TVorPa
     SetExtraAt(index, PackLevels(levels));
 }
 
+bool TVorHighlighterPasRangeList::SetRangeAndLevels(int32_t index, TVorRangeValue value,
+                                                    const TVorPasDirectiveLevels& levels) {
+    return SetRangeAndExtraAt(index, value, PackLevels(levels));
+}
+
 }  // namespace vor

@@ -64,6 +64,9 @@ public:
     // All zeros outside 0 .. Count() - 1.
     TVorPasDirectiveLevels DirectiveLevels(int32_t index) const;
     void SetDirectiveLevels(int32_t index, const TVorPasDirectiveLevels& levels);
+    // The state and the levels of a line at once; answers whether either
+    // changed.
+    bool SetRangeAndLevels(int32_t index, TVorRangeValue value, const TVorPasDirectiveLevels& levels);
 };
 
 }  // namespace vor

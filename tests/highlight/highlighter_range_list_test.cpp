@@ -81,6 +81,7 @@ class TExtraList : public TVorHighlighterRangeList {
 public:
     using TVorHighlighterRangeList::ExtraAt;
     using TVorHighlighterRangeList::SetExtraAt;
+    using TVorHighlighterRangeList::SetRangeAndExtraAt;
 };
 
 // Rows opened and removed, states and extra values stored in random order
@@ -111,16 +112,26 @@ TEST(RangeListModelTest, AgreesWithAPlainCopyOfEveryRow) {
             const auto count = static_cast<int32_t>(model.size());
             if (what == 0 || count == 0) {
                 // Rows opened at the end hold what was there before (the
-                // storage's rule), so rows open before the last one only.
+                // storage's rule), so rows open before the last one only,
+                // once the first ones are there.
                 const auto at = count == 0 ? 0 : static_cast<int32_t>(rng() % model.size());
                 const auto n = static_cast<int32_t>(rng() % 40 + 1);
                 list.InsertRows(at, n);
                 model.insert(model.begin() + at, static_cast<size_t>(n), Row{});
             } else if (what == 1) {
+                // One row always stays (see above).
                 const auto at = static_cast<int32_t>(rng() % model.size());
-                const auto n = std::min<int32_t>(static_cast<int32_t>(rng() % 30 + 1), count - at);
+                const auto n = std::min<int32_t>(static_cast<int32_t>(rng() % 30 + 1), count - at - (at == 0));
                 list.DeleteRows(at, n);
                 model.erase(model.begin() + at, model.begin() + at + n);
+            } else if (what == 2) {
+                const auto at = static_cast<int32_t>(rng() % model.size());
+                Row& row = model[static_cast<size_t>(at)];
+                const Row next{rng() % 2 == 0 ? row.value : rng() % (distinct + 1),
+                               rng() % 2 == 0 ? row.extra : uint64_t{rng() % 4} << 48};
+                const bool changed = next.value != row.value || next.extra != row.extra;
+                ASSERT_EQ(list.SetRangeAndExtraAt(at, RangeFromInt(next.value), next.extra), changed);
+                row = next;
             } else if (what < 4) {
                 const auto at = static_cast<int32_t>(rng() % model.size());
                 const uint64_t extra = uint64_t{rng() % 4} << 48;  // four extra values
