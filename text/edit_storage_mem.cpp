@@ -28,6 +28,8 @@ namespace {
 // remap them without copying, and gained pages come zero from the system
 // without being touched.
 constexpr int64_t kMappedBytes = int64_t{1} << 20;
+// From this size on a fresh block asks for large pages.
+constexpr int64_t kLargePageBlockBytes = int64_t{16} << 20;
 
 std::size_t PageRounded(int64_t bytes) {
     static const auto page = static_cast<int64_t>(sysconf(_SC_PAGESIZE));
@@ -41,6 +43,11 @@ void* MapBlock(void* old, int64_t oldBytes, int64_t newBytes) {
                            : mmap(nullptr, PageRounded(newBytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
                                   -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
+#if defined(MADV_HUGEPAGE)
+    // Rows of a large text are written one after the other: large pages save
+    // most of the page faults, and cost at most one large page left unused.
+    if (oldBytes == 0 && newBytes >= kLargePageBlockBytes) madvise(p, PageRounded(newBytes), MADV_HUGEPAGE);
+#endif
 #if defined(MADV_POPULATE_WRITE)
     // A grown block is about to be used (the gap moves into it): its pages
     // are made present in one call rather than fault by fault. A fresh block
