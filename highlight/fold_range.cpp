@@ -182,22 +182,42 @@ int32_t TVorCustomHighlighterRanges::StoreCount() {
     return gRangeStores ? static_cast<int32_t>(gRangeStores->size()) : 0;
 }
 
+size_t TVorCustomHighlighterRanges::RecentSlot(const TVorCustomHighlighterRange& range) {
+    uint64_t x = range.rangeType_ ^ reinterpret_cast<uintptr_t>(range.topBlock_);
+    x = x * 0x9E3779B97F4A7C15ull + static_cast<uint32_t>(range.foldLevel_);
+    x = x * 0x9E3779B97F4A7C15ull + static_cast<uint32_t>(range.nestLevel_);
+    x = x * 0x9E3779B97F4A7C15ull +
+        (static_cast<uint64_t>(static_cast<uint32_t>(range.minimumFoldLevel_)) << 32 |
+         static_cast<uint32_t>(range.minimumNestLevel_));
+    x *= 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(x >> 58) % kRecentSlots;
+}
+
+void TVorCustomHighlighterRanges::Forget(const TVorCustomHighlighterRange* range) {
+    if (lastEqual_ == range) lastEqual_ = nullptr;
+    // Every slot: a descendant's order need not keep equal states in one.
+    for (const TVorCustomHighlighterRange*& recent : recent_)
+        if (recent == range) recent = nullptr;
+}
+
 const TVorCustomHighlighterRange* TVorCustomHighlighterRanges::GetEqual(const TVorCustomHighlighterRange* range) {
     if (!range) return nullptr;
     if (lastEqual_ && lastEqual_->Compare(*range) == 0) return lastEqual_;
+    const TVorCustomHighlighterRange*& recent = recent_[RecentSlot(*range)];
+    if (recent && recent->Compare(*range) == 0) return lastEqual_ = recent;
     auto it = ranges_.find(range);
-    if (it != ranges_.end()) return lastEqual_ = it->get();
+    if (it != ranges_.end()) return lastEqual_ = recent = it->get();
     std::unique_ptr<const TVorCustomHighlighterRange> copy = TVorCustomHighlighterRange::CreateFrom(*range);
     if (releasesUnused_ && fresh_ && fresh_->lineReferences_ == 0) {
         // Handed out before and never stored: nothing can refer to it now.
-        if (lastEqual_ == fresh_) lastEqual_ = nullptr;
+        Forget(fresh_);
         ranges_.erase(ranges_.find(fresh_));
         fresh_ = nullptr;
     }
     const TVorCustomHighlighterRange* interned = ranges_.insert(std::move(copy)).first->get();
     interned->internedIn_ = this;
     if (releasesUnused_) fresh_ = interned;
-    return lastEqual_ = interned;
+    return lastEqual_ = recent = interned;
 }
 
 void TVorCustomHighlighterRanges::AddLineReference(const TVorCustomHighlighterRange* range) {
@@ -210,7 +230,7 @@ void TVorCustomHighlighterRanges::AddLineReference(const TVorCustomHighlighterRa
 void TVorCustomHighlighterRanges::ReleaseLineReference(const TVorCustomHighlighterRange* range) {
     if (--range->lineReferences_ == 0 && releasesUnused_) {
         if (fresh_ == range) fresh_ = nullptr;
-        if (lastEqual_ == range) lastEqual_ = nullptr;
+        Forget(range);
         auto it = ranges_.find(range);
         if (it != ranges_.end() && it->get() == range) ranges_.erase(it);
     }

@@ -25,6 +25,7 @@
 // is kept. Each counted reference also holds the store itself, so a line
 // list may outlive every highlighter of its class.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -197,6 +198,13 @@ private:
     // The state GetEqual answered last: consecutive lines mostly end in the
     // same state, and one comparison then saves the search of the tree.
     const TVorCustomHighlighterRange* lastEqual_ = nullptr;
+    // States answered recently, by a hash of the base fields: a text goes
+    // back and forth between a few states, and one comparison with the state
+    // in the slot mostly saves the search. A freed state leaves the slots.
+    static constexpr size_t kRecentSlots = 64;
+    static size_t RecentSlot(const TVorCustomHighlighterRange& range);
+    void Forget(const TVorCustomHighlighterRange* range);
+    std::array<const TVorCustomHighlighterRange*, kRecentSlots> recent_{};
 };
 
 using TVorRangeStoreRef = TVorRef<TVorCustomHighlighterRanges>;

@@ -1,26 +1,171 @@
 #include "highlight/highlighter_range_list.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include "base/range_error.h"
 
 namespace vor {
 
+namespace {
+static_assert(std::endian::native == std::endian::little,
+              "a widened index keeps its bytes first: the value must not change");
+
+// The index width for a table whose largest index is `entry`.
+int32_t IndexWidthFor(uint32_t entry) { return entry <= 0xFF ? 1 : (entry <= 0xFFFF ? 2 : 4); }
+
+uint32_t ReadIndex(const std::byte* p, int32_t width) {
+    switch (width) {
+        case 1: return static_cast<uint32_t>(*p);
+        case 2: {
+            uint16_t v;
+            std::memcpy(&v, p, sizeof v);
+            return v;
+        }
+        default: {
+            uint32_t v;
+            std::memcpy(&v, p, sizeof v);
+            return v;
+        }
+    }
+}
+
+void WriteIndex(std::byte* p, int32_t width, uint32_t entry) {
+    switch (width) {
+        case 1: *p = static_cast<std::byte>(entry); break;
+        case 2: {
+            const auto v = static_cast<uint16_t>(entry);
+            std::memcpy(p, &v, sizeof v);
+            break;
+        }
+        default: std::memcpy(p, &entry, sizeof entry); break;
+    }
+}
+}  // namespace
+
+size_t TVorHighlighterRangeList::TEntryHash::operator()(const TEntry& e) const noexcept {
+    // Addresses are aligned and extra values sparse: mix them so that the
+    // low bits (the recent slot, the map's bucket) differ.
+    uint64_t x = reinterpret_cast<uintptr_t>(e.Value) ^ (e.Extra * 0xC2B2AE3D27D4EB4Full);
+    x *= 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(x ^ (x >> 32));
+}
+
+TVorHighlighterRangeList::TVorHighlighterRangeList() : TVorManagedStorageMem(1), indexed_(true), entries_(1) {
+    entryIndex_.emplace(TEntry{}, 0);
+}
+
 TVorHighlighterRangeList::TVorHighlighterRangeList(int32_t itemSize) : TVorManagedStorageMem(itemSize) {
     if (itemSize < kRangeRecordSize)
         throw ERangeError("Range check error: range record of " + std::to_string(itemSize) + " bytes");
 }
 
+uint32_t TVorHighlighterRangeList::EntryIndexAt(int32_t index) const {
+    CheckIndex(index, Count());
+    // Rows without a slot yet read as zero: the empty entry.
+    if (index >= Materialised()) return 0;
+    return ReadIndex(SlotPointer(SlotOf(index)), ItemSize());
+}
+
+void TVorHighlighterRangeList::SetEntryIndexAt(int32_t index, uint32_t entry) {
+    WriteIndex(ItemPointer(index), ItemSize(), entry);
+}
+
 TVorRangeValue TVorHighlighterRangeList::GetRangeAt(int32_t index) const {
+    if (indexed_) return entries_[EntryIndexAt(index)].Value;
     TVorRangeValue value;
     std::memcpy(&value, ItemPointer(index), sizeof(value));
     return value;
 }
 
 void TVorHighlighterRangeList::SetRangeAt(int32_t index, TVorRangeValue value) {
-    std::memcpy(ItemPointer(index), &value, sizeof(value));
+    if (!indexed_) {
+        std::memcpy(ItemPointer(index), &value, sizeof(value));
+        return;
+    }
+    const uint32_t old = EntryIndexAt(index);
+    if (entries_[old].Value == value) return;
+    SetEntryIndexAt(index, Intern(TEntry{value, entries_[old].Extra}));
+}
+
+uint64_t TVorHighlighterRangeList::ExtraAt(int32_t index) const {
+    if (!indexed_) throw std::logic_error("a range list with records of its own keeps no extra values");
+    return entries_[EntryIndexAt(index)].Extra;
+}
+
+void TVorHighlighterRangeList::SetExtraAt(int32_t index, uint64_t extra) {
+    if (!indexed_) throw std::logic_error("a range list with records of its own keeps no extra values");
+    const uint32_t old = EntryIndexAt(index);
+    if (entries_[old].Extra == extra) return;
+    SetEntryIndexAt(index, Intern(TEntry{entries_[old].Value, extra}));
+}
+
+bool TVorHighlighterRangeList::SetRangeAndExtraAt(int32_t index, TVorRangeValue value, uint64_t extra) {
+    if (!indexed_) throw std::logic_error("a range list with records of its own keeps no extra values");
+    const TEntry entry{value, extra};
+    if (entries_[EntryIndexAt(index)] == entry) return false;
+    SetEntryIndexAt(index, Intern(entry));
+    return true;
+}
+
+uint32_t TVorHighlighterRangeList::Intern(const TEntry& entry) {
+    if (entries_[lastEntry_] == entry) return lastEntry_;
+    const size_t hash = TEntryHash()(entry);
+    uint32_t& recent = recent_[hash % kRecentSlots];
+    if (entries_[recent] == entry) return lastEntry_ = recent;
+    auto found = entryIndex_.find(entry);
+    if (found != entryIndex_.end()) return lastEntry_ = recent = found->second;
+    if (freeEntries_.empty() && entries_.size() >= collectAt_) {
+        CollectUnused();
+        const size_t live = entries_.size() - freeEntries_.size();
+        collectAt_ = std::max<size_t>(256, 2 * live);
+    }
+    uint32_t made;
+    if (!freeEntries_.empty()) {
+        made = freeEntries_.back();
+        entryIndex_.emplace(entry, made);  // may throw: nothing changed yet
+        freeEntries_.pop_back();
+        entries_[made] = entry;
+    } else {
+        if (entries_.size() > 0xFFFFFFFFu) throw ERangeError("Range check error: too many highlighter states");
+        made = static_cast<uint32_t>(entries_.size());
+        entries_.push_back(entry);
+        try {
+            entryIndex_.emplace(entry, made);
+            if (IndexWidthFor(made) > ItemSize()) WidenItems(IndexWidthFor(made));
+        } catch (...) {
+            entryIndex_.erase(entry);
+            entries_.pop_back();
+            throw;
+        }
+    }
+    recent_[hash % kRecentSlots] = made;  // the slot may have been cleared meanwhile
+    return lastEntry_ = made;
+}
+
+void TVorHighlighterRangeList::CollectUnused() {
+    std::vector<bool> held(entries_.size(), false);
+    held[0] = true;
+    const int32_t width = ItemSize();
+    // Free slots hold zero; rows past the count keep theirs until rows are
+    // opened or removed before the count, so they count as held.
+    for (int32_t slot = 0; slot < Capacity(); ++slot) {
+        const uint32_t entry = ReadIndex(SlotPointer(slot), width);
+        if (entry < held.size()) held[entry] = true;
+    }
+    freeEntries_.clear();
+    for (size_t i = entries_.size(); i-- > 1;) {
+        if (held[i]) continue;
+        auto it = entryIndex_.find(entries_[i]);
+        if (it != entryIndex_.end() && it->second == i) entryIndex_.erase(it);
+        entries_[i] = TEntry{};
+        freeEntries_.push_back(static_cast<uint32_t>(i));
+    }
+    lastEntry_ = 0;
+    recent_.fill(0);
 }
 
 void TVorHighlighterRangeList::InvalidateAll() {

@@ -417,14 +417,10 @@ const TVorHighlighterPasRangeList* PasList(const TVorHighlighterRangeList* list)
 }  // namespace
 
 bool TVorPasHighlighter::StoreRangeAtLine(int32_t index) {
-    bool changed = TVorCustomFoldHighlighter::StoreRangeAtLine(index);
-    if (auto* list = const_cast<TVorHighlighterPasRangeList*>(PasList(CurrentRanges()))) {
-        if (list->DirectiveLevels(index) != dirLevels_) {
-            list->SetDirectiveLevels(index, dirLevels_);
-            changed = true;
-        }
-    }
-    return changed;
+    // The own list stores the state and the levels in one step.
+    if (auto* list = const_cast<TVorHighlighterPasRangeList*>(PasList(CurrentRanges())))
+        return list->SetRangeAndLevels(index, GetRange(), dirLevels_);
+    return TVorCustomFoldHighlighter::StoreRangeAtLine(index);
 }
 
 TVorPasDirectiveLevels TVorPasHighlighter::StoredDirectiveLevels(int32_t line) const {

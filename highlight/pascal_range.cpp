@@ -3,7 +3,6 @@
 #include <cstring>
 #include <typeinfo>
 
-#include "base/range_error.h"
 
 namespace vor {
 
@@ -47,16 +46,31 @@ void TVorPasHighlighterRange::Assign(const TVorCustomHighlighterRange* source) {
     }
 }
 
+namespace {
+// The four levels as the 64-bit extra value of the line's table entry.
+uint64_t PackLevels(const TVorPasDirectiveLevels& l) {
+    auto bits = [](int16_t v) { return static_cast<uint64_t>(static_cast<uint16_t>(v)); };
+    return bits(l.IfDefEnd) | bits(l.IfDefMin) << 16 | bits(l.RegionEnd) << 32 | bits(l.RegionMin) << 48;
+}
+
+TVorPasDirectiveLevels UnpackLevels(uint64_t extra) {
+    auto level = [&](int shift) { return static_cast<int16_t>(static_cast<uint16_t>(extra >> shift)); };
+    return TVorPasDirectiveLevels{level(0), level(16), level(32), level(48)};
+}
+}  // namespace
+
 TVorPasDirectiveLevels TVorHighlighterPasRangeList::DirectiveLevels(int32_t index) const {
-    TVorPasDirectiveLevels levels;
-    if (index < 0 || index >= Count()) return levels;
-    std::memcpy(&levels, ItemPointer(index) + kRangeRecordSize, sizeof(levels));
-    return levels;
+    if (index < 0 || index >= Count()) return TVorPasDirectiveLevels{};
+    return UnpackLevels(ExtraAt(index));
 }
 
 void TVorHighlighterPasRangeList::SetDirectiveLevels(int32_t index, const TVorPasDirectiveLevels& levels) {
-    CheckIndex(index, Count());
-    std::memcpy(ItemPointer(index) + kRangeRecordSize, &levels, sizeof(levels));
+    SetExtraAt(index, PackLevels(levels));
+}
+
+bool TVorHighlighterPasRangeList::SetRangeAndLevels(int32_t index, TVorRangeValue value,
+                                                    const TVorPasDirectiveLevels& levels) {
+    return SetRangeAndExtraAt(index, value, PackLevels(levels));
 }
 
 }  // namespace vor

@@ -45,8 +45,8 @@ public:
     TPasTokenState TokenState = ptsNone;
 };
 
-// Per line, after the state value: the conditional-directive level at the
-// line end and its minimum on the line, the region level and its minimum.
+// Per line, beside the state: the conditional-directive level at the line
+// end and its minimum on the line, the region level and its minimum.
 struct TVorPasDirectiveLevels {
     int16_t IfDefEnd = 0;
     int16_t IfDefMin = 0;
@@ -55,15 +55,18 @@ struct TVorPasDirectiveLevels {
     friend bool operator==(const TVorPasDirectiveLevels&, const TVorPasDirectiveLevels&) = default;
 };
 
+// The levels are the extra value of the list's table entries, so a line
+// still holds one small index.
 class TVorHighlighterPasRangeList : public TVorHighlighterRangeList {
 public:
-    static constexpr int32_t kRecordSize = kRangeRecordSize + static_cast<int32_t>(sizeof(TVorPasDirectiveLevels));
-
-    TVorHighlighterPasRangeList() : TVorHighlighterRangeList(kRecordSize) {}
+    TVorHighlighterPasRangeList() = default;
 
     // All zeros outside 0 .. Count() - 1.
     TVorPasDirectiveLevels DirectiveLevels(int32_t index) const;
     void SetDirectiveLevels(int32_t index, const TVorPasDirectiveLevels& levels);
+    // The state and the levels of a line at once; answers whether either
+    // changed.
+    bool SetRangeAndLevels(int32_t index, TVorRangeValue value, const TVorPasDirectiveLevels& levels);
 };
 
 }  // namespace vor

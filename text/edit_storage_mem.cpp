@@ -28,6 +28,8 @@ namespace {
 // remap them without copying, and gained pages come zero from the system
 // without being touched.
 constexpr int64_t kMappedBytes = int64_t{1} << 20;
+// From this size on a fresh block asks for large pages.
+constexpr int64_t kLargePageBlockBytes = int64_t{16} << 20;
 
 std::size_t PageRounded(int64_t bytes) {
     static const auto page = static_cast<int64_t>(sysconf(_SC_PAGESIZE));
@@ -41,6 +43,11 @@ void* MapBlock(void* old, int64_t oldBytes, int64_t newBytes) {
                            : mmap(nullptr, PageRounded(newBytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
                                   -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
+#if defined(MADV_HUGEPAGE)
+    // Rows of a large text are written one after the other: large pages save
+    // most of the page faults, and cost at most one large page left unused.
+    if (oldBytes == 0 && newBytes >= kLargePageBlockBytes) madvise(p, PageRounded(newBytes), MADV_HUGEPAGE);
+#endif
 #if defined(MADV_POPULATE_WRITE)
     // A grown block is about to be used (the gap moves into it): its pages
     // are made present in one call rather than fault by fault. A fresh block
@@ -132,6 +139,35 @@ void TVorEditStorageMem::ResizeSlots(int32_t newCapacity) {
     }
     memory_ = block;
     mapped_ = false;
+}
+
+void TVorEditStorageMem::WidenItems(int32_t newItemSize) {
+    if (typedBlock_) ThrowBytesOfTypedRecords();
+    if (newItemSize < itemSize_) throw std::logic_error("records of a storage never shrink");
+    if (newItemSize == itemSize_) return;
+    const int64_t oldSize = itemSize_;
+    const int64_t newSize = newItemSize;
+    const int64_t newBytes = newSize * capacity_;
+    CheckedNarrow<std::size_t>(newBytes);
+    std::byte* block = nullptr;
+    bool mapped = false;
+    if (newBytes >= kMappedBytes) {
+        block = static_cast<std::byte*>(MapBlock(nullptr, 0, newBytes));
+        mapped = true;
+    } else if (newBytes > 0) {
+        block = static_cast<std::byte*>(std::calloc(static_cast<std::size_t>(newBytes), 1));
+        if (block == nullptr) throw std::bad_alloc();
+    }
+    if (oldSize > 0)
+        for (int64_t slot = 0; slot < capacity_; ++slot)
+            std::memcpy(block + slot * newSize, memory_ + slot * oldSize, static_cast<std::size_t>(oldSize));
+    if (mapped_)
+        UnmapBlock(memory_, oldSize * capacity_);
+    else
+        std::free(memory_);
+    memory_ = block;
+    mapped_ = mapped;
+    itemSize_ = newItemSize;
 }
 
 // --- the gap ---

@@ -157,6 +157,13 @@ protected:
     void ForgetRowsFrom(int32_t rows) { TruncateTo(rows); }
     // The bytes of a slot (raw storages).
     std::byte* SlotPointer(int32_t slot) { return memory_ + static_cast<int64_t>(slot) * itemSize_; }
+    const std::byte* SlotPointer(int32_t slot) const { return memory_ + static_cast<int64_t>(slot) * itemSize_; }
+    // Raw storages whose records may need more bytes later (a list of
+    // indices that outgrew their width): every record gets newItemSize bytes,
+    // its old bytes first and the added ones zero; rows, gap and capacity
+    // stay. The whole block is copied once. A smaller size or a typed
+    // storage throws std::logic_error.
+    void WidenItems(int32_t newItemSize);
 
     // For typed descendants: from now on the base never touches the block as
     // bytes; SetTypedBlock reports the typed array's data after each

@@ -406,13 +406,26 @@ void TVorEditStringMemory::FinishAppend(int32_t oldCapacity) {
 void TVorEditStringMemory::SplitIntoLines(uint32_t block, const char* p, const char* const end,
                                           TVorLineSplitRule rule, int32_t* lastBreak) {
     const bool hooks = storages_->Count() > 0;
+    const char* const begin = p;
+    const int32_t firstLine = Count();
     uint32_t refs = 0;  // references not yet added to the block
     try {
         while (p < end) {
             const char* br = FindLineBreak(p, end);
             const int32_t line = Count();
             if (line == Capacity()) {
-                const int64_t grown = static_cast<int64_t>(Capacity()) + Capacity() / 2 + 16;
+                // The rows the rest of the text needs at the line density
+                // seen so far, and a little more: a grown block's pages are
+                // made present at once, so a wide overshoot would cost its
+                // memory for the whole load. At least an eighth more, so that
+                // a text that grows denser still grows in few steps.
+                const int64_t least = static_cast<int64_t>(Capacity()) + Capacity() / 8 + 16;
+                int64_t grown = static_cast<int64_t>(Capacity()) + Capacity() / 2 + 16;
+                if (p > begin && line > firstLine) {
+                    const double perByte = static_cast<double>(line - firstLine) / static_cast<double>(p - begin);
+                    const double rest = perByte * static_cast<double>(end - p) * 1.02;
+                    grown = std::clamp<int64_t>(line + static_cast<int64_t>(std::min(rest, 4e9)) + 16, least, grown);
+                }
                 SetCapacity(CheckedNarrow<int32_t>(std::min<int64_t>(grown, std::numeric_limits<int32_t>::max())));
             }
             TVorEditStorageMem::SetCount(line + 1);

@@ -19,7 +19,63 @@ constexpr int64_t kTopBit = int64_t{1} << 31;
 
 // --- storages ----------------------------------------------------------------------
 
-int32_t TVorEditStringLineLenData::LineValue(int32_t index) const { return Item(index); }
+namespace {
+
+// The record of `bytes` bytes for a value: the top bit marks a line without
+// a tab, the rest is the width. False when the width does not fit.
+bool EncodeLineValue(int32_t value, int32_t bytes, uint32_t& record) {
+    const int bits = bytes * 8 - 1;
+    const bool noTab = value < 0;
+    const auto width = static_cast<uint32_t>(noTab ? static_cast<int64_t>(value) + kTopBit : value);
+    if (bits < 31 && width >= (uint32_t{1} << bits)) return false;
+    record = width | (noTab ? uint32_t{1} << bits : 0);
+    return true;
+}
+
+int32_t DecodeLineValue(uint32_t record, int32_t bytes) {
+    const int bits = bytes * 8 - 1;
+    const uint32_t width = record & ((uint32_t{1} << bits) - 1);
+    if ((record >> bits) == 0) return static_cast<int32_t>(width);
+    return static_cast<int32_t>(static_cast<int64_t>(width) - kTopBit);
+}
+
+uint32_t ReadRecord(const std::byte* p, int32_t bytes) {
+    uint32_t record = 0;
+    for (int32_t i = bytes; i-- > 0;) record = record << 8 | static_cast<uint32_t>(p[i]);
+    return record;
+}
+
+void WriteRecord(std::byte* p, int32_t bytes, uint32_t record) {
+    for (int32_t i = 0; i < bytes; ++i, record >>= 8) p[i] = static_cast<std::byte>(record & 0xFF);
+}
+
+}  // namespace
+
+int32_t TVorEditStringLineLenData::LineValue(int32_t index) const {
+    CheckIndex(index, Count());
+    if (index >= Materialised()) return 0;  // rows without a slot read as zero
+    return DecodeLineValue(ReadRecord(SlotPointer(SlotOf(index)), ItemSize()), ItemSize());
+}
+
+void TVorEditStringLineLenData::SetLineValue(int32_t index, int32_t value) {
+    CheckIndex(index, Count());
+    uint32_t record = 0;
+    if (!EncodeLineValue(value, ItemSize(), record)) {
+        // Wider records for every row: each is decoded in the old size and
+        // encoded anew (rows without a value stay zero).
+        const int32_t oldBytes = ItemSize();
+        const int32_t newBytes = EncodeLineValue(value, 2, record) ? 2 : 4;
+        WidenItems(newBytes);
+        for (int32_t slot = 0; slot < Capacity(); ++slot) {
+            std::byte* p = SlotPointer(slot);
+            uint32_t widened = 0;
+            EncodeLineValue(DecodeLineValue(ReadRecord(p, oldBytes), oldBytes), newBytes, widened);
+            WriteRecord(p, newBytes, widened);
+        }
+        EncodeLineValue(value, newBytes, record);
+    }
+    WriteRecord(ItemPointer(index), ItemSize(), record);
+}
 
 int32_t TVorEditStringTabData::LineLength(int32_t index) const {
     const int32_t v = LineValue(index);
@@ -34,15 +90,15 @@ void TVorEditStringTabData::SetLine(int32_t index, int64_t width, bool hasTab) {
     const int64_t w = std::clamp<int64_t>(width, 0, 0x7FFFFFFF);
     if (hasTab)
         // A tab takes at least one cell, so the width is never 0 here.
-        Item(index) = static_cast<int32_t>(std::max<int64_t>(w, 1));
+        SetLineValue(index, static_cast<int32_t>(std::max<int64_t>(w, 1)));
     else
-        Item(index) = static_cast<int32_t>(w - kTopBit);
+        SetLineValue(index, static_cast<int32_t>(w - kTopBit));
 }
 
 void TVorEditStringTabData::SetUnknownRange(int32_t index, int32_t count) {
     const int32_t from = std::max(index, 0);
     const auto to = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(index) + count, Count()));
-    for (int32_t i = from; i < to; ++i) Item(i) = 0;
+    for (int32_t i = from; i < to; ++i) SetLineValue(i, 0);
 }
 
 void TVorEditStringTabData::InsertedLines(int32_t index, int32_t count) { SetUnknownRange(index, count); }

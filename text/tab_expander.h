@@ -18,15 +18,26 @@
 namespace vor {
 
 // One signed 32-bit value per line and a reference count (1 at creation).
-class TVorEditStringLineLenData : public TVorManagedStorageMemPod<int32_t> {
+//
+// The value is kept in as few bytes as the widths stored so far need: one
+// byte per line while every known line is at most 127 cells wide, two up to
+// 32767, four beyond (the block is widened once for each step). In a record
+// of n bits the top bit tells a line without a tab, the other bits hold the
+// width; a line with a tab is never 0 cells wide, so 0 is "unknown".
+class TVorEditStringLineLenData : public TVorManagedStorageMem {
 public:
     static constexpr int32_t kUnknownLength = 0x7FFFFFFF;
-    // The line's stored value.
+    TVorEditStringLineLenData() : TVorManagedStorageMem(1) {}
+    // The line's stored value (index 0 .. Count() - 1, else ERangeError).
     virtual int32_t LineValue(int32_t index) const;
     int32_t RefCount() const { return refCount_; }
     void AddRef() { ++refCount_; }
     // Lowers the count; answers whether it reached 0.
     bool Release() { return --refCount_ <= 0; }
+
+protected:
+    // Stores the value of a line (0 .. Count() - 1, else ERangeError).
+    void SetLineValue(int32_t index, int32_t value);
 
 private:
     int32_t refCount_ = 1;
@@ -40,7 +51,7 @@ public:
     int32_t LineLength(int32_t index) const;
     bool LineHasTab(int32_t index) const;
     bool IsKnown(int32_t index) const { return LineValue(index) != 0; }
-    void SetUnknown(int32_t index) { Item(index) = 0; }
+    void SetUnknown(int32_t index) { SetLineValue(index, 0); }
     // Widths above 0x7FFFFFFF are cut to it.
     void SetLine(int32_t index, int64_t width, bool hasTab);
 

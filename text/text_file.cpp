@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -260,6 +261,27 @@ void TVorEditFiler::SetLineBreakStyle(TVorLineBreakKind kind) {
 
 // --- TVorEditFileReader ---------------------------------------------------------------
 
+namespace {
+
+// A buffer of many megabytes is faulted in page by page as it is filled,
+// which costs more than filling it; large pages for the whole 2 MiB runs
+// inside it save most of that. Only a hint: nothing changes where the
+// system does not follow it.
+void AskForLargePages(char* data, size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr size_t kLargePage = size_t{2} << 20;
+    if (size < 4 * kLargePage) return;
+    const auto begin = (reinterpret_cast<uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kLargePage - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
+}  // namespace
+
 TVorEditFileReader::TVorEditFileReader(const std::string& fileName) {
     TFdGuard fd(OpenRegularFileForReading(fileName));
     const int handle = fd.Get();
@@ -271,7 +293,10 @@ TVorEditFileReader::TVorEditFileReader(const std::string& fileName) {
         // Read straight into the buffer (a copy through a small block would
         // cost as much as the read); it grows when the file does.
         size_t filled = 0;
-        buffer_.resize(st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 65536);
+        const size_t expected = st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 65536;
+        buffer_.reserve(expected);
+        AskForLargePages(buffer_.data(), buffer_.capacity());
+        buffer_.resize(expected);
         for (;;) {
             if (filled == buffer_.size()) buffer_.resize(buffer_.size() * 2);
             const ssize_t got = ::read(handle, buffer_.data() + filled, buffer_.size() - filled);

@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <typeindex>
+#include <vector>
 
 #include "base/editor_types.h"
 #include "highlight/fold_range.h"
@@ -244,6 +245,45 @@ TEST(RangeStore, AStateFreedAfterItsLastLineIsInternedAfreshWhenItComesBack) {
     const TVorCustomHighlighterRange* other = store->GetEqual(&work);
     EXPECT_EQ(other->RangeType(), 8u);
     EXPECT_EQ(store->Count(), 1);  // the unstored fresh state made way
+}
+
+TEST(RangeStore, StatesAskedBackAndForthAreFoundAndFreedOnesNeverReturned) {
+    struct TStoreOwnerD {};
+    TVorRangeStoreRef store = TVorCustomHighlighterRanges::AcquireRangeStore(typeid(TStoreOwnerD));
+    store->SetReleasesUnused(true);
+    TVorCustomCodeFoldBlock root;
+    TVorCustomHighlighterRange work;
+    work.SetTopBlock(&root);
+    auto ask = [&](uintptr_t type) {
+        work.SetRangeType(type);
+        const TVorCustomHighlighterRange* state = store->GetEqual(&work);
+        EXPECT_EQ(state->Compare(work), 0) << type;
+        return state;
+    };
+    // Twenty states, each held by a line.
+    std::vector<const TVorCustomHighlighterRange*> held;
+    for (uintptr_t t = 1; t <= 20; ++t) {
+        held.push_back(ask(t));
+        store->AddLineReference(held.back());
+    }
+    // Asked again in another order: the same objects.
+    for (uintptr_t t : {20u, 17u, 3u, 9u, 1u, 12u}) EXPECT_EQ(ask(t), held[t - 1]);
+    // Every other one loses its line and is freed; asking for it makes a
+    // new state (a freed one would be caught as a use after free).
+    for (uintptr_t t = 2; t <= 20; t += 2) store->ReleaseLineReference(held[t - 1]);
+    EXPECT_EQ(store->Count(), 10);
+    for (uintptr_t t = 1; t <= 20; ++t) {
+        const TVorCustomHighlighterRange* state = ask(t);
+        if (t % 2 == 1) {
+            EXPECT_EQ(state, held[t - 1]);  // still held by its line
+        } else {
+            store->AddLineReference(state);
+            held[t - 1] = state;
+        }
+    }
+    EXPECT_EQ(store->Count(), 20);
+    for (const TVorCustomHighlighterRange* state : held) store->ReleaseLineReference(state);
+    EXPECT_EQ(store->Count(), 0);
 }
 
 }  // namespace

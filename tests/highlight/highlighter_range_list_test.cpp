@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <tuple>
@@ -34,7 +35,7 @@ protected:
 };
 
 TEST_F(RangeListTest, ConstructionAndRecords) {
-    EXPECT_EQ(list.ItemSize(), 8);
+    EXPECT_EQ(list.ItemSize(), 1);  // a table index per line
     EXPECT_EQ(list.RefCount(), 1);
     EXPECT_EQ(SpanOf(list), Span(-1, -1));
     EXPECT_EQ(list.RescanStartLine(), -1);
@@ -72,6 +73,111 @@ TEST_F(RangeListTest, InvalidateClearAndSteppedStart) {
     EXPECT_EQ(SpanOf(list), Span(-1, -1));
     EXPECT_EQ(list.RescanStartLine(), -1);
     EXPECT_FALSE(list.HasInvalidLines());
+}
+
+// A list with the extra values of its table entries open, as descendants
+// use them.
+class TExtraList : public TVorHighlighterRangeList {
+public:
+    using TVorHighlighterRangeList::ExtraAt;
+    using TVorHighlighterRangeList::SetExtraAt;
+    using TVorHighlighterRangeList::SetRangeAndExtraAt;
+};
+
+// Rows opened and removed, states and extra values stored in random order
+// against a plain copy of every row: the list answers what was stored, its
+// index grows from one byte to two and four as the distinct pairs grow, and
+// entries no row holds are used again.
+TEST(RangeListModelTest, AgreesWithAPlainCopyOfEveryRow) {
+    struct Row {
+        uintptr_t value = 0;
+        uint64_t extra = 0;
+    };
+    for (const uint32_t distinct : {5u, 300u, 70000u}) {
+        SCOPED_TRACE(distinct);
+        std::mt19937 rng(distinct);
+        TExtraList list;
+        std::vector<Row> model;
+        auto check = [&] {
+            ASSERT_EQ(list.Count(), static_cast<int32_t>(model.size()));
+            for (size_t i = 0; i < model.size(); ++i) {
+                const auto row = static_cast<int32_t>(i);
+                ASSERT_EQ(RangeToInt(list.GetRangeAt(row)), model[i].value) << i;
+                ASSERT_EQ(list.ExtraAt(row), model[i].extra) << i;
+            }
+        };
+        const int steps = distinct > 1000 ? 60000 : 20000;
+        for (int step = 0; step < steps; ++step) {
+            const uint32_t what = rng() % 16;
+            const auto count = static_cast<int32_t>(model.size());
+            if (what == 0 || count == 0) {
+                // Rows opened at the end hold what was there before (the
+                // storage's rule), so rows open before the last one only,
+                // once the first ones are there.
+                const auto at = count == 0 ? 0 : static_cast<int32_t>(rng() % model.size());
+                const auto n = static_cast<int32_t>(rng() % 40 + 1);
+                list.InsertRows(at, n);
+                model.insert(model.begin() + at, static_cast<size_t>(n), Row{});
+            } else if (what == 1) {
+                // One row always stays (see above).
+                const auto at = static_cast<int32_t>(rng() % model.size());
+                const auto n = std::min<int32_t>(static_cast<int32_t>(rng() % 30 + 1), count - at - (at == 0));
+                list.DeleteRows(at, n);
+                model.erase(model.begin() + at, model.begin() + at + n);
+            } else if (what == 2) {
+                const auto at = static_cast<int32_t>(rng() % model.size());
+                Row& row = model[static_cast<size_t>(at)];
+                const Row next{rng() % 2 == 0 ? row.value : rng() % (distinct + 1),
+                               rng() % 2 == 0 ? row.extra : uint64_t{rng() % 4} << 48};
+                const bool changed = next.value != row.value || next.extra != row.extra;
+                ASSERT_EQ(list.SetRangeAndExtraAt(at, RangeFromInt(next.value), next.extra), changed);
+                row = next;
+            } else if (what < 4) {
+                const auto at = static_cast<int32_t>(rng() % model.size());
+                const uint64_t extra = uint64_t{rng() % 4} << 48;  // four extra values
+                list.SetExtraAt(at, extra);
+                model[static_cast<size_t>(at)].extra = extra;
+            } else {
+                const auto at = static_cast<int32_t>(rng() % model.size());
+                const uintptr_t value = rng() % (distinct + 1);  // 0 as well: nothing stored
+                list.SetRangeAt(at, RangeFromInt(value));
+                model[static_cast<size_t>(at)].value = value;
+            }
+            if (step % 5000 == 0) check();
+        }
+        check();
+        // Pairs of value and extra: 24, 1204 and 280004.
+        EXPECT_EQ(list.ItemSize(), distinct < 10 ? 1 : 2);
+        // The table never holds many more entries than there are pairs,
+        // however often rows changed.
+        EXPECT_LE(list.TableCount(), static_cast<int32_t>(std::max<size_t>(256, 2 * (distinct + 1) * 4 + 1)));
+        EXPECT_THROW(list.ExtraAt(list.Count()), ERangeError);
+        EXPECT_THROW(list.SetExtraAt(-1, 1), ERangeError);
+    }
+}
+
+TEST(RangeListModelTest, UnusedEntriesAreUsedAgain) {
+    TVorHighlighterRangeList list;
+    list.InsertRows(0, 4);
+    // Thousands of states pass through one row: the index stays one byte.
+    for (uintptr_t v = 1; v <= 5000; ++v) list.SetRangeAt(1, RangeFromInt(v));
+    EXPECT_EQ(list.ItemSize(), 1);
+    EXPECT_LE(list.TableCount(), 256);
+    EXPECT_EQ(RangeToInt(list.GetRangeAt(1)), 5000u);
+    EXPECT_EQ(list.GetRangeAt(0), nullptr);
+    // Rows past the count keep their states until rows open before them.
+    list.SetRangeAt(3, RangeFromInt(9));
+    list.SetCount(2);
+    for (uintptr_t v = 6000; v <= 7000; ++v) list.SetRangeAt(0, RangeFromInt(v));
+    list.SetCount(4);
+    EXPECT_EQ(RangeToInt(list.GetRangeAt(3)), 9u);
+
+    // As many distinct states as rows: four bytes per row past 65536.
+    TVorHighlighterRangeList many;
+    many.InsertRows(0, 70000);
+    for (int32_t i = 0; i < 70000; ++i) many.SetRangeAt(i, RangeFromInt(static_cast<uintptr_t>(i) + 1));
+    EXPECT_EQ(many.ItemSize(), 4);
+    for (int32_t i = 0; i < 70000; ++i) ASSERT_EQ(RangeToInt(many.GetRangeAt(i)), static_cast<uintptr_t>(i) + 1);
 }
 
 // Hook calls on a list of 20 rows with a given span before; rows are opened

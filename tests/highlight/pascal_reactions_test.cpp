@@ -105,6 +105,14 @@ TEST(PasRange, DirectiveLevelsPerLine) {
     EXPECT_THROW(list.SetDirectiveLevels(2, levels), ERangeError);
     list.InsertRows(0, 1);  // the values move with their line
     EXPECT_EQ(list.DirectiveLevels(2), levels);
+    // State and levels in one step: changed when either differs.
+    const TVorPasDirectiveLevels negative{-3, -4, INT16_MIN, INT16_MAX};
+    EXPECT_FALSE(list.SetRangeAndLevels(2, nullptr, levels));
+    EXPECT_TRUE(list.SetRangeAndLevels(2, RangeFromInt(5), levels));
+    EXPECT_TRUE(list.SetRangeAndLevels(2, RangeFromInt(5), negative));
+    EXPECT_EQ(list.DirectiveLevels(2), negative);
+    EXPECT_EQ(RangeToInt(list.GetRangeAt(2)), 5u);
+    EXPECT_THROW(list.SetRangeAndLevels(3, nullptr, levels), ERangeError);
 }
 
 // --- fold queries ------------------------------------------------------------------

@@ -510,6 +510,43 @@ TEST(EditStorageMemGap, PreparingRowsForWritingKeepsEveryRow) {
     EXPECT_EQ(empty.Count(), 0);
 }
 
+// A raw storage that exposes widening, with one-byte records to begin with.
+class TWidening : public TVorEditStorageMem {
+public:
+    TWidening() : TVorEditStorageMem(1) {}
+    using TVorEditStorageMem::WidenItems;
+};
+
+TEST(EditStorageMemGap, WideningKeepsEveryRowItsGapAndZeroRows) {
+    // Small (heap) and large (own pages) blocks, each with the gap among
+    // the rows: every row keeps its bytes first, the added bytes are zero,
+    // and the rows still open and close where they did.
+    for (const int32_t rows : {50, 3000000}) {
+        SCOPED_TRACE(rows);
+        TWidening s;
+        s.InsertRows(0, rows);
+        for (int32_t i = 0; i < rows; i += 3) *s.ItemPointer(i) = static_cast<std::byte>(i % 251 + 1);
+        s.InsertRows(rows / 2, 4);  // the gap moves among the rows
+        s.WidenItems(4);
+        EXPECT_EQ(s.ItemSize(), 4);
+        EXPECT_EQ(s.GapPosition(), rows / 2 + 4);
+        auto expected = [&](int32_t i) {
+            const int32_t old = i < rows / 2 ? i : (i < rows / 2 + 4 ? -1 : i - 4);
+            return old >= 0 && old % 3 == 0 ? old % 251 + 1 : 0;
+        };
+        for (int32_t i = 0; i < s.Count(); ++i) {
+            const std::byte* p = s.ItemPointer(i);
+            ASSERT_EQ(static_cast<int>(p[0]), expected(i)) << i;
+            ASSERT_EQ(static_cast<int>(p[1]) | static_cast<int>(p[2]) | static_cast<int>(p[3]), 0) << i;
+        }
+        s.DeleteRows(0, 1);
+        EXPECT_EQ(static_cast<int>(s.ItemPointer(2)[0]), 4);
+        EXPECT_THROW(s.WidenItems(2), std::logic_error);
+        s.WidenItems(4);  // the same size changes nothing
+        EXPECT_EQ(static_cast<int>(s.ItemPointer(2)[0]), 4);
+    }
+}
+
 // --- managed storages and the list by key -------------------------------------
 
 class RecordingStorage : public TVorManagedStorageMemPod<int32_t> {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,44 @@ TEST(TabExpander, WidthStorageValues) {
     s.store.PutString(1, "abc");
     EXPECT_FALSE(data.IsKnown(1));
     EXPECT_EQ(data.LineLength(1), TVorEditStringLineLenData::kUnknownLength);
+}
+
+// The widths are kept in one byte per line until a wider line comes, then
+// in two and four; every stored value reads back the same through each step.
+TEST(TabExpander, WidthStorageGrowsItsRecordsWithoutChangingAValue) {
+    TVorEditStringTabData data;
+    data.InsertRows(0, 40);
+    struct Line {
+        int64_t width;
+        bool hasTab;
+    };
+    std::vector<Line> lines(40, Line{-1, false});  // -1: unknown
+    auto check = [&] {
+        for (int32_t i = 0; i < 40; ++i) {
+            const Line& l = lines[static_cast<size_t>(i)];
+            ASSERT_EQ(data.IsKnown(i), l.width >= 0) << i;
+            if (l.width < 0) continue;
+            ASSERT_EQ(data.LineHasTab(i), l.hasTab) << i;
+            ASSERT_EQ(data.LineLength(i), std::min<int64_t>(std::max<int64_t>(l.width, l.hasTab ? 1 : 0), 0x7FFFFFFF))
+                << i;
+        }
+    };
+    const Line steps[] = {{0, false}, {0, true}, {127, false}, {127, true}, {128, true},     {5, false},
+                          {32767, false}, {32768, false}, {1, true}, {0x7FFFFFFE, true}, {0x7FFFFFFF, false},
+                          {int64_t{1} << 40, true}, {-5, false}};
+    int32_t at = 0;
+    for (const Line& step : steps) {
+        data.SetLine(at, step.width, step.hasTab);
+        lines[static_cast<size_t>(at)] = Line{std::clamp<int64_t>(step.width, 0, 0x7FFFFFFF), step.hasTab};
+        at = (at + 7) % 40;
+        check();
+    }
+    EXPECT_EQ(data.ItemSize(), 4);
+    data.SetUnknown(0);
+    lines[0].width = -1;
+    check();
+    EXPECT_THROW(data.SetUnknown(40), ERangeError);
+    EXPECT_THROW(data.LineValue(-1), ERangeError);
 }
 
 TEST(TabExpander, LongestLineFollowsInsertionsAndDeletions) {

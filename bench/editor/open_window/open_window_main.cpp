@@ -137,6 +137,7 @@ int Open(const std::string& path, char* program) {
 
     edit->Lines()->LoadFromFile(path);
     const double loadSeconds = SecondsSince(start);
+    const int64_t loadPeakBytes = PeakResidentBytes();
     edit->ClearUndo();
     edit->SetModified(false);
     edit->SetHighlighter(&highlighter);
@@ -160,11 +161,13 @@ int Open(const std::string& path, char* program) {
     }
     const double idleSeconds = SecondsSince(start);
     const auto fileBytes = static_cast<int64_t>(std::filesystem::file_size(path));
+    const vor::TVorHighlighterRangeList* ranges = highlighter.CurrentRanges();
     std::printf("open   lines=%d file_MB=%.1f load_s=%.3f shown_s=%.3f idle_s=%.3f peak_rss_MiB=%.1f "
-                "peak_per_file_byte=%.2f\n",
+                "peak_per_file_byte=%.2f load_peak_MiB=%.1f range_bytes_per_line=%d range_table=%d\n",
                 edit->Lines()->GetCount(), static_cast<double>(fileBytes) / 1e6, loadSeconds, shownSeconds,
                 idleSeconds, static_cast<double>(PeakResidentBytes()) / (1024.0 * 1024.0),
-                fileBytes > 0 ? static_cast<double>(PeakResidentBytes()) / static_cast<double>(fileBytes) : 0.0);
+                fileBytes > 0 ? static_cast<double>(PeakResidentBytes()) / static_cast<double>(fileBytes) : 0.0,
+                static_cast<double>(loadPeakBytes) / (1024.0 * 1024.0), ranges != nullptr ? ranges->ItemSize() : 0, ranges != nullptr ? ranges->TableCount() : 0);
     std::fflush(stdout);
     edit->SetHighlighter(nullptr);
     return 0;
