@@ -4,6 +4,7 @@
 
 #include "base/editor_types.h"
 #include "base/range_error.h"
+#include "text/replace_runs.h"
 
 namespace vor {
 
@@ -66,6 +67,19 @@ TVorEditStrings::TVorEditStrings()
       scratchConvertor_(std::make_unique<TVorLogicalPhysicalConvertor>(this)) {}
 
 TVorEditStrings::~TVorEditStrings() = default;
+
+void TVorEditStrings::EditReplaceRuns(const TVorReplaceRuns& runs) {
+    for (const TVorReplaceLine& line : runs.Lines()) {
+        for (uint32_t i = line.firstRun; i < line.firstRun + line.runCount; ++i) {
+            const TVorReplaceRun& run = runs.Runs().at(i);
+            const std::string text(runs.TextOf(run));
+            if (text.empty())
+                EditDelete(run.bytePos, line.lineNo, run.length);
+            else
+                EditReplace(run.bytePos, line.lineNo, run.length, text);
+        }
+    }
+}
 
 void TVorEditStrings::SendHighlightChanged(int32_t lineIndex, int32_t count) {
     SendNotification(nrHighlightChanged, this, lineIndex, count);
