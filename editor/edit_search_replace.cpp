@@ -151,7 +151,7 @@ int32_t TCustomVorEdit::SearchReplaceFrom(const std::string& search, const std::
                       !columnMode && !searchInReplacement && search.find_first_of("\r\n") == std::string::npos &&
                       replace.find_first_of("\r\n") == std::string::npos;
     const auto replaceInBulk = [&]() -> bool {
-        constexpr int32_t kBatchLines = 4096;
+        constexpr int32_t kBatchLines = 1024;
         const int32_t replaceLength = CheckedNarrow<int32_t>(replace.size());
         const bool whole = options.Contains(sroWholeWord);
         const TVorWordCharSet& wordChars = engine.GetIdentChars();
@@ -167,9 +167,8 @@ int32_t TCustomVorEdit::SearchReplaceFrom(const std::string& search, const std::
         const TPoint startBefore = ptStart;
         const auto handDown = [&] {
             if (batch.Empty()) return;
-            TVorReplaceRuns lines = std::move(batch);
+            view.EditReplaceRuns(batch);
             batch.Clear();
-            view.EditReplaceRuns(lines);
         };
         TPoint from = ptStart;
         while (!PointBefore(ptEnd, from)) {

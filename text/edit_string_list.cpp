@@ -1251,6 +1251,7 @@ void TVorEditStringList::ApplyReplaceRuns(const TVorReplaceRuns& runs, const std
             throw ERangeError("Range check error: replace run outside its line");
     }
     if (runs.Lines().empty()) return;
+    const bool outermost = holdCount_ == 0;
     RunEdit([&] {
         const std::vector<TVorReplaceLine>& lines = runs.Lines();
         TVorEditUndoList& target = *GetCurUndoList();
@@ -1269,7 +1270,10 @@ void TVorEditStringList::ApplyReplaceRuns(const TVorReplaceRuns& runs, const std
         const auto finish = [&] {
             if (done == 0) return;
             if (done == lines.size()) {
-                pendingRuns_ = std::make_shared<const TVorReplaceRuns>(runs);
+                // Outside any other change the held call runs before this
+                // call returns, while the caller still holds the runs.
+                pendingRuns_ = outermost ? std::shared_ptr<const TVorReplaceRuns>(std::shared_ptr<const TVorReplaceRuns>(), &runs)
+                                         : std::make_shared<const TVorReplaceRuns>(runs);
             } else {
                 auto part = std::make_shared<TVorReplaceRuns>();
                 for (size_t k = 0; k < done; ++k) {
@@ -1295,6 +1299,7 @@ void TVorEditStringList::ApplyReplaceRuns(const TVorReplaceRuns& runs, const std
             // The opposite: lines and runs in reverse order, each putting
             // back what its run took.
             TVorReplaceRuns inverse;
+            inverse.Reserve(done, removedLengths.size(), std::min<size_t>(removed.size(), 64));
             std::vector<uint8_t> inverseFlags;
             inverseFlags.reserve(done);
             size_t removedEnd = removed.size();

@@ -69,16 +69,7 @@ TVorEditStrings::TVorEditStrings()
 TVorEditStrings::~TVorEditStrings() = default;
 
 void TVorEditStrings::EditReplaceRuns(const TVorReplaceRuns& runs) {
-    for (const TVorReplaceLine& line : runs.Lines()) {
-        for (uint32_t i = line.firstRun; i < line.firstRun + line.runCount; ++i) {
-            const TVorReplaceRun& run = runs.Runs().at(i);
-            const std::string text(runs.TextOf(run));
-            if (text.empty())
-                EditDelete(run.bytePos, line.lineNo, run.length);
-            else
-                EditReplace(run.bytePos, line.lineNo, run.length, text);
-        }
-    }
+    for (int32_t k = 0; k < runs.LineCount(); ++k) EditReplaceRunsOneByOne(*this, runs, k);
 }
 
 void TVorEditStrings::SendHighlightChanged(int32_t lineIndex, int32_t count) {

@@ -2,6 +2,7 @@
 
 #include "base/int_helpers.h"
 #include "base/range_error.h"
+#include "text/edit_strings.h"
 
 namespace vor {
 
@@ -42,6 +43,12 @@ void TVorReplaceRuns::Clear() {
     texts_.clear();
 }
 
+void TVorReplaceRuns::Reserve(size_t lines, size_t runs, size_t textBytes) {
+    lines_.reserve(lines);
+    runs_.reserve(runs);
+    texts_.reserve(textBytes);
+}
+
 void TVorReplaceRuns::ShrinkToFit() {
     if (!lines_.empty() && lines_.back().runCount == 0) lines_.pop_back();
     lines_.shrink_to_fit();
@@ -74,6 +81,18 @@ bool TVorReplaceRuns::LinesInOrder() const {
         direction = step;
     }
     return true;
+}
+
+void EditReplaceRunsOneByOne(TVorEditStrings& lines, const TVorReplaceRuns& runs, int32_t lineIndexInRuns) {
+    const TVorReplaceLine& line = runs.Lines().at(static_cast<size_t>(lineIndexInRuns));
+    for (uint32_t i = line.firstRun; i < line.firstRun + line.runCount; ++i) {
+        const TVorReplaceRun& run = runs.Runs().at(i);
+        const std::string text(runs.TextOf(run));
+        if (text.empty())
+            lines.EditDelete(run.bytePos, line.lineNo, run.length);
+        else
+            lines.EditReplace(run.bytePos, line.lineNo, run.length, text);
+    }
 }
 
 }  // namespace vor

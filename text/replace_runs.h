@@ -16,6 +16,8 @@
 
 namespace vor {
 
+class TVorEditStrings;
+
 struct TVorReplaceRun {
     int32_t bytePos;
     int32_t length;
@@ -48,6 +50,7 @@ public:
     int32_t LineCount() const { return static_cast<int32_t>(lines_.size()); }
     int32_t RunCount() const { return static_cast<int32_t>(runs_.size()); }
     void Clear();
+    void Reserve(size_t lines, size_t runs, size_t textBytes);
     // Frees what the vectors hold beyond their size (for a kept undo item).
     void ShrinkToFit();
 
@@ -64,5 +67,9 @@ private:
     std::vector<TVorReplaceRun> runs_;
     std::string texts_;
 };
+
+// The runs of line `lineIndexInRuns` (an index into runs.Lines()) made on
+// `lines` one by one: EditReplace per run, EditDelete for an empty text.
+void EditReplaceRunsOneByOne(TVorEditStrings& lines, const TVorReplaceRuns& runs, int32_t lineIndexInRuns);
 
 }  // namespace vor

@@ -681,16 +681,7 @@ void TVorEditStringTrimmingList::EditReplaceRuns(const TVorReplaceRuns& runs) {
         size_t end = k;
         while (end < lines.size() && RunsTakeDirectWay(runs, lines[end])) ++end;
         if (end == k) {
-            // This line as the replacements one by one.
-            const TVorReplaceLine& line = lines[k++];
-            for (uint32_t i = line.firstRun; i < line.firstRun + line.runCount; ++i) {
-                const TVorReplaceRun& run = runs.Runs().at(i);
-                const std::string text(runs.TextOf(run));
-                if (text.empty())
-                    EditDelete(run.bytePos, line.lineNo, run.length);
-                else
-                    EditReplace(run.bytePos, line.lineNo, run.length, text);
-            }
+            EditReplaceRunsOneByOne(*this, runs, static_cast<int32_t>(k++));
             continue;
         }
         // The direct way: the kept spaces stay behind the stored text.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <tuple>
@@ -173,28 +174,25 @@ TEST(ReplaceRuns, BadRunsChangeNothing) {
         EXPECT_TRUE(s.edits.empty());
         EXPECT_FALSE(s.lines.GetUndoList()->CanUndo());
     };
-    TVorReplaceRuns pastEnd;
-    pastEnd.BeginLine(2);
-    pastEnd.AddRun(2, 2, "x");
-    refused(pastEnd);
-    TVorReplaceRuns noLine;
-    noLine.BeginLine(3);
-    noLine.AddRun(1, 0, "x");
-    refused(noLine);
-    TVorReplaceRuns zeroColumn;
-    zeroColumn.BeginLine(1);
-    zeroColumn.AddRun(0, 1, "x");
-    refused(zeroColumn);
-    TVorReplaceRuns lineBreak;
-    lineBreak.BeginLine(1);
-    lineBreak.AddRun(1, 1, "x\ny");
-    refused(lineBreak);
-    TVorReplaceRuns twice;
-    twice.BeginLine(1);
-    twice.AddRun(1, 1, "x");
-    twice.BeginLine(1);
-    twice.AddRun(1, 1, "y");
-    refused(twice);
+    struct TRun {
+        int32_t line;
+        int32_t pos;
+        int32_t length;
+        const char* text;
+    };
+    const auto runsOf = [](std::initializer_list<TRun> list) {
+        TVorReplaceRuns runs;
+        for (const TRun& r : list) {
+            runs.BeginLine(r.line);
+            runs.AddRun(r.pos, r.length, r.text);
+        }
+        return runs;
+    };
+    refused(runsOf({{2, 2, 2, "x"}}));               // past the line's end
+    refused(runsOf({{3, 1, 0, "x"}}));               // no such line
+    refused(runsOf({{1, 0, 1, "x"}}));               // column 0
+    refused(runsOf({{1, 1, 1, "x\ny"}}));            // a line break
+    refused(runsOf({{1, 1, 1, "x"}, {1, 1, 1, "y"}}));  // a line twice
     // The second run addresses the line as the first left it.
     TVorReplaceRuns grown;
     grown.BeginLine(2);
