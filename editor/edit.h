@@ -482,6 +482,12 @@ public:
     // The control's own search engine (its status tells why a regular
     // expression found nothing).
     TVorEditSearch& SearchEngine() { return *searchEngine_; }
+    // Whether a replace-all without a prompt hands the replacements of each
+    // line down as one change (on by default); off, every match is replaced
+    // by itself. The results are the same: the switch is for comparing them
+    // in tests and benchmarks.
+    bool ReplaceAllInBulk() const { return replaceAllInBulk_; }
+    void SetReplaceAllInBulk(bool value) { replaceAllInBulk_ = value; }
     void SelectAll();
     // caretPhys: (physical column, line); start and end (byte column, line).
     void PlaceCaretAndSelection(TPoint caretPhys, TPoint selStart, TPoint selEnd, TVorSelectionMode mode = smCurrent,
@@ -1139,6 +1145,7 @@ private:
     std::unique_ptr<TVorEditSelection> selection_;
     std::unique_ptr<TVorEditSelection> internalSelection_;
     std::unique_ptr<TVorEditSearch> searchEngine_;
+    bool replaceAllInBulk_ = true;
     std::unique_ptr<TVorWordBreaker> wordBreaker_;
     std::unique_ptr<TVorEditMarkList> marks_;
     std::array<TVorEditMark*, 10> bookmarks_{};

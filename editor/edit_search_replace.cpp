@@ -15,6 +15,7 @@
 #include "model/edit_selection.h"
 #include "text/edit_strings.h"
 #include "text/logical_physical_convertor.h"
+#include "text/replace_runs.h"
 
 namespace vor {
 
@@ -135,6 +136,93 @@ int32_t TCustomVorEdit::SearchReplaceFrom(const std::string& search, const std::
     int32_t count = 0;
     TPoint lastFoundStart{-1, -1};
     TPoint lastFoundEnd{-1, -1};
+
+    // A replace-all that asks nothing, of a plain text without line breaks,
+    // forwards and outside a column block, gathers the matches of each line
+    // and hands the line's replacements down as one change; batches of lines
+    // go down at once. The matches are those the loop below would take: a
+    // plain match depends on the bytes it covers only, and whole words also
+    // on the bytes next to it, which a replacement changes only for a match
+    // right after it (such a line, and everything after it, is left to the
+    // loop when the replacement's edge is another kind of byte than the
+    // match's). Answers whether it reached the end of the range; otherwise
+    // the loop goes on from where it stopped.
+    const bool bulk = replaceAllInBulk_ && replaceAll && !(prompt && OnReplaceText) && !regex && !backwards &&
+                      !columnMode && !searchInReplacement && search.find_first_of("\r\n") == std::string::npos &&
+                      replace.find_first_of("\r\n") == std::string::npos;
+    const auto replaceInBulk = [&]() -> bool {
+        constexpr int32_t kBatchLines = 1024;
+        const int32_t replaceLength = CheckedNarrow<int32_t>(replace.size());
+        const bool whole = options.Contains(sroWholeWord);
+        const TVorWordCharSet& wordChars = engine.GetIdentChars();
+        const auto isWord = [&](unsigned char b) { return wordChars.test(b); };
+        TVorReplaceRuns batch;
+        int32_t line = -1;  // the line whose matches are being gathered
+        int32_t shift = 0;  // what its replacements so far added to it
+        // Where the lines gathered before the current one leave the run.
+        int32_t doneCount = count;
+        TPoint doneStart = lastFoundStart;
+        TPoint doneEnd = lastFoundEnd;
+        const int32_t countBefore = count;
+        const TPoint startBefore = ptStart;
+        const auto handDown = [&] {
+            if (batch.Empty()) return;
+            view.EditReplaceRuns(batch);
+            batch.Clear();
+        };
+        TPoint from = ptStart;
+        while (!PointBefore(ptEnd, from)) {
+            TPoint fs;
+            TPoint fe;
+            if (!engine.FindNextMatch(view, from, ptEnd, fs, fe, true)) break;
+            if (fs.y != line) {
+                doneCount = count;
+                doneStart = lastFoundStart;
+                doneEnd = lastFoundEnd;
+                if (batch.LineCount() >= kBatchLines) handDown();
+                line = fs.y;
+                shift = 0;
+                batch.BeginLine(line);
+            }
+            bool handOver = fs.y != fe.y || fe.x <= fs.x;
+            if (!handOver && whole && fe.x > 1) {
+                // The byte before a match that could follow at once: the
+                // match's last byte here, the replacement's (or, without
+                // one, the byte before the match) in the loop.
+                int32_t len = 0;
+                const char* chars = view.GetPChar(fs.y - 1, len);
+                const auto at = [&](int32_t x) -> int {
+                    return chars != nullptr && x >= 1 && x <= len ? static_cast<unsigned char>(chars[x - 1]) : -1;
+                };
+                const int here = at(fe.x - 1);
+                const int there = replaceLength > 0 ? static_cast<unsigned char>(replace.back()) : at(fs.x - 1);
+                const bool hereWord = here >= 0 && isWord(static_cast<unsigned char>(here));
+                const bool thereWord = there >= 0 && isWord(static_cast<unsigned char>(there));
+                handOver = hereWord != thereWord;
+            }
+            if (handOver) {
+                batch.DropLastLine();
+                count = doneCount;
+                lastFoundStart = doneStart;
+                lastFoundEnd = doneEnd;
+                handDown();
+                ptStart = count > countBefore ? lastFoundEnd : startBefore;
+                if (count > countBefore) options.Exclude(sroFindContinue);
+                return false;
+            }
+            const int32_t at = fs.x + shift;
+            const int32_t length = fe.x - fs.x;
+            batch.AddRun(at, length, replace);
+            ++count;
+            lastFoundStart = TPoint{at, line};
+            lastFoundEnd = TPoint{at + replaceLength, line};
+            shift += replaceLength - length;
+            from = fe;
+        }
+        handDown();
+        return true;
+    };
+
     TVorFirstError failure;
     failure.Run([&] {
         // Moves the search on by one character after an empty match (or
@@ -174,6 +262,7 @@ int32_t TCustomVorEdit::SearchReplaceFrom(const std::string& search, const std::
         bool haveInserted = false;
         TPoint insertedStart;
         TPoint insertedEnd;
+        if (bulk && replaceInBulk()) return;
         while (!PointBefore(ptEnd, ptStart)) {
             TPoint ptFoundStart;
             TPoint ptFoundEnd;

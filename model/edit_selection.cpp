@@ -166,7 +166,10 @@ void TVorEditSelection::RecordCaretMemo() {
 int32_t TVorEditSelection::AdjustToCharStart(int32_t line, int32_t column) {
     int32_t result = std::max(column, 1);
     if (lines_ != nullptr && line >= 1 && line <= lines_->GetCount()) {
-        const std::string text = lines_->GetString(line - 1);
+        int32_t len = 0;
+        const char* chars = lines_->GetPChar(line - 1, len);
+        const std::string_view text = chars != nullptr && len > 0 ? std::string_view(chars, static_cast<size_t>(len))
+                                                                  : std::string_view();
         result = std::max(lines_->BytePosAdjustToChar(text, result, false, false), 1);
     } else {
         result = 1;

@@ -260,6 +260,7 @@ void TVorEditStringList::SendPendingLineEdits() {
         failure.Run([&] {
             SendEditNotification(nrLineEdit, this, e.lineNo, e.lineBreakCount, e.bytePos, e.count, e.text);
         });
+    if (pendingRuns_) failure.Run([&] { SendRunEdits(std::exchange(pendingRuns_, nullptr)); });
     failure.Rethrow();
 }
 
@@ -272,7 +273,7 @@ auto TVorEditStringList::RunEdit(F&& change) {
     ++editActionCount_;
     const auto body = [&] {
         // An enclosing operation's nrLineEdit precedes this operation's change.
-        if (!pendingLineEdits_.empty()) SendPendingLineEdits();
+        if (!pendingLineEdits_.empty() || pendingRuns_) SendPendingLineEdits();
         try {
             if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
                 InUndoBlock(change);
@@ -283,7 +284,7 @@ auto TVorEditStringList::RunEdit(F&& change) {
                 return result;
             }
         } catch (...) {
-            if (!pendingLineEdits_.empty()) {
+            if (!pendingLineEdits_.empty() || pendingRuns_) {
                 try {
                     SendPendingLineEdits();
                 } catch (...) {
@@ -1122,6 +1123,252 @@ void TVorEditStringList::EditUndo(TVorEditUndoItem* item) {
 void TVorEditStringList::EditRedo(TVorEditUndoItem* item) {
     RunEdit([&] {
         if (item != nullptr) item->PerformUndo(this);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Replace runs
+
+namespace {
+
+// A line's new text from its old one and the runs (each in the coordinates
+// the runs before it left): one pass when the runs go forwards or backwards
+// through the line without overlapping, else run after run. The bytes each
+// run takes go to `removed` (in the runs' order) with their lengths.
+std::string BuildReplacedLine(std::string_view old, const TVorReplaceRuns& runs, const TVorReplaceLine& line,
+                              std::string& removed, std::vector<uint32_t>& removedLengths) {
+    const TVorReplaceRun* first = runs.Runs().data() + line.firstRun;
+    const TVorReplaceRun* last = first + line.runCount;
+    // Offsets in the old text, when the runs allow one pass.
+    bool forwards = true;
+    bool backwards = true;
+    {
+        int64_t shift = 0;
+        int64_t end = 0;  // forwards: where the previous run ended in the old text
+        int64_t start = static_cast<int64_t>(old.size());  // backwards: where it began
+        for (const TVorReplaceRun* r = first; r != last; ++r) {
+            const int64_t at = static_cast<int64_t>(r->bytePos) - 1;
+            if (at - shift < end) forwards = false;
+            end = at - shift + r->length;
+            shift += static_cast<int64_t>(r->textLength) - r->length;
+            if (at + r->length > start) backwards = false;
+            start = at;
+        }
+    }
+    std::string changed;
+    if (forwards || backwards) {
+        int64_t size = static_cast<int64_t>(old.size());
+        for (const TVorReplaceRun* r = first; r != last; ++r) size += static_cast<int64_t>(r->textLength) - r->length;
+        changed.reserve(static_cast<size_t>(std::max<int64_t>(size, 0)));
+        size_t copied = 0;
+        int64_t shift = 0;
+        const auto take = [&](const TVorReplaceRun& r, size_t at) {
+            changed.append(old.substr(copied, at - copied));
+            changed.append(runs.TextOf(r));
+            copied = at + static_cast<size_t>(r.length);
+        };
+        if (forwards) {
+            for (const TVorReplaceRun* r = first; r != last; ++r) {
+                const auto at = static_cast<size_t>(static_cast<int64_t>(r->bytePos) - 1 - shift);
+                removed.append(old.substr(at, static_cast<size_t>(r->length)));
+                removedLengths.push_back(static_cast<uint32_t>(r->length));
+                take(*r, at);
+                shift += static_cast<int64_t>(r->textLength) - r->length;
+            }
+        } else {
+            for (const TVorReplaceRun* r = first; r != last; ++r) {
+                removed.append(old.substr(static_cast<size_t>(r->bytePos) - 1, static_cast<size_t>(r->length)));
+                removedLengths.push_back(static_cast<uint32_t>(r->length));
+            }
+            for (const TVorReplaceRun* r = last; r != first;) {
+                --r;
+                take(*r, static_cast<size_t>(r->bytePos) - 1);
+            }
+        }
+        changed.append(old.substr(copied));
+        return changed;
+    }
+    changed.assign(old);
+    for (const TVorReplaceRun* r = first; r != last; ++r) {
+        const auto at = static_cast<size_t>(r->bytePos) - 1;
+        removed.append(changed, at, static_cast<size_t>(r->length));
+        removedLengths.push_back(static_cast<uint32_t>(r->length));
+        changed.replace(at, static_cast<size_t>(r->length), runs.TextOf(*r));
+    }
+    return changed;
+}
+
+}  // namespace
+
+void TVorEditStringList::SendRunEdits(std::shared_ptr<const TVorReplaceRuns> runs) {
+    if (ignoreCounts_[static_cast<size_t>(ReasonIndex(nrLineEdit))] > 0) return;
+    TVorFirstError failure;
+    failure.Run([&] { SendCachedNotify(); });
+    failure.Run([&] {
+        HoldCall([this, runs = std::move(runs)] {
+            // Each notification is sent also when a handler of one before it
+            // throws, as separately held calls would be.
+            TVorFirstError each;
+            const std::string none;
+            std::string text;
+            uint64_t textKey = UINT64_MAX;
+            for (const TVorReplaceLine& line : runs->Lines()) {
+                for (uint32_t i = line.firstRun; i < line.firstRun + line.runCount; ++i) {
+                    const TVorReplaceRun& run = runs->Runs()[i];
+                    if (run.length > 0)
+                        each.Run([&] { editHandlers_.CallNotifyEvents(this, line.lineNo, run.bytePos, -run.length, 0, none); });
+                    if (run.textLength == 0) continue;
+                    const uint64_t key = (static_cast<uint64_t>(run.textStart) << 32) | run.textLength;
+                    if (key != textKey) {
+                        text.assign(runs->TextOf(run));
+                        textKey = key;
+                    }
+                    each.Run([&] {
+                        editHandlers_.CallNotifyEvents(this, line.lineNo, run.bytePos,
+                                                       static_cast<int32_t>(run.textLength), 0, text);
+                    });
+                }
+            }
+            each.Rethrow();
+        });
+    });
+    failure.Rethrow();
+}
+
+void TVorEditStringList::EditReplaceRuns(const TVorReplaceRuns& runs) { ApplyReplaceRuns(runs, nullptr); }
+
+void TVorEditStringList::UndoReplaceRuns(const TVorReplaceRuns& runs, const std::vector<uint8_t>& flags) {
+    if (flags.size() != runs.Lines().size()) throw ERangeError("Range check error: replace run flags");
+    ApplyReplaceRuns(runs, &flags);
+}
+
+void TVorEditStringList::ApplyReplaceRuns(const TVorReplaceRuns& runs, const std::vector<uint8_t>* restoreFlags) {
+    // Checked whole before anything changes.
+    if (!runs.LinesInOrder()) throw ERangeError("Range check error: replace runs out of order");
+    for (const TVorReplaceLine& line : runs.Lines()) {
+        CheckLineNo(line.lineNo);
+        if (!runs.FitsLine(line, lines_->LineLength(line.lineNo - 1)))
+            throw ERangeError("Range check error: replace run outside its line");
+    }
+    if (runs.Lines().empty()) return;
+    const bool outermost = holdCount_ == 0;
+    RunEdit([&] {
+        const std::vector<TVorReplaceLine>& lines = runs.Lines();
+        TVorEditUndoList& target = *GetCurUndoList();
+        const bool replaying = isUndoing_ || isRedoing_;
+        // The flags recorded per line (kNoFlags: none), in the order of `lines`.
+        std::vector<uint8_t> recorded(lines.size(), TVorEditUndoTxtReplaceRuns::kNoFlags);
+        // What each run took, for the opposite runs.
+        std::string removed;
+        std::vector<uint32_t> removedLengths;
+        removedLengths.reserve(runs.Runs().size());
+        const TVorEditStringFlags modified{sfModified};
+        const TVorEditStringFlags modifiedSaved{sfModified, sfSaved};
+        size_t done = 0;  // lines changed
+        // Records the opposite of the first `done` lines and queues their
+        // notifications; also after a failure, for what was changed.
+        const auto finish = [&] {
+            if (done == 0) return;
+            if (done == lines.size()) {
+                // Outside any other change the held call runs before this
+                // call returns, while the caller still holds the runs.
+                pendingRuns_ = outermost ? std::shared_ptr<const TVorReplaceRuns>(std::shared_ptr<const TVorReplaceRuns>(), &runs)
+                                         : std::make_shared<const TVorReplaceRuns>(runs);
+            } else {
+                auto part = std::make_shared<TVorReplaceRuns>();
+                for (size_t k = 0; k < done; ++k) {
+                    part->BeginLine(lines[k].lineNo);
+                    for (uint32_t i = lines[k].firstRun; i < lines[k].firstRun + lines[k].runCount; ++i)
+                        part->AddRun(runs.Runs()[i].bytePos, runs.Runs()[i].length, runs.TextOf(runs.Runs()[i]));
+                }
+                pendingRuns_ = std::move(part);
+            }
+            if (target.IsLocked()) {
+                // The text item is dropped; the flag items are kept, as
+                // MarkModified forces them.
+                for (size_t k = 0; k < done; ++k) {
+                    if (recorded[k] == TVorEditUndoTxtReplaceRuns::kNoFlags) continue;
+                    target.AddChange(std::make_unique<TVorEditUndoMarkModified>(
+                                         lines[k].lineNo - 1,
+                                         std::make_shared<const std::vector<TVorEditStringFlags>>(
+                                             1, TVorEditStringFlags::FromBits(recorded[k]))),
+                                     true);
+                }
+                return;
+            }
+            // The opposite: lines and runs in reverse order, each putting
+            // back what its run took.
+            TVorReplaceRuns inverse;
+            inverse.Reserve(done, removedLengths.size(), std::min<size_t>(removed.size(), 64));
+            std::vector<uint8_t> inverseFlags;
+            inverseFlags.reserve(done);
+            size_t removedEnd = removed.size();
+            size_t taken = removedLengths.size();
+            for (size_t k = done; k-- > 0;) {
+                const TVorReplaceLine& line = lines[k];
+                inverse.BeginLine(line.lineNo);
+                inverseFlags.push_back(recorded[k]);
+                for (uint32_t i = line.firstRun + line.runCount; i-- > line.firstRun;) {
+                    const TVorReplaceRun& run = runs.Runs()[i];
+                    const uint32_t length = removedLengths[--taken];
+                    removedEnd -= length;
+                    inverse.AddRun(run.bytePos, static_cast<int32_t>(run.textLength),
+                                   std::string_view(removed).substr(removedEnd, length));
+                }
+            }
+            inverse.ShrinkToFit();
+            AddUndo(std::make_unique<TVorEditUndoTxtReplaceRuns>(std::move(inverse), std::move(inverseFlags)));
+        };
+        try {
+            for (; done < lines.size(); ++done) {
+                const TVorReplaceLine& line = lines[done];
+                const int32_t index = line.lineNo - 1;
+                const size_t removedBefore = removed.size();
+                const size_t lengthsBefore = removedLengths.size();
+                const std::string changed = BuildReplacedLine(lines_->LineText(index), runs, line, removed, removedLengths);
+                try {
+                    PutString(index, changed);
+                } catch (...) {
+                    removed.resize(removedBefore);
+                    removedLengths.resize(lengthsBefore);
+                    throw;
+                }
+                const TVorEditStringFlags flags = lines_->LineFlags(index);
+                const TVorEditStringFlags present = flags.Contains(sfSaved)      ? modifiedSaved
+                                                    : flags.Contains(sfModified) ? modified
+                                                                                 : TVorEditStringFlags();
+                if (restoreFlags != nullptr) {
+                    // As a flag item of the line would put them back: it
+                    // comes after the line's other runs are undone (after its
+                    // first run is redone), where the list may already hold
+                    // a change.
+                    const uint8_t put = (*restoreFlags)[done];
+                    if (put != TVorEditUndoTxtReplaceRuns::kNoFlags) {
+                        const bool afterChange = done > 0 || !isUndoing_ || line.runCount >= 2;
+                        int32_t real = target.RealCount();
+                        if (afterChange && target.BlockCount() > 0) real = target.GroupCount() + 1;
+                        const bool savedOutOfReach = target.SavedMarkerExists() && real != target.SavedMarker();
+                        TVorEditStringFlags value = TVorEditStringFlags::FromBits(put);
+                        if (savedOutOfReach && value.Contains(sfSaved)) value = modified;
+                        recorded[done] = static_cast<uint8_t>(present.Bits());
+                        lines_->SetLineFlags(index, value);
+                    }
+                } else if (!replaying) {
+                    // As MarkModified: recorded where it would record an item.
+                    if (flags.Contains(sfSaved) || !flags.Contains(sfModified))
+                        recorded[done] = static_cast<uint8_t>(present.Bits());
+                    lines_->SetLineFlags(index, modified);
+                }
+            }
+        } catch (...) {
+            try {
+                finish();
+            } catch (...) {
+                // the change's own error is the one to report
+            }
+            throw;
+        }
+        finish();
     });
 }
 

@@ -39,6 +39,7 @@
 #include "base/range_error.h"
 #include "text/edit_storage_mem.h"
 #include "text/edit_strings.h"
+#include "text/replace_runs.h"
 #include "text/undo_list.h"
 
 namespace vor {
@@ -263,12 +264,21 @@ public:
     void EditLinesDelete(int32_t lineNo, int32_t numLines) override;
     void EditUndo(TVorEditUndoItem* item) override;
     void EditRedo(TVorEditUndoItem* item) override;
+    // Every line's text is set once; one undo item takes the whole call back
+    // and keeps, instead of one flag item per line, the flags that the lines
+    // had. Handlers hear of each line (nrLineChange) and of each run
+    // (nrLineEdit: its removal, then its insertion) once the whole call is
+    // made, as after the composite operations.
+    void EditReplaceRuns(const TVorReplaceRuns& runs) override;
 
     // TVorEditStringListBase
     void AddGenericHandler(TVorEditNotifyReason reason, const TVorGenericHandler& handler) override;
     void RemoveGenericHandler(TVorEditNotifyReason reason, const TVorGenericHandler& handler) override;
     void RemoveHandlers(const void* owner) override;
 
+    // The undo of replace runs: the runs, with the lines' flags put back as
+    // the item recorded them (one byte per line of the runs).
+    void UndoReplaceRuns(const TVorReplaceRuns& runs, const std::vector<uint8_t>& flags);
     // The undo of inserted lines: deletes them without recording their texts.
     void UndoEditLinesDelete(int32_t lineNo, int32_t numLines);
     // Sends a held-back nrLineCount (the editor control calls it directly).
@@ -345,6 +355,10 @@ private:
     };
     void NotifyLineEdit(int32_t lineNo, int32_t lineBreakCount, int32_t bytePos, int32_t count, std::string text);
     void SendPendingLineEdits();
+    void ApplyReplaceRuns(const TVorReplaceRuns& runs, const std::vector<uint8_t>* restoreFlags);
+    // The nrLineEdit of every run (its removal, then its insertion), held as
+    // one call; sent with the pending line edits.
+    void SendRunEdits(std::shared_ptr<const TVorReplaceRuns> runs);
     void AddUndo(std::unique_ptr<TVorEditUndoItem> item);
     // Begins or ends an undo (or redo) run: `replaying` is its flag, items
     // come from `replayed` and their opposites go to `recorded`.
@@ -374,6 +388,7 @@ private:
     int32_t holdCount_ = 0;
     std::vector<THeldCall> heldCalls_;
     std::vector<TPendingLineEdit> pendingLineEdits_;
+    std::shared_ptr<const TVorReplaceRuns> pendingRuns_;  // after pendingLineEdits_
     std::array<int32_t, kNotifyReasonCount> ignoreCounts_{};
     int32_t longestLineIndex_ = -1;
     std::unique_ptr<TVorEditUndoList> redoList_;

@@ -4,6 +4,7 @@
 
 #include "base/editor_types.h"
 #include "base/range_error.h"
+#include "text/replace_runs.h"
 
 namespace vor {
 
@@ -66,6 +67,10 @@ TVorEditStrings::TVorEditStrings()
       scratchConvertor_(std::make_unique<TVorLogicalPhysicalConvertor>(this)) {}
 
 TVorEditStrings::~TVorEditStrings() = default;
+
+void TVorEditStrings::EditReplaceRuns(const TVorReplaceRuns& runs) {
+    for (int32_t k = 0; k < runs.LineCount(); ++k) EditReplaceRunsOneByOne(*this, runs, k);
+}
 
 void TVorEditStrings::SendHighlightChanged(int32_t lineIndex, int32_t count) {
     SendNotification(nrHighlightChanged, this, lineIndex, count);

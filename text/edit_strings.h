@@ -31,6 +31,7 @@ class TVorEditUndoList;
 class TVorEditUndoItem;
 class TVorManagedStorageMem;
 class TVorDisplayView;
+class TVorReplaceRuns;
 
 // Notification reasons; each has its own handler list in the line store.
 enum class TVorEditNotifyReason : uint8_t {
@@ -238,6 +239,11 @@ public:
     // The item is not owned.
     virtual void EditUndo(TVorEditUndoItem* item) = 0;
     virtual void EditRedo(TVorEditUndoItem* item) = 0;
+    // Replacements inside lines (see replace_runs.h) as one edit. Here: one
+    // EditReplace per run (EditDelete for an empty text), as the replacements
+    // made one by one; the line store makes them at once, one undo item per
+    // call, each line's text set once.
+    virtual void EditReplaceRuns(const TVorReplaceRuns& runs);
 
     // Whole text: an empty text clears; otherwise the lines are split as
     // SplitLinesLfCrAsOneBreak says and appended in one AddStrings, inside the

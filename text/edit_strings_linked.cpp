@@ -294,6 +294,8 @@ void TVorEditStringsLinked::EditLinesDelete(int32_t lineNo, int32_t numLines) {
     Target(lgEdit).EditLinesDelete(lineNo, numLines);
 }
 
+void TVorEditStringsLinked::EditReplaceRuns(const TVorReplaceRuns& runs) { Target(lgEdit).EditReplaceRuns(runs); }
+
 void TVorEditStringsLinked::EditUndo(TVorEditUndoItem* item) { Target(lgEdit).EditUndo(item); }
 
 void TVorEditStringsLinked::EditRedo(TVorEditUndoItem* item) { Target(lgEdit).EditRedo(item); }

@@ -26,7 +26,7 @@ class TVorTextViewsManager;
 
 // The groups of operations that are forwarded to a remembered target.
 enum class TVorLinkedGroup : uint8_t {
-    lgEdit,            // EditInsert .. EditRedo
+    lgEdit,            // EditInsert .. EditRedo, EditReplaceRuns
     lgState,           // edit action, stamps, undo lists and flags, update state, ranges (decided also by Count)
     lgCharStepping,    // DoBytePosAddChars, DoBytePosIsAtChar, DoBytePosAdjustToChar
     lgWidths,          // DoGetPhysicalCharWidths
@@ -153,6 +153,7 @@ public:
     void EditInsert(int32_t bytePos, int32_t lineNo, const std::string& text) override;
     std::string EditDelete(int32_t bytePos, int32_t lineNo, int32_t byteLen) override;
     std::string EditReplace(int32_t bytePos, int32_t lineNo, int32_t byteLen, const std::string& text) override;
+    void EditReplaceRuns(const TVorReplaceRuns& runs) override;
     void EditLineBreak(int32_t bytePos, int32_t lineNo) override;
     void EditLineJoin(int32_t lineNo, const std::string& fillText) override;
     void EditLinesInsert(int32_t lineNo, int32_t numLines, const std::string& text) override;
@@ -213,7 +214,8 @@ constexpr TVorLinkedGroups LinkedGroupsOverriddenBy() {
     TVorLinkedGroups g;
     if (Redeclared(&T::EditInsert) || Redeclared(&T::EditDelete) || Redeclared(&T::EditReplace) ||
         Redeclared(&T::EditLineBreak) || Redeclared(&T::EditLineJoin) || Redeclared(&T::EditLinesInsert) ||
-        Redeclared(&T::EditLinesDelete) || Redeclared(&T::EditUndo) || Redeclared(&T::EditRedo))
+        Redeclared(&T::EditLinesDelete) || Redeclared(&T::EditUndo) || Redeclared(&T::EditRedo) ||
+        Redeclared(&T::EditReplaceRuns))
         g.Include(lgEdit);
     if (Redeclared(&T::GetIsInEditAction) || Redeclared(&T::IncIsInEditAction) ||
         Redeclared(&T::DecIsInEditAction) || Redeclared(&T::GetTextChangeStamp) || Redeclared(&T::GetUndoList) ||

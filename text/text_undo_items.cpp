@@ -138,4 +138,14 @@ bool TVorEditUndoMarkModified::PerformUndo(TVorObject* caller) {
     return true;
 }
 
+// --- replace runs ------------------------------------------------------------------
+
+std::string TVorEditUndoTxtReplaceRuns::DebugString() const {
+    return "Lines=" + std::to_string(runs_.LineCount()) + " Runs=" + std::to_string(runs_.RunCount());
+}
+
+bool TVorEditUndoTxtReplaceRuns::PerformUndo(TVorObject* caller) {
+    return UndoOnLineStore(caller, [this](TVorEditStringList& lines) { lines.UndoReplaceRuns(runs_, flags_); });
+}
+
 }  // namespace vor

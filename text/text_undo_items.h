@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "text/edit_string_list.h"
+#include "text/replace_runs.h"
 #include "text/undo_list.h"
 
 namespace vor {
@@ -131,6 +132,27 @@ public:
 private:
     int32_t lineIndex_;
     TVorLineFlagsArray flags_;
+};
+
+// Replacements inside lines made as one edit; undone by the opposite runs
+// (the lines and their runs in reverse order, each putting back the text it
+// took), which record this item's opposite. With the runs go the flags the
+// lines had before the edit marked them, one byte per line of the runs
+// (kNoFlags where the edit found the line modified and recorded nothing),
+// put back as TVorEditUndoMarkModified puts them back.
+class TVorEditUndoTxtReplaceRuns : public TVorEditUndoItem {
+public:
+    static constexpr uint8_t kNoFlags = 0xFF;
+    TVorEditUndoTxtReplaceRuns(TVorReplaceRuns runs, std::vector<uint8_t> flags)
+        : runs_(std::move(runs)), flags_(std::move(flags)) {}
+    std::string DebugString() const override;
+    bool PerformUndo(TVorObject* caller) override;
+    const TVorReplaceRuns& Runs() const { return runs_; }
+    const std::vector<uint8_t>& Flags() const { return flags_; }
+
+private:
+    TVorReplaceRuns runs_;
+    std::vector<uint8_t> flags_;
 };
 
 }  // namespace vor

@@ -6,6 +6,7 @@
 #include "base/range_error.h"
 #include "base/update_scope.h"
 #include "text/edit_string_list.h"
+#include "text/replace_runs.h"
 #include "text/string_list.h"
 #include "text/text_views_manager.h"
 #include "text/trim_undo_items.h"
@@ -645,6 +646,62 @@ std::string TVorEditStringTrimmingList::EditReplace(int32_t logX, int32_t logY, 
     SendEditNotification(nrLineEdit, this, logY, 0, logX, -Len32(removed), std::string());
     SendEditNotification(nrLineEdit, this, logY, 0, logX, Len32(text), text);
     return removed;
+}
+
+bool TVorEditStringTrimmingList::RunsTakeDirectWay(const TVorReplaceRuns& runs, const TVorReplaceLine& line) {
+    if (Lower().GetCount() == 0) return false;
+    const int32_t index = line.lineNo - 1;
+    if (index < 0 || index >= Lower().GetCount()) return false;
+    int32_t len = 0;
+    const char* stored = Lower().GetPChar(index, len);
+    int64_t n = std::max(len, 0);
+    char lastByte = stored != nullptr && n > 0 ? stored[n - 1] : '\0';
+    for (uint32_t i = line.firstRun; i < line.firstRun + line.runCount; ++i) {
+        const TVorReplaceRun& run = runs.Runs().at(i);
+        if (run.length < 1) return false;
+        const std::string_view text = runs.TextOf(run);
+        const int64_t end = static_cast<int64_t>(run.bytePos) + run.length;
+        const bool inFront = n > 0 && end <= n && !IsTrimBlank(lastByte);
+        const bool direct = text.empty() ? inFront : inFront || (end <= n + 1 && !IsTrimBlank(text.back()));
+        if (!direct) return false;
+        if (end > n) lastByte = text.back();
+        n += static_cast<int64_t>(text.size()) - run.length;
+    }
+    return true;
+}
+
+void TVorEditStringTrimmingList::EditReplaceRuns(const TVorReplaceRuns& runs) {
+    if (!enabled_) {
+        TVorEditStringsLinked::EditReplaceRuns(runs);
+        return;
+    }
+    const std::vector<TVorReplaceLine>& lines = runs.Lines();
+    size_t k = 0;
+    while (k < lines.size()) {
+        size_t end = k;
+        while (end < lines.size() && RunsTakeDirectWay(runs, lines[end])) ++end;
+        if (end == k) {
+            EditReplaceRunsOneByOne(*this, runs, static_cast<int32_t>(k++));
+            continue;
+        }
+        // The direct way: the kept spaces stay behind the stored text.
+        for (size_t j = k; j < end; ++j) Spaces(lines[j].lineNo - 1);
+        if (k == 0 && end == lines.size()) {
+            TVorEditStringsLinked::EditReplaceRuns(runs);
+        } else {
+            TVorReplaceRuns part;
+            for (size_t j = k; j < end; ++j) {
+                part.BeginLine(lines[j].lineNo);
+                for (uint32_t i = lines[j].firstRun; i < lines[j].firstRun + lines[j].runCount; ++i) {
+                    const TVorReplaceRun& run = runs.Runs().at(i);
+                    part.AddRun(run.bytePos, run.length, runs.TextOf(run));
+                }
+            }
+            TVorEditStringsLinked::EditReplaceRuns(part);
+        }
+        for (size_t j = k; j < end; ++j) UpdateLineText(lines[j].lineNo);
+        k = end;
+    }
 }
 
 void TVorEditStringTrimmingList::EditLineBreak(int32_t logX, int32_t logY) {

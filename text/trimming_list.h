@@ -21,6 +21,7 @@
 #include "text/caret_link.h"
 #include "text/display_view.h"
 #include "text/edit_strings_linked.h"
+#include "text/replace_runs.h"
 #include "text/trim_space_store.h"
 
 namespace vor {
@@ -110,6 +111,10 @@ public:
     void EditInsert(int32_t logX, int32_t logY, const std::string& text) override;
     std::string EditDelete(int32_t logX, int32_t logY, int32_t byteLen) override;
     std::string EditReplace(int32_t logX, int32_t logY, int32_t byteLen, const std::string& text) override;
+    // Lines whose runs all lie in front of the kept spaces and leave the
+    // stored end as EditReplace's direct way does go down together; any
+    // other line takes EditReplace (EditDelete) run by run.
+    void EditReplaceRuns(const TVorReplaceRuns& runs) override;
     void EditLineBreak(int32_t logX, int32_t logY) override;
     void EditLineJoin(int32_t logY, const std::string& fillText) override;
     void EditLinesInsert(int32_t logY, int32_t numLines, const std::string& text) override;
@@ -138,6 +143,8 @@ private:
     std::string DeleteVisible(int32_t logX, int32_t logY, int32_t byteLen);
     void InsertVisible(int32_t& logX, int32_t logY, std::string text);
     void TrimStoredEnd(int32_t logY);
+    // Whether every run of the line takes the direct way of EditReplace (EditDelete).
+    bool RunsTakeDirectWay(const TVorReplaceRuns& runs, const TVorReplaceLine& line);
 
     TVorCaretLink* caret_;  // not owned
     bool trimming_ = false;
