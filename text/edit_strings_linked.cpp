@@ -294,6 +294,14 @@ void TVorEditStringsLinked::EditLinesDelete(int32_t lineNo, int32_t numLines) {
     Target(lgEdit).EditLinesDelete(lineNo, numLines);
 }
 
+void TVorEditStringsLinked::EditLinesInsertTexts(int32_t lineNo, const std::vector<std::string_view>& texts) {
+    Target(lgEdit).EditLinesInsertTexts(lineNo, texts);
+}
+
+void TVorEditStringsLinked::EditLinesDeleteTexts(int32_t lineNo, int32_t numLines) {
+    Target(lgEdit).EditLinesDeleteTexts(lineNo, numLines);
+}
+
 void TVorEditStringsLinked::EditUndo(TVorEditUndoItem* item) { Target(lgEdit).EditUndo(item); }
 
 void TVorEditStringsLinked::EditRedo(TVorEditUndoItem* item) { Target(lgEdit).EditRedo(item); }

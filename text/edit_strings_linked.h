@@ -157,6 +157,8 @@ public:
     void EditLineJoin(int32_t lineNo, const std::string& fillText) override;
     void EditLinesInsert(int32_t lineNo, int32_t numLines, const std::string& text) override;
     void EditLinesDelete(int32_t lineNo, int32_t numLines) override;
+    void EditLinesInsertTexts(int32_t lineNo, const std::vector<std::string_view>& texts) override;
+    void EditLinesDeleteTexts(int32_t lineNo, int32_t numLines) override;
     void EditUndo(TVorEditUndoItem* item) override;
     void EditRedo(TVorEditUndoItem* item) override;
 
@@ -213,7 +215,8 @@ constexpr TVorLinkedGroups LinkedGroupsOverriddenBy() {
     TVorLinkedGroups g;
     if (Redeclared(&T::EditInsert) || Redeclared(&T::EditDelete) || Redeclared(&T::EditReplace) ||
         Redeclared(&T::EditLineBreak) || Redeclared(&T::EditLineJoin) || Redeclared(&T::EditLinesInsert) ||
-        Redeclared(&T::EditLinesDelete) || Redeclared(&T::EditUndo) || Redeclared(&T::EditRedo))
+        Redeclared(&T::EditLinesDelete) || Redeclared(&T::EditLinesInsertTexts) ||
+        Redeclared(&T::EditLinesDeleteTexts) || Redeclared(&T::EditUndo) || Redeclared(&T::EditRedo))
         g.Include(lgEdit);
     if (Redeclared(&T::GetIsInEditAction) || Redeclared(&T::IncIsInEditAction) ||
         Redeclared(&T::DecIsInEditAction) || Redeclared(&T::GetTextChangeStamp) || Redeclared(&T::GetUndoList) ||

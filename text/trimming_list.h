@@ -114,6 +114,8 @@ public:
     void EditLineJoin(int32_t logY, const std::string& fillText) override;
     void EditLinesInsert(int32_t logY, int32_t numLines, const std::string& text) override;
     void EditLinesDelete(int32_t logY, int32_t numLines) override;
+    void EditLinesInsertTexts(int32_t logY, const std::vector<std::string_view>& texts) override;
+    void EditLinesDeleteTexts(int32_t logY, int32_t numLines) override;
     void EditUndo(TVorEditUndoItem* item) override;
     void EditRedo(TVorEditUndoItem* item) override;
 
@@ -138,6 +140,8 @@ private:
     std::string DeleteVisible(int32_t logX, int32_t logY, int32_t byteLen);
     void InsertVisible(int32_t& logX, int32_t logY, std::string text);
     void TrimStoredEnd(int32_t logY);
+    // Kept spaces of lines logY .. logY + numLines - 1 become text.
+    void MoveTrimIntoLines(int32_t logY, int32_t numLines);
 
     TVorCaretLink* caret_;  // not owned
     bool trimming_ = false;
