@@ -735,7 +735,7 @@ void TVorEditSelection::DeleteSelected(TPoint& f, TPoint l, TVorSelectionMode pa
     }
     if (!met) {
         if (l.y - f.y - 1 > 0) {
-            lines_->EditLinesDelete(f.y + 1, l.y - f.y - 1);
+            lines_->EditLinesDeleteTexts(f.y + 1, l.y - f.y - 1);
             l.y = f.y + 1;
         }
         if (l.y == f.y + 1) {
@@ -770,11 +770,15 @@ void TVorEditSelection::InsertText(const std::string& fullText, size_t textPos, 
             lines_->EditLineBreak(p.x, p.y);
             if (!pieces[0].text.empty() || pastEnd) lines_->EditInsert(p.x, p.y, std::string(pieces[0].text));
             const int32_t breaks = CheckedNarrow<int32_t>(pieces.size() - 1);
-            if (breaks > 1) lines_->EditLinesInsert(p.y + 1, breaks - 1, std::string());
-            for (int32_t k = 1; k <= breaks; ++k) {
-                const std::string_view piece = pieces[static_cast<size_t>(k)].text;
-                if (!piece.empty()) lines_->EditInsert(1, p.y + k, std::string(piece));
+            if (breaks > 1) {
+                // The whole lines in between go in as one run.
+                std::vector<std::string_view> whole;
+                whole.reserve(static_cast<size_t>(breaks - 1));
+                for (int32_t k = 1; k < breaks; ++k) whole.push_back(pieces[static_cast<size_t>(k)].text);
+                lines_->EditLinesInsertTexts(p.y + 1, whole);
             }
+            const std::string_view lastPiece = pieces.back().text;
+            if (!lastPiece.empty()) lines_->EditInsert(1, p.y + breaks, std::string(lastPiece));
             p = TPoint{CheckedNarrow<int32_t>(pieces.back().text.size()) + 1, p.y + breaks};
             break;
         }
