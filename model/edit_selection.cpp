@@ -1,6 +1,7 @@
 #include "model/edit_selection.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -49,10 +50,22 @@ size_t ColumnBreakEnd(std::string_view text, size_t e) {
 // empty).
 std::vector<TPiece> SplitPieces(std::string_view text, size_t (*breakEnd)(std::string_view, size_t)) {
     std::vector<TPiece> pieces;
+    // Room for one piece per LF (and the last one) at once: a large paste
+    // grows the array no more than a few times.
+    pieces.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    // The next CR and the next LF at or after a position, each found with
+    // memchr and looked up again only once passed.
+    const auto next = [&](char c, size_t from) {
+        const void* p = from < text.size() ? std::memchr(text.data() + from, c, text.size() - from) : nullptr;
+        return p != nullptr ? static_cast<size_t>(static_cast<const char*>(p) - text.data()) : text.size();
+    };
+    size_t nextCr = next('\r', 0);
+    size_t nextLf = next('\n', 0);
     size_t pos = 0;
     while (true) {
-        size_t e = pos;
-        while (e < text.size() && text[e] != '\r' && text[e] != '\n') ++e;
+        if (nextCr < pos) nextCr = next('\r', pos);
+        if (nextLf < pos) nextLf = next('\n', pos);
+        const size_t e = std::min(nextCr, nextLf);
         TPiece piece{text.substr(pos, e - pos), false};
         if (e >= text.size()) {
             pieces.push_back(piece);
