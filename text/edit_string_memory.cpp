@@ -87,7 +87,10 @@ char* AllocateBlock(size_t size, bool& mapped) {
     mapped = false;
 #if defined(__linux__)
     if (size >= kMappedBlockSize) {
-        void* p = mmap(nullptr, MappedLength(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        // Every page is written at once: populated in one step rather than
+        // one fault per page.
+        void* p = mmap(nullptr, MappedLength(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE,
+                       -1, 0);
         if (p != MAP_FAILED) {
             mapped = true;
             return static_cast<char*>(p);
