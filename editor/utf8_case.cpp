@@ -6,74 +6,26 @@
 #include <cstring>
 
 #include "base/range_error.h"
+#include "base/utf8.h"
+#include "text/encoding.h"
 
 namespace vor {
 
 namespace {
 
-// Decodes the well-formed sequence at text[i]; returns its length, or 0 when
-// the bytes there are not one (overlong forms, surrogates and values beyond
-// U+10FFFF are not well formed).
+// The well-formed character at text[i] (its length, or 0 when the bytes
+// there are not one).
 size_t DecodeAt(std::string_view text, size_t i, char32_t& cp) {
-    const auto b0 = static_cast<unsigned char>(text[i]);
-    if (b0 < 0x80) {
-        cp = b0;
-        return 1;
-    }
-    size_t len = 0;
-    char32_t min = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        len = 2;
-        cp = b0 & 0x1F;
-        min = 0x80;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        len = 3;
-        cp = b0 & 0x0F;
-        min = 0x800;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        len = 4;
-        cp = b0 & 0x07;
-        min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + len > text.size()) return 0;
-    for (size_t k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(text[i + k]);
-        if ((b & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return len;
+    const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+    return static_cast<size_t>(DecodeUtf8(p + i, p + text.size(), cp));
 }
 
 // Writes the UTF-8 form of cp into `to`; returns its length.
 size_t EncodeTo(char32_t cp, char* to) {
-    if (cp < 0x80) {
-        to[0] = static_cast<char>(cp);
-        return 1;
-    }
-    if (cp < 0x800) {
-        to[0] = static_cast<char>(0xC0 | (cp >> 6));
-        to[1] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 2;
-    }
-    if (cp < 0x10000) {
-        to[0] = static_cast<char>(0xE0 | (cp >> 12));
-        to[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        to[2] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 3;
-    }
-    to[0] = static_cast<char>(0xF0 | (cp >> 18));
-    to[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    to[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    to[3] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 4;
-}
-
-void Encode(char32_t cp, std::string& out) {
-    char encoded[4];
-    out.append(encoded, EncodeTo(cp, encoded));
+    uint8_t bytes[4];
+    const int n = EncodeUtf8(cp, bytes);
+    std::memcpy(to, bytes, static_cast<size_t>(n));
+    return static_cast<size_t>(n);
 }
 
 char32_t Checked(char32_t mapped, char32_t cp) {
@@ -114,7 +66,7 @@ void ConvertEach(std::string_view text, std::string& out, Map map, OnChar onChar
             out += text[i];
             len = 1;
         } else {
-            Encode(map(cp), out);
+            AppendUtf8(out, map(cp));
         }
         onChar(i, out.size() - before);
         i += len;

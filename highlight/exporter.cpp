@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "base/clipboard_format.h"
+#include "base/utf8.h"
 #include "highlight/highlighter_attributes.h"
 #include "highlight/highlighter_base.h"
 #include "text/edit_lines.h"
@@ -22,29 +23,9 @@ constexpr bool IsContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }
 // or 0 when the bytes there do not form one (stray continuation byte,
 // overlong form, surrogate, value above U+10FFFF, cut-off sequence).
 size_t Utf8SequenceLength(std::string_view s, size_t i) {
-    const auto b0 = static_cast<uint8_t>(s[i]);
-    size_t len = 0;
-    uint8_t lo = 0x80;
-    uint8_t hi = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        len = 2;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        len = 3;
-        if (b0 == 0xE0) lo = 0xA0;
-        if (b0 == 0xED) hi = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        len = 4;
-        if (b0 == 0xF0) lo = 0x90;
-        if (b0 == 0xF4) hi = 0x8F;
-    } else {
-        return 0;
-    }
-    if (s.size() - i < len) return 0;
-    const auto b1 = static_cast<uint8_t>(s[i + 1]);
-    if (b1 < lo || b1 > hi) return 0;
-    for (size_t k = 2; k < len; ++k)
-        if (!IsContinuation(static_cast<uint8_t>(s[i + k]))) return 0;
-    return len;
+    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
+    char32_t cp = 0;
+    return static_cast<size_t>(DecodeUtf8(p + i, p + s.size(), cp));
 }
 
 // Byte offset in s after skipping `chars` characters (a character starts at

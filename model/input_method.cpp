@@ -9,6 +9,7 @@
 #include "model/editor_commands.h"
 #include "text/edit_string_list.h"
 #include "text/edit_strings.h"
+#include "text/encoding.h"
 #include "text/text_undo_items.h"
 #include "text/undo_list.h"
 
@@ -68,24 +69,6 @@ private:
     TVorInputContext* context_ = nullptr;
     bool asked_ = false;
 };
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // The byte offset `units` UTF-16 units (negative: back) from byte offset
 // `from` of a UTF-8 line, kept to whole characters and to the line.
