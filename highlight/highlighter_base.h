@@ -296,8 +296,9 @@ public:
     virtual bool SaveToRegistry(TVorAttributeSettingsStore& store, const std::string& key);
 
     // --- rescanning -----------------------------------------------------
-    // Next until GetEol.
-    void ScanToEol();
+    // Next until GetEol. A descendant may run the same loop without the
+    // virtual calls per token.
+    virtual void ScanToEol();
     // The next line with the state left by the line before.
     void ContinueNextLine();
     // The whole rescan of CurrentRanges' invalid span.

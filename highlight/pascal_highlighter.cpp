@@ -1,6 +1,7 @@
 #include "highlight/pascal_highlighter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -288,19 +289,8 @@ TVorCharSet TVorPasHighlighter::GetIdentifierChars() const {
 
 bool TVorPasHighlighter::IsDefaultFilterStored() const { return GetDefaultFilter() != DefaultFilterInitialValue(); }
 
-bool TVorPasHighlighter::GetEol() {
-    // The null token of a 0 byte inside the line is a token of its own; only
-    // the null token at the line end ends the line.
-    return tokenKind_ == ptkNull && tokenPos_ >= lineLen_;
-}
-
 std::string TVorPasHighlighter::GetToken() const {
     return std::string(line_ + tokenPos_, static_cast<size_t>(run_ - tokenPos_));
-}
-
-void TVorPasHighlighter::GetTokenRef(const char*& tokenStart, int32_t& tokenLength) {
-    tokenLength = run_ - tokenPos_;
-    tokenStart = tokenLength > 0 ? line_ + tokenPos_ : nullptr;
 }
 
 TVorHighlighterAttributes* TVorPasHighlighter::GetEndOfLineAttribute() {
@@ -419,67 +409,71 @@ void TVorPasHighlighter::SetLine(std::string_view text, int32_t index) {
 }
 
 // ---------------------------------------------------------------------------
-// Next and the handler table
+// Next and the byte classes
 
 namespace {
-using HandlerTable = std::array<void (TVorPasHighlighter::*)(), 256>;
-}  // namespace
 
-struct TVorPasHandlerTableBuilder {
-    static HandlerTable Build();
+// Which handler a byte at the start of a token goes to.
+enum TPasByteClass : uint8_t {
+    pbcNull, pbcLF, pbcCR, pbcSpace, pbcNumber, pbcIdent, pbcUnknown, pbcHash, pbcDollar, pbcPercent,
+    pbcAmpersand, pbcString, pbcDoubleQuote, pbcBraceOpen, pbcRoundOpen, pbcRoundClose, pbcSquareOpen,
+    pbcSquareClose, pbcPoint, pbcSlash, pbcColon, pbcSemicolon, pbcLower, pbcEqual, pbcGreater, pbcAtSymbol,
+    pbcCaret, pbcSymbol,
 };
 
-HandlerTable TVorPasHandlerTableBuilder::Build() {
-    using H = TVorPasHighlighter;
-    HandlerTable t{};
+std::array<TPasByteClass, 256> BuildByteClasses() {
+    std::array<TPasByteClass, 256> t{};
     for (int c = 0; c < 256; ++c) {
-        void (H::*h)() = &H::SymbolProc;
-        if (c == 0) h = &H::NullProc;
-        else if (c == 10) h = &H::LFProc;
-        else if (c == 13) h = &H::CRProc;
-        else if (kTables.IsSpace[static_cast<size_t>(c)]) h = &H::SpaceProc;
-        else if (c >= '0' && c <= '9') h = &H::NumberProc;
-        else if (kTables.IsLetter[static_cast<size_t>(c)] || c == '_') h = &H::IdentProc;
-        else if (c == 124 || c >= 127) h = &H::UnknownProc;
+        TPasByteClass k = pbcSymbol;
+        if (c == 0) k = pbcNull;
+        else if (c == 10) k = pbcLF;
+        else if (c == 13) k = pbcCR;
+        else if (kTables.IsSpace[static_cast<size_t>(c)]) k = pbcSpace;
+        else if (c >= '0' && c <= '9') k = pbcNumber;
+        else if (kTables.IsLetter[static_cast<size_t>(c)] || c == '_') k = pbcIdent;
+        else if (c == 124 || c >= 127) k = pbcUnknown;
         else {
             switch (c) {
-                case '#': h = &H::HashProc; break;
-                case '$': h = &H::DollarProc; break;
-                case '%': h = &H::PercentProc; break;
-                case '&': h = &H::AmpersandProc; break;
-                case '\'': h = &H::StringProc; break;
-                case '"': h = &H::DoubleQuoteProc; break;
-                case '{': h = &H::BraceOpenProc; break;
-                case '(': h = &H::RoundOpenProc; break;
-                case ')': h = &H::RoundCloseProc; break;
-                case '[': h = &H::SquareOpenProc; break;
-                case ']': h = &H::SquareCloseProc; break;
-                case '.': h = &H::PointProc; break;
-                case '/': h = &H::SlashProc; break;
-                case ':': h = &H::ColonProc; break;
-                case ';': h = &H::SemicolonProc; break;
-                case '<': h = &H::LowerProc; break;
-                case '=': h = &H::EqualProc; break;
-                case '>': h = &H::GreaterProc; break;
-                case '@': h = &H::AtSymbolProc; break;
-                case '^': h = &H::CaretProc; break;
-                default: h = &H::SymbolProc; break;
+                case '#': k = pbcHash; break;
+                case '$': k = pbcDollar; break;
+                case '%': k = pbcPercent; break;
+                case '&': k = pbcAmpersand; break;
+                case '\'': k = pbcString; break;
+                case '"': k = pbcDoubleQuote; break;
+                case '{': k = pbcBraceOpen; break;
+                case '(': k = pbcRoundOpen; break;
+                case ')': k = pbcRoundClose; break;
+                case '[': k = pbcSquareOpen; break;
+                case ']': k = pbcSquareClose; break;
+                case '.': k = pbcPoint; break;
+                case '/': k = pbcSlash; break;
+                case ':': k = pbcColon; break;
+                case ';': k = pbcSemicolon; break;
+                case '<': k = pbcLower; break;
+                case '=': k = pbcEqual; break;
+                case '>': k = pbcGreater; break;
+                case '@': k = pbcAtSymbol; break;
+                case '^': k = pbcCaret; break;
+                default: k = pbcSymbol; break;
             }
         }
-        t[static_cast<size_t>(c)] = h;
+        t[static_cast<size_t>(c)] = k;
     }
     return t;
 }
 
-namespace {
-const HandlerTable kHandlers = TVorPasHandlerTableBuilder::Build();
+const std::array<TPasByteClass, 256> kByteClasses = BuildByteClasses();
 
 constexpr TPasRangeFlags kOneTokenFlags{prfPropertyIdentifier, prfDeclarationStart, prfAfterEqualOrColon,
                                         prfHelperFor,          prfAfterValue,       prfAfterProcedureHeader,
                                         prfAfterClassField};
+// The flags under which the next token continues an open string, comment or
+// directive instead of starting at its first byte.
+constexpr TPasRangeFlags kContinuedTokenFlags{prfDoubleQuoteString, prfAnsiComment, prfBraceComment,
+                                              prfIdeDirective,      prfDirective,   prfSlashComment};
 }  // namespace
 
-void TVorPasHighlighter::Next() {
+inline void TVorPasHighlighter::NextToken() {
     isAsmStart_ = false;
     isCaseLabel_ = false;
     isProcName_ = false;
@@ -489,40 +483,91 @@ void TVorPasHighlighter::Next() {
     tokenPos_ = run_;
     if (run_ >= lineLen_) {
         NullProc();
-    } else if (Has(prfDoubleQuoteString)) {
-        DoubleQuoteContinue();
+    } else if (!flags_.Meets(kContinuedTokenFlags) && !inLineComment_) {
+        const TPasByteClass byteClass = kByteClasses[U(line_[run_])];
+        switch (byteClass) {
+            case pbcNull: NullProc(); break;
+            case pbcLF: LFProc(); break;
+            case pbcCR: CRProc(); break;
+            default: ScanOrdinaryToken(byteClass); break;
+        }
     } else {
-        const uint8_t b = U(line_[run_]);
-        if (b == 0)
-            NullProc();
-        else if (b == 10)
-            LFProc();
-        else if (b == 13)
-            CRProc();
-        else if (inLineComment_)
-            SlashCommentRest();
-        else if (Has(prfAnsiComment))
-            AnsiCommentContinue();
-        else if (Has(prfBraceComment) || Has(prfIdeDirective))
-            BorCommentContinue();
-        else if (Has(prfDirective))
-            DirectiveContinue();
-        else if (Has(prfSlashComment))
-            SlashRunProc();
-        else
-            ScanOrdinaryToken();
+        NextContinuedToken();
     }
     if (atLineStart_ && tokenKind_ != ptkComment && tokenKind_ != ptkSpace && tokenKind_ != ptkIdeDirective)
         atLineStart_ = false;
 }
 
-void TVorPasHighlighter::ScanOrdinaryToken() {
+void TVorPasHighlighter::NextContinuedToken() {
+    if (Has(prfDoubleQuoteString)) {
+        DoubleQuoteContinue();
+        return;
+    }
+    const uint8_t b = U(line_[run_]);
+    if (b == 0)
+        NullProc();
+    else if (b == 10)
+        LFProc();
+    else if (b == 13)
+        CRProc();
+    else if (inLineComment_)
+        SlashCommentRest();
+    else if (Has(prfAnsiComment))
+        AnsiCommentContinue();
+    else if (Has(prfBraceComment) || Has(prfIdeDirective))
+        BorCommentContinue();
+    else if (Has(prfDirective))
+        DirectiveContinue();
+    else if (Has(prfSlashComment))
+        SlashRunProc();
+    else
+        ScanOrdinaryToken();
+}
+
+void TVorPasHighlighter::Next() { NextToken(); }
+
+void TVorPasHighlighter::ScanToEol() {
+    while (!GetEol()) NextToken();
+}
+
+void TVorPasHighlighter::ScanOrdinaryToken() { ScanOrdinaryToken(kByteClasses[U(line_[run_])]); }
+
+void TVorPasHighlighter::ScanOrdinaryToken(uint8_t byteClass) {
     nextTokenState_ = ptsNone;
     const int32_t bracketBefore = Range().BracketNestLevel;
     oldFlags_ = flags_;
     if (bracketBefore == 1) oldFlags_.Exclude(prfAfterProcedureHeader);
     isProcName_ = false;
-    (this->*kHandlers[U(line_[run_])])();
+    switch (static_cast<TPasByteClass>(byteClass)) {
+        case pbcNull: NullProc(); break;
+        case pbcLF: LFProc(); break;
+        case pbcCR: CRProc(); break;
+        case pbcSpace: SpaceProc(); break;
+        case pbcNumber: NumberProc(); break;
+        case pbcIdent: IdentProc(); break;
+        case pbcUnknown: UnknownProc(); break;
+        case pbcHash: HashProc(); break;
+        case pbcDollar: DollarProc(); break;
+        case pbcPercent: PercentProc(); break;
+        case pbcAmpersand: AmpersandProc(); break;
+        case pbcString: StringProc(); break;
+        case pbcDoubleQuote: DoubleQuoteProc(); break;
+        case pbcBraceOpen: BraceOpenProc(); break;
+        case pbcRoundOpen: RoundOpenProc(); break;
+        case pbcRoundClose: RoundCloseProc(); break;
+        case pbcSquareOpen: SquareOpenProc(); break;
+        case pbcSquareClose: SquareCloseProc(); break;
+        case pbcPoint: PointProc(); break;
+        case pbcSlash: SlashProc(); break;
+        case pbcColon: ColonProc(); break;
+        case pbcSemicolon: SemicolonProc(); break;
+        case pbcLower: LowerProc(); break;
+        case pbcEqual: EqualProc(); break;
+        case pbcGreater: GreaterProc(); break;
+        case pbcAtSymbol: AtSymbolProc(); break;
+        case pbcCaret: CaretProc(); break;
+        case pbcSymbol: SymbolProc(); break;
+    }
     AfterOrdinaryToken(bracketBefore);
 }
 
@@ -582,8 +627,9 @@ void TVorPasHighlighter::CRProc() {
 
 void TVorPasHighlighter::SpaceProc() {
     tokenKind_ = ptkSpace;
-    ++run_;
-    while (run_ < lineLen_ && kTables.IsSpace[U(line_[run_])]) ++run_;
+    int32_t p = run_ + 1;
+    while (p < lineLen_ && kTables.IsSpace[U(line_[p])]) ++p;
+    run_ = p;
 }
 
 void TVorPasHighlighter::HashProc() {
@@ -696,7 +742,10 @@ void TVorPasHighlighter::IdentProc() {
     run_ = start + hashedLen_;
     wordLen_ = 0;
     nodeStart_ = -1;
-    while (run_ < lineLen_ && kTables.IsIdentifier[U(line_[run_])]) ++run_;
+    // A word that starts with a letter was hashed to its end; one that
+    // starts with '_' was hashed as that one character.
+    if (!kTables.IsLetter[U(line_[start])])
+        while (run_ < lineLen_ && kTables.IsIdentifier[U(line_[run_])]) ++run_;
 }
 
 void TVorPasHighlighter::RoundOpenProc() {
@@ -989,6 +1038,23 @@ void TVorPasHighlighter::CloseNestedComment(int32_t start, int32_t len) {
     if (classOf) Set(prfClassOf);
 }
 
+namespace {
+// The first position from pos on (lineLen when none) that holds one of the
+// bytes a, b, c; with a single byte to look for, memchr finds it.
+int32_t SkipToCommentMark(const char* line, int32_t pos, int32_t lineLen, char a, char b, char c) {
+    if (a == b && a == c) {
+        const void* hit = std::memchr(line + pos, a, static_cast<size_t>(lineLen - pos));
+        return hit ? static_cast<int32_t>(static_cast<const char*>(hit) - line) : lineLen;
+    }
+    while (pos < lineLen) {
+        const char x = line[pos];
+        if (x == a || x == b || x == c) break;
+        ++pos;
+    }
+    return pos;
+}
+}  // namespace
+
 template <bool Ansi>
 bool TVorPasHighlighter::ScanCommentBody(bool pasDoc) {
     // "(*" and "*)" in an ansi comment; '{' and '}' in a brace comment or a directive.
@@ -996,6 +1062,10 @@ bool TVorPasHighlighter::ScanCommentBody(bool pasDoc) {
     constexpr char opener = Ansi ? '(' : '{';
     constexpr char closer = Ansi ? '*' : '}';
     while (run_ < lineLen_) {
+        // Every other byte only moves the scan on.
+        run_ = SkipToCommentMark(line_, run_, lineLen_, closer, nestedComments_ ? opener : closer,
+                                 pasDoc ? '@' : closer);
+        if (run_ >= lineLen_) break;
         const char c = line_[run_];
         if (c == closer && (!Ansi || (run_ + 1 < lineLen_ && line_[run_ + 1] == ')'))) {
             if (TopPasBlockType() != pbtNestedComment) return true;
@@ -1044,8 +1114,12 @@ void TVorPasHighlighter::DirectiveContinue() {
 
 void TVorPasHighlighter::SlashCommentRest() {
     tokenKind_ = ptkComment;
+    if (!pasDocInUse_) {
+        run_ = std::max(run_, lineLen_);
+        return;
+    }
     while (run_ < lineLen_) {
-        if (line_[run_] == '@' && pasDocInUse_) {
+        if (line_[run_] == '@') {
             if (PasDocCut()) return;
             continue;
         }

@@ -1,7 +1,7 @@
 #pragma once
 // The Pascal highlighter ("ObjectPascal").
 //
-// It cuts a line into tokens through a 256-entry table of byte handlers and
+// It cuts a line into tokens by a 256-entry table of byte classes and
 // recognises words through a 221-entry table of keyword buckets. Each word
 // reacts to its position (pascal_keywords.cpp): together the reactions are a
 // small, tolerant parser of declarations and statements that keeps the fold
@@ -67,7 +67,7 @@ int32_t PasKeywordHash(std::string_view text, int32_t pos, int32_t& wordLen);
 inline constexpr int32_t PasKeywordBucketCount = 221;
 inline constexpr int32_t PasDividerConfigCount = 9;
 
-class TVorPasHighlighter : public TVorCustomFoldHighlighter {
+class TVorPasHighlighter final : public TVorCustomFoldHighlighter {
 public:
     explicit TVorPasHighlighter(TVorObject* owner = nullptr);
     ~TVorPasHighlighter() override;
@@ -135,10 +135,15 @@ public:
     TColor GetDividerAtLine(int32_t lineIndex) override;
     TVorDividerDrawConfig* GetDividerConfig(int32_t index) const override;
     int32_t GetDividerConfigCount() const override { return PasDividerConfigCount; }
-    bool GetEol() override;
+    // The null token of a 0 byte inside the line is a token of its own; only
+    // the null token at the line end ends the line.
+    bool GetEol() override { return tokenKind_ == ptkNull && tokenPos_ >= lineLen_; }
     TVorRangeValue GetRange() override;
     std::string GetToken() const override;
-    void GetTokenRef(const char*& tokenStart, int32_t& tokenLength) override;
+    void GetTokenRef(const char*& tokenStart, int32_t& tokenLength) override {
+        tokenLength = run_ - tokenPos_;
+        tokenStart = tokenLength > 0 ? line_ + tokenPos_ : nullptr;
+    }
     TVorHighlighterAttributes* GetEndOfLineAttribute() override;
     TVorHighlighterAttributes* GetTokenAttribute() override;
     int32_t GetTokenKind() override;
@@ -147,6 +152,8 @@ public:
     // Whether word is a keyword in the mode of the state scanned last.
     bool IsKeyword(std::string_view word) override;
     void Next() override;
+    // The same loop as the base's, with the token steps called directly.
+    void ScanToEol() override;
     void SetRange(TVorRangeValue value) override;
     void ResetRange() override;
     void SetLine(std::string_view text, int32_t index) override;
@@ -205,7 +212,6 @@ public:
     static const std::array<const char*, 51>& PasDocWords();
 
 private:
-    using Handler = void (TVorPasHighlighter::*)();
     using Reaction = TPasTokenKind (TVorPasHighlighter::*)();
     struct KeywordEntry {
         uint8_t Bucket;
@@ -223,8 +229,12 @@ private:
     void UpdatePasDocInUse();
     void SetModeInternal(TPascalCompilerMode value);
     TVorPasHighlighterRange& Range() const { return *pasRange_; }
-    friend struct TVorPasHandlerTableBuilder;
+    void NextToken();
+    // The tokens inside open comments, strings and directives.
+    void NextContinuedToken();
     void ScanOrdinaryToken();
+    // The same for a first byte of the given byte class.
+    void ScanOrdinaryToken(uint8_t byteClass);
     void AfterOrdinaryToken(int32_t bracketBefore);
     TVorHighlighterAttributes* BaseAttribute(TPasTokenKind kind) const;
 

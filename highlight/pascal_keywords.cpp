@@ -198,10 +198,9 @@ struct TVorPasKeywordTable {
 };
 
 namespace {
-const TVorPasKeywordTable& KeywordTable() {
-    static const TVorPasKeywordTable table;
-    return table;
-}
+// Built before any scan from the constant table above (a namespace constant
+// rather than a function's static: no guard to test per word).
+const TVorPasKeywordTable kKeywordTable;
 }  // namespace
 
 int32_t TVorPasHighlighter::KeywordCount() { return kKeywordCount; }
@@ -213,19 +212,39 @@ TVorPasHighlighter::KeywordInfo TVorPasHighlighter::KeywordAt(int32_t index) {
 
 bool TVorPasHighlighter::KeywordEquals(const char* word, int32_t len) const {
     if (len != wordLen_) return false;
-    const auto& t = PasCharTables();
+    // Both sides hold identifier characters only (the word as hashed, the
+    // table's word): setting bit 5 folds the letters' case and leaves digits
+    // and '_' distinct from them and from each other.
     const auto* p = reinterpret_cast<const unsigned char*>(line_ + run_);
     const auto* w = reinterpret_cast<const unsigned char*>(word);
     for (int32_t i = 0; i < len; ++i)
-        if (t.KeywordValue[p[i]] != t.KeywordValue[w[i]]) return false;
+        if ((p[i] | 0x20) != (w[i] | 0x20)) return false;
     return true;
 }
 
 TPasTokenKind TVorPasHighlighter::IdentifierKind() {
-    const int32_t hash = PasKeywordHash(std::string_view(line_, static_cast<size_t>(lineLen_)), run_, wordLen_);
+    // PasKeywordHash inlined: the word starts at run_, inside the line, with
+    // a letter or '_'. KeywordValue is not 0 exactly for the identifier
+    // characters; the sum is kept whole (64 bits hold it for any line), so
+    // it passes the last bucket exactly when the capped sum does.
+    const auto& chars = PasCharTables();
+    const auto* text = reinterpret_cast<const unsigned char*>(line_);
+    int64_t hash = 0;
+    int32_t end = run_;
+    if (chars.IsLetter[text[run_]]) {
+        while (end < lineLen_) {
+            const uint8_t value = chars.KeywordValue[text[end]];
+            if (value == 0) break;
+            hash += value;
+            ++end;
+        }
+    } else if (chars.IsUnderscoreOrDigit[text[run_]]) {
+        end = run_ + 1;
+    }
+    wordLen_ = end - run_;
     hashedLen_ = wordLen_;
     if (hash > PasKeywordBucketCount - 1) return ptkIdentifier;
-    const auto& table = KeywordTable();
+    const auto& table = kKeywordTable;
     const int32_t first = table.First[static_cast<size_t>(hash)];
     const int32_t last = table.First[static_cast<size_t>(hash) + 1];
     for (int32_t i = first; i < last; ++i) {

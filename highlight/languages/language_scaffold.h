@@ -328,6 +328,16 @@ public:
         tokenPos_ = run_;
         Self().ScanToken();
     }
+    // The base's loop with GetEol and Next called directly: no language
+    // replaces them (one that did would keep the base's loop).
+    void ScanToEol() override {
+        if constexpr (std::is_same_v<decltype(&Derived::GetEol), bool (TVorLanguageHighlighter::*)()> &&
+                      std::is_same_v<decltype(&Derived::Next), void (TVorLanguageHighlighter::*)()>) {
+            while (!TVorLanguageHighlighter::GetEol()) TVorLanguageHighlighter::Next();
+        } else {
+            Base::ScanToEol();
+        }
+    }
     void SetLine(std::string_view text, int32_t index) override {
         Base::SetLine(text, index);
         // The framework keeps the text in a string: its terminator is the

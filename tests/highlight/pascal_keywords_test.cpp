@@ -55,5 +55,42 @@ TEST(PasKeywordTable, HashValues) {
     EXPECT_EQ(len, 200000);
 }
 
+// The scanner ends a word at the first byte whose keyword value is 0: that
+// must be exactly the bytes that are no identifier characters.
+TEST(PasKeywordTable, KeywordValueMarksTheIdentifierCharacters) {
+    const auto& t = PasCharTables();
+    for (int c = 0; c < 256; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(t.KeywordValue[static_cast<size_t>(c)] != 0, t.IsIdentifier[static_cast<size_t>(c)]);
+    }
+}
+
+// Words of every length and case, keywords or not, with '_' and digits,
+// beside the hash that sees them: a word is a keyword (its token kind
+// differs from an identifier's) only when it matches a table word.
+TEST(PasKeywordTable, WordsOfEveryShapeAreRecognisedByTheirLetters) {
+    std::set<std::string> keywords;
+    for (int32_t i = 0; i < TVorPasHighlighter::KeywordCount(); ++i) {
+        std::string w = TVorPasHighlighter::KeywordAt(i).Word;
+        for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        keywords.insert(w);
+    }
+    // In a statement after "begin", a plain key word stays a key word and
+    // anything else not in the table is an identifier.
+    const char* const words[] = {"array", "ARRAY", "aRrAy", "arrayx", "arra",  "array_", "array1", "_array",
+                                 "set",   "SeT",   "sets",  "goto",   "goto_", "raise",  "rAiSe",  "zzzzzzzzzzzz",
+                                 "a",     "b1",    "_",     "__x",    "in",    "inn"};
+    for (const char* w : words) {
+        SCOPED_TRACE(w);
+        TPasFixture f(std::string("begin ") + w + "\n");
+        std::string lower = w;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const auto tokens = f.Tokens(0);
+        ASSERT_EQ(tokens.size(), 3u);
+        EXPECT_EQ(tokens[2].Text, w);
+        EXPECT_EQ(tokens[2].Kind, keywords.count(lower) ? ptkKey : ptkIdentifier);
+    }
+}
+
 }  // namespace
 }  // namespace vor

@@ -15,6 +15,7 @@
 namespace vor {
 namespace {
 
+using test::SplitLines;
 using test::TPasFixture;
 using test::TPasToken;
 
@@ -50,17 +51,6 @@ std::string RandomText(std::mt19937& rng, int32_t pieces) {
             s += kPieces[pick(rng)];
     }
     return s;
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines(1);
-    for (char c : text) {
-        if (c == '\n')
-            lines.emplace_back();
-        else
-            lines.back().push_back(c);
-    }
-    return lines;
 }
 
 struct LineScan {

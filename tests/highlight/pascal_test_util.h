@@ -102,6 +102,18 @@ struct TPasFixture {
     }
 };
 
+// The lines of text split at every line feed (CR and NUL stay in them).
+inline std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines(1);
+    for (char c : text) {
+        if (c == '\n')
+            lines.emplace_back();
+        else
+            lines.back().push_back(c);
+    }
+    return lines;
+}
+
 // Walks line `line` and calls fn at every token whose text is `token`.
 inline void AtToken(TPasFixture& f, int32_t line, const std::string& token,
                     const std::function<void(TVorPasHighlighter&)>& fn) {
