@@ -1,6 +1,7 @@
 #include "model/edit_selection.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -49,10 +50,22 @@ size_t ColumnBreakEnd(std::string_view text, size_t e) {
 // empty).
 std::vector<TPiece> SplitPieces(std::string_view text, size_t (*breakEnd)(std::string_view, size_t)) {
     std::vector<TPiece> pieces;
+    // Room for one piece per LF (and the last one) at once: a large paste
+    // grows the array no more than a few times.
+    pieces.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    // The next CR and the next LF at or after a position, each found with
+    // memchr and looked up again only once passed.
+    const auto next = [&](char c, size_t from) {
+        const void* p = from < text.size() ? std::memchr(text.data() + from, c, text.size() - from) : nullptr;
+        return p != nullptr ? static_cast<size_t>(static_cast<const char*>(p) - text.data()) : text.size();
+    };
+    size_t nextCr = next('\r', 0);
+    size_t nextLf = next('\n', 0);
     size_t pos = 0;
     while (true) {
-        size_t e = pos;
-        while (e < text.size() && text[e] != '\r' && text[e] != '\n') ++e;
+        if (nextCr < pos) nextCr = next('\r', pos);
+        if (nextLf < pos) nextLf = next('\n', pos);
+        const size_t e = std::min(nextCr, nextLf);
         TPiece piece{text.substr(pos, e - pos), false};
         if (e >= text.size()) {
             pieces.push_back(piece);
@@ -738,7 +751,7 @@ void TVorEditSelection::DeleteSelected(TPoint& f, TPoint l, TVorSelectionMode pa
     }
     if (!met) {
         if (l.y - f.y - 1 > 0) {
-            lines_->EditLinesDelete(f.y + 1, l.y - f.y - 1);
+            lines_->EditLinesDeleteTexts(f.y + 1, l.y - f.y - 1);
             l.y = f.y + 1;
         }
         if (l.y == f.y + 1) {
@@ -773,11 +786,15 @@ void TVorEditSelection::InsertText(const std::string& fullText, size_t textPos, 
             lines_->EditLineBreak(p.x, p.y);
             if (!pieces[0].text.empty() || pastEnd) lines_->EditInsert(p.x, p.y, std::string(pieces[0].text));
             const int32_t breaks = CheckedNarrow<int32_t>(pieces.size() - 1);
-            if (breaks > 1) lines_->EditLinesInsert(p.y + 1, breaks - 1, std::string());
-            for (int32_t k = 1; k <= breaks; ++k) {
-                const std::string_view piece = pieces[static_cast<size_t>(k)].text;
-                if (!piece.empty()) lines_->EditInsert(1, p.y + k, std::string(piece));
+            if (breaks > 1) {
+                // The whole lines in between go in as one run.
+                std::vector<std::string_view> whole;
+                whole.reserve(static_cast<size_t>(breaks - 1));
+                for (int32_t k = 1; k < breaks; ++k) whole.push_back(pieces[static_cast<size_t>(k)].text);
+                lines_->EditLinesInsertTexts(p.y + 1, whole);
             }
+            const std::string_view lastPiece = pieces.back().text;
+            if (!lastPiece.empty()) lines_->EditInsert(1, p.y + breaks, std::string(lastPiece));
             p = TPoint{CheckedNarrow<int32_t>(pieces.back().text.size()) + 1, p.y + breaks};
             break;
         }

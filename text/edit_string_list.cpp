@@ -70,6 +70,16 @@ size_t InsertOffset(const std::string& line, int32_t& logX, std::string& inserte
 }
 
 int32_t Len32(const std::string& s) { return CheckedNarrow<int32_t>(s.size()); }
+int32_t Len32Of(std::string_view s) { return CheckedNarrow<int32_t>(s.size()); }
+
+// The flags a deleted line gets back when its deletion is undone, as the
+// line-by-line way leaves them: its text's removal recorded the flags of a
+// saved line (and of an unmarked one); a line only marked modified, or one
+// without text, comes back unmarked.
+TVorEditStringFlags RestoredFlags(std::string_view text, TVorEditStringFlags flags) {
+    if (text.empty() || !flags.Contains(sfSaved)) return TVorEditStringFlags();
+    return TVorEditStringFlags{sfModified, sfSaved};
+}
 
 }  // namespace
 
@@ -262,6 +272,40 @@ void TVorEditStringList::SendPendingLineEdits() {
         });
     if (pendingRuns_) failure.Run([&] { SendRunEdits(std::exchange(pendingRuns_, nullptr)); });
     failure.Rethrow();
+}
+
+void TVorEditStringList::SendLineRunEdits(int32_t lineNo, const std::vector<std::string_view>* texts,
+                                          std::shared_ptr<const TVorLineRunTexts> owner, bool inserted) {
+    if (ignoreCounts_[static_cast<size_t>(ReasonIndex(nrLineEdit))] > 0) return;
+    SendCachedNotify();
+    HoldCall([this, lineNo, inserted, texts, owner = std::move(owner)] {
+        // Each line's handlers are called also when those of an earlier line
+        // throw; the first exception passes on afterwards.
+        TVorFirstError failure;
+        std::string text;
+        const std::string none;
+        const size_t count = owner != nullptr ? owner->lengths.size() : texts->size();
+        size_t at = 0;  // in owner->bytes
+        for (size_t k = 0; k < count; ++k) {
+            std::string_view t;
+            if (owner != nullptr) {
+                const auto n = static_cast<size_t>(std::max(owner->lengths[k], 0));
+                if (at + n > owner->bytes.size()) throw ERangeError("Range check error: line run texts");
+                t = std::string_view(owner->bytes).substr(at, n);
+                at += n;
+            } else {
+                t = (*texts)[k];
+            }
+            if (t.empty()) continue;
+            const int32_t line = CheckedNarrow<int32_t>(static_cast<int64_t>(lineNo) + static_cast<int64_t>(k));
+            const int32_t len = Len32Of(t);
+            if (inserted) text.assign(t);
+            failure.Run([&] {
+                editHandlers_.CallNotifyEvents(this, line, 1, inserted ? len : -len, 0, inserted ? text : none);
+            });
+        }
+        failure.Rethrow();
+    });
 }
 
 template <class F>
@@ -1110,9 +1154,117 @@ void TVorEditStringList::EditLinesDelete(int32_t lineNo, int32_t numLines) {
 void TVorEditStringList::UndoEditLinesDelete(int32_t lineNo, int32_t numLines) {
     if (numLines >= 1) CheckLineRun(lineNo, numLines);
     ChangeLines([&] {
-        AddUndo(std::make_unique<TVorEditUndoTxtLinesDel>(lineNo, numLines));
+        std::shared_ptr<const TVorLineRunTexts> removed;
+        if (numLines >= 1) {
+            auto run = std::make_shared<TVorLineRunTexts>(LineRunTexts(lineNo - 1, numLines));
+            if (run->HasText()) removed = std::move(run);
+        }
+        if (removed != nullptr) {
+            // Reported as the items that emptied the lines one by one would.
+            SendNotification(nrLineChange, this, lineNo - 1, numLines);
+            SendLineRunEdits(lineNo, nullptr, removed, false);
+        }
+        AddUndo(std::make_unique<TVorEditUndoTxtLinesDel>(lineNo, numLines, removed));
         DeleteLines(lineNo - 1, numLines);
         SendEditNotification(nrLineEdit, this, lineNo, -numLines, 1, 0, std::string());
+    });
+}
+
+std::vector<std::string_view> TVorLineRunTexts::Views() const {
+    std::vector<std::string_view> views;
+    views.reserve(lengths.size());
+    size_t at = 0;
+    for (const int32_t len : lengths) {
+        const size_t n = static_cast<size_t>(std::max(len, 0));
+        if (at + n > bytes.size()) throw ERangeError("Range check error: line run texts");
+        views.emplace_back(bytes.data() + at, n);
+        at += n;
+    }
+    return views;
+}
+
+TVorLineRunTexts TVorEditStringList::LineRunTexts(int32_t index, int32_t numLines) const {
+    TVorLineRunTexts run;
+    if (numLines < 1) return run;
+    if (index < 0 || static_cast<int64_t>(index) + numLines > lines_->Count()) ListIndexOutOfBounds(index);
+    size_t total = 0;
+    bool flagged = false;
+    for (int32_t i = index; i < index + numLines; ++i) {
+        const size_t len = lines_->LineText(i).size();
+        total += len;
+        if (len > 0 && RestoredFlags(lines_->LineText(i), lines_->LineFlags(i)) != TVorEditStringFlags()) flagged = true;
+    }
+    if (total == 0) return run;
+    run.bytes.reserve(total);
+    run.lengths.reserve(static_cast<size_t>(numLines));
+    if (flagged) run.flags.reserve(static_cast<size_t>(numLines));
+    for (int32_t i = index; i < index + numLines; ++i) {
+        const std::string_view text = lines_->LineText(i);
+        run.bytes.append(text);
+        run.lengths.push_back(static_cast<int32_t>(text.size()));
+        if (flagged) run.flags.push_back(RestoredFlags(text, lines_->LineFlags(i)));
+    }
+    return run;
+}
+
+void TVorEditStringList::EditLinesInsertTexts(int32_t lineNo, const std::vector<std::string_view>& texts) {
+    EditLinesInsertTexts(lineNo, texts, nullptr);
+}
+
+void TVorEditStringList::EditLinesInsertTexts(int32_t lineNo, const std::vector<std::string_view>& texts,
+                                              const std::shared_ptr<const TVorLineRunTexts>& owner) {
+    const int32_t n = CheckedNarrow<int32_t>(texts.size());
+    if (n < 1) return;
+    if (lineNo < 1 || lineNo > static_cast<int64_t>(lines_->Count()) + 1) ListIndexOutOfBounds(IndexOfLineNo(lineNo));
+    for (const std::string_view t : texts) Len32Of(t);
+    RunEdit([&] {
+        const int32_t index = lineNo - 1;
+        // Rows opened and filled in one step: one line-count notification
+        // covers the new lines' texts.
+        RunInUpdate(*this, [&] {
+            const int64_t needed = static_cast<int64_t>(lines_->Count()) + n;
+            if (lines_->Capacity() < needed) lines_->SetCapacity(CheckedNarrow<int32_t>(needed));
+            lines_->InsertRows(index, n);
+            longestLineIndex_ = -1;
+            lines_->SetLineTexts(index, texts);
+            IncTextChangeStamp();
+            SendNotification(nrLineCount, this, index, n);
+        });
+        AddUndo(std::make_unique<TVorEditUndoTxtLinesIns>(lineNo, n));
+        MarkModified(lineNo, lineNo + n - 1);
+        NotifyLineEdit(lineNo, n, 1, 0, std::string());
+        SendPendingLineEdits();
+        // The handlers run before this returns unless an enclosing change
+        // holds them: then they get a copy of the texts.
+        if (owner != nullptr) {
+            SendLineRunEdits(lineNo, nullptr, owner, true);
+        } else if (holdCount_ > 1) {
+            auto copy = std::make_shared<TVorLineRunTexts>();
+            for (const std::string_view t : texts) {
+                copy->bytes.append(t);
+                copy->lengths.push_back(static_cast<int32_t>(t.size()));
+            }
+            SendLineRunEdits(lineNo, nullptr, copy, true);
+        } else {
+            SendLineRunEdits(lineNo, &texts, nullptr, true);
+        }
+    });
+}
+
+void TVorEditStringList::EditLinesDeleteTexts(int32_t lineNo, int32_t numLines) {
+    if (numLines < 1) return;  // as EditLinesDelete
+    CheckLineRun(lineNo, numLines);
+    RunEdit([&] {
+        std::shared_ptr<const TVorLineRunTexts> removed;
+        auto run = std::make_shared<TVorLineRunTexts>(LineRunTexts(lineNo - 1, numLines));
+        if (run->HasText()) {
+            removed = std::move(run);
+            SendNotification(nrLineChange, this, lineNo - 1, numLines);
+            SendLineRunEdits(lineNo, nullptr, removed, false);
+        }
+        DeleteLines(lineNo - 1, numLines);
+        AddUndo(std::make_unique<TVorEditUndoTxtLinesDel>(lineNo, numLines, removed));
+        NotifyLineEdit(lineNo, -numLines, 1, 0, std::string());
     });
 }
 

@@ -115,6 +115,10 @@ public:
     // Appends `count` lines from a source list (texts and objects), their
     // texts packed into shared blocks.
     void AppendLines(const TVorStrings& source, int32_t first, int32_t count);
+    // Sets the texts of the existing rows index .. index + texts.size() - 1
+    // (their old texts are released) from one new shared block; the
+    // storages get one LineTextChanged for the whole run.
+    void SetLineTexts(int32_t index, const std::vector<std::string_view>& texts);
 
     // Overridden block operations: texts of records that are overwritten or
     // dropped are released first; the storages follow every change.
@@ -176,6 +180,18 @@ private:
     // The rare per-line object, once one was set; follows the rows.
     std::unique_ptr<TVorEditStorageMemPod<TVorObject*>> objects_;
     int64_t blockBytes_ = 0;
+};
+
+// The texts of a run of whole lines taken out of the store, with the flags
+// of those that had a text (an empty line comes back unflagged, as the
+// line-by-line edits leave it).
+struct TVorLineRunTexts {
+    std::string bytes;                       // the texts one after the other
+    std::vector<int32_t> lengths;            // per line; empty when every line was empty
+    std::vector<TVorEditStringFlags> flags;  // per line; empty when none has a flag
+    bool HasText() const { return !lengths.empty(); }
+    // The lines' texts as views into `bytes`.
+    std::vector<std::string_view> Views() const;
 };
 
 // The line store.
@@ -270,6 +286,8 @@ public:
     // (nrLineEdit: its removal, then its insertion) once the whole call is
     // made, as after the composite operations.
     void EditReplaceRuns(const TVorReplaceRuns& runs) override;
+    void EditLinesInsertTexts(int32_t lineNo, const std::vector<std::string_view>& texts) override;
+    void EditLinesDeleteTexts(int32_t lineNo, int32_t numLines) override;
 
     // TVorEditStringListBase
     void AddGenericHandler(TVorEditNotifyReason reason, const TVorGenericHandler& handler) override;
@@ -279,8 +297,17 @@ public:
     // The undo of replace runs: the runs, with the lines' flags put back as
     // the item recorded them (one byte per line of the runs).
     void UndoReplaceRuns(const TVorReplaceRuns& runs, const std::vector<uint8_t>& flags);
-    // The undo of inserted lines: deletes them without recording their texts.
+    // EditLinesInsertTexts with the texts lying in `owner`, which the held line
+    // notifications keep alive instead of a copy.
+    void EditLinesInsertTexts(int32_t lineNo, const std::vector<std::string_view>& texts,
+                              const std::shared_ptr<const TVorLineRunTexts>& owner);
+
+    // The undo of inserted lines: deletes them, recording the texts they
+    // still hold (the later items have emptied them unless they came in one
+    // step with their texts).
     void UndoEditLinesDelete(int32_t lineNo, int32_t numLines);
+    // The texts and flags of numLines lines from the 0-based index.
+    TVorLineRunTexts LineRunTexts(int32_t index, int32_t numLines) const;
     // Sends a held-back nrLineCount (the editor control calls it directly).
     void SendCachedNotify();
 
@@ -354,6 +381,13 @@ private:
         std::string text;
     };
     void NotifyLineEdit(int32_t lineNo, int32_t lineBreakCount, int32_t bytePos, int32_t count, std::string text);
+    // The nrLineEdit of every line of a run as the line-by-line edits send
+    // them (a text inserted at column 1 of a new line, or the whole text of
+    // a line that goes), queued as one held call; lines without text send
+    // none. The texts are those of `owner` when given, else `texts`, which
+    // must stay valid until the outermost change ends.
+    void SendLineRunEdits(int32_t lineNo, const std::vector<std::string_view>* texts,
+                          std::shared_ptr<const TVorLineRunTexts> owner, bool inserted);
     void SendPendingLineEdits();
     void ApplyReplaceRuns(const TVorReplaceRuns& runs, const std::vector<uint8_t>* restoreFlags);
     // The nrLineEdit of every run (its removal, then its insertion), held as

@@ -87,7 +87,10 @@ char* AllocateBlock(size_t size, bool& mapped) {
     mapped = false;
 #if defined(__linux__)
     if (size >= kMappedBlockSize) {
-        void* p = mmap(nullptr, MappedLength(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        // Every page is written at once: populated in one step rather than
+        // one fault per page.
+        void* p = mmap(nullptr, MappedLength(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE,
+                       -1, 0);
         if (p != MAP_FAILED) {
             mapped = true;
             return static_cast<char*>(p);
@@ -371,6 +374,57 @@ void TVorEditStringMemory::Move(int32_t from, int32_t to, int32_t count) {
     TVorEditStorageMem::Move(from, to, count);
     if (objects_ != nullptr) objects_->Move(from, to, count);
     storages_->Move(from, to, count);
+}
+
+void TVorEditStringMemory::SetLineTexts(int32_t index, const std::vector<std::string_view>& texts) {
+    const int32_t n = CheckedNarrow<int32_t>(texts.size());
+    if (n == 0) return;
+    CheckIndex(index, Count());
+    CheckIndex(static_cast<int64_t>(index) + n - 1, static_cast<int64_t>(Count()));
+    size_t total = 0;
+    for (const std::string_view t : texts) {
+        CheckedNarrow<int32_t>(t.size());
+        total += t.size();
+    }
+    uint32_t block = 0;
+    if (total > 0) {
+        // Copied first: a text may lie in a block that one of the rows lets go of.
+        bool mapped = false;
+        char* data = AllocateBlock(total, mapped);
+        size_t at = 0;
+        for (const std::string_view t : texts) {
+            if (t.empty()) continue;
+            std::memcpy(data + at, t.data(), t.size());
+            at += t.size();
+        }
+        block = NewBlock(data, static_cast<int64_t>(total), mapped);
+        // Held by this call until every row points into it.
+        blocks_[block].refs = 1;
+    }
+    const auto releaseHold = [&] {
+        if (block != 0) UnrefBlock(block);
+    };
+    try {
+        const char* p = block != 0 ? blocks_[block].data : nullptr;
+        for (int32_t k = 0; k < n; ++k) {
+            const std::string_view t = texts[static_cast<size_t>(k)];
+            TLineRecord& rec = Rec(index + k);
+            if (t.empty()) {
+                ReleaseText(rec);
+                continue;
+            }
+            const TLineRecord made = MakeRecord(p, t.size(), 0);
+            ReleaseText(rec);
+            rec.bits = (rec.bits & kFlagBits) | made.bits;
+            ++blocks_[block].refs;
+            p += t.size();
+        }
+    } catch (...) {
+        releaseHold();
+        throw;
+    }
+    releaseHold();
+    if (storageLock_ == 0) storages_->CallLineTextChanged(index, n);
 }
 
 void TVorEditStringMemory::InsertRows(int32_t index, int32_t count) {

@@ -277,4 +277,16 @@ void TVorEditStrings::GetViewPointInfo(TPoint viewPoint, uint32_t flags, TVorVie
     DoGetViewPointInfo(viewPoint, flags, info, *columnConvertor_);
 }
 
+void TVorEditStrings::EditLinesInsertTexts(int32_t lineNo, const std::vector<std::string_view>& texts) {
+    const int32_t n = CheckedNarrow<int32_t>(texts.size());
+    if (n < 1) return;
+    EditLinesInsert(lineNo, n, std::string());
+    for (int32_t k = 0; k < n; ++k) {
+        const std::string_view text = texts[static_cast<size_t>(k)];
+        if (!text.empty()) EditInsert(1, lineNo + k, std::string(text));
+    }
+}
+
+void TVorEditStrings::EditLinesDeleteTexts(int32_t lineNo, int32_t numLines) { EditLinesDelete(lineNo, numLines); }
+
 }  // namespace vor

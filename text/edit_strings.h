@@ -236,6 +236,14 @@ public:
     virtual void EditLineJoin(int32_t lineNo, const std::string& fillText) = 0;
     virtual void EditLinesInsert(int32_t lineNo, int32_t numLines, const std::string& text) = 0;
     virtual void EditLinesDelete(int32_t lineNo, int32_t numLines) = 0;
+    // A run of whole lines in one step: texts[k] becomes line lineNo + k, or
+    // numLines lines from lineNo go. Text, caret, marks, flags and the undo
+    // and redo results are those of EditLinesInsert followed by one
+    // EditInsert per line (or of EditLinesDelete); the line store records one
+    // item and changes its rows at once. These defaults take the line-by-line
+    // way.
+    virtual void EditLinesInsertTexts(int32_t lineNo, const std::vector<std::string_view>& texts);
+    virtual void EditLinesDeleteTexts(int32_t lineNo, int32_t numLines);
     // The item is not owned.
     virtual void EditUndo(TVorEditUndoItem* item) = 0;
     virtual void EditRedo(TVorEditUndoItem* item) = 0;

@@ -296,6 +296,14 @@ void TVorEditStringsLinked::EditLinesDelete(int32_t lineNo, int32_t numLines) {
 
 void TVorEditStringsLinked::EditReplaceRuns(const TVorReplaceRuns& runs) { Target(lgEdit).EditReplaceRuns(runs); }
 
+void TVorEditStringsLinked::EditLinesInsertTexts(int32_t lineNo, const std::vector<std::string_view>& texts) {
+    Target(lgEdit).EditLinesInsertTexts(lineNo, texts);
+}
+
+void TVorEditStringsLinked::EditLinesDeleteTexts(int32_t lineNo, int32_t numLines) {
+    Target(lgEdit).EditLinesDeleteTexts(lineNo, numLines);
+}
+
 void TVorEditStringsLinked::EditUndo(TVorEditUndoItem* item) { Target(lgEdit).EditUndo(item); }
 
 void TVorEditStringsLinked::EditRedo(TVorEditUndoItem* item) { Target(lgEdit).EditRedo(item); }

@@ -26,7 +26,7 @@ class TVorTextViewsManager;
 
 // The groups of operations that are forwarded to a remembered target.
 enum class TVorLinkedGroup : uint8_t {
-    lgEdit,            // EditInsert .. EditRedo, EditReplaceRuns
+    lgEdit,            // EditInsert .. EditRedo, EditReplaceRuns, the line runs
     lgState,           // edit action, stamps, undo lists and flags, update state, ranges (decided also by Count)
     lgCharStepping,    // DoBytePosAddChars, DoBytePosIsAtChar, DoBytePosAdjustToChar
     lgWidths,          // DoGetPhysicalCharWidths
@@ -158,6 +158,8 @@ public:
     void EditLineJoin(int32_t lineNo, const std::string& fillText) override;
     void EditLinesInsert(int32_t lineNo, int32_t numLines, const std::string& text) override;
     void EditLinesDelete(int32_t lineNo, int32_t numLines) override;
+    void EditLinesInsertTexts(int32_t lineNo, const std::vector<std::string_view>& texts) override;
+    void EditLinesDeleteTexts(int32_t lineNo, int32_t numLines) override;
     void EditUndo(TVorEditUndoItem* item) override;
     void EditRedo(TVorEditUndoItem* item) override;
 
@@ -214,7 +216,8 @@ constexpr TVorLinkedGroups LinkedGroupsOverriddenBy() {
     TVorLinkedGroups g;
     if (Redeclared(&T::EditInsert) || Redeclared(&T::EditDelete) || Redeclared(&T::EditReplace) ||
         Redeclared(&T::EditLineBreak) || Redeclared(&T::EditLineJoin) || Redeclared(&T::EditLinesInsert) ||
-        Redeclared(&T::EditLinesDelete) || Redeclared(&T::EditUndo) || Redeclared(&T::EditRedo) ||
+        Redeclared(&T::EditLinesDelete) || Redeclared(&T::EditLinesInsertTexts) ||
+        Redeclared(&T::EditLinesDeleteTexts) || Redeclared(&T::EditUndo) || Redeclared(&T::EditRedo) ||
         Redeclared(&T::EditReplaceRuns))
         g.Include(lgEdit);
     if (Redeclared(&T::GetIsInEditAction) || Redeclared(&T::IncIsInEditAction) ||

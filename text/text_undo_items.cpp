@@ -87,8 +87,25 @@ bool TVorEditUndoTxtLinesIns::PerformUndo(TVorObject* caller) {
 }
 
 bool TVorEditUndoTxtLinesDel::PerformUndo(TVorObject* caller) {
-    return UndoOnLineStore(caller,
-                           [this](TVorEditStringList& lines) { lines.EditLinesInsert(y_, count_, std::string()); });
+    return UndoOnLineStore(caller, [this](TVorEditStringList& lines) {
+        if (texts_ == nullptr || !texts_->HasText()) {
+            lines.EditLinesInsert(y_, count_, std::string());
+            return;
+        }
+        lines.EditLinesInsertTexts(y_, texts_->Views(), texts_);
+        // The flags come back as the mark items of the line-by-line way put
+        // them back.
+        const std::vector<TVorEditStringFlags>& flags = texts_->flags;
+        if (flags.empty()) return;
+        TVorEditUndoList* target = lines.GetCurUndoList();
+        const bool savedOutOfReach = target->SavedMarkerExists() && !target->IsTopMarkedAsSaved();
+        const int64_t n = std::min<int64_t>(static_cast<int64_t>(flags.size()), lines.Count() - (y_ - 1));
+        for (int64_t i = 0; i < n; ++i) {
+            TVorEditStringFlags f = flags[static_cast<size_t>(i)];
+            if (savedOutOfReach && f.Contains(sfSaved)) f = TVorEditStringFlags{sfModified};
+            lines.SetLineFlags(static_cast<int32_t>(y_ - 1 + i), f);
+        }
+    });
 }
 
 // --- line flags ------------------------------------------------------------------

@@ -98,12 +98,20 @@ public:
     bool PerformUndo(TVorObject* caller) override;
 };
 
-// Count lines from line Y were deleted; undone by inserting as many empty
-// lines (the delete items recorded before refill them).
+// Count lines from line Y were deleted; undone by inserting them again: with
+// the texts (and flags) the item holds when they went in one step, else as
+// empty lines that the delete items recorded before refill.
 class TVorEditUndoTxtLinesDel : public TVorEditUndoTxtLineRange {
 public:
     TVorEditUndoTxtLinesDel(int32_t y, int32_t count) : TVorEditUndoTxtLineRange(y, count) {}
+    TVorEditUndoTxtLinesDel(int32_t y, int32_t count, std::shared_ptr<const TVorLineRunTexts> texts)
+        : TVorEditUndoTxtLineRange(y, count), texts_(std::move(texts)) {}
     bool PerformUndo(TVorObject* caller) override;
+    // The removed texts, or null when the lines were empty.
+    const TVorLineRunTexts* Texts() const { return texts_.get(); }
+
+private:
+    std::shared_ptr<const TVorLineRunTexts> texts_;
 };
 
 // The flags that lines had before an edit marked them; shared so that the

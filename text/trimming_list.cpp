@@ -766,9 +766,44 @@ void TVorEditStringTrimmingList::EditLinesDelete(int32_t logY, int32_t numLines)
     FlushNotificationCache();
     // Kept spaces become text first, so that the store's deletion records the
     // whole visible lines and undo brings them back.
-    if (numLines >= 1 && logY >= 1 && static_cast<int64_t>(logY) - 1 + numLines <= Lower().GetCount())
-        for (int32_t i = logY; i < logY + numLines; ++i) EditMoveFromTrim(i, Len32(Spaces(i - 1)));
+    MoveTrimIntoLines(logY, numLines);
     TVorEditStringsLinked::EditLinesDelete(logY, numLines);
+}
+
+void TVorEditStringTrimmingList::MoveTrimIntoLines(int32_t logY, int32_t numLines) {
+    if (numLines < 1 || logY < 1 || static_cast<int64_t>(logY) - 1 + numLines > Lower().GetCount()) return;
+    // Only the followed line can keep spaces outside a lock.
+    if (!enabled_) return;
+    if (lockCount_ <= 0) {
+        if (followedLine_ >= logY - 1 && followedLine_ < logY - 1 + numLines)
+            EditMoveFromTrim(followedLine_ + 1, Len32(Spaces(followedLine_)));
+        return;
+    }
+    for (int32_t i = logY; i < logY + numLines; ++i) EditMoveFromTrim(i, Len32(Spaces(i - 1)));
+}
+
+void TVorEditStringTrimmingList::EditLinesInsertTexts(int32_t logY, const std::vector<std::string_view>& texts) {
+    // A new line whose text ends in blanks keeps them as kept spaces: that
+    // takes the line-by-line way.
+    if (enabled_ && std::any_of(texts.begin(), texts.end(),
+                                [](std::string_view t) { return !t.empty() && IsTrimBlank(t.back()); })) {
+        TVorEditStrings::EditLinesInsertTexts(logY, texts);
+        return;
+    }
+    if (!enabled_ || texts.empty()) {
+        TVorEditStringsLinked::EditLinesInsertTexts(logY, texts);
+        return;
+    }
+    TEditAction action(*this);
+    FlushNotificationCache();
+    TVorEditStringsLinked::EditLinesInsertTexts(logY, texts);
+}
+
+void TVorEditStringTrimmingList::EditLinesDeleteTexts(int32_t logY, int32_t numLines) {
+    TEditAction action(*this);
+    FlushNotificationCache();
+    MoveTrimIntoLines(logY, numLines);
+    TVorEditStringsLinked::EditLinesDeleteTexts(logY, numLines);
 }
 
 void TVorEditStringTrimmingList::EditUndo(TVorEditUndoItem* item) { EditRedo(item); }

@@ -119,6 +119,8 @@ public:
     void EditLineJoin(int32_t logY, const std::string& fillText) override;
     void EditLinesInsert(int32_t logY, int32_t numLines, const std::string& text) override;
     void EditLinesDelete(int32_t logY, int32_t numLines) override;
+    void EditLinesInsertTexts(int32_t logY, const std::vector<std::string_view>& texts) override;
+    void EditLinesDeleteTexts(int32_t logY, int32_t numLines) override;
     void EditUndo(TVorEditUndoItem* item) override;
     void EditRedo(TVorEditUndoItem* item) override;
 
@@ -145,6 +147,8 @@ private:
     void TrimStoredEnd(int32_t logY);
     // Whether every run of the line takes the direct way of EditReplace (EditDelete).
     bool RunsTakeDirectWay(const TVorReplaceRuns& runs, const TVorReplaceLine& line);
+    // Kept spaces of lines logY .. logY + numLines - 1 become text.
+    void MoveTrimIntoLines(int32_t logY, int32_t numLines);
 
     TVorCaretLink* caret_;  // not owned
     bool trimming_ = false;

@@ -125,3 +125,23 @@ void BM_EngineReplaceWholeSelection(benchmark::State& state) {
 BENCHMARK(BM_EngineReplaceWholeSelection)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+namespace {
+
+// Undoing that replacement: what a person waits for after Ctrl+Z.
+void BM_EngineUndoWholeSelectionReplace(benchmark::State& state) {
+    TCommandWindow window(false);
+    window.Editor().SelectAll();
+    const std::string text = window.Editor().GetSelText();
+    for (auto _ : state) {
+        state.PauseTiming();
+        window.Editor().SelectAll();
+        window.Editor().SetSelText(text);
+        state.ResumeTiming();
+        window.Editor().Undo();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(window.Bytes));
+}
+BENCHMARK(BM_EngineUndoWholeSelectionReplace)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
