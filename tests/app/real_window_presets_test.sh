@@ -8,13 +8,9 @@
 set -euo pipefail
 program=$1
 work=$2
-rm -rf "$work"
-mkdir -p "$work/home" "$work/config"
-printf 'alpha\n' > "$work/a.txt"
-printf 'beta\n' > "$work/b.txt"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb
 ini="$work/config/QMV/Vorlindo.ini"
 . "$(dirname "$0")/real_window_support.sh"
+fresh_user
 
 # "Left Top Width Height" of the window as X sees it.
 bounds() {

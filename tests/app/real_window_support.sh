@@ -1,10 +1,19 @@
-# Shared by the real-window scripts (sourced): starting the program on the
-# files a.txt and b.txt of $work and waiting for its window, closing it
-# through the File menu, and failing with the program's output.
+# Shared by the real-window scripts (sourced): a new user's fresh home and
+# settings folder with the files a.txt and b.txt in $work, starting the
+# program on those files and waiting for its window, closing it through the
+# File menu, and failing with the program's output.
 # Expects $program and $work; sets $pid and $window.
 
 pid=""
 window=""
+
+fresh_user() {
+    rm -rf "$work"
+    mkdir -p "$work/home" "$work/config"
+    printf 'alpha\n' > "$work/a.txt"
+    printf 'beta\n' > "$work/b.txt"
+    export HOME="$work/home" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb
+}
 
 fail() {
     echo "FAIL: $*" >&2

@@ -8,13 +8,8 @@
 set -euo pipefail
 program=$1
 work=$2
-rm -rf "$work"
-mkdir -p "$work/home" "$work/config"
-printf 'alpha\n' > "$work/a.txt"
-printf 'beta\n' > "$work/b.txt"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb
-
 . "$(dirname "$0")/real_window_support.sh"
+fresh_user
 start_program
 import -window root "$work/screenshot.png" || true
 xdotool type --delay 50 'Hallo '
