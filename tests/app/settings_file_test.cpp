@@ -123,7 +123,8 @@ TEST_F(SettingsFile, AfterACloseEveryValueExists) {
     }
     EXPECT_EQ(stored.allKeys().size(), expected);
     EXPECT_EQ(stored.value("Software/QMV/Vorlindo/Preset2/Optionen/ColorSLeisteL").toString(), "-2147483633");
-    EXPECT_EQ(stored.value("Software/QMV/Vorlindo/Preset0/Optionen/TabZuLeerOeffnen").toString(), "1");
+    EXPECT_EQ(stored.value("Software/QMV/Vorlindo/Preset0/Optionen/TabZuLeerOeffnen").toString(), "0");
+    EXPECT_EQ(stored.value("Software/QMV/Vorlindo/Preset0/Optionen/TabZuLeerEinfuegen").toString(), "1");
     EXPECT_EQ(stored.value("Software/QMV/Vorlindo/Preset0/Optionen/FontName").toString(), "Courier New");
 }
 
