@@ -5,9 +5,9 @@
 #include <QTabBar>
 
 #include <filesystem>
-#include <new>
 
 #include "app/files/document_file.h"
+#include "app/files/file_error_text.h"
 #include "app/files/recent_menu.h"
 #include "app/files/save_target.h"
 #include "app/frame/busy_cursor.h"
@@ -16,6 +16,7 @@
 #include "app/services/app_ui_services.h"
 #include "editor/edit.h"
 #include "text/edit_lines.h"
+#include "text/file_stamp.h"
 #include "text/text_file.h"
 
 namespace vor::app {
@@ -25,6 +26,9 @@ namespace {
 const QString kFileFilter = QStringLiteral("Alle Dateien|*.*|Textdateien (*.txt)|*.txt");
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The German reason below the read-failure and write-failure messages.
+QString Reason(const std::exception& e) { return QStringLiteral("\r\n\r\n") + Q(FileFailureReason(e)); }
 
 }  // namespace
 
@@ -71,25 +75,29 @@ int32_t MainWindow::DateiLaden(const std::string& fileName) {
     const bool reuse = IsUntouchedStart();
     const int32_t index = reuse ? 0 : NeuesTextfenster();
     try {
+        // Taken before reading: a program that writes the file while it is
+        // read then leaves another stamp, and the next save asks.
+        const TVorFileStamp stamp = FileStampOf(fileName);
         TDocumentText loaded = ReadDocumentFile(fileName);
-        if (preset.TabZuLeerOeffnen) ReplaceTabsBySpaces(loaded.Text, preset.Tabweite);
+        // The text then differs from the file: the document says so.
+        const bool converted = preset.TabZuLeerOeffnen && loaded.Text.find('\t') != std::string::npos;
+        if (converted) ReplaceTabsBySpaces(loaded.Text, TabweiteBegrenzt(preset.Tabweite));
         TVorEdit* edit = Editor(index);
         TPropClass& document = Document(index);
         edit->Lines()->SetText(std::move(loaded.Text));
         edit->ClearUndo();
-        edit->SetModified(false);
+        edit->SetModified(converted);
         document.FileName = fileName;
         document.Encoding = loaded.Encoding;
+        document.DiskStamp = stamp;
     } catch (const std::exception& e) {
         // The document made for the file goes again, so that tabs and
         // documents keep the same indexes; a reused one stays untitled and
         // empty.
         if (!reuse) RemoveDocument(index);
-        const bool noMemory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
         ShowFileMessage(QStringLiteral("Datei öffnen"), QStringLiteral("Lesefehler"),
                         QStringLiteral("Die Datei ") + Q(fileName) + QStringLiteral(" kann nicht geöffnet werden.") +
-                            QStringLiteral("\r\n\r\n") +
-                            (noMemory ? QStringLiteral("Nicht genügend Arbeitsspeicher.") : Q(e.what())));
+                            Reason(e));
         if (reuse) StatusAktualisieren();
         return -1;
     }
@@ -155,7 +163,8 @@ void MainWindow::actDateiSpeichernUnterExecute() {
                  : ChooseSaveName(ExtractFilePath(document.FileName), ExtractFileName(document.FileName), true,
                                   cancelled);
     if (cancelled) return;
-    if (DateiSchreiben(c, chosen)) document.FileName = chosen;
+    // The overwrite question has been asked for an existing file.
+    if (DateiSchreiben(c, chosen, true)) document.FileName = chosen;
     TTabRow* row = Editor(c)->parentWidget() == tabControl2_->Client() ? tabControl2_ : tabControl1_;
     QTabBar* tabs = row->Tabs();
     if (tabs->currentIndex() >= 0) tabs->setTabText(tabs->currentIndex(), TabText(document));
@@ -163,7 +172,7 @@ void MainWindow::actDateiSpeichernUnterExecute() {
     state_.OrdnerSpeichern = ExtractFilePath(chosen);
 }
 
-bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName) {
+bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, bool overwriteConfirmed) {
     if (index < 0 || index >= DocumentCount()) return false;
     std::string target = fileName;
     // The untitled test comes before the read-only test: an untitled name
@@ -181,9 +190,11 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName) {
         target = ChooseSaveName(state_.OrdnerSpeichern, "Noname.txt", false, cancelled);
         if (cancelled) return false;
         if (IsFileReadOnly(target)) return refuseReadOnly(target);
+        overwriteConfirmed = true;
     }
     TVorEdit* edit = Editor(index);
-    const TPropClass& document = Document(index);
+    TPropClass& document = Document(index);
+    if (!overwriteConfirmed && target == document.FileName && !OverwriteChangedFile(document)) return false;
     const TPresetRecord& preset = state_.AktuellesPreset();
     try {
         TBusyCursor busy;
@@ -191,7 +202,7 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName) {
         // would double what a save of a large file costs.
         const TVorEditLines& lines = *edit->Lines();
         const bool tabsToSpaces = preset.TabZuLeerSpeichern;
-        const int32_t tabWidth = preset.Tabweite;
+        const int32_t tabWidth = TabweiteBegrenzt(preset.Tabweite);
         WriteDocumentFile(
             target,
             [&](const TTextSink& sink) {
@@ -208,19 +219,36 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName) {
             document.Encoding);
     } catch (const std::exception& e) {
         // The old file keeps its content; the document stays modified.
-        const bool noMemory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
         ShowFileMessage(QStringLiteral("Datei speichern"), QStringLiteral("Schreibfehler"),
-                        QStringLiteral("Die Datei ") + Q(target) +
-                            QStringLiteral(" kann nicht geschrieben werden.\r\n\r\n") +
-                            (noMemory ? QStringLiteral("Nicht genügend Arbeitsspeicher.") : Q(e.what())));
+                        QStringLiteral("Die Datei ") + Q(target) + QStringLiteral(" kann nicht geschrieben werden.") +
+                            Reason(e));
         return false;
     }
+    // What is on disk now is ours: the next save compares with it.
+    document.DiskStamp = FileStampOf(target);
     edit->SetModified(false);
     highlighterChooser_->HighlighterSetzen(index, target);
     ZuletztGeoeffnetHinzufuegen(Q(target));
     if (index == state_.AktTextfenster) StatusAktualisieren();
     ArmCommandStates();
     return true;
+}
+
+bool MainWindow::OverwriteChangedFile(const TPropClass& document) {
+    // A file deleted meanwhile is simply written anew; one never read or
+    // written here has nothing to compare with.
+    const TVorFileStamp now = FileStampOf(document.FileName);
+    if (!now.Exists || !document.DiskStamp.Exists || now == document.DiskStamp) return true;
+    TTaskDialogRequest question;
+    question.Caption = QStringLiteral("Datei speichern");
+    question.Title = QStringLiteral("Datei geändert");
+    question.Text = QStringLiteral("Die Datei ") + Q(document.FileName) +
+                    QStringLiteral(" wurde inzwischen von einem anderen Programm geändert.\r\n\r\n"
+                                   "Soll sie trotzdem überschrieben werden?");
+    question.Icon = TTaskDialogIcon::tdiQuestion;
+    question.Buttons = {mrYes, mrNo};
+    question.DefaultButton = mrNo;
+    return ui_.TaskDialog(this, question) == mrYes;
 }
 
 bool MainWindow::DateiSpeichernAbfragen(int32_t index, bool offerAll) {

@@ -11,6 +11,7 @@
 
 #include "app/settings/presets.h"
 #include "editor/search_replace_options.h"
+#include "text/file_stamp.h"
 
 namespace vor {
 class TVorEdit;
@@ -25,6 +26,10 @@ struct TPropClass {
     std::string FileName;
     // The encoding the document is written in (see the encoding commands).
     std::string Encoding;
+    // The file as it was on disk when it was last read or written here; a
+    // save compares it with the file now, to find what another program
+    // wrote meanwhile.
+    TVorFileStamp DiskStamp;
 };
 
 // The untitled test: the name starts with "Unbenannt". Names from dialogs,
