@@ -175,7 +175,7 @@ TEST_F(SaveFlowTest, AFileAnotherProgramChangedIsOverwrittenOnlyAfterAsking) {
         // What we wrote ourselves is no change of another program's.
         Type(QStringLiteral("y"));
         Trigger("actDateiSpeichern");
-        EXPECT_EQ(ReadBytes(file), "yxmine\r\n");
+        EXPECT_EQ(ReadBytes(file), "xymine\r\n");
         EXPECT_EQ(ui_.TaskDialogs.size(), 2u);
         EXPECT_TRUE(ui_.Drained());
         ui_.TaskDialogs.clear();
@@ -191,16 +191,16 @@ TEST_F(SaveFlowTest, SavingTwiceInARowOrAFileDeletedOnDiskAsksNothing) {
     Trigger("actDateiSpeichern");
     Type(QStringLiteral("b"));
     Trigger("actDateiSpeichern");
-    EXPECT_EQ(ReadBytes(file), "baone\r\n");
+    EXPECT_EQ(ReadBytes(file), "abone\r\n");
     ASSERT_EQ(std::remove(file.c_str()), 0);
     Type(QStringLiteral("c"));
     Trigger("actDateiSpeichern");
-    EXPECT_EQ(ReadBytes(file), "cbaone\r\n");
+    EXPECT_EQ(ReadBytes(file), "abcone\r\n");
     EXPECT_FALSE(Current()->GetModified());
     // Written anew, it is ours again.
     Type(QStringLiteral("d"));
     Trigger("actDateiSpeichern");
-    EXPECT_EQ(ReadBytes(file), "dcbaone\r\n");
+    EXPECT_EQ(ReadBytes(file), "abcdone\r\n");
     EXPECT_TRUE(ui_.TaskDialogs.empty());
 }
 
