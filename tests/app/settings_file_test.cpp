@@ -263,9 +263,9 @@ TEST_F(SettingsFile, RoundTripOfEveryValue) {
         p.ColorHG = 0x80000005u;
         p.ColorSLeisteL = 0xFFFFFFFFu - static_cast<uint32_t>(k);
         p.KommaTausch = true;
-        p.TabZuLeerOeffnen = false;
+        p.TabZuLeerOeffnen = true;
         p.TabZuLeerEinfuegen = false;
-        p.TabZuLeerSpeichern = false;
+        p.TabZuLeerSpeichern = true;
         p.CursorXPosBehalten = false;
         p.ScrollUeberZeilenende = false;
         p.ZuletztGeoeffnetLoeschen = true;
