@@ -116,7 +116,7 @@ BENCHMARK(BM_KeystrokeOpeningAComment)->Unit(benchmark::kMicrosecond);
 // on a 100 MB text (2 MB with VOR_BENCH_SMALL=1) shows whether it grows with
 // the file.
 struct TSizedEditor {
-    explicit TSizedEditor(int64_t megabytes) {
+    explicit TSizedEditor(int64_t mb) : megabytes(mb) {
         bench::EnsureApplication();
         edit = std::make_unique<TVorEdit>();
         edit->resize(1000, 800);
@@ -130,6 +130,7 @@ struct TSizedEditor {
     }
     ~TSizedEditor() { edit->SetHighlighter(nullptr); }
 
+    int64_t megabytes;
     TVorPasHighlighter highlighter;
     std::unique_ptr<TVorEdit> edit;
     int32_t lineCount = 0;
@@ -144,12 +145,18 @@ void PressKey(TVorEdit& edit, Qt::Key key, const QString& text) {
     edit.Update();
 }
 
-void BM_TypingPastTheLongestLine(benchmark::State& state) {
+// The editor of a size (state.range(0) MB, at most 2 with the small text),
+// kept to the end of the process like the application.
+TSizedEditor& SizedEditor(const benchmark::State& state) {
     const int64_t megabytes = bench::SmallText() ? std::min<int64_t>(state.range(0), 2) : state.range(0);
-    // Kept to the end of the process, like the application.
     static std::map<int64_t, TSizedEditor*> editors;
     TSizedEditor*& sized = editors[megabytes];
     if (sized == nullptr) sized = new TSizedEditor(megabytes);
+    return *sized;
+}
+
+void BM_TypingPastTheLongestLine(benchmark::State& state) {
+    TSizedEditor* sized = &SizedEditor(state);
     TVorEdit& edit = *sized->edit;
     constexpr int kKeys = 120;
     edit.SetLogicalCaretXY({static_cast<int32_t>(edit.Lines()->GetString(0).size()) + 1, 1});
@@ -160,10 +167,44 @@ void BM_TypingPastTheLongestLine(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kKeys * 2);
     state.counters["lines"] = sized->lineCount;
-    state.counters["MB"] = static_cast<double>(megabytes);
+    state.counters["MB"] = static_cast<double>(sized->megabytes);
     edit.ClearUndo();
 }
 BENCHMARK(BM_TypingPastTheLongestLine)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// The other keys that change lines, at line 1 and at the end of the text:
+// Enter, Backspace at a line's start (a join), a character, Ctrl+Z and
+// Ctrl+Shift+Z; beside the same on a 1 MB text, as above.
+void BM_LineKeysAtBothEnds(benchmark::State& state) {
+    TSizedEditor* sized = &SizedEditor(state);
+    TVorEdit& edit = *sized->edit;
+    const auto keys = [&](TPoint caret) {
+        edit.SetLogicalCaretXY(caret);
+        PressKey(edit, Qt::Key_Return, QStringLiteral("\r"));
+        PressKey(edit, Qt::Key_Backspace, QString());
+        PressKey(edit, Qt::Key_Return, QStringLiteral("\r"));
+        PressKey(edit, Qt::Key_X, QStringLiteral("x"));
+        QKeyEvent undo(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier);
+        QApplication::sendEvent(&edit, &undo);
+        edit.Update();
+        QKeyEvent redo(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QApplication::sendEvent(&edit, &redo);
+        edit.Update();
+        QApplication::sendEvent(&edit, &undo);
+        edit.Update();
+        QApplication::sendEvent(&edit, &undo);
+        edit.Update();
+    };
+    for (auto _ : state) {
+        keys({1, 1});
+        const int32_t last = edit.Lines()->GetCount();
+        keys({static_cast<int32_t>(edit.Lines()->GetString(last - 1).size()) + 1, last});
+    }
+    state.SetItemsProcessed(state.iterations() * 16);
+    state.counters["lines"] = sized->lineCount;
+    edit.ClearUndo();
+}
+BENCHMARK(BM_LineKeysAtBothEnds)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 
 // 100,000 caret-down commands (fewer with the small text), painting after
 // each as a held key would.
