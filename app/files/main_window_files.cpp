@@ -9,6 +9,7 @@
 
 #include "app/files/document_file.h"
 #include "app/files/recent_menu.h"
+#include "app/files/save_recovery.h"
 #include "app/files/save_target.h"
 #include "app/frame/busy_cursor.h"
 #include "app/frame/main_window.h"
@@ -69,6 +70,9 @@ int32_t MainWindow::DateiLaden(const std::string& fileName) {
     const TPresetRecord& preset = state_.AktuellesPreset();
     // The untouched start-up document takes the file; otherwise a new one.
     const bool reuse = IsUntouchedStart();
+    // A save of this file that was stopped half-way is settled first, so
+    // that what is read is what the person chose.
+    OfferSaveRecovery(ui_, this, fileName);
     const int32_t index = reuse ? 0 : NeuesTextfenster();
     try {
         TDocumentText loaded = ReadDocumentFile(fileName);
@@ -185,6 +189,7 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName) {
     TVorEdit* edit = Editor(index);
     const TPropClass& document = Document(index);
     const TPresetRecord& preset = state_.AktuellesPreset();
+    TVorSaveDurability durability = TVorSaveDurability::sdSynced;
     try {
         TBusyCursor busy;
         // The lines go out as they are stored; a copy of the whole text
@@ -192,7 +197,7 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName) {
         const TVorEditLines& lines = *edit->Lines();
         const bool tabsToSpaces = preset.TabZuLeerSpeichern;
         const int32_t tabWidth = preset.Tabweite;
-        WriteDocumentFile(
+        durability = WriteDocumentFile(
             target,
             [&](const TTextSink& sink) {
                 lines.ForEachPiece([&](std::string_view piece) {
@@ -214,6 +219,15 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName) {
                             QStringLiteral(" kann nicht geschrieben werden.\r\n\r\n") +
                             (noMemory ? QStringLiteral("Nicht genügend Arbeitsspeicher.") : Q(e.what())));
         return false;
+    }
+    if (durability == TVorSaveDurability::sdFolderNotSynced) {
+        // Saved all the same: the new content is complete in the file's
+        // place, only its folder's entry may not yet be on the disk.
+        ShowFileMessage(QStringLiteral("Datei speichern"), QStringLiteral("Warnung"),
+                        QStringLiteral("Die Datei ") + Q(target) +
+                            QStringLiteral(" wurde gespeichert, ihr Ordner konnte aber nicht auf den Datenträger "
+                                           "geschrieben werden.\r\n\r\nBei einem Stromausfall kann die Änderung "
+                                           "verloren gehen."));
     }
     edit->SetModified(false);
     highlighterChooser_->HighlighterSetzen(index, target);
