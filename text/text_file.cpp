@@ -1,13 +1,17 @@
 #include "text/text_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -15,6 +19,9 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <limits>
+#include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -85,13 +92,19 @@ std::string FolderOf(const std::string& path) {
     return dir.empty() ? std::string(".") : dir;
 }
 
-// Syncs a folder so that a rename or removal in it survives a crash. File
-// systems that cannot sync a folder answer EINVAL; that is no failure.
-void SyncFolder(const std::string& dir, const std::string& fileName) {
+// Syncs a folder so that a rename or removal in it survives a crash; 0 or
+// the system's error. File systems that cannot sync a folder answer EINVAL;
+// that is no failure.
+int SyncFolder(const std::string& dir) {
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) ThrowFileError("Cannot sync the folder of file", fileName, errno);
+    if (fd < 0) return errno;
     TFdGuard guard(fd);
-    if (::fsync(fd) != 0 && errno != EINVAL) ThrowFileError("Cannot sync the folder of file", fileName, errno);
+    if (detail::SaveCalls().FSync(fd) != 0 && errno != EINVAL) return errno;
+    return 0;
+}
+
+void Reach(detail::TSaveStep step, int64_t bytes) {
+    if (const auto probe = detail::SaveCalls().Reached) probe(step, bytes);
 }
 
 // The folder does not let this user create a file in it.
@@ -155,8 +168,9 @@ void CopyAttributes(const std::string& from, int to, const std::string& fileName
 }
 
 // Copies the bytes of one open file to another from offset 0 on (pread and
-// pwrite leave the file offsets alone); false on a failure.
-bool CopyFileContent(int from, int to, int64_t& copied) noexcept {
+// pwrite leave the file offsets alone), reporting the progress as `step`;
+// false on a failure.
+bool CopyFileContent(int from, int to, int64_t& copied, detail::TSaveStep step) noexcept {
     char chunk[65536];
     copied = 0;
     for (;;) {
@@ -168,17 +182,203 @@ bool CopyFileContent(int from, int to, int64_t& copied) noexcept {
         if (got == 0) return true;
         size_t done = 0;
         while (done < static_cast<size_t>(got)) {
-            const ssize_t put = ::pwrite(to, chunk + done, static_cast<size_t>(got) - done,
-                                         static_cast<off_t>(copied + static_cast<int64_t>(done)));
+            const ssize_t put = detail::SaveCalls().PWrite(to, chunk + done, static_cast<size_t>(got) - done,
+                                                           static_cast<off_t>(copied + static_cast<int64_t>(done)));
             if (put < 0 && errno == EINTR) continue;
             if (put <= 0) return false;
             done += static_cast<size_t>(put);
         }
         copied += got;
+        Reach(step, copied);
     }
 }
 
+// Writes the whole content of `from` over `to` from its start, cuts `to` to
+// that length and syncs it; false on a failure, or when the content is not
+// `expected` bytes long (any length when negative).
+bool PutBackContent(int from, int to, int64_t expected) noexcept {
+    int64_t copied = 0;
+    if (!CopyFileContent(from, to, copied, detail::TSaveStep::stRestoring)) return false;
+    if (expected >= 0 && copied != expected) return false;
+    if (detail::SaveCalls().FTruncate(to, static_cast<off_t>(copied)) != 0) return false;
+    return detail::SaveCalls().FSync(to) == 0;
+}
+
+// Opens an existing regular file for writing through, without truncating it;
+// with `expected`, it must still be that file.
+int OpenForUpdate(const std::string& target, const std::string& fileName, const struct stat* expected) {
+    const int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) ThrowFileError("Cannot save file", fileName, errno);
+    TFdGuard guard(fd);
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) ThrowFileError("Cannot save file", fileName, errno);
+    if (!S_ISREG(now.st_mode)) ThrowFileError("Cannot save file", fileName, kNotRegular);
+    if (expected != nullptr && (now.st_ino != expected->st_ino || now.st_dev != expected->st_dev))
+        ThrowFileError("Cannot save file", fileName, ffReplaced);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) ThrowFileError("Cannot save file", fileName, errno);
+    return guard.Release();
+}
+
+// --- the names of temporary files and backups ----------------------------------------
+
+// "." STEM TAG NUMBER "-" SUFFIX, where STEM is the target's file name, or
+// "vor" when that name would be too long for the folder; NUMBER is the
+// saving process's id (temporary files) or the target's inode (backups),
+// SUFFIX six letters or digits that make the name unique.
+constexpr std::string_view kTempTag = ".vor-save-";
+constexpr std::string_view kBackupTag = ".vor-backup-";
+constexpr std::string_view kShortStem = "vor";
+constexpr size_t kSuffixSize = 6;
+
+std::string OurLeaf(const std::string& dir, const std::string& stem, std::string_view tag, uint64_t number,
+                    std::string_view suffix) {
+    const std::string rest = std::string(tag) + std::to_string(number) + "-" + std::string(suffix);
+    long nameMax = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+    if (nameMax <= 0) nameMax = NAME_MAX;
+    std::string leaf = "." + stem + rest;
+    if (leaf.size() > static_cast<size_t>(nameMax)) leaf = "." + std::string(kShortStem) + rest;
+    return leaf;
+}
+
+// A folder entry named as above with the given tag: its STEM and NUMBER.
+struct TOurLeaf {
+    std::string Leaf;
+    std::string Stem;
+    uint64_t Number = 0;
+};
+
+std::optional<TOurLeaf> ParseOurLeaf(std::string_view leaf, std::string_view tag) {
+    const size_t at = leaf.rfind(tag);
+    if (leaf.size() < 2 || leaf[0] != '.' || at == std::string_view::npos || at < 2) return std::nullopt;
+    const std::string_view rest = leaf.substr(at + tag.size());
+    const size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 19 || rest.size() != dash + 1 + kSuffixSize)
+        return std::nullopt;
+    TOurLeaf parsed{std::string(leaf), std::string(leaf.substr(1, at - 1)), 0};
+    for (const char c : rest.substr(0, dash)) {
+        if (c < '0' || c > '9') return std::nullopt;
+        parsed.Number = parsed.Number * 10 + static_cast<uint64_t>(c - '0');
+    }
+    for (const char c : rest.substr(dash + 1))
+        if (!std::isalnum(static_cast<unsigned char>(c))) return std::nullopt;
+    return parsed;
+}
+
+// The entries of a folder named as above with the given tag. None when it
+// cannot be read.
+std::vector<TOurLeaf> OurEntries(const std::string& dir, std::string_view tag) {
+    std::vector<TOurLeaf> found;
+    DIR* folder = ::opendir(dir.c_str());
+    if (folder == nullptr) return found;
+    while (const struct dirent* entry = ::readdir(folder))
+        if (std::optional<TOurLeaf> parsed = ParseOurLeaf(entry->d_name, tag)) found.push_back(std::move(*parsed));
+    ::closedir(folder);
+    return found;
+}
+
+// Opens a file the writer made, for a look at it: a regular file (not a
+// link) owned by this user or by `owner`. -1 otherwise.
+int OpenOurFile(const std::string& path, uid_t owner, struct stat& st) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_uid != ::geteuid() && st.st_uid != owner)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// True when a running save holds the file (the lock it takes on its
+// temporary file and backup).
+bool HeldByASave(int fd) {
+    if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
+        ::flock(fd, LOCK_UN);
+        return false;
+    }
+    return errno == EWOULDBLOCK;
+}
+
+// The start of process `pid` in seconds since the epoch, from /proc.
+std::optional<double> ProcessStart(pid_t pid) {
+    const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+    std::FILE* f = std::fopen(stat.c_str(), "re");
+    if (f == nullptr) return std::nullopt;
+    char line[1024];
+    const bool read = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    if (!read) return std::nullopt;
+    // The command name in parentheses may hold blanks: count the fields
+    // after its closing parenthesis (the state is field 3); the start time
+    // is field 22.
+    const char* p = std::strrchr(line, ')');
+    if (p == nullptr) return std::nullopt;
+    std::istringstream fields(p + 1);
+    std::string skipped;
+    for (int field = 3; field < 22; ++field)
+        if (!(fields >> skipped)) return std::nullopt;
+    unsigned long long ticks = 0;
+    if (!(fields >> ticks)) return std::nullopt;
+    std::FILE* s = std::fopen("/proc/stat", "re");
+    if (s == nullptr) return std::nullopt;
+    unsigned long long boot = 0;
+    bool haveBoot = false;
+    while (std::fgets(line, sizeof line, s) != nullptr)
+        if (std::sscanf(line, "btime %llu", &boot) == 1) haveBoot = true;
+    std::fclose(s);
+    const long hz = ::sysconf(_SC_CLK_TCK);
+    if (!haveBoot || hz <= 0) return std::nullopt;
+    return static_cast<double>(boot) + static_cast<double>(ticks) / static_cast<double>(hz);
+}
+
+// True when the save of process `pid` that last changed a file at
+// `changed` may still run: a process of that id runs and started before
+// then (a later one merely reuses the id). In doubt, true.
+bool SaveMayStillRun(uint64_t pid, const struct timespec& changed) {
+    if (pid == 0 || pid > static_cast<uint64_t>(std::numeric_limits<pid_t>::max())) return false;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return false;
+    const std::optional<double> start = ProcessStart(static_cast<pid_t>(pid));
+    // The start time counts in clock ticks, the change in nanoseconds: a
+    // margin keeps a process that started in the same moment.
+    constexpr double kMargin = 2.0;
+    return !start || *start <= static_cast<double>(changed.tv_sec) + kMargin;
+}
+
+// Removes the temporary files in `dir` of saves of `stem` (or of a file
+// with a long name) whose process has ended: those are what a killed save
+// left behind. Files a running save holds, or of another user, stay.
+void RemoveEndedTemporaries(const std::string& dir, const std::string& stem, uid_t owner) {
+    for (const TOurLeaf& entry : OurEntries(dir, kTempTag)) {
+        if (entry.Stem != stem && entry.Stem != kShortStem) continue;
+        const std::string path = (std::filesystem::path(dir) / entry.Leaf).string();
+        struct stat st {};
+        const int fd = OpenOurFile(path, owner, st);
+        if (fd < 0) continue;
+        const bool stale = !HeldByASave(fd) && !SaveMayStillRun(entry.Number, st.st_mtim);
+        ::close(fd);
+        if (stale) ::unlink(path.c_str());
+    }
+}
+
+int SystemRename(const char* from, const char* to, bool noReplace) {
+    if (!noReplace) return ::rename(from, to);
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+    // A file system without that flag: a hard link is made only where no
+    // name is; without hard links either, the unique part of the name
+    // keeps it apart.
+    if (::link(from, to) == 0) return ::unlink(from);
+    if (errno == EEXIST) return -1;
+    return ::rename(from, to);
+}
+
+constexpr detail::TSaveCalls kSystemSaveCalls{::write, ::pwrite, ::fsync, ::ftruncate, SystemRename, nullptr};
+detail::TSaveCalls gSaveCalls = kSystemSaveCalls;
+
 }  // namespace
+
+detail::TSaveCalls& detail::SaveCalls() { return gSaveCalls; }
+const detail::TSaveCalls& detail::SystemSaveCalls() { return kSystemSaveCalls; }
 
 std::string FallbackBackupFolder() {
     if (!gFallbackBackupFolder.empty()) return gFallbackBackupFolder;
@@ -370,6 +570,7 @@ TVorEditFileWriter::TVorEditFileWriter(const std::string& fileName) : fileName_(
     if (exists && !S_ISREG(st.st_mode)) ThrowFileError("Cannot save file", fileName, kNotRegular);
     // Renaming would replace even a file marked read-only; refuse it.
     if (exists && IsFileReadOnly(target_)) ThrowFileError("Cannot save file", fileName, ffReadOnly);
+    targetOwner_ = exists ? st.st_uid : ::geteuid();
 
     // A hard-linked file is written through, so that every link sees the
     // new content; so is one whose folder takes no temporary file.
@@ -380,23 +581,22 @@ TVorEditFileWriter::~TVorEditFileWriter() {
     if (!committed_) Discard();
 }
 
-std::string TVorEditFileWriter::TryMakeFileIn(const std::string& dir, const char* tag, int& fd) const {
-    std::string leaf = ".";
-    leaf += std::filesystem::path(target_).filename().string();
-    leaf += tag;
-    leaf += "XXXXXX";
-    // A long file name leaves no room for the additions: fall back to a
-    // short name.
-    long nameMax = ::pathconf(dir.c_str(), _PC_NAME_MAX);
-    if (nameMax <= 0) nameMax = NAME_MAX;
-    if (leaf.size() > static_cast<size_t>(nameMax)) leaf = std::string(".vor") + tag + "XXXXXX";
-    std::string pattern = (std::filesystem::path(dir) / leaf).string();
+std::string TVorEditFileWriter::TryMakeTempIn(const std::string& dir, int& fd) const {
+    const std::string stem = std::filesystem::path(target_).filename().string();
+    RemoveEndedTemporaries(dir, stem, targetOwner_);
+    std::string pattern =
+        (std::filesystem::path(dir) / OurLeaf(dir, stem, kTempTag, static_cast<uint64_t>(::getpid()), "XXXXXX"))
+            .string();
     fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    return fd < 0 ? std::string() : pattern;
+    if (fd < 0) return std::string();
+    // Held while the save runs, so that no other process takes the file
+    // for a leftover; a file system without locks still has the id check.
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    return pattern;
 }
 
 bool TVorEditFileWriter::OpenReplacement(const struct stat* old) {
-    tempName_ = TryMakeFileIn(FolderOf(target_), ".vor-save-", fd_);
+    tempName_ = TryMakeTempIn(FolderOf(target_), fd_);
     if (tempName_.empty()) {
         const int err = errno;
         if (old != nullptr && FolderRefusesNewFiles(err)) return false;
@@ -420,26 +620,46 @@ bool TVorEditFileWriter::OpenReplacement(const struct stat* old) {
         Discard();
         throw;
     }
+    Reach(detail::TSaveStep::stTempCreated, 0);
+    return true;
+}
+
+bool TVorEditFileWriter::TryBackUpIn(const std::string& dir, ino_t inode) {
+    using detail::TSaveStep;
+    backupName_ = TryMakeTempIn(dir, backupFd_);
+    if (backupName_.empty()) return false;
+    Reach(TSaveStep::stBackupCreated, 0);
+    // Whole and synced under the temporary name first: a save stopped
+    // half-way through the copy leaves a leftover, never a backup that
+    // lacks a part.
+    if (!CopyFileContent(fd_, backupFd_, oldSize_, TSaveStep::stBackupWriting) ||
+        detail::SaveCalls().FSync(backupFd_) != 0)
+        ThrowFileError("Cannot back up file", fileName_, errno);
+    Reach(TSaveStep::stBackupSynced, oldSize_);
+    const std::string stem = std::filesystem::path(target_).filename().string();
+    const std::string suffix = backupName_.substr(backupName_.size() - kSuffixSize);
+    const std::string named =
+        (std::filesystem::path(dir) / OurLeaf(dir, stem, kBackupTag, static_cast<uint64_t>(inode), suffix)).string();
+    if (detail::SaveCalls().Rename(backupName_.c_str(), named.c_str(), true) != 0)
+        ThrowFileError("Cannot back up file", fileName_, errno);
+    backupName_ = named;
+    // The backup's name must survive a crash as well as its bytes; a folder
+    // that cannot be opened for syncing (no read permission) still holds a
+    // synced backup file.
+    const int err = SyncFolder(dir);
+    if (err != 0 && err != EACCES) ThrowFileError("Cannot back up file", fileName_, err);
+    Reach(TSaveStep::stBackupNamed, oldSize_);
     return true;
 }
 
 void TVorEditFileWriter::OpenInPlace(const struct stat& old) {
     inPlace_ = true;
-    fd_ = ::open(target_.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd_ < 0) ThrowFileError("Cannot save file", fileName_, errno);
+    fd_ = OpenForUpdate(target_, fileName_, &old);
     try {
-        struct stat now {};
-        if (::fstat(fd_, &now) != 0) ThrowFileError("Cannot save file", fileName_, errno);
-        if (!S_ISREG(now.st_mode) || now.st_ino != old.st_ino || now.st_dev != old.st_dev)
-            ThrowFileError("Cannot save file", fileName_, ffReplaced);
-        const int flags = ::fcntl(fd_, F_GETFL);
-        if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0)
-            ThrowFileError("Cannot save file", fileName_, errno);
         // The old content stays safe in a backup until the new one is
         // complete: beside the file, or in the cache folder when the file's
         // folder takes no new file.
-        backupName_ = TryMakeFileIn(FolderOf(target_), ".vor-backup-", backupFd_);
-        if (backupName_.empty()) {
+        if (!TryBackUpIn(FolderOf(target_), old.st_ino)) {
             const int err = errno;
             const std::string cache = FallbackBackupFolder();
             if (!FolderRefusesNewFiles(err) || cache.empty())
@@ -447,18 +667,7 @@ void TVorEditFileWriter::OpenInPlace(const struct stat& old) {
             std::error_code ec;
             std::filesystem::create_directories(cache, ec);
             if (ec) ThrowFileError("Cannot create the backup folder " + Quoted(cache) + " for", fileName_, ec.value());
-            backupName_ = TryMakeFileIn(cache, ".vor-backup-", backupFd_);
-            if (backupName_.empty()) ThrowFileError("Cannot create a backup for", fileName_, errno);
-        }
-        if (!CopyFileContent(fd_, backupFd_, oldSize_) || ::fsync(backupFd_) != 0)
-            ThrowFileError("Cannot back up file", fileName_, errno);
-        // The backup's name should survive a crash as well as its bytes; a
-        // folder that cannot be opened for syncing (no read permission)
-        // still holds a synced backup file.
-        const int dirFd = ::open(FolderOf(backupName_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dirFd >= 0) {
-            ::fsync(dirFd);
-            ::close(dirFd);
+            if (!TryBackUpIn(cache, old.st_ino)) ThrowFileError("Cannot create a backup for", fileName_, errno);
         }
     } catch (...) {
         Discard();
@@ -468,10 +677,7 @@ void TVorEditFileWriter::OpenInPlace(const struct stat& old) {
 
 bool TVorEditFileWriter::RestoreInPlace() noexcept {
     if (!touched_) return true;
-    int64_t copied = 0;
-    if (!CopyFileContent(backupFd_, fd_, copied) || copied != oldSize_) return false;
-    if (::ftruncate(fd_, static_cast<off_t>(oldSize_)) != 0) return false;
-    if (::fsync(fd_) != 0) return false;
+    if (!PutBackContent(backupFd_, fd_, oldSize_)) return false;
     touched_ = false;
     return true;
 }
@@ -560,22 +766,28 @@ void TVorEditFileWriter::WriteOut(const char* data, size_t size) {
             touched_ = true;
             if (::lseek(fd_, 0, SEEK_SET) != 0) ThrowFileError("Cannot write file", fileName_, errno);
         }
-        detail::WriteFully(fd_, data, size, fileName_, ::write);
+        detail::WriteFully(fd_, data, size, fileName_, detail::SaveCalls().Write);
     } catch (...) {
         FailAndRethrow();
     }
     written_ += static_cast<int64_t>(size);
+    Reach(inPlace_ ? detail::TSaveStep::stTargetWriting : detail::TSaveStep::stTempWriting, written_);
 }
 
-void TVorEditFileWriter::Commit() {
-    if (committed_) return;
+TVorSaveDurability TVorEditFileWriter::Commit() {
+    using detail::TSaveStep;
+    if (committed_) return TVorSaveDurability::sdSynced;
     if (fd_ < 0) ThrowFileError("Cannot write file", fileName_, ffClosed);
     Flush();
+    const detail::TSaveCalls& calls = detail::SaveCalls();
     try {
         if (inPlace_) {
             touched_ = true;  // the length changes too
-            if (::ftruncate(fd_, static_cast<off_t>(written_)) != 0) ThrowFileError("Cannot write file", fileName_, errno);
-            if (::fsync(fd_) != 0) ThrowFileError("Cannot write file", fileName_, errno);
+            if (calls.FTruncate(fd_, static_cast<off_t>(written_)) != 0)
+                ThrowFileError("Cannot write file", fileName_, errno);
+            Reach(TSaveStep::stTargetTruncated, written_);
+            if (calls.FSync(fd_) != 0) ThrowFileError("Cannot write file", fileName_, errno);
+            Reach(TSaveStep::stTargetSynced, written_);
             touched_ = false;
             ::close(fd_);
             fd_ = -1;
@@ -585,20 +797,130 @@ void TVorEditFileWriter::Commit() {
             ::unlink(backupName_.c_str());
             backupName_.clear();
             committed_ = true;
-            return;
+            Reach(TSaveStep::stBackupRemoved, written_);
+            return TVorSaveDurability::sdSynced;
         }
-        if (::fsync(fd_) != 0) ThrowFileError("Cannot write file", fileName_, errno);
+        if (calls.FSync(fd_) != 0) ThrowFileError("Cannot write file", fileName_, errno);
+        Reach(TSaveStep::stTempSynced, written_);
         const int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0) ThrowFileError("Cannot write file", fileName_, errno);
-        if (::rename(tempName_.c_str(), target_.c_str()) != 0) ThrowFileError("Cannot replace file", fileName_, errno);
+        if (calls.Rename(tempName_.c_str(), target_.c_str(), false) != 0)
+            ThrowFileError("Cannot replace file", fileName_, errno);
         tempName_.clear();
         committed_ = true;
+        Reach(TSaveStep::stRenamed, written_);
     } catch (...) {
         if (committed_) throw;
         FailAndRethrow();
     }
-    SyncFolder(FolderOf(target_), fileName_);
+    // The new content has its place; only its lasting through a power loss
+    // depends on the folder's sync.
+    if (SyncFolder(FolderOf(target_)) != 0) return TVorSaveDurability::sdFolderNotSynced;
+    Reach(TSaveStep::stFolderSynced, written_);
+    return TVorSaveDurability::sdSynced;
+}
+
+// --- backups of interrupted saves -----------------------------------------------------
+
+std::vector<std::string> FindInterruptedSaveBackups(const std::string& fileName) {
+    std::vector<std::pair<struct timespec, std::string>> found;
+    try {
+        const std::string target = ResolveWriteTarget(fileName).string();
+        struct stat file {};
+        if (::stat(target.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) return {};
+        const std::string stem = std::filesystem::path(target).filename().string();
+        const std::string home = FolderOf(target);
+        // Beside the file a backup named after it belongs to it; one named
+        // otherwise (a long name's, another hard link's) and one in the
+        // cache folder must carry its inode.
+        const auto look = [&](const std::string& dir, bool beside) {
+            for (const TOurLeaf& entry : OurEntries(dir, kBackupTag)) {
+                if (entry.Number != static_cast<uint64_t>(file.st_ino) && !(beside && entry.Stem == stem)) continue;
+                const std::string path = (std::filesystem::path(dir) / entry.Leaf).string();
+                struct stat st {};
+                const int fd = OpenOurFile(path, file.st_uid, st);
+                if (fd < 0) continue;
+                const bool running = HeldByASave(fd);
+                ::close(fd);
+                if (!running) found.emplace_back(st.st_mtim, path);
+            }
+        };
+        look(home, true);
+        const std::string cache = FallbackBackupFolder();
+        std::error_code ec;
+        if (!cache.empty() && !std::filesystem::equivalent(cache, home, ec)) look(cache, false);
+    } catch (const std::exception&) {
+        // A name that cannot be resolved has no backups to offer.
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        if (a.first.tv_sec != b.first.tv_sec) return a.first.tv_sec < b.first.tv_sec;
+        if (a.first.tv_nsec != b.first.tv_nsec) return a.first.tv_nsec < b.first.tv_nsec;
+        return a.second < b.second;
+    });
+    std::vector<std::string> names;
+    for (auto& entry : found) names.push_back(std::move(entry.second));
+    return names;
+}
+
+bool BackupMatchesFile(const std::string& fileName, const std::string& backup) {
+    const int a = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (a < 0) return false;
+    TFdGuard guardA(a);
+    const int b = ::open(backup.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+    if (b < 0) return false;
+    TFdGuard guardB(b);
+    struct stat sa {}, sb {};
+    if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0 || !S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode) ||
+        sa.st_size != sb.st_size)
+        return false;
+    std::vector<char> chunkA(65536), chunkB(65536);
+    for (off_t at = 0;;) {
+        const ssize_t gotA = ::pread(a, chunkA.data(), chunkA.size(), at);
+        if (gotA < 0 && errno == EINTR) continue;
+        if (gotA < 0) return false;
+        size_t gotB = 0;
+        while (gotB < static_cast<size_t>(gotA)) {
+            const ssize_t got = ::pread(b, chunkB.data() + gotB, static_cast<size_t>(gotA) - gotB,
+                                        at + static_cast<off_t>(gotB));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return false;
+            gotB += static_cast<size_t>(got);
+        }
+        if (gotA == 0) {
+            char extra = 0;
+            return ::pread(b, &extra, 1, at) == 0;
+        }
+        if (std::memcmp(chunkA.data(), chunkB.data(), static_cast<size_t>(gotA)) != 0) return false;
+        at += gotA;
+    }
+}
+
+void RestoreSaveBackup(const std::string& fileName, const std::string& backup) {
+    const std::string target = ResolveWriteTarget(fileName).string();
+    const int from = ::open(backup.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+    if (from < 0) ThrowFileError("Cannot read the backup", backup, errno);
+    TFdGuard source(from);
+    struct stat st {};
+    if (::fstat(from, &st) != 0) ThrowFileError("Cannot read the backup", backup, errno);
+    if (!S_ISREG(st.st_mode)) ThrowFileError("Cannot read the backup", backup, kNotRegular);
+    // Another program putting the same backup back, or a save still
+    // running, holds it.
+    if (::flock(from, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        ThrowFileError("Cannot restore file", fileName, EBUSY);
+    if (IsFileReadOnly(target)) ThrowFileError("Cannot restore file", fileName, ffReadOnly);
+    // Written through in place: every hard link sees the old content again.
+    // Stopped half-way, the backup is still there to be offered again.
+    TFdGuard to(OpenForUpdate(target, fileName, nullptr));
+    if (!PutBackContent(from, to.Get(), st.st_size)) ThrowFileError("Cannot restore file", fileName, errno);
+    if (::close(to.Release()) != 0) ThrowFileError("Cannot restore file", fileName, errno);
+    RemoveSaveBackup(backup);
+}
+
+bool RemoveSaveBackup(const std::string& backup) {
+    if (::unlink(backup.c_str()) != 0) return false;
+    SyncFolder(FolderOf(backup));
+    return true;
 }
 
 }  // namespace vor

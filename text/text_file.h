@@ -18,6 +18,17 @@
 // then goes to the program's cache folder (FallbackBackupFolder), since the
 // file's own folder cannot hold it.
 //
+// A save that is stopped half-way (the process killed, the power lost) leaves
+// no damage unannounced. Its temporary file carries the saving process's id
+// in its name (".NAME.vor-save-PID-XXXXXX") and is held locked while the save
+// runs; the next save of the file removes those whose process has ended. The
+// backup of a file written in place is written whole under such a temporary
+// name, synced, and only then renamed to ".NAME.vor-backup-INODE-XXXXXX"
+// (INODE: the file's inode number), so a file under a backup name is always
+// a complete copy of the old content. A backup that stays (the process was
+// killed, or putting the old content back failed as well) is found again by
+// FindInterruptedSaveBackups when the file is next opened.
+//
 // A file-size limit (setrlimit) makes a write fail with EFBIG, reported as an
 // error like any other, provided the program ignores SIGXFSZ, whose default
 // action would end it.
@@ -27,6 +38,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -96,11 +108,69 @@ void SetFallbackBackupFolder(const std::string& folder);
 // without end. Throws EVorFileError naming the file.
 int OpenRegularFileForReading(const std::string& fileName);
 
+// Backups of in-place saves of the file that did not finish, oldest first:
+// beside the file (named after it, or after its inode) and in the fallback
+// backup folder (named after it and its inode). A backup that a running
+// save still holds is left out. Never throws; a folder that cannot be read
+// gives none.
+std::vector<std::string> FindInterruptedSaveBackups(const std::string& fileName);
+// True when the backup holds exactly the file's bytes (the save stopped
+// before it changed the file); false when they differ or cannot be read.
+bool BackupMatchesFile(const std::string& fileName, const std::string& backup);
+// Writes the backup's content over the file in place (every hard link sees
+// it), syncs it and then removes the backup. Throws EVorFileError when that
+// fails; the backup then stays.
+void RestoreSaveBackup(const std::string& fileName, const std::string& backup);
+// Removes a backup that is no longer wanted; false when it could not be.
+bool RemoveSaveBackup(const std::string& backup);
+
+// How far a committed save reached: its new content is in place either way,
+// but a folder that could not be synced may lose the new name in a power
+// loss (the file then has its old content again).
+enum class TVorSaveDurability { sdSynced, sdFolderNotSynced };
+
 namespace detail {
 using TWriteFunction = ssize_t (*)(int, const void*, size_t);
 // Writes all `size` bytes, retrying after a signal. A failure, or a write
 // that makes no progress, throws EVorFileError naming the file.
 void WriteFully(int fd, const char* data, size_t size, const std::string& fileName, TWriteFunction write);
+
+// The points a save passes, in order; the byte counts of the *Writing steps
+// grow with every write.
+enum class TSaveStep {
+    // the ordinary path
+    stTempCreated,
+    stTempWriting,
+    stTempSynced,
+    stRenamed,
+    stFolderSynced,
+    // the in-place path
+    stBackupCreated,
+    stBackupWriting,
+    stBackupSynced,
+    stBackupNamed,
+    stTargetWriting,
+    stTargetTruncated,
+    stTargetSynced,
+    stBackupRemoved,
+    // putting a backup's content back (after a failure, or when asked)
+    stRestoring,
+};
+
+// The system calls through which the writer changes files, and a probe at
+// each step; tests replace them to make a call fail or to stop the process
+// at a chosen point. Rename with noReplace refuses to replace an existing
+// name.
+struct TSaveCalls {
+    ssize_t (*Write)(int fd, const void* data, size_t size);
+    ssize_t (*PWrite)(int fd, const void* data, size_t size, off_t offset);
+    int (*FSync)(int fd);
+    int (*FTruncate)(int fd, off_t size);
+    int (*Rename)(const char* from, const char* to, bool noReplace);
+    void (*Reached)(TSaveStep step, int64_t bytes);  // may be null
+};
+TSaveCalls& SaveCalls();
+const TSaveCalls& SystemSaveCalls();
 }  // namespace detail
 
 // What the file reader and writer share: the line break and a byte
@@ -174,8 +244,10 @@ public:
     void WriteBytes(std::string_view bytes);
     void Flush() override;
     // Flushes, syncs and puts the new content in the target's place. Throws
-    // EVorFileError on failure (the target keeps its old content).
-    void Commit();
+    // EVorFileError on failure (the target keeps its old content). A folder
+    // that cannot be synced after the new content took the target's place
+    // is no failure: the answer says so.
+    TVorSaveDurability Commit();
 
     // The file the content goes to (the link target of a symbolic link).
     const std::string& TargetName() const { return target_; }
@@ -191,9 +263,14 @@ private:
     void OpenInPlace(const struct stat& old);
     // Writes bytes to the file (the in-place target from its start).
     void WriteOut(const char* data, size_t size);
-    // A new file in `dir` named after the target; "" with errno set when it
-    // cannot be made.
-    std::string TryMakeFileIn(const std::string& dir, const char* tag, int& fd) const;
+    // A new temporary file in `dir` named after the target and this
+    // process, held locked while it is open; "" with errno set when it
+    // cannot be made. Temporary files of ended saves in `dir` go first.
+    std::string TryMakeTempIn(const std::string& dir, int& fd) const;
+    // Makes the complete, synced backup of the old content under its
+    // temporary name in `dir` and renames it to the backup name; false with
+    // errno set when no file can be made in `dir`.
+    bool TryBackUpIn(const std::string& dir, ino_t inode);
     // Puts the old content back when writing in place; false when that
     // failed (the backup then stays).
     bool RestoreInPlace() noexcept;
@@ -209,6 +286,7 @@ private:
     std::string backupName_;
     int fd_ = -1;
     int backupFd_ = -1;
+    uid_t targetOwner_ = 0;  // of the old file, else ours
     int64_t oldSize_ = 0;
     int64_t written_ = 0;
     bool inPlace_ = false;

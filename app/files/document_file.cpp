@@ -181,12 +181,12 @@ void ConvertInPieces(const TTextSource& text, const std::string& encoding, TVorE
 
 }  // namespace
 
-void WriteDocumentFile(const std::string& fileName, const TTextSource& text, const std::string& encoding) {
+TVorSaveDurability WriteDocumentFile(const std::string& fileName, const TTextSource& text,
+                                     const std::string& encoding) {
     if (IsPlainUtf8(encoding)) {
         TVorEditFileWriter writer(fileName);
         text([&](std::string_view piece) { writer.WriteBytes(piece); });
-        writer.Commit();
-        return;
+        return writer.Commit();
     }
     if (!ConvertsPiecewise(encoding)) {
         // An encoding of iconv's may keep a state across the text: convert
@@ -202,19 +202,19 @@ void WriteDocumentFile(const std::string& fileName, const TTextSource& text, con
         whole = std::string();
         TVorEditFileWriter writer(fileName);
         writer.WriteBytes(converted);
-        writer.Commit();
-        return;
+        return writer.Commit();
     }
     TVorEditFileWriter writer(fileName);
     // Written in place, the file's own bytes change as the pieces go out:
     // check that the whole text converts before the first one does.
     if (writer.WritesInPlace()) ConvertInPieces(text, encoding, nullptr);
     ConvertInPieces(text, encoding, &writer);
-    writer.Commit();
+    return writer.Commit();
 }
 
-void WriteDocumentFile(const std::string& fileName, std::string_view utf8Text, const std::string& encoding) {
-    WriteDocumentFile(fileName, [utf8Text](const TTextSink& sink) { sink(utf8Text); }, encoding);
+TVorSaveDurability WriteDocumentFile(const std::string& fileName, std::string_view utf8Text,
+                                     const std::string& encoding) {
+    return WriteDocumentFile(fileName, [utf8Text](const TTextSink& sink) { sink(utf8Text); }, encoding);
 }
 
 std::string ExtractFileName(const std::string& path) {

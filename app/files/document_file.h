@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/text_file.h"
+
 namespace vor::app {
 
 // A save refused because the target encoding cannot represent a character;
@@ -50,9 +52,12 @@ using TTextSource = std::function<void(const TTextSink&)>;
 // a character cannot be represented, or EVorFileError when writing fails;
 // either way the old file keeps its content (the new one goes to a
 // temporary file first; a file written in place is checked in full before
-// its first byte is touched).
-void WriteDocumentFile(const std::string& fileName, const TTextSource& text, const std::string& encoding);
-void WriteDocumentFile(const std::string& fileName, std::string_view utf8Text, const std::string& encoding);
+// its first byte is touched). Once the new content is in place, the answer
+// tells whether its folder was synced as well.
+TVorSaveDurability WriteDocumentFile(const std::string& fileName, const TTextSource& text,
+                                     const std::string& encoding);
+TVorSaveDurability WriteDocumentFile(const std::string& fileName, std::string_view utf8Text,
+                                     const std::string& encoding);
 
 // The file-name part after the last '/'.
 std::string ExtractFileName(const std::string& path);

@@ -9,6 +9,7 @@
 #include "app/files/document_file.h"
 #include "app/files/file_error_text.h"
 #include "app/files/recent_menu.h"
+#include "app/files/save_recovery.h"
 #include "app/files/save_target.h"
 #include "app/frame/busy_cursor.h"
 #include "app/frame/main_window.h"
@@ -73,6 +74,9 @@ int32_t MainWindow::DateiLaden(const std::string& fileName) {
     const TPresetRecord& preset = state_.AktuellesPreset();
     // The untouched start-up document takes the file; otherwise a new one.
     const bool reuse = IsUntouchedStart();
+    // A save of this file that was stopped half-way is settled first, so
+    // that what is read is what the person chose.
+    OfferSaveRecovery(ui_, this, fileName);
     const int32_t index = reuse ? 0 : NeuesTextfenster();
     try {
         // Taken before reading: a program that writes the file while it is
@@ -196,6 +200,7 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, bool
     TPropClass& document = Document(index);
     if (!overwriteConfirmed && target == document.FileName && !OverwriteChangedFile(document)) return false;
     const TPresetRecord& preset = state_.AktuellesPreset();
+    TVorSaveDurability durability = TVorSaveDurability::sdSynced;
     try {
         TBusyCursor busy;
         // The lines go out as they are stored; a copy of the whole text
@@ -203,7 +208,7 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, bool
         const TVorEditLines& lines = *edit->Lines();
         const bool tabsToSpaces = preset.TabZuLeerSpeichern;
         const int32_t tabWidth = TabweiteBegrenzt(preset.Tabweite);
-        WriteDocumentFile(
+        durability = WriteDocumentFile(
             target,
             [&](const TTextSink& sink) {
                 lines.ForEachPiece([&](std::string_view piece) {
@@ -226,6 +231,15 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, bool
     }
     // What is on disk now is ours: the next save compares with it.
     document.DiskStamp = FileStampOf(target);
+    if (durability == TVorSaveDurability::sdFolderNotSynced) {
+        // Saved all the same: the new content is complete in the file's
+        // place, only its folder's entry may not yet be on the disk.
+        ShowFileMessage(QStringLiteral("Datei speichern"), QStringLiteral("Warnung"),
+                        QStringLiteral("Die Datei ") + Q(target) +
+                            QStringLiteral(" wurde gespeichert, ihr Ordner konnte aber nicht auf den Datenträger "
+                                           "geschrieben werden.\r\n\r\nBei einem Stromausfall kann die Änderung "
+                                           "verloren gehen."));
+    }
     edit->SetModified(false);
     highlighterChooser_->HighlighterSetzen(index, target);
     ZuletztGeoeffnetHinzufuegen(Q(target));

@@ -2,6 +2,7 @@
 // them: the open and save commands with scripted dialogs, files on disk
 // compared byte for byte.
 
+#include <QFile>
 #include <QMenu>
 #include <QMimeData>
 #include <QTabBar>
@@ -13,8 +14,10 @@
 
 #include <csignal>
 
+#include "app/files/document_file.h"
 #include "app/files/recent_menu.h"
 #include "app/frame/tab_row.h"
+#include "support/save_faults.h"
 #include "tests/app/app_test_support.h"
 
 namespace vor::app::testing {
@@ -211,6 +214,193 @@ TEST_F(SaveTest, AFolderThatCannotBeWrittenReportsTheReason) {
     EXPECT_EQ(ui_.Titles(), std::vector<std::string>{"Schreibfehler"});
     EXPECT_TRUE(Current()->GetModified());
     EXPECT_EQ(W().Document(0).FileName, "Unbenannt1");
+}
+
+class SaveRecoveryTest : public AppTest {
+protected:
+    // A file with a second hard link (saved in place) or a plain one.
+    std::string Prepare(bool linked) {
+        const std::string file = MakeFile("doc.txt", old_);
+        if (linked) {
+            EXPECT_EQ(link(file.c_str(), Path("link.txt").c_str()), 0);
+        }
+        return file;
+    }
+    // The application's save of the new content, killed at `step`.
+    void KillSaveAt(const std::string& file, test::TSaveStep step, int64_t bytes) {
+        ASSERT_TRUE(test::SaveKilledAt(step, bytes, [&] { WriteDocumentFile(file, new_, "UTF8"); }));
+    }
+    void Open(const std::string& file) {
+        ui_.OpenAnswers = {QStringList{QString::fromStdString(file)}};
+        Trigger("actDateiOeffnen");
+    }
+    // The folder's files of our writer (temporary files and backups).
+    std::vector<std::string> Ours() const {
+        std::vector<std::string> names;
+        for (const QString& name : QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden))
+            if (name.contains(QStringLiteral(".vor-"))) names.push_back(name.toStdString());
+        return names;
+    }
+    static std::string Lines(char fill, int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += std::string(99, static_cast<char>(fill + i % 5)) + "\n";
+        return text;
+    }
+
+    const std::string old_ = Lines('a', 3000);
+    const std::string new_ = Lines('A', 7000);
+};
+
+TEST_F(SaveRecoveryTest, AnInterruptedInPlaceSaveIsOfferedAtTheNextOpening) {
+    struct Case {
+        test::TSaveStep Step;
+        int Answer;        // mrNone: no question expected
+        bool Restored;     // the old content is back
+        bool BackupStays;  // offered again at the next opening
+    };
+    const Case cases[] = {
+        {test::TSaveStep::stTargetWriting, mrYes, true, false},
+        {test::TSaveStep::stTargetWriting, mrNo, false, false},
+        {test::TSaveStep::stTargetWriting, mrCancel, false, true},  // closed without a choice
+        {test::TSaveStep::stTargetSynced, mrYes, true, false},
+        // Stopped before the file was touched: nothing to ask.
+        {test::TSaveStep::stBackupNamed, mrNone, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "step " << static_cast<int>(c.Step) << ", answer " << c.Answer);
+        const std::string file = Prepare(true);
+        KillSaveAt(file, c.Step, 262144);
+        const std::string left = ReadBytes(file);
+        ASSERT_EQ(Ours().size(), 1u);
+        const std::string backup = Path(Ours()[0]);
+        Start();
+        if (c.Answer != mrNone) ui_.TaskAnswers = {c.Answer};
+        Open(file);
+        if (c.Answer != mrNone) {
+            ASSERT_EQ(ui_.TaskDialogs.size(), 1u);
+            const TTaskDialogRequest& question = ui_.TaskDialogs[0];
+            EXPECT_EQ(question.Caption, QStringLiteral("Datei öffnen"));
+            EXPECT_EQ(question.Title, QStringLiteral("Wiederherstellen"));
+            EXPECT_EQ(question.Icon, TTaskDialogIcon::tdiQuestion);
+            EXPECT_EQ(question.Buttons, (std::vector<int>{mrYes, mrNo}));
+            EXPECT_EQ(question.DefaultButton, mrYes);
+            EXPECT_TRUE(question.Text.contains(QString::fromStdString(file)));
+            EXPECT_TRUE(question.Text.contains(QString::fromStdString(backup)));
+        } else {
+            EXPECT_TRUE(ui_.TaskDialogs.empty());
+        }
+        const std::string now = ReadBytes(file);
+        EXPECT_TRUE(now == (c.Restored ? old_ : left));
+        EXPECT_TRUE(ReadBytes(Path("link.txt")) == now);
+        EXPECT_EQ(W().Document(0).FileName, file);
+        EXPECT_EQ(Ours().size(), c.BackupStays ? 1u : 0u);
+        if (c.BackupStays) {
+            // The next opening asks again.
+            ui_.TaskDialogs.clear();
+            ui_.TaskAnswers = {mrYes};
+            Open(file);
+            EXPECT_EQ(ui_.Titles(), std::vector<std::string>{"Wiederherstellen"});
+            EXPECT_TRUE(ReadBytes(file) == old_);
+            EXPECT_TRUE(Ours().empty());
+        }
+        EXPECT_TRUE(ui_.Drained());
+        window_.reset();
+        ui_.TaskDialogs.clear();
+        QFile::remove(QString::fromStdString(file));
+        QFile::remove(QString::fromStdString(Path("link.txt")));
+    }
+}
+
+TEST_F(SaveRecoveryTest, AFileNamedOnTheCommandLineIsOfferedAtStartUp) {
+    const std::string file = Prepare(true);
+    KillSaveAt(file, test::TSaveStep::stTargetWriting, 262144);
+    ui_.TaskAnswers = {mrYes};
+    Start({QString::fromStdString(file)});
+    EXPECT_EQ(ui_.Titles(), std::vector<std::string>{"Wiederherstellen"});
+    EXPECT_TRUE(ReadBytes(file) == old_);
+    EXPECT_TRUE(Ours().empty());
+    EXPECT_EQ(W().Document(0).FileName, file);
+}
+
+TEST_F(SaveRecoveryTest, AKilledOrdinarySaveAsksNothingAndItsLeftoverGoesAtTheNextSave) {
+    const std::string file = Prepare(false);
+    KillSaveAt(file, test::TSaveStep::stTempWriting, 262144);
+    EXPECT_TRUE(ReadBytes(file) == old_);
+    ASSERT_EQ(Ours().size(), 1u);
+    Start();
+    Open(file);
+    EXPECT_TRUE(ui_.TaskDialogs.empty());
+    Type(QStringLiteral("x"));
+    Trigger("actDateiSpeichern");
+    EXPECT_TRUE(ui_.TaskDialogs.empty());
+    EXPECT_FALSE(Current()->GetModified());
+    EXPECT_TRUE(Ours().empty());
+}
+
+TEST_F(SaveRecoveryTest, AFailedSaveThatCouldNotPutTheOldContentBackKeepsTheBackupForTheNextOpening) {
+    const std::string file = Prepare(true);
+    Start({QString::fromStdString(file)});
+    Type(QStringLiteral("x"));
+    {
+        // The disk fails for good once the backup is written: putting the
+        // old content back fails too.
+        test::TFaultySaveCalls fault({test::fcWrite | test::fcPWrite, static_cast<int64_t>(old_.size()) + 1000, true});
+        Trigger("actDateiSpeichern");
+    }
+    ASSERT_EQ(ui_.Titles(), std::vector<std::string>{"Schreibfehler"});
+    ASSERT_EQ(Ours().size(), 1u);
+    const std::string backup = Path(Ours()[0]);
+    EXPECT_TRUE(ui_.TaskDialogs[0].Text.contains(QString::fromStdString(backup)));
+    EXPECT_TRUE(Current()->GetModified());
+    EXPECT_TRUE(ReadBytes(backup) == old_);
+    EXPECT_FALSE(ReadBytes(file) == old_);
+
+    ui_.TaskDialogs.clear();
+    ui_.TaskAnswers = {mrYes};
+    Open(file);
+    EXPECT_EQ(ui_.Titles(), std::vector<std::string>{"Wiederherstellen"});
+    EXPECT_TRUE(ReadBytes(file) == old_);
+    EXPECT_TRUE(ReadBytes(Path("link.txt")) == old_);
+    EXPECT_TRUE(Ours().empty());
+}
+
+TEST_F(SaveRecoveryTest, ARestoreThatFailsSaysSoAndKeepsTheBackup) {
+    const std::string file = Prepare(true);
+    KillSaveAt(file, test::TSaveStep::stTargetWriting, 262144);
+    const std::string left = ReadBytes(file);
+    Start();
+    ui_.TaskAnswers = {mrYes};
+    {
+        test::TFaultySaveCalls fault({test::fcPWrite, 0, true});
+        Open(file);
+    }
+    ASSERT_EQ(ui_.Titles(), (std::vector<std::string>{"Wiederherstellen", "Schreibfehler"}));
+    EXPECT_EQ(ui_.TaskDialogs[1].Caption, QStringLiteral("Datei öffnen"));
+    ASSERT_EQ(Ours().size(), 1u);
+    EXPECT_TRUE(ui_.TaskDialogs[1].Text.contains(QString::fromStdString(Path(Ours()[0]))));
+    EXPECT_TRUE(ReadBytes(Path(Ours()[0])) == old_);
+    // The file opens as it is.
+    EXPECT_EQ(W().Document(0).FileName, file);
+}
+
+TEST_F(SaveRecoveryTest, AFolderThatCannotBeSyncedAfterTheRenameIsSavedWithAWarning) {
+    const std::string file = Prepare(false);
+    Start({QString::fromStdString(file)});
+    Type(QStringLiteral("x"));
+    {
+        test::TFaultySaveCalls fault({test::fcFSyncFolder, 0, true});
+        Trigger("actDateiSpeichern");
+        EXPECT_TRUE(test::TFaultySaveCalls::Fired());
+    }
+    ASSERT_EQ(ui_.Titles(), std::vector<std::string>{"Warnung"});
+    const TTaskDialogRequest& warning = ui_.TaskDialogs[0];
+    EXPECT_EQ(warning.Caption, QStringLiteral("Datei speichern"));
+    EXPECT_EQ(warning.Icon, TTaskDialogIcon::tdiWarning);
+    EXPECT_TRUE(warning.Text.contains(QString::fromStdString(file)));
+    EXPECT_TRUE(warning.Text.contains(QStringLiteral("Stromausfall")));
+    EXPECT_FALSE(Current()->GetModified());
+    EXPECT_EQ(ReadBytes(file).substr(0, 1), "x");
+    EXPECT_TRUE(Ours().empty());
 }
 
 class RecentFilesTest : public AppTest {};

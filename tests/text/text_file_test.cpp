@@ -5,7 +5,9 @@
 #include "text/text_file.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "support/save_faults.h"
 #include "text/edit_lines.h"
 #include "text/temp_dir_test.h"
 #include "text/vector_lines.h"
@@ -32,6 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::TVectorLines;
+using namespace test;  // the save faults
 
 class TextFileTest : public test::TempDirTest {
 protected:
@@ -508,6 +512,246 @@ TEST(WriteFully, AWriteWithoutProgressIsAnError) {
             }
         },
         EVorFileError);
+}
+
+// ---- saves stopped or failing half-way
+
+// Old and new contents larger than the write buffer, so that a save writes
+// several times, and of different lengths, so that a mix shows.
+std::string Pattern(char fill, size_t size) {
+    std::string text;
+    for (size_t i = 0; text.size() < size; ++i) text += std::string(99, static_cast<char>(fill + i % 7)) + "\n";
+    text.resize(size);
+    return text;
+}
+
+class InterruptedSaveTest : public TextFileTest {
+protected:
+    // The file and, when linked, a second hard link to it, both with the
+    // old content.
+    std::string Prepare(bool linked) {
+        const std::string target = Path("doc.txt");
+        WriteBytes(target, old_);
+        if (linked) {
+            EXPECT_EQ(::link(target.c_str(), Path("link.txt").c_str()), 0);
+        }
+        return target;
+    }
+    std::vector<std::string> Known(bool linked) const {
+        return linked ? std::vector<std::string>{"doc.txt", "link.txt"} : std::vector<std::string>{"doc.txt"};
+    }
+    // Saves the new content in pieces, as a document save does.
+    void SaveNew(const std::string& target) const {
+        TVorEditFileWriter writer(target);
+        for (size_t at = 0; at < new_.size(); at += 65536) writer.WriteBytes(std::string_view(new_).substr(at, 65536));
+        writer.Commit();
+    }
+    // The names of the folder's backups (".vor-backup-").
+    std::vector<std::string> BackupsIn(const std::vector<std::string>& names) const {
+        std::vector<std::string> backups;
+        for (const std::string& name : names)
+            if (name.find(".vor-backup-") != std::string::npos) backups.push_back(Path(name));
+        return backups;
+    }
+
+    const std::string old_ = Pattern('a', 300000);
+    const std::string new_ = Pattern('A', 700000);
+};
+
+TEST_F(InterruptedSaveTest, AKilledSaveLeavesTheOldOrTheNewContentOrAnnouncesTheDamage) {
+    enum TState { Old, New, Damaged };
+    struct Case {
+        bool Linked;
+        TSaveStep Step;
+        int64_t Bytes;
+        TState State;
+        bool Backup;  // a backup of the old content stays to be offered
+    };
+    const Case cases[] = {
+        {false, TSaveStep::stTempCreated, 0, Old, false},
+        {false, TSaveStep::stTempWriting, 300000, Old, false},
+        {false, TSaveStep::stTempSynced, 0, Old, false},
+        {false, TSaveStep::stRenamed, 0, New, false},
+        {false, TSaveStep::stFolderSynced, 0, New, false},
+        {true, TSaveStep::stBackupCreated, 0, Old, false},
+        {true, TSaveStep::stBackupWriting, 65536, Old, false},
+        {true, TSaveStep::stBackupSynced, 0, Old, false},
+        {true, TSaveStep::stBackupNamed, 0, Old, true},
+        {true, TSaveStep::stTargetWriting, 262144, Damaged, true},
+        {true, TSaveStep::stTargetTruncated, 0, New, true},
+        {true, TSaveStep::stTargetSynced, 0, New, true},
+        {true, TSaveStep::stBackupRemoved, 0, New, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.Linked ? "hard-linked" : "plain") << ", step "
+                                        << static_cast<int>(c.Step) << ", " << c.Bytes << " bytes");
+        const std::string target = Prepare(c.Linked);
+        EXPECT_TRUE(SaveKilledAt(c.Step, c.Bytes, [&] { SaveNew(target); }));
+        const std::string now = ReadBytes(target);
+        if (c.State == Old) {
+            EXPECT_TRUE(now == old_);
+        }
+        if (c.State == New) {
+            EXPECT_TRUE(now == new_);
+        }
+        if (c.State == Damaged) {
+            EXPECT_TRUE(now != old_ && now != new_);
+        }
+        if (c.Linked) {
+            EXPECT_TRUE(ReadBytes(Path("link.txt")) == now);
+        }
+
+        // What the next opening offers: the backup, complete.
+        const std::vector<std::string> offered = FindInterruptedSaveBackups(target);
+        ASSERT_EQ(offered.size(), c.Backup ? 1u : 0u);
+        if (c.Backup) {
+            EXPECT_TRUE(ReadBytes(offered[0]) == old_);
+            EXPECT_EQ(BackupMatchesFile(target, offered[0]), c.State == Old);
+            EXPECT_EQ(FindInterruptedSaveBackups(Path("link.txt")), offered) << "found from the other link too";
+        }
+        // The next save removes what the killed one left, but no backup.
+        SaveNew(target);
+        EXPECT_TRUE(ReadBytes(target) == new_);
+        const std::vector<std::string> rest = Leftovers(Known(c.Linked));
+        EXPECT_EQ(BackupsIn(rest), offered);
+        EXPECT_EQ(rest.size(), offered.size());
+        if (c.Backup) {
+            // Putting it back writes the old content through every link
+            // and removes the backup.
+            RestoreSaveBackup(target, offered[0]);
+            EXPECT_TRUE(ReadBytes(target) == old_);
+            EXPECT_TRUE(ReadBytes(Path("link.txt")) == old_);
+            EXPECT_TRUE(Leftovers(Known(c.Linked)).empty());
+        }
+        for (const std::string& name : Known(c.Linked)) fs::remove(Path(name));
+        for (const std::string& name : Leftovers({})) fs::remove(Path(name));
+    }
+}
+
+TEST_F(InterruptedSaveTest, AFailingCallLeavesTheOldContentOrKeepsAndNamesTheBackup) {
+    struct Case {
+        bool Linked;
+        unsigned Calls;
+        int64_t After;
+        bool Persistent;
+        bool BackupKept;  // the old content could not be put back
+    };
+    const Case cases[] = {
+        {false, fcWrite, 0, false, false},
+        {false, fcWrite, 300000, true, false},
+        {false, fcFSync, 0, false, false},
+        {false, fcRename, 0, false, false},
+        {true, fcPWrite, 100000, false, false},  // while backing up
+        {true, fcFSync, 0, false, false},        // the backup's sync
+        {true, fcRename, 0, false, false},       // the backup's name
+        {true, fcFSyncFolder, 0, false, false},  // the backup's folder
+        {true, fcWrite, 400000, false, false},   // the target: put back from the backup
+        {true, fcWrite, 400000, true, false},
+        {true, fcFTruncate, 0, false, false},
+        {true, fcFSync, 600000, false, false},   // the target's sync
+        // Errors that persist strike putting back as well.
+        {true, fcWrite | fcPWrite, 400000, true, true},
+        {true, fcFTruncate, 0, true, true},
+        {true, fcFSync, 600000, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.Linked ? "hard-linked" : "plain") << ", calls " << c.Calls << " after "
+                                        << c.After << (c.Persistent ? ", persistent" : ""));
+        const std::string target = Prepare(c.Linked);
+        std::string message;
+        {
+            TFaultySaveCalls fault({c.Calls, c.After, c.Persistent});
+            message = FileErrorOf([&] { SaveNew(target); });
+            EXPECT_TRUE(TFaultySaveCalls::Fired());
+        }
+        EXPECT_NE(message.find(std::strerror(EIO)), std::string::npos) << message;
+        const std::vector<std::string> offered = FindInterruptedSaveBackups(target);
+        if (c.BackupKept) {
+            ASSERT_EQ(offered.size(), 1u);
+            EXPECT_NE(message.find("\"" + offered[0] + "\""), std::string::npos) << message;
+            EXPECT_TRUE(ReadBytes(offered[0]) == old_);
+            EXPECT_EQ(Leftovers(Known(c.Linked)), std::vector<std::string>{fs::path(offered[0]).filename().string()});
+            RestoreSaveBackup(target, offered[0]);
+        } else {
+            EXPECT_TRUE(offered.empty());
+        }
+        EXPECT_TRUE(ReadBytes(target) == old_);
+        if (c.Linked) {
+            EXPECT_TRUE(ReadBytes(Path("link.txt")) == old_);
+        }
+        EXPECT_TRUE(Leftovers(Known(c.Linked)).empty());
+        for (const std::string& name : Known(c.Linked)) fs::remove(Path(name));
+    }
+}
+
+TEST_F(InterruptedSaveTest, AFolderThatCannotBeSyncedAfterTheRenameStillMeansSaved) {
+    const std::string target = Prepare(false);
+    TVorSaveDurability durability = TVorSaveDurability::sdSynced;
+    {
+        TFaultySaveCalls fault({fcFSyncFolder, 0, true});
+        TVorEditFileWriter writer(target);
+        writer.WriteBytes(new_);
+        durability = writer.Commit();
+        EXPECT_TRUE(TFaultySaveCalls::Fired());
+    }
+    EXPECT_EQ(durability, TVorSaveDurability::sdFolderNotSynced);
+    EXPECT_TRUE(ReadBytes(target) == new_);
+    EXPECT_TRUE(Leftovers(Known(false)).empty());
+}
+
+TEST_F(InterruptedSaveTest, OnlyLeftoversOfEndedSavesAreRemoved) {
+    const std::string target = Prepare(false);
+    // A process that has ended.
+    const pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const auto leftover = [&](pid_t pid, const char* suffix) {
+        const std::string name = ".doc.txt.vor-save-" + std::to_string(pid) + "-" + suffix;
+        WriteBytes(Path(name), "half");
+        return name;
+    };
+    const std::string gone = leftover(ended, "aB3dE5");
+    const std::string alive = leftover(::getpid(), "Zz9yY8");  // started before the file: may still run
+    // Process 1 started long after 1970: its id was reused since.
+    const std::string reused = leftover(1, "qQ1wW2");
+    const struct timespec longAgo[2] = {{1000, 0}, {1000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, Path(reused).c_str(), longAgo, 0), 0);
+    const std::string shortName = leftover(ended, "sS2tT3").replace(1, 7, "vor");  // of a long file name
+    WriteBytes(Path(shortName), "half");
+    const std::string notOurs = ".doc.txt.vor-save-x-aB3dE5";
+    WriteBytes(Path(notOurs), "half");
+    // A running save holds its file: kept even with the id of an ended
+    // process (another system's, say).
+    const std::string held = leftover(ended, "hH4jJ5");
+    const int holder = ::open(Path(held).c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+    SaveLines(target, {"new"});
+    std::vector<std::string> rest = Leftovers(Known(false));
+    std::sort(rest.begin(), rest.end());
+    std::vector<std::string> expected = {alive, notOurs, held};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(rest, expected);
+    ::close(holder);
+}
+
+TEST_F(InterruptedSaveTest, ABackupOfARunningSaveOrOfAnotherFileIsNotOffered) {
+    const std::string target = Prepare(true);
+    {
+        TVorEditFileWriter writer(target);
+        ASSERT_TRUE(writer.WritesInPlace());
+        EXPECT_TRUE(fs::exists(writer.TempName()));
+        EXPECT_TRUE(FindInterruptedSaveBackups(target).empty());
+    }
+    WriteBytes(Path("other.txt"), "x");
+    WriteBytes(Path(".other.txt.vor-backup-1-aB3dE5"), "y");
+    WriteBytes(Path(".vor.vor-backup-1-aB3dE5"), "y");  // a long name's, of another inode
+    EXPECT_TRUE(FindInterruptedSaveBackups(target).empty());
+    const std::string mine = Path(".doc.txt.vor-backup-1-aB3dE5");
+    WriteBytes(mine, "z");
+    EXPECT_EQ(FindInterruptedSaveBackups(target), std::vector<std::string>{mine});
 }
 
 }  // namespace
