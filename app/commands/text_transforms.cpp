@@ -96,9 +96,27 @@ void RunInParallel(size_t parts, const Part& part) {
 // The first index of part `part` of `parts` equal parts of `count` items.
 size_t PartStart(size_t count, size_t part, size_t parts) { return count * part / parts; }
 
+// How many of the first k items of the stable merge of a[0, m) and
+// b[0, n) come from a (on ties a's items come first).
+template <class Item, class Less>
+size_t FromFirst(const Item* a, size_t m, const Item* b, size_t n, size_t k, const Less& less) {
+    size_t lo = k > n ? k - n : 0;
+    size_t hi = std::min(k, m);
+    while (lo < hi) {
+        const size_t i = lo + (hi - lo) / 2;
+        // a[i] is among the first k unless b[k - i - 1] goes before it.
+        if (less(b[k - i - 1], a[i]))
+            hi = i;
+        else
+            lo = i + 1;
+    }
+    return lo;
+}
+
 // Sorts `order` stably by `less`: parts sorted side by side, then merged
-// pairwise, the merges of one round side by side too. A stable sort has
-// exactly one result, so it is the one a single std::stable_sort gives.
+// pairwise in rounds, each merge cut into slices so that every round keeps
+// all threads busy. A stable sort has exactly one result, so it is the one
+// a single std::stable_sort gives.
 template <class Less>
 void ParallelStableSort(std::vector<uint32_t>& order, const Less& less) {
     const size_t count = order.size();
@@ -111,15 +129,27 @@ void ParallelStableSort(std::vector<uint32_t>& order, const Less& less) {
     });
     if (parts == 1) return;
     std::vector<uint32_t> merged(count);
-    std::vector<uint32_t>* from = &order;
-    std::vector<uint32_t>* to = &merged;
+    uint32_t* from = order.data();
+    uint32_t* to = merged.data();
     while (bounds.size() > 2) {
         const size_t runs = bounds.size() - 1;
-        RunInParallel((runs + 1) / 2, [&](size_t pair) {
-            const auto at = [&](size_t bound) { return static_cast<ptrdiff_t>(bounds[std::min(bound, runs)]); };
-            // An odd run at the end is merged with nothing: copied.
-            std::merge(from->begin() + at(2 * pair), from->begin() + at(2 * pair + 1), from->begin() + at(2 * pair + 1),
-                       from->begin() + at(2 * pair + 2), to->begin() + at(2 * pair), less);
+        const size_t pairs = (runs + 1) / 2;
+        const size_t slices = std::max<size_t>(1, parts / pairs);
+        RunInParallel(pairs * slices, [&](size_t item) {
+            // Run 2p and run 2p + 1 (none after an odd last run).
+            const size_t pair = item / slices;
+            const size_t slice = item % slices;
+            const size_t begin = bounds[2 * pair];
+            const size_t middle = bounds[std::min(2 * pair + 1, runs)];
+            const size_t end = bounds[std::min(2 * pair + 2, runs)];
+            const size_t m = middle - begin;
+            const size_t n = end - middle;
+            const size_t k0 = PartStart(m + n, slice, slices);
+            const size_t k1 = PartStart(m + n, slice + 1, slices);
+            const size_t i0 = FromFirst(from + begin, m, from + middle, n, k0, less);
+            const size_t i1 = FromFirst(from + begin, m, from + middle, n, k1, less);
+            std::merge(from + begin + i0, from + begin + i1, from + middle + (k0 - i0), from + middle + (k1 - i1),
+                       to + begin + k0, less);
         });
         std::vector<size_t> joined;
         for (size_t i = 0; i < bounds.size(); i += 2) joined.push_back(bounds[i]);
@@ -127,7 +157,7 @@ void ParallelStableSort(std::vector<uint32_t>& order, const Less& less) {
         bounds = std::move(joined);
         std::swap(from, to);
     }
-    if (from != &order) order = std::move(*from);
+    if (from == merged.data()) order.swap(merged);
 }
 
 // Sorts the lines by keys made once per line (side by side, each thread

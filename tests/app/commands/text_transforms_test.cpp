@@ -137,12 +137,12 @@ TEST(TextTransformsSort, ManyRandomLinesSortAsTheCollatorComparesThem) {
                                           "stra\xC3\x9F" "e", "STRASSE", "\xC3\x96l", "ol", "10", "9", " ",
                                           "\xE2\x82\xAC", "\xEF\xAC\x81", "\xff", "a\xc3", "\xe2\x82", "-", ""};
     constexpr size_t kPieceCount = sizeof(kPieces) / sizeof(kPieces[0]);
-    std::mt19937 random(47);
+    std::mt19937 rng(47);
     for (const QLocale& locale : {QLocale(QLocale::German, QLocale::Germany), QLocale::c()}) {
         for (const bool descending : {false, true}) {
             TLineList lines(20000);
             for (std::string& line : lines)
-                for (size_t n = random() % 4; n > 0; --n) line += kPieces[random() % kPieceCount];
+                for (size_t n = rng() % 4; n > 0; --n) line += kPieces[rng() % kPieceCount];
             TLineList sorted = lines;
             SortLines(sorted, descending, locale);
             EXPECT_EQ(sorted, CollatorSorted(lines, descending, locale))
