@@ -547,7 +547,7 @@ TEST_F(EditSearchReplace, ForEachMatchTellsEveryMatchOnceInTextOrder) {
         {"zz", O{}, {}},
         {"", O{}, {}},
     };
-    const TLines text{"ab Ab", "", "\xC3\xA4ab"};
+    const TLines text{"ab Ab", "", "\xC3\xA4" "ab"};
     for (const TCase& c : cases) {
         SetLinesText(edit_, text);
         Select({2, 1}, {2, 3});

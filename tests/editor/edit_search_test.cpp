@@ -160,7 +160,7 @@ TEST(EditSearchPlain, OnlyTwoCharactersLowerCaseIntoAscii) {
         const std::string text(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
         const bool lowersIntoAscii = IsAscii(Utf8LowerCase(text));
         if (lowersIntoAscii) found.push_back(cp);
-        EXPECT_EQ(HasNonAsciiWithAsciiLowerCase("x" + text + "y"), lowersIntoAscii) << std::hex << cp;
+        EXPECT_EQ(HasNonAsciiWithAsciiLowerCase("x" + text + "y"), lowersIntoAscii) << std::hex << static_cast<uint32_t>(cp);
     }
     EXPECT_EQ(found, (std::vector<char32_t>{0x130, 0x212A}));
 }
