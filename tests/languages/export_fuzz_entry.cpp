@@ -269,8 +269,8 @@ std::string CheckHtmlExport(const TVorHighlighterClassInfo& info, const std::vec
     const std::string& html = e.Buffer();
     if (html.empty()) {
         // Only a range without a character on one line exports nothing.
-        if (expected.empty() || (expected == "\r\n" && start.y == std::min(stop.y, static_cast<int32_t>(lines.size()))))
-            return {};
+        const bool oneLine = std::max(start.y, 1) == std::min(stop.y, static_cast<int32_t>(lines.size()));
+        if (expected.empty() || (expected == "\r\n" && oneLine)) return {};
         return "nothing was exported of a range that holds \"" + Printable(expected) + "\"";
     }
     if (RepairedUtf8(html) != html) return "the output is not valid UTF-8";
