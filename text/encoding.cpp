@@ -470,7 +470,9 @@ std::string Utf8ToIconv(std::string_view utf8, std::string_view to) {
     }
     ResetIconv(cd, out);
     std::string converted = out.Take();
-    ThrowWhereReadBackDiffers(utf8, IconvToUtf8(converted, to), to);
+    // Ill-formed bytes go out as they are whatever they read back as; the
+    // characters of well-formed text must come back.
+    if (IsValidUTF8(utf8)) ThrowWhereReadBackDiffers(utf8, IconvToUtf8(converted, to), to);
     return converted;
 }
 
