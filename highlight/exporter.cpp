@@ -1,6 +1,7 @@
 #include "highlight/exporter.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 #include "base/clipboard_format.h"
@@ -8,6 +9,7 @@
 #include "highlight/highlighter_attributes.h"
 #include "highlight/highlighter_base.h"
 #include "text/edit_lines.h"
+#include "text/logical_physical_convertor.h"
 #include "text/text_file.h"
 #include "text/edit_string_list.h"
 #include "text/edit_strings.h"
@@ -16,8 +18,6 @@ namespace vor {
 namespace {
 
 constexpr std::string_view kReplacementChar = "\xEF\xBF\xBD";  // U+FFFD
-
-constexpr bool IsContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }
 
 // The length of the well-formed UTF-8 sequence at s[i] (lead byte >= 0x80),
 // or 0 when the bytes there do not form one (stray continuation byte,
@@ -28,25 +28,14 @@ size_t Utf8SequenceLength(std::string_view s, size_t i) {
     return static_cast<size_t>(DecodeUtf8(p + i, p + s.size(), cp));
 }
 
-// Byte offset in s after skipping `chars` characters (a character starts at
-// every byte that is not a continuation byte, and at s[0] whatever it is).
-size_t OffsetOfChar(std::string_view s, int64_t chars) {
-    if (chars <= 0) return 0;
+// The byte offset in a line of the character at `column` (1-based), counted
+// as the editor counts: a well-formed sequence is one character, and so is
+// every byte that is not part of one (a stray continuation byte, a lead byte
+// whose sequence is cut off). A column past the line gives its length.
+size_t OffsetOfColumn(std::string_view line, int64_t column) {
     size_t i = 0;
-    while (i < s.size() && chars > 0) {
-        ++i;
-        while (i < s.size() && IsContinuation(static_cast<uint8_t>(s[i]))) ++i;
-        --chars;
-    }
+    for (int64_t c = 1; c < column && i < line.size(); ++c) i += static_cast<size_t>(Utf8CharLenAt(line, i));
     return i;
-}
-
-int64_t CharCount(std::string_view s) {
-    if (s.empty()) return 0;
-    int64_t n = 1;
-    for (size_t i = 1; i < s.size(); ++i)
-        if (!IsContinuation(static_cast<uint8_t>(s[i]))) ++n;
-    return n;
 }
 
 // Attaches the highlighter to a store for the duration of an export and
@@ -279,7 +268,7 @@ void TVorCustomExporter::ExportRange(TVorStrings* lines, TPoint start, TPoint st
         try {
             highlighter_->SetCurrentLines(store);
             highlighter_->ScanRanges();
-            ExportLines(start, stop);
+            ExportLines(*store, start, stop);
         } catch (...) {
             // A failed export leaves no half-written document to be saved.
             buffer_.clear();
@@ -289,18 +278,22 @@ void TVorCustomExporter::ExportRange(TVorStrings* lines, TPoint start, TPoint st
     }
 }
 
-void TVorCustomExporter::ExportLines(TPoint start, TPoint stop) {
+void TVorCustomExporter::ExportLines(TVorEditStrings& store, TPoint start, TPoint stop) {
     const int64_t presize =
         std::clamp<int64_t>((static_cast<int64_t>(stop.y) - start.y) * 128, 4096, kMaxPresize);
     buffer_.reserve(static_cast<size_t>(presize));
     firstAttribute_ = true;
     TVorCustomHighlighter& h = *highlighter_;
     std::string& escaped = escapeScratch_;
+    // The cut points as byte offsets of their lines: tokens are cut there,
+    // whatever characters they begin or end with.
+    constexpr size_t kLineEnd = std::numeric_limits<size_t>::max();
+    const size_t startByte = start.x > 1 ? OffsetOfColumn(store.GetString(start.y - 1), start.x) : 0;
+    const size_t stopByte = OffsetOfColumn(store.GetString(stop.y - 1), stop.x);
     for (int32_t line = start.y; line <= stop.y; ++line) {
         h.StartAtLine(line - 1);
-        const bool cutStart = line == start.y && start.x > 1;
-        const bool cutStop = line == stop.y;
-        int64_t column = 1;
+        const size_t from = line == start.y ? startByte : 0;
+        const size_t to = line == stop.y ? stopByte : kLineEnd;
         while (!h.GetEol()) {
             const char* tokenStart = nullptr;
             int32_t tokenLength = 0;
@@ -308,15 +301,11 @@ void TVorCustomExporter::ExportLines(TPoint start, TPoint stop) {
             TVorHighlighterAttributes* attribute = h.GetTokenAttribute();
             std::string_view token =
                 tokenLength > 0 ? std::string_view(tokenStart, static_cast<size_t>(tokenLength)) : std::string_view();
-            if (cutStart || cutStop) {
-                const int64_t chars = CharCount(token);
-                const int64_t tokenColumn = column;
-                column += chars;
-                if (cutStop) {
-                    const int64_t keep = std::clamp<int64_t>(stop.x - tokenColumn, 0, chars);
-                    token = token.substr(0, OffsetOfChar(token, keep));
-                }
-                if (cutStart) token = token.substr(OffsetOfChar(token, start.x - tokenColumn));
+            if (from > 0 || to != kLineEnd) {
+                const auto pos = static_cast<size_t>(std::max(h.GetTokenPos(), 0));
+                const size_t end = std::min(pos + token.size(), to);
+                const size_t begin = std::max(pos, from);
+                token = begin < end ? token.substr(begin - pos, end - begin) : std::string_view();
             }
             if (!token.empty()) {
                 bool changed = false;

@@ -63,7 +63,10 @@ public:
     // All lines: ExportRange from (1, 1) to (kExportAllStop, kExportAllStop).
     void ExportAll(TVorStrings* lines);
     // Exports the text from start up to (not including) stop; points are
-    // (column, line), columns count characters from 1, lines from 1. Throws
+    // (column, line), lines count from 1 and columns count characters from
+    // 1 as the editor does: a well-formed UTF-8 sequence is one character,
+    // every byte that belongs to none (a stray continuation byte) another.
+    // Throws
     // EVorExport without lines or highlighter. An export that has nothing to
     // export leaves an empty buffer.
     void ExportRange(TVorStrings* lines, TPoint start, TPoint stop);
@@ -162,7 +165,7 @@ private:
     // The escaping; out is written only when the token changes (changed).
     bool EscapeInto(std::string_view token, std::string& out, bool& changed) const;
     void UpdateSpecialBytes();
-    void ExportLines(TPoint start, TPoint stop);
+    void ExportLines(TVorEditStrings& store, TPoint start, TPoint stop);
 
     TVorObject* owner_ = nullptr;
     std::string buffer_;

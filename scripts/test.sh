@@ -19,13 +19,26 @@ done
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DVOR_WERROR=ON -DVOR_SANITIZE=ON -DVOR_BUILD_BENCH=OFF
 cmake --build build/test -j "$jobs"
 
-# The language highlighters' fuzz target, briefly, in a clang tree of its own
-# (libFuzzer needs clang's coverage instrumentation).
+# The libFuzzer targets, briefly each, in a clang tree of their own
+# (libFuzzer needs clang's coverage instrumentation): every highlighter's
+# scan, the HTML export, the encodings, the settings file and the text
+# transforms. Each starts from its checked-in corpus (tests/fuzz_corpus/);
+# what it finds new stays in build/fuzz, an input that fails in
+# build/fuzz/artifacts (keep it in the corpus as a regression case once
+# fixed).
 if command -v clang++ >/dev/null 2>&1; then
     CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
         -DVOR_SANITIZE=ON -DVOR_FUZZ=ON -DVOR_BUILD_BENCH=OFF
-    cmake --build build/fuzz -j "$jobs" --target fuzz_languages
-    build/fuzz/tests/fuzz_languages -max_total_time=30 -max_len=2048 -len_control=0 -timeout=20 -print_final_stats=1
+    fuzz_targets="languages export_html encoding settings transforms"
+    cmake --build build/fuzz -j "$jobs" --target $(printf 'fuzz_%s ' $fuzz_targets)
+    for t in $fuzz_targets; do
+        mkdir -p "build/fuzz/corpus/$t" "build/fuzz/artifacts/$t"
+        echo "== fuzz_$t"
+        LSAN_OPTIONS="suppressions=$PWD/tests/support/lsan_qt.supp:print_suppressions=0" \
+            "build/fuzz/tests/fuzz_$t" "build/fuzz/corpus/$t" "tests/fuzz_corpus/$t" \
+            -max_total_time=20 -max_len=2048 -len_control=0 -timeout=20 -print_final_stats=1 \
+            -artifact_prefix="build/fuzz/artifacts/$t/"
+    done
 fi
 
 # Last, so that the test runner's summary closes the output.

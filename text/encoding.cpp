@@ -419,6 +419,31 @@ bool AsciiCompatible(std::string_view name) {
     return out.Take() == "Az09";
 }
 
+// Some encodings map a character one way only: iconv writes it as the byte
+// of another character, which reading gives back instead (Shift_JIS writes
+// '~' and '\\' as the bytes that read as U+203E and U+00A5). Such a character
+// is lost like one the encoding lacks: throws EEncodingLoss at the first
+// character where `back` (the written text read again) differs.
+void ThrowWhereReadBackDiffers(std::string_view utf8, std::string_view back, std::string_view name) {
+    const auto mismatch = std::mismatch(utf8.begin(), utf8.end(), back.begin(), back.end());
+    if (mismatch.first == utf8.end() && mismatch.second == back.end()) return;
+    const auto differs = static_cast<size_t>(mismatch.first - utf8.begin());
+    const uint8_t* const base = Bytes(utf8);
+    const uint8_t* const end = base + utf8.size();
+    const uint8_t* p = base;
+    for (;;) {
+        char32_t cp = 0;
+        const int n = p < end ? DecodeUtf8(p, end, cp) : 0;
+        const auto at = static_cast<size_t>(p - base);
+        if (p == end || at + static_cast<size_t>(std::max(n, 1)) > differs) {
+            if (p == end) throw EEncodingLoss(at, 0, false, name);
+            if (n == 0) throw EEncodingLoss(at, kIllFormedBase + *p, true, name);
+            throw EEncodingLoss(at, cp, false, name);
+        }
+        p += std::max(n, 1);
+    }
+}
+
 std::string Utf8ToIconv(std::string_view utf8, std::string_view to) {
     TIconvHandle handle = OpenIconv(std::string(to), "UTF-8");
     if (!handle) return std::string(utf8);
@@ -444,7 +469,11 @@ std::string Utf8ToIconv(std::string_view utf8, std::string_view to) {
         }
     }
     ResetIconv(cd, out);
-    return out.Take();
+    std::string converted = out.Take();
+    // Ill-formed bytes go out as they are whatever they read back as; the
+    // characters of well-formed text must come back.
+    if (IsValidUTF8(utf8)) ThrowWhereReadBackDiffers(utf8, IconvToUtf8(converted, to), to);
+    return converted;
 }
 
 std::string Hex(uint32_t v, int digits) {

@@ -56,7 +56,8 @@ std::string ConvertEncodingToUTF8(std::string_view bytes, std::string_view from)
 // through their tables. Ill-formed bytes of the text go out byte for byte to
 // every target that writes ASCII as single bytes. A character the target
 // cannot represent (and an ill-formed byte for the other targets, such as
-// UCS-2) throws EEncodingLoss.
+// UCS-2) throws EEncodingLoss, and so does one that would read back as
+// another (an encoding that maps it one way only).
 std::string ConvertEncodingFromUTF8(std::string_view utf8, std::string_view to);
 
 // The conversion to `to` may be done piece by piece on a text cut after its

@@ -58,7 +58,6 @@ public:
     static constexpr int32_t kUnknownKind = ctkUnknown;
     static constexpr int32_t kKindCount = 11;
     static constexpr uint32_t kInitialRange = crsUnknown;
-    static constexpr bool kNulEndsLine = true;
     static constexpr int32_t kKeywordBuckets = 207;
 
     explicit TVorCppHighlighter(TVorObject* owner = nullptr);

@@ -46,7 +46,6 @@ public:
     static constexpr int32_t kUnknownKind = stkUnknown;
     static constexpr int32_t kKindCount = 11;
     static constexpr uint32_t kInitialRange = 0;
-    static constexpr bool kNulEndsLine = true;
     static constexpr int32_t kKeywordBuckets = 276;
     // Hashes below this one are identifiers without any comparison.
     static constexpr int32_t kFirstKeywordBucket = 16;

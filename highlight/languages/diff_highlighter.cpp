@@ -102,12 +102,12 @@ const std::string_view TVorDiffHighlighter::kSampleSource =
 
 void TVorDiffHighlighter::ScanToken() {
     if (run_ > 0) {
-        if (Cur() == 0) {
-            tokenKind_ = dftkNull;
+        if (run_ >= lineLen_) {
+            NullProc();
             return;
         }
         tokenKind_ = RestKind(range_);
-        while (Cur() != 0) ++run_;
+        run_ = lineLen_;
         return;
     }
     const uint32_t previous = range_;
@@ -117,7 +117,7 @@ void TVorDiffHighlighter::ScanToken() {
 
 void TVorDiffHighlighter::TakeWholeLine(int32_t kind) {
     tokenKind_ = kind;
-    while (Cur() != 0) ++run_;
+    run_ = lineLen_;
 }
 
 void TVorDiffHighlighter::DefaultProc() {
@@ -152,7 +152,7 @@ void TVorDiffHighlighter::LineMarker(uint32_t contextKind, uint32_t unifiedKind,
     tokenKind_ = kind;
     if (IsContextFamily(range_)) {
         range_ = contextKind;
-        run_ = At(1) != 0 ? 2 : 1;
+        run_ = lineLen_ >= 2 ? 2 : 1;
     } else {
         range_ = unifiedKind;
         run_ = 1;
@@ -160,7 +160,7 @@ void TVorDiffHighlighter::LineMarker(uint32_t contextKind, uint32_t unifiedKind,
 }
 
 void TVorDiffHighlighter::MinusProc() {
-    if (At(1) == '-' && At(2) == '-' && At(3) == ' ' && At(4) != 0) {
+    if (At(1) == '-' && At(2) == '-' && At(3) == ' ' && lineLen_ > 4) {
         if (range_ == dflkPlain || IsUnifiedFamily(range_)) {
             range_ = dflkUnifiedOldFile;
             tokenKind_ = dftkOrigFileMarker;
@@ -178,7 +178,7 @@ void TVorDiffHighlighter::MinusProc() {
 }
 
 void TVorDiffHighlighter::PlusProc() {
-    if (At(1) == '+' && At(2) == '+' && At(3) == ' ' && At(4) != 0 &&
+    if (At(1) == '+' && At(2) == '+' && At(3) == ' ' && lineLen_ > 4 &&
         (range_ == dflkPlain || IsUnifiedFamily(range_))) {
         range_ = dflkUnifiedNewFile;
         tokenKind_ = dftkNewFileMarker;

@@ -77,7 +77,6 @@ public:
     static constexpr int32_t kUnknownKind = htkUndefKey;
     static constexpr int32_t kKindCount = 14;
     static constexpr uint32_t kInitialRange = hrsText;
-    static constexpr bool kNulEndsLine = true;
     static constexpr int32_t kKeywordBuckets = 256;
     static constexpr int32_t kEntityCount = 159;
 

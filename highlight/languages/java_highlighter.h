@@ -48,7 +48,6 @@ public:
     static constexpr int32_t kUnknownKind = jtkUnknown;
     static constexpr int32_t kKindCount = 12;
     static constexpr uint32_t kInitialRange = jrsUnknown;
-    static constexpr bool kNulEndsLine = true;
     static constexpr int32_t kKeywordBuckets = 173;
 
     explicit TVorJavaHighlighter(TVorObject* owner = nullptr);

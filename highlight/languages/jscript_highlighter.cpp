@@ -132,7 +132,7 @@ void TVorJScriptHighlighter::ScanToken() {
         return;
     }
     if (Cur() == 0) {
-        tokenKind_ = jstkNull;
+        NullProc();
         return;
     }
     tokenKind_ = jstkComment;

@@ -56,7 +56,6 @@ public:
     static constexpr int32_t kUnknownKind = jstkUnknown;
     static constexpr int32_t kKindCount = 12;
     static constexpr uint32_t kInitialRange = jsrsUnknown;
-    static constexpr bool kNulEndsLine = true;
     static constexpr int32_t kKeywordBuckets = 253;
 
     explicit TVorJScriptHighlighter(TVorObject* owner = nullptr);

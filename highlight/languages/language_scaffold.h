@@ -24,7 +24,10 @@
 //        member that outlives the line.
 //    Everything that scans loops over a NUL-terminated line (the framework
 //    keeps the text with its terminator), so a scanner stops at byte 0
-//    without a length test: keep NUL out of every "go on while" set.
+//    without a length test: keep NUL out of every "go on while" set. A NUL
+//    inside the line (document text may hold them) then stops a scanner as
+//    the terminator does; the null handler steps over it as a token of its
+//    own and the scan goes on, so every byte of the line is in a token.
 // 2. One line in RegisterLanguageHighlighters() (register_languages.cpp).
 // 3. Tests: a fixture table in tests/languages/<language>_test.cpp (lines and
 //    start range -> tokens, kinds, attributes and end ranges). The property
@@ -242,9 +245,6 @@ public:
     virtual ~TVorLanguageScanInfo() = default;
     // Whether value is one of the language's range values.
     virtual bool IsRangeValid(TVorRangeValue value) const = 0;
-    // Whether a NUL byte inside a line ends the line's scan (else the null
-    // handler steps over it and the scan goes on).
-    virtual bool NulEndsLine() const = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -252,9 +252,8 @@ public:
 //
 // Derived provides these constants:
 //   kNullKind, kSpaceKind, kUnknownKind (the kind of unrecognised bytes),
-//   kKindCount (kinds are 0 .. kKindCount - 1), and where they differ from
-//   the scaffold's defaults kInitialRange (the range after ResetRange, 0)
-//   and kNulEndsLine (true);
+//   kKindCount (kinds are 0 .. kKindCount - 1), and where it differs from
+//   the scaffold's default kInitialRange (the range after ResetRange, 0);
 //   static std::string GetLanguageName();
 //   static const TVorLanguageTables& Tables();
 // may provide static const TVorKeywordTable& Keywords() (then IsKeyword
@@ -288,9 +287,8 @@ public:
         range_ = Derived::kInitialRange;
     }
 
-    // Defaults of the constants: no state over lines, NUL ends a line.
+    // Default of the constant: no state over lines.
     static constexpr uint32_t kInitialRange = 0;
-    static constexpr bool kNulEndsLine = true;
 
     // --- class facts every language answers alike ----------------------
     static TVorHighlighterCapabilities GetCapabilityFlags() { return Base::GetCapabilityFlags(); }
@@ -312,9 +310,8 @@ public:
     }
 
     // --- token interface ------------------------------------------------
-    bool GetEol() override {
-        return tokenKind_ == Derived::kNullKind && (Derived::kNulEndsLine || tokenPos_ >= lineLen_);
-    }
+    // A null token inside the line is a NUL byte of the text, not its end.
+    bool GetEol() override { return tokenKind_ == Derived::kNullKind && tokenPos_ >= lineLen_; }
     std::string GetToken() const override { return std::string(line_ + tokenPos_, TokenLength()); }
     void GetTokenRef(const char*& tokenStart, int32_t& tokenLength) override {
         tokenLength = run_ - tokenPos_;
@@ -384,8 +381,6 @@ public:
             return Derived::IsStateValid(RangeToInt(value));
         }
     }
-
-    bool NulEndsLine() const override { return Derived::kNulEndsLine; }
 
     // Kind -> attribute (nullptr for kinds without one); a kind outside the
     // language's numbers is a range error.
@@ -593,9 +588,11 @@ protected:
     }
 
     // --- the shared handlers --------------------------------------------
+    // At the line's end the scan stays (the line is exhausted); a NUL byte
+    // inside the line is a one-byte token of the null kind.
     void NullProc() {
         tokenKind_ = Derived::kNullKind;
-        if (!Derived::kNulEndsLine && run_ < lineLen_) ++run_;
+        if (run_ < lineLen_) ++run_;
     }
     void SpaceProc() {
         tokenKind_ = Derived::kSpaceKind;

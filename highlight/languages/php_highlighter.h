@@ -50,7 +50,6 @@ public:
     static constexpr int32_t kUnknownKind = phkUnknown;
     static constexpr int32_t kKindCount = 11;
     static constexpr uint32_t kInitialRange = phrUnknown;
-    static constexpr bool kNulEndsLine = false;
     static constexpr int32_t kKeywordBuckets = 207;
 
     explicit TVorPHPHighlighter(TVorObject* owner = nullptr);

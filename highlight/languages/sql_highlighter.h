@@ -57,7 +57,6 @@ public:
     static constexpr int32_t kUnknownKind = sqtkUnknown;
     static constexpr int32_t kKindCount = 17;
     static constexpr uint32_t kInitialRange = qrsPlain;
-    static constexpr bool kNulEndsLine = true;
 
     explicit TVorSQLHighlighter(TVorObject* owner = nullptr);
 

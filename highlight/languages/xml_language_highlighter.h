@@ -92,7 +92,6 @@ public:
     static constexpr int32_t kUnknownKind = xtkText;
     static constexpr int32_t kKindCount = 22;
     static constexpr uint32_t kInitialRange = xrsText;
-    static constexpr bool kNulEndsLine = true;
     static constexpr int32_t kFoldConfigCount = 5;
     static constexpr int32_t kFoldConfigInstanceCount = 6;
 

@@ -401,6 +401,14 @@ TEST(HtmlExporter, RangeCountsCharacters) {
         {"stop clamped to the line end", {"abc"}, {2, 1}, {99, 1}, "bc\r\n"},
         {"stop line clamped to the text", {"abc", "de"}, {1, 2}, {99, 99}, "de\r\n"},
         {"stop at column 1 exports an empty last line", {"abc", "de"}, {1, 1}, {1, 2}, "abc\r\n\r\n"},
+        // Bytes outside well-formed UTF-8 count as the editor counts them:
+        // one character each (the export writes each as U+FFFD).
+        {"a stray continuation byte is a character", {"a\x80" "bc"}, {3, 1}, {4, 1}, "b\r\n"},
+        {"stray continuation bytes at a token's start", {"\x80\x81" "ab"}, {2, 1}, {4, 1}, "\xEF\xBF\xBD" "a\r\n"},
+        {"a cut-off sequence is a character per byte", {"\xE2\x82" "xy"}, {3, 1}, {4, 1}, "x\r\n"},
+        {"an overlong form is two characters", {"\xC0\x80" "z"}, {2, 1}, {3, 1}, "\xEF\xBF\xBD\r\n"},
+        {"a stray byte after a character", {"\xC3\xA4\xA4" "b"}, {3, 1}, {4, 1}, "b\r\n"},
+        {"stop after a stray byte on a later line", {"x", "\x80" "yz"}, {1, 1}, {3, 2}, "x\r\n\xEF\xBF\xBD" "y\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -14,6 +14,7 @@ using test::TLanguageCase;
 
 // The kinds by their numbers, and the attribute each reports.
 constexpr int32_t As = 0, Cm = 1, Dr = 2, Id = 3, Kw = 4, Nm = 6, Sp = 7, St = 8, Sy = 9, Il = 10;
+constexpr int32_t Nl = 5;  // the null kind: a NUL byte inside a line
 const std::map<int32_t, std::string> kKindAttribute = {
     {As, "Assembler"}, {Cm, "Comment"}, {Dr, "Preprocessor"}, {Id, "Identifier"}, {Kw, "Reserved word"},
     {Nm, "Number"},    {Sp, "Space"},   {St, "String"},       {Sy, "Symbol"},     {Il, "Illegal char"}};
@@ -186,8 +187,10 @@ const TLanguageCase kCases[] = {
      0,
      {{{"\t \x01", Sp}, {"x", Id}, {"\r\n", Sp}, {"y", Id}, {"\n", Sp}, {"z", Id}, {"\r", Sp}, {"w", Id}}},
      {0}},
-    {"a NUL byte ends the line's scan", {std::string("a\0b", 3)}, 0, {{{"a", Id}}}, {0}},
-    {"a NUL byte inside an open comment", {std::string("/* a\0b", 6)}, 0, {{{"/* a", Cm}}}, {1}},
+    {"a NUL byte inside the line is a token of its own", {std::string("a\0b", 3)}, 0,
+     {{{"a", Id}, {std::string(1, '\0'), Nl}, {"b", Id}}}, {0}},
+    {"a NUL byte inside an open comment", {std::string("/* a\0b", 6)}, 0,
+     {{{"/* a", Cm}, {std::string(1, '\0'), Nl}, {"b", Cm}}}, {1}},
 };
 
 class CppFixture : public ::testing::TestWithParam<TLanguageCase> {};

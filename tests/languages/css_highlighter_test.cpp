@@ -11,6 +11,7 @@ namespace {
 using test::TLanguageCase;
 
 constexpr int32_t Cm = 0, Id = 1, Ky = 2, Nm = 4, Sp = 5, St = 6, Sy = 7, Mu = 8, Se = 9, Un = 10;
+constexpr int32_t Nl = 3;  // the null kind: a NUL byte inside a line
 const std::map<int32_t, std::string> kKindAttribute = {
     {Cm, "Comment"}, {Id, "Identifier"}, {Ky, "Key"}, {Nm, "Number"}, {Sp, "Space"}, {St, "String"},
     {Sy, "Symbol"},  {Mu, "Measurement unit"}, {Se, "Selector"}, {Un, "Identifier"}};
@@ -116,8 +117,10 @@ const TLanguageCase kCases[] = {
      0,
      {{{"!&<?\\^`|\x7f\xc3\xa9", Un}, {" ", Sp}, {"x", Id}}},
      {0}},
-    {"a NUL byte ends the line's scan", {std::string("a\0b", 3)}, 0, {{{"a", Id}}}, {0}},
-    {"a NUL byte inside an open comment", {std::string("/* a\0b", 6)}, 2, {{{"/* a", Cm}}}, {3}},
+    {"a NUL byte inside the line is a token of its own", {std::string("a\0b", 3)}, 0,
+     {{{"a", Id}, {std::string(1, '\0'), Nl}, {"b", Id}}}, {0}},
+    {"a NUL byte inside an open comment", {std::string("/* a\0b", 6)}, 2,
+     {{{"/* a", Cm}, {std::string(1, '\0'), Nl}, {"b", Cm}}}, {3}},
 };
 
 class CssFixture : public ::testing::TestWithParam<TLanguageCase> {};

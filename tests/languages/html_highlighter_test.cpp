@@ -16,6 +16,7 @@ using test::TLanguageCase;
 // The kinds by their numbers, and the attribute each reports.
 constexpr int32_t Am = 0, As = 1, Cd = 2, Cm = 3, Id = 4, Kw = 5, Sp = 7, Qs = 8, Sy = 9, Tx = 10, Uk = 11, Va = 12,
                   Dt = 13;
+constexpr int32_t Nl = 6;  // the null kind: a NUL byte inside a line
 const std::map<int32_t, std::string> kKindAttribute = {
     {Am, "Escape ampersand"}, {As, "Asp"},   {Cd, "CDATA"},        {Cm, "Comment"}, {Id, "Identifier"},
     {Kw, "Reserved word"},    {Sp, "Space"}, {Qs, "Value"},        {Sy, "Symbol"},  {Tx, "Text"},
@@ -111,7 +112,8 @@ const TLanguageCase kCases[] = {
      {{{"<", Sy}, {"", Uk}, {"?xml", Id}, {" ", Sp}, {"version", Id}, {"=", Sy}, {"\"1.0\"", Va}, {"?", Id},
        {">", Sy}}},
      {kText}},
-    {"a NUL byte ends the line's scan", {std::string("a\0b", 3)}, kText, {{{"a", Tx}}}, {kText}},
+    {"a NUL byte inside the line is a token of its own", {std::string("a\0b", 3)}, kText,
+     {{{"a", Tx}, {std::string(1, '\0'), Nl}, {"b", Tx}}}, {kText}},
 };
 
 class HTMLFixture : public ::testing::TestWithParam<TLanguageCase> {};

@@ -11,6 +11,7 @@ namespace {
 using test::TLanguageCase;
 
 constexpr int32_t Cm = 0, Dc = 1, Id = 2, Iv = 3, Kw = 4, Nm = 6, Sp = 7, St = 8, Sy = 9, Un = 10, An = 11;
+constexpr int32_t Nl = 5;  // the null kind: a NUL byte inside a line
 const std::map<int32_t, std::string> kKindAttribute = {
     {Cm, "Comment"}, {Dc, "Documentation"}, {Id, "Identifier"}, {Iv, "Invalid symbol"},
     {Kw, "Reserved word"}, {Nm, "Number"}, {Sp, "Space"}, {St, "String"}, {Sy, "Symbol"},
@@ -127,8 +128,10 @@ const TLanguageCase kCases[] = {
      3,
      {{{"\t \x01", Sp}, {"x", Id}, {"\r\n", Sp}, {"y", Id}, {"\n", Sp}, {"z", Id}, {"\r", Sp}, {"w", Id}}},
      {3}},
-    {"a NUL byte ends the line's scan", {std::string("a\0b", 3)}, 3, {{{"a", Id}}}, {3}},
-    {"a NUL byte inside an open documentation comment", {std::string("/** a\0b", 7)}, 3, {{{"/** a", Dc}}}, {2}},
+    {"a NUL byte inside the line is a token of its own", {std::string("a\0b", 3)}, 3,
+     {{{"a", Id}, {std::string(1, '\0'), Nl}, {"b", Id}}}, {3}},
+    {"a NUL byte inside an open documentation comment", {std::string("/** a\0b", 7)}, 3,
+     {{{"/** a", Dc}, {std::string(1, '\0'), Nl}, {"b", Dc}}}, {2}},
 };
 
 class JavaFixture : public ::testing::TestWithParam<TLanguageCase> {};

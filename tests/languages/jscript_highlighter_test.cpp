@@ -15,6 +15,7 @@ using test::TLanguageCase;
 
 // The kinds by their numbers, and the attribute each reports.
 constexpr int32_t Cm = 0, Id = 1, Kw = 2, Nm = 4, Sp = 5, St = 6, Sy = 7, Br = 8, Un = 9, Nr = 10, Ev = 11;
+constexpr int32_t Nl = 3;  // the null kind: a NUL byte inside a line
 const std::map<int32_t, std::string> kKindAttribute = {
     {Cm, "Comment"}, {Id, "Identifier"}, {Kw, "Reserved word"}, {Nm, "Number"},   {Sp, "Space"},
     {St, "String"},  {Sy, "Symbol"},     {Br, "Brackets"},      {Un, "Identifier"}, {Nr, "Non-reserved keyword"},
@@ -113,8 +114,12 @@ const TLanguageCase kCases[] = {
      0,
      {{{"\t \x01", Sp}, {"x", Id}, {"\r\n", Sp}, {"y", Id}, {"\n", Sp}, {"z", Id}, {"\r", Sp}, {"w", Id}}},
      {0}},
-    {"a NUL byte ends the line's scan", {std::string("a\0b", 3)}, 0, {{{"a", Id}}}, {0}},
-    {"a NUL byte inside an open comment", {std::string("x */\0b", 6)}, 1, {{{"x */", Cm}}}, {0}},
+    {"a NUL byte inside the line is a token of its own", {std::string("a\0b", 3)}, 0,
+     {{{"a", Id}, {std::string(1, '\0'), Nl}, {"b", Id}}}, {0}},
+    {"a NUL byte after a comment's end", {std::string("x */\0b", 6)}, 1,
+     {{{"x */", Cm}, {std::string(1, '\0'), Nl}, {"b", Id}}}, {0}},
+    {"a NUL byte inside an open comment", {std::string("x \0*/b", 6)}, 1,
+     {{{"x ", Cm}, {std::string(1, '\0'), Nl}, {"*/", Cm}, {"b", Id}}}, {0}},
 };
 
 class JScriptFixture : public ::testing::TestWithParam<TLanguageCase> {};

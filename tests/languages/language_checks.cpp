@@ -85,9 +85,7 @@ std::string WalkLine(TVorCustomHighlighter& h, TVorEditStrings& lines, int32_t i
     if (out.EndPos != expected)
         return "line " + std::to_string(index) + ": the end token is at " + std::to_string(out.EndPos) +
                ", the last token ended at " + std::to_string(expected);
-    const bool atNul = out.EndPos < len && text[static_cast<size_t>(out.EndPos)] == '\0';
-    const bool nulEnds = scan == nullptr || scan->NulEndsLine();
-    if (out.EndPos != len && !(atNul && nulEnds))
+    if (out.EndPos != len)
         return "line " + std::to_string(index) + ": the scan ended at " + std::to_string(out.EndPos) + " of " +
                std::to_string(len) + " (" + DescribeLine(out) + ")";
     if (scan != nullptr && h.CurrentRanges() != nullptr &&

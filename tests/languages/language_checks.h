@@ -36,8 +36,8 @@ std::unique_ptr<TVorCustomHighlighter> CreateHighlighter(const TVorHighlighterCl
 
 // The token walk of line index of h's current lines (ranges scanned), with
 // the per-line invariants checked: tokens start at 0, follow each other
-// without gap, never two empty ones in a row, the walk ends (at the line's
-// end, or at a NUL byte when the language ends lines there), and the stored
+// without gap, never two empty ones in a row, the walk ends at the line's
+// end (a NUL byte inside the line is a token like any other byte), and the stored
 // end state is one of the language's.
 std::string WalkLine(TVorCustomHighlighter& h, TVorEditStrings& lines, int32_t index, TScannedLine& out);
 

@@ -1,7 +1,5 @@
 #include "tests/languages/language_fuzz_entry.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -33,12 +31,3 @@ std::string CheckLanguageFuzzInput(const uint8_t* data, size_t size) {
 }
 
 }  // namespace vor::test
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string error = vor::test::CheckLanguageFuzzInput(data, size);
-    if (!error.empty()) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        std::abort();
-    }
-    return 0;
-}

@@ -12,8 +12,10 @@
 
 #include "highlight/highlighter_base.h"
 #include "highlight/languages/register_languages.h"
+#include "tests/languages/export_fuzz_entry.h"
 #include "tests/languages/language_checks.h"
 #include "tests/languages/language_fuzz_entry.h"
+#include "tests/support/fuzz_corpus.h"
 
 namespace vor {
 namespace {
@@ -116,6 +118,30 @@ TEST_P(LanguageProperties, AMegabyteLineWithoutBreak) {
     }
 }
 
+// A NUL byte inside a line is text like any other byte: the HTML export
+// keeps what follows it, inside and outside every construct.
+TEST_P(LanguageProperties, ExportKeepsTheBytesAfterANul) {
+    const TVorHighlighterClassInfo& info = *GetParam();
+    const std::string nul(1, '\0');
+    const std::vector<std::string> texts[] = {
+        {"ab" + nul + "cd ef"},
+        {nul + "x", "y" + nul},
+        {"/* a" + nul + "b */ c"},
+        {"\"a" + nul + "b\" c"},
+        {"<a href=\"x" + nul + "y\">z" + nul + "</a>"},
+        {"# a" + nul + "b", "-- c" + nul + "d"},
+        {"+" + nul + "added", "@@ -1 +1 @@" + nul},
+        {"[s" + nul + "]", "key=" + nul + "value"},
+    };
+    for (const auto& lines : texts) {
+        const std::string error = test::CheckHtmlExport(info, lines, 0, {1, 1}, {1, 1}, "t");
+        EXPECT_TRUE(error.empty()) << error;
+    }
+}
+
+// The plain driver of the HTML export's fuzz target over its corpus.
+TEST(HtmlExportFuzzEntry, Corpus) { test::RunFuzzCorpus("export_html", test::CheckExportFuzzInput); }
+
 // The plain driver of the fuzz entry: the same checks the libFuzzer target
 // runs, over random inputs, for every registered language in turn.
 TEST(LanguageFuzzEntry, RandomInputs) {
@@ -131,6 +157,9 @@ TEST(LanguageFuzzEntry, RandomInputs) {
                                    << "): " << error;
     }
 }
+
+// The same over the corpus of the libFuzzer target.
+TEST(LanguageFuzzEntry, Corpus) { test::RunFuzzCorpus("languages", test::CheckLanguageFuzzInput); }
 
 INSTANTIATE_TEST_SUITE_P(Registered, LanguageProperties, ::testing::ValuesIn(RegisteredClasses()),
                          [](const ::testing::TestParamInfo<const TVorHighlighterClassInfo*>& info) {

@@ -44,7 +44,6 @@ public:
     static constexpr int32_t kUnknownKind = tkUnknown;
     static constexpr int32_t kKindCount = 7;
     static constexpr uint32_t kInitialRange = 0;
-    static constexpr bool kNulEndsLine = false;
 
     explicit TTinyLanguage(TVorObject* owner = nullptr) : Scaffold(owner) {
         auto* ident = this->AddLanguageAttribute(&vors_attridentifier, "Identifier");

@@ -15,6 +15,7 @@ using test::TLanguageCase;
 
 constexpr int32_t Cm = 0, Dt = 1, Dp = 2, Ex = 3, Fn = 4, Id = 5, Kw = 6, Nm = 8, Sp = 9, Pl = 10, Sq = 11,
                   St = 12, Sy = 13, Tn = 14, Un = 15, Va = 16;
+constexpr int32_t Nl = 7;  // the null kind: a NUL byte inside a line
 const std::map<int32_t, std::string> kKindAttribute = {
     {Cm, "Comment"},   {Dt, "Data type"},  {Dp, "Default packages"}, {Ex, "Exception"},
     {Fn, "Function"},  {Id, "Identifier"}, {Kw, "Reserved word"},    {Nm, "Number"},
@@ -96,7 +97,7 @@ const TSQLCase kCases[] = {
      {"spaces, CR LF and a NUL byte",
       {std::string("\t a\r\nb\n\0c", 9)},
       0,
-      {{{"\t ", Sp}, {"a", Id}, {"\r\n", Sp}, {"b", Id}, {"\n", Sp}}},
+      {{{"\t ", Sp}, {"a", Id}, {"\r\n", Sp}, {"b", Id}, {"\n", Sp}, {std::string(1, '\0'), Nl}, {"c", Id}}},
       {0}}},
     {sqlStandard,
      {"end-exec is listed whole and never matches",

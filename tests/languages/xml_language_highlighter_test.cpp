@@ -13,13 +13,14 @@ using test::TLanguageCase;
 
 constexpr int32_t Av = 0, Ae = 1, At = 2, Cd = 3, Cm = 4, El = 5, En = 6, Eq = 7, Pi = 9, Qv = 10, Qe = 11,
                   Sp = 12, Sy = 13, Tx = 14, Nav = 15, Nae = 16, Nat = 17, Neq = 18, Nqv = 19, Nqe = 20, Dt = 21;
+constexpr int32_t Nl = 8;  // the null kind: a NUL byte inside a line
 const std::map<int32_t, std::string> kKindAttribute = {
     {Av, "Attribute Value"}, {Ae, "Entity Reference"}, {At, "Attribute Name"}, {Cd, "CDATA Section"},
     {Cm, "Comment"}, {El, "Element Name"}, {En, "Entity Reference"}, {Eq, "Symbol"},
     {Pi, "Processing Instruction"}, {Qv, "Attribute Value"}, {Qe, "Entity Reference"}, {Sp, "Whitespace"},
     {Sy, "Symbol"}, {Tx, "Text"}, {Nav, "Namespace Attribute Value"}, {Nae, "Entity Reference"},
     {Nat, "Namespace Attribute Name"}, {Neq, "Symbol"}, {Nqv, "Namespace Attribute Value"},
-    {Nqe, "Entity Reference"}, {Dt, "DOCTYPE Section"}};
+    {Nqe, "Entity Reference"}, {Dt, "DOCTYPE Section"}, {Nl, ""}};
 
 // The lines as one text in a line store, scanned whole from the first line
 // (the state before it is text); then each line's tokens and end range.
@@ -150,7 +151,8 @@ const TLanguageCase kCases[] = {
      13,
      {{{"<", Sy}, {"a", El}, {">", Sy}, {"\t", Sp}, {"\t ", Sp}, {"x", Tx}, {"\r\n", Sp}}},
      {13}},
-    {"a NUL byte ends the line's scan", {std::string("a\0b", 3)}, 13, {{{"a", Tx}}}, {13}},
+    {"a NUL byte inside the line is a token of its own", {std::string("a\0b", 3)}, 13,
+     {{{"a", Tx}, {std::string(1, '\0'), Nl}, {"b", Tx}}}, {13}},
 };
 
 class XmlFixture : public ::testing::TestWithParam<TLanguageCase> {};
