@@ -2,6 +2,7 @@
 // them: the open and save commands with scripted dialogs, files on disk
 // compared byte for byte.
 
+#include <QCloseEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QTabBar>
@@ -101,6 +102,8 @@ TEST_F(OpenTest, ADropOfSeveralFilesShowsTheFirst) {
         const std::string b = MakeFile("b.txt", "zweite\r\n");
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(QString::fromStdString(a)), QUrl::fromLocalFile(QString::fromStdString(b))});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&W(), &enter);
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&W(), &drop);
         const int32_t first = untouched ? 0 : 1;
@@ -185,10 +188,13 @@ TEST_F(SaveTest, AnUntitledSaveOntoAReadOnlyFileIsRefused) {
     Type(QStringLiteral("neu"));
     const std::string locked = MakeFile("locked.txt", "alt\r\n");
     ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
-    // Closing asks; Yes runs the save dialog, the file exists (Yes, overwrite).
+    // Closing the program asks; Yes runs the save dialog, the file exists
+    // (Yes, overwrite).
     ui_.TaskAnswers = {mrYes, mrYes};
     ui_.SaveAnswers = {QString::fromStdString(locked)};
-    Trigger("actDateiSchliessen");
+    QCloseEvent close;
+    QCoreApplication::sendEvent(&W(), &close);
+    EXPECT_FALSE(close.isAccepted());
     EXPECT_EQ(ReadBytes(locked), "alt\r\n");
     ASSERT_FALSE(ui_.TaskDialogs.empty());
     EXPECT_EQ(ui_.TaskDialogs.back().Title, QStringLiteral("Schreibgeschützt"));
