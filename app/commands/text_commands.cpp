@@ -36,14 +36,27 @@ QString Str(const char* s) { return QString::fromUtf8(s); }
 int32_t Tabweite(const TPresetRecord& preset) { return TabweiteBegrenzt(preset.Tabweite); }
 int32_t LinienzeichenZahl(const TPresetRecord& preset) { return std::clamp<int32_t>(preset.LinienzeichenZahl, 0, 500); }
 
-// The first character of the stored line character (the settings dialog
-// takes one; a damaged file may hold more, or bytes that are not UTF-8).
+// The text the line repeats. The settings dialog takes one character; a
+// settings file may hold several ("-=" gives "-=-=-="), which are repeated
+// whole, up to kLinienzeichenHoechstens characters. Bytes that are not
+// UTF-8 or control characters (a line break would make many lines) are a
+// damaged value: the default "-" stands in. Empty stays empty (the line is
+// only its break).
+constexpr size_t kLinienzeichenHoechstens = 16;
+
 std::string Linienzeichen(const std::string& stored) {
     if (stored.empty()) return {};
-    const auto lead = static_cast<unsigned char>(stored[0]);
-    const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    std::string character = stored.substr(0, std::min(length, stored.size()));
-    return IsValidUTF8(character) ? character : std::string();
+    const bool control = std::any_of(stored.begin(), stored.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b < 0x20 || b == 0x7F;
+    });
+    if (control || !IsValidUTF8(stored)) return "-";
+    size_t characters = 0;
+    for (size_t i = 0; i < stored.size(); ++i) {
+        const bool lead = (static_cast<unsigned char>(stored[i]) & 0xC0) != 0x80;
+        if (lead && ++characters > kLinienzeichenHoechstens) return stored.substr(0, i);
+    }
+    return stored;
 }
 
 // Replaces every tab of the whole text by `width` blanks in one undo step,

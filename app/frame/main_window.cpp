@@ -75,6 +75,8 @@ MainWindow::MainWindow(UiServices& ui, QWidget* parent) : QMainWindow(parent), u
     search->MatchListDocumentEntered = [list] { list->DocumentEntered(); };
     search->MatchListDocumentLeft = [list] { list->DocumentLeft(); };
     search->MatchListRecentSearch = [list](const std::string& text) { list->SuchtextSetzen(text); };
+    search->MatchListPresetVerlassen = [list] { list->PresetVerlassen(); };
+    search->MatchListPresetBetreten = [list] { list->PresetBetreten(); };
     searchWindows_ = std::move(search);
 }
 

@@ -59,6 +59,11 @@ public:
     virtual void DocumentCountChanged(int32_t count) = 0;
     // A recent-search entry was chosen: the search boxes take its text.
     virtual void RecentSearchChosen(const std::string&) {}
+    // Another preset is about to become current: the showing windows store
+    // their places and choices into the one current until now. After the
+    // switch they take those of the new one.
+    virtual void PresetVerlassen() {}
+    virtual void PresetBetreten() {}
 };
 
 // The stand-ins used until the full windows exist.

@@ -53,16 +53,27 @@ void TfrmSuchen::actBearbeitenSuchenExecute(const std::function<void()>& closeOt
 
 void TfrmSuchen::FormShow() {
     const AppState& state = main_.State();
-    const TPresetRecord& preset = state.AktuellesPreset();
     TSuchMemo* memo = ui_->memoSuchtext;
-    memo->setFont(SuchboxSchrift(preset));
     memo->SetNotFound(false);
+    PresetLaden(true);
+    if (!state.Suchtext.empty()) memo->SetText(state.Suchtext);
+    ui_->btnSuchen->setEnabled(!memo->toPlainText().isEmpty());
+    activateWindow();
+    memo->setFocus();
+    memo->selectAll();
+    vonAnfang_ = true;
+}
+
+void TfrmSuchen::PresetLaden(bool anzeigen) {
+    const TPresetRecord& preset = main_.State().AktuellesPreset();
+    ui_->memoSuchtext->setFont(SuchboxSchrift(preset));
     move(preset.Suchen.PosX, preset.Suchen.PosY);
     ui_->cbGanzesWort->setChecked(preset.Suchen.GanzesWort);
     ui_->cbGrossKlein->setChecked(preset.Suchen.GrossKlein);
     ui_->cbSucheSchliessen->setChecked(preset.Suchen.Schliessen);
     // Exactly one choice stays checked: an unknown stored direction keeps
     // the form's choice.
+    if (AlleDateienBleiben(anzeigen)) return;
     switch (preset.Suchen.Richtung) {
         case 1: ui_->rbVorwaertssuche->setChecked(true); break;
         case 2: ui_->rbRueckwaertssuche->setChecked(true); break;
@@ -70,12 +81,6 @@ void TfrmSuchen::FormShow() {
         case 4: ui_->rbAlleAuflisten->setChecked(true); break;
         default: break;
     }
-    if (!state.Suchtext.empty()) memo->SetText(state.Suchtext);
-    ui_->btnSuchen->setEnabled(!memo->toPlainText().isEmpty());
-    activateWindow();
-    memo->setFocus();
-    memo->selectAll();
-    vonAnfang_ = true;
 }
 
 void TfrmSuchen::FormDeactivate() {

@@ -44,7 +44,8 @@ public:
 
 protected:
     void FormShow() override;
-    void FormHide() override { FormDeactivate(); }
+    void PresetLaden(bool anzeigen) override;
+    void PresetSpeichern() override { FormDeactivate(); }
 
 private:
     void FormDeactivate();

@@ -198,8 +198,7 @@ void TfrmFundstellen::showEvent(QShowEvent* event) {
 }
 
 void TfrmFundstellen::FormShow() {
-    const TSuchlisteEinstellungen& bounds = main_.State().AktuellesPreset().Suchliste;
-    setGeometry(bounds.PosX, bounds.PosY, bounds.Width, bounds.Height);
+    BoundsLaden();
     ColumnWidths();
     AppState& state = main_.State();
     state.ListenSuchOptionen = state.SuchOptionen;
@@ -207,17 +206,30 @@ void TfrmFundstellen::FormShow() {
 }
 
 void TfrmFundstellen::hideEvent(QHideEvent* event) {
-    if (!event->spontaneous()) {
-        Guard([this] {
-            TSuchlisteEinstellungen& bounds = main_.State().AktuellesPreset().Suchliste;
-            const QRect r = geometry();
-            bounds.PosX = r.x();
-            bounds.PosY = r.y();
-            bounds.Width = r.width();
-            bounds.Height = r.height();
-        });
-    }
+    if (!event->spontaneous()) Guard([this] { BoundsSpeichern(); });
     QDialog::hideEvent(event);
+}
+
+void TfrmFundstellen::BoundsLaden() {
+    const TSuchlisteEinstellungen& bounds = main_.State().AktuellesPreset().Suchliste;
+    setGeometry(bounds.PosX, bounds.PosY, bounds.Width, bounds.Height);
+}
+
+void TfrmFundstellen::BoundsSpeichern() {
+    TSuchlisteEinstellungen& bounds = main_.State().AktuellesPreset().Suchliste;
+    const QRect r = geometry();
+    bounds.PosX = r.x();
+    bounds.PosY = r.y();
+    bounds.Width = r.width();
+    bounds.Height = r.height();
+}
+
+void TfrmFundstellen::PresetVerlassen() {
+    if (isVisible()) BoundsSpeichern();
+}
+
+void TfrmFundstellen::PresetBetreten() {
+    if (isVisible()) BoundsLaden();
 }
 
 void TfrmFundstellen::CheckMarksFrom(TVorSearchReplaceOptions options) {

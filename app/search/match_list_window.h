@@ -51,6 +51,10 @@ public:
     void DocumentEntered();
     // The current editor lost the focus: no row stays chosen.
     void DocumentLeft();
+    // While the window shows: its bounds go into the current preset before
+    // another one becomes current, and it takes the new one's after.
+    void PresetVerlassen();
+    void PresetBetreten();
 
     // ---- the window's own operations
     // Builds the list for the current document; the editor's caret,
@@ -80,6 +84,8 @@ protected:
 
 private:
     void FormShow();
+    void BoundsLaden();
+    void BoundsSpeichern();
     void CheckMarksFrom(TVorSearchReplaceOptions options);
     void ColumnWidths();
     void lvFundstellenSelectItem(int32_t row);

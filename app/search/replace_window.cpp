@@ -74,24 +74,29 @@ void TfrmErsetzen::actBearbeitenErsetzenExecute(const std::function<void()>& clo
 
 void TfrmErsetzen::FormShow() {
     const AppState& state = main_.State();
-    const TPresetRecord& preset = state.AktuellesPreset();
-    ui_->memoSuchtext->setFont(SuchboxSchrift(preset));
-    ui_->memoErsetzenText->setFont(SuchboxSchrift(preset));
-    move(preset.Ersetzen.PosX, preset.Ersetzen.PosY);
-    ui_->cbGanzesWort->setChecked(preset.Ersetzen.GanzesWort);
-    ui_->cbGrossKlein->setChecked(preset.Ersetzen.GrossKlein);
-    switch (preset.Ersetzen.Richtung) {
-        case 1: ui_->rbVorwaertssuche->setChecked(true); break;
-        case 2: ui_->rbRueckwaertssuche->setChecked(true); break;
-        case 3: ui_->rbAbTextanfang->setChecked(true); break;
-        default: break;
-    }
+    PresetLaden(true);
     if (!state.Suchtext.empty()) ui_->memoSuchtext->SetText(state.Suchtext);
     ui_->btnSuchen->setEnabled(!ui_->memoSuchtext->toPlainText().isEmpty());
     activateWindow();
     ui_->memoSuchtext->setFocus();
     ui_->memoSuchtext->selectAll();
     vonAnfang_ = true;
+}
+
+void TfrmErsetzen::PresetLaden(bool anzeigen) {
+    const TPresetRecord& preset = main_.State().AktuellesPreset();
+    ui_->memoSuchtext->setFont(SuchboxSchrift(preset));
+    ui_->memoErsetzenText->setFont(SuchboxSchrift(preset));
+    move(preset.Ersetzen.PosX, preset.Ersetzen.PosY);
+    ui_->cbGanzesWort->setChecked(preset.Ersetzen.GanzesWort);
+    ui_->cbGrossKlein->setChecked(preset.Ersetzen.GrossKlein);
+    if (AlleDateienBleiben(anzeigen)) return;
+    switch (preset.Ersetzen.Richtung) {
+        case 1: ui_->rbVorwaertssuche->setChecked(true); break;
+        case 2: ui_->rbRueckwaertssuche->setChecked(true); break;
+        case 3: ui_->rbAbTextanfang->setChecked(true); break;
+        default: break;
+    }
 }
 
 void TfrmErsetzen::FormCloseQuery() {

@@ -41,7 +41,8 @@ public:
 
 protected:
     void FormShow() override;
-    void FormHide() override { FormCloseQuery(); }
+    void PresetLaden(bool anzeigen) override;
+    void PresetSpeichern() override { FormCloseQuery(); }
 
 private:
     void FormCloseQuery();

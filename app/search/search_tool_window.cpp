@@ -39,13 +39,25 @@ void TSuchWerkzeugfenster::BefehlAusfuehren(const std::function<void()>& closeOt
     SuchbefehlAusfuehren(main_, *this, *searchBox_, closeOthers);
 }
 
+void TSuchWerkzeugfenster::PresetVerlassen() {
+    if (isVisible()) PresetSpeichern();
+}
+
+void TSuchWerkzeugfenster::PresetBetreten() {
+    if (isVisible()) PresetLaden(false);
+}
+
+bool TSuchWerkzeugfenster::AlleDateienBleiben(bool anzeigen) const {
+    return !anzeigen && inAllenDateien_->isChecked();
+}
+
 void TSuchWerkzeugfenster::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) main_.RunGuarded([this] { FormShow(); });
 }
 
 void TSuchWerkzeugfenster::hideEvent(QHideEvent* event) {
-    if (!event->spontaneous()) main_.RunGuarded([this] { FormHide(); });
+    if (!event->spontaneous()) main_.RunGuarded([this] { PresetSpeichern(); });
     QDialog::hideEvent(event);
 }
 

@@ -64,4 +64,16 @@ void TSearchWindows::RecentSearchChosen(const std::string& text) {
     if (MatchListRecentSearch) MatchListRecentSearch(text);
 }
 
+void TSearchWindows::PresetVerlassen() {
+    suchen_->PresetVerlassen();
+    ersetzen_->PresetVerlassen();
+    if (MatchListPresetVerlassen) MatchListPresetVerlassen();
+}
+
+void TSearchWindows::PresetBetreten() {
+    suchen_->PresetBetreten();
+    ersetzen_->PresetBetreten();
+    if (MatchListPresetBetreten) MatchListPresetBetreten();
+}
+
 }  // namespace vor::app

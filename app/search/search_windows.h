@@ -28,16 +28,21 @@ public:
     void DocumentLeft() override;
     void DocumentCountChanged(int32_t count) override;
     void RecentSearchChosen(const std::string& text) override;
+    void PresetVerlassen() override;
+    void PresetBetreten() override;
 
     TfrmSuchen& Suchen() const { return *suchen_; }
     TfrmErsetzen& Ersetzen() const { return *ersetzen_; }
 
     // The match list's part: closing it, an editor got or lost the focus,
-    // a recent-search entry was chosen. Unset hooks do nothing.
+    // a recent-search entry was chosen, a preset switch. Unset hooks do
+    // nothing.
     std::function<void()> MatchListClose;
     std::function<void()> MatchListDocumentEntered;
     std::function<void()> MatchListDocumentLeft;
     std::function<void(const std::string& text)> MatchListRecentSearch;
+    std::function<void()> MatchListPresetVerlassen;
+    std::function<void()> MatchListPresetBetreten;
 
 private:
     MainWindow& main_;

@@ -85,8 +85,9 @@ void PresetAufEditor(TVorEdit& edit, const TEditorPresetWerte& v) {
 void TPresetAnwender::PresetAnwenden(int32_t n) {
     AppState& state = window_.State();
     // The character map stores its place into the preset current until now
-    // as it closes.
+    // as it closes; the search windows store theirs and stay open.
     if (TTextCommands* text = TextCommandsOf(window_)) text->CloseCharacterMap();
+    window_.SearchLinks().PresetVerlassen();
 
     if (n < 0 || n >= kPresetAnzahl) n = 0;
     state.AktPreset = n;
@@ -102,6 +103,7 @@ void TPresetAnwender::PresetAnwenden(int32_t n) {
     window_.ToolBar()->setVisible(p.Schalterleiste);
     window_.TabControl1()->StatusPanel()->setVisible(p.Statusleiste);
     window_.TabControl2()->StatusPanel()->setVisible(p.Statusleiste);
+    window_.SearchLinks().PresetBetreten();
     window_.CommandStatesUpdate();
 }
 

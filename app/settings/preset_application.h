@@ -63,10 +63,11 @@ public:
     explicit TPresetAnwender(MainWindow& window) : window_(window) {}
 
     // Closes the character map (it stores its place into the preset that
-    // is current until now), makes preset n current (a number outside 0..2
-    // counts as 0), applies it to every editor in list order, takes the
-    // start folders that exist, and shows or hides the tool bar and both
-    // status panels.
+    // is current until now; the showing search windows store theirs),
+    // makes preset n current (a number outside 0..2 counts as 0), applies
+    // it to every editor in list order, takes the start folders that
+    // exist, shows or hides the tool bar and both status panels, and lets
+    // the showing search windows take the new preset's places and choices.
     void PresetAnwenden(int32_t n) override;
 
 private:

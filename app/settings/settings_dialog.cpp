@@ -172,7 +172,9 @@ void TfrmEinstellungen::btnOkClick() {
     p.SLeisteL = form_->cbSLeisteL->isChecked();
     p.SLeisteR = form_->cbSLeisteR->isChecked();
     p.SynchronMarkieren = form_->cbSynchronMarkieren->isChecked();
-    p.Linienzeichen = form_->ediLinienzeichen->text().toStdString();
+    // The field holds one character; several from the settings file stay
+    // as they are unless the field was typed in.
+    if (form_->ediLinienzeichen->isModified()) p.Linienzeichen = form_->ediLinienzeichen->text().toStdString();
     p.LinienzeichenZahl = form_->seLinienzeichenZahl->value();
 
     p.StartOrdnerOeffnen = FolderValue(form_->direditStartOrdnerOeffnen->text(), p.StartOrdnerOeffnen);

@@ -245,15 +245,19 @@ void TVorHTMLHighlighter::QuoteProc() {
 }
 
 void TVorHTMLHighlighter::AmpersandProc() {
-    if (pendingEntity_ >= 0) {
-        tokenKind_ = htkAmpersand;
-        run_ += static_cast<int32_t>(kEntities[static_cast<size_t>(pendingEntity_)].size());
-    } else {
-        // An '&' inside a tag ends the tag: the text scanner takes it next.
-        tokenKind_ = htkText;
-    }
+    const int32_t pending = pendingEntity_;
     pendingEntity_ = -1;
     range_ = hrsText;
+    if (pending >= 0) {
+        tokenKind_ = htkAmpersand;
+        run_ += static_cast<int32_t>(kEntities[static_cast<size_t>(pending)].size());
+        return;
+    }
+    // An '&' inside a tag ends the tag, and the text scanner goes on from
+    // it in this same step: were this step empty, an entity reference at
+    // the '&' would make the text scanner's step empty too, and a line
+    // never yields two empty tokens in a row.
+    TextProc();
 }
 
 void TVorHTMLHighlighter::TagOpenProc() {

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "app/frame/tab_row.h"
 #include "tests/app/app_test_support.h"
 
@@ -229,6 +231,33 @@ TEST_F(AskToSaveTest, ShutDownCancelForTheFirstStillAsksTheOthers) {
     EXPECT_EQ(W().DocumentCount(), 3);
     EXPECT_EQ(S().AktTextfenster, 2);
     EXPECT_TRUE(W().Editor(0)->GetModified());
+}
+
+TEST_F(AskToSaveTest, AlleSpeichernIsOfferedOnlyWhileMoreThanOneDocumentIsModified) {
+    const struct {
+        const char* Name;
+        std::vector<int32_t> Modified;
+        bool Offered;
+    } cases[] = {
+        {"one of three modified", {1}, false},
+        {"two of three modified", {0, 2}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Start({QString::fromStdString(MakeFile("1.txt", "one\r\n")), QString::fromStdString(MakeFile("2.txt", "two\r\n")),
+               QString::fromStdString(MakeFile("3.txt", "three\r\n"))});
+        for (const int32_t i : c.Modified) {
+            W().TextfensterAnzeigen(i);
+            Type(QStringLiteral("+"));
+        }
+        ui_.TaskDialogs.clear();
+        ui_.TaskAnswers.assign(c.Modified.size(), mrNo);
+        EXPECT_TRUE(CloseWindow());
+        ASSERT_EQ(ui_.TaskDialogs.size(), c.Modified.size());
+        for (const TTaskDialogRequest& question : ui_.TaskDialogs)
+            EXPECT_EQ(question.CustomButtons.size(), c.Offered ? 1u : 0u);
+        window_.reset();
+    }
 }
 
 TEST_F(AskToSaveTest, ShutDownAlleSpeichernSavesEveryDocumentWithoutMoreQuestions) {

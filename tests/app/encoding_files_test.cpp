@@ -163,5 +163,32 @@ TEST_F(EncodingFilesTest, TabsBecomeSpacesOnSavingWhenThePresetSaysSo) {
     EXPECT_EQ(ReadBytes(file), "a\tb\r\n\tc\r\n");
 }
 
+// The same in the other encodings: the tabs go before the conversion, so
+// each becomes blanks of that encoding, never a changed byte of a unit.
+TEST_F(EncodingFilesTest, TabsBecomeSpacesOnSavingInEveryEncoding) {
+    const struct {
+        const char* Command;
+        std::string Expected;
+    } cases[] = {
+        {"actKodierungUCS2LE", Utf16(u"\u00E4   b\r\n   c\r\n", true)},
+        {"actKodierungUCS2BE", Utf16(u"\u00E4   b\r\n   c\r\n", false)},
+        {"actKodierungANSI", "\xE4   b\r\n   c\r\n"},
+        {"actKodierungUTF8BOM", "\xEF\xBB\xBF\xC3\xA4   b\r\n   c\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Command);
+        const std::string file = MakeFile("tabs.txt", "\xC3\xA4\tb\r\n\tc\r\n");
+        Start({QString::fromStdString(file)});
+        TPresetRecord& preset = W().State().AktuellesPreset();
+        preset.Tabweite = 3;
+        preset.TabZuLeerSpeichern = true;
+        Trigger(c.Command);
+        Trigger("actDateiSpeichern");
+        EXPECT_EQ(ReadBytes(file), c.Expected);
+        EXPECT_EQ(Text(0), "\xC3\xA4\tb\r\n\tc\r\n");
+        window_.reset();
+    }
+}
+
 }  // namespace
 }  // namespace vor::app::testing

@@ -2,6 +2,7 @@
 // them: the open and save commands with scripted dialogs, files on disk
 // compared byte for byte.
 
+#include <QCloseEvent>
 #include <QFile>
 #include <QMenu>
 #include <QMimeData>
@@ -95,6 +96,30 @@ TEST_F(OpenTest, DroppedLocalFilesGoToTheWindowNotIntoTheText) {
     EXPECT_EQ(W().Document(0).FileName, a);
 }
 
+TEST_F(OpenTest, ADropOfSeveralFilesShowsTheFirst) {
+    for (const bool untouched : {true, false}) {
+        SCOPED_TRACE(untouched);
+        Start();
+        if (!untouched) Type(QStringLiteral("x"));
+        const std::string a = MakeFile("a.txt", "erste\r\n");
+        const std::string b = MakeFile("b.txt", "zweite\r\n");
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(a)), QUrl::fromLocalFile(QString::fromStdString(b))});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&W(), &enter);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&W(), &drop);
+        const int32_t first = untouched ? 0 : 1;
+        ASSERT_EQ(W().DocumentCount(), first + 2);
+        EXPECT_EQ(W().Document(first).FileName, a);
+        EXPECT_EQ(W().Document(first + 1).FileName, b);
+        EXPECT_EQ(S().AktTextfenster, first);
+        EXPECT_TRUE(W().Editor(first)->isVisible());
+        EXPECT_EQ(W().TabControl1()->Tabs()->currentIndex(), first);
+        window_.reset();
+    }
+}
+
 TEST_F(OpenTest, TabsBecomeSpacesWhenThePresetSaysSo) {
     Start();
     S().AktuellesPreset().TabZuLeerOeffnen = true;
@@ -141,6 +166,46 @@ TEST_F(SaveTest, SaveAsOverwriteQuestionNoAsksAgainCancelStops) {
     EXPECT_EQ(ReadBytes(existing), "old\r\n");
     EXPECT_EQ(W().Document(0).FileName, fresh);
     EXPECT_TRUE(ui_.Drained());
+}
+
+TEST_F(SaveTest, SaveAsRemembersItsFolderForTheNextUntitledSave) {
+    Start();
+    QDir(dir_.path()).mkpath(QStringLiteral("Ablage"));
+    const std::string folder = Path("Ablage");
+    Type(QStringLiteral("eins"));
+    ui_.SaveAnswers = {QString::fromStdString(folder + "/eins.txt")};
+    Trigger("actDateiSpeichernUnter");
+    ASSERT_EQ(W().Document(0).FileName, folder + "/eins.txt");
+    // A new untitled document: its save dialog starts in that folder.
+    Trigger("actDateiNeu");
+    Type(QStringLiteral("zwei"));
+    ui_.SaveAnswers = {std::nullopt};
+    Trigger("actDateiSpeichern");
+    ASSERT_EQ(ui_.SaveRequests.size(), 2u);
+    EXPECT_EQ(QDir(ui_.SaveRequests[1].Folder).absolutePath(), QString::fromStdString(folder));
+    EXPECT_EQ(ui_.SaveRequests[1].FileName, QStringLiteral("Noname.txt"));
+}
+
+TEST_F(SaveTest, AnUntitledSaveOntoAReadOnlyFileIsRefused) {
+    Start();
+    Type(QStringLiteral("neu"));
+    const std::string locked = MakeFile("locked.txt", "alt\r\n");
+    ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
+    // Closing the program asks; Yes runs the save dialog, the file exists
+    // (Yes, overwrite).
+    ui_.TaskAnswers = {mrYes, mrYes};
+    ui_.SaveAnswers = {QString::fromStdString(locked)};
+    QCloseEvent close;
+    QCoreApplication::sendEvent(&W(), &close);
+    EXPECT_FALSE(close.isAccepted());
+    EXPECT_EQ(ReadBytes(locked), "alt\r\n");
+    ASSERT_FALSE(ui_.TaskDialogs.empty());
+    EXPECT_EQ(ui_.TaskDialogs.back().Title, QStringLiteral("Schreibgeschützt"));
+    EXPECT_EQ(ui_.TaskDialogs.back().Caption, QStringLiteral("Datei speichern"));
+    EXPECT_TRUE(ui_.TaskDialogs.back().Text.contains(QString::fromStdString(locked)));
+    // The document stays, still modified.
+    EXPECT_EQ(W().DocumentCount(), 1);
+    EXPECT_TRUE(Current()->GetModified());
 }
 
 TEST_F(SaveTest, TheDocumentWrittenIsTheOneAskedForNotTheFocusedOne) {
@@ -437,16 +502,22 @@ TEST_F(RecentFilesTest, ClickingAnEntryOpensItAMissingFileDoesNothing) {
 }
 
 TEST_F(RecentFilesTest, StoredAtCloseReadAtStartUnlessThePresetClearsThem) {
-    for (const bool clear : {false, true}) {
-        SCOPED_TRACE(clear);
-        Start();
-        W().ZuletztGeoeffnetHinzufuegen(QStringLiteral("/stored.txt"));
-        S().AktuellesPreset().ZuletztGeoeffnetLoeschen = clear;
-        W().close();
-        window_.reset();
-        Start();
-        EXPECT_EQ(W().RecentFiles()->Caption(0), clear ? QString() : QStringLiteral("/stored.txt"));
-        window_.reset();
+    // Each list by its own option: files, search texts.
+    for (const bool clearFiles : {false, true}) {
+        for (const bool clearSearches : {false, true}) {
+            SCOPED_TRACE(std::to_string(clearFiles) + std::to_string(clearSearches));
+            Start();
+            W().ZuletztGeoeffnetHinzufuegen(QStringLiteral("/stored.txt"));
+            W().ZuletztGesuchtHinzufuegen(QStringLiteral("gesucht"));
+            S().AktuellesPreset().ZuletztGeoeffnetLoeschen = clearFiles;
+            S().AktuellesPreset().ZuletztGesuchtLoeschen = clearSearches;
+            W().close();
+            window_.reset();
+            Start();
+            EXPECT_EQ(W().RecentFiles()->Caption(0), clearFiles ? QString() : QStringLiteral("/stored.txt"));
+            EXPECT_EQ(W().RecentSearches()->Caption(0), clearSearches ? QString() : QStringLiteral("gesucht"));
+            window_.reset();
+        }
     }
 }
 

@@ -161,6 +161,25 @@ TEST(LanguageFuzzEntry, RandomInputs) {
 // The same over the corpus of the libFuzzer target.
 TEST(LanguageFuzzEntry, Corpus) { test::RunFuzzCorpus("languages", test::CheckLanguageFuzzInput); }
 
+// Inputs the fuzz target stopped on once: each must pass the checks for
+// good. The first byte picks the language and the edits, as above.
+TEST(LanguageFuzzEntry, StoredInputs) {
+    const struct {
+        const char* Name;
+        std::string Input;
+    } corpus[] = {
+        // HTML: an '&' right after a tag's '<' that starts an entity gave two
+        // empty tokens in a row.
+        {"html entity after a tag's '<'", std::string("\x0f<&gt;")},
+    };
+    for (const auto& c : corpus) {
+        SCOPED_TRACE(c.Name);
+        const std::string error =
+            test::CheckLanguageFuzzInput(reinterpret_cast<const uint8_t*>(c.Input.data()), c.Input.size());
+        EXPECT_TRUE(error.empty()) << error;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Registered, LanguageProperties, ::testing::ValuesIn(RegisteredClasses()),
                          [](const ::testing::TestParamInfo<const TVorHighlighterClassInfo*>& info) {
                              std::string name;

@@ -451,8 +451,15 @@ TEST_F(TextCommandsTest, TheLineCommandInsertsItsCharactersAndALineBreak) {
         {"=", 3, {"ab===", "cd"}},
         {"", 80, {"ab", "cd"}},
         {"ä", 2, {"abää", "cd"}},
-        // A damaged settings file: more than one character, a count far out.
-        {"-+", 2, {"ab--", "cd"}},
+        // A settings file may hold several characters: repeated whole.
+        {"-=", 3, {"ab-=-=-=", "cd"}},
+        {"\xE2\x94\x80=", 2, {"ab\xE2\x94\x80=\xE2\x94\x80=", "cd"}},
+        {"0123456789abcdefXYZ", 2, {"ab0123456789abcdef0123456789abcdef", "cd"}},
+        // A damaged one: bytes that are no UTF-8, a line break inside, a
+        // count far out.
+        {"\xC3", 3, {"ab---", "cd"}},
+        {"=\xE2\x94", 3, {"ab---", "cd"}},
+        {"=\r\n", 2, {"ab--", "cd"}},
         {"*", 100000, {"ab" + std::string(500, '*'), "cd"}},
         {"*", -5, {"ab", "cd"}},
     };

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/print/decimal_number_edit.h"
+#include "app/print/print_tools.h"
 #include "app/print/print_window.h"
 #include "support/fake_printer_service.h"
 #include "tests/app/print/print_test_support.h"
@@ -84,6 +85,25 @@ protected:
 // the printer cannot reach; every row begins 10 mm from the left edge.
 int32_t RowY(int row) { return 100 + 50 * (row - 1) - 30; }
 constexpr int32_t kX = 100 - 42;
+
+// Half a pixel goes to the even neighbour, across and down: at 254 dpi a
+// tenth of a millimetre is one pixel.
+TEST(PrintToolsTest, MillimetresToPixelsRoundHalvesToEven) {
+    FakePrinterService printer({A4Printer(QStringLiteral("Laser"), 254, 127, 0, 0, 0, 0)}, 25, 40, 10);
+    const struct {
+        double Mm;
+        int32_t X;  // 254 dpi
+        int32_t Y;  // 127 dpi
+    } cases[] = {
+        {0.15, 2, 1}, {0.25, 2, 1}, {0.35, 4, 2}, {0.45, 4, 2}, {0.3, 3, 2}, {0.5, 5, 2}, {0.7, 7, 4},
+        {10.0, 100, 50}, {-0.25, -2, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Mm);
+        EXPECT_EQ(MmZuPixelX(printer, c.Mm), c.X);
+        EXPECT_EQ(MmZuPixelY(printer, c.Mm), c.Y);
+    }
+}
 
 TEST_F(PrintTest, TheWindowShowsThePrinterItsPaperAndTheMargins) {
     Start("Hallo\r\n");

@@ -34,6 +34,7 @@ TEST_F(FindWindowTest, TheSelectionBecomesTheSearchText) {
     const TSelectionCase cases[] = {
         {"ends at its line end: trailing space cut", "x abc \r\nnext\r\n", {3, 1}, {7, 1}, "abc"},
         {"in the middle of a line: kept", "x abc yz\r\n", {3, 1}, {7, 1}, "abc "},
+        {"ends right before the line's last character: kept", "x abc z\r\n", {3, 1}, {7, 1}, "abc "},
         {"runs on to column 1 of the next line: break kept", "abc\r\nnext\r\n", {1, 1}, {1, 2}, "abc\r\n"},
         {"multi-byte characters before the end", "\xC3\xA4\xE6\xBC\xA2 \t\r\n", {1, 1}, {8, 1}, "\xC3\xA4\xE6\xBC\xA2"},
     };
@@ -205,6 +206,8 @@ TEST_F(FindWindowTest, AllDocumentsWalkFromTheFirstDocumentAndStopAfterTheLast) 
          {"ziel ziel\r\n", "nichts\r\n", "x\r\nziel\r\n"}, 2, {1, 2}, "rbInAllenDateien", 5,
          {{0, 1, 1}, {0, 1, 6}, {2, 2, 1}, {-1, 0, 0}, {-1, 0, 0}}},
         {"no match anywhere", {"a\r\n", "b\r\n"}, 0, {1, 1}, "rbInAllenDateien", 1, {{-1, 0, 0}}},
+        {"a following document is searched from its start, not from its caret",
+         {"ziel\r\n", "a\r\n", "ziel\r\nb\r\n"}, 2, {1, 2}, "rbInAllenDateien", 2, {{0, 1, 1}, {2, 1, 1}}},
         {"whole words only", {"zielx\r\n", "ziel\r\n"}, 0, {1, 1}, "rbInAllenDateien", 2, {{1, 1, 1}, {-1, 0, 0}}},
     };
     for (const TAllDocumentsCase& c : cases) {
@@ -308,6 +311,68 @@ TEST_F(FindWindowTest, ThePlaceAndChoicesComeFromThePresetAndGoBackOnHiding) {
     Control<QRadioButton>(f, "rbInAllenDateien")->click();
     Control<QPushButton>(f, "btnAbbrechen")->click();
     EXPECT_EQ(stored.Richtung, 3);
+}
+
+TEST_F(FindWindowTest, EachDirectionChosenComesBackAsChosen) {
+    Documents({"a\r\n"});
+    const struct {
+        const char* Choice;
+        int32_t Stored;
+    } cases[] = {
+        {"rbVorwaertssuche", 1}, {"rbRueckwaertssuche", 2}, {"rbAbTextanfang", 3}, {"rbAlleAuflisten", 4},
+        {"rbVorwaertssuche", 1}, {"rbRueckwaertssuche", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Choice);
+        OpenFind(QString(), c.Choice);
+        Control<QPushButton>(Find(), "btnAbbrechen")->click();
+        EXPECT_EQ(S().AktuellesPreset().Suchen.Richtung, c.Stored);
+        Trigger("actBearbeitenSuchen");
+        EXPECT_TRUE(Control<QRadioButton>(Find(), c.Choice)->isChecked());
+        Find()->close();
+    }
+}
+
+TEST_F(FindWindowTest, ChoicesStayWithThePresetTheyWereMadeUnder) {
+    Documents({"a\r\n", "b\r\n"});
+    TSuchenEinstellungen& first = S().Presets[0].Suchen;
+    TSuchenEinstellungen& second = S().Presets[1].Suchen;
+    second.PosX = 20;
+    second.PosY = 30;
+    second.GrossKlein = true;
+    second.Richtung = 2;
+    TfrmSuchen* f = OpenFind(QString(), "rbVorwaertssuche");
+    Control<QCheckBox>(f, "cbGanzesWort")->setChecked(true);
+    f->move(70, 80);
+    // "Preset 2" with the window open: what was chosen goes into preset 1,
+    // and the window shows preset 2's choices.
+    Trigger("actAnsichtPreset1");
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(first.Richtung, 1);
+    EXPECT_TRUE(first.GanzesWort);
+    EXPECT_EQ(first.PosX, 70);
+    EXPECT_EQ(first.PosY, 80);
+    EXPECT_EQ(f->pos(), QPoint(20, 30));
+    EXPECT_TRUE(Control<QRadioButton>(f, "rbRueckwaertssuche")->isChecked());
+    EXPECT_TRUE(Control<QCheckBox>(f, "cbGrossKlein")->isChecked());
+    EXPECT_FALSE(Control<QCheckBox>(f, "cbGanzesWort")->isChecked());
+    // Closed under preset 2, the window leaves preset 1 as it was and
+    // preset 2 with what it showed.
+    Control<QCheckBox>(f, "cbSucheSchliessen")->setChecked(true);
+    Control<QPushButton>(f, "btnAbbrechen")->click();
+    EXPECT_EQ(first.Richtung, 1);
+    EXPECT_FALSE(first.Schliessen);
+    EXPECT_TRUE(second.Schliessen);
+    EXPECT_FALSE(second.GanzesWort);
+    EXPECT_EQ(second.Richtung, 2);
+    EXPECT_EQ(second.PosX, 20);
+    // A preset switch keeps "In allen Dateien suchen", which no preset
+    // stores.
+    Trigger("actBearbeitenSuchen");
+    Control<QRadioButton>(f, "rbInAllenDateien")->click();
+    Trigger("actAnsichtPreset0");
+    EXPECT_TRUE(Control<QRadioButton>(f, "rbInAllenDateien")->isChecked());
+    EXPECT_EQ(second.Richtung, 2);
 }
 
 TEST_F(FindWindowTest, ToolButtonsPasteAndClearTheBox) {

@@ -391,6 +391,23 @@ TEST_F(MatchListTest, ShowingTakesBoundsAndOptionsHidingStoresBounds) {
     EXPECT_GE(View()->horizontalHeader()->sectionSize(1), metrics.horizontalAdvance(QStringLiteral("Spalte")));
 }
 
+TEST_F(MatchListTest, BoundsStayWithThePresetTheyWereChosenUnder) {
+    S().Presets[0].Suchliste = TSuchlisteEinstellungen{30, 40, 500, 250};
+    S().Presets[2].Suchliste = TSuchlisteEinstellungen{90, 100, 420, 210};
+    Show();
+    L().setGeometry(60, 70, 450, 220);
+    // "Preset 3" with the list open: its bounds go into preset 1, and it
+    // takes preset 3's.
+    Trigger("actAnsichtPreset2");
+    EXPECT_TRUE(L().isVisible());
+    EXPECT_EQ(S().Presets[0].Suchliste, (TSuchlisteEinstellungen{60, 70, 450, 220}));
+    EXPECT_EQ(L().geometry(), QRect(90, 100, 420, 210));
+    L().setGeometry(95, 105, 430, 215);
+    L().close();
+    EXPECT_EQ(S().Presets[2].Suchliste, (TSuchlisteEinstellungen{95, 105, 430, 215}));
+    EXPECT_EQ(S().Presets[0].Suchliste, (TSuchlisteEinstellungen{60, 70, 450, 220}));
+}
+
 TEST_F(MatchListTest, HandingOverShowsListsAndTakesTheFirstLine) {
     Fill("one two\r\ntwo");
     S().SuchOptionen = TVorSearchReplaceOptions{sroFindContinue, sroBackwards, sroMatchCase};

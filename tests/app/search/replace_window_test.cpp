@@ -268,5 +268,24 @@ TEST_F(ReplaceWindowTest, ThePlaceAndChoicesGoBackToThePresetOnClosing) {
     EXPECT_EQ(r->ReplaceBox()->toPlainText(), QString());
 }
 
+TEST_F(ReplaceWindowTest, ChoicesStayWithThePresetTheyWereMadeUnder) {
+    Documents({"a\r\n"});
+    TErsetzenEinstellungen& first = S().Presets[0].Ersetzen;
+    TErsetzenEinstellungen& second = S().Presets[1].Ersetzen;
+    second = TErsetzenEinstellungen{};
+    second.PosX = 20;
+    second.PosY = 25;
+    TfrmErsetzen* r = OpenReplace(QString(), QString(), "rbRueckwaertssuche");
+    Control<QCheckBox>(r, "cbGrossKlein")->setChecked(true);
+    Trigger("actAnsichtPreset1");
+    EXPECT_EQ(first.Richtung, 2);
+    EXPECT_TRUE(first.GrossKlein);
+    EXPECT_EQ(r->pos(), QPoint(20, 25));
+    EXPECT_FALSE(Control<QCheckBox>(r, "cbGrossKlein")->isChecked());
+    QTest::keyClick(r, Qt::Key_Escape);
+    EXPECT_FALSE(second.GrossKlein);
+    EXPECT_EQ(second.Richtung, TErsetzenEinstellungen{}.Richtung);
+}
+
 }  // namespace
 }  // namespace vor::app::testing

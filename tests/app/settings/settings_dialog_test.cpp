@@ -241,6 +241,13 @@ TEST_F(SettingsDialogTest, TheLineCharacterFieldHoldsOneCharacterAndMayBeEmptied
         Click("btnOk");
         EXPECT_EQ(P().Linienzeichen, c.Expected);
     }
+    // Several characters from the settings file: the field shows the first,
+    // and they stay unless the field is typed in.
+    P().Linienzeichen = "-=";
+    Open();
+    EXPECT_EQ(Control<QLineEdit>("ediLinienzeichen")->text(), QStringLiteral("-"));
+    Click("btnOk");
+    EXPECT_EQ(P().Linienzeichen, "-=");
 }
 
 TEST_F(SettingsDialogTest, StartFoldersAreChosenNotTypedAndOnlyExistingOnesAreStored) {
