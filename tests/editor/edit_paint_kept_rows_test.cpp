@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "display/fold/folded_view.h"
 #include "display/gutter/gutter.h"
 #include "display/markup/markup_highlight_all.h"
 #include "display/surface_manager.h"
