@@ -23,6 +23,9 @@ namespace vor::app {
 namespace {
 
 const QString kFileFilter = QStringLiteral("Alle Dateien|*.*|Textdateien (*.txt)|*.txt");
+// The title of the notice and of the question about a file that a save
+// cannot give back byte for byte.
+const QString kNotUnchanged = QStringLiteral("Nicht unverändert speicherbar");
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -80,6 +83,9 @@ int32_t MainWindow::DateiLaden(const std::string& fileName) {
         edit->SetModified(false);
         document.FileName = fileName;
         document.Encoding = loaded.Encoding;
+        document.LineBreak = loaded.LineBreak;
+        document.FinalBreak = loaded.FinalBreak;
+        document.SaveChanges = loaded.SaveChanges;
     } catch (const std::exception& e) {
         // The document made for the file goes again, so that tabs and
         // documents keep the same indexes; a reused one stays untitled and
@@ -102,6 +108,13 @@ int32_t MainWindow::DateiLaden(const std::string& fileName) {
     highlighterChooser_->HighlighterSetzen(index, fileName);
     state_.OrdnerOeffnen = ExtractFilePath(fileName);
     ArmCommandStates();
+    if (!Document(index).SaveChanges.empty()) {
+        ShowFileMessage(QStringLiteral("Datei öffnen"), kNotUnchanged,
+                        QStringLiteral("Die Datei ") + Q(fileName) +
+                            QStringLiteral(" kann nicht unverändert gespeichert werden:\r\n\r\n") +
+                            Q(Document(index).SaveChanges) +
+                            QStringLiteral("\r\n\r\nVor dem Speichern wird nachgefragt."));
+    }
     return index;
 }
 
@@ -183,7 +196,8 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName) {
         if (IsFileReadOnly(target)) return refuseReadOnly(target);
     }
     TVorEdit* edit = Editor(index);
-    const TPropClass& document = Document(index);
+    TPropClass& document = Document(index);
+    if (target == document.FileName && !document.SaveChanges.empty() && !ConfirmSaveChanges(document)) return false;
     const TPresetRecord& preset = state_.AktuellesPreset();
     try {
         TBusyCursor busy;
@@ -203,7 +217,7 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName) {
                     std::string expanded(piece);
                     ReplaceTabsBySpaces(expanded, tabWidth);
                     sink(expanded);
-                });
+                }, document.LineBreak, document.FinalBreak);
             },
             document.Encoding);
     } catch (const std::exception& e) {
@@ -216,11 +230,26 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName) {
         return false;
     }
     edit->SetModified(false);
+    // The file now holds what the document writes.
+    document.SaveChanges.clear();
     highlighterChooser_->HighlighterSetzen(index, target);
     ZuletztGeoeffnetHinzufuegen(Q(target));
     if (index == state_.AktTextfenster) StatusAktualisieren();
     ArmCommandStates();
     return true;
+}
+
+bool MainWindow::ConfirmSaveChanges(const TPropClass& document) {
+    TTaskDialogRequest question;
+    question.Caption = QStringLiteral("Datei speichern");
+    question.Title = kNotUnchanged;
+    question.Text = QStringLiteral("Die Datei ") + Q(document.FileName) +
+                    QStringLiteral(" wird beim Speichern auch dort verändert, wo Sie nichts geändert haben:\r\n\r\n") +
+                    Q(document.SaveChanges) + QStringLiteral("\r\n\r\nSoll sie trotzdem gespeichert werden?");
+    question.Icon = TTaskDialogIcon::tdiQuestion;
+    question.Buttons = {mrYes, mrNo};
+    question.DefaultButton = mrNo;
+    return ui_.TaskDialog(this, question) == mrYes;
 }
 
 bool MainWindow::DateiSpeichernAbfragen(int32_t index, bool offerAll) {
