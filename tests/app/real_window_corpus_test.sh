@@ -1,17 +1,28 @@
 #!/usr/bin/env bash
-# Files come back as they were, in a real X window as a new user runs the
+# Files come back as they were, in a real X window as a user runs the
 # program: each file of a small corpus is opened from the command line, a
-# letter is typed and taken back with Ctrl+Z, and Ctrl+S saves. Every file
-# must be byte-identical afterwards; a file that cannot come back byte for
-# byte (a program file) must be announced on opening and, with the save
-# question's default answer No, left untouched. A screenshot of each
-# announcement is kept beside the test's files.
+# letter is typed and deleted again with Backspace, and Ctrl+S saves. (Taken
+# back with Ctrl+Z the document is unmodified again and Save does nothing.)
+# Every file must be byte-identical afterwards; a file that cannot come back
+# byte for byte (a program file) must be announced on opening and, with the
+# save question's default answer No, left untouched. A screenshot of each
+# announcement is kept beside the test's files. The user has switched off the
+# conversion of tabs on opening and saving (the Makefile keeps its tabs only
+# so).
 # Runs under xvfb-run. Usage: real_window_corpus_test.sh PROGRAM WORKDIR
 set -euo pipefail
 program=$1
 work=$2
 . "$(dirname "$0")/real_window_support.sh"
 fresh_user
+mkdir -p "$work/config/QMV"
+{
+    echo "[Software]"
+    for n in 0 1 2; do
+        echo "QMV\\Vorlindo\\Preset$n\\Optionen\\TabZuLeerOeffnen=0"
+        echo "QMV\\Vorlindo\\Preset$n\\Optionen\\TabZuLeerSpeichern=0"
+    done
+} > "$work/config/QMV/Vorlindo.ini"
 corpus="$work/corpus"
 mkdir -p "$corpus"
 printf 'eins\nzwei\n' > "$corpus/lf.txt"
@@ -24,7 +35,7 @@ printf 'Gr\xc3\xbc\xc3\x9fe\n' > "$corpus/utf8.txt"
 printf '\xef\xbb\xbfGr\xc3\xbc\xc3\x9fe\r\n' > "$corpus/utf8-mark.txt"
 printf '\xff\xfeG\0r\0\xfc\0\xdf\0e\0\r\0\n\0' > "$corpus/utf16le.txt"
 printf 'Gr\xfc\xdfe\r\n' > "$corpus/cp1252.txt"
-cp "$(command -v true)" "$corpus/program"
+cp "$(type -P true)" "$corpus/program"
 announced="program"
 
 # The window whose title is exactly $1, or nothing within half a minute.
@@ -51,6 +62,7 @@ for file in "$corpus"/*; do
     name=$(basename "$file")
     before=$(mktemp)
     cp "$file" "$before"
+    inode=$(stat -c %i "$file")
     "$program" "$file" >> "$work/program.log" 2>&1 &
     pid=$!
     case " $announced " in *" $name "*) answer_default "Datei öffnen" opened ;; esac
@@ -66,12 +78,17 @@ for file in "$corpus"/*; do
     xdotool windowfocus --sync "$window" 2>/dev/null || true
     xdotool type --delay 50 q
     sleep 0.3
-    xdotool key ctrl+z
+    xdotool key BackSpace
     sleep 0.3
     xdotool key ctrl+s
     sleep 1
     case " $announced " in *" $name "*) answer_default "Datei speichern" saving ;; esac
     cmp "$before" "$file" || fail "$name: changed by the save"
+    # A save puts a new file in the old one's place; No leaves the old one.
+    case " $announced " in
+    *" $name "*) [ "$(stat -c %i "$file")" = "$inode" ] || fail "$name: written although the answer was No" ;;
+    *) [ "$(stat -c %i "$file")" != "$inode" ] || fail "$name: not saved" ;;
+    esac
     rm -f "$before"
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
