@@ -27,15 +27,24 @@ namespace {
 
 std::string Quoted(const std::string& fileName) { return "\"" + fileName + "\""; }
 
-[[noreturn]] void ThrowFileError(const std::string& what, const std::string& fileName, const std::string& reason) {
-    throw EVorFileError(what + " " + Quoted(fileName) + ": " + reason);
-}
-
 [[noreturn]] void ThrowFileError(const std::string& what, const std::string& fileName, int err) {
-    ThrowFileError(what, fileName, std::string(std::strerror(err)));
+    throw EVorFileError(what + " " + Quoted(fileName) + ": " + std::strerror(err), ffSystem, err);
 }
 
-const char* const kNotRegular = "not a regular file";
+[[noreturn]] void ThrowFileError(const std::string& what, const std::string& fileName, TVorFileFailure failure) {
+    const char* reason = "";
+    switch (failure) {
+    case ffSystem: reason = "failed"; break;
+    case ffNotRegular: reason = "not a regular file"; break;
+    case ffReadOnly: reason = "the file is read-only"; break;
+    case ffReplaced: reason = "the file was replaced meanwhile"; break;
+    case ffNoProgress: reason = "the system wrote no bytes"; break;
+    case ffClosed: reason = "already closed"; break;
+    }
+    throw EVorFileError(what + " " + Quoted(fileName) + ": " + reason, failure);
+}
+
+constexpr TVorFileFailure kNotRegular = ffNotRegular;
 
 // Closes a descriptor on every path out of a scope unless released.
 class TFdGuard {
@@ -242,7 +251,7 @@ void detail::WriteFully(int fd, const char* data, size_t size, const std::string
         }
         // A write that takes nothing would be retried for ever.
         if (put == 0 || static_cast<size_t>(put) > size)
-            ThrowFileError("Cannot write file", fileName, "the system wrote no bytes");
+            ThrowFileError("Cannot write file", fileName, ffNoProgress);
         data += put;
         size -= static_cast<size_t>(put);
     }
@@ -358,7 +367,7 @@ TVorEditFileWriter::TVorEditFileWriter(const std::string& fileName) : fileName_(
     if (!exists && errno != ENOENT) ThrowFileError("Cannot save file", fileName, errno);
     if (exists && !S_ISREG(st.st_mode)) ThrowFileError("Cannot save file", fileName, kNotRegular);
     // Renaming would replace even a file marked read-only; refuse it.
-    if (exists && IsFileReadOnly(target_)) ThrowFileError("Cannot save file", fileName, "the file is read-only");
+    if (exists && IsFileReadOnly(target_)) ThrowFileError("Cannot save file", fileName, ffReadOnly);
 
     // A hard-linked file is written through, so that every link sees the
     // new content; so is one whose folder takes no temporary file.
@@ -420,7 +429,7 @@ void TVorEditFileWriter::OpenInPlace(const struct stat& old) {
         struct stat now {};
         if (::fstat(fd_, &now) != 0) ThrowFileError("Cannot save file", fileName_, errno);
         if (!S_ISREG(now.st_mode) || now.st_ino != old.st_ino || now.st_dev != old.st_dev)
-            ThrowFileError("Cannot save file", fileName_, "the file was replaced meanwhile");
+            ThrowFileError("Cannot save file", fileName_, ffReplaced);
         const int flags = ::fcntl(fd_, F_GETFL);
         if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0)
             ThrowFileError("Cannot save file", fileName_, errno);
@@ -496,10 +505,13 @@ bool TVorEditFileWriter::Discard() noexcept {
 void TVorEditFileWriter::FailAndRethrow() {
     const std::string backup = backupName_;
     if (Discard()) throw;
+    const std::string kept = "; the old content is kept in " + Quoted(backup);
     try {
         throw;
+    } catch (const EVorFileError& e) {
+        throw EVorFileError(e.what() + kept, e.Failure, e.ErrorNumber, backup);
     } catch (const std::exception& e) {
-        throw EVorFileError(std::string(e.what()) + "; the old content is kept in " + Quoted(backup));
+        throw EVorFileError(e.what() + kept, ffSystem, 0, backup);
     }
 }
 
@@ -540,7 +552,7 @@ void TVorEditFileWriter::Flush() {
 }
 
 void TVorEditFileWriter::WriteOut(const char* data, size_t size) {
-    if (fd_ < 0) throw EVorFileError("Cannot write file " + Quoted(fileName_) + ": already closed");
+    if (fd_ < 0) ThrowFileError("Cannot write file", fileName_, ffClosed);
     try {
         if (inPlace_ && !touched_) {
             touched_ = true;
@@ -555,7 +567,7 @@ void TVorEditFileWriter::WriteOut(const char* data, size_t size) {
 
 void TVorEditFileWriter::Commit() {
     if (committed_) return;
-    if (fd_ < 0) throw EVorFileError("Cannot write file " + Quoted(fileName_) + ": already closed");
+    if (fd_ < 0) ThrowFileError("Cannot write file", fileName_, ffClosed);
     Flush();
     try {
         if (inPlace_) {

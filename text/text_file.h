@@ -26,6 +26,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -34,10 +35,30 @@
 
 namespace vor {
 
-// A file that cannot be read, created or written; the message names it.
+// Why a file could not be read or written, beyond the system's error number.
+enum class TVorFileFailure : int32_t {
+    ffSystem,      // the system refused: the error number says why
+    ffNotRegular,  // a folder, a pipe or a device, not a file
+    ffReadOnly,    // the file is marked read-only
+    ffReplaced,    // another file took the name while it was being written
+    ffNoProgress,  // the system took no bytes
+    ffClosed,      // written to after it was finished or given up
+};
+using enum TVorFileFailure;
+
+// A file that cannot be read, created or written. The message (for logs)
+// names the file and the reason; the program tells the user from Failure,
+// ErrorNumber (errno, for ffSystem; 0 when unknown) and KeptBackup (where
+// the old content of a file written in place was kept, when putting it back
+// failed).
 class EVorFileError : public std::runtime_error {
 public:
-    explicit EVorFileError(const std::string& message) : std::runtime_error(message) {}
+    explicit EVorFileError(const std::string& message, TVorFileFailure failure = ffSystem, int errorNumber = 0,
+                           std::string keptBackup = {})
+        : std::runtime_error(message), Failure(failure), ErrorNumber(errorNumber), KeptBackup(std::move(keptBackup)) {}
+    TVorFileFailure Failure;
+    int ErrorNumber;
+    std::string KeptBackup;
 };
 
 // Line-break kinds of the file path, with their stored codes. Any other code

@@ -33,7 +33,7 @@ QString Str(const char* s) { return QString::fromUtf8(s); }
 
 // Values of the preset that a damaged settings file could set to anything
 // are held to what the settings dialog allows.
-int32_t Tabweite(const TPresetRecord& preset) { return std::clamp<int32_t>(preset.Tabweite, 1, 8); }
+int32_t Tabweite(const TPresetRecord& preset) { return TabweiteBegrenzt(preset.Tabweite); }
 int32_t LinienzeichenZahl(const TPresetRecord& preset) { return std::clamp<int32_t>(preset.LinienzeichenZahl, 0, 500); }
 
 // The first character of the stored line character (the settings dialog

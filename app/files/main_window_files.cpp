@@ -5,9 +5,9 @@
 #include <QTabBar>
 
 #include <filesystem>
-#include <new>
 
 #include "app/files/document_file.h"
+#include "app/files/file_error_text.h"
 #include "app/files/recent_menu.h"
 #include "app/files/save_target.h"
 #include "app/frame/busy_cursor.h"
@@ -16,6 +16,7 @@
 #include "app/services/app_ui_services.h"
 #include "editor/edit.h"
 #include "text/edit_lines.h"
+#include "text/file_stamp.h"
 #include "text/text_file.h"
 
 namespace vor::app {
@@ -28,6 +29,9 @@ const QString kFileFilter = QStringLiteral("Alle Dateien|*.*|Textdateien (*.txt)
 const QString kNotUnchanged = QStringLiteral("Nicht unverändert speicherbar");
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The German reason below the read-failure and write-failure messages.
+QString Reason(const std::exception& e) { return QStringLiteral("\r\n\r\n") + Q(FileFailureReason(e)); }
 
 }  // namespace
 
@@ -74,28 +78,32 @@ int32_t MainWindow::DateiLaden(const std::string& fileName) {
     const bool reuse = IsUntouchedStart();
     const int32_t index = reuse ? 0 : NeuesTextfenster();
     try {
+        // Taken before reading: a program that writes the file while it is
+        // read then leaves another stamp, and the next save asks.
+        const TVorFileStamp stamp = FileStampOf(fileName);
         TDocumentText loaded = ReadDocumentFile(fileName);
-        if (preset.TabZuLeerOeffnen) ReplaceTabsBySpaces(loaded.Text, preset.Tabweite);
+        // The text then differs from the file: the document says so.
+        const bool converted = preset.TabZuLeerOeffnen && loaded.Text.find('\t') != std::string::npos;
+        if (converted) ReplaceTabsBySpaces(loaded.Text, TabweiteBegrenzt(preset.Tabweite));
         TVorEdit* edit = Editor(index);
         TPropClass& document = Document(index);
         edit->Lines()->SetText(std::move(loaded.Text));
         edit->ClearUndo();
-        edit->SetModified(false);
+        edit->SetModified(converted);
         document.FileName = fileName;
         document.Encoding = loaded.Encoding;
         document.LineBreak = loaded.LineBreak;
         document.FinalBreak = loaded.FinalBreak;
         document.SaveChanges = loaded.SaveChanges;
+        document.DiskStamp = stamp;
     } catch (const std::exception& e) {
         // The document made for the file goes again, so that tabs and
         // documents keep the same indexes; a reused one stays untitled and
         // empty.
         if (!reuse) RemoveDocument(index);
-        const bool noMemory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
         ShowFileMessage(QStringLiteral("Datei öffnen"), QStringLiteral("Lesefehler"),
                         QStringLiteral("Die Datei ") + Q(fileName) + QStringLiteral(" kann nicht geöffnet werden.") +
-                            QStringLiteral("\r\n\r\n") +
-                            (noMemory ? QStringLiteral("Nicht genügend Arbeitsspeicher.") : Q(e.what())));
+                            Reason(e));
         if (reuse) StatusAktualisieren();
         return -1;
     }
@@ -168,7 +176,8 @@ void MainWindow::actDateiSpeichernUnterExecute() {
                  : ChooseSaveName(ExtractFilePath(document.FileName), ExtractFileName(document.FileName), true,
                                   cancelled);
     if (cancelled) return;
-    if (DateiSchreiben(c, chosen)) document.FileName = chosen;
+    // The overwrite question has been asked for an existing file.
+    if (DateiSchreiben(c, chosen, true)) document.FileName = chosen;
     TTabRow* row = Editor(c)->parentWidget() == tabControl2_->Client() ? tabControl2_ : tabControl1_;
     QTabBar* tabs = row->Tabs();
     if (tabs->currentIndex() >= 0) tabs->setTabText(tabs->currentIndex(), TabText(document));
@@ -176,7 +185,7 @@ void MainWindow::actDateiSpeichernUnterExecute() {
     state_.OrdnerSpeichern = ExtractFilePath(chosen);
 }
 
-bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName) {
+bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, bool overwriteConfirmed) {
     if (index < 0 || index >= DocumentCount()) return false;
     std::string target = fileName;
     // The untitled test comes before the read-only test: an untitled name
@@ -194,9 +203,11 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName) {
         target = ChooseSaveName(state_.OrdnerSpeichern, "Noname.txt", false, cancelled);
         if (cancelled) return false;
         if (IsFileReadOnly(target)) return refuseReadOnly(target);
+        overwriteConfirmed = true;
     }
     TVorEdit* edit = Editor(index);
     TPropClass& document = Document(index);
+    if (!overwriteConfirmed && target == document.FileName && !OverwriteChangedFile(document)) return false;
     if (target == document.FileName && !document.SaveChanges.empty() && !ConfirmSaveChanges(document)) return false;
     const TPresetRecord& preset = state_.AktuellesPreset();
     try {
@@ -205,7 +216,7 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName) {
         // would double what a save of a large file costs.
         const TVorEditLines& lines = *edit->Lines();
         const bool tabsToSpaces = preset.TabZuLeerSpeichern;
-        const int32_t tabWidth = preset.Tabweite;
+        const int32_t tabWidth = TabweiteBegrenzt(preset.Tabweite);
         WriteDocumentFile(
             target,
             [&](const TTextSink& sink) {
@@ -222,13 +233,13 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName) {
             document.Encoding);
     } catch (const std::exception& e) {
         // The old file keeps its content; the document stays modified.
-        const bool noMemory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
         ShowFileMessage(QStringLiteral("Datei speichern"), QStringLiteral("Schreibfehler"),
-                        QStringLiteral("Die Datei ") + Q(target) +
-                            QStringLiteral(" kann nicht geschrieben werden.\r\n\r\n") +
-                            (noMemory ? QStringLiteral("Nicht genügend Arbeitsspeicher.") : Q(e.what())));
+                        QStringLiteral("Die Datei ") + Q(target) + QStringLiteral(" kann nicht geschrieben werden.") +
+                            Reason(e));
         return false;
     }
+    // What is on disk now is ours: the next save compares with it.
+    document.DiskStamp = FileStampOf(target);
     edit->SetModified(false);
     // The file now holds what the document writes.
     document.SaveChanges.clear();
@@ -239,17 +250,34 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName) {
     return true;
 }
 
-bool MainWindow::ConfirmSaveChanges(const TPropClass& document) {
+bool MainWindow::AskBeforeSaving(const QString& title, const QString& text) {
     TTaskDialogRequest question;
     question.Caption = QStringLiteral("Datei speichern");
-    question.Title = kNotUnchanged;
-    question.Text = QStringLiteral("Die Datei ") + Q(document.FileName) +
-                    QStringLiteral(" wird beim Speichern auch dort verändert, wo Sie nichts geändert haben:\r\n\r\n") +
-                    Q(document.SaveChanges) + QStringLiteral("\r\n\r\nSoll sie trotzdem gespeichert werden?");
+    question.Title = title;
+    question.Text = text;
     question.Icon = TTaskDialogIcon::tdiQuestion;
     question.Buttons = {mrYes, mrNo};
     question.DefaultButton = mrNo;
     return ui_.TaskDialog(this, question) == mrYes;
+}
+
+bool MainWindow::ConfirmSaveChanges(const TPropClass& document) {
+    return AskBeforeSaving(kNotUnchanged,
+                           QStringLiteral("Die Datei ") + Q(document.FileName) +
+                               QStringLiteral(" wird beim Speichern auch dort verändert, wo Sie nichts geändert "
+                                              "haben:\r\n\r\n") +
+                               Q(document.SaveChanges) + QStringLiteral("\r\n\r\nSoll sie trotzdem gespeichert werden?"));
+}
+
+bool MainWindow::OverwriteChangedFile(const TPropClass& document) {
+    // A file deleted meanwhile is simply written anew; one never read or
+    // written here has nothing to compare with.
+    const TVorFileStamp now = FileStampOf(document.FileName);
+    if (!now.Exists || !document.DiskStamp.Exists || now == document.DiskStamp) return true;
+    return AskBeforeSaving(QStringLiteral("Datei geändert"),
+                           QStringLiteral("Die Datei ") + Q(document.FileName) +
+                               QStringLiteral(" wurde inzwischen von einem anderen Programm geändert.\r\n\r\n"
+                                              "Soll sie trotzdem überschrieben werden?"));
 }
 
 bool MainWindow::DateiSpeichernAbfragen(int32_t index, bool offerAll) {

@@ -11,6 +11,7 @@
 
 #include "app/settings/presets.h"
 #include "editor/search_replace_options.h"
+#include "text/file_stamp.h"
 #include "text/text_form.h"
 
 namespace vor {
@@ -33,6 +34,10 @@ struct TPropClass {
     // What writing it back to its file changes beyond the user's edits (see
     // ReadDocumentFile); empty once it has been written.
     std::string SaveChanges;
+    // The file as it was on disk when it was last read or written here; a
+    // save compares it with the file now, to find what another program
+    // wrote meanwhile.
+    TVorFileStamp DiskStamp;
 };
 
 // The untitled test: the name starts with "Unbenannt". Names from dialogs,

@@ -116,7 +116,10 @@ public:
     void FormDropFiles(const QStringList& fileNames);
     void actDateiSpeichernExecute();
     void actDateiSpeichernUnterExecute();
-    bool DateiSchreiben(int32_t document, const std::string& fileName);
+    // Writes document `document` to fileName. Unless the user has just
+    // agreed to overwrite that file, a save to the document's own file asks
+    // first when another program changed it since it was read or saved.
+    bool DateiSchreiben(int32_t document, const std::string& fileName, bool overwriteConfirmed = false);
     bool DateiSpeichernAbfragen(int32_t document, bool offerAll);
     void KodierungSetzen(const std::string& name);
     void ZuletztGeoeffnetHinzufuegen(const QString& fileName);
@@ -177,6 +180,9 @@ private:
     // takes its place.
     bool IsUntouchedStart() const;
     void ShowFileMessage(const QString& caption, const QString& title, const QString& text);
+    // True when the document's file is as it was read or last written here,
+    // is gone, or the user agrees to overwrite another program's changes.
+    bool OverwriteChangedFile(const TPropClass& document);
     // The save dialog with the overwrite question; No runs the dialog again
     // when againOnNo, else it cancels.
     std::string ChooseSaveName(const std::string& folder, const std::string& fileName, bool againOnNo,
@@ -184,6 +190,9 @@ private:
     // Asks before a save writes a file read in a form it cannot give back
     // (No is the default); true when the user says Yes.
     bool ConfirmSaveChanges(const TPropClass& document);
+    // The Yes/No question of a save ("Datei speichern", No the default);
+    // true for Yes.
+    bool AskBeforeSaving(const QString& title, const QString& text);
 
     UiServices& ui_;
     AppState state_;

@@ -200,7 +200,7 @@ void MainWindow::BindEditorEvents(TVorEdit* edit) {
     };
     edit->OnPaste = [this](TVorObject*, std::string& text, TVorSelectionMode&, TPoint, TVorCopyPasteAction&) {
         const TPresetRecord& preset = state_.AktuellesPreset();
-        if (preset.TabZuLeerEinfuegen) ReplaceTabsBySpaces(text, preset.Tabweite);
+        if (preset.TabZuLeerEinfuegen) ReplaceTabsBySpaces(text, TabweiteBegrenzt(preset.Tabweite));
     };
 }
 

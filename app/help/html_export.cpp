@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "app/files/document_file.h"
+#include "app/files/file_error_text.h"
 #include "app/files/save_target.h"
 #include "app/frame/busy_cursor.h"
 #include "app/frame/guarded.h"
@@ -84,10 +85,7 @@ void THtmlExport::actDateiHTMLExportExecute() {
         report.Caption = kCaption;
         report.Title = QStringLiteral("Schreibfehler");
         report.Text = QStringLiteral("Die Datei ") + Q(target) +
-                      QStringLiteral(" kann nicht geschrieben werden.\r\n\r\n") +
-                      (dynamic_cast<const std::bad_alloc*>(&e) != nullptr
-                           ? QStringLiteral("Nicht genügend Arbeitsspeicher.")
-                           : QString::fromUtf8(e.what()));
+                      QStringLiteral(" kann nicht geschrieben werden.\r\n\r\n") + Q(FileFailureReason(e));
         report.Icon = TTaskDialogIcon::tdiError;
         ui.TaskDialog(&window_, report);
     }

@@ -45,7 +45,7 @@ TEditorPresetWerte EditorWerte(const TPresetRecord& p, int32_t n) {
     v.FontColor = Farbe(p.FontColor, vorgabe.FontColor);
     v.ColorHG = Farbe(p.ColorHG, vorgabe.ColorHG);
     v.ColorSLeisteL = Farbe(p.ColorSLeisteL, vorgabe.ColorSLeisteL);
-    v.Tabweite = std::clamp(p.Tabweite, 1, TCustomVorEdit::kMaxTabWidth);
+    v.Tabweite = TabweiteBegrenzt(p.Tabweite);
     v.Blockeinrueckung = std::clamp(p.Blockeinrueckung, 0, kGroessteEinrueckung);
     v.SLeisteL = p.SLeisteL;
     v.SLeisteR = p.SLeisteR;

@@ -25,6 +25,8 @@ TPresetRecord PresetVorgabe(int32_t n) {
     return preset;
 }
 
+int32_t TabweiteBegrenzt(int32_t tabweite) { return std::clamp(tabweite, kKleinsteTabweite, kGroessteTabweite); }
+
 TPresetListe PresetsVorgabe() {
     TPresetListe presets;
     for (int32_t n = 0; n < kPresetAnzahl; ++n) {

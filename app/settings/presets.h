@@ -76,9 +76,9 @@ struct TPresetRecord {
     TColor ColorHG = 0xE1FCFF;
     TColor ColorSLeisteL = 0xC8F2F7;
     bool KommaTausch = false;
-    bool TabZuLeerOeffnen = true;
+    bool TabZuLeerOeffnen = false;
     bool TabZuLeerEinfuegen = true;
-    bool TabZuLeerSpeichern = true;
+    bool TabZuLeerSpeichern = false;
     bool CursorXPosBehalten = true;
     bool ScrollUeberZeilenende = true;
     bool ZuletztGeoeffnetLoeschen = false;
@@ -126,6 +126,14 @@ using TPresetListe = std::array<TPresetRecord, kPresetAnzahl>;
 TPresetRecord PresetVorgabe(int32_t n);
 // The three presets at their defaults.
 TPresetListe PresetsVorgabe();
+
+// The tab width held to 1 to 8 columns, what the settings dialog offers: a
+// damaged settings file may hold any number (0 would delete every tab, 1000
+// write a thousand blanks for each). Every use of the preset's Tabweite goes
+// through it.
+constexpr int32_t kKleinsteTabweite = 1;
+constexpr int32_t kGroessteTabweite = 8;
+int32_t TabweiteBegrenzt(int32_t tabweite);
 
 inline constexpr int32_t kZuletztAnzahl = 10;
 

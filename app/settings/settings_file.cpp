@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 
+#include "app/files/file_error_text.h"
 #include "app/settings/presets.h"
 #include "text/encoding.h"
 #include "text/text_file.h"
@@ -232,7 +233,7 @@ void TEinstellungsSchreiber::Commit() {
         writer.WriteBytes(std::string_view(content.constData(), static_cast<size_t>(content.size())));
         writer.Commit();
     } catch (const EVorFileError& e) {
-        throw EEinstellungenFehler(fehler + e.what());
+        throw EEinstellungenFehler(fehler + app::FileFailureReason(e));
     }
 }
 

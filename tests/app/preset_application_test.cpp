@@ -179,7 +179,7 @@ TEST_F(PresetTest, ValuesOutsideTheEditorsRangeAreAppliedInRange) {
          [](TVorEdit* e) { EXPECT_EQ(e->Font().Height, PixelHeight(e, kGroessteSchrift)); }},
         {"tab width 0", [](TPresetRecord& p) { p.Tabweite = 0; }, [](TVorEdit* e) { EXPECT_EQ(e->TabWidth(), 1); }},
         {"tab width 100000", [](TPresetRecord& p) { p.Tabweite = 100000; },
-         [](TVorEdit* e) { EXPECT_EQ(e->TabWidth(), TCustomVorEdit::kMaxTabWidth); }},
+         [](TVorEdit* e) { EXPECT_EQ(e->TabWidth(), kGroessteTabweite); }},
         {"negative block indent", [](TPresetRecord& p) { p.Blockeinrueckung = -4; },
          [](TVorEdit* e) { EXPECT_EQ(e->BlockIndent(), 0); }},
         {"huge block indent", [](TPresetRecord& p) { p.Blockeinrueckung = 1 << 30; },

@@ -15,9 +15,11 @@ TEST(PresetDefaults, EveryFieldOfPresetZero) {
     EXPECT_EQ(p.ColorHG, 0xE1FCFFu);
     EXPECT_EQ(p.ColorSLeisteL, 0xC8F2F7u);
     EXPECT_FALSE(p.KommaTausch);
-    EXPECT_TRUE(p.TabZuLeerOeffnen);
+    // Files come back as they were read: no tab conversion on opening or
+    // saving unless the user asks for it; pasted tabs still become spaces.
+    EXPECT_FALSE(p.TabZuLeerOeffnen);
     EXPECT_TRUE(p.TabZuLeerEinfuegen);
-    EXPECT_TRUE(p.TabZuLeerSpeichern);
+    EXPECT_FALSE(p.TabZuLeerSpeichern);
     EXPECT_TRUE(p.CursorXPosBehalten);
     EXPECT_TRUE(p.ScrollUeberZeilenende);
     EXPECT_FALSE(p.ZuletztGeoeffnetLoeschen);

@@ -6,23 +6,13 @@
 # Every file must be byte-identical afterwards; a file that cannot come back
 # byte for byte (a program file) must be announced on opening and, with the
 # save question's default answer No, left untouched. A screenshot of each
-# announcement is kept beside the test's files. The user has switched off the
-# conversion of tabs on opening and saving (the Makefile keeps its tabs only
-# so).
+# announcement is kept beside the test's files.
 # Runs under xvfb-run. Usage: real_window_corpus_test.sh PROGRAM WORKDIR
 set -euo pipefail
 program=$1
 work=$2
 . "$(dirname "$0")/real_window_support.sh"
 fresh_user
-mkdir -p "$work/config/QMV"
-{
-    echo "[Software]"
-    for n in 0 1 2; do
-        echo "QMV\\Vorlindo\\Preset$n\\Optionen\\TabZuLeerOeffnen=0"
-        echo "QMV\\Vorlindo\\Preset$n\\Optionen\\TabZuLeerSpeichern=0"
-    done
-} > "$work/config/QMV/Vorlindo.ini"
 corpus="$work/corpus"
 mkdir -p "$corpus"
 printf 'eins\nzwei\n' > "$corpus/lf.txt"

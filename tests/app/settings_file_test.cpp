@@ -123,7 +123,8 @@ TEST_F(SettingsFile, AfterACloseEveryValueExists) {
     }
     EXPECT_EQ(stored.allKeys().size(), expected);
     EXPECT_EQ(stored.value("Software/QMV/Vorlindo/Preset2/Optionen/ColorSLeisteL").toString(), "-2147483633");
-    EXPECT_EQ(stored.value("Software/QMV/Vorlindo/Preset0/Optionen/TabZuLeerOeffnen").toString(), "1");
+    EXPECT_EQ(stored.value("Software/QMV/Vorlindo/Preset0/Optionen/TabZuLeerOeffnen").toString(), "0");
+    EXPECT_EQ(stored.value("Software/QMV/Vorlindo/Preset0/Optionen/TabZuLeerEinfuegen").toString(), "1");
     EXPECT_EQ(stored.value("Software/QMV/Vorlindo/Preset0/Optionen/FontName").toString(), "Courier New");
 }
 
@@ -262,9 +263,9 @@ TEST_F(SettingsFile, RoundTripOfEveryValue) {
         p.ColorHG = 0x80000005u;
         p.ColorSLeisteL = 0xFFFFFFFFu - static_cast<uint32_t>(k);
         p.KommaTausch = true;
-        p.TabZuLeerOeffnen = false;
+        p.TabZuLeerOeffnen = true;
         p.TabZuLeerEinfuegen = false;
-        p.TabZuLeerSpeichern = false;
+        p.TabZuLeerSpeichern = true;
         p.CursorXPosBehalten = false;
         p.ScrollUeberZeilenende = false;
         p.ZuletztGeoeffnetLoeschen = true;

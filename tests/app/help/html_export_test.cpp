@@ -251,7 +251,7 @@ TEST_F(HtmlExportTest, NoInTheOverwriteQuestionAsksAgainCancelStopsYesWrites) {
     EXPECT_EQ(WithoutCR(parsed.Text), "int a;\n\n");
 }
 
-TEST_F(HtmlExportTest, AFailedWriteReportsTheSystemsReasonAndLeavesTheOldFileWhole) {
+TEST_F(HtmlExportTest, AFailedWriteReportsItsReasonInGermanAndLeavesTheOldFileWhole) {
     const std::string file = MakeFile("liste.txt", "int a;\r\n");
     const std::string existing = MakeFile("alt.html", "old content");
     Start({Q(file)});
@@ -273,7 +273,8 @@ TEST_F(HtmlExportTest, AFailedWriteReportsTheSystemsReasonAndLeavesTheOldFileWho
     ASSERT_EQ(ui_.TaskDialogs.size(), 2u);
     const TTaskDialogRequest& report = ui_.TaskDialogs[1];
     EXPECT_EQ(report.Icon, TTaskDialogIcon::tdiError);
-    EXPECT_TRUE(report.Text.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << report.Text.toStdString();
+    // The reason in German, never the system's English text.
+    EXPECT_TRUE(report.Text.endsWith(QStringLiteral("\r\n\r\nDie Datei ist zu groß."))) << report.Text.toStdString();
     EXPECT_TRUE(report.Text.contains(Q(existing))) << report.Text.toStdString();
     // No leftover temporary file beside it.
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);

@@ -1,0 +1,78 @@
+#include "app/files/file_error_text.h"
+
+#include <cerrno>
+#include <new>
+
+#include "app/files/document_file.h"
+#include "text/text_file.h"
+
+namespace vor::app {
+
+std::string SystemErrorText(int errorNumber) {
+    switch (errorNumber) {
+    case ENOENT: return "Die Datei oder der Ordner ist nicht vorhanden.";
+    case ENOTDIR: return "Ein Teil des Pfades ist kein Ordner.";
+    case EACCES:
+    case EPERM: return "Zugriff verweigert: Es fehlt die Berechtigung.";
+    case ENOSPC: return "Auf dem Datenträger ist kein Platz mehr frei.";
+    case EDQUOT: return "Das Speicherkontingent auf dem Datenträger ist erschöpft.";
+    case EROFS: return "Das Dateisystem ist schreibgeschützt.";
+    case EISDIR: return "Der Name gehört zu einem Ordner, nicht zu einer Datei.";
+    case EFBIG:
+    case EOVERFLOW: return "Die Datei ist zu groß.";
+    case ENOMEM: return "Nicht genügend Arbeitsspeicher.";
+    case EIO: return "Ein-/Ausgabefehler beim Zugriff auf den Datenträger.";
+    case ENAMETOOLONG: return "Der Dateiname ist zu lang.";
+    case ELOOP: return "Zu viele symbolische Verknüpfungen hintereinander.";
+    case EMFILE:
+    case ENFILE: return "Es sind zu viele Dateien geöffnet.";
+    case EBUSY:
+    case ETXTBSY: return "Die Datei wird gerade verwendet.";
+    case EXDEV: return "Die Datei liegt auf einem anderen Datenträger.";
+    case ENXIO:
+    case ENODEV: return "Das Gerät ist nicht vorhanden.";
+    case ESTALE:
+    case ENOTCONN:
+    case ETIMEDOUT:
+    case EHOSTDOWN:
+    case EHOSTUNREACH: return "Die Verbindung zum Datenträger im Netzwerk ist unterbrochen.";
+    case EAGAIN: return "Die Datei ist vorübergehend nicht verfügbar.";
+    case EINVAL:
+    case EOPNOTSUPP: return "Das Dateisystem unterstützt diesen Vorgang nicht.";
+    default: break;
+    }
+    return "Das Betriebssystem meldet den Fehler Nummer " + std::to_string(errorNumber) + ".";
+}
+
+namespace {
+
+std::string FailureText(const EVorFileError& e) {
+    switch (e.Failure) {
+    case ffSystem:
+        return e.ErrorNumber != 0 ? SystemErrorText(e.ErrorNumber) : "Der Vorgang ist fehlgeschlagen.";
+    case ffNotRegular: return "Der Name gehört nicht zu einer gewöhnlichen Datei (sondern zu einem Ordner, einem Gerät oder einer Pipe).";
+    case ffReadOnly: return "Die Datei ist schreibgeschützt.";
+    case ffReplaced: return "Die Datei wurde währenddessen von einem anderen Programm ersetzt.";
+    case ffNoProgress: return "Das Betriebssystem hat keine Daten angenommen.";
+    case ffClosed: return "Die Datei war bereits geschlossen.";
+    }
+    return "Der Vorgang ist fehlgeschlagen.";
+}
+
+}  // namespace
+
+std::string FileFailureReason(const std::exception& e) {
+    if (const auto* file = dynamic_cast<const EVorFileError*>(&e)) {
+        std::string text = FailureText(*file);
+        if (!file->KeptBackup.empty())
+            text += " Der alte Inhalt konnte nicht zurückgeschrieben werden; er ist in " + file->KeptBackup +
+                    " erhalten.";
+        return text;
+    }
+    if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return SystemErrorText(ENOMEM);
+    // Its message is German already and names the character and its line.
+    if (dynamic_cast<const EDocumentEncodingError*>(&e) != nullptr) return e.what();
+    return "Ein unerwarteter interner Fehler ist aufgetreten.";
+}
+
+}  // namespace vor::app

@@ -1,0 +1,30 @@
+#pragma once
+// What tells one state of a file on disk from another: its size, its
+// modification time to the nanosecond, and the inode and device that hold
+// it. A program that writes the file changes its time (and mostly its
+// size); one that replaces it by a new file changes the inode. The program
+// records the stamp when it reads or writes a file and compares it before
+// it writes again, so that it never overwrites another program's work
+// without asking.
+
+#include <cstdint>
+#include <string>
+
+namespace vor {
+
+struct TVorFileStamp {
+    bool Exists = false;  // false: no file by that name (or none that could be examined)
+    int64_t Size = 0;
+    int64_t ModifiedSeconds = 0;
+    int64_t ModifiedNanoseconds = 0;
+    uint64_t Inode = 0;
+    uint64_t Device = 0;
+
+    bool operator==(const TVorFileStamp&) const = default;
+};
+
+// The stamp of the file a name leads to (a symbolic link is followed to
+// the file it names).
+TVorFileStamp FileStampOf(const std::string& fileName);
+
+}  // namespace vor
