@@ -80,13 +80,27 @@ std::string TVorEditLines::GetText() const {
 }
 
 void TVorEditLines::ForEachPiece(const std::function<void(std::string_view)>& sink) const {
+    SendLines(sink, LineBreak(), true);
+}
+
+void TVorEditLines::ForEachPiece(const std::function<void(std::string_view)>& sink, TVorLineBreakKind lineBreak,
+                                 TVorFinalBreak final) const {
+    TVorEditStringListBase& buffer = Buffer();
+    const int32_t n = buffer.GetCount();
+    int32_t lastLength = 0;
+    if (n > 0) buffer.GetPChar(n - 1, lastLength);
+    SendLines(sink, LineBreakText(lineBreak), BreakAfterLastLine(final, n, lastLength == 0));
+}
+
+void TVorEditLines::SendLines(const std::function<void(std::string_view)>& sink, std::string_view lineBreak,
+                                  bool breakAfterLast) const {
     TVorEditStringListBase& buffer = Buffer();
     const int32_t n = buffer.GetCount();
     for (int32_t i = 0; i < n; ++i) {
         int32_t len = 0;
         const char* p = buffer.GetPChar(i, len);
         if (p != nullptr && len > 0) sink(std::string_view(p, static_cast<size_t>(len)));
-        sink(LineBreak());
+        if (i + 1 < n || breakAfterLast) sink(lineBreak);
     }
 }
 

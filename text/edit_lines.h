@@ -18,6 +18,7 @@
 #include "text/line_split.h"
 #include "text/string_list.h"
 #include "text/text_file.h"
+#include "text/text_form.h"
 
 namespace vor {
 
@@ -51,6 +52,10 @@ public:
     // Hands every line and then its line break, in order, to the sink: the
     // text GetText joins, without joining it (a save streams it).
     void ForEachPiece(const std::function<void(std::string_view)>& sink) const;
+    // The same with the given break after each line but the last, and after
+    // the last one as `final` says (the form a file is saved in).
+    void ForEachPiece(const std::function<void(std::string_view)>& sink, TVorLineBreakKind lineBreak,
+                      TVorFinalBreak final) const;
     // Writing Text clears the store and adds the lines of SplitLinesLfCrAsTwoBreaks,
     // inside one update bracket, without undo.
     void SetText(const std::string& text) override;
@@ -77,6 +82,8 @@ protected:
 
 private:
     TVorEditStringListBase& Buffer() const;
+    void SendLines(const std::function<void(std::string_view)>& sink, std::string_view lineBreak,
+                       bool breakAfterLast) const;
 
     TVorLineBreakKind loadedBreakKind_ = lbkNone;
     TVorLineBreakKind writeBreakKind_ = lbkNone;

@@ -476,6 +476,30 @@ std::string Utf8ToIconv(std::string_view utf8, std::string_view to) {
     return converted;
 }
 
+// The ASCII text reads as itself in the encoding: true for the single-byte
+// and UTF-8 names and for a name no converter knows (its bytes stay bytes),
+// false for two-byte units; an iconv encoding must decode it strictly, with
+// no byte rejected.
+bool ReadsAsItself(std::string_view ascii, std::string_view name) {
+    switch (Classify(name)) {
+    case TKind::Ucs2Le:
+    case TKind::Ucs2Be:
+        return false;
+    case TKind::Iconv:
+        break;
+    default:
+        return true;
+    }
+    TIconvHandle handle = OpenIconv("UTF-8", std::string(name));
+    if (!handle) return true;
+    TIconvOutput out(ascii.size() * 4);
+    char* in = const_cast<char*>(ascii.data());  // iconv does not write its input
+    size_t inLeft = ascii.size();
+    if (RunIconv(static_cast<iconv_t>(handle.get()), &in, &inLeft, out) == static_cast<size_t>(-1)) return false;
+    ResetIconv(static_cast<iconv_t>(handle.get()), out);
+    return out.Take() == ascii;
+}
+
 std::string Hex(uint32_t v, int digits) {
     static const char kDigits[] = "0123456789ABCDEF";
     std::string s(static_cast<size_t>(digits), '0');
@@ -527,9 +551,13 @@ std::string GuessEncoding(std::string_view content) {
         std::string_view rest = content.substr(kEncodingTag.size(), 80);
         const size_t stop = rest.find_first_of("}\r\n");
         if (stop != std::string_view::npos) rest = rest.substr(0, stop);
+        const std::string_view tag = content.substr(0, kEncodingTag.size() + rest.size());
         while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
         while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.remove_suffix(1);
-        if (IsPlausibleName(rest)) return std::string(rest);
+        // A tag in single bytes cannot stand in a text of two-byte units (or
+        // of any encoding that writes it otherwise): the name is taken only
+        // where the tag reads as itself in the encoding it names.
+        if (IsPlausibleName(rest) && ReadsAsItself(tag, rest)) return std::string(rest);
     }
     return IsValidUTF8(content) ? "utf8" : "cp1252";
 }
@@ -578,5 +606,88 @@ std::string ConvertEncodingFromUTF8(std::string_view utf8, std::string_view to) 
 }
 
 bool ConvertsPiecewise(std::string_view to) { return Classify(to) != TKind::Iconv; }
+
+namespace {
+
+// The first offset at which `written` and `original` differ, where both hold
+// a byte; nothing when one is the start of the other.
+std::optional<size_t> FirstDifference(std::string_view written, std::string_view original) {
+    const size_t n = std::min(written.size(), original.size());
+    if (n == 0 || std::memcmp(written.data(), original.data(), n) == 0) return std::nullopt;
+    const auto stop = std::mismatch(written.begin(), written.begin() + static_cast<ptrdiff_t>(n), original.begin());
+    if (stop.first == written.begin() + static_cast<ptrdiff_t>(n)) return std::nullopt;
+    return static_cast<size_t>(stop.first - written.begin());
+}
+
+// How many bytes the text before `offset` is written as (where a conversion
+// stopped at that offset).
+size_t WrittenSizeBefore(std::string_view text, size_t offset, std::string_view encoding) {
+    try {
+        return ConvertEncodingFromUTF8(text.substr(0, offset), encoding).size();
+    } catch (const EEncodingLoss&) {
+        return 0;
+    }
+}
+
+// The first offset at which the written bytes stop being the original ones.
+std::optional<size_t> FirstChange(std::string_view written, std::string_view original) {
+    if (const std::optional<size_t> at = FirstDifference(written, original)) return at;
+    if (written.size() == original.size()) return std::nullopt;
+    return std::min(written.size(), original.size());
+}
+
+}  // namespace
+
+std::optional<size_t> FirstChangedByte(std::string_view bytes, std::string_view text, std::string_view encoding) {
+    switch (Classify(encoding)) {
+    case TKind::Utf8:
+    case TKind::Unknown:
+        return FirstChange(text, bytes);  // written as it is
+    case TKind::Iconv:
+        // A state may run from one piece into the next: converted whole.
+        try {
+            return FirstChange(ConvertEncodingFromUTF8(text, encoding), bytes);
+        } catch (const EEncodingLoss& loss) {
+            // Where the character the encoding lacks would have gone.
+            return std::min(bytes.size(), WrittenSizeBefore(text, loss.Offset, encoding));
+        }
+    case TKind::Utf8Bom:
+    case TKind::Ucs2Le:
+    case TKind::Ucs2Be:
+    case TKind::Cp1252:
+        break;
+    }
+    // Pieces of whole characters, each converted on its own; every piece
+    // but the first repeats the byte-order mark, which is left out.
+    constexpr size_t kPiece = size_t{1} << 20;
+    const size_t markSize = ConvertEncodingFromUTF8("", encoding).size();
+    size_t at = 0;
+    size_t out = 0;
+    bool first = true;
+    do {
+        size_t cut = std::min(text.size(), at + kPiece);
+        size_t back = cut;
+        while (back > at && back < text.size() && (static_cast<uint8_t>(text[back]) & 0xC0) == 0x80) --back;
+        if (back > at) cut = back;
+        const std::string_view pieceText = text.substr(at, cut - at);
+        const size_t skip = first ? 0 : markSize;
+        std::string piece;
+        try {
+            piece = ConvertEncodingFromUTF8(pieceText, encoding);
+        } catch (const EEncodingLoss& loss) {
+            const size_t before = WrittenSizeBefore(pieceText, loss.Offset, encoding);
+            return std::min(bytes.size(), out + (before > skip ? before - skip : 0));
+        }
+        const std::string_view fresh = std::string_view(piece).substr(std::min(skip, piece.size()));
+        const std::string_view original = bytes.substr(std::min(out, bytes.size()));
+        if (const std::optional<size_t> d = FirstDifference(fresh, original)) return out + *d;
+        if (fresh.size() > original.size()) return bytes.size();
+        out += fresh.size();
+        at = cut;
+        first = false;
+    } while (at < text.size());
+    if (out != bytes.size()) return out;
+    return std::nullopt;
+}
 
 }  // namespace vor

@@ -17,6 +17,7 @@
 //   bytes unchanged.
 
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -39,8 +40,9 @@ public:
 
 // The encoding of file content: "" for empty content; "utf8bom", "ucs2le" or
 // "ucs2be" by byte-order mark; the name after a leading "{%encoding " (up to
-// "}" or the line end, when it is a plausible encoding name); "utf8" for
-// valid UTF-8 (NUL bytes included); else "cp1252".
+// "}" or the line end, when it is a plausible encoding name and the tag reads
+// as itself in that encoding, which no two-byte encoding's tag does); "utf8"
+// for valid UTF-8 (NUL bytes included); else "cp1252".
 std::string GuessEncoding(std::string_view content);
 
 // Bytes in encoding `from` to UTF-8, without a byte-order mark (a UTF-8
@@ -59,6 +61,14 @@ std::string ConvertEncodingToUTF8(std::string_view bytes, std::string_view from)
 // UCS-2) throws EEncodingLoss, and so does one that would read back as
 // another (an encoding that maps it one way only).
 std::string ConvertEncodingFromUTF8(std::string_view utf8, std::string_view to);
+
+// Where writing `text` (read from `bytes` in `encoding`) back in the same
+// encoding would give other bytes than `bytes`: the offset of the first byte
+// that would differ (bytes.size() when only more would follow), or nothing
+// when every byte comes back. A text the encoding cannot write counts as
+// differing where the conversion stops. Stateless encodings are checked piece
+// by piece, so that the check needs little memory beyond the text.
+std::optional<size_t> FirstChangedByte(std::string_view bytes, std::string_view text, std::string_view encoding);
 
 // The conversion to `to` may be done piece by piece on a text cut after its
 // line feeds: each piece converted on its own, less the byte-order mark

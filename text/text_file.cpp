@@ -26,6 +26,8 @@
 #include <system_error>
 #include <vector>
 
+#include "text/text_form.h"
+
 namespace vor {
 
 namespace {
@@ -461,11 +463,7 @@ TVorEditFiler::TVorEditFiler() : lineBreak_("\r\n"), lineBreakKind_(lbkNone) { b
 
 void TVorEditFiler::SetLineBreakStyle(TVorLineBreakKind kind) {
     lineBreakKind_ = kind;
-    std::string_view text = "\r\n";
-    if (kind == lbkCr) text = "\r";
-    if (kind == lbkLf) text = "\n";
-    lineBreak_.clear();
-    lineBreak_.append(text);
+    lineBreak_.assign(LineBreakText(kind));
 }
 
 // --- TVorEditFileReader ---------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include "text/encoding.h"
 #include "text/text_file.h"
+#include "text/text_form.h"
 
 namespace vor::app {
 
@@ -14,6 +15,13 @@ std::string LowerAscii(std::string_view s) {
     std::string result(s);
     for (char& c : result)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return result;
+}
+
+std::string UpperAscii(std::string_view s) {
+    std::string result(s);
+    for (char& c : result)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return result;
 }
 
@@ -45,22 +53,25 @@ std::string Utf8Of(char32_t cp) {
 }  // namespace
 
 TDocumentText ReadDocumentFile(const std::string& fileName) {
-    TDocumentText result;
     std::string bytes;
     {
         TVorEditFileReader reader(fileName);
         bytes = reader.TakeText();
     }
-    result.Encoding = GuessEncoding(bytes);
-    if (result.Encoding.empty() || result.Encoding == "utf8") {
-        // Nothing to convert: the bytes are the text (a copy of a large
-        // file would double what a load costs).
-        result.Text = std::move(bytes);
-    } else if (result.Encoding == "utf8bom") {
-        bytes.erase(0, 3);
-        result.Text = std::move(bytes);
-    } else {
-        result.Text = ConvertEncodingToUTF8(bytes, result.Encoding);
+    TVorDecodedText decoded = DecodeText(std::move(bytes));
+    TDocumentText result;
+    result.Text = std::move(decoded.Text);
+    result.Encoding = std::move(decoded.Encoding);
+    result.LineBreak = decoded.Breaks.Kind;
+    result.FinalBreak = decoded.Breaks.Final;
+    if (decoded.Breaks.Mixed) {
+        result.SaveChanges = "Ihre Zeilen enden verschieden; beim Speichern endet jede Zeile mit " +
+                             std::string(LineBreakName(result.LineBreak)) + " wie die erste.";
+    }
+    if (decoded.EncodingChangesAt) {
+        if (!result.SaveChanges.empty()) result.SaveChanges += "\r\n";
+        result.SaveChanges += "Ab Byte " + std::to_string(*decoded.EncodingChangesAt + 1) + " ergibt die Kodierung " +
+                              UpperAscii(result.Encoding) + " beim Speichern andere Bytes, als die Datei enthält.";
     }
     return result;
 }

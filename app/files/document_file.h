@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "text/text_file.h"
+#include "text/text_form.h"
 
 namespace vor::app {
 
@@ -32,9 +33,15 @@ public:
 struct TDocumentText {
     std::string Text;      // UTF-8
     std::string Encoding;  // the guess: "", "utf8bom", "ucs2le", "ucs2be", "utf8", a written name, "cp1252"
+    TVorLineBreakKind LineBreak = lbkLf;  // of the first line end; LF when none
+    TVorFinalBreak FinalBreak = fbUnlessEmpty;
+    // What a save of the unchanged text would change in the file, in German
+    // sentences separated by CR LF; empty when it gives back every byte.
+    std::string SaveChanges;
 };
 
-// Reads the whole file, guesses its encoding and converts it to UTF-8.
+// Reads the whole file, guesses its encoding, converts it to UTF-8 and finds
+// its form (line breaks, final break, whether a save gives every byte back).
 // Throws EVorFileError (not a regular file, cannot be opened or read) or
 // std::bad_alloc (larger than the memory that can be had).
 TDocumentText ReadDocumentFile(const std::string& fileName);

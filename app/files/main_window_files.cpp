@@ -25,6 +25,9 @@ namespace vor::app {
 namespace {
 
 const QString kFileFilter = QStringLiteral("Alle Dateien|*.*|Textdateien (*.txt)|*.txt");
+// The title of the notice and of the question about a file that a save
+// cannot give back byte for byte.
+const QString kNotUnchanged = QStringLiteral("Nicht unverändert speicherbar");
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -93,6 +96,9 @@ int32_t MainWindow::DateiLaden(const std::string& fileName) {
         edit->SetModified(converted);
         document.FileName = fileName;
         document.Encoding = loaded.Encoding;
+        document.LineBreak = loaded.LineBreak;
+        document.FinalBreak = loaded.FinalBreak;
+        document.SaveChanges = loaded.SaveChanges;
         document.DiskStamp = stamp;
     } catch (const std::exception& e) {
         // The document made for the file goes again, so that tabs and
@@ -114,6 +120,13 @@ int32_t MainWindow::DateiLaden(const std::string& fileName) {
     highlighterChooser_->HighlighterSetzen(index, fileName);
     state_.OrdnerOeffnen = ExtractFilePath(fileName);
     ArmCommandStates();
+    if (!Document(index).SaveChanges.empty()) {
+        ShowFileMessage(QStringLiteral("Datei öffnen"), kNotUnchanged,
+                        QStringLiteral("Die Datei ") + Q(fileName) +
+                            QStringLiteral(" kann nicht unverändert gespeichert werden:\r\n\r\n") +
+                            Q(Document(index).SaveChanges) +
+                            QStringLiteral("\r\n\r\nVor dem Speichern wird nachgefragt."));
+    }
     return index;
 }
 
@@ -199,6 +212,7 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, bool
     TVorEdit* edit = Editor(index);
     TPropClass& document = Document(index);
     if (!overwriteConfirmed && target == document.FileName && !OverwriteChangedFile(document)) return false;
+    if (target == document.FileName && !document.SaveChanges.empty() && !ConfirmSaveChanges(document)) return false;
     const TPresetRecord& preset = state_.AktuellesPreset();
     TVorSaveDurability durability = TVorSaveDurability::sdSynced;
     try {
@@ -219,7 +233,7 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, bool
                     std::string expanded(piece);
                     ReplaceTabsBySpaces(expanded, tabWidth);
                     sink(expanded);
-                });
+                }, document.LineBreak, document.FinalBreak);
             },
             document.Encoding);
     } catch (const std::exception& e) {
@@ -241,6 +255,8 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, bool
                                            "verloren gehen."));
     }
     edit->SetModified(false);
+    // The file now holds what the document writes.
+    document.SaveChanges.clear();
     highlighterChooser_->HighlighterSetzen(index, target);
     ZuletztGeoeffnetHinzufuegen(Q(target));
     if (index == state_.AktTextfenster) StatusAktualisieren();
@@ -248,21 +264,34 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, bool
     return true;
 }
 
+bool MainWindow::AskBeforeSaving(const QString& title, const QString& text) {
+    TTaskDialogRequest question;
+    question.Caption = QStringLiteral("Datei speichern");
+    question.Title = title;
+    question.Text = text;
+    question.Icon = TTaskDialogIcon::tdiQuestion;
+    question.Buttons = {mrYes, mrNo};
+    question.DefaultButton = mrNo;
+    return ui_.TaskDialog(this, question) == mrYes;
+}
+
+bool MainWindow::ConfirmSaveChanges(const TPropClass& document) {
+    return AskBeforeSaving(kNotUnchanged,
+                           QStringLiteral("Die Datei ") + Q(document.FileName) +
+                               QStringLiteral(" wird beim Speichern auch dort verändert, wo Sie nichts geändert "
+                                              "haben:\r\n\r\n") +
+                               Q(document.SaveChanges) + QStringLiteral("\r\n\r\nSoll sie trotzdem gespeichert werden?"));
+}
+
 bool MainWindow::OverwriteChangedFile(const TPropClass& document) {
     // A file deleted meanwhile is simply written anew; one never read or
     // written here has nothing to compare with.
     const TVorFileStamp now = FileStampOf(document.FileName);
     if (!now.Exists || !document.DiskStamp.Exists || now == document.DiskStamp) return true;
-    TTaskDialogRequest question;
-    question.Caption = QStringLiteral("Datei speichern");
-    question.Title = QStringLiteral("Datei geändert");
-    question.Text = QStringLiteral("Die Datei ") + Q(document.FileName) +
-                    QStringLiteral(" wurde inzwischen von einem anderen Programm geändert.\r\n\r\n"
-                                   "Soll sie trotzdem überschrieben werden?");
-    question.Icon = TTaskDialogIcon::tdiQuestion;
-    question.Buttons = {mrYes, mrNo};
-    question.DefaultButton = mrNo;
-    return ui_.TaskDialog(this, question) == mrYes;
+    return AskBeforeSaving(QStringLiteral("Datei geändert"),
+                           QStringLiteral("Die Datei ") + Q(document.FileName) +
+                               QStringLiteral(" wurde inzwischen von einem anderen Programm geändert.\r\n\r\n"
+                                              "Soll sie trotzdem überschrieben werden?"));
 }
 
 bool MainWindow::DateiSpeichernAbfragen(int32_t index, bool offerAll) {

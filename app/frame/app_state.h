@@ -12,6 +12,7 @@
 #include "app/settings/presets.h"
 #include "editor/search_replace_options.h"
 #include "text/file_stamp.h"
+#include "text/text_form.h"
 
 namespace vor {
 class TVorEdit;
@@ -26,6 +27,13 @@ struct TPropClass {
     std::string FileName;
     // The encoding the document is written in (see the encoding commands).
     std::string Encoding;
+    // The form it is written in: the line break of the file it was read
+    // from (LF for a new document) and whether the last line ends with one.
+    TVorLineBreakKind LineBreak = lbkLf;
+    TVorFinalBreak FinalBreak = fbUnlessEmpty;
+    // What writing it back to its file changes beyond the user's edits (see
+    // ReadDocumentFile); empty once it has been written.
+    std::string SaveChanges;
     // The file as it was on disk when it was last read or written here; a
     // save compares it with the file now, to find what another program
     // wrote meanwhile.

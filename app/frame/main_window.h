@@ -187,6 +187,12 @@ private:
     // when againOnNo, else it cancels.
     std::string ChooseSaveName(const std::string& folder, const std::string& fileName, bool againOnNo,
                                bool& cancelled);
+    // Asks before a save writes a file read in a form it cannot give back
+    // (No is the default); true when the user says Yes.
+    bool ConfirmSaveChanges(const TPropClass& document);
+    // The Yes/No question of a save ("Datei speichern", No the default);
+    // true for Yes.
+    bool AskBeforeSaving(const QString& title, const QString& text);
 
     UiServices& ui_;
     AppState state_;

@@ -1,8 +1,9 @@
 // Encoding conversion of a whole text, as a save and a load of a UCS-2 file
 // do it: UTF-8 to UCS-2 (with the loss check) and back, the guess over valid
-// UTF-8, and UTF-8 to Windows-1252. A plain copy of the same bytes is the
-// yardstick: a save should cost at most about twice a file copy plus sync,
-// so the conversion must stay well below a copy's cost per byte.
+// UTF-8, UTF-8 to Windows-1252, and what opening a file adds to the load. A
+// plain copy of the same bytes is the yardstick: a save should cost at most
+// about twice a file copy plus sync, so the conversion must stay well below a
+// copy's cost per byte.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "text/encoding.h"
+#include "text/text_form.h"
 
 namespace vor {
 namespace {
@@ -102,6 +104,24 @@ void BM_Utf8ToAnsi(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_Utf8ToAnsi)->Unit(benchmark::kMillisecond);
+
+// What opening adds to a load: the line-break form of the text (UTF-8
+// files), and the check that a save gives every byte back (one conversion
+// back and a comparison, UCS-2 files).
+void BM_ScanLineBreaks(benchmark::State& state) {
+    const std::string& text = SampleText();
+    for (auto _ : state) benchmark::DoNotOptimize(ScanLineBreaks(text));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ScanLineBreaks)->Unit(benchmark::kMillisecond);
+
+void BM_Ucs2RoundTripCheck(benchmark::State& state) {
+    const std::string& text = SampleText();
+    const std::string units = ConvertEncodingFromUTF8(text, "UCS2LE");
+    for (auto _ : state) benchmark::DoNotOptimize(FirstChangedByte(units, text, "ucs2le"));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_Ucs2RoundTripCheck)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vor

@@ -277,7 +277,7 @@ TEST_F(AskToSaveTest, ShutDownUntitledYesAsksForANameAndWritesThere) {
     ui_.TaskAnswers = {mrYes};
     ui_.SaveAnswers = {QString::fromStdString(target)};
     EXPECT_TRUE(CloseWindow());
-    EXPECT_EQ(ReadBytes(target), "neu\r\n");
+    EXPECT_EQ(ReadBytes(target), "neu\n");  // a new document: LF
     EXPECT_EQ(ui_.SaveRequests.at(0).FileName, QStringLiteral("Noname.txt"));
 }
 

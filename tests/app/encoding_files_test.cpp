@@ -79,7 +79,8 @@ TEST_F(EncodingFilesTest, AnEmptyFileHasNoEncodingNameAndIsSavedAsPlainUtf8) {
     EXPECT_EQ(W().TabControl1()->StatusLabel(5)->text(), QString());
     Type(QString::fromUtf8("\xC3\xA4"));
     Trigger("actDateiSpeichern");
-    EXPECT_EQ(ReadBytes(file), "\xC3\xA4\r\n");
+    // No line end to go by: LF, with a break after the last line.
+    EXPECT_EQ(ReadBytes(file), "\xC3\xA4\n");
 }
 
 TEST_F(EncodingFilesTest, EncodingCommandsChangeTheNextWrite) {

@@ -150,7 +150,7 @@ TEST_F(SaveTest, SaveAsOverwriteQuestionNoAsksAgainCancelStops) {
     ui_.TaskAnswers = {mrNo};
     Trigger("actDateiSpeichernUnter");
     EXPECT_EQ(ReadBytes(existing), "old\r\n");
-    EXPECT_EQ(ReadBytes(fresh), "abc\r\n");
+    EXPECT_EQ(ReadBytes(fresh), "abc\n");
     EXPECT_EQ(W().Document(0).FileName, fresh);
     EXPECT_EQ(W().TabControl1()->Tabs()->tabText(0), QStringLiteral("fresh.txt"));
     ASSERT_EQ(ui_.TaskDialogs.size(), 1u);

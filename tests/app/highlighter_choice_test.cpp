@@ -120,7 +120,7 @@ TEST_F(HighlighterChoiceTest, SaveAsUnderAnotherExtensionSwitchesTheHighlighter)
     const std::string py = Path("neu.py");
     ui_.SaveAnswers = {QString::fromStdString(py)};
     Trigger("actDateiSpeichernUnter");
-    EXPECT_EQ(ReadBytes(py), "print(1)\r\n");
+    EXPECT_EQ(ReadBytes(py), "print(1)\n");
     EXPECT_EQ(Chosen(Current()), "VorPythonHighlighter");
     EXPECT_FALSE(FoldColumn(Current()));
     EXPECT_EQ(Checked(), QStringList{QStringLiteral("actHighlighterPython")});

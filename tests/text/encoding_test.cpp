@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -69,6 +70,15 @@ TEST(EncodingGuess, ByContent) {
         {"{%encoding  koi8-r }", "koi8-r"},
         {"{%encoding cp1251\r\n", "cp1251"},
         {"{%encoding utf-8//TRANSLIT}\xE4", "cp1252"},  // not a name: the usual guess
+        {"{%encoding utf8bom}\r\nx", "utf8bom"},
+        // A tag of single bytes cannot name an encoding of two-byte units
+        // (or any other that writes it otherwise): the usual guess.
+        {"{%encoding ucs2le}\r\nabc", "utf8"},
+        {"{%encoding ucs2be}\r\n\xE4", "cp1252"},
+        {"{%encoding UTF-16}\r\nab", "utf8"},
+        {"{%encoding UTF-32LE}\r\n", "utf8"},
+        {"{%encoding IBM037}", "utf8"},
+        {"{%encoding ISO-2022-JP}\r\n", "ISO-2022-JP"},
         {"{%encoding }abc", "utf8"},
         {"plain ascii\r\n", "utf8"},
         {"nul\0bytes\0"s, "utf8"},
@@ -132,6 +142,52 @@ TEST(EncodingRoundTrip, GuessReadWriteGivesTheSameBytes) {
         }
         EXPECT_EQ(ConvertEncodingFromUTF8(text, guess), c.bytes);
     }
+}
+
+// Where an unchanged save of a read text gives other bytes than the file's.
+TEST(EncodingRoundTrip, FirstChangedByteFindsWhereASaveDiffers) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string encoding;
+        std::optional<size_t> changedAt;
+    };
+    // A change after the first piece of a large stateless text is found at
+    // its own offset.
+    std::string large = "\xFF\xFE" + Utf16Of(U"x" + std::u32string(700000, U'\u00E4'), false);
+    large[1200005] = '\xDC';  // a lone low surrogate: written back as U+FFFD
+    const Case cases[] = {
+        {"utf8", "a\0b\xFFz", "utf8", std::nullopt},
+        {"unknown name", "\xFF\x80", "no-such-encoding", std::nullopt},
+        {"utf8 mark", "\xEF\xBB\xBFx", "utf8bom", std::nullopt},
+        {"cp1252 every byte", AllBytes(), "cp1252", std::nullopt},
+        {"ucs2le", "\xFF\xFE" + Utf16Of(U"A\u00E4\U0001F600", false), "ucs2le", std::nullopt},
+        {"ucs2be", "\xFE\xFF" + Utf16Of(U"A\u00E4", true), "ucs2be", std::nullopt},
+        {"ucs2le odd length", "\xFF\xFE" "a\0b"s, "ucs2le", 4},
+        {"ucs2le lone surrogate", "\xFF\xFE" + Units({0x41, 0xD800, 0x42}, false), "ucs2le", 4},
+        {"ucs2le without mark", "a\0"s, "ucs2le", 0},
+        {"ucs2le large", large, "ucs2le", 1200004},
+        {"iso-8859-15", "{%encoding ISO-8859-15}\r\n\xA4", "ISO-8859-15", std::nullopt},
+        {"shift_jis", "\\~\x82\xA0\x81\x5F", "SHIFT_JIS", std::nullopt},
+        {"iso-2022-jp", "a\x1B$B0!\x1B(Bb", "ISO-2022-JP", std::nullopt},
+        {"iso-2022-jp needless escape", "\x1B(Babc", "ISO-2022-JP", 0},
+        {"iso-2022-jp open at the end", "a\x1B$B0!", "ISO-2022-JP", 6},
+        {"iso-2022-kr without header", "abc", "ISO-2022-KR", 0},
+        {"empty", "", "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = ConvertEncodingToUTF8(c.bytes, c.encoding);
+        EXPECT_EQ(FirstChangedByte(c.bytes, text, c.encoding), c.changedAt);
+    }
+    // A text the encoding cannot write differs where the conversion stops;
+    // one longer or shorter than the file where the file ends.
+    EXPECT_EQ(FirstChangedByte("ab", "a\xE2\x82\xAC", "ISO-8859-1"), 1u);
+    EXPECT_EQ(FirstChangedByte("abc", "ab\xE4\xB8\xAD", "cp1252"), 2u);
+    EXPECT_EQ(FirstChangedByte("\xFF\xFE" "a\0b\0"s, "ab\xFF", "ucs2le"), 6u);
+    EXPECT_EQ(FirstChangedByte("ab", "abc", "cp1252"), 2u);
+    EXPECT_EQ(FirstChangedByte("abc", "ab", "ucs2le"), 0u);
+    EXPECT_EQ(FirstChangedByte("abc", "ab", "utf8"), 2u);
 }
 
 TEST(EncodingRoundTrip, Cp1252TableCoversEveryByte) {

@@ -10,9 +10,14 @@
 //                                      file reader (LoadFromFile)
 //   bench_load_file text FILE          reads FILE whole and hands it to the
 //                                      facade's Text setter
+//   bench_load_file document FILE      reads FILE as the program opens a
+//                                      document: encoding guess, conversion,
+//                                      line-break form and the check that a
+//                                      save gives every byte back, then the
+//                                      facade's Text setter
 //
 // Without a mode (as the benchmark run of the build does) it generates a
-// small file in the temporary folder and loads it both ways.
+// small file in the temporary folder and loads it every way.
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -30,6 +35,7 @@
 #include "bench/text/generated_lines.h"
 #include "text/edit_lines.h"
 #include "text/edit_string_list.h"
+#include "text/text_form.h"
 
 namespace {
 
@@ -83,6 +89,10 @@ int Load(const std::string& mode, const std::string& path) {
         lines.LoadFromFile(path);
     } else if (mode == "text") {
         lines.SetText(ReadWhole(path));
+    } else if (mode == "document") {
+        vor::TVorDecodedText decoded = vor::DecodeText(ReadWhole(path));
+        if (!decoded.RoundTrips()) std::printf("(a save would not give every byte back)\n");
+        lines.SetText(std::move(decoded.Text));
     } else {
         std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
         return 2;
@@ -108,13 +118,14 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (argc >= 3 && argv[1][0] != '-') return Load(argv[1], argv[2]);
-        // The build's benchmark run: a small file, both ways.
+        // The build's benchmark run: a small file, every way.
         const std::string path = (std::filesystem::temp_directory_path() /
                                   ("vor-load-file-" + std::to_string(static_cast<long>(::getpid())) + ".txt"))
                                      .string();
         Generate(path, 1);
         int rc = Load("reader", path);
         if (rc == 0) rc = Load("text", path);
+        if (rc == 0) rc = Load("document", path);
         std::filesystem::remove(path);
         return rc;
     } catch (const std::exception& e) {

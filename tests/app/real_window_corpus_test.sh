@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Files come back as they were, in a real X window as a user runs the
+# program: each file of a small corpus is opened from the command line, a
+# letter is typed and deleted again with Backspace, and Ctrl+S saves. (Taken
+# back with Ctrl+Z the document is unmodified again and Save does nothing.)
+# Every file must be byte-identical afterwards; a file that cannot come back
+# byte for byte (a program file) must be announced on opening and, with the
+# save question's default answer No, left untouched. A screenshot of each
+# announcement is kept beside the test's files.
+# Runs under xvfb-run. Usage: real_window_corpus_test.sh PROGRAM WORKDIR
+set -euo pipefail
+program=$1
+work=$2
+. "$(dirname "$0")/real_window_support.sh"
+fresh_user
+corpus="$work/corpus"
+mkdir -p "$corpus"
+printf 'eins\nzwei\n' > "$corpus/lf.txt"
+printf 'eins\r\nzwei\r\n' > "$corpus/crlf.txt"
+printf 'eins\rzwei\r' > "$corpus/cr.txt"
+printf 'eins\nzwei' > "$corpus/no-final-break.txt"
+printf 'all: x\n\tcc -o x x.c\n\n.PHONY: all\n' > "$corpus/Makefile"
+printf '#!/bin/sh\necho "hallo"\n' > "$corpus/script.sh"
+printf 'Gr\xc3\xbc\xc3\x9fe\n' > "$corpus/utf8.txt"
+printf '\xef\xbb\xbfGr\xc3\xbc\xc3\x9fe\r\n' > "$corpus/utf8-mark.txt"
+printf '\xff\xfeG\0r\0\xfc\0\xdf\0e\0\r\0\n\0' > "$corpus/utf16le.txt"
+printf 'Gr\xfc\xdfe\r\n' > "$corpus/cp1252.txt"
+cp "$(type -P true)" "$corpus/program"
+announced="program"
+
+# The window whose title is exactly $1, or nothing within half a minute.
+find_window() {
+    for _ in $(seq 1 60); do
+        found=$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1 || true)
+        [ -n "$found" ] && { echo "$found"; return; }
+        sleep 0.5
+    done
+}
+
+# Presses Return in the dialog titled $1 (its default button).
+answer_default() {
+    local dialog
+    dialog=$(find_window "$1")
+    [ -n "$dialog" ] || fail "$name: no dialog \"$1\""
+    import -window root "$work/$name-$2.png" || true
+    xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+    xdotool key --window "$dialog" Return 2>/dev/null || xdotool key Return
+    sleep 1
+}
+
+for file in "$corpus"/*; do
+    name=$(basename "$file")
+    before=$(mktemp)
+    cp "$file" "$before"
+    inode=$(stat -c %i "$file")
+    "$program" "$file" >> "$work/program.log" 2>&1 &
+    pid=$!
+    case " $announced " in *" $name "*) answer_default "Datei öffnen" opened ;; esac
+    window=""
+    for _ in $(seq 1 120); do
+        window=$(xdotool search --name '^Vorlindo ' 2>/dev/null | head -n 1 || true)
+        [ -n "$window" ] && break
+        kill -0 "$pid" 2>/dev/null || fail "$name: the program ended before showing its window"
+        sleep 0.5
+    done
+    [ -n "$window" ] || fail "$name: no window titled Vorlindo"
+    sleep 1
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    xdotool type --delay 50 q
+    sleep 0.3
+    xdotool key BackSpace
+    sleep 0.3
+    xdotool key ctrl+s
+    sleep 1
+    case " $announced " in *" $name "*) answer_default "Datei speichern" saving ;; esac
+    cmp "$before" "$file" || fail "$name: changed by the save"
+    # A save puts a new file in the old one's place; No leaves the old one.
+    case " $announced " in
+    *" $name "*) [ "$(stat -c %i "$file")" = "$inode" ] || fail "$name: written although the answer was No" ;;
+    *) [ "$(stat -c %i "$file")" != "$inode" ] || fail "$name: not saved" ;;
+    esac
+    rm -f "$before"
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    pid=""
+    echo "ok $name"
+done
+echo "PASS"
