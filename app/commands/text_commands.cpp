@@ -386,14 +386,14 @@ void TTextCommands::actTextEntkommentierenExecute() {
     MarkierteZeilenUmwandeln(*edit, [&](TLineList& lines) { Entkommentieren(lines, markers); });
 }
 
-void TTextCommands::ReplaceSelection(void (*convert)(std::string_view, std::string&)) {
+void TTextCommands::ReplaceSelection(std::string (*convert)(std::string_view)) {
     TVorEdit* edit = Editor();
-    if (edit != nullptr && edit->SelAvail()) edit->TransformSelText(convert);
+    if (edit != nullptr && edit->SelAvail()) edit->SetSelText(convert(edit->GetSelText()));
 }
 
-void TTextCommands::actTextGrossUmwandelnExecute() { ReplaceSelection(&GrossUmwandelnAnhaengen); }
+void TTextCommands::actTextGrossUmwandelnExecute() { ReplaceSelection(&GrossUmwandeln); }
 
-void TTextCommands::actTextKleinUmwandelnExecute() { ReplaceSelection(&KleinUmwandelnAnhaengen); }
+void TTextCommands::actTextKleinUmwandelnExecute() { ReplaceSelection(&KleinUmwandeln); }
 
 void TTextCommands::actTextTabsZuLeerzeichenExecute() {
     TVorEdit* edit = Editor();
