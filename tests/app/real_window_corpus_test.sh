@@ -56,14 +56,7 @@ for file in "$corpus"/*; do
     "$program" "$file" >> "$work/program.log" 2>&1 &
     pid=$!
     case " $announced " in *" $name "*) answer_default "Datei öffnen" opened ;; esac
-    window=""
-    for _ in $(seq 1 120); do
-        window=$(xdotool search --name '^Vorlindo ' 2>/dev/null | head -n 1 || true)
-        [ -n "$window" ] && break
-        kill -0 "$pid" 2>/dev/null || fail "$name: the program ended before showing its window"
-        sleep 0.5
-    done
-    [ -n "$window" ] || fail "$name: no window titled Vorlindo"
+    wait_for_main_window "$name: "
     sleep 1
     xdotool windowfocus --sync "$window" 2>/dev/null || true
     xdotool type --delay 50 q

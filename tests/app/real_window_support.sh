@@ -22,17 +22,23 @@ fail() {
     exit 1
 }
 
-start_program() {
-    "$program" "$work/a.txt" "$work/b.txt" >> "$work/program.log" 2>&1 &
-    pid=$!
+# Sets $window to the main window of the program started as $pid, waiting
+# up to a minute; fails with $1 in front of the message when none shows.
+wait_for_main_window() {
     window=""
     for _ in $(seq 1 120); do
         window=$(xdotool search --name '^Vorlindo ' 2>/dev/null | head -n 1 || true)
-        [ -n "$window" ] && break
-        kill -0 "$pid" 2>/dev/null || fail "the program ended before showing its window"
+        [ -n "$window" ] && return
+        kill -0 "$pid" 2>/dev/null || fail "$1the program ended before showing its window"
         sleep 0.5
     done
-    [ -n "$window" ] || fail "no window titled Vorlindo"
+    fail "$1no window titled Vorlindo"
+}
+
+start_program() {
+    "$program" "$work/a.txt" "$work/b.txt" >> "$work/program.log" 2>&1 &
+    pid=$!
+    wait_for_main_window ""
     sleep 2
     xdotool windowfocus --sync "$window" 2>/dev/null || true
 }

@@ -18,7 +18,8 @@ xdotool key ctrl+s
 sleep 2
 grep -q 'Hallo alpha' "$work/a.txt" || fail "Ctrl+S did not write the typed text: $(cat "$work/a.txt")"
 close_program
-[ "$(cat "$work/a.txt")" = $'Hallo alpha\r' ] || fail "unexpected file content: $(od -c "$work/a.txt")"
+# The file keeps its own line break (LF) and its final break.
+printf 'Hallo alpha\n' | cmp -s - "$work/a.txt" || fail "unexpected file content: $(od -c "$work/a.txt")"
 [ "$(cat "$work/b.txt")" = 'beta' ] || fail "the second file changed"
 # The settings were written at the regular close.
 [ -f "$work/config/QMV/Vorlindo.ini" ] || fail "no settings file after closing"
