@@ -29,15 +29,10 @@ TVorBatHighlighter::TVorBatHighlighter(TVorObject* owner) : Scaffold(owner) {
     numberAttri_ = AddLanguageAttribute(&vors_attrnumber, "", {}, 0xFF0000);
     spaceAttri_ = AddLanguageAttribute(&vors_attrspace, "");
     variableAttri_ = AddLanguageAttribute(&vors_attrvariable, "", {}, 0x008000);
-    SetAttributesOnChange(NotifyChangeMethod());
 
-    SetKindAttribute(battkComment, commentAttri_);
-    SetKindAttribute(battkIdentifier, identifierAttri_);
-    SetKindAttribute(battkKey, keyAttri_);
-    SetKindAttribute(battkNumber, numberAttri_);
-    SetKindAttribute(battkSpace, spaceAttri_);
-    SetKindAttribute(battkUnrecognised, identifierAttri_);
-    SetKindAttribute(battkVariable, variableAttri_);
+    SetKindAttributes({{battkComment, commentAttri_}, {battkIdentifier, identifierAttri_}, {battkKey, keyAttri_},
+                       {battkNumber, numberAttri_}, {battkSpace, spaceAttri_}, {battkUnrecognised, identifierAttri_},
+                       {battkVariable, variableAttri_}});
     SetDefaultAttribute(dakComment, commentAttri_);
     SetDefaultAttribute(dakIdentifier, identifierAttri_);
     SetDefaultAttribute(dakKeyword, keyAttri_);

@@ -14,8 +14,6 @@ constexpr int32_t kAsmWord = 1;
 constexpr uint32_t kClosedString[12] = {0, 1, 2, 3, 4, 5, 6, 7, 5, 4, 6, 0};
 constexpr uint32_t kOpenString[12] = {11, 11, 11, 11, 9, 8, 10, 11, 8, 9, 10, 11};
 
-constexpr bool IsIntegerSuffix(uint8_t c) { return c == 'L' || c == 'U' || c == 'l' || c == 'u'; }
-
 }  // namespace
 
 const TVorKeywordTable& TVorCppHighlighter::Keywords() {
@@ -44,7 +42,7 @@ const TVorKeywordTable& TVorCppHighlighter::Keywords() {
     return table;
 }
 
-TVorCppHighlighter::TVorCppHighlighter(TVorObject* owner) : Scaffold(owner) {
+TVorCppHighlighter::TVorCppHighlighter(TVorObject* owner) : CFamily(owner) {
     asmAttri_ = AddLanguageAttribute(&vors_attrassembler, "Assembler");
     commentAttri_ = AddLanguageAttribute(&vors_attrcomment, "Comment", TFontStyles{fsItalic});
     identifierAttri_ = AddLanguageAttribute(&vors_attridentifier, "Identifier");
@@ -55,18 +53,11 @@ TVorCppHighlighter::TVorCppHighlighter(TVorObject* owner) : Scaffold(owner) {
     stringAttri_ = AddLanguageAttribute(&vors_attrstring, "String");
     symbolAttri_ = AddLanguageAttribute(&vors_attrsymbol, "Symbol");
     direcAttri_ = AddLanguageAttribute(&vors_attrpreprocessor, "Preprocessor");
-    SetAttributesOnChange(NotifyChangeMethod());
 
-    SetKindAttribute(ctkAsm, asmAttri_);
-    SetKindAttribute(ctkComment, commentAttri_);
-    SetKindAttribute(ctkDirective, direcAttri_);
-    SetKindAttribute(ctkIdentifier, identifierAttri_);
-    SetKindAttribute(ctkKey, keyAttri_);
-    SetKindAttribute(ctkNumber, numberAttri_);
-    SetKindAttribute(ctkSpace, spaceAttri_);
-    SetKindAttribute(ctkString, stringAttri_);
-    SetKindAttribute(ctkSymbol, symbolAttri_);
-    SetKindAttribute(ctkUnknown, invalidAttri_);
+    SetKindAttributes({{ctkAsm, asmAttri_}, {ctkComment, commentAttri_}, {ctkDirective, direcAttri_},
+                       {ctkIdentifier, identifierAttri_}, {ctkKey, keyAttri_}, {ctkNumber, numberAttri_},
+                       {ctkSpace, spaceAttri_}, {ctkString, stringAttri_}, {ctkSymbol, symbolAttri_},
+                       {ctkUnknown, invalidAttri_}});
 
     Keywords();
     SetStandardHandlers();
@@ -85,8 +76,6 @@ TVorCppHighlighter::TVorCppHighlighter(TVorObject* owner) : Scaffold(owner) {
                              "::", "...", "<<=", "<<", "<=", ">>=", ">>", ">="});
     FinishHandlers();
 
-    range_ = crsUnknown;
-    asmStart_ = false;
     SetDefaultAttributes({{dakComment, commentAttri_}, {dakIdentifier, identifierAttri_}, {dakKeyword, keyAttri_},
                           {dakString, stringAttri_}, {dakWhitespace, spaceAttri_}, {dakNumber, numberAttri_},
                           {dakDirective, direcAttri_}, {dakAssembler, asmAttri_}});
@@ -111,7 +100,12 @@ void TVorCppHighlighter::ScanToken() {
         case crsAnsiC:
         case crsAnsiCAsm:
         case crsAnsiCAsmBlock:
-        case crsDirectiveComment: CommentProc(opening); break;
+        case crsDirectiveComment:
+            // A comment that a directive stopped before begins with its own
+            // "/*": its '*' must not close it ("/*/" is no whole comment).
+            if (opening) OpenBlockComment();
+            else BlockCommentProc();
+            break;
         case crsDirective: DirectiveProc(); break;
         case crsMultiLineStringAsmBlock:
         case crsMultiLineStringAsm:
@@ -135,73 +129,21 @@ void TVorCppHighlighter::KeywordFound(const TVorKeywordTable::Entry& entry) {
 
 void TVorCppHighlighter::IdentProc() { ScanWord(Keywords(), ctkIdentifier); }
 
-void TVorCppHighlighter::NumberProc() {
-    tokenKind_ = ctkNumber;
-    if (Cur() == '0' && (At(run_ + 1) == 'x' || At(run_ + 1) == 'X')) {
-        run_ += 2;
-        while (IsHexDigitByte(Cur())) ++run_;
-    } else {
-        TakeDecimalNumber();
-    }
-    if (IsIntegerSuffix(Cur())) ++run_;
-}
-
-bool TVorCppHighlighter::ScanToCommentEnd() {
-    for (;;) {
-        const uint8_t c = Cur();
-        if (IsLineStop(c)) return false;
-        if (c == '*' && At(run_ + 1) == '/') {
-            run_ += 2;
-            return true;
-        }
-        ++run_;
-    }
-}
-
-void TVorCppHighlighter::SlashProc() {
-    const uint8_t next = At(run_ + 1);
-    if (next == '*') {
-        tokenKind_ = ctkComment;
-        switch (range_) {
-            case crsAsm: range_ = crsAnsiCAsm; break;
-            case crsAsmBlock: range_ = crsAnsiCAsmBlock; break;
-            case crsDirectiveComment: break;
-            default: range_ = crsAnsiC; break;
-        }
-        run_ += 2;
-        if (ScanToCommentEnd()) {
-            switch (range_) {
-                case crsDirectiveComment: range_ = crsDirective; break;
-                case crsAnsiCAsm: range_ = crsAsm; break;
-                case crsAnsiCAsmBlock: range_ = crsAsmBlock; break;
-                default: range_ = crsUnknown; break;
-            }
-        }
-    } else if (next == '/') {
-        tokenKind_ = ctkComment;
-        run_ += 2;
-        while (!IsLineStop(Cur())) ++run_;
-    } else {
-        tokenKind_ = ctkSymbol;
-        run_ += next == '=' ? 2 : 1;
-    }
-}
-
-void TVorCppHighlighter::CommentProc(bool opening) {
-    if (IsLineStop(Cur())) {
-        LineStopProc();
-        return;
-    }
-    tokenKind_ = ctkComment;
-    // A comment that a directive stopped before begins with its own "/*":
-    // its '*' must not close it ("/*/" is no whole comment).
-    if (opening) run_ += 2;
-    if (!ScanToCommentEnd()) return;
+uint32_t TVorCppHighlighter::RangeInBlockComment() const {
     switch (range_) {
-        case crsAnsiCAsm: range_ = crsAsm; break;
-        case crsAnsiCAsmBlock: range_ = crsAsmBlock; break;
-        case crsDirectiveComment: range_ = crsDirective; break;
-        default: range_ = crsUnknown; break;
+        case crsAsm: return crsAnsiCAsm;
+        case crsAsmBlock: return crsAnsiCAsmBlock;
+        case crsDirectiveComment: return crsDirectiveComment;
+        default: return crsAnsiC;
+    }
+}
+
+uint32_t TVorCppHighlighter::RangeAfterBlockComment() const {
+    switch (range_) {
+        case crsAnsiCAsm: return crsAsm;
+        case crsAnsiCAsmBlock: return crsAsmBlock;
+        case crsDirectiveComment: return crsDirective;
+        default: return crsUnknown;
     }
 }
 

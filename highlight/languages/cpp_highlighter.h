@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "highlight/languages/language_scaffold.h"
+#include "highlight/languages/c_family_scanner.h"
 
 namespace vor {
 
@@ -48,8 +48,10 @@ enum : uint32_t {
     crsMultiLineString = 11,   // string continued in plain code (back to 0)
 };
 
-class TVorCppHighlighter : public TVorLanguageHighlighter<TVorCppHighlighter> {
+class TVorCppHighlighter : public TVorCFamilyHighlighter<TVorCppHighlighter> {
+    using CFamily = TVorCFamilyHighlighter<TVorCppHighlighter>;
     using Scaffold = TVorLanguageHighlighter<TVorCppHighlighter>;
+    friend CFamily;
     friend Scaffold;
 
 public:
@@ -59,6 +61,12 @@ public:
     static constexpr int32_t kKindCount = 11;
     static constexpr uint32_t kInitialRange = crsUnknown;
     static constexpr int32_t kKeywordBuckets = 207;
+    static constexpr int32_t kCommentKind = ctkComment;
+    static constexpr int32_t kSymbolKind = ctkSymbol;
+    static constexpr int32_t kNumberKind = ctkNumber;
+    static constexpr uint32_t kBlockCommentRange = crsAnsiC;
+    static constexpr std::string_view kNumberSuffixes = "LUlu";
+    static constexpr bool kHighBytesInWords = false;
 
     explicit TVorCppHighlighter(TVorObject* owner = nullptr);
 
@@ -70,7 +78,6 @@ public:
     static constexpr const TVorLanguageTables& Tables() { return kCaseSensitiveWordTables; }
     static const TVorKeywordTable& Keywords();
 
-    bool IsKeyword(std::string_view word) override { return Keywords().FindWord(word) != nullptr; }
     static bool IsStateValid(uintptr_t state) { return state <= crsMultiLineString; }
 
     // Whether the current token entered inline assembler.
@@ -92,10 +99,12 @@ private:
     int32_t ReportedKind() const;
     void ScanToken();
     void KeywordFound(const TVorKeywordTable::Entry& entry);
+    // A block comment remembers whether it opened in a directive or in
+    // inline assembler, and goes back there after its "*/".
+    uint32_t RangeInBlockComment() const;
+    uint32_t RangeAfterBlockComment() const;
 
     void IdentProc();
-    void NumberProc();
-    void SlashProc();
     void AtProc();
     void SemicolonProc();
     void BraceOpenProc();
@@ -106,12 +115,6 @@ private:
     void CharProc();
     void DirectiveProc();
     void StringProc();
-    // Block comment from the scan position; opening: the token starts with
-    // the "/*" that opens it.
-    void CommentProc(bool opening);
-    // Takes bytes up to and including the next "*/" (true) or up to the line
-    // stop (false).
-    bool ScanToCommentEnd();
 
     bool asmStart_ = false;
     // The directive stopped before a "/*": the comment token opens there.

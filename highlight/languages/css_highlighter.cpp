@@ -108,18 +108,11 @@ TVorCssHighlighter::TVorCssHighlighter(TVorObject* owner) : Scaffold(owner) {
     symbolAttri_ = AddLanguageAttribute(&vors_attrsymbol, "Symbol");
     measurementUnitAttri_ = AddLanguageAttribute(&vors_attrmeasurementunitvalue, "Measurement unit");
     selectorAttri_ = AddLanguageAttribute(&vors_attrselectorvalue, "Selector");
-    SetAttributesOnChange(NotifyChangeMethod());
 
-    SetKindAttribute(stkComment, commentAttri_);
-    SetKindAttribute(stkIdentifier, identifierAttri_);
-    SetKindAttribute(stkKey, keyAttri_);
-    SetKindAttribute(stkNumber, numberAttri_);
-    SetKindAttribute(stkSpace, spaceAttri_);
-    SetKindAttribute(stkString, stringAttri_);
-    SetKindAttribute(stkSymbol, symbolAttri_);
-    SetKindAttribute(stkMeasurementUnit, measurementUnitAttri_);
-    SetKindAttribute(stkSelector, selectorAttri_);
-    SetKindAttribute(stkUnknown, identifierAttri_);
+    SetKindAttributes({{stkComment, commentAttri_}, {stkIdentifier, identifierAttri_}, {stkKey, keyAttri_},
+                       {stkNumber, numberAttri_}, {stkSpace, spaceAttri_}, {stkString, stringAttri_},
+                       {stkSymbol, symbolAttri_}, {stkMeasurementUnit, measurementUnitAttri_},
+                       {stkSelector, selectorAttri_}, {stkUnknown, identifierAttri_}});
 
     Keywords();
     SetStandardHandlers();
@@ -136,20 +129,18 @@ TVorCssHighlighter::TVorCssHighlighter(TVorObject* owner) : Scaffold(owner) {
     SetHandlers("\"'", &TVorCssHighlighter::StringProc);
     FinishHandlers();
 
-    range_ = 0;
     SetDefaultAttributes({{dakComment, commentAttri_}, {dakIdentifier, identifierAttri_}, {dakKeyword, keyAttri_},
                           {dakString, stringAttri_}, {dakWhitespace, spaceAttri_}, {dakSymbol, symbolAttri_},
                           {dakNumber, numberAttri_}});
     InstallDefaultFilter(vors_filtercss);
 }
 
-std::string TVorCssHighlighter::GetSampleSource() const {
-    return "/* page layout */\n"
-           "@media screen {\n"
-           "  body { color: #ff0000; margin: -5px 0 1.5em; }\n"
-           "}\n"
-           "a:hover, .note > p { font-family: 'Open Sans', \"Arial\"; width: 50%; }\n";
-}
+const std::string_view TVorCssHighlighter::kSampleSource =
+    "/* page layout */\n"
+    "@media screen {\n"
+    "  body { color: #ff0000; margin: -5px 0 1.5em; }\n"
+    "}\n"
+    "a:hover, .note > p { font-family: 'Open Sans', \"Arial\"; width: 50%; }\n";
 
 // ---------------------------------------------------------------------------
 // Scanning
@@ -195,7 +186,7 @@ void TVorCssHighlighter::ColorProc() {
     ++run_;
     if (Inside()) {
         tokenKind_ = stkNumber;
-        while (IsHexDigitByte(Cur())) ++run_;
+        TakeHexDigits();
     } else {
         tokenKind_ = lead == '#' ? stkSelector : stkIdentifier;
     }

@@ -45,7 +45,6 @@ public:
     static constexpr int32_t kSpaceKind = stkSpace;
     static constexpr int32_t kUnknownKind = stkUnknown;
     static constexpr int32_t kKindCount = 11;
-    static constexpr uint32_t kInitialRange = 0;
     static constexpr int32_t kKeywordBuckets = 276;
     // Hashes below this one are identifiers without any comparison.
     static constexpr int32_t kFirstKeywordBucket = 16;
@@ -57,9 +56,8 @@ public:
     static const TVorLanguageTables& Tables();
     static const TVorKeywordTable& Keywords();
 
-    TVorCharSet GetIdentifierChars() const override { return WordCharsWithHighBytes("-"); }
-    std::string GetSampleSource() const override;
-    bool IsKeyword(std::string_view word) override { return Keywords().FindWord(word) != nullptr; }
+    static constexpr std::string_view kExtraWordChars = "-";
+    static const std::string_view kSampleSource;
     static bool IsStateValid(uintptr_t state) { return state <= (srsComment | srsBlock); }
 
     TVorHighlighterAttributes* CommentAttri() const { return commentAttri_; }

@@ -40,10 +40,8 @@ TVorDiffHighlighter::TVorDiffHighlighter(TVorObject* owner) : Scaffold(owner) {
     const TFontStyles bold{fsBold};
     unknownAttri_ = AddLanguageAttribute(&vors_attrunknownword, "Unknown word", TFontStyles{fsItalic});
     spaceAttri_ = AddLanguageAttribute(&vors_attrspace, "Space");
-    origFileAttri_ = AddLanguageAttribute(&vors_attrorigfile, "Diff Original File", bold);
-    origFileAttri_->SetBackground(clRed);
-    newFileAttri_ = AddLanguageAttribute(&vors_attrnewfile, "Diff New File", bold);
-    newFileAttri_->SetBackground(clGreen);
+    origFileAttri_ = AddLanguageAttribute(&vors_attrorigfile, "Diff Original File", bold, clNone, clRed);
+    newFileAttri_ = AddLanguageAttribute(&vors_attrnewfile, "Diff New File", bold, clNone, clGreen);
     chunkMarkerAttri_ = AddLanguageAttribute(&vors_attrchunkmarker, "Diff Chunk Marker", bold);
     chunkNewAttri_ = AddLanguageAttribute(&vors_attrchunknew, "Diff Chunk New Line Count", bold, clGreen);
     chunkOldAttri_ = AddLanguageAttribute(&vors_attrchunkorig, "Diff Chunk Original Line Count", bold, clRed);
@@ -52,16 +50,18 @@ TVorDiffHighlighter::TVorDiffHighlighter(TVorObject* owner) : Scaffold(owner) {
     lineRemovedAttri_ = AddLanguageAttribute(&vors_attrlineremoved, "Diff Removed Line", {}, clRed);
     lineChangedAttri_ = AddLanguageAttribute(&vors_attrlinechanged, "Diff Changed Line", {}, clPurple);
     lineContextAttri_ = AddLanguageAttribute(&vors_attrlinecontext, "Diff Context Line");
-    SetAttributesOnChange(NotifyChangeMethod());
 
-    TVorHighlighterAttributes* const kindAttributes[kKindCount] = {
-        unknownAttri_,     unknownAttri_,     spaceAttri_,       origFileAttri_,     newFileAttri_,
-        origFileAttri_,    newFileAttri_,     chunkMarkerAttri_, chunkMixedAttri_,   chunkOldAttri_,
-        chunkNewAttri_,    chunkMixedAttri_,  chunkOldAttri_,    chunkNewAttri_,     lineRemovedAttri_,
-        lineAddedAttri_,   lineChangedAttri_, lineContextAttri_, lineRemovedAttri_,  lineAddedAttri_,
-        lineChangedAttri_, lineContextAttri_};
-    for (int32_t kind = 0; kind < kKindCount; ++kind)
-        SetKindAttribute(kind, kindAttributes[static_cast<size_t>(kind)]);
+    SetKindAttributes({{dftkNull, unknownAttri_}, {dftkText, unknownAttri_}, {dftkLineBreak, spaceAttri_},
+                       {dftkOrigFileMarker, origFileAttri_}, {dftkNewFileMarker, newFileAttri_},
+                       {dftkOrigFile, origFileAttri_}, {dftkNewFile, newFileAttri_},
+                       {dftkChunkSeparator, chunkMarkerAttri_}, {dftkChunkMixedMarker, chunkMixedAttri_},
+                       {dftkChunkOldMarker, chunkOldAttri_}, {dftkChunkNewMarker, chunkNewAttri_},
+                       {dftkChunkMixed, chunkMixedAttri_}, {dftkChunkOld, chunkOldAttri_},
+                       {dftkChunkNew, chunkNewAttri_}, {dftkRemovedMarker, lineRemovedAttri_},
+                       {dftkAddedMarker, lineAddedAttri_}, {dftkChangedMarker, lineChangedAttri_},
+                       {dftkContextMarker, lineContextAttri_}, {dftkRemoved, lineRemovedAttri_},
+                       {dftkAdded, lineAddedAttri_}, {dftkChanged, lineChangedAttri_},
+                       {dftkContext, lineContextAttri_}});
 
     // Only a line's first byte is dispatched: every byte has a line rule.
     SetHandlersWhere([](uint8_t) { return true; }, &TVorDiffHighlighter::DefaultProc);

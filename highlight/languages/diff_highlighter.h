@@ -84,6 +84,7 @@ public:
     static constexpr int32_t kUnknownKind = dftkText;
     static constexpr int32_t kKindCount = 22;
     static constexpr uint32_t kInitialRange = dflkPlain;
+    static constexpr bool kHighBytesInWords = false;
 
     explicit TVorDiffHighlighter(TVorObject* owner = nullptr);
 

@@ -91,11 +91,9 @@ std::string_view TVorHTMLHighlighter::Entity(int32_t index) {
 
 TVorHTMLHighlighter::TVorHTMLHighlighter(TVorObject* owner) : Scaffold(owner) {
     constexpr TColor black = 0x000000, yellow = 0x00FFFF;
-    aspAttri_ = AddLanguageAttribute(&vors_attrasp, "Asp", {}, black);
-    aspAttri_->SetBackground(yellow);
+    aspAttri_ = AddLanguageAttribute(&vors_attrasp, "Asp", {}, black, yellow);
     cdataAttri_ = AddLanguageAttribute(&vors_attrcdata, "CDATA", {}, 0x008000);
-    doctypeAttri_ = AddLanguageAttribute(&vors_attrdoctype, "DOCTYPE", TFontStyles{fsBold}, black);
-    doctypeAttri_->SetBackground(yellow);
+    doctypeAttri_ = AddLanguageAttribute(&vors_attrdoctype, "DOCTYPE", TFontStyles{fsBold}, black, yellow);
     commentAttri_ = AddLanguageAttribute(&vors_attrcomment, "Comment");
     identifierAttri_ = AddLanguageAttribute(&vors_attridentifier, "Identifier", TFontStyles{fsBold});
     keyAttri_ = AddLanguageAttribute(&vors_attrreservedword, "Reserved word", TFontStyles{fsBold}, 0xFF0080);
@@ -105,7 +103,6 @@ TVorHTMLHighlighter::TVorHTMLHighlighter(TVorObject* owner) : Scaffold(owner) {
     undefKeyAttri_ = AddLanguageAttribute(&vors_attrunknownword, "Unknown word", TFontStyles{fsBold}, 0x0000FF);
     valueAttri_ = AddLanguageAttribute(&vors_attrvalue, "Value", {}, 0xFF8000);
     andAttri_ = AddLanguageAttribute(&vors_attrescapeampersand, "Escape ampersand", TFontStyles{fsBold}, 0x00FF00);
-    SetAttributesOnChange(NotifyChangeMethod());
 
     SetDefaultAttributes({{dakComment, commentAttri_}, {dakIdentifier, identifierAttri_},
                           {dakKeyword, keyAttri_}, {dakWhitespace, spaceAttri_}});
@@ -127,9 +124,6 @@ TVorHTMLHighlighter::TVorHTMLHighlighter(TVorObject* owner) : Scaffold(owner) {
     SetHandler('>', &TVorHTMLHighlighter::TagCloseProc);
     FinishHandlers();
 
-    range_ = hrsText;
-    voidTag_ = false;
-    pendingEntity_ = -1;
     InstallDefaultFilter(vors_filterhtml);
 }
 

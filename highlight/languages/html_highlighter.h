@@ -91,7 +91,6 @@ public:
     static std::string_view Entity(int32_t index);
 
     TVorCharSet GetIdentifierChars() const override;
-    bool IsKeyword(std::string_view word) override { return Keywords().FindWord(word) != nullptr; }
     static bool IsStateValid(uintptr_t state);
 
     // The range value with the void-tag flag, stored beside the fold state.

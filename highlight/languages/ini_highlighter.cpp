@@ -14,16 +14,10 @@ TVorIniHighlighter::TVorIniHighlighter(TVorObject* owner) : Scaffold(owner) {
     spaceAttri_ = AddLanguageAttribute(&vors_attrspace, "");
     stringAttri_ = AddLanguageAttribute(&vors_attrstring, "");
     symbolAttri_ = AddLanguageAttribute(&vors_attrsymbol, "", {}, 0x0000FF);
-    SetAttributesOnChange(NotifyChangeMethod());
 
-    SetKindAttribute(initkComment, commentAttri_);
-    SetKindAttribute(initkText, textAttri_);
-    SetKindAttribute(initkSection, sectionAttri_);
-    SetKindAttribute(initkKey, keyAttri_);
-    SetKindAttribute(initkNumber, numberAttri_);
-    SetKindAttribute(initkSpace, spaceAttri_);
-    SetKindAttribute(initkString, stringAttri_);
-    SetKindAttribute(initkSymbol, symbolAttri_);
+    SetKindAttributes({{initkComment, commentAttri_}, {initkText, textAttri_}, {initkSection, sectionAttri_},
+                       {initkKey, keyAttri_}, {initkNumber, numberAttri_}, {initkSpace, spaceAttri_},
+                       {initkString, stringAttri_}, {initkSymbol, symbolAttri_}});
     SetDefaultAttribute(dakComment, commentAttri_);
     SetDefaultAttribute(dakKeyword, keyAttri_);
     SetDefaultAttribute(dakString, stringAttri_);

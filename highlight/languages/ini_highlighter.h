@@ -49,7 +49,6 @@ public:
 
     static constexpr const TVorLanguageTables& Tables() { return kCaseSensitiveWordTables; }
 
-    TVorCharSet GetIdentifierChars() const override { return WordCharsWithHighBytes(); }
     // A constant sample text (nothing in the program shows it).
     static const std::string_view kSampleSource;
 

@@ -18,8 +18,6 @@ constexpr TVorLanguageTables kJavaTables =
         else if (IsAsciiLower(c) || c >= 128) value = c - 95;
     });
 
-constexpr bool IsLongSuffix(uint8_t c) { return c == 'L' || c == 'l'; }
-
 }  // namespace
 
 const TVorLanguageTables& TVorJavaHighlighter::Tables() { return kJavaTables; }
@@ -41,7 +39,7 @@ const TVorKeywordTable& TVorJavaHighlighter::Keywords() {
     return table;
 }
 
-TVorJavaHighlighter::TVorJavaHighlighter(TVorObject* owner) : Scaffold(owner) {
+TVorJavaHighlighter::TVorJavaHighlighter(TVorObject* owner) : CFamily(owner) {
     annotationAttri_ = AddLanguageAttribute(&vors_attrannotation, "Annotation");
     commentAttri_ = AddLanguageAttribute(&vors_attrcomment, "Comment", TFontStyles{fsItalic});
     documentAttri_ = AddLanguageAttribute(&vors_attrdocumentation, "Documentation", TFontStyles{fsItalic});
@@ -52,20 +50,11 @@ TVorJavaHighlighter::TVorJavaHighlighter(TVorObject* owner) : Scaffold(owner) {
     spaceAttri_ = AddLanguageAttribute(&vors_attrspace, "Space", {}, clWindow);
     stringAttri_ = AddLanguageAttribute(&vors_attrstring, "String");
     symbolAttri_ = AddLanguageAttribute(&vors_attrsymbol, "Symbol");
-    range_ = jrsUnknown;
-    SetAttributesOnChange(NotifyChangeMethod());
 
-    SetKindAttribute(jtkComment, commentAttri_);
-    SetKindAttribute(jtkDocument, documentAttri_);
-    SetKindAttribute(jtkIdentifier, identifierAttri_);
-    SetKindAttribute(jtkInvalid, invalidAttri_);
-    SetKindAttribute(jtkKey, keyAttri_);
-    SetKindAttribute(jtkNumber, numberAttri_);
-    SetKindAttribute(jtkSpace, spaceAttri_);
-    SetKindAttribute(jtkString, stringAttri_);
-    SetKindAttribute(jtkSymbol, symbolAttri_);
-    SetKindAttribute(jtkUnknown, invalidAttri_);
-    SetKindAttribute(jtkAnnotation, annotationAttri_);
+    SetKindAttributes({{jtkComment, commentAttri_}, {jtkDocument, documentAttri_}, {jtkIdentifier, identifierAttri_},
+                       {jtkInvalid, invalidAttri_}, {jtkKey, keyAttri_}, {jtkNumber, numberAttri_},
+                       {jtkSpace, spaceAttri_}, {jtkString, stringAttri_}, {jtkSymbol, symbolAttri_},
+                       {jtkUnknown, invalidAttri_}, {jtkAnnotation, annotationAttri_}});
 
     InitKeywordTable();
     SetStandardHandlers();
@@ -90,34 +79,27 @@ TVorJavaHighlighter::TVorJavaHighlighter(TVorObject* owner) : Scaffold(owner) {
 
 void TVorJavaHighlighter::InitKeywordTable() { keywords_ = &Keywords(); }
 
-TVorCharSet TVorJavaHighlighter::GetIdentifierChars() const {
-    TVorCharSet set;
-    for (int c = 1; c < 256; ++c) set.set(static_cast<size_t>(c), IsJavaWordByte(static_cast<uint8_t>(c)));
-    return set;
-}
-
-std::string TVorJavaHighlighter::GetSampleSource() const {
-    return "/**\n"
-           " * Greets the world.\n"
-           " */\n"
-           "@SuppressWarnings(\"unused\")\n"
-           "public class Hello {\n"
-           "    // entry point\n"
-           "    public static void main(String[] args) {\n"
-           "        long n = 0x1FL + 10L;\n"
-           "        double d = .5e-3;\n"
-           "        char c = '\\n';\n"
-           "        System.out.println(\"Hello \" + n >>> 2);\n"
-           "    }\n"
-           "}\n";
-}
+const std::string_view TVorJavaHighlighter::kSampleSource =
+    "/**\n"
+    " * Greets the world.\n"
+    " */\n"
+    "@SuppressWarnings(\"unused\")\n"
+    "public class Hello {\n"
+    "    // entry point\n"
+    "    public static void main(String[] args) {\n"
+    "        long n = 0x1FL + 10L;\n"
+    "        double d = .5e-3;\n"
+    "        char c = '\\n';\n"
+    "        System.out.println(\"Hello \" + n >>> 2);\n"
+    "    }\n"
+    "}\n";
 
 // ---------------------------------------------------------------------------
 // Scanning
 
 void TVorJavaHighlighter::ScanToken() {
     if (range_ == jrsComment || range_ == jrsDocument) {
-        CommentProc();
+        BlockCommentProc();
         return;
     }
     range_ = jrsUnknown;
@@ -125,17 +107,6 @@ void TVorJavaHighlighter::ScanToken() {
 }
 
 void TVorJavaHighlighter::IdentProc() { ScanWord(*keywords_, jtkIdentifier); }
-
-void TVorJavaHighlighter::NumberProc() {
-    tokenKind_ = jtkNumber;
-    if (Cur() == '0' && (At(run_ + 1) == 'x' || At(run_ + 1) == 'X')) {
-        run_ += 2;
-        while (IsHexDigitByte(Cur())) ++run_;
-    } else {
-        TakeDecimalNumber();
-    }
-    if (IsLongSuffix(Cur())) ++run_;
-}
 
 void TVorJavaHighlighter::DotProc() {
     if (IsAsciiDigit(At(run_ + 1))) {
@@ -151,37 +122,6 @@ void TVorJavaHighlighter::AnnotationProc() {
     tokenKind_ = jtkAnnotation;
     ++run_;
     while (Tables().Identifier[Cur()]) ++run_;
-}
-
-void TVorJavaHighlighter::SlashProc() {
-    const uint8_t next = At(run_ + 1);
-    if (next == '*') {
-        if (At(run_ + 2) == '*') {
-            range_ = jrsDocument;
-            tokenKind_ = jtkDocument;
-            run_ += 3;
-        } else {
-            range_ = jrsComment;
-            tokenKind_ = jtkComment;
-            run_ += 2;
-        }
-        if (ScanPastCloser("*/")) range_ = jrsUnknown;
-    } else if (next == '/') {
-        tokenKind_ = jtkComment;
-        TakeToLineStop();
-    } else {
-        tokenKind_ = jtkSymbol;
-        run_ += next == '=' ? 2 : 1;
-    }
-}
-
-void TVorJavaHighlighter::CommentProc() {
-    if (IsLineStop(Cur())) {
-        LineStopProc();
-        return;
-    }
-    tokenKind_ = range_ == jrsDocument ? jtkDocument : jtkComment;
-    if (ScanPastCloser("*/")) range_ = jrsUnknown;
 }
 
 void TVorJavaHighlighter::WalkQuoted(uint8_t quote) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "highlight/languages/language_scaffold.h"
+#include "highlight/languages/c_family_scanner.h"
 
 namespace vor {
 
@@ -38,8 +38,10 @@ enum : uint32_t {
     jrsUnknown = 3,   // no open construct
 };
 
-class TVorJavaHighlighter : public TVorLanguageHighlighter<TVorJavaHighlighter> {
+class TVorJavaHighlighter : public TVorCFamilyHighlighter<TVorJavaHighlighter> {
+    using CFamily = TVorCFamilyHighlighter<TVorJavaHighlighter>;
     using Scaffold = TVorLanguageHighlighter<TVorJavaHighlighter>;
+    friend CFamily;
     friend Scaffold;
 
 public:
@@ -49,6 +51,14 @@ public:
     static constexpr int32_t kKindCount = 12;
     static constexpr uint32_t kInitialRange = jrsUnknown;
     static constexpr int32_t kKeywordBuckets = 173;
+    static constexpr std::string_view kExtraWordChars = "$";
+    static constexpr int32_t kCommentKind = jtkComment;
+    static constexpr int32_t kDocCommentKind = jtkDocument;
+    static constexpr int32_t kSymbolKind = jtkSymbol;
+    static constexpr int32_t kNumberKind = jtkNumber;
+    static constexpr uint32_t kBlockCommentRange = jrsComment;
+    static constexpr uint32_t kDocCommentRange = jrsDocument;
+    static constexpr std::string_view kNumberSuffixes = "Ll";
 
     explicit TVorJavaHighlighter(TVorObject* owner = nullptr);
 
@@ -57,8 +67,7 @@ public:
     static const TVorLanguageTables& Tables();
     static const TVorKeywordTable& Keywords();
 
-    TVorCharSet GetIdentifierChars() const override;
-    std::string GetSampleSource() const override;
+    static const std::string_view kSampleSource;
     bool IsKeyword(std::string_view word) override { return keywords_->FindWord(word) != nullptr; }
     static bool IsStateValid(uintptr_t state) { return state >= jrsComment && state <= jrsUnknown; }
 
@@ -83,11 +92,8 @@ private:
     void ScanToken();
 
     void IdentProc();
-    void NumberProc();
     void DotProc();
     void AnnotationProc();
-    void SlashProc();
-    void CommentProc();
     void StringProc();
     void CharProc();
     // The quoted walk shared by strings and character literals, from the

@@ -72,7 +72,7 @@ const TVorKeywordTable& TVorJScriptHighlighter::Keywords() {
     return table;
 }
 
-TVorJScriptHighlighter::TVorJScriptHighlighter(TVorObject* owner) : Scaffold(owner) {
+TVorJScriptHighlighter::TVorJScriptHighlighter(TVorObject* owner) : CFamily(owner) {
     bracketAttri_ = AddLanguageAttribute(&vors_attrbrackets, "Brackets", TFontStyles{fsBold});
     commentAttri_ = AddLanguageAttribute(&vors_attrcomment, "Comment", TFontStyles{fsItalic});
     identifierAttri_ = AddLanguageAttribute(&vors_attridentifier, "Identifier");
@@ -83,7 +83,6 @@ TVorJScriptHighlighter::TVorJScriptHighlighter(TVorObject* owner) : Scaffold(own
     spaceAttri_ = AddLanguageAttribute(&vors_attrspace, "Space");
     stringAttri_ = AddLanguageAttribute(&vors_attrstring, "String");
     symbolAttri_ = AddLanguageAttribute(&vors_attrsymbol, "Symbol");
-    SetAttributesOnChange(NotifyChangeMethod());
 
     SetDefaultAttributes({{dakComment, commentAttri_}, {dakIdentifier, identifierAttri_},
                           {dakKeyword, keyAttri_}, {dakString, stringAttri_}, {dakWhitespace, spaceAttri_},
@@ -105,23 +104,21 @@ TVorJScriptHighlighter::TVorJScriptHighlighter(TVorObject* owner) : Scaffold(own
     AddOperators(jstkSymbol, {"&&", "&=", "||", "|=", "++", "+=", "--", "-=", "->", "*=", "%=", "..."});
     FinishHandlers();
 
-    range_ = jsrsUnknown;
     InstallDefaultFilter(vors_filterjscript);
 }
 
-std::string TVorJScriptHighlighter::GetSampleSource() const {
-    return "/* Shopping cart */\n"
-           "function total(items, rate)\n"
-           "{\n"
-           "  var sum = 0;\n"
-           "  for (var i = 0; i < items.length; i++) {\n"
-           "    sum += items[i].price * 1.5e2;\n"
-           "  }\n"
-           "  window.status = 'Total: ' + Math.round(sum * rate);\n"
-           "  return sum; // done\n"
-           "}\n"
-           "form.onSubmit = total;\n";
-}
+const std::string_view TVorJScriptHighlighter::kSampleSource =
+    "/* Shopping cart */\n"
+    "function total(items, rate)\n"
+    "{\n"
+    "  var sum = 0;\n"
+    "  for (var i = 0; i < items.length; i++) {\n"
+    "    sum += items[i].price * 1.5e2;\n"
+    "  }\n"
+    "  window.status = 'Total: ' + Math.round(sum * rate);\n"
+    "  return sum; // done\n"
+    "}\n"
+    "form.onSubmit = total;\n";
 
 // ---------------------------------------------------------------------------
 // Scanning
@@ -135,20 +132,11 @@ void TVorJScriptHighlighter::ScanToken() {
         NullProc();
         return;
     }
+    // Unlike the other languages of the family, a comment going on takes a
+    // CR or LF it starts on instead of ending the line there.
     tokenKind_ = jstkComment;
-    CommentRestProc();
-}
-
-void TVorJScriptHighlighter::CommentRestProc() {
-    for (;;) {
-        if (Cur() == '*' && At(run_ + 1) == '/') {
-            run_ += 2;
-            range_ = jsrsUnknown;
-            return;
-        }
-        ++run_;
-        if (IsLineStop(Cur())) return;
-    }
+    if (IsLineStop(Cur())) ++run_;
+    TakeBlockCommentRest();
 }
 
 void TVorJScriptHighlighter::KeywordFound(const TVorKeywordTable::Entry& entry) {
@@ -157,16 +145,6 @@ void TVorJScriptHighlighter::KeywordFound(const TVorKeywordTable::Entry& entry) 
 }
 
 void TVorJScriptHighlighter::IdentProc() { ScanWord(Keywords(), jstkIdentifier); }
-
-void TVorJScriptHighlighter::NumberProc() {
-    tokenKind_ = jstkNumber;
-    if (Cur() == '0' && (At(run_ + 1) == 'x' || At(run_ + 1) == 'X')) {
-        run_ += 2;
-        while (IsHexDigitByte(Cur())) ++run_;
-        return;
-    }
-    TakeDecimalNumber();
-}
 
 void TVorJScriptHighlighter::StringProc() {
     tokenKind_ = jstkString;
@@ -186,24 +164,6 @@ void TVorJScriptHighlighter::StringProc() {
     // The closing quote, a last backslash, or the CR or LF the string ran
     // into.
     if (Cur() != 0) ++run_;
-}
-
-void TVorJScriptHighlighter::SlashProc() {
-    const uint8_t next = At(run_ + 1);
-    if (next == '*') {
-        tokenKind_ = jstkComment;
-        range_ = jsrsComment;
-        // The opener's '*' never closes the comment: "/*/" leaves it open.
-        run_ += 2;
-        if (!IsLineStop(Cur())) CommentRestProc();
-    } else if (next == '/') {
-        tokenKind_ = jstkComment;
-        run_ += 2;
-        while (!IsLineStop(Cur())) ++run_;
-    } else {
-        tokenKind_ = jstkSymbol;
-        run_ += next == '=' ? 2 : 1;
-    }
 }
 
 void TVorJScriptHighlighter::BraceProc() {

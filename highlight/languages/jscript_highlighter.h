@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "highlight/languages/language_scaffold.h"
+#include "highlight/languages/c_family_scanner.h"
 
 namespace vor {
 
@@ -46,8 +46,10 @@ enum : int32_t {
     jfbBrace = 3,
 };
 
-class TVorJScriptHighlighter : public TVorLanguageHighlighter<TVorJScriptHighlighter, TVorCustomFoldHighlighter> {
+class TVorJScriptHighlighter : public TVorCFamilyHighlighter<TVorJScriptHighlighter, TVorCustomFoldHighlighter> {
+    using CFamily = TVorCFamilyHighlighter<TVorJScriptHighlighter, TVorCustomFoldHighlighter>;
     using Scaffold = TVorLanguageHighlighter<TVorJScriptHighlighter, TVorCustomFoldHighlighter>;
+    friend CFamily;
     friend Scaffold;
 
 public:
@@ -57,6 +59,10 @@ public:
     static constexpr int32_t kKindCount = 12;
     static constexpr uint32_t kInitialRange = jsrsUnknown;
     static constexpr int32_t kKeywordBuckets = 253;
+    static constexpr int32_t kCommentKind = jstkComment;
+    static constexpr int32_t kSymbolKind = jstkSymbol;
+    static constexpr int32_t kNumberKind = jstkNumber;
+    static constexpr uint32_t kBlockCommentRange = jsrsComment;
 
     explicit TVorJScriptHighlighter(TVorObject* owner = nullptr);
 
@@ -66,10 +72,8 @@ public:
     static constexpr const TVorLanguageTables& Tables() { return kCaseInsensitiveUnderscoreWordTables; }
     static const TVorKeywordTable& Keywords();
 
-    TVorCharSet GetIdentifierChars() const override { return WordCharsWithHighBytes(); }
-    std::string GetSampleSource() const override;
+    static const std::string_view kSampleSource;
     bool IsDefaultFilterStored() const override { return GetDefaultFilter() != DefaultFilterInitialValue(); }
-    bool IsKeyword(std::string_view word) override { return Keywords().FindWord(word) != nullptr; }
     static bool IsStateValid(uintptr_t state) { return state <= jsrsComment; }
 
     TVorHighlighterAttributes* BracketAttri() const { return bracketAttri_; }
@@ -89,13 +93,8 @@ private:
     void KeywordFound(const TVorKeywordTable::Entry& entry);
 
     void IdentProc();
-    void NumberProc();
     void StringProc();
-    void SlashProc();
     void BraceProc();
-    // Continues a block comment from the scan position (the byte there is
-    // no line stop): up to and including "*/" or up to the line stop.
-    void CommentRestProc();
 
     TVorHighlighterAttributes* bracketAttri_ = nullptr;
     TVorHighlighterAttributes* commentAttri_ = nullptr;

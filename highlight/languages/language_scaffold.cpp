@@ -29,11 +29,11 @@ void TVorKeywordTable::Add(int32_t kind, std::initializer_list<std::string_view>
     }
 }
 
-TVorCharSet WordCharsWithHighBytes(std::string_view extra) {
+TVorCharSet LanguageWordChars(bool highBytes, std::string_view extra) {
     TVorCharSet set;
     for (int c = 0; c < 256; ++c) {
         const auto b = static_cast<uint8_t>(c);
-        set.set(static_cast<size_t>(c), IsAsciiWordByte(b) || c >= 128);
+        set.set(static_cast<size_t>(c), IsAsciiWordByte(b) || (highBytes && c >= 128));
     }
     for (char c : extra) set.set(static_cast<uint8_t>(c));
     return set;

@@ -15,7 +15,7 @@
 //        a tag on an entry lets a word change the scanner's state);
 //      - its token kinds (private numbers) and, in the constructor, its
 //        attributes (AddLanguageAttribute, in the order of creation) and the
-//        kind -> attribute table (SetKindAttribute);
+//        kind -> attribute table (SetKindAttributes);
 //      - its handler table, filled in the constructor through SetHandler /
 //        SetHandlers with the shared handlers here (null, space, LF, CR,
 //        identifier, operators, unrecognised bytes) and its own;
@@ -125,8 +125,8 @@ inline constexpr TVorLanguageTables kCaseInsensitiveUnderscoreWordTables =
     });
 
 // Word characters for the editor's word boundaries: digits, letters, '_',
-// the bytes of extra and every byte from 128 to 255.
-TVorCharSet WordCharsWithHighBytes(std::string_view extra = {});
+// with highBytes every byte from 128 to 255, and the bytes of extra.
+TVorCharSet LanguageWordChars(bool highBytes, std::string_view extra);
 
 // ---------------------------------------------------------------------------
 // Keywords: buckets by hash value, compared with literals in place.
@@ -252,8 +252,11 @@ public:
 //
 // Derived provides these constants:
 //   kNullKind, kSpaceKind, kUnknownKind (the kind of unrecognised bytes),
-//   kKindCount (kinds are 0 .. kKindCount - 1), and where it differs from
-//   the scaffold's default kInitialRange (the range after ResetRange, 0);
+//   kKindCount (kinds are 0 .. kKindCount - 1), and where they differ from
+//   the scaffold's defaults: kInitialRange (the range after ResetRange, 0),
+//   kHighBytesInWords and kExtraWordChars (the editor's word characters:
+//   digits, letters, '_', the bytes 128 to 255 unless it is false, and the
+//   extra bytes; none by default);
 //   static std::string GetLanguageName();
 //   static const TVorLanguageTables& Tables();
 // may provide static const TVorKeywordTable& Keywords() (then IsKeyword
@@ -287,8 +290,11 @@ public:
         range_ = Derived::kInitialRange;
     }
 
-    // Default of the constant: no state over lines.
+    // Defaults of the constants: no state over lines; words of digits,
+    // letters, '_' and every byte from 128 up, nothing more.
     static constexpr uint32_t kInitialRange = 0;
+    static constexpr bool kHighBytesInWords = true;
+    static constexpr std::string_view kExtraWordChars = {};
 
     // --- class facts every language answers alike ----------------------
     static TVorHighlighterCapabilities GetCapabilityFlags() { return Base::GetCapabilityFlags(); }
@@ -298,6 +304,10 @@ public:
     // language lacks); a language may answer on its own instead.
     TVorHighlighterAttributes* GetDefaultAttribute(TVorDefaultAttributeKind kind) const override {
         return DefaultAttributeOf(kind);
+    }
+    // What the editor takes as a word (double-click, word markup).
+    TVorCharSet GetIdentifierChars() const override {
+        return LanguageWordChars(Derived::kHighBytesInWords, Derived::kExtraWordChars);
     }
     // Derived's kSampleSource where it has one.
     std::string GetSampleSource() const override {
@@ -403,24 +413,32 @@ protected:
     const Derived& Self() const { return static_cast<const Derived&>(*this); }
 
     // --- construction helpers -------------------------------------------
-    // Creates an attribute, sets its default style and foreground, adds it
-    // to the highlighter and returns it (the highlighter owns it).
+    // Creates an attribute with its default style and colours, which it
+    // keeps as the values a reset goes back to; a change of it from then on
+    // notifies the highlighter's users. Adds it to the highlighter (which
+    // owns it) and returns it.
     TVorHighlighterAttributes* AddLanguageAttribute(const std::string* caption, const std::string& storedName,
-                                                    TFontStyles style = {}, TColor foreground = clNone) {
+                                                    TFontStyles style = {}, TColor foreground = clNone,
+                                                    TColor background = clNone) {
         auto attr = std::make_unique<TVorHighlighterAttributes>(caption, storedName);
         attr->SetStyle(style);
         attr->SetForeground(foreground);
+        attr->SetBackground(background);
+        attr->SaveDefaultValues();
+        attr->SetOnChange(this->NotifyChangeMethod());
         return this->AddAttribute(std::move(attr));
     }
     void SetDefaultAttribute(TVorDefaultAttributeKind kind, TVorHighlighterAttributes* attr) {
         defaultAttributes_[static_cast<size_t>(kind)] = attr;
     }
-    void SetKindAttribute(int32_t kind, TVorHighlighterAttributes* attr) {
-        KindAttribute(kind);  // range check
-        kindAttributes_[static_cast<size_t>(kind)] = attr;
-    }
+    // The table GetTokenAttribute answers from (KindAttribute): the
+    // attribute of each kind that has one; a kind outside the language's
+    // numbers is a range error.
     void SetKindAttributes(std::initializer_list<std::pair<int32_t, TVorHighlighterAttributes*>> kinds) {
-        for (const auto& [kind, attr] : kinds) SetKindAttribute(kind, attr);
+        for (const auto& [kind, attr] : kinds) {
+            CheckIndex(kind, Derived::kKindCount);
+            kindAttributes_[static_cast<size_t>(kind)] = attr;
+        }
     }
     // The table GetDefaultAttribute answers from (DefaultAttributeOf): the
     // attribute of each default kind the language has; nullptr for the rest.

@@ -69,19 +69,11 @@ TVorPerlHighlighter::TVorPerlHighlighter(TVorObject* owner) : Scaffold(owner) {
     stringAttri_ = AddLanguageAttribute(&vors_attrstring, "String");
     symbolAttri_ = AddLanguageAttribute(&vors_attrsymbol, "Symbol");
     variableAttri_ = AddLanguageAttribute(&vors_attrvariable, "Variable", TFontStyles{fsBold});
-    SetAttributesOnChange(NotifyChangeMethod());
 
-    SetKindAttribute(pltkComment, commentAttri_);
-    SetKindAttribute(pltkIdentifier, identifierAttri_);
-    SetKindAttribute(pltkKey, keyAttri_);
-    SetKindAttribute(pltkNumber, numberAttri_);
-    SetKindAttribute(pltkOperator, operatorAttri_);
-    SetKindAttribute(pltkPragma, pragmaAttri_);
-    SetKindAttribute(pltkSpace, spaceAttri_);
-    SetKindAttribute(pltkString, stringAttri_);
-    SetKindAttribute(pltkSymbol, symbolAttri_);
-    SetKindAttribute(pltkUnknown, invalidAttri_);
-    SetKindAttribute(pltkVariable, variableAttri_);
+    SetKindAttributes({{pltkComment, commentAttri_}, {pltkIdentifier, identifierAttri_}, {pltkKey, keyAttri_},
+                       {pltkNumber, numberAttri_}, {pltkOperator, operatorAttri_}, {pltkPragma, pragmaAttri_},
+                       {pltkSpace, spaceAttri_}, {pltkString, stringAttri_}, {pltkSymbol, symbolAttri_},
+                       {pltkUnknown, invalidAttri_}, {pltkVariable, variableAttri_}});
     SetDefaultAttribute(dakComment, commentAttri_);
     SetDefaultAttribute(dakIdentifier, identifierAttri_);
     SetDefaultAttribute(dakKeyword, keyAttri_);

@@ -58,7 +58,7 @@ public:
     static constexpr const TVorLanguageTables& Tables() { return kPerlTables; }
     static const TVorKeywordTable& Keywords();
 
-    TVorCharSet GetIdentifierChars() const override { return WordCharsWithHighBytes("$%@"); }
+    static constexpr std::string_view kExtraWordChars = "$%@";
     // A constant sample text (nothing in the program shows it).
     static const std::string_view kSampleSource;
 

@@ -31,7 +31,7 @@ const TVorKeywordTable& TVorPHPHighlighter::Keywords() {
     return table;
 }
 
-TVorPHPHighlighter::TVorPHPHighlighter(TVorObject* owner) : Scaffold(owner) {
+TVorPHPHighlighter::TVorPHPHighlighter(TVorObject* owner) : CFamily(owner) {
     commentAttri_ = AddLanguageAttribute(&vors_attrcomment, "Comment", TFontStyles{fsItalic});
     identifierAttri_ = AddLanguageAttribute(&vors_attridentifier, "Identifier");
     invalidSymbolAttri_ = AddLanguageAttribute(&vors_attrinvalidsymbol, "Invalid symbol");
@@ -41,7 +41,6 @@ TVorPHPHighlighter::TVorPHPHighlighter(TVorObject* owner) : Scaffold(owner) {
     stringAttri_ = AddLanguageAttribute(&vors_attrstring, "String");
     symbolAttri_ = AddLanguageAttribute(&vors_attrsymbol, "Symbol");
     variableAttri_ = AddLanguageAttribute(&vors_attrvariable, "Variable");
-    SetAttributesOnChange(NotifyChangeMethod());
 
     SetDefaultAttributes({{dakComment, commentAttri_}, {dakIdentifier, identifierAttri_},
                           {dakKeyword, keyAttri_}, {dakString, stringAttri_}, {dakWhitespace, spaceAttri_},
@@ -66,23 +65,21 @@ TVorPHPHighlighter::TVorPHPHighlighter(TVorObject* owner) : Scaffold(owner) {
                              ">>", "<<=", "<<", "<=", "|=", "||"});
     FinishHandlers();
 
-    range_ = phrUnknown;
     InstallDefaultFilter(vors_filterphp);
 }
 
-std::string TVorPHPHighlighter::GetSampleSource() const {
-    return "<?php\n"
-           "/* Greets the visitors of a page */\n"
-           "function greet($names, $count = 3)\n"
-           "{\n"
-           "  # count the visitors\n"
-           "  for ($i = 0; $i < $count; $i++) {\n"
-           "    echo \"Hello {$names[$i]}, you are visitor $i of $count\\n\";\n"
-           "  }\n"
-           "  return 'done' . 0x1F . @$missing; // the at sign is flagged\n"
-           "}\n"
-           "?>\n";
-}
+const std::string_view TVorPHPHighlighter::kSampleSource =
+    "<?php\n"
+    "/* Greets the visitors of a page */\n"
+    "function greet($names, $count = 3)\n"
+    "{\n"
+    "  # count the visitors\n"
+    "  for ($i = 0; $i < $count; $i++) {\n"
+    "    echo \"Hello {$names[$i]}, you are visitor $i of $count\\n\";\n"
+    "  }\n"
+    "  return 'done' . 0x1F . @$missing; // the at sign is flagged\n"
+    "}\n"
+    "?>\n";
 
 // ---------------------------------------------------------------------------
 // Scanning
@@ -91,7 +88,7 @@ void TVorPHPHighlighter::ScanToken() {
     switch (range_) {
         case phrSingleString:
         case phrDoubleString: StringProc(); break;
-        case phrComment: CommentProc(); break;
+        case phrComment: BlockCommentProc(); break;
         case phrStringVariable: StringVariableProc(); break;
         default:
             range_ = phrUnknown;
@@ -115,25 +112,7 @@ void TVorPHPHighlighter::VariableProc() {
     while (Tables().Identifier[Cur()]) ++run_;
 }
 
-void TVorPHPHighlighter::HashCommentProc() {
-    tokenKind_ = phkComment;
-    while (!IsLineStop(Cur())) ++run_;
-}
-
-void TVorPHPHighlighter::SlashProc() {
-    const uint8_t next = At(run_ + 1);
-    if (next == '*') {
-        tokenKind_ = phkComment;
-        range_ = phrComment;
-        run_ += 2;
-        CommentRest();
-    } else if (next == '/') {
-        HashCommentProc();
-    } else {
-        tokenKind_ = phkSymbol;
-        run_ += next == '=' ? 2 : 1;
-    }
-}
+void TVorPHPHighlighter::HashCommentProc() { TakeRestOfLineAs(phkComment); }
 
 void TVorPHPHighlighter::QuoteProc() {
     range_ = Cur() == '"' ? phrDoubleString : phrSingleString;
@@ -144,28 +123,6 @@ void TVorPHPHighlighter::QuoteProc() {
 void TVorPHPHighlighter::AtProc() {
     tokenKind_ = phkInvalidSymbol;
     ++run_;
-}
-
-void TVorPHPHighlighter::CommentRest() {
-    for (;;) {
-        const uint8_t c = Cur();
-        if (IsLineStop(c)) return;
-        if (c == '*' && At(run_ + 1) == '/') {
-            run_ += 2;
-            range_ = phrUnknown;
-            return;
-        }
-        ++run_;
-    }
-}
-
-void TVorPHPHighlighter::CommentProc() {
-    if (IsLineStop(Cur())) {
-        LineStopProc();
-        return;
-    }
-    tokenKind_ = phkComment;
-    CommentRest();
 }
 
 bool TVorPHPHighlighter::IsEscaped(int32_t pos) const {

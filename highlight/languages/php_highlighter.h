@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "highlight/languages/language_scaffold.h"
+#include "highlight/languages/c_family_scanner.h"
 
 namespace vor {
 
@@ -40,8 +40,10 @@ enum : uint32_t {
     phrStringVariable = 4,  // a variable starts inside a double-quoted string (never at a line end)
 };
 
-class TVorPHPHighlighter : public TVorLanguageHighlighter<TVorPHPHighlighter> {
+class TVorPHPHighlighter : public TVorCFamilyHighlighter<TVorPHPHighlighter> {
+    using CFamily = TVorCFamilyHighlighter<TVorPHPHighlighter>;
     using Scaffold = TVorLanguageHighlighter<TVorPHPHighlighter>;
+    friend CFamily;
     friend Scaffold;
 
 public:
@@ -51,6 +53,9 @@ public:
     static constexpr int32_t kKindCount = 11;
     static constexpr uint32_t kInitialRange = phrUnknown;
     static constexpr int32_t kKeywordBuckets = 207;
+    static constexpr int32_t kCommentKind = phkComment;
+    static constexpr int32_t kSymbolKind = phkSymbol;
+    static constexpr uint32_t kBlockCommentRange = phrComment;
 
     explicit TVorPHPHighlighter(TVorObject* owner = nullptr);
 
@@ -60,9 +65,7 @@ public:
     static constexpr const TVorLanguageTables& Tables() { return kCaseInsensitiveUnderscoreWordTables; }
     static const TVorKeywordTable& Keywords();
 
-    TVorCharSet GetIdentifierChars() const override { return WordCharsWithHighBytes(); }
-    std::string GetSampleSource() const override;
-    bool IsKeyword(std::string_view word) override { return Keywords().FindWord(word) != nullptr; }
+    static const std::string_view kSampleSource;
     // A variable inside a string never outlives its line: no line ends in
     // that state.
     static bool IsStateValid(uintptr_t state) { return state <= phrComment; }
@@ -85,13 +88,8 @@ private:
     void NumberProc();
     void VariableProc();
     void HashCommentProc();
-    void SlashProc();
     void QuoteProc();
     void AtProc();
-    // Up to and including the next "*/" (range back to none), or up to the
-    // line stop with the comment left open.
-    void CommentRest();
-    void CommentProc();
     void StringProc();
     void StringVariableProc();
     // Whether the byte at pos has an odd number of backslashes right

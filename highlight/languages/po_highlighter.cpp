@@ -25,17 +25,10 @@ TVorPoHighlighter::TVorPoHighlighter(TVorObject* owner) : Scaffold(owner) {
     flagsAttri_ = AddLanguageAttribute(&vors_attrflags, "Flags", {}, 0x808000);
     spaceAttri_ = AddLanguageAttribute(&vors_attrspace, "Space");
     stringAttri_ = AddLanguageAttribute(&vors_attrstring, "String", {}, 0xFF00FF);
-    SetAttributesOnChange(NotifyChangeMethod());
 
-    SetKindAttribute(potkComment, commentAttri_);
-    SetKindAttribute(potkText, textAttri_);
-    SetKindAttribute(potkKey, keyAttri_);
-    SetKindAttribute(potkSpace, spaceAttri_);
-    SetKindAttribute(potkString, stringAttri_);
-    SetKindAttribute(potkIdentifier, identifierAttri_);
-    SetKindAttribute(potkPrevValue, prevValueAttri_);
-    SetKindAttribute(potkFlags, flagsAttri_);
-    SetKindAttribute(potkWord, textAttri_);
+    SetKindAttributes({{potkComment, commentAttri_}, {potkText, textAttri_}, {potkKey, keyAttri_},
+                       {potkSpace, spaceAttri_}, {potkString, stringAttri_}, {potkIdentifier, identifierAttri_},
+                       {potkPrevValue, prevValueAttri_}, {potkFlags, flagsAttri_}, {potkWord, textAttri_}});
     SetDefaultAttribute(dakComment, commentAttri_);
     SetDefaultAttribute(dakKeyword, keyAttri_);
     SetDefaultAttribute(dakString, stringAttri_);

@@ -49,7 +49,6 @@ const TVorKeywordTable& TVorPythonHighlighter::Keywords() {
 
 TVorPythonHighlighter::TVorPythonHighlighter(TVorObject* owner) : Scaffold(owner) {
     Keywords();
-    range_ = pyrsPlain;
     commentAttri_ = AddLanguageAttribute(&vors_attrcomment, "Comment", TFontStyles{fsItalic}, 0x808080);
     identifierAttri_ = AddLanguageAttribute(&vors_attridentifier, "Identifier");
     keyAttri_ = AddLanguageAttribute(&vors_attrreservedword, "Reserved word", TFontStyles{fsBold});
@@ -65,22 +64,12 @@ TVorPythonHighlighter::TVorPythonHighlighter(TVorObject* owner) : Scaffold(owner
     docStringAttri_ = AddLanguageAttribute(&vors_attrdocumentation, "Documentation", {}, 0x808000);
     symbolAttri_ = AddLanguageAttribute(&vors_attrsymbol, "Symbol");
     errorAttri_ = AddLanguageAttribute(&vors_attrsyntaxerror, "SyntaxError", {}, 0x0000FF);
-    SetAttributesOnChange(NotifyChangeMethod());
 
-    SetKindAttribute(pytkComment, commentAttri_);
-    SetKindAttribute(pytkIdentifier, identifierAttri_);
-    SetKindAttribute(pytkKey, keyAttri_);
-    SetKindAttribute(pytkNumber, numberAttri_);
-    SetKindAttribute(pytkSpace, spaceAttri_);
-    SetKindAttribute(pytkString, stringAttri_);
-    SetKindAttribute(pytkSymbol, symbolAttri_);
-    SetKindAttribute(pytkNonKey, nonKeyAttri_);
-    SetKindAttribute(pytkDocString, docStringAttri_);
-    SetKindAttribute(pytkSystem, systemAttri_);
-    SetKindAttribute(pytkHex, hexAttri_);
-    SetKindAttribute(pytkOctal, octalAttri_);
-    SetKindAttribute(pytkFloat, floatAttri_);
-    SetKindAttribute(pytkError, errorAttri_);
+    SetKindAttributes({{pytkComment, commentAttri_}, {pytkIdentifier, identifierAttri_}, {pytkKey, keyAttri_},
+                       {pytkNumber, numberAttri_}, {pytkSpace, spaceAttri_}, {pytkString, stringAttri_},
+                       {pytkSymbol, symbolAttri_}, {pytkNonKey, nonKeyAttri_}, {pytkDocString, docStringAttri_},
+                       {pytkSystem, systemAttri_}, {pytkHex, hexAttri_}, {pytkOctal, octalAttri_},
+                       {pytkFloat, floatAttri_}, {pytkError, errorAttri_}});
     SetDefaultAttribute(dakComment, commentAttri_);
     SetDefaultAttribute(dakKeyword, keyAttri_);
     SetDefaultAttribute(dakWhitespace, spaceAttri_);

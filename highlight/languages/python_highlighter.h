@@ -75,7 +75,6 @@ public:
     virtual int32_t LookupWord(int32_t pos);
     int32_t WordLength() const { return wordLen_; }
 
-    TVorCharSet GetIdentifierChars() const override { return WordCharsWithHighBytes(); }
     // A constant sample text (nothing in the program shows it).
     static const std::string_view kSampleSource;
     static bool IsStateValid(uintptr_t state) { return state >= pyrsPlain && state <= pyrsContinuedDouble; }

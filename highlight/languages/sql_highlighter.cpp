@@ -99,24 +99,14 @@ TVorSQLHighlighter::TVorSQLHighlighter(TVorObject* owner)
     symbolAttri_ = AddLanguageAttribute(&vors_attrsymbol, "Symbol");
     tableNameAttri_ = AddLanguageAttribute(&vors_attrtablename, "Table Name");
     variableAttri_ = AddLanguageAttribute(&vors_attrvariable, "Variable");
-    SetAttributesOnChange(NotifyChangeMethod());
 
-    SetKindAttribute(sqtkComment, commentAttri_);
-    SetKindAttribute(sqtkDataType, dataTypeAttri_);
-    SetKindAttribute(sqtkDefaultPackage, defaultPackageAttri_);
-    SetKindAttribute(sqtkException, exceptionAttri_);
-    SetKindAttribute(sqtkFunction, functionAttri_);
-    SetKindAttribute(sqtkIdentifier, identifierAttri_);
-    SetKindAttribute(sqtkKey, keyAttri_);
-    SetKindAttribute(sqtkNumber, numberAttri_);
-    SetKindAttribute(sqtkSpace, spaceAttri_);
-    SetKindAttribute(sqtkPLSQL, plsqlAttri_);
-    SetKindAttribute(sqtkSQLPlus, sqlPlusAttri_);
-    SetKindAttribute(sqtkString, stringAttri_);
-    SetKindAttribute(sqtkSymbol, symbolAttri_);
-    SetKindAttribute(sqtkTableName, tableNameAttri_);
-    SetKindAttribute(sqtkUnknown, identifierAttri_);
-    SetKindAttribute(sqtkVariable, variableAttri_);
+    SetKindAttributes({{sqtkComment, commentAttri_}, {sqtkDataType, dataTypeAttri_},
+                       {sqtkDefaultPackage, defaultPackageAttri_}, {sqtkException, exceptionAttri_},
+                       {sqtkFunction, functionAttri_}, {sqtkIdentifier, identifierAttri_}, {sqtkKey, keyAttri_},
+                       {sqtkNumber, numberAttri_}, {sqtkSpace, spaceAttri_}, {sqtkPLSQL, plsqlAttri_},
+                       {sqtkSQLPlus, sqlPlusAttri_}, {sqtkString, stringAttri_}, {sqtkSymbol, symbolAttri_},
+                       {sqtkTableName, tableNameAttri_}, {sqtkUnknown, identifierAttri_},
+                       {sqtkVariable, variableAttri_}});
 
     SetStandardHandlers();
     SetHandlersWhere([](uint8_t c) { return IsAsciiLetter(c) || c == '_'; }, &TVorSQLHighlighter::WordProc);
@@ -138,8 +128,6 @@ TVorSQLHighlighter::TVorSQLHighlighter(TVorObject* owner)
                           {dakString, stringAttri_}, {dakWhitespace, spaceAttri_}, {dakSymbol, symbolAttri_},
                           {dakNumber, numberAttri_}, {dakVariable, variableAttri_}});
     InstallDefaultFilter(vors_filtersql);
-    range_ = qrsPlain;
-    dialect_ = sqlStandard;
     SetSQLDialect(sqlSybase);
 }
 
@@ -157,15 +145,14 @@ TVorCharSet TVorSQLHighlighter::GetIdentifierChars() const {
     return set;
 }
 
-std::string TVorSQLHighlighter::GetSampleSource() const {
-    return "-- orders of the last month\n"
-           "/* totals per customer */\n"
-           "SELECT c.name, SUM(o.amount) AS total\n"
-           "  FROM customers c JOIN orders o ON o.customer_id = c.id\n"
-           " WHERE o.created >= '2024-01-01' AND o.state <> 'it''s void'\n"
-           " GROUP BY c.name\n"
-           "HAVING SUM(o.amount) > 1.5e3;\n";
-}
+const std::string_view TVorSQLHighlighter::kSampleSource =
+    "-- orders of the last month\n"
+    "/* totals per customer */\n"
+    "SELECT c.name, SUM(o.amount) AS total\n"
+    "  FROM customers c JOIN orders o ON o.customer_id = c.id\n"
+    " WHERE o.created >= '2024-01-01' AND o.state <> 'it''s void'\n"
+    " GROUP BY c.name\n"
+    "HAVING SUM(o.amount) > 1.5e3;\n";
 
 void TVorSQLHighlighter::Assign(const TVorObject* source) {
     Scaffold::Assign(source);

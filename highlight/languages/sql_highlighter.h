@@ -63,7 +63,7 @@ public:
     static std::string GetLanguageName() { return "SQL"; }
 
     TVorCharSet GetIdentifierChars() const override;
-    std::string GetSampleSource() const override;
+    static const std::string_view kSampleSource;
     bool IsKeyword(std::string_view word) override;
     static bool IsStateValid(uintptr_t state) { return state <= qrsString; }
     // Copies the common settings and, from another SQL highlighter, the

@@ -49,16 +49,10 @@ TVorVBHighlighter::TVorVBHighlighter(TVorObject* owner) : Scaffold(owner) {
     spaceAttri_ = AddLanguageAttribute(&vors_attrspace, "Space");
     stringAttri_ = AddLanguageAttribute(&vors_attrstring, "String");
     symbolAttri_ = AddLanguageAttribute(&vors_attrsymbol, "Symbol");
-    SetAttributesOnChange(NotifyChangeMethod());
 
-    SetKindAttribute(vbtkComment, commentAttri_);
-    SetKindAttribute(vbtkIdentifier, identifierAttri_);
-    SetKindAttribute(vbtkKey, keyAttri_);
-    SetKindAttribute(vbtkNumber, numberAttri_);
-    SetKindAttribute(vbtkSpace, spaceAttri_);
-    SetKindAttribute(vbtkString, stringAttri_);
-    SetKindAttribute(vbtkSymbol, symbolAttri_);
-    SetKindAttribute(vbtkUnrecognised, identifierAttri_);
+    SetKindAttributes({{vbtkComment, commentAttri_}, {vbtkIdentifier, identifierAttri_}, {vbtkKey, keyAttri_},
+                       {vbtkNumber, numberAttri_}, {vbtkSpace, spaceAttri_}, {vbtkString, stringAttri_},
+                       {vbtkSymbol, symbolAttri_}, {vbtkUnrecognised, identifierAttri_}});
     SetDefaultAttribute(dakComment, commentAttri_);
     SetDefaultAttribute(dakIdentifier, identifierAttri_);
     SetDefaultAttribute(dakKeyword, keyAttri_);

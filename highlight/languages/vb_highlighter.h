@@ -44,7 +44,6 @@ public:
     static constexpr const TVorLanguageTables& Tables() { return kCaseInsensitiveUnderscoreWordTables; }
     static const TVorKeywordTable& Keywords();
 
-    TVorCharSet GetIdentifierChars() const override { return WordCharsWithHighBytes(); }
     // A constant sample text (nothing in the program shows it).
     static const std::string_view kSampleSource;
     // Stored only when it differs from the language's own filter.

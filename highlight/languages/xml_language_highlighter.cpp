@@ -29,8 +29,8 @@ TVorXMLHighlighter::TVorXMLHighlighter(TVorObject* owner) : Scaffold(owner) {
     processingInstructionAttri_ =
         AddLanguageAttribute(&vors_attrprocessinginstr, "Processing Instruction", {}, 0xFF0000);
     cdataAttri_ = AddLanguageAttribute(&vors_attrcdatasection, "CDATA Section", TFontStyles{fsItalic}, 0x008080);
-    commentAttri_ = AddLanguageAttribute(&vors_attrcomment, "Comment", TFontStyles{fsBold, fsItalic}, 0x808080);
-    commentAttri_->SetBackground(0xC0C0C0);
+    commentAttri_ = AddLanguageAttribute(&vors_attrcomment, "Comment", TFontStyles{fsBold, fsItalic}, 0x808080,
+                                         0xC0C0C0);
     docTypeAttri_ = AddLanguageAttribute(&vors_attrdoctypesection, "DOCTYPE Section", TFontStyles{fsItalic}, 0xFF0000);
     attributeAttri_ = AddLanguageAttribute(&vors_attrattributename, "Attribute Name", {}, 0x000080);
     namespaceAttributeAttri_ =
@@ -40,29 +40,17 @@ TVorXMLHighlighter::TVorXMLHighlighter(TVorObject* owner) : Scaffold(owner) {
     namespaceAttributeValueAttri_ = AddLanguageAttribute(&vors_attrnamespaceattrvalue, "Namespace Attribute Value",
                                                          TFontStyles{fsBold}, 0x0000FF);
     symbolAttri_ = AddLanguageAttribute(&vors_attrsymbol, "Symbol", {}, 0xFF0000);
-    SetAttributesOnChange(NotifyChangeMethod());
 
-    SetKindAttribute(xtkAposAttrValue, attributeValueAttri_);
-    SetKindAttribute(xtkAposEntityRef, entityRefAttri_);
-    SetKindAttribute(xtkAttribute, attributeAttri_);
-    SetKindAttribute(xtkCDATA, cdataAttri_);
-    SetKindAttribute(xtkComment, commentAttri_);
-    SetKindAttribute(xtkElement, elementAttri_);
-    SetKindAttribute(xtkEntityRef, entityRefAttri_);
-    SetKindAttribute(xtkEqual, symbolAttri_);
-    SetKindAttribute(xtkProcessingInstruction, processingInstructionAttri_);
-    SetKindAttribute(xtkQuoteAttrValue, attributeValueAttri_);
-    SetKindAttribute(xtkQuoteEntityRef, entityRefAttri_);
-    SetKindAttribute(xtkSpace, spaceAttri_);
-    SetKindAttribute(xtkSymbol, symbolAttri_);
-    SetKindAttribute(xtkText, textAttri_);
-    SetKindAttribute(xtknsAposAttrValue, namespaceAttributeValueAttri_);
-    SetKindAttribute(xtknsAposEntityRef, entityRefAttri_);
-    SetKindAttribute(xtknsAttribute, namespaceAttributeAttri_);
-    SetKindAttribute(xtknsEqual, symbolAttri_);
-    SetKindAttribute(xtknsQuoteAttrValue, namespaceAttributeValueAttri_);
-    SetKindAttribute(xtknsQuoteEntityRef, entityRefAttri_);
-    SetKindAttribute(xtkDocType, docTypeAttri_);
+    SetKindAttributes({{xtkAposAttrValue, attributeValueAttri_}, {xtkAposEntityRef, entityRefAttri_},
+                       {xtkAttribute, attributeAttri_}, {xtkCDATA, cdataAttri_}, {xtkComment, commentAttri_},
+                       {xtkElement, elementAttri_}, {xtkEntityRef, entityRefAttri_}, {xtkEqual, symbolAttri_},
+                       {xtkProcessingInstruction, processingInstructionAttri_},
+                       {xtkQuoteAttrValue, attributeValueAttri_}, {xtkQuoteEntityRef, entityRefAttri_},
+                       {xtkSpace, spaceAttri_}, {xtkSymbol, symbolAttri_}, {xtkText, textAttri_},
+                       {xtknsAposAttrValue, namespaceAttributeValueAttri_}, {xtknsAposEntityRef, entityRefAttri_},
+                       {xtknsAttribute, namespaceAttributeAttri_}, {xtknsEqual, symbolAttri_},
+                       {xtknsQuoteAttrValue, namespaceAttributeValueAttri_}, {xtknsQuoteEntityRef, entityRefAttri_},
+                       {xtkDocType, docTypeAttri_}});
 
     SetStandardHandlers();
     SetHandlersWhere([](uint8_t c) { return c > 32; }, &TVorXMLHighlighter::RangeProc);
@@ -71,7 +59,6 @@ TVorXMLHighlighter::TVorXMLHighlighter(TVorObject* owner) : Scaffold(owner) {
     SetHandler('>', &TVorXMLHighlighter::TagCloseProc);
     FinishHandlers();
 
-    range_ = xrsText;
     SetDefaultAttributes({{dakComment, commentAttri_}, {dakIdentifier, attributeAttri_}, {dakKeyword, elementAttri_},
                           {dakWhitespace, spaceAttri_}, {dakSymbol, symbolAttri_}});
     InstallDefaultFilter(vors_filterxml);
@@ -86,20 +73,19 @@ TVorCharSet TVorXMLHighlighter::GetIdentifierChars() const {
     return set;
 }
 
-std::string TVorXMLHighlighter::GetSampleSource() const {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<!DOCTYPE catalog [\n"
-           "  <!ENTITY pub \"Example Press\">\n"
-           "]>\n"
-           "<!-- a small catalog -->\n"
-           "<catalog xmlns:x=\"urn:example\">\n"
-           "  <book id='b1' x:state=\"new\">\n"
-           "    <title>Caf&#233; &amp; more</title>\n"
-           "    <note><![CDATA[ 1 < 2 ]]></note>\n"
-           "    <empty/>\n"
-           "  </book>\n"
-           "</catalog>\n";
-}
+const std::string_view TVorXMLHighlighter::kSampleSource =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!DOCTYPE catalog [\n"
+    "  <!ENTITY pub \"Example Press\">\n"
+    "]>\n"
+    "<!-- a small catalog -->\n"
+    "<catalog xmlns:x=\"urn:example\">\n"
+    "  <book id='b1' x:state=\"new\">\n"
+    "    <title>Caf&#233; &amp; more</title>\n"
+    "    <note><![CDATA[ 1 < 2 ]]></note>\n"
+    "    <empty/>\n"
+    "  </book>\n"
+    "</catalog>\n";
 
 std::unique_ptr<TVorCustomFoldConfig> TVorXMLHighlighter::GetFoldConfigInstance(int32_t index) {
     std::unique_ptr<TVorCustomFoldConfig> config = Scaffold::GetFoldConfigInstance(index);

@@ -100,7 +100,7 @@ public:
     static std::string GetLanguageName() { return "XML document"; }
 
     TVorCharSet GetIdentifierChars() const override;
-    std::string GetSampleSource() const override;
+    static const std::string_view kSampleSource;
     static bool IsStateValid(uintptr_t state) { return state <= xrsDocTypeSquareBraces; }
 
     int32_t GetFoldConfigCount() const override { return kFoldConfigCount; }

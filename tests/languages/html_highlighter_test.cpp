@@ -14,9 +14,10 @@ using test::TFoldCase;
 using test::TLanguageCase;
 
 // The kinds by their numbers, and the attribute each reports.
-constexpr int32_t Am = 0, As = 1, Cd = 2, Cm = 3, Id = 4, Kw = 5, Sp = 7, Qs = 8, Sy = 9, Tx = 10, Uk = 11, Va = 12,
-                  Dt = 13;
-constexpr int32_t Nl = 6;  // the null kind: a NUL byte inside a line
+constexpr int32_t Am = htkAmpersand, As = htkASP, Cd = htkCDATA, Cm = htkComment, Id = htkIdentifier, Kw = htkKey,
+                  Sp = htkSpace, Qs = htkString, Sy = htkSymbol, Tx = htkText, Uk = htkUndefKey, Va = htkValue,
+                  Dt = htkDOCTYPE;
+constexpr int32_t Nl = htkNull;  // the null kind: a NUL byte inside a line
 const std::map<int32_t, std::string> kKindAttribute = {
     {Am, "Escape ampersand"}, {As, "Asp"},   {Cd, "CDATA"},        {Cm, "Comment"}, {Id, "Identifier"},
     {Kw, "Reserved word"},    {Sp, "Space"}, {Qs, "Value"},        {Sy, "Symbol"},  {Tx, "Text"},

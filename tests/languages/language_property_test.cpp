@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/color.h"
+#include "highlight/highlighter_attributes.h"
 #include "highlight/highlighter_base.h"
 #include "highlight/languages/register_languages.h"
 #include "tests/languages/export_fuzz_entry.h"
@@ -60,6 +62,29 @@ std::string AllFragments() {
 }
 
 class LanguageProperties : public ::testing::TestWithParam<const TVorHighlighterClassInfo*> {};
+
+// Settings store only what the user changed, so a fresh highlighter's
+// attributes stand at their defaults, shipped colours included; and the
+// editors repaint when an attribute changes, so every change reaches the
+// highlighter's hooks.
+TEST_P(LanguageProperties, AttributesStartAtTheirDefaultsAndReportChanges) {
+    auto h = GetParam()->Create(nullptr);
+    int notified = 0;
+    int tag = 0;
+    h->AddChangeHook(TVorNotifyEvent(h.get(), &tag, [&](TVorObject*) { ++notified; }));
+    ASSERT_GT(h->GetAttributeCount(), 0);
+    for (int32_t i = 0; i < h->GetAttributeCount(); ++i) {
+        TVorHighlighterAttributes* attr = h->GetAttribute(i);
+        SCOPED_TRACE(attr->StoredName());
+        EXPECT_FALSE(attr->IsBackgroundStored());
+        EXPECT_FALSE(attr->IsForegroundStored());
+        EXPECT_FALSE(attr->IsStyleStored());
+        const int before = notified;
+        attr->SetBackground(attr->Background() == clYellow ? clAqua : clYellow);
+        EXPECT_EQ(notified, before + 1);
+        EXPECT_TRUE(attr->IsBackgroundStored());
+    }
+}
 
 TEST_P(LanguageProperties, FragmentTextsScanWholeAndRescanLikeAFreshScan) {
     const TVorHighlighterClassInfo& info = *GetParam();

@@ -52,13 +52,8 @@ public:
         auto* space = this->AddLanguageAttribute(&vors_attrspace, "Space");
         auto* unknown = this->AddLanguageAttribute(&vors_attrillegalchar, "Illegal char");
         auto* comment = this->AddLanguageAttribute(&vors_attrcomment, "Comment");
-        this->SetAttributesOnChange(this->NotifyChangeMethod());
-        this->SetKindAttribute(tkIdent, ident);
-        this->SetKindAttribute(tkKey, key);
-        this->SetKindAttribute(tkSymbol, symbol);
-        this->SetKindAttribute(tkSpace, space);
-        this->SetKindAttribute(tkUnknown, unknown);
-        this->SetKindAttribute(tkComment, comment);
+        this->SetKindAttributes({{tkIdent, ident}, {tkKey, key}, {tkSymbol, symbol}, {tkSpace, space},
+                                 {tkUnknown, unknown}, {tkComment, comment}});
         this->SetStandardHandlers();
         this->SetHandlersWhere(IsAsciiLetter, &TTinyLanguage::IdentProc);
         this->SetHandler('{', &TTinyLanguage::CommentProc);
