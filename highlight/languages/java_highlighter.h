@@ -41,7 +41,6 @@ enum : uint32_t {
 class TVorJavaHighlighter : public TVorCFamilyHighlighter<TVorJavaHighlighter> {
     using CFamily = TVorCFamilyHighlighter<TVorJavaHighlighter>;
     using Scaffold = TVorLanguageHighlighter<TVorJavaHighlighter>;
-    friend CFamily;
     friend Scaffold;
 
 public:

@@ -49,7 +49,6 @@ enum : int32_t {
 class TVorJScriptHighlighter : public TVorCFamilyHighlighter<TVorJScriptHighlighter, TVorCustomFoldHighlighter> {
     using CFamily = TVorCFamilyHighlighter<TVorJScriptHighlighter, TVorCustomFoldHighlighter>;
     using Scaffold = TVorLanguageHighlighter<TVorJScriptHighlighter, TVorCustomFoldHighlighter>;
-    friend CFamily;
     friend Scaffold;
 
 public:

@@ -43,7 +43,6 @@ enum : uint32_t {
 class TVorPHPHighlighter : public TVorCFamilyHighlighter<TVorPHPHighlighter> {
     using CFamily = TVorCFamilyHighlighter<TVorPHPHighlighter>;
     using Scaffold = TVorLanguageHighlighter<TVorPHPHighlighter>;
-    friend CFamily;
     friend Scaffold;
 
 public:
