@@ -124,19 +124,8 @@ const std::string_view TVorJScriptHighlighter::kSampleSource =
 // Scanning
 
 void TVorJScriptHighlighter::ScanToken() {
-    if (range_ != jsrsComment) {
-        DispatchByte();
-        return;
-    }
-    if (Cur() == 0) {
-        NullProc();
-        return;
-    }
-    // Unlike the other languages of the family, a comment going on takes a
-    // CR or LF it starts on instead of ending the line there.
-    tokenKind_ = jstkComment;
-    if (IsLineStop(Cur())) ++run_;
-    TakeBlockCommentRest();
+    if (range_ == jsrsComment) BlockCommentProc();
+    else DispatchByte();
 }
 
 void TVorJScriptHighlighter::KeywordFound(const TVorKeywordTable::Entry& entry) {

@@ -62,6 +62,7 @@ public:
     static constexpr int32_t kSymbolKind = jstkSymbol;
     static constexpr int32_t kNumberKind = jstkNumber;
     static constexpr uint32_t kBlockCommentRange = jsrsComment;
+    static constexpr bool kCommentTakesLineBreaks = true;
 
     explicit TVorJScriptHighlighter(TVorObject* owner = nullptr);
 
