@@ -6,7 +6,7 @@
 // the language's constants.
 //
 // Derived provides, beside the scaffold's constants:
-//   kCommentKind, kSymbolKind, kNumberKind;
+//   kCommentKind, kSymbolKind, and kNumberKind where it takes NumberProc;
 //   kBlockCommentRange - the range inside a block comment;
 // and where they differ from the defaults here:
 //   kNumberSuffixes    - the bytes one of which may close a number (none);
