@@ -52,6 +52,7 @@ public:
     explicit TVorCssHighlighter(TVorObject* owner = nullptr);
 
     static std::string GetLanguageName() { return "Cascading style sheets"; }
+    static const TVorLanguageDescriptor& Language();
 
     static const TVorLanguageTables& Tables();
     static const TVorKeywordTable& Keywords();

@@ -127,7 +127,6 @@ TVorSQLHighlighter::TVorSQLHighlighter(TVorObject* owner)
     SetDefaultAttributes({{dakComment, commentAttri_}, {dakIdentifier, identifierAttri_}, {dakKeyword, keyAttri_},
                           {dakString, stringAttri_}, {dakWhitespace, spaceAttri_}, {dakSymbol, symbolAttri_},
                           {dakNumber, numberAttri_}, {dakVariable, variableAttri_}});
-    InstallDefaultFilter(vors_filtersql);
     SetSQLDialect(sqlSybase);
 }
 
@@ -368,6 +367,31 @@ void TVorSQLHighlighter::UnknownRunProc() {
         return;
     }
     UnknownProc();
+}
+
+namespace {
+
+// The colours, styles and settings the program ships.
+void ShipSQL(TVorSQLHighlighter& h) {
+    ShipCodeColors(h.CommentAttri(), h.KeyAttri(), h.NumberAttri(), h.StringAttri(), h.SymbolAttri());
+    h.SetSQLDialect(sqlSybase);
+}
+
+}  // namespace
+
+const TVorLanguageDescriptor& TVorSQLHighlighter::Language() {
+    static constexpr TVorLanguageDescriptor kLanguage{
+        .Class = &HighlighterClassInfoOf<TVorSQLHighlighter>,
+        .ClassFilter = "SQL Files (*.sql)|*.sql",
+        .Component = "VorSQLHighlighter",
+        .Filter = "SQL-Dateien (*.sql)|*.sql",
+        .Command = "actHighlighterSQL",
+        .Caption = "SQL-Dateien",
+        .CommentStart = "/*",
+        .CommentEnd = "*/",
+        .Ship = &ShipAs<TVorSQLHighlighter, ShipSQL>,
+    };
+    return kLanguage;
 }
 
 }  // namespace vor
