@@ -74,6 +74,17 @@ void MarkTwoLines(TRunStore& s) {
     s.editor.Command([&] { s.lines.EditInsert(1, 3, "n"); });
 }
 
+// The same text in two stores, each with two lines marked: one store takes
+// an edit in one step, the other the line-by-line way.
+struct TTwoStores {
+    explicit TTwoStores(const Lines& text) : bulk(text), single(text) {
+        MarkTwoLines(bulk);
+        MarkTwoLines(single);
+    }
+    TRunStore bulk;
+    TRunStore single;
+};
+
 // Two undo and redo cycles after an edit made both ways, then everything
 // undone down to `text`; `same` compares the two stores after each step.
 void UndoAndRedoAlike(TRunStore& bulk, TRunStore& single, const Lines& text,
@@ -95,15 +106,21 @@ void UndoAndRedoAlike(TRunStore& bulk, TRunStore& single, const Lines& text,
     EXPECT_EQ(LinesOf(bulk.lines), text);
 }
 
-TEST(LineRunEdits, BulkRunsMatchTheLineByLineWay) {
-    std::mt19937 rng(77);
-    for (int32_t round = 0; round < 60; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
+// Sixty rounds, each on a random text in two stores with two lines marked:
+// `round` edits `bulk` in one step and `single` the line-by-line way.
+void RunRounds(uint32_t seed, const std::function<void(int32_t round, std::mt19937& rng, const Lines& text,
+                                                       TRunStore& bulk, TRunStore& single)>& round) {
+    std::mt19937 rng(seed);
+    for (int32_t r = 0; r < 60; ++r) {
+        SCOPED_TRACE("round " + std::to_string(r));
         const Lines text = RandomText(rng);
-        TRunStore bulk(text);
-        TRunStore single(text);
-        MarkTwoLines(bulk);
-        MarkTwoLines(single);
+        TTwoStores two(text);
+        round(r, rng, text, two.bulk, two.single);
+    }
+}
+
+TEST(LineRunEdits, BulkRunsMatchTheLineByLineWay) {
+    RunRounds(77, [](int32_t round, std::mt19937& rng, const Lines& text, TRunStore& bulk, TRunStore& single) {
         bulk.edits.clear();
         single.edits.clear();
 
@@ -139,7 +156,7 @@ TEST(LineRunEdits, BulkRunsMatchTheLineByLineWay) {
         };
         same("edit", true);
         UndoAndRedoAlike(bulk, single, text, [&](const char* step) { same(step); });
-    }
+    });
 }
 
 // New texts for a run of lines in one step (EditReplaceLines) against one
@@ -148,14 +165,7 @@ TEST(LineRunEdits, BulkRunsMatchTheLineByLineWay) {
 // texts in and keeps the old ones as they lay, without a copy; the line
 // edits are not compared (the run reports one line change and no edit).
 TEST(LineRunEdits, ReplacedLinesMatchTheLineByLineWay) {
-    std::mt19937 rng(4242);
-    for (int32_t round = 0; round < 60; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
-        const Lines text = RandomText(rng);
-        TRunStore bulk(text);
-        TRunStore single(text);
-        MarkTwoLines(bulk);
-        MarkTwoLines(single);
+    RunRounds(4242, [](int32_t round, std::mt19937& rng, const Lines& text, TRunStore& bulk, TRunStore& single) {
         const int32_t count = bulk.lines.GetCount();
         const auto lineNo = static_cast<int32_t>(1 + rng() % static_cast<uint32_t>(count));
         const auto numLines = static_cast<int32_t>(1 + rng() % static_cast<uint32_t>(count - lineNo + 1));
@@ -181,7 +191,7 @@ TEST(LineRunEdits, ReplacedLinesMatchTheLineByLineWay) {
         UndoAndRedoAlike(bulk, single, text, same);
         // A new edit drops the redo list with the texts it held.
         bulk.editor.Command([&] { bulk.lines.EditInsert(1, 1, "z"); });
-    }
+    });
 }
 
 // What the run refuses before anything changes: lengths that do not add up
