@@ -472,6 +472,12 @@ public:
         ReplaceTextBetweenPoints(startPoint, endPoint, value, {}, caretMode, 0, smNormal);
     }
     void SetSelText(const std::string& value) override;
+    // SetSelText of the selected text converted by `convert` (which appends
+    // the converted form of a text and adds no line break), one undo step;
+    // made line by line, so that a large selection is converted without
+    // building its whole text and written back in one step, its marks
+    // staying on their lines.
+    void TransformSelText(const TVorEditSelection::TTextConvert& convert);
 
     // ---- search and replace (edit_search_replace.cpp)
     // From the caret, or with sroFindContinue from the selection's end (its

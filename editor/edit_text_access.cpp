@@ -107,6 +107,10 @@ void TCustomVorEdit::SetSelText(const std::string& value) {
     RunInUndoBlock([&] { selection_->SetSelTextPrimitive(smNormal, value, false, false); });
 }
 
+void TCustomVorEdit::TransformSelText(const TVorEditSelection::TTextConvert& convert) {
+    RunInUndoBlock([&] { selection_->TransformSelText(convert); });
+}
+
 void TCustomVorEdit::SelectAll() {
     RunBracketed([&] { BeginUpdate(false); }, [&] { EndUpdate(); },
                  [&] {

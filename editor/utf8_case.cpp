@@ -73,16 +73,19 @@ void ConvertEach(std::string_view text, std::string& out, Map map, OnChar onChar
     }
 }
 
-// The whole text converted, written through an index into a buffer that
-// grows only when a character could overflow it (a converted character has
-// at most four bytes); ASCII bytes go through a byte table.
-template <class Map>
-std::string Convert(std::string_view text, Map map) {
-    std::array<char, 128> table{};
-    for (char32_t c = 0; c < 128; ++c) table[c] = static_cast<char>(map(c));
-    std::string out;
-    out.resize(text.size() + 8);
-    size_t o = 0;
+// The whole text converted and appended to `out`, written through an index
+// into a buffer that grows only when a character could overflow it (a
+// converted character has at most four bytes); ASCII bytes go through a byte
+// table, made once per mapping.
+template <char32_t (*map)(char32_t)>
+void ConvertInto(std::string_view text, std::string& out) {
+    static const std::array<char, 128> table = [] {
+        std::array<char, 128> t{};
+        for (char32_t c = 0; c < 128; ++c) t[c] = static_cast<char>(map(c));
+        return t;
+    }();
+    size_t o = out.size();
+    out.resize(o + text.size() + 8);
     size_t i = 0;
     const size_t n = text.size();
     while (i < n) {
@@ -109,7 +112,6 @@ std::string Convert(std::string_view text, Map map) {
         if (out.size() - o < n - i) out.resize(o + (n - i) + (n - i) / 8 + 8);
     }
     out.resize(o);
-    return out;
 }
 
 }  // namespace
@@ -127,9 +129,21 @@ bool IsAscii(std::string_view text) {
     return (acc & 0x8080808080808080ULL) == 0;
 }
 
-std::string Utf8LowerCase(std::string_view text) { return Convert(text, LowerOf); }
+std::string Utf8LowerCase(std::string_view text) {
+    std::string out;
+    ConvertInto<LowerOf>(text, out);
+    return out;
+}
 
-std::string Utf8UpperCase(std::string_view text) { return Convert(text, UpperOf); }
+std::string Utf8UpperCase(std::string_view text) {
+    std::string out;
+    ConvertInto<UpperOf>(text, out);
+    return out;
+}
+
+void AppendUtf8LowerCase(std::string_view text, std::string& out) { ConvertInto<LowerOf>(text, out); }
+
+void AppendUtf8UpperCase(std::string_view text, std::string& out) { ConvertInto<UpperOf>(text, out); }
 
 void Utf8LowerCaseMapped(std::string_view text, std::string& out, std::vector<int32_t>& origin) {
     out.clear();

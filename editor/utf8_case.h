@@ -16,6 +16,9 @@ namespace vor {
 // The lower-cased and the upper-cased text.
 std::string Utf8LowerCase(std::string_view text);
 std::string Utf8UpperCase(std::string_view text);
+// The same appended to `out`.
+void AppendUtf8LowerCase(std::string_view text, std::string& out);
+void AppendUtf8UpperCase(std::string_view text, std::string& out);
 
 // The lower-cased text in `out`; `origin` receives out.size() + 1 offsets:
 // origin[i] is the original offset of the character that byte i of `out`

@@ -639,12 +639,8 @@ void TVorEditSelection::SetSelText(const std::string& text) {
     SetSelTextPrimitive(activeSelectionMode_, text, false, false);
 }
 
-void TVorEditSelection::SetSelTextPrimitive(TVorSelectionMode pasteMode, const std::string& text, bool replace,
-                                            bool keepTextSelected) {
-    beforeSetSelText_.CallBeforeSetSelTextHandlers(this, pasteMode, text);
-    sticky_ = false;
-    if (lines_ == nullptr) return;
-    // The lines' update and the flag end in both outcomes.
+template <class F>
+void TVorEditSelection::InTextUpdate(F&& body) {
     RunBracketed(
         [&] {
             settingText_ = true;
@@ -664,38 +660,89 @@ void TVorEditSelection::SetSelTextPrimitive(TVorSelectionMode pasteMode, const s
             }
             settingText_ = false;
         },
-        [&] {
-            TPoint f = FirstLineBytePos();
-            TPoint l = LastLineBytePos();
-            internalCaret_->Invalidate();
-            size_t textPos = 0;
-            if (SelAvail()) {
-                if (activeSelectionMode_ == smLine) {
-                    f.x = 1;
-                    if (l.y < lines_->GetCount())
-                        l = TPoint{1, l.y + 1};
-                    else
-                        l = TPoint{LineLength(l.y) + 1, l.y};
-                }
-                DeleteSelected(f, l, pasteMode, text, replace, textPos);
-                SetStartLineBytePos(f);
-                if (caret_ != nullptr) caret_->SetLineCharPos(internalCaret_->LineCharPos());
-            } else if (caret_ != nullptr) {
-                CollapseToCaret();
+        body);
+}
+
+void TVorEditSelection::SetSelTextPrimitive(TVorSelectionMode pasteMode, const std::string& text, bool replace,
+                                            bool keepTextSelected) {
+    beforeSetSelText_.CallBeforeSetSelTextHandlers(this, pasteMode, text);
+    sticky_ = false;
+    if (lines_ == nullptr) return;
+    InTextUpdate([&] {
+        TPoint f = FirstLineBytePos();
+        TPoint l = LastLineBytePos();
+        internalCaret_->Invalidate();
+        size_t textPos = 0;
+        if (SelAvail()) {
+            if (activeSelectionMode_ == smLine) {
+                f.x = 1;
+                if (l.y < lines_->GetCount())
+                    l = TPoint{1, l.y + 1};
+                else
+                    l = TPoint{LineLength(l.y) + 1, l.y};
             }
-            internalCaret_->Invalidate();
-            internalCaret_->SetLineBytePos(start_);
-            if (textPos < text.size()) {
-                InsertText(text, textPos, pasteMode);
-                if (keepTextSelected) {
-                    SetEndLineBytePos(internalCaret_->LineBytePos());
-                    if (pasteMode != smCurrent) activeSelectionMode_ = pasteMode;
-                } else {
-                    SetStartLineBytePos(internalCaret_->LineBytePos());
-                }
-            }
+            DeleteSelected(f, l, pasteMode, text, replace, textPos);
+            SetStartLineBytePos(f);
             if (caret_ != nullptr) caret_->SetLineCharPos(internalCaret_->LineCharPos());
+        } else if (caret_ != nullptr) {
+            CollapseToCaret();
+        }
+        internalCaret_->Invalidate();
+        internalCaret_->SetLineBytePos(start_);
+        if (textPos < text.size()) {
+            InsertText(text, textPos, pasteMode);
+            if (keepTextSelected) {
+                SetEndLineBytePos(internalCaret_->LineBytePos());
+                if (pasteMode != smCurrent) activeSelectionMode_ = pasteMode;
+            } else {
+                SetStartLineBytePos(internalCaret_->LineBytePos());
+            }
+        }
+        if (caret_ != nullptr) caret_->SetLineCharPos(internalCaret_->LineCharPos());
+    });
+}
+
+void TVorEditSelection::TransformSelText(const TTextConvert& convert) {
+    if (lines_ == nullptr || !SelAvail()) return;
+    const TPoint f = FirstLineBytePos();
+    const TPoint l = LastLineBytePos();
+    if (activeSelectionMode_ != smNormal || beforeSetSelText_.Count() > 0 || f.y > l.y ||
+        f.x > LineLength(f.y) + 1 || l.x > LineLength(l.y) + 1) {
+        // Padding past a line's end, columns and whole lines: as SetSelText.
+        std::string converted;
+        convert(SelText(), converted);
+        SetSelTextPrimitive(smNormal, converted, false, false);
+        return;
+    }
+    sticky_ = false;
+    TVorLineTexts texts;
+    int64_t selected = 0;
+    for (int32_t y = f.y; y <= l.y; ++y) selected += LineLength(y);
+    texts.bytes.reserve(static_cast<size_t>(selected + selected / 16 + 16));
+    texts.lengths.reserve(static_cast<size_t>(l.y - f.y + 1));
+    TPoint end = l;
+    for (int32_t y = f.y; y <= l.y; ++y) {
+        int32_t len = 0;
+        const char* chars = LineChars(y, len);
+        const std::string_view line(chars, static_cast<size_t>(len));
+        const size_t from = y == f.y ? static_cast<size_t>(f.x - 1) : 0;
+        const size_t to = y == l.y ? static_cast<size_t>(l.x - 1) : line.size();
+        texts.AddLine([&](std::string& out) {
+            const size_t lineStart = out.size();
+            out.append(line.substr(0, from));
+            convert(line.substr(from, to - from), out);
+            if (y == l.y) end.x = CheckedNarrow<int32_t>(out.size() - lineStart) + 1;
+            out.append(line.substr(to));
         });
+    }
+    InTextUpdate([&] {
+        internalCaret_->Invalidate();
+        lines_->EditReplaceLines(f.y, std::move(texts));
+        internalCaret_->Invalidate();
+        internalCaret_->SetLineBytePos(end);
+        SetStartLineBytePos(end);
+        if (caret_ != nullptr) caret_->SetLineCharPos(internalCaret_->LineCharPos());
+    });
 }
 
 void TVorEditSelection::DeleteSelected(TPoint& f, TPoint l, TVorSelectionMode pasteMode, const std::string& text,

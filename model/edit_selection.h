@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/editor_types.h"
 #include "base/method_list.h"
@@ -65,6 +66,15 @@ public:
     void SetSelText(const std::string& text);
     void SetSelTextPrimitive(TVorSelectionMode pasteMode, const std::string& text, bool replace,
                              bool keepTextSelected);
+    // Appends the converted form of a text to the output; adds no line break.
+    using TTextConvert = std::function<void(std::string_view text, std::string& out)>;
+    // The selected text replaced by its converted form, as SetSelTextPrimitive
+    // (smNormal, converted text, false, false) replaces it, but line by line:
+    // each selected line gets its new text in one step (EditReplaceLines),
+    // so marks stay on their lines and nothing is split or joined. A
+    // selection that is not a normal one, or that reaches past a line's end,
+    // or one with before-set-text handlers takes SetSelTextPrimitive's way.
+    void TransformSelText(const TTextConvert& convert);
 
     TVorSelectionMode SelectionMode() const { return selectionMode_; }
     void SetSelectionMode(TVorSelectionMode value);
@@ -139,6 +149,10 @@ private:
     void DeleteSelected(TPoint& f, TPoint l, TVorSelectionMode pasteMode, const std::string& text, bool replace,
                         size_t& textPos);
     void InsertText(const std::string& text, size_t textPos, TVorSelectionMode pasteMode);
+    // Runs body inside the lines' update with the setting-text flag set;
+    // both end in both outcomes.
+    template <class F>
+    void InTextUpdate(F&& body);
     // Moves start_ or end_ (edge) to p, repainting what changes.
     void MoveEdge(TPoint& edge, TPoint p);
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -1265,6 +1266,34 @@ void TVorEditStringList::EditLinesDeleteTexts(int32_t lineNo, int32_t numLines) 
         DeleteLines(lineNo - 1, numLines);
         AddUndo(std::make_unique<TVorEditUndoTxtLinesDel>(lineNo, numLines, removed));
         NotifyLineEdit(lineNo, -numLines, 1, 0, std::string());
+    });
+}
+
+void TVorEditStringList::EditReplaceLines(int32_t lineNo, TVorLineTexts&& texts) {
+    const int32_t n = CheckedNarrow<int32_t>(texts.lengths.size());
+    if (n < 1) return;
+    CheckLineRun(lineNo, n);
+    const std::string_view bytes = texts.bytes;
+    if (bytes.find('\n') != std::string_view::npos || bytes.find('\r') != std::string_view::npos)
+        throw ERangeError("Range check error: line break in a line text");
+    std::unique_ptr<TVorHeldLineTexts> held = lines_->HoldTexts(std::move(texts));
+    ReplaceHeldLines(lineNo, held);
+}
+
+void TVorEditStringList::ReplaceHeldLines(int32_t lineNo, std::unique_ptr<TVorHeldLineTexts>& held) {
+    if (held == nullptr) throw std::logic_error("no texts to put in");
+    const int32_t n = held->Count();
+    if (n < 1) return;
+    CheckLineRun(lineNo, n);
+    RunEdit([&] {
+        const int32_t index = lineNo - 1;
+        std::unique_ptr<TVorHeldLineTexts> taken = std::move(held);
+        lines_->SwapTexts(index, *taken);
+        longestLineIndex_ = -1;
+        IncTextChangeStamp();
+        SendNotification(nrLineChange, this, index, n);
+        AddUndo(std::make_unique<TVorEditUndoTxtLinesReplace>(lineNo, std::move(taken)));
+        MarkModified(lineNo, lineNo + n - 1);
     });
 }
 

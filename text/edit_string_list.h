@@ -72,6 +72,27 @@ class TLinesModifiedNotificationList
 class TLineEditNotificationList
     : public TVorMethodList<void(TVorEditStrings*, int32_t, int32_t, int32_t, int32_t, const std::string&)> {};
 
+class TVorEditStringMemory;
+
+// Line texts taken out of the lines as they lay in the store: each keeps its
+// hold on the shared block it lies in (or its own allocation), so that an
+// undo item keeps replaced texts without copying them. Dropping them lets go
+// of the blocks. They belong to the line array that made them, which must
+// outlive them (the store's undo lists go before its lines).
+class TVorHeldLineTexts {
+public:
+    ~TVorHeldLineTexts();
+    TVorHeldLineTexts(const TVorHeldLineTexts&) = delete;
+    TVorHeldLineTexts& operator=(const TVorHeldLineTexts&) = delete;
+    int32_t Count() const { return static_cast<int32_t>(records_.size()); }
+
+private:
+    friend class TVorEditStringMemory;
+    explicit TVorHeldLineTexts(TVorEditStringMemory& memory) : memory_(&memory) {}
+    TVorEditStringMemory* memory_;
+    std::vector<uint64_t> records_;  // line records without their flags
+};
+
 // The line array of the store.
 class TVorEditStringMemory : public TVorEditStorageMem {
 public:
@@ -119,6 +140,14 @@ public:
     // (their old texts are released) from one new shared block; the
     // storages get one LineTextChanged for the whole run.
     void SetLineTexts(int32_t index, const std::vector<std::string_view>& texts);
+    // Texts for texts.lengths.size() lines, held until swapped in: the bytes
+    // become one shared block without a copy. ERangeError when the lengths
+    // do not add up to the bytes.
+    std::unique_ptr<TVorHeldLineTexts> HoldTexts(TVorLineTexts&& texts);
+    // Exchanges the texts of rows index .. index + held.Count() - 1 with the
+    // held ones, nothing copied (the rows keep their flags); the storages get
+    // one LineTextChanged for the run.
+    void SwapTexts(int32_t index, TVorHeldLineTexts& held);
 
     // Overridden block operations: texts of records that are overwritten or
     // dropped are released first; the storages follow every change.
@@ -158,7 +187,10 @@ private:
     // side table when long); keeps the flags of `flags`.
     TLineRecord MakeRecord(const char* data, size_t length, uint64_t flags);
     uint32_t NewBlock(char* data, int64_t size, bool mapped, std::unique_ptr<std::string> owner = nullptr);
-    void UnrefBlock(uint32_t block);
+    void UnrefBlock(uint32_t block, uint32_t count = 1);
+    friend class TVorHeldLineTexts;
+    // Lets go of held texts (consecutive ones in one block at once).
+    void ReleaseHeld(std::vector<uint64_t>& records);
     // The shared block that holds `address`, or 0.
     uint32_t FindBlock(uint64_t address) const;
     // Splits the block's bytes from `p` into appended lines.
@@ -176,6 +208,7 @@ private:
     std::map<uint64_t, uint32_t> blockByAddress_;  // start address of each shared block
     std::unordered_map<uint64_t, uint32_t> longLengths_;  // by text address
     int64_t ownTexts_ = 0;  // line texts allocated one by one
+    int64_t heldTexts_ = 0;  // texts held outside the rows (TVorHeldLineTexts)
     int64_t ownBytes_ = 0;
     // The rare per-line object, once one was set; follows the rows.
     std::unique_ptr<TVorEditStorageMemPod<TVorObject*>> objects_;
@@ -288,12 +321,19 @@ public:
     void EditReplaceRuns(const TVorReplaceRuns& runs) override;
     void EditLinesInsertTexts(int32_t lineNo, const std::vector<std::string_view>& texts) override;
     void EditLinesDeleteTexts(int32_t lineNo, int32_t numLines) override;
+    // The texts are swapped into the lines without a copy; the undo item
+    // keeps the old ones as they lay in the store.
+    void EditReplaceLines(int32_t lineNo, TVorLineTexts&& texts) override;
 
     // TVorEditStringListBase
     void AddGenericHandler(TVorEditNotifyReason reason, const TVorGenericHandler& handler) override;
     void RemoveGenericHandler(TVorEditNotifyReason reason, const TVorGenericHandler& handler) override;
     void RemoveHandlers(const void* owner) override;
 
+    // EditReplaceLines with held texts (its undo and redo): `held` is taken
+    // once the run is known to fit, and the texts it replaced go to the
+    // recorded item.
+    void ReplaceHeldLines(int32_t lineNo, std::unique_ptr<TVorHeldLineTexts>& held);
     // The undo of replace runs: the runs, with the lines' flags put back as
     // the item recorded them (one byte per line of the runs).
     void UndoReplaceRuns(const TVorReplaceRuns& runs, const std::vector<uint8_t>& flags);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <stdexcept>
 
 #include "base/count_guard.h"
 #include "text/edit_string_list.h"
@@ -205,9 +206,10 @@ uint32_t TVorEditStringMemory::NewBlock(char* data, int64_t size, bool mapped, s
     return slot;
 }
 
-void TVorEditStringMemory::UnrefBlock(uint32_t block) {
+void TVorEditStringMemory::UnrefBlock(uint32_t block, uint32_t count) {
     TTextBlock& b = blocks_[block];
-    if (--b.refs > 0) return;
+    if (b.refs < count) throw std::logic_error("a text block let go of more often than held");
+    if ((b.refs -= count) > 0) return;
     blockByAddress_.erase(reinterpret_cast<uint64_t>(b.data));
     blockBytes_ -= b.size;
     FreeBlockData(b);
@@ -329,7 +331,7 @@ void TVorEditStringMemory::SetCount(int32_t newCount) {
         throw ERangeError("Range check error: count " + std::to_string(newCount) + " for capacity " +
                           std::to_string(Capacity()));
     if (newCount < old) {
-        if (newCount == 0 && storages_->Count() == 0) {
+        if (newCount == 0 && storages_->Count() == 0 && heldTexts_ == 0) {
             // All lines go and nobody hears of each: blocks are freed whole.
             ReleaseAllTexts();
             if (objects_ != nullptr) objects_->SetCount(0);
@@ -425,6 +427,107 @@ void TVorEditStringMemory::SetLineTexts(int32_t index, const std::vector<std::st
     }
     releaseHold();
     if (storageLock_ == 0) storages_->CallLineTextChanged(index, n);
+}
+
+std::unique_ptr<TVorHeldLineTexts> TVorEditStringMemory::HoldTexts(TVorLineTexts&& texts) {
+    int64_t total = 0;
+    for (const int32_t len : texts.lengths) {
+        if (len < 0) throw ERangeError("Range check error: line texts");
+        total += len;
+    }
+    if (total != static_cast<int64_t>(texts.bytes.size())) throw ERangeError("Range check error: line texts");
+    std::unique_ptr<TVorHeldLineTexts> held(new TVorHeldLineTexts(*this));
+    held->records_.reserve(texts.lengths.size());
+    if (total == 0) {
+        held->records_.assign(texts.lengths.size(), 0);
+        heldTexts_ += held->Count();
+        return held;
+    }
+    auto owner = std::make_unique<std::string>(std::move(texts.bytes));
+    char* const data = owner->data();
+    const auto size = static_cast<int64_t>(owner->size());
+    const uint32_t block = NewBlock(data, size, false, std::move(owner));
+    const char* p = data;
+    // Held by this call until every text points into it.
+    blocks_[block].refs = 1;
+    try {
+        for (const int32_t len : texts.lengths) {
+            uint64_t bits = 0;
+            if (len > 0) {
+                bits = MakeRecord(p, static_cast<size_t>(len), 0).bits;
+                ++blocks_[block].refs;
+                p += len;
+            }
+            held->records_.push_back(bits);
+            ++heldTexts_;
+        }
+    } catch (...) {
+        UnrefBlock(block);
+        throw;
+    }
+    UnrefBlock(block);
+    return held;
+}
+
+void TVorEditStringMemory::SwapTexts(int32_t index, TVorHeldLineTexts& held) {
+    if (held.memory_ != this) throw std::logic_error("texts held for another line array");
+    const int32_t n = held.Count();
+    if (n == 0) return;
+    CheckIndex(index, Count());
+    CheckIndex(static_cast<int64_t>(index) + n - 1, static_cast<int64_t>(Count()));
+    for (int32_t k = 0; k < n; ++k) {
+        TLineRecord& rec = Rec(index + k);
+        uint64_t& other = held.records_[static_cast<size_t>(k)];
+        const uint64_t text = rec.bits & ~kFlagBits;
+        rec.bits = (rec.bits & kFlagBits) | other;
+        other = text;
+    }
+    if (storageLock_ == 0) storages_->CallLineTextChanged(index, n);
+}
+
+void TVorEditStringMemory::ReleaseHeld(std::vector<uint64_t>& records) {
+    // Texts one after the other in one block let go of it in one step.
+    uint32_t block = 0;
+    uint64_t start = 0;
+    uint64_t end = 0;
+    uint32_t pending = 0;
+    const auto flush = [&] {
+        if (pending > 0) UnrefBlock(block, pending);
+        pending = 0;
+        block = 0;
+    };
+    for (const uint64_t bits : records) {
+        const uint64_t address = AddressOf(bits);
+        if (address == 0) continue;
+        const bool shortText = LengthField(bits) != kLongLength;
+        if (shortText && block != 0 && address >= start && address < end) {
+            ++pending;
+            continue;
+        }
+        flush();
+        const uint32_t found = shortText ? FindBlock(address) : 0;
+        if (found == 0) {
+            TLineRecord rec{bits};
+            ReleaseText(rec);
+            continue;
+        }
+        block = found;
+        start = reinterpret_cast<uint64_t>(blocks_[found].data);
+        end = start + static_cast<uint64_t>(blocks_[found].size);
+        pending = 1;
+    }
+    flush();
+    heldTexts_ -= static_cast<int64_t>(records.size());
+    records.clear();
+}
+
+TVorHeldLineTexts::~TVorHeldLineTexts() {
+    if (records_.empty()) return;
+    try {
+        memory_->ReleaseHeld(records_);
+    } catch (...) {
+        // Nothing to report from here: the blocks stay until the lines go.
+    }
 }
 
 void TVorEditStringMemory::InsertRows(int32_t index, int32_t count) {

@@ -1,5 +1,7 @@
 #include "text/edit_strings.h"
 
+#include <algorithm>
+#include <string>
 #include <utility>
 
 #include "base/editor_types.h"
@@ -288,5 +290,34 @@ void TVorEditStrings::EditLinesInsertTexts(int32_t lineNo, const std::vector<std
 }
 
 void TVorEditStrings::EditLinesDeleteTexts(int32_t lineNo, int32_t numLines) { EditLinesDelete(lineNo, numLines); }
+
+std::vector<std::string_view> TVorLineTexts::Views() const {
+    std::vector<std::string_view> views;
+    views.reserve(lengths.size());
+    size_t at = 0;
+    for (const int32_t len : lengths) {
+        if (len < 0 || static_cast<size_t>(len) > bytes.size() - at)
+            throw ERangeError("Range check error: line texts");
+        views.emplace_back(bytes.data() + at, static_cast<size_t>(len));
+        at += static_cast<size_t>(len);
+    }
+    if (at != bytes.size()) throw ERangeError("Range check error: line texts");
+    return views;
+}
+
+void TVorEditStrings::EditReplaceLines(int32_t lineNo, TVorLineTexts&& texts) {
+    const std::vector<std::string_view> views = texts.Views();
+    const int32_t n = CheckedNarrow<int32_t>(views.size());
+    if (n > 0 && (lineNo < 1 || static_cast<int64_t>(lineNo) - 1 + n > GetCount()))
+        throw ERangeError("Range check error: line run from " + std::to_string(lineNo));
+    for (int32_t k = 0; k < n; ++k) {
+        const std::string_view text = views[static_cast<size_t>(k)];
+        if (text.find_first_of("\r\n") != std::string_view::npos)
+            throw ERangeError("Range check error: line break in a line text");
+        int32_t len = 0;
+        GetPChar(lineNo - 1 + k, len);
+        EditReplace(1, lineNo + k, std::max(len, 0), std::string(text));
+    }
+}
 
 }  // namespace vor

@@ -21,6 +21,7 @@
 #include "base/method_list.h"
 #include "base/notify_event.h"
 #include "base/object.h"
+#include "base/range_error.h"
 #include "text/logical_physical_convertor.h"
 #include "text/string_list.h"
 
@@ -123,6 +124,23 @@ struct TVorViewPointInfo {
     int32_t PhysShift = 0;       // TextPhysCol minus the column it was rounded to
     int32_t LineEndByteCol = 0;  // line's byte length + 1
     int32_t FirstViewCol = 0;    // physical column at which the view row starts
+};
+
+// The texts of a run of lines one after the other, with each line's length
+// in bytes.
+struct TVorLineTexts {
+    std::string bytes;
+    std::vector<int32_t> lengths;
+    // Appends a line whose text `append` writes to the end of `bytes`.
+    template <class F>
+    void AddLine(F&& append) {
+        const size_t before = bytes.size();
+        append(bytes);
+        lengths.push_back(CheckedNarrow<int32_t>(bytes.size() - before));
+    }
+    // The lines' texts as views into `bytes`; ERangeError when the lengths
+    // do not add up to the bytes.
+    std::vector<std::string_view> Views() const;
 };
 
 // Per-line storages by key, highlight-changed sending, raw line access.
@@ -252,6 +270,16 @@ public:
     // made one by one; the line store makes them at once, one undo item per
     // call, each line's text set once.
     virtual void EditReplaceRuns(const TVorReplaceRuns& runs);
+    // New texts for a run of whole lines as one edit: texts.lengths.size()
+    // lines from lineNo get the texts in texts.bytes one after the other (no
+    // line breaks in them); the line count stays. The handlers hear one
+    // nrLineChange for the run and no nrLineEdit (no text moves between
+    // lines, marks keep their places); one undo step puts the old texts and
+    // the lines' flags back. Here: one EditReplace of the whole text per line
+    // (every line of the run is marked modified); the line store swaps the
+    // texts at once, and its undo item keeps the old texts as they lay in the
+    // store.
+    virtual void EditReplaceLines(int32_t lineNo, TVorLineTexts&& texts);
 
     // Whole text: an empty text clears; otherwise the lines are split as
     // SplitLinesLfCrAsOneBreak says and appended in one AddStrings, inside the

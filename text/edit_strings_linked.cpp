@@ -300,6 +300,10 @@ void TVorEditStringsLinked::EditLinesInsertTexts(int32_t lineNo, const std::vect
     Target(lgEdit).EditLinesInsertTexts(lineNo, texts);
 }
 
+void TVorEditStringsLinked::EditReplaceLines(int32_t lineNo, TVorLineTexts&& texts) {
+    Target(lgEdit).EditReplaceLines(lineNo, std::move(texts));
+}
+
 void TVorEditStringsLinked::EditLinesDeleteTexts(int32_t lineNo, int32_t numLines) {
     Target(lgEdit).EditLinesDeleteTexts(lineNo, numLines);
 }

@@ -26,7 +26,7 @@ class TVorTextViewsManager;
 
 // The groups of operations that are forwarded to a remembered target.
 enum class TVorLinkedGroup : uint8_t {
-    lgEdit,            // EditInsert .. EditRedo, EditReplaceRuns, the line runs
+    lgEdit,            // EditInsert .. EditRedo, EditReplaceRuns, the line runs, EditReplaceLines
     lgState,           // edit action, stamps, undo lists and flags, update state, ranges (decided also by Count)
     lgCharStepping,    // DoBytePosAddChars, DoBytePosIsAtChar, DoBytePosAdjustToChar
     lgWidths,          // DoGetPhysicalCharWidths
@@ -160,6 +160,7 @@ public:
     void EditLinesDelete(int32_t lineNo, int32_t numLines) override;
     void EditLinesInsertTexts(int32_t lineNo, const std::vector<std::string_view>& texts) override;
     void EditLinesDeleteTexts(int32_t lineNo, int32_t numLines) override;
+    void EditReplaceLines(int32_t lineNo, TVorLineTexts&& texts) override;
     void EditUndo(TVorEditUndoItem* item) override;
     void EditRedo(TVorEditUndoItem* item) override;
 
@@ -218,7 +219,7 @@ constexpr TVorLinkedGroups LinkedGroupsOverriddenBy() {
         Redeclared(&T::EditLineBreak) || Redeclared(&T::EditLineJoin) || Redeclared(&T::EditLinesInsert) ||
         Redeclared(&T::EditLinesDelete) || Redeclared(&T::EditLinesInsertTexts) ||
         Redeclared(&T::EditLinesDeleteTexts) || Redeclared(&T::EditUndo) || Redeclared(&T::EditRedo) ||
-        Redeclared(&T::EditReplaceRuns))
+        Redeclared(&T::EditReplaceRuns) || Redeclared(&T::EditReplaceLines))
         g.Include(lgEdit);
     if (Redeclared(&T::GetIsInEditAction) || Redeclared(&T::IncIsInEditAction) ||
         Redeclared(&T::DecIsInEditAction) || Redeclared(&T::GetTextChangeStamp) || Redeclared(&T::GetUndoList) ||

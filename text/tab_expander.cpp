@@ -77,33 +77,143 @@ void TVorEditStringLineLenData::SetLineValue(int32_t index, int32_t value) {
     WriteRecord(ItemPointer(index), ItemSize(), record);
 }
 
+namespace {
+
+// The width a stored value (not 0) gives.
+int32_t WidthOfValue(int32_t value) {
+    if (value > 0) return value;
+    return static_cast<int32_t>(static_cast<int64_t>(value) + kTopBit);
+}
+
+}  // namespace
+
+void TVorLineWidthCounts::Add(int32_t width) {
+    if (width < 0) throw ERangeError("Range check error: line width " + std::to_string(width));
+    if (width < kTableWidths) {
+        const auto w = static_cast<size_t>(width);
+        if (w >= table_.size()) table_.resize(std::max(w + 1, std::min<size_t>(table_.size() * 2, kTableWidths)));
+        ++table_[w];
+        top_ = std::max(top_, width);
+    } else {
+        ++wide_[width];
+    }
+    ++lines_;
+}
+
+void TVorLineWidthCounts::Remove(int32_t width) {
+    const auto fail = [width] { throw ERangeError("Range check error: no line of width " + std::to_string(width)); };
+    if (width < 0) fail();
+    if (width < kTableWidths) {
+        const auto w = static_cast<size_t>(width);
+        if (w >= table_.size() || table_[w] == 0) fail();
+        --table_[w];
+    } else {
+        const auto it = wide_.find(width);
+        if (it == wide_.end()) fail();
+        if (--it->second == 0) wide_.erase(it);
+    }
+    --lines_;
+}
+
+int32_t TVorLineWidthCounts::Widest() const {
+    if (!wide_.empty()) return wide_.rbegin()->first;
+    // The top comes down only as far as the widest line that is left, so a
+    // line that keeps shrinking costs what it shrinks.
+    while (top_ > 0 && (static_cast<size_t>(top_) >= table_.size() || table_[static_cast<size_t>(top_)] == 0)) --top_;
+    return top_;
+}
+
+void TVorLineWidthCounts::Clear() {
+    table_.clear();
+    table_.shrink_to_fit();
+    wide_.clear();
+    top_ = 0;
+    lines_ = 0;
+}
+
 int32_t TVorEditStringTabData::LineLength(int32_t index) const {
     const int32_t v = LineValue(index);
     if (v == 0) return kUnknownLength;
-    if (v > 0) return v;
-    return static_cast<int32_t>(static_cast<int64_t>(v) + kTopBit);
+    return WidthOfValue(v);
 }
 
 bool TVorEditStringTabData::LineHasTab(int32_t index) const { return LineValue(index) > 0; }
+
+void TVorEditStringTabData::Uncount(int32_t value) {
+    if (value != 0) widths_.Remove(WidthOfValue(value));
+}
+
+void TVorEditStringTabData::Store(int32_t index, int32_t value) {
+    const int32_t old = LineValue(index);
+    if (old == value) return;
+    SetLineValue(index, value);
+    Uncount(old);
+    if (value != 0) {
+        widths_.Add(WidthOfValue(value));
+    } else if (firstUnknownRow_ < 0) {
+        firstUnknownRow_ = lastUnknownRow_ = index;
+    } else {
+        firstUnknownRow_ = std::min(firstUnknownRow_, index);
+        lastUnknownRow_ = std::max(lastUnknownRow_, index);
+    }
+}
 
 void TVorEditStringTabData::SetLine(int32_t index, int64_t width, bool hasTab) {
     const int64_t w = std::clamp<int64_t>(width, 0, 0x7FFFFFFF);
     if (hasTab)
         // A tab takes at least one cell, so the width is never 0 here.
-        SetLineValue(index, static_cast<int32_t>(std::max<int64_t>(w, 1)));
+        Store(index, static_cast<int32_t>(std::max<int64_t>(w, 1)));
     else
-        SetLineValue(index, static_cast<int32_t>(w - kTopBit));
+        Store(index, static_cast<int32_t>(w - kTopBit));
 }
 
 void TVorEditStringTabData::SetUnknownRange(int32_t index, int32_t count) {
     const int32_t from = std::max(index, 0);
     const auto to = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(index) + count, Count()));
-    for (int32_t i = from; i < to; ++i) SetLineValue(i, 0);
+    for (int32_t i = from; i < to; ++i) Store(i, 0);
 }
 
 void TVorEditStringTabData::InsertedLines(int32_t index, int32_t count) { SetUnknownRange(index, count); }
 
 void TVorEditStringTabData::LineTextChanged(int32_t index, int32_t count) { SetUnknownRange(index, count); }
+
+void TVorEditStringTabData::SetCount(int32_t newCount) {
+    const int32_t old = Count();
+    if (newCount >= 0 && newCount < old) {
+        // The rows that leave take their widths along and are cleared, so
+        // that no width comes back when the count grows again.
+        if (newCount == 0) {
+            widths_.Clear();
+        } else {
+            for (int32_t i = newCount; i < old; ++i) Uncount(LineValue(i));
+        }
+        ForgetRowsFrom(newCount);
+    }
+    TVorEditStringLineLenData::SetCount(newCount);
+}
+
+void TVorEditStringTabData::Move(int32_t from, int32_t to, int32_t count) {
+    CheckMoveRange(from, to, count);
+    if (count > 0 && from != to) {
+        // The destination rows outside the source are overwritten: their
+        // widths go. Moved rows keep theirs; rows past the count are zero.
+        const int32_t first = to > from ? std::max(to, from + count) : to;
+        const int32_t end = std::min(to > from ? to + count : std::min(to + count, from), Count());
+        for (int32_t i = first; i < end; ++i) Uncount(LineValue(i));
+        // The unknown rows move with their rows; rows overwritten by a move
+        // towards the start leave the range at the move's destination.
+        if (firstUnknownRow_ >= 0) {
+            const auto moved = [&](int32_t row) {
+                if (row >= from && row < from + count) return row + (to - from);
+                if (to < from && row >= to && row < from) return to;
+                return row;
+            };
+            firstUnknownRow_ = moved(firstUnknownRow_);
+            lastUnknownRow_ = std::max(firstUnknownRow_, moved(lastUnknownRow_));
+        }
+    }
+    TVorEditStringLineLenData::Move(from, to, count);
+}
 
 // --- TVorEditStringTabExpanderCommon ------------------------------------------------
 
@@ -180,6 +290,7 @@ void TVorEditStringTabExpanderCommon::LineTextChanged(TVorEditStrings*, int32_t 
 void TVorEditStringTabExpanderWithLongest::LineCountChanged(TVorEditStrings* sender, int32_t index, int32_t count) {
     TVorEditStringTabExpanderCommon::LineCountChanged(sender, index, count);
     if (count == 0) return;
+    unresolvedWidth_ = -1;
     if (count < 0) {
         const int64_t deletedEnd = static_cast<int64_t>(index) - count;  // first line after the deleted ones
         if (longestLineIndex_ >= index) {
@@ -210,6 +321,7 @@ void TVorEditStringTabExpanderWithLongest::LineCountChanged(TVorEditStrings* sen
 void TVorEditStringTabExpanderWithLongest::LineTextChanged(TVorEditStrings* sender, int32_t index, int32_t count) {
     TVorEditStringTabExpanderCommon::LineTextChanged(sender, index, count);
     if (count <= 0) return;
+    unresolvedWidth_ = -1;
     const int32_t last = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(index) + count - 1, 0x7FFFFFFF));
     if (longestLineIndex_ >= index && longestLineIndex_ <= last) longestLineIndex_ = -1;
     if (firstUnknownLine_ < 0) {
@@ -230,36 +342,68 @@ int32_t TVorEditStringTabExpanderWithLongest::GetKnownLineLength(int32_t) { retu
 
 int32_t TVorEditStringTabExpanderWithLongest::GetLengthOfLongestLine() {
     const int32_t n = GetCount();
-    int32_t start = 0;
-    int32_t end = n - 1;
-    int32_t result = 0;
-    const bool haveRange = firstUnknownLine_ >= 0;
     if (longestLineIndex_ >= n) longestLineIndex_ = -1;
-    if (longestLineIndex_ >= 0) {
-        const int32_t known = GetKnownLineLength(longestLineIndex_);
-        if (known == TVorEditStringLineLenData::kUnknownLength) {
-            if (!haveRange) {
-                start = end = longestLineIndex_;
-            } else {
-                start = std::min(longestLineIndex_, firstUnknownLine_);
-                end = std::min(std::max(longestLineIndex_, lastUnknownLine_), n - 1);
-            }
-        } else {
-            result = known;
-            if (!haveRange) return result;
-            start = firstUnknownLine_;
-            end = std::min(lastUnknownLine_, n - 1);
-        }
-    }
     int32_t width = 0;
-    const int32_t index = GetIndexOfLongestLine(start, end, width);
-    if (width > result) {
-        longestLineIndex_ = index;
-        result = width;
-    }
+    int32_t index = -1;
+    if (firstUnknownLine_ >= 0 && firstUnknownLine_ < n)
+        index = GetIndexOfLongestLine(firstUnknownLine_, std::min(lastUnknownLine_, n - 1), width);
     firstUnknownLine_ = -1;
     lastUnknownLine_ = -1;
-    return result;
+    if (tabData_ == nullptr || tabData_->Count() != n) {
+        // No counts to ask: every line is looked at.
+        longestLineIndex_ = n > 0 ? GetIndexOfLongestLine(0, n - 1, width) : -1;
+        unresolvedWidth_ = -1;
+        return n > 0 ? width : 0;
+    }
+    // Lines left unknown outside the range (a change the range did not
+    // hear of yet, or hooks that reached rows after others moved) are
+    // measured as well, so that the counts cover every line.
+    if (tabData_->KnownCount() < n && tabData_->FirstUnknownRow() >= 0 && tabData_->FirstUnknownRow() < n) {
+        int32_t rowWidth = 0;
+        const int32_t row = GetIndexOfLongestLine(tabData_->FirstUnknownRow(),
+                                                  std::min(tabData_->LastUnknownRow(), n - 1), rowWidth);
+        if (index < 0 || rowWidth > width || (rowWidth == width && row < index)) {
+            index = row;
+            width = rowWidth;
+        }
+    }
+    if (tabData_->KnownCount() < n) index = GetIndexOfLongestLine(0, n - 1, width);
+    tabData_->ForgetUnknownRows();
+    const int32_t longest = tabData_->WidestKnownLength();
+    // A longest line of the same width keeps its place, as a measured line
+    // must be strictly wider to take it.
+    if (longestLineIndex_ >= 0 && GetKnownLineLength(longestLineIndex_) == longest) {
+        unresolvedWidth_ = -1;
+    } else if (index >= 0 && width == longest) {
+        longestLineIndex_ = index;
+        unresolvedWidth_ = -1;
+    } else {
+        longestLineIndex_ = -1;
+        unresolvedWidth_ = n > 0 ? longest : -1;
+    }
+    return longest;
+}
+
+int32_t TVorEditStringTabExpanderWithLongest::LongestLineIndex() {
+    if (longestLineIndex_ < 0 && unresolvedWidth_ >= 0 && tabData_ != nullptr) {
+        for (int32_t i = 0; i < tabData_->Count(); ++i) {
+            if (tabData_->LineLength(i) == unresolvedWidth_) {
+                longestLineIndex_ = i;
+                break;
+            }
+        }
+        unresolvedWidth_ = -1;
+    }
+    return longestLineIndex_;
+}
+
+void TVorEditStringTabExpanderWithLongest::ForgetAllWidths() {
+    const int32_t n = LowerLines() != nullptr ? GetCount() : 0;
+    if (n > 0) LineTextChanged(this, 0, n);
+    longestLineIndex_ = -1;
+    unresolvedWidth_ = -1;
+    firstUnknownLine_ = n > 0 ? 0 : -1;
+    lastUnknownLine_ = n > 0 ? n - 1 : -1;
 }
 
 // --- TVorEditStringTabExpander ----------------------------------------------------------
@@ -271,15 +415,12 @@ void TVorEditStringTabExpander::SetTabWidth(int32_t value) {
     if (value == tabWidth_) return;
     ++viewChangeStamp_;
     tabWidth_ = value;
-    if (LowerLines() != nullptr) LineTextChanged(this, 0, GetCount());
-    longestLineIndex_ = -1;
-    firstUnknownLine_ = -1;
-    lastUnknownLine_ = -1;
+    ForgetAllWidths();
 }
 
 void TVorEditStringTabExpander::AttachLineLenStorage(TVorObject* sender) {
     TVorEditStringTabExpanderCommon::AttachLineLenStorage(sender);
-    if (LowerLines() != nullptr) LineTextChanged(dynamic_cast<TVorEditStrings*>(sender), 0, GetCount());
+    ForgetAllWidths();
 }
 
 void TVorEditStringTabExpander::DoGetPhysicalCharWidths(const char* text, int32_t len, int32_t lineIndex,

@@ -8,6 +8,7 @@
 // line and the range of lines whose widths may have changed since.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,25 +44,75 @@ private:
     int32_t refCount_ = 1;
 };
 
+// How many lines have each width: a table for the widths below 2^16, as long
+// as the widest of them, and a map for the rare wider ones, so that the
+// widest line is known without walking the lines and the counts stay small
+// whatever the file's size.
+class TVorLineWidthCounts {
+public:
+    void Add(int32_t width);
+    // The width must have been added (else ERangeError).
+    void Remove(int32_t width);
+    // The largest width of a counted line; 0 when none is counted.
+    int32_t Widest() const;
+    int64_t Lines() const { return lines_; }
+    void Clear();
+
+private:
+    static constexpr int32_t kTableWidths = 1 << 16;
+    std::vector<int32_t> table_;
+    std::map<int32_t, int32_t> wide_;
+    // No width of the table above it has a line (lowered when asked).
+    mutable int32_t top_ = 0;
+    int64_t lines_ = 0;
+};
+
 // Interprets the value: 0 unknown; above 0 the line holds a tab and the value
 // is its width; below 0 no tab and the width is the value + 2^31.
+//
+// It also counts the known lines per width, over every change of a row
+// (values set, rows moved over others, rows dropped), so that the widest
+// known line is at hand after any edit. Rows past the count are kept zero
+// for that: a row that leaves is cleared at once.
 class TVorEditStringTabData : public TVorEditStringLineLenData {
 public:
     // kUnknownLength for an unknown line.
     int32_t LineLength(int32_t index) const;
     bool LineHasTab(int32_t index) const;
     bool IsKnown(int32_t index) const { return LineValue(index) != 0; }
-    void SetUnknown(int32_t index) { SetLineValue(index, 0); }
+    void SetUnknown(int32_t index) { Store(index, 0); }
     // Widths above 0x7FFFFFFF are cut to it.
     void SetLine(int32_t index, int64_t width, bool hasTab);
+
+    // The widest known line's width (0 when no line is known) and how many
+    // lines are known.
+    int32_t WidestKnownLength() const { return widths_.Widest(); }
+    int64_t KnownCount() const { return widths_.Lines(); }
+    // Rows that became unknown lie in first .. last of this range (both -1
+    // when none did since ForgetUnknownRows); it follows moved rows. Hooks
+    // held back during an edit may reach rows the layer's own range does
+    // not cover: this range covers them.
+    int32_t FirstUnknownRow() const { return firstUnknownRow_; }
+    int32_t LastUnknownRow() const { return lastUnknownRow_; }
+    void ForgetUnknownRows() { firstUnknownRow_ = lastUnknownRow_ = -1; }
 
     // The store calls these at once, before any notification: inserted rows
     // would otherwise keep whatever the block held there.
     void InsertedLines(int32_t index, int32_t count) override;
     void LineTextChanged(int32_t index, int32_t count) override;
 
+    void SetCount(int32_t newCount) override;
+    void Move(int32_t from, int32_t to, int32_t count) override;
+
 private:
+    void Store(int32_t index, int32_t value);
+    // Takes a stored value out of the counts (0, unknown, is not counted).
+    void Uncount(int32_t value);
     void SetUnknownRange(int32_t index, int32_t count);
+
+    TVorLineWidthCounts widths_;
+    int32_t firstUnknownRow_ = -1;
+    int32_t lastUnknownRow_ = -1;
 };
 
 class TVorEditStringTabExpanderBase;
@@ -103,6 +154,11 @@ private:
     static void ReleaseStorageIn(TVorEditStrings& lines, const void* key);
 };
 
+// The longest line comes from the counts per width of the tab data: after an
+// edit only the changed lines are measured, whether the longest line grew,
+// shrank or went. Its index is what the last GetLengthOfLongestLine found;
+// when that answer came from the counts alone, the index is looked up when
+// asked (a walk; the editor needs only the width).
 class TVorEditStringTabExpanderWithLongest : public TVorEditStringTabExpanderCommon {
 public:
     static constexpr int32_t kNoLength = 0x7FFFFFFA;
@@ -116,14 +172,22 @@ public:
     virtual int32_t GetKnownLineLength(int32_t index);
     void SetLongestLineIndex(int32_t index) { longestLineIndex_ = index; }
 
-    int32_t LongestLineIndex() const { return longestLineIndex_; }
+    int32_t LongestLineIndex();
     int32_t FirstUnknownLine() const { return firstUnknownLine_; }
     int32_t LastUnknownLine() const { return lastUnknownLine_; }
 
 protected:
+    // Every line is unknown from now on (a new tab width, a new storage).
+    void ForgetAllWidths();
+
     int32_t longestLineIndex_ = -1;
     int32_t firstUnknownLine_ = -1;
     int32_t lastUnknownLine_ = -1;
+
+private:
+    // The width the last answer gave while its line's index was left to be
+    // looked up; -1 when there is none to look up (the lines changed since).
+    int32_t unresolvedWidth_ = -1;
 };
 
 class TVorEditStringTabExpander : public TVorEditStringTabExpanderWithLongest {

@@ -86,6 +86,10 @@ bool TVorEditUndoTxtLinesIns::PerformUndo(TVorObject* caller) {
     return UndoOnLineStore(caller, [this](TVorEditStringList& lines) { lines.UndoEditLinesDelete(y_, count_); });
 }
 
+bool TVorEditUndoTxtLinesReplace::PerformUndo(TVorObject* caller) {
+    return UndoOnLineStore(caller, [this](TVorEditStringList& lines) { lines.ReplaceHeldLines(y_, texts_); });
+}
+
 bool TVorEditUndoTxtLinesDel::PerformUndo(TVorObject* caller) {
     return UndoOnLineStore(caller, [this](TVorEditStringList& lines) {
         if (texts_ == nullptr || !texts_->HasText()) {

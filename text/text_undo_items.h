@@ -114,6 +114,20 @@ private:
     std::shared_ptr<const TVorLineRunTexts> texts_;
 };
 
+// The texts of Count lines from line Y were replaced in one step; undone by
+// putting the texts the item holds (as they lay in the store) back the same
+// way, which records the opposite item with the texts it took out. Performing
+// the item hands its texts over: it is performed once.
+class TVorEditUndoTxtLinesReplace : public TVorEditUndoTxtLineRange {
+public:
+    TVorEditUndoTxtLinesReplace(int32_t y, std::unique_ptr<TVorHeldLineTexts> texts)
+        : TVorEditUndoTxtLineRange(y, texts != nullptr ? texts->Count() : 0), texts_(std::move(texts)) {}
+    bool PerformUndo(TVorObject* caller) override;
+
+private:
+    std::unique_ptr<TVorHeldLineTexts> texts_;
+};
+
 // The flags that lines had before an edit marked them; shared so that the
 // common one-line items need no array of their own.
 using TVorLineFlagsArray = std::shared_ptr<const std::vector<TVorEditStringFlags>>;

@@ -806,6 +806,25 @@ void TVorEditStringTrimmingList::EditLinesDeleteTexts(int32_t logY, int32_t numL
     TVorEditStringsLinked::EditLinesDeleteTexts(logY, numLines);
 }
 
+void TVorEditStringTrimmingList::EditReplaceLines(int32_t logY, TVorLineTexts&& texts) {
+    if (!enabled_ || texts.lengths.empty()) {
+        TVorEditStringsLinked::EditReplaceLines(logY, std::move(texts));
+        return;
+    }
+    size_t at = 0;
+    for (const int32_t len : texts.lengths) {
+        at += static_cast<size_t>(std::max(len, 0));
+        if (len > 0 && at <= texts.bytes.size() && IsTrimBlank(texts.bytes[at - 1])) {
+            TVorEditStrings::EditReplaceLines(logY, std::move(texts));
+            return;
+        }
+    }
+    TEditAction action(*this);
+    FlushNotificationCache();
+    MoveTrimIntoLines(logY, CheckedNarrow<int32_t>(texts.lengths.size()));
+    TVorEditStringsLinked::EditReplaceLines(logY, std::move(texts));
+}
+
 void TVorEditStringTrimmingList::EditUndo(TVorEditUndoItem* item) { EditRedo(item); }
 
 void TVorEditStringTrimmingList::EditRedo(TVorEditUndoItem* item) {

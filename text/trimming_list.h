@@ -121,6 +121,10 @@ public:
     void EditLinesDelete(int32_t logY, int32_t numLines) override;
     void EditLinesInsertTexts(int32_t logY, const std::vector<std::string_view>& texts) override;
     void EditLinesDeleteTexts(int32_t logY, int32_t numLines) override;
+    // Texts that end in blanks take the line-by-line way (their blanks
+    // become kept spaces); the others go down in one step, the kept spaces
+    // of the lines made text first.
+    void EditReplaceLines(int32_t logY, TVorLineTexts&& texts) override;
     void EditUndo(TVorEditUndoItem* item) override;
     void EditRedo(TVorEditUndoItem* item) override;
 

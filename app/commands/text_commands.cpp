@@ -386,14 +386,14 @@ void TTextCommands::actTextEntkommentierenExecute() {
     MarkierteZeilenUmwandeln(*edit, [&](TLineList& lines) { Entkommentieren(lines, markers); });
 }
 
-void TTextCommands::ReplaceSelection(std::string (*convert)(std::string_view)) {
+void TTextCommands::ReplaceSelection(void (*convert)(std::string_view, std::string&)) {
     TVorEdit* edit = Editor();
-    if (edit != nullptr && edit->SelAvail()) edit->SetSelText(convert(edit->GetSelText()));
+    if (edit != nullptr && edit->SelAvail()) edit->TransformSelText(convert);
 }
 
-void TTextCommands::actTextGrossUmwandelnExecute() { ReplaceSelection(&GrossUmwandeln); }
+void TTextCommands::actTextGrossUmwandelnExecute() { ReplaceSelection(&GrossUmwandelnAnhaengen); }
 
-void TTextCommands::actTextKleinUmwandelnExecute() { ReplaceSelection(&KleinUmwandeln); }
+void TTextCommands::actTextKleinUmwandelnExecute() { ReplaceSelection(&KleinUmwandelnAnhaengen); }
 
 void TTextCommands::actTextTabsZuLeerzeichenExecute() {
     TVorEdit* edit = Editor();

@@ -97,7 +97,7 @@ private:
     TVorEdit* Editor() const;
     void Insert(const std::string& text);
     // The selection replaced by its conversion, in one undo step.
-    void ReplaceSelection(std::string (*convert)(std::string_view));
+    void ReplaceSelection(void (*convert)(std::string_view, std::string&));
     void ShowFileError(const std::string& fileName);
 
     MainWindow& window_;

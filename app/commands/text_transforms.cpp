@@ -116,6 +116,8 @@ void Entkommentieren(TLineList& lines, const TCommentMarkers& markers) {
 
 std::string GrossUmwandeln(std::string_view text) { return Utf8UpperCase(text); }
 std::string KleinUmwandeln(std::string_view text) { return Utf8LowerCase(text); }
+void GrossUmwandelnAnhaengen(std::string_view text, std::string& out) { AppendUtf8UpperCase(text, out); }
+void KleinUmwandelnAnhaengen(std::string_view text, std::string& out) { AppendUtf8LowerCase(text, out); }
 
 // ---------------------------------------------------------------- tabs
 

@@ -61,6 +61,9 @@ void Entkommentieren(TLineList& lines, const TCommentMarkers& markers);
 // The simple, language-neutral per-code-point case mapping of UTF-8 text.
 std::string GrossUmwandeln(std::string_view text);
 std::string KleinUmwandeln(std::string_view text);
+// The same appended to `out` (the commands convert line by line).
+void GrossUmwandelnAnhaengen(std::string_view text, std::string& out);
+void KleinUmwandelnAnhaengen(std::string_view text, std::string& out);
 
 // ---- tabs
 

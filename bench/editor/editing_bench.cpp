@@ -1,18 +1,21 @@
 // Editing in the window: one typed character at line 1 of a 1,000,000-line
 // highlighted Pascal text (20,000 lines with VOR_BENCH_SMALL=1), including
 // the rescan and the repaint of the visible screen (and the same for a
-// keystroke that opens a comment); and holding the caret-down key, the view
-// following the caret, with painting.
+// keystroke that opens a comment); typing past the longest line of a 1 MB
+// and a 100 MB text; and holding the caret-down key, the view following the
+// caret, with painting.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QRect>
 #include <QRegion>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -103,6 +106,105 @@ BENCHMARK(BM_KeystrokeInAProcedureBody)->Unit(benchmark::kMicrosecond);
 // whole screen is repainted both times.
 void BM_KeystrokeOpeningAComment(benchmark::State& state) { TypeAndTakeBack(state, {1, 1}, "{"); }
 BENCHMARK(BM_KeystrokeOpeningAComment)->Unit(benchmark::kMicrosecond);
+
+// Typing past the longest line of the text and back: at the end of line 1,
+// 120 characters typed as key presses, then 120 backspaces, each key with
+// its rescan and repaint. Line 1 becomes the longest line of the text (about
+// 70 cells) after some 60 keys; from then on every character widens it and
+// every backspace narrows it, so the editor's horizontal scroll range must
+// follow the longest line. Beside the same on a 1 MB text, the cost of a key
+// on a 100 MB text (2 MB with VOR_BENCH_SMALL=1) shows whether it grows with
+// the file.
+struct TSizedEditor {
+    explicit TSizedEditor(int64_t mb) : megabytes(mb) {
+        bench::EnsureApplication();
+        edit = std::make_unique<TVorEdit>();
+        edit->resize(1000, 800);
+        edit->Lines()->SetText(bench::GeneratePascalSource(static_cast<size_t>(megabytes) << 20));
+        edit->ClearUndo();
+        edit->SetHighlighter(&highlighter);
+        edit->show();
+        QApplication::processEvents();
+        edit->Update();
+        lineCount = edit->GetViewedTextBuffer()->GetCount();
+    }
+    ~TSizedEditor() { edit->SetHighlighter(nullptr); }
+
+    int64_t megabytes;
+    TVorPasHighlighter highlighter;
+    std::unique_ptr<TVorEdit> edit;
+    int32_t lineCount = 0;
+};
+
+// One key press as the window gets it, and the paint it asks for.
+void PressKey(TVorEdit& edit, Qt::Key key, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(&edit, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(&edit, &release);
+    edit.Update();
+}
+
+// The editor of a size (state.range(0) MB, at most 2 with the small text),
+// kept to the end of the process like the application.
+TSizedEditor& SizedEditor(const benchmark::State& state) {
+    const int64_t megabytes = bench::SmallText() ? std::min<int64_t>(state.range(0), 2) : state.range(0);
+    static std::map<int64_t, TSizedEditor*> editors;
+    TSizedEditor*& sized = editors[megabytes];
+    if (sized == nullptr) sized = new TSizedEditor(megabytes);
+    return *sized;
+}
+
+void BM_TypingPastTheLongestLine(benchmark::State& state) {
+    TSizedEditor* sized = &SizedEditor(state);
+    TVorEdit& edit = *sized->edit;
+    constexpr int kKeys = 120;
+    edit.SetLogicalCaretXY({static_cast<int32_t>(edit.Lines()->GetString(0).size()) + 1, 1});
+    edit.Update();
+    for (auto _ : state) {
+        for (int i = 0; i < kKeys; ++i) PressKey(edit, Qt::Key_X, QStringLiteral("x"));
+        for (int i = 0; i < kKeys; ++i) PressKey(edit, Qt::Key_Backspace, QString());
+    }
+    state.SetItemsProcessed(state.iterations() * kKeys * 2);
+    state.counters["lines"] = sized->lineCount;
+    state.counters["MB"] = static_cast<double>(sized->megabytes);
+    edit.ClearUndo();
+}
+BENCHMARK(BM_TypingPastTheLongestLine)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// The other keys that change lines, at line 1 and at the end of the text:
+// Enter, Backspace at a line's start (a join), a character, Ctrl+Z and
+// Ctrl+Shift+Z; beside the same on a 1 MB text, as above.
+void BM_LineKeysAtBothEnds(benchmark::State& state) {
+    TSizedEditor* sized = &SizedEditor(state);
+    TVorEdit& edit = *sized->edit;
+    const auto keys = [&](TPoint caret) {
+        edit.SetLogicalCaretXY(caret);
+        PressKey(edit, Qt::Key_Return, QStringLiteral("\r"));
+        PressKey(edit, Qt::Key_Backspace, QString());
+        PressKey(edit, Qt::Key_Return, QStringLiteral("\r"));
+        PressKey(edit, Qt::Key_X, QStringLiteral("x"));
+        QKeyEvent undo(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier);
+        QApplication::sendEvent(&edit, &undo);
+        edit.Update();
+        QKeyEvent redo(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QApplication::sendEvent(&edit, &redo);
+        edit.Update();
+        QApplication::sendEvent(&edit, &undo);
+        edit.Update();
+        QApplication::sendEvent(&edit, &undo);
+        edit.Update();
+    };
+    for (auto _ : state) {
+        keys({1, 1});
+        const int32_t last = edit.Lines()->GetCount();
+        keys({static_cast<int32_t>(edit.Lines()->GetString(last - 1).size()) + 1, last});
+    }
+    state.SetItemsProcessed(state.iterations() * 16);
+    state.counters["lines"] = sized->lineCount;
+    edit.ClearUndo();
+}
+BENCHMARK(BM_LineKeysAtBothEnds)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 
 // 100,000 caret-down commands (fewer with the small text), painting after
 // each as a held key would.

@@ -37,7 +37,8 @@ inline void SetLinesText(TCustomVorEdit& editor, const std::vector<std::string>&
         text += lines[i];
     }
     editor.Lines()->SetText(text);
-    if (lines.size() == 1 && lines[0].empty()) editor.Lines()->Add("");
+    // A final line break adds no line: an empty last entry is added as one.
+    if (!lines.empty() && lines.back().empty()) editor.Lines()->Add("");
     editor.ClearUndo();
 }
 

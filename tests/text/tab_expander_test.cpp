@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,62 @@ TEST(TabExpander, AnEditMeasuresOnlyTheChangedLine) {
     EXPECT_EQ(s.Top().GetLengthOfLongestLine(), 26);
     for (int32_t i = 0; i < 200; ++i) EXPECT_TRUE(s.tabs->TabData()->IsKnown(i)) << i;
     EXPECT_EQ(s.tabs->FirstUnknownLine(), -1);
+}
+
+// A tab expander that counts the lines its longest-line search looks at.
+class TCountingTabExpander : public TVorEditStringTabExpander {
+public:
+    int32_t GetIndexOfLongestLine(int32_t startIndex, int32_t endIndex, int32_t& maxLen) override {
+        LinesLookedAt += std::max(0, endIndex - startIndex + 1);
+        return TVorEditStringTabExpander::GetIndexOfLongestLine(startIndex, endIndex, maxLen);
+    }
+    int64_t LinesLookedAt = 0;
+};
+
+// Whatever happens to the longest line (it grows, shrinks below the next
+// one, goes, or a line passes it), the next answer looks at the changed
+// lines only: the counts per width know the next longest.
+TEST(TabExpander, TheLongestLineChangingLooksOnlyAtTheChangedLines) {
+    struct Case {
+        const char* name;
+        std::function<void(TVorEditStrings&)> edit;
+        int32_t longest;
+        int64_t mostLinesLookedAt;  // about as many as the edit changed
+    };
+    // Lines of width 10, one of 60 at index 500 and one of 40 at index 700.
+    const Case cases[] = {
+        {"the longest grows", [](TVorEditStrings& t) { t.EditInsert(1, 501, "abc"); }, 63, 1},
+        {"the longest shrinks below the next",
+         [](TVorEditStrings& t) { t.EditDelete(1, 501, 30); }, 40, 1},
+        {"the longest shrinks a little", [](TVorEditStrings& t) { t.EditDelete(1, 501, 1); }, 59, 1},
+        {"the longest goes", [](TVorEditStrings& t) { t.EditLinesDelete(501, 1); }, 40, 1},
+        {"another line passes it", [](TVorEditStrings& t) { t.EditInsert(1, 3, std::string(55, 'y')); }, 65, 1},
+        {"a break splits the longest", [](TVorEditStrings& t) { t.EditLineBreak(31, 501); }, 40, 3},
+        // Lines emptied before they go are told of after the rows moved: the
+        // lines that took their places are measured again.
+        {"the lines between the two longest go", [](TVorEditStrings& t) { t.EditLinesDelete(502, 199); }, 60, 200},
+        {"the longest is replaced by a run of lines", [](TVorEditStrings& t) {
+             t.EditLinesDeleteTexts(501, 1);
+             t.EditLinesInsertTexts(501, {"a", "bb", "ccc"});
+         }, 40, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TVorEditStringList store;
+        TVorTextViewsManager manager(&store, nullptr);
+        auto* tabs = static_cast<TCountingTabExpander*>(manager.AddTextView(std::make_unique<TCountingTabExpander>()));
+        for (int32_t i = 0; i < 1000; ++i)
+            store.Add(i == 500 ? std::string(60, 'x') : i == 700 ? std::string(40, 'z') : "0123456789");
+        EXPECT_EQ(tabs->GetLengthOfLongestLine(), 60);
+        tabs->LinesLookedAt = 0;
+        c.edit(*tabs);
+        EXPECT_EQ(tabs->GetLengthOfLongestLine(), c.longest);
+        EXPECT_LE(tabs->LinesLookedAt, c.mostLinesLookedAt);
+        // And again without a change: nothing more to look at.
+        const int64_t lookedAt = tabs->LinesLookedAt;
+        EXPECT_EQ(tabs->GetLengthOfLongestLine(), c.longest);
+        EXPECT_EQ(tabs->LinesLookedAt, lookedAt);
+    }
 }
 
 TEST(TabExpander, ExpandedString) {

@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "text/replace_runs.h"
 #include "text/view_stack.h"
 #include "text/width_layers.h"
 
@@ -125,6 +127,75 @@ TEST(TabExpanderRandom, LongestLineFollowsEveryEdit) {
         // Asked now and then, so that several edits pile up unknown lines.
         if (rng() % 3 == 0) {
             ASSERT_EQ(top.GetLengthOfLongestLine(), PlainLongest(top)) << "step " << step;
+        }
+    }
+}
+
+// Runs of lines inserted, removed and replaced in one step, and whole texts
+// set anew: the counts per width the answer comes from stay those of the
+// known lines, and the answer that of a plain scan.
+TEST(TabExpanderRandom, LongestLineFollowsRunsOfLines) {
+    TViewStack s(false);
+    std::mt19937 rng(4711);
+    std::vector<std::string> initial;
+    for (int i = 0; i < 60; ++i) initial.push_back(RandomLine(rng, i % 2 == 0));
+    s.SetLines(initial);
+    for (int step = 0; step < 1500; ++step) {
+        TVorEditStrings& top = s.Top();
+        const int32_t count = top.GetCount();
+        const auto line = static_cast<int32_t>(rng() % static_cast<unsigned>(std::max(count, 1)));
+        switch (rng() % 6) {
+            case 0: {
+                std::vector<std::string> texts;
+                for (unsigned k = rng() % 6 + 1; k > 0; --k)
+                    texts.push_back(std::string(rng() % 90, 'w') + RandomLine(rng, false));
+                const std::vector<std::string_view> views(texts.begin(), texts.end());
+                top.EditLinesInsertTexts(static_cast<int32_t>(rng() % static_cast<unsigned>(count + 1)) + 1, views);
+                break;
+            }
+            case 1:
+                if (count > 1) {
+                    const int32_t n = std::min<int32_t>(static_cast<int32_t>(rng() % 5) + 1, count - line);
+                    if (n < count) top.EditLinesDeleteTexts(line + 1, n);
+                }
+                break;
+            case 2:
+                if (count > 0) {
+                    TVorReplaceRuns runs;
+                    for (int32_t i = line; i < std::min(count, line + 4); ++i) {
+                        runs.BeginLine(i + 1);
+                        runs.AddRun(1, static_cast<int32_t>(top.GetString(i).size()),
+                                    std::string(rng() % 70, 'r') + RandomLine(rng, true));
+                    }
+                    top.EditReplaceRuns(runs);
+                }
+                break;
+            case 3:
+                if (count > 0) top.EditDelete(1, line + 1, static_cast<int32_t>(rng() % 40));
+                break;
+            case 4:
+                if (rng() % 20 == 0) {
+                    std::string text;
+                    for (unsigned k = rng() % 30; k > 0; --k) text += RandomLine(rng, false) + "\n";
+                    s.store.SetText(text);
+                }
+                break;
+            case 5:
+                if (rng() % 10 == 0) s.tabs->SetTabWidth(static_cast<int32_t>(rng() % 9) + 1);
+                break;
+        }
+        if (rng() % 2 == 0) {
+            ASSERT_EQ(top.GetLengthOfLongestLine(), PlainLongest(top)) << "step " << step;
+            const TVorEditStringTabData& data = *s.tabs->TabData();
+            int64_t known = 0;
+            int32_t widest = 0;
+            for (int32_t i = 0; i < data.Count(); ++i) {
+                if (!data.IsKnown(i)) continue;
+                ++known;
+                widest = std::max(widest, data.LineLength(i));
+            }
+            ASSERT_EQ(data.KnownCount(), known) << "step " << step;
+            ASSERT_EQ(data.WidestKnownLength(), widest) << "step " << step;
         }
     }
 }

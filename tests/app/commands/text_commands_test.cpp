@@ -30,6 +30,7 @@
 #include "tests/app/app_test_support.h"
 #include "highlight/languages/cpp_highlighter.h"
 #include "highlight/languages/css_highlighter.h"
+#include "model/edit_marks.h"
 #include "tests/editor/edit_test_support.h"
 
 namespace vor::app::testing {
@@ -153,6 +154,95 @@ TEST_F(TextCommandsTest, EachTransformIsOneUndoStepThatRestoresTextCaretAndTopLi
         Trigger("actBearbeitenWiederherstellen");
         EXPECT_EQ(Text(), after);
     }
+}
+
+// Upper and lower case of a whole document, as a person does it: Ctrl+A, the
+// menu command, Ctrl+Z and Ctrl+Shift+Z. Every line gets its converted text
+// (also lines whose text stays, lines of a width of their own, an empty
+// last line), the caret ends after the text, bookmarks stay on their lines
+// and columns through the command, its undo and its redo, and the text
+// counts as unmodified again after the undo.
+TEST_F(TextCommandsTest, CaseOfAWholeDocumentKeepsBookmarksThroughUndoAndRedo) {
+    struct Case {
+        const char* Action;
+        Lines (*Expected)(const Lines&);
+    };
+    const Case cases[] = {
+        {"actTextGrossUmwandeln",
+         [](const Lines& l) {
+             Lines out;
+             for (const std::string& s : l) out.push_back(GrossUmwandeln(s));
+             return out;
+         }},
+        {"actTextKleinUmwandeln",
+         [](const Lines& l) {
+             Lines out;
+             for (const std::string& s : l) out.push_back(KleinUmwandeln(s));
+             return out;
+         }},
+    };
+    Lines before = NumberedLines(400);
+    before[10] = "Straße öl \xC4\xB0stanbul \xE4\xB8\xAD";  // a line whose bytes change in length
+    before[20] = "1234 ;;";
+    before[30] = std::string(300, 'w');
+    before.push_back("");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Action);
+        SetText(before);
+        Current()->SetModified(false);
+        auto* first = new TVorEditBookMark(Current());
+        first->SetBookmarkNumber(1);
+        first->SetLine(11);
+        first->SetColumn(4);
+        Current()->GetMarks()->Add(first);
+        auto* second = new TVorEditBookMark(Current());
+        second->SetBookmarkNumber(2);
+        second->SetLine(390);
+        second->SetColumn(2);
+        Current()->GetMarks()->Add(second);
+        const auto marksInPlace = [&] {
+            ASSERT_NE(Current()->Bookmark(1), nullptr);
+            ASSERT_NE(Current()->Bookmark(2), nullptr);
+            EXPECT_EQ(Current()->Bookmark(1)->Line(), 11);
+            EXPECT_EQ(Current()->Bookmark(1)->Column(), 4);
+            EXPECT_EQ(Current()->Bookmark(2)->Line(), 390);
+            EXPECT_EQ(Current()->Bookmark(2)->Column(), 2);
+        };
+        Key(Qt::Key_A, Qt::ControlModifier);
+        Trigger(c.Action);
+        const Lines after = c.Expected(before);
+        EXPECT_EQ(Text(), after);
+        EXPECT_EQ(Current()->GetLogicalCaretXY(), (TPoint{1, static_cast<int32_t>(before.size())}));
+        EXPECT_FALSE(Current()->SelAvail());
+        EXPECT_TRUE(Current()->GetModified());
+        marksInPlace();
+
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(Text(), before);
+        EXPECT_FALSE(Current()->GetModified());
+        marksInPlace();
+        Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(Text(), after);
+        EXPECT_TRUE(Current()->GetModified());
+        marksInPlace();
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(Text(), before);
+        marksInPlace();
+        Current()->GetMarks()->Delete(first);
+        Current()->GetMarks()->Delete(second);
+    }
+}
+
+// A selection from the middle of one line to the middle of another changes
+// only the selected characters; the caret ends after them.
+TEST_F(TextCommandsTest, CaseOfAPartialSelectionKeepsTheRestOfItsLines) {
+    SetText({"abc def", "ghi", "jkl mno", "pqr"});
+    Select({5, 1}, {4, 3});
+    Trigger("actTextGrossUmwandeln");
+    EXPECT_EQ(Text(), (Lines{"abc DEF", "GHI", "JKL mno", "pqr"}));
+    EXPECT_EQ(Current()->GetLogicalCaretXY(), (TPoint{4, 3}));
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Text(), (Lines{"abc def", "ghi", "jkl mno", "pqr"}));
 }
 
 TEST_F(TextCommandsTest, TabsToSpacesKeepsTheCaretAndTheFirstVisibleLine) {
