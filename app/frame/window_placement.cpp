@@ -93,11 +93,12 @@ QPoint FensterPosition(const TFensterLage& lage) {
             std::max(ziel.top(), std::min(p.y(), ziel.bottom() + 1 - groesse.height()))};
 }
 
-void FensterPlatzieren(QWidget& window, std::optional<QPoint> gespeichert) {
+void FensterPlatzieren(QWidget& window, std::optional<QPoint> gespeichert, TPlatzBezug bezug) {
     const QWidget* haupt = window.parentWidget() != nullptr ? window.parentWidget()->window() : nullptr;
     QMargins rahmen = Rahmen(window);
     const bool rahmenBekannt = !rahmen.isNull();
     if (!rahmenBekannt && haupt != nullptr) rahmen = Rahmen(*haupt);
+    if (gespeichert && bezug == TPlatzBezug::Innen) *gespeichert -= QPoint(rahmen.left(), rahmen.top());
     TFensterLage lage;
     lage.Gespeichert = gespeichert;
     lage.Groesse = window.size().grownBy(rahmen);

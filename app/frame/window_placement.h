@@ -39,10 +39,15 @@ struct TFensterLage {
 // place stays.
 QPoint FensterPosition(const TFensterLage& lage);
 
+// Which corner a stored place names: the frame's (as the find window keeps
+// its place) or the inside's (as the match list keeps its bounds).
+enum class TPlatzBezug { Rahmen, Innen };
+
 // Moves a window that is about to be shown to FensterPosition over the
 // window of its parent, with the screens of the system. Before the window
 // was ever shown its frame is not known yet: the parent's frame stands in.
-void FensterPlatzieren(QWidget& window, std::optional<QPoint> gespeichert);
+void FensterPlatzieren(QWidget& window, std::optional<QPoint> gespeichert,
+                       TPlatzBezug bezug = TPlatzBezug::Rahmen);
 
 // A stored place of a tool window's settings group, or none while it still
 // holds the group's default place, which no person chose.

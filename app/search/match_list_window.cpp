@@ -264,17 +264,16 @@ void TfrmFundstellen::hideEvent(QHideEvent* event) {
 void TfrmFundstellen::BoundsLaden() {
     const TSuchlisteEinstellungen& bounds = main_.State().AktuellesPreset().Suchliste;
     resize(bounds.Width, bounds.Height);
-    FensterPlatzieren(*this, GespeicherterPlatz(bounds));
+    FensterPlatzieren(*this, GespeicherterPlatz(bounds), TPlatzBezug::Innen);
 }
 
 void TfrmFundstellen::BoundsSpeichern() {
     TSuchlisteEinstellungen& bounds = main_.State().AktuellesPreset().Suchliste;
-    // The place of the frame, as the window is placed; the size of its
-    // inside, as it is sized.
-    bounds.PosX = x();
-    bounds.PosY = y();
-    bounds.Width = width();
-    bounds.Height = height();
+    const QRect r = geometry();
+    bounds.PosX = r.x();
+    bounds.PosY = r.y();
+    bounds.Width = r.width();
+    bounds.Height = r.height();
 }
 
 void TfrmFundstellen::PresetVerlassen() {

@@ -150,7 +150,8 @@ TEST_F(ToolWindowPlacementTest, AStoredPlaceOffTheScreenComesBackOntoItAndOneOnI
     QWidget* replace = Open(QStringLiteral("frmErsetzen"));
     EXPECT_EQ(replace->pos(), QPoint(screen.right() + 1 - replace->frameGeometry().width(), 30));
     replace->close();
-    EXPECT_EQ(Open(QStringLiteral("frmFundstellen"))->pos(), QPoint(25, 35));
+    // The match list keeps the place of its inside.
+    EXPECT_EQ(Open(QStringLiteral("frmFundstellen"))->geometry().topLeft(), QPoint(25, 35));
     EXPECT_EQ(Open(QStringLiteral("frmZeichentabelle"))->pos(), QPoint(45, 15));
 }
 
