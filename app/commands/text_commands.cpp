@@ -18,6 +18,7 @@
 #include "app/files/document_file.h"
 #include "app/frame/busy_cursor.h"
 #include "app/frame/main_window.h"
+#include "app/frame/window_placement.h"
 #include "app/services/app_ui_services.h"
 #include "editor/edit.h"
 #include "highlight/highlighter_base.h"
@@ -273,9 +274,9 @@ void TTextCommands::actEinfuegenZeichentabelleExecute() {
     }
     const TZeichentabelleEinstellungen& stored = window_.State().AktuellesPreset().Zeichentabelle;
     const QSize minimum = characterMap_->minimumSizeHint();
-    characterMap_->move(stored.PosX, stored.PosY);
     characterMap_->resize(std::clamp(stored.Width, std::max(minimum.width(), 1), 10000),
                           std::clamp(stored.Height, std::max(minimum.height(), 1), 10000));
+    FensterPlatzieren(*characterMap_, GespeicherterPlatz(stored));
     characterMap_->SetCharSize(stored.FontSize);
     characterMap_->SetActivePage(stored.ActivePage);
     characterMap_->show();

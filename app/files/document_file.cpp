@@ -62,6 +62,9 @@ TDocumentText ReadDocumentFile(const std::string& fileName) {
     TDocumentText result;
     result.Text = std::move(decoded.Text);
     result.Encoding = std::move(decoded.Encoding);
+    // An empty file gives nothing to guess from: it is UTF-8, which is how
+    // it is written back (as nothing), and the status bar can say so.
+    if (result.Encoding.empty()) result.Encoding = "utf8";
     result.LineBreak = decoded.Breaks.Kind;
     result.FinalBreak = decoded.Breaks.Final;
     if (decoded.Breaks.Mixed) {

@@ -92,6 +92,10 @@ int32_t MainWindow::DateiLaden(const std::string& fileName) {
         TVorEdit* edit = Editor(index);
         TPropClass& document = Document(index);
         edit->Lines()->SetText(std::move(loaded.Text));
+        // An empty file is one empty line, as a new document is: the caret's
+        // line has its number in the gutter, and the line is written back
+        // as nothing.
+        if (edit->Lines()->GetCount() == 0) edit->Lines()->Add("");
         edit->ClearUndo();
         edit->SetModified(converted);
         document.FileName = fileName;

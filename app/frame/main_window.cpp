@@ -213,7 +213,6 @@ void MainWindow::startUp(const QStringList& args) {
         state_.AktTextfenster = 0;
         TextfensterAnzeigen(0);
     }
-    setWindowTitle(QString::fromStdString(state_.Produktname + " " + VersionsnummerLesen(2)));
     activateWindow();
     raise();
     ArmCommandStates();

@@ -96,7 +96,7 @@ public:
     int32_t NeuesTextfenster();
     void TextfensterAnzeigen(int32_t index);
     void StatusAktualisieren();
-    // The tab text of a document: its file-name part.
+    // The tab text of a document: its file-name part, on one line.
     static QString TabText(const TPropClass& document);
     void actDateiNeuExecute();
     void actDateiSchliessenExecute();
@@ -172,6 +172,9 @@ private:
     void ReleaseEditor(TVorEdit* edit);
     void RemoveDocument(int32_t index);
     void ArmCommandStates();
+    // The window title: the document's name with the modified mark of its
+    // tab, and the program's name.
+    void TitelAktualisieren(int32_t index);
     void SEditEnter(TVorEdit* edit);
     void SEditGutterClick(TVorEdit* edit);
 

@@ -5,6 +5,8 @@
 #include <QMenu>
 #include <QTabBar>
 
+#include <algorithm>
+
 #include "app/commands/color_lightness.h"
 #include "app/files/document_file.h"
 #include "app/frame/command_states.h"
@@ -29,6 +31,12 @@ constexpr TVorEditorOptions2 kNewEditorOptions2 = TVorEditorOptions2::FromBits(0
 constexpr uint16_t kVkDecimal = 110;
 constexpr uint16_t kVkEscape = 27;
 
+// As many zeros as `number` has digits, at least `least`: a stand-in that
+// is as wide as any number of those digits (digits share one width).
+QString Ziffernplatz(const QString& number, int least = 1) {
+    return QString(std::max<qsizetype>(number.size(), least), QLatin1Char('0'));
+}
+
 // Whether the whole text, each line followed by CR LF, is exactly one
 // CR LF: the text is one empty line.
 bool IsOneEmptyLine(TVorEdit& edit) {
@@ -51,7 +59,18 @@ bool MainWindow::IsUntouchedStart() const {
 TPropClass& MainWindow::Document(int32_t index) { return state_.PropListe.at(static_cast<size_t>(index)); }
 
 QString MainWindow::TabText(const TPropClass& document) {
-    return QString::fromStdString(ExtractFileName(document.FileName));
+    return EinzeiligerName(QString::fromStdString(ExtractFileName(document.FileName)));
+}
+
+void MainWindow::TitelAktualisieren(int32_t index) {
+    // The document as its tab shows it, so that the task bar and the window
+    // switcher tell windows and files apart. "[*]" would be taken for the
+    // toolkit's own modified mark: doubled, it stands for itself.
+    QString name = TabText(Document(index));
+    name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    if (Editor(index)->GetModified() && !IsEmptyText(index)) name.prepend(QLatin1Char('*'));
+    const std::string product = state_.Produktname.empty() ? std::string("Vorlindo") : state_.Produktname;
+    setWindowTitle(name + QStringLiteral(" \u2013 ") + QString::fromStdString(product));
 }
 
 int32_t MainWindow::IndexOfEditor(const TVorObject* sender) const {
@@ -258,6 +277,7 @@ void MainWindow::TextfensterAnzeigen(int32_t index) {
 void MainWindow::StatusAktualisieren() {
     const int32_t c = state_.AktTextfenster;
     if (c < 0 || c >= DocumentCount()) return;
+    TitelAktualisieren(c);
     TVorEdit* edit = Editor(c);
     TTabRow* row = (edit->parentWidget() == tabControl2_->Client()) ? tabControl2_ : tabControl1_;
     QTabBar* tabs = row->Tabs();
@@ -265,22 +285,32 @@ void MainWindow::StatusAktualisieren() {
     if (selected < 0) return;
     state_.TextLeer = IsOneEmptyLine(*edit);
     const TPropClass& document = Document(c);
-    row->StatusLabel(1)->setText(QStringLiteral("Text %1 von %2").arg(c + 1).arg(DocumentCount()));
+    // Each label is as wide as the widest text it shows for now: the
+    // numbers as wide as the most digits they can have (the document
+    // count, the line count, at least three for the column).
+    const QString text = QStringLiteral("Text %1 von %2");
+    const QString count = QString::number(DocumentCount());
+    row->SetStatus(1, text.arg(c + 1).arg(count), {text.arg(Ziffernplatz(count), Ziffernplatz(count))});
     const TPoint caret = edit->GetCaretXY();
-    row->StatusLabel(2)->setText(QStringLiteral("Zeile: %1 - Spalte: %2").arg(caret.y).arg(caret.x));
-    row->StatusLabel(3)->setText(edit->InsertMode() ? QStringLiteral("Einfügen") : QStringLiteral("Überschreiben"));
+    const QString position = QStringLiteral("Zeile: %1 - Spalte: %2");
+    const int32_t lines = std::max(edit->Lines()->GetCount(), caret.y);
+    row->SetStatus(2, position.arg(caret.y).arg(caret.x),
+                   {position.arg(Ziffernplatz(QString::number(lines)), Ziffernplatz(QString::number(caret.x), 3))});
+    const QStringList modes{QStringLiteral("Einfügen"), QStringLiteral("Überschreiben")};
+    row->SetStatus(3, modes.at(edit->InsertMode() ? 0 : 1), modes);
+    const QStringList states{QStringLiteral("Geändert"), QStringLiteral("Unverändert")};
     QString tab = tabs->tabText(selected);
     if (edit->GetModified() && !state_.TextLeer) {
-        row->StatusLabel(4)->setText(QStringLiteral("Geändert"));
+        row->SetStatus(4, states.at(0), states);
         if (!tab.startsWith(QLatin1Char('*'))) tabs->setTabText(selected, QLatin1Char('*') + tab);
     } else {
-        row->StatusLabel(4)->setText(QStringLiteral("Unverändert"));
+        row->SetStatus(4, states.at(1), states);
         while (tab.startsWith(QLatin1Char('*'))) tab.remove(0, 1);
         tabs->setTabText(selected, tab);
         edit->MarkTextAsSaved();
     }
-    row->StatusLabel(5)->setText(QString::fromStdString(document.Encoding).toUpper());
-    row->StatusLabel(6)->setText(QString::fromStdString(document.FileName));
+    row->SetStatus(5, QString::fromStdString(document.Encoding).toUpper());
+    row->SetStatus(6, EinzeiligerName(QString::fromStdString(document.FileName)));
 }
 
 void MainWindow::actDateiNeuExecute() {

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include "app/frame/highlighter_registration.h"
 #include "platform/palette_colors.h"
@@ -13,8 +16,20 @@ void SetUpProgram() {
     QCoreApplication::setApplicationName(QStringLiteral("Vorlindo"));
     QGuiApplication::setDesktopFileName(QStringLiteral("vorlindo"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/vorlindo/vorlindo.svg")));
+    DeutscheQtTexteLaden();
     InstallPaletteColorResolver();
     RegisterHighlighters();
+}
+
+QTranslator* DeutscheQtTexteLaden() {
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
+                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return nullptr;
+    }
+    return translator;
 }
 
 }  // namespace vor::app

@@ -5,13 +5,95 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 
 namespace vor::app {
+
+namespace {
+
+// Status labels 1 to 5: as wide as the widest text they show for now with
+// room on both sides, narrower only where the panel lacks the room (the
+// room goes first, the text last), never wider, whatever they show now.
+class TStatusLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    void SetBreite(int widest) {
+        const int blank = fontMetrics().horizontalAdvance(QLatin1Char(' '));
+        const int least = widest + blank;
+        const int wanted = widest + 4 * blank;
+        if (least == least_ && wanted == wanted_) return;
+        least_ = least;
+        wanted_ = wanted;
+        setMaximumWidth(wanted);
+        updateGeometry();
+    }
+    QSize minimumSizeHint() const override { return {least_, QLabel::minimumSizeHint().height()}; }
+    QSize sizeHint() const override { return {wanted_, QLabel::sizeHint().height()}; }
+
+private:
+    int least_ = 0;
+    int wanted_ = 0;
+};
+
+// The file-name label: as long as the name fits, a plain label (its text
+// can be selected); where it does not, the name is drawn shortened in the
+// middle, so that its folder's start and its file-name part stay visible.
+// Its text stays the whole name (also its tool tip), and it asks for no
+// width of its own.
+class TNameLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+    QSize sizeHint() const override { return {0, QLabel::sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        const QRect area = contentsRect().adjusted(indent(), 0, 0, 0);
+        const QFontMetrics metrics = fontMetrics();
+        if (metrics.horizontalAdvance(text()) <= area.width()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        style()->drawItemText(&painter, area, int(alignment()), palette(), isEnabled(),
+                              metrics.elidedText(text(), Qt::ElideMiddle, area.width()), foregroundRole());
+    }
+};
+
+}  // namespace
+
+QString EinzeiligerName(const QString& name) {
+    const auto hex = [](char16_t u, int digits) {
+        return QString::number(unsigned(u), 16).toUpper().rightJustified(digits, QLatin1Char('0'));
+    };
+    QString shown;
+    shown.reserve(name.size());
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u == u'\n')
+            shown += QStringLiteral("\\n");
+        else if (u == u'\t')
+            shown += QStringLiteral("\\t");
+        else if (u == u'\r')
+            shown += QStringLiteral("\\r");
+        else if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+            shown += QStringLiteral("\\x") + hex(u, 2);
+        else if (c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph)
+            shown += QStringLiteral("\\u") + hex(u, 4);
+        else
+            shown += c;
+    }
+    return shown;
+}
 
 TTabRow::TTabRow(const QString& name, int panel, QWidget* parent) : QWidget(parent) {
     setObjectName(name);
@@ -53,21 +135,35 @@ TTabRow::TTabRow(const QString& name, int panel, QWidget* parent) : QWidget(pare
         bevel->setFrameShape(QFrame::VLine);
         bevel->setFrameShadow(QFrame::Sunken);
         panelLayout->addWidget(bevel);
-        auto* label = new QLabel(panel_);
+        QLabel* label = i < 5 ? static_cast<QLabel*>(new TStatusLabel(panel_)) : new TNameLabel(panel_);
         label->setObjectName(QStringLiteral("lblStatus") + number + QStringLiteral("Label") + QString::number(i + 1));
         if (i < 5) {
-            label->setMinimumWidth(85);
             label->setAlignment(Qt::AlignCenter);
             panelLayout->addWidget(label);
         } else {
             label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            // Clear of the separator line before it.
+            label->setIndent(label->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
             panelLayout->addWidget(label, 1);
         }
         labels_[static_cast<size_t>(i)] = label;
     }
     labels_[2]->installEventFilter(this);
     layout->addWidget(panel_);
+}
+
+void TTabRow::SetStatus(int number, const QString& text, const QStringList& alike) {
+    QLabel* label = StatusLabel(number);
+    label->setText(text);
+    if (number > 5) {
+        label->setToolTip(text);
+        return;
+    }
+    const QFontMetrics metrics = label->fontMetrics();
+    int widest = metrics.horizontalAdvance(text);
+    for (const QString& other : alike) widest = std::max(widest, metrics.horizontalAdvance(other));
+    static_cast<TStatusLabel*>(label)->SetBreite(widest);
 }
 
 void TTabRow::AddEditor(QWidget* editor) {

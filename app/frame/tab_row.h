@@ -15,6 +15,11 @@ class QToolButton;
 
 namespace vor::app {
 
+// A file name as tabs, status labels and the window title show it: on one
+// line, a line break, tab or other control character written as its escape
+// ("\n", "\t", "\r", "\x1B", "\u2028"), so that it neither wraps nor hides.
+QString EinzeiligerName(const QString& name);
+
 class TTabRow : public QWidget {
     Q_OBJECT
 public:
@@ -29,6 +34,13 @@ public:
     QWidget* StatusPanel() const { return panel_; }
     // Labels 1 to 6.
     QLabel* StatusLabel(int number) const { return labels_.at(static_cast<size_t>(number - 1)); }
+    // Sets label 1 to 5 to text and makes it as wide as the widest of text
+    // and `alike` (the texts it shows in turn, or a text with the most
+    // digits it shows for now) with room on both sides, so that neither the
+    // text is cut nor the labels right of it move as it changes; a narrow
+    // panel takes the room first. Label 6 takes the rest and shortens its
+    // text in the middle where the rest is too small.
+    void SetStatus(int number, const QString& text, const QStringList& alike = {});
     QToolButton* SideBarButton() const { return sideBarButton_; }
 
     // The selected tab, -1 for none (no tabs, or the selection was cleared

@@ -79,7 +79,18 @@ void HilfeZeigen(MainWindow& window, const QString& keyword) {
         window.Ui().TaskDialog(&window, report);
         return;
     }
-    window.Ui().OpenUrl(*url);
+    if (window.Ui().OpenUrl(*url)) return;
+    // No browser is set up (or none could be started): the person learns
+    // where the page is, to open it by hand.
+    TTaskDialogRequest report;
+    report.Caption = QStringLiteral("Hilfe");
+    report.Title = QStringLiteral("Hilfe kann nicht angezeigt werden");
+    report.Text = QStringLiteral("Die Hilfeseite konnte nicht im Browser geöffnet werden:\r\n\r\n") +
+                  url->toDisplayString() +
+                  QStringLiteral("\r\n\r\nBitte richten Sie einen Standardbrowser ein oder öffnen Sie die Seite "
+                                 "von Hand.");
+    report.Icon = TTaskDialogIcon::tdiWarning;
+    window.Ui().TaskDialog(&window, report);
 }
 
 TContextHelp::TContextHelp(MainWindow& window) : QObject(&window), window_(window) {

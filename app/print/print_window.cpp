@@ -4,11 +4,9 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPrinter>
 #include <QPushButton>
-#include <QScreen>
 
 #include <cmath>
 #include <string>
@@ -17,6 +15,7 @@
 #include "app/frame/app_state.h"
 #include "app/frame/busy_cursor.h"
 #include "app/frame/guarded.h"
+#include "app/frame/window_placement.h"
 #include "app/print/decimal_number_edit.h"
 #include "app/print/print_layout.h"
 #include "app/print/print_tools.h"
@@ -48,6 +47,7 @@ TfrmDrucken::TfrmDrucken(AppState& state, UiServices& ui, QWidget* parent)
     setWindowModality(Qt::ApplicationModal);
     setFixedSize(500, 320);
     setProperty("helpKeyword", HelpKeyword("DateiDrucken"));
+    FensterPlatzHalten(*this);
 
     for (TDecimalNumberEdit* box : {nedLinks(), nedOben(), nedRechts(), nedUnten()}) {
         box->SetMatrix(QStringLiteral("999,9"));
@@ -87,8 +87,6 @@ bool TfrmDrucken::RunGuarded(const std::function<void()>& body) {
 
 void TfrmDrucken::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
     RunGuarded([this] {
         FormShow();
         // Activation is not waited for: a window shown on a platform

@@ -8,6 +8,7 @@
 #include "app/files/recent_menu.h"
 #include "app/frame/action_table.h"
 #include "app/frame/main_window.h"
+#include "app/frame/window_placement.h"
 #include "app/search/search_box.h"
 #include "app/search/search_run.h"
 #include "app/services/app_ui_services.h"
@@ -67,7 +68,7 @@ void TfrmSuchen::FormShow() {
 void TfrmSuchen::PresetLaden(bool anzeigen) {
     const TPresetRecord& preset = main_.State().AktuellesPreset();
     ui_->memoSuchtext->setFont(SuchboxSchrift(preset));
-    move(preset.Suchen.PosX, preset.Suchen.PosY);
+    FensterPlatzieren(*this, GespeicherterPlatz(preset.Suchen));
     ui_->cbGanzesWort->setChecked(preset.Suchen.GanzesWort);
     ui_->cbGrossKlein->setChecked(preset.Suchen.GrossKlein);
     ui_->cbSucheSchliessen->setChecked(preset.Suchen.Schliessen);

@@ -21,6 +21,7 @@
 #include "app/files/recent_menu.h"
 #include "app/frame/action_table.h"
 #include "app/frame/main_window.h"
+#include "app/frame/window_placement.h"
 #include "app/services/app_ui_services.h"
 #include "base/first_error.h"
 #include "editor/edit.h"
@@ -262,7 +263,8 @@ void TfrmFundstellen::hideEvent(QHideEvent* event) {
 
 void TfrmFundstellen::BoundsLaden() {
     const TSuchlisteEinstellungen& bounds = main_.State().AktuellesPreset().Suchliste;
-    setGeometry(bounds.PosX, bounds.PosY, bounds.Width, bounds.Height);
+    resize(bounds.Width, bounds.Height);
+    FensterPlatzieren(*this, GespeicherterPlatz(bounds), TPlatzBezug::Innen);
 }
 
 void TfrmFundstellen::BoundsSpeichern() {

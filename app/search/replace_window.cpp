@@ -8,6 +8,7 @@
 
 #include "app/frame/action_table.h"
 #include "app/frame/main_window.h"
+#include "app/frame/window_placement.h"
 #include "app/search/search_box.h"
 #include "app/search/search_run.h"
 #include "app/services/app_ui_services.h"
@@ -26,7 +27,9 @@ TfrmErsetzen::TfrmErsetzen(MainWindow& main) : TSuchWerkzeugfenster(main), ui_(s
     ui_->setupUi(this);
     setObjectName(QStringLiteral("frmErsetzen"));
     setProperty("helpKeyword", HelpKeyword("BearbeitenErsetzen"));
-    setFixedSize(size());
+    // The designed size, widened where the captions of the buttons need more
+    // room at the font in use.
+    setFixedSize(size().expandedTo(sizeHint()));
     Einrichten(ui_->memoSuchtext, ui_->rbAbTextanfang, ui_->rbInAllenDateien, ui_->tbErsetzenSuchenZuletztGesucht);
     const QIcon paste = ActionImage("edit-paste", QStringLiteral("Einfügen"));
     const QIcon clear = ActionImage("edit-clear", QStringLiteral("Löschen"));
@@ -87,7 +90,7 @@ void TfrmErsetzen::PresetLaden(bool anzeigen) {
     const TPresetRecord& preset = main_.State().AktuellesPreset();
     ui_->memoSuchtext->setFont(SuchboxSchrift(preset));
     ui_->memoErsetzenText->setFont(SuchboxSchrift(preset));
-    move(preset.Ersetzen.PosX, preset.Ersetzen.PosY);
+    FensterPlatzieren(*this, GespeicherterPlatz(preset.Ersetzen));
     ui_->cbGanzesWort->setChecked(preset.Ersetzen.GanzesWort);
     ui_->cbGrossKlein->setChecked(preset.Ersetzen.GrossKlein);
     if (AlleDateienBleiben(anzeigen)) return;

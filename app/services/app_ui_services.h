@@ -83,7 +83,9 @@ public:
     virtual std::optional<QFont> ChooseFont(QWidget* parent, const QFont& initial) = 0;
     virtual std::optional<QColor> ChooseColor(QWidget* parent, const QColor& initial) = 0;
     virtual void Beep() = 0;
-    virtual void OpenUrl(const QUrl& url) = 0;
+    // Hands the address to the default browser (or the program for its kind
+    // of file); false when none could be started.
+    virtual bool OpenUrl(const QUrl& url) = 0;
     // Our own font dialog: fixed-pitch fonts only, with the effects section
     // (colour, underline, strike-out); nothing when cancelled.
     virtual std::optional<TFontChoice> ChooseFontWithColor(QWidget* parent, const TFontChoice& initial) = 0;

@@ -142,7 +142,7 @@ std::optional<QColor> QtUiServices::ChooseColor(QWidget* parent, const QColor& i
 
 void QtUiServices::Beep() { QApplication::beep(); }
 
-void QtUiServices::OpenUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
+bool QtUiServices::OpenUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
 std::optional<TFontChoice> QtUiServices::ChooseFontWithColor(QWidget* parent, const TFontChoice& initial) {
     TFontColorDialog dialog(parent);

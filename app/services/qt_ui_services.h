@@ -16,7 +16,7 @@ public:
     std::optional<QFont> ChooseFont(QWidget* parent, const QFont& initial) override;
     std::optional<QColor> ChooseColor(QWidget* parent, const QColor& initial) override;
     void Beep() override;
-    void OpenUrl(const QUrl& url) override;
+    bool OpenUrl(const QUrl& url) override;
     std::optional<TFontChoice> ChooseFontWithColor(QWidget* parent, const TFontChoice& initial) override;
     // Qt's print dialog on the service's QPrinter, as the printer set-up.
     bool PrinterSetup(QWidget* parent, PrinterService& printer) override;

@@ -7,6 +7,7 @@
 
 #include "app/frame/app_state.h"
 #include "app/frame/guarded.h"
+#include "app/frame/window_placement.h"
 #include "app/services/app_ui_services.h"
 #include "platform/palette_colors.h"
 #include "ui_settings_dialog.h"
@@ -38,6 +39,7 @@ TfrmEinstellungen::TfrmEinstellungen(AppState& state, UiServices& ui, QWidget* p
     form_->setupUi(this);
     setObjectName(QStringLiteral("frmEinstellungen"));
     setProperty("helpKeyword", QStringLiteral("Hilfe/VorlindoHilfe.html#DateiEinstellungen"));
+    FensterPlatzHalten(*this);
     // A fixed border with only the system menu; white, the footer band in
     // the menu colour.
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

@@ -30,7 +30,7 @@ public:
     std::optional<QFont> ChooseFont(QWidget*, const QFont&) override { return std::nullopt; }
     std::optional<QColor> ChooseColor(QWidget*, const QColor&) override { return std::nullopt; }
     void Beep() override {}
-    void OpenUrl(const QUrl&) override {}
+    bool OpenUrl(const QUrl&) override { return false; }
     std::optional<TFontChoice> ChooseFontWithColor(QWidget*, const TFontChoice&) override { return std::nullopt; }
 };
 

@@ -25,7 +25,7 @@ TEST_F(StartUpTest, WithoutArgumentsOneEmptyUntitledDocument) {
     EXPECT_EQ(W().Document(0).Encoding, "UTF8");
     EXPECT_EQ(Text(0), "\r\n");
     EXPECT_EQ(Names(W().TabControl1()->Tabs()), QStringList{"Unbenannt1"});
-    EXPECT_EQ(W().windowTitle(), QStringLiteral("Vorlindo 0.1"));
+    EXPECT_EQ(W().windowTitle(), QStringLiteral("Unbenannt1 \u2013 Vorlindo"));
     EXPECT_TRUE(S().TextLeer);
 }
 

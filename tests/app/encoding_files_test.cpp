@@ -72,11 +72,17 @@ TEST_F(EncodingFilesTest, EveryGuessReadsAndSavesBackByteIdentical) {
     }
 }
 
-TEST_F(EncodingFilesTest, AnEmptyFileHasNoEncodingNameAndIsSavedAsPlainUtf8) {
+TEST_F(EncodingFilesTest, AnEmptyFileIsOneEmptyLineInPlainUtf8AndComesBackEmpty) {
     const std::string file = MakeFile("empty.txt", "");
     Start({QString::fromStdString(file)});
-    EXPECT_EQ(W().Document(0).Encoding, "");
-    EXPECT_EQ(W().TabControl1()->StatusLabel(5)->text(), QString());
+    // Line 1, where the caret stands, has its number; the status bar names
+    // the encoding the file is written in.
+    EXPECT_EQ(W().Editor(0)->Lines()->GetCount(), 1);
+    EXPECT_TRUE(S().TextLeer);
+    EXPECT_EQ(W().Document(0).Encoding, "utf8");
+    EXPECT_EQ(W().TabControl1()->StatusLabel(5)->text(), QStringLiteral("UTF8"));
+    Trigger("actDateiSpeichern");
+    EXPECT_EQ(ReadBytes(file), "");
     Type(QString::fromUtf8("\xC3\xA4"));
     Trigger("actDateiSpeichern");
     // No line end to go by: LF, with a break after the last line.

@@ -27,7 +27,9 @@ fail() {
 wait_for_main_window() {
     window=""
     for _ in $(seq 1 120); do
-        window=$(xdotool search --name '^Vorlindo ' 2>/dev/null | head -n 1 || true)
+        # Titled "<document> – Vorlindo" (the dash keeps Qt's helper window
+        # "Qt Selection Owner for vorlindo" out: the search ignores case).
+        window=$(xdotool search --name ' – Vorlindo$' 2>/dev/null | head -n 1 || true)
         [ -n "$window" ] && return
         kill -0 "$pid" 2>/dev/null || fail "$1the program ended before showing its window"
         sleep 0.5

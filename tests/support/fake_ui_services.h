@@ -91,7 +91,12 @@ public:
         return answer;
     }
     void Beep() override { ++Beeps; }
-    void OpenUrl(const QUrl& url) override { OpenedUrls.push_back(url); }
+    // Whether a browser takes the addresses (none: nothing is started).
+    bool BrowserVorhanden = true;
+    bool OpenUrl(const QUrl& url) override {
+        OpenedUrls.push_back(url);
+        return BrowserVorhanden;
+    }
 
     // ---- the printer set-up dialog: each answer chooses a printer by name
     // (or keeps the selection), confirms or cancels, or fails.

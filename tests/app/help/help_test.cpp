@@ -17,6 +17,7 @@
 
 #include <set>
 
+#include "app/commands/character_map.h"
 #include "app/commands/text_commands.h"
 #include "app/commands/wrapping_tool_bar.h"
 #include "app/frame/action_table.h"
@@ -257,6 +258,28 @@ TEST_F(HelpTest, AMissingHelpFolderOrPageIsReportedNotIgnored) {
     EXPECT_TRUE(ui_.OpenedUrls.empty());
     ASSERT_EQ(ui_.TaskDialogs.size(), 2u);
     EXPECT_TRUE(ui_.TaskDialogs[1].Text.contains(QStringLiteral("Hilfe/VorlindoHilfe.html")));
+}
+
+TEST_F(HelpTest, APageNoBrowserCanShowIsReportedWithItsAddress) {
+    StartWithHelp();
+    ui_.BrowserVorhanden = false;
+    // The contents command and the character map's help button alike.
+    Trigger("actHilfeInhalt");
+    Trigger("actEinfuegenZeichentabelle");
+    auto* button = TextCommandsOf(W())->CharacterMap()->findChild<QPushButton*>(QStringLiteral("btnHilfe"));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    ASSERT_EQ(ui_.OpenedUrls.size(), 2u);
+    ASSERT_EQ(ui_.TaskDialogs.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const TTaskDialogRequest& report = ui_.TaskDialogs[i];
+        EXPECT_EQ(report.Caption, QStringLiteral("Hilfe"));
+        EXPECT_EQ(report.Title, QStringLiteral("Hilfe kann nicht angezeigt werden"));
+        EXPECT_EQ(report.Icon, TTaskDialogIcon::tdiWarning);
+        EXPECT_EQ((report.Buttons), (std::vector<int>{mrOk}));
+        EXPECT_TRUE(report.Text.contains(ui_.OpenedUrls[i].toDisplayString())) << report.Text.toStdString();
+    }
+    EXPECT_TRUE(ui_.TaskDialogs[1].Text.contains(QStringLiteral("VorlindoHilfe.html#EinfuegenZeichentabelle")));
 }
 
 TEST_F(HelpTest, ProgramInformationShowsTheVersionAndCopyrightModally) {
