@@ -26,11 +26,7 @@
 #include "editor/edit.h"
 #include "editor/edit_search.h"
 #include "editor/regex_engine.h"
-#include "highlight/highlighter_base.h"
-#include "text/edit_strings.h"
-#include "text/logical_physical_convertor.h"
 #include "text/edit_lines.h"
-#include "text/edit_string_list.h"
 #include "ui_match_list_window.h"
 
 namespace vor::app {
@@ -44,14 +40,12 @@ int Scaled(const QWidget& widget, int pixels) {
 
 bool IsEnterKey(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
-bool PointBefore(TPoint a, TPoint b) { return a.y < b.y || (a.y == b.y && a.x < b.x); }
-
 // The screen column of the character at p (byte column, line): counted
 // here while only printable ASCII and tabs stand before it (every line of
 // most texts), else by the editor's own conversion (double-width,
 // combining and multi-byte characters).
-int32_t ScreenColumn(TVorEdit& edit, const char* line, int32_t length, TPoint p) {
-    const int32_t before = std::min(p.x - 1, length);
+int32_t ScreenColumn(TVorEdit& edit, std::string_view line, TPoint p) {
+    const int32_t before = std::min(p.x - 1, static_cast<int32_t>(line.size()));
     const int32_t tabWidth = std::max(edit.TabWidth(), 1);
     int32_t cells = 0;
     for (int32_t i = 0; i < before; ++i) {
@@ -67,63 +61,19 @@ int32_t ScreenColumn(TVorEdit& edit, const char* line, int32_t length, TPoint p)
 }
 
 // Every match of `text` in the editor's text from its start to its end, in
-// text order, found by the same engine and options as the editor's own
-// search and replace, but without moving the caret per match. Answers the
-// engine's sentence when it gave up (the result is then incomplete).
+// text order, as the editor's own search finds them, without moving the
+// caret per match. Answers the engine's sentence when it gave up (the
+// result is then incomplete).
 std::string CollectMatches(TVorEdit& edit, const std::string& text, TVorSearchReplaceOptions options,
                            TMatchListResult& result) {
-    // The lines as stored: the views above them change widths, never bytes.
-    TVorEditStrings& view = *edit.GetTextBuffer();
-    TVorEditSearch engine;
-    if (TVorCustomHighlighter* highlighter = edit.GetHighlighter())
-        engine.SetIdentChars(highlighter->GetIdentifierChars());
-    else
-        engine.ResetIdentChars();
-    const bool regex = options.Contains(sroRegExpr);
-    engine.SetSensitive(options.Contains(sroMatchCase));
-    engine.SetWhole(options.Contains(sroWholeWord));
-    engine.SetPattern(text);
-    engine.SetRegularExpressions(regex);
-    engine.SetRegExprMultiLine(false);
-    engine.SetBackwards(false);
-
-    const int32_t count = view.GetCount();
-    if (count <= 0) return {};
-    int32_t lastLength = 0;
-    view.GetPChar(count - 1, lastLength);
-    const TPoint end{std::max(lastLength, 0) + 1, count};
-    TPoint from{1, 1};
-    while (!PointBefore(end, from)) {
-        TPoint foundStart;
-        TPoint foundEnd;
-        if (!engine.FindNextMatch(view, from, end, foundStart, foundEnd, true)) break;
-        if (foundStart.y < 1 || foundStart.y > count) break;
-        int32_t length = 0;
-        const char* line = view.GetPChar(foundStart.y - 1, length);
-        length = std::max(length, 0);
-        const std::string_view lineView(line != nullptr ? line : "", static_cast<size_t>(line != nullptr ? length : 0));
-        if (regex) {
-            foundStart.x = view.DoBytePosAdjustToChar(lineView, foundStart.x, 0);
-            if (foundEnd.y == foundStart.y) foundEnd.x = view.DoBytePosAdjustToChar(lineView, foundEnd.x, bpfToNext);
-        }
-        if (result.NeedsLine(foundStart.y)) result.StartLine(lineView);
-        const int32_t bytes = foundEnd.y == foundStart.y ? std::max(foundEnd.x - foundStart.x, 0) : 0;
-        result.Add(foundStart.y, ScreenColumn(edit, lineView.data(), length, foundStart), foundStart.x, bytes);
-        if (foundEnd != foundStart) {
-            from = foundEnd;
-            continue;
-        }
-        // An empty match is taken once: the search goes on one character
-        // after it.
-        if (foundStart.x <= length) {
-            from = TPoint{std::max(foundStart.x + 1, view.DoBytePosAddChars(lineView, foundStart.x, 1, bpfAllowPastEol)),
-                          foundStart.y};
-        } else {
-            from = TPoint{1, foundStart.y + 1};
-            if (from.y > count) break;
-        }
-    }
-    return engine.GetLastStatus() == TVorSearchStatus::ssLimit ? engine.GetLastStatusText() : std::string();
+    const TVorSearchStatus status = edit.ForEachMatch(text, options, [&](const TVorMatch& match) {
+        const TPoint start = match.Start;
+        if (result.NeedsLine(start.y)) result.StartLine(match.Line);
+        const int32_t bytes = match.End.y == start.y ? std::max(match.End.x - start.x, 0) : 0;
+        result.Add(start.y, ScreenColumn(edit, match.Line, start), start.x, bytes);
+        return true;
+    });
+    return status == TVorSearchStatus::ssLimit ? edit.SearchEngine().GetLastStatusText() : std::string();
 }
 
 }  // namespace
