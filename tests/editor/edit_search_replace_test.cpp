@@ -550,7 +550,7 @@ TEST_F(EditSearchReplace, ForEachMatchTellsEveryMatchOnceInTextOrder) {
     const TLines text{"ab Ab", "", "\xC3\xA4" "ab"};
     for (const TCase& c : cases) {
         SetLinesText(edit_, text);
-        Select({2, 1}, {2, 3});
+        Select({2, 1}, {3, 3});
         std::vector<std::pair<TPoint, TPoint>> told;
         EXPECT_EQ(edit_.ForEachMatch(c.Pattern, c.Options,
                                      [&](const TVorMatch& m) {
@@ -562,7 +562,7 @@ TEST_F(EditSearchReplace, ForEachMatchTellsEveryMatchOnceInTextOrder) {
         EXPECT_EQ(told, c.Matches) << c.Pattern;
         EXPECT_EQ(LinesText(edit_), text);
         EXPECT_EQ(edit_.GetBlockBegin(), (TPoint{2, 1}));
-        EXPECT_EQ(edit_.GetBlockEnd(), (TPoint{2, 3}));
+        EXPECT_EQ(edit_.GetBlockEnd(), (TPoint{3, 3}));
     }
     // The handler ends the iteration.
     int32_t calls = 0;

@@ -122,6 +122,10 @@ TEST(EditSearchPlain, SingleLineTable) {
     });
 }
 
+// U+212A KELVIN SIGN, escaped: an editor that normalises the source
+// would turn it into the letter K.
+const std::string kKelvin = "\xE2\x84\xAA";
+
 TEST(EditSearchPlain, UnicodeFoldingMapsOffsetsBackToTheOriginalBytes) {
     // U+0130 (2 bytes) lower-cases to 'i' (1 byte), U+1E9E (3 bytes) to U+00DF
     // (2 bytes): the reported points must be those of the original line.
@@ -142,10 +146,10 @@ TEST(EditSearchPlain, UnicodeFoldingMapsOffsetsBackToTheOriginalBytes) {
         // An ASCII pattern in a line that is not ASCII; the Kelvin sign
         // (three bytes) lower-cases to 'k'.
         {{"äöABC"}, "abc", "u", {1, 1}, kFar, "(5,1)-(8,1)"},
-        {{"ä K k"}, "k", "u", {1, 1}, kFar, "(4,1)-(7,1)"},
-        {{"ä K k"}, "K", "u", {5, 1}, kFar, "(8,1)-(9,1)"},
-        {{"ä OK"}, "ok", "uw", {1, 1}, kFar, "(4,1)-(8,1)"},
-        {{"ä K"}, "k", "", {1, 1}, kFar, ""},
+        {{"ä " + kKelvin + " k"}, "k", "u", {1, 1}, kFar, "(4,1)-(7,1)"},
+        {{"ä " + kKelvin + " k"}, kKelvin, "u", {5, 1}, kFar, "(8,1)-(9,1)"},
+        {{"ä O" + kKelvin}, "ok", "uw", {1, 1}, kFar, "(4,1)-(8,1)"},
+        {{"ä " + kKelvin}, "k", "", {1, 1}, kFar, ""},
     });
 }
 
