@@ -24,9 +24,9 @@
 #include "app/services/app_ui_services.h"
 #include "base/first_error.h"
 #include "editor/edit.h"
+#include "editor/edit_line_access.h"
 #include "editor/edit_search.h"
 #include "editor/regex_engine.h"
-#include "text/edit_lines.h"
 #include "ui_match_list_window.h"
 
 namespace vor::app {
@@ -330,13 +330,11 @@ bool TfrmFundstellen::SucheFundstellen() {
         state.ListenSuchOptionen.Exclude(sroMatchCase);
 
     // The list search always walks forwards through the whole text, one
-    // match after the other: of the bits taken over from the last find or
-    // replace search only those that say what matches are kept (a
-    // backwards, selection-only or replacing bit would list wrong places
-    // or change the text).
-    TVorSearchReplaceOptions options;
-    for (const TVorSearchReplaceOption bit : {sroMatchCase, sroWholeWord, sroRegExpr})
-        if (state.ListenSuchOptionen.Contains(bit)) options.Include(bit);
+    // match after the other: the editor's match iteration heeds of the bits
+    // taken over from the last find or replace search only those that say
+    // what matches are kept (a backwards, selection-only or replacing bit
+    // would list wrong places or change the text).
+    const TVorSearchReplaceOptions options = state.ListenSuchOptionen;
 
     TMatchListResult result;
     std::string failure;
@@ -394,13 +392,13 @@ void TfrmFundstellen::lvFundstellenSelectItem(int32_t row) {
     TVorEdit* edit = CurrentEditor();
     if (edit != nullptr) {
         const TMatchRow& match = model_.Row(row);
-        const int32_t lineCount = edit->Lines()->GetCount();
+        const int32_t lineCount = LineCountOf(*edit);
         if (match.Line >= 1 && match.Line <= lineCount) {
             // The listed screen column in the line as it is now; its text
             // there must still be the match (in any case), or the document
             // was edited since the list was built and nothing is selected.
             const TPoint start = edit->PhysicalToLogicalPos(TPoint{match.Column, match.Line});
-            const std::string line = edit->Lines()->GetString(match.Line - 1);
+            const std::string line = LineTextOf(*edit, match.Line);
             const std::string expected = model_.MatchText(row);
             const size_t from = static_cast<size_t>(std::max(start.x - 1, 0));
             const bool present =
