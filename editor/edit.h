@@ -56,6 +56,7 @@
 #include "base/method_list.h"
 #include "base/notify_event.h"
 #include "editor/edit_types.h"
+#include "editor/edit_match_iteration.h"
 #include "editor/search_replace_options.h"
 #include "display/gutter/gutter_base.h"
 #include "model/edit_base.h"
@@ -112,6 +113,7 @@ class TVorEditPlugin;
 class TVorClipboardStream;
 class TVorHighlighterAttributes;
 class TVorEditSearch;
+enum class TVorSearchStatus : uint8_t;
 class TVorPopupMenu;
 class TVorEditImeAdapter;
 class TVorImeQtBridge;
@@ -485,6 +487,15 @@ public:
     int32_t SearchReplace(const std::string& search, const std::string& replace, TVorSearchReplaceOptions options);
     int32_t SearchReplaceFrom(const std::string& search, const std::string& replace, TVorSearchReplaceOptions options,
                               TPoint start);
+    // Tells onMatch every match of `pattern` in the whole text, from its
+    // start to its end, as the search of SearchReplace finds them (of
+    // `options` only sroMatchCase, sroWholeWord and sroRegExpr count); an
+    // empty match is told once. Selects, moves and changes nothing; the
+    // engine is the control's own. ssLimit when a regular expression
+    // exhausted the engine's limits (the matches before were told). Throws
+    // what the engine throws for a pattern it cannot search.
+    TVorSearchStatus ForEachMatch(const std::string& pattern, TVorSearchReplaceOptions options,
+                                  const TVorMatchHandler& onMatch);
     // The control's own search engine (its status tells why a regular
     // expression found nothing).
     TVorEditSearch& SearchEngine() { return *searchEngine_; }

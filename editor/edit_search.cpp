@@ -88,16 +88,28 @@ struct TVorEditSearch::TLineBuf {
     std::string lowered;
     std::vector<int32_t> origin;
     bool mapped = false;
+    // The line `lowered` was made of: the next matches of a search are
+    // mostly in the same line, which is then not lowered again.
+    std::string loweredFrom;
+    bool haveLowered = false;
 
-    void Set(std::string_view line, bool unicodeFold) {
+    // With Unicode folding, a pattern that is ASCII when lowered matches a
+    // line compared as it is, without regard to ASCII case, unless the line
+    // holds a character that is not ASCII but has an ASCII lower case; any
+    // other pattern so only a line that is ASCII.
+    void Set(std::string_view line, bool unicodeFold, bool asciiPattern) {
         raw = line;
-        mapped = unicodeFold && !IsAscii(line);
-        if (mapped) {
-            Utf8LowerCaseMapped(line, lowered, origin);
-            text = lowered;
-        } else {
+        mapped = unicodeFold && (asciiPattern ? HasNonAsciiWithAsciiLowerCase(line) : !IsAscii(line));
+        if (!mapped) {
             text = line;
+            return;
         }
+        if (!haveLowered || loweredFrom != line) {
+            Utf8LowerCaseMapped(line, lowered, origin);
+            loweredFrom.assign(line);
+            haveLowered = true;
+        }
+        text = lowered;
     }
     int32_t Size() const { return Len32(text); }
     // Original offset of compared offset i (0..Size()).
@@ -120,7 +132,8 @@ struct TVorEditSearch::TLineBuf {
     }
 };
 
-TVorEditSearch::TVorEditSearch() : caseTable_(kCaseTables.upper), identChars_(DefaultIdentChars()) {}
+TVorEditSearch::TVorEditSearch()
+    : caseTable_(kCaseTables.upper), identChars_(DefaultIdentChars()), lineBuf_(std::make_unique<TLineBuf>()) {}
 
 TVorEditSearch::~TVorEditSearch() = default;
 
@@ -139,6 +152,8 @@ void TVorEditSearch::SetPattern(const std::string& value) {
     if (value == pattern_) return;
     pattern_ = value;
     patternLength_ = CheckedNarrow<int32_t>(value.size());
+    patternHasBreak_ = value.find_first_of("\r\n") != std::string::npos;
+    partsReady_ = false;
 }
 
 void TVorEditSearch::SetSensitive(bool value) {
@@ -207,8 +222,7 @@ bool TVorEditSearch::FindNextMatch(TVorEditStrings& lines, TPoint aStart, TPoint
     r.start = start;
     r.end = end;
 
-    const bool hasBreak = pattern_.find_first_of("\r\n") != std::string::npos;
-    const bool multiLine = hasBreak || (regularExpressions_ && regExprMultiLine_);
+    const bool multiLine = patternHasBreak_ || (regularExpressions_ && regExprMultiLine_);
 
     TPoint fs;
     TPoint fe;
@@ -218,10 +232,15 @@ bool TVorEditSearch::FindNextMatch(TVorEditStrings& lines, TPoint aStart, TPoint
         CompileRegex(multiLine);
         found = multiLine ? FindRegexMulti(lines, r, fs, fe) : FindRegexSingle(lines, r, fs, fe);
     } else {
-        unicodeFold_ = supportUnicodeCase && !sensitive_;
-        parts_ = SplitParts(pattern_);
-        if (unicodeFold_)
-            for (std::string& part : parts_) part = Utf8LowerCase(part);
+        const bool unicodeFold = supportUnicodeCase && !sensitive_;
+        if (!partsReady_ || unicodeFold != unicodeFold_) {
+            unicodeFold_ = unicodeFold;
+            parts_ = SplitParts(pattern_);
+            if (unicodeFold_)
+                for (std::string& part : parts_) part = Utf8LowerCase(part);
+            asciiParts_ = std::all_of(parts_.begin(), parts_.end(), [](const std::string& p) { return IsAscii(p); });
+            partsReady_ = true;
+        }
         found = parts_.size() == 1 ? FindPlainSingle(lines, r, fs, fe) : FindPlainMulti(lines, r, fs, fe);
     }
     if (found) {
@@ -313,10 +332,10 @@ bool TVorEditSearch::FindPlainInLine(TLineBuf& buf, int32_t lo, int32_t hi, int3
 }
 
 bool TVorEditSearch::FindPlainSingle(TVorEditStrings& lines, const TRange& r, TPoint& fs, TPoint& fe) {
-    TLineBuf buf;
+    TLineBuf& buf = *lineBuf_;
     const int32_t step = backwards_ ? -1 : 1;
     for (int32_t y = backwards_ ? r.end.y : r.start.y; y >= r.start.y && y <= r.end.y; y += step) {
-        buf.Set(LineAt(lines, y - 1), unicodeFold_);
+        buf.Set(LineAt(lines, y - 1), unicodeFold_, asciiParts_);
         const int32_t lo = y == r.start.y ? r.start.x - 1 : 0;
         const int32_t hi = y == r.end.y ? r.end.x - 1 : Len32(buf.raw);
         int32_t s = 0;
@@ -346,9 +365,9 @@ bool TVorEditSearch::MatchPlainMultiAt(TVorEditStrings& lines, const TRange& r, 
                                        TPoint& fe) {
     const int32_t k = static_cast<int32_t>(parts_.size()) - 1;
     if (y + k > r.count || y + k > r.end.y) return false;
-    TLineBuf buf;
+    TLineBuf& buf = *lineBuf_;
     // The first part ends the start line.
-    buf.Set(LineAt(lines, y - 1), unicodeFold_);
+    buf.Set(LineAt(lines, y - 1), unicodeFold_, asciiParts_);
     const uint8_t* table = buf.mapped ? kCaseTables.identity : caseTable_;
     const std::string& first = parts_[0];
     const int32_t firstLen = Len32(first);
@@ -361,7 +380,7 @@ bool TVorEditSearch::MatchPlainMultiAt(TVorEditStrings& lines, const TRange& r, 
     // Whole lines between, then the last part begins the end line.
     for (int32_t i = 1; i <= k; ++i) {
         const int32_t line = y + i;
-        buf.Set(LineAt(lines, line - 1), unicodeFold_);
+        buf.Set(LineAt(lines, line - 1), unicodeFold_, asciiParts_);
         table = buf.mapped ? kCaseTables.identity : caseTable_;
         const std::string& part = parts_[static_cast<size_t>(i)];
         const int32_t len = Len32(part);

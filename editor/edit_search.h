@@ -132,6 +132,12 @@ private:
     // compared (lower-cased for Unicode folding).
     std::vector<std::string> parts_;
     bool unicodeFold_ = false;
+    bool asciiParts_ = true;
+    // Whether parts_ belong to the pattern (and unicodeFold_).
+    bool partsReady_ = false;
+    bool patternHasBreak_ = false;
+    // The line being compared, kept between searches.
+    std::unique_ptr<TLineBuf> lineBuf_;
     // The last pattern (and options) found to compile on its own.
     std::string checkedPattern_;
     uint32_t checkedOptions_ = 0;

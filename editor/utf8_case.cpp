@@ -129,6 +129,11 @@ bool IsAscii(std::string_view text) {
     return (acc & 0x8080808080808080ULL) == 0;
 }
 
+bool HasNonAsciiWithAsciiLowerCase(std::string_view text) {
+    // U+0130 (lower case 'i') and U+212A KELVIN SIGN (lower case 'k').
+    return text.find("\xC4\xB0") != std::string_view::npos || text.find("\xE2\x84\xAA") != std::string_view::npos;
+}
+
 std::string Utf8LowerCase(std::string_view text) {
     std::string out;
     ConvertInto<LowerOf>(text, out);

@@ -28,4 +28,10 @@ void Utf8LowerCaseMapped(std::string_view text, std::string& out, std::vector<in
 // Whether every byte is below 0x80.
 bool IsAscii(std::string_view text);
 
+// Whether the text holds a character that is not ASCII but whose lower case
+// is (U+0130 and U+212A are the only ones): without one, an ASCII text
+// matches the lowered text exactly where it matches the text itself
+// without regard to ASCII case.
+bool HasNonAsciiWithAsciiLowerCase(std::string_view text);
+
 }  // namespace vor

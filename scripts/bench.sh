@@ -97,10 +97,8 @@ awk -v o="$ours_replace" -v j="$ours_job" -v v="$vim_time" -v s="$sed_time" \
 
 # The match list beside grep on the same 100 MB file: every occurrence of a
 # word listed into the shown window (in-process, the text already loaded)
-# against grep -n (and grep -in for the search ignoring case) as whole
-# processes, best of three.
-match_file="$tmp/match_list.txt"
-VOR_MATCH_LIST_FILE="$match_file" build/release/bench/bench_app --benchmark_filter=MatchList
-grep_n=$(best_of_three sh -c "grep -n Fundstelle '$match_file' | wc -l")
-grep_in=$(best_of_three sh -c "grep -in Fundstelle '$match_file' | wc -l")
-echo "== match list peers, 100 MB (seconds): grep -n $grep_n, grep -in $grep_in"
+# and grep -n / grep -in as whole processes in de_DE.UTF-8 (writing their
+# lines to a file), in the same run; and the sort command on 1,000,000 lines
+# beside GNU sort -f on the same lines.
+build/release/bench/bench_app --benchmark_filter='MatchList|GrepSameText|SortCommand|GnuSortSameDocument' \
+    --benchmark_repetitions=3 --benchmark_report_aggregates_only=true

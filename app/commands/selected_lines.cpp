@@ -23,8 +23,13 @@ TWholeLines WholeSelectedLines(TCustomVorEdit& editor) {
     return TWholeLines{TPoint{1, first.y}, TPoint{length + 1, last.y}};
 }
 
-bool EndsWithLineBreak(const std::string& text) {
-    return !text.empty() && (text.back() == '\n' || text.back() == '\r');
+// Whether the text of the lines ends with a line break, without reading
+// all of it: by its last character, or else by the break before an empty
+// last line.
+bool EndsWithLineBreak(TCustomVorEdit& editor, const TWholeLines& range) {
+    if (range.End.x <= 1) return range.End.y > range.Start.y;
+    const std::string last = editor.GetTextBetweenPoints(TPoint{range.End.x - 1, range.End.y}, range.End);
+    return !last.empty() && (last.back() == '\n' || last.back() == '\r');
 }
 
 }  // namespace
@@ -38,10 +43,9 @@ void MarkierteZeilenErsetzen(TCustomVorEdit& editor, const TLineList& lines) {
     const TWholeLines range = WholeSelectedLines(editor);
     editor.BeginUndoBlock();
     try {
-        const std::string old = editor.GetTextBetweenPoints(range.Start, range.End);
         std::string text = JoinLinesCrLf(lines);
         // The last selected line is kept when it is empty: it was no entry.
-        if (!EndsWithLineBreak(old) && text.size() >= 2) text.resize(text.size() - 2);
+        if (!EndsWithLineBreak(editor, range) && text.size() >= 2) text.resize(text.size() - 2);
         editor.SetTextBetweenPoints(range.Start, range.End, text);
     } catch (...) {
         editor.EndUndoBlock();

@@ -5,8 +5,13 @@
 #include <QString>
 
 #include <algorithm>
+#include <exception>
+#include <limits>
 #include <numeric>
+#include <optional>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 #include "editor/utf8_case.h"
 #include "highlight/languages/register_languages.h"
@@ -50,22 +55,140 @@ std::string JoinLinesCrLf(const TLineList& lines) {
 
 namespace {
 
-// Sorts the lines by keys made once per line; equal keys keep their order.
-template <class Key, class MakeKey, class Compare>
-void SortByKeys(TLineList& lines, bool descending, MakeKey makeKey, Compare compare) {
-    std::vector<Key> keys;
-    keys.reserve(lines.size());
-    for (const std::string& line : lines)
-        keys.push_back(makeKey(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()))));
-    std::vector<size_t> order(lines.size());
-    std::iota(order.begin(), order.end(), size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return descending ? compare(keys[b], keys[a]) < 0 : compare(keys[a], keys[b]) < 0;
+// Below this many lines per thread, starting a thread costs more than it
+// saves.
+constexpr size_t kLinesPerThread = 4096;
+constexpr size_t kMostThreads = 8;
+
+size_t ThreadsFor(size_t lines) {
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::clamp<size_t>(lines / kLinesPerThread, 1, std::min(cores, kMostThreads));
+}
+
+// Runs part(0) ... part(parts - 1), each but the first on a thread of its
+// own, and returns when all have ended; the first exception a part threw is
+// thrown again here. When no further thread can be started, the remaining
+// parts run on this one.
+template <class Part>
+void RunInParallel(size_t parts, const Part& part) {
+    std::vector<std::exception_ptr> errors(parts);
+    const auto guarded = [&](size_t i) {
+        try {
+            part(i);
+        } catch (...) {
+            errors[i] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> threads;
+        threads.reserve(parts);
+        size_t started = 1;
+        try {
+            for (; started < parts; ++started) threads.emplace_back(guarded, started);
+        } catch (const std::system_error&) {
+        }
+        for (size_t i = started; i < parts; ++i) guarded(i);
+        guarded(0);
+    }
+    for (const std::exception_ptr& error : errors)
+        if (error) std::rethrow_exception(error);
+}
+
+// The first index of part `part` of `parts` equal parts of `count` items.
+size_t PartStart(size_t count, size_t part, size_t parts) { return count * part / parts; }
+
+// How many of the first k items of the stable merge of a[0, m) and
+// b[0, n) come from a (on ties a's items come first).
+template <class Item, class Less>
+size_t FromFirst(const Item* a, size_t m, const Item* b, size_t n, size_t k, const Less& less) {
+    size_t lo = k > n ? k - n : 0;
+    size_t hi = std::min(k, m);
+    while (lo < hi) {
+        const size_t i = lo + (hi - lo) / 2;
+        // a[i] is among the first k unless b[k - i - 1] goes before it.
+        if (less(b[k - i - 1], a[i]))
+            hi = i;
+        else
+            lo = i + 1;
+    }
+    return lo;
+}
+
+// Sorts `order` stably by `less`: parts sorted side by side, then merged
+// pairwise in rounds, each merge cut into slices so that every round keeps
+// all threads busy. A stable sort has exactly one result, so it is the one
+// a single std::stable_sort gives.
+template <class Less>
+void ParallelStableSort(std::vector<uint32_t>& order, const Less& less) {
+    const size_t count = order.size();
+    const size_t parts = ThreadsFor(count);
+    std::vector<size_t> bounds;
+    for (size_t part = 0; part <= parts; ++part) bounds.push_back(PartStart(count, part, parts));
+    RunInParallel(parts, [&](size_t part) {
+        std::stable_sort(order.begin() + static_cast<ptrdiff_t>(bounds[part]),
+                         order.begin() + static_cast<ptrdiff_t>(bounds[part + 1]), less);
+    });
+    if (parts == 1) return;
+    std::vector<uint32_t> merged(count);
+    uint32_t* from = order.data();
+    uint32_t* to = merged.data();
+    while (bounds.size() > 2) {
+        const size_t runs = bounds.size() - 1;
+        const size_t pairs = (runs + 1) / 2;
+        const size_t slices = std::max<size_t>(1, parts / pairs);
+        RunInParallel(pairs * slices, [&](size_t item) {
+            // Run 2p and run 2p + 1 (none after an odd last run).
+            const size_t pair = item / slices;
+            const size_t slice = item % slices;
+            const size_t begin = bounds[2 * pair];
+            const size_t middle = bounds[std::min(2 * pair + 1, runs)];
+            const size_t end = bounds[std::min(2 * pair + 2, runs)];
+            const size_t m = middle - begin;
+            const size_t n = end - middle;
+            const size_t k0 = PartStart(m + n, slice, slices);
+            const size_t k1 = PartStart(m + n, slice + 1, slices);
+            const size_t i0 = FromFirst(from + begin, m, from + middle, n, k0, less);
+            const size_t i1 = FromFirst(from + begin, m, from + middle, n, k1, less);
+            std::merge(from + begin + i0, from + begin + i1, from + middle + (k0 - i0), from + middle + (k1 - i1),
+                       to + begin + k0, less);
+        });
+        std::vector<size_t> joined;
+        for (size_t i = 0; i < bounds.size(); i += 2) joined.push_back(bounds[i]);
+        if (joined.back() != count) joined.push_back(count);
+        bounds = std::move(joined);
+        std::swap(from, to);
+    }
+    if (from == merged.data()) order.swap(merged);
+}
+
+// Sorts the lines by keys made once per line (side by side, each thread
+// with the key maker `newKeyMaker` gives it); equal keys keep their order.
+template <class Key, class NewKeyMaker, class Compare>
+void SortByKeys(TLineList& lines, bool descending, const NewKeyMaker& newKeyMaker, const Compare& compare) {
+    const size_t count = lines.size();
+    if (count > std::numeric_limits<uint32_t>::max()) throw std::length_error("too many lines to sort");
+    std::vector<std::optional<Key>> keys(count);
+    const size_t parts = ThreadsFor(count);
+    RunInParallel(parts, [&](size_t part) {
+        auto makeKey = newKeyMaker();
+        for (size_t i = PartStart(count, part, parts); i < PartStart(count, part + 1, parts); ++i)
+            keys[i].emplace(makeKey(QString::fromUtf8(lines[i].data(), static_cast<qsizetype>(lines[i].size()))));
+    });
+    std::vector<uint32_t> order(count);
+    std::iota(order.begin(), order.end(), uint32_t{0});
+    ParallelStableSort(order, [&](uint32_t a, uint32_t b) {
+        return descending ? compare(*keys[b], *keys[a]) < 0 : compare(*keys[a], *keys[b]) < 0;
     });
     TLineList sorted;
-    sorted.reserve(lines.size());
-    for (size_t index : order) sorted.push_back(std::move(lines[index]));
+    sorted.reserve(count);
+    for (const uint32_t index : order) sorted.push_back(std::move(lines[index]));
     lines = std::move(sorted);
+}
+
+QCollator CaseInsensitiveCollator(const QLocale& locale) {
+    QCollator collator(locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
 }
 
 }  // namespace
@@ -76,14 +199,16 @@ void SortLines(TLineList& lines, bool descending, const QLocale& locale) {
         // The collator's keys of the C locale keep letter case; its own
         // comparison there is the UTF-16 comparison of the case-folded texts.
         SortByKeys<QString>(
-            lines, descending, [](const QString& s) { return s.toCaseFolded(); },
+            lines, descending, [] { return [](const QString& s) { return s.toCaseFolded(); }; },
             [](const QString& a, const QString& b) { return a.compare(b); });
         return;
     }
-    QCollator collator(locale);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    // A collator serves one thread at a time: each thread makes its own.
     SortByKeys<QCollatorSortKey>(
-        lines, descending, [&](const QString& s) { return collator.sortKey(s); },
+        lines, descending,
+        [&locale] {
+            return [collator = CaseInsensitiveCollator(locale)](const QString& s) { return collator.sortKey(s); };
+        },
         [](const QCollatorSortKey& a, const QCollatorSortKey& b) { return a.compare(b); });
 }
 

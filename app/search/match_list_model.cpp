@@ -9,19 +9,23 @@
 namespace vor::app {
 
 void TMatchListResult::StartLine(std::string_view lineText) {
-    lineStarts_.push_back(texts_.size());
-    texts_.append(lineText);
+    if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < lineText.size()) {
+        blocks_.emplace_back();
+        blocks_.back().reserve(std::max(kBlockBytes, lineText.size()));
+    }
+    std::string& block = blocks_.back();
+    lines_.push_back(TLineText{blocks_.size() - 1, block.size(), lineText.size()});
+    block.append(lineText);
 }
 
 void TMatchListResult::Add(int32_t line, int32_t column, int32_t byteColumn, int32_t byteLength) {
-    if (lineStarts_.empty()) StartLine({});
-    Rows.push_back(TMatchRow{line, column, byteColumn, byteLength, static_cast<uint32_t>(lineStarts_.size() - 1)});
+    if (lines_.empty()) StartLine({});
+    Rows.push_back(TMatchRow{line, column, byteColumn, byteLength, static_cast<uint32_t>(lines_.size() - 1)});
 }
 
 std::string_view TMatchListResult::LineText(uint32_t index) const {
-    const size_t start = lineStarts_.at(index);
-    const size_t end = index + 1 < lineStarts_.size() ? lineStarts_[index + 1] : texts_.size();
-    return std::string_view(texts_).substr(start, end - start);
+    const TLineText& line = lines_.at(index);
+    return std::string_view(blocks_.at(line.Block)).substr(line.Start, line.Length);
 }
 
 TMatchListModel::TMatchListModel(QObject* parent) : QAbstractTableModel(parent) {}

@@ -7,6 +7,7 @@
 #include <QAbstractTableModel>
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,11 +26,13 @@ struct TMatchRow {
 };
 
 // The rows of one list search, collected before the model takes them.
-// The texts of the lines lie one after the other in one buffer, so that a
-// list of many rows costs few allocations.
+// The texts of the lines lie one after the other in blocks of about a
+// megabyte, so that a list of many rows costs few allocations and, as it
+// grows, never copies the texts it already holds.
 class TMatchListResult {
 public:
-    std::vector<TMatchRow> Rows;
+    // In blocks, as the texts: a growing list never copies its rows.
+    std::deque<TMatchRow> Rows;
 
     // Whether a match in `line` needs that line's text first (matches
     // arrive in text order: only the first match of a line does).
@@ -39,13 +42,21 @@ public:
     // A match in the line last started.
     void Add(int32_t line, int32_t column, int32_t byteColumn, int32_t byteLength);
     // The number of different lines holding matches.
-    int32_t LineCount() const { return static_cast<int32_t>(lineStarts_.size()); }
+    int32_t LineCount() const { return static_cast<int32_t>(lines_.size()); }
     // The text of the index-th line started (range-checked).
     std::string_view LineText(uint32_t index) const;
 
 private:
-    std::string texts_;
-    std::vector<size_t> lineStarts_;
+    static constexpr size_t kBlockBytes = size_t{1} << 20;
+    // Where a line's text lies: its block (a line longer than a block gets
+    // one of its own) and its bytes there.
+    struct TLineText {
+        size_t Block;
+        size_t Start;
+        size_t Length;
+    };
+    std::vector<std::string> blocks_;
+    std::vector<TLineText> lines_;
 };
 
 class TMatchListModel : public QAbstractTableModel {

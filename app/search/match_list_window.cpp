@@ -25,13 +25,9 @@
 #include "app/services/app_ui_services.h"
 #include "base/first_error.h"
 #include "editor/edit.h"
+#include "editor/edit_line_access.h"
 #include "editor/edit_search.h"
 #include "editor/regex_engine.h"
-#include "highlight/highlighter_base.h"
-#include "text/edit_strings.h"
-#include "text/logical_physical_convertor.h"
-#include "text/edit_lines.h"
-#include "text/edit_string_list.h"
 #include "ui_match_list_window.h"
 
 namespace vor::app {
@@ -45,14 +41,12 @@ int Scaled(const QWidget& widget, int pixels) {
 
 bool IsEnterKey(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
-bool PointBefore(TPoint a, TPoint b) { return a.y < b.y || (a.y == b.y && a.x < b.x); }
-
 // The screen column of the character at p (byte column, line): counted
 // here while only printable ASCII and tabs stand before it (every line of
 // most texts), else by the editor's own conversion (double-width,
 // combining and multi-byte characters).
-int32_t ScreenColumn(TVorEdit& edit, const char* line, int32_t length, TPoint p) {
-    const int32_t before = std::min(p.x - 1, length);
+int32_t ScreenColumn(TVorEdit& edit, std::string_view line, TPoint p) {
+    const int32_t before = std::min(p.x - 1, static_cast<int32_t>(line.size()));
     const int32_t tabWidth = std::max(edit.TabWidth(), 1);
     int32_t cells = 0;
     for (int32_t i = 0; i < before; ++i) {
@@ -68,63 +62,19 @@ int32_t ScreenColumn(TVorEdit& edit, const char* line, int32_t length, TPoint p)
 }
 
 // Every match of `text` in the editor's text from its start to its end, in
-// text order, found by the same engine and options as the editor's own
-// search and replace, but without moving the caret per match. Answers the
-// engine's sentence when it gave up (the result is then incomplete).
+// text order, as the editor's own search finds them, without moving the
+// caret per match. Answers the engine's sentence when it gave up (the
+// result is then incomplete).
 std::string CollectMatches(TVorEdit& edit, const std::string& text, TVorSearchReplaceOptions options,
                            TMatchListResult& result) {
-    // The lines as stored: the views above them change widths, never bytes.
-    TVorEditStrings& view = *edit.GetTextBuffer();
-    TVorEditSearch engine;
-    if (TVorCustomHighlighter* highlighter = edit.GetHighlighter())
-        engine.SetIdentChars(highlighter->GetIdentifierChars());
-    else
-        engine.ResetIdentChars();
-    const bool regex = options.Contains(sroRegExpr);
-    engine.SetSensitive(options.Contains(sroMatchCase));
-    engine.SetWhole(options.Contains(sroWholeWord));
-    engine.SetPattern(text);
-    engine.SetRegularExpressions(regex);
-    engine.SetRegExprMultiLine(false);
-    engine.SetBackwards(false);
-
-    const int32_t count = view.GetCount();
-    if (count <= 0) return {};
-    int32_t lastLength = 0;
-    view.GetPChar(count - 1, lastLength);
-    const TPoint end{std::max(lastLength, 0) + 1, count};
-    TPoint from{1, 1};
-    while (!PointBefore(end, from)) {
-        TPoint foundStart;
-        TPoint foundEnd;
-        if (!engine.FindNextMatch(view, from, end, foundStart, foundEnd, true)) break;
-        if (foundStart.y < 1 || foundStart.y > count) break;
-        int32_t length = 0;
-        const char* line = view.GetPChar(foundStart.y - 1, length);
-        length = std::max(length, 0);
-        const std::string_view lineView(line != nullptr ? line : "", static_cast<size_t>(line != nullptr ? length : 0));
-        if (regex) {
-            foundStart.x = view.DoBytePosAdjustToChar(lineView, foundStart.x, 0);
-            if (foundEnd.y == foundStart.y) foundEnd.x = view.DoBytePosAdjustToChar(lineView, foundEnd.x, bpfToNext);
-        }
-        if (result.NeedsLine(foundStart.y)) result.StartLine(lineView);
-        const int32_t bytes = foundEnd.y == foundStart.y ? std::max(foundEnd.x - foundStart.x, 0) : 0;
-        result.Add(foundStart.y, ScreenColumn(edit, lineView.data(), length, foundStart), foundStart.x, bytes);
-        if (foundEnd != foundStart) {
-            from = foundEnd;
-            continue;
-        }
-        // An empty match is taken once: the search goes on one character
-        // after it.
-        if (foundStart.x <= length) {
-            from = TPoint{std::max(foundStart.x + 1, view.DoBytePosAddChars(lineView, foundStart.x, 1, bpfAllowPastEol)),
-                          foundStart.y};
-        } else {
-            from = TPoint{1, foundStart.y + 1};
-            if (from.y > count) break;
-        }
-    }
-    return engine.GetLastStatus() == TVorSearchStatus::ssLimit ? engine.GetLastStatusText() : std::string();
+    const TVorSearchStatus status = edit.ForEachMatch(text, options, [&](const TVorMatch& match) {
+        const TPoint start = match.Start;
+        if (result.NeedsLine(start.y)) result.StartLine(match.Line);
+        const int32_t bytes = match.End.y == start.y ? std::max(match.End.x - start.x, 0) : 0;
+        result.Add(start.y, ScreenColumn(edit, match.Line, start), start.x, bytes);
+        return true;
+    });
+    return status == TVorSearchStatus::ssLimit ? edit.SearchEngine().GetLastStatusText() : std::string();
 }
 
 }  // namespace
@@ -382,13 +332,11 @@ bool TfrmFundstellen::SucheFundstellen() {
         state.ListenSuchOptionen.Exclude(sroMatchCase);
 
     // The list search always walks forwards through the whole text, one
-    // match after the other: of the bits taken over from the last find or
-    // replace search only those that say what matches are kept (a
-    // backwards, selection-only or replacing bit would list wrong places
-    // or change the text).
-    TVorSearchReplaceOptions options;
-    for (const TVorSearchReplaceOption bit : {sroMatchCase, sroWholeWord, sroRegExpr})
-        if (state.ListenSuchOptionen.Contains(bit)) options.Include(bit);
+    // match after the other: the editor's match iteration heeds of the bits
+    // taken over from the last find or replace search only those that say
+    // what matches are kept (a backwards, selection-only or replacing bit
+    // would list wrong places or change the text).
+    const TVorSearchReplaceOptions options = state.ListenSuchOptionen;
 
     TMatchListResult result;
     std::string failure;
@@ -446,13 +394,13 @@ void TfrmFundstellen::lvFundstellenSelectItem(int32_t row) {
     TVorEdit* edit = CurrentEditor();
     if (edit != nullptr) {
         const TMatchRow& match = model_.Row(row);
-        const int32_t lineCount = edit->Lines()->GetCount();
+        const int32_t lineCount = LineCountOf(*edit);
         if (match.Line >= 1 && match.Line <= lineCount) {
             // The listed screen column in the line as it is now; its text
             // there must still be the match (in any case), or the document
             // was edited since the list was built and nothing is selected.
             const TPoint start = edit->PhysicalToLogicalPos(TPoint{match.Column, match.Line});
-            const std::string line = edit->Lines()->GetString(match.Line - 1);
+            const std::string line = LineTextOf(*edit, match.Line);
             const std::string expected = model_.MatchText(row);
             const size_t from = static_cast<size_t>(std::max(start.x - 1, 0));
             const bool present =

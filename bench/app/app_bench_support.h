@@ -7,9 +7,13 @@
 #include <QByteArray>
 #include <QString>
 
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include "app/services/app_ui_services.h"
 
@@ -44,6 +48,32 @@ inline void EnsureApplication(const QString& settingsFolder = QString()) {
     static char name[] = "bench_app";
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);
+}
+
+// User and system CPU seconds of the finished child processes so far: a
+// peer's own time, whatever else the machine is doing.
+inline double ChildCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Runs a peer's shell command once per iteration (time it with UseRealTime)
+// and reports its CPU time.
+inline void RunPeer(::benchmark::State& state, const std::string& command) {
+    const double before = ChildCpuSeconds();
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0) state.SkipWithError(("failed: " + command).c_str());
+    state.counters["peer_cpu_s"] = (ChildCpuSeconds() - before) / static_cast<double>(state.iterations());
+}
+
+// The UTF-8 locale the peers run in: de_DE.UTF-8 when it is installed
+// (scripts/bench.sh makes it), else C.UTF-8.
+inline std::string PeerLocale() {
+    static const std::string locale =
+        std::system("locale -a 2>/dev/null | grep -qi '^de_DE\\.utf-\\?8$'") == 0 ? "de_DE.UTF-8" : "C.UTF-8";
+    return locale;
 }
 
 }  // namespace vor::app::bench

@@ -1,9 +1,8 @@
 // The match list: every occurrence of a word in a large document listed
 // into the shown window, from handing the word over until the window is
 // painted. 100 MB at full size (1 MB with VOR_BENCH_SMALL=1); the word
-// stands in every fifth line. With VOR_MATCH_LIST_FILE set, the text is
-// also written there, so that scripts/bench.sh can time grep on the same
-// bytes.
+// stands in every fifth line. grep runs on the same bytes in the same
+// run; with VOR_MATCH_LIST_FILE set, the text is also written there.
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -54,13 +53,17 @@ struct TMatchListEnvironment {
                 Text += plain;
             }
         }
+        FileName = Dir.filePath(QStringLiteral("match_list.txt")).toStdString();
+        std::ofstream(FileName, std::ios::binary) << Text;
         if (const char* keep = std::getenv("VOR_MATCH_LIST_FILE")) std::ofstream(keep, std::ios::binary) << Text;
     }
+    std::string FileName;
 };
 
 TMatchListEnvironment& Env() {
-    static auto* env = new TMatchListEnvironment();
-    return *env;
+    // Destroyed at exit, which removes the text's file.
+    static TMatchListEnvironment env;
+    return env;
 }
 
 // Lists the word with the options of the last find (as the find window
@@ -104,5 +107,19 @@ void BM_MatchListIgnoreCase(benchmark::State& state) {
     ListUntilPainted(state, vor::TVorSearchReplaceOptions{vor::sroFindContinue});
 }
 BENCHMARK(BM_MatchListIgnoreCase)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// grep on the same bytes as a whole process, its numbered lines written to
+// a file: Arg(0) grep -n, Arg(1) grep -in, in de_DE.UTF-8 (when installed;
+// the label tells the locale), whose case folding is Unicode's as ours.
+void BM_GrepSameText(benchmark::State& state) {
+    TMatchListEnvironment& env = Env();
+    const std::string out = env.Dir.filePath(QStringLiteral("grep.out")).toStdString();
+    const std::string locale = vor::app::bench::PeerLocale();
+    vor::app::bench::RunPeer(state, "LC_ALL=" + locale + " grep " + (state.range(0) != 0 ? "-in " : "-n ") + kWord +
+                                        " " + env.FileName + " > " + out);
+    state.SetLabel((state.range(0) != 0 ? "grep -in, " : "grep -n, ") + locale);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(env.Text.size()));
+}
+BENCHMARK(BM_GrepSameText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

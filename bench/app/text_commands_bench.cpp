@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLocale>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -30,42 +31,41 @@ using vor::app::MainWindow;
 using vor::app::bench::NoDialogs;
 using vor::app::bench::Small;
 
-// A window with one document holding the text of `lines` lines, its
-// settings in a private folder.
+// The document's text: 1,000,000 lines of one to six words in mixed case
+// with umlauts for sorting (20,000 small), else 100 MB of them (1 MB).
+std::string DocumentText(bool sortLines, const char* lineEnd) {
+    std::string text;
+    const size_t count = Small() ? 20000 : 1000000;
+    const size_t bytes = Small() ? (1u << 20) : (100u << 20);
+    uint64_t seed = 4711;
+    static const char* const kWords[] = {"Apfel", "birne", "Zebra", "\xC3\xA4pfel", "\xC3\x9C" "bung",
+                                         "ober",  "RIVER", "stone", "stra\xC3\x9F" "e", "Gamma"};
+    for (size_t i = 0; sortLines ? i < count : text.size() < bytes; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        for (uint64_t w = 0, n = 1 + (seed >> 33) % 6; w < n; ++w) {
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            if (w > 0) text += ' ';
+            text += kWords[(seed >> 33) % 10];
+        }
+        text += lineEnd;
+    }
+    return text;
+}
+
+// A window with one document holding that text, its settings in a private
+// folder.
 struct TCommandWindow {
     QTemporaryDir Dir;
     NoDialogs Ui;
     std::unique_ptr<MainWindow> Window;
     size_t Bytes = 0;
     explicit TCommandWindow(bool sortLines) {
-        setenv("XDG_CONFIG_HOME", Dir.path().toLocal8Bit().constData(), 1);
-        if (QApplication::instance() == nullptr) {
-            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-            static int argc = 1;
-            static char name[] = "bench_app";
-            static char* argv[] = {name, nullptr};
-            new QApplication(argc, argv);
-        }
+        vor::app::bench::EnsureApplication(Dir.path());
         const std::string file = Dir.filePath(QStringLiteral("text.txt")).toStdString();
         {
-            std::ofstream out(file, std::ios::binary);
-            const size_t count = Small() ? 20000 : 1000000;
-            const size_t bytes = Small() ? (1u << 20) : (100u << 20);
-            uint64_t seed = 4711;
-            static const char* const kWords[] = {"Apfel", "birne", "Zebra", "\xC3\xA4pfel", "\xC3\x9C" "bung",
-                                                 "ober",  "RIVER", "stone", "stra\xC3\x9F" "e", "Gamma"};
-            for (size_t i = 0; sortLines ? i < count : Bytes < bytes; ++i) {
-                std::string line;
-                seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-                for (uint64_t w = 0, n = 1 + (seed >> 33) % 6; w < n; ++w) {
-                    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-                    if (w > 0) line += ' ';
-                    line += kWords[(seed >> 33) % 10];
-                }
-                line += "\r\n";
-                Bytes += line.size();
-                out << line;
-            }
+            const std::string text = DocumentText(sortLines, "\r\n");
+            Bytes = text.size();
+            std::ofstream(file, std::ios::binary) << text;
         }
         Window = std::make_unique<MainWindow>(Ui);
         Window->startUp({});
@@ -100,8 +100,25 @@ void RunCommand(benchmark::State& state, bool sortLines, const char* action) {
 void BM_UpperCaseCommandWholeDocument(benchmark::State& state) { RunCommand(state, false, "actTextGrossUmwandeln"); }
 BENCHMARK(BM_UpperCaseCommandWholeDocument)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_SortCommandAllLines(benchmark::State& state) { RunCommand(state, true, "actTextSortAuf"); }
+// In the German locale, as the peer below.
+void BM_SortCommandAllLines(benchmark::State& state) {
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    RunCommand(state, true, "actTextSortAuf");
+    QLocale::setDefault(saved);
+}
 BENCHMARK(BM_SortCommandAllLines)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// GNU sort without regard to case on the same lines, as a whole process in
+// de_DE.UTF-8 (when installed; the label tells the locale).
+void BM_GnuSortSameDocument(benchmark::State& state) {
+    QTemporaryDir dir;
+    const std::string file = dir.filePath(QStringLiteral("peer.txt")).toStdString();
+    std::ofstream(file, std::ios::binary) << DocumentText(true, "\n");
+    vor::app::bench::RunPeer(state, "LC_ALL=" + vor::app::bench::PeerLocale() + " sort -f " + file + " > /dev/null");
+    state.SetLabel(vor::app::bench::PeerLocale());
+}
+BENCHMARK(BM_GnuSortSameDocument)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -20,30 +20,13 @@
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include "app/commands/text_transforms.h"
+#include "bench/app/app_bench_support.h"
 
 namespace vor {
 namespace {
-
-// User and system CPU seconds of the finished child processes so far: a
-// peer's own time, whatever else the machine is doing.
-double ChildCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// Runs a peer's command once per iteration and reports its CPU time.
-void RunPeer(benchmark::State& state, const std::string& command) {
-    const double before = ChildCpuSeconds();
-    for (auto _ : state)
-        if (std::system(command.c_str()) != 0) state.SkipWithError(("failed: " + command).c_str());
-    state.counters["peer_cpu_s"] = (ChildCpuSeconds() - before) / static_cast<double>(state.iterations());
-}
 
 bool SmallText() {
     const char* small = std::getenv("VOR_BENCH_SMALL");
@@ -90,8 +73,7 @@ struct TSortData {
         FileName = TempFile("sort.txt");
         std::ofstream out(FileName, std::ios::binary);
         for (const std::string& line : Lines) out << line << '\n';
-        SortLocale = std::system("locale -a 2>/dev/null | grep -qi '^de_DE\\.utf-\\?8$'") == 0 ? "de_DE.UTF-8"
-                                                                                               : "C.UTF-8";
+        SortLocale = app::bench::PeerLocale();
     }
     ~TSortData() { std::remove(FileName.c_str()); }
 };
@@ -122,7 +104,7 @@ BENCHMARK(BM_SortLinesAscending)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 // GNU sort without regard to case, as a whole process on the same lines.
 void BM_GnuSortIgnoreCaseSameLines(benchmark::State& state) {
     TSortData& data = SortData();
-    RunPeer(state, "LC_ALL=" + data.SortLocale + " sort -f " + data.FileName + " > /dev/null");
+    app::bench::RunPeer(state, "LC_ALL=" + data.SortLocale + " sort -f " + data.FileName + " > /dev/null");
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(data.Lines.size()));
     state.SetLabel(data.SortLocale);
 }
@@ -171,7 +153,7 @@ void BM_VimUpperCaseSameText(benchmark::State& state) {
         return;
     }
     const std::string normal = state.range(0) != 0 ? " -c 'normal gggUG'" : "";
-    RunPeer(state, "LC_ALL=C.UTF-8 vim -N -u NONE -i NONE -n -es" + normal + " -c 'q!' " + data.FileName + " < /dev/null");
+    app::bench::RunPeer(state, "LC_ALL=C.UTF-8 vim -N -u NONE -i NONE -n -es" + normal + " -c 'q!' " + data.FileName + " < /dev/null");
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(data.Text.size()));
     state.SetLabel(state.range(0) != 0 ? "open, gggUG, quit" : "open, quit");
 }

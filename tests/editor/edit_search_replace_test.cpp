@@ -8,6 +8,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "edit_test_support.h"
@@ -523,6 +524,55 @@ TEST_F(EditSearchReplace, CaseFoldingIsUnicode) {
     SetLinesText(edit_, {"ÄRGER ärger"});
     EXPECT_EQ(edit_.SearchReplace("ärger", "x", O{sroReplaceAll, sroEntireScope, sroMatchCase}), 1);
     EXPECT_EQ(LinesText(edit_), (TLines{"ÄRGER x"}));
+}
+
+// The match iteration: every match of the whole text once, in text order,
+// whatever the caret, the selection and the bits that only say where a
+// search starts or what it does with a match.
+TEST_F(EditSearchReplace, ForEachMatchTellsEveryMatchOnceInTextOrder) {
+    struct TCase {
+        const char* Pattern;
+        O Options;
+        std::vector<std::pair<TPoint, TPoint>> Matches;
+    };
+    const TCase cases[] = {
+        {"ab", O{}, {{{1, 1}, {3, 1}}, {{4, 1}, {6, 1}}, {{3, 3}, {5, 3}}}},
+        {"ab", O{sroMatchCase, sroBackwards, sroSelectedOnly, sroFindContinue}, {{{1, 1}, {3, 1}}, {{3, 3}, {5, 3}}}},
+        // The bytes of 'ä' are no word characters.
+        {"ab", O{sroWholeWord, sroReplaceAll}, {{{1, 1}, {3, 1}}, {{4, 1}, {6, 1}}, {{3, 3}, {5, 3}}}},
+        {"^", O{sroRegExpr}, {{{1, 1}, {1, 1}}, {{1, 2}, {1, 2}}, {{1, 3}, {1, 3}}}},
+        {"b*", O{sroRegExpr}, {{{1, 1}, {1, 1}}, {{2, 1}, {3, 1}}, {{3, 1}, {3, 1}}, {{4, 1}, {4, 1}},
+                               {{5, 1}, {6, 1}}, {{6, 1}, {6, 1}}, {{1, 2}, {1, 2}}, {{1, 3}, {1, 3}},
+                               {{3, 3}, {3, 3}}, {{4, 3}, {5, 3}}, {{5, 3}, {5, 3}}}},
+        {"zz", O{}, {}},
+        {"", O{}, {}},
+    };
+    const TLines text{"ab Ab", "", "\xC3\xA4" "ab"};
+    for (const TCase& c : cases) {
+        SetLinesText(edit_, text);
+        Select({2, 1}, {3, 3});
+        std::vector<std::pair<TPoint, TPoint>> told;
+        EXPECT_EQ(edit_.ForEachMatch(c.Pattern, c.Options,
+                                     [&](const TVorMatch& m) {
+                                         EXPECT_EQ(m.Line, text[static_cast<size_t>(m.Start.y) - 1]);
+                                         told.emplace_back(m.Start, m.End);
+                                         return true;
+                                     }),
+                  TVorSearchStatus::ssOk);
+        EXPECT_EQ(told, c.Matches) << c.Pattern;
+        EXPECT_EQ(LinesText(edit_), text);
+        EXPECT_EQ(edit_.GetBlockBegin(), (TPoint{2, 1}));
+        EXPECT_EQ(edit_.GetBlockEnd(), (TPoint{3, 3}));
+    }
+    // The handler ends the iteration.
+    int32_t calls = 0;
+    edit_.ForEachMatch("ab", O{}, [&](const TVorMatch&) { return ++calls < 2; });
+    EXPECT_EQ(calls, 2);
+    // A pathological pattern ends it with the engine's status.
+    SetLinesText(edit_, {std::string(30, 'a') + "b"});
+    EXPECT_EQ(edit_.ForEachMatch("(a+)+$", O{sroRegExpr}, [](const TVorMatch&) { return true; }),
+              TVorSearchStatus::ssLimit);
+    EXPECT_THROW(edit_.ForEachMatch("a(", O{sroRegExpr}, [](const TVorMatch&) { return true; }), EVorRegExprError);
 }
 
 TEST_F(EditSearchReplace, EngineFailuresReachTheCaller) {

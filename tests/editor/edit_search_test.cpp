@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8.h"
 #include "editor/edit_search.h"
 #include "editor/regex_engine.h"
 #include "editor/utf8_case.h"
@@ -121,6 +122,10 @@ TEST(EditSearchPlain, SingleLineTable) {
     });
 }
 
+// U+212A KELVIN SIGN, escaped: an editor that normalises the source
+// would turn it into the letter K.
+const std::string kKelvin = "\xE2\x84\xAA";
+
 TEST(EditSearchPlain, UnicodeFoldingMapsOffsetsBackToTheOriginalBytes) {
     // U+0130 (2 bytes) lower-cases to 'i' (1 byte), U+1E9E (3 bytes) to U+00DF
     // (2 bytes): the reported points must be those of the original line.
@@ -138,7 +143,41 @@ TEST(EditSearchPlain, UnicodeFoldingMapsOffsetsBackToTheOriginalBytes) {
         {{"İİabc"}, "abc", "ub", {1, 1}, {7, 1}, ""},
         // Whole-word tests look at the original bytes.
         {{"xİ İ"}, "i", "uw", {1, 1}, kFar, "(5,1)-(7,1)"},
+        // An ASCII pattern in a line that is not ASCII; the Kelvin sign
+        // (three bytes) lower-cases to 'k'.
+        {{"äöABC"}, "abc", "u", {1, 1}, kFar, "(5,1)-(8,1)"},
+        {{"ä " + kKelvin + " k"}, "k", "u", {1, 1}, kFar, "(4,1)-(7,1)"},
+        {{"ä " + kKelvin + " k"}, kKelvin, "u", {5, 1}, kFar, "(8,1)-(9,1)"},
+        {{"ä O" + kKelvin}, "ok", "uw", {1, 1}, kFar, "(4,1)-(8,1)"},
+        {{"ä " + kKelvin}, "k", "", {1, 1}, kFar, ""},
     });
+}
+
+// Only two characters that are not ASCII have an ASCII lower case; the
+// search compares every other line holding an ASCII pattern as it is.
+TEST(EditSearchPlain, OnlyTwoCharactersLowerCaseIntoAscii) {
+    std::vector<char32_t> found;
+    for (char32_t cp = 0x80; cp <= 0x10FFFF; ++cp) {
+        if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+        uint8_t bytes[4];
+        const int n = EncodeUtf8(cp, bytes);
+        const std::string text(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
+        const bool lowersIntoAscii = IsAscii(Utf8LowerCase(text));
+        if (lowersIntoAscii) found.push_back(cp);
+        EXPECT_EQ(HasNonAsciiWithAsciiLowerCase("x" + text + "y"), lowersIntoAscii) << std::hex << static_cast<uint32_t>(cp);
+    }
+    EXPECT_EQ(found, (std::vector<char32_t>{0x130, 0x212A}));
+}
+
+// The engine keeps a lowered line between searches: a line changed in
+// between is lowered anew.
+TEST(EditSearchPlain, AChangedLineIsLoweredAnew) {
+    TLines lines({"Äpfel ÄPFEL"});
+    TVorEditSearch search;
+    EXPECT_EQ(Search(search, lines.store, "äpfel", "u", {1, 1}, kFar), "(1,1)-(7,1)");
+    EXPECT_EQ(Search(search, lines.store, "äpfel", "u", {7, 1}, kFar), "(8,1)-(14,1)");
+    lines.store.PutString(0, "x\xC3\x84pfel \xC3\x84pfel");
+    EXPECT_EQ(Search(search, lines.store, "äpfel", "u", {7, 1}, kFar), "(9,1)-(15,1)");
 }
 
 TEST(EditSearchPlain, LowerCaseMapIsMonotoneAndCoversTheText) {

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCollator>
 #include <QLocale>
+#include <QString>
 
 #include <algorithm>
+#include <numeric>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -102,6 +106,49 @@ TEST(TextTransformsSort, DefaultLocaleIsTheUsers) {
     SortLines(lines, false);
     QLocale::setDefault(saved);
     EXPECT_EQ(lines, (TLineList{"Äpfel", "birne", "Zebra"}));
+}
+
+// The sort as the collator's own comparison of two lines defines it, in a
+// stable sort: lines that compare equal keep their order.
+TLineList CollatorSorted(TLineList lines, bool descending, const QLocale& locale) {
+    QCollator collator(locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const bool c = locale.language() == QLocale::C;
+    std::vector<QString> texts;
+    for (const std::string& line : lines) {
+        const QString text = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+        texts.push_back(c ? text.toCaseFolded() : text);
+    }
+    const auto compare = [&](size_t a, size_t b) { return c ? texts[a].compare(texts[b]) : collator.compare(texts[a], texts[b]); };
+    std::vector<size_t> order(lines.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return descending ? compare(b, a) < 0 : compare(a, b) < 0; });
+    TLineList sorted;
+    for (const size_t index : order) sorted.push_back(lines[index]);
+    return sorted;
+}
+
+// Enough lines for the sort to share its work among threads: mixed case,
+// umlauts, lines equal but for their case (whose order must stay), empty
+// lines and bytes that are not UTF-8.
+TEST(TextTransformsSort, ManyRandomLinesSortAsTheCollatorComparesThem) {
+    static const char* const kPieces[] = {"apfel", "Apfel", "\xC3\x84pfel", "\xC3\xA4PFEL", "Zebra", "zebra",
+                                          "stra\xC3\x9F" "e", "STRASSE", "\xC3\x96l", "ol", "10", "9", " ",
+                                          "\xE2\x82\xAC", "\xEF\xAC\x81", "\xff", "a\xc3", "\xe2\x82", "-", ""};
+    constexpr size_t kPieceCount = sizeof(kPieces) / sizeof(kPieces[0]);
+    std::mt19937 rng(47);
+    for (const QLocale& locale : {QLocale(QLocale::German, QLocale::Germany), QLocale::c()}) {
+        for (const bool descending : {false, true}) {
+            TLineList lines(20000);
+            for (std::string& line : lines)
+                for (size_t n = rng() % 4; n > 0; --n) line += kPieces[rng() % kPieceCount];
+            TLineList sorted = lines;
+            SortLines(sorted, descending, locale);
+            EXPECT_EQ(sorted, CollatorSorted(lines, descending, locale))
+                << locale.name().toStdString() << (descending ? " descending" : " ascending");
+        }
+    }
 }
 
 // ---------------------------------------------------------------- comments

@@ -160,6 +160,30 @@ TEST_F(MatchListTest, RowsHoldLineColumnAndLineTextInTextOrder) {
     EXPECT_EQ(Selected(), "ABC");
 }
 
+// The list keeps the texts of many lines, more than one block of them,
+// and of a line longer than a block, each whole and as it was listed.
+TEST_F(MatchListTest, RowsKeepTheWholeTextOfEveryLineHoweverMany) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 3000; ++i) lines.push_back(std::to_string(i) + " abc " + std::string(500, 'x'));
+    lines.insert(lines.begin() + 1500, "abc " + std::string(1200000, 'y') + " abc");
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    Fill(text);
+    Show();
+    Search(QStringLiteral("abc"));
+    const TMatchListModel& model = L().Model();
+    ASSERT_EQ(model.MatchCount(), 3002);
+    for (int32_t row = 0; row < model.MatchCount(); ++row) {
+        const size_t line = static_cast<size_t>(model.Row(row).Line);
+        ASSERT_EQ(model.LineText(row), lines[line - 1]) << "row " << row;
+    }
+    // The second match in the long line selects its own occurrence.
+    View()->scrollTo(View()->model()->index(1501, 0));
+    ChooseRow(1501);
+    EXPECT_EQ(Current()->GetBlockBegin(), (TPoint{1200006, 1501}));
+    EXPECT_EQ(Selected(), "abc");
+}
+
 TEST_F(MatchListTest, ListingAloneLeavesCaretSelectionAndViewAsTheyWere) {
     std::string text;
     for (int i = 1; i <= 200; ++i) text += (i % 50 == 0 ? "word " : "line ") + std::to_string(i) + "\r\n";
