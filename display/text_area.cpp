@@ -1,6 +1,7 @@
 #include "display/text_area.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -74,6 +75,9 @@ void TVorTextArea::BoundsChanged() {
 void TVorTextArea::DoDrawerFontChanged(TVorObject*) { RecalcMetrics(); }
 
 void TVorTextArea::RecalcMetrics() {
+    // Bounds, spacing and font: the kept rows are no longer what would be
+    // painted.
+    ForgetPaintedRows();
     const int32_t cellHeight = textDrawer_ != nullptr ? textDrawer_->GetCharHeight() : 0;
     // A font change may make the stored correction too small for the new
     // cell: a row stays at least one pixel high.
@@ -212,6 +216,7 @@ bool IsCharStartByte(uint8_t b) { return b < 0x80 || b >= 0xC0; }
 
 const char kRaquo[] = "\xC2\xBB";
 const char kMiddleDot[] = "\xC2\xB7";
+constexpr std::string_view kMarkers = "\xC2\xBB\xC2\xB7";
 
 }  // namespace
 
@@ -243,6 +248,14 @@ void TVorTextArea::PaintTextLines(TRect clip, int32_t firstRow, int32_t lastRow,
     const int32_t clipLeft0 = clip.left;
     clip.left = std::max(clip.left, textBounds_.left);
     clip_ = clip;
+    // Kept pixels of another number (or none before) hold nothing this
+    // area knows of.
+    const uint64_t pixels = canvas.RetainedPixels();
+    const bool keep = pixels != 0;
+    if (keep && pixels != paintedPixels_) {
+        rowKeys_.clear();
+        paintedPixels_ = pixels;
+    }
     int32_t rowBottom = firstRow * lineHeight_ + textBounds_.top;
     if (firstRow <= lastRow && view != nullptr) {
         if (highlighter_ != nullptr) highlighter_->SetCurrentLines(linesView_);
@@ -250,40 +263,41 @@ void TVorTextArea::PaintTextLines(TRect clip, int32_t firstRow, int32_t lastRow,
         textDrawer_->SetStyle(0);
         textDrawer_->BeginDrawing(&canvas);
         try {
+            bool inkFromAbove = false;
             const int32_t topIndex = topLine_ - 1;
             const int32_t maxIndex = view->GetLinesCount() - 1;
             for (int32_t r = firstRow; r <= lastRow && topIndex + r <= maxIndex; ++r) {
                 const int32_t rowTop = rowBottom;
                 rowBottom += lineHeight_;
-                TRect tokenRect{clip.left, rowTop, clip.right, rowBottom};
-                textDrawer_->SetBackColor(backgroundColor_);
-                textDrawer_->SetFrameColor(clNone);
-                rtlPreparedFirst_ = -1;
                 int32_t textLine = 0;
                 tokenBreaker_->SetHighlighterTokensLine(topIndex + r, textLine);
                 rowWidths_ = tokenBreaker_->CharWidths();
                 rowWidthsLen_ = tokenBreaker_->CharWidthsLen();
                 if (markupManager_ != nullptr) markupManager_->PrepareMarkupForRow(textLine + 1);
                 const TColor divider = view->GetDrawDividerInfo();
-                // The pieces fill the row from the first visible column to
-                // the last, each to the row's full height, before they draw
-                // their text: the row is filled first only where a divider
-                // line takes the bottom pixel row from some of them. Spans
-                // the pieces left out are filled afterwards.
-                const bool dividerDrawn = divider != clNone && rightEdgeX_ >= textBounds_.left;
-                recordCover_ = !dividerDrawn;
-                rowCover_.clear();
-                if (dividerDrawn) {
-                    textDrawer_->FillRect(TRect{clipLeft0, rowTop, clip.right, rowBottom});
-                    const TColor c = divider == clDefault ? rightEdgeColor_ : divider;
-                    textDrawer_->DrawLine(rightEdgeX_, tokenRect.bottom - 1, textBounds_.left - 1, tokenRect.bottom - 1,
-                                          c);
-                    tokenRect.bottom -= 1;
+                const bool sealed = CollectRow(clipLeft0, clip.right, divider, keep);
+                // A row whose pixels are kept and whose content is the same
+                // as when they were painted stays as it is, unless the row
+                // above has just drawn ink into it.
+                const bool whole = keep && sealed && clipLeft0 <= textBounds_.left &&
+                                   clip.right >= textBounds_.right &&
+                                   canvas.ReachesWhole(TRect{textBounds_.left, rowTop, textBounds_.right, rowBottom});
+                const auto row = static_cast<size_t>(r);
+                if (!(whole && !inkFromAbove && row < rowKeys_.size() && rowKeys_[row] == rowKey_))
+                    DrawRow(TRect{clip.left, rowTop, clip.right, rowBottom}, clipLeft0, rowTop, rowBottom, divider);
+                inkFromAbove = !sealed;
+                if (keep) {
+                    if (rowKeys_.size() <= row + 1) rowKeys_.resize(row + 2);
+                    if (whole)
+                        rowKeys_[row].swap(rowKey_);
+                    else
+                        rowKeys_[row].clear();
+                    // Ink outside its row lies on the rows beside it.
+                    if (!sealed) {
+                        if (row > 0) rowKeys_[row - 1].clear();
+                        rowKeys_[row + 1].clear();
+                    }
                 }
-                TVorPaintPiece piece;
-                while (tokenBreaker_->GetNextHighlighterTokenEx(piece)) DrawPiece(piece, tokenRect, rowTop, rowBottom);
-                if (recordCover_) FillUncovered(clipLeft0, clip.right, rowTop, rowBottom);
-                recordCover_ = false;
                 if (markupManager_ != nullptr) markupManager_->FinishMarkupForRow(textLine + 1);
             }
         } catch (...) {
@@ -294,6 +308,13 @@ void TVorTextArea::PaintTextLines(TRect clip, int32_t firstRow, int32_t lastRow,
         }
         textDrawer_->EndDrawing();
         view->FinishHighlighterTokens();
+    }
+    if (keep) {
+        // Rows below the text are no rows of it; painting in other pixels
+        // than the kept ones that were last painted forgets them all.
+        const auto below = static_cast<size_t>(std::max(0, (rowBottom - textBounds_.top) / lineHeight_));
+        if (rowKeys_.size() > below) rowKeys_.resize(below);
+        if (canvas.RetainedPixels() != paintedPixels_) rowKeys_.clear();
     }
     if (rowBottom < clip.bottom) {
         canvas.SetBackgroundColor(ColorToRGB(backgroundColor_));
@@ -309,6 +330,136 @@ void TVorTextArea::PaintTextLines(TRect clip, int32_t firstRow, int32_t lastRow,
     rtlPreparedFirst_ = -1;
     rowWidths_ = nullptr;
     rowWidthsLen_ = 0;
+}
+
+namespace {
+
+// The parts of a row's key, appended as their bytes (every member set,
+// no padding between them).
+struct TRowKeyHead {
+    int32_t TextLeft, TextRight, TextTop, LineHeight, CharWidth, LeftChar, ClipLeft, ClipRight, RightEdgeX,
+        RightEdgeInClip, CellWidth, CellHeight;
+    TColor RightEdgeColor, Background, Foreground, Divider;
+    uint32_t SpecialChars;
+};
+struct TRowKeyPiece {
+    int32_t ByteLength, LogicalStart, Length, CellStart, ClipStart, CellEnd, ClipEnd, StartLogical, ExtraBytes,
+        RtlExtraBytes, RtlLeft, RtlRight, RtlFirst, RtlLast;
+    TColor Foreground, Background;
+    std::array<TColor, 4> FrameColors;
+    std::array<uint8_t, 4> FrameStyles;
+    uint8_t Style, Flags, Unused1, Unused2;
+    int32_t WidthsFirst, WidthsLast;
+};
+static_assert(sizeof(TRowKeyHead) == 17 * 4 && sizeof(TRowKeyPiece) == 24 * 4);
+
+template <class T>
+void AppendKey(std::string& key, const T& value) {
+    key.append(reinterpret_cast<const char*>(&value), sizeof(T));
+}
+
+}  // namespace
+
+bool TVorTextArea::CollectRow(int32_t clipLeft0, int32_t clipRight, TColor divider, bool checkInk) {
+    bool sealed = checkInk;
+    rowPieces_.clear();
+    rowText_.clear();
+    rowKey_.clear();
+    // What the row's pixels depend on beside its pieces.
+    const TRowKeyHead head{textBounds_.left, textBounds_.right, textBounds_.top, lineHeight_, charWidth_, leftChar_,
+                           clipLeft0, clipRight, rightEdgeX_, rightEdgeInClip_ ? 1 : 0, textDrawer_->GetCharWidth(),
+                           textDrawer_->GetCharHeight(), rightEdgeColor_, backgroundColor_, foregroundColor_, divider,
+                           visibleSpecialChars_.Bits()};
+    AppendKey(rowKey_, head);
+    TVorPaintPiece piece;
+    while (tokenBreaker_->GetNextHighlighterTokenEx(piece)) {
+        TRowPiece& p = rowPieces_.emplace_back();
+        p.Piece = piece;
+        const TVorSelectedColorMergeResult& colors = *piece.Colors;
+        p.Piece.Colors = nullptr;
+        p.Foreground = colors.Foreground();
+        p.Background = colors.Background();
+        p.Style = static_cast<uint8_t>(colors.Style().Bits());
+        for (int32_t side = 0; side < 4; ++side) {
+            p.FrameColors[static_cast<size_t>(side)] = colors.GetFrameSideColors(side);
+            p.FrameStyles[static_cast<size_t>(side)] = colors.GetFrameSideStyle(side);
+        }
+        // The bytes the piece is drawn from: a right-to-left piece draws
+        // its whole run.
+        const char* text = piece.Text;
+        int32_t length = std::max(piece.ByteLength, 0);
+        int32_t logicalStart = piece.StartPos.LogicalColumn;
+        if (piece.Rtl.RightToLeft) {
+            text = piece.Text - (piece.StartPos.LogicalColumn - piece.Rtl.FirstLogical);
+            length = std::max(piece.Rtl.LastLogical - piece.Rtl.FirstLogical + 1, 0);
+            logicalStart = piece.Rtl.FirstLogical;
+        }
+        p.TextOffset = rowText_.size();
+        rowText_.append(text, static_cast<size_t>(length));
+        if (sealed) sealed = TextInkWithinRow(p);
+        TRowKeyPiece key{piece.ByteLength, logicalStart, length, piece.CellStart, piece.ClipStart, piece.CellEnd,
+                         piece.ClipEnd, piece.StartPos.LogicalColumn, piece.ExtraBytes, piece.RtlExtraBytes,
+                         piece.Rtl.LeftPhysical, piece.Rtl.RightPhysical, piece.Rtl.FirstLogical, piece.Rtl.LastLogical,
+                         p.Foreground, p.Background, p.FrameColors, {}, p.Style,
+                         static_cast<uint8_t>((piece.HasTabs ? 1 : 0) | (piece.HasWide ? 2 : 0) |
+                                              (piece.RtlHasTabs ? 4 : 0) | (piece.RtlHasWide ? 8 : 0) |
+                                              (piece.Rtl.RightToLeft ? 16 : 0)),
+                         0, 0, 0, 0};
+        for (size_t side = 0; side < 4; ++side) key.FrameStyles[side] = static_cast<uint8_t>(p.FrameStyles[side]);
+        // The cells of the bytes drawn (those inside the row's width array).
+        const int32_t first = std::clamp(logicalStart - 1, 0, rowWidthsLen_);
+        const int32_t last = std::clamp(logicalStart - 1 + length, 0, rowWidthsLen_);
+        key.WidthsFirst = first;
+        key.WidthsLast = last;
+        AppendKey(rowKey_, key);
+        if (rowWidths_ != nullptr && first < last)
+            rowKey_.append(reinterpret_cast<const char*>(rowWidths_ + first), static_cast<size_t>(last - first));
+    }
+    rowKey_ += rowText_;
+    // The copies stand for the breaker's text from here on.
+    for (TRowPiece& p : rowPieces_) {
+        const TVorPaintPiece& piece = p.Piece;
+        const int32_t intoRun = piece.Rtl.RightToLeft ? piece.StartPos.LogicalColumn - piece.Rtl.FirstLogical : 0;
+        p.Piece.Text = rowText_.data() + p.TextOffset + intoRun;
+    }
+    return sealed;
+}
+
+bool TVorTextArea::TextInkWithinRow(const TRowPiece& p) {
+    // The text as it is drawn: tabs as blanks, and the markers of visible
+    // blanks and tabs.
+    textDrawer_->SetStyle(p.Style);
+    TVorCanvas& canvas = *canvas_;
+    if (!visibleSpecialChars_.Empty() && !canvas.TextInkWithinRows(kMarkers, 0, lineHeight_)) return false;
+    std::string_view text(rowText_.data() + p.TextOffset, rowText_.size() - p.TextOffset);
+    for (size_t tab = text.find('\t'); !text.empty(); tab = text.find('\t')) {
+        if (!canvas.TextInkWithinRows(text.substr(0, tab), 0, lineHeight_)) return false;
+        text = tab == std::string_view::npos ? std::string_view() : text.substr(tab + 1);
+    }
+    return true;
+}
+
+void TVorTextArea::DrawRow(TRect tokenRect, int32_t clipLeft0, int32_t rowTop, int32_t rowBottom, TColor divider) {
+    textDrawer_->SetBackColor(backgroundColor_);
+    textDrawer_->SetFrameColor(clNone);
+    rtlPreparedFirst_ = -1;
+    // The pieces fill the row from the first visible column to the last,
+    // each to the row's full height, before they draw their text: the row
+    // is filled first only where a divider line takes the bottom pixel row
+    // from some of them. Spans the pieces left out are filled afterwards.
+    const bool dividerDrawn = divider != clNone && rightEdgeX_ >= textBounds_.left;
+    recordCover_ = !dividerDrawn;
+    rowCover_.clear();
+    if (dividerDrawn) {
+        textDrawer_->FillRect(TRect{clipLeft0, rowTop, tokenRect.right, rowBottom});
+        const TColor c = divider == clDefault ? rightEdgeColor_ : divider;
+        textDrawer_->DrawLine(rightEdgeX_, tokenRect.bottom - 1, textBounds_.left - 1, tokenRect.bottom - 1, c);
+        tokenRect.bottom -= 1;
+    }
+    const int32_t clipRight = tokenRect.right;
+    for (TRowPiece& piece : rowPieces_) DrawPiece(piece, tokenRect, rowTop, rowBottom);
+    if (recordCover_) FillUncovered(clipLeft0, clipRight, rowTop, rowBottom);
+    recordCover_ = false;
 }
 
 void TVorTextArea::FillUncovered(int32_t left, int32_t right, int32_t rowTop, int32_t rowBottom) {
@@ -327,18 +478,18 @@ void TVorTextArea::FillUncovered(int32_t left, int32_t right, int32_t rowTop, in
     fill(right);
 }
 
-void TVorTextArea::DrawPiece(TVorPaintPiece& piece, TRect& tokenRect, int32_t rowTop, int32_t rowBottom) {
+void TVorTextArea::DrawPiece(TRowPiece& rowPiece, TRect& tokenRect, int32_t rowTop, int32_t rowBottom) {
     TheTextDrawer& drawer = *textDrawer_;
     TVorCanvas& canvas = *canvas_;
-    TVorSelectedColorMergeResult& colors = *piece.Colors;
-    drawer.SetForeColor(colors.Foreground());
-    drawer.SetBackColor(colors.Background());
-    drawer.SetStyle(static_cast<uint8_t>(colors.Style().Bits()));
+    const TVorPaintPiece& piece = rowPiece.Piece;
+    drawer.SetForeColor(rowPiece.Foreground);
+    drawer.SetBackColor(rowPiece.Background);
+    drawer.SetStyle(rowPiece.Style);
     bool hasFrame = false;
     for (int32_t side = 0; side < 4; ++side) {
-        const TColor fc = colors.GetFrameSideColors(side);
+        const TColor fc = rowPiece.FrameColors[static_cast<size_t>(side)];
         drawer.SetFrameColorSide(side, fc);
-        drawer.SetFrameStyle(side, colors.GetFrameSideStyle(side));
+        drawer.SetFrameStyle(side, rowPiece.FrameStyles[static_cast<size_t>(side)]);
         hasFrame = hasFrame || fc != clNone;
     }
     tokenRect.right = ScreenColumnToXValue(piece.ClipEnd);
