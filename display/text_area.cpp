@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -478,174 +480,217 @@ void TVorTextArea::FillUncovered(int32_t left, int32_t right, int32_t rowTop, in
     fill(right);
 }
 
-void TVorTextArea::DrawPiece(TRowPiece& rowPiece, TRect& tokenRect, int32_t rowTop, int32_t rowBottom) {
-    TheTextDrawer& drawer = *textDrawer_;
-    TVorCanvas& canvas = *canvas_;
-    const TVorPaintPiece& piece = rowPiece.Piece;
-    drawer.SetForeColor(rowPiece.Foreground);
-    drawer.SetBackColor(rowPiece.Background);
-    drawer.SetStyle(rowPiece.Style);
+namespace {
+
+// What a piece draws: its own bytes, or the whole right-to-left run it
+// belongs to (clipped to the piece), with the cells, extra bytes and flags
+// of what is drawn.
+struct TDrawnText {
+    const char* Text;
+    int32_t Length, CellStart, CellEnd, LogicalStart, Extra;
+    bool HasTabs, HasWide, Rtl;
+
+    std::string_view Bytes() const { return {Text, static_cast<size_t>(std::max(Length, 0))}; }
+    bool Expands() const { return Extra > 0 || HasTabs; }
+};
+
+TDrawnText DrawnTextOf(const TVorPaintPiece& piece) {
+    if (!piece.Rtl.RightToLeft)
+        return {piece.Text,       piece.ByteLength, piece.CellStart, piece.CellEnd, piece.StartPos.LogicalColumn,
+                piece.ExtraBytes, piece.HasTabs,    piece.HasWide,   false};
+    const int32_t first = piece.Rtl.FirstLogical;
+    return {piece.Text - (piece.StartPos.LogicalColumn - first),
+            piece.Rtl.LastLogical - first + 1,
+            piece.Rtl.LeftPhysical,
+            piece.Rtl.RightPhysical,
+            first,
+            piece.RtlExtraBytes,
+            piece.RtlHasTabs,
+            piece.RtlHasWide,
+            true};
+}
+
+// The drawer takes a piece's colours, style and frame; returns whether the
+// piece has a frame.
+template <class TRowPieceColors>
+bool UsePieceColors(TheTextDrawer& drawer, const TRowPieceColors& colors) {
+    drawer.SetForeColor(colors.Foreground);
+    drawer.SetBackColor(colors.Background);
+    drawer.SetStyle(colors.Style);
     bool hasFrame = false;
-    for (int32_t side = 0; side < 4; ++side) {
-        const TColor fc = rowPiece.FrameColors[static_cast<size_t>(side)];
-        drawer.SetFrameColorSide(side, fc);
-        drawer.SetFrameStyle(side, rowPiece.FrameStyles[static_cast<size_t>(side)]);
+    for (size_t side = 0; side < 4; ++side) {
+        const TColor fc = colors.FrameColors[side];
+        drawer.SetFrameColorSide(static_cast<int32_t>(side), fc);
+        drawer.SetFrameStyle(static_cast<int32_t>(side), colors.FrameStyles[side]);
         hasFrame = hasFrame || fc != clNone;
     }
+    return hasFrame;
+}
+
+// The background that the opaque text output does not fill: both sides of
+// the right edge when its line (edgeX, or below 0 when not in the clip)
+// runs through the piece (a divider ends at it), the frame's inside; then
+// the frame. Returns the output options.
+uint32_t FillPieceBackground(TheTextDrawer& drawer, TVorCanvas& canvas, const TRect& tokenRect, const TRect& outRect,
+                             int32_t rowTop, int32_t rowBottom, bool hasFrame, int32_t edgeX) {
+    uint32_t options = ETO_OPAQUE;
+    if (edgeX >= 0 && tokenRect.left <= edgeX && edgeX < tokenRect.right) {
+        options = 0;
+        drawer.FillRect(TRect{tokenRect.left, tokenRect.top, edgeX, tokenRect.bottom});
+        drawer.FillRect(TRect{edgeX, rowTop, tokenRect.right, rowBottom});
+        canvas.Line(edgeX, rowTop, edgeX, rowBottom + 1);
+    } else if (hasFrame) {
+        options = 0;
+        drawer.FillRect(outRect);
+    }
+    if (hasFrame) drawer.DrawFrame(outRect);
+    return options;
+}
+
+// How a row's bytes are drawn: their cells, and the visible blanks and tabs.
+struct TRowCells {
+    const uint8_t* Widths;
+    int32_t WidthsLen;
+    int32_t CellWidth;
+    TVorVisibleSpecialChars Shown;
+};
+
+// Writes the advance of each character (each cell of a tab) and, when the
+// text expands, the expanded bytes into `expansion`; for a right-to-left
+// run also where each advance's bytes start in what is drawn (`groups`).
+// Returns the number of advances.
+int32_t WriteAdvances(const TDrawnText& drawn, const TRowCells& row, TEtoBuffer& advances, std::string& expansion,
+                      std::vector<int32_t>& groups) {
+    const bool expand = drawn.Expands();
+    const bool tabFirst = row.Shown.Contains(vscTabAtFirst);
+    const bool tabLast = row.Shown.Contains(vscTabAtLast);
+    const bool visSpace = row.Shown.Contains(vscSpace);
+    auto startGroup = [&](int32_t byte) {
+        if (drawn.Rtl) groups.push_back(expand ? static_cast<int32_t>(expansion.size()) : byte);
+    };
+    int32_t n = 0;
+    for (int32_t k = 0; k < drawn.Length; ++k) {
+        const int32_t li = drawn.LogicalStart - 1 + k;
+        const auto b = static_cast<uint8_t>(drawn.Text[k]);
+        const bool inArray = li >= 0 && li < row.WidthsLen;
+        const int32_t cells = inArray ? WidthCells(row.Widths[li]) : 1;
+        if (!IsCharStartByte(b) && !(inArray && cells > 0)) {
+            if (expand) expansion.push_back(static_cast<char>(b));
+            continue;
+        }
+        if (expand && b == '\t') {
+            // One blank per cell, or the tab markers in its first and last
+            // cell.
+            int32_t rest = cells;
+            if (tabFirst && inArray && rest > 0) {
+                startGroup(k);
+                expansion += kRaquo;
+                advances.At(n++) = row.CellWidth;
+                --rest;
+            }
+            for (; rest > 0; --rest) {
+                startGroup(k);
+                expansion.push_back(' ');
+                advances.At(n++) = row.CellWidth;
+            }
+            if (tabLast && inArray && !expansion.empty() && expansion.back() == ' ') {
+                expansion.pop_back();
+                expansion += kRaquo;
+            }
+            continue;
+        }
+        startGroup(k);
+        advances.At(n++) = cells * row.CellWidth;
+        if (expand) {
+            if (b == ' ' && visSpace && inArray)
+                expansion += kMiddleDot;
+            else
+                expansion.push_back(static_cast<char>(b));
+        }
+    }
+    return n;
+}
+
+// A right-to-left run is stored in logical order; the canvas places
+// characters from left to right, so they are handed over in visual order:
+// `expansion` (or the run's bytes when it does not expand) and the
+// advances are reversed group by group.
+void ReverseRun(const TDrawnText& drawn, const std::vector<int32_t>& groups, int32_t entriesWritten,
+                TEtoBuffer& advances, std::string& expansion) {
+    if (!drawn.Expands()) expansion.assign(drawn.Bytes());
+    std::string reversed;
+    reversed.reserve(expansion.size());
+    const auto g = static_cast<int32_t>(groups.size());
+    const int32_t entries = std::min({entriesWritten, advances.Length(), g});
+    const std::vector<int32_t> logical(advances.Data(), advances.Data() + entries);
+    // Characters of no cell (combining marks) stay behind their base, and
+    // their advances with it: a cell is reversed whole.
+    int32_t cellEnd = g;
+    int32_t written = 0;
+    for (int32_t j = g - 1; j >= 0; --j) {
+        if (j > 0 && j < entries && logical[static_cast<size_t>(j)] == 0) continue;
+        const int32_t a = groups[static_cast<size_t>(j)];
+        const int32_t e = cellEnd < g ? groups[static_cast<size_t>(cellEnd)] : static_cast<int32_t>(expansion.size());
+        reversed.append(expansion, static_cast<size_t>(a), static_cast<size_t>(e - a));
+        for (int32_t k = j; k < cellEnd && k < entries; ++k) advances.At(written++) = logical[static_cast<size_t>(k)];
+        cellEnd = j;
+    }
+    expansion = std::move(reversed);
+}
+
+}  // namespace
+
+void TVorTextArea::DrawPiece(TRowPiece& rowPiece, TRect& tokenRect, int32_t rowTop, int32_t rowBottom) {
+    TheTextDrawer& drawer = *textDrawer_;
+    const TVorPaintPiece& piece = rowPiece.Piece;
+    const bool hasFrame = UsePieceColors(drawer, rowPiece);
     tokenRect.right = ScreenColumnToXValue(piece.ClipEnd);
     if (tokenRect.right > clip_.right) {
         tokenRect.right = clip_.right;
         drawer.SetFrameColorSide(2, clNone);
     }
     tokenRect.left = ScreenColumnToXValue(piece.ClipStart);
+    // Right of the right edge no divider takes the row's last pixel row.
     const bool fullBottom = rightEdgeX_ + 1 < tokenRect.right;
-    uint32_t options = ETO_OPAQUE;
-    if (rightEdgeInClip_ && tokenRect.left <= rightEdgeX_ && rightEdgeX_ < tokenRect.right) {
-        options = 0;
-        drawer.FillRect(TRect{tokenRect.left, tokenRect.top, rightEdgeX_, tokenRect.bottom});
-        drawer.FillRect(TRect{rightEdgeX_, rowTop, tokenRect.right, rowBottom});
-        canvas.Line(rightEdgeX_, rowTop, rightEdgeX_, rowBottom + 1);
-    } else if (hasFrame) {
-        options = 0;
-        drawer.FillRect(TRect{tokenRect.left, tokenRect.top, tokenRect.right, fullBottom ? rowBottom : tokenRect.bottom});
-    }
-    if (hasFrame)
-        drawer.DrawFrame(TRect{tokenRect.left, tokenRect.top, tokenRect.right, fullBottom ? rowBottom : tokenRect.bottom});
-
-    const char* text = piece.Text;
-    int32_t length = piece.ByteLength;
-    int32_t cellStart = piece.CellStart;
-    int32_t cellEnd = piece.CellEnd;
-    int32_t logicalStart = piece.StartPos.LogicalColumn;
-    int32_t extra = piece.ExtraBytes;
-    bool hasTabs = piece.HasTabs;
-    bool hasWide = piece.HasWide;
-    const bool rtl = piece.Rtl.RightToLeft;
-    if (rtl) {
-        // The whole run is drawn, clipped to the piece.
-        const int32_t first = piece.Rtl.FirstLogical;
-        text = piece.Text - (piece.StartPos.LogicalColumn - first);
-        length = piece.Rtl.LastLogical - first + 1;
-        cellStart = piece.Rtl.LeftPhysical;
-        cellEnd = piece.Rtl.RightPhysical;
-        logicalStart = first;
-        extra = piece.RtlExtraBytes;
-        hasTabs = piece.RtlHasTabs;
-        hasWide = piece.RtlHasWide;
-    }
-    const bool expand = extra > 0 || hasTabs;
-    const bool needAdvances = drawer.NeedsAdvanceArray() || hasWide || expand || rtl;
-    paintAdvances_ = nullptr;
-    std::string_view out(text, static_cast<size_t>(std::max(length, 0)));
-    if (rtl && rtlPreparedFirst_ == logicalStart) {
-        TEtoBuffer& buf = drawer.TakeAdvanceBuffer();
-        paintAdvances_ = buf.Data();
-        out = std::string_view(expansion_.data(), static_cast<size_t>(rtlPreparedLen_));
-    } else if (needAdvances) {
-        if (rtl) rtlPreparedFirst_ = logicalStart;
-        const int32_t need = extra + length + 1;
-        if (expand && static_cast<int32_t>(expansion_.capacity()) < need) expansion_.reserve(static_cast<size_t>(need) + 128);
-        expansion_.clear();
-        int32_t cellWidth = 0;
-        TEtoBuffer* buf = nullptr;
-        if (drawer.NeedsAdvanceArray() || hasWide || rtl || expand) {
-            buf = &drawer.TakeAdvanceBuffer();
-            buf->EnsureLength(need);
-            cellWidth = drawer.GetCharWidth();
-        }
-        int32_t n = 0;  // advance entries written
-        const bool tabFirst = visibleSpecialChars_.Contains(vscTabAtFirst);
-        const bool tabLast = visibleSpecialChars_.Contains(vscTabAtLast);
-        const bool visSpace = visibleSpecialChars_.Contains(vscSpace);
-        std::vector<int32_t> groupStarts;  // expansion offsets of each advance entry (right-to-left reversal)
-        for (int32_t k = 0; k < length; ++k) {
-            const int32_t li = logicalStart - 1 + k;
-            const uint8_t b = static_cast<uint8_t>(text[k]);
-            const bool inArray = li >= 0 && li < rowWidthsLen_;
-            const int32_t cells = inArray ? WidthCells(rowWidths_[li]) : 1;
-            const bool starts = IsCharStartByte(b) || (inArray && cells > 0);
-            if (!starts) {
-                if (expand) expansion_.push_back(static_cast<char>(b));
-                continue;
-            }
-            if (expand && b == '\t') {
-                int32_t rest = cells;
-                if (tabFirst && inArray && rest > 0) {
-                    if (rtl) groupStarts.push_back(static_cast<int32_t>(expansion_.size()));
-                    expansion_ += kRaquo;
-                    if (buf != nullptr) buf->At(n++) = cellWidth;
-                    --rest;
-                }
-                for (; rest > 0; --rest) {
-                    if (rtl) groupStarts.push_back(static_cast<int32_t>(expansion_.size()));
-                    expansion_.push_back(' ');
-                    if (buf != nullptr) buf->At(n++) = cellWidth;
-                }
-                if (tabLast && inArray && !expansion_.empty() && expansion_.back() == ' ') {
-                    expansion_.pop_back();
-                    expansion_ += kRaquo;
-                }
-                continue;
-            }
-            if (rtl) groupStarts.push_back(static_cast<int32_t>(expansion_.size()));
-            if (buf != nullptr) buf->At(n++) = cells * cellWidth;
-            if (expand) {
-                if (b == ' ' && visSpace && inArray)
-                    expansion_ += kMiddleDot;
-                else
-                    expansion_.push_back(static_cast<char>(b));
-            }
-        }
-        if (rtl) {
-            // The run is stored in logical order; the canvas places
-            // characters from left to right, so they are handed over in
-            // visual order.
-            if (!expand) expansion_.assign(text, static_cast<size_t>(length));
-            std::string reversed;
-            reversed.reserve(expansion_.size());
-            const int32_t groups = static_cast<int32_t>(groupStarts.size());
-            if (!expand) {
-                // Without expansion the groups are the character starts.
-                groupStarts.clear();
-                for (int32_t k = 0; k < length; ++k) {
-                    const int32_t li = logicalStart - 1 + k;
-                    const uint8_t b = static_cast<uint8_t>(text[k]);
-                    const bool inArray = li >= 0 && li < rowWidthsLen_;
-                    if (IsCharStartByte(b) || (inArray && WidthCells(rowWidths_[li]) > 0)) groupStarts.push_back(k);
-                }
-            }
-            // Characters of no cell (combining marks) stay behind their
-            // base, and their advances with it: a cell is reversed whole.
-            const int32_t g = static_cast<int32_t>(groupStarts.size());
-            const int32_t entries = buf != nullptr ? std::min({n, buf->Length(), g}) : 0;
-            std::vector<int32_t> logicalAdvances(buf != nullptr ? buf->Data() : nullptr,
-                                                 buf != nullptr ? buf->Data() + entries : nullptr);
-            int32_t cellEnd = g;
-            int32_t written = 0;
-            for (int32_t j = g - 1; j >= 0; --j) {
-                if (j > 0 && j < entries && logicalAdvances[static_cast<size_t>(j)] == 0) continue;
-                const int32_t a = groupStarts[static_cast<size_t>(j)];
-                const int32_t e = cellEnd < g ? groupStarts[static_cast<size_t>(cellEnd)] : static_cast<int32_t>(expansion_.size());
-                reversed.append(expansion_, static_cast<size_t>(a), static_cast<size_t>(e - a));
-                for (int32_t k = j; k < cellEnd && k < entries; ++k)
-                    buf->At(written++) = logicalAdvances[static_cast<size_t>(k)];
-                cellEnd = j;
-            }
-            (void)groups;
-            expansion_ = std::move(reversed);
-            rtlPreparedLen_ = static_cast<int32_t>(expansion_.size());
-            out = std::string_view(expansion_);
-        } else if (expand) {
-            out = std::string_view(expansion_);
-        }
-        if (buf != nullptr) paintAdvances_ = buf->Data();
-    }
-    if (cellStart != piece.ClipStart || cellEnd != piece.ClipEnd) options |= ETO_CLIPPED;
     const TRect outRect{tokenRect.left, tokenRect.top, tokenRect.right, fullBottom ? rowBottom : tokenRect.bottom};
-    // Every branch above or the opaque output fills the piece's rectangle.
+    uint32_t options = FillPieceBackground(drawer, *canvas_, tokenRect, outRect, rowTop, rowBottom, hasFrame,
+                                           rightEdgeInClip_ ? rightEdgeX_ : -1);
+
+    // The bytes to draw with their advances: tabs and visible blanks
+    // expanded, a right-to-left run in visual order and prepared once for
+    // all its pieces in the row.
+    const TDrawnText drawn = DrawnTextOf(piece);
+    const bool expand = drawn.Expands();
+    std::string_view out = drawn.Bytes();
+    paintAdvances_ = nullptr;
+    if (drawn.Rtl && rtlPreparedFirst_ == drawn.LogicalStart) {
+        paintAdvances_ = drawer.TakeAdvanceBuffer().Data();
+        out = std::string_view(expansion_.data(), static_cast<size_t>(rtlPreparedLen_));
+    } else if (drawer.NeedsAdvanceArray() || drawn.HasWide || expand || drawn.Rtl) {
+        if (drawn.Rtl) rtlPreparedFirst_ = drawn.LogicalStart;
+        const int32_t need = drawn.Extra + drawn.Length + 1;
+        if (expand && static_cast<int32_t>(expansion_.capacity()) < need)
+            expansion_.reserve(static_cast<size_t>(need) + 128);
+        expansion_.clear();
+        TEtoBuffer& advances = drawer.TakeAdvanceBuffer();
+        advances.EnsureLength(need);
+        std::vector<int32_t> groups;
+        const int32_t entries = WriteAdvances(
+            drawn, TRowCells{rowWidths_, rowWidthsLen_, drawer.GetCharWidth(), visibleSpecialChars_}, advances,
+            expansion_, groups);
+        if (drawn.Rtl) {
+            ReverseRun(drawn, groups, entries, advances, expansion_);
+            rtlPreparedLen_ = static_cast<int32_t>(expansion_.size());
+        }
+        if (drawn.Rtl || expand) out = expansion_;
+        paintAdvances_ = advances.Data();
+    }
+    if (drawn.CellStart != piece.ClipStart || drawn.CellEnd != piece.ClipEnd) options |= ETO_CLIPPED;
+    // FillPieceBackground or the opaque output fills the piece's rectangle.
     if (recordCover_ && tokenRect.left < tokenRect.right && tokenRect.top <= rowTop && outRect.bottom >= rowBottom)
         rowCover_.emplace_back(tokenRect.left, tokenRect.right);
-    drawer.ExtTextOutWithAdvances(ScreenColumnToXValue(cellStart), tokenRect.top, options, outRect, out, paintAdvances_);
+    drawer.ExtTextOutWithAdvances(ScreenColumnToXValue(drawn.CellStart), tokenRect.top, options, outRect, out,
+                                  paintAdvances_);
     paintAdvances_ = nullptr;
     tokenRect.left = tokenRect.right;
 }

@@ -117,7 +117,7 @@ public:
     // its top-left corner at (x, y).
     virtual void DrawImage(int32_t x, int32_t y, const QImage& image, const TRect& source) = 0;
     // Restricts all drawing to the rectangle (intersected with the current
-    // clip); ClearClipRect removes the restriction.
+    // clip); ClearClipRect lifts it again (never the clip of the paint).
     virtual void IntersectClipRect(const TRect& rect) = 0;
     virtual void ClearClipRect() = 0;
 

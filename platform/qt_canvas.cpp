@@ -95,6 +95,10 @@ QFont ToQFont(const TVorFont& font) {
 TVorQtCanvas::TVorQtCanvas(QPainter& painter) : painter_(painter) {
     painter_.save();
     ++depth_;
+    // The clip the painter came with is the part of the device this canvas
+    // may paint (the invalid region of a paint): clearing the canvas's own
+    // clip goes back to it, never beyond.
+    if (painter_.hasClipping()) paintClip_ = painter_.clipRegion();
 }
 
 TVorQtCanvas::~TVorQtCanvas() {
@@ -488,7 +492,10 @@ void TVorQtCanvas::IntersectClipRect(const TRect& rect) {
 
 void TVorQtCanvas::ClearClipRect() {
     clipRegionKnown_ = false;
-    painter_.setClipping(false);
+    if (paintClip_)
+        painter_.setClipRegion(*paintClip_);
+    else
+        painter_.setClipping(false);
 }
 
 bool TVorQtCanvas::TextInkWithinRows(std::string_view text, int32_t top, int32_t bottom) {

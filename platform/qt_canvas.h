@@ -13,6 +13,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/canvas.h"
@@ -107,6 +108,7 @@ private:
     QVector<quint32> glyphs_;    // reused by PrepareLatinGlyphs
     QVector<QPointF> positions_;
     int depth_ = 0;  // painter save() calls of our own still open
+    std::optional<QRegion> paintClip_;  // the painter's clip when the canvas was made
     const uint64_t* retained_ = nullptr;
     // The painter's clip as a region, taken when first asked for after a
     // change of the clip.

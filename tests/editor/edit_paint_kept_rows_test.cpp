@@ -2,9 +2,10 @@
 // every kind of change the kept image must equal a full paint of the same
 // window. Each case changes one thing that decides a row's pixels (text,
 // attributes, selection, the caret's row, markups, folds, the gutter,
-// scrolling, the font, colours, the window's size, visible blanks) through
-// the path a person or the application uses, lets the window paint what
-// it invalidated, and compares.
+// scrolling, the font, colours, spacings, the window's size, visible
+// blanks, bookmarks, marked matches) through the path a person or the
+// application uses, lets the window paint what it invalidated, and
+// compares.
 
 #include <QApplication>
 #include <QImage>
@@ -162,6 +163,15 @@ TEST_F(EditPaintKeptRows, EveryChangeOfARowRepaintsIt) {
         {"another background", [&] { e.SetColor(0xF0FBFF); }},
         {"the right edge moved", [&] { e.SetRightEdge(20); }},
         {"extra line spacing", [&] { e.SetExtraLineSpacing(3); }},
+        {"extra character spacing", [&] { e.SetExtraCharSpacing(2); }},
+        {"a bookmark set with the keys", [&] {
+             e.SetLogicalCaretXY(TPoint{1, 12});
+             QTest::keyClick(&e, Qt::Key_1, Qt::ControlModifier | Qt::ShiftModifier);
+         }},
+        {"every match of a word marked", [&] {
+             e.SetHighlightAllColor(&bracket);
+             e.MarkupHighlightAll()->SetSearchString("procedure");
+         }},
         {"visible blanks and tabs", [&] {
              e.SetVisibleSpecialChars(TVorVisibleSpecialChars{vscSpace, vscTabAtFirst, vscTabAtLast});
              e.SetOptions(e.Options() | TVorEditorOptions{eoShowSpecialChars});

@@ -388,6 +388,30 @@ TEST(QtCanvas, DrawImageCopiesThePartAsked) {
     EXPECT_EQ(InkBounds(img), (TRect{21, 12, 22, 13}));
 }
 
+// A canvas made for a paint draws only into the part being painted: the
+// canvas's own clip is taken off again without lifting the paint's (a
+// painter of one part clipping itself must not let the next part draw over
+// kept pixels outside the paint).
+TEST(QtCanvas, ClearClipRectKeepsTheClipOfThePaint) {
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setClipRect(QRect(10, 5, 20, 10));
+    {
+        TVorQtCanvas canvas(painter);
+        TVorBrush b;
+        b.Color = clRed;
+        canvas.SetBrush(b);
+        canvas.IntersectClipRect(TRect{0, 0, 15, 30});
+        canvas.FillRect(TRect{0, 0, 40, 30});
+        EXPECT_EQ(InkBounds(image), (TRect{10, 5, 15, 15}));
+        canvas.ClearClipRect();
+        canvas.FillRect(TRect{0, 0, 40, 30});
+    }
+    painter.end();
+    EXPECT_EQ(InkBounds(image), (TRect{10, 5, 30, 15}));
+}
+
 // Whether text stays in its rows is answered from the font's glyph bounds:
 // for every Latin-1 character in each style, the rows the answer allows
 // must hold all the ink the character really draws (a painter that keeps
