@@ -9,6 +9,7 @@
 // divider lines, visible tabs and spaces, tab expansion, wide characters and
 // right-to-left runs.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -100,9 +101,33 @@ public:
     void AddTextSizeChangeHandler(const TVorNotifyEvent& handler) { textSizeChangeList_.Add(handler); }
     void RemoveTextSizeChangeHandler(const TVorNotifyEvent& handler) { textSizeChangeList_.Remove(handler); }
 
+    // The rows painted into kept pixels are painted anew next time, even
+    // where their content is the same (something drew over them).
+    void ForgetPaintedRows() { rowKeys_.clear(); }
+
 private:
+    // A piece of the row being painted with what it is drawn with: its
+    // colours, and its text copied (so that nothing the breaker does for
+    // the next piece can move it).
+    struct TRowPiece {
+        TVorPaintPiece Piece;
+        TColor Foreground = clNone;
+        TColor Background = clNone;
+        uint8_t Style = 0;
+        std::array<TColor, 4> FrameColors{};
+        std::array<TVorLineStyle, 4> FrameStyles{};
+        size_t TextOffset = 0;  // in rowText_: the piece's text, or its whole run when right to left
+    };
+
     void DoDrawerFontChanged(TVorObject* sender);
-    void DrawPiece(TVorPaintPiece& piece, TRect& tokenRect, int32_t rowTop, int32_t rowBottom);
+    // Takes the pieces of the row from the breaker into rowPieces_ and
+    // rowText_, and describes all the row's pixels depend on in rowKey_.
+    // Returns, when checkInk, whether no text of the row draws ink outside
+    // the row (false without checkInk).
+    bool CollectRow(int32_t clipLeft0, int32_t clipRight, TColor divider, bool checkInk);
+    bool TextInkWithinRow(const TRowPiece& piece);
+    void DrawRow(TRect tokenRect, int32_t clipLeft0, int32_t rowTop, int32_t rowBottom, TColor divider);
+    void DrawPiece(TRowPiece& piece, TRect& tokenRect, int32_t rowTop, int32_t rowBottom);
     // Fills what of [left, right) in the row no piece filled.
     void FillUncovered(int32_t left, int32_t right, int32_t rowTop, int32_t rowBottom);
     TVorNotifyEvent FontChangeHandler() { return TVorNotifyEvent(this, &TVorTextArea::DoDrawerFontChanged); }
@@ -148,6 +173,14 @@ private:
     // as a whole first).
     bool recordCover_ = false;
     std::vector<std::pair<int32_t, int32_t>> rowCover_;
+    std::vector<TRowPiece> rowPieces_;
+    std::string rowText_;
+    std::string rowKey_;
+    // Painting into kept pixels (TVorCanvas::RetainedPixels): their number,
+    // and per screen row the key of what was painted there as a whole
+    // (empty: not known). A row whose key is the same again is left as it is.
+    uint64_t paintedPixels_ = 0;
+    std::vector<std::string> rowKeys_;
 };
 
 }  // namespace vor

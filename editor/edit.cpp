@@ -544,16 +544,22 @@ void TCustomVorEdit::SetVisibleSpecialChars(TVorVisibleSpecialChars value) {
 void TCustomVorEdit::SetExtraCharSpacing(int32_t value) {
     if (value == ExtraCharSpacing()) return;
     TVorEditBase::SetExtraCharSpacing(value);
-    // The surface manager takes the spacing with the painting part.
+    if (surfaceManager_) surfaceManager_->SetExtraCharSpacing(value);
+    // As after a font change: cells, caret and layout follow, and every
+    // column is painted anew.
     fontHeightBeforeZoom_ = font_.Height;
     RecalcCharMetrics();
+    InvalidateClient();
 }
 
 void TCustomVorEdit::SetExtraLineSpacing(int32_t value) {
     if (value == ExtraLineSpacing()) return;
     TVorEditBase::SetExtraLineSpacing(value);
+    if (surfaceManager_) surfaceManager_->SetExtraLineSpacing(value);
+    // As after a font change; every row moves.
     fontHeightBeforeZoom_ = font_.Height;
     RecalcCharMetrics();
+    InvalidateClient();
 }
 
 void TCustomVorEdit::SetCursor(int32_t value) {

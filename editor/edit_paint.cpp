@@ -134,6 +134,7 @@ void TCustomVorEdit::Paint(TVorCanvas& canvas, const TRect& rect) {
             canvas.SetBackgroundColor(gutter_->Color());
             FillRectOpaque(canvas, TRect{rect.left, rect.top, std::min(rect.right, gutterWidth + 1), rect.bottom});
         }
+        PixelsDrawnOver();
         return;
     }
     stateFlags_.Include(sfPainting);

@@ -117,9 +117,23 @@ public:
     // its top-left corner at (x, y).
     virtual void DrawImage(int32_t x, int32_t y, const QImage& image, const TRect& source) = 0;
     // Restricts all drawing to the rectangle (intersected with the current
-    // clip); ClearClipRect removes the restriction.
+    // clip); ClearClipRect lifts it again (never the clip of the paint).
     virtual void IntersectClipRect(const TRect& rect) = 0;
     virtual void ClearClipRect() = 0;
+
+    // A canvas over pixels that are kept from one paint to the next names
+    // them with a number that stays the same for as long as nothing but
+    // the painting of their owner changed them; a painter may then leave
+    // out what it finds already drawn there. 0: the pixels are not kept
+    // (or nothing is known of them).
+    virtual uint64_t RetainedPixels() const { return 0; }
+    // Whether drawing into the rectangle reaches every pixel of it: no clip
+    // keeps a part of it out.
+    virtual bool ReachesWhole(const TRect& /*rect*/) { return true; }
+    // Whether text drawn in the current font with its cell's top at y
+    // leaves no ink outside the pixel rows y + top to y + bottom - 1;
+    // false when that is not known.
+    virtual bool TextInkWithinRows(std::string_view /*text*/, int32_t /*top*/, int32_t /*bottom*/) { return false; }
 
 protected:
     TVorPen pen_;

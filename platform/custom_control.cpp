@@ -103,6 +103,18 @@ void TVorCustomControl::Update() {
     viewport()->update(invalid_.boundingRect());
 }
 
+namespace {
+
+// Numbers for retained pixels, unique in the process.
+uint64_t NextPixelsNumber() {
+    static uint64_t last = 0;
+    return ++last;
+}
+
+}  // namespace
+
+void TVorCustomControl::PixelsDrawnOver() { pixelsNumber_ = NextPixelsNumber(); }
+
 void TVorCustomControl::EnsureBuffer() {
     const QSize size = viewport()->size();
     const qreal dpr = viewport()->devicePixelRatioF();
@@ -125,6 +137,7 @@ void TVorCustomControl::EnsureBuffer() {
     }
     invalid_ &= QRegion(QRect(QPoint(0, 0), size));
     buffer_ = std::move(fresh);
+    PixelsDrawnOver();
 }
 
 void TVorCustomControl::SaveCanvasState(const TVorCanvas& canvas) {
@@ -153,6 +166,7 @@ void TVorCustomControl::EndOutsideCanvas() {
 
 TVorCanvas& TVorCustomControl::Canvas() {
     if (inPaint_ && paintCanvas_ != nullptr) {
+        PixelsDrawnOver();
         return *paintCanvas_;
     }
     if (!outsideCanvas_) {
@@ -161,6 +175,8 @@ TVorCanvas& TVorCustomControl::Canvas() {
         outsideCanvas_ = std::make_unique<TVorQtCanvas>(*outsidePainter_);
         LoadCanvasState(*outsideCanvas_);
     }
+    // Whoever asks for the canvas draws: over pixels that a paint kept.
+    PixelsDrawnOver();
     // What is drawn now must reach the screen.
     viewport()->update();
     return *outsideCanvas_;
@@ -177,6 +193,7 @@ void TVorCustomControl::PaintInvalid(const QRegion& region) {
     QPainter painter(&buffer_);
     painter.setClipRegion(todo);
     TVorQtCanvas canvas(painter);
+    canvas.SetRetainedPixels(&pixelsNumber_);
     LoadCanvasState(canvas);
     inPaint_ = true;
     paintCanvas_ = &canvas;
@@ -248,6 +265,7 @@ bool TVorCustomControl::ScrollWindow(int32_t dx, int32_t dy, const TRect& rect, 
         }
         // Invalid parts move with the pixels; what the move uncovered is
         // invalid too.
+        PixelsDrawnOver();
         const QRegion movedInvalid = (invalid_ & source).translated(dx, dy) & c;
         QRegion uncovered = QRegion(source) - QRegion(source.translated(dx, dy));
         invalid_ += movedInvalid;

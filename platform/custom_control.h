@@ -45,6 +45,8 @@ public:
     void InvalidateRect(const TRect& rect) override;
     // The part still waiting for Paint.
     QRegion InvalidRegion() const { return invalid_; }
+    // The client area as it was painted (the caret not drawn over it).
+    const QImage& RetainedImage() const { return buffer_; }
     // Paints what is invalid now instead of at the next paint event.
     void Update();
     bool InPaint() const { return inPaint_; }
@@ -122,6 +124,10 @@ protected:
     virtual void Paint(TVorCanvas& canvas, const TRect& rect);
     // The client area changed its size.
     virtual void Resized() {}
+    // To be called after Paint drew over pixels in a way that the
+    // painters of its parts do not know of: they paint all anew next time
+    // instead of keeping what they drew before.
+    void PixelsDrawnOver();
     // A scroll bar action (QAbstractSlider::SliderAction) with the position
     // the bar proposes; the control decides and sets the position with
     // SetScrollInfo.
@@ -169,6 +175,10 @@ private:
     void PaintInvalid(const QRegion& region);
 
     QImage buffer_;
+    // The number of the retained image's pixels (TVorCanvas::RetainedPixels):
+    // renewed whenever something other than the painting of Paint changes
+    // them (a new image, a scroll, drawing through Canvas()).
+    uint64_t pixelsNumber_ = 0;
     QRegion invalid_;
     bool inPaint_ = false;
     TVorQtCanvas* paintCanvas_ = nullptr;

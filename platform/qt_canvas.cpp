@@ -7,6 +7,9 @@
 #include <QChar>
 #include <QString>
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/palette_colors.h"
 
 namespace vor {
@@ -92,6 +95,10 @@ QFont ToQFont(const TVorFont& font) {
 TVorQtCanvas::TVorQtCanvas(QPainter& painter) : painter_(painter) {
     painter_.save();
     ++depth_;
+    // The clip the painter came with is the part of the device this canvas
+    // may paint (the invalid region of a paint): clearing the canvas's own
+    // clip goes back to it, never beyond.
+    if (painter_.hasClipping()) paintClip_ = painter_.clipRegion();
 }
 
 TVorQtCanvas::~TVorQtCanvas() {
@@ -126,6 +133,8 @@ TVorQtCanvas::TFontEntry::TFontEntry(const TVorFont& font, const QFont& qfont)
         Glyph[c] = glyphs[static_cast<qsizetype>(c)];
         Advance[c] = advances[static_cast<qsizetype>(c)].x();
         Ink[c] = Raw.boundingRect(Glyph[c]);
+        InkTop[c] = static_cast<int16_t>(std::clamp(std::floor(Ascent + Ink[c].top()), -30000.0, 30000.0));
+        InkBottom[c] = static_cast<int16_t>(std::clamp(std::ceil(Ascent + Ink[c].bottom()), -30000.0, 30000.0));
     }
     GlyphPath = true;
 }
@@ -472,6 +481,7 @@ void TVorQtCanvas::DrawImage(int32_t x, int32_t y, const QImage& image, const TR
 }
 
 void TVorQtCanvas::IntersectClipRect(const TRect& rect) {
+    clipRegionKnown_ = false;
     const QRect r = ToQRect(rect);
     if (painter_.hasClipping()) {
         painter_.setClipRect(r, Qt::IntersectClip);
@@ -480,6 +490,42 @@ void TVorQtCanvas::IntersectClipRect(const TRect& rect) {
     }
 }
 
-void TVorQtCanvas::ClearClipRect() { painter_.setClipping(false); }
+void TVorQtCanvas::ClearClipRect() {
+    clipRegionKnown_ = false;
+    if (paintClip_)
+        painter_.setClipRegion(*paintClip_);
+    else
+        painter_.setClipping(false);
+}
+
+bool TVorQtCanvas::TextInkWithinRows(std::string_view text, int32_t top, int32_t bottom) {
+    const TFontEntry& entry = CurrentFont();
+    if (!entry.GlyphPath) return false;
+    for (size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        uint32_t c = b;
+        if (b >= 0x80) {
+            // Only what PrepareLatinGlyphs draws is known.
+            if ((b & 0xFE) != 0xC2 || i + 1 >= text.size()) return false;
+            c = ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
+            i += 2;
+        } else {
+            ++i;
+        }
+        if (entry.Glyph[c] == 0) return false;
+        if (c != ' ' && (entry.InkTop[c] < top || entry.InkBottom[c] > bottom)) return false;
+    }
+    return true;
+}
+
+bool TVorQtCanvas::ReachesWhole(const TRect& rect) {
+    const QRect r = ToQRect(rect);
+    if (r.isEmpty() || !painter_.hasClipping()) return true;
+    if (!clipRegionKnown_) {
+        clipRegion_ = painter_.clipRegion();
+        clipRegionKnown_ = true;
+    }
+    return clipRegion_.intersected(r) == QRegion(r);
+}
 
 }  // namespace vor

@@ -9,9 +9,11 @@
 #include <QPainter>
 #include <QPointF>
 #include <QRawFont>
+#include <QRegion>
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/canvas.h"
@@ -43,6 +45,12 @@ public:
     void DrawImage(int32_t x, int32_t y, const QImage& image, const TRect& source) override;
     void IntersectClipRect(const TRect& rect) override;
     void ClearClipRect() override;
+    uint64_t RetainedPixels() const override { return retained_ != nullptr ? *retained_ : 0; }
+    bool ReachesWhole(const TRect& rect) override;
+    bool TextInkWithinRows(std::string_view text, int32_t top, int32_t bottom) override;
+    // The number of the kept pixels this canvas draws into (see
+    // RetainedPixels), read at each question; nullptr: none.
+    void SetRetainedPixels(const uint64_t* number) { retained_ = number; }
 
     // What a canvas needs of one font, made once per font (name, size and
     // style; the colour is not part of it) and shared by the canvases of
@@ -67,6 +75,11 @@ public:
         std::array<quint32, 256> Glyph{};
         std::array<qreal, 256> Advance{};
         std::array<QRectF, 256> Ink{};  // outline bounds from the glyph's origin
+        // The first and after the last pixel row the glyph's ink touches,
+        // counted from the top of its cell (the font engine's bounds are
+        // those of the rendered, hinted image).
+        std::array<int16_t, 256> InkTop{};
+        std::array<int16_t, 256> InkBottom{};
     };
 
 private:
@@ -95,6 +108,12 @@ private:
     QVector<quint32> glyphs_;    // reused by PrepareLatinGlyphs
     QVector<QPointF> positions_;
     int depth_ = 0;  // painter save() calls of our own still open
+    std::optional<QRegion> paintClip_;  // the painter's clip when the canvas was made
+    const uint64_t* retained_ = nullptr;
+    // The painter's clip as a region, taken when first asked for after a
+    // change of the clip.
+    QRegion clipRegion_;
+    bool clipRegionKnown_ = false;
     // The painter's pen is the text colour textPenColor_ (nothing else set
     // it since).
     bool textPenSet_ = false;

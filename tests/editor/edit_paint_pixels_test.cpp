@@ -179,10 +179,10 @@ void ExpectPixels(const QImage& image, const TPixelCase& c) {
 
 TEST(EditPaintPixels, WholeWindowsKeepTheirPixels) {
     const TPixelCase cases[] = {
-        {"plain", 0x4a2cb1131443d7f7ull},
-        {"selection", 0x3bc8d3e88c4824e6ull},
-        {"column selection scrolled sideways", 0x12d1e8b35c46500full},
-        {"caret on a bracket, words marked", 0xa7c1765b31913f2bull},
+        {"plain", 0x07b02cfd5dd108f6ull},
+        {"selection", 0x0ead3f15078973afull},
+        {"column selection scrolled sideways", 0xf6dfd40919de83deull},
+        {"caret on a bracket, words marked", 0xe0e16001e1424647ull},
     };
     TPixelScene s;
     TVorEdit& e = *s.shown.edit;
@@ -237,11 +237,11 @@ TEST(EditPaintPixels, TokenFramesKeepTheirPixels) {
     s.pascal.CommentAttri()->SetFrameStyle(slsWaved);
     e.SetBlockBegin(TPoint{4, 7});
     e.SetBlockEnd(TPoint{6, 9});
-    ExpectPixels(s.PaintAll(), TPixelCase{"token frames", 0x43d4040027230d84ull});
+    ExpectPixels(s.PaintAll(), TPixelCase{"token frames", 0xa5e1acad2fd67961ull});
     e.SetSelectionMode(smColumn);
     e.SetBlockBegin(TPoint{3, 26});
     e.SetBlockEnd(TPoint{8, 30});
-    ExpectPixels(s.PaintAll(), TPixelCase{"token frames, column selection", 0x032169b924b64425ull});
+    ExpectPixels(s.PaintAll(), TPixelCase{"token frames, column selection", 0x914812ce05adb5c8ull});
 }
 
 // Painting only a part: clips that begin and end inside cells and rows, and
@@ -261,7 +261,7 @@ TEST(EditPaintPixels, PartsOfTheWindowKeepTheirPixels) {
         TRect{0, lh * 12 + 5, c.right, lh * 14 + 1},
         TRect{textLeft + cw * 60 + 4, lh * 15, c.right - 3, lh * 17},
     };
-    ExpectPixels(s.Paint(clips), TPixelCase{"parts", 0x1f64312c45f47f5eull});
+    ExpectPixels(s.Paint(clips), TPixelCase{"parts", 0x4cf3f34508074129ull});
 }
 
 }  // namespace

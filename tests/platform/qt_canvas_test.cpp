@@ -388,6 +388,60 @@ TEST(QtCanvas, DrawImageCopiesThePartAsked) {
     EXPECT_EQ(InkBounds(img), (TRect{21, 12, 22, 13}));
 }
 
+// A canvas made for a paint draws only into the part being painted: the
+// canvas's own clip is taken off again without lifting the paint's (a
+// painter of one part clipping itself must not let the next part draw over
+// kept pixels outside the paint).
+TEST(QtCanvas, ClearClipRectKeepsTheClipOfThePaint) {
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setClipRect(QRect(10, 5, 20, 10));
+    {
+        TVorQtCanvas canvas(painter);
+        TVorBrush b;
+        b.Color = clRed;
+        canvas.SetBrush(b);
+        canvas.IntersectClipRect(TRect{0, 0, 15, 30});
+        canvas.FillRect(TRect{0, 0, 40, 30});
+        EXPECT_EQ(InkBounds(image), (TRect{10, 5, 15, 15}));
+        canvas.ClearClipRect();
+        canvas.FillRect(TRect{0, 0, 40, 30});
+    }
+    painter.end();
+    EXPECT_EQ(InkBounds(image), (TRect{10, 5, 30, 15}));
+}
+
+// Whether text stays in its rows is answered from the font's glyph bounds:
+// for every Latin-1 character in each style, the rows the answer allows
+// must hold all the ink the character really draws (a painter that keeps
+// the pixels of unchanged rows relies on it). Characters drawn otherwise
+// than as the face's own glyphs are not known.
+TEST(QtCanvas, TextInkWithinRowsHoldsAllTheInkDrawn) {
+    for (uint8_t style : {uint8_t{0}, vfsBold, vfsItalic, uint8_t{vfsBold | vfsItalic}}) {
+        for (char16_t c = 0x21; c < 0x100; ++c) {
+            if (c >= 0x7F && c < 0xA1) continue;
+            const QByteArray utf8 = QString(QChar(c)).toUtf8();
+            const std::string_view text(utf8.constData(), static_cast<size_t>(utf8.size()));
+            Surface s(40, 100);
+            TVorFont font = TestFont();
+            font.Style = style;
+            s.canvas->SetFont(font);
+            // The narrowest rows the canvas vouches for, from the cell's top.
+            int32_t top = -50, bottom = 50;
+            if (!s.canvas->TextInkWithinRows(text, top, bottom)) continue;
+            while (s.canvas->TextInkWithinRows(text, top + 1, bottom)) ++top;
+            while (s.canvas->TextInkWithinRows(text, top, bottom - 1)) --bottom;
+            const int32_t y = 40;
+            s.canvas->ExtTextOut(5, y, 0, nullptr, text, nullptr);
+            const TRect ink = InkBounds(s.Finish());
+            if (ink.bottom == 0) continue;
+            EXPECT_LE(top, ink.top - y) << "U+" << std::hex << static_cast<int>(c) << " style " << int{style};
+            EXPECT_GE(bottom, ink.bottom - y) << "U+" << std::hex << static_cast<int>(c) << " style " << int{style};
+        }
+    }
+}
+
 TEST(CanvasCharacters, SplitCountsCodePointsAndLoneBytes) {
     const auto parts = SplitCharacters("a\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80\xFF\xC3z");
     ASSERT_EQ(parts.size(), 7u);
