@@ -26,7 +26,9 @@ TfrmSuchen::TfrmSuchen(MainWindow& main) : TSuchWerkzeugfenster(main), ui_(std::
     ui_->setupUi(this);
     setObjectName(QStringLiteral("frmSuchen"));
     setProperty("helpKeyword", HelpKeyword("BearbeitenSuchen"));
-    Einrichten(ui_->memoSuchtext, ui_->rbAbTextanfang, ui_->rbInAllenDateien, ui_->tbSuchenZuletztGesucht);
+    SharedControls controls = SharedControlsOf(*ui_, ui_->tbSuchenZuletztGesucht);
+    controls.rbAlleAuflisten = ui_->rbAlleAuflisten;
+    Einrichten(controls);
     ui_->tbSuchenEinfuegen->setIcon(ActionImage("edit-paste", QStringLiteral("Einfügen")));
     ui_->tbSuchenLoescheSuchtext->setIcon(ActionImage("edit-clear", QStringLiteral("Löschen")));
 
@@ -67,37 +69,14 @@ void TfrmSuchen::FormShow() {
 void TfrmSuchen::PresetLaden(bool anzeigen) {
     const TPresetRecord& preset = main_.State().AktuellesPreset();
     ui_->memoSuchtext->setFont(SuchboxSchrift(preset));
-    move(preset.Suchen.PosX, preset.Suchen.PosY);
-    ui_->cbGanzesWort->setChecked(preset.Suchen.GanzesWort);
-    ui_->cbGrossKlein->setChecked(preset.Suchen.GrossKlein);
+    LoadSharedSettings(preset.Suchen, anzeigen);
     ui_->cbSucheSchliessen->setChecked(preset.Suchen.Schliessen);
-    // Exactly one choice stays checked: an unknown stored direction keeps
-    // the form's choice.
-    if (AlleDateienBleiben(anzeigen)) return;
-    switch (preset.Suchen.Richtung) {
-        case 1: ui_->rbVorwaertssuche->setChecked(true); break;
-        case 2: ui_->rbRueckwaertssuche->setChecked(true); break;
-        case 3: ui_->rbAbTextanfang->setChecked(true); break;
-        case 4: ui_->rbAlleAuflisten->setChecked(true); break;
-        default: break;
-    }
 }
 
 void TfrmSuchen::FormDeactivate() {
     TSuchenEinstellungen& stored = main_.State().AktuellesPreset().Suchen;
-    stored.PosX = pos().x();
-    stored.PosY = pos().y();
-    stored.GanzesWort = ui_->cbGanzesWort->isChecked();
-    stored.GrossKlein = ui_->cbGrossKlein->isChecked();
+    StoreSharedSettings(stored);
     stored.Schliessen = ui_->cbSucheSchliessen->isChecked();
-    if (ui_->rbVorwaertssuche->isChecked())
-        stored.Richtung = 1;
-    else if (ui_->rbRueckwaertssuche->isChecked())
-        stored.Richtung = 2;
-    else if (ui_->rbAbTextanfang->isChecked())
-        stored.Richtung = 3;
-    else if (ui_->rbAlleAuflisten->isChecked())
-        stored.Richtung = 4;
 }
 
 void TfrmSuchen::memoSuchtextChange() {

@@ -27,7 +27,7 @@ TfrmErsetzen::TfrmErsetzen(MainWindow& main) : TSuchWerkzeugfenster(main), ui_(s
     setObjectName(QStringLiteral("frmErsetzen"));
     setProperty("helpKeyword", HelpKeyword("BearbeitenErsetzen"));
     setFixedSize(size());
-    Einrichten(ui_->memoSuchtext, ui_->rbAbTextanfang, ui_->rbInAllenDateien, ui_->tbErsetzenSuchenZuletztGesucht);
+    Einrichten(SharedControlsOf(*ui_, ui_->tbErsetzenSuchenZuletztGesucht));
     const QIcon paste = ActionImage("edit-paste", QStringLiteral("Einfügen"));
     const QIcon clear = ActionImage("edit-clear", QStringLiteral("Löschen"));
     ui_->tbErsetzenSuchenEinfuegen->setIcon(paste);
@@ -87,31 +87,10 @@ void TfrmErsetzen::PresetLaden(bool anzeigen) {
     const TPresetRecord& preset = main_.State().AktuellesPreset();
     ui_->memoSuchtext->setFont(SuchboxSchrift(preset));
     ui_->memoErsetzenText->setFont(SuchboxSchrift(preset));
-    move(preset.Ersetzen.PosX, preset.Ersetzen.PosY);
-    ui_->cbGanzesWort->setChecked(preset.Ersetzen.GanzesWort);
-    ui_->cbGrossKlein->setChecked(preset.Ersetzen.GrossKlein);
-    if (AlleDateienBleiben(anzeigen)) return;
-    switch (preset.Ersetzen.Richtung) {
-        case 1: ui_->rbVorwaertssuche->setChecked(true); break;
-        case 2: ui_->rbRueckwaertssuche->setChecked(true); break;
-        case 3: ui_->rbAbTextanfang->setChecked(true); break;
-        default: break;
-    }
+    LoadSharedSettings(preset.Ersetzen, anzeigen);
 }
 
-void TfrmErsetzen::FormCloseQuery() {
-    TErsetzenEinstellungen& stored = main_.State().AktuellesPreset().Ersetzen;
-    stored.PosX = pos().x();
-    stored.PosY = pos().y();
-    stored.GanzesWort = ui_->cbGanzesWort->isChecked();
-    stored.GrossKlein = ui_->cbGrossKlein->isChecked();
-    if (ui_->rbVorwaertssuche->isChecked())
-        stored.Richtung = 1;
-    else if (ui_->rbRueckwaertssuche->isChecked())
-        stored.Richtung = 2;
-    else if (ui_->rbAbTextanfang->isChecked())
-        stored.Richtung = 3;
-}
+void TfrmErsetzen::FormCloseQuery() { StoreSharedSettings(main_.State().AktuellesPreset().Ersetzen); }
 
 void TfrmErsetzen::memoSuchtextChange() {
     const bool any = !ui_->memoSuchtext->toPlainText().isEmpty();

@@ -1,5 +1,6 @@
 #include "app/search/search_tool_window.h"
 
+#include <QCheckBox>
 #include <QHideEvent>
 #include <QMenu>
 #include <QRadioButton>
@@ -15,19 +16,24 @@ namespace vor::app {
 
 TSuchWerkzeugfenster::TSuchWerkzeugfenster(MainWindow& main) : QDialog(&main, Qt::Tool), main_(main) {}
 
-void TSuchWerkzeugfenster::Einrichten(TSuchMemo* searchBox, QRadioButton* abTextanfang, QRadioButton* inAllenDateien,
-                                      QToolButton* zuletztGesucht) {
-    searchBox_ = searchBox;
-    inAllenDateien_ = inAllenDateien;
+void TSuchWerkzeugfenster::Einrichten(const SharedControls& controls) {
+    searchBox_ = controls.memoSuchtext;
+    inAllenDateien_ = controls.rbInAllenDateien;
+    ganzesWort_ = controls.cbGanzesWort;
+    grossKlein_ = controls.cbGrossKlein;
+    directions_ = {{TSuchRichtung::srVorwaerts, controls.rbVorwaertssuche},
+                   {TSuchRichtung::srRueckwaerts, controls.rbRueckwaertssuche},
+                   {TSuchRichtung::srAbTextanfang, controls.rbAbTextanfang}};
+    if (controls.rbAlleAuflisten) directions_.push_back({TSuchRichtung::srAlleAuflisten, controls.rbAlleAuflisten});
     setModal(false);
-    zuletztGesucht->setIcon(ActionImage("document-open-recent", QStringLiteral("Zuletzt")));
+    controls.tbZuletztGesucht->setIcon(ActionImage("document-open-recent", QStringLiteral("Zuletzt")));
     if (QMenu* recent = main_.Menu(QStringLiteral("popZuletztGesucht"))) {
-        zuletztGesucht->setMenu(recent);
-        zuletztGesucht->setPopupMode(QToolButton::InstantPopup);
+        controls.tbZuletztGesucht->setMenu(recent);
+        controls.tbZuletztGesucht->setPopupMode(QToolButton::InstantPopup);
     }
     searchBox_->KommaTausch = [this] { return main_.State().AktuellesPreset().KommaTausch; };
-    connect(abTextanfang, &QRadioButton::clicked, this, [this] { vonAnfang_ = true; });
-    connect(inAllenDateien, &QRadioButton::clicked, this, [this] { vonAnfang_ = true; });
+    connect(controls.rbAbTextanfang, &QRadioButton::clicked, this, [this] { vonAnfang_ = true; });
+    connect(controls.rbInAllenDateien, &QRadioButton::clicked, this, [this] { vonAnfang_ = true; });
     DokumentanzahlGeaendert(main_.DocumentCount());
 }
 
@@ -47,8 +53,22 @@ void TSuchWerkzeugfenster::PresetBetreten() {
     if (isVisible()) PresetLaden(false);
 }
 
-bool TSuchWerkzeugfenster::AlleDateienBleiben(bool anzeigen) const {
-    return !anzeigen && inAllenDateien_->isChecked();
+void TSuchWerkzeugfenster::LoadSharedSettings(const TSuchfensterEinstellungen& stored, bool anzeigen) {
+    move(stored.PosX, stored.PosY);
+    ganzesWort_->setChecked(stored.GanzesWort);
+    grossKlein_->setChecked(stored.GrossKlein);
+    if (!anzeigen && inAllenDateien_->isChecked()) return;
+    for (const DirectionButton& direction : directions_)
+        if (direction.Richtung == stored.Richtung) direction.Button->setChecked(true);
+}
+
+void TSuchWerkzeugfenster::StoreSharedSettings(TSuchfensterEinstellungen& stored) const {
+    stored.PosX = pos().x();
+    stored.PosY = pos().y();
+    stored.GanzesWort = ganzesWort_->isChecked();
+    stored.GrossKlein = grossKlein_->isChecked();
+    for (const DirectionButton& direction : directions_)
+        if (direction.Button->isChecked()) stored.Richtung = direction.Richtung;
 }
 
 void TSuchWerkzeugfenster::showEvent(QShowEvent* event) {

@@ -25,6 +25,13 @@ TPresetRecord PresetVorgabe(int32_t n) {
     return preset;
 }
 
+std::optional<TSuchRichtung> StoredDirection(int32_t stored) {
+    if (stored < static_cast<int32_t>(TSuchRichtung::srVorwaerts) ||
+        stored > static_cast<int32_t>(TSuchRichtung::srAlleAuflisten))
+        return std::nullopt;
+    return static_cast<TSuchRichtung>(stored);
+}
+
 int32_t TabweiteBegrenzt(int32_t tabweite) { return std::clamp(tabweite, kKleinsteTabweite, kGroessteTabweite); }
 
 TPresetListe PresetsVorgabe() {

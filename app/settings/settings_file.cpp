@@ -177,6 +177,9 @@ void TEinstellungsLeser::Lesen(const std::string& pfad, const std::string& name,
 void TEinstellungsLeser::Lesen(const std::string& pfad, const std::string& name, double& field) const {
     field = Float(pfad, name, field);
 }
+void TEinstellungsLeser::Lesen(const std::string& pfad, const std::string& name, TSuchRichtung& field) const {
+    field = StoredDirection(Integer(pfad, name, static_cast<int32_t>(field))).value_or(field);
+}
 
 // ---- writing ---------------------------------------------------------------
 

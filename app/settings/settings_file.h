@@ -10,6 +10,7 @@
 // file's place with the program's safe writer (temporary file, sync,
 // rename), so a failed write leaves the previous file whole.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,8 @@ class QSettings;
 class QTemporaryDir;
 
 namespace vor {
+
+enum class TSuchRichtung : int32_t;
 
 // One snapshot of the settings file. A file that is missing, not a regular
 // file, unreadable or larger than any settings file could be reads as empty;
@@ -46,6 +49,8 @@ public:
     void Lesen(const std::string& pfad, const std::string& name, TColor& field) const;
     void Lesen(const std::string& pfad, const std::string& name, bool& field) const;
     void Lesen(const std::string& pfad, const std::string& name, double& field) const;
+    // A number that names no direction counts as missing.
+    void Lesen(const std::string& pfad, const std::string& name, TSuchRichtung& field) const;
 
 private:
     QVariant Wert(const std::string& pfad, const std::string& name) const;
@@ -78,6 +83,9 @@ public:
     }
     void Schreiben(const std::string& pfad, const std::string& name, bool field) { Bool(pfad, name, field); }
     void Schreiben(const std::string& pfad, const std::string& name, double field) { Float(pfad, name, field); }
+    void Schreiben(const std::string& pfad, const std::string& name, TSuchRichtung field) {
+        Integer(pfad, name, static_cast<int32_t>(field));
+    }
 
     // Puts the collected values in the settings file's place (creating its
     // folder). Throws EEinstellungenFehler naming the file when that fails;
