@@ -16,7 +16,7 @@ namespace vor::app {
 
 TSuchWerkzeugfenster::TSuchWerkzeugfenster(MainWindow& main) : QDialog(&main, Qt::Tool), main_(main) {}
 
-void TSuchWerkzeugfenster::Einrichten(const SharedControls& controls) {
+void TSuchWerkzeugfenster::BindSharedControls(const SharedControls& controls) {
     searchBox_ = controls.memoSuchtext;
     inAllenDateien_ = controls.rbInAllenDateien;
     ganzesWort_ = controls.cbGanzesWort;
@@ -41,16 +41,16 @@ void TSuchWerkzeugfenster::DokumentanzahlGeaendert(int32_t count) { inAllenDatei
 
 void TSuchWerkzeugfenster::SuchtextSetzen(const std::string& text) { searchBox_->SetText(text); }
 
-void TSuchWerkzeugfenster::BefehlAusfuehren(const std::function<void()>& closeOthers) {
-    SuchbefehlAusfuehren(main_, *this, *searchBox_, closeOthers);
+void TSuchWerkzeugfenster::ShowForCommand(const std::function<void()>& closeOthers) {
+    RunSearchCommand(main_, *this, *searchBox_, closeOthers);
 }
 
 void TSuchWerkzeugfenster::PresetVerlassen() {
-    if (isVisible()) PresetSpeichern();
+    if (isVisible()) StoreIntoPreset();
 }
 
 void TSuchWerkzeugfenster::PresetBetreten() {
-    if (isVisible()) PresetLaden(false);
+    if (isVisible()) LoadFromPreset(false);
 }
 
 void TSuchWerkzeugfenster::LoadSharedSettings(const TSuchfensterEinstellungen& stored, bool anzeigen) {
@@ -77,7 +77,7 @@ void TSuchWerkzeugfenster::showEvent(QShowEvent* event) {
 }
 
 void TSuchWerkzeugfenster::hideEvent(QHideEvent* event) {
-    if (!event->spontaneous()) main_.RunGuarded([this] { PresetSpeichern(); });
+    if (!event->spontaneous()) main_.RunGuarded([this] { StoreIntoPreset(); });
     QDialog::hideEvent(event);
 }
 

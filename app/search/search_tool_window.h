@@ -76,23 +76,23 @@ protected:
     }
     // After the form is set up. "Ab Textanfang" and "In allen Dateien
     // suchen" make the next search a first one.
-    void Einrichten(const SharedControls& controls);
+    void BindSharedControls(const SharedControls& controls);
     // Place, word and case choices and direction from a preset, and back.
     // Shown anew, the window takes every choice; on a preset switch a chosen
     // "In allen Dateien suchen", which no preset stores, stays chosen. A
     // stored direction the window does not offer keeps the form's choice.
     void LoadSharedSettings(const TSuchfensterEinstellungen& stored, bool anzeigen);
     void StoreSharedSettings(TSuchfensterEinstellungen& stored) const;
-    // The find or replace command (see SuchbefehlAusfuehren).
-    void BefehlAusfuehren(const std::function<void()>& closeOthers);
+    // The find or replace command (see RunSearchCommand).
+    void ShowForCommand(const std::function<void()>& closeOthers);
 
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     virtual void FormShow() = 0;
     // Place and choices from the current preset (anzeigen: the window is
     // being shown anew), and back into it.
-    virtual void PresetLaden(bool anzeigen) = 0;
-    virtual void PresetSpeichern() = 0;
+    virtual void LoadFromPreset(bool anzeigen) = 0;
+    virtual void StoreIntoPreset() = 0;
 
     MainWindow& main_;
     bool vonAnfang_ = true;
