@@ -6,9 +6,14 @@
 #include <QPixmap>
 #include <QStyle>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
+#include <string_view>
+
+#include "app/frame/highlighter_choice.h"
+#include "highlight/language_descriptor.h"
 
 namespace vor::app {
 
@@ -16,10 +21,23 @@ namespace {
 
 QString S(const char* utf8) { return QString::fromUtf8(utf8); }
 
+// The table with each language's command after "ohne", in the menu's order.
+std::vector<TActionDef> WithLanguageCommands(std::vector<TActionDef> table) {
+    std::vector<TActionDef> languages;
+    for (const TVorLanguageDescriptor* language : HighlighterMenuOrder())
+        languages.push_back({language->Command, "Highlighter", S(language->Caption), S(""), "", false,
+                             "HighlighterHighlighter", "", true});
+    auto at = std::find_if(table.begin(), table.end(),
+                           [](const TActionDef& def) { return std::string_view(def.Name) == "actHighlighterOhne"; });
+    if (at != table.end()) ++at;
+    table.insert(at, languages.begin(), languages.end());
+    return table;
+}
+
 }  // namespace
 
 const std::vector<TActionDef>& ActionTable() {
-    static const std::vector<TActionDef> table = {
+    static const std::vector<TActionDef> table = WithLanguageCommands({
         // Datei
         {"actDateiNeu", "Datei", S("Neu"), S("Neues Textfenster öffnen"), "", false, "DateiNeu", "document-new", false},
         {"actDateiOeffnen", "Datei", S("Öffnen..."), S("Datei öffnen..."), "Ctrl+O", false, "DateiOeffnen",
@@ -128,37 +146,10 @@ const std::vector<TActionDef>& ActionTable() {
          false},
         // Highlighter
         {"actHighlighterOhne", "Highlighter", S("ohne"), S(""), "", false, "HighlighterHighlighter", "", true},
-        {"actHighlighterBatch", "Highlighter", S("Batch-Dateien"), S(""), "", false, "HighlighterHighlighter", "",
-         true},
-        {"actHighlighterCasStyl", "Highlighter", S("Cascading Stylesheets"), S(""), "", false,
-         "HighlighterHighlighter", "", true},
-        {"actHighlighterCPP", "Highlighter", S("C++-Quelltexte"), S(""), "", false, "HighlighterHighlighter", "",
-         true},
-        {"actHighlighterDiff", "Highlighter", S("Diff-Texte"), S(""), "", false, "HighlighterHighlighter", "", true},
-        {"actHighlighterHTML", "Highlighter", S("HTML-Dokumente"), S(""), "", false, "HighlighterHighlighter", "",
-         true},
-        {"actHighlighterINI", "Highlighter", S("INI-Dateien"), S(""), "", false, "HighlighterHighlighter", "", true},
-        {"actHighlighterJava", "Highlighter", S("Java-Quelltexte"), S(""), "", false, "HighlighterHighlighter", "",
-         true},
-        {"actHighlighterJavaScript", "Highlighter", S("JavaScript-Dateien"), S(""), "", false,
-         "HighlighterHighlighter", "", true},
-        {"actHighlighterPascal", "Highlighter", S("Pascal-Quelltexte"), S(""), "", false, "HighlighterHighlighter",
-         "", true},
-        {"actHighlighterPerl", "Highlighter", S("Perl-Dateien"), S(""), "", false, "HighlighterHighlighter", "",
-         true},
-        {"actHighlighterPHP", "Highlighter", S("PHP-Dateien"), S(""), "", false, "HighlighterHighlighter", "", true},
-        {"actHighlighterPO", "Highlighter", S("po-Dateien"), S(""), "", false, "HighlighterHighlighter", "", true},
-        {"actHighlighterPython", "Highlighter", S("Python-Dateien"), S(""), "", false, "HighlighterHighlighter", "",
-         true},
-        {"actHighlighterSQL", "Highlighter", S("SQL-Dateien"), S(""), "", false, "HighlighterHighlighter", "", true},
-        {"actHighlighterVB", "Highlighter", S("Visual-Basic-Quelltexte"), S(""), "", false, "HighlighterHighlighter",
-         "", true},
-        {"actHighlighterXML", "Highlighter", S("XML-Dokumente"), S(""), "", false, "HighlighterHighlighter", "",
-         true},
         // Hilfe
         {"actHilfeInhalt", "Hilfe", S("Hilfe..."), S("Hilfe"), "", false, "", "help-contents", false},
         {"actHilfeInfo", "Hilfe", S("Programminfo..."), S(""), "", false, "", "help-about", false},
-    };
+    });
     return table;
 }
 

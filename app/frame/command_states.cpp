@@ -15,9 +15,11 @@
 
 #include "app/commands/url_check.h"
 #include "app/files/recent_menu.h"
+#include "app/frame/highlighter_choice.h"
 #include "app/frame/main_window.h"
 #include "editor/edit.h"
 #include "highlight/highlighter_base.h"
+#include "highlight/language_descriptor.h"
 #include "model/edit_selection.h"
 
 namespace vor::app {
@@ -145,25 +147,12 @@ void SetChecked(QAction* action, bool checked) {
 }  // namespace
 
 const std::vector<CommandStates::THighlighterCommand>& CommandStates::HighlighterCommands() {
-    static const std::vector<THighlighterCommand> commands = {
-        {"actHighlighterOhne", ""},
-        {"actHighlighterBatch", "VorBatHighlighter"},
-        {"actHighlighterCasStyl", "VorCssHighlighter"},
-        {"actHighlighterCPP", "VorCppHighlighter"},
-        {"actHighlighterDiff", "VorDiffHighlighter"},
-        {"actHighlighterHTML", "VorHTMLHighlighter"},
-        {"actHighlighterINI", "VorIniHighlighter"},
-        {"actHighlighterJava", "VorJavaHighlighter"},
-        {"actHighlighterJavaScript", "VorJScriptHighlighter"},
-        {"actHighlighterPascal", "VorPasHighlighter"},
-        {"actHighlighterPerl", "VorPerlHighlighter"},
-        {"actHighlighterPHP", "VorPHPHighlighter"},
-        {"actHighlighterPO", "VorPoHighlighter"},
-        {"actHighlighterPython", "VorPythonHighlighter"},
-        {"actHighlighterSQL", "VorSQLHighlighter"},
-        {"actHighlighterVB", "VorVBHighlighter"},
-        {"actHighlighterXML", "VorXMLHighlighter"},
-    };
+    static const std::vector<THighlighterCommand> commands = [] {
+        std::vector<THighlighterCommand> c{{"actHighlighterOhne", ""}};
+        for (const TVorLanguageDescriptor* language : HighlighterMenuOrder())
+            c.push_back({language->Command, language->Component});
+        return c;
+    }();
     return commands;
 }
 
