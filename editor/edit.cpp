@@ -61,11 +61,59 @@ TCustomVorEdit::TCustomVorEdit(QWidget* owner) {
     // The abstract editor exists; the owner becomes the parent.
     if (owner != nullptr) setParent(owner);
 
-    // Status-changed, paint and scroll handler lists.
+    CreateHandlerLists();
+    CreateTextModel();
+    CreateScreenCaret();
+    CreateSelections();
+    CreateMarks();
+    CreateGutters();
+    SetUpControl();
+
+    // The markups and their manager, in painting order; the input-method
+    // support adds its markups to the manager.
+    CreateMarkups();
+    CreateInputMethod();
+
+    TakeDefaultFont();
+    lastMouseCaret_ = {-1, -1};
+    lastMousePoint_ = {-1, -1};
+    blockIndent_ = 2;
+
+    // Text area, left and right gutter areas, surface manager (given the top
+    // view's display view): created here with the surfaces.
+    color_ = clWhite;
+    CreatePaintParts();
+    ApplyFontOnce();
+
+    SetUpScrollingAndCarets();
+    CreateKeyAndMouseMaps(owner != nullptr);
+
+    // (The tab expander keeps its own width 8 from its construction; the
+    // folded view's top line starts at 1 with the fold part.)
+    wantTabs_ = true;
+    tabWidth_ = 8;
+    oldTopView_ = 1;
+
+    searchEngine_ = std::make_unique<TVorEditSearch>();
+    ApplyDefaultOptions();
+    UpdateCaret();
+    CreateScrollTimer();
+
+    setAccessibleDescription(QStringLiteral("source code editor"));
+    // Drags of text reach the client area (edit_drag_drop.cpp).
+    viewport()->setAcceptDrops(true);
+}
+
+void TCustomVorEdit::CreateHandlerLists() {
     statusChangedHandlers_ = std::make_unique<TVorStatusChangedHandlerList>();
     paintEventHandlers_ = std::make_unique<TVorPaintEventHandlerList>();
     scrollEventHandlers_ = std::make_unique<TVorScrollEventHandlerList>();
+    plugins_ = std::make_unique<std::vector<TVorEditPlugin*>>();
+    keyTranslationHandlers_ = std::make_unique<TVorHookedKeyTranslationList>();
+    undoRedoItemHandlers_ = std::make_unique<TVorUndoRedoItemHandlerList>();
+}
 
+void TCustomVorEdit::CreateTextModel() {
     // The default auto-indenter, in use from now on.
     defaultBeautifier_ = std::make_unique<TVorBeautifier>(this);
     beautifier_ = defaultBeautifier_.get();
@@ -97,17 +145,20 @@ TCustomVorEdit::TCustomVorEdit(QWidget* owner) {
 
     // (The font copy is a member.)
 
-    // The line handlers on the top view.
     RegisterLineHandlers();
+}
 
-    // The screen caret, drawn by the platform's caret painter.
+void TCustomVorEdit::CreateScreenCaret() {
+    // Drawn by the platform's caret painter.
     screenCaret_ = std::make_unique<TVorEditScreenCaret>(
         this, TVorScreenCaretPainterClass::Of<TVorEditScreenCaretPainterSystem>());
     screenCaret_->OnExtraLineCharsChanged = TVorNotifyEvent(this, &kScreenCaretTag, [this](TVorObject*) {
         UpdateScrollBars();
     });
     SetScreenCaretObject(screenCaret_.get());
+}
 
+void TCustomVorEdit::CreateSelections() {
     // The line store's undo lists; undo blocks record the caret.
     undoList_ = textBuffer_->GetUndoList();
     redoList_ = textBuffer_->GetRedoList();
@@ -122,21 +173,24 @@ TCustomVorEdit::TCustomVorEdit(QWidget* owner) {
     internalSelection_ = std::make_unique<TVorEditSelection>(topView_, false);
     internalSelection_->SetInvalidateLinesMethod([this](int32_t first, int32_t last) { InvalidateLines(first, last); });
 
-    // The word breaker.
     wordBreaker_ = std::make_unique<TVorWordBreaker>();
     SetWordBreakerObject(wordBreaker_.get());
 
     // Scroll-on-edit options: created here with the scrolling part.
+}
 
+void TCustomVorEdit::CreateMarks() {
     // The mark list with no bookmarks.
     marks_ = std::make_unique<TVorEditMarkList>(this, topView_);
     bookmarks_.fill(nullptr);
     marks_->RegisterChangeHandler(
         TVorEditMarkChangeEvent(this, &TCustomVorEdit::MarkChanged),
         TVorEditMarkChangeKinds{mckAdded, mckRemoved, mckLine, mckColumn, mckVisible, mckImage});
+}
 
-    // The text drawer, measuring with the bold style, over a copy of
-    // the font.
+void TCustomVorEdit::CreateGutters() {
+    // The text drawer, measuring with the bold style, over a copy of the
+    // font.
     {
         TVorFont fontCopy;
         fontCopy.Name = font_.Name;
@@ -145,20 +199,20 @@ TCustomVorEdit::TCustomVorEdit(QWidget* owner) {
         textDrawer_ = std::make_unique<TheTextDrawer>(vfsBold, &fontCopy);
     }
     // Left gutter (side 0), then right gutter (side 1), each through
-    // CreateGutter with its change and resize handlers; each sizes
-    // itself.
+    // CreateGutter with its change and resize handlers; each sizes itself.
     gutter_ = CreateGutter(this, 0, textDrawer_.get());
     gutter_->RegisterChangeHandler(TVorNotifyEvent(this, &TCustomVorEdit::GutterChanged));
     gutter_->RegisterResizeHandler(TVorNotifyEvent(this, &TCustomVorEdit::GutterResized));
     rightGutter_ = CreateGutter(this, 1, textDrawer_.get());
     rightGutter_->RegisterChangeHandler(TVorNotifyEvent(this, &TCustomVorEdit::GutterChanged));
     rightGutter_->RegisterResizeHandler(TVorNotifyEvent(this, &TCustomVorEdit::GutterResized));
+}
 
-    // Control styles: the editor paints all of its area itself.
+void TCustomVorEdit::SetUpControl() {
+    // The editor paints all of its area itself.
     setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 
-    // Size.
     resize(200, 150);
 
     // Cursors: the text beam over the text, the arrow elsewhere.
@@ -166,45 +220,27 @@ TCustomVorEdit::TCustomVorEdit(QWidget* owner) {
     offTextCursor_ = 0;
     cursorOverride_ = 0;
     SetCursorShape(Qt::IBeamCursor);
+}
 
-    // Plug-in list, key-translation and undo/redo-item handler lists.
-    plugins_ = std::make_unique<std::vector<TVorEditPlugin*>>();
-    keyTranslationHandlers_ = std::make_unique<TVorHookedKeyTranslationList>();
-    undoRedoItemHandlers_ = std::make_unique<TVorUndoRedoItemHandlerList>();
-
-    // The markups and their manager, in painting order.
-    CreateMarkups();
-    // The input-method support adds its markups to the manager.
-    CreateInputMethod();
-
-    // The font copy takes the unit-level default font.
+void TCustomVorEdit::TakeDefaultFont() {
     const TVorEditDefaultFont& defaultFont = VorEditDefaultFont();
     font_.Name = defaultFont.Name;
     font_.Height = defaultFont.Height;
     font_.FixedPitch = defaultFont.FixedPitch;
     font_.Antialiased = defaultFont.Antialiased;
     fontHeightBeforeZoom_ = font_.Height;
+}
 
-    lastMouseCaret_ = {-1, -1};
-    lastMousePoint_ = {-1, -1};
-    blockIndent_ = 2;
-
-    // Text area, left and right gutter areas, surface manager
-    // (given the top view's display view): created here with the
-    // surfaces.
-
-    color_ = clWhite;
-    CreatePaintParts();
-
-    color_ = clWhite;
-
-    // The font takes effect once: the text colour, the remembered
-    // height and the cell size (without this the cells keep the drawer's
-    // first guess until some later font or highlighter change).
+void TCustomVorEdit::ApplyFontOnce() {
+    // The text colour, the remembered height and the cell size (without this
+    // the cells keep the drawer's first guess until some later font or
+    // highlighter change).
     if (textArea_) textArea_->SetForegroundColor(font_.Color);
     fontHeightBeforeZoom_ = font_.Height;
     RecalcCharMetrics();
+}
 
+void TCustomVorEdit::SetUpScrollingAndCarets() {
     setFocusPolicy(Qt::StrongFocus);
     insertMode_ = true;
     maxLeftChar_ = 1024;
@@ -213,11 +249,13 @@ TCustomVorEdit::TCustomVorEdit(QWidget* owner) {
     setFrameShape(QFrame::StyledPanel);
     insertCaret_ = TVorCaretType::ctVerticalLine;
     overwriteCaret_ = TVorCaretType::ctBlock;
+}
 
-    // The key map; filled only for an editor with an owner.
+void TCustomVorEdit::CreateKeyAndMouseMaps(bool hasOwner) {
+    // The key map is filled only for an editor with an owner.
     keystrokes_ = std::make_unique<TVorEditKeyStrokes>(this);
     pendingKeyState_ = nullptr;
-    if (owner != nullptr) ResetKeystrokes();
+    if (hasOwner) ResetKeystrokes();
 
     // Mouse action sets, then the search and exec lists.
     mouseGlobalActions_ = std::make_unique<TVorEditMouseGlobalActions>(this);
@@ -225,17 +263,10 @@ TCustomVorEdit::TCustomVorEdit(QWidget* owner) {
     mouseTextActions_ = std::make_unique<TVorEditMouseTextActions>(this);
     mouseActionSearchHandlers_ = std::make_unique<TVorEditMouseActionSearchList>();
     mouseActionExecHandlers_ = std::make_unique<TVorEditMouseActionExecList>();
+}
 
-    // (The tab expander keeps its own width 8 from its construction;
-    // the folded view's top line starts at 1 with the fold part.)
-    wantTabs_ = true;
-    tabWidth_ = 8;
-    oldTopView_ = 1;
-
-    // Search engine.
-    searchEngine_ = std::make_unique<TVorEditSearch>();
-
-    // Options stored directly, then their updates in order.
+void TCustomVorEdit::ApplyDefaultOptions() {
+    // Stored directly, then their updates in order.
     StoreOptions(VorEditDefaultOptions);
     StoreOptions2(VorEditDefaultOptions2);
     sharingOptions_ = 1;
@@ -244,20 +275,14 @@ TCustomVorEdit::TCustomVorEdit(QWidget* owner) {
     UpdateOptions(VorEditDefaultOptions);
     UpdateOptions2(VorEditDefaultOptions2);
     UpdateMouseOptions();
+}
 
-    UpdateCaret();
-
-    // The scroll timer, disabled.
+void TCustomVorEdit::CreateScrollTimer() {
+    // Disabled until a drag reaches past the window's edge.
     scrollTimer_ = QtTimerFactory()();
     scrollTimer_->SetEnabled(false);
     scrollTimer_->SetInterval(100);
     scrollTimer_->OnTimer = [this] { ScrollTimerTick(); };
-
-    // Accessibility.
-    setAccessibleDescription(QStringLiteral("source code editor"));
-
-    // Drags of text reach the client area (edit_drag_drop.cpp).
-    viewport()->setAcceptDrops(true);
 }
 
 void TCustomVorEdit::CreateTextViews() {

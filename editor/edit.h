@@ -572,6 +572,15 @@ public:
     // block indent, line and selection moves). Runs inside the executor's
     // frame.
     bool ExecuteControlCommand(TVorEditorCommand command, const std::string& character, void* data);
+    // Its groups, each answering whether the command is one of its own.
+    bool ExecuteSelectionCommand(TVorEditorCommand command);  // selection modes and blocks
+    bool ExecuteModeCommand(TVorEditorCommand command);  // scrolling, insert mode, bracket, undo, font size
+    bool ExecuteClipboardCommand(TVorEditorCommand command);
+    bool ExecuteBookmarkCommand(TVorEditorCommand command);
+    bool ExecuteIndentAndLineCommand(TVorEditorCommand command);  // tab, block indent, line moves
+    // The copy-add and cut-add commands: the selection goes after the
+    // clipboard's text.
+    void AppendSelectionToClipboard(bool cut);
     void RemoveBookmark(int32_t number);
     void JumpToBookmark(int32_t number);
     void CreateBookmarkAt(int32_t number, int32_t x, int32_t y, int32_t leftColumn, int32_t topRow);
@@ -982,6 +991,23 @@ private:
     friend class TVorEditUndoCaret;
     friend class TVorEditUndoSelCaret;
 
+    // Construction steps, in the constructor's order.
+    void CreateHandlerLists();
+    // Auto-indenter, line store, carets, text views and the Lines facade.
+    void CreateTextModel();
+    void CreateScreenCaret();
+    // Undo lists, selections and the word breaker.
+    void CreateSelections();
+    void CreateMarks();
+    // The text drawer and both gutters.
+    void CreateGutters();
+    void SetUpControl();
+    void TakeDefaultFont();
+    void ApplyFontOnce();
+    void SetUpScrollingAndCarets();
+    void CreateKeyAndMouseMaps(bool hasOwner);
+    void ApplyDefaultOptions();
+    void CreateScrollTimer();
     // Construction steps that belong to parts built separately.
     void CreateTextViews();
     void CreateFoldedView();

@@ -44,6 +44,11 @@ private:
 
 bool TCustomVorEdit::ExecuteControlCommand(TVorEditorCommand command, const std::string& /*character*/,
                                            void* /*data*/) {
+    return ExecuteSelectionCommand(command) || ExecuteModeCommand(command) || ExecuteClipboardCommand(command) ||
+           ExecuteBookmarkCommand(command) || ExecuteIndentAndLineCommand(command);
+}
+
+bool TCustomVorEdit::ExecuteSelectionCommand(TVorEditorCommand command) {
     const bool readOnly = GetReadOnly();
     switch (command) {
         // ---- sticky selection
@@ -110,7 +115,14 @@ bool TCustomVorEdit::ExecuteControlCommand(TVorEditorCommand command, const std:
             caret_->MarkTouched();
             caret_->SetLineBytePos(selection_->LastLineBytePos());
             return true;
+        default:
+            return false;
+    }
+}
 
+bool TCustomVorEdit::ExecuteModeCommand(TVorEditorCommand command) {
+    const bool readOnly = GetReadOnly();
+    switch (command) {
         // ---- scrolling by one
         case ecScrollUp:
         case ecScrollDown:
@@ -146,7 +158,20 @@ bool TCustomVorEdit::ExecuteControlCommand(TVorEditorCommand command, const std:
             if (!readOnly) Redo();
             return true;
 
-        // ---- clipboard
+        // ---- font size
+        case 400:
+        case 401:
+        case 402:
+            ZoomFont(command);
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool TCustomVorEdit::ExecuteClipboardCommand(TVorEditorCommand command) {
+    const bool readOnly = GetReadOnly();
+    switch (command) {
         case ecCopy:
             CopyToClipboard();
             return true;
@@ -159,16 +184,7 @@ bool TCustomVorEdit::ExecuteControlCommand(TVorEditorCommand command, const std:
             return true;
         case ecCopyAdd:
         case ecCutAdd:
-            if (selection_->SelAvail()) {
-                TVorClipboard clipboard;
-                std::string text = clipboard.AsText();
-                const std::string selected = selection_->SelText();
-                if (!text.empty() && !IsLineBreakOrBlank(text.back()) && !selected.empty() &&
-                    !IsLineBreakOrBlank(selected.front()))
-                    text += ' ';
-                clipboard.SetAsText(text + selected);
-                if (command == ecCutAdd && !readOnly) SetSelText(std::string());
-            }
+            if (selection_->SelAvail()) AppendSelectionToClipboard(command == ecCutAdd && !readOnly);
             return true;
         case ecCopyCurrentLine:
         case ecCopyAddCurrentLine:
@@ -176,37 +192,44 @@ bool TCustomVorEdit::ExecuteControlCommand(TVorEditorCommand command, const std:
         case ecCutAddCurrentLine:
             CopyCurrentLines(command);
             return true;
-
-        // ---- bookmarks
         default:
-            break;
+            return false;
     }
+}
 
+void TCustomVorEdit::AppendSelectionToClipboard(bool cut) {
+    TVorClipboard clipboard;
+    std::string text = clipboard.AsText();
+    const std::string selected = selection_->SelText();
+    // Two words that would run together are kept apart by a blank.
+    if (!text.empty() && !IsLineBreakOrBlank(text.back()) && !selected.empty() &&
+        !IsLineBreakOrBlank(selected.front()))
+        text += ' ';
+    clipboard.SetAsText(text + selected);
+    if (cut) SetSelText(std::string());
+}
+
+bool TCustomVorEdit::ExecuteBookmarkCommand(TVorEditorCommand command) {
     if (command >= ecGotoMarker0 && command <= ecGotoMarker9) {
         if (BookMarkOptions().EnableKeys()) JumpToBookmark(command - ecGotoMarker0);
         return true;
     }
-    if (command >= ecSetMarker0 && command <= ecToggleMarker9) {
-        if (!BookMarkOptions().EnableKeys()) return true;
-        const bool set = command <= ecSetMarker9;
-        const int32_t number = set ? command - ecSetMarker0 : command - ecToggleMarker0;
-        if (TVorEditMark* mark = bookmarks_[static_cast<size_t>(number)]) {
-            const bool move = set || mark->Line() != caret_->LinePos();
-            RemoveBookmark(number);
-            if (move) CreateBookmarkAt(number, caret_->CharPos(), caret_->LinePos(), GetLeftChar(), GetTopLine());
-        } else {
-            CreateBookmarkAt(number, caret_->CharPos(), caret_->LinePos(), GetLeftChar(), GetTopLine());
-        }
-        return true;
+    if (command < ecSetMarker0 || command > ecToggleMarker9) return false;
+    if (!BookMarkOptions().EnableKeys()) return true;
+    const bool set = command <= ecSetMarker9;
+    const int32_t number = set ? command - ecSetMarker0 : command - ecToggleMarker0;
+    if (TVorEditMark* mark = bookmarks_[static_cast<size_t>(number)]) {
+        const bool move = set || mark->Line() != caret_->LinePos();
+        RemoveBookmark(number);
+        if (move) CreateBookmarkAt(number, caret_->CharPos(), caret_->LinePos(), GetLeftChar(), GetTopLine());
+    } else {
+        CreateBookmarkAt(number, caret_->CharPos(), caret_->LinePos(), GetLeftChar(), GetTopLine());
     }
+    return true;
+}
 
-    // ---- font size
-    if (command == 400 || command == 401 || command == 402) {
-        ZoomFont(command);
-        return true;
-    }
-
-    // ---- tab, indent and line moves
+bool TCustomVorEdit::ExecuteIndentAndLineCommand(TVorEditorCommand command) {
+    const bool readOnly = GetReadOnly();
     switch (command) {
         case ecTab:
             if (!readOnly) {

@@ -158,7 +158,7 @@ TCharacterMapForm::TCharacterMapForm(QWidget* parent) : QDialog(parent) {
     ansiModel_ = new TCharacterGridModel(this);
     codePageList_ = new QComboBox(ansiPage);
     codePageList_->setObjectName(QStringLiteral("cbCodeSeite"));
-    for (const TCodeSeite& page : CodeSeiten()) codePageList_->addItem(QString::fromUtf8(page.Caption));
+    for (const TCodeSeite& page : CodePages()) codePageList_->addItem(QString::fromUtf8(page.Caption));
     ansiSize_ = NewSizeBox(ansiPage, "seAnsiGroesse");
     ansiGrid_ = NewGrid(ansiPage, ansiModel_, "gridAnsi");
     LayOutPage(ansiPage, QStringLiteral("Code-Seite"), codePageList_, nullptr, ansiSize_, ansiGrid_);
@@ -198,33 +198,33 @@ TCharacterMapForm::TCharacterMapForm(QWidget* parent) : QDialog(parent) {
 void TCharacterMapForm::FillBlockList(bool alphabetical) {
     // The block shown stays shown, wherever it moves in the list.
     const int current = blockList_->currentData().isValid() ? blockList_->currentData().toInt() : 0;
-    std::vector<int> order(UnicodeBloecke().size());
+    std::vector<int> order(UnicodeBlocks().size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
     if (alphabetical)
         std::stable_sort(order.begin(), order.end(), [](int a, int b) {
-            return QString::compare(QString::fromLatin1(UnicodeBloecke()[static_cast<size_t>(a)].Name),
-                                    QString::fromLatin1(UnicodeBloecke()[static_cast<size_t>(b)].Name),
+            return QString::compare(QString::fromLatin1(UnicodeBlocks()[static_cast<size_t>(a)].Name),
+                                    QString::fromLatin1(UnicodeBlocks()[static_cast<size_t>(b)].Name),
                                     Qt::CaseInsensitive) < 0;
         });
     const QSignalBlocker blocker(blockList_);
     blockList_->clear();
-    for (const int i : order) blockList_->addItem(QString::fromLatin1(UnicodeBloecke()[static_cast<size_t>(i)].Name), i);
+    for (const int i : order) blockList_->addItem(QString::fromLatin1(UnicodeBlocks()[static_cast<size_t>(i)].Name), i);
     blockList_->setCurrentIndex(std::max(0, blockList_->findData(current)));
 }
 
 void TCharacterMapForm::ShowBlock() {
     const QVariant data = blockList_->currentData();
     const int i = data.isValid() ? data.toInt() : 0;
-    if (i < 0 || static_cast<size_t>(i) >= UnicodeBloecke().size()) return;
-    const TUnicodeBlock& block = UnicodeBloecke()[static_cast<size_t>(i)];
-    unicodeModel_->SetCharacters(BlockZeichen(block), block.First, true);
+    if (i < 0 || static_cast<size_t>(i) >= UnicodeBlocks().size()) return;
+    const TUnicodeBlock& block = UnicodeBlocks()[static_cast<size_t>(i)];
+    unicodeModel_->SetCharacters(BlockCharacters(block), block.First, true);
     ResizeCells();
 }
 
 void TCharacterMapForm::ShowCodePage() {
     const int i = codePageList_->currentIndex();
-    if (i < 0 || static_cast<size_t>(i) >= CodeSeiten().size()) return;
-    ansiModel_->SetCharacters(CodeSeitenZeichen(CodeSeiten()[static_cast<size_t>(i)].Name),
+    if (i < 0 || static_cast<size_t>(i) >= CodePages().size()) return;
+    ansiModel_->SetCharacters(CodePageCharacters(CodePages()[static_cast<size_t>(i)].Name),
                               static_cast<char32_t>(kErstesAnsiZeichen), false);
     ResizeCells();
 }

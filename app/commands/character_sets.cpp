@@ -6,7 +6,7 @@
 
 namespace vor::app {
 
-const std::vector<TUnicodeBlock>& UnicodeBloecke() {
+const std::vector<TUnicodeBlock>& UnicodeBlocks() {
     static const std::vector<TUnicodeBlock> blocks = {
 #include "app/commands/unicode_blocks_table.inc"
     };
@@ -23,7 +23,7 @@ bool Insertable(char32_t c) {
 
 }  // namespace
 
-QStringList BlockZeichen(const TUnicodeBlock& block) {
+QStringList BlockCharacters(const TUnicodeBlock& block) {
     QStringList characters;
     if (block.Last < block.First) return characters;
     characters.reserve(static_cast<qsizetype>(block.Last - block.First + 1));
@@ -32,7 +32,7 @@ QStringList BlockZeichen(const TUnicodeBlock& block) {
     return characters;
 }
 
-const std::vector<TCodeSeite>& CodeSeiten() {
+const std::vector<TCodeSeite>& CodePages() {
     static const std::vector<TCodeSeite> pages = {
         {"cp1252", "1252 (Westeuropäisch)"},    {"CP1250", "1250 (Mitteleuropäisch)"},
         {"CP1251", "1251 (Kyrillisch)"},        {"CP1253", "1253 (Griechisch)"},
@@ -47,7 +47,7 @@ const std::vector<TCodeSeite>& CodeSeiten() {
     return pages;
 }
 
-QStringList CodeSeitenZeichen(const char* encodingName) {
+QStringList CodePageCharacters(const char* encodingName) {
     QStringList characters;
     for (int byte = kErstesAnsiZeichen; byte <= 0xFF; ++byte) {
         const std::string one(1, static_cast<char>(byte));

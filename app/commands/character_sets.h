@@ -18,12 +18,12 @@ struct TUnicodeBlock {
 };
 
 // Every block, in code-point order.
-const std::vector<TUnicodeBlock>& UnicodeBloecke();
+const std::vector<TUnicodeBlock>& UnicodeBlocks();
 
 // The characters of a block, one entry per code point from First to Last;
 // an entry is empty where there is no character to insert (surrogates,
 // control characters).
-QStringList BlockZeichen(const TUnicodeBlock& block);
+QStringList BlockCharacters(const TUnicodeBlock& block);
 
 struct TCodeSeite {
     const char* Name;     // the encoding name the conversion takes
@@ -31,11 +31,11 @@ struct TCodeSeite {
 };
 
 // The code pages of the ANSI page; Windows-1252 first.
-const std::vector<TCodeSeite>& CodeSeiten();
+const std::vector<TCodeSeite>& CodePages();
 
 // The characters of the bytes 0x20 to 0xFF of a code page (224 entries);
 // an entry is empty where the byte is no character of that code page.
-QStringList CodeSeitenZeichen(const char* encodingName);
+QStringList CodePageCharacters(const char* encodingName);
 
 // First byte shown on the ANSI page.
 inline constexpr int kErstesAnsiZeichen = 0x20;

@@ -33,7 +33,7 @@ int32_t HowManyFit(double room, double size) {
 
 }  // namespace
 
-TVorFont DruckSchrift(PrinterService& printer, const TVorEditFont& font, int32_t screenDpi) {
+TVorFont PrinterFont(PrinterService& printer, const TVorEditFont& font, int32_t screenDpi) {
     const int64_t dpi = screenDpi > 0 ? screenDpi : 96;
     const int64_t height = std::llabs(static_cast<int64_t>(font.Height));
     const int64_t pixels = (height * printer.YDPI() + dpi / 2) / dpi;
@@ -45,7 +45,7 @@ TVorFont DruckSchrift(PrinterService& printer, const TVorEditFont& font, int32_t
     return result;
 }
 
-TSeitenLayout SeitenLayoutBerechnen(PrinterService& printer, const TVorFont& font, const TDruckRaender& raender) {
+TSeitenLayout ComputePageLayout(PrinterService& printer, const TVorFont& font, const TDruckRaender& raender) {
     TSeitenLayout layout;
     const TRect paper = printer.PaperRect();
     const TSize x = printer.TextExtent(font, "X");
@@ -59,7 +59,7 @@ TSeitenLayout SeitenLayoutBerechnen(PrinterService& printer, const TVorFont& fon
     return layout;
 }
 
-QString LayoutFehler(const TSeitenLayout& layout, const TDruckRaender& raender) {
+QString LayoutError(const TSeitenLayout& layout, const TDruckRaender& raender) {
     QStringList reasons;
     const QString mm = QStringLiteral(" mm");
     if (!(layout.ZeichenbreiteMm > 0) || !(layout.ZeilenhoeheMm > 0))
@@ -77,9 +77,9 @@ QString LayoutFehler(const TSeitenLayout& layout, const TDruckRaender& raender) 
     return reasons.join(QStringLiteral("\r\n\r\n"));
 }
 
-int32_t SeitenDrucken(PrinterService& printer, TVorCanvas& canvas, const TSeitenLayout& layout,
+int32_t PrintPages(PrinterService& printer, TVorCanvas& canvas, const TSeitenLayout& layout,
                       const TDruckRaender& raender, const TVorFont& font, const TVorStrings& lines) {
-    if (!layout.Druckbar()) throw std::invalid_argument("SeitenDrucken: the layout leaves no room for the text");
+    if (!layout.Printable()) throw std::invalid_argument("PrintPages: the layout leaves no room for the text");
     const auto perRow = static_cast<size_t>(layout.ZeichenProZeile);
     int32_t pages = 1;
     int32_t row = 1;

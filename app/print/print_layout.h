@@ -38,26 +38,26 @@ struct TSeitenLayout {
     // 0 when the margins leave no room for one character or one row.
     int32_t ZeichenProZeile = 0;
     int32_t ZeilenProSeite = 0;
-    bool Druckbar() const { return ZeichenProZeile >= 1 && ZeilenProSeite >= 1; }
+    bool Printable() const { return ZeichenProZeile >= 1 && ZeilenProSeite >= 1; }
 };
 
 // The editor's font as the printer writes it: the same face at the same
 // size in points (the editor's pixel height at the screen resolution
 // `screenDpi` becomes pixels at the printer's vertical resolution), plain,
 // in black.
-TVorFont DruckSchrift(PrinterService& printer, const TVorEditFont& font, int32_t screenDpi);
+TVorFont PrinterFont(PrinterService& printer, const TVorEditFont& font, int32_t screenDpi);
 
 // The layout of a page on the selected printer with that font and margins.
-TSeitenLayout SeitenLayoutBerechnen(PrinterService& printer, const TVorFont& font, const TDruckRaender& raender);
+TSeitenLayout ComputePageLayout(PrinterService& printer, const TVorFont& font, const TDruckRaender& raender);
 
 // Why a layout cannot be printed, naming the margins that leave no room;
 // empty for a printable layout.
-QString LayoutFehler(const TSeitenLayout& layout, const TDruckRaender& raender);
+QString LayoutError(const TSeitenLayout& layout, const TDruckRaender& raender);
 
 // Writes the lines on the job's canvas, breaking pages through the printer
 // as they fill; the job must have begun and the layout be printable
 // (std::invalid_argument otherwise). Answers the number of pages.
-int32_t SeitenDrucken(PrinterService& printer, TVorCanvas& canvas, const TSeitenLayout& layout,
+int32_t PrintPages(PrinterService& printer, TVorCanvas& canvas, const TSeitenLayout& layout,
                       const TDruckRaender& raender, const TVorFont& font, const TVorStrings& lines);
 
 }  // namespace vor::app

@@ -20,7 +20,7 @@ int32_t Resolution(int32_t dpi) {
     return dpi;
 }
 
-int32_t MmZuPixel(double mm, int32_t dpi) {
+int32_t MmToPixels(double mm, int32_t dpi) {
     // nearbyint rounds halves to the even neighbour (the default rounding
     // mode).
     const double pixels = std::nearbyint(Resolution(dpi) * (mm / kMmProZoll));
@@ -31,8 +31,8 @@ int32_t MmZuPixel(double mm, int32_t dpi) {
 
 }  // namespace
 
-int32_t MmZuPixelX(PrinterService& printer, double mm) { return MmZuPixel(mm, printer.XDPI()); }
-int32_t MmZuPixelY(PrinterService& printer, double mm) { return MmZuPixel(mm, printer.YDPI()); }
+int32_t MmZuPixelX(PrinterService& printer, double mm) { return MmToPixels(mm, printer.XDPI()); }
+int32_t MmZuPixelY(PrinterService& printer, double mm) { return MmToPixels(mm, printer.YDPI()); }
 
 double PixelZuMmX(PrinterService& printer, int32_t pixels) {
     return pixels / static_cast<double>(Resolution(printer.XDPI())) * kMmProZoll;

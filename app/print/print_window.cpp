@@ -220,7 +220,7 @@ void TfrmDrucken::Message(const QString& title, const QString& text) {
     ui_.TaskDialog(this, request);
 }
 
-std::optional<QString> TfrmDrucken::PdfDateiWaehlen() {
+std::optional<QString> TfrmDrucken::ChoosePdfFile() {
     TFileDialogRequest request;
     request.Title = QStringLiteral("In PDF-Datei drucken");
     request.Filter = QStringLiteral("PDF-Dateien (*.pdf)|*.pdf|Alle Dateien (*.*)|*.*");
@@ -278,15 +278,15 @@ void TfrmDrucken::btnDruckenClick() {
     if (printer.Printers().isEmpty()) return;
     const TPresetRecord& preset = state_.AktuellesPreset();
     const TDruckRaender raender{preset.RandLinks, preset.RandRechts, preset.RandOben, preset.RandUnten};
-    const TVorFont font = DruckSchrift(printer, edit->Font(), edit->logicalDpiY());
-    const TSeitenLayout layout = SeitenLayoutBerechnen(printer, font, raender);
-    if (!layout.Druckbar()) {
+    const TVorFont font = PrinterFont(printer, edit->Font(), edit->logicalDpiY());
+    const TSeitenLayout layout = ComputePageLayout(printer, font, raender);
+    if (!layout.Printable()) {
         Message(QStringLiteral("Die Ränder lassen keinen Platz für den Text"),
-                LayoutFehler(layout, raender) + QStringLiteral("\r\n\r\nBitte verkleinern Sie die Ränder."));
+                LayoutError(layout, raender) + QStringLiteral("\r\n\r\nBitte verkleinern Sie die Ränder."));
         return;
     }
     if (printer.PrintsToFile()) {
-        const std::optional<QString> file = PdfDateiWaehlen();
+        const std::optional<QString> file = ChoosePdfFile();
         if (!file) return;
         letztePdfDatei_ = *file;
         printer.SetOutputFile(*file);
@@ -296,7 +296,7 @@ void TfrmDrucken::btnDruckenClick() {
         TVorCanvas& canvas = printer.BeginDoc();
         try {
             canvas.SetFont(font);
-            SeitenDrucken(printer, canvas, layout, raender, font, *edit->Lines());
+            PrintPages(printer, canvas, layout, raender, font, *edit->Lines());
             printer.EndDoc();
         } catch (...) {
             // Nothing of a failed job reaches the printer or the file.

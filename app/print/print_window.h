@@ -81,7 +81,7 @@ private:
     void ShowPrinterChoice();
     // The PDF file to print into, asked of the person; nothing when
     // cancelled or refused.
-    std::optional<QString> PdfDateiWaehlen();
+    std::optional<QString> ChoosePdfFile();
     void Message(const QString& title, const QString& text);
 
     AppState& state_;

@@ -8,7 +8,6 @@
 #include "app/files/recent_menu.h"
 #include "app/frame/action_table.h"
 #include "app/frame/main_window.h"
-#include "app/frame/window_placement.h"
 #include "app/search/search_box.h"
 #include "app/search/search_run.h"
 #include "app/services/app_ui_services.h"
@@ -27,7 +26,9 @@ TfrmSuchen::TfrmSuchen(MainWindow& main) : TSuchWerkzeugfenster(main), ui_(std::
     ui_->setupUi(this);
     setObjectName(QStringLiteral("frmSuchen"));
     setProperty("helpKeyword", HelpKeyword("BearbeitenSuchen"));
-    Einrichten(ui_->memoSuchtext, ui_->rbAbTextanfang, ui_->rbInAllenDateien, ui_->tbSuchenZuletztGesucht);
+    SharedControls controls = SharedControlsOf(*ui_, ui_->tbSuchenZuletztGesucht);
+    controls.rbAlleAuflisten = ui_->rbAlleAuflisten;
+    BindSharedControls(controls);
     ui_->tbSuchenEinfuegen->setIcon(ActionImage("edit-paste", QStringLiteral("Einfügen")));
     ui_->tbSuchenLoescheSuchtext->setIcon(ActionImage("edit-clear", QStringLiteral("Löschen")));
 
@@ -49,14 +50,14 @@ TfrmSuchen::TfrmSuchen(MainWindow& main) : TSuchWerkzeugfenster(main), ui_(std::
 TfrmSuchen::~TfrmSuchen() = default;
 
 void TfrmSuchen::actBearbeitenSuchenExecute(const std::function<void()>& closeOthers) {
-    BefehlAusfuehren(closeOthers);
+    ShowForCommand(closeOthers);
 }
 
 void TfrmSuchen::FormShow() {
     const AppState& state = main_.State();
     TSuchMemo* memo = ui_->memoSuchtext;
     memo->SetNotFound(false);
-    PresetLaden(true);
+    LoadFromPreset(true);
     if (!state.Suchtext.empty()) memo->SetText(state.Suchtext);
     ui_->btnSuchen->setEnabled(!memo->toPlainText().isEmpty());
     activateWindow();
@@ -65,40 +66,17 @@ void TfrmSuchen::FormShow() {
     vonAnfang_ = true;
 }
 
-void TfrmSuchen::PresetLaden(bool anzeigen) {
+void TfrmSuchen::LoadFromPreset(bool anzeigen) {
     const TPresetRecord& preset = main_.State().AktuellesPreset();
-    ui_->memoSuchtext->setFont(SuchboxSchrift(preset));
-    FensterPlatzieren(*this, GespeicherterPlatz(preset.Suchen));
-    ui_->cbGanzesWort->setChecked(preset.Suchen.GanzesWort);
-    ui_->cbGrossKlein->setChecked(preset.Suchen.GrossKlein);
+    ui_->memoSuchtext->setFont(SearchBoxFont(preset));
+    LoadSharedSettings(preset.Suchen, anzeigen);
     ui_->cbSucheSchliessen->setChecked(preset.Suchen.Schliessen);
-    // Exactly one choice stays checked: an unknown stored direction keeps
-    // the form's choice.
-    if (AlleDateienBleiben(anzeigen)) return;
-    switch (preset.Suchen.Richtung) {
-        case 1: ui_->rbVorwaertssuche->setChecked(true); break;
-        case 2: ui_->rbRueckwaertssuche->setChecked(true); break;
-        case 3: ui_->rbAbTextanfang->setChecked(true); break;
-        case 4: ui_->rbAlleAuflisten->setChecked(true); break;
-        default: break;
-    }
 }
 
 void TfrmSuchen::FormDeactivate() {
     TSuchenEinstellungen& stored = main_.State().AktuellesPreset().Suchen;
-    stored.PosX = pos().x();
-    stored.PosY = pos().y();
-    stored.GanzesWort = ui_->cbGanzesWort->isChecked();
-    stored.GrossKlein = ui_->cbGrossKlein->isChecked();
+    StoreSharedSettings(stored);
     stored.Schliessen = ui_->cbSucheSchliessen->isChecked();
-    if (ui_->rbVorwaertssuche->isChecked())
-        stored.Richtung = 1;
-    else if (ui_->rbRueckwaertssuche->isChecked())
-        stored.Richtung = 2;
-    else if (ui_->rbAbTextanfang->isChecked())
-        stored.Richtung = 3;
-    else if (ui_->rbAlleAuflisten->isChecked())
-        stored.Richtung = 4;
 }
 
 void TfrmSuchen::memoSuchtextChange() {
@@ -113,7 +91,7 @@ void TfrmSuchen::btnSuchenClick() {
     state.Suchtext = memo->Text();
     main_.ZuletztGesuchtHinzufuegen(memo->FirstLine());
 
-    state.SuchOptionen = SuchOptionenBilden(ui_->cbGanzesWort->isChecked(), memo->LineCount(),
+    state.SuchOptionen = BuildSearchOptions(ui_->cbGanzesWort->isChecked(), memo->LineCount(),
                                             ui_->cbGrossKlein->isChecked(), ui_->rbRueckwaertssuche->isChecked(),
                                             ui_->rbAbTextanfang->isChecked(), vonAnfang_);
 
@@ -136,7 +114,7 @@ void TfrmSuchen::btnSuchenClick() {
     }
     if (state.AktTextfenster < 0 || state.AktTextfenster >= main_.DocumentCount()) return;
     if (ui_->rbInAllenDateien->isChecked())
-        InAllenDateienSuchen();
+        FindInAllDocuments();
     else
         Suchen();
     vonAnfang_ = false;
@@ -147,22 +125,22 @@ void TfrmSuchen::Suchen() {
     AppState& state = main_.State();
     TVorEdit& edit = *main_.Editor(state.AktTextfenster);
     const TSuchErgebnis found =
-        SucheAusfuehren(main_.Ui(), this, kCaption, edit, state.Suchtext, std::string(), state.SuchOptionen);
+        RunSearch(main_.Ui(), this, kCaption, edit, state.Suchtext, std::string(), state.SuchOptionen);
     if (found.Fehler) return;
     if (found.Anzahl == 0) {
         ui_->memoSuchtext->SetNotFound(true);
         return;
     }
     ui_->memoSuchtext->SetNotFound(false);
-    ZeileZentrieren(edit);
+    CenterCaretLine(edit);
     main_.StatusAktualisieren();
 }
 
-void TfrmSuchen::InAllenDateienSuchen() {
-    const TDokumenteErgebnis result = InAllenDokumentenSuchen(main_, this, kCaption, vonAnfang_);
+void TfrmSuchen::FindInAllDocuments() {
+    const TDokumenteErgebnis result = SearchAllDocuments(main_, this, kCaption, vonAnfang_);
     if (result == TDokumenteErgebnis::deFehler) return;
     if (result == TDokumenteErgebnis::deNichtGefunden) ui_->memoSuchtext->SetNotFound(true);
-    ZeileZentrieren(*main_.Editor(main_.State().AktTextfenster));
+    CenterCaretLine(*main_.Editor(main_.State().AktTextfenster));
     // The status bars show where the walk ended (the caret moved after the
     // document was shown).
     main_.StatusAktualisieren();
@@ -176,13 +154,13 @@ void TfrmSuchen::actBearbeitenWeitersuchenExecute() {
     state.SuchOptionen.Exclude(sroBackwards);
     TVorEdit& edit = *main_.Editor(state.AktTextfenster);
     const TSuchErgebnis found =
-        SucheAusfuehren(main_.Ui(), &main_, kCaption, edit, state.Suchtext, std::string(), state.SuchOptionen);
+        RunSearch(main_.Ui(), &main_, kCaption, edit, state.Suchtext, std::string(), state.SuchOptionen);
     if (found.Fehler) return;
     if (found.Anzahl == 0) {
-        NichtGefundenMelden(main_.Ui(), &main_, kCaption, state.Suchtext);
+        ReportNotFound(main_.Ui(), &main_, kCaption, state.Suchtext);
         return;
     }
-    ZeileZentrieren(edit);
+    CenterCaretLine(edit);
 }
 
 }  // namespace vor::app

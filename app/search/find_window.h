@@ -44,14 +44,14 @@ public:
 
 protected:
     void FormShow() override;
-    void PresetLaden(bool anzeigen) override;
-    void PresetSpeichern() override { FormDeactivate(); }
+    void LoadFromPreset(bool anzeigen) override;
+    void StoreIntoPreset() override { FormDeactivate(); }
 
 private:
     void FormDeactivate();
     void memoSuchtextChange();
     void Suchen();
-    void InAllenDateienSuchen();
+    void FindInAllDocuments();
 
     std::unique_ptr<Ui::TfrmSuchen> ui_;
 };

@@ -8,7 +8,6 @@
 
 #include "app/frame/action_table.h"
 #include "app/frame/main_window.h"
-#include "app/frame/window_placement.h"
 #include "app/search/search_box.h"
 #include "app/search/search_run.h"
 #include "app/services/app_ui_services.h"
@@ -30,7 +29,7 @@ TfrmErsetzen::TfrmErsetzen(MainWindow& main) : TSuchWerkzeugfenster(main), ui_(s
     // The designed size, widened where the captions of the buttons need more
     // room at the font in use.
     setFixedSize(size().expandedTo(sizeHint()));
-    Einrichten(ui_->memoSuchtext, ui_->rbAbTextanfang, ui_->rbInAllenDateien, ui_->tbErsetzenSuchenZuletztGesucht);
+    BindSharedControls(SharedControlsOf(*ui_, ui_->tbErsetzenSuchenZuletztGesucht));
     const QIcon paste = ActionImage("edit-paste", QStringLiteral("Einfügen"));
     const QIcon clear = ActionImage("edit-clear", QStringLiteral("Löschen"));
     ui_->tbErsetzenSuchenEinfuegen->setIcon(paste);
@@ -72,12 +71,12 @@ TfrmErsetzen::~TfrmErsetzen() = default;
 TSuchMemo* TfrmErsetzen::ReplaceBox() const { return ui_->memoErsetzenText; }
 
 void TfrmErsetzen::actBearbeitenErsetzenExecute(const std::function<void()>& closeOthers) {
-    BefehlAusfuehren(closeOthers);
+    ShowForCommand(closeOthers);
 }
 
 void TfrmErsetzen::FormShow() {
     const AppState& state = main_.State();
-    PresetLaden(true);
+    LoadFromPreset(true);
     if (!state.Suchtext.empty()) ui_->memoSuchtext->SetText(state.Suchtext);
     ui_->btnSuchen->setEnabled(!ui_->memoSuchtext->toPlainText().isEmpty());
     activateWindow();
@@ -86,35 +85,14 @@ void TfrmErsetzen::FormShow() {
     vonAnfang_ = true;
 }
 
-void TfrmErsetzen::PresetLaden(bool anzeigen) {
+void TfrmErsetzen::LoadFromPreset(bool anzeigen) {
     const TPresetRecord& preset = main_.State().AktuellesPreset();
-    ui_->memoSuchtext->setFont(SuchboxSchrift(preset));
-    ui_->memoErsetzenText->setFont(SuchboxSchrift(preset));
-    FensterPlatzieren(*this, GespeicherterPlatz(preset.Ersetzen));
-    ui_->cbGanzesWort->setChecked(preset.Ersetzen.GanzesWort);
-    ui_->cbGrossKlein->setChecked(preset.Ersetzen.GrossKlein);
-    if (AlleDateienBleiben(anzeigen)) return;
-    switch (preset.Ersetzen.Richtung) {
-        case 1: ui_->rbVorwaertssuche->setChecked(true); break;
-        case 2: ui_->rbRueckwaertssuche->setChecked(true); break;
-        case 3: ui_->rbAbTextanfang->setChecked(true); break;
-        default: break;
-    }
+    ui_->memoSuchtext->setFont(SearchBoxFont(preset));
+    ui_->memoErsetzenText->setFont(SearchBoxFont(preset));
+    LoadSharedSettings(preset.Ersetzen, anzeigen);
 }
 
-void TfrmErsetzen::FormCloseQuery() {
-    TErsetzenEinstellungen& stored = main_.State().AktuellesPreset().Ersetzen;
-    stored.PosX = pos().x();
-    stored.PosY = pos().y();
-    stored.GanzesWort = ui_->cbGanzesWort->isChecked();
-    stored.GrossKlein = ui_->cbGrossKlein->isChecked();
-    if (ui_->rbVorwaertssuche->isChecked())
-        stored.Richtung = 1;
-    else if (ui_->rbRueckwaertssuche->isChecked())
-        stored.Richtung = 2;
-    else if (ui_->rbAbTextanfang->isChecked())
-        stored.Richtung = 3;
-}
+void TfrmErsetzen::FormCloseQuery() { StoreSharedSettings(main_.State().AktuellesPreset().Ersetzen); }
 
 void TfrmErsetzen::memoSuchtextChange() {
     const bool any = !ui_->memoSuchtext->toPlainText().isEmpty();
@@ -129,7 +107,7 @@ void TfrmErsetzen::btnSuchenClick() {
     state.Suchtext = memo->Text();
     main_.ZuletztGesuchtHinzufuegen(memo->FirstLine());
 
-    state.SuchOptionen = SuchOptionenBilden(ui_->cbGanzesWort->isChecked(), memo->LineCount(),
+    state.SuchOptionen = BuildSearchOptions(ui_->cbGanzesWort->isChecked(), memo->LineCount(),
                                             ui_->cbGrossKlein->isChecked(), ui_->rbRueckwaertssuche->isChecked(),
                                             ui_->rbAbTextanfang->isChecked(), vonAnfang_);
     if (state.AktTextfenster < 0 || state.AktTextfenster >= main_.DocumentCount()) return;
@@ -137,25 +115,25 @@ void TfrmErsetzen::btnSuchenClick() {
     if (!ui_->rbInAllenDateien->isChecked()) {
         TVorEdit& edit = *main_.Editor(state.AktTextfenster);
         const TSuchErgebnis found =
-            SucheAusfuehren(main_.Ui(), this, kCaption, edit, state.Suchtext, std::string(), state.SuchOptionen);
+            RunSearch(main_.Ui(), this, kCaption, edit, state.Suchtext, std::string(), state.SuchOptionen);
         if (!found.Fehler) {
             if (found.Anzahl == 0) {
-                NichtGefundenMelden(main_.Ui(), this, kCaption, state.Suchtext);
+                ReportNotFound(main_.Ui(), this, kCaption, state.Suchtext);
             } else {
                 ui_->btnErsetzen->setEnabled(true);
                 ui_->btnAlleErsetzen->setEnabled(true);
-                ZeileZentrieren(edit);
+                CenterCaretLine(edit);
                 main_.StatusAktualisieren();
             }
         }
     } else {
-        const TDokumenteErgebnis result = InAllenDokumentenSuchen(main_, this, kCaption, vonAnfang_);
+        const TDokumenteErgebnis result = SearchAllDocuments(main_, this, kCaption, vonAnfang_);
         if (result == TDokumenteErgebnis::deNichtGefunden)
-            NichtGefundenMelden(main_.Ui(), this, kCaption, state.Suchtext);
+            ReportNotFound(main_.Ui(), this, kCaption, state.Suchtext);
         if (result != TDokumenteErgebnis::deFehler) {
             ui_->btnErsetzen->setEnabled(true);
             ui_->btnAlleErsetzen->setEnabled(true);
-            ZeileZentrieren(*main_.Editor(state.AktTextfenster));
+            CenterCaretLine(*main_.Editor(state.AktTextfenster));
             main_.StatusAktualisieren();
         }
     }
@@ -164,17 +142,17 @@ void TfrmErsetzen::btnSuchenClick() {
 
 void TfrmErsetzen::btnErsetzenClick() {
     AppState& state = main_.State();
-    if (!TexteUebernehmen()) return;
+    if (!TakeTexts()) return;
     // The match inside the selection (the one "Suchen" selected), or the
     // first after the caret.
     const TVorSearchReplaceOptions options =
-        ErsetzenOptionenBilden(false, ui_->cbGanzesWort->isChecked(), ui_->cbGrossKlein->isChecked());
+        BuildReplaceOptions(false, ui_->cbGanzesWort->isChecked(), ui_->cbGrossKlein->isChecked());
     TVorEdit& edit = *main_.Editor(state.AktTextfenster);
     const TSuchErgebnis replaced =
-        SucheAusfuehren(main_.Ui(), this, kCaption, edit, state.Suchtext, state.Ersetzentext, options);
+        RunSearch(main_.Ui(), this, kCaption, edit, state.Suchtext, state.Ersetzentext, options);
     if (replaced.Fehler) return;
     if (replaced.Anzahl == 0) {
-        NichtGefundenMelden(main_.Ui(), this, kCaption, state.Suchtext);
+        ReportNotFound(main_.Ui(), this, kCaption, state.Suchtext);
         close();
         return;
     }
@@ -183,10 +161,10 @@ void TfrmErsetzen::btnErsetzenClick() {
 
 void TfrmErsetzen::btnAlleErsetzenClick() {
     AppState& state = main_.State();
-    if (!TexteUebernehmen()) return;
+    if (!TakeTexts()) return;
     // Every match of the whole text, whatever the caret and the direction.
     const TVorSearchReplaceOptions options =
-        ErsetzenOptionenBilden(true, ui_->cbGanzesWort->isChecked(), ui_->cbGrossKlein->isChecked());
+        BuildReplaceOptions(true, ui_->cbGanzesWort->isChecked(), ui_->cbGrossKlein->isChecked());
 
     if (ui_->rbInAllenDateien->isChecked()) {
         TTaskDialogRequest request;
@@ -204,7 +182,7 @@ void TfrmErsetzen::btnAlleErsetzenClick() {
         for (int32_t i = 0; i < main_.DocumentCount(); ++i) {
             TVorEdit& edit = *main_.Editor(i);
             const TSuchErgebnis replaced =
-                SucheAusfuehren(main_.Ui(), this, kCaption, edit, state.Suchtext, state.Ersetzentext, options);
+                RunSearch(main_.Ui(), this, kCaption, edit, state.Suchtext, state.Ersetzentext, options);
             if (replaced.Fehler) {
                 for (const int32_t done : changed) main_.Editor(done)->Undo();
                 for (const int32_t done : changed) {
@@ -218,19 +196,19 @@ void TfrmErsetzen::btnAlleErsetzenClick() {
             // status up to date with its own modified state.
             main_.TextfensterAnzeigen(i);
         }
-        Abschliessen(total);
+        FinishReplaceAll(total);
         return;
     }
 
     TVorEdit& edit = *main_.Editor(state.AktTextfenster);
     const TSuchErgebnis replaced =
-        SucheAusfuehren(main_.Ui(), this, kCaption, edit, state.Suchtext, state.Ersetzentext, options);
+        RunSearch(main_.Ui(), this, kCaption, edit, state.Suchtext, state.Ersetzentext, options);
     if (replaced.Fehler) return;
     main_.StatusAktualisieren();
-    Abschliessen(replaced.Anzahl);
+    FinishReplaceAll(replaced.Anzahl);
 }
 
-bool TfrmErsetzen::TexteUebernehmen() {
+bool TfrmErsetzen::TakeTexts() {
     AppState& state = main_.State();
     state.Suchtext = ui_->memoSuchtext->Text();
     main_.ZuletztGesuchtHinzufuegen(ui_->memoSuchtext->FirstLine());
@@ -238,17 +216,17 @@ bool TfrmErsetzen::TexteUebernehmen() {
     return state.AktTextfenster >= 0 && state.AktTextfenster < main_.DocumentCount();
 }
 
-void TfrmErsetzen::Abschliessen(int32_t count) {
+void TfrmErsetzen::FinishReplaceAll(int32_t count) {
     if (count == 0) {
-        NichtGefundenMelden(main_.Ui(), this, kCaption, main_.State().Suchtext);
+        ReportNotFound(main_.Ui(), this, kCaption, main_.State().Suchtext);
     } else {
-        ZeileZentrieren(*main_.Editor(main_.State().AktTextfenster));
-        Melden(count);
+        CenterCaretLine(*main_.Editor(main_.State().AktTextfenster));
+        ReportReplacedCount(count);
     }
     close();
 }
 
-void TfrmErsetzen::Melden(int32_t count) {
+void TfrmErsetzen::ReportReplacedCount(int32_t count) {
     const AppState& state = main_.State();
     TTaskDialogRequest request;
     request.Caption = kCaption;

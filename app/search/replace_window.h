@@ -41,17 +41,17 @@ public:
 
 protected:
     void FormShow() override;
-    void PresetLaden(bool anzeigen) override;
-    void PresetSpeichern() override { FormCloseQuery(); }
+    void LoadFromPreset(bool anzeigen) override;
+    void StoreIntoPreset() override { FormCloseQuery(); }
 
 private:
     void FormCloseQuery();
     void memoSuchtextChange();
     // Takes the search and replacement texts; false without a document.
-    bool TexteUebernehmen();
-    void Melden(int32_t count);
+    bool TakeTexts();
+    void ReportReplacedCount(int32_t count);
     // After a replace-all: the not-found or the count message, then close.
-    void Abschliessen(int32_t count);
+    void FinishReplaceAll(int32_t count);
 
     std::unique_ptr<Ui::TfrmErsetzen> ui_;
 };

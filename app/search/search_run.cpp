@@ -15,7 +15,7 @@
 
 namespace vor::app {
 
-std::string SuchtextAusAuswahl(TVorEdit& edit) {
+std::string SearchTextFromSelection(TVorEdit& edit) {
     std::string text = edit.GetSelText();
     if (text.empty()) return text;
     const TPoint end = edit.GetBlockEnd();
@@ -28,21 +28,21 @@ std::string SuchtextAusAuswahl(TVorEdit& edit) {
     return text;
 }
 
-void ZeileZentrieren(TVorEdit& edit) {
+void CenterCaretLine(TVorEdit& edit) {
     const auto half = static_cast<int32_t>(std::trunc(edit.GetLinesInWindow() * 0.5));
     edit.SetTopLine(edit.GetCaretY() - half);
 }
 
-QString NichtGefundenText(const std::string& suchtext) {
+QString NotFoundText(const std::string& suchtext) {
     return QStringLiteral("Die Zeichenkette:\r\n\r\n") + QString::fromStdString(suchtext) +
            QStringLiteral("\r\n\r\nwurde nicht gefunden.");
 }
 
-void NichtGefundenMelden(UiServices& ui, QWidget* parent, const QString& caption, const std::string& suchtext) {
+void ReportNotFound(UiServices& ui, QWidget* parent, const QString& caption, const std::string& suchtext) {
     TTaskDialogRequest request;
     request.Caption = caption;
     request.Title = QStringLiteral("Info");
-    request.Text = NichtGefundenText(suchtext);
+    request.Text = NotFoundText(suchtext);
     request.Icon = TTaskDialogIcon::tdiInformation;
     request.Buttons = {mrOk};
     request.DefaultButton = mrOk;
@@ -51,7 +51,7 @@ void NichtGefundenMelden(UiServices& ui, QWidget* parent, const QString& caption
 
 namespace {
 
-void FehlerMelden(UiServices& ui, QWidget* parent, const QString& caption, const std::string& message) {
+void ReportSearchError(UiServices& ui, QWidget* parent, const QString& caption, const std::string& message) {
     TTaskDialogRequest request;
     request.Caption = caption;
     request.Title = QStringLiteral("Fehler");
@@ -64,7 +64,7 @@ void FehlerMelden(UiServices& ui, QWidget* parent, const QString& caption, const
 
 }  // namespace
 
-TSuchErgebnis SucheAusfuehren(UiServices& ui, QWidget* parent, const QString& caption, TVorEdit& edit,
+TSuchErgebnis RunSearch(UiServices& ui, QWidget* parent, const QString& caption, TVorEdit& edit,
                               const std::string& search, const std::string& replace,
                               TVorSearchReplaceOptions options) {
     TSuchErgebnis result;
@@ -72,11 +72,11 @@ TSuchErgebnis SucheAusfuehren(UiServices& ui, QWidget* parent, const QString& ca
         result.Anzahl = edit.SearchReplace(search, replace, options);
     } catch (const EVorRegExprError& e) {
         // Compiling comes before the first match: nothing was changed.
-        FehlerMelden(ui, parent, caption, e.what());
+        ReportSearchError(ui, parent, caption, e.what());
         result.Fehler = true;
         return result;
     } catch (const EVorSearchError& e) {
-        FehlerMelden(ui, parent, caption, e.what());
+        ReportSearchError(ui, parent, caption, e.what());
         result.Fehler = true;
         return result;
     }
@@ -86,19 +86,19 @@ TSuchErgebnis SucheAusfuehren(UiServices& ui, QWidget* parent, const QString& ca
         // one undo step of its own, taken back so the text is as it was.
         const bool replacing = options.Contains(sroReplace) || options.Contains(sroReplaceAll);
         if (replacing && result.Anzahl > 0) edit.Undo();
-        FehlerMelden(ui, parent, caption, engine.GetLastStatusText());
+        ReportSearchError(ui, parent, caption, engine.GetLastStatusText());
         result.Anzahl = 0;
         result.Fehler = true;
     }
     return result;
 }
 
-void SuchbefehlAusfuehren(MainWindow& main, QDialog& window, TSuchMemo& box,
+void RunSearchCommand(MainWindow& main, QDialog& window, TSuchMemo& box,
                           const std::function<void()>& closeOthers) {
     if (closeOthers) closeOthers();
     AppState& state = main.State();
     if (state.AktTextfenster >= 0 && state.AktTextfenster < main.DocumentCount()) {
-        const std::string selected = SuchtextAusAuswahl(*main.Editor(state.AktTextfenster));
+        const std::string selected = SearchTextFromSelection(*main.Editor(state.AktTextfenster));
         if (!selected.empty()) state.Suchtext = selected;
     }
     if (window.isVisible()) {
@@ -108,13 +108,13 @@ void SuchbefehlAusfuehren(MainWindow& main, QDialog& window, TSuchMemo& box,
     window.show();
 }
 
-QFont SuchboxSchrift(const TPresetRecord& preset) {
+QFont SearchBoxFont(const TPresetRecord& preset) {
     QFont font(QString::fromStdString(preset.FontName));
     font.setPointSizeF(QApplication::font("QMenu").pointSizeF());
     return font;
 }
 
-TVorSearchReplaceOptions SuchOptionenBilden(bool ganzesWort, int lineCount, bool grossKlein, bool rueckwaerts,
+TVorSearchReplaceOptions BuildSearchOptions(bool ganzesWort, int lineCount, bool grossKlein, bool rueckwaerts,
                                             bool abTextanfang, bool vonAnfang) {
     TVorSearchReplaceOptions options;
     options.Include(sroFindContinue);
@@ -125,7 +125,7 @@ TVorSearchReplaceOptions SuchOptionenBilden(bool ganzesWort, int lineCount, bool
     return options;
 }
 
-TVorSearchReplaceOptions ErsetzenOptionenBilden(bool alle, bool ganzesWort, bool grossKlein) {
+TVorSearchReplaceOptions BuildReplaceOptions(bool alle, bool ganzesWort, bool grossKlein) {
     TVorSearchReplaceOptions options;
     if (alle) {
         options.Include(sroEntireScope);
@@ -139,7 +139,7 @@ TVorSearchReplaceOptions ErsetzenOptionenBilden(bool alle, bool ganzesWort, bool
     return options;
 }
 
-TDokumenteErgebnis InAllenDokumentenSuchen(MainWindow& main, QWidget* parent, const QString& caption,
+TDokumenteErgebnis SearchAllDocuments(MainWindow& main, QWidget* parent, const QString& caption,
                                            bool vonAnfang) {
     AppState& state = main.State();
     if (vonAnfang) {
@@ -150,7 +150,7 @@ TDokumenteErgebnis InAllenDokumentenSuchen(MainWindow& main, QWidget* parent, co
     for (;;) {
         TVorEdit& edit = *main.Editor(state.AktTextfenster);
         const TSuchErgebnis found =
-            SucheAusfuehren(main.Ui(), parent, caption, edit, state.Suchtext, std::string(), state.SuchOptionen);
+            RunSearch(main.Ui(), parent, caption, edit, state.Suchtext, std::string(), state.SuchOptionen);
         if (found.Fehler) return TDokumenteErgebnis::deFehler;
         if (found.Anzahl > 0) return TDokumenteErgebnis::deGefunden;
         if (state.AktTextfenster >= main.DocumentCount() - 1) return TDokumenteErgebnis::deNichtGefunden;

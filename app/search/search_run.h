@@ -34,17 +34,17 @@ class UiServices;
 // tabs, line breaks) are cut; otherwise the text is taken as it is. The
 // line length is counted in bytes, as the selection's end column is, so
 // lines with multi-byte characters follow the same rule.
-std::string SuchtextAusAuswahl(TVorEdit& edit);
+std::string SearchTextFromSelection(TVorEdit& edit);
 
 // The caret line stands in the middle of the window:
 // first visible line := caret line - trunc(lines in window * 0.5).
-void ZeileZentrieren(TVorEdit& edit);
+void CenterCaretLine(TVorEdit& edit);
 
 // "Die Zeichenkette:", CR LF, CR LF, the text, CR LF, CR LF,
 // "wurde nicht gefunden."
-QString NichtGefundenText(const std::string& suchtext);
+QString NotFoundText(const std::string& suchtext);
 // The information dialog with that text under the given caption.
-void NichtGefundenMelden(UiServices& ui, QWidget* parent, const QString& caption, const std::string& suchtext);
+void ReportNotFound(UiServices& ui, QWidget* parent, const QString& caption, const std::string& suchtext);
 
 struct TSuchErgebnis {
     // Matches found or replaced.
@@ -56,7 +56,7 @@ struct TSuchErgebnis {
 // SearchReplace on the editor. An engine error or an exhausted match limit
 // shows the engine's message (caption, error icon) and undoes what this
 // call replaced before it gave up.
-TSuchErgebnis SucheAusfuehren(UiServices& ui, QWidget* parent, const QString& caption, TVorEdit& edit,
+TSuchErgebnis RunSearch(UiServices& ui, QWidget* parent, const QString& caption, TVorEdit& edit,
                               const std::string& search, const std::string& replace,
                               TVorSearchReplaceOptions options);
 
@@ -64,21 +64,21 @@ TSuchErgebnis SucheAusfuehren(UiServices& ui, QWidget* parent, const QString& ca
 // windows; a selection becomes the search text; a showing window's box
 // takes the search text, a hidden window is shown (and fills its box as it
 // shows).
-void SuchbefehlAusfuehren(MainWindow& main, QDialog& window, TSuchMemo& box,
+void RunSearchCommand(MainWindow& main, QDialog& window, TSuchMemo& box,
                           const std::function<void()>& closeOthers);
 
 // The search boxes' font: the preset's font name at the menu font's size.
-QFont SuchboxSchrift(const TPresetRecord& preset);
+QFont SearchBoxFont(const TPresetRecord& preset);
 
 // The option bits of a search from the find or replace window: go on after
 // the selection; whole words only for a one-line text; the start of the
 // text only for the first search since the window was shown or changed.
-TVorSearchReplaceOptions SuchOptionenBilden(bool ganzesWort, int lineCount, bool grossKlein, bool rueckwaerts,
+TVorSearchReplaceOptions BuildSearchOptions(bool ganzesWort, int lineCount, bool grossKlein, bool rueckwaerts,
                                             bool abTextanfang, bool vonAnfang);
 
 // The option bits of "Ersetzen" and "Alles ersetzen": the direction choices
 // do not apply, whole words whatever the number of lines.
-TVorSearchReplaceOptions ErsetzenOptionenBilden(bool alle, bool ganzesWort, bool grossKlein);
+TVorSearchReplaceOptions BuildReplaceOptions(bool alle, bool ganzesWort, bool grossKlein);
 
 enum class TDokumenteErgebnis { deGefunden, deNichtGefunden, deFehler };
 
@@ -87,7 +87,7 @@ enum class TDokumenteErgebnis { deGefunden, deNichtGefunden, deFehler };
 // a later one at the current document's caret or selection; then each
 // following document from its text start until a match. No wrapping round:
 // without a match the last document stays current.
-TDokumenteErgebnis InAllenDokumentenSuchen(MainWindow& main, QWidget* parent, const QString& caption,
+TDokumenteErgebnis SearchAllDocuments(MainWindow& main, QWidget* parent, const QString& caption,
                                            bool vonAnfang);
 
 }  // namespace vor::app

@@ -1,5 +1,6 @@
 #include "app/search/search_tool_window.h"
 
+#include <QCheckBox>
 #include <QHideEvent>
 #include <QMenu>
 #include <QRadioButton>
@@ -8,6 +9,7 @@
 
 #include "app/frame/action_table.h"
 #include "app/frame/main_window.h"
+#include "app/frame/window_placement.h"
 #include "app/search/search_box.h"
 #include "app/search/search_run.h"
 
@@ -15,19 +17,24 @@ namespace vor::app {
 
 TSuchWerkzeugfenster::TSuchWerkzeugfenster(MainWindow& main) : QDialog(&main, Qt::Tool), main_(main) {}
 
-void TSuchWerkzeugfenster::Einrichten(TSuchMemo* searchBox, QRadioButton* abTextanfang, QRadioButton* inAllenDateien,
-                                      QToolButton* zuletztGesucht) {
-    searchBox_ = searchBox;
-    inAllenDateien_ = inAllenDateien;
+void TSuchWerkzeugfenster::BindSharedControls(const SharedControls& controls) {
+    searchBox_ = controls.memoSuchtext;
+    inAllenDateien_ = controls.rbInAllenDateien;
+    ganzesWort_ = controls.cbGanzesWort;
+    grossKlein_ = controls.cbGrossKlein;
+    directions_ = {{TSuchRichtung::srVorwaerts, controls.rbVorwaertssuche},
+                   {TSuchRichtung::srRueckwaerts, controls.rbRueckwaertssuche},
+                   {TSuchRichtung::srAbTextanfang, controls.rbAbTextanfang}};
+    if (controls.rbAlleAuflisten) directions_.push_back({TSuchRichtung::srAlleAuflisten, controls.rbAlleAuflisten});
     setModal(false);
-    zuletztGesucht->setIcon(ActionImage("document-open-recent", QStringLiteral("Zuletzt")));
+    controls.tbZuletztGesucht->setIcon(ActionImage("document-open-recent", QStringLiteral("Zuletzt")));
     if (QMenu* recent = main_.Menu(QStringLiteral("popZuletztGesucht"))) {
-        zuletztGesucht->setMenu(recent);
-        zuletztGesucht->setPopupMode(QToolButton::InstantPopup);
+        controls.tbZuletztGesucht->setMenu(recent);
+        controls.tbZuletztGesucht->setPopupMode(QToolButton::InstantPopup);
     }
     searchBox_->KommaTausch = [this] { return main_.State().AktuellesPreset().KommaTausch; };
-    connect(abTextanfang, &QRadioButton::clicked, this, [this] { vonAnfang_ = true; });
-    connect(inAllenDateien, &QRadioButton::clicked, this, [this] { vonAnfang_ = true; });
+    connect(controls.rbAbTextanfang, &QRadioButton::clicked, this, [this] { vonAnfang_ = true; });
+    connect(controls.rbInAllenDateien, &QRadioButton::clicked, this, [this] { vonAnfang_ = true; });
     DokumentanzahlGeaendert(main_.DocumentCount());
 }
 
@@ -35,20 +42,34 @@ void TSuchWerkzeugfenster::DokumentanzahlGeaendert(int32_t count) { inAllenDatei
 
 void TSuchWerkzeugfenster::SuchtextSetzen(const std::string& text) { searchBox_->SetText(text); }
 
-void TSuchWerkzeugfenster::BefehlAusfuehren(const std::function<void()>& closeOthers) {
-    SuchbefehlAusfuehren(main_, *this, *searchBox_, closeOthers);
+void TSuchWerkzeugfenster::ShowForCommand(const std::function<void()>& closeOthers) {
+    RunSearchCommand(main_, *this, *searchBox_, closeOthers);
 }
 
 void TSuchWerkzeugfenster::PresetVerlassen() {
-    if (isVisible()) PresetSpeichern();
+    if (isVisible()) StoreIntoPreset();
 }
 
 void TSuchWerkzeugfenster::PresetBetreten() {
-    if (isVisible()) PresetLaden(false);
+    if (isVisible()) LoadFromPreset(false);
 }
 
-bool TSuchWerkzeugfenster::AlleDateienBleiben(bool anzeigen) const {
-    return !anzeigen && inAllenDateien_->isChecked();
+void TSuchWerkzeugfenster::LoadSharedSettings(const TSuchfensterEinstellungen& stored, bool anzeigen) {
+    FensterPlatzieren(*this, GespeicherterPlatz(stored));
+    ganzesWort_->setChecked(stored.GanzesWort);
+    grossKlein_->setChecked(stored.GrossKlein);
+    if (!anzeigen && inAllenDateien_->isChecked()) return;
+    for (const DirectionButton& direction : directions_)
+        if (direction.Richtung == stored.Richtung) direction.Button->setChecked(true);
+}
+
+void TSuchWerkzeugfenster::StoreSharedSettings(TSuchfensterEinstellungen& stored) const {
+    stored.PosX = pos().x();
+    stored.PosY = pos().y();
+    stored.GanzesWort = ganzesWort_->isChecked();
+    stored.GrossKlein = grossKlein_->isChecked();
+    for (const DirectionButton& direction : directions_)
+        if (direction.Button->isChecked()) stored.Richtung = direction.Richtung;
 }
 
 void TSuchWerkzeugfenster::showEvent(QShowEvent* event) {
@@ -57,7 +78,7 @@ void TSuchWerkzeugfenster::showEvent(QShowEvent* event) {
 }
 
 void TSuchWerkzeugfenster::hideEvent(QHideEvent* event) {
-    if (!event->spontaneous()) main_.RunGuarded([this] { PresetSpeichern(); });
+    if (!event->spontaneous()) main_.RunGuarded([this] { StoreIntoPreset(); });
     QDialog::hideEvent(event);
 }
 

@@ -13,7 +13,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "app/settings/presets.h"
+
+class QCheckBox;
 class QRadioButton;
 class QShowEvent;
 class QHideEvent;
@@ -45,31 +49,66 @@ public:
 protected:
     explicit TSuchWerkzeugfenster(MainWindow& main);
 
-    // After the form is set up: its search box, the start choices that make
-    // the next search a first one, and the recent-search button.
-    void Einrichten(TSuchMemo* searchBox, QRadioButton* abTextanfang, QRadioButton* inAllenDateien,
-                    QToolButton* zuletztGesucht);
-    // The find or replace command (see SuchbefehlAusfuehren).
-    void BefehlAusfuehren(const std::function<void()>& closeOthers);
+    // The controls both forms have, named as in the forms.
+    struct SharedControls {
+        TSuchMemo* memoSuchtext = nullptr;
+        QToolButton* tbZuletztGesucht = nullptr;
+        QCheckBox* cbGanzesWort = nullptr;
+        QCheckBox* cbGrossKlein = nullptr;
+        QRadioButton* rbVorwaertssuche = nullptr;
+        QRadioButton* rbRueckwaertssuche = nullptr;
+        QRadioButton* rbAbTextanfang = nullptr;
+        QRadioButton* rbInAllenDateien = nullptr;
+        QRadioButton* rbAlleAuflisten = nullptr;  // the find window's only
+    };
+    // Those of a form, which names them alike; the recent-search button
+    // goes by another name in each.
+    template <class Form>
+    static SharedControls SharedControlsOf(Form& form, QToolButton* zuletztGesucht) {
+        return {.memoSuchtext = form.memoSuchtext,
+                .tbZuletztGesucht = zuletztGesucht,
+                .cbGanzesWort = form.cbGanzesWort,
+                .cbGrossKlein = form.cbGrossKlein,
+                .rbVorwaertssuche = form.rbVorwaertssuche,
+                .rbRueckwaertssuche = form.rbRueckwaertssuche,
+                .rbAbTextanfang = form.rbAbTextanfang,
+                .rbInAllenDateien = form.rbInAllenDateien};
+    }
+    // After the form is set up. "Ab Textanfang" and "In allen Dateien
+    // suchen" make the next search a first one.
+    void BindSharedControls(const SharedControls& controls);
+    // Place, word and case choices and direction from a preset, and back.
+    // Shown anew, the window takes every choice; on a preset switch a chosen
+    // "In allen Dateien suchen", which no preset stores, stays chosen. A
+    // stored direction the window does not offer keeps the form's choice.
+    void LoadSharedSettings(const TSuchfensterEinstellungen& stored, bool anzeigen);
+    void StoreSharedSettings(TSuchfensterEinstellungen& stored) const;
+    // The find or replace command (see RunSearchCommand).
+    void ShowForCommand(const std::function<void()>& closeOthers);
 
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     virtual void FormShow() = 0;
-    // Place and choices from the current preset, and back into it. Shown
-    // anew, the window takes every choice; on a preset switch a chosen
-    // "In allen Dateien suchen", which no preset stores, stays chosen.
-    virtual void PresetLaden(bool anzeigen) = 0;
-    virtual void PresetSpeichern() = 0;
-    // Whether the all-documents choice stays as it is while a preset's
-    // direction is taken.
-    bool AlleDateienBleiben(bool anzeigen) const;
+    // Place and choices from the current preset (anzeigen: the window is
+    // being shown anew), and back into it.
+    virtual void LoadFromPreset(bool anzeigen) = 0;
+    virtual void StoreIntoPreset() = 0;
 
     MainWindow& main_;
     bool vonAnfang_ = true;
 
 private:
+    // The radio button of one direction the window offers.
+    struct DirectionButton {
+        TSuchRichtung Richtung;
+        QRadioButton* Button;
+    };
+
     TSuchMemo* searchBox_ = nullptr;
     QRadioButton* inAllenDateien_ = nullptr;
+    QCheckBox* ganzesWort_ = nullptr;
+    QCheckBox* grossKlein_ = nullptr;
+    std::vector<DirectionButton> directions_;
 };
 
 }  // namespace vor::app

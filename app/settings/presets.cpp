@@ -25,6 +25,13 @@ TPresetRecord PresetVorgabe(int32_t n) {
     return preset;
 }
 
+std::optional<TSuchRichtung> StoredDirection(int32_t stored) {
+    if (stored < static_cast<int32_t>(TSuchRichtung::srVorwaerts) ||
+        stored > static_cast<int32_t>(TSuchRichtung::srAlleAuflisten))
+        return std::nullopt;
+    return static_cast<TSuchRichtung>(stored);
+}
+
 int32_t TabweiteBegrenzt(int32_t tabweite) { return std::clamp(tabweite, kKleinsteTabweite, kGroessteTabweite); }
 
 TPresetListe PresetsVorgabe() {
@@ -98,14 +105,14 @@ TEinstellungen EinstellungenLesen(TBildschirmGroesse screen, const std::string& 
     TEinstellungen e{GlobalVorgabe(screen), PresetsVorgabe()};
     const TEinstellungsLeser reader(fileName);
     ForEachGlobalValue(e.Global, [&](const std::string& name, auto& field) {
-        reader.Lesen(kGlobalPfad, name, field);
+        reader.Read(kGlobalPfad, name, field);
     });
     if (e.Global.Preset < 0 || e.Global.Preset >= kPresetAnzahl) e.Global.Preset = 0;
     HauptfensterAufBildschirm(e.Global, screen);
     for (int32_t n = 0; n < kPresetAnzahl; ++n) {
         TPresetRecord& preset = e.Presets[static_cast<size_t>(n)];
         ForEachPresetField(preset, [&](const char* subkey, const char* name, auto& field) {
-            reader.Lesen(PresetPfad(n, subkey), name, field);
+            reader.Read(PresetPfad(n, subkey), name, field);
         });
         FensterAufBildschirm(preset, screen);
     }
@@ -122,12 +129,12 @@ void EinstellungenSchreiben(const TEinstellungen& settings, const std::string& f
     // A minimised window comes back in its normal state.
     if (global.WindowState != kMaximiert) global.WindowState = 0;
     ForEachGlobalValue(global, [&](const std::string& name, const auto& field) {
-        writer.Schreiben(kGlobalPfad, name, field);
+        writer.Write(kGlobalPfad, name, field);
     });
     for (int32_t n = 0; n < kPresetAnzahl; ++n) {
         ForEachPresetField(settings.Presets[static_cast<size_t>(n)],
                            [&](const char* subkey, const char* name, const auto& field) {
-                               writer.Schreiben(PresetPfad(n, subkey), name, field);
+                               writer.Write(PresetPfad(n, subkey), name, field);
                            });
     }
     writer.Commit();

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -21,28 +22,35 @@
 
 namespace vor {
 
-// The find window's values, named after their stored values.
-struct TSuchenEinstellungen {
+// The directions of the find and replace windows, numbered as the settings
+// file stores them: files written before keep their meaning.
+enum class TSuchRichtung : int32_t { srVorwaerts = 1, srRueckwaerts = 2, srAbTextanfang = 3, srAlleAuflisten = 4 };
+
+// The direction a stored number names; none for a number that names no
+// direction (a damaged file), so that the reader keeps the default.
+std::optional<TSuchRichtung> StoredDirection(int32_t stored);
+
+// What the find and replace windows both store, named after the stored
+// values.
+struct TSuchfensterEinstellungen {
     int32_t PosX = 0;
     int32_t PosY = 0;
-    int32_t Richtung = 4;  // 1 forward, 2 backward, 3 from the text start, 4 list all matches
+    TSuchRichtung Richtung = TSuchRichtung::srAbTextanfang;
     bool GanzesWort = false;
     bool GrossKlein = false;
+
+    bool operator==(const TSuchfensterEinstellungen&) const = default;
+};
+
+// The find window's values.
+struct TSuchenEinstellungen : TSuchfensterEinstellungen {
     bool Schliessen = false;
 
     bool operator==(const TSuchenEinstellungen&) const = default;
 };
 
-// The replace window's values.
-struct TErsetzenEinstellungen {
-    int32_t PosX = 0;
-    int32_t PosY = 0;
-    int32_t Richtung = 3;  // 1 forward, 2 backward, 3 from the text start
-    bool GanzesWort = false;
-    bool GrossKlein = false;
-
-    bool operator==(const TErsetzenEinstellungen&) const = default;
-};
+// The replace window's values: the shared ones only.
+using TErsetzenEinstellungen = TSuchfensterEinstellungen;
 
 // Bounds of the match-list window.
 struct TSuchlisteEinstellungen {
@@ -106,8 +114,8 @@ struct TPresetRecord {
     double RandOben = 10.0;
     double RandUnten = 15.0;
     // Stored under "Suchen", "Ersetzen", "Suchliste" and "Zeichentabelle".
-    TSuchenEinstellungen Suchen;
-    TErsetzenEinstellungen Ersetzen;
+    TSuchenEinstellungen Suchen{{.Richtung = TSuchRichtung::srAlleAuflisten}};
+    TErsetzenEinstellungen Ersetzen{.Richtung = TSuchRichtung::srAbTextanfang};
     TSuchlisteEinstellungen Suchliste;
     TZeichentabelleEinstellungen Zeichentabelle;
 
@@ -237,7 +245,7 @@ void EinstellungenSchreiben(const TEinstellungen& settings, const std::string& f
 // Every field of a preset with its subkey and value name, for code that
 // treats all fields alike (reading, writing, comparing). `visit` is called
 // as visit(subkey, name, field) with field a (const) std::string&, int32_t&,
-// TColor&, bool& or double&, in the order of the record.
+// TColor&, bool&, double& or TSuchRichtung&, in the order of the record.
 template <class Record, class Visit>
 void ForEachPresetField(Record& p, Visit&& visit);
 

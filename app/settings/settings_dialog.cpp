@@ -23,13 +23,95 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QString CssColor(TColor color) { return ToQColor(color).name(QColor::HexRgb); }
 
-// A folder field's value at OK: the folder with its trailing delimiter when
-// it exists, else the previous value.
-std::string FolderValue(const QString& text, const std::string& previous) {
-    if (text.isEmpty() || !QFileInfo(text).isDir()) return previous;
-    std::string folder = text.toStdString();
-    if (folder.back() != '/') folder += '/';
-    return folder;
+// How each kind of control shows its preset field (Show) and puts it back
+// at OK (Store).
+
+struct CheckBoxField {
+    QCheckBox* Box;
+    void Show(bool value) const { Box->setChecked(value); }
+    void Store(bool& field) const { field = Box->isChecked(); }
+};
+
+struct SpinEditField {
+    QSpinBox* Edit;
+    void Show(int32_t value) const { Edit->setValue(value); }
+    void Store(int32_t& field) const {
+        // Text typed into the edit but not yet taken counts as well.
+        Edit->interpretText();
+        field = Edit->value();
+    }
+};
+
+// The stored name is selected; a name that is none of the three items is
+// shown as an extra item so that OK keeps it.
+struct EncodingField {
+    QComboBox* Box;
+    void Show(const std::string& name) const {
+        while (Box->count() > kKodierungen) Box->removeItem(Box->count() - 1);
+        int index = Box->findText(Q(name), Qt::MatchExactly);
+        if (index < 0) {
+            Box->addItem(Q(name));
+            index = Box->count() - 1;
+        }
+        Box->setCurrentIndex(index);
+    }
+    void Store(std::string& field) const { field = Box->currentText().toStdString(); }
+};
+
+// The field holds one character; several from the settings file stay as
+// they are unless the field was typed in.
+struct LineCharacterField {
+    QLineEdit* Edit;
+    void Show(const std::string& value) const { Edit->setText(Q(value)); }
+    void Store(std::string& field) const {
+        if (Edit->isModified()) field = Edit->text().toStdString();
+    }
+};
+
+// A start folder: the folder with its trailing delimiter when it exists,
+// else the previous value.
+struct FolderField {
+    QLineEdit* Edit;
+    void Show(const std::string& value) const { Edit->setText(Q(value)); }
+    void Store(std::string& field) const {
+        const QString text = Edit->text();
+        if (text.isEmpty() || !QFileInfo(text).isDir()) return;
+        field = text.toStdString();
+        if (field.back() != '/') field += '/';
+    }
+};
+
+// Every control that edits one preset field with its field, page by page in
+// the order of the tabs. Font and colours are not among them: the dialog
+// works on copies of those until OK.
+template <class Record, class Visit>
+void ForEachControlField(Ui::TfrmEinstellungen& form, Record& p, Visit&& visit) {
+    visit(CheckBoxField{form.cbSynchronMarkieren}, p.SynchronMarkieren);
+    visit(CheckBoxField{form.cbCursorXPosBehalten}, p.CursorXPosBehalten);
+    visit(CheckBoxField{form.cbScrollUeberZeilenende}, p.ScrollUeberZeilenende);
+    visit(CheckBoxField{form.cbKommaTausch}, p.KommaTausch);
+    visit(CheckBoxField{form.cbZuletztGeoeffnetLoeschen}, p.ZuletztGeoeffnetLoeschen);
+    visit(CheckBoxField{form.cbZuletztGesuchtLoeschen}, p.ZuletztGesuchtLoeschen);
+
+    visit(SpinEditField{form.seBlockeinrueckung}, p.Blockeinrueckung);
+    visit(SpinEditField{form.seTabweite}, p.Tabweite);
+    visit(EncodingField{form.cobKodierung}, p.Standardkodierung);
+    visit(SpinEditField{form.seUmbruchPos}, p.UmbruchPos);
+    visit(CheckBoxField{form.cbTabZuLeerOeffnen}, p.TabZuLeerOeffnen);
+    visit(CheckBoxField{form.cbTabZuLeerEinfuegen}, p.TabZuLeerEinfuegen);
+    visit(CheckBoxField{form.cbTabZuLeerSpeichern}, p.TabZuLeerSpeichern);
+
+    visit(CheckBoxField{form.cbSchalterleiste}, p.Schalterleiste);
+    visit(CheckBoxField{form.cbStatusleiste}, p.Statusleiste);
+    visit(CheckBoxField{form.cbSLeisteL}, p.SLeisteL);
+    visit(CheckBoxField{form.cbSLeisteR}, p.SLeisteR);
+
+    visit(FolderField{form.direditStartOrdnerOeffnen}, p.StartOrdnerOeffnen);
+    visit(FolderField{form.direditStartOrdnerSpeichern}, p.StartOrdnerSpeichern);
+    visit(FolderField{form.direditStartOrdnerImportieren}, p.StartOrdnerImportieren);
+
+    visit(LineCharacterField{form.ediLinienzeichen}, p.Linienzeichen);
+    visit(SpinEditField{form.seLinienzeichenZahl}, p.LinienzeichenZahl);
 }
 
 }  // namespace
@@ -117,32 +199,7 @@ void TfrmEinstellungen::FormShow() {
     colorSLeisteL_ = p.ColorSLeisteL;
     ShowColors();
 
-    form_->cbKommaTausch->setChecked(p.KommaTausch);
-    form_->cbTabZuLeerOeffnen->setChecked(p.TabZuLeerOeffnen);
-    form_->cbTabZuLeerEinfuegen->setChecked(p.TabZuLeerEinfuegen);
-    form_->cbTabZuLeerSpeichern->setChecked(p.TabZuLeerSpeichern);
-    form_->cbCursorXPosBehalten->setChecked(p.CursorXPosBehalten);
-    form_->cbScrollUeberZeilenende->setChecked(p.ScrollUeberZeilenende);
-    form_->cbZuletztGeoeffnetLoeschen->setChecked(p.ZuletztGeoeffnetLoeschen);
-    form_->cbZuletztGesuchtLoeschen->setChecked(p.ZuletztGesuchtLoeschen);
-
-    form_->seTabweite->setValue(p.Tabweite);
-    form_->seBlockeinrueckung->setValue(p.Blockeinrueckung);
-    form_->seUmbruchPos->setValue(p.UmbruchPos);
-    SetEncoding(p.Standardkodierung);
-
-    form_->cbSchalterleiste->setChecked(p.Schalterleiste);
-    form_->cbStatusleiste->setChecked(p.Statusleiste);
-    form_->cbSLeisteL->setChecked(p.SLeisteL);
-    form_->cbSLeisteR->setChecked(p.SLeisteR);
-    form_->cbSynchronMarkieren->setChecked(p.SynchronMarkieren);
-
-    form_->ediLinienzeichen->setText(Q(p.Linienzeichen));
-    form_->seLinienzeichenZahl->setValue(p.LinienzeichenZahl);
-
-    form_->direditStartOrdnerOeffnen->setText(Q(p.StartOrdnerOeffnen));
-    form_->direditStartOrdnerSpeichern->setText(Q(p.StartOrdnerSpeichern));
-    form_->direditStartOrdnerImportieren->setText(Q(p.StartOrdnerImportieren));
+    ForEachControlField(*form_, p, [](const auto& control, const auto& field) { control.Show(field); });
 }
 
 void TfrmEinstellungen::btnOkClick() {
@@ -153,35 +210,7 @@ void TfrmEinstellungen::btnOkClick() {
     p.FontSize = dialogFont_.pointSize();
     p.FontColor = dialogFontColor_;
 
-    p.KommaTausch = form_->cbKommaTausch->isChecked();
-    p.TabZuLeerOeffnen = form_->cbTabZuLeerOeffnen->isChecked();
-    p.TabZuLeerEinfuegen = form_->cbTabZuLeerEinfuegen->isChecked();
-    p.TabZuLeerSpeichern = form_->cbTabZuLeerSpeichern->isChecked();
-    p.CursorXPosBehalten = form_->cbCursorXPosBehalten->isChecked();
-    p.ScrollUeberZeilenende = form_->cbScrollUeberZeilenende->isChecked();
-    p.ZuletztGeoeffnetLoeschen = form_->cbZuletztGeoeffnetLoeschen->isChecked();
-    p.ZuletztGesuchtLoeschen = form_->cbZuletztGesuchtLoeschen->isChecked();
-    // Text typed into a spin edit but not yet taken counts as well.
-    for (QSpinBox* edit : {form_->seTabweite, form_->seBlockeinrueckung, form_->seUmbruchPos,
-                           form_->seLinienzeichenZahl})
-        edit->interpretText();
-    p.Tabweite = form_->seTabweite->value();
-    p.Blockeinrueckung = form_->seBlockeinrueckung->value();
-    p.UmbruchPos = form_->seUmbruchPos->value();
-    p.Standardkodierung = form_->cobKodierung->currentText().toStdString();
-    p.Schalterleiste = form_->cbSchalterleiste->isChecked();
-    p.Statusleiste = form_->cbStatusleiste->isChecked();
-    p.SLeisteL = form_->cbSLeisteL->isChecked();
-    p.SLeisteR = form_->cbSLeisteR->isChecked();
-    p.SynchronMarkieren = form_->cbSynchronMarkieren->isChecked();
-    // The field holds one character; several from the settings file stay
-    // as they are unless the field was typed in.
-    if (form_->ediLinienzeichen->isModified()) p.Linienzeichen = form_->ediLinienzeichen->text().toStdString();
-    p.LinienzeichenZahl = form_->seLinienzeichenZahl->value();
-
-    p.StartOrdnerOeffnen = FolderValue(form_->direditStartOrdnerOeffnen->text(), p.StartOrdnerOeffnen);
-    p.StartOrdnerSpeichern = FolderValue(form_->direditStartOrdnerSpeichern->text(), p.StartOrdnerSpeichern);
-    p.StartOrdnerImportieren = FolderValue(form_->direditStartOrdnerImportieren->text(), p.StartOrdnerImportieren);
+    ForEachControlField(*form_, p, [](const auto& control, auto& field) { control.Store(field); });
 }
 
 void TfrmEinstellungen::btnSchriftClick() {
@@ -224,17 +253,6 @@ void TfrmEinstellungen::ShowColors() {
 void TfrmEinstellungen::ChooseFolder(QLineEdit* edit) {
     const std::optional<QString> chosen = ui_.ChooseFolder(this, QStringLiteral("Ordner wählen"), edit->text());
     if (chosen) edit->setText(QDir::fromNativeSeparators(*chosen));
-}
-
-void TfrmEinstellungen::SetEncoding(const std::string& name) {
-    QComboBox* box = form_->cobKodierung;
-    while (box->count() > kKodierungen) box->removeItem(box->count() - 1);
-    int index = box->findText(Q(name), Qt::MatchExactly);
-    if (index < 0) {
-        box->addItem(Q(name));
-        index = box->count() - 1;
-    }
-    box->setCurrentIndex(index);
 }
 
 }  // namespace vor::app

@@ -59,9 +59,6 @@ protected:
 private:
     void ShowColors();
     void ChooseFolder(QLineEdit* edit);
-    // The encoding field: the stored name is selected; a name that is none
-    // of the three items is shown as an extra item so that OK keeps it.
-    void SetEncoding(const std::string& name);
 
     std::unique_ptr<Ui::TfrmEinstellungen> form_;
     AppState& state_;

@@ -23,19 +23,19 @@ namespace vor {
 namespace {
 
 // No settings file grows anywhere near this; a larger file is not ours.
-constexpr int64_t kGroessteDatei = 16 * 1024 * 1024;
+constexpr int64_t kMaxFileSize = 16 * 1024 * 1024;
 
-QString Schluessel(const std::string& pfad, const std::string& name) {
-    return QString::fromUtf8(pfad) + QLatin1Char('/') + QString::fromUtf8(name);
+QString SettingsKey(const std::string& path, const std::string& name) {
+    return QString::fromUtf8(path) + QLatin1Char('/') + QString::fromUtf8(name);
 }
 
 // The bytes of the file, or nothing when it cannot be read as a whole.
-QByteArray DateiInhalt(const std::string& fileName) {
+QByteArray FileContent(const std::string& fileName) {
     try {
         const QFileInfo info(QString::fromUtf8(fileName));
-        if (!info.exists() || info.size() > kGroessteDatei) return {};
+        if (!info.exists() || info.size() > kMaxFileSize) return {};
         TVorEditFileReader reader(fileName);
-        if (reader.FileSize() > kGroessteDatei) return {};
+        if (reader.FileSize() > kMaxFileSize) return {};
         const std::string text = reader.TakeText();
         return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
     } catch (const EVorFileError&) {
@@ -45,7 +45,7 @@ QByteArray DateiInhalt(const std::string& fileName) {
 
 // A fresh private folder with a settings file holding `content`, and
 // QSettings over it.
-std::unique_ptr<QSettings> Kopie(QTemporaryDir& scratch, const QByteArray& content) {
+std::unique_ptr<QSettings> ParsedCopy(QTemporaryDir& scratch, const QByteArray& content) {
     if (!scratch.isValid()) {
         throw EEinstellungenFehler("Kein temporärer Ordner für die Einstellungen: " +
                                    scratch.errorString().toStdString());
@@ -86,7 +86,7 @@ bool ParseInteger(const QVariant& value, int32_t& out) {
 // memory folder (start-up then waits for no disk), else the usual temporary
 // folder. The folder is made with mode 0700 under a unique name and goes
 // with the reader.
-std::unique_ptr<QTemporaryDir> LeserOrdner() {
+std::unique_ptr<QTemporaryDir> ReaderFolder() {
     const QFileInfo memory(QStringLiteral("/dev/shm"));
     if (memory.isDir() && memory.isWritable()) {
         auto dir = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/vorlindo-XXXXXX"));
@@ -105,11 +105,11 @@ std::string EinstellungsDateiName() {
 
 // ---- reading ---------------------------------------------------------------
 
-TEinstellungsLeser::TEinstellungsLeser(const std::string& fileName) : scratch_(LeserOrdner()) {
-    const QByteArray content = DateiInhalt(fileName);
+TEinstellungsLeser::TEinstellungsLeser(const std::string& fileName) : scratch_(ReaderFolder()) {
+    const QByteArray content = FileContent(fileName);
     if (content.isEmpty()) return;  // every value is missing
     try {
-        settings_ = Kopie(*scratch_, content);
+        settings_ = ParsedCopy(*scratch_, content);
     } catch (const EEinstellungenFehler&) {
         // No private copy (no temporary folder): the file itself, which was
         // just found to be a readable regular file, is read in place.
@@ -120,14 +120,14 @@ TEinstellungsLeser::TEinstellungsLeser(const std::string& fileName) : scratch_(L
 
 TEinstellungsLeser::~TEinstellungsLeser() = default;
 
-QVariant TEinstellungsLeser::Wert(const std::string& pfad, const std::string& name) const {
+QVariant TEinstellungsLeser::StoredValue(const std::string& path, const std::string& name) const {
     if (!settings_) return {};
-    return settings_->value(Schluessel(pfad, name));
+    return settings_->value(SettingsKey(path, name));
 }
 
-std::string TEinstellungsLeser::String(const std::string& pfad, const std::string& name,
-                                       const std::string& vorgabe) const {
-    const QVariant value = Wert(pfad, name);
+std::string TEinstellungsLeser::String(const std::string& path, const std::string& name,
+                                       const std::string& fallback) const {
+    const QVariant value = StoredValue(path, name);
     switch (value.typeId()) {
     case QMetaType::QString:
         return value.toString().toStdString();
@@ -136,83 +136,86 @@ std::string TEinstellungsLeser::String(const std::string& pfad, const std::strin
         return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
     }
     default:
-        return vorgabe;
+        return fallback;
     }
 }
 
-int32_t TEinstellungsLeser::Integer(const std::string& pfad, const std::string& name, int32_t vorgabe) const {
+int32_t TEinstellungsLeser::Integer(const std::string& path, const std::string& name, int32_t fallback) const {
     int32_t n = 0;
-    return ParseInteger(Wert(pfad, name), n) ? n : vorgabe;
+    return ParseInteger(StoredValue(path, name), n) ? n : fallback;
 }
 
-bool TEinstellungsLeser::Bool(const std::string& pfad, const std::string& name, bool vorgabe) const {
+bool TEinstellungsLeser::Bool(const std::string& path, const std::string& name, bool fallback) const {
     int32_t n = 0;
-    return ParseInteger(Wert(pfad, name), n) ? n != 0 : vorgabe;
+    return ParseInteger(StoredValue(path, name), n) ? n != 0 : fallback;
 }
 
-double TEinstellungsLeser::Float(const std::string& pfad, const std::string& name, double vorgabe) const {
-    const QVariant value = Wert(pfad, name);
-    if (value.typeId() != QMetaType::QByteArray) return vorgabe;
+double TEinstellungsLeser::Float(const std::string& path, const std::string& name, double fallback) const {
+    const QVariant value = StoredValue(path, name);
+    if (value.typeId() != QMetaType::QByteArray) return fallback;
     const QByteArray bytes = value.toByteArray();
-    if (bytes.size() != 8) return vorgabe;
+    if (bytes.size() != 8) return fallback;
     uint64_t bits = 0;
     for (int i = 7; i >= 0; --i) bits = bits << 8 | static_cast<uint8_t>(bytes[i]);
     const double d = std::bit_cast<double>(bits);
     // Not-a-number or infinite margins would break every page layout.
-    return std::isfinite(d) ? d : vorgabe;
+    return std::isfinite(d) ? d : fallback;
 }
 
-void TEinstellungsLeser::Lesen(const std::string& pfad, const std::string& name, std::string& field) const {
-    field = String(pfad, name, field);
+void TEinstellungsLeser::Read(const std::string& path, const std::string& name, std::string& field) const {
+    field = String(path, name, field);
 }
-void TEinstellungsLeser::Lesen(const std::string& pfad, const std::string& name, int32_t& field) const {
-    field = Integer(pfad, name, field);
+void TEinstellungsLeser::Read(const std::string& path, const std::string& name, int32_t& field) const {
+    field = Integer(path, name, field);
 }
-void TEinstellungsLeser::Lesen(const std::string& pfad, const std::string& name, TColor& field) const {
-    field = static_cast<TColor>(Integer(pfad, name, static_cast<int32_t>(field)));
+void TEinstellungsLeser::Read(const std::string& path, const std::string& name, TColor& field) const {
+    field = static_cast<TColor>(Integer(path, name, static_cast<int32_t>(field)));
 }
-void TEinstellungsLeser::Lesen(const std::string& pfad, const std::string& name, bool& field) const {
-    field = Bool(pfad, name, field);
+void TEinstellungsLeser::Read(const std::string& path, const std::string& name, bool& field) const {
+    field = Bool(path, name, field);
 }
-void TEinstellungsLeser::Lesen(const std::string& pfad, const std::string& name, double& field) const {
-    field = Float(pfad, name, field);
+void TEinstellungsLeser::Read(const std::string& path, const std::string& name, double& field) const {
+    field = Float(path, name, field);
+}
+void TEinstellungsLeser::Read(const std::string& path, const std::string& name, TSuchRichtung& field) const {
+    field = StoredDirection(Integer(path, name, static_cast<int32_t>(field))).value_or(field);
 }
 
 // ---- writing ---------------------------------------------------------------
 
 TEinstellungsSchreiber::TEinstellungsSchreiber(const std::string& fileName, bool keepOthers)
     : fileName_(fileName), scratch_(std::make_unique<QTemporaryDir>()) {
-    settings_ = Kopie(*scratch_, keepOthers ? DateiInhalt(fileName) : QByteArray());
+    settings_ = ParsedCopy(*scratch_, keepOthers ? FileContent(fileName) : QByteArray());
 }
 
 TEinstellungsSchreiber::~TEinstellungsSchreiber() = default;
 
-void TEinstellungsSchreiber::Set(const std::string& pfad, const std::string& name, const QVariant& value) {
-    settings_->setValue(Schluessel(pfad, name), value);
+void TEinstellungsSchreiber::Set(const std::string& path, const std::string& name, const QVariant& value) {
+    settings_->setValue(SettingsKey(path, name), value);
 }
 
-void TEinstellungsSchreiber::String(const std::string& pfad, const std::string& name, const std::string& wert) {
+void TEinstellungsSchreiber::String(const std::string& path, const std::string& name, const std::string& value) {
     // File names need not be UTF-8; such text is kept as its bytes.
-    if (IsValidUTF8(wert) && wert.find('\0') == std::string::npos) {
-        Set(pfad, name, QString::fromUtf8(wert));
+    if (IsValidUTF8(value) && value.find('\0') == std::string::npos) {
+        Set(path, name, QString::fromUtf8(value));
     } else {
-        Set(pfad, name, QByteArray(wert.data(), static_cast<qsizetype>(wert.size())));
+        Set(path, name, QByteArray(value.data(), static_cast<qsizetype>(value.size())));
     }
 }
 
-void TEinstellungsSchreiber::Integer(const std::string& pfad, const std::string& name, int32_t wert) {
-    Set(pfad, name, QString::number(wert));
+void TEinstellungsSchreiber::Integer(const std::string& path, const std::string& name, int32_t value) {
+    Set(path, name, QString::number(value));
 }
 
-void TEinstellungsSchreiber::Bool(const std::string& pfad, const std::string& name, bool wert) {
-    Set(pfad, name, QString::number(wert ? 1 : 0));
+void TEinstellungsSchreiber::Bool(const std::string& path, const std::string& name, bool value) {
+    Set(path, name, QString::number(value ? 1 : 0));
 }
 
-void TEinstellungsSchreiber::Float(const std::string& pfad, const std::string& name, double wert) {
-    uint64_t bits = std::bit_cast<uint64_t>(wert);
+void TEinstellungsSchreiber::Float(const std::string& path, const std::string& name, double value) {
+    uint64_t bits = std::bit_cast<uint64_t>(value);
     QByteArray bytes(8, '\0');
     for (int i = 0; i < 8; ++i, bits >>= 8) bytes[i] = static_cast<char>(bits & 0xFF);
-    Set(pfad, name, bytes);
+    Set(path, name, bytes);
 }
 
 void TEinstellungsSchreiber::Commit() {
@@ -259,28 +262,28 @@ namespace {
 
 // One value into the file, keeping the others.
 template <class T>
-void EinzelnSchreiben(const std::string& pfad, const std::string& name, const T& wert) {
+void WriteOneValue(const std::string& path, const std::string& name, const T& value) {
     TEinstellungsSchreiber writer(EinstellungsDateiName(), true);
-    writer.Schreiben(pfad, name, wert);
+    writer.Write(path, name, value);
     writer.Commit();
 }
 
 }  // namespace
 
 void RegStringSchreiben(const std::string& Pfad, const std::string& Name, const std::string& Wert) {
-    EinzelnSchreiben(Pfad, Name, Wert);
+    WriteOneValue(Pfad, Name, Wert);
 }
 
 void RegFloatSchreiben(const std::string& Pfad, const std::string& Name, double Wert) {
-    EinzelnSchreiben(Pfad, Name, Wert);
+    WriteOneValue(Pfad, Name, Wert);
 }
 
 void RegIntegerSchreiben(const std::string& Pfad, const std::string& Name, int32_t Wert) {
-    EinzelnSchreiben(Pfad, Name, Wert);
+    WriteOneValue(Pfad, Name, Wert);
 }
 
 void RegBoolSchreiben(const std::string& Pfad, const std::string& Name, bool Wert) {
-    EinzelnSchreiben(Pfad, Name, Wert);
+    WriteOneValue(Pfad, Name, Wert);
 }
 
 }  // namespace vor

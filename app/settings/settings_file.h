@@ -10,6 +10,7 @@
 // file's place with the program's safe writer (temporary file, sync,
 // rename), so a failed write leaves the previous file whole.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,8 @@ class QTemporaryDir;
 
 namespace vor {
 
+enum class TSuchRichtung : int32_t;
+
 // One snapshot of the settings file. A file that is missing, not a regular
 // file, unreadable or larger than any settings file could be reads as empty;
 // a damaged file yields what QSettings can make of it. Nothing is created
@@ -33,22 +36,24 @@ public:
     TEinstellungsLeser(const TEinstellungsLeser&) = delete;
     TEinstellungsLeser& operator=(const TEinstellungsLeser&) = delete;
 
-    // Each answers the stored value, or `vorgabe` when the value is missing
+    // Each answers the stored value, or `fallback` when the value is missing
     // or cannot be read as its kind.
-    std::string String(const std::string& pfad, const std::string& name, const std::string& vorgabe) const;
-    int32_t Integer(const std::string& pfad, const std::string& name, int32_t vorgabe) const;
-    bool Bool(const std::string& pfad, const std::string& name, bool vorgabe) const;
-    double Float(const std::string& pfad, const std::string& name, double vorgabe) const;
+    std::string String(const std::string& path, const std::string& name, const std::string& fallback) const;
+    int32_t Integer(const std::string& path, const std::string& name, int32_t fallback) const;
+    bool Bool(const std::string& path, const std::string& name, bool fallback) const;
+    double Float(const std::string& path, const std::string& name, double fallback) const;
 
     // Overloads by field type, for code that visits every field.
-    void Lesen(const std::string& pfad, const std::string& name, std::string& field) const;
-    void Lesen(const std::string& pfad, const std::string& name, int32_t& field) const;
-    void Lesen(const std::string& pfad, const std::string& name, TColor& field) const;
-    void Lesen(const std::string& pfad, const std::string& name, bool& field) const;
-    void Lesen(const std::string& pfad, const std::string& name, double& field) const;
+    void Read(const std::string& path, const std::string& name, std::string& field) const;
+    void Read(const std::string& path, const std::string& name, int32_t& field) const;
+    void Read(const std::string& path, const std::string& name, TColor& field) const;
+    void Read(const std::string& path, const std::string& name, bool& field) const;
+    void Read(const std::string& path, const std::string& name, double& field) const;
+    // A number that names no direction counts as missing.
+    void Read(const std::string& path, const std::string& name, TSuchRichtung& field) const;
 
 private:
-    QVariant Wert(const std::string& pfad, const std::string& name) const;
+    QVariant StoredValue(const std::string& path, const std::string& name) const;
 
     std::unique_ptr<QTemporaryDir> scratch_;
     std::unique_ptr<QSettings> settings_;
@@ -64,20 +69,23 @@ public:
     TEinstellungsSchreiber(const TEinstellungsSchreiber&) = delete;
     TEinstellungsSchreiber& operator=(const TEinstellungsSchreiber&) = delete;
 
-    void String(const std::string& pfad, const std::string& name, const std::string& wert);
-    void Integer(const std::string& pfad, const std::string& name, int32_t wert);
-    void Bool(const std::string& pfad, const std::string& name, bool wert);
-    void Float(const std::string& pfad, const std::string& name, double wert);
+    void String(const std::string& path, const std::string& name, const std::string& value);
+    void Integer(const std::string& path, const std::string& name, int32_t value);
+    void Bool(const std::string& path, const std::string& name, bool value);
+    void Float(const std::string& path, const std::string& name, double value);
 
-    void Schreiben(const std::string& pfad, const std::string& name, const std::string& field) {
-        String(pfad, name, field);
+    void Write(const std::string& path, const std::string& name, const std::string& field) {
+        String(path, name, field);
     }
-    void Schreiben(const std::string& pfad, const std::string& name, int32_t field) { Integer(pfad, name, field); }
-    void Schreiben(const std::string& pfad, const std::string& name, TColor field) {
-        Integer(pfad, name, static_cast<int32_t>(field));
+    void Write(const std::string& path, const std::string& name, int32_t field) { Integer(path, name, field); }
+    void Write(const std::string& path, const std::string& name, TColor field) {
+        Integer(path, name, static_cast<int32_t>(field));
     }
-    void Schreiben(const std::string& pfad, const std::string& name, bool field) { Bool(pfad, name, field); }
-    void Schreiben(const std::string& pfad, const std::string& name, double field) { Float(pfad, name, field); }
+    void Write(const std::string& path, const std::string& name, bool field) { Bool(path, name, field); }
+    void Write(const std::string& path, const std::string& name, double field) { Float(path, name, field); }
+    void Write(const std::string& path, const std::string& name, TSuchRichtung field) {
+        Integer(path, name, static_cast<int32_t>(field));
+    }
 
     // Puts the collected values in the settings file's place (creating its
     // folder). Throws EEinstellungenFehler naming the file when that fails;
@@ -85,7 +93,7 @@ public:
     void Commit();
 
 private:
-    void Set(const std::string& pfad, const std::string& name, const QVariant& value);
+    void Set(const std::string& path, const std::string& name, const QVariant& value);
 
     std::string fileName_;
     std::unique_ptr<QTemporaryDir> scratch_;

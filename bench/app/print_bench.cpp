@@ -55,14 +55,14 @@ void BM_PrintIntoPdf(benchmark::State& state) {
     font.Name = "DejaVu Sans Mono";
     font.PixelSize = 10 * printer.YDPI() / 72;  // 10 points
     const TDruckRaender raender{10, 10, 10, 15};
-    const TSeitenLayout layout = SeitenLayoutBerechnen(printer, font, raender);
+    const TSeitenLayout layout = ComputePageLayout(printer, font, raender);
     int32_t pages = 0;
     int64_t peak = 0;
     for (auto _ : state) {
         ResetPeak();
         const int64_t before = StatusBytes("VmRSS:");
         TVorCanvas& canvas = printer.BeginDoc();
-        pages = SeitenDrucken(printer, canvas, layout, raender, font, lines);
+        pages = PrintPages(printer, canvas, layout, raender, font, lines);
         printer.EndDoc();
         peak = std::max<int64_t>(peak, StatusBytes("VmHWM:") - before);
     }

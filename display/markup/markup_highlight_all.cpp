@@ -245,6 +245,23 @@ void TVorEditMarkupHighlightAllBase::SingleMatchCompletion(bool skipPaint) {
     }
 }
 
+// What one validation works with: the view, the term's extra lines, where
+// the matches of the invalid lines were, the searched range that is still
+// good and the gap the invalid lines left in it.
+struct TVorEditMarkupHighlightAllBase::ValidationPass {
+    bool SkipPaint = false;
+    int32_t Top = 1;       // the first line in view
+    int32_t LastLine = 1;  // the line below the last full row
+    int32_t Extra = 0;     // lines a match may reach beyond its first
+    bool HaveInvalid = false;
+    int32_t InsertIndex = -1;
+    TPoint Start{-1, -1};
+    TPoint End{-1, -1};
+    bool HaveGap = false;
+    TPoint GapStart{1, 1};
+    TPoint GapEnd{1, 1};
+};
+
 void TVorEditMarkupHighlightAllBase::ValidateMatches(bool skipPaint) {
     ResetRowCursor();
     if (PaintLock() > 0 || !MarkupEditorShowing(VorEdit()) || Lines() == nullptr) {
@@ -255,205 +272,214 @@ void TVorEditMarkupHighlightAllBase::ValidateMatches(bool skipPaint) {
     needValidate_ = false;
     needValidatePaint_ = false;
     heldLine1_ = heldLine2_ = -1;
-    TVorMarkupHighAllMatchList& m = Matches();
 
     // Nothing to search for, or nothing to show.
     if (!HasSearchData() || !MarkupInfo().HasValues()) {
         if (!skipPaint && HasVisibleMatch()) SendLineInvalidation();
-        m.SetCount(0);
+        Matches().SetCount(0);
         return;
     }
 
-    const int32_t top = std::max(TopLine(), 1);
-    const int32_t lastLine = LastVisibleLine();
-    const int32_t n = ExtraLines();
-
-    // A large list drops what lies far away from the view.
-    if (m.Count() > 2500) {
-        if (m.EndPoint(0).y < top - 300) {
-            m.Delete(0, m.IndexOfFirstMatchForLine(top - 200));
-            if (m.Count() == 0) {
-                searchedStart_.y = -1;
-                searchedEnd_.y = -1;
-            } else {
-                searchedStart_ = m.StartPoint(0);
-            }
-        }
-        if (m.Count() > 0 && m.StartPoint(m.Count() - 1).y > static_cast<int64_t>(lastLine) + 300) {
-            const int32_t keep = m.IndexOfLastMatchForLine(AddLines(lastLine, 200));
-            m.Delete(keep + 1, m.Count());
-            if (m.Count() > 0)
-                searchedEnd_ = m.EndPoint(m.Count() - 1);
-            else
-                searchedEnd_.y = -1;
-        }
-    }
-
-    // Drop the matches of the invalid lines.
-    const bool haveInvalid = firstInvalidLine_ > 0;
-    int32_t insertIndex = -1;
-    if (haveInvalid) {
-        const int32_t i1 = m.IndexOfFirstMatchForLine(firstInvalidLine_);
-        const int32_t i2 =
-            lastInvalidLine_ < 1 ? m.Count() - 1 : m.IndexOfLastMatchForLine(lastInvalidLine_);
-        if (i2 >= i1) {
-            if (!skipPaint && HasVisibleMatch()) SendLineInvalidation(i1, i2);
-            m.Delete(i1, i2 - i1 + 1);
-        }
-        insertIndex = std::min(i1, m.Count());
-    }
-
-    // The searched range that is still good.
+    ValidationPass v;
+    v.SkipPaint = skipPaint;
+    v.Top = std::max(TopLine(), 1);
+    v.LastLine = LastVisibleLine();
+    v.Extra = ExtraLines();
+    DropFarMatches(v);
+    DropInvalidMatches(v);
     FindInitialize();
-    TPoint start = searchedStart_;
-    TPoint end = searchedEnd_;
-    if (IsSet(searchedEnd_) && InInvalidRange(searchedEnd_)) searchedEnd_.y = -1;
-    if (IsSet(start) && InInvalidRange(start))
-        start = TPoint{1, AddLines(lastInvalidLine_ < 1 ? kToEnd : lastInvalidLine_, n)};
-    else if (!IsSet(start) && m.Count() > 0)
-        start = m.StartPoint(0);
-    if (IsSet(end) && InInvalidRange(end))
-        end = TPoint{1, AddLines(firstInvalidLine_, -static_cast<int64_t>(n))};
-    else if (!IsSet(end) && m.Count() > 0)
-        end = m.EndPoint(m.Count() - 1);
-
-    // Too little left, or the view jumped away.
-    if (!IsSet(start) || !IsSet(end) || end.y <= start.y || start.y > static_cast<int64_t>(lastLine) + 200 ||
-        end.y < static_cast<int64_t>(top) - 200) {
+    KeepSearchedRange(v);
+    if (!KeptRangeUsable(v) || !PlaceGap(v)) {
         SearchFromScratch(true, skipPaint);
         return;
     }
+    if (!ExtendUpwards(v)) return;
+    searchedEnd_ = v.End;
+    if (v.HaveGap && !SearchGap(v)) return;
+    ExtendDownwards(v);
+    SingleMatchCompletion(skipPaint);
+    ClearInvalidRange();
+}
 
-    // The gap left by the invalid lines.
-    bool haveGap = false;
-    TPoint gapStart{1, 1}, gapEnd{1, 1};
-    if (haveInvalid) {
-        haveGap = true;
-        gapStart = TPoint{1, AddLines(firstInvalidLine_, -static_cast<int64_t>(n))};
-        if (insertIndex > 0) gapStart = Later(gapStart, m.EndPoint(insertIndex - 1));
-        const int32_t gapLast = AddLines(lastInvalidLine_ < 1 ? kToEnd : lastInvalidLine_, n);
-        gapEnd = gapLast > LineCount() ? LineEndPoint(std::max(LineCount(), 1)) : LineEndPoint(gapLast);
-        if (insertIndex >= 0 && insertIndex < m.Count() && Before(m.StartPoint(insertIndex), gapEnd))
-            gapEnd = m.StartPoint(insertIndex);
-        if (AtOrBefore(gapEnd, start) || AtOrBefore(end, gapStart)) haveGap = false;
-        if (haveGap) {
-            if (Before(start, gapStart) && AtOrBefore(end, gapEnd)) {
-                end = gapStart;
-                haveGap = false;
-            } else if (AtOrBefore(gapStart, start)) {
-                // The gap (widened by the term's extra lines) reaches over
-                // the searched start: it is searched from that start on.
-                // Moving the start past the gap would leave the gap's lines
-                // unsearched whenever the start itself needs no new search.
-                gapStart = start;
-            }
-        }
-        if (end.y <= start.y) {
-            SearchFromScratch(true, skipPaint);
-            return;
+void TVorEditMarkupHighlightAllBase::DropFarMatches(const ValidationPass& v) {
+    TVorMarkupHighAllMatchList& m = Matches();
+    if (m.Count() <= 2500) return;
+    if (m.EndPoint(0).y < v.Top - 300) {
+        m.Delete(0, m.IndexOfFirstMatchForLine(v.Top - 200));
+        if (m.Count() == 0) {
+            searchedStart_.y = -1;
+            searchedEnd_.y = -1;
+        } else {
+            searchedStart_ = m.StartPoint(0);
         }
     }
+    if (m.Count() > 0 && m.StartPoint(m.Count() - 1).y > static_cast<int64_t>(v.LastLine) + 300) {
+        const int32_t keep = m.IndexOfLastMatchForLine(AddLines(v.LastLine, 200));
+        m.Delete(keep + 1, m.Count());
+        if (m.Count() > 0)
+            searchedEnd_ = m.EndPoint(m.Count() - 1);
+        else
+            searchedEnd_.y = -1;
+    }
+}
 
-    // Upwards: the searched range must reach a little above the top row.
-    const bool firstAbove = m.Count() > 0 && m.StartPoint(0).y < top;
-    const int32_t upTarget = AddLines(top, -static_cast<int64_t>(n));
-    const bool nearAbove = IsSet(searchedStart_) && searchedStart_.y < upTarget &&
-                           static_cast<int64_t>(top) - searchedStart_.y < std::max<int64_t>(300, 2 * int64_t{n});
+void TVorEditMarkupHighlightAllBase::DropInvalidMatches(ValidationPass& v) {
+    v.HaveInvalid = firstInvalidLine_ > 0;
+    if (!v.HaveInvalid) return;
+    TVorMarkupHighAllMatchList& m = Matches();
+    const int32_t i1 = m.IndexOfFirstMatchForLine(firstInvalidLine_);
+    const int32_t i2 = lastInvalidLine_ < 1 ? m.Count() - 1 : m.IndexOfLastMatchForLine(lastInvalidLine_);
+    if (i2 >= i1) {
+        if (!v.SkipPaint && HasVisibleMatch()) SendLineInvalidation(i1, i2);
+        m.Delete(i1, i2 - i1 + 1);
+    }
+    v.InsertIndex = std::min(i1, m.Count());
+}
+
+void TVorEditMarkupHighlightAllBase::KeepSearchedRange(ValidationPass& v) {
+    TVorMarkupHighAllMatchList& m = Matches();
+    v.Start = searchedStart_;
+    v.End = searchedEnd_;
+    if (IsSet(searchedEnd_) && InInvalidRange(searchedEnd_)) searchedEnd_.y = -1;
+    if (IsSet(v.Start) && InInvalidRange(v.Start))
+        v.Start = TPoint{1, AddLines(lastInvalidLine_ < 1 ? kToEnd : lastInvalidLine_, v.Extra)};
+    else if (!IsSet(v.Start) && m.Count() > 0)
+        v.Start = m.StartPoint(0);
+    if (IsSet(v.End) && InInvalidRange(v.End))
+        v.End = TPoint{1, AddLines(firstInvalidLine_, -static_cast<int64_t>(v.Extra))};
+    else if (!IsSet(v.End) && m.Count() > 0)
+        v.End = m.EndPoint(m.Count() - 1);
+}
+
+bool TVorEditMarkupHighlightAllBase::KeptRangeUsable(const ValidationPass& v) const {
+    return IsSet(v.Start) && IsSet(v.End) && v.End.y > v.Start.y &&
+           v.Start.y <= static_cast<int64_t>(v.LastLine) + 200 && v.End.y >= static_cast<int64_t>(v.Top) - 200;
+}
+
+bool TVorEditMarkupHighlightAllBase::PlaceGap(ValidationPass& v) {
+    if (!v.HaveInvalid) return true;
+    TVorMarkupHighAllMatchList& m = Matches();
+    v.HaveGap = true;
+    v.GapStart = TPoint{1, AddLines(firstInvalidLine_, -static_cast<int64_t>(v.Extra))};
+    if (v.InsertIndex > 0) v.GapStart = Later(v.GapStart, m.EndPoint(v.InsertIndex - 1));
+    const int32_t gapLast = AddLines(lastInvalidLine_ < 1 ? kToEnd : lastInvalidLine_, v.Extra);
+    v.GapEnd = gapLast > LineCount() ? LineEndPoint(std::max(LineCount(), 1)) : LineEndPoint(gapLast);
+    if (v.InsertIndex >= 0 && v.InsertIndex < m.Count() && Before(m.StartPoint(v.InsertIndex), v.GapEnd))
+        v.GapEnd = m.StartPoint(v.InsertIndex);
+    if (AtOrBefore(v.GapEnd, v.Start) || AtOrBefore(v.End, v.GapStart)) v.HaveGap = false;
+    if (v.HaveGap) {
+        if (Before(v.Start, v.GapStart) && AtOrBefore(v.End, v.GapEnd)) {
+            v.End = v.GapStart;
+            v.HaveGap = false;
+        } else if (AtOrBefore(v.GapStart, v.Start)) {
+            // The gap (widened by the term's extra lines) reaches over the
+            // searched start: it is searched from that start on. Moving the
+            // start past the gap would leave the gap's lines unsearched
+            // whenever the start itself needs no new search.
+            v.GapStart = v.Start;
+        }
+    }
+    return v.End.y > v.Start.y;
+}
+
+bool TVorEditMarkupHighlightAllBase::ExtendUpwards(ValidationPass& v) {
+    TVorMarkupHighAllMatchList& m = Matches();
+    const bool firstAbove = m.Count() > 0 && m.StartPoint(0).y < v.Top;
+    const int32_t upTarget = AddLines(v.Top, -static_cast<int64_t>(v.Extra));
+    const bool nearAbove =
+        IsSet(searchedStart_) && searchedStart_.y < upTarget &&
+        static_cast<int64_t>(v.Top) - searchedStart_.y < std::max<int64_t>(300, 2 * int64_t{v.Extra});
     const bool needNewStart =
         InInvalidRange(searchedStart_) ||
         (!(firstAbove && searchedStart_ == m.StartPoint(0)) && searchedStart_ != TPoint{1, upTarget} && !nearAbove);
-    if (needNewStart) {
-        if (firstAbove) {
-            searchedStart_ = m.StartPoint(0);
-        } else {
-            if (ChooseNewStart() && insertIndex >= 0) ++insertIndex;
-            TPoint from = searchedStart_;
-            int32_t index = 0;
-            if (m.Count() > 0 && m.StartPoint(0) == searchedStart_) {
-                from = m.EndPoint(0);
-                index = 1;
-            }
-            if (Before(end, from)) {
-                SearchFromScratch(false, skipPaint);
-                return;
-            }
-            if (AtOrBefore(from, start)) {
-                if (start.y > static_cast<int64_t>(lastLine) + 100) {
-                    SearchFromScratch(false, skipPaint);
-                    return;
-                }
-                const int32_t first = index;
-                // A match of a term that spans lines may begin above `start`
-                // and end below it: the search goes on for the term's extra
-                // lines, and keeps only what begins above `start` (the rest
-                // is known). Such a match replaces known ones it overlaps.
-                TPoint upEnd = start;
-                if (n > 0) {
-                    const int32_t upLast = std::min(AddLines(start.y, n), std::max(LineCount(), 1));
-                    upEnd = Later(start, LineEndPoint(upLast));
-                }
-                FindMatches(from, upEnd, index);
-                int32_t kept = first;
-                while (kept < index && Before(m.StartPoint(kept), start)) ++kept;
-                if (kept < index) {
-                    m.Delete(kept, index - kept);
-                    index = kept;
-                }
-                while (index > first && index < m.Count() && Before(m.StartPoint(index), m.EndPoint(index - 1))) {
-                    if (!skipPaint) InvalidateVorLines(m.StartPoint(index).y, m.EndPoint(index).y);
-                    m.Delete(index, 1);
-                    // (The insert index counts the list without the
-                    // matches found here.)
-                    if (insertIndex > first) --insertIndex;
-                }
-                RepaintFound(first, index - first, skipPaint);
-                if (insertIndex >= 0) insertIndex += index - first;
-            }
-        }
+    if (!needNewStart) return true;
+    if (firstAbove) {
+        searchedStart_ = m.StartPoint(0);
+        return true;
     }
+    if (ChooseNewStart() && v.InsertIndex >= 0) ++v.InsertIndex;
+    TPoint from = searchedStart_;
+    int32_t index = 0;
+    if (m.Count() > 0 && m.StartPoint(0) == searchedStart_) {
+        from = m.EndPoint(0);
+        index = 1;
+    }
+    if (Before(v.End, from) || (AtOrBefore(from, v.Start) && v.Start.y > static_cast<int64_t>(v.LastLine) + 100)) {
+        SearchFromScratch(false, v.SkipPaint);
+        return false;
+    }
+    if (AtOrBefore(from, v.Start)) SearchAboveStart(v, from, index);
+    return true;
+}
 
-    searchedEnd_ = end;
+void TVorEditMarkupHighlightAllBase::SearchAboveStart(ValidationPass& v, TPoint from, int32_t index) {
+    TVorMarkupHighAllMatchList& m = Matches();
+    const int32_t first = index;
+    // A match of a term that spans lines may begin above the start and end
+    // below it: the search goes on for the term's extra lines, and keeps
+    // only what begins above the start (the rest is known). Such a match
+    // replaces known ones it overlaps.
+    TPoint upEnd = v.Start;
+    if (v.Extra > 0) {
+        const int32_t upLast = std::min(AddLines(v.Start.y, v.Extra), std::max(LineCount(), 1));
+        upEnd = Later(v.Start, LineEndPoint(upLast));
+    }
+    FindMatches(from, upEnd, index);
+    int32_t kept = first;
+    while (kept < index && Before(m.StartPoint(kept), v.Start)) ++kept;
+    if (kept < index) {
+        m.Delete(kept, index - kept);
+        index = kept;
+    }
+    while (index > first && index < m.Count() && Before(m.StartPoint(index), m.EndPoint(index - 1))) {
+        if (!v.SkipPaint) InvalidateVorLines(m.StartPoint(index).y, m.EndPoint(index).y);
+        m.Delete(index, 1);
+        // (The insert index counts the list without the matches found
+        // here.)
+        if (v.InsertIndex > first) --v.InsertIndex;
+    }
+    RepaintFound(first, index - first, v.SkipPaint);
+    if (v.InsertIndex >= 0) v.InsertIndex += index - first;
+}
 
-    // Search the gap.
-    if (haveGap) {
-        int32_t index = std::max(insertIndex, 0);
-        if (gapStart.y > lastLine && (!hideSingleMatch_ || index > 1)) {
-            m.Delete(index, m.Count());
-            searchedEnd_ = gapStart;
-            ClearInvalidRange();
-            return;
-        }
+bool TVorEditMarkupHighlightAllBase::SearchGap(const ValidationPass& v) {
+    TVorMarkupHighAllMatchList& m = Matches();
+    int32_t index = std::max(v.InsertIndex, 0);
+    if (v.GapStart.y > v.LastLine && (!hideSingleMatch_ || index > 1)) {
+        m.Delete(index, m.Count());
+        searchedEnd_ = v.GapStart;
+        ClearInvalidRange();
+        return false;
+    }
+    const int32_t first = index;
+    TPoint stop = FindMatches(v.GapStart, v.GapEnd, index, v.LastLine);
+    if (hideSingleMatch_ && first < 2 && Before(stop, v.GapEnd)) stop = FindMatches(stop, v.GapEnd, index, v.LastLine);
+    RepaintFound(first, index - first, v.SkipPaint);
+    if (Before(stop, v.GapEnd) && (!hideSingleMatch_ || index > 1)) {
+        // What lies after the stop point has not been searched: matches kept
+        // from before the edit beyond it would leave a hole that the
+        // downward search (which resumes after the last match) skips.
+        m.Delete(index, m.Count());
+        searchedEnd_ = stop;
+        ClearInvalidRange();
+        return false;
+    }
+    return true;
+}
+
+void TVorEditMarkupHighlightAllBase::ExtendDownwards(const ValidationPass& v) {
+    if (v.End.y > v.LastLine) return;
+    TVorMarkupHighAllMatchList& m = Matches();
+    const int32_t target = std::min(AddLines(v.LastLine, v.Extra), LineCount());
+    TPoint from{v.End.x, AddLines(v.End.y, -static_cast<int64_t>(v.Extra))};
+    if (m.Count() > 0) from = Later(from, m.EndPoint(m.Count() - 1));
+    const TPoint to = LineEndPoint(std::max(target, 1));
+    if (Before(from, to)) {
+        int32_t index = m.Count();
         const int32_t first = index;
-        TPoint stop = FindMatches(gapStart, gapEnd, index, lastLine);
-        if (hideSingleMatch_ && first < 2 && Before(stop, gapEnd)) stop = FindMatches(stop, gapEnd, index, lastLine);
-        RepaintFound(first, index - first, skipPaint);
-        if (Before(stop, gapEnd) && (!hideSingleMatch_ || index > 1)) {
-            // What lies after the stop point has not been searched: matches
-            // kept from before the edit beyond it would leave a hole that the
-            // downward search (which resumes after the last match) skips.
-            m.Delete(index, m.Count());
-            searchedEnd_ = stop;
-            ClearInvalidRange();
-            return;
-        }
+        searchedEnd_ = FindMatches(from, to, index, v.LastLine);
+        RepaintFound(first, index - first, v.SkipPaint);
     }
-
-    // Downwards: to the first match below the last row.
-    if (end.y <= lastLine) {
-        const int32_t target = std::min(AddLines(lastLine, n), LineCount());
-        TPoint from{end.x, AddLines(end.y, -static_cast<int64_t>(n))};
-        if (m.Count() > 0) from = Later(from, m.EndPoint(m.Count() - 1));
-        const TPoint to = LineEndPoint(std::max(target, 1));
-        if (Before(from, to)) {
-            int32_t index = m.Count();
-            const int32_t first = index;
-            searchedEnd_ = FindMatches(from, to, index, lastLine);
-            RepaintFound(first, index - first, skipPaint);
-        }
-    }
-
-    SingleMatchCompletion(skipPaint);
-    ClearInvalidRange();
 }
 
 void TVorEditMarkupHighlightAllBase::DoEnabledChanged(TVorObject*) { ResetMatches(false); }

@@ -97,6 +97,27 @@ protected:
 private:
     void ViewMappingChanged(TVorEditStrings* sender, int32_t index, int32_t count);
 
+    // The steps of ValidateMatches, in order. Those answering false have
+    // finished the validation themselves.
+    struct ValidationPass;
+    // A large list drops what lies far away from the view.
+    void DropFarMatches(const ValidationPass& v);
+    // The matches of the invalid lines go; the pass learns where they were.
+    void DropInvalidMatches(ValidationPass& v);
+    // The searched range without the invalid lines.
+    void KeepSearchedRange(ValidationPass& v);
+    // False when too little of the range is left or the view jumped away.
+    bool KeptRangeUsable(const ValidationPass& v) const;
+    // The lines around the invalid ones that need a new search; false when
+    // too little of the range is left around them.
+    bool PlaceGap(ValidationPass& v);
+    // The searched range must reach a little above the top row.
+    bool ExtendUpwards(ValidationPass& v);
+    void SearchAboveStart(ValidationPass& v, TPoint from, int32_t index);
+    bool SearchGap(const ValidationPass& v);
+    // To the first match below the last row.
+    void ExtendDownwards(const ValidationPass& v);
+
     bool needValidate_ = false;
     bool needValidatePaint_ = false;
     bool markupEnabled_ = false;

@@ -29,7 +29,11 @@ std::vector<std::string> FieldTexts(const TPresetRecord& p) {
     std::vector<std::string> texts;
     ForEachPresetField(p, [&](const char* subkey, const char* name, const auto& field) {
         std::ostringstream text;
-        text << subkey << "/" << name << "=" << field;
+        text << subkey << "/" << name << "=";
+        if constexpr (std::is_enum_v<std::decay_t<decltype(field)>>)
+            text << static_cast<int32_t>(field);
+        else
+            text << field;
         texts.push_back(text.str());
     });
     return texts;
@@ -138,7 +142,7 @@ TEST_F(SettingsFile, SingleStoredValue) {
 TEST_F(SettingsFile, ValuesOfAGroupAreReadEachOnTheirOwn) {
     WriteRaw("[Software]\nQMV\\Vorlindo\\Preset0\\Suchen\\GanzesWort=1\n");
     const TEinstellungen e = Read();
-    EXPECT_EQ(e.Presets[0].Suchen.Richtung, 4);
+    EXPECT_EQ(e.Presets[0].Suchen.Richtung, TSuchRichtung::srAlleAuflisten);
     EXPECT_TRUE(e.Presets[0].Suchen.GanzesWort);
 }
 
@@ -183,11 +187,38 @@ TEST_F(SettingsFile, WrongKindsReadAsDefaults) {
         "Drucken\\RandLinks=@ByteArray(\\0\\0\\0\\0\\0\\0\\xf0\\x7f)",  // infinity
         "Drucken\\RandLinks=@ByteArray(\\0\\0\\0\\0\\0\\0\\xf8\\x7f)",  // not a number
         "Suchen\\PosX=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x6\\QPoint)",
+        // Numbers that name no direction.
+        "Suchen\\Richtung=0",
+        "Suchen\\Richtung=5",
+        "Ersetzen\\Richtung=-3",
+        "Ersetzen\\Richtung=2147483647",
     };
     for (const char* line : lines) {
         SCOPED_TRACE(line);
         WriteRaw(QByteArray("[Software]\n") + QByteArray::fromStdString(prefix + line) + "\n");
         EXPECT_EQ(Read(), Defaults());
+    }
+}
+
+// Files written before rely on the numbers of the directions.
+TEST_F(SettingsFile, DirectionsAreStoredAsTheirNumbers) {
+    const struct {
+        TSuchRichtung direction;
+        const char* stored;
+    } cases[] = {{TSuchRichtung::srVorwaerts, "1"},
+                 {TSuchRichtung::srRueckwaerts, "2"},
+                 {TSuchRichtung::srAbTextanfang, "3"},
+                 {TSuchRichtung::srAlleAuflisten, "4"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        TEinstellungen e = Defaults();
+        e.Presets[1].Suchen.Richtung = c.direction;
+        e.Presets[2].Ersetzen.Richtung = c.direction;
+        EinstellungenSchreiben(e, FileName());
+        EXPECT_EQ(Stored("Software/QMV/Vorlindo/Preset1/Suchen/Richtung").toString(), c.stored);
+        EXPECT_EQ(Stored("Software/QMV/Vorlindo/Preset2/Ersetzen/Richtung").toString(), c.stored);
+        WriteRaw(QByteArray("[Software]\nQMV\\Vorlindo\\Preset0\\Suchen\\Richtung=") + c.stored + "\n");
+        EXPECT_EQ(Read().Presets[0].Suchen.Richtung, c.direction);
     }
 }
 
@@ -291,8 +322,8 @@ TEST_F(SettingsFile, RoundTripOfEveryValue) {
         p.RandRechts = -0.0;
         p.RandOben = 1e-300;
         p.RandUnten = 123456.789;
-        p.Suchen = {11 + k, 12, 2, true, true, true};
-        p.Ersetzen = {13, 14 + k, 1, true, true};
+        p.Suchen = {11 + k, 12, TSuchRichtung::srRueckwaerts, true, true, true};
+        p.Ersetzen = {13, 14 + k, TSuchRichtung::srVorwaerts, true, true};
         p.Suchliste = {15, 16, 700 + k, 300};
         p.Zeichentabelle = {17, 18, 400, 400 + k, 14, 3};
     }

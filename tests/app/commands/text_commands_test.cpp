@@ -605,24 +605,24 @@ TEST_F(TextCommandsTest, TheCharacterMapComesBackWhereItWasWithTheCurrentPresets
 }
 
 TEST(CharacterSetsTest, CodePagesGiveTheirCharactersAndLeaveUndefinedBytesEmpty) {
-    const QStringList cp1252 = CodeSeitenZeichen("cp1252");
+    const QStringList cp1252 = CodePageCharacters("cp1252");
     ASSERT_EQ(cp1252.size(), 224);
     EXPECT_EQ(cp1252.at(0x80 - kErstesAnsiZeichen), QStringLiteral("€"));
     EXPECT_EQ(cp1252.at(0xE4 - kErstesAnsiZeichen), QStringLiteral("ä"));
     EXPECT_TRUE(cp1252.at(0x81 - kErstesAnsiZeichen).isEmpty());
     EXPECT_TRUE(cp1252.at(0x7F - kErstesAnsiZeichen).isEmpty());
-    const QStringList cyrillic = CodeSeitenZeichen("CP1251");
+    const QStringList cyrillic = CodePageCharacters("CP1251");
     EXPECT_EQ(cyrillic.at(0xC0 - kErstesAnsiZeichen), QStringLiteral("А"));
     EXPECT_TRUE(cyrillic.at(0x98 - kErstesAnsiZeichen).isEmpty());
-    for (const TCodeSeite& page : CodeSeiten()) EXPECT_EQ(CodeSeitenZeichen(page.Name).size(), 224) << page.Name;
+    for (const TCodeSeite& page : CodePages()) EXPECT_EQ(CodePageCharacters(page.Name).size(), 224) << page.Name;
     // A name no converter knows yields no characters above ASCII.
-    const QStringList unknown = CodeSeitenZeichen("no-such-code-page");
+    const QStringList unknown = CodePageCharacters("no-such-code-page");
     EXPECT_EQ(unknown.at(0), QStringLiteral(" "));
     EXPECT_TRUE(unknown.at(0xE4 - kErstesAnsiZeichen).isEmpty());
 }
 
 TEST(CharacterSetsTest, TheBlocksCoverUnicodeInOrder) {
-    const std::vector<TUnicodeBlock>& blocks = UnicodeBloecke();
+    const std::vector<TUnicodeBlock>& blocks = UnicodeBlocks();
     ASSERT_GT(blocks.size(), 300u);
     EXPECT_EQ(blocks.front().First, 0u);
     EXPECT_STREQ(blocks.front().Name, "Basic Latin");
@@ -632,7 +632,7 @@ TEST(CharacterSetsTest, TheBlocksCoverUnicodeInOrder) {
     }
     EXPECT_EQ(blocks.back().Last, 0x10FFFFu);
     // Control characters and surrogates are nothing to insert.
-    const QStringList basic = BlockZeichen(blocks.front());
+    const QStringList basic = BlockCharacters(blocks.front());
     EXPECT_TRUE(basic.at(0x0A).isEmpty());
     EXPECT_EQ(basic.at(0x41), QStringLiteral("A"));
 }

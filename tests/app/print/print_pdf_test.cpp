@@ -59,8 +59,8 @@ TEST_F(PrintPdfTest, AThreePageDocumentPrintsIntoAPdfWithItsLinesInOrder) {
     ASSERT_TRUE(printer.SelectPrinterByName(kPdfDruckerName));
     Current()->SetFont("DejaVu Sans Mono", 10, clBlack);
     const TDruckRaender raender{preset.RandLinks, preset.RandRechts, preset.RandOben, preset.RandUnten};
-    const TSeitenLayout layout = SeitenLayoutBerechnen(
-        printer, DruckSchrift(printer, Current()->Font(), Current()->logicalDpiY()), raender);
+    const TSeitenLayout layout = ComputePageLayout(
+        printer, PrinterFont(printer, Current()->Font(), Current()->logicalDpiY()), raender);
     ASSERT_GE(layout.ZeilenProSeite, 10);
     ASSERT_GE(layout.ZeichenProZeile, 40);
 

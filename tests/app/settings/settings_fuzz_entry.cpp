@@ -69,6 +69,7 @@ std::vector<std::string> PresetFields(const TEinstellungen& e) {
             std::string value;
             if constexpr (std::is_same_v<T, std::string>) value = field;
             else if constexpr (std::is_same_v<T, double>) value = std::to_string(std::bit_cast<uint64_t>(field));
+            else if constexpr (std::is_enum_v<T>) value = std::to_string(static_cast<int32_t>(field));
             else value = std::to_string(field);
             fields.push_back(Where(n, subkey, name) + "=" + value);
         });
