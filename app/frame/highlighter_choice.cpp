@@ -7,6 +7,7 @@
 #include "app/frame/main_window.h"
 #include "app/settings/highlighter_settings.h"
 #include "display/gutter/gutter.h"
+#include "display/gutter/gutter_code_folding.h"
 #include "editor/edit.h"
 #include "highlight/languages/bat_highlighter.h"
 #include "highlight/languages/cpp_highlighter.h"
@@ -53,25 +54,24 @@ bool FilterPasst(const std::string& mask, const std::string& filter) {
 namespace {
 
 constexpr std::array<THighlighterEintrag, 16> kEintraege{{
-    {"VorBatHighlighter", "actHighlighterBatch", "X.bat"},
-    {"VorCppHighlighter", "actHighlighterCPP", "X.c"},
-    {"VorCssHighlighter", "actHighlighterCasStyl", "X.css"},
-    {"VorDiffHighlighter", "actHighlighterDiff", "X.diff"},
-    {"VorHTMLHighlighter", "actHighlighterHTML", "X.html"},
-    {"VorIniHighlighter", "actHighlighterINI", "X.ini"},
-    {"VorJavaHighlighter", "actHighlighterJava", "X.java"},
-    {"VorJScriptHighlighter", "actHighlighterJavaScript", "X.js"},
-    {"VorPasHighlighter", "actHighlighterPascal", "X.pas"},
-    {"VorPerlHighlighter", "actHighlighterPerl", "X.pl"},
-    {"VorPHPHighlighter", "actHighlighterPHP", "X.php"},
-    {"VorPoHighlighter", "actHighlighterPO", "X.po"},
-    {"VorPythonHighlighter", "actHighlighterPython", "X.py"},
-    {"VorSQLHighlighter", "actHighlighterSQL", "X.sql"},
-    {"VorVBHighlighter", "actHighlighterVB", "X.bas"},
-    {"VorXMLHighlighter", "actHighlighterXML", "X.xml"},
+    {"VorBatHighlighter", CommandId::HighlighterBatch, "X.bat"},
+    {"VorCppHighlighter", CommandId::HighlighterCPP, "X.c"},
+    {"VorCssHighlighter", CommandId::HighlighterCasStyl, "X.css"},
+    {"VorDiffHighlighter", CommandId::HighlighterDiff, "X.diff"},
+    {"VorHTMLHighlighter", CommandId::HighlighterHTML, "X.html"},
+    {"VorIniHighlighter", CommandId::HighlighterINI, "X.ini"},
+    {"VorJavaHighlighter", CommandId::HighlighterJava, "X.java"},
+    {"VorJScriptHighlighter", CommandId::HighlighterJavaScript, "X.js"},
+    {"VorPasHighlighter", CommandId::HighlighterPascal, "X.pas"},
+    {"VorPerlHighlighter", CommandId::HighlighterPerl, "X.pl"},
+    {"VorPHPHighlighter", CommandId::HighlighterPHP, "X.php"},
+    {"VorPoHighlighter", CommandId::HighlighterPO, "X.po"},
+    {"VorPythonHighlighter", CommandId::HighlighterPython, "X.py"},
+    {"VorSQLHighlighter", CommandId::HighlighterSQL, "X.sql"},
+    {"VorVBHighlighter", CommandId::HighlighterVB, "X.bas"},
+    {"VorXMLHighlighter", CommandId::HighlighterXML, "X.xml"},
 }};
 
-constexpr const char* kOhneAktion = "actHighlighterOhne";
 constexpr const char* kOhneDummyname = "X.OhneEndung";
 
 // The colours of the shipped settings ($BBGGRR).
@@ -259,12 +259,12 @@ std::string HighlighterKomponente(const TVorEdit& edit) {
     return h == nullptr ? std::string() : h->Name();
 }
 
-QString HighlighterAktion(const TVorEdit& edit) {
+std::optional<CommandId> HighlighterAktion(const TVorEdit& edit) {
     const std::string name = HighlighterKomponente(edit);
-    if (name.empty()) return QString::fromLatin1(kOhneAktion);
+    if (name.empty()) return CommandId::HighlighterOhne;
     for (const THighlighterEintrag& e : kEintraege)
-        if (name == e.Komponente) return QString::fromLatin1(e.Aktion);
-    return {};
+        if (name == e.Komponente) return e.Aktion;
+    return std::nullopt;
 }
 
 THighlighterWahl::THighlighterWahl(MainWindow& window) : window_(window), komponenten_(KomponentenErzeugen()) {
@@ -291,9 +291,10 @@ void THighlighterWahl::HighlighterSetzen(int32_t document, const std::string& fi
         if (FilterPasst(mask, k->GetDefaultFilter())) chosen = k.get();
     // Setting the one the editor has already keeps its scanned lines.
     edit->SetHighlighter(chosen);
-    edit->Gutter()->Part(4)->SetVisible(chosen != nullptr && chosen->Capabilities().Contains(hcFoldBlocks));
+    edit->Gutter()->CodeFoldingPart()->SetVisible(chosen != nullptr && chosen->Capabilities().Contains(hcFoldBlocks));
     if (document == window_.State().AktTextfenster) {
-        if (QAction* action = window_.Action(HighlighterAktion(*edit))) action->setChecked(true);
+        if (const std::optional<CommandId> command = HighlighterAktion(*edit))
+            window_.Action(*command)->setChecked(true);
     }
 }
 
@@ -310,23 +311,13 @@ void THighlighterWahl::EinstellungenSchreiben(const std::string& settingsFile) {
     HighlighterEinstellungenSchreiben(komponenten_, ausgeliefert_, settingsFile);
 }
 
-void ConnectHighlighterCommands(MainWindow& window) {
-    auto connectOne = [&window](const char* actionName, const char* dummyName) {
-        QAction* action = window.Action(QString::fromLatin1(actionName));
-        if (action == nullptr) return;
-        action->setEnabled(true);
-        action->setProperty("built", true);
-        const std::string dummy = dummyName;
-        QObject::connect(action, &QAction::triggered, &window, [&window, dummy] {
-            window.RunGuarded([&] {
-                const int32_t current = window.State().AktTextfenster;
-                if (current < 0 || current >= window.DocumentCount()) return;
-                window.Highlighters().HighlighterSetzen(current, dummy);
-            });
-        });
-    };
-    connectOne(kOhneAktion, kOhneDummyname);
-    for (const THighlighterEintrag& e : kEintraege) connectOne(e.Aktion, e.Dummyname);
+void RunHighlighterCommand(MainWindow& window, CommandId command) {
+    const int32_t current = window.State().AktTextfenster;
+    if (current < 0 || current >= window.DocumentCount()) return;
+    const char* dummy = kOhneDummyname;
+    for (const THighlighterEintrag& e : kEintraege)
+        if (e.Aktion == command) dummy = e.Dummyname;
+    window.Highlighters().HighlighterSetzen(current, dummy);
 }
 
 }  // namespace vor::app

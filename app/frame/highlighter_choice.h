@@ -20,10 +20,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "app/frame/command_id.h"
 #include "app/frame/window_links.h"
 #include "app/settings/highlighter_settings.h"
 
@@ -51,7 +53,7 @@ bool FilterPasst(const std::string& mask, const std::string& filter);
 // file name.
 struct THighlighterEintrag {
     const char* Komponente;  // component name, e.g. "VorPasHighlighter"
-    const char* Aktion;      // e.g. "actHighlighterPascal"
+    CommandId Aktion;        // e.g. CommandId::HighlighterPascal
     const char* Dummyname;   // e.g. "X.pas"
 };
 
@@ -63,9 +65,9 @@ std::span<const THighlighterEintrag> HighlighterEintraege();
 std::string HighlighterKomponente(const TVorEdit& edit);
 
 // The command whose check mark stands for editor E's highlighter:
-// "actHighlighterOhne" for none, else the component's command ("" for a
+// HighlighterOhne for none, else the component's command (nothing for a
 // highlighter that is none of the sixteen).
-QString HighlighterAktion(const TVorEdit& edit);
+std::optional<CommandId> HighlighterAktion(const TVorEdit& edit);
 
 class THighlighterWahl : public HighlighterChooser {
 public:
@@ -94,8 +96,8 @@ private:
     std::vector<THighlighterStand> ausgeliefert_;
 };
 
-// Connects the seventeen highlighter commands of the window (each chooses
-// for the current document through its dummy name) and enables them.
-void ConnectHighlighterCommands(MainWindow& window);
+// A highlighter command: chooses for the current document through the
+// command's dummy name.
+void RunHighlighterCommand(MainWindow& window, CommandId command);
 
 }  // namespace vor::app

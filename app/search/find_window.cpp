@@ -27,8 +27,8 @@ TfrmSuchen::TfrmSuchen(MainWindow& main) : TSuchWerkzeugfenster(main), ui_(std::
     setObjectName(QStringLiteral("frmSuchen"));
     setProperty("helpKeyword", HelpKeyword("BearbeitenSuchen"));
     Einrichten(ui_->memoSuchtext, ui_->rbAbTextanfang, ui_->rbInAllenDateien, ui_->tbSuchenZuletztGesucht);
-    ui_->tbSuchenEinfuegen->setIcon(ActionImage("edit-paste", QStringLiteral("Einfügen")));
-    ui_->tbSuchenLoescheSuchtext->setIcon(ActionImage("edit-clear", QStringLiteral("Löschen")));
+    ui_->tbSuchenEinfuegen->setIcon(ActionImage("edit-paste"));
+    ui_->tbSuchenLoescheSuchtext->setIcon(ActionImage("edit-clear"));
 
     auto guarded = [this](auto body) { return [this, body] { main_.RunGuarded(body); }; };
     connect(ui_->memoSuchtext, &QPlainTextEdit::textChanged, this, guarded([this] { memoSuchtextChange(); }));

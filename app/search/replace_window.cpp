@@ -28,8 +28,8 @@ TfrmErsetzen::TfrmErsetzen(MainWindow& main) : TSuchWerkzeugfenster(main), ui_(s
     setProperty("helpKeyword", HelpKeyword("BearbeitenErsetzen"));
     setFixedSize(size());
     Einrichten(ui_->memoSuchtext, ui_->rbAbTextanfang, ui_->rbInAllenDateien, ui_->tbErsetzenSuchenZuletztGesucht);
-    const QIcon paste = ActionImage("edit-paste", QStringLiteral("Einfügen"));
-    const QIcon clear = ActionImage("edit-clear", QStringLiteral("Löschen"));
+    const QIcon paste = ActionImage("edit-paste");
+    const QIcon clear = ActionImage("edit-clear");
     ui_->tbErsetzenSuchenEinfuegen->setIcon(paste);
     ui_->tbErsetzenErsetzenEinfuegen->setIcon(paste);
     ui_->tbErsetzenSuchenLoescheSuchtext->setIcon(clear);

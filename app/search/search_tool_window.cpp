@@ -20,7 +20,7 @@ void TSuchWerkzeugfenster::Einrichten(TSuchMemo* searchBox, QRadioButton* abText
     searchBox_ = searchBox;
     inAllenDateien_ = inAllenDateien;
     setModal(false);
-    zuletztGesucht->setIcon(ActionImage("document-open-recent", QStringLiteral("Zuletzt")));
+    zuletztGesucht->setIcon(ActionImage("document-open-recent"));
     if (QMenu* recent = main_.Menu(QStringLiteral("popZuletztGesucht"))) {
         zuletztGesucht->setMenu(recent);
         zuletztGesucht->setPopupMode(QToolButton::InstantPopup);

@@ -49,13 +49,13 @@ inline int32_t KindOf(char letter) {
     }
 }
 
-inline std::vector<TPasToken> ParseTokens(const std::string& spec) {
+inline std::vector<TPasToken> ParseTokens(const std::string& tokens) {
     std::vector<TPasToken> out;
-    if (spec.empty()) return out;
+    if (tokens.empty()) return out;
     size_t start = 0;
     while (true) {
-        const size_t bar = spec.find('|', start);
-        const std::string piece = spec.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+        const size_t bar = tokens.find('|', start);
+        const std::string piece = tokens.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
         out.push_back({piece.substr(1), KindOf(piece[0])});
         if (bar == std::string::npos) break;
         start = bar + 1;
