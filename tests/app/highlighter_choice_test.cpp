@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/frame/action_table.h"
 #include "display/gutter/gutter.h"
 #include "highlight/languages/cpp_highlighter.h"
 #include "highlight/languages/css_highlighter.h"
@@ -154,7 +155,7 @@ TEST_F(HighlighterChoiceTest, TheCommandsSwitchTheCurrentDocumentOnly) {
         const std::string c = e.Komponente;
         const bool folds = c == "VorDiffHighlighter" || c == "VorHTMLHighlighter" || c == "VorJScriptHighlighter" ||
                            c == "VorPasHighlighter" || c == "VorXMLHighlighter";
-        cases.push_back({e.Aktion, e.Komponente, folds});
+        cases.push_back({Command(e.Aktion).Name, e.Komponente, folds});
     }
     cases.push_back({"actHighlighterOhne", "", false});
     for (const Case& c : cases) {
