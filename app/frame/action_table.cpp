@@ -1,6 +1,8 @@
 #include "app/frame/action_table.h"
 
 #include <QPixmap>
+#include <QStandardPaths>
+#include <QStringList>
 
 #include <cmath>
 #include <stdexcept>
@@ -310,13 +312,18 @@ QString HelpKeyword(const char* anchor) {
 
 namespace {
 
-// Outside a desktop session Qt knows no icon theme; the program depends on
-// this one and takes it then, and as the fallback for names a desktop's
-// theme lacks.
+// Outside a desktop session Qt knows no icon theme and looks for none in
+// the system's folders; the program depends on this one and takes it then,
+// and as the fallback for names a desktop's theme lacks.
 constexpr const char* kIconTheme = "breeze";
 
 void UseIconTheme() {
     static const bool chosen = [] {
+        QStringList paths = QIcon::themeSearchPaths();
+        for (const QString& folder : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
+                                                               QStringLiteral("icons"), QStandardPaths::LocateDirectory))
+            if (!paths.contains(folder)) paths.append(folder);
+        QIcon::setThemeSearchPaths(paths);
         const QString current = QIcon::themeName();
         const QString ours = QString::fromLatin1(kIconTheme);
         if (current.isEmpty() || current == QStringLiteral("hicolor")) QIcon::setThemeName(ours);
