@@ -80,24 +80,9 @@ std::string vors_attrprevvalue = "Previous value";
 std::string vors_attrmeasurementunitvalue = "Measurement unit";
 std::string vors_attrselectorvalue = "Selector";
 std::string vors_attrflags = "Flags";
-std::string vors_filterpascal = "Pascal Files (*.pas,*.dpr,*.dpk,*.inc)|*.pas;*.dpr;*.dpk;*.inc";
-std::string vors_filtercpp = "C++ Files (*.c,*.cpp,*.h,*.hpp,*.hh)|*.c;*.cpp;*.h;*.hpp;*.hh";
-std::string vors_filterjava = "Java Files (*.java)|*.java";
-std::string vors_filterperl = "Perl Files (*.pl,*.pm,*.cgi)|*.pl;*.pm;*.cgi";
-std::string vors_filterhtml = "HTML Document (*.htm,*.html)|*.htm;*.html";
-std::string vors_filterpython = "Python Files (*.py)|*.py";
-std::string vors_filtersql = "SQL Files (*.sql)|*.sql";
-std::string vors_filterbatch = "MS-DOS Batch Files (*.bat;*.cmd)|*.bat;*.cmd";
-std::string vors_filterini = "INI Files (*.ini)|*.ini";
-std::string vors_filtervisualbasic = "Visual Basic Files (*.bas)|*.bas";
-std::string vors_filterphp = "PHP Files (*.php,*.php3,*.phtml,*.inc)|*.php;*.php3;*.phtml;*.inc";
-std::string vors_filtercss = "Cascading Stylesheets (*.css)|*.css";
-std::string vors_filterjscript = "Javascript Files (*.js)|*.js";
-std::string vors_filterxml = "XML Document (*.xml,*.xsd,*.xsl,*.xslt,*.dtd)|*.xml;*.xsd;*.xsl;*.xslt;*.dtd";
-std::string vors_filterpo = "Po Files (*.po)|*.po";
 
 std::span<const TVorResourceString> HighlighterResourceStrings() {
-    static const std::array<TVorResourceString, 89> table = {{
+    static const std::array<TVorResourceString, 74> table = {{
         {"vors_untitled", "Untitled", &vors_untitled},
         {"vors_exporterformathtml", "HTML", &vors_exporterformathtml},
         {"vors_attrasp", "Asp", &vors_attrasp},
@@ -172,22 +157,6 @@ std::span<const TVorResourceString> HighlighterResourceStrings() {
         {"vors_attrmeasurementunitvalue", "Measurement unit", &vors_attrmeasurementunitvalue},
         {"vors_attrselectorvalue", "Selector", &vors_attrselectorvalue},
         {"vors_attrflags", "Flags", &vors_attrflags},
-        {"vors_filterpascal", "Pascal Files (*.pas,*.dpr,*.dpk,*.inc)|*.pas;*.dpr;*.dpk;*.inc", &vors_filterpascal},
-        {"vors_filtercpp", "C++ Files (*.c,*.cpp,*.h,*.hpp,*.hh)|*.c;*.cpp;*.h;*.hpp;*.hh", &vors_filtercpp},
-        {"vors_filterjava", "Java Files (*.java)|*.java", &vors_filterjava},
-        {"vors_filterperl", "Perl Files (*.pl,*.pm,*.cgi)|*.pl;*.pm;*.cgi", &vors_filterperl},
-        {"vors_filterhtml", "HTML Document (*.htm,*.html)|*.htm;*.html", &vors_filterhtml},
-        {"vors_filterpython", "Python Files (*.py)|*.py", &vors_filterpython},
-        {"vors_filtersql", "SQL Files (*.sql)|*.sql", &vors_filtersql},
-        {"vors_filterbatch", "MS-DOS Batch Files (*.bat;*.cmd)|*.bat;*.cmd", &vors_filterbatch},
-        {"vors_filterini", "INI Files (*.ini)|*.ini", &vors_filterini},
-        {"vors_filtervisualbasic", "Visual Basic Files (*.bas)|*.bas", &vors_filtervisualbasic},
-        {"vors_filterphp", "PHP Files (*.php,*.php3,*.phtml,*.inc)|*.php;*.php3;*.phtml;*.inc", &vors_filterphp},
-        {"vors_filtercss", "Cascading Stylesheets (*.css)|*.css", &vors_filtercss},
-        {"vors_filterjscript", "Javascript Files (*.js)|*.js", &vors_filterjscript},
-        {"vors_filterxml", "XML Document (*.xml,*.xsd,*.xsl,*.xslt,*.dtd)|*.xml;*.xsd;*.xsl;*.xslt;*.dtd",
-         &vors_filterxml},
-        {"vors_filterpo", "Po Files (*.po)|*.po", &vors_filterpo},
     }};
     return table;
 }

@@ -1,11 +1,11 @@
 #pragma once
 // The translatable texts of the highlighting framework: attribute captions,
-// default file filters of the language highlighters, the exporters' default
-// title and the HTML format name. They are variables, not constants: a
-// translation replaces their contents at start-up, and an attribute's caption
-// points at the variable itself, so it shows whatever the text holds now.
-// (Like every global with a constructor, they must not be read by the
-// initialiser of another global.)
+// the exporters' default title and the HTML format name (the languages' file
+// filters are in their descriptors, highlight/language_descriptor.h). They
+// are variables, not constants: a translation replaces their contents at
+// start-up, and an attribute's caption points at the variable itself, so it
+// shows whatever the text holds now. (Like every global with a constructor,
+// they must not be read by the initialiser of another global.)
 
 #include <span>
 #include <string>
@@ -86,21 +86,6 @@ extern std::string vors_attrprevvalue;
 extern std::string vors_attrmeasurementunitvalue;
 extern std::string vors_attrselectorvalue;
 extern std::string vors_attrflags;
-extern std::string vors_filterpascal;
-extern std::string vors_filtercpp;
-extern std::string vors_filterjava;
-extern std::string vors_filterperl;
-extern std::string vors_filterhtml;
-extern std::string vors_filterpython;
-extern std::string vors_filtersql;
-extern std::string vors_filterbatch;
-extern std::string vors_filterini;
-extern std::string vors_filtervisualbasic;
-extern std::string vors_filterphp;
-extern std::string vors_filtercss;
-extern std::string vors_filterjscript;
-extern std::string vors_filterxml;
-extern std::string vors_filterpo;
 
 // One translatable text: its identifier, its built-in text and the variable.
 struct TVorResourceString {

@@ -141,8 +141,8 @@ TVorPasHighlighter::TVorPasHighlighter(TVorObject* owner)
     UpdatePasDocInUse();
     flags_ = {};
     isAsmStart_ = false;
-    SetDefaultFilter(vors_filterpascal);
-    SetDefaultFilterInitialValue(vors_filterpascal);
+    SetDefaultFilter(Language().ClassFilter);
+    SetDefaultFilterInitialValue(Language().ClassFilter);
     // The fold set-up asks this class's overrides, which answer from here on.
     pasRange_ = static_cast<TVorPasHighlighterRange*>(CurrentRange());
     pasRange_->Mode = mode_;
@@ -1333,6 +1333,35 @@ bool TVorPasHighlighter::FindNextToken(int32_t offset, int32_t maxLines, std::st
         tokenLen = static_cast<int32_t>(e - p);
         return true;
     }
+}
+
+namespace {
+
+// The colours, styles and settings the program ships.
+void ShipPascal(TVorPasHighlighter& h) {
+    ShipCodeColors(h.CommentAttri(), h.KeyAttri(), h.NumberAttri(), h.StringAttri(), h.SymbolAttri());
+    ShipAttribute(h.DirectiveAttri(), clFuchsia);
+    h.SetCompilerMode(pcmObjFPC);
+    h.SetNestedComments(true);
+    h.SetD4syntax(false);
+    h.SetStringMultilineMode({});
+}
+
+}  // namespace
+
+const TVorLanguageDescriptor& TVorPasHighlighter::Language() {
+    static constexpr TVorLanguageDescriptor kLanguage{
+        .Class = &HighlighterClassInfoOf<TVorPasHighlighter>,
+        .ClassFilter = "Pascal Files (*.pas,*.dpr,*.dpk,*.inc)|*.pas;*.dpr;*.dpk;*.inc",
+        .Component = "VorPasHighlighter",
+        .Filter = "Pascal-Quelltexte (*.pas,*.pp,*.lpr,*.dpr,*.dpk,*.inc)|*.pas;*.pp;*.lpr;*.dpr;*.dpk;*.inc",
+        .Command = "actHighlighterPascal",
+        .Caption = "Pascal-Quelltexte",
+        .CommentStart = "//",
+        .CommentEnd = "",
+        .Ship = &ShipAs<TVorPasHighlighter, ShipPascal>,
+    };
+    return kLanguage;
 }
 
 }  // namespace vor

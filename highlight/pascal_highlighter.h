@@ -18,6 +18,7 @@
 
 #include "highlight/fold_highlighter.h"
 #include "highlight/highlighter_attributes.h"
+#include "highlight/language_descriptor.h"
 #include "highlight/pascal_range.h"
 #include "highlight/pascal_types.h"
 #include "highlight/selected_color.h"
@@ -74,6 +75,7 @@ public:
 
     // --- class functions ------------------------------------------------
     static std::string GetLanguageName() { return "ObjectPascal"; }
+    static const TVorLanguageDescriptor& Language();
     static TVorHighlighterCapabilities GetCapabilityFlags() {
         return TVorCustomFoldHighlighter::GetCapabilityFlags() | TVorHighlighterCapabilities{hcForeignSettings};
     }

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "editor/utf8_case.h"
+#include "highlight/languages/register_languages.h"
 #include "text/logical_physical_convertor.h"
 
 namespace vor {
@@ -89,24 +90,8 @@ void SortLines(TLineList& lines, bool descending, const QLocale& locale) {
 // ---------------------------------------------------------------- comments
 
 TCommentMarkers KommentarZeichen(std::string_view componentName) {
-    struct TEntry {
-        std::string_view Name;
-        const char* Start;
-        const char* End;
-    };
-    static constexpr TEntry kTable[] = {
-        {"VorBatHighlighter", "REM ", ""},     {"VorCppHighlighter", "//", ""},
-        {"VorJavaHighlighter", "//", ""},      {"VorJScriptHighlighter", "//", ""},
-        {"VorPasHighlighter", "//", ""},       {"VorPHPHighlighter", "//", ""},
-        {"VorCssHighlighter", "/*", "*/"},     {"VorSQLHighlighter", "/*", "*/"},
-        {"VorHTMLHighlighter", "<!--", "-->"}, {"VorXMLHighlighter", "<!--", "-->"},
-        {"VorIniHighlighter", ";", ""},        {"VorPerlHighlighter", "#", ""},
-        {"VorPoHighlighter", "#", ""},         {"VorPythonHighlighter", "#", ""},
-        {"VorVBHighlighter", "'", ""},
-    };
-    for (const TEntry& entry : kTable)
-        if (entry.Name == componentName) return TCommentMarkers{entry.Start, entry.End};
-    return {};
+    const TVorLanguageDescriptor* language = FindLanguageByComponent(componentName);
+    return language == nullptr ? TCommentMarkers{} : TCommentMarkers{language->CommentStart, language->CommentEnd};
 }
 
 void Kommentieren(TLineList& lines, const TCommentMarkers& markers) {

@@ -38,9 +38,9 @@ void SortLines(TLineList& lines, bool descending, const QLocale& locale = QLocal
 
 // ---- comments
 
-// The comment markers of a language, by the name of its highlighter
-// component; both empty for a language without line comments (diff) and
-// for any name not in the table.
+// The comment markers of a language (from its descriptor), by the name of
+// its highlighter component; both empty for a language without comments
+// (diff) and for a name no language has.
 struct TCommentMarkers {
     std::string Start;
     std::string End;

@@ -16,6 +16,7 @@
 #include "app/help/help_commands.h"
 #include "app/help/info_window.h"
 #include "app/settings/settings_dialog.h"
+#include "highlight/language_descriptor.h"
 
 namespace vor::app {
 
@@ -44,13 +45,29 @@ std::vector<TActionDef> PlacedByIds(std::vector<TActionDef> rows) {
     std::vector<TActionDef> table(kCommandCount);
     std::vector<bool> placed(kCommandCount, false);
     for (TActionDef& row : rows) {
-        const size_t index = CommandIndex(row.Id);
+        const size_t index = CommandIndex(row.Id.value());
         if (placed.at(index)) throw std::logic_error(std::string("Befehl doppelt: ") + row.Name);
         placed.at(index) = true;
         table.at(index) = std::move(row);
     }
     for (size_t i = 0; i < kCommandCount; ++i)
         if (!placed[i] || !table[i].Run) throw std::logic_error("Befehl ohne Zeile: " + std::to_string(i));
+    return table;
+}
+
+// The table with each language's command after "ohne", in the menu's order;
+// they have no id of their own: the languages' descriptors name them.
+std::vector<TActionDef> WithLanguageCommands(std::vector<TActionDef> table) {
+    for (const TVorLanguageDescriptor* language : HighlighterMenuOrder()) {
+        TActionDef row;
+        row.Name = language->Command;
+        row.Category = "Highlighter";
+        row.Caption = S(language->Caption);
+        row.HelpAnchor = "HighlighterHighlighter";
+        row.Checkable = true;
+        row.Run = [dummy = HighlighterDummyname(*language)](MainWindow& w) { RunHighlighterCommand(w, dummy); };
+        table.push_back(std::move(row));
+    }
     return table;
 }
 
@@ -62,7 +79,7 @@ std::vector<TActionDef> PlacedByIds(std::vector<TActionDef> rows) {
 
 const std::vector<TActionDef>& ActionTable() {
     // clang-format off
-    static const std::vector<TActionDef> table = PlacedByIds({
+    static const std::vector<TActionDef> table = WithLanguageCommands(PlacedByIds({
         // Datei
         {.Id = CommandId::DateiNeu, .Name = "actDateiNeu", .Category = "Datei", .Caption = S("Neu"),
          .Hint = S("Neues Textfenster öffnen"), .HelpAnchor = "DateiNeu", .Image = "document-new",
@@ -247,56 +264,8 @@ const std::vector<TActionDef>& ActionTable() {
         // Highlighter
         {.Id = CommandId::HighlighterOhne, .Name = "actHighlighterOhne", .Category = "Highlighter",
          .Caption = S("ohne"), .HelpAnchor = "HighlighterHighlighter", .Checkable = true,
-         .Run = [](MainWindow& w) { RunHighlighterCommand(w, CommandId::HighlighterOhne); }},
-        {.Id = CommandId::HighlighterBatch, .Name = "actHighlighterBatch", .Category = "Highlighter",
-         .Caption = S("Batch-Dateien"), .HelpAnchor = "HighlighterHighlighter", .Checkable = true,
-         .Run = [](MainWindow& w) { RunHighlighterCommand(w, CommandId::HighlighterBatch); }},
-        {.Id = CommandId::HighlighterCasStyl, .Name = "actHighlighterCasStyl", .Category = "Highlighter",
-         .Caption = S("Cascading Stylesheets"), .HelpAnchor = "HighlighterHighlighter", .Checkable = true,
-         .Run = [](MainWindow& w) { RunHighlighterCommand(w, CommandId::HighlighterCasStyl); }},
-        {.Id = CommandId::HighlighterCPP, .Name = "actHighlighterCPP", .Category = "Highlighter",
-         .Caption = S("C++-Quelltexte"), .HelpAnchor = "HighlighterHighlighter", .Checkable = true,
-         .Run = [](MainWindow& w) { RunHighlighterCommand(w, CommandId::HighlighterCPP); }},
-        {.Id = CommandId::HighlighterDiff, .Name = "actHighlighterDiff", .Category = "Highlighter",
-         .Caption = S("Diff-Texte"), .HelpAnchor = "HighlighterHighlighter", .Checkable = true,
-         .Run = [](MainWindow& w) { RunHighlighterCommand(w, CommandId::HighlighterDiff); }},
-        {.Id = CommandId::HighlighterHTML, .Name = "actHighlighterHTML", .Category = "Highlighter",
-         .Caption = S("HTML-Dokumente"), .HelpAnchor = "HighlighterHighlighter", .Checkable = true,
-         .Run = [](MainWindow& w) { RunHighlighterCommand(w, CommandId::HighlighterHTML); }},
-        {.Id = CommandId::HighlighterINI, .Name = "actHighlighterINI", .Category = "Highlighter",
-         .Caption = S("INI-Dateien"), .HelpAnchor = "HighlighterHighlighter", .Checkable = true,
-         .Run = [](MainWindow& w) { RunHighlighterCommand(w, CommandId::HighlighterINI); }},
-        {.Id = CommandId::HighlighterJava, .Name = "actHighlighterJava", .Category = "Highlighter",
-         .Caption = S("Java-Quelltexte"), .HelpAnchor = "HighlighterHighlighter", .Checkable = true,
-         .Run = [](MainWindow& w) { RunHighlighterCommand(w, CommandId::HighlighterJava); }},
-        {.Id = CommandId::HighlighterJavaScript, .Name = "actHighlighterJavaScript", .Category = "Highlighter",
-         .Caption = S("JavaScript-Dateien"), .HelpAnchor = "HighlighterHighlighter", .Checkable = true,
-         .Run = [](MainWindow& w) { RunHighlighterCommand(w, CommandId::HighlighterJavaScript); }},
-        {.Id = CommandId::HighlighterPascal, .Name = "actHighlighterPascal", .Category = "Highlighter",
-         .Caption = S("Pascal-Quelltexte"), .HelpAnchor = "HighlighterHighlighter", .Checkable = true,
-         .Run = [](MainWindow& w) { RunHighlighterCommand(w, CommandId::HighlighterPascal); }},
-        {.Id = CommandId::HighlighterPerl, .Name = "actHighlighterPerl", .Category = "Highlighter",
-         .Caption = S("Perl-Dateien"), .HelpAnchor = "HighlighterHighlighter", .Checkable = true,
-         .Run = [](MainWindow& w) { RunHighlighterCommand(w, CommandId::HighlighterPerl); }},
-        {.Id = CommandId::HighlighterPHP, .Name = "actHighlighterPHP", .Category = "Highlighter",
-         .Caption = S("PHP-Dateien"), .HelpAnchor = "HighlighterHighlighter", .Checkable = true,
-         .Run = [](MainWindow& w) { RunHighlighterCommand(w, CommandId::HighlighterPHP); }},
-        {.Id = CommandId::HighlighterPO, .Name = "actHighlighterPO", .Category = "Highlighter",
-         .Caption = S("po-Dateien"), .HelpAnchor = "HighlighterHighlighter", .Checkable = true,
-         .Run = [](MainWindow& w) { RunHighlighterCommand(w, CommandId::HighlighterPO); }},
-        {.Id = CommandId::HighlighterPython, .Name = "actHighlighterPython", .Category = "Highlighter",
-         .Caption = S("Python-Dateien"), .HelpAnchor = "HighlighterHighlighter", .Checkable = true,
-         .Run = [](MainWindow& w) { RunHighlighterCommand(w, CommandId::HighlighterPython); }},
-        {.Id = CommandId::HighlighterSQL, .Name = "actHighlighterSQL", .Category = "Highlighter",
-         .Caption = S("SQL-Dateien"), .HelpAnchor = "HighlighterHighlighter", .Checkable = true,
-         .Run = [](MainWindow& w) { RunHighlighterCommand(w, CommandId::HighlighterSQL); }},
-        {.Id = CommandId::HighlighterVB, .Name = "actHighlighterVB", .Category = "Highlighter",
-         .Caption = S("Visual-Basic-Quelltexte"), .HelpAnchor = "HighlighterHighlighter", .Checkable = true,
-         .Run = [](MainWindow& w) { RunHighlighterCommand(w, CommandId::HighlighterVB); }},
-        {.Id = CommandId::HighlighterXML, .Name = "actHighlighterXML", .Category = "Highlighter",
-         .Caption = S("XML-Dokumente"), .HelpAnchor = "HighlighterHighlighter", .Checkable = true,
-         .Run = [](MainWindow& w) { RunHighlighterCommand(w, CommandId::HighlighterXML); }},
-    });
+         .Run = [](MainWindow& w) { RunHighlighterCommand(w, HighlighterOhneDummyname()); }},
+    }));
     // clang-format on
     return table;
 }

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "app/frame/command_id.h"
@@ -18,7 +19,9 @@ namespace vor::app {
 class MainWindow;
 
 struct TActionDef {
-    CommandId Id{};
+    // Every command but the languages' highlighter commands (named by the
+    // languages' descriptors).
+    std::optional<CommandId> Id;
     const char* Name = "";      // objectName of the QAction ("actDateiNeu")
     const char* Category = "";  // the menu it belongs to ("Datei")
     QString Caption;
@@ -34,7 +37,8 @@ struct TActionDef {
     std::function<void(MainWindow&)> Run;
 };
 
-// The rows indexed by CommandIndex(id).
+// The rows with an id at CommandIndex(id), then the languages' highlighter
+// commands.
 const std::vector<TActionDef>& ActionTable();
 const TActionDef& Command(CommandId id);
 

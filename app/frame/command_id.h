@@ -74,28 +74,12 @@ enum class CommandId : uint8_t {
     // Hilfe
     HilfeInhalt,
     HilfeInfo,
-    // Highlighter, in menu order (they close the list: the menu shows them
-    // from HighlighterOhne to the end).
+    // "ohne" closes the list: the languages' own highlighter commands come
+    // from their descriptors and follow it in the table and the menu.
     HighlighterOhne,
-    HighlighterBatch,
-    HighlighterCasStyl,
-    HighlighterCPP,
-    HighlighterDiff,
-    HighlighterHTML,
-    HighlighterINI,
-    HighlighterJava,
-    HighlighterJavaScript,
-    HighlighterPascal,
-    HighlighterPerl,
-    HighlighterPHP,
-    HighlighterPO,
-    HighlighterPython,
-    HighlighterSQL,
-    HighlighterVB,
-    HighlighterXML,
 };
 
-inline constexpr size_t kCommandCount = static_cast<size_t>(CommandId::HighlighterXML) + 1;
+inline constexpr size_t kCommandCount = static_cast<size_t>(CommandId::HighlighterOhne) + 1;
 
 constexpr size_t CommandIndex(CommandId id) { return static_cast<size_t>(id); }
 

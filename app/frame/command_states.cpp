@@ -15,9 +15,12 @@
 
 #include "app/commands/url_check.h"
 #include "app/files/recent_menu.h"
+#include "app/frame/action_table.h"
+#include "app/frame/highlighter_choice.h"
 #include "app/frame/main_window.h"
 #include "editor/edit.h"
 #include "highlight/highlighter_base.h"
+#include "highlight/language_descriptor.h"
 #include "model/edit_selection.h"
 
 namespace vor::app {
@@ -63,25 +66,12 @@ void SetChecked(QAction* action, bool checked) {
 }  // namespace
 
 const std::vector<CommandStates::THighlighterCommand>& CommandStates::HighlighterCommands() {
-    static const std::vector<THighlighterCommand> commands = {
-        {CommandId::HighlighterOhne, ""},
-        {CommandId::HighlighterBatch, "VorBatHighlighter"},
-        {CommandId::HighlighterCasStyl, "VorCssHighlighter"},
-        {CommandId::HighlighterCPP, "VorCppHighlighter"},
-        {CommandId::HighlighterDiff, "VorDiffHighlighter"},
-        {CommandId::HighlighterHTML, "VorHTMLHighlighter"},
-        {CommandId::HighlighterINI, "VorIniHighlighter"},
-        {CommandId::HighlighterJava, "VorJavaHighlighter"},
-        {CommandId::HighlighterJavaScript, "VorJScriptHighlighter"},
-        {CommandId::HighlighterPascal, "VorPasHighlighter"},
-        {CommandId::HighlighterPerl, "VorPerlHighlighter"},
-        {CommandId::HighlighterPHP, "VorPHPHighlighter"},
-        {CommandId::HighlighterPO, "VorPoHighlighter"},
-        {CommandId::HighlighterPython, "VorPythonHighlighter"},
-        {CommandId::HighlighterSQL, "VorSQLHighlighter"},
-        {CommandId::HighlighterVB, "VorVBHighlighter"},
-        {CommandId::HighlighterXML, "VorXMLHighlighter"},
-    };
+    static const std::vector<THighlighterCommand> commands = [] {
+        std::vector<THighlighterCommand> c{{Command(CommandId::HighlighterOhne).Name, ""}};
+        for (const TVorLanguageDescriptor* language : HighlighterMenuOrder())
+            c.push_back({language->Command, language->Component});
+        return c;
+    }();
     return commands;
 }
 
@@ -108,7 +98,7 @@ CommandStates::CommandStates(MainWindow& window, std::function<void()> arm)
       }} {
     setObjectName(QStringLiteral("CommandStates"));
     for (const THighlighterCommand& command : HighlighterCommands())
-        highlighterActions_.push_back(window_.Action(command.Command));
+        highlighterActions_.push_back(window_.Action(QString::fromLatin1(command.Action)));
     menTextUmbrechen_ = window_.Menu(QStringLiteral("menTextUmbrechen"));
 
     // The stored form (every command enabled, "ohne" marked, the wrap

@@ -58,9 +58,9 @@ public:
     int64_t UpdateCount() const { return updateCount_; }
 
     // The component name each highlighter command stands for ("" for
-    // "ohne"), in menu order.
+    // "ohne"), in menu order (from the languages' descriptors).
     struct THighlighterCommand {
-        CommandId Command;
+        const char* Action;
         const char* Component;
     };
     static const std::vector<THighlighterCommand>& HighlighterCommands();

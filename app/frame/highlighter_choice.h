@@ -11,8 +11,9 @@
 // no highlighter. The commands choose through a dummy file name, so the same
 // rule (fold column included) applies.
 //
-// The components carry the colours, styles and filters the program ships
-// with; a settings file may override them (see
+// Each language's descriptor gives its component's name, the colours,
+// styles and filter it ships with, and its command; a settings file may
+// override colours and filters (see
 // app/settings/highlighter_settings.h), read at start-up and written back at
 // shut-down.
 
@@ -20,18 +21,16 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
-#include "app/frame/command_id.h"
 #include "app/frame/window_links.h"
 #include "app/settings/highlighter_settings.h"
 
 namespace vor {
 class TVorCustomHighlighter;
 class TVorEdit;
+struct TVorLanguageDescriptor;
 }  // namespace vor
 
 namespace vor::app {
@@ -49,25 +48,27 @@ std::string HighlighterMaske(const std::string& fileName);
 // comparison is plain text: letter case counts, "*" is no wildcard.
 bool FilterPasst(const std::string& mask, const std::string& filter);
 
-// One entry of the choice: component, its command and the command's dummy
-// file name.
-struct THighlighterEintrag {
-    const char* Komponente;  // component name, e.g. "VorPasHighlighter"
-    CommandId Aktion;        // e.g. CommandId::HighlighterPascal
-    const char* Dummyname;   // e.g. "X.pas"
-};
+// The languages (highlight/languages/register_languages.h) in the order the
+// choice tries their components: the components' names in alphabetical
+// order, letter case ignored.
+const std::vector<const TVorLanguageDescriptor*>& HighlighterChoiceOrder();
 
-// The sixteen components in the order the choice tries them (their names'
-// alphabetical order).
-std::span<const THighlighterEintrag> HighlighterEintraege();
+// The languages in the order of their commands in the "Highlighter" menu,
+// after "ohne": the commands' names in alphabetical order, letter case
+// ignored.
+const std::vector<const TVorLanguageDescriptor*>& HighlighterMenuOrder();
+
+// The file name a language's command chooses by: "X" and the extension of
+// the first pattern of the component's filter ("X.java").
+std::string HighlighterDummyname(const TVorLanguageDescriptor& language);
 
 // The component name of the highlighter editor E uses ("" for none).
 std::string HighlighterKomponente(const TVorEdit& edit);
 
 // The command whose check mark stands for editor E's highlighter:
-// HighlighterOhne for none, else the component's command (nothing for a
+// "actHighlighterOhne" for none, else the component's command ("" for a
 // highlighter that is none of the sixteen).
-std::optional<CommandId> HighlighterAktion(const TVorEdit& edit);
+QString HighlighterAktion(const TVorEdit& edit);
 
 class THighlighterWahl : public HighlighterChooser {
 public:
@@ -98,6 +99,8 @@ private:
 
 // A highlighter command: chooses for the current document through the
 // command's dummy name.
-void RunHighlighterCommand(MainWindow& window, CommandId command);
+void RunHighlighterCommand(MainWindow& window, const std::string& dummyName);
+// The dummy name of "ohne", which no filter lists.
+std::string HighlighterOhneDummyname();
 
 }  // namespace vor::app

@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/frame/app_state.h"
 #include "app/frame/command_id.h"
@@ -160,6 +161,8 @@ private:
     void CreateMenus();
     void CreateToolBar();
     void CreateToolWindows();
+    // The highlighter commands in menu order.
+    std::vector<QAction*> HighlighterActions() const;
     // The pane layout and the preset applier.
     void CreatePanesAndPresets();
     // Settings, HTML export, help and program information (help/).

@@ -34,7 +34,9 @@ QMenu* MainWindow::Menu(const QString& objectName) const {
 }
 
 void MainWindow::CreateActions() {
-    for (const TActionDef& def : ActionTable()) {
+    const std::vector<TActionDef>& table = ActionTable();
+    for (size_t row = 0; row < table.size(); ++row) {
+        const TActionDef& def = table[row];
         auto* action = new QAction(this);
         action->setObjectName(Str(def.Name));
         action->setText(def.Caption);
@@ -56,17 +58,15 @@ void MainWindow::CreateActions() {
         // Every command starts enabled, as in the stored form; the command
         // states take over once there is a document.
         action->setEnabled(true);
-        const CommandId id = def.Id;
         connect(action, &QAction::triggered, this,
-                [this, id] { RunGuarded([this, id] { Command(id).Run(*this); }); });
+                [this, row] { RunGuarded([this, row] { ActionTable().at(row).Run(*this); }); });
         addAction(action);
         actions_[action->objectName()] = action;
-        commandActions_.at(CommandIndex(id)) = action;
+        if (def.Id) commandActions_.at(CommandIndex(*def.Id)) = action;
     }
     // The highlighter entries and the two wrap modes are radio groups.
     auto* highlighters = new QActionGroup(this);
-    for (size_t i = CommandIndex(CommandId::HighlighterOhne); i < kCommandCount; ++i)
-        highlighters->addAction(commandActions_.at(i));
+    for (QAction* action : HighlighterActions()) highlighters->addAction(action);
     auto* wrapModes = new QActionGroup(this);
     wrapModes->addAction(Action(CommandId::TextUmbrechenFensterrand));
     wrapModes->addAction(Action(CommandId::TextUmbrechenNachZeichen));
@@ -157,8 +157,7 @@ void MainWindow::CreateMenus() {
     bar->addMenu(kodierung);
 
     QMenu* highlighter = menu(bar, "menHighlighter", "&Highlighter");
-    for (size_t i = CommandIndex(HighlighterOhne); i < kCommandCount; ++i)
-        highlighter->addAction(commandActions_.at(i));
+    for (QAction* action : HighlighterActions()) highlighter->addAction(action);
     bar->addMenu(highlighter);
 
     QMenu* hilfe = menu(bar, "menHilfe", "&Hilfe");
@@ -225,6 +224,15 @@ void MainWindow::CreateToolBar() {
          AnsichtEinzelfenster, AnsichtZurueck, AnsichtVor});
     for (QAction* action : toolBar_->actions())
         if (QWidget* button = toolBar_->widgetForAction(action)) button->setMinimumSize(32, 32);
+}
+
+std::vector<QAction*> MainWindow::HighlighterActions() const {
+    // "ohne" and the languages' commands close the table.
+    std::vector<QAction*> actions;
+    const std::vector<TActionDef>& table = ActionTable();
+    for (size_t row = CommandIndex(CommandId::HighlighterOhne); row < table.size(); ++row)
+        actions.push_back(Action(QString::fromLatin1(table[row].Name)));
+    return actions;
 }
 
 void MainWindow::ArmCommandStates() { commandStatesTimer_.start(); }

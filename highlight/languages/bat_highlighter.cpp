@@ -54,7 +54,6 @@ TVorBatHighlighter::TVorBatHighlighter(TVorObject* owner) : Scaffold(owner) {
     SetHandler(':', &TVorBatHighlighter::ColonProc);
     FinishHandlers();
 
-    InstallDefaultFilter(vors_filterbatch);
 }
 
 const std::string_view TVorBatHighlighter::kSampleSource =
@@ -129,6 +128,31 @@ void TVorBatHighlighter::ColonProc() {
         tokenKind_ = battkIdentifier;
         ++run_;
     }
+}
+
+namespace {
+
+// The colours, styles and settings the program ships.
+void ShipBat(TVorBatHighlighter& h) {
+    ShipCodeColors(h.CommentAttri(), h.KeyAttri(), h.NumberAttri(), nullptr, nullptr);
+    ShipAttribute(h.VariableAttri(), clRed);
+}
+
+}  // namespace
+
+const TVorLanguageDescriptor& TVorBatHighlighter::Language() {
+    static constexpr TVorLanguageDescriptor kLanguage{
+        .Class = &HighlighterClassInfoOf<TVorBatHighlighter>,
+        .ClassFilter = "MS-DOS Batch Files (*.bat;*.cmd)|*.bat;*.cmd",
+        .Component = "VorBatHighlighter",
+        .Filter = "MS-DOS-/Windows-Batchdateien (*.bat;*.cmd)|*.bat;*.cmd",
+        .Command = "actHighlighterBatch",
+        .Caption = "Batch-Dateien",
+        .CommentStart = "REM ",
+        .CommentEnd = "",
+        .Ship = &ShipAs<TVorBatHighlighter, ShipBat>,
+    };
+    return kLanguage;
 }
 
 }  // namespace vor

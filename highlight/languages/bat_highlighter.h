@@ -40,6 +40,7 @@ public:
     explicit TVorBatHighlighter(TVorObject* owner = nullptr);
 
     static std::string GetLanguageName() { return "MS-DOS batch language"; }
+    static const TVorLanguageDescriptor& Language();
 
     static constexpr const TVorLanguageTables& Tables() { return kCaseInsensitiveUnderscoreWordTables; }
     static const TVorKeywordTable& Keywords();

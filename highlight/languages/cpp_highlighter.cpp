@@ -90,7 +90,6 @@ TVorCppHighlighter::TVorCppHighlighter(TVorObject* owner) : Scaffold(owner) {
     SetDefaultAttributes({{dakComment, commentAttri_}, {dakIdentifier, identifierAttri_}, {dakKeyword, keyAttri_},
                           {dakString, stringAttri_}, {dakWhitespace, spaceAttri_}, {dakNumber, numberAttri_},
                           {dakDirective, direcAttri_}, {dakAssembler, asmAttri_}});
-    InstallDefaultFilter(vors_filtercpp);
 }
 
 // ---------------------------------------------------------------------------
@@ -291,6 +290,32 @@ void TVorCppHighlighter::StringProc() {
     } else {
         range_ = kOpenString[r];
     }
+}
+
+namespace {
+
+// The colours, styles and settings the program ships.
+void ShipCpp(TVorCppHighlighter& h) {
+    ShipCodeColors(h.CommentAttri(), h.KeyAttri(), h.NumberAttri(), h.StringAttri(), h.SymbolAttri());
+    ShipAttribute(h.DirecAttri(), clFuchsia);
+    ShipAttribute(h.SpaceAttri(), clNone);
+}
+
+}  // namespace
+
+const TVorLanguageDescriptor& TVorCppHighlighter::Language() {
+    static constexpr TVorLanguageDescriptor kLanguage{
+        .Class = &HighlighterClassInfoOf<TVorCppHighlighter>,
+        .ClassFilter = "C++ Files (*.c,*.cpp,*.h,*.hpp,*.hh)|*.c;*.cpp;*.h;*.hpp;*.hh",
+        .Component = "VorCppHighlighter",
+        .Filter = "C++-Quelltexte (*.c,*.cpp,*.h,*.hpp,*.hh)|*.c;*.cpp;*.h;*.hpp;*.hh",
+        .Command = "actHighlighterCPP",
+        .Caption = "C++-Quelltexte",
+        .CommentStart = "//",
+        .CommentEnd = "",
+        .Ship = &ShipAs<TVorCppHighlighter, ShipCpp>,
+    };
+    return kLanguage;
 }
 
 }  // namespace vor

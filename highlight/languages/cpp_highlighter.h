@@ -63,6 +63,7 @@ public:
     explicit TVorCppHighlighter(TVorObject* owner = nullptr);
 
     static std::string GetLanguageName() { return "C++"; }
+    static const TVorLanguageDescriptor& Language();
     static TVorHighlighterCapabilities GetCapabilityFlags() {
         return TVorCustomHighlighter::GetCapabilityFlags() | TVorHighlighterCapabilities{hcForeignSettings};
     }

@@ -140,7 +140,6 @@ TVorCssHighlighter::TVorCssHighlighter(TVorObject* owner) : Scaffold(owner) {
     SetDefaultAttributes({{dakComment, commentAttri_}, {dakIdentifier, identifierAttri_}, {dakKeyword, keyAttri_},
                           {dakString, stringAttri_}, {dakWhitespace, spaceAttri_}, {dakSymbol, symbolAttri_},
                           {dakNumber, numberAttri_}});
-    InstallDefaultFilter(vors_filtercss);
 }
 
 std::string TVorCssHighlighter::GetSampleSource() const {
@@ -262,6 +261,33 @@ void TVorCssHighlighter::StringProc() {
     if (quote == '\'' && Cur() == '\'' && At(run_ + 1) == '\'') run_ += 2;
     while (!IsLineStop(Cur()) && Cur() != quote) ++run_;
     if (Cur() == quote) ++run_;
+}
+
+namespace {
+
+// The colours, styles and settings the program ships.
+void ShipCss(TVorCssHighlighter& h) {
+    ShipCodeColors(h.CommentAttri(), nullptr, nullptr, nullptr, h.SymbolAttri());
+    ShipAttribute(h.IdentifierAttri(), kShippedGreen, TVorShippedStyle::ssBold);
+    ShipAttribute(h.KeyAttri(), kShippedLightBlue, TVorShippedStyle::ssPlain);
+    ShipAttribute(h.StringAttri(), clRed);
+}
+
+}  // namespace
+
+const TVorLanguageDescriptor& TVorCssHighlighter::Language() {
+    static constexpr TVorLanguageDescriptor kLanguage{
+        .Class = &HighlighterClassInfoOf<TVorCssHighlighter>,
+        .ClassFilter = "Cascading Stylesheets (*.css)|*.css",
+        .Component = "VorCssHighlighter",
+        .Filter = "Cascading Stylesheets (*.css)|*.css",
+        .Command = "actHighlighterCasStyl",
+        .Caption = "Cascading Stylesheets",
+        .CommentStart = "/*",
+        .CommentEnd = "*/",
+        .Ship = &ShipAs<TVorCssHighlighter, ShipCss>,
+    };
+    return kLanguage;
 }
 
 }  // namespace vor

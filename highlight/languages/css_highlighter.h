@@ -53,6 +53,7 @@ public:
     explicit TVorCssHighlighter(TVorObject* owner = nullptr);
 
     static std::string GetLanguageName() { return "Cascading style sheets"; }
+    static const TVorLanguageDescriptor& Language();
 
     static const TVorLanguageTables& Tables();
     static const TVorKeywordTable& Keywords();

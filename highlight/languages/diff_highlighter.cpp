@@ -79,7 +79,6 @@ TVorDiffHighlighter::TVorDiffHighlighter(TVorObject* owner) : Scaffold(owner) {
     // Every fold type folds by default (the leaf class may set up its
     // configurations here; no editor listens yet).
     for (int32_t i = 0; i < GetFoldConfigInstanceCount(); ++i) GetFoldConfig(i)->SetEnabled(true);
-    InstallDefaultFilter("");
 }
 
 std::unique_ptr<TVorCustomCodeFoldBlock> TVorDiffHighlighter::CreateRootCodeFoldBlock() {
@@ -239,6 +238,21 @@ void TVorDiffHighlighter::ApplyFoldRules(uint32_t previousKind) {
         if (InnermostType() == dfbChunkHalf) EndBlock();
         StartBlock(dfbChunkHalf);
     }
+}
+
+const TVorLanguageDescriptor& TVorDiffHighlighter::Language() {
+    static constexpr TVorLanguageDescriptor kLanguage{
+        .Class = &HighlighterClassInfoOf<TVorDiffHighlighter>,
+        .ClassFilter = "",
+        .Component = "VorDiffHighlighter",
+        .Filter = "Diff-Texte (*.diff)|*.diff",
+        .Command = "actHighlighterDiff",
+        .Caption = "Diff-Texte",
+        .CommentStart = "",
+        .CommentEnd = "",
+        .Ship = nullptr,
+    };
+    return kLanguage;
 }
 
 }  // namespace vor

@@ -88,6 +88,7 @@ public:
     explicit TVorDiffHighlighter(TVorObject* owner = nullptr);
 
     static std::string GetLanguageName() { return "Diff File"; }
+    static const TVorLanguageDescriptor& Language();
 
     static constexpr const TVorLanguageTables& Tables() { return kCaseSensitiveWordTables; }
 

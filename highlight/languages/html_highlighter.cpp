@@ -130,7 +130,6 @@ TVorHTMLHighlighter::TVorHTMLHighlighter(TVorObject* owner) : Scaffold(owner) {
     range_ = hrsText;
     voidTag_ = false;
     pendingEntity_ = -1;
-    InstallDefaultFilter(vors_filterhtml);
 }
 
 TVorCharSet TVorHTMLHighlighter::GetIdentifierChars() const {
@@ -389,6 +388,31 @@ void TVorHTMLHighlighter::SectionProc(int32_t kind, std::string_view closer, int
     ++run_;
     range_ = hrsText;
     if (foldType >= 0 && TopCodeFoldBlockType() == static_cast<TVorFoldBlockType>(foldType)) EndXmlCodeFoldBlock();
+}
+
+namespace {
+
+// The colours, styles and settings the program ships.
+void ShipHTML(TVorHTMLHighlighter& h) {
+    ShipCodeColors(h.CommentAttri(), h.KeyAttri(), nullptr, nullptr, h.SymbolAttri());
+    ShipAttribute(h.CDATAAttri(), kShippedGreen);
+}
+
+}  // namespace
+
+const TVorLanguageDescriptor& TVorHTMLHighlighter::Language() {
+    static constexpr TVorLanguageDescriptor kLanguage{
+        .Class = &HighlighterClassInfoOf<TVorHTMLHighlighter>,
+        .ClassFilter = "HTML Document (*.htm,*.html)|*.htm;*.html",
+        .Component = "VorHTMLHighlighter",
+        .Filter = "HTML-Dokumente (*.htm,*.html)|*.htm;*.html",
+        .Command = "actHighlighterHTML",
+        .Caption = "HTML-Dokumente",
+        .CommentStart = "<!--",
+        .CommentEnd = "-->",
+        .Ship = &ShipAs<TVorHTMLHighlighter, ShipHTML>,
+    };
+    return kLanguage;
 }
 
 }  // namespace vor

@@ -83,6 +83,7 @@ public:
     explicit TVorHTMLHighlighter(TVorObject* owner = nullptr);
 
     static std::string GetLanguageName() { return "HTML document"; }
+    static const TVorLanguageDescriptor& Language();
     static TVorHighlighterCapabilities GetCapabilityFlags() { return TVorCustomXmlHighlighter::GetCapabilityFlags(); }
 
     static constexpr const TVorLanguageTables& Tables();

@@ -31,7 +31,6 @@ TVorIniHighlighter::TVorIniHighlighter(TVorObject* owner) : Scaffold(owner) {
     SetDefaultAttribute(dakSymbol, symbolAttri_);
     SetDefaultAttribute(dakNumber, numberAttri_);
 
-    InstallDefaultFilter(vors_filterini);
     commentTypes_ = {ictSemicolon};
     BuildHandlers();
 }
@@ -117,6 +116,32 @@ void TVorIniHighlighter::NumberProc() {
 void TVorIniHighlighter::StringProc() {
     tokenKind_ = initkString;
     TakeQuotedPastDoubledOpening(Cur());
+}
+
+namespace {
+
+// The colours, styles and settings the program ships.
+void ShipIni(TVorIniHighlighter& h) {
+    ShipCodeColors(h.CommentAttri(), nullptr, nullptr, h.StringAttri(), nullptr);
+    ShipAttribute(h.KeyAttri(), kShippedGreen, TVorShippedStyle::ssBold);
+    ShipAttribute(h.NumberAttri(), kShippedLightBlue);
+}
+
+}  // namespace
+
+const TVorLanguageDescriptor& TVorIniHighlighter::Language() {
+    static constexpr TVorLanguageDescriptor kLanguage{
+        .Class = &HighlighterClassInfoOf<TVorIniHighlighter>,
+        .ClassFilter = "INI Files (*.ini)|*.ini",
+        .Component = "VorIniHighlighter",
+        .Filter = "INI-Dateien (*.ini)|*.ini",
+        .Command = "actHighlighterINI",
+        .Caption = "INI-Dateien",
+        .CommentStart = ";",
+        .CommentEnd = "",
+        .Ship = &ShipAs<TVorIniHighlighter, ShipIni>,
+    };
+    return kLanguage;
 }
 
 }  // namespace vor

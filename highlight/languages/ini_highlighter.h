@@ -46,6 +46,7 @@ public:
     explicit TVorIniHighlighter(TVorObject* owner = nullptr);
 
     static std::string GetLanguageName() { return "INI file"; }
+    static const TVorLanguageDescriptor& Language();
 
     static constexpr const TVorLanguageTables& Tables() { return kCaseSensitiveWordTables; }
 

@@ -85,7 +85,6 @@ TVorJavaHighlighter::TVorJavaHighlighter(TVorObject* owner) : Scaffold(owner) {
     SetDefaultAttributes({{dakComment, commentAttri_}, {dakIdentifier, identifierAttri_}, {dakKeyword, keyAttri_},
                           {dakString, stringAttri_}, {dakWhitespace, spaceAttri_}, {dakSymbol, symbolAttri_},
                           {dakNumber, numberAttri_}});
-    InstallDefaultFilter(vors_filterjava);
 }
 
 void TVorJavaHighlighter::InitKeywordTable() { keywords_ = &Keywords(); }
@@ -203,5 +202,30 @@ void TVorJavaHighlighter::StringProc() {
 }
 
 void TVorJavaHighlighter::CharProc() { WalkQuoted('\''); }
+
+namespace {
+
+// The colours, styles and settings the program ships.
+void ShipJava(TVorJavaHighlighter& h) {
+    ShipCodeColors(h.CommentAttri(), h.KeyAttri(), h.NumberAttri(), h.StringAttri(), h.SymbolAttri());
+    ShipAttribute(h.SpaceAttri(), clNone);
+}
+
+}  // namespace
+
+const TVorLanguageDescriptor& TVorJavaHighlighter::Language() {
+    static constexpr TVorLanguageDescriptor kLanguage{
+        .Class = &HighlighterClassInfoOf<TVorJavaHighlighter>,
+        .ClassFilter = "Java Files (*.java)|*.java",
+        .Component = "VorJavaHighlighter",
+        .Filter = "Java-Quelltexte (*.java)|*.java",
+        .Command = "actHighlighterJava",
+        .Caption = "Java-Quelltexte",
+        .CommentStart = "//",
+        .CommentEnd = "",
+        .Ship = &ShipAs<TVorJavaHighlighter, ShipJava>,
+    };
+    return kLanguage;
+}
 
 }  // namespace vor

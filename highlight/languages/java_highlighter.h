@@ -53,6 +53,7 @@ public:
     explicit TVorJavaHighlighter(TVorObject* owner = nullptr);
 
     static std::string GetLanguageName() { return "Java"; }
+    static const TVorLanguageDescriptor& Language();
 
     static const TVorLanguageTables& Tables();
     static const TVorKeywordTable& Keywords();

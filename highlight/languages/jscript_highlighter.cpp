@@ -106,7 +106,6 @@ TVorJScriptHighlighter::TVorJScriptHighlighter(TVorObject* owner) : Scaffold(own
     FinishHandlers();
 
     range_ = jsrsUnknown;
-    InstallDefaultFilter(vors_filterjscript);
 }
 
 std::string TVorJScriptHighlighter::GetSampleSource() const {
@@ -217,6 +216,31 @@ void TVorJScriptHighlighter::BraceProc() {
     // A function's block closes with the brace that closes its body.
     EndCodeFoldBlock(true);
     if (TopCodeFoldBlockType() == jfbFunction) EndCodeFoldBlock(true);
+}
+
+namespace {
+
+// The colours, styles and settings the program ships.
+void ShipJScript(TVorJScriptHighlighter& h) {
+    ShipCodeColors(h.CommentAttri(), h.KeyAttri(), nullptr, h.StringAttri(), h.SymbolAttri());
+    ShipAttribute(h.NumberAttri(), kShippedLightBlue);
+}
+
+}  // namespace
+
+const TVorLanguageDescriptor& TVorJScriptHighlighter::Language() {
+    static constexpr TVorLanguageDescriptor kLanguage{
+        .Class = &HighlighterClassInfoOf<TVorJScriptHighlighter>,
+        .ClassFilter = "Javascript Files (*.js)|*.js",
+        .Component = "VorJScriptHighlighter",
+        .Filter = nullptr,
+        .Command = "actHighlighterJavaScript",
+        .Caption = "JavaScript-Dateien",
+        .CommentStart = "//",
+        .CommentEnd = "",
+        .Ship = &ShipAs<TVorJScriptHighlighter, ShipJScript>,
+    };
+    return kLanguage;
 }
 
 }  // namespace vor

@@ -61,6 +61,7 @@ public:
     explicit TVorJScriptHighlighter(TVorObject* owner = nullptr);
 
     static std::string GetLanguageName() { return "Javascript"; }
+    static const TVorLanguageDescriptor& Language();
     static TVorHighlighterCapabilities GetCapabilityFlags() { return TVorCustomFoldHighlighter::GetCapabilityFlags(); }
 
     static constexpr const TVorLanguageTables& Tables() { return kCaseInsensitiveUnderscoreWordTables; }

@@ -28,11 +28,19 @@
 //    inside the line (document text may hold them) then stops a scanner as
 //    the terminator does; the null handler steps over it as a token of its
 //    own and the scan goes on, so every byte of the line is in a token.
-// 2. One line in RegisterLanguageHighlighters() (register_languages.cpp).
+//    The same .cpp defines the class's descriptor, its static Language()
+//    (highlight/language_descriptor.h): the class, the filter the class
+//    installs, and what the program ships: component name, filter, the
+//    command and caption of the "Highlighter" menu, comment markers and a
+//    Ship function with the component's colours and styles. The program's
+//    components, highlighter commands, check marks and comment commands
+//    follow from it.
+// 2. One line in LanguageDescriptors() (register_languages.cpp), at the end.
 // 3. Tests: a fixture table in tests/languages/<language>_test.cpp (lines and
 //    start range -> tokens, kinds, attributes and end ranges). The property
-//    tests (tests/languages/language_property_test.cpp), the fuzz entry and
-//    its plain driver run every registered language without any change.
+//    tests (tests/languages/language_property_test.cpp), the descriptor
+//    checks (tests/languages/language_descriptor_test.cpp), the fuzz entry
+//    and its plain driver run every registered language without any change.
 // 4. Benchmark input: bench/languages/<language>_input.cpp registers a
 //    source template with TBenchInputRegistrar; the scan benchmark and the
 //    whole-process comparison then run the language on its generated input.
@@ -53,6 +61,7 @@
 #include "highlight/highlighter_attributes.h"
 #include "highlight/highlighter_base.h"
 #include "highlight/highlighter_range_list.h"
+#include "highlight/language_descriptor.h"
 
 namespace vor {
 
@@ -256,6 +265,8 @@ public:
 //   the scaffold's default kInitialRange (the range after ResetRange, 0);
 //   static std::string GetLanguageName();
 //   static const TVorLanguageTables& Tables();
+//   static const TVorLanguageDescriptor& Language() - its descriptor (the
+//                                  constructor installs its ClassFilter);
 // may provide static const TVorKeywordTable& Keywords() (then IsKeyword
 // asks it) and static const std::string_view kSampleSource (then
 // GetSampleSource answers it), and may hide these statics:
@@ -285,6 +296,7 @@ public:
         handlers_.fill(&TVorLanguageHighlighter::UnknownProc);
         ClassifyHandlers();
         range_ = Derived::kInitialRange;
+        if constexpr (requires { Derived::Language(); }) InstallDefaultFilter(Derived::Language().ClassFilter);
     }
 
     // Default of the constant: no state over lines.

@@ -107,7 +107,6 @@ TVorPerlHighlighter::TVorPerlHighlighter(TVorObject* owner) : Scaffold(owner) {
                               "**", "*=", "^="});
     FinishHandlers();
 
-    InstallDefaultFilter(vors_filterperl);
 }
 
 const std::string_view TVorPerlHighlighter::kSampleSource =
@@ -195,6 +194,31 @@ void TVorPerlHighlighter::SingleQuoteProc() {
     do ++run_;
     while (!IsLineStop(Cur()) && Cur() != '\'');
     if (Cur() != 0) ++run_;
+}
+
+namespace {
+
+// The colours, styles and settings the program ships.
+void ShipPerl(TVorPerlHighlighter& h) {
+    ShipCodeColors(h.CommentAttri(), h.KeyAttri(), h.NumberAttri(), h.StringAttri(), h.SymbolAttri());
+    ShipAttribute(h.SpaceAttri(), clNone);
+}
+
+}  // namespace
+
+const TVorLanguageDescriptor& TVorPerlHighlighter::Language() {
+    static constexpr TVorLanguageDescriptor kLanguage{
+        .Class = &HighlighterClassInfoOf<TVorPerlHighlighter>,
+        .ClassFilter = "Perl Files (*.pl,*.pm,*.cgi)|*.pl;*.pm;*.cgi",
+        .Component = "VorPerlHighlighter",
+        .Filter = "Perl-Dateien (*.pl,*.pm,*.cgi)|*.pl;*.pm;*.cgi",
+        .Command = "actHighlighterPerl",
+        .Caption = "Perl-Dateien",
+        .CommentStart = "#",
+        .CommentEnd = "",
+        .Ship = &ShipAs<TVorPerlHighlighter, ShipPerl>,
+    };
+    return kLanguage;
 }
 
 }  // namespace vor

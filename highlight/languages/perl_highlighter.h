@@ -54,6 +54,7 @@ public:
     explicit TVorPerlHighlighter(TVorObject* owner = nullptr);
 
     static std::string GetLanguageName() { return "Perl"; }
+    static const TVorLanguageDescriptor& Language();
 
     static constexpr const TVorLanguageTables& Tables() { return kPerlTables; }
     static const TVorKeywordTable& Keywords();

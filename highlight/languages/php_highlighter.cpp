@@ -67,7 +67,6 @@ TVorPHPHighlighter::TVorPHPHighlighter(TVorObject* owner) : Scaffold(owner) {
     FinishHandlers();
 
     range_ = phrUnknown;
-    InstallDefaultFilter(vors_filterphp);
 }
 
 std::string TVorPHPHighlighter::GetSampleSource() const {
@@ -247,6 +246,32 @@ void TVorPHPHighlighter::StringVariableProc() {
         if (openBrackets == 0) end = pos;
     }
     run_ = end;
+}
+
+namespace {
+
+// The colours, styles and settings the program ships.
+void ShipPHP(TVorPHPHighlighter& h) {
+    ShipCodeColors(h.CommentAttri(), h.KeyAttri(), h.NumberAttri(), nullptr, h.SymbolAttri());
+    ShipAttribute(h.StringAttri(), clTeal);
+    ShipAttribute(h.VariableAttri(), kShippedLightBlue);
+}
+
+}  // namespace
+
+const TVorLanguageDescriptor& TVorPHPHighlighter::Language() {
+    static constexpr TVorLanguageDescriptor kLanguage{
+        .Class = &HighlighterClassInfoOf<TVorPHPHighlighter>,
+        .ClassFilter = "PHP Files (*.php,*.php3,*.phtml,*.inc)|*.php;*.php3;*.phtml;*.inc",
+        .Component = "VorPHPHighlighter",
+        .Filter = "PHP-Dateien (*.php,*.php3,*.phtml,*.inc)|*.php;*.php3;*.phtml;*.inc",
+        .Command = "actHighlighterPHP",
+        .Caption = "PHP-Dateien",
+        .CommentStart = "//",
+        .CommentEnd = "",
+        .Ship = &ShipAs<TVorPHPHighlighter, ShipPHP>,
+    };
+    return kLanguage;
 }
 
 }  // namespace vor

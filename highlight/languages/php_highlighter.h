@@ -55,6 +55,7 @@ public:
     explicit TVorPHPHighlighter(TVorObject* owner = nullptr);
 
     static std::string GetLanguageName() { return "PHP"; }
+    static const TVorLanguageDescriptor& Language();
     static TVorHighlighterCapabilities GetCapabilityFlags() { return TVorCustomHighlighter::GetCapabilityFlags(); }
 
     static constexpr const TVorLanguageTables& Tables() { return kCaseInsensitiveUnderscoreWordTables; }

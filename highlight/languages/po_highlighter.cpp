@@ -41,7 +41,6 @@ TVorPoHighlighter::TVorPoHighlighter(TVorObject* owner) : Scaffold(owner) {
     SetDefaultAttribute(dakString, stringAttri_);
     SetDefaultAttribute(dakWhitespace, spaceAttri_);
 
-    InstallDefaultFilter(vors_filterpo);
     SetStandardHandlers();
     SetHandlersWhere([](uint8_t c) { return IsAsciiLetter(c) || c == '_'; }, &TVorPoHighlighter::WordProc);
     SetHandler('"', &TVorPoHighlighter::StringProc);
@@ -120,6 +119,30 @@ void TVorPoHighlighter::CommentLineProc() {
         default: tokenKind_ = potkComment; break;
     }
     TakeToLineStop();
+}
+
+namespace {
+
+// The colours, styles and settings the program ships.
+void ShipPo(TVorPoHighlighter& h) {
+    ShipCodeColors(h.CommentAttri(), h.KeyAttri(), nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
+const TVorLanguageDescriptor& TVorPoHighlighter::Language() {
+    static constexpr TVorLanguageDescriptor kLanguage{
+        .Class = &HighlighterClassInfoOf<TVorPoHighlighter>,
+        .ClassFilter = "Po Files (*.po)|*.po",
+        .Component = "VorPoHighlighter",
+        .Filter = "po-Dateien (*.po, *.pot)|*.po;*.pot",
+        .Command = "actHighlighterPO",
+        .Caption = "po-Dateien",
+        .CommentStart = "#",
+        .CommentEnd = "",
+        .Ship = &ShipAs<TVorPoHighlighter, ShipPo>,
+    };
+    return kLanguage;
 }
 
 }  // namespace vor

@@ -42,6 +42,7 @@ public:
     explicit TVorPoHighlighter(TVorObject* owner = nullptr);
 
     static std::string GetLanguageName() { return "po language files"; }
+    static const TVorLanguageDescriptor& Language();
 
     static constexpr const TVorLanguageTables& Tables() { return kCaseSensitiveWordTables; }
     // The three keywords.

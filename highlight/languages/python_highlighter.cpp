@@ -98,7 +98,6 @@ TVorPythonHighlighter::TVorPythonHighlighter(TVorObject* owner) : Scaffold(owner
     AddOperators(pytkSymbol, {"<=", "<>", ">="});
     FinishHandlers();
 
-    InstallDefaultFilter(vors_filterpython);
 }
 
 const std::string_view TVorPythonHighlighter::kSampleSource =
@@ -321,6 +320,35 @@ void TVorPythonHighlighter::NumberProc() {
             return;
         }
     }
+}
+
+namespace {
+
+// The colours, styles and settings the program ships.
+void ShipPython(TVorPythonHighlighter& h) {
+    ShipCodeColors(h.CommentAttri(), h.KeyAttri(), nullptr, nullptr, h.SymbolAttri());
+    ShipAttribute(h.NonKeyAttri(), kShippedBlueGreen);
+    ShipAttribute(h.NumberAttri(), clTeal, TVorShippedStyle::ssBold);
+    for (TVorHighlighterAttributes* number : {h.HexAttri(), h.OctalAttri(), h.FloatAttri()})
+        ShipAttribute(number, kShippedLightBlue);
+    ShipAttribute(h.StringAttri(), clMenuHighlight);
+}
+
+}  // namespace
+
+const TVorLanguageDescriptor& TVorPythonHighlighter::Language() {
+    static constexpr TVorLanguageDescriptor kLanguage{
+        .Class = &HighlighterClassInfoOf<TVorPythonHighlighter>,
+        .ClassFilter = "Python Files (*.py)|*.py",
+        .Component = "VorPythonHighlighter",
+        .Filter = "Python-Dateien (*.py)|*.py",
+        .Command = "actHighlighterPython",
+        .Caption = "Python-Dateien",
+        .CommentStart = "#",
+        .CommentEnd = "",
+        .Ship = &ShipAs<TVorPythonHighlighter, ShipPython>,
+    };
+    return kLanguage;
 }
 
 }  // namespace vor

@@ -66,6 +66,7 @@ public:
     explicit TVorPythonHighlighter(TVorObject* owner = nullptr);
 
     static std::string GetLanguageName() { return "Python"; }
+    static const TVorLanguageDescriptor& Language();
 
     static constexpr const TVorLanguageTables& Tables() { return kCaseSensitiveWordTables; }
     // The class-wide word list, built on first use.

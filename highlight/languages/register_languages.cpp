@@ -1,5 +1,7 @@
 #include "highlight/languages/register_languages.h"
 
+#include <array>
+
 #include "highlight/languages/bat_highlighter.h"
 #include "highlight/languages/cpp_highlighter.h"
 #include "highlight/languages/css_highlighter.h"
@@ -19,23 +21,36 @@
 
 namespace vor {
 
+std::span<const TVorLanguageDescriptor* const> LanguageDescriptors() {
+    static const std::array kLanguages{
+        &TVorPasHighlighter::Language(),
+        &TVorCppHighlighter::Language(),
+        &TVorPythonHighlighter::Language(),
+        &TVorPerlHighlighter::Language(),
+        &TVorVBHighlighter::Language(),
+        &TVorBatHighlighter::Language(),
+        &TVorIniHighlighter::Language(),
+        &TVorPoHighlighter::Language(),
+        &TVorDiffHighlighter::Language(),
+        &TVorJavaHighlighter::Language(),
+        &TVorCssHighlighter::Language(),
+        &TVorSQLHighlighter::Language(),
+        &TVorXMLHighlighter::Language(),
+        &TVorJScriptHighlighter::Language(),
+        &TVorPHPHighlighter::Language(),
+        &TVorHTMLHighlighter::Language(),
+    };
+    return kLanguages;
+}
+
+const TVorLanguageDescriptor* FindLanguageByComponent(std::string_view component) {
+    for (const TVorLanguageDescriptor* language : LanguageDescriptors())
+        if (component == language->Component) return language;
+    return nullptr;
+}
+
 void RegisterLanguageHighlighters() {
-    RegisterHighlighterClass(HighlighterClassInfoOf<TVorPasHighlighter>());
-    RegisterHighlighterClass(HighlighterClassInfoOf<TVorCppHighlighter>());
-    RegisterHighlighterClass(HighlighterClassInfoOf<TVorPythonHighlighter>());
-    RegisterHighlighterClass(HighlighterClassInfoOf<TVorPerlHighlighter>());
-    RegisterHighlighterClass(HighlighterClassInfoOf<TVorVBHighlighter>());
-    RegisterHighlighterClass(HighlighterClassInfoOf<TVorBatHighlighter>());
-    RegisterHighlighterClass(HighlighterClassInfoOf<TVorIniHighlighter>());
-    RegisterHighlighterClass(HighlighterClassInfoOf<TVorPoHighlighter>());
-    RegisterHighlighterClass(HighlighterClassInfoOf<TVorDiffHighlighter>());
-    RegisterHighlighterClass(HighlighterClassInfoOf<TVorJavaHighlighter>());
-    RegisterHighlighterClass(HighlighterClassInfoOf<TVorCssHighlighter>());
-    RegisterHighlighterClass(HighlighterClassInfoOf<TVorSQLHighlighter>());
-    RegisterHighlighterClass(HighlighterClassInfoOf<TVorXMLHighlighter>());
-    RegisterHighlighterClass(HighlighterClassInfoOf<TVorJScriptHighlighter>());
-    RegisterHighlighterClass(HighlighterClassInfoOf<TVorPHPHighlighter>());
-    RegisterHighlighterClass(HighlighterClassInfoOf<TVorHTMLHighlighter>());
+    for (const TVorLanguageDescriptor* language : LanguageDescriptors()) RegisterHighlighterClass(language->Class());
 }
 
 }  // namespace vor

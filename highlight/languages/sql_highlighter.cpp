@@ -137,7 +137,6 @@ TVorSQLHighlighter::TVorSQLHighlighter(TVorObject* owner)
     SetDefaultAttributes({{dakComment, commentAttri_}, {dakIdentifier, identifierAttri_}, {dakKeyword, keyAttri_},
                           {dakString, stringAttri_}, {dakWhitespace, spaceAttri_}, {dakSymbol, symbolAttri_},
                           {dakNumber, numberAttri_}, {dakVariable, variableAttri_}});
-    InstallDefaultFilter(vors_filtersql);
     range_ = qrsPlain;
     dialect_ = sqlStandard;
     SetSQLDialect(sqlSybase);
@@ -381,6 +380,31 @@ void TVorSQLHighlighter::UnknownRunProc() {
         return;
     }
     UnknownProc();
+}
+
+namespace {
+
+// The colours, styles and settings the program ships.
+void ShipSQL(TVorSQLHighlighter& h) {
+    ShipCodeColors(h.CommentAttri(), h.KeyAttri(), h.NumberAttri(), h.StringAttri(), h.SymbolAttri());
+    h.SetSQLDialect(sqlSybase);
+}
+
+}  // namespace
+
+const TVorLanguageDescriptor& TVorSQLHighlighter::Language() {
+    static constexpr TVorLanguageDescriptor kLanguage{
+        .Class = &HighlighterClassInfoOf<TVorSQLHighlighter>,
+        .ClassFilter = "SQL Files (*.sql)|*.sql",
+        .Component = "VorSQLHighlighter",
+        .Filter = "SQL-Dateien (*.sql)|*.sql",
+        .Command = "actHighlighterSQL",
+        .Caption = "SQL-Dateien",
+        .CommentStart = "/*",
+        .CommentEnd = "*/",
+        .Ship = &ShipAs<TVorSQLHighlighter, ShipSQL>,
+    };
+    return kLanguage;
 }
 
 }  // namespace vor

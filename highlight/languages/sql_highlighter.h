@@ -61,6 +61,7 @@ public:
     explicit TVorSQLHighlighter(TVorObject* owner = nullptr);
 
     static std::string GetLanguageName() { return "SQL"; }
+    static const TVorLanguageDescriptor& Language();
 
     TVorCharSet GetIdentifierChars() const override;
     std::string GetSampleSource() const override;

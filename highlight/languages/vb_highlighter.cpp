@@ -78,7 +78,6 @@ TVorVBHighlighter::TVorVBHighlighter(TVorObject* owner) : Scaffold(owner) {
     AddOperators(vbtkSymbol, {"<=", "<>", ">="});
     FinishHandlers();
 
-    InstallDefaultFilter(vors_filtervisualbasic);
 }
 
 const std::string_view TVorVBHighlighter::kSampleSource =
@@ -119,6 +118,30 @@ void TVorVBHighlighter::StringProc() {
 void TVorVBHighlighter::DateProc() {
     tokenKind_ = vbtkString;
     TakeToClosing('#');
+}
+
+namespace {
+
+// The colours, styles and settings the program ships.
+void ShipVB(TVorVBHighlighter& h) {
+    ShipCodeColors(h.CommentAttri(), h.KeyAttri(), h.NumberAttri(), h.StringAttri(), h.SymbolAttri());
+}
+
+}  // namespace
+
+const TVorLanguageDescriptor& TVorVBHighlighter::Language() {
+    static constexpr TVorLanguageDescriptor kLanguage{
+        .Class = &HighlighterClassInfoOf<TVorVBHighlighter>,
+        .ClassFilter = "Visual Basic Files (*.bas)|*.bas",
+        .Component = "VorVBHighlighter",
+        .Filter = nullptr,
+        .Command = "actHighlighterVB",
+        .Caption = "Visual-Basic-Quelltexte",
+        .CommentStart = "'",
+        .CommentEnd = "",
+        .Ship = &ShipAs<TVorVBHighlighter, ShipVB>,
+    };
+    return kLanguage;
 }
 
 }  // namespace vor

@@ -40,6 +40,7 @@ public:
     explicit TVorVBHighlighter(TVorObject* owner = nullptr);
 
     static std::string GetLanguageName() { return "Visual Basic"; }
+    static const TVorLanguageDescriptor& Language();
 
     static constexpr const TVorLanguageTables& Tables() { return kCaseInsensitiveUnderscoreWordTables; }
     static const TVorKeywordTable& Keywords();

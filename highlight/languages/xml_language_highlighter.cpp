@@ -74,7 +74,6 @@ TVorXMLHighlighter::TVorXMLHighlighter(TVorObject* owner) : Scaffold(owner) {
     range_ = xrsText;
     SetDefaultAttributes({{dakComment, commentAttri_}, {dakIdentifier, attributeAttri_}, {dakKeyword, elementAttri_},
                           {dakWhitespace, spaceAttri_}, {dakSymbol, symbolAttri_}});
-    InstallDefaultFilter(vors_filterxml);
 }
 
 TVorCharSet TVorXMLHighlighter::GetIdentifierChars() const {
@@ -409,6 +408,40 @@ void TVorXMLHighlighter::DocTypeProc() {
             return;
         }
     }
+}
+
+namespace {
+
+// The colours, styles and settings the program ships.
+void ShipXML(TVorXMLHighlighter& h) {
+    ShipAttribute(h.ElementAttri(), kShippedGreen);
+    ShipAttribute(h.AttributeAttri(), clTeal);
+    ShipAttribute(h.AttributeValueAttri(), clNone, TVorShippedStyle::ssPlain);
+    ShipAttribute(h.TextAttri(), clNone);
+    ShipAttribute(h.EntityRefAttri(), kShippedOrange);
+    ShipAttribute(h.ProcessingInstructionAttri(), kShippedOrange);
+    h.CommentAttri()->SetBackground(clNone);
+    ShipAttribute(h.CommentAttri(), kShippedOrange, TVorShippedStyle::ssBold);
+    ShipAttribute(h.DocTypeAttri(), kShippedLightBlue);
+    ShipAttribute(h.SymbolAttri(), kShippedGreen);
+    h.SetWantBracesParsed(false);
+}
+
+}  // namespace
+
+const TVorLanguageDescriptor& TVorXMLHighlighter::Language() {
+    static constexpr TVorLanguageDescriptor kLanguage{
+        .Class = &HighlighterClassInfoOf<TVorXMLHighlighter>,
+        .ClassFilter = "XML Document (*.xml,*.xsd,*.xsl,*.xslt,*.dtd)|*.xml;*.xsd;*.xsl;*.xslt;*.dtd",
+        .Component = "VorXMLHighlighter",
+        .Filter = "XML-Dokumente (*.xml,*.xsd,*.xsl,*.xslt,*.dtd)|*.xml;*.xsd;*.xsl;*.xslt;*.dtd",
+        .Command = "actHighlighterXML",
+        .Caption = "XML-Dokumente",
+        .CommentStart = "<!--",
+        .CommentEnd = "-->",
+        .Ship = &ShipAs<TVorXMLHighlighter, ShipXML>,
+    };
+    return kLanguage;
 }
 
 }  // namespace vor

@@ -98,6 +98,7 @@ public:
     explicit TVorXMLHighlighter(TVorObject* owner = nullptr);
 
     static std::string GetLanguageName() { return "XML document"; }
+    static const TVorLanguageDescriptor& Language();
 
     TVorCharSet GetIdentifierChars() const override;
     std::string GetSampleSource() const override;

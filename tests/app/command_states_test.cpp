@@ -478,13 +478,12 @@ TEST_F(CommandStatesTest, HighlighterMarksFollowTheCurrentDocument) {
     // Every highlighter command by its component's name.
     for (const CommandStates::THighlighterCommand& command : CommandStates::HighlighterCommands()) {
         if (*command.Component == '\0') continue;
-        SCOPED_TRACE(Command(command.Command).Name);
+        SCOPED_TRACE(command.Action);
         SetHighlighter(&foreign_, command.Component);
         W().CommandStatesUpdate();
         for (const CommandStates::THighlighterCommand& other : CommandStates::HighlighterCommands())
-            EXPECT_EQ(W().Action(QString::fromLatin1(Command(other.Command).Name))->isChecked(),
-                      other.Command == command.Command)
-                << Command(other.Command).Name;
+            EXPECT_EQ(W().Action(QString::fromLatin1(other.Action))->isChecked(), other.Action == command.Action)
+                << other.Action;
     }
     Current()->SetHighlighter(nullptr);
 }

@@ -63,14 +63,15 @@ TEST_F(FrameTest, EveryCommandIsAnActionWithItsCaptionShortcutAndHelpKeyword) {
     EXPECT_EQ(ActionTable().size(), 75u);
     // Every command has its action under its id and its name, and a
     // handler: none is left in the menus doing nothing.
-    for (size_t i = 0; i < kCommandCount; ++i) {
-        const TActionDef& def = ActionTable().at(i);
-        EXPECT_EQ(CommandIndex(def.Id), i) << def.Name;
-        const QAction* action = W().Action(def.Id);
+    for (size_t i = 0; i < ActionTable().size(); ++i) {
+        const TActionDef& def = ActionTable()[i];
+        const QAction* action = W().Action(QString::fromLatin1(def.Name));
         ASSERT_NE(action, nullptr) << def.Name;
-        EXPECT_EQ(action->objectName(), QString::fromLatin1(def.Name));
-        EXPECT_EQ(W().Action(QString::fromLatin1(def.Name)), action);
         EXPECT_TRUE(def.Run) << def.Name;
+        if (i >= kCommandCount) continue;
+        ASSERT_TRUE(def.Id.has_value()) << def.Name;
+        EXPECT_EQ(CommandIndex(*def.Id), i) << def.Name;
+        EXPECT_EQ(W().Action(*def.Id), action);
     }
     QStringList menus;
     for (QAction* a : W().menuBar()->actions()) menus << a->text();
@@ -91,7 +92,7 @@ TEST_F(FrameTest, CommandsWithAnImageAndTheToolWindowsButtonsShowTheThemesIcons)
         SCOPED_TRACE(def.Name);
         ++withImage;
         EXPECT_TRUE(QIcon::hasThemeIcon(QString::fromLatin1(def.Image))) << def.Image;
-        EXPECT_FALSE(W().Action(def.Id)->icon().pixmap(QSize(20, 20)).isNull());
+        EXPECT_FALSE(W().Action(QString::fromLatin1(def.Name))->icon().pixmap(QSize(20, 20)).isNull());
     }
     EXPECT_GT(withImage, 0);
     for (const char* name : {"frmSuchen", "frmErsetzen", "frmFundstellen"}) {

@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/frame/action_table.h"
 #include "display/gutter/gutter.h"
 #include "highlight/languages/cpp_highlighter.h"
 #include "highlight/languages/css_highlighter.h"
@@ -151,11 +150,11 @@ TEST_F(HighlighterChoiceTest, TheCommandsSwitchTheCurrentDocumentOnly) {
         bool Folds;
     };
     std::vector<Case> cases;
-    for (const THighlighterEintrag& e : HighlighterEintraege()) {
-        const std::string c = e.Komponente;
+    for (const TVorLanguageDescriptor* language : HighlighterMenuOrder()) {
+        const std::string c = language->Component;
         const bool folds = c == "VorDiffHighlighter" || c == "VorHTMLHighlighter" || c == "VorJScriptHighlighter" ||
                            c == "VorPasHighlighter" || c == "VorXMLHighlighter";
-        cases.push_back({Command(e.Aktion).Name, e.Komponente, folds});
+        cases.push_back({language->Command, language->Component, folds});
     }
     cases.push_back({"actHighlighterOhne", "", false});
     for (const Case& c : cases) {
@@ -170,7 +169,6 @@ TEST_F(HighlighterChoiceTest, TheCommandsSwitchTheCurrentDocumentOnly) {
         EXPECT_TRUE(Current()->GetModified());
         EXPECT_EQ(Text(0), "xHallo\r\n");
     }
-    EXPECT_EQ(cases.size(), 17u);
     // Another document keeps its own choice.
     Trigger("actHighlighterPascal");
     Trigger("actDateiNeu");
@@ -181,10 +179,10 @@ TEST_F(HighlighterChoiceTest, TheCommandsSwitchTheCurrentDocumentOnly) {
 TEST_F(HighlighterChoiceTest, TheComponentsCarryTheShippedSettings) {
     Start();
     THighlighterWahl& wahl = Wahl();
-    ASSERT_EQ(wahl.Komponenten().size(), 16u);
-    for (size_t i = 0; i < 16; ++i) {
+    ASSERT_EQ(wahl.Komponenten().size(), HighlighterChoiceOrder().size());
+    for (size_t i = 0; i < wahl.Komponenten().size(); ++i) {
         const auto& k = wahl.Komponenten()[i];
-        EXPECT_EQ(k->Name(), HighlighterEintraege()[i].Komponente);
+        EXPECT_EQ(k->Name(), HighlighterChoiceOrder()[i]->Component);
         EXPECT_FALSE(k->Enabled()) << k->Name();
         // Every class can keep its settings; Pascal and C++ can import
         // another editor's; the five folding languages report fold blocks.

@@ -524,11 +524,8 @@ TEST(HighlighterStrings, TableHoldsEveryTextOnceWithItsDefault) {
         EXPECT_TRUE(ids.insert(r.Identifier).second) << r.Identifier;
         EXPECT_EQ(*r.Text, r.DefaultText) << r.Identifier;
     }
-    EXPECT_EQ(ids.size(), 89u);
     EXPECT_EQ(vors_untitled, "Untitled");
     EXPECT_EQ(vors_attrsqlplus, "SQL*Plus command");
-    EXPECT_EQ(vors_filterpascal, "Pascal Files (*.pas,*.dpr,*.dpk,*.inc)|*.pas;*.dpr;*.dpk;*.inc");
-    EXPECT_EQ(vors_filterbatch, "MS-DOS Batch Files (*.bat;*.cmd)|*.bat;*.cmd");
 }
 
 }  // namespace

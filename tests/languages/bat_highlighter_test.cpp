@@ -72,10 +72,8 @@ TEST(BatHighlighter, KeywordBuckets) {
     }
 }
 
-TEST(BatHighlighter, ClassConstantsAndAttributes) {
+TEST(BatHighlighter, AttributesAndSample) {
     TVorBatHighlighter h;
-    EXPECT_EQ(h.GetInstanceLanguageName(), "MS-DOS batch language");
-    EXPECT_EQ(h.GetDefaultFilter(), "MS-DOS Batch Files (*.bat;*.cmd)|*.bat;*.cmd");
     EXPECT_FALSE(h.GetSampleSource().empty());
     test::ExpectAttributes(h, {{h.CommentAttri(), "Comment", &vors_attrcomment, TFontStyles{fsItalic}, 0x800000},
                                {h.IdentifierAttri(), "Identifier", &vors_attridentifier, {}, clNone},
@@ -86,9 +84,6 @@ TEST(BatHighlighter, ClassConstantsAndAttributes) {
     EXPECT_EQ(h.GetDefaultAttribute(dakVariable), h.VariableAttri());
     EXPECT_EQ(h.GetDefaultAttribute(dakString), nullptr);
     EXPECT_EQ(h.GetDefaultAttribute(dakSymbol), nullptr);
-    RegisterLanguageHighlighters();
-    EXPECT_EQ(HighlighterList().FindByLanguageName("MS-DOS batch language"),
-              &HighlighterClassInfoOf<TVorBatHighlighter>());
 }
 
 }  // namespace

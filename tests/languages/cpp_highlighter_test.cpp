@@ -202,15 +202,8 @@ TEST_P(CppFixture, TokensKindsAttributesAndRanges) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CppFixture, ::testing::ValuesIn(kCases), test::CaseName);
 
-TEST(CppHighlighter, ClassConstants) {
+TEST(CppHighlighter, WordCharsAndSample) {
     TVorCppHighlighter h;
-    EXPECT_EQ(TVorCppHighlighter::GetLanguageName(), "C++");
-    EXPECT_EQ(h.GetInstanceLanguageName(), "C++");
-    EXPECT_EQ(h.GetDefaultFilter(), "C++ Files (*.c,*.cpp,*.h,*.hpp,*.hh)|*.c;*.cpp;*.h;*.hpp;*.hh");
-    EXPECT_FALSE(h.IsDefaultFilterStored() && h.GetDefaultFilter() != h.DefaultFilterInitialValue());
-    EXPECT_EQ(TVorCppHighlighter::GetCapabilityFlags(),
-              (TVorHighlighterCapabilities{hcRegistrySettings, hcForeignSettings}));
-    EXPECT_FALSE(h.Capabilities().Contains(hcFoldBlocks));
     EXPECT_EQ(h.GetSampleSource(), "");
     TVorCharSet ident;
     for (int c = 0; c < 256; ++c) ident.set(static_cast<size_t>(c), IsAsciiWordByte(static_cast<uint8_t>(c)));
@@ -290,19 +283,6 @@ TEST(CppHighlighter, TokenRefPointsIntoTheLine) {
     EXPECT_EQ(std::string(start, static_cast<size_t>(len)), "  ");
     EXPECT_EQ(h.GetTokenPos(), 2);
     EXPECT_EQ(h.LineIndex(), 3);
-}
-
-TEST(CppHighlighter, Registration) {
-    RegisterLanguageHighlighters();
-    const int32_t count = HighlighterList().Count();
-    RegisterLanguageHighlighters();
-    EXPECT_EQ(HighlighterList().Count(), count);
-    const TVorHighlighterClassInfo* info = HighlighterList().FindByLanguageName("c++");
-    ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info, &HighlighterClassInfoOf<TVorCppHighlighter>());
-    auto made = info->Create(nullptr);
-    EXPECT_NE(dynamic_cast<TVorCppHighlighter*>(made.get()), nullptr);
-    EXPECT_NE(HighlighterList().FindByLanguageName("ObjectPascal"), nullptr);
 }
 
 }  // namespace

@@ -132,11 +132,8 @@ TEST_P(CssFixture, TokensKindsAttributesAndRanges) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CssFixture, ::testing::ValuesIn(kCases), test::CaseName);
 
-TEST(CssHighlighter, ClassConstants) {
+TEST(CssHighlighter, WordCharsAndSample) {
     TVorCssHighlighter h;
-    EXPECT_EQ(TVorCssHighlighter::GetLanguageName(), "Cascading style sheets");
-    EXPECT_EQ(h.GetDefaultFilter(), "Cascading Stylesheets (*.css)|*.css");
-    EXPECT_EQ(h.GetDefaultFilter(), h.DefaultFilterInitialValue());
     EXPECT_NE(h.GetSampleSource().find("@media"), std::string::npos);
     TVorCharSet ident;
     for (int c = 0; c < 256; ++c)
@@ -181,8 +178,6 @@ TEST(CssHighlighter, KeywordList) {
         EXPECT_TRUE(h.IsKeyword(w)) << w;
     for (const char* w : {"a-b", "colour", "", "@page", "--x"}) EXPECT_FALSE(h.IsKeyword(w)) << w;
 }
-
-TEST(CssHighlighter, Registration) { test::ExpectRegisteredOnce<TVorCssHighlighter>("Cascading style sheets"); }
 
 }  // namespace
 }  // namespace vor

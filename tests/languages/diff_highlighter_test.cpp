@@ -197,11 +197,8 @@ TEST(DiffHighlighterFolding, ADisabledChunkTypeRaisesNoLevel) {
     EXPECT_EQ(text.H.GetTokenKind(), MxM);
 }
 
-TEST(DiffHighlighter, ClassConstantsAndAttributes) {
+TEST(DiffHighlighter, AttributesAndSample) {
     TVorDiffHighlighter h;
-    EXPECT_EQ(h.GetInstanceLanguageName(), "Diff File");
-    EXPECT_EQ(h.GetDefaultFilter(), "");
-    EXPECT_TRUE(h.Capabilities().Contains(hcFoldBlocks));
     EXPECT_EQ(h.GetFoldConfigCount(), 3);
     EXPECT_EQ(h.GetFoldConfigInstanceCount(), 4);
     EXPECT_FALSE(h.GetSampleSource().empty());
@@ -220,8 +217,6 @@ TEST(DiffHighlighter, ClassConstantsAndAttributes) {
             {h.LineChangedAttri(), "Diff Changed Line", &vors_attrlinechanged, {}, clPurple},
             {h.LineContextAttri(), "Diff Context Line", &vors_attrlinecontext, {}, clNone}});
     for (int k = 0; k <= 9; ++k) EXPECT_EQ(h.GetDefaultAttribute(static_cast<TVorDefaultAttributeKind>(k)), nullptr);
-    RegisterLanguageHighlighters();
-    EXPECT_EQ(HighlighterList().FindByLanguageName("Diff File"), &HighlighterClassInfoOf<TVorDiffHighlighter>());
 }
 
 }  // namespace

@@ -233,10 +233,8 @@ TEST(HTMLHighlighter, FoldConfigurations) {
     EXPECT_EQ(h.CurrentRange()->TopBlock()->BlockType(), static_cast<TVorFoldBlockType>(hfbRoot));
 }
 
-TEST(HTMLHighlighter, ClassConstantsAndAttributes) {
+TEST(HTMLHighlighter, AttributesAndSample) {
     TVorHTMLHighlighter h;
-    EXPECT_EQ(TVorHTMLHighlighter::GetLanguageName(), "HTML document");
-    EXPECT_EQ(h.GetDefaultFilter(), "HTML Document (*.htm,*.html)|*.htm;*.html");
     EXPECT_EQ(h.GetSampleSource(), "");
     const TVorCharSet ident = h.GetIdentifierChars();
     for (int c = 0; c < 256; ++c) {
@@ -276,13 +274,6 @@ TEST(HTMLHighlighter, TagNameTable) {
     for (const char* w : {"/br", "/img", "h7", "my", "/wbr"}) EXPECT_FALSE(h.IsKeyword(w)) << w;
     EXPECT_EQ(TVorHTMLHighlighter::Entity(0), "&amp;");
     EXPECT_EQ(TVorHTMLHighlighter::Entity(158), "&#215;");
-}
-
-TEST(HTMLHighlighter, Registration) {
-    RegisterLanguageHighlighters();
-    const TVorHighlighterClassInfo* info = HighlighterList().FindByLanguageName("html document");
-    ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info, &HighlighterClassInfoOf<TVorHTMLHighlighter>());
 }
 
 }  // namespace

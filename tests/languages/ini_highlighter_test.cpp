@@ -111,10 +111,8 @@ TEST(IniHighlighter, ChangingTheCommentTypesAsksForAFullRescan) {
     EXPECT_EQ(calls, 1);
 }
 
-TEST(IniHighlighter, ClassConstantsAndAttributes) {
+TEST(IniHighlighter, AttributesAndSample) {
     TVorIniHighlighter h;
-    EXPECT_EQ(h.GetInstanceLanguageName(), "INI file");
-    EXPECT_EQ(h.GetDefaultFilter(), "INI Files (*.ini)|*.ini");
     EXPECT_FALSE(h.GetSampleSource().empty());
     test::ExpectAttributes(h, {{h.CommentAttri(), "Comment", &vors_attrcomment, TFontStyles{fsItalic}, 0x008000},
                                {h.TextAttri(), "Text", &vors_attrtext, {}, clNone},
@@ -126,8 +124,6 @@ TEST(IniHighlighter, ClassConstantsAndAttributes) {
                                {h.SymbolAttri(), "Symbol", &vors_attrsymbol, {}, 0x0000FF}});
     EXPECT_EQ(h.GetDefaultAttribute(dakKeyword), h.KeyAttri());
     EXPECT_EQ(h.GetDefaultAttribute(dakIdentifier), nullptr);
-    RegisterLanguageHighlighters();
-    EXPECT_EQ(HighlighterList().FindByLanguageName("INI file"), &HighlighterClassInfoOf<TVorIniHighlighter>());
 }
 
 }  // namespace

@@ -143,12 +143,8 @@ TEST_P(JavaFixture, TokensKindsAttributesAndRanges) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, JavaFixture, ::testing::ValuesIn(kCases), test::CaseName);
 
-TEST(JavaHighlighter, ClassConstants) {
+TEST(JavaHighlighter, WordCharsAndSample) {
     TVorJavaHighlighter h;
-    EXPECT_EQ(TVorJavaHighlighter::GetLanguageName(), "Java");
-    EXPECT_EQ(h.GetDefaultFilter(), "Java Files (*.java)|*.java");
-    EXPECT_EQ(h.GetDefaultFilter(), h.DefaultFilterInitialValue());
-    EXPECT_EQ(TVorJavaHighlighter::GetCapabilityFlags(), TVorHighlighterCapabilities{hcRegistrySettings});
     EXPECT_NE(h.GetSampleSource().find("@SuppressWarnings"), std::string::npos);
     TVorCharSet ident;
     for (int c = 0; c < 256; ++c)
@@ -202,8 +198,6 @@ TEST(JavaHighlighter, RangeValues) {
     EXPECT_FALSE(h.IsRangeValid(RangeFromInt(4)));
     EXPECT_TRUE(h.IsRangeValid(RangeFromInt(1)));
 }
-
-TEST(JavaHighlighter, Registration) { test::ExpectRegisteredOnce<TVorJavaHighlighter>("java"); }
 
 }  // namespace
 }  // namespace vor

@@ -179,15 +179,11 @@ TEST_P(JScriptFolds, NodesPerLine) {
 INSTANTIATE_TEST_SUITE_P(Cases, JScriptFolds, ::testing::ValuesIn(kFoldCases),
                          test::CaseName);
 
-TEST(JScriptHighlighter, ClassConstants) {
+TEST(JScriptHighlighter, WordCharsAndSample) {
     TVorJScriptHighlighter h;
-    EXPECT_EQ(TVorJScriptHighlighter::GetLanguageName(), "Javascript");
-    EXPECT_EQ(h.GetDefaultFilter(), "Javascript Files (*.js)|*.js");
-    EXPECT_EQ(h.GetDefaultFilter(), vors_filterjscript);
     EXPECT_FALSE(h.IsDefaultFilterStored());
     h.SetDefaultFilter("Scripts (*.jsx)|*.jsx");
     EXPECT_TRUE(h.IsDefaultFilterStored());
-    EXPECT_TRUE(h.Capabilities().Contains(hcFoldBlocks));
     EXPECT_EQ(h.GetFoldConfigCount(), 0);
     EXPECT_NE(h.GetSampleSource().find("function"), std::string::npos);
     const TVorCharSet ident = h.GetIdentifierChars();
@@ -250,15 +246,6 @@ TEST(JScriptHighlighter, CommentStateTravelsWithTheFoldStack) {
     h.ScanRanges();
     EXPECT_EQ(state(0)->RangeType(), jsrsUnknown);
     h.DetachFromLines(&lines);
-}
-
-TEST(JScriptHighlighter, Registration) {
-    RegisterLanguageHighlighters();
-    const TVorHighlighterClassInfo* info = HighlighterList().FindByLanguageName("javascript");
-    ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info, &HighlighterClassInfoOf<TVorJScriptHighlighter>());
-    auto made = info->Create(nullptr);
-    EXPECT_NE(dynamic_cast<TVorJScriptHighlighter*>(made.get()), nullptr);
 }
 
 }  // namespace

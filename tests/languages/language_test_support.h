@@ -122,20 +122,6 @@ inline void ExpectDefaultAttributes(TVorCustomHighlighter& h,
     }
 }
 
-// Registration adds the class once, and the list finds it by its name.
-template <class T>
-void ExpectRegisteredOnce(const char* languageName) {
-    RegisterLanguageHighlighters();
-    const int32_t count = HighlighterList().Count();
-    RegisterLanguageHighlighters();
-    EXPECT_EQ(HighlighterList().Count(), count);
-    const TVorHighlighterClassInfo* info = HighlighterList().FindByLanguageName(languageName);
-    ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info, &HighlighterClassInfoOf<T>());
-    auto made = info->Create(nullptr);
-    EXPECT_NE(dynamic_cast<T*>(made.get()), nullptr);
-}
-
 // Test names of a parameterised suite, whatever its cases: case0, case1, ...
 struct TCaseName {
     template <class P>

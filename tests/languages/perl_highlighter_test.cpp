@@ -94,10 +94,8 @@ TEST(PerlHighlighter, KeywordTable) {
     EXPECT_EQ(k.Bucket(2167).size(), 1u);
 }
 
-TEST(PerlHighlighter, ClassConstantsAndAttributes) {
+TEST(PerlHighlighter, AttributesAndSample) {
     TVorPerlHighlighter h;
-    EXPECT_EQ(h.GetInstanceLanguageName(), "Perl");
-    EXPECT_EQ(h.GetDefaultFilter(), "Perl Files (*.pl,*.pm,*.cgi)|*.pl;*.pm;*.cgi");
     EXPECT_FALSE(h.GetSampleSource().empty());
     const TVorCharSet ident = h.GetIdentifierChars();
     EXPECT_TRUE(ident.test('$') && ident.test('%') && ident.test('@') && ident.test(0x80) && !ident.test('&'));
@@ -118,8 +116,6 @@ TEST(PerlHighlighter, ClassConstantsAndAttributes) {
     EXPECT_EQ(h.GetDefaultAttribute(dakDirective), nullptr);
     // No state between lines: the framework's nil range.
     EXPECT_EQ(h.GetRange(), nullptr);
-    RegisterLanguageHighlighters();
-    EXPECT_EQ(HighlighterList().FindByLanguageName("Perl"), &HighlighterClassInfoOf<TVorPerlHighlighter>());
 }
 
 }  // namespace

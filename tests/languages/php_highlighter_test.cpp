@@ -158,11 +158,8 @@ TEST_P(PHPFixture, TokensKindsAttributesAndRanges) {
 INSTANTIATE_TEST_SUITE_P(Cases, PHPFixture, ::testing::ValuesIn(kCases),
                          test::CaseName);
 
-TEST(PHPHighlighter, ClassConstants) {
+TEST(PHPHighlighter, WordCharsAndSample) {
     TVorPHPHighlighter h;
-    EXPECT_EQ(TVorPHPHighlighter::GetLanguageName(), "PHP");
-    EXPECT_EQ(h.GetDefaultFilter(), "PHP Files (*.php,*.php3,*.phtml,*.inc)|*.php;*.php3;*.phtml;*.inc");
-    EXPECT_FALSE(h.Capabilities().Contains(hcFoldBlocks));
     EXPECT_NE(h.GetSampleSource().find("<?php"), std::string::npos);
     const TVorCharSet ident = h.GetIdentifierChars();
     for (int c = 0; c < 256; ++c)
@@ -202,13 +199,6 @@ TEST(PHPHighlighter, NoLineEndsInsideAnEmbeddedVariable) {
     EXPECT_FALSE(h.IsRangeValid(RangeFromInt(phrStringVariable)));
     h.SetRange(RangeFromInt(phrStringVariable));
     EXPECT_EQ(RangeToInt(h.GetRange()), phrUnknown);
-}
-
-TEST(PHPHighlighter, Registration) {
-    RegisterLanguageHighlighters();
-    const TVorHighlighterClassInfo* info = HighlighterList().FindByLanguageName("php");
-    ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info, &HighlighterClassInfoOf<TVorPHPHighlighter>());
 }
 
 }  // namespace

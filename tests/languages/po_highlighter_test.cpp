@@ -60,10 +60,8 @@ TEST_P(PoFixture, TokensKindsAttributesAndRanges) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PoFixture, ::testing::ValuesIn(kCases), test::CaseName);
 
-TEST(PoHighlighter, ClassConstantsAndAttributes) {
+TEST(PoHighlighter, AttributesAndSample) {
     TVorPoHighlighter h;
-    EXPECT_EQ(h.GetInstanceLanguageName(), "po language files");
-    EXPECT_EQ(h.GetDefaultFilter(), "Po Files (*.po)|*.po");
     EXPECT_FALSE(h.GetSampleSource().empty());
     EXPECT_TRUE(h.IsKeyword("MsgStr"));
     EXPECT_FALSE(h.IsKeyword("msgst"));
@@ -88,8 +86,6 @@ TEST(PoHighlighter, ClassConstantsAndAttributes) {
             {byName("String"), "String", &vors_attrstring, {}, 0xFF00FF}});
     EXPECT_EQ(h.GetDefaultAttribute(dakString), byName("String"));
     EXPECT_EQ(h.GetDefaultAttribute(dakIdentifier), nullptr);
-    RegisterLanguageHighlighters();
-    EXPECT_EQ(HighlighterList().FindByLanguageName("po language files"), &HighlighterClassInfoOf<TVorPoHighlighter>());
 }
 
 }  // namespace

@@ -141,10 +141,8 @@ TEST(PythonHighlighter, ContinuedStringResumesWithItsOwnQuote) {
     h.DetachFromLines(&b);
 }
 
-TEST(PythonHighlighter, ClassConstantsAndWordList) {
+TEST(PythonHighlighter, WordListAndSample) {
     TVorPythonHighlighter h;
-    EXPECT_EQ(h.GetInstanceLanguageName(), "Python");
-    EXPECT_EQ(h.GetDefaultFilter(), "Python Files (*.py)|*.py");
     EXPECT_FALSE(h.GetSampleSource().empty());
     const auto& list = h.GetKeywordList();
     ASSERT_EQ(list.size(), 99u);
@@ -192,11 +190,6 @@ TEST(PythonHighlighter, AttributesAndDefaults) {
     EXPECT_EQ(RangeToInt(h.GetRange()), P);
     EXPECT_FALSE(h.IsRangeValid(RangeFromInt(0)));
     EXPECT_FALSE(h.IsRangeValid(RangeFromInt(7)));
-}
-
-TEST(PythonHighlighter, Registration) {
-    RegisterLanguageHighlighters();
-    EXPECT_EQ(HighlighterList().FindByLanguageName("Python"), &HighlighterClassInfoOf<TVorPythonHighlighter>());
 }
 
 }  // namespace

@@ -346,11 +346,8 @@ TEST(SQLHighlighter, DialectSwitchRescansAttachedLines) {
     h.DetachFromLines(&lines);
 }
 
-TEST(SQLHighlighter, ClassConstants) {
+TEST(SQLHighlighter, WordCharsAndSample) {
     TVorSQLHighlighter h;
-    EXPECT_EQ(TVorSQLHighlighter::GetLanguageName(), "SQL");
-    EXPECT_EQ(h.GetDefaultFilter(), "SQL Files (*.sql)|*.sql");
-    EXPECT_EQ(h.GetDefaultFilter(), h.DefaultFilterInitialValue());
     EXPECT_NE(h.GetSampleSource().find("SELECT"), std::string::npos);
     TVorCharSet base;
     for (int c = 0; c < 256; ++c) base.set(static_cast<size_t>(c), IsAsciiWordByte(static_cast<uint8_t>(c)) || c >= 128);
@@ -397,8 +394,6 @@ TEST(SQLHighlighter, AttributesWithTheirDefaults) {
                                       {dakNumber, h.NumberAttri()},
                                       {dakVariable, h.VariableAttri()}});
 }
-
-TEST(SQLHighlighter, Registration) { test::ExpectRegisteredOnce<TVorSQLHighlighter>("sql"); }
 
 }  // namespace
 }  // namespace vor

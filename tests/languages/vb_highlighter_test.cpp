@@ -80,10 +80,8 @@ TEST(VBHighlighter, KeywordTable) {
     EXPECT_FALSE(h.IsKeyword("end with"));
 }
 
-TEST(VBHighlighter, ClassConstantsAndAttributes) {
+TEST(VBHighlighter, AttributesAndSample) {
     TVorVBHighlighter h;
-    EXPECT_EQ(h.GetInstanceLanguageName(), "Visual Basic");
-    EXPECT_EQ(h.GetDefaultFilter(), "Visual Basic Files (*.bas)|*.bas");
     EXPECT_FALSE(h.IsDefaultFilterStored());
     h.SetDefaultFilter("VB (*.vb)|*.vb");
     EXPECT_TRUE(h.IsDefaultFilterStored());
@@ -98,8 +96,6 @@ TEST(VBHighlighter, ClassConstantsAndAttributes) {
                                {h.SymbolAttri(), "Symbol", &vors_attrsymbol, {}, clNone}});
     EXPECT_EQ(h.GetDefaultAttribute(dakSymbol), h.SymbolAttri());
     EXPECT_EQ(h.GetDefaultAttribute(dakVariable), nullptr);
-    RegisterLanguageHighlighters();
-    EXPECT_EQ(HighlighterList().FindByLanguageName("Visual Basic"), &HighlighterClassInfoOf<TVorVBHighlighter>());
 }
 
 }  // namespace

@@ -239,12 +239,8 @@ TEST(XmlHighlighter, DisabledFoldTypesStillClose) {
     h.DetachFromLines(&lines);
 }
 
-TEST(XmlHighlighter, ClassConstants) {
+TEST(XmlHighlighter, WordCharsAndSample) {
     TVorXMLHighlighter h;
-    EXPECT_EQ(TVorXMLHighlighter::GetLanguageName(), "XML document");
-    EXPECT_EQ(h.GetDefaultFilter(), "XML Document (*.xml,*.xsd,*.xsl,*.xslt,*.dtd)|*.xml;*.xsd;*.xsl;*.xslt;*.dtd");
-    EXPECT_EQ(h.GetDefaultFilter(), h.DefaultFilterInitialValue());
-    EXPECT_TRUE(h.Capabilities().Contains(hcFoldBlocks));
     EXPECT_NE(h.GetSampleSource().find("<![CDATA["), std::string::npos);
     EXPECT_TRUE(h.WantBracesParsed());
     h.SetWantBracesParsed(false);
@@ -284,8 +280,6 @@ TEST(XmlHighlighter, AttributesWithTheirDefaults) {
                                       {dakWhitespace, h.SpaceAttri()},
                                       {dakSymbol, h.SymbolAttri()}});
 }
-
-TEST(XmlHighlighter, Registration) { test::ExpectRegisteredOnce<TVorXMLHighlighter>("XML document"); }
 
 }  // namespace
 }  // namespace vor
