@@ -1,6 +1,5 @@
 #include "app/commands/text_commands.h"
 
-#include <QAction>
 #include <QDateTime>
 #include <QEvent>
 #include <QFileInfo>
@@ -111,9 +110,8 @@ TTextCommands::~TTextCommands() {
     }
 }
 
-TTextCommands* ConnectTextCommands(MainWindow& window) {
+TTextCommands* CreateTextCommands(MainWindow& window) {
     auto* commands = new TTextCommands(window);
-    commands->ConnectAll();
     // The main window closes the character map before it closes itself.
     window.installEventFilter(commands);
     if (window.ToolBar() != nullptr) commands->toolBarButtons_ = ToolBarUmbrechen(window.ToolBar());
@@ -124,54 +122,7 @@ TTextCommands* TextCommandsOf(const MainWindow& window) {
     return window.findChild<TTextCommands*>(QStringLiteral("TextCommands"), Qt::FindDirectChildrenOnly);
 }
 
-void TTextCommands::Connect(const char* name, void (TTextCommands::*handler)()) {
-    QAction* action = window_.Action(Str(name));
-    if (action == nullptr) return;
-    action->setEnabled(true);
-    action->setProperty("built", true);
-    connect(action, &QAction::triggered, this, [this, handler] { window_.RunGuarded([this, handler] { (this->*handler)(); }); });
-}
-
-void TTextCommands::ConnectAll() {
-    Connect("actBearbeitenRueckgaengig", &TTextCommands::actBearbeitenRueckgaengigExecute);
-    Connect("actBearbeitenWiederherstellen", &TTextCommands::actBearbeitenWiederherstellenExecute);
-    Connect("actBearbeitenAllesAuswaehlen", &TTextCommands::actBearbeitenAllesAuswaehlenExecute);
-    Connect("actBearbeitenAusschneiden", &TTextCommands::actBearbeitenAusschneidenExecute);
-    Connect("actBearbeitenKopieren", &TTextCommands::actBearbeitenKopierenExecute);
-    Connect("actBearbeitenEinfuegen", &TTextCommands::actBearbeitenEinfuegenExecute);
-    Connect("actBearbeitenEinfuegenAllesErsetzen", &TTextCommands::actBearbeitenEinfuegenAllesErsetzenExecute);
-    Connect("actBearbeitenLoeschen", &TTextCommands::actBearbeitenLoeschenExecute);
-    Connect("actEinfuegenDatum", &TTextCommands::actEinfuegenDatumExecute);
-    for (int format = 1; format <= 5; ++format) {
-        QAction* action = window_.Action(QStringLiteral("actEinfuegenDatum%1").arg(format));
-        if (action == nullptr) continue;
-        action->setEnabled(true);
-        action->setProperty("built", true);
-        connect(action, &QAction::triggered, this,
-                [this, format] { window_.RunGuarded([this, format] { actEinfuegenDatumFormatExecute(format); }); });
-    }
-    Connect("actEinfuegenLinie", &TTextCommands::actEinfuegenLinieExecute);
-    Connect("actEinfuegenZeichentabelle", &TTextCommands::actEinfuegenZeichentabelleExecute);
-    Connect("actEinfuegenTextAusDatei", &TTextCommands::actEinfuegenTextAusDateiExecute);
-    Connect("actTextSortAuf", &TTextCommands::actTextSortAufExecute);
-    Connect("actTextSortAb", &TTextCommands::actTextSortAbExecute);
-    Connect("actTextKommentieren", &TTextCommands::actTextKommentierenExecute);
-    Connect("actTextEntkommentieren", &TTextCommands::actTextEntkommentierenExecute);
-    Connect("actTextGrossUmwandeln", &TTextCommands::actTextGrossUmwandelnExecute);
-    Connect("actTextKleinUmwandeln", &TTextCommands::actTextKleinUmwandelnExecute);
-    Connect("actTextTabsZuLeerzeichen", &TTextCommands::actTextTabsZuLeerzeichenExecute);
-    Connect("actTextEinruecken", &TTextCommands::actTextEinrueckenExecute);
-    Connect("actTextAusruecken", &TTextCommands::actTextAusrueckenExecute);
-    Connect("actTextUmbrechen", &TTextCommands::actTextUmbrechenExecute);
-    Connect("actTextUmbrechenFensterrand", &TTextCommands::actTextUmbrechenFensterrandExecute);
-    Connect("actTextUmbrechenNachZeichen", &TTextCommands::actTextUmbrechenNachZeichenExecute);
-}
-
-void TTextCommands::SetWrapSettingsOpener(std::function<void()> opener) {
-    const bool first = !wrapSettingsOpener_;
-    wrapSettingsOpener_ = std::move(opener);
-    if (first && wrapSettingsOpener_) Connect("actTextUmbrechenEinstellen", &TTextCommands::actTextUmbrechenEinstellenExecute);
-}
+void TTextCommands::SetWrapSettingsOpener(std::function<void()> opener) { wrapSettingsOpener_ = std::move(opener); }
 
 bool TTextCommands::eventFilter(QObject* watched, QEvent* event) {
     if (watched == &window_ && event->type() == QEvent::Close) window_.RunGuarded([this] { CloseCharacterMap(); });

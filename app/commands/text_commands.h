@@ -6,8 +6,8 @@
 // undo step of the current editor; the transforms themselves are functions
 // over lists of lines (text_transforms.h).
 //
-// One object per main window (a child of it), created and wired by
-// ConnectTextCommands(). It holds the character map, created on first use
+// One object per main window (a child of it), created by
+// CreateTextCommands(); the action table runs its commands. It holds the character map, created on first use
 // and kept for the rest of the run.
 
 #include <QObject>
@@ -33,10 +33,9 @@ public:
     explicit TTextCommands(MainWindow& window);
     ~TTextCommands() override;
 
-    // ---- seams the lead wires to windows built apart
+    // ---- links to windows built apart
     // Opens the settings dialog on its "Text" page and, when it ends with OK,
-    // applies the current preset again. Setting it enables
-    // actTextUmbrechenEinstellen.
+    // applies the current preset again (for actTextUmbrechenEinstellen).
     void SetWrapSettingsOpener(std::function<void()> opener);
     // Shows a help keyword ("Hilfe/VorlindoHilfe.html#Anchor"); unset, the
     // page is handed to the browser through UiServices.
@@ -90,9 +89,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend TTextCommands* ConnectTextCommands(MainWindow& window);
-    void Connect(const char* action, void (TTextCommands::*handler)());
-    void ConnectAll();
+    friend TTextCommands* CreateTextCommands(MainWindow& window);
     // The editor of the current document; nullptr when there is none.
     TVorEdit* Editor() const;
     void Insert(const std::string& text);
@@ -106,12 +103,11 @@ private:
     TWrappingButtons* toolBarButtons_ = nullptr;
 };
 
-// Creates the text commands of the window, connects their actions and
-// turns the tool bar into the wrapping one. Called once while the window is
-// being created.
-TTextCommands* ConnectTextCommands(MainWindow& window);
+// Creates the text commands of the window and turns the tool bar into the
+// wrapping one. Called once while the window is being created.
+TTextCommands* CreateTextCommands(MainWindow& window);
 
-// The text commands of a window (nullptr before ConnectTextCommands).
+// The text commands of a window (nullptr before CreateTextCommands).
 TTextCommands* TextCommandsOf(const MainWindow& window);
 
 }  // namespace vor::app

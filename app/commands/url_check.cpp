@@ -1,6 +1,5 @@
 #include "app/commands/url_check.h"
 
-#include <QAction>
 #include <QChar>
 #include <QString>
 #include <QUrl>
@@ -93,44 +92,41 @@ std::optional<int32_t> StrToIntOrNothing(std::string_view text) {
     return static_cast<int32_t>(negative ? -value : value);
 }
 
-bool URLPruefen(std::string_view text) {
-    // 1. No control character and no blank.
+namespace {
+
+// No control character and no blank anywhere.
+bool HasNoBlank(std::string_view text) {
     for (const char c : text)
         if (static_cast<unsigned char>(c) <= 32) return false;
-    // 2. Not ending in a character that would end a sentence or stand
-    // around an address.
-    if (text.empty() || IsReserved(text.back())) return false;
-    // 3. One of the prefixes, the first that matches.
+    return true;
+}
+
+// The length of the first prefix of an address that text starts with.
+std::optional<size_t> AddressPrefix(std::string_view text) {
     static constexpr std::array<std::string_view, 5> kPrefixes = {"https://www.", "http://www.", "https://",
                                                                   "http://", "www."};
-    size_t prefix = 0;
-    bool found = false;
-    for (const std::string_view p : kPrefixes) {
-        if (StartsWithAsciiLower(text, p)) {
-            prefix = p.size();
-            found = true;
-            break;
-        }
-    }
-    if (!found) return false;
-    // 4. What follows, within the host window.
-    std::string_view rest = text.substr(prefix, kHostWindow - prefix);
-    // 5. The path is not checked.
-    const size_t slash = rest.find('/');
-    if (slash != std::string_view::npos) rest = rest.substr(0, slash);
-    // 6. A port after the last colon must be a number.
-    const size_t colon = rest.rfind(':');
-    if (colon != std::string_view::npos) {
-        if (!StrToIntOrNothing(rest.substr(colon + 1))) return false;
-        rest = rest.substr(0, colon);
-    }
-    // 7, 8. At least two dot-separated parts, none empty, none holding a
-    // reserved character.
+    for (const std::string_view p : kPrefixes)
+        if (StartsWithAsciiLower(text, p)) return p.size();
+    return std::nullopt;
+}
+
+// The host without a port behind its last colon; nothing when that port is
+// no number.
+std::optional<std::string_view> StripPort(std::string_view host) {
+    const size_t colon = host.rfind(':');
+    if (colon == std::string_view::npos) return host;
+    if (!StrToIntOrNothing(host.substr(colon + 1))) return std::nullopt;
+    return host.substr(0, colon);
+}
+
+// At least two dot-separated parts, none empty, none holding a reserved
+// character.
+bool HostHasTwoParts(std::string_view host) {
     size_t parts = 0;
     size_t start = 0;
     while (true) {
-        const size_t dot = rest.find('.', start);
-        const std::string_view part = rest.substr(start, dot == std::string_view::npos ? rest.npos : dot - start);
+        const size_t dot = host.find('.', start);
+        const std::string_view part = host.substr(start, dot == std::string_view::npos ? host.npos : dot - start);
         if (part.empty()) return false;
         for (const char c : part)
             if (IsReserved(c)) return false;
@@ -139,6 +135,22 @@ bool URLPruefen(std::string_view text) {
         start = dot + 1;
     }
     return parts >= 2;
+}
+
+}  // namespace
+
+bool URLPruefen(std::string_view text) {
+    // A character that ends a sentence or stands around an address is no
+    // part of it.
+    if (!HasNoBlank(text) || text.empty() || IsReserved(text.back())) return false;
+    const std::optional<size_t> prefix = AddressPrefix(text);
+    if (!prefix) return false;
+    // Only the host is checked, within its window; the path may hold
+    // anything.
+    std::string_view host = text.substr(*prefix, kHostWindow - *prefix);
+    host = host.substr(0, host.find('/'));
+    const std::optional<std::string_view> bare = StripPort(host);
+    return bare && HostHasTwoParts(*bare);
 }
 
 std::optional<QUrl> BrowserUrl(std::string_view text) {
@@ -175,14 +187,6 @@ void LinkImBrowserOeffnen(MainWindow& window) {
         window.Ui().OpenUrl(*url);
     else
         window.Ui().Beep();
-}
-
-void ConnectLinkCommand(MainWindow& window) {
-    QAction* action = window.Action(QStringLiteral("actBearbeitenLinkImBrowserOeffnen"));
-    if (action == nullptr) return;
-    action->setProperty("built", true);
-    QObject::connect(action, &QAction::triggered, &window,
-                     [&window] { window.RunGuarded([&window] { LinkImBrowserOeffnen(window); }); });
 }
 
 }  // namespace vor::app

@@ -42,7 +42,4 @@ std::optional<QUrl> BrowserUrl(std::string_view text);
 // with a beep.
 void LinkImBrowserOeffnen(MainWindow& window);
 
-// Connects the command to its action.
-void ConnectLinkCommand(MainWindow& window);
-
 }  // namespace vor::app

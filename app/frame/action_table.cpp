@@ -1,18 +1,21 @@
 #include "app/frame/action_table.h"
 
-#include <QApplication>
-#include <QColor>
-#include <QPainter>
 #include <QPixmap>
-#include <QStyle>
+#include <QStandardPaths>
+#include <QStringList>
 
-#include <algorithm>
 #include <cmath>
-#include <map>
+#include <stdexcept>
 #include <string>
-#include <string_view>
 
+#include "app/commands/text_commands.h"
+#include "app/commands/url_check.h"
 #include "app/frame/highlighter_choice.h"
+#include "app/frame/main_window.h"
+#include "app/help/help.h"
+#include "app/help/help_commands.h"
+#include "app/help/info_window.h"
+#include "app/settings/settings_dialog.h"
 #include "highlight/language_descriptor.h"
 
 namespace vor::app {
@@ -21,137 +24,255 @@ namespace {
 
 QString S(const char* utf8) { return QString::fromUtf8(utf8); }
 
-// The table with each language's command after "ohne", in the menu's order.
+// A part the main window creates with itself; missing only while it is
+// being built or torn down, when no command runs.
+template <class T>
+T& Existing(T* part) {
+    if (part == nullptr) throw std::logic_error("Der Befehl findet seinen Teil des Hauptfensters nicht.");
+    return *part;
+}
+
+TTextCommands& Text(MainWindow& w) { return Existing(TextCommandsOf(w)); }
+
+template <void (TTextCommands::*Execute)()>
+void OnText(MainWindow& w) {
+    (Text(w).*Execute)();
+}
+
+// The rows put at the places of their ids; an id without a row or with two
+// is a fault of this file, found by the first window that is created.
+std::vector<TActionDef> PlacedByIds(std::vector<TActionDef> rows) {
+    std::vector<TActionDef> table(kCommandCount);
+    std::vector<bool> placed(kCommandCount, false);
+    for (TActionDef& row : rows) {
+        const size_t index = CommandIndex(row.Id.value());
+        if (placed.at(index)) throw std::logic_error(std::string("Befehl doppelt: ") + row.Name);
+        placed.at(index) = true;
+        table.at(index) = std::move(row);
+    }
+    for (size_t i = 0; i < kCommandCount; ++i)
+        if (!placed[i] || !table[i].Run) throw std::logic_error("Befehl ohne Zeile: " + std::to_string(i));
+    return table;
+}
+
+// The table with each language's command after "ohne", in the menu's order;
+// they have no id of their own: the languages' descriptors name them.
 std::vector<TActionDef> WithLanguageCommands(std::vector<TActionDef> table) {
-    std::vector<TActionDef> languages;
-    for (const TVorLanguageDescriptor* language : HighlighterMenuOrder())
-        languages.push_back({language->Command, "Highlighter", S(language->Caption), S(""), "", false,
-                             "HighlighterHighlighter", "", true});
-    auto at = std::find_if(table.begin(), table.end(),
-                           [](const TActionDef& def) { return std::string_view(def.Name) == "actHighlighterOhne"; });
-    if (at != table.end()) ++at;
-    table.insert(at, languages.begin(), languages.end());
+    for (const TVorLanguageDescriptor* language : HighlighterMenuOrder()) {
+        TActionDef row;
+        row.Name = language->Command;
+        row.Category = "Highlighter";
+        row.Caption = S(language->Caption);
+        row.HelpAnchor = "HighlighterHighlighter";
+        row.Checkable = true;
+        row.Run = [dummy = HighlighterDummyname(*language)](MainWindow& w) { RunHighlighterCommand(w, dummy); };
+        table.push_back(std::move(row));
+    }
     return table;
 }
 
 }  // namespace
 
+// A row names only the fields that differ from their defaults.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 const std::vector<TActionDef>& ActionTable() {
-    static const std::vector<TActionDef> table = WithLanguageCommands({
+    // clang-format off
+    static const std::vector<TActionDef> table = WithLanguageCommands(PlacedByIds({
         // Datei
-        {"actDateiNeu", "Datei", S("Neu"), S("Neues Textfenster öffnen"), "", false, "DateiNeu", "document-new", false},
-        {"actDateiOeffnen", "Datei", S("Öffnen..."), S("Datei öffnen..."), "Ctrl+O", false, "DateiOeffnen",
-         "document-open", false},
-        {"actDateiSpeichern", "Datei", S("Speichern"), S("Text speichern"), "Ctrl+S", false, "DateiSpeichern",
-         "document-save", false},
-        {"actDateiSpeichernUnter", "Datei", S("Speichern unter..."), S("Text speichern unter..."), "Ctrl+Shift+S",
-         true, "DateiSpeichernUnter", "document-save-as", false},
-        {"actDateiHTMLExport", "Datei", S("Als HTML exportieren..."), S("Text alls HTML exportieren"), "", false,
-         "DateiHTMLExport", "text-html", false},
-        {"actDateiDrucken", "Datei", S("Drucken..."), S("Text drucken"), "Ctrl+D", false, "DateiDrucken",
-         "document-print", false},
-        {"actDateiSchliessen", "Datei", S("Schließen"), S("Textfenster schließen"), "Esc", false, "DateiSchliessen",
-         "window-close", false},
-        {"actDateiEinstellungen", "Datei", S("Einstellungen"), S(""), "", false, "DateiEinstellungen",
-         "preferences-system", false},
-        {"actDateiBeenden", "Datei", S("Beenden"), S(""), "", false, "DateiBeenden", "application-exit", false},
+        {.Id = CommandId::DateiNeu, .Name = "actDateiNeu", .Category = "Datei", .Caption = S("Neu"),
+         .Hint = S("Neues Textfenster öffnen"), .HelpAnchor = "DateiNeu", .Image = "document-new",
+         .Run = [](MainWindow& w) { w.actDateiNeuExecute(); }},
+        {.Id = CommandId::DateiOeffnen, .Name = "actDateiOeffnen", .Category = "Datei", .Caption = S("Öffnen..."),
+         .Hint = S("Datei öffnen..."), .Shortcut = "Ctrl+O", .HelpAnchor = "DateiOeffnen", .Image = "document-open",
+         .Run = [](MainWindow& w) { w.actDateiOeffnenExecute(); }},
+        {.Id = CommandId::DateiSpeichern, .Name = "actDateiSpeichern", .Category = "Datei", .Caption = S("Speichern"),
+         .Hint = S("Text speichern"), .Shortcut = "Ctrl+S", .HelpAnchor = "DateiSpeichern", .Image = "document-save",
+         .Run = [](MainWindow& w) { w.actDateiSpeichernExecute(); }},
+        {.Id = CommandId::DateiSpeichernUnter, .Name = "actDateiSpeichernUnter", .Category = "Datei",
+         .Caption = S("Speichern unter..."), .Hint = S("Text speichern unter..."), .Shortcut = "Ctrl+Shift+S",
+         .MenuItemShortcut = true, .HelpAnchor = "DateiSpeichernUnter", .Image = "document-save-as",
+         .Run = [](MainWindow& w) { w.actDateiSpeichernUnterExecute(); }},
+        {.Id = CommandId::DateiHTMLExport, .Name = "actDateiHTMLExport", .Category = "Datei",
+         .Caption = S("Als HTML exportieren..."), .Hint = S("Text alls HTML exportieren"),
+         .HelpAnchor = "DateiHTMLExport", .Image = "text-html",
+         .Run = [](MainWindow& w) { Existing(THelpParts::Of(w)).HtmlExport().actDateiHTMLExportExecute(); }},
+        {.Id = CommandId::DateiDrucken, .Name = "actDateiDrucken", .Category = "Datei", .Caption = S("Drucken..."),
+         .Hint = S("Text drucken"), .Shortcut = "Ctrl+D", .HelpAnchor = "DateiDrucken", .Image = "document-print",
+         .Run = [](MainWindow& w) { w.actDateiDruckenExecute(); }},
+        {.Id = CommandId::DateiSchliessen, .Name = "actDateiSchliessen", .Category = "Datei", .Caption = S("Schließen"),
+         .Hint = S("Textfenster schließen"), .Shortcut = "Esc", .HelpAnchor = "DateiSchliessen",
+         .Image = "window-close", .Run = [](MainWindow& w) { w.actDateiSchliessenExecute(); }},
+        {.Id = CommandId::DateiEinstellungen, .Name = "actDateiEinstellungen", .Category = "Datei",
+         .Caption = S("Einstellungen"), .HelpAnchor = "DateiEinstellungen", .Image = "preferences-system",
+         .Run = [](MainWindow& w) { Existing(SettingsDialog(w)).ShowPage(); }},
+        {.Id = CommandId::DateiBeenden, .Name = "actDateiBeenden", .Category = "Datei", .Caption = S("Beenden"),
+         .HelpAnchor = "DateiBeenden", .Image = "application-exit",
+         .Run = [](MainWindow& w) { w.actDateiBeendenExecute(); }},
         // Bearbeiten
-        {"actBearbeitenRueckgaengig", "Bearbeiten", S("Rückgängig"), S(""), "Ctrl+Z", true,
-         "BearbeitenRueckgaengig", "edit-undo", false},
-        {"actBearbeitenWiederherstellen", "Bearbeiten", S("Wiederherstellen"), S(""), "Ctrl+Shift+Z", true,
-         "BearbeitenWiederherstellen", "edit-redo", false},
-        {"actBearbeitenAllesAuswaehlen", "Bearbeiten", S("Alles auswählen"), S(""), "Ctrl+A", false,
-         "BearbeitenAllesAuswaehlen", "edit-select-all", false},
-        {"actBearbeitenAusschneiden", "Bearbeiten", S("Ausschneiden"), S(""), "Ctrl+X", false,
-         "BearbeitenAusschneiden", "edit-cut", false},
-        {"actBearbeitenKopieren", "Bearbeiten", S("Kopieren"), S(""), "Ctrl+C", false, "BearbeitenKopieren",
-         "edit-copy", false},
-        {"actBearbeitenEinfuegen", "Bearbeiten", S("Einfügen"), S(""), "Ctrl+V", false, "BearbeitenEinfuegen",
-         "edit-paste", false},
-        {"actBearbeitenEinfuegenAllesErsetzen", "Bearbeiten", S("Einfügen ersetzt alles"),
-         S("Gesamten Text durch Zwischenablage ersetzen."), "", false, "BearbeitenEinfuegenErsetztAlles",
-         "edit-paste", false},
-        {"actBearbeitenLoeschen", "Bearbeiten", S("Löschen"), S(""), "Del", true, "BearbeitenLoeschen",
-         "edit-delete", false},
-        {"actBearbeitenSuchen", "Bearbeiten", S("Suchen..."), S(""), "Ctrl+F", false, "BearbeitenSuchen", "edit-find",
-         false},
-        {"actBearbeitenErsetzen", "Bearbeiten", S("Ersetzen..."), S(""), "Ctrl+E", false, "BearbeitenErsetzen",
-         "edit-find-replace", false},
-        {"actBearbeitenWeitersuchen", "Bearbeiten", S("Weitersuchen"), S(""), "F3", false,
-         "BearbeitenWeitersuchen", "go-down-search", false},
-        {"actBearbeitenLinkImBrowserOeffnen", "Bearbeiten", S("Link im Browser öffnen"), S(""), "", false,
-         "BearbeitenLinkImBrowserOeffnen", "internet-web-browser", false},
+        {.Id = CommandId::BearbeitenRueckgaengig, .Name = "actBearbeitenRueckgaengig", .Category = "Bearbeiten",
+         .Caption = S("Rückgängig"), .Shortcut = "Ctrl+Z", .MenuItemShortcut = true,
+         .HelpAnchor = "BearbeitenRueckgaengig", .Image = "edit-undo",
+         .Run = OnText<&TTextCommands::actBearbeitenRueckgaengigExecute>},
+        {.Id = CommandId::BearbeitenWiederherstellen, .Name = "actBearbeitenWiederherstellen", .Category = "Bearbeiten",
+         .Caption = S("Wiederherstellen"), .Shortcut = "Ctrl+Shift+Z", .MenuItemShortcut = true,
+         .HelpAnchor = "BearbeitenWiederherstellen", .Image = "edit-redo",
+         .Run = OnText<&TTextCommands::actBearbeitenWiederherstellenExecute>},
+        {.Id = CommandId::BearbeitenAllesAuswaehlen, .Name = "actBearbeitenAllesAuswaehlen", .Category = "Bearbeiten",
+         .Caption = S("Alles auswählen"), .Shortcut = "Ctrl+A", .HelpAnchor = "BearbeitenAllesAuswaehlen",
+         .Image = "edit-select-all", .Run = OnText<&TTextCommands::actBearbeitenAllesAuswaehlenExecute>},
+        {.Id = CommandId::BearbeitenAusschneiden, .Name = "actBearbeitenAusschneiden", .Category = "Bearbeiten",
+         .Caption = S("Ausschneiden"), .Shortcut = "Ctrl+X", .HelpAnchor = "BearbeitenAusschneiden",
+         .Image = "edit-cut", .Run = OnText<&TTextCommands::actBearbeitenAusschneidenExecute>},
+        {.Id = CommandId::BearbeitenKopieren, .Name = "actBearbeitenKopieren", .Category = "Bearbeiten",
+         .Caption = S("Kopieren"), .Shortcut = "Ctrl+C", .HelpAnchor = "BearbeitenKopieren", .Image = "edit-copy",
+         .Run = OnText<&TTextCommands::actBearbeitenKopierenExecute>},
+        {.Id = CommandId::BearbeitenEinfuegen, .Name = "actBearbeitenEinfuegen", .Category = "Bearbeiten",
+         .Caption = S("Einfügen"), .Shortcut = "Ctrl+V", .HelpAnchor = "BearbeitenEinfuegen", .Image = "edit-paste",
+         .Run = OnText<&TTextCommands::actBearbeitenEinfuegenExecute>},
+        {.Id = CommandId::BearbeitenEinfuegenAllesErsetzen, .Name = "actBearbeitenEinfuegenAllesErsetzen",
+         .Category = "Bearbeiten", .Caption = S("Einfügen ersetzt alles"),
+         .Hint = S("Gesamten Text durch Zwischenablage ersetzen."), .HelpAnchor = "BearbeitenEinfuegenErsetztAlles",
+         .Image = "edit-paste", .Run = OnText<&TTextCommands::actBearbeitenEinfuegenAllesErsetzenExecute>},
+        {.Id = CommandId::BearbeitenLoeschen, .Name = "actBearbeitenLoeschen", .Category = "Bearbeiten",
+         .Caption = S("Löschen"), .Shortcut = "Del", .MenuItemShortcut = true, .HelpAnchor = "BearbeitenLoeschen",
+         .Image = "edit-delete", .Run = OnText<&TTextCommands::actBearbeitenLoeschenExecute>},
+        {.Id = CommandId::BearbeitenSuchen, .Name = "actBearbeitenSuchen", .Category = "Bearbeiten",
+         .Caption = S("Suchen..."), .Shortcut = "Ctrl+F", .HelpAnchor = "BearbeitenSuchen", .Image = "edit-find",
+         .Run = [](MainWindow& w) { w.SearchLinks().actBearbeitenSuchenExecute(); }},
+        {.Id = CommandId::BearbeitenErsetzen, .Name = "actBearbeitenErsetzen", .Category = "Bearbeiten",
+         .Caption = S("Ersetzen..."), .Shortcut = "Ctrl+E", .HelpAnchor = "BearbeitenErsetzen",
+         .Image = "edit-find-replace", .Run = [](MainWindow& w) { w.SearchLinks().actBearbeitenErsetzenExecute(); }},
+        {.Id = CommandId::BearbeitenWeitersuchen, .Name = "actBearbeitenWeitersuchen", .Category = "Bearbeiten",
+         .Caption = S("Weitersuchen"), .Shortcut = "F3", .HelpAnchor = "BearbeitenWeitersuchen",
+         .Image = "go-down-search", .Run = [](MainWindow& w) { w.SearchLinks().actBearbeitenWeitersuchenExecute(); }},
+        {.Id = CommandId::BearbeitenLinkImBrowserOeffnen, .Name = "actBearbeitenLinkImBrowserOeffnen",
+         .Category = "Bearbeiten", .Caption = S("Link im Browser öffnen"),
+         .HelpAnchor = "BearbeitenLinkImBrowserOeffnen", .Image = "internet-web-browser", .Run = LinkImBrowserOeffnen},
         // Einfügen
-        {"actEinfuegenZeichentabelle", "Einfügen", S("Einfügen aus Zeichentabelle..."),
-         S("Einfügen aus Zeichentabelle"), "", false, "EinfuegenZeichentabelle", "accessories-character-map", false},
-        {"actEinfuegenDatum", "Einfügen", S("Datum"), S("Datum einfügen"), "", false, "EinfuegenDatum",
-         "x-office-calendar", false},
-        {"actEinfuegenDatum1", "Einfügen", S("Tag.Monat.Jahr"), S("Datum einfügen"), "", false, "EinfuegenDatum", "",
-         false},
-        {"actEinfuegenDatum2", "Einfügen", S("Tag.Monat.Jahr - Uhrzeit"), S("Datum / Uhrzeit einfügen"), "", false,
-         "EinfuegenDatum", "", false},
-        {"actEinfuegenDatum3", "Einfügen", S("Jahr-Monat-Tag"), S("Datum einfügen"), "", false, "EinfuegenDatum", "",
-         false},
-        {"actEinfuegenDatum4", "Einfügen", S("Jahr-Monat-Tag - Uhrzeit"), S("Datum / Uhrzeit einfügen"), "", false,
-         "EinfuegenDatum", "", false},
-        {"actEinfuegenDatum5", "Einfügen", S("Uhrzeit"), S("Uhrzeit einfügen"), "", false, "EinfuegenDatum", "",
-         false},
-        {"actEinfuegenLinie", "Einfügen", S("Linie"), S("Linie einfügen"), "", false, "EinfuegenLinie",
-         "format-text-strikethrough", false},
-        {"actEinfuegenTextAusDatei", "Einfügen", S("Text aus Datei..."), S("Text aus Datei einfügen"), "", false,
-         "EinfuegenTextAusDatei", "insert-text", false},
+        {.Id = CommandId::EinfuegenZeichentabelle, .Name = "actEinfuegenZeichentabelle", .Category = "Einfügen",
+         .Caption = S("Einfügen aus Zeichentabelle..."), .Hint = S("Einfügen aus Zeichentabelle"),
+         .HelpAnchor = "EinfuegenZeichentabelle", .Image = "accessories-character-map",
+         .Run = OnText<&TTextCommands::actEinfuegenZeichentabelleExecute>},
+        {.Id = CommandId::EinfuegenDatum, .Name = "actEinfuegenDatum", .Category = "Einfügen", .Caption = S("Datum"),
+         .Hint = S("Datum einfügen"), .HelpAnchor = "EinfuegenDatum", .Image = "x-office-calendar",
+         .Run = OnText<&TTextCommands::actEinfuegenDatumExecute>},
+        {.Id = CommandId::EinfuegenDatum1, .Name = "actEinfuegenDatum1", .Category = "Einfügen",
+         .Caption = S("Tag.Monat.Jahr"), .Hint = S("Datum einfügen"), .HelpAnchor = "EinfuegenDatum",
+         .Run = [](MainWindow& w) { Text(w).actEinfuegenDatumFormatExecute(1); }},
+        {.Id = CommandId::EinfuegenDatum2, .Name = "actEinfuegenDatum2", .Category = "Einfügen",
+         .Caption = S("Tag.Monat.Jahr - Uhrzeit"), .Hint = S("Datum / Uhrzeit einfügen"),
+         .HelpAnchor = "EinfuegenDatum", .Run = [](MainWindow& w) { Text(w).actEinfuegenDatumFormatExecute(2); }},
+        {.Id = CommandId::EinfuegenDatum3, .Name = "actEinfuegenDatum3", .Category = "Einfügen",
+         .Caption = S("Jahr-Monat-Tag"), .Hint = S("Datum einfügen"), .HelpAnchor = "EinfuegenDatum",
+         .Run = [](MainWindow& w) { Text(w).actEinfuegenDatumFormatExecute(3); }},
+        {.Id = CommandId::EinfuegenDatum4, .Name = "actEinfuegenDatum4", .Category = "Einfügen",
+         .Caption = S("Jahr-Monat-Tag - Uhrzeit"), .Hint = S("Datum / Uhrzeit einfügen"),
+         .HelpAnchor = "EinfuegenDatum", .Run = [](MainWindow& w) { Text(w).actEinfuegenDatumFormatExecute(4); }},
+        {.Id = CommandId::EinfuegenDatum5, .Name = "actEinfuegenDatum5", .Category = "Einfügen",
+         .Caption = S("Uhrzeit"), .Hint = S("Uhrzeit einfügen"), .HelpAnchor = "EinfuegenDatum",
+         .Run = [](MainWindow& w) { Text(w).actEinfuegenDatumFormatExecute(5); }},
+        {.Id = CommandId::EinfuegenLinie, .Name = "actEinfuegenLinie", .Category = "Einfügen", .Caption = S("Linie"),
+         .Hint = S("Linie einfügen"), .HelpAnchor = "EinfuegenLinie", .Image = "format-text-strikethrough",
+         .Run = OnText<&TTextCommands::actEinfuegenLinieExecute>},
+        {.Id = CommandId::EinfuegenTextAusDatei, .Name = "actEinfuegenTextAusDatei", .Category = "Einfügen",
+         .Caption = S("Text aus Datei..."), .Hint = S("Text aus Datei einfügen"), .HelpAnchor = "EinfuegenTextAusDatei",
+         .Image = "insert-text", .Run = OnText<&TTextCommands::actEinfuegenTextAusDateiExecute>},
         // Text
-        {"actTextGrossUmwandeln", "Text", S("In Großbuchstaben umwandeln"), S("In Großbuchstaben umwandeln"), "",
-         false, "TextGrossKlein", "format-text-uppercase", false},
-        {"actTextKleinUmwandeln", "Text", S("In Kleinbuchstaben umwandeln"), S("In Kleinbuchstaben umwandeln"), "",
-         false, "TextGrossKlein", "format-text-lowercase", false},
-        {"actTextTabsZuLeerzeichen", "Text", S("Tabs durch Leerzeichen ersetzen"),
-         S("Tabs durch Leerzeichen ersetzen"), "", false, "TextTabsZuLeerzeichen", "", false},
-        {"actTextEinruecken", "Text", S("Einrücken"), S("Einrücken"), "Ctrl+I", false, "TextEinAusruecken",
-         "format-indent-more", false},
-        {"actTextAusruecken", "Text", S("Ausrücken"), S("Ausrücken"), "Ctrl+U", false, "TextEinAusruecken",
-         "format-indent-less", false},
-        {"actTextUmbrechen", "Text", S("Umbrechen"), S("Umbrechen"), "", false, "TextUmbrechen",
-         "format-justify-left", false},
-        {"actTextUmbrechenFensterrand", "Text", S("Am Fensterrand umbrechen"), S(""), "", false, "", "", true},
-        {"actTextUmbrechenNachZeichen", "Text", S("Nach x Zeichen umbrechen"), S(""), "", false, "", "", true},
-        {"actTextUmbrechenEinstellen", "Text", S("Umbruchposition"), S(""), "", false, "", "", false},
-        {"actTextSortAuf", "Text", S("Aufsteigend sortieren"), S("Aufsteigend sortieren"), "", false,
-         "TextSortieren", "view-sort-ascending", false},
-        {"actTextSortAb", "Text", S("Absteigend sortieren"), S("Absteigend sortieren"), "", false, "TextSortieren",
-         "view-sort-descending", false},
-        {"actTextKommentieren", "Text", S("Auswahl kommentieren"), S("Auswahl kommentieren"), "", false,
-         "TextKommentieren", "comment", false},
-        {"actTextEntkommentieren", "Text", S("Auswahl entkommentieren"), S("Auswahl entkommentieren"), "", false,
-         "TextKommentieren", "uncomment", false},
+        {.Id = CommandId::TextGrossUmwandeln, .Name = "actTextGrossUmwandeln", .Category = "Text",
+         .Caption = S("In Großbuchstaben umwandeln"), .Hint = S("In Großbuchstaben umwandeln"),
+         .HelpAnchor = "TextGrossKlein", .Image = "format-text-uppercase",
+         .Run = OnText<&TTextCommands::actTextGrossUmwandelnExecute>},
+        {.Id = CommandId::TextKleinUmwandeln, .Name = "actTextKleinUmwandeln", .Category = "Text",
+         .Caption = S("In Kleinbuchstaben umwandeln"), .Hint = S("In Kleinbuchstaben umwandeln"),
+         .HelpAnchor = "TextGrossKlein", .Image = "format-text-lowercase",
+         .Run = OnText<&TTextCommands::actTextKleinUmwandelnExecute>},
+        {.Id = CommandId::TextTabsZuLeerzeichen, .Name = "actTextTabsZuLeerzeichen", .Category = "Text",
+         .Caption = S("Tabs durch Leerzeichen ersetzen"), .Hint = S("Tabs durch Leerzeichen ersetzen"),
+         .HelpAnchor = "TextTabsZuLeerzeichen", .Run = OnText<&TTextCommands::actTextTabsZuLeerzeichenExecute>},
+        {.Id = CommandId::TextEinruecken, .Name = "actTextEinruecken", .Category = "Text", .Caption = S("Einrücken"),
+         .Hint = S("Einrücken"), .Shortcut = "Ctrl+I", .HelpAnchor = "TextEinAusruecken", .Image = "format-indent-more",
+         .Run = OnText<&TTextCommands::actTextEinrueckenExecute>},
+        {.Id = CommandId::TextAusruecken, .Name = "actTextAusruecken", .Category = "Text", .Caption = S("Ausrücken"),
+         .Hint = S("Ausrücken"), .Shortcut = "Ctrl+U", .HelpAnchor = "TextEinAusruecken", .Image = "format-indent-less",
+         .Run = OnText<&TTextCommands::actTextAusrueckenExecute>},
+        {.Id = CommandId::TextUmbrechen, .Name = "actTextUmbrechen", .Category = "Text", .Caption = S("Umbrechen"),
+         .Hint = S("Umbrechen"), .HelpAnchor = "TextUmbrechen", .Image = "format-justify-left",
+         .Run = OnText<&TTextCommands::actTextUmbrechenExecute>},
+        {.Id = CommandId::TextUmbrechenFensterrand, .Name = "actTextUmbrechenFensterrand", .Category = "Text",
+         .Caption = S("Am Fensterrand umbrechen"), .Checkable = true,
+         .Run = OnText<&TTextCommands::actTextUmbrechenFensterrandExecute>},
+        {.Id = CommandId::TextUmbrechenNachZeichen, .Name = "actTextUmbrechenNachZeichen", .Category = "Text",
+         .Caption = S("Nach x Zeichen umbrechen"), .Checkable = true,
+         .Run = OnText<&TTextCommands::actTextUmbrechenNachZeichenExecute>},
+        {.Id = CommandId::TextUmbrechenEinstellen, .Name = "actTextUmbrechenEinstellen", .Category = "Text",
+         .Caption = S("Umbruchposition"), .Run = OnText<&TTextCommands::actTextUmbrechenEinstellenExecute>},
+        {.Id = CommandId::TextSortAuf, .Name = "actTextSortAuf", .Category = "Text",
+         .Caption = S("Aufsteigend sortieren"), .Hint = S("Aufsteigend sortieren"), .HelpAnchor = "TextSortieren",
+         .Image = "view-sort-ascending", .Run = OnText<&TTextCommands::actTextSortAufExecute>},
+        {.Id = CommandId::TextSortAb, .Name = "actTextSortAb", .Category = "Text", .Caption = S("Absteigend sortieren"),
+         .Hint = S("Absteigend sortieren"), .HelpAnchor = "TextSortieren", .Image = "view-sort-descending",
+         .Run = OnText<&TTextCommands::actTextSortAbExecute>},
+        {.Id = CommandId::TextKommentieren, .Name = "actTextKommentieren", .Category = "Text",
+         .Caption = S("Auswahl kommentieren"), .Hint = S("Auswahl kommentieren"), .HelpAnchor = "TextKommentieren",
+         .Image = "edit-comment", .Run = OnText<&TTextCommands::actTextKommentierenExecute>},
+        {.Id = CommandId::TextEntkommentieren, .Name = "actTextEntkommentieren", .Category = "Text",
+         .Caption = S("Auswahl entkommentieren"), .Hint = S("Auswahl entkommentieren"),
+         .HelpAnchor = "TextKommentieren", .Image = "delete-comment",
+         .Run = OnText<&TTextCommands::actTextEntkommentierenExecute>},
         // Ansicht
-        {"actAnsichtVor", "Ansicht", S("Vor"), S("Vor"), "", false, "", "go-next", false},
-        {"actAnsichtZurueck", "Ansicht", S("Zurück"), S("Zurück"), "", false, "", "go-previous", false},
-        {"actAnsichtNebeneinander", "Ansicht", S("Nebeneinander"), S("Nebeneinander"), "", false,
-         "AnsichtNebeneinander", "view-split-left-right", false},
-        {"actAnsichtUebereinander", "Ansicht", S("Übereinander"), S("Übereinander"), "", false,
-         "AnsichtUebereinander", "view-split-top-bottom", false},
-        {"actAnsichtEinzelfenster", "Ansicht", S("Einzelfenster"), S("Einzelfenster"), "", false,
-         "AnsichtEinzelfenster", "view-restore", false},
-        {"actAnsichtPreset0", "Ansicht", S("Preset 1"), S(""), "", false, "AnsichtPreset", "", false},
-        {"actAnsichtPreset1", "Ansicht", S("Preset 2"), S(""), "", false, "AnsichtPreset", "", false},
-        {"actAnsichtPreset2", "Ansicht", S("Preset 3"), S(""), "", false, "AnsichtPreset", "", false},
+        {.Id = CommandId::AnsichtVor, .Name = "actAnsichtVor", .Category = "Ansicht", .Caption = S("Vor"),
+         .Hint = S("Vor"), .Image = "go-next", .Run = [](MainWindow& w) { w.actAnsichtVorExecute(); }},
+        {.Id = CommandId::AnsichtZurueck, .Name = "actAnsichtZurueck", .Category = "Ansicht", .Caption = S("Zurück"),
+         .Hint = S("Zurück"), .Image = "go-previous", .Run = [](MainWindow& w) { w.actAnsichtZurueckExecute(); }},
+        {.Id = CommandId::AnsichtNebeneinander, .Name = "actAnsichtNebeneinander", .Category = "Ansicht",
+         .Caption = S("Nebeneinander"), .Hint = S("Nebeneinander"), .HelpAnchor = "AnsichtNebeneinander",
+         .Image = "view-split-left-right", .Run = [](MainWindow& w) { w.Panes().actAnsichtNebeneinanderExecute(); }},
+        {.Id = CommandId::AnsichtUebereinander, .Name = "actAnsichtUebereinander", .Category = "Ansicht",
+         .Caption = S("Übereinander"), .Hint = S("Übereinander"), .HelpAnchor = "AnsichtUebereinander",
+         .Image = "view-split-top-bottom", .Run = [](MainWindow& w) { w.Panes().actAnsichtUebereinanderExecute(); }},
+        {.Id = CommandId::AnsichtEinzelfenster, .Name = "actAnsichtEinzelfenster", .Category = "Ansicht",
+         .Caption = S("Einzelfenster"), .Hint = S("Einzelfenster"), .HelpAnchor = "AnsichtEinzelfenster",
+         .Image = "view-restore", .Run = [](MainWindow& w) { w.Panes().actAnsichtEinzelfensterExecute(); }},
+        {.Id = CommandId::AnsichtPreset0, .Name = "actAnsichtPreset0", .Category = "Ansicht", .Caption = S("Preset 1"),
+         .HelpAnchor = "AnsichtPreset", .Run = [](MainWindow& w) { w.Presets().PresetAnwenden(0); }},
+        {.Id = CommandId::AnsichtPreset1, .Name = "actAnsichtPreset1", .Category = "Ansicht", .Caption = S("Preset 2"),
+         .HelpAnchor = "AnsichtPreset", .Run = [](MainWindow& w) { w.Presets().PresetAnwenden(1); }},
+        {.Id = CommandId::AnsichtPreset2, .Name = "actAnsichtPreset2", .Category = "Ansicht", .Caption = S("Preset 3"),
+         .HelpAnchor = "AnsichtPreset", .Run = [](MainWindow& w) { w.Presets().PresetAnwenden(2); }},
         // Kodierung
-        {"actKodierungUTF8", "Kodierung", S("UTF-8"), S(""), "", false, "KodierungKodierung", "", false},
-        {"actKodierungUTF8BOM", "Kodierung", S("UTF8BOM"), S(""), "", false, "KodierungKodierung", "", false},
-        {"actKodierungANSI", "Kodierung", S("ANSI"), S(""), "", false, "KodierungKodierung", "", false},
-        {"actKodierungUCS2LE", "Kodierung", S("UCS2LE Little-Endian"), S(""), "", false, "KodierungKodierung", "",
-         false},
-        {"actKodierungUCS2BE", "Kodierung", S("UCS2BE Big-Endian"), S(""), "", false, "KodierungKodierung", "",
-         false},
-        // Highlighter
-        {"actHighlighterOhne", "Highlighter", S("ohne"), S(""), "", false, "HighlighterHighlighter", "", true},
+        {.Id = CommandId::KodierungUTF8, .Name = "actKodierungUTF8", .Category = "Kodierung", .Caption = S("UTF-8"),
+         .HelpAnchor = "KodierungKodierung", .Run = [](MainWindow& w) { w.KodierungSetzen("UTF8"); }},
+        {.Id = CommandId::KodierungUTF8BOM, .Name = "actKodierungUTF8BOM", .Category = "Kodierung",
+         .Caption = S("UTF8BOM"), .HelpAnchor = "KodierungKodierung",
+         .Run = [](MainWindow& w) { w.KodierungSetzen("UTF8BOM"); }},
+        {.Id = CommandId::KodierungANSI, .Name = "actKodierungANSI", .Category = "Kodierung", .Caption = S("ANSI"),
+         .HelpAnchor = "KodierungKodierung", .Run = [](MainWindow& w) { w.KodierungSetzen("ANSI"); }},
+        {.Id = CommandId::KodierungUCS2LE, .Name = "actKodierungUCS2LE", .Category = "Kodierung",
+         .Caption = S("UCS2LE Little-Endian"), .HelpAnchor = "KodierungKodierung",
+         .Run = [](MainWindow& w) { w.KodierungSetzen("UCS2LE"); }},
+        {.Id = CommandId::KodierungUCS2BE, .Name = "actKodierungUCS2BE", .Category = "Kodierung",
+         .Caption = S("UCS2BE Big-Endian"), .HelpAnchor = "KodierungKodierung",
+         .Run = [](MainWindow& w) { w.KodierungSetzen("UCS2BE"); }},
         // Hilfe
-        {"actHilfeInhalt", "Hilfe", S("Hilfe..."), S("Hilfe"), "", false, "", "help-contents", false},
-        {"actHilfeInfo", "Hilfe", S("Programminfo..."), S(""), "", false, "", "help-about", false},
-    });
+        {.Id = CommandId::HilfeInhalt, .Name = "actHilfeInhalt", .Category = "Hilfe", .Caption = S("Hilfe..."),
+         .Hint = S("Hilfe"), .Image = "help-contents",
+         .Run = [](MainWindow& w) { HilfeZeigen(w, QString::fromLatin1(kHilfeStartseite)); }},
+        {.Id = CommandId::HilfeInfo, .Name = "actHilfeInfo", .Category = "Hilfe", .Caption = S("Programminfo..."),
+         .Image = "help-about", .Run = [](MainWindow& w) { Existing(InfoWindow(w)).ShowModal(); }},
+        // Highlighter
+        {.Id = CommandId::HighlighterOhne, .Name = "actHighlighterOhne", .Category = "Highlighter",
+         .Caption = S("ohne"), .HelpAnchor = "HighlighterHighlighter", .Checkable = true,
+         .Run = [](MainWindow& w) { RunHighlighterCommand(w, HighlighterOhneDummyname()); }},
+    }));
+    // clang-format on
     return table;
 }
+
+#pragma GCC diagnostic pop
+
+const TActionDef& Command(CommandId id) { return ActionTable().at(CommandIndex(id)); }
 
 QString HelpKeyword(const char* anchor) {
     if (anchor == nullptr || *anchor == '\0') return {};
@@ -160,62 +281,33 @@ QString HelpKeyword(const char* anchor) {
 
 namespace {
 
-// Style images standing in where the icon theme has none.
-const std::map<std::string, QStyle::StandardPixmap>& StyleImages() {
-    static const std::map<std::string, QStyle::StandardPixmap> images = {
-        {"document-new", QStyle::SP_FileIcon},
-        {"document-open", QStyle::SP_DialogOpenButton},
-        {"document-save", QStyle::SP_DialogSaveButton},
-        {"document-save-as", QStyle::SP_DriveFDIcon},
-        {"window-close", QStyle::SP_DialogCloseButton},
-        {"application-exit", QStyle::SP_TitleBarCloseButton},
-        {"edit-undo", QStyle::SP_ArrowBack},
-        {"edit-redo", QStyle::SP_ArrowForward},
-        {"edit-find", QStyle::SP_FileDialogContentsView},
-        {"go-next", QStyle::SP_ArrowRight},
-        {"go-previous", QStyle::SP_ArrowLeft},
-        {"help-contents", QStyle::SP_DialogHelpButton},
-        {"help-about", QStyle::SP_MessageBoxInformation},
-        {"view-restore", QStyle::SP_TitleBarNormalButton},
-        {"document-print", QStyle::SP_ComputerIcon},
-        {"edit-delete", QStyle::SP_TrashIcon},
-    };
-    return images;
-}
+// Outside a desktop session Qt knows no icon theme and looks for none in
+// the system's folders; the program depends on this one and takes it then,
+// and as the fallback for names a desktop's theme lacks.
+constexpr const char* kIconTheme = "breeze";
 
-// A 20-pixel sign with the first letters of the caption.
-QIcon DrawnImage(const QString& caption) {
-    QPixmap pixmap(20, 20);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QColor(0x30, 0x50, 0x80));
-    painter.setBrush(QColor(0xE8, 0xF0, 0xFA));
-    painter.drawRoundedRect(QRectF(0.5, 0.5, 19, 19), 3, 3);
-    QFont font = painter.font();
-    font.setPixelSize(10);
-    font.setBold(true);
-    painter.setFont(font);
-    QString sign;
-    for (const QChar c : caption) {
-        if (c.isLetter()) sign += c;
-        if (sign.size() == 2) break;
-    }
-    painter.drawText(QRect(0, 0, 20, 20), Qt::AlignCenter, sign);
-    painter.end();
-    return QIcon(pixmap);
+void UseIconTheme() {
+    static const bool chosen = [] {
+        QStringList paths = QIcon::themeSearchPaths();
+        for (const QString& folder : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
+                                                               QStringLiteral("icons"), QStandardPaths::LocateDirectory))
+            if (!paths.contains(folder)) paths.append(folder);
+        QIcon::setThemeSearchPaths(paths);
+        const QString current = QIcon::themeName();
+        const QString ours = QString::fromLatin1(kIconTheme);
+        if (current.isEmpty() || current == QStringLiteral("hicolor")) QIcon::setThemeName(ours);
+        QIcon::setFallbackThemeName(ours);
+        return true;
+    }();
+    (void)chosen;
 }
 
 }  // namespace
 
-QIcon ActionImage(const char* themeName, const QString& caption) {
+QIcon ActionImage(const char* themeName) {
     if (themeName == nullptr || *themeName == '\0') return {};
-    const QString name = QString::fromLatin1(themeName);
-    if (QIcon::hasThemeIcon(name)) return QIcon::fromTheme(name);
-    const auto found = StyleImages().find(themeName);
-    if (found != StyleImages().end() && QApplication::style() != nullptr)
-        return QApplication::style()->standardIcon(found->second);
-    return DrawnImage(caption);
+    UseIconTheme();
+    return QIcon::fromTheme(QString::fromLatin1(themeName));
 }
 
 QImage BitmapGrau(const QImage& source) {

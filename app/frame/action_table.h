@@ -1,38 +1,54 @@
 #pragma once
-// Every command of the program as one entry: its action name, menu,
-// caption, hint, shortcut, help anchor and image. The main window makes a
-// QAction of each; the menus, pop-up menus and tool bar show these actions.
+// Every command of the program as one entry: its typed id, action name,
+// menu, caption, hint, shortcut, help anchor, image and handler. The main
+// window makes a QAction of each and runs the handler when it is
+// triggered; the menus, pop-up menus and tool bar show these actions.
 
 #include <QIcon>
 #include <QImage>
 #include <QString>
 
+#include <functional>
+#include <optional>
 #include <vector>
+
+#include "app/frame/command_id.h"
 
 namespace vor::app {
 
+class MainWindow;
+
 struct TActionDef {
-    const char* Name;      // objectName of the QAction ("actDateiNeu")
-    const char* Category;  // the menu it belongs to ("Datei")
+    // Every command but the languages' highlighter commands (named by the
+    // languages' descriptors).
+    std::optional<CommandId> Id;
+    const char* Name = "";      // objectName of the QAction ("actDateiNeu")
+    const char* Category = "";  // the menu it belongs to ("Datei")
     QString Caption;
-    QString Hint;          // empty: the caption (or no hint)
-    const char* Shortcut;  // portable text of QKeySequence, "" for none
+    QString Hint;               // empty: the caption (or no hint)
+    const char* Shortcut = "";  // portable text of QKeySequence, "" for none
     // The shortcut belongs to the main menu's entry only (works through the
     // menu bar, not as the action's own shortcut everywhere).
-    bool MenuItemShortcut;
-    const char* HelpAnchor;  // "" for none
-    const char* Image;       // icon theme name, "" for none
-    bool Checkable;
+    bool MenuItemShortcut = false;
+    const char* HelpAnchor = "";  // "" for none
+    const char* Image = "";       // icon theme name, "" for none
+    bool Checkable = false;
+    // What the command does, for the main window it belongs to.
+    std::function<void(MainWindow&)> Run;
 };
 
+// The rows with an id at CommandIndex(id), then the languages' highlighter
+// commands.
 const std::vector<TActionDef>& ActionTable();
+const TActionDef& Command(CommandId id);
 
 // The help keyword of an anchor: "Hilfe/VorlindoHilfe.html#" + anchor.
 QString HelpKeyword(const char* anchor);
 
-// The image of an action: the icon theme's, else one of the style's, else
-// a small drawn sign, so that every tool button shows something.
-QIcon ActionImage(const char* themeName, const QString& caption);
+// The image of an action from the icon theme (null for "" or a name the
+// theme lacks). Outside a desktop session the theme is the one the program
+// depends on; in one, that theme stands in for names the desktop's lacks.
+QIcon ActionImage(const char* themeName);
 
 // Turns an image grey: each pixel's red, green and blue become
 // (0.30 R + 0.59 G) + 0.11 B on the 16-bit channels, in single precision,

@@ -15,6 +15,7 @@
 
 #include "app/commands/url_check.h"
 #include "app/files/recent_menu.h"
+#include "app/frame/action_table.h"
 #include "app/frame/highlighter_choice.h"
 #include "app/frame/main_window.h"
 #include "editor/edit.h"
@@ -25,88 +26,6 @@
 namespace vor::app {
 
 namespace {
-
-// The actions the rules set, looked up once.
-enum TAct : size_t {
-    actAnsichtEinzelfenster,
-    actAnsichtNebeneinander,
-    actAnsichtUebereinander,
-    actAnsichtVor,
-    actAnsichtZurueck,
-    actAnsichtPreset0,
-    actAnsichtPreset1,
-    actAnsichtPreset2,
-    actBearbeitenAllesAuswaehlen,
-    actBearbeitenAusschneiden,
-    actBearbeitenEinfuegen,
-    actBearbeitenEinfuegenAllesErsetzen,
-    actBearbeitenKopieren,
-    actBearbeitenLoeschen,
-    actBearbeitenRueckgaengig,
-    actBearbeitenWeitersuchen,
-    actBearbeitenWiederherstellen,
-    actBearbeitenLinkImBrowserOeffnen,
-    actBearbeitenSuchen,
-    actBearbeitenErsetzen,
-    actDateiSchliessen,
-    actDateiSpeichern,
-    actDateiSpeichernUnter,
-    actDateiHTMLExport,
-    actDateiDrucken,
-    actTextGrossUmwandeln,
-    actTextKleinUmwandeln,
-    actTextSortAb,
-    actTextSortAuf,
-    actTextKommentieren,
-    actTextEntkommentieren,
-    actTextUmbrechen,
-    actTextTabsZuLeerzeichen,
-    actTextEinruecken,
-    actTextAusruecken,
-    actTextUmbrechenFensterrand,
-    actTextUmbrechenNachZeichen,
-    kActCount
-};
-
-constexpr const char* kActNames[kActCount] = {
-    "actAnsichtEinzelfenster",
-    "actAnsichtNebeneinander",
-    "actAnsichtUebereinander",
-    "actAnsichtVor",
-    "actAnsichtZurueck",
-    "actAnsichtPreset0",
-    "actAnsichtPreset1",
-    "actAnsichtPreset2",
-    "actBearbeitenAllesAuswaehlen",
-    "actBearbeitenAusschneiden",
-    "actBearbeitenEinfuegen",
-    "actBearbeitenEinfuegenAllesErsetzen",
-    "actBearbeitenKopieren",
-    "actBearbeitenLoeschen",
-    "actBearbeitenRueckgaengig",
-    "actBearbeitenWeitersuchen",
-    "actBearbeitenWiederherstellen",
-    "actBearbeitenLinkImBrowserOeffnen",
-    "actBearbeitenSuchen",
-    "actBearbeitenErsetzen",
-    "actDateiSchliessen",
-    "actDateiSpeichern",
-    "actDateiSpeichernUnter",
-    "actDateiHTMLExport",
-    "actDateiDrucken",
-    "actTextGrossUmwandeln",
-    "actTextKleinUmwandeln",
-    "actTextSortAb",
-    "actTextSortAuf",
-    "actTextKommentieren",
-    "actTextEntkommentieren",
-    "actTextUmbrechen",
-    "actTextTabsZuLeerzeichen",
-    "actTextEinruecken",
-    "actTextAusruecken",
-    "actTextUmbrechenFensterrand",
-    "actTextUmbrechenNachZeichen",
-};
 
 // What the rules need of the selected text S: whether it is empty, whether
 // it holds a line break, and whether it is a web address.
@@ -148,7 +67,7 @@ void SetChecked(QAction* action, bool checked) {
 
 const std::vector<CommandStates::THighlighterCommand>& CommandStates::HighlighterCommands() {
     static const std::vector<THighlighterCommand> commands = [] {
-        std::vector<THighlighterCommand> c{{"actHighlighterOhne", ""}};
+        std::vector<THighlighterCommand> c{{Command(CommandId::HighlighterOhne).Name, ""}};
         for (const TVorLanguageDescriptor* language : HighlighterMenuOrder())
             c.push_back({language->Command, language->Component});
         return c;
@@ -178,7 +97,6 @@ CommandStates::CommandStates(MainWindow& window, std::function<void()> arm)
           {"frmFundstellen", "ediSuchtext", {}, {}},
       }} {
     setObjectName(QStringLiteral("CommandStates"));
-    for (const char* name : kActNames) actions_.push_back(window_.Action(QString::fromLatin1(name)));
     for (const THighlighterCommand& command : HighlighterCommands())
         highlighterActions_.push_back(window_.Action(QString::fromLatin1(command.Action)));
     menTextUmbrechen_ = window_.Menu(QStringLiteral("menTextUmbrechen"));
@@ -277,7 +195,8 @@ void CommandStates::update() {
     if (state.AktTextfenster < 0 || state.AktTextfenster >= n) return;
     ++updateCount_;
     TVorEdit& e = *window_.Editor(state.AktTextfenster);
-    const auto act = [this](TAct index) { return actions_[index]; };
+    using enum CommandId;
+    const auto act = [this](CommandId id) { return window_.Action(id); };
     const bool leer = state.TextLeer;
     const bool clip = zwischenablageHatText_;
 
@@ -285,61 +204,61 @@ void CommandStates::update() {
 
     // The view.
     const int32_t ansicht = state.Ansicht;
-    SetEnabled(act(actAnsichtEinzelfenster), ansicht > 0);
-    SetEnabled(act(actAnsichtNebeneinander), (ansicht == 0 || ansicht == 2) && n > 1);
-    SetEnabled(act(actAnsichtUebereinander), (ansicht == 0 || ansicht == 1) && n > 1);
-    SetEnabled(act(actAnsichtVor), n > 1);
-    SetEnabled(act(actAnsichtZurueck), n > 1);
+    SetEnabled(act(AnsichtEinzelfenster), ansicht > 0);
+    SetEnabled(act(AnsichtNebeneinander), (ansicht == 0 || ansicht == 2) && n > 1);
+    SetEnabled(act(AnsichtUebereinander), (ansicht == 0 || ansicht == 1) && n > 1);
+    SetEnabled(act(AnsichtVor), n > 1);
+    SetEnabled(act(AnsichtZurueck), n > 1);
 
     // The presets: the current one's command is disabled.
-    SetEnabled(act(actAnsichtPreset0), state.AktPreset != 0);
-    SetEnabled(act(actAnsichtPreset1), state.AktPreset != 1);
-    SetEnabled(act(actAnsichtPreset2), state.AktPreset != 2);
+    SetEnabled(act(AnsichtPreset0), state.AktPreset != 0);
+    SetEnabled(act(AnsichtPreset1), state.AktPreset != 1);
+    SetEnabled(act(AnsichtPreset2), state.AktPreset != 2);
 
     // Editing.
-    SetEnabled(act(actBearbeitenAllesAuswaehlen), !leer);
-    SetEnabled(act(actBearbeitenAusschneiden), s.HatAuswahl);
-    SetEnabled(act(actBearbeitenEinfuegen), clip);
-    SetEnabled(act(actBearbeitenEinfuegenAllesErsetzen), clip && !leer);
-    SetEnabled(act(actBearbeitenKopieren), s.HatAuswahl);
-    SetEnabled(act(actBearbeitenLoeschen), s.HatAuswahl);
-    SetEnabled(act(actBearbeitenRueckgaengig), e.GetCanUndo());
-    SetEnabled(act(actBearbeitenWeitersuchen), !state.Suchtext.empty());
-    SetEnabled(act(actBearbeitenWiederherstellen), e.GetCanRedo());
-    SetEnabled(act(actBearbeitenLinkImBrowserOeffnen), s.IstLink);
-    SetEnabled(act(actBearbeitenSuchen), !leer);
-    SetEnabled(act(actBearbeitenErsetzen), !leer);
+    SetEnabled(act(BearbeitenAllesAuswaehlen), !leer);
+    SetEnabled(act(BearbeitenAusschneiden), s.HatAuswahl);
+    SetEnabled(act(BearbeitenEinfuegen), clip);
+    SetEnabled(act(BearbeitenEinfuegenAllesErsetzen), clip && !leer);
+    SetEnabled(act(BearbeitenKopieren), s.HatAuswahl);
+    SetEnabled(act(BearbeitenLoeschen), s.HatAuswahl);
+    SetEnabled(act(BearbeitenRueckgaengig), e.GetCanUndo());
+    SetEnabled(act(BearbeitenWeitersuchen), !state.Suchtext.empty());
+    SetEnabled(act(BearbeitenWiederherstellen), e.GetCanRedo());
+    SetEnabled(act(BearbeitenLinkImBrowserOeffnen), s.IstLink);
+    SetEnabled(act(BearbeitenSuchen), !leer);
+    SetEnabled(act(BearbeitenErsetzen), !leer);
 
     // Files: the last document cannot be closed; an empty text is never
     // saved, printed or exported.
     TVorCustomHighlighter* highlighter = e.GetHighlighter();
-    SetEnabled(act(actDateiSchliessen), n > 1);
-    SetEnabled(act(actDateiSpeichern), e.GetModified() && !leer);
-    SetEnabled(act(actDateiSpeichernUnter), !leer);
-    SetEnabled(act(actDateiHTMLExport),
+    SetEnabled(act(DateiSchliessen), n > 1);
+    SetEnabled(act(DateiSpeichern), e.GetModified() && !leer);
+    SetEnabled(act(DateiSpeichernUnter), !leer);
+    SetEnabled(act(DateiHTMLExport),
                !leer && highlighter != nullptr && highlighter->Name() != "VorHTMLHighlighter");
-    SetEnabled(act(actDateiDrucken), !leer);
+    SetEnabled(act(DateiDrucken), !leer);
 
     // Text.
-    SetEnabled(act(actTextGrossUmwandeln), s.HatAuswahl);
-    SetEnabled(act(actTextKleinUmwandeln), s.HatAuswahl);
-    SetEnabled(act(actTextSortAb), s.MehrereZeilen);
-    SetEnabled(act(actTextSortAuf), s.MehrereZeilen);
-    SetEnabled(act(actTextKommentieren), highlighter != nullptr);
-    SetEnabled(act(actTextEntkommentieren), highlighter != nullptr);
-    SetEnabled(act(actTextUmbrechen), !leer);
+    SetEnabled(act(TextGrossUmwandeln), s.HatAuswahl);
+    SetEnabled(act(TextKleinUmwandeln), s.HatAuswahl);
+    SetEnabled(act(TextSortAb), s.MehrereZeilen);
+    SetEnabled(act(TextSortAuf), s.MehrereZeilen);
+    SetEnabled(act(TextKommentieren), highlighter != nullptr);
+    SetEnabled(act(TextEntkommentieren), highlighter != nullptr);
+    SetEnabled(act(TextUmbrechen), !leer);
     if (menTextUmbrechen_ != nullptr) menTextUmbrechen_->setEnabled(!leer);
-    SetEnabled(act(actTextTabsZuLeerzeichen), !leer);
-    SetEnabled(act(actTextEinruecken), !leer);
-    SetEnabled(act(actTextAusruecken), !leer);
+    SetEnabled(act(TextTabsZuLeerzeichen), !leer);
+    SetEnabled(act(TextEinruecken), !leer);
+    SetEnabled(act(TextAusruecken), !leer);
 
     // The wrap caption and mode (one radio group: checking one entry
     // unchecks the other).
     const TPresetRecord& preset = state.AktuellesPreset();
-    if (QAction* nachZeichen = act(actTextUmbrechenNachZeichen))
+    if (QAction* nachZeichen = act(TextUmbrechenNachZeichen))
         nachZeichen->setText(QStringLiteral("Nach %1 Zeichen umbrechen").arg(preset.UmbruchPos));
-    SetChecked(act(actTextUmbrechenFensterrand), preset.UmbruchAmFensterrand);
-    SetChecked(act(actTextUmbrechenNachZeichen), !preset.UmbruchAmFensterrand);
+    SetChecked(act(TextUmbrechenFensterrand), preset.UmbruchAmFensterrand);
+    SetChecked(act(TextUmbrechenNachZeichen), !preset.UmbruchAmFensterrand);
 
     // The find window.
     const bool zuletztGesucht = window_.RecentSearches() != nullptr && !window_.RecentSearches()->Caption(0).isEmpty();

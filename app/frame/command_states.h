@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "app/frame/command_id.h"
+
 class QAction;
 class QMenu;
 
@@ -105,8 +107,6 @@ private:
     bool zwischenablageHatText_ = false;
     int64_t updateCount_ = 0;
     std::array<TControl, kControlCount> controls_;
-    // The actions the rules set, in the order of the rules' own table.
-    std::vector<QAction*> actions_;
     // The highlighter actions in the order of HighlighterCommands().
     std::vector<QAction*> highlighterActions_;
     QMenu* menTextUmbrechen_ = nullptr;

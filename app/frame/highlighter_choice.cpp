@@ -9,6 +9,7 @@
 #include "app/frame/main_window.h"
 #include "app/settings/highlighter_settings.h"
 #include "display/gutter/gutter.h"
+#include "display/gutter/gutter_code_folding.h"
 #include "editor/edit.h"
 #include "highlight/languages/register_languages.h"
 
@@ -130,7 +131,7 @@ void THighlighterWahl::HighlighterSetzen(int32_t document, const std::string& fi
         if (FilterPasst(mask, k->GetDefaultFilter())) chosen = k.get();
     // Setting the one the editor has already keeps its scanned lines.
     edit->SetHighlighter(chosen);
-    edit->Gutter()->Part(4)->SetVisible(chosen != nullptr && chosen->Capabilities().Contains(hcFoldBlocks));
+    edit->Gutter()->CodeFoldingPart()->SetVisible(chosen != nullptr && chosen->Capabilities().Contains(hcFoldBlocks));
     if (document == window_.State().AktTextfenster) {
         if (QAction* action = window_.Action(HighlighterAktion(*edit))) action->setChecked(true);
     }
@@ -149,23 +150,12 @@ void THighlighterWahl::EinstellungenSchreiben(const std::string& settingsFile) {
     HighlighterEinstellungenSchreiben(komponenten_, ausgeliefert_, settingsFile);
 }
 
-void ConnectHighlighterCommands(MainWindow& window) {
-    auto connectOne = [&window](const char* actionName, const std::string& dummy) {
-        QAction* action = window.Action(QString::fromLatin1(actionName));
-        if (action == nullptr) return;
-        action->setEnabled(true);
-        action->setProperty("built", true);
-        QObject::connect(action, &QAction::triggered, &window, [&window, dummy] {
-            window.RunGuarded([&] {
-                const int32_t current = window.State().AktTextfenster;
-                if (current < 0 || current >= window.DocumentCount()) return;
-                window.Highlighters().HighlighterSetzen(current, dummy);
-            });
-        });
-    };
-    connectOne(kOhneAktion, kOhneDummyname);
-    for (const TVorLanguageDescriptor* language : HighlighterMenuOrder())
-        connectOne(language->Command, HighlighterDummyname(*language));
+void RunHighlighterCommand(MainWindow& window, const std::string& dummyName) {
+    const int32_t current = window.State().AktTextfenster;
+    if (current < 0 || current >= window.DocumentCount()) return;
+    window.Highlighters().HighlighterSetzen(current, dummyName);
 }
+
+std::string HighlighterOhneDummyname() { return kOhneDummyname; }
 
 }  // namespace vor::app

@@ -97,8 +97,10 @@ private:
     std::vector<THighlighterStand> ausgeliefert_;
 };
 
-// Connects the seventeen highlighter commands of the window (each chooses
-// for the current document through its dummy name) and enables them.
-void ConnectHighlighterCommands(MainWindow& window);
+// A highlighter command: chooses for the current document through the
+// command's dummy name.
+void RunHighlighterCommand(MainWindow& window, const std::string& dummyName);
+// The dummy name of "ohne", which no filter lists.
+std::string HighlighterOhneDummyname();
 
 }  // namespace vor::app

@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <QWindow>
 
+#include "app/commands/text_commands.h"
 #include "app/files/recent_menu.h"
 #include "app/frame/command_states.h"
 #include "app/frame/guarded.h"
@@ -40,7 +41,6 @@ MainWindow::MainWindow(UiServices& ui, QWidget* parent) : QMainWindow(parent), u
     setMinimumSize(300, 300);
     setAcceptDrops(true);
     SetHighlighterChooser(std::make_unique<THighlighterWahl>(*this));
-    searchWindows_ = std::make_unique<EmptySearchWindows>(*this);
     // A failed handling inside the editors (their events, timers and queued
     // calls) is shown in this window's error dialog, as the window's own are.
     previousErrorReport_ = SetErrorReport([this](const std::string& message) {
@@ -106,29 +106,17 @@ void MainWindow::FormCreate() {
     CreateMenus();
     CreateToolBar();
     CreateToolWindows();
-    ConnectBuiltCommands();
+    CreateTextCommands(*this);
+    CreateHelpWindows();
+    CreatePanesAndPresets();
+    CreatePrintWindow();
     commandStates_ = std::make_unique<CommandStates>(*this, [this] { ArmCommandStates(); });
 }
 
 void MainWindow::CreateToolWindows() {
-    // The other windows of the program, created once and reused. Until
-    // their own classes exist they are empty dialogs under their names.
-    struct TWindowDef {
-        const char* Name;
-        const char* Caption;
-    };
-    static const TWindowDef windows[] = {
-        {"frmEinstellungen", "Einstellungen"}, {"frmErsetzen", "Ersetzen"}, {"frmSuchen", "Suchen"},
-        {"frmInfo", "Info"},                   {"frmDrucken", "Drucken"},   {"frmFundstellen", "Fundstellen"},
-    };
-    for (const TWindowDef& def : windows) {
-        auto* dialog = new QDialog(this);
-        dialog->setObjectName(QString::fromLatin1(def.Name));
-        dialog->setWindowTitle(QString::fromUtf8(def.Caption));
-        toolWindows_[dialog->objectName()] = dialog;
-    }
-    // The match list has its own class in place of the empty dialog.
-    delete toolWindows_[QStringLiteral("frmFundstellen")];
+    // The other windows of the program are created once and reused: the
+    // match list here, the settings, information and print windows with
+    // their parts, the find and replace windows with the search windows.
     matchList_ = new TfrmFundstellen(*this);
     toolWindows_[matchList_->objectName()] = matchList_;
 }
@@ -303,13 +291,6 @@ void MainWindow::dropEvent(QDropEvent* event) {
     }
     event->acceptProposedAction();
     RunGuarded([&] { FormDropFiles(names); });
-}
-
-// ---- the stand-ins for windows built apart
-
-void EmptySearchWindows::CloseAll() {
-    for (const char* name : {"frmSuchen", "frmErsetzen", "frmFundstellen"})
-        if (QDialog* dialog = window_.ToolWindow(QString::fromLatin1(name))) dialog->close();
 }
 
 }  // namespace vor::app

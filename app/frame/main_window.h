@@ -21,12 +21,15 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/frame/app_state.h"
+#include "app/frame/command_id.h"
 #include "app/frame/window_links.h"
 #include "platform/event_guard.h"
 
@@ -54,7 +57,7 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     // Creates the window with its lists, menus, actions and the other
-    // windows (empty until their own classes exist).
+    // windows.
     explicit MainWindow(UiServices& ui, QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -71,6 +74,8 @@ public:
     int32_t DocumentCount() const { return state_.DocumentCount(); }
     // The document's text is exactly one empty line.
     bool IsEmptyText(int32_t index) const;
+    QAction* Action(CommandId id) const { return commandActions_.at(CommandIndex(id)); }
+    // By objectName ("actDateiNeu"), nullptr for none.
     QAction* Action(const QString& name) const;
     TTabRow* TabControl1() const { return tabControl1_; }
     TTabRow* TabControl2() const { return tabControl2_; }
@@ -80,7 +85,7 @@ public:
     QMenu* Menu(const QString& objectName) const;
     QDialog* ToolWindow(const QString& objectName) const;
     CommandStates& GetCommandStates() { return *commandStates_; }
-    // Puts a built window in place of the empty one of its objectName.
+    // Makes window the tool window of its objectName.
     void SetToolWindow(QDialog* window);
     SearchWindows& SearchLinks() const { return *searchWindows_; }
     TfrmFundstellen* MatchList() const { return matchList_; }
@@ -91,6 +96,8 @@ public:
     void SetHighlighterChooser(std::unique_ptr<HighlighterChooser> chooser);
     void SetSearchWindows(std::unique_ptr<SearchWindows> windows);
     HighlighterChooser& Highlighters() const { return *highlighterChooser_; }
+    PaneLayout& Panes() const { return *paneLayout_; }
+    PresetApplier& Presets() const { return *presetApplier_; }
 
     // ---- documents (main_window_documents.cpp)
     int32_t NeuesTextfenster();
@@ -154,17 +161,16 @@ private:
     void CreateMenus();
     void CreateToolBar();
     void CreateToolWindows();
-    void ConnectBuiltCommands();
-    // The full pane layout and preset applier with their commands.
-    void ConnectPanesAndPresets();
+    // The highlighter commands in menu order.
+    std::vector<QAction*> HighlighterActions() const;
+    // The pane layout and the preset applier.
+    void CreatePanesAndPresets();
     // Settings, HTML export, help and program information (help/).
-    void ConnectHelpCommands();
-    void Connect(const char* name, void (MainWindow::*handler)());
+    void CreateHelpWindows();
     bool FormCloseQuery();
     void FormClose();
     void ReadGlobalSettings();
-    // Puts the print window in place and connects the print command.
-    void ConnectPrintCommands();
+    void CreatePrintWindow();
 
     // ---- documents
     void BindEditorEvents(TVorEdit* edit);
@@ -208,6 +214,7 @@ private:
     TTabRow* tabControl2_ = nullptr;
     QToolBar* toolBar_ = nullptr;
     std::map<QString, QAction*> actions_;
+    std::array<QAction*, kCommandCount> commandActions_{};
     std::map<QString, QMenu*> menus_;
     std::map<QString, QPointer<QDialog>> toolWindows_;
     std::unique_ptr<TRecentMenu> recentFiles_;

@@ -7,12 +7,11 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "app/commands/text_commands.h"
-#include "app/commands/url_check.h"
+#include <optional>
+
 #include "app/files/recent_menu.h"
 #include "app/frame/command_states.h"
 #include "app/frame/action_table.h"
-#include "app/frame/highlighter_choice.h"
 #include "app/frame/main_window.h"
 #include "editor/edit.h"
 
@@ -35,7 +34,9 @@ QMenu* MainWindow::Menu(const QString& objectName) const {
 }
 
 void MainWindow::CreateActions() {
-    for (const TActionDef& def : ActionTable()) {
+    const std::vector<TActionDef>& table = ActionTable();
+    for (size_t row = 0; row < table.size(); ++row) {
+        const TActionDef& def = table[row];
         auto* action = new QAction(this);
         action->setObjectName(Str(def.Name));
         action->setText(def.Caption);
@@ -45,7 +46,7 @@ void MainWindow::CreateActions() {
         action->setStatusTip(def.Hint);
         action->setProperty("category", Str(def.Category));
         action->setProperty("helpKeyword", HelpKeyword(def.HelpAnchor));
-        action->setIcon(BilderlisteGrauKopieren(ActionImage(def.Image, def.Caption)));
+        action->setIcon(BilderlisteGrauKopieren(ActionImage(def.Image)));
         action->setCheckable(def.Checkable);
         if (*def.Shortcut != '\0') {
             const QKeySequence keys(QString::fromLatin1(def.Shortcut));
@@ -57,26 +58,33 @@ void MainWindow::CreateActions() {
         // Every command starts enabled, as in the stored form; the command
         // states take over once there is a document.
         action->setEnabled(true);
+        connect(action, &QAction::triggered, this,
+                [this, row] { RunGuarded([this, row] { ActionTable().at(row).Run(*this); }); });
         addAction(action);
         actions_[action->objectName()] = action;
+        if (def.Id) commandActions_.at(CommandIndex(*def.Id)) = action;
     }
     // The highlighter entries and the two wrap modes are radio groups.
     auto* highlighters = new QActionGroup(this);
+    for (QAction* action : HighlighterActions()) highlighters->addAction(action);
     auto* wrapModes = new QActionGroup(this);
-    for (const TActionDef& def : ActionTable()) {
-        const QString name = Str(def.Name);
-        if (name.startsWith(QStringLiteral("actHighlighter"))) highlighters->addAction(Action(name));
-        if (name == QStringLiteral("actTextUmbrechenFensterrand") ||
-            name == QStringLiteral("actTextUmbrechenNachZeichen"))
-            wrapModes->addAction(Action(name));
-    }
-    Action(QStringLiteral("actHighlighterOhne"))->setChecked(true);
+    wrapModes->addAction(Action(CommandId::TextUmbrechenFensterrand));
+    wrapModes->addAction(Action(CommandId::TextUmbrechenNachZeichen));
+    Action(CommandId::HighlighterOhne)->setChecked(true);
     // Esc closes the current document from the editor's own key handling
     // (never the last one); the shortcut is shown in the menu only.
-    Action(QStringLiteral("actDateiSchliessen"))->setShortcutContext(Qt::WidgetShortcut);
+    Action(CommandId::DateiSchliessen)->setShortcutContext(Qt::WidgetShortcut);
 }
 
+namespace {
+
+// A separator in the lists of menu and tool-bar entries below.
+constexpr std::optional<CommandId> kTrenner{};
+
+}  // namespace
+
 void MainWindow::CreateMenus() {
+    using enum CommandId;
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu"));
     auto menu = [this](QWidget* parent, const char* name, const char* caption) {
@@ -87,23 +95,23 @@ void MainWindow::CreateMenus() {
         connect(m, &QMenu::aboutToShow, this, [this] { RunGuarded([this] { CommandStatesUpdate(); }); });
         return m;
     };
-    auto add = [this](QMenu* m, std::initializer_list<const char*> names) {
-        for (const char* n : names) {
-            if (n[0] == '-')
-                m->addSeparator();
+    auto add = [this](QMenu* m, std::initializer_list<std::optional<CommandId>> entries) {
+        for (const std::optional<CommandId> entry : entries) {
+            if (entry)
+                m->addAction(Action(*entry));
             else
-                m->addAction(Action(Str(n)));
+                m->addSeparator();
         }
     };
 
     QMenu* datei = menu(bar, "menDatei", "&Datei");
-    add(datei, {"actDateiNeu", "-", "actDateiOeffnen"});
+    add(datei, {DateiNeu, kTrenner, DateiOeffnen});
     QMenu* recent = menu(datei, "menDateiZuletztGeoeffnet", "Zuletzt geöffnet...");
     datei->addMenu(recent);
-    add(datei, {"-", "actDateiSpeichern", "actDateiSpeichernUnter", "actDateiHTMLExport", "-", "actDateiDrucken",
-                "-", "actDateiSchliessen", "-"});
+    add(datei, {kTrenner, DateiSpeichern, DateiSpeichernUnter, DateiHTMLExport, kTrenner, DateiDrucken, kTrenner,
+                DateiSchliessen, kTrenner});
     // Settings appear as "Einstellungen..." in the menu.
-    QAction* settings = Action(QStringLiteral("actDateiEinstellungen"));
+    QAction* settings = Action(DateiEinstellungen);
     auto* settingsItem = new QAction(settings->icon(), Str("Einstellungen..."), datei);
     settingsItem->setObjectName(QStringLiteral("menDateiEinstellungen"));
     settingsItem->setStatusTip(Str("Einstellungen..."));
@@ -111,157 +119,120 @@ void MainWindow::CreateMenus() {
     connect(settingsItem, &QAction::triggered, settings, &QAction::trigger);
     connect(settings, &QAction::enabledChanged, settingsItem, &QAction::setEnabled);
     datei->addAction(settingsItem);
-    add(datei, {"actDateiBeenden"});
+    add(datei, {DateiBeenden});
     bar->addMenu(datei);
 
     QMenu* bearbeiten = menu(bar, "menBearbeiten", "&Bearbeiten");
-    add(bearbeiten, {"actBearbeitenRueckgaengig", "actBearbeitenWiederherstellen", "-",
-                     "actBearbeitenAllesAuswaehlen", "actBearbeitenAusschneiden", "actBearbeitenKopieren",
-                     "actBearbeitenEinfuegen", "actBearbeitenEinfuegenAllesErsetzen", "actBearbeitenLoeschen", "-",
-                     "actBearbeitenSuchen", "actBearbeitenErsetzen", "actBearbeitenWeitersuchen", "-",
-                     "actBearbeitenLinkImBrowserOeffnen"});
+    add(bearbeiten, {BearbeitenRueckgaengig, BearbeitenWiederherstellen, kTrenner, BearbeitenAllesAuswaehlen,
+                     BearbeitenAusschneiden, BearbeitenKopieren, BearbeitenEinfuegen, BearbeitenEinfuegenAllesErsetzen,
+                     BearbeitenLoeschen, kTrenner, BearbeitenSuchen, BearbeitenErsetzen, BearbeitenWeitersuchen,
+                     kTrenner, BearbeitenLinkImBrowserOeffnen});
     bar->addMenu(bearbeiten);
 
     QMenu* einfuegen = menu(bar, "menEinfuegen", "&Einfügen");
-    add(einfuegen, {"actEinfuegenZeichentabelle"});
+    add(einfuegen, {EinfuegenZeichentabelle});
     QMenu* datum = menu(einfuegen, "menEinfuegenDatum", "Datum");
     datum->setStatusTip(Str("Datum einfügen"));
-    add(datum, {"actEinfuegenDatum1", "actEinfuegenDatum2", "actEinfuegenDatum3", "actEinfuegenDatum4",
-                "actEinfuegenDatum5"});
+    add(datum, {EinfuegenDatum1, EinfuegenDatum2, EinfuegenDatum3, EinfuegenDatum4, EinfuegenDatum5});
     einfuegen->addMenu(datum);
-    add(einfuegen, {"actEinfuegenLinie", "actEinfuegenTextAusDatei"});
+    add(einfuegen, {EinfuegenLinie, EinfuegenTextAusDatei});
     bar->addMenu(einfuegen);
 
     QMenu* text = menu(bar, "menText", "&Text");
-    add(text, {"actTextGrossUmwandeln", "actTextKleinUmwandeln", "actTextTabsZuLeerzeichen", "-",
-               "actTextEinruecken", "actTextAusruecken", "-"});
+    add(text, {TextGrossUmwandeln, TextKleinUmwandeln, TextTabsZuLeerzeichen, kTrenner, TextEinruecken,
+               TextAusruecken, kTrenner});
     QMenu* umbrechen = menu(text, "menTextUmbrechen", "Umbrechen");
-    add(umbrechen, {"actTextUmbrechenFensterrand", "actTextUmbrechenNachZeichen", "-", "actTextUmbrechenEinstellen"});
+    add(umbrechen, {TextUmbrechenFensterrand, TextUmbrechenNachZeichen, kTrenner, TextUmbrechenEinstellen});
     text->addMenu(umbrechen);
-    add(text, {"-", "actTextSortAuf", "actTextSortAb", "-", "actTextKommentieren", "actTextEntkommentieren"});
+    add(text, {kTrenner, TextSortAuf, TextSortAb, kTrenner, TextKommentieren, TextEntkommentieren});
     bar->addMenu(text);
 
     QMenu* ansicht = menu(bar, "menAnsicht", "&Ansicht");
-    add(ansicht, {"actAnsichtVor", "actAnsichtZurueck", "-", "actAnsichtNebeneinander", "actAnsichtUebereinander",
-                  "actAnsichtEinzelfenster", "-", "actAnsichtPreset0", "actAnsichtPreset1", "actAnsichtPreset2"});
+    add(ansicht, {AnsichtVor, AnsichtZurueck, kTrenner, AnsichtNebeneinander, AnsichtUebereinander,
+                  AnsichtEinzelfenster, kTrenner, AnsichtPreset0, AnsichtPreset1, AnsichtPreset2});
     bar->addMenu(ansicht);
 
     QMenu* kodierung = menu(bar, "menKodierung", "&Kodierung");
-    add(kodierung, {"actKodierungUTF8", "actKodierungUTF8BOM", "actKodierungANSI", "actKodierungUCS2LE",
-                    "actKodierungUCS2BE"});
+    add(kodierung, {KodierungUTF8, KodierungUTF8BOM, KodierungANSI, KodierungUCS2LE, KodierungUCS2BE});
     bar->addMenu(kodierung);
 
     QMenu* highlighter = menu(bar, "menHighlighter", "&Highlighter");
-    for (const TActionDef& def : ActionTable())
-        if (Str(def.Name).startsWith(QStringLiteral("actHighlighter"))) highlighter->addAction(Action(Str(def.Name)));
+    for (QAction* action : HighlighterActions()) highlighter->addAction(action);
     bar->addMenu(highlighter);
 
     QMenu* hilfe = menu(bar, "menHilfe", "&Hilfe");
-    add(hilfe, {"actHilfeInhalt", "actHilfeInfo"});
+    add(hilfe, {HilfeInhalt, HilfeInfo});
     bar->addMenu(hilfe);
 
     // Pop-up menus.
     QMenu* popSyn = menu(this, "popSyn", "");
-    add(popSyn, {"actBearbeitenAusschneiden", "actBearbeitenKopieren", "actBearbeitenEinfuegen",
-                 "actBearbeitenEinfuegenAllesErsetzen", "actBearbeitenAllesAuswaehlen", "actBearbeitenLoeschen", "-",
-                 "actDateiOeffnen", "actDateiSpeichern", "actDateiSpeichernUnter", "-",
-                 "actBearbeitenLinkImBrowserOeffnen", "actTextKommentieren", "actTextEntkommentieren"});
+    add(popSyn, {BearbeitenAusschneiden, BearbeitenKopieren, BearbeitenEinfuegen, BearbeitenEinfuegenAllesErsetzen,
+                 BearbeitenAllesAuswaehlen, BearbeitenLoeschen, kTrenner, DateiOeffnen, DateiSpeichern,
+                 DateiSpeichernUnter, kTrenner, BearbeitenLinkImBrowserOeffnen, TextKommentieren,
+                 TextEntkommentieren});
     QMenu* popEinf = menu(this, "popEinf", "");
-    add(popEinf, {"actBearbeitenEinfuegenAllesErsetzen"});
+    add(popEinf, {BearbeitenEinfuegenAllesErsetzen});
     QMenu* popDatum = menu(this, "popDatum", "");
-    add(popDatum, {"actEinfuegenDatum1", "actEinfuegenDatum2", "actEinfuegenDatum3", "actEinfuegenDatum4",
-                   "actEinfuegenDatum5"});
+    add(popDatum, {EinfuegenDatum1, EinfuegenDatum2, EinfuegenDatum3, EinfuegenDatum4, EinfuegenDatum5});
     QMenu* popUmbrechen = menu(this, "popUmbrechen", "");
-    add(popUmbrechen, {"actTextUmbrechenFensterrand", "actTextUmbrechenNachZeichen", "-", "actTextUmbrechenEinstellen"});
+    add(popUmbrechen, {TextUmbrechenFensterrand, TextUmbrechenNachZeichen, kTrenner, TextUmbrechenEinstellen});
     QMenu* popTabs = menu(this, "popTabs", "");
-    add(popTabs, {"actDateiSchliessen", "actDateiDrucken"});
+    add(popTabs, {DateiSchliessen, DateiDrucken});
     QMenu* popZuletztGeoeffnet = menu(this, "popZuletztGeoeffnet", "");
     QMenu* popZuletztGesucht = menu(this, "popZuletztGesucht", "");
 
-    const QIcon recentImage = ActionImage("document-open-recent", Str("Zuletzt"));
+    const QIcon recentImage = ActionImage("document-open-recent");
     recentFiles_ = std::make_unique<TRecentMenu>(std::vector<QMenu*>{popZuletztGeoeffnet, recent}, recentImage);
     recentFiles_->OnClick = [this](QAction* item) { RunGuarded([&] { ZuletztGeoeffnetClick(item); }); };
     recent->setEnabled(false);
-    const QIcon searchImage = ActionImage("edit-find", Str("Suchtext"));
+    const QIcon searchImage = ActionImage("edit-find");
     recentSearches_ = std::make_unique<TRecentMenu>(std::vector<QMenu*>{popZuletztGesucht}, searchImage);
     recentSearches_->OnClick = [this](QAction* item) { RunGuarded([&] { ZuletztGesuchtClick(item); }); };
 }
 
 void MainWindow::CreateToolBar() {
+    using enum CommandId;
     toolBar_ = addToolBar(QStringLiteral("ToolBar"));
     toolBar_->setObjectName(QStringLiteral("ToolBar"));
     toolBar_->setMovable(false);
     toolBar_->setIconSize(QSize(20, 20));
-    auto add = [this](std::initializer_list<const char*> names) {
-        for (const char* n : names) {
-            if (n[0] == '|') {
+    auto add = [this](std::initializer_list<std::optional<CommandId>> entries) {
+        for (const std::optional<CommandId> entry : entries) {
+            if (entry)
+                toolBar_->addAction(Action(*entry));
+            else
                 toolBar_->addSeparator();
-                continue;
-            }
-            toolBar_->addAction(Action(Str(n)));
         }
     };
-    auto withMenu = [this](const char* action, const char* menuName) {
-        toolBar_->addAction(Action(Str(action)));
-        if (auto* button = qobject_cast<QToolButton*>(toolBar_->widgetForAction(Action(Str(action))))) {
+    auto withMenu = [this](CommandId command, const char* menuName) {
+        toolBar_->addAction(Action(command));
+        if (auto* button = qobject_cast<QToolButton*>(toolBar_->widgetForAction(Action(command)))) {
             button->setMenu(Menu(Str(menuName)));
             button->setPopupMode(QToolButton::MenuButtonPopup);
         }
     };
-    add({"actDateiBeenden", "actDateiSchliessen", "|", "actDateiNeu"});
-    withMenu("actDateiOeffnen", "popZuletztGeoeffnet");
-    add({"actDateiSpeichernUnter", "actDateiSpeichern", "actDateiDrucken", "|", "actBearbeitenRueckgaengig",
-         "actBearbeitenWiederherstellen", "|", "actBearbeitenAusschneiden", "actBearbeitenKopieren"});
-    withMenu("actBearbeitenEinfuegen", "popEinf");
-    add({"|", "actBearbeitenSuchen", "actBearbeitenErsetzen", "|", "actEinfuegenZeichentabelle"});
-    withMenu("actEinfuegenDatum", "popDatum");
-    add({"actEinfuegenLinie", "actEinfuegenTextAusDatei", "|", "actTextEinruecken", "actTextAusruecken",
-         "actTextSortAuf", "actTextSortAb"});
-    withMenu("actTextUmbrechen", "popUmbrechen");
-    add({"actTextKommentieren", "actTextEntkommentieren", "|", "actAnsichtNebeneinander", "actAnsichtUebereinander",
-         "actAnsichtEinzelfenster", "actAnsichtZurueck", "actAnsichtVor"});
+    add({DateiBeenden, DateiSchliessen, kTrenner, DateiNeu});
+    withMenu(DateiOeffnen, "popZuletztGeoeffnet");
+    add({DateiSpeichernUnter, DateiSpeichern, DateiDrucken, kTrenner, BearbeitenRueckgaengig,
+         BearbeitenWiederherstellen, kTrenner, BearbeitenAusschneiden, BearbeitenKopieren});
+    withMenu(BearbeitenEinfuegen, "popEinf");
+    add({kTrenner, BearbeitenSuchen, BearbeitenErsetzen, kTrenner, EinfuegenZeichentabelle});
+    withMenu(EinfuegenDatum, "popDatum");
+    add({EinfuegenLinie, EinfuegenTextAusDatei, kTrenner, TextEinruecken, TextAusruecken, TextSortAuf, TextSortAb});
+    withMenu(TextUmbrechen, "popUmbrechen");
+    add({TextKommentieren, TextEntkommentieren, kTrenner, AnsichtNebeneinander, AnsichtUebereinander,
+         AnsichtEinzelfenster, AnsichtZurueck, AnsichtVor});
     for (QAction* action : toolBar_->actions())
         if (QWidget* button = toolBar_->widgetForAction(action)) button->setMinimumSize(32, 32);
 }
 
-void MainWindow::Connect(const char* name, void (MainWindow::*handler)()) {
-    QAction* action = Action(Str(name));
-    action->setEnabled(true);
-    action->setProperty("built", true);
-    connect(action, &QAction::triggered, this, [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
-}
-
-void MainWindow::ConnectBuiltCommands() {
-    Connect("actDateiNeu", &MainWindow::actDateiNeuExecute);
-    Connect("actDateiOeffnen", &MainWindow::actDateiOeffnenExecute);
-    Connect("actDateiSpeichern", &MainWindow::actDateiSpeichernExecute);
-    Connect("actDateiSpeichernUnter", &MainWindow::actDateiSpeichernUnterExecute);
-    Connect("actDateiSchliessen", &MainWindow::actDateiSchliessenExecute);
-    Connect("actDateiBeenden", &MainWindow::actDateiBeendenExecute);
-    Connect("actAnsichtVor", &MainWindow::actAnsichtVorExecute);
-    Connect("actAnsichtZurueck", &MainWindow::actAnsichtZurueckExecute);
-    struct TEncodingCommand {
-        const char* Action;
-        const char* Name;
-    };
-    static const TEncodingCommand encodings[] = {{"actKodierungUTF8", "UTF8"},
-                                                 {"actKodierungANSI", "ANSI"},
-                                                 {"actKodierungUTF8BOM", "UTF8BOM"},
-                                                 {"actKodierungUCS2LE", "UCS2LE"},
-                                                 {"actKodierungUCS2BE", "UCS2BE"}};
-    for (const TEncodingCommand& command : encodings) {
-        QAction* action = Action(Str(command.Action));
-        action->setEnabled(true);
-        action->setProperty("built", true);
-        const std::string name = command.Name;
-        connect(action, &QAction::triggered, this, [this, name] { RunGuarded([&] { KodierungSetzen(name); }); });
-    }
-    ConnectLinkCommand(*this);
-    ConnectTextCommands(*this);
-    ConnectHelpCommands();
-    ConnectPanesAndPresets();
-    ConnectPrintCommands();
-    ConnectHighlighterCommands(*this);
+std::vector<QAction*> MainWindow::HighlighterActions() const {
+    // "ohne" and the languages' commands close the table.
+    std::vector<QAction*> actions;
+    const std::vector<TActionDef>& table = ActionTable();
+    for (size_t row = CommandIndex(CommandId::HighlighterOhne); row < table.size(); ++row)
+        actions.push_back(Action(QString::fromLatin1(table[row].Name)));
+    return actions;
 }
 
 void MainWindow::ArmCommandStates() { commandStatesTimer_.start(); }

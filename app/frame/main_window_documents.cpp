@@ -14,6 +14,10 @@
 #include "app/frame/tab_row.h"
 #include "app/settings/preset_application.h"
 #include "display/gutter/gutter.h"
+#include "display/gutter/gutter_code_folding.h"
+#include "display/gutter/gutter_line_number.h"
+#include "display/gutter/gutter_marks.h"
+#include "display/gutter/gutter_separator.h"
 #include "display/gutter/gutter_line_overview.h"
 #include "display/markup/markup_highlight_all.h"
 #include "editor/edit.h"
@@ -109,11 +113,11 @@ int32_t MainWindow::NeuesTextfenster() {
     // Left gutter: marks and fold columns hidden (choosing a highlighter
     // with folds shows the fold column again); a click selects the line.
     TVorGutter* gutter = edit->Gutter();
-    gutter->Part(0)->SetVisible(false);
-    gutter->Part(1)->MarkupInfo().SetBackground(values.ColorSLeisteL);
-    gutter->Part(3)->MarkupInfo().SetForeground(clWhite);
-    gutter->Part(3)->MarkupInfo().SetBackground(FarbeAnpassen(values.ColorSLeisteL, -40));
-    gutter->Part(4)->SetVisible(false);
+    gutter->MarksPart()->SetVisible(false);
+    gutter->LineNumberPart()->MarkupInfo().SetBackground(values.ColorSLeisteL);
+    gutter->SeparatorPart()->MarkupInfo().SetForeground(clWhite);
+    gutter->SeparatorPart()->MarkupInfo().SetBackground(FarbeAnpassen(values.ColorSLeisteL, -40));
+    gutter->CodeFoldingPart()->SetVisible(false);
     gutter->ResetMouseActions();
     gutter->GetMouseActions()->AddCommand(emcSelectLine, true, mbLeft, ccSingle, cdUp, {}, {}, 1, 0, 0, false);
     gutter->SetLeftOffset(5);

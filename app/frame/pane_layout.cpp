@@ -1,6 +1,5 @@
 #include "app/frame/pane_layout.h"
 
-#include <QAction>
 #include <QEvent>
 #include <QLabel>
 #include <QLayout>
@@ -37,7 +36,7 @@ void TPaneLayout::Verbinden() {
     connect(row2, &TTabRow::tabMousePressed, this, [this](int tab, Qt::MouseButton button, QPoint globalPos) {
         Guarded([&] { TabControl2MouseDown(tab, button, globalPos); });
     });
-    const QIcon sideBar = ActionImage("view-sidebar", QStringLiteral("Seitenleiste"));
+    const QIcon sideBar = ActionImage("sidebar-expand-left");
     for (TTabRow* row : {row1, row2}) {
         row->SideBarButton()->setIcon(sideBar);
         row->SideBarButton()->setToolTip(QStringLiteral("Seitenleiste ein/aus"));
@@ -48,23 +47,6 @@ void TPaneLayout::Verbinden() {
             [this] { Guarded([&] { sbStatus2BtnLeistLEinAusClick(); }); });
     connect(row1, &TTabRow::insertModeLabelClicked, this, [this] { Guarded([&] { lblStatus1Label3Click(); }); });
     connect(row2, &TTabRow::insertModeLabelClicked, this, [this] { Guarded([&] { lblStatus2Label3Click(); }); });
-
-    struct TViewCommand {
-        const char* Name;
-        void (TPaneLayout::*Handler)();
-    };
-    static const TViewCommand commands[] = {
-        {"actAnsichtEinzelfenster", &TPaneLayout::actAnsichtEinzelfensterExecute},
-        {"actAnsichtNebeneinander", &TPaneLayout::actAnsichtNebeneinanderExecute},
-        {"actAnsichtUebereinander", &TPaneLayout::actAnsichtUebereinanderExecute},
-    };
-    for (const TViewCommand& command : commands) {
-        QAction* action = window_.Action(QString::fromLatin1(command.Name));
-        action->setEnabled(true);
-        action->setProperty("built", true);
-        const auto handler = command.Handler;
-        connect(action, &QAction::triggered, this, [this, handler] { Guarded([&] { (this->*handler)(); }); });
-    }
 }
 
 bool TPaneLayout::eventFilter(QObject* watched, QEvent* event) {
@@ -327,19 +309,11 @@ void MainWindow::EditorFokussieren(int32_t index) {
     if (!entered && (!hadFocus || before != index)) SEditEnter(edit);
 }
 
-void MainWindow::ConnectPanesAndPresets() {
+void MainWindow::CreatePanesAndPresets() {
     auto panes = std::make_unique<TPaneLayout>(*this);
     panes->Verbinden();
     SetPaneLayout(std::move(panes));
     SetPresetApplier(std::make_unique<TPresetAnwender>(*this));
-    static const char* const presets[] = {"actAnsichtPreset0", "actAnsichtPreset1", "actAnsichtPreset2"};
-    for (int32_t n = 0; n < kPresetAnzahl; ++n) {
-        QAction* action = Action(QString::fromLatin1(presets[n]));
-        action->setEnabled(true);
-        action->setProperty("built", true);
-        connect(action, &QAction::triggered, this,
-                [this, n] { RunGuarded([this, n] { presetApplier_->PresetAnwenden(n); }); });
-    }
 }
 
 }  // namespace vor::app

@@ -26,8 +26,8 @@ class TPaneLayout : public QObject, public PaneLayout {
 public:
     explicit TPaneLayout(MainWindow& window);
 
-    // Takes over the geometry of the two rows and connects the rows, the
-    // status panels and the three view commands.
+    // Takes over the geometry of the two rows and connects the rows and
+    // the status panels.
     void Verbinden();
 
     // ---- PaneLayout
@@ -38,9 +38,9 @@ public:
     // Moves the current document into the second pane (the view mode is
     // set already).
     void AnsichtTeilen();
-    void actAnsichtEinzelfensterExecute();
-    void actAnsichtNebeneinanderExecute();
-    void actAnsichtUebereinanderExecute();
+    void actAnsichtEinzelfensterExecute() override;
+    void actAnsichtNebeneinanderExecute() override;
+    void actAnsichtUebereinanderExecute() override;
 
     // The mouse and the selection of the tab rows.
     void TabControl1Change(int tab);

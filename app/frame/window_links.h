@@ -2,8 +2,8 @@
 // What the main window asks of windows and commands that are built apart
 // from it: applying a preset, the two panes, choosing a highlighter, and
 // the search tool windows. The main window holds one object of each
-// interface; the simple ones here serve until the full ones are set with
-// the main window's setters.
+// interface; tests may put their own in place with the main window's
+// setters.
 
 #include <cstdint>
 #include <string>
@@ -31,6 +31,10 @@ public:
     // visible and which tab is selected (the focus and the status are the
     // main window's part of showing a document).
     virtual void DokumentZeigen(int32_t index) = 0;
+    // The three view commands.
+    virtual void actAnsichtEinzelfensterExecute() = 0;
+    virtual void actAnsichtNebeneinanderExecute() = 0;
+    virtual void actAnsichtUebereinanderExecute() = 0;
 };
 
 // Chooses a document's highlighter by its file name.
@@ -64,27 +68,10 @@ public:
     // switch they take those of the new one.
     virtual void PresetVerlassen() {}
     virtual void PresetBetreten() {}
-};
-
-// The stand-ins used until the full windows exist.
-
-// No highlighting.
-class NoHighlighterChooser : public HighlighterChooser {
-public:
-    void HighlighterSetzen(int32_t, const std::string&) override {}
-};
-
-// The empty tool windows: closing hides them.
-class EmptySearchWindows : public SearchWindows {
-public:
-    explicit EmptySearchWindows(MainWindow& window) : window_(window) {}
-    void CloseAll() override;
-    void DocumentEntered() override {}
-    void DocumentLeft() override {}
-    void DocumentCountChanged(int32_t) override {}
-
-private:
-    MainWindow& window_;
+    // The find, replace and find-next commands.
+    virtual void actBearbeitenSuchenExecute() {}
+    virtual void actBearbeitenErsetzenExecute() {}
+    virtual void actBearbeitenWeitersuchenExecute() {}
 };
 
 }  // namespace vor::app

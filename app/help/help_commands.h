@@ -1,8 +1,8 @@
 #pragma once
 // The main window's parts for the settings, HTML export, help and program
 // information commands: the HTML exporter with its settings and the context
-// help. Created once with the main window (its child); the commands are
-// connected by MainWindow::ConnectHelpCommands.
+// help. Created once with the main window (its child) by
+// MainWindow::CreateHelpWindows; the action table runs the commands.
 
 #include <QObject>
 
@@ -25,8 +25,8 @@ public:
 
     THtmlExport& HtmlExport() { return htmlExport_; }
 
-    // The parts of a main window (nullptr before its commands are
-    // connected).
+    // The parts of a main window (nullptr while the window is being
+    // created).
     static THelpParts* Of(const MainWindow& window);
 
 private:

@@ -5,13 +5,9 @@
 
 namespace vor::app {
 
-void MainWindow::ConnectPrintCommands() {
-    // The print window takes the place of the empty one made for it.
-    const QString name = QStringLiteral("frmDrucken");
-    delete toolWindows_[name].data();
+void MainWindow::CreatePrintWindow() {
     auto* window = new TfrmDrucken(state_, ui_, this);
-    toolWindows_[name] = window;
-    Connect("actDateiDrucken", &MainWindow::actDateiDruckenExecute);
+    toolWindows_[QStringLiteral("frmDrucken")] = window;
 }
 
 void MainWindow::actDateiDruckenExecute() {

@@ -29,8 +29,8 @@ TfrmSuchen::TfrmSuchen(MainWindow& main) : TSuchWerkzeugfenster(main), ui_(std::
     SharedControls controls = SharedControlsOf(*ui_, ui_->tbSuchenZuletztGesucht);
     controls.rbAlleAuflisten = ui_->rbAlleAuflisten;
     BindSharedControls(controls);
-    ui_->tbSuchenEinfuegen->setIcon(ActionImage("edit-paste", QStringLiteral("Einfügen")));
-    ui_->tbSuchenLoescheSuchtext->setIcon(ActionImage("edit-clear", QStringLiteral("Löschen")));
+    ui_->tbSuchenEinfuegen->setIcon(ActionImage("edit-paste"));
+    ui_->tbSuchenLoescheSuchtext->setIcon(ActionImage("edit-clear"));
 
     auto guarded = [this](auto body) { return [this, body] { main_.RunGuarded(body); }; };
     connect(ui_->memoSuchtext, &QPlainTextEdit::textChanged, this, guarded([this] { memoSuchtextChange(); }));

@@ -94,7 +94,7 @@ TfrmFundstellen::TfrmFundstellen(MainWindow& main)
                                   TButtonImage{ui_->tbToolBarListSucheLetzteSuche, "document-open-recent"},
                                   TButtonImage{ui_->tbToolBarListSucheSuchen, "edit-find"},
                                   TButtonImage{ui_->tbToolBarListSucheLoechen, "edit-clear"}}) {
-        b.Button->setIcon(ActionImage(b.Image, b.Button->toolTip()));
+        b.Button->setIcon(ActionImage(b.Image));
         b.Button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     }
 

@@ -30,8 +30,8 @@ TfrmErsetzen::TfrmErsetzen(MainWindow& main) : TSuchWerkzeugfenster(main), ui_(s
     // room at the font in use.
     setFixedSize(size().expandedTo(sizeHint()));
     BindSharedControls(SharedControlsOf(*ui_, ui_->tbErsetzenSuchenZuletztGesucht));
-    const QIcon paste = ActionImage("edit-paste", QStringLiteral("Einfügen"));
-    const QIcon clear = ActionImage("edit-clear", QStringLiteral("Löschen"));
+    const QIcon paste = ActionImage("edit-paste");
+    const QIcon clear = ActionImage("edit-clear");
     ui_->tbErsetzenSuchenEinfuegen->setIcon(paste);
     ui_->tbErsetzenErsetzenEinfuegen->setIcon(paste);
     ui_->tbErsetzenSuchenLoescheSuchtext->setIcon(clear);

@@ -27,7 +27,7 @@ void TSuchWerkzeugfenster::BindSharedControls(const SharedControls& controls) {
                    {TSuchRichtung::srAbTextanfang, controls.rbAbTextanfang}};
     if (controls.rbAlleAuflisten) directions_.push_back({TSuchRichtung::srAlleAuflisten, controls.rbAlleAuflisten});
     setModal(false);
-    controls.tbZuletztGesucht->setIcon(ActionImage("document-open-recent", QStringLiteral("Zuletzt")));
+    controls.tbZuletztGesucht->setIcon(ActionImage("document-open-recent"));
     if (QMenu* recent = main_.Menu(QStringLiteral("popZuletztGesucht"))) {
         controls.tbZuletztGesucht->setMenu(recent);
         controls.tbZuletztGesucht->setPopupMode(QToolButton::InstantPopup);

@@ -1,7 +1,5 @@
 #include "app/search/search_windows.h"
 
-#include <QAction>
-
 #include "app/frame/main_window.h"
 #include "app/search/find_window.h"
 #include "app/search/replace_window.h"
@@ -12,29 +10,23 @@ TSearchWindows::TSearchWindows(MainWindow& main)
     : main_(main), suchen_(new TfrmSuchen(main)), ersetzen_(new TfrmErsetzen(main)) {
     main_.SetToolWindow(suchen_);
     main_.SetToolWindow(ersetzen_);
-
-    auto connectAction = [this](const char* name, std::function<void()> handler) {
-        QAction* action = main_.Action(QString::fromLatin1(name));
-        if (action == nullptr) return;
-        action->setEnabled(true);
-        action->setProperty("built", true);
-        QObject::connect(action, &QAction::triggered, &context_,
-                         [this, handler = std::move(handler)] { main_.RunGuarded(handler); });
-    };
-    connectAction("actBearbeitenSuchen", [this] {
-        suchen_->actBearbeitenSuchenExecute([this] {
-            if (MatchListClose) MatchListClose();
-            ersetzen_->close();
-        });
-    });
-    connectAction("actBearbeitenErsetzen", [this] {
-        ersetzen_->actBearbeitenErsetzenExecute([this] {
-            if (MatchListClose) MatchListClose();
-            suchen_->close();
-        });
-    });
-    connectAction("actBearbeitenWeitersuchen", [this] { suchen_->actBearbeitenWeitersuchenExecute(); });
 }
+
+void TSearchWindows::actBearbeitenSuchenExecute() {
+    suchen_->actBearbeitenSuchenExecute([this] {
+        if (MatchListClose) MatchListClose();
+        ersetzen_->close();
+    });
+}
+
+void TSearchWindows::actBearbeitenErsetzenExecute() {
+    ersetzen_->actBearbeitenErsetzenExecute([this] {
+        if (MatchListClose) MatchListClose();
+        suchen_->close();
+    });
+}
+
+void TSearchWindows::actBearbeitenWeitersuchenExecute() { suchen_->actBearbeitenWeitersuchenExecute(); }
 
 void TSearchWindows::CloseAll() {
     suchen_->close();

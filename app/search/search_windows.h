@@ -19,8 +19,8 @@ class TfrmSuchen;
 
 class TSearchWindows : public SearchWindows {
 public:
-    // Creates the two windows in place of the main window's empty
-    // stand-ins and connects the three commands.
+    // Creates the two windows and makes them the main window's tool
+    // windows of their names.
     explicit TSearchWindows(MainWindow& main);
 
     void CloseAll() override;
@@ -30,6 +30,9 @@ public:
     void RecentSearchChosen(const std::string& text) override;
     void PresetVerlassen() override;
     void PresetBetreten() override;
+    void actBearbeitenSuchenExecute() override;
+    void actBearbeitenErsetzenExecute() override;
+    void actBearbeitenWeitersuchenExecute() override;
 
     TfrmSuchen& Suchen() const { return *suchen_; }
     TfrmErsetzen& Ersetzen() const { return *ersetzen_; }
@@ -46,8 +49,6 @@ public:
 
 private:
     MainWindow& main_;
-    // The commands' connections live as long as this object.
-    QObject context_;
     TfrmSuchen* suchen_;
     TfrmErsetzen* ersetzen_;
 };

@@ -11,6 +11,8 @@
 #include "app/frame/main_window.h"
 #include "app/frame/tab_row.h"
 #include "display/gutter/gutter.h"
+#include "display/gutter/gutter_line_number.h"
+#include "display/gutter/gutter_separator.h"
 #include "display/markup/markup_highlight_all.h"
 #include "editor/edit.h"
 
@@ -59,10 +61,9 @@ void PresetAufEditor(TVorEdit& edit, const TEditorPresetWerte& v) {
     edit.SetColor(v.ColorHG);
     TVorGutter* gutter = edit.Gutter();
     gutter->SetColor(v.ColorSLeisteL);
-    // The line numbers (second part) and the separator (fourth part), which
-    // is the side-bar colour darkened.
-    gutter->Part(1)->MarkupInfo().SetBackground(v.ColorSLeisteL);
-    gutter->Part(3)->MarkupInfo().SetBackground(FarbeAnpassen(v.ColorSLeisteL, -40));
+    // The separator is the side-bar colour darkened.
+    gutter->LineNumberPart()->MarkupInfo().SetBackground(v.ColorSLeisteL);
+    gutter->SeparatorPart()->MarkupInfo().SetBackground(FarbeAnpassen(v.ColorSLeisteL, -40));
     edit.SetFont(v.FontName, v.FontSize, v.FontColor);
     edit.SetTabWidth(v.Tabweite);
     edit.SetBlockIndent(v.Blockeinrueckung);

@@ -68,20 +68,33 @@ void TVorGutter::CreateDefaultGutterParts() {
 
 void TVorGutter::Paint(TVorCanvas& canvas, TVorGutterArea& surface, const TRect& clip, int32_t firstLine,
                        int32_t lastLine) {
+    // The parts read the caret's row while they paint.
     TVorEditBase* editor = VorEdit();
-    // 1. The caret's row, read by the parts while they paint.
     int32_t row = -1;
     if (editor != nullptr) row = editor->TextXYToScreenXY(editor->GetCaretXY()).y - 1;
     SetCurrentLineRow(row >= firstLine && row <= lastLine ? row : -1);
-    const int32_t currentRow = CurrentLineRow();
 
-    // 2. Brush and background colour.
     canvas.SetBrush(TVorBrush{Color(), TBrushStyle::bsSolid});
     canvas.SetBackgroundColor(canvas.Brush().Color);
-    const int32_t textTop = surface.TextBounds().top;
-    const int32_t h = surface.LineHeight();
+    if (TheTextDrawer* drawer = TextDrawer()) {
+        drawer->BeginDrawing(&canvas);
+        try {
+            drawer->SetBackColor(Color());
+            drawer->SetForeColor(editor ? editor->GetFontColor() : clWindowText);
+            drawer->SetFrameColor(clNone);
+            FillBands(canvas, surface, clip);
+        } catch (...) {
+            drawer->EndDrawing();
+            throw;
+        }
+        drawer->EndDrawing();
+    } else {
+        FillBands(canvas, surface, clip);
+    }
+    PaintParts(canvas, surface, clip, firstLine, lastLine);
+}
 
-    // 3.-5. The background in one band, or three around the caret's row.
+void TVorGutter::FillBands(TVorCanvas& canvas, const TVorGutterArea& surface, const TRect& clip) {
     auto fill = [&](int32_t top, int32_t bottom, TColor color) {
         top = std::max(top, clip.top);
         bottom = std::min(bottom, clip.bottom);
@@ -94,35 +107,22 @@ void TVorGutter::Paint(TVorCanvas& canvas, TVorGutterArea& surface, const TRect&
             FillRectOpaque(canvas, TRect{clip.left, top, clip.right, bottom});
         }
     };
-    auto paintBands = [&] {
-        if (currentRow >= 0) {
-            const int32_t y = currentRow * h + textTop;
-            fill(clip.top, y, Color());
-            fill(y + h, clip.bottom, Color());
-            fill(y, y + h, CurrentLineMerged().Background());
-        } else {
-            fill(clip.top, clip.bottom, Color());
-        }
-    };
-    if (TheTextDrawer* drawer = TextDrawer()) {
-        drawer->BeginDrawing(&canvas);
-        try {
-            drawer->SetBackColor(Color());
-            drawer->SetForeColor(editor ? editor->GetFontColor() : clWindowText);
-            drawer->SetFrameColor(clNone);
-            paintBands();
-        } catch (...) {
-            drawer->EndDrawing();
-            throw;
-        }
-        drawer->EndDrawing();
-    } else {
-        paintBands();
+    const int32_t currentRow = CurrentLineRow();
+    if (currentRow < 0) {
+        fill(clip.top, clip.bottom, Color());
+        return;
     }
+    const int32_t h = surface.LineHeight();
+    const int32_t y = currentRow * h + surface.TextBounds().top;
+    fill(clip.top, y, Color());
+    fill(y + h, clip.bottom, Color());
+    fill(y, y + h, CurrentLineMerged().Background());
+}
 
-    // 6. The parts, column by column, until the clip's right edge.
+void TVorGutter::PaintParts(TVorCanvas& canvas, const TVorGutterArea& surface, const TRect& clip, int32_t firstLine,
+                            int32_t lastLine) {
     int32_t x = surface.Left() + LeftOffset();
-    const int32_t rowTop = firstLine * h + textTop;
+    const int32_t rowTop = firstLine * surface.LineHeight() + surface.TextBounds().top;
     for (int32_t i = 0; i < PartCount() && x < clip.right; ++i) {
         TVorGutterPartBase* part = Part(i);
         if (!part->Visible()) continue;
@@ -198,6 +198,20 @@ void TVorGutter::DoPartGutterClick(TVorObject*, int32_t, int32_t, int32_t, TVorE
 
 TVorGutterChanges* TVorGutter::ChangesPart(int32_t n) const {
     return Parts() ? Parts()->ByClass<TVorGutterChanges>(n) : nullptr;
+}
+
+TVorGutterMarks* TVorGutter::MarksPart() const { return Parts() ? Parts()->ByClass<TVorGutterMarks>(0) : nullptr; }
+
+TVorGutterLineNumber* TVorGutter::LineNumberPart() const {
+    return Parts() ? Parts()->ByClass<TVorGutterLineNumber>(0) : nullptr;
+}
+
+TVorGutterSeparator* TVorGutter::SeparatorPart() const {
+    return Parts() ? Parts()->ByClass<TVorGutterSeparator>(0) : nullptr;
+}
+
+TVorGutterCodeFolding* TVorGutter::CodeFoldingPart() const {
+    return Parts() ? Parts()->ByClass<TVorGutterCodeFolding>(0) : nullptr;
 }
 
 }  // namespace vor

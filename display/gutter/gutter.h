@@ -13,6 +13,10 @@ namespace vor {
 
 class TVorGutterArea;
 class TVorGutterChanges;
+class TVorGutterCodeFolding;
+class TVorGutterLineNumber;
+class TVorGutterMarks;
+class TVorGutterSeparator;
 
 // The gutter's own bindings: a left press runs the gutter-click command, a
 // right release the context menu.
@@ -63,6 +67,12 @@ public:
 
     // The n-th changes part (from 0), or nullptr.
     TVorGutterChanges* ChangesPart(int32_t n) const;
+    // The first part of each kind, or nullptr (a right gutter, or parts
+    // restored from stored settings without it).
+    TVorGutterMarks* MarksPart() const;
+    TVorGutterLineNumber* LineNumberPart() const;
+    TVorGutterSeparator* SeparatorPart() const;
+    TVorGutterCodeFolding* CodeFoldingPart() const;
 
 protected:
     TVorGutter(TVorEditBase* editor, int32_t side, TheTextDrawer* textDrawer);
@@ -71,6 +81,12 @@ protected:
     virtual void CreateDefaultGutterParts();
 
 private:
+    // The background in one band, or three around the caret's row.
+    void FillBands(TVorCanvas& canvas, const TVorGutterArea& surface, const TRect& clip);
+    // The visible parts, column by column, until the clip's right edge.
+    void PaintParts(TVorCanvas& canvas, const TVorGutterArea& surface, const TRect& clip, int32_t firstLine,
+                    int32_t lastLine);
+
     int32_t cursor_ = 0;
     TVorGutterClickEvent onGutterClick_;
     int32_t mouseDownPart_ = -1;

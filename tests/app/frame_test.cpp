@@ -2,8 +2,11 @@
 // help keyword; the grey tool-bar images; the version; the gutters' mouse
 // actions reachable through the mouse; the default error report.
 
+#include <QDialog>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <stdexcept>
 
@@ -58,11 +61,17 @@ TEST_F(FrameTest, EveryCommandIsAnActionWithItsCaptionShortcutAndHelpKeyword) {
         EXPECT_EQ(a->isEnabled(), c.Enabled);
     }
     EXPECT_EQ(ActionTable().size(), 75u);
-    // Every command has its handler: none is left in the menus doing nothing.
-    for (const TActionDef& def : ActionTable()) {
+    // Every command has its action under its id and its name, and a
+    // handler: none is left in the menus doing nothing.
+    for (size_t i = 0; i < ActionTable().size(); ++i) {
+        const TActionDef& def = ActionTable()[i];
         const QAction* action = W().Action(QString::fromLatin1(def.Name));
         ASSERT_NE(action, nullptr) << def.Name;
-        EXPECT_TRUE(action->property("built").toBool()) << def.Name;
+        EXPECT_TRUE(def.Run) << def.Name;
+        if (i >= kCommandCount) continue;
+        ASSERT_TRUE(def.Id.has_value()) << def.Name;
+        EXPECT_EQ(CommandIndex(*def.Id), i) << def.Name;
+        EXPECT_EQ(W().Action(*def.Id), action);
     }
     QStringList menus;
     for (QAction* a : W().menuBar()->actions()) menus << a->text();
@@ -71,6 +80,29 @@ TEST_F(FrameTest, EveryCommandIsAnActionWithItsCaptionShortcutAndHelpKeyword) {
     EXPECT_TRUE(W().Action("actHighlighterOhne")->isChecked());
     for (const char* name : {"frmEinstellungen", "frmErsetzen", "frmSuchen", "frmInfo", "frmDrucken", "frmFundstellen"})
         EXPECT_NE(W().ToolWindow(QString::fromLatin1(name)), nullptr) << name;
+}
+
+// The images come from the installed icon theme, also offscreen where no
+// desktop names one; a drawn pixmap proves the theme's format is readable.
+TEST_F(FrameTest, CommandsWithAnImageAndTheToolWindowsButtonsShowTheThemesIcons) {
+    Start();
+    int withImage = 0;
+    for (const TActionDef& def : ActionTable()) {
+        if (*def.Image == '\0') continue;
+        SCOPED_TRACE(def.Name);
+        ++withImage;
+        EXPECT_TRUE(QIcon::hasThemeIcon(QString::fromLatin1(def.Image))) << def.Image;
+        EXPECT_FALSE(W().Action(QString::fromLatin1(def.Name))->icon().pixmap(QSize(20, 20)).isNull());
+    }
+    EXPECT_GT(withImage, 0);
+    for (const char* name : {"frmSuchen", "frmErsetzen", "frmFundstellen"}) {
+        QDialog* window = W().ToolWindow(QString::fromLatin1(name));
+        ASSERT_NE(window, nullptr) << name;
+        const QList<QToolButton*> buttons = window->findChildren<QToolButton*>(QRegularExpression(QStringLiteral("^tb")));
+        EXPECT_FALSE(buttons.isEmpty()) << name;
+        for (const QToolButton* button : buttons)
+            EXPECT_FALSE(button->icon().pixmap(QSize(20, 20)).isNull()) << name << " " << button->objectName().toStdString();
+    }
 }
 
 TEST(BitmapGrauTest, WeightsOnSixteenBitChannelsRoundedTiesToEven) {

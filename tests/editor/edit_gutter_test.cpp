@@ -44,6 +44,11 @@ TEST(EditGutter, NewEditorHasTheDefaultLeftGutterAndAnEmptyRightOne) {
     EXPECT_EQ(edit.GetGutterOfPartList(edit.RightGutter()->Parts()), edit.RightGutter());
     EXPECT_EQ(edit.GetGutterOfPartList(nullptr), nullptr);
     EXPECT_EQ(left->ChangesPart(0), left->Part(2));
+    EXPECT_EQ(left->MarksPart(), left->Part(0));
+    EXPECT_EQ(left->LineNumberPart(), left->Part(1));
+    EXPECT_EQ(left->SeparatorPart(), left->Part(3));
+    EXPECT_EQ(left->CodeFoldingPart(), left->Part(4));
+    EXPECT_EQ(edit.RightGutter()->LineNumberPart(), nullptr);
 }
 
 TEST(EditGutter, LineNumbersWidenWithTheEditorsLines) {

@@ -268,7 +268,8 @@ struct TFacadeOnStore {
         if (withStorage) store.PutRange(&hooks, &hooks);
     }
     ~TFacadeOnStore() { store.PutRange(&hooks, nullptr); }
-    // What the facade's text setter is specified to do, step by step.
+    // The text setter's effect written out the slow way (clear, then one
+    // line at a time): the fast setter must leave the same lines and hooks.
     void SetTextLineByLine(const std::string& text) {
         RunInUpdate(lines, [&] {
             lines.Clear();
