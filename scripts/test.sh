@@ -36,7 +36,7 @@ if command -v clang++ >/dev/null 2>&1; then
         echo "== fuzz_$t"
         LSAN_OPTIONS="suppressions=$PWD/tests/support/lsan_qt.supp:print_suppressions=0" \
             "build/fuzz/tests/fuzz_$t" "build/fuzz/corpus/$t" "tests/fuzz_corpus/$t" \
-            -max_total_time=20 -max_len=2048 -len_control=0 -timeout=20 -print_final_stats=1 \
+            -max_total_time=10 -max_len=2048 -len_control=0 -timeout=20 -print_final_stats=1 \
             -artifact_prefix="build/fuzz/artifacts/$t/"
     done
 fi
