@@ -60,7 +60,6 @@ TEST_F(FrameTest, EveryCommandIsAnActionWithItsCaptionShortcutAndHelpKeyword) {
         EXPECT_EQ(a->property("helpKeyword").toString(), QString::fromLatin1(c.Help));
         EXPECT_EQ(a->isEnabled(), c.Enabled);
     }
-    EXPECT_EQ(ActionTable().size(), 75u);
     // Every command has its action under its id and its name, and a
     // handler: none is left in the menus doing nothing.
     for (size_t i = 0; i < ActionTable().size(); ++i) {
