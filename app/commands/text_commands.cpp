@@ -33,7 +33,7 @@ QString Str(const char* s) { return QString::fromUtf8(s); }
 
 // Values of the preset that a damaged settings file could set to anything
 // are held to what the settings dialog allows.
-int32_t Tabweite(const TPresetRecord& preset) { return TabweiteBegrenzt(preset.Tabweite); }
+int32_t Tabweite(const TPresetRecord& preset) { return ClampTabWidth(preset.Tabweite); }
 int32_t LinienzeichenZahl(const TPresetRecord& preset) { return std::clamp<int32_t>(preset.LinienzeichenZahl, 0, 500); }
 
 // The text the line repeats. The settings dialog takes one character; a
@@ -195,18 +195,18 @@ void TTextCommands::actBearbeitenLoeschenExecute() {
 // ---------------------------------------------------------------- Einfügen
 
 void TTextCommands::actEinfuegenDatumExecute() {
-    const std::string& format = window_.State().AktuellesPreset().DatumsFormat;
+    const std::string& format = window_.State().CurrentPreset().DatumsFormat;
     Insert(DatumFormatieren(QDateTime::currentDateTime(), format, ZeitTrenner(QLocale())));
 }
 
 void TTextCommands::actEinfuegenDatumFormatExecute(int format) {
     if (format < 1 || format > 5) return;
-    window_.State().AktuellesPreset().DatumsFormat = kDatumsFormate[format - 1];
+    window_.State().CurrentPreset().DatumsFormat = kDatumsFormate[format - 1];
     actEinfuegenDatumExecute();
 }
 
 void TTextCommands::actEinfuegenLinieExecute() {
-    const TPresetRecord& preset = window_.State().AktuellesPreset();
+    const TPresetRecord& preset = window_.State().CurrentPreset();
     const std::string character = Linienzeichen(preset.Linienzeichen);
     std::string line;
     line.reserve(character.size() * static_cast<size_t>(LinienzeichenZahl(preset)) + 2);
@@ -223,7 +223,7 @@ void TTextCommands::actEinfuegenZeichentabelleExecute() {
         characterMap_->OnHelp = [this] { ZeichentabelleHilfe(); };
         characterMap_->OnClose = [this] { ZeichentabelleSchliessen(); };
     }
-    const TZeichentabelleEinstellungen& stored = window_.State().AktuellesPreset().Zeichentabelle;
+    const TCharacterMapSettings& stored = window_.State().CurrentPreset().Zeichentabelle;
     const QSize minimum = characterMap_->minimumSizeHint();
     characterMap_->resize(std::clamp(stored.Width, std::max(minimum.width(), 1), 10000),
                           std::clamp(stored.Height, std::max(minimum.height(), 1), 10000));
@@ -256,7 +256,7 @@ void TTextCommands::ZeichentabelleHilfe() {
 
 void TTextCommands::ZeichentabelleSchliessen() {
     if (characterMap_ == nullptr) return;
-    TZeichentabelleEinstellungen& stored = window_.State().AktuellesPreset().Zeichentabelle;
+    TCharacterMapSettings& stored = window_.State().CurrentPreset().Zeichentabelle;
     stored.PosX = characterMap_->x();
     stored.PosY = characterMap_->y();
     stored.Width = characterMap_->width();
@@ -273,7 +273,7 @@ void TTextCommands::actEinfuegenTextAusDateiExecute() {
     const TBusyCursor busy;
     TFileDialogRequest request;
     request.Title = QStringLiteral("Datei importieren");
-    std::string folder = window_.State().AktuellesPreset().StartOrdnerImportieren;
+    std::string folder = window_.State().CurrentPreset().StartOrdnerImportieren;
     if (!folder.empty() && folder.back() != '/') folder += '/';
     request.Folder = QString::fromStdString(folder);
     request.Filter = QStringLiteral("Alle Dateien|*.*|Textdateien (*.txt)|*.txt");
@@ -350,7 +350,7 @@ void TTextCommands::actTextKleinUmwandelnExecute() { ReplaceSelection(&KleinUmwa
 void TTextCommands::actTextTabsZuLeerzeichenExecute() {
     TVorEdit* edit = Editor();
     if (edit == nullptr) return;
-    TabsErsetzen(*edit, Tabweite(window_.State().AktuellesPreset()));
+    TabsErsetzen(*edit, Tabweite(window_.State().CurrentPreset()));
     window_.StatusAktualisieren();
 }
 
@@ -375,7 +375,7 @@ void TTextCommands::actTextAusrueckenExecute() {
 void TTextCommands::actTextUmbrechenExecute() {
     TVorEdit* edit = Editor();
     if (edit == nullptr) return;
-    const TPresetRecord& preset = window_.State().AktuellesPreset();
+    const TPresetRecord& preset = window_.State().CurrentPreset();
     const int32_t width = preset.UmbruchAmFensterrand ? edit->GetCharsInWindow() : preset.UmbruchPos;
     switch (UmbruchBedarf(AllLines(*edit), width)) {
         case TUmbruchBedarf::ubKeiner:
@@ -410,12 +410,12 @@ void TTextCommands::actTextUmbrechenExecute() {
 }
 
 void TTextCommands::actTextUmbrechenFensterrandExecute() {
-    window_.State().AktuellesPreset().UmbruchAmFensterrand = true;
+    window_.State().CurrentPreset().UmbruchAmFensterrand = true;
     actTextUmbrechenExecute();
 }
 
 void TTextCommands::actTextUmbrechenNachZeichenExecute() {
-    window_.State().AktuellesPreset().UmbruchAmFensterrand = false;
+    window_.State().CurrentPreset().UmbruchAmFensterrand = false;
     actTextUmbrechenExecute();
 }
 

@@ -254,7 +254,7 @@ void CommandStates::update() {
 
     // The wrap caption and mode (one radio group: checking one entry
     // unchecks the other).
-    const TPresetRecord& preset = state.AktuellesPreset();
+    const TPresetRecord& preset = state.CurrentPreset();
     if (QAction* nachZeichen = act(TextUmbrechenNachZeichen))
         nachZeichen->setText(QStringLiteral("Nach %1 Zeichen umbrechen").arg(preset.UmbruchPos));
     SetChecked(act(TextUmbrechenFensterrand), preset.UmbruchAmFensterrand);

@@ -139,15 +139,15 @@ void THighlighterWahl::HighlighterSetzen(int32_t document, const std::string& fi
 
 void THighlighterWahl::SchnappschussNehmen() {
     ausgeliefert_.clear();
-    for (const auto& k : komponenten_) ausgeliefert_.push_back(HighlighterStand(*k));
+    for (const auto& k : komponenten_) ausgeliefert_.push_back(HighlighterState(*k));
 }
 
-void THighlighterWahl::EinstellungenLesen(const std::string& settingsFile) {
-    HighlighterEinstellungenLesen(komponenten_, settingsFile);
+void THighlighterWahl::ReadSettings(const std::string& settingsFile) {
+    ReadHighlighterSettings(komponenten_, settingsFile);
 }
 
-void THighlighterWahl::EinstellungenSchreiben(const std::string& settingsFile) {
-    HighlighterEinstellungenSchreiben(komponenten_, ausgeliefert_, settingsFile);
+void THighlighterWahl::WriteSettings(const std::string& settingsFile) {
+    WriteHighlighterSettings(komponenten_, ausgeliefert_, settingsFile);
 }
 
 void RunHighlighterCommand(MainWindow& window, const std::string& dummyName) {

@@ -80,8 +80,8 @@ public:
     // shows the fold column exactly for highlighters with fold blocks. The
     // check marks follow when the document is the current one.
     void HighlighterSetzen(int32_t document, const std::string& fileName) override;
-    void EinstellungenLesen(const std::string& settingsFile) override;
-    void EinstellungenSchreiben(const std::string& settingsFile) override;
+    void ReadSettings(const std::string& settingsFile) override;
+    void WriteSettings(const std::string& settingsFile) override;
 
     // The components in the choice's order; nullptr for an unknown name.
     const std::vector<std::unique_ptr<TVorCustomHighlighter>>& Komponenten() const { return komponenten_; }
@@ -94,7 +94,7 @@ private:
 
     MainWindow& window_;
     std::vector<std::unique_ptr<TVorCustomHighlighter>> komponenten_;
-    std::vector<THighlighterStand> ausgeliefert_;
+    std::vector<THighlighterState> ausgeliefert_;
 };
 
 // A highlighter command: chooses for the current document through the

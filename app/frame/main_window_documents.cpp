@@ -84,7 +84,7 @@ int32_t MainWindow::IndexOfEditor(const TVorObject* sender) const {
 }
 
 int32_t MainWindow::NeuesTextfenster() {
-    const TPresetRecord& preset = state_.AktuellesPreset();
+    const TPresetRecord& preset = state_.CurrentPreset();
     auto* edit = new TVorEdit(tabControl1_->Client());
     edit->setObjectName(QStringLiteral("SEdit"));
     state_.Textfenster.push_back(edit);
@@ -102,7 +102,7 @@ int32_t MainWindow::NeuesTextfenster() {
 
     // Editor settings from the current preset, each in the range the
     // editor accepts.
-    const TEditorPresetWerte values = EditorWerte(preset, state_.AktPreset);
+    const TEditorPresetValues values = EditorPresetValues(preset, state_.AktPreset);
     edit->SetTabWidth(values.Tabweite);
     edit->SetBlockIndent(values.Blockeinrueckung);
     edit->SetRightEdge(-1);
@@ -185,7 +185,7 @@ void MainWindow::BindEditorEvents(TVorEdit* edit) {
         ArmCommandStates();
     };
     edit->OnKeyPress = [this](TVorObject*, char& key) {
-        if (state_.AktuellesPreset().KommaTausch && state_.KeypadKomma) key = '.';
+        if (state_.CurrentPreset().KommaTausch && state_.KeypadKomma) key = '.';
     };
     edit->OnMouseDown = [this](TVorObject*, TVorMouseButton button, TShiftState, int32_t, int32_t) {
         if (button == mbLeft) StatusAktualisieren();
@@ -222,8 +222,8 @@ void MainWindow::BindEditorEvents(TVorEdit* edit) {
         }
     };
     edit->OnPaste = [this](TVorObject*, std::string& text, TVorSelectionMode&, TPoint, TVorCopyPasteAction&) {
-        const TPresetRecord& preset = state_.AktuellesPreset();
-        if (preset.TabZuLeerEinfuegen) ReplaceTabsBySpaces(text, TabweiteBegrenzt(preset.Tabweite));
+        const TPresetRecord& preset = state_.CurrentPreset();
+        if (preset.TabZuLeerEinfuegen) ReplaceTabsBySpaces(text, ClampTabWidth(preset.Tabweite));
     };
 }
 

@@ -313,7 +313,7 @@ void MainWindow::CreatePanesAndPresets() {
     auto panes = std::make_unique<TPaneLayout>(*this);
     panes->Verbinden();
     SetPaneLayout(std::move(panes));
-    SetPresetApplier(std::make_unique<TPresetAnwender>(*this));
+    SetPresetApplier(std::make_unique<TWindowPresetApplier>(*this));
 }
 
 }  // namespace vor::app

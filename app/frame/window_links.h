@@ -44,8 +44,8 @@ public:
     virtual void HighlighterSetzen(int32_t document, const std::string& fileName) = 0;
     // The components' settings from the settings file at start-up, and back
     // into it at shut-down (after the other settings were written).
-    virtual void EinstellungenLesen(const std::string&) {}
-    virtual void EinstellungenSchreiben(const std::string&) {}
+    virtual void ReadSettings(const std::string&) {}
+    virtual void WriteSettings(const std::string&) {}
 };
 
 // The find, replace and match-list windows as the documents see them.

@@ -3,7 +3,7 @@
 // time, afterwards where the person left them, and never with the title bar
 // where nobody can grab it (beyond a screen edge, under a panel, on a screen
 // that is gone). The main window's own stored bounds keep the simpler rule
-// of the settings file (PositionAufBildschirm).
+// of the settings file (KeepPositionOnScreen).
 
 #include <QList>
 #include <QPoint>

@@ -102,7 +102,7 @@ void TfrmDrucken::changeEvent(QEvent* event) {
 }
 
 void TfrmDrucken::FormShow() {
-    const TPresetRecord& preset = state_.AktuellesPreset();
+    const TPresetRecord& preset = state_.CurrentPreset();
     nedLinks()->setText(MmText(preset.RandLinks));
     nedOben()->setText(MmText(preset.RandOben));
     nedRechts()->setText(MmText(preset.RandRechts));
@@ -135,7 +135,7 @@ void TfrmDrucken::ShowPrinterChoice() {
 
 void TfrmDrucken::SetPrinterWerte() {
     PrinterService& printer = Drucker();
-    TPresetRecord& preset = state_.AktuellesPreset();
+    TPresetRecord& preset = state_.CurrentPreset();
     if (printer.Printers().isEmpty()) {
         setWindowTitle(QStringLiteral("Kein Drucker vorhanden!"));
         btnDrucken()->setEnabled(false);
@@ -196,14 +196,14 @@ void TfrmDrucken::bbtnDruckerClick() {
         // window goes on.
         if (!printer.Printers().isEmpty()) printer.SelectPrinter(0);
     }
-    state_.AktuellesPreset().LetzterDrucker = printer.PrinterName().toStdString();
+    state_.CurrentPreset().LetzterDrucker = printer.PrinterName().toStdString();
     SetPrinterWerte();
 }
 
 void TfrmDrucken::cbxDruckerSelect(int index) {
     const QStringList printers = Drucker().Printers();
     if (index < 0 || index >= printers.size()) return;
-    state_.AktuellesPreset().LetzterDrucker = printers.at(index).toStdString();
+    state_.CurrentPreset().LetzterDrucker = printers.at(index).toStdString();
     SetPrinterWerte();
 }
 
@@ -276,7 +276,7 @@ void TfrmDrucken::btnDruckenClick() {
     // before its job begins.
     SetPrinterWerte();
     if (printer.Printers().isEmpty()) return;
-    const TPresetRecord& preset = state_.AktuellesPreset();
+    const TPresetRecord& preset = state_.CurrentPreset();
     const TDruckRaender raender{preset.RandLinks, preset.RandRechts, preset.RandOben, preset.RandUnten};
     const TVorFont font = PrinterFont(printer, edit->Font(), edit->logicalDpiY());
     const TSeitenLayout layout = ComputePageLayout(printer, font, raender);

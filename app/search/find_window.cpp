@@ -67,14 +67,14 @@ void TfrmSuchen::FormShow() {
 }
 
 void TfrmSuchen::LoadFromPreset(bool anzeigen) {
-    const TPresetRecord& preset = main_.State().AktuellesPreset();
+    const TPresetRecord& preset = main_.State().CurrentPreset();
     ui_->memoSuchtext->setFont(SearchBoxFont(preset));
     LoadSharedSettings(preset.Suchen, anzeigen);
     ui_->cbSucheSchliessen->setChecked(preset.Suchen.Schliessen);
 }
 
 void TfrmSuchen::FormDeactivate() {
-    TSuchenEinstellungen& stored = main_.State().AktuellesPreset().Suchen;
+    TFindSettings& stored = main_.State().CurrentPreset().Suchen;
     StoreSharedSettings(stored);
     stored.Schliessen = ui_->cbSucheSchliessen->isChecked();
 }

@@ -212,13 +212,13 @@ void TfrmFundstellen::hideEvent(QHideEvent* event) {
 }
 
 void TfrmFundstellen::BoundsLaden() {
-    const TSuchlisteEinstellungen& bounds = main_.State().AktuellesPreset().Suchliste;
+    const TMatchListSettings& bounds = main_.State().CurrentPreset().Suchliste;
     resize(bounds.Width, bounds.Height);
     FensterPlatzieren(*this, GespeicherterPlatz(bounds), TPlatzBezug::Innen);
 }
 
 void TfrmFundstellen::BoundsSpeichern() {
-    TSuchlisteEinstellungen& bounds = main_.State().AktuellesPreset().Suchliste;
+    TMatchListSettings& bounds = main_.State().CurrentPreset().Suchliste;
     const QRect r = geometry();
     bounds.PosX = r.x();
     bounds.PosY = r.y();

@@ -86,13 +86,13 @@ void TfrmErsetzen::FormShow() {
 }
 
 void TfrmErsetzen::LoadFromPreset(bool anzeigen) {
-    const TPresetRecord& preset = main_.State().AktuellesPreset();
+    const TPresetRecord& preset = main_.State().CurrentPreset();
     ui_->memoSuchtext->setFont(SearchBoxFont(preset));
     ui_->memoErsetzenText->setFont(SearchBoxFont(preset));
     LoadSharedSettings(preset.Ersetzen, anzeigen);
 }
 
-void TfrmErsetzen::FormCloseQuery() { StoreSharedSettings(main_.State().AktuellesPreset().Ersetzen); }
+void TfrmErsetzen::FormCloseQuery() { StoreSharedSettings(main_.State().CurrentPreset().Ersetzen); }
 
 void TfrmErsetzen::memoSuchtextChange() {
     const bool any = !ui_->memoSuchtext->toPlainText().isEmpty();

@@ -32,7 +32,7 @@ void TSuchWerkzeugfenster::BindSharedControls(const SharedControls& controls) {
         controls.tbZuletztGesucht->setMenu(recent);
         controls.tbZuletztGesucht->setPopupMode(QToolButton::InstantPopup);
     }
-    searchBox_->KommaTausch = [this] { return main_.State().AktuellesPreset().KommaTausch; };
+    searchBox_->KommaTausch = [this] { return main_.State().CurrentPreset().KommaTausch; };
     connect(controls.rbAbTextanfang, &QRadioButton::clicked, this, [this] { vonAnfang_ = true; });
     connect(controls.rbInAllenDateien, &QRadioButton::clicked, this, [this] { vonAnfang_ = true; });
     DokumentanzahlGeaendert(main_.DocumentCount());
@@ -54,7 +54,7 @@ void TSuchWerkzeugfenster::PresetBetreten() {
     if (isVisible()) LoadFromPreset(false);
 }
 
-void TSuchWerkzeugfenster::LoadSharedSettings(const TSuchfensterEinstellungen& stored, bool anzeigen) {
+void TSuchWerkzeugfenster::LoadSharedSettings(const TSearchWindowSettings& stored, bool anzeigen) {
     FensterPlatzieren(*this, GespeicherterPlatz(stored));
     ganzesWort_->setChecked(stored.GanzesWort);
     grossKlein_->setChecked(stored.GrossKlein);
@@ -63,7 +63,7 @@ void TSuchWerkzeugfenster::LoadSharedSettings(const TSuchfensterEinstellungen& s
         if (direction.Richtung == stored.Richtung) direction.Button->setChecked(true);
 }
 
-void TSuchWerkzeugfenster::StoreSharedSettings(TSuchfensterEinstellungen& stored) const {
+void TSuchWerkzeugfenster::StoreSharedSettings(TSearchWindowSettings& stored) const {
     stored.PosX = pos().x();
     stored.PosY = pos().y();
     stored.GanzesWort = ganzesWort_->isChecked();

@@ -81,8 +81,8 @@ protected:
     // Shown anew, the window takes every choice; on a preset switch a chosen
     // "In allen Dateien suchen", which no preset stores, stays chosen. A
     // stored direction the window does not offer keeps the form's choice.
-    void LoadSharedSettings(const TSuchfensterEinstellungen& stored, bool anzeigen);
-    void StoreSharedSettings(TSuchfensterEinstellungen& stored) const;
+    void LoadSharedSettings(const TSearchWindowSettings& stored, bool anzeigen);
+    void StoreSharedSettings(TSearchWindowSettings& stored) const;
     // The find or replace command (see RunSearchCommand).
     void ShowForCommand(const std::function<void()>& closeOthers);
 

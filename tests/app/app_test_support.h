@@ -70,13 +70,13 @@ protected:
     // read and written as they are (command-line files included).
     MainWindow& Start(const QStringList& args = {}, bool plainFiles = true) {
         if (plainFiles) {
-            TEinstellungen settings = EinstellungenLesen({1024, 768});
+            TSettings settings = ReadSettings({1024, 768});
             for (TPresetRecord& preset : settings.Presets) {
                 preset.TabZuLeerOeffnen = false;
                 preset.TabZuLeerSpeichern = false;
                 preset.TabZuLeerEinfuegen = false;
             }
-            EinstellungenSchreiben(settings);
+            WriteSettings(settings);
         }
         window_ = std::make_unique<MainWindow>(ui_);
         window_->startUp(args);

@@ -137,7 +137,7 @@ TEST_F(DocumentsTest, EscClosesFromInsideTheEditorsOwnKeyHandling) {
 
 TEST_F(DocumentsTest, KeypadDecimalKeyTypesAFullStopWithKommaTausch) {
     Start();
-    S().AktuellesPreset().KommaTausch = true;
+    S().CurrentPreset().KommaTausch = true;
     QTest::keyClick(Current(), Qt::Key_Comma, Qt::KeypadModifier);
     Type(QStringLiteral(","));
     EXPECT_EQ(Text(0), ".,\r\n");

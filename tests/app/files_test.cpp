@@ -122,8 +122,8 @@ TEST_F(OpenTest, ADropOfSeveralFilesShowsTheFirst) {
 
 TEST_F(OpenTest, TabsBecomeSpacesWhenThePresetSaysSo) {
     Start();
-    S().AktuellesPreset().TabZuLeerOeffnen = true;
-    S().AktuellesPreset().Tabweite = 4;
+    S().CurrentPreset().TabZuLeerOeffnen = true;
+    S().CurrentPreset().Tabweite = 4;
     W().DateiLaden(MakeFile("t.txt", "a\tb\r\n"));
     EXPECT_EQ(Text(0), "a    b\r\n");
 }
@@ -509,8 +509,8 @@ TEST_F(RecentFilesTest, StoredAtCloseReadAtStartUnlessThePresetClearsThem) {
             Start();
             W().ZuletztGeoeffnetHinzufuegen(QStringLiteral("/stored.txt"));
             W().ZuletztGesuchtHinzufuegen(QStringLiteral("gesucht"));
-            S().AktuellesPreset().ZuletztGeoeffnetLoeschen = clearFiles;
-            S().AktuellesPreset().ZuletztGesuchtLoeschen = clearSearches;
+            S().CurrentPreset().ZuletztGeoeffnetLoeschen = clearFiles;
+            S().CurrentPreset().ZuletztGesuchtLoeschen = clearSearches;
             W().close();
             window_.reset();
             Start();

@@ -258,7 +258,7 @@ TEST_F(HighlighterChoiceTest, TheSettingsFileMayChangeColoursAndFilters) {
     RegIntegerSchreiben(cppKey + "/" + commentName, "Background", static_cast<int32_t>(clHighlight));
     RegStringSchreiben(cppKey + "/" + commentName, "Style", "fett");
     RegStringSchreiben("Software/QMV/Vorlindo/Highlighter/VorPHPHighlighter", "DefaultFilter",
-                       std::string(kMaxFilterLaenge + 1, 'x'));
+                       std::string(kMaxFilterLength + 1, 'x'));
     Start({}, false);
     auto& cpp = dynamic_cast<TVorCppHighlighter&>(*Wahl().Komponente("VorCppHighlighter"));
     EXPECT_EQ(cpp.CommentAttri()->Foreground(), 0x123456u);

@@ -79,14 +79,14 @@ TEST(WindowPlacementTest, StoredPlacesStayWhileTheTitleBarCanBeGrabbed) {
 }
 
 TEST(WindowPlacementTest, ADefaultPlaceIsNoStoredPlace) {
-    EXPECT_EQ(GespeicherterPlatz(TSuchenEinstellungen{}), std::nullopt);
-    EXPECT_EQ(GespeicherterPlatz(TErsetzenEinstellungen{}), std::nullopt);
-    EXPECT_EQ(GespeicherterPlatz(TSuchlisteEinstellungen{}), std::nullopt);
-    EXPECT_EQ(GespeicherterPlatz(TZeichentabelleEinstellungen{}), std::nullopt);
-    TSuchenEinstellungen moved;
+    EXPECT_EQ(GespeicherterPlatz(TFindSettings{}), std::nullopt);
+    EXPECT_EQ(GespeicherterPlatz(TReplaceSettings{}), std::nullopt);
+    EXPECT_EQ(GespeicherterPlatz(TMatchListSettings{}), std::nullopt);
+    EXPECT_EQ(GespeicherterPlatz(TCharacterMapSettings{}), std::nullopt);
+    TFindSettings moved;
     moved.PosY = 5;
     EXPECT_EQ(GespeicherterPlatz(moved), QPoint(0, 5));
-    TSuchlisteEinstellungen list;
+    TMatchListSettings list;
     list.PosX = 0;
     list.PosY = 0;
     EXPECT_EQ(GespeicherterPlatz(list), QPoint(0, 0));
@@ -136,7 +136,7 @@ TEST_F(ToolWindowPlacementTest, EveryToolWindowOpensCentredOverTheMainWindowTheF
 TEST_F(ToolWindowPlacementTest, AStoredPlaceOffTheScreenComesBackOntoItAndOneOnItStays) {
     Documents({"a b a\r\n"});
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    TPresetRecord& preset = S().AktuellesPreset();
+    TPresetRecord& preset = S().CurrentPreset();
     // Above the screen: the title bar could not be grabbed.
     preset.Suchen.PosX = 40;
     preset.Suchen.PosY = -100;

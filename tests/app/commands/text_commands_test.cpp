@@ -63,7 +63,7 @@ protected:
         highlighter_.reset();
         AppTest::TearDown();
     }
-    TPresetRecord& Preset() { return S().AktuellesPreset(); }
+    TPresetRecord& Preset() { return S().CurrentPreset(); }
     // Sets the text as a loaded file does, with the status (and so the
     // command states) following it.
     void SetText(const Lines& lines) {
@@ -581,7 +581,7 @@ TEST_F(TextCommandsTest, TheCharacterMapComesBackWhereItWasWithTheCurrentPresets
     map->SetCharSize(14);
     map->SetActivePage(1);
     map->close();
-    const TZeichentabelleEinstellungen& stored = Preset().Zeichentabelle;
+    const TCharacterMapSettings& stored = Preset().Zeichentabelle;
     EXPECT_EQ(stored.PosX, 123);
     EXPECT_EQ(stored.PosY, 77);
     EXPECT_EQ(stored.Width, 640);

@@ -51,7 +51,7 @@ TEST_F(PrintPdfTest, AThreePageDocumentPrintsIntoAPdfWithItsLinesInOrder) {
     AppTest::Start();
     auto* window = qobject_cast<TfrmDrucken*>(W().ToolWindow(QStringLiteral("frmDrucken")));
     ASSERT_NE(window, nullptr);
-    TPresetRecord& preset = S().AktuellesPreset();
+    TPresetRecord& preset = S().CurrentPreset();
     preset.LetzterDrucker = kPdfDruckerName.toStdString();
 
     // The rows a page of the PDF printer holds with the pinned font.
@@ -112,7 +112,7 @@ TEST_F(PrintPdfTest, AThreePageDocumentPrintsIntoAPdfWithItsLinesInOrder) {
 
 TEST_F(PrintPdfTest, AFileThatCannotBeWrittenIsReportedAndTheWindowStaysOpen) {
     AppTest::Start({QString::fromStdString(MakeFile("kurz.txt", "Eine Zeile\r\n"))});
-    S().AktuellesPreset().LetzterDrucker = kPdfDruckerName.toStdString();
+    S().CurrentPreset().LetzterDrucker = kPdfDruckerName.toStdString();
     auto* window = qobject_cast<TfrmDrucken*>(W().ToolWindow(QStringLiteral("frmDrucken")));
     ASSERT_NE(window, nullptr);
     Trigger("actDateiDrucken");

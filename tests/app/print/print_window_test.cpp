@@ -47,7 +47,7 @@ protected:
         printer_ = printer.get();
         print_->SetPrinterService(std::move(printer));
     }
-    TPresetRecord& Preset() { return S().AktuellesPreset(); }
+    TPresetRecord& Preset() { return S().CurrentPreset(); }
     void SetMargins(double left, double top, double right, double bottom) {
         Preset().RandLinks = left;
         Preset().RandOben = top;

@@ -278,7 +278,7 @@ TEST_F(FindWindowTest, KeypadDecimalKeyTypesAPointWithTheSwap) {
     QTest::keyClick(box, Qt::Key_Comma, Qt::KeypadModifier);
     QTest::keyClick(box, Qt::Key_Comma);
     EXPECT_EQ(box->toPlainText(), QStringLiteral(",,"));
-    S().AktuellesPreset().KommaTausch = true;
+    S().CurrentPreset().KommaTausch = true;
     TypeInto(box, QString());
     QTest::keyClick(box, Qt::Key_Comma, Qt::KeypadModifier);
     QTest::keyClick(box, Qt::Key_Comma);
@@ -287,7 +287,7 @@ TEST_F(FindWindowTest, KeypadDecimalKeyTypesAPointWithTheSwap) {
 
 TEST_F(FindWindowTest, ThePlaceAndChoicesComeFromThePresetAndGoBackOnHiding) {
     Documents({"a\r\n", "b\r\n"});
-    TSuchenEinstellungen& stored = S().AktuellesPreset().Suchen;
+    TFindSettings& stored = S().CurrentPreset().Suchen;
     stored.Richtung = TSuchRichtung::srRueckwaerts;
     stored.GrossKlein = true;
     stored.PosX = 40;
@@ -327,7 +327,7 @@ TEST_F(FindWindowTest, EachDirectionChosenComesBackAsChosen) {
         SCOPED_TRACE(c.Choice);
         OpenFind(QString(), c.Choice);
         Control<QPushButton>(Find(), "btnAbbrechen")->click();
-        EXPECT_EQ(S().AktuellesPreset().Suchen.Richtung, c.Stored);
+        EXPECT_EQ(S().CurrentPreset().Suchen.Richtung, c.Stored);
         Trigger("actBearbeitenSuchen");
         EXPECT_TRUE(Control<QRadioButton>(Find(), c.Choice)->isChecked());
         Find()->close();
@@ -336,8 +336,8 @@ TEST_F(FindWindowTest, EachDirectionChosenComesBackAsChosen) {
 
 TEST_F(FindWindowTest, ChoicesStayWithThePresetTheyWereMadeUnder) {
     Documents({"a\r\n", "b\r\n"});
-    TSuchenEinstellungen& first = S().Presets[0].Suchen;
-    TSuchenEinstellungen& second = S().Presets[1].Suchen;
+    TFindSettings& first = S().Presets[0].Suchen;
+    TFindSettings& second = S().Presets[1].Suchen;
     second.PosX = 20;
     second.PosY = 30;
     second.GrossKlein = true;

@@ -393,8 +393,8 @@ TEST_F(MatchListTest, EnterSearchesEscClosesAndTheBoxKeepsItsClipboardKeys) {
 }
 
 TEST_F(MatchListTest, ShowingTakesBoundsAndOptionsHidingStoresBounds) {
-    TSuchlisteEinstellungen& bounds = S().AktuellesPreset().Suchliste;
-    bounds = TSuchlisteEinstellungen{30, 40, 500, 250};
+    TMatchListSettings& bounds = S().CurrentPreset().Suchliste;
+    bounds = TMatchListSettings{30, 40, 500, 250};
     S().SuchOptionen = TVorSearchReplaceOptions{sroFindContinue, sroWholeWord};
     Show();
     EXPECT_EQ(L().geometry(), QRect(30, 40, 500, 250));
@@ -405,7 +405,7 @@ TEST_F(MatchListTest, ShowingTakesBoundsAndOptionsHidingStoresBounds) {
     Option("menSuchOptGrossKlein")->trigger();
     L().setGeometry(60, 70, 450, 220);
     L().close();
-    EXPECT_EQ(bounds, (TSuchlisteEinstellungen{60, 70, 450, 220}));
+    EXPECT_EQ(bounds, (TMatchListSettings{60, 70, 450, 220}));
     Show();
     EXPECT_FALSE(Option("menSuchOptGrossKlein")->isChecked());
     EXPECT_EQ(L().geometry(), QRect(60, 70, 450, 220));
@@ -416,20 +416,20 @@ TEST_F(MatchListTest, ShowingTakesBoundsAndOptionsHidingStoresBounds) {
 }
 
 TEST_F(MatchListTest, BoundsStayWithThePresetTheyWereChosenUnder) {
-    S().Presets[0].Suchliste = TSuchlisteEinstellungen{30, 40, 500, 250};
-    S().Presets[2].Suchliste = TSuchlisteEinstellungen{90, 100, 420, 210};
+    S().Presets[0].Suchliste = TMatchListSettings{30, 40, 500, 250};
+    S().Presets[2].Suchliste = TMatchListSettings{90, 100, 420, 210};
     Show();
     L().setGeometry(60, 70, 450, 220);
     // "Preset 3" with the list open: its bounds go into preset 1, and it
     // takes preset 3's.
     Trigger("actAnsichtPreset2");
     EXPECT_TRUE(L().isVisible());
-    EXPECT_EQ(S().Presets[0].Suchliste, (TSuchlisteEinstellungen{60, 70, 450, 220}));
+    EXPECT_EQ(S().Presets[0].Suchliste, (TMatchListSettings{60, 70, 450, 220}));
     EXPECT_EQ(L().geometry(), QRect(90, 100, 420, 210));
     L().setGeometry(95, 105, 430, 215);
     L().close();
-    EXPECT_EQ(S().Presets[2].Suchliste, (TSuchlisteEinstellungen{95, 105, 430, 215}));
-    EXPECT_EQ(S().Presets[0].Suchliste, (TSuchlisteEinstellungen{60, 70, 450, 220}));
+    EXPECT_EQ(S().Presets[2].Suchliste, (TMatchListSettings{95, 105, 430, 215}));
+    EXPECT_EQ(S().Presets[0].Suchliste, (TMatchListSettings{60, 70, 450, 220}));
 }
 
 TEST_F(MatchListTest, HandingOverShowsListsAndTakesTheFirstLine) {

@@ -215,7 +215,7 @@ TEST_F(ReplaceWindowTest, BoxesPasteClearAndTakeTabsInTheReplacement) {
     EXPECT_FALSE(Control<QPushButton>(r, "btnSuchen")->isEnabled());
     EXPECT_FALSE(Control<QPushButton>(r, "btnAlleErsetzen")->isEnabled());
     // The keypad's decimal key in the replacement box, with the swap.
-    S().AktuellesPreset().KommaTausch = true;
+    S().CurrentPreset().KommaTausch = true;
     QTest::keyClick(r->ReplaceBox(), Qt::Key_Comma, Qt::KeypadModifier);
     EXPECT_EQ(r->ReplaceBox()->toPlainText(), QStringLiteral("\t."));
 }
@@ -238,7 +238,7 @@ TEST_F(ReplaceWindowTest, AnEmptySearchTextNeverEntersTheRecentSearches) {
 
 TEST_F(ReplaceWindowTest, ThePlaceAndChoicesGoBackToThePresetOnClosing) {
     Documents({"a\r\n", "b\r\n"});
-    TErsetzenEinstellungen& stored = S().AktuellesPreset().Ersetzen;
+    TReplaceSettings& stored = S().CurrentPreset().Ersetzen;
     stored.PosX = 30;
     stored.PosY = 35;
     stored.Richtung = TSuchRichtung::srVorwaerts;
@@ -270,9 +270,9 @@ TEST_F(ReplaceWindowTest, ThePlaceAndChoicesGoBackToThePresetOnClosing) {
 
 TEST_F(ReplaceWindowTest, ChoicesStayWithThePresetTheyWereMadeUnder) {
     Documents({"a\r\n"});
-    TErsetzenEinstellungen& first = S().Presets[0].Ersetzen;
-    TErsetzenEinstellungen& second = S().Presets[1].Ersetzen;
-    second = TErsetzenEinstellungen{};
+    TReplaceSettings& first = S().Presets[0].Ersetzen;
+    TReplaceSettings& second = S().Presets[1].Ersetzen;
+    second = TReplaceSettings{};
     second.PosX = 20;
     second.PosY = 25;
     TfrmErsetzen* r = OpenReplace(QString(), QString(), "rbRueckwaertssuche");
@@ -284,7 +284,7 @@ TEST_F(ReplaceWindowTest, ChoicesStayWithThePresetTheyWereMadeUnder) {
     EXPECT_FALSE(Control<QCheckBox>(r, "cbGrossKlein")->isChecked());
     QTest::keyClick(r, Qt::Key_Escape);
     EXPECT_FALSE(second.GrossKlein);
-    EXPECT_EQ(second.Richtung, TErsetzenEinstellungen{}.Richtung);
+    EXPECT_EQ(second.Richtung, TReplaceSettings{}.Richtung);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ public:
     }
 
 private:
-    TPresetAnwender inner_;
+    TWindowPresetApplier inner_;
     int& count_;
 };
 
@@ -71,7 +71,7 @@ protected:
             QCoreApplication::sendEvent(widget, &release);
         }
     }
-    TPresetRecord& P() { return S().AktuellesPreset(); }
+    TPresetRecord& P() { return S().CurrentPreset(); }
 
     int applied_ = 0;
 };
@@ -403,7 +403,7 @@ TEST_F(SettingsDialogTest, CancelChangesNothingAndTheNextShowingShowsThePresetAg
     EXPECT_EQ(Control<QCheckBox>("cbKommaTausch")->isChecked(), before.KommaTausch);
     EXPECT_EQ(Control<QSpinBox>("seTabweite")->value(), before.Tabweite);
     EXPECT_EQ(Control<QLineEdit>("ediLinienzeichen")->text(), QString::fromStdString(before.Linienzeichen));
-    EXPECT_EQ(Dialog()->HintergrundFarbe(), before.ColorHG);
+    EXPECT_EQ(Dialog()->BackgroundColor(), before.ColorHG);
     // Esc cancels as well.
     TypeInto(Control<QSpinBox>("seTabweite"), QStringLiteral("6"));
     QTest::keyClick(Dialog(), Qt::Key_Escape);
