@@ -227,7 +227,7 @@ void TTextCommands::actEinfuegenZeichentabelleExecute() {
     const QSize minimum = characterMap_->minimumSizeHint();
     characterMap_->resize(std::clamp(stored.Width, std::max(minimum.width(), 1), 10000),
                           std::clamp(stored.Height, std::max(minimum.height(), 1), 10000));
-    FensterPlatzieren(*characterMap_, GespeicherterPlatz(stored));
+    PlaceWindow(*characterMap_, StoredPlace(stored));
     characterMap_->SetCharSize(stored.FontSize);
     characterMap_->SetActivePage(stored.ActivePage);
     characterMap_->show();
@@ -248,7 +248,7 @@ void TTextCommands::ZeichentabelleHilfe() {
         return;
     }
     // The page beside the program, its anchor as the fragment.
-    const QString base = QString::fromStdString(window_.State().HilfeBasis);
+    const QString base = QString::fromStdString(window_.State().HelpBase);
     QUrl url(base + QStringLiteral("VorlindoHilfe.html"));
     url.setFragment(QStringLiteral("EinfuegenZeichentabelle"));
     window_.Ui().OpenUrl(url);

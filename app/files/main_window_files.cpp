@@ -331,7 +331,7 @@ bool MainWindow::DateiSpeichernAbfragen(int32_t index, bool offerAll) {
 
 // ---------------------------------------------------------------- encodings
 
-void MainWindow::KodierungSetzen(const std::string& name) {
+void MainWindow::SetEncoding(const std::string& name) {
     const int32_t c = state_.AktTextfenster;
     if (c < 0 || c >= DocumentCount()) return;
     TPropClass& document = Document(c);

@@ -75,7 +75,7 @@ struct AppState {
     // The folder of the help pages ("Hilfe" beside the program, or the
     // installed one), a plain path; addresses are made from it with
     // QUrl::fromLocalFile.
-    std::string HilfeBasis;
+    std::string HelpBase;
 
     // The search state of the find, replace and match-list windows: the
     // current search text (find next, the recent searches), the option bits

@@ -40,7 +40,7 @@ MainWindow::MainWindow(UiServices& ui, QWidget* parent) : QMainWindow(parent), u
     setObjectName(QStringLiteral("frmMain"));
     setMinimumSize(300, 300);
     setAcceptDrops(true);
-    SetHighlighterChooser(std::make_unique<THighlighterWahl>(*this));
+    SetHighlighterChooser(std::make_unique<THighlighterChoice>(*this));
     // A failed handling inside the editors (their events, timers and queued
     // calls) is shown in this window's error dialog, as the window's own are.
     previousErrorReport_ = SetErrorReport([this](const std::string& message) {
@@ -70,13 +70,13 @@ MainWindow::MainWindow(UiServices& ui, QWidget* parent) : QMainWindow(parent), u
     // The match list opens from the find window, follows the documents and
     // takes a chosen recent search.
     TfrmFundstellen* list = matchList_;
-    search->Suchen().ShowMatchList = [list](const std::string& text) { list->SucheAnzeigen(text); };
+    search->Suchen().ShowMatchList = [list](const std::string& text) { list->ShowSearch(text); };
     search->MatchListClose = [list] { list->close(); };
     search->MatchListDocumentEntered = [list] { list->DocumentEntered(); };
     search->MatchListDocumentLeft = [list] { list->DocumentLeft(); };
-    search->MatchListRecentSearch = [list](const std::string& text) { list->SuchtextSetzen(text); };
-    search->MatchListPresetVerlassen = [list] { list->PresetVerlassen(); };
-    search->MatchListPresetBetreten = [list] { list->PresetBetreten(); };
+    search->MatchListRecentSearch = [list](const std::string& text) { list->SetSearchText(text); };
+    search->MatchListLeavePreset = [list] { list->LeavePreset(); };
+    search->MatchListEnterPreset = [list] { list->EnterPreset(); };
     searchWindows_ = std::move(search);
 }
 
@@ -167,14 +167,14 @@ void MainWindow::ReadGlobalSettings() {
 
     state_.AktPreset = global.Preset;
     state_.Presets = stored.Presets;
-    highlighterChooser_->ReadSettings(EinstellungsDateiName());
+    highlighterChooser_->ReadSettings(SettingsFileName());
 }
 
 void MainWindow::startUp(const QStringList& args) {
     if (startedUp_) return;
     startedUp_ = true;
     // The help lives beside the program, or under share/ once installed.
-    state_.HilfeBasis = HilfeOrdnerSuchen(QCoreApplication::applicationDirPath()).toStdString();
+    state_.HelpBase = FindHelpFolder(QCoreApplication::applicationDirPath()).toStdString();
     QGuiApplication::setApplicationDisplayName(QString());
     show();
     ReadGlobalSettings();
@@ -251,7 +251,7 @@ void MainWindow::FormClose() {
     global.Preset = state_.AktPreset;
     settings.Presets = state_.Presets;
     WriteSettings(settings);
-    highlighterChooser_->WriteSettings(EinstellungsDateiName());
+    highlighterChooser_->WriteSettings(SettingsFileName());
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

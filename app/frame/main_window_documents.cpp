@@ -37,7 +37,7 @@ constexpr uint16_t kVkEscape = 27;
 
 // As many zeros as `number` has digits, at least `least`: a stand-in that
 // is as wide as any number of those digits (digits share one width).
-QString Ziffernplatz(const QString& number, int least = 1) {
+QString DigitPlaceholder(const QString& number, int least = 1) {
     return QString(std::max<qsizetype>(number.size(), least), QLatin1Char('0'));
 }
 
@@ -63,10 +63,10 @@ bool MainWindow::IsUntouchedStart() const {
 TPropClass& MainWindow::Document(int32_t index) { return state_.PropListe.at(static_cast<size_t>(index)); }
 
 QString MainWindow::TabText(const TPropClass& document) {
-    return EinzeiligerName(QString::fromStdString(ExtractFileName(document.FileName)));
+    return SingleLineName(QString::fromStdString(ExtractFileName(document.FileName)));
 }
 
-void MainWindow::TitelAktualisieren(int32_t index) {
+void MainWindow::UpdateTitle(int32_t index) {
     // The document as its tab shows it, so that the task bar and the window
     // switcher tell windows and files apart. "[*]" would be taken for the
     // toolkit's own modified mark: doubled, it stands for itself.
@@ -272,8 +272,8 @@ void MainWindow::TextfensterAnzeigen(int32_t index) {
     // The document is current before its editor is focused: code never
     // waits for the focus event, which an inactive window does not get.
     state_.AktTextfenster = index;
-    paneLayout_->DokumentZeigen(index);
-    EditorFokussieren(index);
+    paneLayout_->ShowDocument(index);
+    FocusEditor(index);
     StatusAktualisieren();
     ArmCommandStates();
 }
@@ -281,7 +281,7 @@ void MainWindow::TextfensterAnzeigen(int32_t index) {
 void MainWindow::StatusAktualisieren() {
     const int32_t c = state_.AktTextfenster;
     if (c < 0 || c >= DocumentCount()) return;
-    TitelAktualisieren(c);
+    UpdateTitle(c);
     TVorEdit* edit = Editor(c);
     TTabRow* row = (edit->parentWidget() == tabControl2_->Client()) ? tabControl2_ : tabControl1_;
     QTabBar* tabs = row->Tabs();
@@ -294,12 +294,12 @@ void MainWindow::StatusAktualisieren() {
     // count, the line count, at least three for the column).
     const QString text = QStringLiteral("Text %1 von %2");
     const QString count = QString::number(DocumentCount());
-    row->SetStatus(1, text.arg(c + 1).arg(count), {text.arg(Ziffernplatz(count), Ziffernplatz(count))});
+    row->SetStatus(1, text.arg(c + 1).arg(count), {text.arg(DigitPlaceholder(count), DigitPlaceholder(count))});
     const TPoint caret = edit->GetCaretXY();
     const QString position = QStringLiteral("Zeile: %1 - Spalte: %2");
     const int32_t lines = std::max(edit->Lines()->GetCount(), caret.y);
     row->SetStatus(2, position.arg(caret.y).arg(caret.x),
-                   {position.arg(Ziffernplatz(QString::number(lines)), Ziffernplatz(QString::number(caret.x), 3))});
+                   {position.arg(DigitPlaceholder(QString::number(lines)), DigitPlaceholder(QString::number(caret.x), 3))});
     const QStringList modes{QStringLiteral("Einfügen"), QStringLiteral("Überschreiben")};
     row->SetStatus(3, modes.at(edit->InsertMode() ? 0 : 1), modes);
     const QStringList states{QStringLiteral("Geändert"), QStringLiteral("Unverändert")};
@@ -314,7 +314,7 @@ void MainWindow::StatusAktualisieren() {
         edit->MarkTextAsSaved();
     }
     row->SetStatus(5, QString::fromStdString(document.Encoding).toUpper());
-    row->SetStatus(6, EinzeiligerName(QString::fromStdString(document.FileName)));
+    row->SetStatus(6, SingleLineName(QString::fromStdString(document.FileName)));
 }
 
 void MainWindow::actDateiNeuExecute() {

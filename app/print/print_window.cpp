@@ -47,7 +47,7 @@ TfrmDrucken::TfrmDrucken(AppState& state, UiServices& ui, QWidget* parent)
     setWindowModality(Qt::ApplicationModal);
     setFixedSize(500, 320);
     setProperty("helpKeyword", HelpKeyword("DateiDrucken"));
-    FensterPlatzHalten(*this);
+    KeepWindowPlace(*this);
 
     for (TDecimalNumberEdit* box : {nedLinks(), nedOben(), nedRechts(), nedUnten()}) {
         box->SetMatrix(QStringLiteral("999,9"));

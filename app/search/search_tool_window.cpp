@@ -35,27 +35,27 @@ void TSuchWerkzeugfenster::BindSharedControls(const SharedControls& controls) {
     searchBox_->KommaTausch = [this] { return main_.State().CurrentPreset().KommaTausch; };
     connect(controls.rbAbTextanfang, &QRadioButton::clicked, this, [this] { vonAnfang_ = true; });
     connect(controls.rbInAllenDateien, &QRadioButton::clicked, this, [this] { vonAnfang_ = true; });
-    DokumentanzahlGeaendert(main_.DocumentCount());
+    DocumentCountChanged(main_.DocumentCount());
 }
 
-void TSuchWerkzeugfenster::DokumentanzahlGeaendert(int32_t count) { inAllenDateien_->setEnabled(count > 1); }
+void TSuchWerkzeugfenster::DocumentCountChanged(int32_t count) { inAllenDateien_->setEnabled(count > 1); }
 
-void TSuchWerkzeugfenster::SuchtextSetzen(const std::string& text) { searchBox_->SetText(text); }
+void TSuchWerkzeugfenster::SetSearchText(const std::string& text) { searchBox_->SetText(text); }
 
 void TSuchWerkzeugfenster::ShowForCommand(const std::function<void()>& closeOthers) {
     RunSearchCommand(main_, *this, *searchBox_, closeOthers);
 }
 
-void TSuchWerkzeugfenster::PresetVerlassen() {
+void TSuchWerkzeugfenster::LeavePreset() {
     if (isVisible()) StoreIntoPreset();
 }
 
-void TSuchWerkzeugfenster::PresetBetreten() {
+void TSuchWerkzeugfenster::EnterPreset() {
     if (isVisible()) LoadFromPreset(false);
 }
 
 void TSuchWerkzeugfenster::LoadSharedSettings(const TSearchWindowSettings& stored, bool anzeigen) {
-    FensterPlatzieren(*this, GespeicherterPlatz(stored));
+    PlaceWindow(*this, StoredPlace(stored));
     ganzesWort_->setChecked(stored.GanzesWort);
     grossKlein_->setChecked(stored.GrossKlein);
     if (!anzeigen && inAllenDateien_->isChecked()) return;

@@ -32,19 +32,19 @@ class TSuchWerkzeugfenster : public QDialog {
 public:
     TSuchMemo* SearchBox() const { return searchBox_; }
     // The number of documents changed (the all-documents choice needs two).
-    void DokumentanzahlGeaendert(int32_t count);
+    void DocumentCountChanged(int32_t count);
     // A recent-search entry was chosen: its text goes into the search box.
-    void SuchtextSetzen(const std::string& text);
+    void SetSearchText(const std::string& text);
     // The next search is the first one since the window was shown, its
     // text changed or a start choice was clicked.
     bool VonAnfang() const { return vonAnfang_; }
 
     // While the window shows: its place and choices go into the current
-    // preset before another one becomes current (PresetVerlassen), and it
-    // takes those of the new one after (PresetBetreten), so that nothing
+    // preset before another one becomes current (LeavePreset), and it
+    // takes those of the new one after (EnterPreset), so that nothing
     // chosen under one preset lands in another.
-    void PresetVerlassen();
-    void PresetBetreten();
+    void LeavePreset();
+    void EnterPreset();
 
 protected:
     explicit TSuchWerkzeugfenster(MainWindow& main);
@@ -64,9 +64,9 @@ protected:
     // Those of a form, which names them alike; the recent-search button
     // goes by another name in each.
     template <class Form>
-    static SharedControls SharedControlsOf(Form& form, QToolButton* zuletztGesucht) {
+    static SharedControls SharedControlsOf(Form& form, QToolButton* hasRecentSearch) {
         return {.memoSuchtext = form.memoSuchtext,
-                .tbZuletztGesucht = zuletztGesucht,
+                .tbZuletztGesucht = hasRecentSearch,
                 .cbGanzesWort = form.cbGanzesWort,
                 .cbGrossKlein = form.cbGrossKlein,
                 .rbVorwaertssuche = form.rbVorwaertssuche,

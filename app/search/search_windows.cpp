@@ -46,26 +46,26 @@ void TSearchWindows::DocumentLeft() {
 }
 
 void TSearchWindows::DocumentCountChanged(int32_t count) {
-    suchen_->DokumentanzahlGeaendert(count);
-    ersetzen_->DokumentanzahlGeaendert(count);
+    suchen_->DocumentCountChanged(count);
+    ersetzen_->DocumentCountChanged(count);
 }
 
 void TSearchWindows::RecentSearchChosen(const std::string& text) {
-    suchen_->SuchtextSetzen(text);
-    ersetzen_->SuchtextSetzen(text);
+    suchen_->SetSearchText(text);
+    ersetzen_->SetSearchText(text);
     if (MatchListRecentSearch) MatchListRecentSearch(text);
 }
 
-void TSearchWindows::PresetVerlassen() {
-    suchen_->PresetVerlassen();
-    ersetzen_->PresetVerlassen();
-    if (MatchListPresetVerlassen) MatchListPresetVerlassen();
+void TSearchWindows::LeavePreset() {
+    suchen_->LeavePreset();
+    ersetzen_->LeavePreset();
+    if (MatchListLeavePreset) MatchListLeavePreset();
 }
 
-void TSearchWindows::PresetBetreten() {
-    suchen_->PresetBetreten();
-    ersetzen_->PresetBetreten();
-    if (MatchListPresetBetreten) MatchListPresetBetreten();
+void TSearchWindows::EnterPreset() {
+    suchen_->EnterPreset();
+    ersetzen_->EnterPreset();
+    if (MatchListEnterPreset) MatchListEnterPreset();
 }
 
 }  // namespace vor::app

@@ -28,8 +28,8 @@ public:
     void DocumentLeft() override;
     void DocumentCountChanged(int32_t count) override;
     void RecentSearchChosen(const std::string& text) override;
-    void PresetVerlassen() override;
-    void PresetBetreten() override;
+    void LeavePreset() override;
+    void EnterPreset() override;
     void actBearbeitenSuchenExecute() override;
     void actBearbeitenErsetzenExecute() override;
     void actBearbeitenWeitersuchenExecute() override;
@@ -44,8 +44,8 @@ public:
     std::function<void()> MatchListDocumentEntered;
     std::function<void()> MatchListDocumentLeft;
     std::function<void(const std::string& text)> MatchListRecentSearch;
-    std::function<void()> MatchListPresetVerlassen;
-    std::function<void()> MatchListPresetBetreten;
+    std::function<void()> MatchListLeavePreset;
+    std::function<void()> MatchListEnterPreset;
 
 private:
     MainWindow& main_;

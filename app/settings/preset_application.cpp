@@ -40,13 +40,13 @@ bool IsEditorColor(TColor color) {
 }
 
 TEditorPresetValues EditorPresetValues(const TPresetRecord& p, int32_t n) {
-    const TPresetRecord vorgabe = DefaultPreset(n);
+    const TPresetRecord defaults = DefaultPreset(n);
     TEditorPresetValues v;
-    v.FontName = p.FontName.empty() ? vorgabe.FontName : p.FontName;
+    v.FontName = p.FontName.empty() ? defaults.FontName : p.FontName;
     v.FontSize = std::clamp(p.FontSize, kMinFontSize, kMaxFontSize);
-    v.FontColor = EditorColorOr(p.FontColor, vorgabe.FontColor);
-    v.ColorHG = EditorColorOr(p.ColorHG, vorgabe.ColorHG);
-    v.ColorSLeisteL = EditorColorOr(p.ColorSLeisteL, vorgabe.ColorSLeisteL);
+    v.FontColor = EditorColorOr(p.FontColor, defaults.FontColor);
+    v.ColorHG = EditorColorOr(p.ColorHG, defaults.ColorHG);
+    v.ColorSLeisteL = EditorColorOr(p.ColorSLeisteL, defaults.ColorSLeisteL);
     v.Tabweite = ClampTabWidth(p.Tabweite);
     v.Blockeinrueckung = std::clamp(p.Blockeinrueckung, 0, kMaxIndent);
     v.SLeisteL = p.SLeisteL;
@@ -88,7 +88,7 @@ void TWindowPresetApplier::PresetAnwenden(int32_t n) {
     // The character map stores its place into the preset current until now
     // as it closes; the search windows store theirs and stay open.
     if (TTextCommands* text = TextCommandsOf(window_)) text->CloseCharacterMap();
-    window_.SearchLinks().PresetVerlassen();
+    window_.SearchLinks().LeavePreset();
 
     if (n < 0 || n >= kPresetCount) n = 0;
     state.AktPreset = n;
@@ -104,7 +104,7 @@ void TWindowPresetApplier::PresetAnwenden(int32_t n) {
     window_.ToolBar()->setVisible(p.Schalterleiste);
     window_.TabControl1()->StatusPanel()->setVisible(p.Statusleiste);
     window_.TabControl2()->StatusPanel()->setVisible(p.Statusleiste);
-    window_.SearchLinks().PresetBetreten();
+    window_.SearchLinks().EnterPreset();
     window_.CommandStatesUpdate();
 }
 

@@ -98,7 +98,7 @@ void ForEachGlobalValue(Global& g, Visit&& visit) {
 }  // namespace
 
 TSettings ReadSettings(TScreenSize screen) {
-    return ReadSettings(screen, EinstellungsDateiName());
+    return ReadSettings(screen, SettingsFileName());
 }
 
 TSettings ReadSettings(TScreenSize screen, const std::string& fileName) {
@@ -120,7 +120,7 @@ TSettings ReadSettings(TScreenSize screen, const std::string& fileName) {
 }
 
 void WriteSettings(const TSettings& settings) {
-    WriteSettings(settings, EinstellungsDateiName());
+    WriteSettings(settings, SettingsFileName());
 }
 
 void WriteSettings(const TSettings& settings, const std::string& fileName) {

@@ -208,7 +208,7 @@ public:
 
 // Where the settings file lies: $XDG_CONFIG_HOME/QMV/Vorlindo.ini (or the
 // toolkit's default configuration folder when the variable is not set).
-std::string EinstellungsDateiName();
+std::string SettingsFileName();
 
 // Single values, one read or write of the settings file per call. `path` is a
 // key path as above, `name` the value's name. Reading never creates a key or
@@ -230,7 +230,7 @@ void RegBoolSchreiben(const std::string& path, const std::string& name, bool val
 // "Preset" outside 0..2 reads as 0; the off-screen rules run for the main
 // window's position and for each preset's tool windows. Never throws for a
 // missing, damaged or unreadable file: it reads as empty. The second form
-// reads the given file instead of EinstellungsDateiName().
+// reads the given file instead of SettingsFileName().
 TSettings ReadSettings(TScreenSize screen);
 TSettings ReadSettings(TScreenSize screen, const std::string& fileName);
 

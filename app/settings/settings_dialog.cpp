@@ -121,7 +121,7 @@ TfrmEinstellungen::TfrmEinstellungen(AppState& state, UiServices& ui, QWidget* p
     form_->setupUi(this);
     setObjectName(QStringLiteral("frmEinstellungen"));
     setProperty("helpKeyword", QStringLiteral("Hilfe/VorlindoHilfe.html#DateiEinstellungen"));
-    FensterPlatzHalten(*this);
+    KeepWindowPlace(*this);
     // A fixed border with only the system menu; white, the footer band in
     // the menu colour.
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

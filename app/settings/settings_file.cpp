@@ -97,7 +97,7 @@ std::unique_ptr<QTemporaryDir> ReaderFolder() {
 
 }  // namespace
 
-std::string EinstellungsDateiName() {
+std::string SettingsFileName() {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     if (folder.isEmpty()) folder = QDir::homePath() + QStringLiteral("/.config");
     return (folder + QStringLiteral("/QMV/Vorlindo.ini")).toStdString();
@@ -243,19 +243,19 @@ void TSettingsWriter::Commit() {
 // ---- single values ---------------------------------------------------------
 
 std::string RegStringLesen(const std::string& path, const std::string& name, const std::string& fallback) {
-    return TSettingsReader(EinstellungsDateiName()).String(path, name, fallback);
+    return TSettingsReader(SettingsFileName()).String(path, name, fallback);
 }
 
 double RegFloatLesen(const std::string& path, const std::string& name, double fallback) {
-    return TSettingsReader(EinstellungsDateiName()).Float(path, name, fallback);
+    return TSettingsReader(SettingsFileName()).Float(path, name, fallback);
 }
 
 int32_t RegIntegerLesen(const std::string& path, const std::string& name, int32_t fallback) {
-    return TSettingsReader(EinstellungsDateiName()).Integer(path, name, fallback);
+    return TSettingsReader(SettingsFileName()).Integer(path, name, fallback);
 }
 
 bool RegBoolLesen(const std::string& path, const std::string& name, bool fallback) {
-    return TSettingsReader(EinstellungsDateiName()).Bool(path, name, fallback);
+    return TSettingsReader(SettingsFileName()).Bool(path, name, fallback);
 }
 
 namespace {
@@ -263,7 +263,7 @@ namespace {
 // One value into the file, keeping the others.
 template <class T>
 void WriteOneValue(const std::string& path, const std::string& name, const T& value) {
-    TSettingsWriter writer(EinstellungsDateiName(), true);
+    TSettingsWriter writer(SettingsFileName(), true);
     writer.Write(path, name, value);
     writer.Commit();
 }

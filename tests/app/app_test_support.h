@@ -49,12 +49,12 @@ protected:
     // Every test starts without stored settings and leaves none behind.
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
-        std::remove(EinstellungsDateiName().c_str());
+        std::remove(SettingsFileName().c_str());
     }
     void TearDown() override {
         window_.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        std::remove(EinstellungsDateiName().c_str());
+        std::remove(SettingsFileName().c_str());
     }
 
     // A file in the private folder.

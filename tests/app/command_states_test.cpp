@@ -93,8 +93,8 @@ protected:
             ASSERT_NE(action, nullptr);
             EXPECT_EQ(action->isEnabled(), off.count(def.Name) == 0);
             EXPECT_EQ(action->isChecked(), marked.count(def.Name) == 1);
-            const bool nachZeichen = std::string(def.Name) == "actTextUmbrechenNachZeichen";
-            EXPECT_EQ(action->text(), nachZeichen ? wrapCaption : def.Caption);
+            const bool afterChars = std::string(def.Name) == "actTextUmbrechenNachZeichen";
+            EXPECT_EQ(action->text(), afterChars ? wrapCaption : def.Caption);
         }
         EXPECT_EQ(W().Menu(QStringLiteral("menTextUmbrechen"))->isEnabled(), off.count("actTextUmbrechen") == 0);
         EXPECT_EQ(W().Menu(QStringLiteral("menTextUmbrechen"))->menuAction()->isEnabled(),

@@ -374,7 +374,7 @@ TEST_F(SavedSettingsTest, WrongKindsStartWithDefaults) {
 // program still ends and the previous file stays whole.
 TEST_F(SavedSettingsTest, AnUnwritableSettingsFileIsReportedOnceAndTheProgramEnds) {
     Start();
-    const std::string file = EinstellungsDateiName();
+    const std::string file = SettingsFileName();
     const std::string before = ReadBytes(file);
     ASSERT_FALSE(before.empty());
     ASSERT_EQ(chmod(file.c_str(), 0444), 0);

@@ -484,11 +484,11 @@ TEST_F(SettingsFile, SingleValueOperationsKeepTheOtherValues) {
     const TSettings e = ReadSettings(kScreen);
     EXPECT_EQ(e.Global.Left, 321);
     EXPECT_EQ(e.Presets[1].FontName, "Liberation Mono");
-    QFile::remove(QString::fromStdString(EinstellungsDateiName()));
+    QFile::remove(QString::fromStdString(SettingsFileName()));
 }
 
 TEST(SettingsFileName, FollowsTheConfigurationFolder) {
-    const std::string name = EinstellungsDateiName();
+    const std::string name = SettingsFileName();
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     ASSERT_NE(xdg, nullptr);
     EXPECT_EQ(name, std::string(xdg) + "/QMV/Vorlindo.ini");

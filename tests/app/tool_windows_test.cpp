@@ -23,10 +23,10 @@ namespace {
 
 struct TLageFall {
     const char* Name;
-    std::optional<QPoint> Gespeichert;
-    QSize Groesse;
-    QRect Hauptfenster;
-    QList<QRect> Bildschirme;
+    std::optional<QPoint> Stored;
+    QSize Size;
+    QRect MainFrame;
+    QList<QRect> Screens;
     QPoint Erwartet;
 };
 
@@ -68,28 +68,28 @@ TEST(WindowPlacementTest, StoredPlacesStayWhileTheTitleBarCanBeGrabbed) {
     };
     for (const TLageFall& c : cases) {
         SCOPED_TRACE(c.Name);
-        TFensterLage lage;
-        lage.Gespeichert = c.Gespeichert;
-        lage.Groesse = c.Groesse;
-        lage.Hauptfenster = c.Hauptfenster;
-        lage.Titelleiste = 24;
-        lage.Bildschirme = c.Bildschirme;
-        EXPECT_EQ(FensterPosition(lage), c.Erwartet);
+        TPlacementInput placement;
+        placement.Stored = c.Stored;
+        placement.Size = c.Size;
+        placement.MainFrame = c.MainFrame;
+        placement.TitleBarHeight = 24;
+        placement.Screens = c.Screens;
+        EXPECT_EQ(PlacedPosition(placement), c.Erwartet);
     }
 }
 
 TEST(WindowPlacementTest, ADefaultPlaceIsNoStoredPlace) {
-    EXPECT_EQ(GespeicherterPlatz(TFindSettings{}), std::nullopt);
-    EXPECT_EQ(GespeicherterPlatz(TReplaceSettings{}), std::nullopt);
-    EXPECT_EQ(GespeicherterPlatz(TMatchListSettings{}), std::nullopt);
-    EXPECT_EQ(GespeicherterPlatz(TCharacterMapSettings{}), std::nullopt);
+    EXPECT_EQ(StoredPlace(TFindSettings{}), std::nullopt);
+    EXPECT_EQ(StoredPlace(TReplaceSettings{}), std::nullopt);
+    EXPECT_EQ(StoredPlace(TMatchListSettings{}), std::nullopt);
+    EXPECT_EQ(StoredPlace(TCharacterMapSettings{}), std::nullopt);
     TFindSettings moved;
     moved.PosY = 5;
-    EXPECT_EQ(GespeicherterPlatz(moved), QPoint(0, 5));
+    EXPECT_EQ(StoredPlace(moved), QPoint(0, 5));
     TMatchListSettings list;
     list.PosX = 0;
     list.PosY = 0;
-    EXPECT_EQ(GespeicherterPlatz(list), QPoint(0, 0));
+    EXPECT_EQ(StoredPlace(list), QPoint(0, 0));
 }
 
 class ToolWindowPlacementTest : public SearchTest {

@@ -89,7 +89,7 @@ class HelpTest : public AppTest {
 protected:
     void StartWithHelp(const QString& folder = kQuelle) {
         Start();
-        S().HilfeBasis = folder.toStdString();
+        S().HelpBase = folder.toStdString();
     }
     // The page and anchor of the last address handed to the browser.
     std::pair<QString, QString> LastHelp() const {
@@ -185,9 +185,9 @@ TEST_F(HelpTest, TheBrowserGetsTheRightAddressForAnAwkwardProgramFolder) {
     const QString folder = program + QStringLiteral("/Hilfe");
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_TRUE(QFile::copy(kQuelle + QStringLiteral("/VorlindoHilfe.html"), folder + QStringLiteral("/VorlindoHilfe.html")));
-    EXPECT_EQ(HilfeOrdnerSuchen(program), folder);
+    EXPECT_EQ(FindHelpFolder(program), folder);
 
-    StartWithHelp(HilfeOrdnerSuchen(program));
+    StartWithHelp(FindHelpFolder(program));
     Trigger("actHilfeInhalt");
     QAction* neu = W().Action(QStringLiteral("actDateiNeu"));
     QTest::keyClick(TextCommandsOf(W())->ToolBarButtons()->ButtonFor(neu), Qt::Key_F1);
@@ -253,7 +253,7 @@ TEST_F(HelpTest, AMissingHelpFolderOrPageIsReportedNotIgnored) {
     EXPECT_TRUE(ui_.TaskDialogs[0].Text.contains(QString::fromStdString(Path("fehlt/Hilfe"))));
 
     // The folder exists, the page does not.
-    S().HilfeBasis = Path("");
+    S().HelpBase = Path("");
     QTest::keyClick(Current(), Qt::Key_F1);
     EXPECT_TRUE(ui_.OpenedUrls.empty());
     ASSERT_EQ(ui_.TaskDialogs.size(), 2u);

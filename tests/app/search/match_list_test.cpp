@@ -126,13 +126,13 @@ TEST_F(MatchListTest, CaptionCountsMatchesAndLines) {
         EXPECT_EQ(L().windowTitle().toStdString(), c.Caption);
         EXPECT_EQ(View()->model()->rowCount(), c.Rows);
         if (c.Rows > 0)
-            EXPECT_NE(BoxColour(), TfrmFundstellen::NichtGefundenFarbe());
+            EXPECT_NE(BoxColour(), TfrmFundstellen::NotFoundColor());
         else
-            EXPECT_EQ(BoxColour(), TfrmFundstellen::NichtGefundenFarbe());
+            EXPECT_EQ(BoxColour(), TfrmFundstellen::NotFoundColor());
     }
     // Typing into the box takes the colour back.
     QTest::keyClicks(Box(), QStringLiteral("a"));
-    EXPECT_NE(BoxColour(), TfrmFundstellen::NichtGefundenFarbe());
+    EXPECT_NE(BoxColour(), TfrmFundstellen::NotFoundColor());
 }
 
 TEST_F(MatchListTest, RowsHoldLineColumnAndLineTextInTextOrder) {
@@ -335,14 +335,14 @@ TEST_F(MatchListTest, EngineFailuresAreReportedAndChangeNothing) {
         Fill(c.Text + "\r\nlisted");
         L().close();
         S().SuchOptionen = TVorSearchReplaceOptions{sroFindContinue};
-        L().SucheAnzeigen("listed");
+        L().ShowSearch("listed");
         ASSERT_EQ(Rows().size(), 1u);
         Current()->PlaceCaretAndSelection(TPoint{2, 1}, TPoint{1, 1}, TPoint{2, 1});
         const size_t before = ui_.TaskDialogs.size();
 
         // The find window hands over a regular expression.
         S().SuchOptionen = TVorSearchReplaceOptions{sroFindContinue, sroRegExpr};
-        L().SucheAnzeigen(c.Pattern);
+        L().ShowSearch(c.Pattern);
         ASSERT_EQ(ui_.TaskDialogs.size(), before + 1);
         const TTaskDialogRequest& report = ui_.TaskDialogs.back();
         EXPECT_EQ(report.Icon, TTaskDialogIcon::tdiError);
@@ -435,7 +435,7 @@ TEST_F(MatchListTest, BoundsStayWithThePresetTheyWereChosenUnder) {
 TEST_F(MatchListTest, HandingOverShowsListsAndTakesTheFirstLine) {
     Fill("one two\r\ntwo");
     S().SuchOptionen = TVorSearchReplaceOptions{sroFindContinue, sroBackwards, sroMatchCase};
-    L().SucheAnzeigen("two\r\nlines");
+    L().ShowSearch("two\r\nlines");
     EXPECT_TRUE(L().isVisible());
     EXPECT_EQ(Box()->text(), QStringLiteral("two"));
     EXPECT_EQ(S().ListenSuchtext, "two");
@@ -444,10 +444,10 @@ TEST_F(MatchListTest, HandingOverShowsListsAndTakesTheFirstLine) {
     EXPECT_EQ(Rows(), (std::vector<TRowSeen>{{"1", "5", "one two"}, {"2", "1", "two"}}));
     EXPECT_EQ(Current()->GetBlockBegin(), (TPoint{5, 1}));
     // A recent-search entry while showing lists its text.
-    L().SuchtextSetzen("one");
+    L().SetSearchText("one");
     EXPECT_EQ(Rows(), (std::vector<TRowSeen>{{"1", "1", "one two"}}));
     L().close();
-    L().SuchtextSetzen("two");
+    L().SetSearchText("two");
     EXPECT_EQ(Box()->text(), QStringLiteral("two"));
     EXPECT_EQ(Rows().size(), 1u);
 }
