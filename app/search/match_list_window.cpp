@@ -243,9 +243,9 @@ void TfrmFundstellen::ColumnWidths() {
     QTableView* list = ui_->lvFundstellen;
     const QFontMetrics metrics(list->font());
     QHeaderView* header = list->horizontalHeader();
-    header->resizeSection(TMatchListModel::colZeile,
+    header->resizeSection(TMatchListModel::colLine,
                           metrics.horizontalAdvance(QStringLiteral("Zeile")) + Scaled(*list, 20));
-    header->resizeSection(TMatchListModel::colSpalte,
+    header->resizeSection(TMatchListModel::colColumn,
                           metrics.horizontalAdvance(QStringLiteral("Spalte")) + Scaled(*list, 12));
     header->setMinimumSectionSize(
         std::min(metrics.horizontalAdvance(QStringLiteral("Text")) + Scaled(*list, 20),

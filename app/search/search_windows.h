@@ -34,8 +34,8 @@ public:
     void actBearbeitenErsetzenExecute() override;
     void actBearbeitenWeitersuchenExecute() override;
 
-    TfrmSuchen& Suchen() const { return *suchen_; }
-    TfrmErsetzen& Ersetzen() const { return *ersetzen_; }
+    TfrmSuchen& Suchen() const { return *findWindow_; }
+    TfrmErsetzen& Ersetzen() const { return *replaceWindow_; }
 
     // The match list's part: closing it, an editor got or lost the focus,
     // a recent-search entry was chosen, a preset switch. Unset hooks do
@@ -49,8 +49,8 @@ public:
 
 private:
     MainWindow& main_;
-    TfrmSuchen* suchen_;
-    TfrmErsetzen* ersetzen_;
+    TfrmSuchen* findWindow_;
+    TfrmErsetzen* replaceWindow_;
 };
 
 }  // namespace vor::app

@@ -25,11 +25,11 @@ TPresetRecord DefaultPreset(int32_t n) {
     return preset;
 }
 
-std::optional<TSuchRichtung> StoredDirection(int32_t stored) {
-    if (stored < static_cast<int32_t>(TSuchRichtung::srVorwaerts) ||
-        stored > static_cast<int32_t>(TSuchRichtung::srAlleAuflisten))
+std::optional<TSearchDirection> StoredDirection(int32_t stored) {
+    if (stored < static_cast<int32_t>(TSearchDirection::sdForward) ||
+        stored > static_cast<int32_t>(TSearchDirection::sdListAll))
         return std::nullopt;
-    return static_cast<TSuchRichtung>(stored);
+    return static_cast<TSearchDirection>(stored);
 }
 
 int32_t ClampTabWidth(int32_t tabWidth) { return std::clamp(tabWidth, kMinTabWidth, kMaxTabWidth); }

@@ -24,18 +24,18 @@ namespace vor {
 
 // The directions of the find and replace windows, numbered as the settings
 // file stores them: files written before keep their meaning.
-enum class TSuchRichtung : int32_t { srVorwaerts = 1, srRueckwaerts = 2, srAbTextanfang = 3, srAlleAuflisten = 4 };
+enum class TSearchDirection : int32_t { sdForward = 1, sdBackward = 2, sdFromTextStart = 3, sdListAll = 4 };
 
 // The direction a stored number names; none for a number that names no
 // direction (a damaged file), so that the reader keeps the default.
-std::optional<TSuchRichtung> StoredDirection(int32_t stored);
+std::optional<TSearchDirection> StoredDirection(int32_t stored);
 
 // What the find and replace windows both store, named after the stored
 // values.
 struct TSearchWindowSettings {
     int32_t PosX = 0;
     int32_t PosY = 0;
-    TSuchRichtung Richtung = TSuchRichtung::srAbTextanfang;
+    TSearchDirection Richtung = TSearchDirection::sdFromTextStart;
     bool GanzesWort = false;
     bool GrossKlein = false;
 
@@ -114,8 +114,8 @@ struct TPresetRecord {
     double RandOben = 10.0;
     double RandUnten = 15.0;
     // Stored under "Suchen", "Ersetzen", "Suchliste" and "Zeichentabelle".
-    TFindSettings Suchen{{.Richtung = TSuchRichtung::srAlleAuflisten}};
-    TReplaceSettings Ersetzen{.Richtung = TSuchRichtung::srAbTextanfang};
+    TFindSettings Suchen{{.Richtung = TSearchDirection::sdListAll}};
+    TReplaceSettings Ersetzen{.Richtung = TSearchDirection::sdFromTextStart};
     TMatchListSettings Suchliste;
     TCharacterMapSettings Zeichentabelle;
 
@@ -245,7 +245,7 @@ void WriteSettings(const TSettings& settings, const std::string& fileName);
 // Every field of a preset with its subkey and value name, for code that
 // treats all fields alike (reading, writing, comparing). `visit` is called
 // as visit(subkey, name, field) with field a (const) std::string&, int32_t&,
-// TColor&, bool&, double& or TSuchRichtung&, in the order of the record.
+// TColor&, bool&, double& or TSearchDirection&, in the order of the record.
 template <class Record, class Visit>
 void ForEachPresetField(Record& p, Visit&& visit);
 

@@ -177,7 +177,7 @@ void TSettingsReader::Read(const std::string& path, const std::string& name, boo
 void TSettingsReader::Read(const std::string& path, const std::string& name, double& field) const {
     field = Float(path, name, field);
 }
-void TSettingsReader::Read(const std::string& path, const std::string& name, TSuchRichtung& field) const {
+void TSettingsReader::Read(const std::string& path, const std::string& name, TSearchDirection& field) const {
     field = StoredDirection(Integer(path, name, static_cast<int32_t>(field))).value_or(field);
 }
 

@@ -23,7 +23,7 @@ class QTemporaryDir;
 
 namespace vor {
 
-enum class TSuchRichtung : int32_t;
+enum class TSearchDirection : int32_t;
 
 // One snapshot of the settings file. A file that is missing, not a regular
 // file, unreadable or larger than any settings file could be reads as empty;
@@ -50,7 +50,7 @@ public:
     void Read(const std::string& path, const std::string& name, bool& field) const;
     void Read(const std::string& path, const std::string& name, double& field) const;
     // A number that names no direction counts as missing.
-    void Read(const std::string& path, const std::string& name, TSuchRichtung& field) const;
+    void Read(const std::string& path, const std::string& name, TSearchDirection& field) const;
 
 private:
     QVariant StoredValue(const std::string& path, const std::string& name) const;
@@ -83,7 +83,7 @@ public:
     }
     void Write(const std::string& path, const std::string& name, bool field) { Bool(path, name, field); }
     void Write(const std::string& path, const std::string& name, double field) { Float(path, name, field); }
-    void Write(const std::string& path, const std::string& name, TSuchRichtung field) {
+    void Write(const std::string& path, const std::string& name, TSearchDirection field) {
         Integer(path, name, static_cast<int32_t>(field));
     }
 

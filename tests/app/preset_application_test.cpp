@@ -317,8 +317,8 @@ TEST_F(SavedSettingsTest, EveryValueComesBackAfterACloseAndANewStart) {
                 field = !field;
             else if constexpr (std::is_same_v<T, double>)
                 field = k + 0.25;
-            else if constexpr (std::is_same_v<T, TSuchRichtung>)
-                field = TSuchRichtung::srRueckwaerts;
+            else if constexpr (std::is_same_v<T, TSearchDirection>)
+                field = TSearchDirection::sdBackward;
             else
                 field = static_cast<T>(k * 3 + 1);
         });

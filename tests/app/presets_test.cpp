@@ -47,13 +47,13 @@ TEST(PresetDefaults, EveryFieldOfPresetZero) {
     EXPECT_EQ(p.RandUnten, 15.0);
     EXPECT_EQ(p.Suchen.PosX, 0);
     EXPECT_EQ(p.Suchen.PosY, 0);
-    EXPECT_EQ(p.Suchen.Richtung, TSuchRichtung::srAlleAuflisten);
+    EXPECT_EQ(p.Suchen.Richtung, TSearchDirection::sdListAll);
     EXPECT_FALSE(p.Suchen.GanzesWort);
     EXPECT_FALSE(p.Suchen.GrossKlein);
     EXPECT_FALSE(p.Suchen.Schliessen);
     EXPECT_EQ(p.Ersetzen.PosX, 0);
     EXPECT_EQ(p.Ersetzen.PosY, 0);
-    EXPECT_EQ(p.Ersetzen.Richtung, TSuchRichtung::srAbTextanfang);
+    EXPECT_EQ(p.Ersetzen.Richtung, TSearchDirection::sdFromTextStart);
     EXPECT_FALSE(p.Ersetzen.GanzesWort);
     EXPECT_FALSE(p.Ersetzen.GrossKlein);
     EXPECT_EQ(p.Suchliste.PosX, 10);

@@ -142,7 +142,7 @@ TEST_F(SettingsFile, SingleStoredValue) {
 TEST_F(SettingsFile, ValuesOfAGroupAreReadEachOnTheirOwn) {
     WriteRaw("[Software]\nQMV\\Vorlindo\\Preset0\\Suchen\\GanzesWort=1\n");
     const TSettings e = Read();
-    EXPECT_EQ(e.Presets[0].Suchen.Richtung, TSuchRichtung::srAlleAuflisten);
+    EXPECT_EQ(e.Presets[0].Suchen.Richtung, TSearchDirection::sdListAll);
     EXPECT_TRUE(e.Presets[0].Suchen.GanzesWort);
 }
 
@@ -203,12 +203,12 @@ TEST_F(SettingsFile, WrongKindsReadAsDefaults) {
 // Files written before rely on the numbers of the directions.
 TEST_F(SettingsFile, DirectionsAreStoredAsTheirNumbers) {
     const struct {
-        TSuchRichtung direction;
+        TSearchDirection direction;
         const char* stored;
-    } cases[] = {{TSuchRichtung::srVorwaerts, "1"},
-                 {TSuchRichtung::srRueckwaerts, "2"},
-                 {TSuchRichtung::srAbTextanfang, "3"},
-                 {TSuchRichtung::srAlleAuflisten, "4"}};
+    } cases[] = {{TSearchDirection::sdForward, "1"},
+                 {TSearchDirection::sdBackward, "2"},
+                 {TSearchDirection::sdFromTextStart, "3"},
+                 {TSearchDirection::sdListAll, "4"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         TSettings e = Defaults();
@@ -322,8 +322,8 @@ TEST_F(SettingsFile, RoundTripOfEveryValue) {
         p.RandRechts = -0.0;
         p.RandOben = 1e-300;
         p.RandUnten = 123456.789;
-        p.Suchen = {11 + k, 12, TSuchRichtung::srRueckwaerts, true, true, true};
-        p.Ersetzen = {13, 14 + k, TSuchRichtung::srVorwaerts, true, true};
+        p.Suchen = {11 + k, 12, TSearchDirection::sdBackward, true, true, true};
+        p.Ersetzen = {13, 14 + k, TSearchDirection::sdForward, true, true};
         p.Suchliste = {15, 16, 700 + k, 300};
         p.Zeichentabelle = {17, 18, 400, 400 + k, 14, 3};
     }

@@ -241,7 +241,7 @@ TEST_F(ReplaceWindowTest, ThePlaceAndChoicesGoBackToThePresetOnClosing) {
     TReplaceSettings& stored = S().CurrentPreset().Ersetzen;
     stored.PosX = 30;
     stored.PosY = 35;
-    stored.Richtung = TSuchRichtung::srVorwaerts;
+    stored.Richtung = TSearchDirection::sdForward;
     Trigger("actBearbeitenErsetzen");
     TfrmErsetzen* r = Replace();
     EXPECT_EQ(r->pos(), QPoint(30, 35));
@@ -253,7 +253,7 @@ TEST_F(ReplaceWindowTest, ThePlaceAndChoicesGoBackToThePresetOnClosing) {
     EXPECT_FALSE(r->isVisible());
     EXPECT_EQ(stored.PosX, 60);
     EXPECT_EQ(stored.PosY, 65);
-    EXPECT_EQ(stored.Richtung, TSuchRichtung::srRueckwaerts);
+    EXPECT_EQ(stored.Richtung, TSearchDirection::sdBackward);
     EXPECT_TRUE(stored.GanzesWort);
     // The find command closes the replace window (and stores it again).
     Trigger("actBearbeitenErsetzen");
@@ -261,7 +261,7 @@ TEST_F(ReplaceWindowTest, ThePlaceAndChoicesGoBackToThePresetOnClosing) {
     Trigger("actBearbeitenSuchen");
     EXPECT_FALSE(r->isVisible());
     EXPECT_TRUE(Find()->isVisible());
-    EXPECT_EQ(stored.Richtung, TSuchRichtung::srRueckwaerts);
+    EXPECT_EQ(stored.Richtung, TSearchDirection::sdBackward);
     // The replacement box keeps its text.
     Trigger("actBearbeitenErsetzen");
     EXPECT_FALSE(Find()->isVisible());
@@ -278,7 +278,7 @@ TEST_F(ReplaceWindowTest, ChoicesStayWithThePresetTheyWereMadeUnder) {
     TfrmErsetzen* r = OpenReplace(QString(), QString(), "rbRueckwaertssuche");
     Control<QCheckBox>(r, "cbGrossKlein")->setChecked(true);
     Trigger("actAnsichtPreset1");
-    EXPECT_EQ(first.Richtung, TSuchRichtung::srRueckwaerts);
+    EXPECT_EQ(first.Richtung, TSearchDirection::sdBackward);
     EXPECT_TRUE(first.GrossKlein);
     EXPECT_EQ(r->pos(), QPoint(20, 25));
     EXPECT_FALSE(Control<QCheckBox>(r, "cbGrossKlein")->isChecked());
