@@ -149,7 +149,7 @@ const std::vector<TActionDef>& ActionTable() {
          .Image = "go-down-search", .Run = [](MainWindow& w) { w.SearchLinks().actBearbeitenWeitersuchenExecute(); }},
         {.Id = CommandId::BearbeitenLinkImBrowserOeffnen, .Name = "actBearbeitenLinkImBrowserOeffnen",
          .Category = "Bearbeiten", .Caption = S("Link im Browser öffnen"),
-         .HelpAnchor = "BearbeitenLinkImBrowserOeffnen", .Image = "internet-web-browser", .Run = LinkImBrowserOeffnen},
+         .HelpAnchor = "BearbeitenLinkImBrowserOeffnen", .Image = "internet-web-browser", .Run = OpenLinkInBrowser},
         // Einfügen
         {.Id = CommandId::EinfuegenZeichentabelle, .Name = "actEinfuegenZeichentabelle", .Category = "Einfügen",
          .Caption = S("Einfügen aus Zeichentabelle..."), .Hint = S("Einfügen aus Zeichentabelle"),
