@@ -314,12 +314,12 @@ bool MainWindow::DateiSpeichernAbfragen(int32_t index, bool offerAll) {
                         QStringLiteral(" wurde verändert.\r\n\r\nSoll sie gespeichert werden?");
         question.Icon = TTaskDialogIcon::tdiQuestion;
         question.Buttons = {mrYes, mrNo, mrCancel};
-        if (modified > 1 && offerAll) question.CustomButtons.push_back({QStringLiteral("Alle speichern"), mrAlleSpeichern});
+        if (modified > 1 && offerAll) question.CustomButtons.push_back({QStringLiteral("Alle speichern"), mrSaveAll});
         question.DefaultButton = mrYes;
         const int answer = ui_.TaskDialog(this, question);
         if (answer == mrYes)
             save = true;
-        else if (answer == mrAlleSpeichern)
+        else if (answer == mrSaveAll)
             state_.AlleSpeichern = true;
         else if (answer != mrNo)
             result = false;
