@@ -35,13 +35,13 @@ private:
 };
 
 struct TRowSeen {
-    std::string Zeile;
-    std::string Spalte;
+    std::string Line;
+    std::string Column;
     std::string Text;
     friend bool operator==(const TRowSeen&, const TRowSeen&) = default;
 };
 
-void PrintTo(const TRowSeen& r, std::ostream* os) { *os << "{" << r.Zeile << ", " << r.Spalte << ", " << r.Text << "}"; }
+void PrintTo(const TRowSeen& r, std::ostream* os) { *os << "{" << r.Line << ", " << r.Column << ", " << r.Text << "}"; }
 
 class MatchListTest : public AppTest {
 protected:
@@ -461,7 +461,7 @@ TEST_F(MatchListTest, AVeryLongLineIsShownCutAndItsMatchesStillChosen) {
     const QString shown = View()->model()->index(0, 2).data().toString();
     EXPECT_LT(shown.size(), 5000);
     EXPECT_TRUE(line.rfind(shown.chopped(1).toStdString(), 0) == 0);
-    EXPECT_EQ(Rows()[0].Spalte, "5002");
+    EXPECT_EQ(Rows()[0].Column, "5002");
     EXPECT_EQ(Selected(), "abc");
     EXPECT_EQ(Current()->GetBlockBegin(), (TPoint{5003, 1}));
 }

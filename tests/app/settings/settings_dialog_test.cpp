@@ -254,7 +254,7 @@ TEST_F(SettingsDialogTest, StartFoldersAreChosenNotTypedAndOnlyExistingOnesAreSt
     StartCounting();
     const std::string folder = Path("");
     QDir(QString::fromStdString(folder)).mkpath(QStringLiteral("Texte"));
-    const QString texte = QString::fromStdString(Path("Texte"));
+    const QString texts = QString::fromStdString(Path("Texte"));
     struct Case {
         const char* Control;
         const char* Button;
@@ -275,11 +275,11 @@ TEST_F(SettingsDialogTest, StartFoldersAreChosenNotTypedAndOnlyExistingOnesAreSt
         // Typing does nothing; choosing fills the field.
         TypeInto(edit, QStringLiteral("xyz"));
         EXPECT_EQ(edit->text(), QStringLiteral("/alt/"));
-        ui_.FolderAnswers = {texte};
+        ui_.FolderAnswers = {texts};
         Click(c.Button);
-        EXPECT_EQ(edit->text(), texte);
+        EXPECT_EQ(edit->text(), texts);
         Click("btnOk");
-        EXPECT_EQ(P().*c.Field, texte.toStdString() + "/");
+        EXPECT_EQ(P().*c.Field, texts.toStdString() + "/");
 
         // A folder that already ends in the delimiter stays as it is; a
         // cancelled choice keeps the field; a folder that is gone at OK time
