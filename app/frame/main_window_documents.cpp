@@ -303,13 +303,14 @@ void MainWindow::StatusAktualisieren() {
     const QStringList modes{QStringLiteral("Einfügen"), QStringLiteral("Überschreiben")};
     row->SetStatus(3, modes.at(edit->InsertMode() ? 0 : 1), modes);
     const QStringList states{QStringLiteral("Geändert"), QStringLiteral("Unverändert")};
-    QString tab = tabs->tabText(selected);
+    // The tab text is made from the document's name each time: taking the
+    // star off the shown text would also take it off a file named "*x".
+    const QString tab = TabText(document);
     if (edit->GetModified() && !state_.TextLeer) {
         row->SetStatus(4, states.at(0), states);
-        if (!tab.startsWith(QLatin1Char('*'))) tabs->setTabText(selected, QLatin1Char('*') + tab);
+        tabs->setTabText(selected, QLatin1Char('*') + tab);
     } else {
         row->SetStatus(4, states.at(1), states);
-        while (tab.startsWith(QLatin1Char('*'))) tab.remove(0, 1);
         tabs->setTabText(selected, tab);
         edit->MarkTextAsSaved();
     }

@@ -141,6 +141,17 @@ TEST_F(SaveTest, SaveWritesTheDocumentsTextAndClearsModified) {
     EXPECT_EQ(W().RecentFiles()->Caption(0), QString::fromStdString(file));
 }
 
+TEST_F(SaveTest, AStarThatBelongsToTheFileNameStaysInItsTab) {
+    const std::string file = MakeFile("*stern.txt", "text\r\n");
+    Start({QString::fromStdString(file)});
+    EXPECT_EQ(W().TabControl1()->Tabs()->tabText(0), QStringLiteral("*stern.txt"));
+    Type(QStringLiteral("new "));
+    EXPECT_EQ(W().TabControl1()->Tabs()->tabText(0), QStringLiteral("**stern.txt"));
+    Trigger("actDateiSpeichern");
+    EXPECT_EQ(ReadBytes(file), "new text\r\n");
+    EXPECT_EQ(W().TabControl1()->Tabs()->tabText(0), QStringLiteral("*stern.txt"));
+}
+
 TEST_F(SaveTest, SaveAsOverwriteQuestionNoAsksAgainCancelStops) {
     Start();
     Type(QStringLiteral("abc"));
