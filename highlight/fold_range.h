@@ -70,6 +70,9 @@ private:
     int32_t depth_ = 0;
     // Ordered by the block type as an unsigned value.
     std::map<TVorFoldBlockType, std::unique_ptr<TVorCustomCodeFoldBlock>> children_;
+    // The child found last, tried before the map: a block mostly holds the
+    // same kind of block again and again.
+    TVorCustomCodeFoldBlock* lastChild_ = nullptr;
 };
 
 class TVorCustomHighlighterRanges;

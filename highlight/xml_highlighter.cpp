@@ -100,18 +100,18 @@ TVorCustomCodeFoldBlock* TVorCustomXmlHighlighter::StartXmlCodeFoldBlock(TVorFol
 }
 
 void TVorCustomXmlHighlighter::KeepRecentNode(TVorXmlTagNode* node) {
-    // The address mixed, so that the slot depends on more than its low bits
+    // The address mixed, so that the set depends on more than its low bits
     // (nodes are aligned alike).
     const uint64_t mixed = (reinterpret_cast<uintptr_t>(node) >> 4) * 0x9E3779B97F4A7C15ull;
-    const size_t pair = static_cast<size_t>(mixed >> 32) % kRecentNodePairs;
-    TVorXmlTagNodeRef& newer = recentNodes_[2 * pair];
-    TVorXmlTagNodeRef& older = recentNodes_[2 * pair + 1];
-    if (newer.Get() == node) return;
-    // The newer one becomes the older; the older one is let go unless it is
-    // the node itself.
-    TVorXmlTagNode* const previous = newer.Get();
-    newer.Reset(node);
-    older.Reset(previous);
+    TVorXmlTagNodeRef* const ways = &recentNodes_[static_cast<size_t>(mixed >> 32) % kRecentNodeSets * kRecentNodeWays];
+    if (ways[0].Get() == node) return;
+    // The slots before the node's (all but the last when it is not in the
+    // set) move back one; the node comes first.
+    size_t at = 1;
+    while (at < kRecentNodeWays - 1 && ways[at].Get() != node) ++at;
+    TVorXmlTagNodeRef front(node);
+    for (size_t i = at; i > 0; --i) ways[i] = std::move(ways[i - 1]);
+    ways[0] = std::move(front);
 }
 
 std::string_view TVorCustomXmlHighlighter::LowerName(std::string_view name) {

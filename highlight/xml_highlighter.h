@@ -103,12 +103,13 @@ private:
     TVorXmlTagNodeRef tagRoot_;
     // The nodes of the blocks pushed lately stay alive here: a tag opened and
     // closed on one line (most are) would otherwise have its node made and
-    // freed again on every line that has it. A node may take one of the two
-    // slots of the pair its address picks (the one used longer ago goes), so
-    // that keeping one costs the same however many are kept; some hundred
-    // nodes with their ancestors, freed with the highlighter.
-    static constexpr size_t kRecentNodePairs = 128;
-    std::array<TVorXmlTagNodeRef, 2 * kRecentNodePairs> recentNodes_;
+    // freed again on every line that has it. A node goes into the set of
+    // slots its address picks, in front; the one pushed longest ago leaves
+    // the set. Keeping one costs the same however many are kept: some
+    // hundred nodes with their ancestors, freed with the highlighter.
+    static constexpr size_t kRecentNodeWays = 4;
+    static constexpr size_t kRecentNodeSets = 64;
+    std::array<TVorXmlTagNodeRef, kRecentNodeWays * kRecentNodeSets> recentNodes_;
     // The working range as its class, found once (it lives as long as this
     // highlighter), and the XML list of CurrentRanges, found when the
     // current lines change.

@@ -194,11 +194,18 @@ public:
         if (node_) node_->AddReference();
     }
     TVorXmlTagNodeRef(const TVorXmlTagNodeRef& other) : TVorXmlTagNodeRef(other.node_) {}
+    TVorXmlTagNodeRef(TVorXmlTagNodeRef&& other) noexcept : node_(std::exchange(other.node_, nullptr)) {}
     ~TVorXmlTagNodeRef() {
         if (node_) node_->ReleaseReference();
     }
     TVorXmlTagNodeRef& operator=(const TVorXmlTagNodeRef& other) {
         Reset(other.node_);
+        return *this;
+    }
+    TVorXmlTagNodeRef& operator=(TVorXmlTagNodeRef&& other) noexcept {
+        if (this != &other)
+            if (TVorXmlTagNode* old = std::exchange(node_, std::exchange(other.node_, nullptr)))
+                old->ReleaseReference();
         return *this;
     }
     // Refers to `node` instead; the new reference is taken first, so a node
