@@ -37,6 +37,7 @@
 
 #include "highlight/fold_range.h"
 #include "highlight/highlighter_range_list.h"
+#include "highlight/name_hash.h"
 #include "text/edit_storage_mem.h"
 
 namespace vor {
@@ -159,12 +160,6 @@ public:
     static int64_t LiveCount();
 
 private:
-    // Hashes a name for the lookup of children without making a string.
-    struct TNameHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>()(name); }
-    };
-
     TVorXmlTagNode();
     ~TVorXmlTagNode();
     [[noreturn]] static void ThrowTooManyReferences();
@@ -180,7 +175,7 @@ private:
     int32_t references_ = 0;
     // The children remove themselves when they are freed.
     TVorXmlTagNode* namelessChild_ = nullptr;
-    std::unordered_map<std::string, TVorXmlTagNode*, TNameHash, std::equal_to<>> tagChildren_;
+    std::unordered_map<std::string, TVorXmlTagNode*, TVorNameHash, std::equal_to<>> tagChildren_;
     // The tag child found last, tried before the map: a node mostly holds
     // the same tag again and again (rows of a table, items of a list).
     TVorXmlTagNode* lastTagChild_ = nullptr;

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "highlight/highlighter_strings.h"
+#include "highlight/name_hash.h"
 
 namespace vor {
 
@@ -39,7 +40,7 @@ constexpr std::array<std::string_view, TVorHTMLHighlighter::kEntityCount> kEntit
 // every entity in turn.
 int32_t EntityAt(const char* p) {
     static const auto index = [] {
-        std::unordered_map<std::string_view, int32_t> m;
+        std::unordered_map<std::string_view, int32_t, TVorNameHash> m;
         for (size_t i = 0; i < kEntities.size(); ++i) m.emplace(kEntities[i], static_cast<int32_t>(i));
         return m;
     }();
