@@ -54,7 +54,7 @@ bool TVorXmlCloseCounts::Assign(std::span<const int16_t> counts) {
 // TVorHighlighterXmlRangeList
 
 TVorHighlighterXmlRangeList::TVorHighlighterXmlRangeList() {
-    const TVorXmlRangeRecord probe;
+    const TVorXmlRangeRecord probe{};
     tagInfoOffset_ = static_cast<int32_t>(reinterpret_cast<const char*>(&probe.CloseCounts) -
                                           reinterpret_cast<const char*>(&probe));
 }
