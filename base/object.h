@@ -3,8 +3,6 @@
 // their sender and undo items as their caller, so that a receiver can ask
 // (with dynamic_cast) which kind of object it got.
 
-#include <typeinfo>
-
 namespace vor {
 
 class TVorObject {
@@ -14,15 +12,5 @@ public:
     TVorObject& operator=(const TVorObject&) = delete;
     virtual ~TVorObject() = default;
 };
-
-// dynamic_cast<T*>(object) that tries the common case first: an object of
-// exactly class T is recognised by its type alone, which costs a fraction of
-// dynamic_cast's search of the class tree. For code that runs per line or
-// per token on objects that are nearly always of one known class.
-template <class T, class U>
-T* DynamicCastExactFirst(U* object) {
-    if (object != nullptr && typeid(*object) == typeid(T)) return static_cast<T*>(object);
-    return dynamic_cast<T*>(object);
-}
 
 }  // namespace vor

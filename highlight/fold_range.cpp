@@ -190,8 +190,9 @@ size_t TVorCustomHighlighterRanges::RecentSlot(const TVorCustomHighlighterRange&
     x = x * 0x9E3779B97F4A7C15ull +
         (static_cast<uint64_t>(static_cast<uint32_t>(range.minimumFoldLevel_)) << 32 |
          static_cast<uint32_t>(range.minimumNestLevel_));
+    x = x * 0x9E3779B97F4A7C15ull + range.OwnFieldsHash();
     x *= 0x9E3779B97F4A7C15ull;
-    return static_cast<size_t>(x >> 58) % kRecentSlots;
+    return static_cast<size_t>(x >> 56) % kRecentSlots;
 }
 
 void TVorCustomHighlighterRanges::Forget(const TVorCustomHighlighterRange* range) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/exact_cast.h"
 #include "base/range_error.h"
 
 namespace vor {

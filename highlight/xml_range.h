@@ -228,6 +228,8 @@ public:
     void Pop(bool decreaseLevel) override;
     void Clear() override;
     void Assign(const TVorCustomHighlighterRange* source) override;
+    // The node of open names (its address).
+    uint64_t OwnFieldsHash() const override { return reinterpret_cast<uintptr_t>(tagNode_.Get()); }
 
     // The node of the innermost open block (the root of the name tree when
     // none is open); nullptr for a cleared range.
