@@ -61,8 +61,7 @@ const TVorHighlighterClassInfo& TVorCustomFoldHighlighter::GetClassInfo() const 
     return HighlighterClassInfoOf<TVorCustomFoldHighlighter>();
 }
 
-void TVorCustomFoldHighlighter::EnsureFoldSetup() {
-    if (foldSetupDone_) return;
+void TVorCustomFoldHighlighter::MakeFoldSetup() {
     if (inFoldSetup_) throw EVorEditError("Internal error: fold highlighter set-up used before it was made");
     inFoldSetup_ = true;
     try {

@@ -169,7 +169,12 @@ private:
     void LinkList(TVorFoldNodeInfoList* list);
     void UnlinkList(TVorFoldNodeInfoList* list);
 
-    void EnsureFoldSetup();
+    // The set-up is made once; every scanning step asks, so the check is
+    // inline and the making is not.
+    void EnsureFoldSetup() {
+        if (!foldSetupDone_) MakeFoldSetup();
+    }
+    void MakeFoldSetup();
     // The stored state of a line (nullptr outside the lines or when none).
     const TVorCustomHighlighterRange* StoredRangeAt(int32_t line) const;
 

@@ -33,8 +33,9 @@ std::unique_ptr<TVorCustomCodeFoldBlock> TVorCustomCodeFoldBlock::NewInstance() 
 }
 
 TVorCustomCodeFoldBlock* TVorCustomCodeFoldBlock::GetChild(TVorFoldBlockType type) {
+    if (lastChild_ && lastChild_->blockType_ == type) return lastChild_;
     auto it = children_.find(type);
-    if (it != children_.end()) return it->second.get();
+    if (it != children_.end()) return lastChild_ = it->second.get();
     if (depth_ == std::numeric_limits<int32_t>::max()) throw ERangeError("Range check error: fold blocks nested too deep");
     std::unique_ptr<TVorCustomCodeFoldBlock> child = NewInstance();
     child->blockType_ = type;
@@ -42,7 +43,7 @@ TVorCustomCodeFoldBlock* TVorCustomCodeFoldBlock::GetChild(TVorFoldBlockType typ
     child->depth_ = depth_ + 1;
     TVorCustomCodeFoldBlock* result = child.get();
     children_.emplace(type, std::move(child));
-    return result;
+    return lastChild_ = result;
 }
 
 void TVorCustomCodeFoldBlock::InitRootBlockType(TVorFoldBlockType type) {
@@ -189,8 +190,9 @@ size_t TVorCustomHighlighterRanges::RecentSlot(const TVorCustomHighlighterRange&
     x = x * 0x9E3779B97F4A7C15ull +
         (static_cast<uint64_t>(static_cast<uint32_t>(range.minimumFoldLevel_)) << 32 |
          static_cast<uint32_t>(range.minimumNestLevel_));
+    x = x * 0x9E3779B97F4A7C15ull + range.OwnFieldsHash();
     x *= 0x9E3779B97F4A7C15ull;
-    return static_cast<size_t>(x >> 58) % kRecentSlots;
+    return static_cast<size_t>(x >> 56) % kRecentSlots;
 }
 
 void TVorCustomHighlighterRanges::Forget(const TVorCustomHighlighterRange* range) {

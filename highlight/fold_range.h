@@ -70,6 +70,9 @@ private:
     int32_t depth_ = 0;
     // Ordered by the block type as an unsigned value.
     std::map<TVorFoldBlockType, std::unique_ptr<TVorCustomCodeFoldBlock>> children_;
+    // The child found last, tried before the map: a block mostly holds the
+    // same kind of block again and again.
+    TVorCustomCodeFoldBlock* lastChild_ = nullptr;
 };
 
 class TVorCustomHighlighterRanges;
@@ -105,6 +108,10 @@ public:
     virtual void Clear();
     // Copies all fields; nullptr clears them.
     virtual void Assign(const TVorCustomHighlighterRange* source);
+    // A value of the fields a descendant adds (0 here), which the interning
+    // store mixes into its hash of recent states: states that differ only
+    // there then do not compete for one slot.
+    virtual uint64_t OwnFieldsHash() const { return 0; }
 
     int32_t FoldLevel() const { return foldLevel_; }
     int32_t NestLevel() const { return nestLevel_; }
@@ -198,10 +205,11 @@ private:
     // The state GetEqual answered last: consecutive lines mostly end in the
     // same state, and one comparison then saves the search of the tree.
     const TVorCustomHighlighterRange* lastEqual_ = nullptr;
-    // States answered recently, by a hash of the base fields: a text goes
-    // back and forth between a few states, and one comparison with the state
-    // in the slot mostly saves the search. A freed state leaves the slots.
-    static constexpr size_t kRecentSlots = 64;
+    // States answered recently, by a hash of their fields (the base's and
+    // OwnFieldsHash): a text goes back and forth between a few dozen states,
+    // and one comparison with the state in the slot mostly saves the search.
+    // A freed state leaves the slots.
+    static constexpr size_t kRecentSlots = 256;
     static size_t RecentSlot(const TVorCustomHighlighterRange& range);
     void Forget(const TVorCustomHighlighterRange* range);
     std::array<const TVorCustomHighlighterRange*, kRecentSlots> recent_{};

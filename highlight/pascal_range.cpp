@@ -46,6 +46,12 @@ void TVorPasHighlighterRange::Assign(const TVorCustomHighlighterRange* source) {
     }
 }
 
+uint64_t TVorPasHighlighterRange::OwnFieldsHash() const {
+    const auto bits = [](int64_t v, int shift) { return static_cast<uint64_t>(v) << shift; };
+    return bits(TokenState, 0) ^ bits(Mode, 8) ^ bits(NestedComments, 16) ^ bits(TypeHelpers, 17) ^
+           bits(LastLineFoldFix, 20) ^ bits(BracketNestLevel, 36) ^ bits(LastLineNestFix, 48);
+}
+
 namespace {
 // The four levels as the 64-bit extra value of the line's table entry.
 uint64_t PackLevels(const TVorPasDirectiveLevels& l) {

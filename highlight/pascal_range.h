@@ -33,6 +33,7 @@ public:
     // nested comments and type helpers keep their values.
     void Clear() override;
     void Assign(const TVorCustomHighlighterRange* source) override;
+    uint64_t OwnFieldsHash() const override;
 
     TPascalCompilerMode Mode = pcmDelphi;
     bool NestedComments = false;

@@ -1,6 +1,8 @@
 #include "highlight/xml_highlighter.h"
 
+#include <algorithm>
 #include <limits>
+#include <span>
 
 #include "base/int_helpers.h"
 #include "base/range_error.h"
@@ -9,12 +11,6 @@
 namespace vor {
 
 namespace {
-
-std::string LowerAscii(std::string_view name) {
-    std::string lower(name);
-    for (char& c : lower) c = AsciiLower(c);
-    return lower;
-}
 
 int16_t SaturateToInt16(int32_t value) {
     if (value > std::numeric_limits<int16_t>::max()) return std::numeric_limits<int16_t>::max();
@@ -36,15 +32,25 @@ TVorXmlTagNode* TVorCustomXmlHighlighter::TagRoot() {
 }
 
 TVorXmlHighlighterRange* TVorCustomXmlHighlighter::XmlRange() {
-    auto* range = dynamic_cast<TVorXmlHighlighterRange*>(CurrentRange());
-    if (!range) throw EVorHighlighterError("The range of a tag highlighter is no tag range");
+    if (!xmlRange_) {
+        xmlRange_ = dynamic_cast<TVorXmlHighlighterRange*>(CurrentRange());
+        if (!xmlRange_) throw EVorHighlighterError("The range of a tag highlighter is no tag range");
+    }
     // A range that no line start has set yet has no open blocks either.
-    if (!range->TagNode() && (!range->TopBlock() || !range->TopBlock()->Parent())) range->SetTagNode(TagRoot());
-    return range;
+    if (!xmlRange_->TagNode() && (!xmlRange_->TopBlock() || !xmlRange_->TopBlock()->Parent()))
+        xmlRange_->SetTagNode(TagRoot());
+    return xmlRange_;
 }
 
 TVorHighlighterXmlRangeList* TVorCustomXmlHighlighter::XmlRanges() const {
+    if (CurrentRanges() == xmlRangesOf_) return xmlRanges_;
     return dynamic_cast<TVorHighlighterXmlRangeList*>(CurrentRanges());
+}
+
+void TVorCustomXmlHighlighter::CurrentLinesChanged() {
+    TVorCustomFoldHighlighter::CurrentLinesChanged();
+    xmlRangesOf_ = CurrentRanges();
+    xmlRanges_ = dynamic_cast<TVorHighlighterXmlRangeList*>(CurrentRanges());
 }
 
 std::unique_ptr<TVorHighlighterRangeList> TVorCustomXmlHighlighter::CreateRangeList(TVorEditStrings* /*lines*/) {
@@ -69,71 +75,57 @@ void TVorCustomXmlHighlighter::ResetRange() {
 
 void TVorCustomXmlHighlighter::SetLine(std::string_view text, int32_t index) {
     TVorCustomFoldHighlighter::SetLine(text, index);
-    const TVorHighlighterXmlRangeList* ranges = XmlRanges();
-    if (ranges && index >= 0 && index < ranges->Count()) {
-        tagInfo_ = ranges->TagInfoAt(index);
-    } else {
-        tagInfo_.OpenTags.clear();
-        tagInfo_.CloseCounts.clear();
-    }
-    storedOpenTags_ = tagInfo_.OpenTags.size();
-    storedCloseCounts_ = tagInfo_.CloseCounts.size();
-    tagInfoChanged_ = false;
-    openTagCount_ = 0;
+    closeCounts_.clear();
     closeTagCount_ = 0;
 }
 
 bool TVorCustomXmlHighlighter::StoreRangeAtLine(int32_t index) {
-    bool changed = TVorCustomFoldHighlighter::StoreRangeAtLine(index);
-    // Outside a rescan the names were not recorded: nothing to store.
+    const bool changed = TVorCustomFoldHighlighter::StoreRangeAtLine(index);
+    // Outside a rescan the counts were not recorded: nothing to store.
     if (!IsScanning()) return changed;
-    const auto openCount = static_cast<size_t>(openTagCount_);
-    const auto closeCount = static_cast<size_t>(closeTagCount_);
-    // Entries up to the stored lengths were compared as they were written;
-    // what lies beyond is new.
-    if (tagInfoChanged_ || openCount != storedOpenTags_ || closeCount != storedCloseCounts_) {
-        changed = true;
-        if (tagInfo_.OpenTags.size() > openCount) tagInfo_.OpenTags.resize(openCount);
-        if (tagInfo_.CloseCounts.size() > closeCount) tagInfo_.CloseCounts.resize(closeCount);
-        TVorHighlighterXmlRangeList* ranges = XmlRanges();
-        if (!ranges) throw EVorHighlighterError("Highlighter has no tag range list in the current lines");
-        ranges->SetTagInfo(LineIndex(), tagInfo_);
-        storedOpenTags_ = openCount;
-        storedCloseCounts_ = closeCount;
-        tagInfoChanged_ = false;
-    }
-    return changed;
+    TVorHighlighterXmlRangeList* ranges = XmlRanges();
+    if (!ranges) throw EVorHighlighterError("Highlighter has no tag range list in the current lines");
+    return ranges->SetCloseCounts(index, closeCounts_) || changed;
 }
 
 TVorCustomCodeFoldBlock* TVorCustomXmlHighlighter::StartXmlCodeFoldBlock(TVorFoldBlockType blockType) {
     const int32_t instances = GetFoldConfigInstanceCount();
     CheckIndex(blockType, instances);
-    if (GetFoldConfig(static_cast<int32_t>(blockType))->Enabled()) return StartCodeFoldBlock(blockType, true);
-    return StartCodeFoldBlock(blockType + static_cast<TVorFoldBlockType>(instances), false);
+    TVorCustomCodeFoldBlock* top =
+        GetFoldConfig(static_cast<int32_t>(blockType))->Enabled()
+            ? StartCodeFoldBlock(blockType, true)
+            : StartCodeFoldBlock(blockType + static_cast<TVorFoldBlockType>(instances), false);
+    if (top) KeepRecentNode(XmlRange()->TagNode());
+    return top;
+}
+
+void TVorCustomXmlHighlighter::KeepRecentNode(TVorXmlTagNode* node) {
+    // The address mixed, so that the set depends on more than its low bits
+    // (nodes are aligned alike).
+    const uint64_t mixed = (reinterpret_cast<uintptr_t>(node) >> 4) * 0x9E3779B97F4A7C15ull;
+    TVorXmlTagNodeRef* const ways = &recentNodes_[static_cast<size_t>(mixed >> 32) % kRecentNodeSets * kRecentNodeWays];
+    if (ways[0].Get() == node) return;
+    // The slots before the node's (all but the last when it is not in the
+    // set) move back one; the node comes first.
+    size_t at = 1;
+    while (at < kRecentNodeWays - 1 && ways[at].Get() != node) ++at;
+    TVorXmlTagNodeRef front(node);
+    for (size_t i = at; i > 0; --i) ways[i] = std::move(ways[i - 1]);
+    ways[0] = std::move(front);
+}
+
+std::string_view TVorCustomXmlHighlighter::LowerName(std::string_view name) {
+    if (std::none_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) return name;
+    lowerName_.assign(name);
+    for (char& c : lowerName_) c = AsciiLower(c);
+    return lowerName_;
 }
 
 TVorCustomCodeFoldBlock* TVorCustomXmlHighlighter::StartXmlNodeCodeFoldBlock(TVorFoldBlockType blockType,
                                                                             int32_t /*position*/,
                                                                             std::string_view name) {
-    const std::string lower = LowerAscii(name);
-    if (IsScanning()) {
-        const auto at = static_cast<size_t>(openTagCount_);
-        if (at < tagInfo_.OpenTags.size()) {
-            if (tagInfo_.OpenTags[at] != lower) {
-                tagInfo_.OpenTags[at] = lower;
-                tagInfoChanged_ = true;
-            }
-        } else {
-            tagInfo_.OpenTags.resize(at + 10);
-            tagInfo_.OpenTags[at] = lower;
-        }
-    }
-    TVorCustomCodeFoldBlock* top = StartXmlCodeFoldBlock(blockType);
-    if (top) {
-        openTagCount_ = SaturatingAdd32(openTagCount_, 1);
-        XmlRange()->NameTopBlock(lower);
-    }
-    return top;
+    const TVorXmlHighlighterRange::TTagScope tag(*XmlRange(), LowerName(name));
+    return StartXmlCodeFoldBlock(blockType);
 }
 
 void TVorCustomXmlHighlighter::EndXmlCodeFoldBlock() {
@@ -141,17 +133,7 @@ void TVorCustomXmlHighlighter::EndXmlCodeFoldBlock() {
     EndCodeFoldBlock(folding);
 }
 
-void TVorCustomXmlHighlighter::EndCodeFoldBlock(bool decreaseLevel) {
-    TVorXmlHighlighterRange* range = XmlRange();
-    const TVorCustomCodeFoldBlock* top = range->TopBlock();
-    const TVorXmlTagNode* node = range->TagNode();
-    // A tag that this line opened: its name leaves the line's open names.
-    const bool ownTag = top && top->Parent() && node && node->IsTag() && range->NestLevel() > range->MinimumNestLevel();
-    TVorCustomFoldHighlighter::EndCodeFoldBlock(decreaseLevel);
-    if (ownTag && openTagCount_ > 0) --openTagCount_;
-}
-
-int32_t TVorCustomXmlHighlighter::CountBlocksToClose(const std::string& name) {
+int32_t TVorCustomXmlHighlighter::CountBlocksToClose(std::string_view name) {
     const TVorXmlTagNode* node = XmlRange()->TagNode();
     if (!node) return 0;
     if (name.empty()) return node->Parent() ? 1 : 0;
@@ -163,26 +145,20 @@ int32_t TVorCustomXmlHighlighter::CountBlocksToClose(const std::string& name) {
 }
 
 void TVorCustomXmlHighlighter::EndXmlNodeCodeFoldBlock(int32_t /*position*/, std::string_view name) {
-    const std::string lower = LowerAscii(name);
-    const auto at = static_cast<size_t>(closeTagCount_);
     int32_t count;
     if (IsScanning()) {
-        count = CountBlocksToClose(lower);
-        const int16_t stored = SaturateToInt16(count);
-        if (at < tagInfo_.CloseCounts.size()) {
-            if (tagInfo_.CloseCounts[at] != stored) {
-                tagInfo_.CloseCounts[at] = stored;
-                tagInfoChanged_ = true;
-            }
-        } else {
-            tagInfo_.CloseCounts.resize(at + 10);
-            tagInfo_.CloseCounts[at] = stored;
-        }
+        count = CountBlocksToClose(LowerName(name));
+        closeCounts_.push_back(SaturateToInt16(count));
     } else {
-        count = at < tagInfo_.CloseCounts.size() ? tagInfo_.CloseCounts[at] : 0;
+        const TVorHighlighterXmlRangeList* ranges = XmlRanges();
+        const int32_t line = LineIndex();
+        const std::span<const int16_t> stored =
+            ranges && line >= 0 && line < ranges->Count() ? ranges->CloseCountsAt(line) : std::span<const int16_t>();
+        const auto at = static_cast<size_t>(closeTagCount_);
+        count = at < stored.size() ? stored[at] : 0;
         // A saturated count tells only that the tag closed that many at
         // least: the open names in the state give the exact number.
-        if (count == std::numeric_limits<int16_t>::max()) count = CountBlocksToClose(lower);
+        if (count == std::numeric_limits<int16_t>::max()) count = CountBlocksToClose(LowerName(name));
         if (count < 0) count = 0;
     }
     closeTagCount_ = SaturatingAdd32(closeTagCount_, 1);

@@ -14,19 +14,21 @@
 // (the type + GetFoldConfigInstanceCount()), which nests without raising
 // the fold level; such blocks are matched like any other.
 //
-// Per line the range list keeps the names of the tags opened there that
-// are still open at the line end, and for each closing tag the number of
-// blocks it closed (xml_range.h). The rescan stores both; painting and
-// fold-node collection, which scan a line again outside the rescan, reuse
-// the stored counts instead of searching. The names of all open blocks are
-// also part of the line-end state, so a closing tag is matched against
-// them directly, and a change of an opening tag's name rescans on until
-// the lines below agree again.
+// Per line the range list keeps, for each closing tag, the number of blocks
+// it closed (xml_range.h). The rescan stores them; painting and fold-node
+// collection, which scan a line again outside the rescan, reuse the stored
+// counts instead of searching. The names of all open blocks are part of the
+// line-end state, so a closing tag is matched against them directly, and a
+// change of an opening tag's name rescans on until the lines below agree
+// again.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "highlight/fold_highlighter.h"
 #include "highlight/xml_range.h"
@@ -46,20 +48,19 @@ public:
     // to any more are freed.
     std::unique_ptr<TVorHighlighterRangeList> CreateRangeList(TVorEditStrings* lines) override;
     // The end state as the base stores it; during a rescan also the line's
-    // tag information, which counts as a change of the state when it
-    // differs from the stored one.
+    // close counts, which count as a change of the state when they differ
+    // from the stored ones.
     bool StoreRangeAtLine(int32_t index) override;
-    // The base's SetLine, then the line's stored tag information becomes
-    // TagInfo and the counters start at 0.
+    // The base's SetLine, then the line's closing tags are counted from 0.
     void SetLine(std::string_view text, int32_t index) override;
+    // Also finds the tag range list of the new lines.
+    void CurrentLinesChanged() override;
     // A TVorXmlHighlighterRange.
     std::unique_ptr<TVorCustomHighlighterRange> CreateRange() const override;
     // The base's, with the names of the open blocks starting at the root
     // of the name tree when a state holds none.
     void SetRange(TVorRangeValue value) override;
     void ResetRange() override;
-    // Keeps OpenTagCount in step when a tag opened on this line closes.
-    void EndCodeFoldBlock(bool decreaseLevel) override;
 
     // --- scanning -------------------------------------------------------
     // Opens a block of blockType (0 .. GetFoldConfigInstanceCount() - 1,
@@ -76,11 +77,7 @@ public:
     void EndXmlNodeCodeFoldBlock(int32_t position, std::string_view name);
 
     // --- fields ---------------------------------------------------------
-    // The current line's tag information; its arrays may be longer than
-    // what is used.
-    const TVorXmlTagInfo& TagInfo() const { return tagInfo_; }
-    bool TagInfoChanged() const { return tagInfoChanged_; }
-    int32_t OpenTagCount() const { return openTagCount_; }
+    // Closing tags met so far on the current line.
     int32_t CloseTagCount() const { return closeTagCount_; }
 
     // The range list of CurrentLines as the XML list; nullptr when none.
@@ -90,18 +87,35 @@ private:
     // Blocks that a closing tag named `name` (lower case) closes in the
     // current state: the open blocks down to the innermost tag of that
     // name, 0 when no open tag has it.
-    int32_t CountBlocksToClose(const std::string& name);
+    int32_t CountBlocksToClose(std::string_view name);
+    // The name with ASCII letters lowered; a view of the name itself when it
+    // has no upper-case letter, else of a buffer that the next call reuses.
+    std::string_view LowerName(std::string_view name);
     TVorXmlHighlighterRange* XmlRange();
     TVorXmlTagNode* TagRoot();
+    // Holds the node among the recent ones (see recentNodes_).
+    void KeepRecentNode(TVorXmlTagNode* node);
 
-    TVorXmlTagInfo tagInfo_;
-    bool tagInfoChanged_ = false;
-    int32_t openTagCount_ = 0;
     int32_t closeTagCount_ = 0;
-    // Lengths of the arrays stored for the current line.
-    size_t storedOpenTags_ = 0;
-    size_t storedCloseCounts_ = 0;
+    // During a rescan, the close counts of the current line so far.
+    std::vector<int16_t> closeCounts_;
+    std::string lowerName_;
     TVorXmlTagNodeRef tagRoot_;
+    // The nodes of the blocks pushed lately stay alive here: a tag opened and
+    // closed on one line (most are) would otherwise have its node made and
+    // freed again on every line that has it. A node goes into the set of
+    // slots its address picks, in front; the one pushed longest ago leaves
+    // the set. Keeping one costs the same however many are kept: some
+    // hundred nodes with their ancestors, freed with the highlighter.
+    static constexpr size_t kRecentNodeWays = 4;
+    static constexpr size_t kRecentNodeSets = 64;
+    std::array<TVorXmlTagNodeRef, kRecentNodeWays * kRecentNodeSets> recentNodes_;
+    // The working range as its class, found once (it lives as long as this
+    // highlighter), and the XML list of CurrentRanges, found when the
+    // current lines change.
+    TVorXmlHighlighterRange* xmlRange_ = nullptr;
+    TVorHighlighterXmlRangeList* xmlRanges_ = nullptr;
+    const TVorHighlighterRangeList* xmlRangesOf_ = nullptr;
 };
 
 }  // namespace vor

@@ -2,12 +2,13 @@
 // Per-line tag information of the tag-matching highlighters, and the state
 // they keep at a line end.
 //
-// TVorXmlTagInfo holds, for one line, the names of the tags opened on it
-// that are still open at its end, and for each closing tag on it the number
-// of blocks it closed. TVorHighlighterXmlRangeList keeps it per line beside
-// the interned end state. The records own their arrays, so they are kept in
-// a typed array and moved with std::move: a record that is dropped or
-// overwritten releases its arrays.
+// TVorHighlighterXmlRangeList keeps per line, beside the interned end
+// state, the number of blocks each closing tag of the line closed
+// (TVorXmlCloseCounts). The records own their arrays, so they are kept in a
+// typed array and moved with std::move: a record that is dropped or
+// overwritten releases its arrays. The names of the tags a line opened and
+// left open are not stored apart: they are the top of the open names of its
+// end state (TVorXmlTagInfo reads them from there).
 //
 // TVorXmlHighlighterRange adds to the fold state the names of the open
 // blocks, as one node of a shared tree of names (TVorXmlTagNode), in step
@@ -24,19 +25,57 @@
 // or a child refers to it.
 
 #include <cstdint>
-#include <map>
+#include <array>
+#include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "highlight/fold_range.h"
 #include "highlight/highlighter_range_list.h"
+#include "highlight/name_hash.h"
 #include "text/edit_storage_mem.h"
 
 namespace vor {
 
+// The blocks that each closing tag of one line closed, in order (each
+// saturated at 32767). A few counts are kept in the object itself and only
+// longer lists in an array of their own: most lines close a tag or two, so
+// the records of a large text allocate nothing.
+class TVorXmlCloseCounts {
+public:
+    static constexpr size_t kInlineCounts = 6;
+
+    TVorXmlCloseCounts() = default;
+    TVorXmlCloseCounts(TVorXmlCloseCounts&& other) noexcept;
+    TVorXmlCloseCounts& operator=(TVorXmlCloseCounts&& other) noexcept;
+    TVorXmlCloseCounts(const TVorXmlCloseCounts&) = delete;
+    TVorXmlCloseCounts& operator=(const TVorXmlCloseCounts&) = delete;
+    ~TVorXmlCloseCounts() { Release(); }
+
+    std::span<const int16_t> View() const {
+        return {size_ <= kInlineCounts ? inline_.data() : heap_, size_};
+    }
+    // Replaces the counts; false when they were these already.
+    bool Assign(std::span<const int16_t> counts);
+
+private:
+    void Release() noexcept;
+    // Takes other's counts; other is left empty.
+    void TakeFrom(TVorXmlCloseCounts& other) noexcept;
+
+    size_t size_ = 0;
+    union {
+        std::array<int16_t, kInlineCounts> inline_{};
+        int16_t* heap_;  // owned while size_ > kInlineCounts
+    };
+};
+
+// What the tests and diagnostics read of one line.
 struct TVorXmlTagInfo {
     // Names of the tags opened on the line and still open at its end, in
     // order, with ASCII letters lowered.
@@ -48,10 +87,10 @@ struct TVorXmlTagInfo {
 };
 
 // One record of the XML range list: the interned end state (a counted
-// reference), then the tags.
+// reference), then the counts of the closing tags.
 struct TVorXmlRangeRecord {
     TVorInternedRangeRef Range;
-    TVorXmlTagInfo TagInfo;
+    TVorXmlCloseCounts CloseCounts;
 };
 
 class TVorHighlighterXmlRangeList
@@ -64,15 +103,19 @@ public:
     // counted as referred to by the line.
     void SetRangeAt(int32_t index, TVorRangeValue value) override;
 
-    // A copy of a line's tag information; empty outside 0 .. Count() - 1.
+    // The counts stored for a line (line 0 .. Count() - 1, else ERangeError);
+    // valid until the rows change.
+    std::span<const int16_t> CloseCountsAt(int32_t line) const { return Item(line).CloseCounts.View(); }
+    // Stores a line's counts (line 0 .. Count() - 1, else ERangeError); true
+    // when they differ from those stored before.
+    bool SetCloseCounts(int32_t line, std::span<const int16_t> counts) {
+        return Item(line).CloseCounts.Assign(counts);
+    }
+    // A line's open tags (from its stored state) and close counts; empty
+    // outside 0 .. Count() - 1.
     void GetTagInfo(int32_t line, TVorXmlTagInfo& info) const;
-    // Stores a copy (line 0 .. Count() - 1, else ERangeError).
-    void SetTagInfo(int32_t line, const TVorXmlTagInfo& info);
-    // The stored information itself (line 0 .. Count() - 1, else
-    // ERangeError), for reading without a copy.
-    const TVorXmlTagInfo& TagInfoAt(int32_t line) const;
 
-    // Where the tag information lies in a record (after the state value).
+    // Where the close counts lie in a record (after the state value).
     int32_t TagInfoOffset() const { return tagInfoOffset_; }
 
 private:
@@ -91,13 +134,19 @@ public:
     TVorXmlTagNode(const TVorXmlTagNode&) = delete;
     TVorXmlTagNode& operator=(const TVorXmlTagNode&) = delete;
 
-    void AddReference();
+    void AddReference() {
+        if (references_ == INT32_MAX) ThrowTooManyReferences();
+        ++references_;
+    }
     // Frees the node when this was the last reference, then its ancestors
     // that nothing else holds (iteratively, for chains of any depth).
-    void ReleaseReference() noexcept;
+    void ReleaseReference() noexcept {
+        if (--references_ == 0) FreeUnreferenced();
+    }
 
-    // The child for one more open block; created on first request. A new
-    // child is freed again when the first reference taken to it is released.
+    // The child for one more open block: a tag's of that name, or the
+    // nameless one (name ignored); created on first request. A new child is
+    // freed again when the first reference taken to it is released.
     TVorXmlTagNode* GetChild(bool isTag, std::string_view name);
 
     TVorXmlTagNode* Parent() const { return parent_; }
@@ -113,16 +162,23 @@ public:
 private:
     TVorXmlTagNode();
     ~TVorXmlTagNode();
-    std::string Key() const;
+    [[noreturn]] static void ThrowTooManyReferences();
+    // Frees this node, which nothing refers to any more, and its ancestors
+    // that only it held.
+    void FreeUnreferenced() noexcept;
+    void RemoveChild(const TVorXmlTagNode* child) noexcept;
 
     TVorXmlTagNode* parent_ = nullptr;  // counted: a child holds its parent
     bool isTag_ = false;
     std::string name_;
     int32_t depth_ = 0;
     int32_t references_ = 0;
-    // Keyed by 't' + name for tags and "n" for the nameless block; the
-    // children remove themselves when they are freed.
-    std::map<std::string, TVorXmlTagNode*, std::less<>> children_;
+    // The children remove themselves when they are freed.
+    TVorXmlTagNode* namelessChild_ = nullptr;
+    std::unordered_map<std::string, TVorXmlTagNode*, TVorNameHash, std::equal_to<>> tagChildren_;
+    // The tag child found last, tried before the map: a node mostly holds
+    // the same tag again and again (rows of a table, items of a list).
+    TVorXmlTagNode* lastTagChild_ = nullptr;
 };
 
 // A counted reference to a name node.
@@ -133,11 +189,18 @@ public:
         if (node_) node_->AddReference();
     }
     TVorXmlTagNodeRef(const TVorXmlTagNodeRef& other) : TVorXmlTagNodeRef(other.node_) {}
+    TVorXmlTagNodeRef(TVorXmlTagNodeRef&& other) noexcept : node_(std::exchange(other.node_, nullptr)) {}
     ~TVorXmlTagNodeRef() {
         if (node_) node_->ReleaseReference();
     }
     TVorXmlTagNodeRef& operator=(const TVorXmlTagNodeRef& other) {
         Reset(other.node_);
+        return *this;
+    }
+    TVorXmlTagNodeRef& operator=(TVorXmlTagNodeRef&& other) noexcept {
+        if (this != &other)
+            if (TVorXmlTagNode* old = std::exchange(node_, std::exchange(other.node_, nullptr)))
+                old->ReleaseReference();
         return *this;
     }
     // Refers to `node` instead; the new reference is taken first, so a node
@@ -159,23 +222,41 @@ public:
     std::unique_ptr<TVorCustomHighlighterRange> NewInstance() const override;
     // The base order, then the node of open names (by address).
     int Compare(const TVorCustomHighlighterRange& other) const override;
-    // A pushed block gets a nameless node.
+    // A pushed block gets a nameless node, or a tag's inside a TTagScope.
     TVorCustomCodeFoldBlock* Add(TVorFoldBlockType blockType, bool increaseLevel) override;
     // A popped block takes its node with it.
     void Pop(bool decreaseLevel) override;
     void Clear() override;
     void Assign(const TVorCustomHighlighterRange* source) override;
+    // The node of open names (its address).
+    uint64_t OwnFieldsHash() const override { return reinterpret_cast<uintptr_t>(tagNode_.Get()); }
 
     // The node of the innermost open block (the root of the name tree when
     // none is open); nullptr for a cleared range.
     TVorXmlTagNode* TagNode() const { return tagNode_.Get(); }
     void SetTagNode(TVorXmlTagNode* node) { tagNode_.Reset(node); }
-    // Gives the innermost open block a tag's name; nothing when no block is
-    // open.
-    void NameTopBlock(std::string_view name);
+
+    // While a scope lives, the blocks Add pushes are tags named `name` (the
+    // view must stay valid as long): an opening tag gets its node in one
+    // step, without a nameless node made and dropped for it first.
+    class TTagScope {
+    public:
+        TTagScope(TVorXmlHighlighterRange& range, std::string_view name) : range_(range) {
+            range_.pushedTagName_ = name;
+            range_.pushesTag_ = true;
+        }
+        ~TTagScope() { range_.pushesTag_ = false; }
+        TTagScope(const TTagScope&) = delete;
+        TTagScope& operator=(const TTagScope&) = delete;
+
+    private:
+        TVorXmlHighlighterRange& range_;
+    };
 
 private:
     TVorXmlTagNodeRef tagNode_;
+    bool pushesTag_ = false;
+    std::string_view pushedTagName_;
 };
 
 }  // namespace vor

@@ -145,7 +145,8 @@ TVorEditStringMemory::TLineRecord& TVorEditStringMemory::Rec(int32_t index) {
 TVorEditStringMemory::TLineRecord TVorEditStringMemory::RecAt(int32_t index) const {
     CheckIndex(index, Count());
     if (index >= Materialised()) return TLineRecord{0};
-    return *reinterpret_cast<const TLineRecord*>(ItemPointer(index));
+    // The row has its slot already: read it without ItemPointer's checks.
+    return *reinterpret_cast<const TLineRecord*>(SlotPointer(SlotOf(index)));
 }
 
 TVorEditStringMemory::TLineRecord* TVorEditStringMemory::SlotRecord(int32_t row) {

@@ -1,8 +1,12 @@
 #include "highlight/languages/html_highlighter.h"
 
+#include <algorithm>
 #include <array>
+#include <string_view>
+#include <unordered_map>
 
 #include "highlight/highlighter_strings.h"
+#include "highlight/name_hash.h"
 
 namespace vor {
 
@@ -29,6 +33,28 @@ constexpr std::array<std::string_view, TVorHTMLHighlighter::kEntityCount> kEntit
     "&#157;", "&#158;", "&#159;", "&#161;", "&#162;", "&#163;", "&#164;", "&#165;", "&#166;", "&#167;",
     "&#168;", "&#170;", "&#175;", "&#176;", "&#177;", "&#178;", "&#180;", "&#181;", "&#183;", "&#184;",
     "&#185;", "&#186;", "&#188;", "&#189;", "&#190;", "&#191;", "&#215;"};
+
+// The entity that starts at p (an '&' in a NUL-terminated line), as its
+// index in kEntities, or -1. Every entity ends at its only ';', so the text
+// up to the first ';' names at most one: it is looked up instead of trying
+// every entity in turn.
+int32_t EntityAt(const char* p) {
+    static const auto index = [] {
+        std::unordered_map<std::string_view, int32_t, TVorNameHash> m;
+        for (size_t i = 0; i < kEntities.size(); ++i) m.emplace(kEntities[i], static_cast<int32_t>(i));
+        return m;
+    }();
+    static const size_t longest =
+        std::max_element(kEntities.begin(), kEntities.end(), [](std::string_view a, std::string_view b) {
+            return a.size() < b.size();
+        })->size();
+    for (size_t n = 1; n < longest && p[n] != 0; ++n) {
+        if (p[n] != ';') continue;
+        const auto found = index.find(std::string_view(p, n + 1));
+        return found != index.end() ? found->second : -1;
+    }
+    return -1;
+}
 
 // '!', '/' and letters, then only digits, each by its value; the sum stops
 // growing at the bucket count (names hashing there are all alike).
@@ -354,12 +380,11 @@ void TVorHTMLHighlighter::TextProc() {
         const uint8_t c = Cur();
         if (c < 32 || c == '<') return;
         if (c == '&') {
-            for (size_t i = 0; i < kEntities.size(); ++i) {
-                if (StartsWithAt(run_, kEntities[i])) {
-                    pendingEntity_ = static_cast<int32_t>(i);
-                    range_ = hrsEntity;
-                    return;
-                }
+            const int32_t entity = EntityAt(line_ + run_);
+            if (entity >= 0) {
+                pendingEntity_ = entity;
+                range_ = hrsEntity;
+                return;
             }
         }
         ++run_;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -211,29 +212,41 @@ TEST(XmlRangeList, RecordsKeepTheirTagsThroughEdits) {
     // Outside the lines: empty.
     EXPECT_EQ(f.Opens(-1), Names{});
     EXPECT_EQ(f.Opens(100), Names{});
-    EXPECT_THROW(list->SetTagInfo(100, TVorXmlTagInfo{}), ERangeError);
+    EXPECT_THROW(list->SetCloseCounts(100, Counts{1}), ERangeError);
 }
 
 TEST(XmlRangeList, MovesReleaseOverwrittenRecords) {
+    // Row i holds i + 1 counts of value i: rows 0 .. 5 inside the record,
+    // the longer ones in arrays of their own.
+    auto countsOf = [](int32_t i) { return Counts(static_cast<size_t>(i) + 1, static_cast<int16_t>(i)); };
+    constexpr int32_t kRows = 2 * static_cast<int32_t>(TVorXmlCloseCounts::kInlineCounts);
+    auto stored = [](const TVorHighlighterXmlRangeList& list, int32_t row) {
+        const std::span<const int16_t> counts = list.CloseCountsAt(row);
+        return Counts(counts.begin(), counts.end());
+    };
     TVorHighlighterXmlRangeList list;
-    list.SetCapacity(6);
-    list.SetCount(6);
-    for (int32_t i = 0; i < 6; ++i) list.SetTagInfo(i, TVorXmlTagInfo{{"t" + std::to_string(i)}, {int16_t(i)}});
-    list.Move(0, 2, 3);  // to higher rows: 2..4 take 0..2, 0 and 1 are vacated
-    EXPECT_EQ(list.TagInfoAt(0), TVorXmlTagInfo{});
-    EXPECT_EQ(list.TagInfoAt(1), TVorXmlTagInfo{});
-    EXPECT_EQ(list.TagInfoAt(2).OpenTags, Names{"t0"});
-    EXPECT_EQ(list.TagInfoAt(4).OpenTags, Names{"t2"});
-    EXPECT_EQ(list.TagInfoAt(5).OpenTags, Names{"t5"});
-    list.Move(3, 1, 3);  // to lower rows: 1..3 take 3..5, 4 and 5 vacated
-    EXPECT_EQ(list.TagInfoAt(1).OpenTags, Names{"t1"});
-    EXPECT_EQ(list.TagInfoAt(3).OpenTags, Names{"t5"});
-    EXPECT_EQ(list.TagInfoAt(4), TVorXmlTagInfo{});
-    EXPECT_EQ(list.TagInfoAt(5), TVorXmlTagInfo{});
+    list.SetCapacity(kRows);
+    list.SetCount(kRows);
+    for (int32_t i = 0; i < kRows; ++i) EXPECT_TRUE(list.SetCloseCounts(i, countsOf(i)));
+    EXPECT_FALSE(list.SetCloseCounts(3, countsOf(3)));  // the same again
+    list.Move(0, 2, kRows - 3);  // to higher rows: 2 .. kRows - 2 take 0 .. kRows - 4, 0 and 1 are vacated
+    EXPECT_EQ(stored(list, 0), Counts{});
+    EXPECT_EQ(stored(list, 1), Counts{});
+    for (int32_t i = 2; i <= kRows - 2; ++i) EXPECT_EQ(stored(list, i), countsOf(i - 2)) << i;
+    EXPECT_EQ(stored(list, kRows - 1), countsOf(kRows - 1));
+    list.Move(kRows - 3, 1, 3);  // to lower rows: 1 .. 3 take kRows - 3 .. kRows - 1, those vacated
+    EXPECT_EQ(stored(list, 1), countsOf(kRows - 5));
+    EXPECT_EQ(stored(list, 3), countsOf(kRows - 1));
+    for (int32_t i = kRows - 3; i < kRows; ++i) EXPECT_EQ(stored(list, i), Counts{}) << i;
+    // Long and short lists replace each other in place.
+    EXPECT_TRUE(list.SetCloseCounts(3, countsOf(1)));
+    EXPECT_EQ(stored(list, 3), countsOf(1));
+    EXPECT_TRUE(list.SetCloseCounts(1, countsOf(kRows)));
+    EXPECT_EQ(stored(list, 1), countsOf(kRows));
     list.SetCount(2);
     list.SetCapacity(2);
     EXPECT_EQ(list.Capacity(), 2);
-    EXPECT_EQ(list.TagInfoAt(1).OpenTags, Names{"t1"});
+    EXPECT_EQ(stored(list, 1), countsOf(kRows));
 }
 
 // ---------------------------------------------------------------------------
