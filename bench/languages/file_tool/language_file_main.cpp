@@ -4,6 +4,8 @@
 //       generated benchmark input (default 5 MB);
 //   bench_language_file scan LANGUAGE FILE            reads the file, scans it
 //       and walks every token, and prints the time and rate.
+// The file is read as the program opens one: the file reader, the encoding
+// guess and the line store's SetText.
 // Without arguments (the build's benchmark run) it generates and scans a
 // small input of every language.
 
@@ -18,6 +20,8 @@
 
 #include "bench/languages/language_inputs.h"
 #include "highlight/languages/register_languages.h"
+#include "text/text_file.h"
+#include "text/text_form.h"
 
 namespace vor::bench {
 namespace {
@@ -37,17 +41,13 @@ void Generate(const std::string& language, const std::string& path, double megab
 
 int Scan(const std::string& language, const std::string& path) {
     const auto t0 = std::chrono::steady_clock::now();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    std::string text(static_cast<size_t>(std::filesystem::file_size(path)), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (!in) throw std::runtime_error("cannot read " + path);
-    const auto bytes = static_cast<double>(text.size());
+    TVorDecodedText decoded = DecodeText(TVorEditFileReader(path).TakeText());
+    const auto bytes = static_cast<double>(decoded.Text.size());
     RegisterLanguageHighlighters();
     const TVorHighlighterClassInfo* info = HighlighterList().FindByLanguageName(language);
     if (info == nullptr || !info->Create) throw std::runtime_error("no highlighter for " + language);
     TVorEditStringList lines;
-    lines.SetText(std::move(text));
+    lines.SetText(std::move(decoded.Text));
     auto h = info->Create(nullptr);
     h->AttachToLines(&lines);
     const auto t1 = std::chrono::steady_clock::now();
