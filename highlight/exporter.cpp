@@ -285,12 +285,15 @@ void TVorCustomExporter::ExportRange(TVorStrings* lines, TPoint start, TPoint st
         copy->AddStrings(*lines);
         store = copy.get();
     }
+    // Lines the highlighter has never scanned (no range list of its own in
+    // the store yet) are scanned in the one pass that exports them.
+    const bool unseen = store->GetRange(highlighter_->GetRangeKey()) == nullptr;
     {
         const TAttachGuard attached(*highlighter_, *store);
         try {
             highlighter_->SetCurrentLines(store);
-            highlighter_->ScanRanges();
-            ExportLines(*store, start, stop);
+            if (!unseen) highlighter_->ScanRanges();
+            ExportLines(*store, start, stop, unseen);
         } catch (...) {
             // A failed export leaves no half-written document to be saved.
             buffer_.clear();
@@ -300,7 +303,7 @@ void TVorCustomExporter::ExportRange(TVorStrings* lines, TPoint start, TPoint st
     }
 }
 
-void TVorCustomExporter::ExportLines(TVorEditStrings& store, TPoint start, TPoint stop) {
+void TVorCustomExporter::ExportLines(TVorEditStrings& store, TPoint start, TPoint stop, bool scanOnce) {
     // Streamed into a file, the output passes through the buffer a piece at a
     // time (the header first: it does not depend on the body).
     constexpr size_t kSinkPiece = size_t{1} << 20;
@@ -317,8 +320,8 @@ void TVorCustomExporter::ExportLines(TVorEditStrings& store, TPoint start, TPoin
     constexpr size_t kLineEnd = std::numeric_limits<size_t>::max();
     const size_t startByte = start.x > 1 ? OffsetOfColumn(store.GetString(start.y - 1), start.x) : 0;
     const size_t stopByte = OffsetOfColumn(store.GetString(stop.y - 1), stop.x);
-    for (int32_t line = start.y; line <= stop.y; ++line) {
-        h.StartAtLine(line - 1);
+    // The tokens of the line (from 1) the highlighter has just been set to.
+    const auto exportLine = [&](int32_t line) {
         const size_t from = line == start.y ? startByte : 0;
         const size_t to = line == stop.y ? stopByte : kLineEnd;
         while (!h.GetEol()) {
@@ -344,6 +347,16 @@ void TVorCustomExporter::ExportLines(TVorEditStrings& store, TPoint start, TPoin
         }
         FormatNewLine();
         if (sink_ != nullptr && position_ >= kSinkPiece) PassToSink();
+    };
+    if (scanOnce) {
+        h.ScanLinesWalking(stop.y - 1, [&](int32_t index) {
+            if (index + 1 >= start.y) exportLine(index + 1);
+        });
+    } else {
+        for (int32_t line = start.y; line <= stop.y; ++line) {
+            h.StartAtLine(line - 1);
+            exportLine(line);
+        }
     }
     if (!firstAttribute_) FormatAfterLastAttribute();
     buffer_.resize(position_);

@@ -179,7 +179,9 @@ private:
     // The escaping; out is written only when the token changes (changed).
     bool EscapeInto(std::string_view token, std::string& out, bool& changed) const;
     void UpdateSpecialBytes();
-    void ExportLines(TVorEditStrings& store, TPoint start, TPoint stop);
+    // The body; with scanOnce the lines are scanned as they are written
+    // (their ranges were never scanned), else their stored states are used.
+    void ExportLines(TVorEditStrings& store, TPoint start, TPoint stop, bool scanOnce);
 
     TVorObject* owner_ = nullptr;
     std::string buffer_;
