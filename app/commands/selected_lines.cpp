@@ -54,7 +54,7 @@ void MarkierteZeilenErsetzen(TCustomVorEdit& editor, const TLineList& lines) {
     editor.EndUndoBlock();
 }
 
-void MarkierteZeilenUmwandeln(TCustomVorEdit& editor, const std::function<void(TLineList&)>& transform) {
+void TransformSelectedLines(TCustomVorEdit& editor, const std::function<void(TLineList&)>& transform) {
     TLineList lines = MarkierteZeilenHolen(editor);
     transform(lines);
     MarkierteZeilenErsetzen(editor, lines);

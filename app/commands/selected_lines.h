@@ -25,6 +25,6 @@ void MarkierteZeilenErsetzen(TCustomVorEdit& editor, const TLineList& lines);
 
 // Reads the whole selected lines, lets `transform` change the list and
 // writes it back in one undo step.
-void MarkierteZeilenUmwandeln(TCustomVorEdit& editor, const std::function<void(TLineList&)>& transform);
+void TransformSelectedLines(TCustomVorEdit& editor, const std::function<void(TLineList&)>& transform);
 
 }  // namespace vor
