@@ -92,6 +92,7 @@ void TVorCustomControl::InvalidateRect(const TRect& rect) {
         return;
     }
     invalid_ += r;
+    if (highlightingOnly_ == 0) repaintWhole_ += r;
     viewport()->update(r);
 }
 
@@ -136,6 +137,7 @@ void TVorCustomControl::EnsureBuffer() {
         invalid_ = QRegion(QRect(QPoint(0, 0), size));
     }
     invalid_ &= QRegion(QRect(QPoint(0, 0), size));
+    repaintWhole_ = invalid_;
     buffer_ = std::move(fresh);
     PixelsDrawnOver();
 }
@@ -190,10 +192,13 @@ void TVorCustomControl::PaintInvalid(const QRegion& region) {
         return;
     }
     invalid_ -= todo;
+    const QRegion whole = repaintWhole_ & todo;
+    repaintWhole_ -= todo;
     QPainter painter(&buffer_);
     painter.setClipRegion(todo);
     TVorQtCanvas canvas(painter);
     canvas.SetRetainedPixels(&pixelsNumber_);
+    canvas.SetRepaintedWhole(&whole);
     LoadCanvasState(canvas);
     inPaint_ = true;
     paintCanvas_ = &canvas;
@@ -270,6 +275,8 @@ bool TVorCustomControl::ScrollWindow(int32_t dx, int32_t dy, const TRect& rect, 
         QRegion uncovered = QRegion(source) - QRegion(source.translated(dx, dy));
         invalid_ += movedInvalid;
         invalid_ += uncovered & c;
+        // Kept rows that moved are rows of other lines now.
+        repaintWhole_ = invalid_;
     }
     viewport()->update(c);
     return true;
