@@ -185,6 +185,9 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    // Brings the invalid region to the viewport's size at once; the retained
+    // image follows in EnsureBuffer, when something draws or shows it.
+    void NoteSize();
     void EnsureBuffer();
     void EndOutsideCanvas();
     void SaveCanvasState(const TVorCanvas& canvas);
@@ -192,6 +195,11 @@ private:
     void PaintInvalid(const QRegion& region);
 
     QImage buffer_;
+    // The size the invalid region was last brought to, and the part of the
+    // retained image that every size since it was made has covered (what a
+    // new image keeps of it).
+    QSize notedSize_;
+    QSize keptSize_;
     // The number of the retained image's pixels (TVorCanvas::RetainedPixels):
     // renewed whenever something other than the painting of Paint changes
     // them (a new image, a scroll, drawing through Canvas()).
