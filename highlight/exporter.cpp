@@ -1,6 +1,7 @@
 #include "highlight/exporter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -9,6 +10,7 @@
 #include "highlight/highlighter_attributes.h"
 #include "highlight/highlighter_base.h"
 #include "text/edit_lines.h"
+#include "text/large_pages.h"
 #include "text/logical_physical_convertor.h"
 #include "text/text_file.h"
 #include "text/edit_string_list.h"
@@ -36,6 +38,18 @@ size_t OffsetOfColumn(std::string_view line, int64_t column) {
     size_t i = 0;
     for (int64_t c = 1; c < column && i < line.size(); ++c) i += static_cast<size_t>(Utf8CharLenAt(line, i));
     return i;
+}
+
+// Makes the capacity of `buffer` at least `capacity`; a block of megabytes
+// asks for large pages before its first byte is written (the copy of the
+// old content included).
+void ReserveInLargePages(std::string& buffer, size_t capacity) {
+    if (capacity <= buffer.capacity()) return;
+    std::string grown;
+    grown.reserve(capacity);
+    AskForLargePages(grown.data(), grown.capacity());
+    grown.append(buffer);
+    buffer.swap(grown);
 }
 
 // Attaches the highlighter to a store for the duration of an export and
@@ -108,13 +122,21 @@ void TVorCustomExporter::Clear() {
 
 void TVorCustomExporter::AddData(std::string_view text) {
     if (text.empty()) return;
-    if (position_ == buffer_.size()) {
-        buffer_.append(text);
-    } else {
-        const size_t overwrite = std::min(text.size(), buffer_.size() - position_);
-        buffer_.replace(position_, overwrite, text);
-    }
-    position_ += text.size();
+    const size_t end = position_ + text.size();
+    if (end > buffer_.size()) MakeRoom(end);
+    std::memcpy(buffer_.data() + position_, text.data(), text.size());
+    position_ = end;
+}
+
+void TVorCustomExporter::MakeRoom(size_t needed) {
+    // The buffer's size runs ahead of the position by up to a step of
+    // zero-filled room (cut back to the position when the export ends), so
+    // that the many small writes of an export are plain copies. Its
+    // capacity grows geometrically; an output of megabytes is filled in
+    // large pages, asked for before its first touch.
+    constexpr size_t kRoomStep = size_t{1} << 20;
+    if (needed > buffer_.capacity()) ReserveInLargePages(buffer_, std::max(needed, buffer_.capacity() * 2));
+    buffer_.resize(std::min(buffer_.capacity(), std::max(needed, buffer_.size() + kRoomStep)));
 }
 
 void TVorCustomExporter::AddNewLine() { AddData("\r\n"); }
@@ -122,7 +144,7 @@ void TVorCustomExporter::AddNewLine() { AddData("\r\n"); }
 void TVorCustomExporter::InsertData(std::string_view text) {
     if (text.empty()) return;
     const size_t needed = buffer_.size() + text.size();
-    if (needed > buffer_.capacity()) buffer_.reserve((needed + 6144) / 4096 * 4096);
+    if (needed > buffer_.capacity()) ReserveInLargePages(buffer_, (needed + 6144) / 4096 * 4096);
     buffer_.insert(0, text);
     position_ += text.size();
 }
@@ -263,12 +285,15 @@ void TVorCustomExporter::ExportRange(TVorStrings* lines, TPoint start, TPoint st
         copy->AddStrings(*lines);
         store = copy.get();
     }
+    // Lines the highlighter has never scanned (no range list of its own in
+    // the store yet) are scanned in the one pass that exports them.
+    const bool unseen = store->GetRange(highlighter_->GetRangeKey()) == nullptr;
     {
         const TAttachGuard attached(*highlighter_, *store);
         try {
             highlighter_->SetCurrentLines(store);
-            highlighter_->ScanRanges();
-            ExportLines(*store, start, stop);
+            if (!unseen) highlighter_->ScanRanges();
+            ExportLines(*store, start, stop, unseen);
         } catch (...) {
             // A failed export leaves no half-written document to be saved.
             buffer_.clear();
@@ -278,10 +303,15 @@ void TVorCustomExporter::ExportRange(TVorStrings* lines, TPoint start, TPoint st
     }
 }
 
-void TVorCustomExporter::ExportLines(TVorEditStrings& store, TPoint start, TPoint stop) {
+void TVorCustomExporter::ExportLines(TVorEditStrings& store, TPoint start, TPoint stop, bool scanOnce) {
+    // Streamed into a file, the output passes through the buffer a piece at a
+    // time (the header first: it does not depend on the body).
+    constexpr size_t kSinkPiece = size_t{1} << 20;
     const int64_t presize =
-        std::clamp<int64_t>((static_cast<int64_t>(stop.y) - start.y) * 128, 4096, kMaxPresize);
-    buffer_.reserve(static_cast<size_t>(presize));
+        sink_ != nullptr ? static_cast<int64_t>(2 * kSinkPiece)
+                         : std::clamp<int64_t>((static_cast<int64_t>(stop.y) - start.y) * 128, 4096, kMaxPresize);
+    ReserveInLargePages(buffer_, static_cast<size_t>(presize));
+    if (sink_ != nullptr) AddData(GetHeader());
     firstAttribute_ = true;
     TVorCustomHighlighter& h = *highlighter_;
     std::string& escaped = escapeScratch_;
@@ -290,8 +320,8 @@ void TVorCustomExporter::ExportLines(TVorEditStrings& store, TPoint start, TPoin
     constexpr size_t kLineEnd = std::numeric_limits<size_t>::max();
     const size_t startByte = start.x > 1 ? OffsetOfColumn(store.GetString(start.y - 1), start.x) : 0;
     const size_t stopByte = OffsetOfColumn(store.GetString(stop.y - 1), stop.x);
-    for (int32_t line = start.y; line <= stop.y; ++line) {
-        h.StartAtLine(line - 1);
+    // The tokens of the line (from 1) the highlighter has just been set to.
+    const auto exportLine = [&](int32_t line) {
         const size_t from = line == start.y ? startByte : 0;
         const size_t to = line == stop.y ? stopByte : kLineEnd;
         while (!h.GetEol()) {
@@ -316,14 +346,54 @@ void TVorCustomExporter::ExportLines(TVorEditStrings& store, TPoint start, TPoin
             h.Next();
         }
         FormatNewLine();
+        if (sink_ != nullptr && position_ >= kSinkPiece) PassToSink();
+    };
+    if (scanOnce) {
+        h.ScanLinesWalking(stop.y - 1, [&](int32_t index) {
+            if (index + 1 >= start.y) exportLine(index + 1);
+        });
+    } else {
+        for (int32_t line = start.y; line <= stop.y; ++line) {
+            h.StartAtLine(line - 1);
+            exportLine(line);
+        }
     }
     if (!firstAttribute_) FormatAfterLastAttribute();
     buffer_.resize(position_);
-    const std::string header = GetHeader();
-    InsertData(header);
+    if (sink_ == nullptr) {
+        const std::string header = GetHeader();
+        InsertData(header);
+    }
     const std::string footer = GetFooter();
     AddData(footer);
     buffer_.resize(position_);
+    if (sink_ != nullptr) PassToSink();
+}
+
+void TVorCustomExporter::PassToSink() {
+    sink_->WriteBytes(std::string_view(buffer_.data(), position_));
+    position_ = 0;
+}
+
+void TVorCustomExporter::ExportAllToFile(TVorStrings* lines, const std::string& fileName) {
+    if (HeaderNeedsBody()) {
+        ExportAll(lines);
+        SaveToFile(fileName);
+    } else {
+        TVorEditFileWriter writer(fileName);
+        sink_ = &writer;
+        try {
+            ExportAll(lines);
+        } catch (...) {
+            // The writer goes without a commit: the file keeps its old content.
+            sink_ = nullptr;
+            throw;
+        }
+        sink_ = nullptr;
+        writer.Commit();
+    }
+    buffer_.clear();
+    position_ = 0;
 }
 
 void TVorCustomExporter::SaveToFile(const std::string& fileName) {

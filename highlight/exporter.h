@@ -28,6 +28,7 @@ namespace vor {
 class TVorCustomHighlighter;
 class TVorHighlighterAttributes;
 class TVorEditStrings;
+class TVorEditFileWriter;
 
 // An export without lines or without a highlighter.
 class EVorExport : public std::runtime_error {
@@ -73,6 +74,12 @@ public:
     // Writes the whole buffer to the file, replacing it safely (a failed
     // save leaves the old file as it was). Throws EVorFileError.
     void SaveToFile(const std::string& fileName);
+    // ExportAll and SaveToFile in one, with the same bytes in the file: where
+    // the header does not depend on the body, the output goes to the file
+    // piece by piece instead of whole into the buffer (an output of tens of
+    // megabytes is never held at once). The buffer is left empty. A failed
+    // export or write leaves the old file as it was; throws as both do.
+    void ExportAllToFile(TVorStrings* lines, const std::string& fileName);
 
     // The output bytes of the last export.
     const std::string& Buffer() const { return buffer_; }
@@ -126,6 +133,9 @@ protected:
     virtual void FormatNewLine() = 0;
     virtual std::string GetFooter() = 0;
     virtual std::string GetHeader() = 0;
+    // Whether GetHeader needs the body in the buffer (its size, say); when
+    // not, it may be asked before the body is written.
+    virtual bool HeaderNeedsBody() const { return true; }
     // Decides from the token's attribute which hooks to call.
     virtual void SetTokenAttribute(bool isSpace, const TVorHighlighterAttributes* attribute);
 
@@ -162,10 +172,16 @@ protected:
 
 private:
     void HighlighterFreed(TVorObject* sender);
+    // Room in the buffer up to `needed` bytes (the buffer's size).
+    void MakeRoom(size_t needed);
+    // Writes the buffer's content to the sink and empties it.
+    void PassToSink();
     // The escaping; out is written only when the token changes (changed).
     bool EscapeInto(std::string_view token, std::string& out, bool& changed) const;
     void UpdateSpecialBytes();
-    void ExportLines(TVorEditStrings& store, TPoint start, TPoint stop);
+    // The body; with scanOnce the lines are scanned as they are written
+    // (their ranges were never scanned), else their stored states are used.
+    void ExportLines(TVorEditStrings& store, TPoint start, TPoint stop, bool scanOnce);
 
     TVorObject* owner_ = nullptr;
     std::string buffer_;
@@ -186,6 +202,7 @@ private:
     bool useBackground_ = false;
     bool repairUtf8_ = false;
     std::string escapeScratch_;
+    TVorEditFileWriter* sink_ = nullptr;  // while ExportAllToFile runs
 };
 
 }  // namespace vor

@@ -123,17 +123,22 @@ void TVorExporterHTML::CloseStyles(TFontStyles styles) {
         if (styles.Contains(static_cast<TFontStyle>(i))) AddData(kStyleClose[i]);
 }
 
-void TVorExporterHTML::OpenSpan(TColor color) {
+std::string_view TVorExporterHTML::ColorTagOf(std::string_view start, TColor color) {
+    for (const TColorTag& known : colorTags_)
+        if (known.Color == color && known.Start.data() == start.data()) return known.Tag;
     char tag[64];
-    AddData(ColorTag(kSpanStart, color, tag));
+    colorTags_.push_back(TColorTag{start, color, std::string(ColorTag(start, color, tag))});
+    return colorTags_.back().Tag;
 }
 
-void TVorExporterHTML::OpenFont(TColor color) {
-    char tag[64];
-    AddData(ColorTag(kFontStart, color, tag));
-}
+void TVorExporterHTML::OpenSpan(TColor color) { AddData(ColorTagOf(kSpanStart, color)); }
+
+void TVorExporterHTML::OpenFont(TColor color) { AddData(ColorTagOf(kFontStart, color)); }
 
 void TVorExporterHTML::FormatBeforeFirstAttribute(bool backgroundChanged, bool foregroundChanged, TFontStyles) {
+    // Each export resolves its colours anew: a system colour may have
+    // changed since the last one.
+    colorTags_.clear();
     if (backgroundChanged) OpenSpan(LastBackground());
     if (foregroundChanged) OpenFont(LastForeground());
     OpenStyles(LastStyle());

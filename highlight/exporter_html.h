@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/flag_set.h"
 #include "highlight/exporter.h"
@@ -59,13 +61,24 @@ protected:
     void FormatNewLine() override;
     std::string GetFooter() override;
     std::string GetHeader() override;
+    // Only the clipboard header counts the body's bytes.
+    bool HeaderNeedsBody() const override { return options_.Contains(heoWinClipHeader); }
 
 private:
     void OpenStyles(TFontStyles styles);
     void CloseStyles(TFontStyles styles);
     void OpenSpan(TColor color);
     void OpenFont(TColor color);
+    // The opening tag (kind and colour), built once per export: an export
+    // writes a few colours millions of times.
+    std::string_view ColorTagOf(std::string_view start, TColor color);
 
+    struct TColorTag {
+        std::string_view Start;
+        TColor Color;
+        std::string Tag;
+    };
+    std::vector<TColorTag> colorTags_;
     TExportHtmlOptions options_{heoDoctype, heoCharset};
     THTMLFontSize htmlFontSize_ = fs03;
 };

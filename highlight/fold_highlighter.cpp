@@ -118,6 +118,11 @@ int32_t TVorCustomFoldHighlighter::ScanFrom(int32_t index, int32_t atLeastTil, b
     return TVorCustomHighlighter::ScanFrom(index, atLeastTil, stopAtBound, scanLimit);
 }
 
+void TVorCustomFoldHighlighter::ScanLinesWalking(int32_t last, const std::function<void(int32_t)>& eachLine) {
+    ClearFoldNodeList();
+    TVorCustomHighlighter::ScanLinesWalking(last, eachLine);
+}
+
 TVorRangeValue TVorCustomFoldHighlighter::GetRange() {
     EnsureFoldSetup();
     return rangeStore_->GetEqual(currentRange_.get());

@@ -51,6 +51,7 @@ public:
     // Forgets the fold nodes first: the states they were collected from may
     // change.
     int32_t ScanFrom(int32_t index, int32_t atLeastTil, bool stopAtBound, int32_t scanLimit) override;
+    void ScanLinesWalking(int32_t last, const std::function<void(int32_t)>& eachLine) override;
     // The interned copy of CurrentRange.
     TVorRangeValue GetRange() override;
     // Copies a stored state into CurrentRange; a line without stored state

@@ -398,6 +398,22 @@ void TVorCustomHighlighter::ScanRanges() {
         lines.SendHighlightChanged(0, end);
 }
 
+void TVorCustomHighlighter::ScanLinesWalking(int32_t last, const std::function<void(int32_t)>& eachLine) {
+    TVorEditStrings& lines = RequireLines();
+    RequireRanges();
+    last = std::min(last, lines.GetCount() - 1);
+    const TVorFlagGuard scanning(isScanning_);
+    for (int32_t index = 0; index <= last; ++index) {
+        if (index == 0)
+            StartAtLine(0);
+        else
+            ContinueNextLine();
+        eachLine(index);
+        ScanToEol();
+        StoreRangeAtLine(index);
+    }
+}
+
 bool TVorCustomHighlighter::ScanRangesChunk() {
     TVorEditStrings& lines = RequireLines();
     TVorHighlighterRangeList& ranges = RequireRanges();

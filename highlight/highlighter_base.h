@@ -303,6 +303,13 @@ public:
     void ContinueNextLine();
     // The whole rescan of CurrentRanges' invalid span.
     void ScanRanges();
+    // Lines 0 .. last scanned once each, every line from the state the line
+    // before left and its end state stored as the rescan stores it;
+    // eachLine(index) runs once the line is set and may step through its
+    // tokens (what it leaves is scanned to the end of the line). Lines the
+    // ranges were never scanned for are walked in this one pass instead of
+    // a rescan and a second walk. Nothing for an empty store.
+    virtual void ScanLinesWalking(int32_t last, const std::function<void(int32_t)>& eachLine);
     // InvalidateAll, then ScanRanges.
     void ScanAllRanges();
     // CurrentRanges has an invalid line.

@@ -19,9 +19,10 @@ done
 
 # The language highlighters against other highlighting programs, as whole
 # processes on the same generated 5 MB source: theirs write HTML of it, ours
-# reads it, scans it and walks every token with its attribute. The peers are
-# installed by vor_install_bench_peers above (never for the tests). Each
-# figure is the best of three runs.
+# reads it, scans it and walks every token with its attribute (verb scan), or
+# exports it as the program's HTML export does and writes the file (verb
+# export). The peers are installed by vor_install_bench_peers above (never
+# for the tests). Each figure is the best of three runs.
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 best_of_three() {
@@ -32,18 +33,24 @@ best_of_three() {
     done
     echo "$best"
 }
-compare_language() {  # language, file extension, highlight syntax, source-highlight language
+compare_with_peers() {  # verb, language, file extension, highlight syntax, source-highlight language
+    local verb=$1
+    shift
     local input="$tmp/input.$2"
+    local ours_command=(build/release/bench/bench_language_file "$verb" "$1" "$input")
+    if [ "$verb" = export ]; then ours_command+=("$tmp/ours.html"); fi
     build/release/bench/bench_language_file generate "$1" "$input" 5
     local ours theirs_h theirs_s
-    ours=$(best_of_three build/release/bench/bench_language_file scan "$1" "$input")
+    ours=$(best_of_three "${ours_command[@]}")
     theirs_h=$(best_of_three highlight --syntax="$3" -i "$input" -o "$tmp/h.html")
     theirs_s=$(best_of_three source-highlight -s "$4" -i "$input" -o "$tmp/s.html")
-    echo "== $1, 5 MB, whole processes (seconds): ours $ours, highlight $theirs_h, source-highlight $theirs_s"
+    echo "== $1 ($verb), 5 MB, whole processes (seconds): ours $ours, highlight $theirs_h, source-highlight $theirs_s"
     awk -v o="$ours" -v h="$theirs_h" -v s="$theirs_s" \
         'BEGIN { printf "   faster than highlight: %.1fx, than source-highlight: %.1fx\n", h / o, s / o }'
-    build/release/bench/bench_language_file scan "$1" "$input"
+    "${ours_command[@]}"
 }
+compare_language() { compare_with_peers scan "$@"; }
+compare_language ObjectPascal pas pas pascal
 compare_language C++ cpp cpp cpp
 compare_language Python py python python
 compare_language Perl pl perl perl
@@ -59,6 +66,8 @@ compare_language "XML document" xml xml xml
 compare_language Javascript js js javascript
 compare_language PHP php php php
 compare_language "HTML document" html html html
+# The HTML export of a 5 MB Pascal file beside the peers writing HTML of it.
+compare_with_peers export ObjectPascal pas pas pascal
 
 # Replace-all through the replace window beside vim's :%s and sed -i on the
 # same 100 MB text (the line bench_replace_window.cpp repeats), as whole

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "base/first_error.h"
+#include "text/large_pages.h"
 
 namespace vor {
 
@@ -26,44 +27,35 @@ namespace {
 
 // From this size on the block has pages of its own: growing and shrinking
 // remap them without copying, and gained pages come zero from the system
-// without being touched.
+// without being touched. Such a block is mapped in whole large pages: the
+// rows of a large text are written one after the other, so a large page is
+// about to be used whole, and it takes one first touch for 512 small pages
+// (at most one large page is left partly unused).
 constexpr int64_t kMappedBytes = int64_t{1} << 20;
-// From this size on a fresh block asks for large pages.
-constexpr int64_t kLargePageBlockBytes = int64_t{16} << 20;
 
-std::size_t PageRounded(int64_t bytes) {
-    static const auto page = static_cast<int64_t>(sysconf(_SC_PAGESIZE));
-    return static_cast<std::size_t>((bytes + page - 1) / page * page);
-}
+std::size_t MappedLength(int64_t bytes) { return LargePageRounded(static_cast<std::size_t>(bytes)); }
 
 // A mapped block of newBytes: `old` (mapped, oldBytes long) remapped, or
 // fresh pages when oldBytes is 0. Every byte past the old contents is zero.
 void* MapBlock(void* old, int64_t oldBytes, int64_t newBytes) {
-    void* p = oldBytes > 0 ? mremap(old, PageRounded(oldBytes), PageRounded(newBytes), MREMAP_MAYMOVE)
-                           : mmap(nullptr, PageRounded(newBytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                                  -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
-#if defined(MADV_HUGEPAGE)
-    // Rows of a large text are written one after the other: large pages save
-    // most of the page faults, and cost at most one large page left unused.
-    if (oldBytes == 0 && newBytes >= kLargePageBlockBytes) madvise(p, PageRounded(newBytes), MADV_HUGEPAGE);
-#endif
+    const std::size_t oldLength = oldBytes > 0 ? MappedLength(oldBytes) : 0;
+    const std::size_t newLength = MappedLength(newBytes);
+    if (oldLength == newLength) return old;
+    void* p = oldLength > 0 ? mremap(old, oldLength, newLength, MREMAP_MAYMOVE) : MapLargePages(newLength);
+    if (p == MAP_FAILED || p == nullptr) throw std::bad_alloc();
 #if defined(MADV_POPULATE_WRITE)
     // A grown block is about to be used (the gap moves into it): its pages
     // are made present in one call rather than fault by fault. A fresh block
     // stays untouched until written. Where the call is not known it fails
     // and nothing happens.
-    if (oldBytes > 0 && newBytes > oldBytes) {
-        const std::size_t from = PageRounded(oldBytes);
-        const std::size_t to = PageRounded(newBytes);
-        if (to > from) madvise(static_cast<char*>(p) + from, to - from, MADV_POPULATE_WRITE);
-    }
+    if (newLength > oldLength && oldLength > 0)
+        madvise(static_cast<char*>(p) + oldLength, newLength - oldLength, MADV_POPULATE_WRITE);
 #endif
     return p;
 }
 
 void UnmapBlock(void* block, int64_t bytes) {
-    if (block != nullptr) munmap(block, PageRounded(bytes));
+    if (block != nullptr) munmap(block, MappedLength(bytes));
 }
 
 }  // namespace
@@ -427,7 +419,7 @@ void TVorEditStorageMem::PrepareRowsForWriting() {
     if (!mapped_ || typedBlock_ || memory_ == nullptr || count_ <= 0) return;
     // The slots up to the last row's (the gap, where it lies among them, too).
     const int64_t bytes = static_cast<int64_t>(itemSize_) * (static_cast<int64_t>(Materialise(count_ - 1)) + 1);
-    madvise(memory_, PageRounded(bytes), MADV_POPULATE_WRITE);
+    madvise(memory_, MappedLength(bytes), MADV_POPULATE_WRITE);
 #endif
 }
 

@@ -26,6 +26,7 @@
 #include <system_error>
 #include <vector>
 
+#include "text/large_pages.h"
 #include "text/text_form.h"
 
 namespace vor {
@@ -470,21 +471,14 @@ void TVorEditFiler::SetLineBreakStyle(TVorLineBreakKind kind) {
 
 namespace {
 
-// A buffer of many megabytes is faulted in page by page as it is filled,
-// which costs more than filling it; large pages for the whole 2 MiB runs
-// inside it save most of that. Only a hint: nothing changes where the
-// system does not follow it.
-void AskForLargePages(char* data, size_t size) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr size_t kLargePage = size_t{2} << 20;
-    if (size < 4 * kLargePage) return;
-    const auto begin = (reinterpret_cast<uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
-    const auto end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kLargePage - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)size;
-#endif
+// The room for a file's bytes: the size and the terminating zero, and for a
+// file of megabytes rounded up so that the allocation is whole large pages
+// (the allocator's header included), which the system maps on a large-page
+// boundary. Its pages are then filled large page by large page.
+size_t ReadBufferCapacity(size_t expected) {
+    constexpr size_t kAllocatorHeader = 32;
+    if (expected < kLargePageBytes) return expected;
+    return LargePageRounded(expected + kAllocatorHeader) - kAllocatorHeader;
 }
 
 }  // namespace
@@ -501,7 +495,7 @@ TVorEditFileReader::TVorEditFileReader(const std::string& fileName) {
         // cost as much as the read); it grows when the file does.
         size_t filled = 0;
         const size_t expected = st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 65536;
-        buffer_.reserve(expected);
+        buffer_.reserve(ReadBufferCapacity(expected));
         AskForLargePages(buffer_.data(), buffer_.capacity());
         buffer_.resize(expected);
         for (;;) {

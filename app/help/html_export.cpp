@@ -77,8 +77,7 @@ void THtmlExport::actDateiHTMLExportExecute() {
         exporter_.SetTitle(ExtractFileName(document.FileName));
         exporter_.SetHighlighter(edit->GetHighlighter());
         exporter_.SetExportAsText(true);
-        exporter_.ExportAll(edit->GetLines());
-        exporter_.SaveToFile(target);
+        exporter_.ExportAllToFile(edit->GetLines(), target);
     } catch (const std::exception& e) {
         // The safe writer left an existing file as it was.
         TTaskDialogRequest report;

@@ -839,5 +839,60 @@ TEST(HtmlExporter, SaveToFileWritesTheBuffer) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(HtmlExporter, ExportToFileWritesWhatSaveToFileWrites) {
+    const auto dir = std::filesystem::temp_directory_path() / ("vor_export_stream_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto streamed = (dir / "streamed.html").string();
+    const auto saved = (dir / "saved.html").string();
+    TVorPasHighlighter h(nullptr);
+    ColourPascal(h);
+    TVorEditStringList large;
+    // Some megabytes of output: the streamed export writes it piece by piece.
+    large.SetText(bench::GeneratePascalSource(600 * 1024));
+    TVorEditStringList one;
+    one.SetText("x := 1; { c }");
+    TVorStringList none;
+    struct TCase {
+        const char* Name;
+        TVorStrings* Lines;
+        bool AsText;
+        TExportHtmlOptions Options;
+        bool Background;
+    };
+    const TCase cases[] = {
+        {"document", &large, true, {heoDoctype, heoCharset}, false},
+        {"fragment with backgrounds", &large, true, {heoFragmentOnly}, true},
+        {"clipboard header", &large, false, {heoWinClipHeader, heoDoctype}, false},
+        {"one line", &one, true, {heoDoctype, heoCharset}, true},
+        {"nothing", &none, true, {heoDoctype}, false},
+    };
+    for (const TCase& c : cases) {
+        TVorExporterHTML e;
+        e.SetHighlighter(&h);
+        e.SetExportAsText(c.AsText);
+        e.SetOptions(c.Options);
+        e.SetUseBackground(c.Background);
+        e.SetTitle("a <b> & c");
+        e.ExportAll(c.Lines);
+        e.SaveToFile(saved);
+        e.ExportAllToFile(c.Lines, streamed);
+        EXPECT_EQ(ReadFile(streamed), ReadFile(saved)) << c.Name;
+        EXPECT_EQ(e.GetBufferSize(), 0) << c.Name;
+    }
+    // A failing export leaves the file as it was.
+    test::TCommentHighlighter failing;
+    failing.FailAtLine = 1;
+    TVorExporterHTML e;
+    e.SetHighlighter(&failing);
+    e.SetExportAsText(true);
+    TVorEditStringList store;
+    store.SetText("a\r\nb\r\nc\r\n");
+    const std::string before = ReadFile(streamed);
+    EXPECT_THROW(e.ExportAllToFile(&store, streamed), std::runtime_error);
+    EXPECT_EQ(ReadFile(streamed), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 2);
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace vor

@@ -263,6 +263,19 @@ std::string CheckHtmlExport(const TVorHighlighterClassInfo& info, const std::vec
     TVorStrings* exported = (options & kPlainList) ? static_cast<TVorStrings*>(&plain) : &store;
     if (options & kRange) e.ExportRange(exported, start, stop);
     else e.ExportAll(exported);
+    // Those lines were new to the highlighter and scanned as they were
+    // written; exported again from a store it has scanned before (the
+    // export then walks the stored states), the bytes are the same.
+    {
+        const std::string once = e.Buffer();
+        h->AttachToLines(&store);
+        h->SetCurrentLines(&store);
+        h->ScanRanges();
+        if (options & kRange) e.ExportRange(&store, start, stop);
+        else e.ExportAll(&store);
+        h->DetachFromLines(&store);
+        if (e.Buffer() != once) return "an export of scanned lines differs from one of new lines";
+    }
 
     const std::string expected = (options & kRange) ? ExpectedExportText(lines, start, stop)
                                                     : ExpectedExportText(lines, {1, 1}, {INT32_MAX, INT32_MAX});
