@@ -158,7 +158,7 @@ TCharacterMapForm::TCharacterMapForm(QWidget* parent) : QDialog(parent) {
     ansiModel_ = new TCharacterGridModel(this);
     codePageList_ = new QComboBox(ansiPage);
     codePageList_->setObjectName(QStringLiteral("cbCodeSeite"));
-    for (const TCodeSeite& page : CodePages()) codePageList_->addItem(QString::fromUtf8(page.Caption));
+    for (const TCodePage& page : CodePages()) codePageList_->addItem(QString::fromUtf8(page.Caption));
     ansiSize_ = NewSizeBox(ansiPage, "seAnsiGroesse");
     ansiGrid_ = NewGrid(ansiPage, ansiModel_, "gridAnsi");
     LayOutPage(ansiPage, QStringLiteral("Code-Seite"), codePageList_, nullptr, ansiSize_, ansiGrid_);
@@ -225,7 +225,7 @@ void TCharacterMapForm::ShowCodePage() {
     const int i = codePageList_->currentIndex();
     if (i < 0 || static_cast<size_t>(i) >= CodePages().size()) return;
     ansiModel_->SetCharacters(CodePageCharacters(CodePages()[static_cast<size_t>(i)].Name),
-                              static_cast<char32_t>(kErstesAnsiZeichen), false);
+                              static_cast<char32_t>(kFirstAnsiChar), false);
     ResizeCells();
 }
 

@@ -32,8 +32,8 @@ QStringList BlockCharacters(const TUnicodeBlock& block) {
     return characters;
 }
 
-const std::vector<TCodeSeite>& CodePages() {
-    static const std::vector<TCodeSeite> pages = {
+const std::vector<TCodePage>& CodePages() {
+    static const std::vector<TCodePage> pages = {
         {"cp1252", "1252 (Westeuropäisch)"},    {"CP1250", "1250 (Mitteleuropäisch)"},
         {"CP1251", "1251 (Kyrillisch)"},        {"CP1253", "1253 (Griechisch)"},
         {"CP1254", "1254 (Türkisch)"},          {"CP1255", "1255 (Hebräisch)"},
@@ -49,7 +49,7 @@ const std::vector<TCodeSeite>& CodePages() {
 
 QStringList CodePageCharacters(const char* encodingName) {
     QStringList characters;
-    for (int byte = kErstesAnsiZeichen; byte <= 0xFF; ++byte) {
+    for (int byte = kFirstAnsiChar; byte <= 0xFF; ++byte) {
         const std::string one(1, static_cast<char>(byte));
         // A byte the code page does not define comes back unchanged (not
         // UTF-8 above 0x7F) or as one of the C1 controls: no character.

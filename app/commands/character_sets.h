@@ -25,19 +25,19 @@ const std::vector<TUnicodeBlock>& UnicodeBlocks();
 // control characters).
 QStringList BlockCharacters(const TUnicodeBlock& block);
 
-struct TCodeSeite {
+struct TCodePage {
     const char* Name;     // the encoding name the conversion takes
     const char* Caption;  // what the list shows
 };
 
 // The code pages of the ANSI page; Windows-1252 first.
-const std::vector<TCodeSeite>& CodePages();
+const std::vector<TCodePage>& CodePages();
 
 // The characters of the bytes 0x20 to 0xFF of a code page (224 entries);
 // an entry is empty where the byte is no character of that code page.
 QStringList CodePageCharacters(const char* encodingName);
 
 // First byte shown on the ANSI page.
-inline constexpr int kErstesAnsiZeichen = 0x20;
+inline constexpr int kFirstAnsiChar = 0x20;
 
 }  // namespace vor::app

@@ -5,7 +5,7 @@
 
 namespace vor::app {
 
-QString ZeitTrenner(const QLocale& locale) {
+QString TimeSeparator(const QLocale& locale) {
     // The text between the hour field and the minute field, quotes removed
     // ("HH:mm" gives ":", "H.mm" gives ".").
     const QString format = locale.timeFormat(QLocale::ShortFormat);
@@ -37,7 +37,7 @@ size_t RunLength(std::string_view format, size_t i) {
 
 }  // namespace
 
-std::string DatumFormatieren(const QDateTime& when, std::string_view format, const QString& timeSeparator) {
+std::string FormatDate(const QDateTime& when, std::string_view format, const QString& timeSeparator) {
     const QDate date = when.date();
     const QTime time = when.time();
     // The two-digit fields by their letter (either case).

@@ -82,7 +82,7 @@ void MarkierteZeilenErsetzen(TCustomVorEdit& editor, const TLineList& lines) {
     editor.EndUndoBlock();
 }
 
-void MarkierteZeilenUmwandeln(TCustomVorEdit& editor, const std::function<void(TLineList&)>& transform) {
+void TransformSelectedLines(TCustomVorEdit& editor, const std::function<void(TLineList&)>& transform) {
     TLineList lines = MarkierteZeilenHolen(editor);
     transform(lines);
     MarkierteZeilenErsetzen(editor, lines);
@@ -92,7 +92,7 @@ void SortSelectedLines(TCustomVorEdit& editor, bool descending, const QLocale& l
     const TWholeLines range = WholeSelectedLines(editor);
     std::optional<TVorLineTexts> entries = ReadEntries(editor, range);
     if (!entries || entries->lengths.empty()) {
-        MarkierteZeilenUmwandeln(editor, [&](TLineList& lines) { SortLines(lines, descending, locale); });
+        TransformSelectedLines(editor, [&](TLineList& lines) { SortLines(lines, descending, locale); });
         return;
     }
     const std::vector<std::string_view> lines = entries->Views();

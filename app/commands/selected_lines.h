@@ -27,7 +27,7 @@ void MarkierteZeilenErsetzen(TCustomVorEdit& editor, const TLineList& lines);
 
 // Reads the whole selected lines, lets `transform` change the list and
 // writes it back in one undo step.
-void MarkierteZeilenUmwandeln(TCustomVorEdit& editor, const std::function<void(TLineList&)>& transform);
+void TransformSelectedLines(TCustomVorEdit& editor, const std::function<void(TLineList&)>& transform);
 
 // Sorts the whole selected lines as SortLines does, in one undo step. The
 // lines are read into one text and their sorted texts swapped into the same

@@ -33,16 +33,16 @@ QString Str(const char* s) { return QString::fromUtf8(s); }
 
 // Values of the preset that a damaged settings file could set to anything
 // are held to what the settings dialog allows.
-int32_t Tabweite(const TPresetRecord& preset) { return TabweiteBegrenzt(preset.Tabweite); }
+int32_t Tabweite(const TPresetRecord& preset) { return ClampTabWidth(preset.Tabweite); }
 int32_t LinienzeichenZahl(const TPresetRecord& preset) { return std::clamp<int32_t>(preset.LinienzeichenZahl, 0, 500); }
 
 // The text the line repeats. The settings dialog takes one character; a
 // settings file may hold several ("-=" gives "-=-=-="), which are repeated
-// whole, up to kLinienzeichenHoechstens characters. Bytes that are not
+// whole, up to kMaxLineChars characters. Bytes that are not
 // UTF-8 or control characters (a line break would make many lines) are a
 // damaged value: the default "-" stands in. Empty stays empty (the line is
 // only its break).
-constexpr size_t kLinienzeichenHoechstens = 16;
+constexpr size_t kMaxLineChars = 16;
 
 std::string Linienzeichen(const std::string& stored) {
     if (stored.empty()) return {};
@@ -54,14 +54,14 @@ std::string Linienzeichen(const std::string& stored) {
     size_t characters = 0;
     for (size_t i = 0; i < stored.size(); ++i) {
         const bool lead = (static_cast<unsigned char>(stored[i]) & 0xC0) != 0x80;
-        if (lead && ++characters > kLinienzeichenHoechstens) return stored.substr(0, i);
+        if (lead && ++characters > kMaxLineChars) return stored.substr(0, i);
     }
     return stored;
 }
 
 // Replaces every tab of the whole text by `width` blanks in one undo step,
 // the caret and the first visible line staying where they were.
-void TabsErsetzen(TVorEdit& edit, int32_t width) {
+void ReplaceTabs(TVorEdit& edit, int32_t width) {
     const int32_t top = edit.GetTopLine();
     const TPoint caret = edit.GetCaretXY();
     edit.BeginUpdate(true);
@@ -114,7 +114,7 @@ TTextCommands* CreateTextCommands(MainWindow& window) {
     auto* commands = new TTextCommands(window);
     // The main window closes the character map before it closes itself.
     window.installEventFilter(commands);
-    if (window.ToolBar() != nullptr) commands->toolBarButtons_ = ToolBarUmbrechen(window.ToolBar());
+    if (window.ToolBar() != nullptr) commands->toolBarButtons_ = WrapToolBar(window.ToolBar());
     return commands;
 }
 
@@ -195,18 +195,18 @@ void TTextCommands::actBearbeitenLoeschenExecute() {
 // ---------------------------------------------------------------- Einfügen
 
 void TTextCommands::actEinfuegenDatumExecute() {
-    const std::string& format = window_.State().AktuellesPreset().DatumsFormat;
-    Insert(DatumFormatieren(QDateTime::currentDateTime(), format, ZeitTrenner(QLocale())));
+    const std::string& format = window_.State().CurrentPreset().DatumsFormat;
+    Insert(FormatDate(QDateTime::currentDateTime(), format, TimeSeparator(QLocale())));
 }
 
 void TTextCommands::actEinfuegenDatumFormatExecute(int format) {
     if (format < 1 || format > 5) return;
-    window_.State().AktuellesPreset().DatumsFormat = kDatumsFormate[format - 1];
+    window_.State().CurrentPreset().DatumsFormat = kDateFormats[format - 1];
     actEinfuegenDatumExecute();
 }
 
 void TTextCommands::actEinfuegenLinieExecute() {
-    const TPresetRecord& preset = window_.State().AktuellesPreset();
+    const TPresetRecord& preset = window_.State().CurrentPreset();
     const std::string character = Linienzeichen(preset.Linienzeichen);
     std::string line;
     line.reserve(character.size() * static_cast<size_t>(LinienzeichenZahl(preset)) + 2);
@@ -223,11 +223,11 @@ void TTextCommands::actEinfuegenZeichentabelleExecute() {
         characterMap_->OnHelp = [this] { ZeichentabelleHilfe(); };
         characterMap_->OnClose = [this] { ZeichentabelleSchliessen(); };
     }
-    const TZeichentabelleEinstellungen& stored = window_.State().AktuellesPreset().Zeichentabelle;
+    const TCharacterMapSettings& stored = window_.State().CurrentPreset().Zeichentabelle;
     const QSize minimum = characterMap_->minimumSizeHint();
     characterMap_->resize(std::clamp(stored.Width, std::max(minimum.width(), 1), 10000),
                           std::clamp(stored.Height, std::max(minimum.height(), 1), 10000));
-    FensterPlatzieren(*characterMap_, GespeicherterPlatz(stored));
+    PlaceWindow(*characterMap_, StoredPlace(stored));
     characterMap_->SetCharSize(stored.FontSize);
     characterMap_->SetActivePage(stored.ActivePage);
     characterMap_->show();
@@ -248,7 +248,7 @@ void TTextCommands::ZeichentabelleHilfe() {
         return;
     }
     // The page beside the program, its anchor as the fragment.
-    const QString base = QString::fromStdString(window_.State().HilfeBasis);
+    const QString base = QString::fromStdString(window_.State().HelpBase);
     QUrl url(base + QStringLiteral("VorlindoHilfe.html"));
     url.setFragment(QStringLiteral("EinfuegenZeichentabelle"));
     window_.Ui().OpenUrl(url);
@@ -256,7 +256,7 @@ void TTextCommands::ZeichentabelleHilfe() {
 
 void TTextCommands::ZeichentabelleSchliessen() {
     if (characterMap_ == nullptr) return;
-    TZeichentabelleEinstellungen& stored = window_.State().AktuellesPreset().Zeichentabelle;
+    TCharacterMapSettings& stored = window_.State().CurrentPreset().Zeichentabelle;
     stored.PosX = characterMap_->x();
     stored.PosY = characterMap_->y();
     stored.Width = characterMap_->width();
@@ -273,7 +273,7 @@ void TTextCommands::actEinfuegenTextAusDateiExecute() {
     const TBusyCursor busy;
     TFileDialogRequest request;
     request.Title = QStringLiteral("Datei importieren");
-    std::string folder = window_.State().AktuellesPreset().StartOrdnerImportieren;
+    std::string folder = window_.State().CurrentPreset().StartOrdnerImportieren;
     if (!folder.empty() && folder.back() != '/') folder += '/';
     request.Folder = QString::fromStdString(folder);
     request.Filter = QStringLiteral("Alle Dateien|*.*|Textdateien (*.txt)|*.txt");
@@ -327,7 +327,7 @@ void TTextCommands::actTextKommentierenExecute() {
     if (edit == nullptr) return;
     const TCommentMarkers markers = Markers(*edit);
     if (markers.Empty()) return;
-    MarkierteZeilenUmwandeln(*edit, [&](TLineList& lines) { Kommentieren(lines, markers); });
+    TransformSelectedLines(*edit, [&](TLineList& lines) { CommentLines(lines, markers); });
 }
 
 void TTextCommands::actTextEntkommentierenExecute() {
@@ -335,7 +335,7 @@ void TTextCommands::actTextEntkommentierenExecute() {
     if (edit == nullptr) return;
     const TCommentMarkers markers = Markers(*edit);
     if (markers.Empty()) return;
-    MarkierteZeilenUmwandeln(*edit, [&](TLineList& lines) { Entkommentieren(lines, markers); });
+    TransformSelectedLines(*edit, [&](TLineList& lines) { UncommentLines(lines, markers); });
 }
 
 void TTextCommands::ReplaceSelection(void (*convert)(std::string_view, std::string&)) {
@@ -343,14 +343,14 @@ void TTextCommands::ReplaceSelection(void (*convert)(std::string_view, std::stri
     if (edit != nullptr && edit->SelAvail()) edit->TransformSelText(convert);
 }
 
-void TTextCommands::actTextGrossUmwandelnExecute() { ReplaceSelection(&GrossUmwandelnAnhaengen); }
+void TTextCommands::actTextGrossUmwandelnExecute() { ReplaceSelection(&AppendUpperCase); }
 
-void TTextCommands::actTextKleinUmwandelnExecute() { ReplaceSelection(&KleinUmwandelnAnhaengen); }
+void TTextCommands::actTextKleinUmwandelnExecute() { ReplaceSelection(&AppendLowerCase); }
 
 void TTextCommands::actTextTabsZuLeerzeichenExecute() {
     TVorEdit* edit = Editor();
     if (edit == nullptr) return;
-    TabsErsetzen(*edit, Tabweite(window_.State().AktuellesPreset()));
+    ReplaceTabs(*edit, Tabweite(window_.State().CurrentPreset()));
     window_.StatusAktualisieren();
 }
 
@@ -375,28 +375,28 @@ void TTextCommands::actTextAusrueckenExecute() {
 void TTextCommands::actTextUmbrechenExecute() {
     TVorEdit* edit = Editor();
     if (edit == nullptr) return;
-    const TPresetRecord& preset = window_.State().AktuellesPreset();
+    const TPresetRecord& preset = window_.State().CurrentPreset();
     const int32_t width = preset.UmbruchAmFensterrand ? edit->GetCharsInWindow() : preset.UmbruchPos;
-    switch (UmbruchBedarf(AllLines(*edit), width)) {
-        case TUmbruchBedarf::ubKeiner:
+    switch (WrapNeed(AllLines(*edit), width)) {
+        case TWrapNeed::wnNone:
             return;
-        case TUmbruchBedarf::ubBreiteUngueltig: {
+        case TWrapNeed::wnInvalidWidth: {
             // A width below one character cannot break a line: the text
             // stays as it is and the person learns why.
             TTaskDialogRequest request;
             request.Caption = QString::fromStdString(window_.Produktname());
             request.Title = QStringLiteral("Umbrechen");
-            request.Text = Str(kUmbruchBreiteUngueltig);
+            request.Text = Str(kWrapWidthInvalid);
             request.Icon = TTaskDialogIcon::tdiInformation;
             window_.Ui().TaskDialog(&window_, request);
             return;
         }
-        case TUmbruchBedarf::ubNoetig:
+        case TWrapNeed::wnNeeded:
             break;
     }
     edit->BeginUndoBlock();
     try {
-        TabsErsetzen(*edit, Tabweite(preset));
+        ReplaceTabs(*edit, Tabweite(preset));
         const std::string wrapped = ZeilenUmbrechen(AllLines(*edit), width);
         edit->SelectAll();
         edit->SetSelText(wrapped);
@@ -410,12 +410,12 @@ void TTextCommands::actTextUmbrechenExecute() {
 }
 
 void TTextCommands::actTextUmbrechenFensterrandExecute() {
-    window_.State().AktuellesPreset().UmbruchAmFensterrand = true;
+    window_.State().CurrentPreset().UmbruchAmFensterrand = true;
     actTextUmbrechenExecute();
 }
 
 void TTextCommands::actTextUmbrechenNachZeichenExecute() {
-    window_.State().AktuellesPreset().UmbruchAmFensterrand = false;
+    window_.State().CurrentPreset().UmbruchAmFensterrand = false;
     actTextUmbrechenExecute();
 }
 

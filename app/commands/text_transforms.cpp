@@ -230,12 +230,12 @@ TCommentMarkers KommentarZeichen(std::string_view componentName) {
     return language == nullptr ? TCommentMarkers{} : TCommentMarkers{language->CommentStart, language->CommentEnd};
 }
 
-void Kommentieren(TLineList& lines, const TCommentMarkers& markers) {
+void CommentLines(TLineList& lines, const TCommentMarkers& markers) {
     if (markers.Empty()) return;
     for (std::string& line : lines) line = markers.Start + line + markers.End;
 }
 
-void Entkommentieren(TLineList& lines, const TCommentMarkers& markers) {
+void UncommentLines(TLineList& lines, const TCommentMarkers& markers) {
     if (markers.Empty()) return;
     for (std::string& line : lines) {
         if (!markers.Start.empty()) {
@@ -250,14 +250,14 @@ void Entkommentieren(TLineList& lines, const TCommentMarkers& markers) {
 
 // ---------------------------------------------------------------- letter case
 
-std::string GrossUmwandeln(std::string_view text) { return Utf8UpperCase(text); }
-std::string KleinUmwandeln(std::string_view text) { return Utf8LowerCase(text); }
-void GrossUmwandelnAnhaengen(std::string_view text, std::string& out) { AppendUtf8UpperCase(text, out); }
-void KleinUmwandelnAnhaengen(std::string_view text, std::string& out) { AppendUtf8LowerCase(text, out); }
+std::string ToUpperCase(std::string_view text) { return Utf8UpperCase(text); }
+std::string ToLowerCase(std::string_view text) { return Utf8LowerCase(text); }
+void AppendUpperCase(std::string_view text, std::string& out) { AppendUtf8UpperCase(text, out); }
+void AppendLowerCase(std::string_view text, std::string& out) { AppendUtf8LowerCase(text, out); }
 
 // ---------------------------------------------------------------- tabs
 
-std::string TabsZuLeerzeichen(std::string_view text, int32_t tabWidth) {
+std::string ExpandTabs(std::string_view text, int32_t tabWidth) {
     const std::string blanks(static_cast<size_t>(std::max(tabWidth, 0)), ' ');
     std::string out;
     out.reserve(text.size());
@@ -271,9 +271,9 @@ std::string TabsZuLeerzeichen(std::string_view text, int32_t tabWidth) {
     return out;
 }
 
-void TabsZuLeerzeichen(TLineList& lines, int32_t tabWidth) {
+void ExpandTabs(TLineList& lines, int32_t tabWidth) {
     for (std::string& line : lines)
-        if (line.find('\t') != std::string::npos) line = TabsZuLeerzeichen(line, tabWidth);
+        if (line.find('\t') != std::string::npos) line = ExpandTabs(line, tabWidth);
 }
 
 // ---------------------------------------------------------------- wrapping
@@ -285,13 +285,13 @@ int64_t Utf8CharCount(std::string_view line) {
     return count;
 }
 
-TUmbruchBedarf UmbruchBedarf(const TLineList& lines, int32_t width) {
+TWrapNeed WrapNeed(const TLineList& lines, int32_t width) {
     for (const std::string& line : lines) {
         // A line of at most `width` bytes has at most `width` characters.
         if (static_cast<int64_t>(line.size()) <= static_cast<int64_t>(width) && width >= 0) continue;
-        if (Utf8CharCount(line) > width) return width < 1 ? TUmbruchBedarf::ubBreiteUngueltig : TUmbruchBedarf::ubNoetig;
+        if (Utf8CharCount(line) > width) return width < 1 ? TWrapNeed::wnInvalidWidth : TWrapNeed::wnNeeded;
     }
-    return TUmbruchBedarf::ubKeiner;
+    return TWrapNeed::wnNone;
 }
 
 namespace {
@@ -332,7 +332,7 @@ void WrapLine(std::string_view line, int64_t width, std::string& out) {
 }  // namespace
 
 std::string ZeilenUmbrechen(const TLineList& lines, int32_t width) {
-    if (width < 1) throw std::invalid_argument(kUmbruchBreiteUngueltig);
+    if (width < 1) throw std::invalid_argument(kWrapWidthInvalid);
     std::string out;
     for (const std::string& line : lines) {
         if (line.empty()) {

@@ -54,27 +54,27 @@ TCommentMarkers KommentarZeichen(std::string_view componentName);
 
 // Puts the start marker before and the end marker after every line (empty
 // ones too); no blank is added. Nothing changes when both markers are empty.
-void Kommentieren(TLineList& lines, const TCommentMarkers& markers);
+void CommentLines(TLineList& lines, const TCommentMarkers& markers);
 // Deletes the first occurrence of the start marker wherever it stands in a
 // line, then the end marker when the line ends with it; markers match with
 // letter case. Nothing changes when both markers are empty.
-void Entkommentieren(TLineList& lines, const TCommentMarkers& markers);
+void UncommentLines(TLineList& lines, const TCommentMarkers& markers);
 
 // ---- letter case
 
 // The simple, language-neutral per-code-point case mapping of UTF-8 text.
-std::string GrossUmwandeln(std::string_view text);
-std::string KleinUmwandeln(std::string_view text);
+std::string ToUpperCase(std::string_view text);
+std::string ToLowerCase(std::string_view text);
 // The same appended to `out` (the commands convert line by line).
-void GrossUmwandelnAnhaengen(std::string_view text, std::string& out);
-void KleinUmwandelnAnhaengen(std::string_view text, std::string& out);
+void AppendUpperCase(std::string_view text, std::string& out);
+void AppendLowerCase(std::string_view text, std::string& out);
 
 // ---- tabs
 
 // Every tab becomes exactly `tabWidth` blanks, whatever its column (a width
 // below 0 counts as 0).
-std::string TabsZuLeerzeichen(std::string_view text, int32_t tabWidth);
-void TabsZuLeerzeichen(TLineList& lines, int32_t tabWidth);
+std::string ExpandTabs(std::string_view text, int32_t tabWidth);
+void ExpandTabs(TLineList& lines, int32_t tabWidth);
 
 // ---- wrapping
 
@@ -83,15 +83,15 @@ void TabsZuLeerzeichen(TLineList& lines, int32_t tabWidth);
 int64_t Utf8CharCount(std::string_view line);
 
 // What a wrap of the lines to `width` characters has to do.
-enum class TUmbruchBedarf {
-    ubKeiner,          // no line is longer than the width: the text stays as it is
-    ubNoetig,          // at least one line is longer
-    ubBreiteUngueltig  // a width below 1 cannot break any line
+enum class TWrapNeed {
+    wnNone,          // no line is longer than the width: the text stays as it is
+    wnNeeded,          // at least one line is longer
+    wnInvalidWidth  // a width below 1 cannot break any line
 };
-TUmbruchBedarf UmbruchBedarf(const TLineList& lines, int32_t width);
+TWrapNeed WrapNeed(const TLineList& lines, int32_t width);
 
 // What a command shows when the width is below 1.
-inline constexpr const char* kUmbruchBreiteUngueltig =
+inline constexpr const char* kWrapWidthInvalid =
     "Der Text kann nicht umbrochen werden: die Umbruchbreite ist kleiner als ein Zeichen.";
 
 // The lines wrapped to `width` characters, joined by CR LF (no final break).

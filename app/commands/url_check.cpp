@@ -179,7 +179,7 @@ std::optional<QUrl> BrowserUrl(std::string_view text) {
     return url;
 }
 
-void LinkImBrowserOeffnen(MainWindow& window) {
+void OpenLinkInBrowser(MainWindow& window) {
     const AppState& state = window.State();
     if (state.AktTextfenster < 0 || state.AktTextfenster >= window.DocumentCount()) return;
     const std::string text = window.Editor(state.AktTextfenster)->GetSelText();

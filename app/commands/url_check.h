@@ -40,6 +40,6 @@ std::optional<QUrl> BrowserUrl(std::string_view text);
 // "Link im Browser öffnen": opens the current document's selected text in
 // the default browser when it is such an address; anything else is refused
 // with a beep.
-void LinkImBrowserOeffnen(MainWindow& window);
+void OpenLinkInBrowser(MainWindow& window);
 
 }  // namespace vor::app

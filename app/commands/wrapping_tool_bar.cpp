@@ -130,7 +130,7 @@ void TWrappingButtons::resizeEvent(QResizeEvent* event) {
     if (flow_->heightForWidth(width()) != height()) updateGeometry();
 }
 
-TWrappingButtons* ToolBarUmbrechen(QToolBar* bar) {
+TWrappingButtons* WrapToolBar(QToolBar* bar) {
     auto* buttons = new TWrappingButtons(bar);
     bar->clear();
     bar->addWidget(buttons);

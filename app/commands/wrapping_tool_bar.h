@@ -62,6 +62,6 @@ private:
 
 // Moves the buttons of `bar` (tool buttons with their menus, separators)
 // into a wrapping widget inside it and answers that widget.
-TWrappingButtons* ToolBarUmbrechen(QToolBar* bar);
+TWrappingButtons* WrapToolBar(QToolBar* bar);
 
 }  // namespace vor::app

@@ -74,7 +74,7 @@ void MainWindow::actDateiOeffnenExecute() {
 
 int32_t MainWindow::DateiLaden(const std::string& fileName) {
     TBusyCursor busy;
-    const TPresetRecord& preset = state_.AktuellesPreset();
+    const TPresetRecord& preset = state_.CurrentPreset();
     // The untouched start-up document takes the file; otherwise a new one.
     const bool reuse = IsUntouchedStart();
     // A save of this file that was stopped half-way is settled first, so
@@ -88,7 +88,7 @@ int32_t MainWindow::DateiLaden(const std::string& fileName) {
         TDocumentText loaded = ReadDocumentFile(fileName);
         // The text then differs from the file: the document says so.
         const bool converted = preset.TabZuLeerOeffnen && loaded.Text.find('\t') != std::string::npos;
-        if (converted) ReplaceTabsBySpaces(loaded.Text, TabweiteBegrenzt(preset.Tabweite));
+        if (converted) ReplaceTabsBySpaces(loaded.Text, ClampTabWidth(preset.Tabweite));
         TVorEdit* edit = Editor(index);
         TPropClass& document = Document(index);
         edit->Lines()->SetText(std::move(loaded.Text));
@@ -217,7 +217,7 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, bool
     TPropClass& document = Document(index);
     if (!overwriteConfirmed && target == document.FileName && !OverwriteChangedFile(document)) return false;
     if (target == document.FileName && !document.SaveChanges.empty() && !ConfirmSaveChanges(document)) return false;
-    const TPresetRecord& preset = state_.AktuellesPreset();
+    const TPresetRecord& preset = state_.CurrentPreset();
     TVorSaveDurability durability = TVorSaveDurability::sdSynced;
     try {
         TBusyCursor busy;
@@ -225,7 +225,7 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, bool
         // would double what a save of a large file costs.
         const TVorEditLines& lines = *edit->Lines();
         const bool tabsToSpaces = preset.TabZuLeerSpeichern;
-        const int32_t tabWidth = TabweiteBegrenzt(preset.Tabweite);
+        const int32_t tabWidth = ClampTabWidth(preset.Tabweite);
         durability = WriteDocumentFile(
             target,
             [&](const TTextSink& sink) {
@@ -314,12 +314,12 @@ bool MainWindow::DateiSpeichernAbfragen(int32_t index, bool offerAll) {
                         QStringLiteral(" wurde verändert.\r\n\r\nSoll sie gespeichert werden?");
         question.Icon = TTaskDialogIcon::tdiQuestion;
         question.Buttons = {mrYes, mrNo, mrCancel};
-        if (modified > 1 && offerAll) question.CustomButtons.push_back({QStringLiteral("Alle speichern"), mrAlleSpeichern});
+        if (modified > 1 && offerAll) question.CustomButtons.push_back({QStringLiteral("Alle speichern"), mrSaveAll});
         question.DefaultButton = mrYes;
         const int answer = ui_.TaskDialog(this, question);
         if (answer == mrYes)
             save = true;
-        else if (answer == mrAlleSpeichern)
+        else if (answer == mrSaveAll)
             state_.AlleSpeichern = true;
         else if (answer != mrNo)
             result = false;
@@ -331,7 +331,7 @@ bool MainWindow::DateiSpeichernAbfragen(int32_t index, bool offerAll) {
 
 // ---------------------------------------------------------------- encodings
 
-void MainWindow::KodierungSetzen(const std::string& name) {
+void MainWindow::SetEncoding(const std::string& name) {
     const int32_t c = state_.AktTextfenster;
     if (c < 0 || c >= DocumentCount()) return;
     TPropClass& document = Document(c);

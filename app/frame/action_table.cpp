@@ -65,7 +65,7 @@ std::vector<TActionDef> WithLanguageCommands(std::vector<TActionDef> table) {
         row.Caption = S(language->Caption);
         row.HelpAnchor = "HighlighterHighlighter";
         row.Checkable = true;
-        row.Run = [dummy = HighlighterDummyname(*language)](MainWindow& w) { RunHighlighterCommand(w, dummy); };
+        row.Run = [dummy = HighlighterDummyFileName(*language)](MainWindow& w) { RunHighlighterCommand(w, dummy); };
         table.push_back(std::move(row));
     }
     return table;
@@ -149,7 +149,7 @@ const std::vector<TActionDef>& ActionTable() {
          .Image = "go-down-search", .Run = [](MainWindow& w) { w.SearchLinks().actBearbeitenWeitersuchenExecute(); }},
         {.Id = CommandId::BearbeitenLinkImBrowserOeffnen, .Name = "actBearbeitenLinkImBrowserOeffnen",
          .Category = "Bearbeiten", .Caption = S("Link im Browser öffnen"),
-         .HelpAnchor = "BearbeitenLinkImBrowserOeffnen", .Image = "internet-web-browser", .Run = LinkImBrowserOeffnen},
+         .HelpAnchor = "BearbeitenLinkImBrowserOeffnen", .Image = "internet-web-browser", .Run = OpenLinkInBrowser},
         // Einfügen
         {.Id = CommandId::EinfuegenZeichentabelle, .Name = "actEinfuegenZeichentabelle", .Category = "Einfügen",
          .Caption = S("Einfügen aus Zeichentabelle..."), .Hint = S("Einfügen aus Zeichentabelle"),
@@ -243,28 +243,28 @@ const std::vector<TActionDef>& ActionTable() {
          .HelpAnchor = "AnsichtPreset", .Run = [](MainWindow& w) { w.Presets().PresetAnwenden(2); }},
         // Kodierung
         {.Id = CommandId::KodierungUTF8, .Name = "actKodierungUTF8", .Category = "Kodierung", .Caption = S("UTF-8"),
-         .HelpAnchor = "KodierungKodierung", .Run = [](MainWindow& w) { w.KodierungSetzen("UTF8"); }},
+         .HelpAnchor = "KodierungKodierung", .Run = [](MainWindow& w) { w.SetEncoding("UTF8"); }},
         {.Id = CommandId::KodierungUTF8BOM, .Name = "actKodierungUTF8BOM", .Category = "Kodierung",
          .Caption = S("UTF8BOM"), .HelpAnchor = "KodierungKodierung",
-         .Run = [](MainWindow& w) { w.KodierungSetzen("UTF8BOM"); }},
+         .Run = [](MainWindow& w) { w.SetEncoding("UTF8BOM"); }},
         {.Id = CommandId::KodierungANSI, .Name = "actKodierungANSI", .Category = "Kodierung", .Caption = S("ANSI"),
-         .HelpAnchor = "KodierungKodierung", .Run = [](MainWindow& w) { w.KodierungSetzen("ANSI"); }},
+         .HelpAnchor = "KodierungKodierung", .Run = [](MainWindow& w) { w.SetEncoding("ANSI"); }},
         {.Id = CommandId::KodierungUCS2LE, .Name = "actKodierungUCS2LE", .Category = "Kodierung",
          .Caption = S("UCS2LE Little-Endian"), .HelpAnchor = "KodierungKodierung",
-         .Run = [](MainWindow& w) { w.KodierungSetzen("UCS2LE"); }},
+         .Run = [](MainWindow& w) { w.SetEncoding("UCS2LE"); }},
         {.Id = CommandId::KodierungUCS2BE, .Name = "actKodierungUCS2BE", .Category = "Kodierung",
          .Caption = S("UCS2BE Big-Endian"), .HelpAnchor = "KodierungKodierung",
-         .Run = [](MainWindow& w) { w.KodierungSetzen("UCS2BE"); }},
+         .Run = [](MainWindow& w) { w.SetEncoding("UCS2BE"); }},
         // Hilfe
         {.Id = CommandId::HilfeInhalt, .Name = "actHilfeInhalt", .Category = "Hilfe", .Caption = S("Hilfe..."),
          .Hint = S("Hilfe"), .Image = "help-contents",
-         .Run = [](MainWindow& w) { HilfeZeigen(w, QString::fromLatin1(kHilfeStartseite)); }},
+         .Run = [](MainWindow& w) { OpenHelp(w, QString::fromLatin1(kHelpStartPage)); }},
         {.Id = CommandId::HilfeInfo, .Name = "actHilfeInfo", .Category = "Hilfe", .Caption = S("Programminfo..."),
          .Image = "help-about", .Run = [](MainWindow& w) { Existing(InfoWindow(w)).ShowModal(); }},
         // Highlighter
         {.Id = CommandId::HighlighterOhne, .Name = "actHighlighterOhne", .Category = "Highlighter",
          .Caption = S("ohne"), .HelpAnchor = "HighlighterHighlighter", .Checkable = true,
-         .Run = [](MainWindow& w) { RunHighlighterCommand(w, HighlighterOhneDummyname()); }},
+         .Run = [](MainWindow& w) { RunHighlighterCommand(w, NoHighlighterDummyFileName()); }},
     }));
     // clang-format on
     return table;

@@ -57,7 +57,7 @@ struct AppState {
     bool KeypadKomma = false;
     bool AlleSpeichern = false;
 
-    TPresetListe Presets{};
+    TPresetList Presets{};
     int32_t AktPreset = 0;
 
     // Start folders of the open dialog and of the save dialogs for untitled
@@ -75,7 +75,7 @@ struct AppState {
     // The folder of the help pages ("Hilfe" beside the program, or the
     // installed one), a plain path; addresses are made from it with
     // QUrl::fromLocalFile.
-    std::string HilfeBasis;
+    std::string HelpBase;
 
     // The search state of the find, replace and match-list windows: the
     // current search text (find next, the recent searches), the option bits
@@ -88,8 +88,8 @@ struct AppState {
     TVorSearchReplaceOptions ListenSuchOptionen{};
 
     int32_t DocumentCount() const { return static_cast<int32_t>(Textfenster.size()); }
-    TPresetRecord& AktuellesPreset() { return Presets.at(static_cast<size_t>(AktPreset)); }
-    const TPresetRecord& AktuellesPreset() const { return Presets.at(static_cast<size_t>(AktPreset)); }
+    TPresetRecord& CurrentPreset() { return Presets.at(static_cast<size_t>(AktPreset)); }
+    const TPresetRecord& CurrentPreset() const { return Presets.at(static_cast<size_t>(AktPreset)); }
 };
 
 }  // namespace vor::app

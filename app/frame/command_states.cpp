@@ -32,7 +32,7 @@ namespace {
 struct TSelectionFacts {
     bool HatAuswahl = false;
     bool MehrereZeilen = false;
-    bool IstLink = false;
+    bool IsLink = false;
 };
 
 // A selection over more than one line always holds CR LF (and so is no web
@@ -51,7 +51,7 @@ TSelectionFacts SelectionFacts(TVorEdit& edit) {
     const std::string s = edit.GetSelText();
     facts.HatAuswahl = !s.empty();
     facts.MehrereZeilen = s.find("\r\n") != std::string::npos;
-    facts.IstLink = URLPruefen(s);
+    facts.IsLink = URLPruefen(s);
     return facts;
 }
 
@@ -108,7 +108,7 @@ CommandStates::CommandStates(MainWindow& window, std::function<void()> arm)
     if (QClipboard* clipboard = QGuiApplication::clipboard()) {
         connect(clipboard, &QClipboard::dataChanged, this, [this] { ClipboardChanged(); });
         const QMimeData* data = clipboard->mimeData(QClipboard::Clipboard);
-        zwischenablageHatText_ = data != nullptr && data->hasText();
+        clipboardHasText_ = data != nullptr && data->hasText();
     }
     connect(qApp, &QApplication::focusChanged, this, [this] { arm_(); });
     // Input anywhere (the editors, the search boxes, menus, buttons) may
@@ -154,7 +154,7 @@ void CommandStates::WatchEditor(TVorEdit* edit) {
 void CommandStates::ClipboardChanged() {
     const QClipboard* clipboard = QGuiApplication::clipboard();
     const QMimeData* data = clipboard != nullptr ? clipboard->mimeData(QClipboard::Clipboard) : nullptr;
-    zwischenablageHatText_ = data != nullptr && data->hasText();
+    clipboardHasText_ = data != nullptr && data->hasText();
     arm_();
 }
 
@@ -197,16 +197,16 @@ void CommandStates::update() {
     TVorEdit& e = *window_.Editor(state.AktTextfenster);
     using enum CommandId;
     const auto act = [this](CommandId id) { return window_.Action(id); };
-    const bool leer = state.TextLeer;
-    const bool clip = zwischenablageHatText_;
+    const bool textEmpty = state.TextLeer;
+    const bool clip = clipboardHasText_;
 
     const TSelectionFacts s = SelectionFacts(e);
 
     // The view.
-    const int32_t ansicht = state.Ansicht;
-    SetEnabled(act(AnsichtEinzelfenster), ansicht > 0);
-    SetEnabled(act(AnsichtNebeneinander), (ansicht == 0 || ansicht == 2) && n > 1);
-    SetEnabled(act(AnsichtUebereinander), (ansicht == 0 || ansicht == 1) && n > 1);
+    const int32_t viewMenu = state.Ansicht;
+    SetEnabled(act(AnsichtEinzelfenster), viewMenu > 0);
+    SetEnabled(act(AnsichtNebeneinander), (viewMenu == 0 || viewMenu == 2) && n > 1);
+    SetEnabled(act(AnsichtUebereinander), (viewMenu == 0 || viewMenu == 1) && n > 1);
     SetEnabled(act(AnsichtVor), n > 1);
     SetEnabled(act(AnsichtZurueck), n > 1);
 
@@ -216,28 +216,28 @@ void CommandStates::update() {
     SetEnabled(act(AnsichtPreset2), state.AktPreset != 2);
 
     // Editing.
-    SetEnabled(act(BearbeitenAllesAuswaehlen), !leer);
+    SetEnabled(act(BearbeitenAllesAuswaehlen), !textEmpty);
     SetEnabled(act(BearbeitenAusschneiden), s.HatAuswahl);
     SetEnabled(act(BearbeitenEinfuegen), clip);
-    SetEnabled(act(BearbeitenEinfuegenAllesErsetzen), clip && !leer);
+    SetEnabled(act(BearbeitenEinfuegenAllesErsetzen), clip && !textEmpty);
     SetEnabled(act(BearbeitenKopieren), s.HatAuswahl);
     SetEnabled(act(BearbeitenLoeschen), s.HatAuswahl);
     SetEnabled(act(BearbeitenRueckgaengig), e.GetCanUndo());
     SetEnabled(act(BearbeitenWeitersuchen), !state.Suchtext.empty());
     SetEnabled(act(BearbeitenWiederherstellen), e.GetCanRedo());
-    SetEnabled(act(BearbeitenLinkImBrowserOeffnen), s.IstLink);
-    SetEnabled(act(BearbeitenSuchen), !leer);
-    SetEnabled(act(BearbeitenErsetzen), !leer);
+    SetEnabled(act(BearbeitenLinkImBrowserOeffnen), s.IsLink);
+    SetEnabled(act(BearbeitenSuchen), !textEmpty);
+    SetEnabled(act(BearbeitenErsetzen), !textEmpty);
 
     // Files: the last document cannot be closed; an empty text is never
     // saved, printed or exported.
     TVorCustomHighlighter* highlighter = e.GetHighlighter();
     SetEnabled(act(DateiSchliessen), n > 1);
-    SetEnabled(act(DateiSpeichern), e.GetModified() && !leer);
-    SetEnabled(act(DateiSpeichernUnter), !leer);
+    SetEnabled(act(DateiSpeichern), e.GetModified() && !textEmpty);
+    SetEnabled(act(DateiSpeichernUnter), !textEmpty);
     SetEnabled(act(DateiHTMLExport),
-               !leer && highlighter != nullptr && highlighter->Name() != "VorHTMLHighlighter");
-    SetEnabled(act(DateiDrucken), !leer);
+               !textEmpty && highlighter != nullptr && highlighter->Name() != "VorHTMLHighlighter");
+    SetEnabled(act(DateiDrucken), !textEmpty);
 
     // Text.
     SetEnabled(act(TextGrossUmwandeln), s.HatAuswahl);
@@ -246,39 +246,39 @@ void CommandStates::update() {
     SetEnabled(act(TextSortAuf), s.MehrereZeilen);
     SetEnabled(act(TextKommentieren), highlighter != nullptr);
     SetEnabled(act(TextEntkommentieren), highlighter != nullptr);
-    SetEnabled(act(TextUmbrechen), !leer);
-    if (menTextUmbrechen_ != nullptr) menTextUmbrechen_->setEnabled(!leer);
-    SetEnabled(act(TextTabsZuLeerzeichen), !leer);
-    SetEnabled(act(TextEinruecken), !leer);
-    SetEnabled(act(TextAusruecken), !leer);
+    SetEnabled(act(TextUmbrechen), !textEmpty);
+    if (menTextUmbrechen_ != nullptr) menTextUmbrechen_->setEnabled(!textEmpty);
+    SetEnabled(act(TextTabsZuLeerzeichen), !textEmpty);
+    SetEnabled(act(TextEinruecken), !textEmpty);
+    SetEnabled(act(TextAusruecken), !textEmpty);
 
     // The wrap caption and mode (one radio group: checking one entry
     // unchecks the other).
-    const TPresetRecord& preset = state.AktuellesPreset();
-    if (QAction* nachZeichen = act(TextUmbrechenNachZeichen))
-        nachZeichen->setText(QStringLiteral("Nach %1 Zeichen umbrechen").arg(preset.UmbruchPos));
+    const TPresetRecord& preset = state.CurrentPreset();
+    if (QAction* afterChars = act(TextUmbrechenNachZeichen))
+        afterChars->setText(QStringLiteral("Nach %1 Zeichen umbrechen").arg(preset.UmbruchPos));
     SetChecked(act(TextUmbrechenFensterrand), preset.UmbruchAmFensterrand);
     SetChecked(act(TextUmbrechenNachZeichen), !preset.UmbruchAmFensterrand);
 
     // The find window.
-    const bool zuletztGesucht = window_.RecentSearches() != nullptr && !window_.RecentSearches()->Caption(0).isEmpty();
+    const bool hasRecentSearch = window_.RecentSearches() != nullptr && !window_.RecentSearches()->Caption(0).isEmpty();
     EnableControl(tbSuchenEinfuegen, clip);
-    EnableControl(tbSuchenZuletztGesucht, zuletztGesucht);
+    EnableControl(tbSuchenZuletztGesucht, hasRecentSearch);
     EnableControl(tbSuchenLoescheSuchtext, !ControlEmpty(memoSuchenSuchtext));
     EnableControl(rbSuchenInAllenDateien, n > 1);
 
     // The replace window.
     EnableControl(tbErsetzenSuchenEinfuegen, clip);
-    EnableControl(tbErsetzenSuchenZuletztGesucht, zuletztGesucht);
+    EnableControl(tbErsetzenSuchenZuletztGesucht, hasRecentSearch);
     EnableControl(tbErsetzenSuchenLoescheSuchtext, !ControlEmpty(memoErsetzenSuchtext));
     EnableControl(tbErsetzenErsetzenEinfuegen, clip);
     EnableControl(tbErsetzenErsetzenLoescheSuchtext, !ControlEmpty(memoErsetzenErsetzenText));
     EnableControl(rbErsetzenInAllenDateien, n > 1);
 
     // The match list.
-    const bool listeSuchtext = !ControlEmpty(ediListeSuchtext);
-    EnableControl(tbToolBarListSucheSuchen, listeSuchtext);
-    EnableControl(tbToolBarListSucheLoechen, listeSuchtext);
+    const bool listHasSearchText = !ControlEmpty(ediListeSuchtext);
+    EnableControl(tbToolBarListSucheSuchen, listHasSearchText);
+    EnableControl(tbToolBarListSucheLoechen, listHasSearchText);
 
     // The highlighter check marks: by the component's name; none marked for
     // a highlighter that no command stands for.

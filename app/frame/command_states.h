@@ -53,7 +53,7 @@ public:
     void WatchEditor(TVorEdit* edit);
 
     // The clipboard offers plain text (as last seen on a clipboard change).
-    bool ZwischenablageHatText() const { return zwischenablageHatText_; }
+    bool ZwischenablageHatText() const { return clipboardHasText_; }
     // How often update() ran (for tests of the coalescing).
     int64_t UpdateCount() const { return updateCount_; }
 
@@ -104,7 +104,7 @@ private:
 
     MainWindow& window_;
     std::function<void()> arm_;
-    bool zwischenablageHatText_ = false;
+    bool clipboardHasText_ = false;
     int64_t updateCount_ = 0;
     std::array<TControl, kControlCount> controls_;
     // The highlighter actions in the order of HighlighterCommands().

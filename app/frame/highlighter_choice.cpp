@@ -24,8 +24,8 @@ std::string_view FilterPatterns(std::string_view filter) {
     return bar == std::string_view::npos ? filter : filter.substr(bar + 1);
 }
 
-constexpr const char* kOhneAktion = "actHighlighterOhne";
-constexpr const char* kOhneDummyname = "X.OhneEndung";
+constexpr const char* kNoHighlighterCommand = "actHighlighterOhne";
+constexpr const char* kNoHighlighterDummyFileName = "X.OhneEndung";
 
 // The languages sorted by one of their names, letter case ignored.
 std::vector<const TVorLanguageDescriptor*> SortedBy(const char* TVorLanguageDescriptor::*name) {
@@ -55,7 +55,7 @@ std::vector<std::unique_ptr<TVorCustomHighlighter>> CreateComponents() {
 
 }  // namespace
 
-std::string HighlighterMaske(const std::string& fileName) {
+std::string HighlighterMask(const std::string& fileName) {
     const size_t nameStart = fileName.rfind('/') == std::string::npos ? 0 : fileName.rfind('/') + 1;
     const size_t dot = fileName.rfind('.');
     if (dot == std::string::npos || dot <= nameStart) return "*";
@@ -86,7 +86,7 @@ const std::vector<const TVorLanguageDescriptor*>& HighlighterMenuOrder() {
     return order;
 }
 
-std::string HighlighterDummyname(const TVorLanguageDescriptor& language) {
+std::string HighlighterDummyFileName(const TVorLanguageDescriptor& language) {
     const std::string_view patterns =
         FilterPatterns(language.Filter != nullptr ? language.Filter : language.ClassFilter);
     std::string_view first = patterns.substr(0, patterns.find(';'));
@@ -95,59 +95,59 @@ std::string HighlighterDummyname(const TVorLanguageDescriptor& language) {
     return "X" + std::string(first);
 }
 
-std::string HighlighterKomponente(const TVorEdit& edit) {
+std::string HighlighterComponent(const TVorEdit& edit) {
     const TVorCustomHighlighter* h = const_cast<TVorEdit&>(edit).GetHighlighter();
     return h == nullptr ? std::string() : h->Name();
 }
 
-QString HighlighterAktion(const TVorEdit& edit) {
-    const std::string name = HighlighterKomponente(edit);
-    if (name.empty()) return QString::fromLatin1(kOhneAktion);
+QString HighlighterCommand(const TVorEdit& edit) {
+    const std::string name = HighlighterComponent(edit);
+    if (name.empty()) return QString::fromLatin1(kNoHighlighterCommand);
     const TVorLanguageDescriptor* language = FindLanguageByComponent(name);
     return language != nullptr ? QString::fromLatin1(language->Command) : QString();
 }
 
-THighlighterWahl::THighlighterWahl(MainWindow& window) : window_(window), komponenten_(CreateComponents()) {
-    SchnappschussNehmen();
+THighlighterChoice::THighlighterChoice(MainWindow& window) : window_(window), components_(CreateComponents()) {
+    TakeSnapshot();
 }
 
-THighlighterWahl::~THighlighterWahl() {
+THighlighterChoice::~THighlighterChoice() {
     // The editors go first (the main window frees them before its links);
     // any still attached hear of each component's end and drop it.
 }
 
-TVorCustomHighlighter* THighlighterWahl::Komponente(const std::string& name) const {
-    for (const auto& k : komponenten_)
+TVorCustomHighlighter* THighlighterChoice::ComponentNamed(const std::string& name) const {
+    for (const auto& k : components_)
         if (k->Name() == name) return k.get();
     return nullptr;
 }
 
-void THighlighterWahl::HighlighterSetzen(int32_t document, const std::string& fileName) {
+void THighlighterChoice::HighlighterSetzen(int32_t document, const std::string& fileName) {
     if (document < 0 || document >= window_.DocumentCount()) return;
     TVorEdit* edit = window_.Editor(document);
-    const std::string mask = HighlighterMaske(fileName);
+    const std::string mask = HighlighterMask(fileName);
     TVorCustomHighlighter* chosen = nullptr;
-    for (const auto& k : komponenten_)
+    for (const auto& k : components_)
         if (FilterPasst(mask, k->GetDefaultFilter())) chosen = k.get();
     // Setting the one the editor has already keeps its scanned lines.
     edit->SetHighlighter(chosen);
     edit->Gutter()->CodeFoldingPart()->SetVisible(chosen != nullptr && chosen->Capabilities().Contains(hcFoldBlocks));
     if (document == window_.State().AktTextfenster) {
-        if (QAction* action = window_.Action(HighlighterAktion(*edit))) action->setChecked(true);
+        if (QAction* action = window_.Action(HighlighterCommand(*edit))) action->setChecked(true);
     }
 }
 
-void THighlighterWahl::SchnappschussNehmen() {
-    ausgeliefert_.clear();
-    for (const auto& k : komponenten_) ausgeliefert_.push_back(HighlighterStand(*k));
+void THighlighterChoice::TakeSnapshot() {
+    shipped_.clear();
+    for (const auto& k : components_) shipped_.push_back(HighlighterState(*k));
 }
 
-void THighlighterWahl::EinstellungenLesen(const std::string& settingsFile) {
-    HighlighterEinstellungenLesen(komponenten_, settingsFile);
+void THighlighterChoice::ReadSettings(const std::string& settingsFile) {
+    ReadHighlighterSettings(components_, settingsFile);
 }
 
-void THighlighterWahl::EinstellungenSchreiben(const std::string& settingsFile) {
-    HighlighterEinstellungenSchreiben(komponenten_, ausgeliefert_, settingsFile);
+void THighlighterChoice::WriteSettings(const std::string& settingsFile) {
+    WriteHighlighterSettings(components_, shipped_, settingsFile);
 }
 
 void RunHighlighterCommand(MainWindow& window, const std::string& dummyName) {
@@ -156,6 +156,6 @@ void RunHighlighterCommand(MainWindow& window, const std::string& dummyName) {
     window.Highlighters().HighlighterSetzen(current, dummyName);
 }
 
-std::string HighlighterOhneDummyname() { return kOhneDummyname; }
+std::string NoHighlighterDummyFileName() { return kNoHighlighterDummyFileName; }
 
 }  // namespace vor::app

@@ -41,7 +41,7 @@ class MainWindow;
 // ("*.pas" for "/src/UNIT1.PAS"). The extension runs from the last "." of
 // the name part (after the last "/"), dot included; it is empty when there
 // is no such dot or when the name part starts with it (".bashrc" gives "*").
-std::string HighlighterMaske(const std::string& fileName);
+std::string HighlighterMask(const std::string& fileName);
 
 // Whether the filter text lists the mask: the part after the last "|" (all
 // of it without a "|") split at ";" holds a pattern equal to the mask. The
@@ -60,47 +60,47 @@ const std::vector<const TVorLanguageDescriptor*>& HighlighterMenuOrder();
 
 // The file name a language's command chooses by: "X" and the extension of
 // the first pattern of the component's filter ("X.java").
-std::string HighlighterDummyname(const TVorLanguageDescriptor& language);
+std::string HighlighterDummyFileName(const TVorLanguageDescriptor& language);
 
 // The component name of the highlighter editor E uses ("" for none).
-std::string HighlighterKomponente(const TVorEdit& edit);
+std::string HighlighterComponent(const TVorEdit& edit);
 
 // The command whose check mark stands for editor E's highlighter:
 // "actHighlighterOhne" for none, else the component's command ("" for a
 // highlighter that is none of the sixteen).
-QString HighlighterAktion(const TVorEdit& edit);
+QString HighlighterCommand(const TVorEdit& edit);
 
-class THighlighterWahl : public HighlighterChooser {
+class THighlighterChoice : public HighlighterChooser {
 public:
     // Creates the sixteen components with the shipped settings.
-    explicit THighlighterWahl(MainWindow& window);
-    ~THighlighterWahl() override;
+    explicit THighlighterChoice(MainWindow& window);
+    ~THighlighterChoice() override;
 
     // Chooses the document's highlighter by the file name's extension and
     // shows the fold column exactly for highlighters with fold blocks. The
     // check marks follow when the document is the current one.
     void HighlighterSetzen(int32_t document, const std::string& fileName) override;
-    void EinstellungenLesen(const std::string& settingsFile) override;
-    void EinstellungenSchreiben(const std::string& settingsFile) override;
+    void ReadSettings(const std::string& settingsFile) override;
+    void WriteSettings(const std::string& settingsFile) override;
 
     // The components in the choice's order; nullptr for an unknown name.
-    const std::vector<std::unique_ptr<TVorCustomHighlighter>>& Komponenten() const { return komponenten_; }
-    TVorCustomHighlighter* Komponente(const std::string& name) const;
+    const std::vector<std::unique_ptr<TVorCustomHighlighter>>& Components() const { return components_; }
+    TVorCustomHighlighter* ComponentNamed(const std::string& name) const;
 
 private:
     // Records the shipped settings: only values that differ from them are
     // written to the settings file.
-    void SchnappschussNehmen();
+    void TakeSnapshot();
 
     MainWindow& window_;
-    std::vector<std::unique_ptr<TVorCustomHighlighter>> komponenten_;
-    std::vector<THighlighterStand> ausgeliefert_;
+    std::vector<std::unique_ptr<TVorCustomHighlighter>> components_;
+    std::vector<THighlighterState> shipped_;
 };
 
 // A highlighter command: chooses for the current document through the
 // command's dummy name.
 void RunHighlighterCommand(MainWindow& window, const std::string& dummyName);
 // The dummy name of "ohne", which no filter lists.
-std::string HighlighterOhneDummyname();
+std::string NoHighlighterDummyFileName();
 
 }  // namespace vor::app

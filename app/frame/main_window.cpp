@@ -40,7 +40,7 @@ MainWindow::MainWindow(UiServices& ui, QWidget* parent) : QMainWindow(parent), u
     setObjectName(QStringLiteral("frmMain"));
     setMinimumSize(300, 300);
     setAcceptDrops(true);
-    SetHighlighterChooser(std::make_unique<THighlighterWahl>(*this));
+    SetHighlighterChooser(std::make_unique<THighlighterChoice>(*this));
     // A failed handling inside the editors (their events, timers and queued
     // calls) is shown in this window's error dialog, as the window's own are.
     previousErrorReport_ = SetErrorReport([this](const std::string& message) {
@@ -70,13 +70,13 @@ MainWindow::MainWindow(UiServices& ui, QWidget* parent) : QMainWindow(parent), u
     // The match list opens from the find window, follows the documents and
     // takes a chosen recent search.
     TfrmFundstellen* list = matchList_;
-    search->Suchen().ShowMatchList = [list](const std::string& text) { list->SucheAnzeigen(text); };
+    search->Suchen().ShowMatchList = [list](const std::string& text) { list->ShowSearch(text); };
     search->MatchListClose = [list] { list->close(); };
     search->MatchListDocumentEntered = [list] { list->DocumentEntered(); };
     search->MatchListDocumentLeft = [list] { list->DocumentLeft(); };
-    search->MatchListRecentSearch = [list](const std::string& text) { list->SuchtextSetzen(text); };
-    search->MatchListPresetVerlassen = [list] { list->PresetVerlassen(); };
-    search->MatchListPresetBetreten = [list] { list->PresetBetreten(); };
+    search->MatchListRecentSearch = [list](const std::string& text) { list->SetSearchText(text); };
+    search->MatchListLeavePreset = [list] { list->LeavePreset(); };
+    search->MatchListEnterPreset = [list] { list->EnterPreset(); };
     searchWindows_ = std::move(search);
 }
 
@@ -99,7 +99,7 @@ void MainWindow::FormCreate() {
     state_.Produktname = VersionsinfoLesen("ProductName");
     state_.Textfenster.clear();
     state_.PropListe.clear();
-    state_.Presets = TPresetListe{};
+    state_.Presets = TPresetList{};
     state_.AktTextfenster = -1;
 
     CreateActions();
@@ -144,8 +144,8 @@ void MainWindow::ReadGlobalSettings() {
     const QRect screenRect = screen != nullptr ? screen->geometry() : QRect(0, 0, 1024, 768);
     // The stored values with their defaults; positions beyond the right or
     // bottom edge of the primary screen are back on it already.
-    const TEinstellungen stored = EinstellungenLesen({screenRect.width(), screenRect.height()});
-    const TGlobalEinstellungen& global = stored.Global;
+    const TSettings stored = ReadSettings({screenRect.width(), screenRect.height()});
+    const TGlobalSettings& global = stored.Global;
     setGeometry(global.Left, global.Top, std::max(global.Width, minimumWidth()),
                 std::max(global.Height, minimumHeight()));
     normalGeometry_ = geometry();
@@ -167,14 +167,14 @@ void MainWindow::ReadGlobalSettings() {
 
     state_.AktPreset = global.Preset;
     state_.Presets = stored.Presets;
-    highlighterChooser_->EinstellungenLesen(EinstellungsDateiName());
+    highlighterChooser_->ReadSettings(SettingsFileName());
 }
 
 void MainWindow::startUp(const QStringList& args) {
     if (startedUp_) return;
     startedUp_ = true;
     // The help lives beside the program, or under share/ once installed.
-    state_.HilfeBasis = HilfeOrdnerSuchen(QCoreApplication::applicationDirPath()).toStdString();
+    state_.HelpBase = FindHelpFolder(QCoreApplication::applicationDirPath()).toStdString();
     QGuiApplication::setApplicationDisplayName(QString());
     show();
     ReadGlobalSettings();
@@ -231,8 +231,8 @@ bool MainWindow::FormCloseQuery() {
 
 void MainWindow::FormClose() {
     if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
-    TEinstellungen settings;
-    TGlobalEinstellungen& global = settings.Global;
+    TSettings settings;
+    TGlobalSettings& global = settings.Global;
     // The restored bounds, also while the window is maximised.
     const QRect bounds = (isMaximized() || isFullScreen()) ? normalGeometry_ : geometry();
     global.WindowState = isMaximized() ? 2 : 0;
@@ -240,7 +240,7 @@ void MainWindow::FormClose() {
     global.Top = bounds.y();
     global.Width = bounds.width();
     global.Height = bounds.height();
-    const TPresetRecord& preset = state_.AktuellesPreset();
+    const TPresetRecord& preset = state_.CurrentPreset();
     for (int i = 0; i < TRecentMenu::kCount; ++i) {
         const auto slot = static_cast<size_t>(i);
         global.ZuletztGeoeffnet.at(slot) =
@@ -250,8 +250,8 @@ void MainWindow::FormClose() {
     }
     global.Preset = state_.AktPreset;
     settings.Presets = state_.Presets;
-    EinstellungenSchreiben(settings);
-    highlighterChooser_->EinstellungenSchreiben(EinstellungsDateiName());
+    WriteSettings(settings);
+    highlighterChooser_->WriteSettings(SettingsFileName());
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

@@ -115,7 +115,7 @@ public:
     // Gives the editor of a document the focus; the document becomes
     // current as if the user had focused it (also while the window is
     // inactive and gets no focus event).
-    void EditorFokussieren(int32_t index);
+    void FocusEditor(int32_t index);
 
     // ---- files (main_window_files.cpp)
     void actDateiOeffnenExecute();
@@ -128,7 +128,7 @@ public:
     // first when another program changed it since it was read or saved.
     bool DateiSchreiben(int32_t document, const std::string& fileName, bool overwriteConfirmed = false);
     bool DateiSpeichernAbfragen(int32_t document, bool offerAll);
-    void KodierungSetzen(const std::string& name);
+    void SetEncoding(const std::string& name);
     void ZuletztGeoeffnetHinzufuegen(const QString& fileName);
     void ZuletztGeoeffnetClick(QAction* item);
     void ZuletztGesuchtHinzufuegen(const QString& text);
@@ -180,7 +180,7 @@ private:
     void ArmCommandStates();
     // The window title: the document's name with the modified mark of its
     // tab, and the program's name.
-    void TitelAktualisieren(int32_t index);
+    void UpdateTitle(int32_t index);
     void SEditEnter(TVorEdit* edit);
     void SEditGutterClick(TVorEdit* edit);
 

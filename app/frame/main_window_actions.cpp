@@ -79,7 +79,7 @@ void MainWindow::CreateActions() {
 namespace {
 
 // A separator in the lists of menu and tool-bar entries below.
-constexpr std::optional<CommandId> kTrenner{};
+constexpr std::optional<CommandId> kSeparator{};
 
 }  // namespace
 
@@ -104,78 +104,78 @@ void MainWindow::CreateMenus() {
         }
     };
 
-    QMenu* datei = menu(bar, "menDatei", "&Datei");
-    add(datei, {DateiNeu, kTrenner, DateiOeffnen});
-    QMenu* recent = menu(datei, "menDateiZuletztGeoeffnet", "Zuletzt geöffnet...");
-    datei->addMenu(recent);
-    add(datei, {kTrenner, DateiSpeichern, DateiSpeichernUnter, DateiHTMLExport, kTrenner, DateiDrucken, kTrenner,
-                DateiSchliessen, kTrenner});
+    QMenu* fileMenu = menu(bar, "menDatei", "&Datei");
+    add(fileMenu, {DateiNeu, kSeparator, DateiOeffnen});
+    QMenu* recent = menu(fileMenu, "menDateiZuletztGeoeffnet", "Zuletzt geöffnet...");
+    fileMenu->addMenu(recent);
+    add(fileMenu, {kSeparator, DateiSpeichern, DateiSpeichernUnter, DateiHTMLExport, kSeparator, DateiDrucken, kSeparator,
+                DateiSchliessen, kSeparator});
     // Settings appear as "Einstellungen..." in the menu.
     QAction* settings = Action(DateiEinstellungen);
-    auto* settingsItem = new QAction(settings->icon(), Str("Einstellungen..."), datei);
+    auto* settingsItem = new QAction(settings->icon(), Str("Einstellungen..."), fileMenu);
     settingsItem->setObjectName(QStringLiteral("menDateiEinstellungen"));
     settingsItem->setStatusTip(Str("Einstellungen..."));
     settingsItem->setEnabled(settings->isEnabled());
     connect(settingsItem, &QAction::triggered, settings, &QAction::trigger);
     connect(settings, &QAction::enabledChanged, settingsItem, &QAction::setEnabled);
-    datei->addAction(settingsItem);
-    add(datei, {DateiBeenden});
-    bar->addMenu(datei);
+    fileMenu->addAction(settingsItem);
+    add(fileMenu, {DateiBeenden});
+    bar->addMenu(fileMenu);
 
-    QMenu* bearbeiten = menu(bar, "menBearbeiten", "&Bearbeiten");
-    add(bearbeiten, {BearbeitenRueckgaengig, BearbeitenWiederherstellen, kTrenner, BearbeitenAllesAuswaehlen,
+    QMenu* editMenu = menu(bar, "menBearbeiten", "&Bearbeiten");
+    add(editMenu, {BearbeitenRueckgaengig, BearbeitenWiederherstellen, kSeparator, BearbeitenAllesAuswaehlen,
                      BearbeitenAusschneiden, BearbeitenKopieren, BearbeitenEinfuegen, BearbeitenEinfuegenAllesErsetzen,
-                     BearbeitenLoeschen, kTrenner, BearbeitenSuchen, BearbeitenErsetzen, BearbeitenWeitersuchen,
-                     kTrenner, BearbeitenLinkImBrowserOeffnen});
-    bar->addMenu(bearbeiten);
+                     BearbeitenLoeschen, kSeparator, BearbeitenSuchen, BearbeitenErsetzen, BearbeitenWeitersuchen,
+                     kSeparator, BearbeitenLinkImBrowserOeffnen});
+    bar->addMenu(editMenu);
 
-    QMenu* einfuegen = menu(bar, "menEinfuegen", "&Einfügen");
-    add(einfuegen, {EinfuegenZeichentabelle});
-    QMenu* datum = menu(einfuegen, "menEinfuegenDatum", "Datum");
-    datum->setStatusTip(Str("Datum einfügen"));
-    add(datum, {EinfuegenDatum1, EinfuegenDatum2, EinfuegenDatum3, EinfuegenDatum4, EinfuegenDatum5});
-    einfuegen->addMenu(datum);
-    add(einfuegen, {EinfuegenLinie, EinfuegenTextAusDatei});
-    bar->addMenu(einfuegen);
+    QMenu* insertMenu = menu(bar, "menEinfuegen", "&Einfügen");
+    add(insertMenu, {EinfuegenZeichentabelle});
+    QMenu* dateMenu = menu(insertMenu, "menEinfuegenDatum", "Datum");
+    dateMenu->setStatusTip(Str("Datum einfügen"));
+    add(dateMenu, {EinfuegenDatum1, EinfuegenDatum2, EinfuegenDatum3, EinfuegenDatum4, EinfuegenDatum5});
+    insertMenu->addMenu(dateMenu);
+    add(insertMenu, {EinfuegenLinie, EinfuegenTextAusDatei});
+    bar->addMenu(insertMenu);
 
     QMenu* text = menu(bar, "menText", "&Text");
-    add(text, {TextGrossUmwandeln, TextKleinUmwandeln, TextTabsZuLeerzeichen, kTrenner, TextEinruecken,
-               TextAusruecken, kTrenner});
-    QMenu* umbrechen = menu(text, "menTextUmbrechen", "Umbrechen");
-    add(umbrechen, {TextUmbrechenFensterrand, TextUmbrechenNachZeichen, kTrenner, TextUmbrechenEinstellen});
-    text->addMenu(umbrechen);
-    add(text, {kTrenner, TextSortAuf, TextSortAb, kTrenner, TextKommentieren, TextEntkommentieren});
+    add(text, {TextGrossUmwandeln, TextKleinUmwandeln, TextTabsZuLeerzeichen, kSeparator, TextEinruecken,
+               TextAusruecken, kSeparator});
+    QMenu* wrapMenu = menu(text, "menTextUmbrechen", "Umbrechen");
+    add(wrapMenu, {TextUmbrechenFensterrand, TextUmbrechenNachZeichen, kSeparator, TextUmbrechenEinstellen});
+    text->addMenu(wrapMenu);
+    add(text, {kSeparator, TextSortAuf, TextSortAb, kSeparator, TextKommentieren, TextEntkommentieren});
     bar->addMenu(text);
 
-    QMenu* ansicht = menu(bar, "menAnsicht", "&Ansicht");
-    add(ansicht, {AnsichtVor, AnsichtZurueck, kTrenner, AnsichtNebeneinander, AnsichtUebereinander,
-                  AnsichtEinzelfenster, kTrenner, AnsichtPreset0, AnsichtPreset1, AnsichtPreset2});
-    bar->addMenu(ansicht);
+    QMenu* viewMenu = menu(bar, "menAnsicht", "&Ansicht");
+    add(viewMenu, {AnsichtVor, AnsichtZurueck, kSeparator, AnsichtNebeneinander, AnsichtUebereinander,
+                  AnsichtEinzelfenster, kSeparator, AnsichtPreset0, AnsichtPreset1, AnsichtPreset2});
+    bar->addMenu(viewMenu);
 
-    QMenu* kodierung = menu(bar, "menKodierung", "&Kodierung");
-    add(kodierung, {KodierungUTF8, KodierungUTF8BOM, KodierungANSI, KodierungUCS2LE, KodierungUCS2BE});
-    bar->addMenu(kodierung);
+    QMenu* encodingMenu = menu(bar, "menKodierung", "&Kodierung");
+    add(encodingMenu, {KodierungUTF8, KodierungUTF8BOM, KodierungANSI, KodierungUCS2LE, KodierungUCS2BE});
+    bar->addMenu(encodingMenu);
 
     QMenu* highlighter = menu(bar, "menHighlighter", "&Highlighter");
     for (QAction* action : HighlighterActions()) highlighter->addAction(action);
     bar->addMenu(highlighter);
 
-    QMenu* hilfe = menu(bar, "menHilfe", "&Hilfe");
-    add(hilfe, {HilfeInhalt, HilfeInfo});
-    bar->addMenu(hilfe);
+    QMenu* helpMenu = menu(bar, "menHilfe", "&Hilfe");
+    add(helpMenu, {HilfeInhalt, HilfeInfo});
+    bar->addMenu(helpMenu);
 
     // Pop-up menus.
     QMenu* popSyn = menu(this, "popSyn", "");
     add(popSyn, {BearbeitenAusschneiden, BearbeitenKopieren, BearbeitenEinfuegen, BearbeitenEinfuegenAllesErsetzen,
-                 BearbeitenAllesAuswaehlen, BearbeitenLoeschen, kTrenner, DateiOeffnen, DateiSpeichern,
-                 DateiSpeichernUnter, kTrenner, BearbeitenLinkImBrowserOeffnen, TextKommentieren,
+                 BearbeitenAllesAuswaehlen, BearbeitenLoeschen, kSeparator, DateiOeffnen, DateiSpeichern,
+                 DateiSpeichernUnter, kSeparator, BearbeitenLinkImBrowserOeffnen, TextKommentieren,
                  TextEntkommentieren});
     QMenu* popEinf = menu(this, "popEinf", "");
     add(popEinf, {BearbeitenEinfuegenAllesErsetzen});
     QMenu* popDatum = menu(this, "popDatum", "");
     add(popDatum, {EinfuegenDatum1, EinfuegenDatum2, EinfuegenDatum3, EinfuegenDatum4, EinfuegenDatum5});
     QMenu* popUmbrechen = menu(this, "popUmbrechen", "");
-    add(popUmbrechen, {TextUmbrechenFensterrand, TextUmbrechenNachZeichen, kTrenner, TextUmbrechenEinstellen});
+    add(popUmbrechen, {TextUmbrechenFensterrand, TextUmbrechenNachZeichen, kSeparator, TextUmbrechenEinstellen});
     QMenu* popTabs = menu(this, "popTabs", "");
     add(popTabs, {DateiSchliessen, DateiDrucken});
     QMenu* popZuletztGeoeffnet = menu(this, "popZuletztGeoeffnet", "");
@@ -211,16 +211,16 @@ void MainWindow::CreateToolBar() {
             button->setPopupMode(QToolButton::MenuButtonPopup);
         }
     };
-    add({DateiBeenden, DateiSchliessen, kTrenner, DateiNeu});
+    add({DateiBeenden, DateiSchliessen, kSeparator, DateiNeu});
     withMenu(DateiOeffnen, "popZuletztGeoeffnet");
-    add({DateiSpeichernUnter, DateiSpeichern, DateiDrucken, kTrenner, BearbeitenRueckgaengig,
-         BearbeitenWiederherstellen, kTrenner, BearbeitenAusschneiden, BearbeitenKopieren});
+    add({DateiSpeichernUnter, DateiSpeichern, DateiDrucken, kSeparator, BearbeitenRueckgaengig,
+         BearbeitenWiederherstellen, kSeparator, BearbeitenAusschneiden, BearbeitenKopieren});
     withMenu(BearbeitenEinfuegen, "popEinf");
-    add({kTrenner, BearbeitenSuchen, BearbeitenErsetzen, kTrenner, EinfuegenZeichentabelle});
+    add({kSeparator, BearbeitenSuchen, BearbeitenErsetzen, kSeparator, EinfuegenZeichentabelle});
     withMenu(EinfuegenDatum, "popDatum");
-    add({EinfuegenLinie, EinfuegenTextAusDatei, kTrenner, TextEinruecken, TextAusruecken, TextSortAuf, TextSortAb});
+    add({EinfuegenLinie, EinfuegenTextAusDatei, kSeparator, TextEinruecken, TextAusruecken, TextSortAuf, TextSortAb});
     withMenu(TextUmbrechen, "popUmbrechen");
-    add({TextKommentieren, TextEntkommentieren, kTrenner, AnsichtNebeneinander, AnsichtUebereinander,
+    add({TextKommentieren, TextEntkommentieren, kSeparator, AnsichtNebeneinander, AnsichtUebereinander,
          AnsichtEinzelfenster, AnsichtZurueck, AnsichtVor});
     for (QAction* action : toolBar_->actions())
         if (QWidget* button = toolBar_->widgetForAction(action)) button->setMinimumSize(32, 32);

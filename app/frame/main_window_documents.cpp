@@ -37,7 +37,7 @@ constexpr uint16_t kVkEscape = 27;
 
 // As many zeros as `number` has digits, at least `least`: a stand-in that
 // is as wide as any number of those digits (digits share one width).
-QString Ziffernplatz(const QString& number, int least = 1) {
+QString DigitPlaceholder(const QString& number, int least = 1) {
     return QString(std::max<qsizetype>(number.size(), least), QLatin1Char('0'));
 }
 
@@ -63,10 +63,10 @@ bool MainWindow::IsUntouchedStart() const {
 TPropClass& MainWindow::Document(int32_t index) { return state_.PropListe.at(static_cast<size_t>(index)); }
 
 QString MainWindow::TabText(const TPropClass& document) {
-    return EinzeiligerName(QString::fromStdString(ExtractFileName(document.FileName)));
+    return SingleLineName(QString::fromStdString(ExtractFileName(document.FileName)));
 }
 
-void MainWindow::TitelAktualisieren(int32_t index) {
+void MainWindow::UpdateTitle(int32_t index) {
     // The document as its tab shows it, so that the task bar and the window
     // switcher tell windows and files apart. "[*]" would be taken for the
     // toolkit's own modified mark: doubled, it stands for itself.
@@ -84,7 +84,7 @@ int32_t MainWindow::IndexOfEditor(const TVorObject* sender) const {
 }
 
 int32_t MainWindow::NeuesTextfenster() {
-    const TPresetRecord& preset = state_.AktuellesPreset();
+    const TPresetRecord& preset = state_.CurrentPreset();
     auto* edit = new TVorEdit(tabControl1_->Client());
     edit->setObjectName(QStringLiteral("SEdit"));
     state_.Textfenster.push_back(edit);
@@ -102,7 +102,7 @@ int32_t MainWindow::NeuesTextfenster() {
 
     // Editor settings from the current preset, each in the range the
     // editor accepts.
-    const TEditorPresetWerte values = EditorWerte(preset, state_.AktPreset);
+    const TEditorPresetValues values = EditorPresetValues(preset, state_.AktPreset);
     edit->SetTabWidth(values.Tabweite);
     edit->SetBlockIndent(values.Blockeinrueckung);
     edit->SetRightEdge(-1);
@@ -185,7 +185,7 @@ void MainWindow::BindEditorEvents(TVorEdit* edit) {
         ArmCommandStates();
     };
     edit->OnKeyPress = [this](TVorObject*, char& key) {
-        if (state_.AktuellesPreset().KommaTausch && state_.KeypadKomma) key = '.';
+        if (state_.CurrentPreset().KommaTausch && state_.KeypadKomma) key = '.';
     };
     edit->OnMouseDown = [this](TVorObject*, TVorMouseButton button, TShiftState, int32_t, int32_t) {
         if (button == mbLeft) StatusAktualisieren();
@@ -222,8 +222,8 @@ void MainWindow::BindEditorEvents(TVorEdit* edit) {
         }
     };
     edit->OnPaste = [this](TVorObject*, std::string& text, TVorSelectionMode&, TPoint, TVorCopyPasteAction&) {
-        const TPresetRecord& preset = state_.AktuellesPreset();
-        if (preset.TabZuLeerEinfuegen) ReplaceTabsBySpaces(text, TabweiteBegrenzt(preset.Tabweite));
+        const TPresetRecord& preset = state_.CurrentPreset();
+        if (preset.TabZuLeerEinfuegen) ReplaceTabsBySpaces(text, ClampTabWidth(preset.Tabweite));
     };
 }
 
@@ -272,8 +272,8 @@ void MainWindow::TextfensterAnzeigen(int32_t index) {
     // The document is current before its editor is focused: code never
     // waits for the focus event, which an inactive window does not get.
     state_.AktTextfenster = index;
-    paneLayout_->DokumentZeigen(index);
-    EditorFokussieren(index);
+    paneLayout_->ShowDocument(index);
+    FocusEditor(index);
     StatusAktualisieren();
     ArmCommandStates();
 }
@@ -281,7 +281,7 @@ void MainWindow::TextfensterAnzeigen(int32_t index) {
 void MainWindow::StatusAktualisieren() {
     const int32_t c = state_.AktTextfenster;
     if (c < 0 || c >= DocumentCount()) return;
-    TitelAktualisieren(c);
+    UpdateTitle(c);
     TVorEdit* edit = Editor(c);
     TTabRow* row = (edit->parentWidget() == tabControl2_->Client()) ? tabControl2_ : tabControl1_;
     QTabBar* tabs = row->Tabs();
@@ -294,27 +294,28 @@ void MainWindow::StatusAktualisieren() {
     // count, the line count, at least three for the column).
     const QString text = QStringLiteral("Text %1 von %2");
     const QString count = QString::number(DocumentCount());
-    row->SetStatus(1, text.arg(c + 1).arg(count), {text.arg(Ziffernplatz(count), Ziffernplatz(count))});
+    row->SetStatus(1, text.arg(c + 1).arg(count), {text.arg(DigitPlaceholder(count), DigitPlaceholder(count))});
     const TPoint caret = edit->GetCaretXY();
     const QString position = QStringLiteral("Zeile: %1 - Spalte: %2");
     const int32_t lines = std::max(edit->Lines()->GetCount(), caret.y);
     row->SetStatus(2, position.arg(caret.y).arg(caret.x),
-                   {position.arg(Ziffernplatz(QString::number(lines)), Ziffernplatz(QString::number(caret.x), 3))});
+                   {position.arg(DigitPlaceholder(QString::number(lines)), DigitPlaceholder(QString::number(caret.x), 3))});
     const QStringList modes{QStringLiteral("Einfügen"), QStringLiteral("Überschreiben")};
     row->SetStatus(3, modes.at(edit->InsertMode() ? 0 : 1), modes);
     const QStringList states{QStringLiteral("Geändert"), QStringLiteral("Unverändert")};
-    QString tab = tabs->tabText(selected);
+    // The tab text is made from the document's name each time: taking the
+    // star off the shown text would also take it off a file named "*x".
+    const QString tab = TabText(document);
     if (edit->GetModified() && !state_.TextLeer) {
         row->SetStatus(4, states.at(0), states);
-        if (!tab.startsWith(QLatin1Char('*'))) tabs->setTabText(selected, QLatin1Char('*') + tab);
+        tabs->setTabText(selected, QLatin1Char('*') + tab);
     } else {
         row->SetStatus(4, states.at(1), states);
-        while (tab.startsWith(QLatin1Char('*'))) tab.remove(0, 1);
         tabs->setTabText(selected, tab);
         edit->MarkTextAsSaved();
     }
     row->SetStatus(5, QString::fromStdString(document.Encoding).toUpper());
-    row->SetStatus(6, EinzeiligerName(QString::fromStdString(document.FileName)));
+    row->SetStatus(6, SingleLineName(QString::fromStdString(document.FileName)));
 }
 
 void MainWindow::actDateiNeuExecute() {

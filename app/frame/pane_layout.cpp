@@ -20,7 +20,7 @@ TPaneLayout::TPaneLayout(MainWindow& window) : window_(window) {}
 
 void TPaneLayout::Guarded(const std::function<void()>& body) { window_.RunGuarded(body); }
 
-void TPaneLayout::Verbinden() {
+void TPaneLayout::Join() {
     TTabRow* row1 = window_.TabControl1();
     TTabRow* row2 = window_.TabControl2();
     // The rows are placed by FormResize alone: the halves follow the
@@ -57,26 +57,26 @@ bool TPaneLayout::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- queries
 
-bool TPaneLayout::Geteilt() const {
+bool TPaneLayout::IsSplit() const {
     const AppState& state = window_.State();
     const int32_t z = state.ZweitesTextfenster;
     return state.Ansicht > 0 && z >= 0 && z < state.DocumentCount() &&
            window_.Editor(z)->parentWidget() == window_.TabControl2()->Client();
 }
 
-int32_t TPaneLayout::DokumentVonTab(int tab) const {
+int32_t TPaneLayout::DocumentOfTab(int tab) const {
     if (tab < 0) return -1;
-    return Geteilt() && tab >= window_.State().ZweitesTextfenster ? tab + 1 : tab;
+    return IsSplit() && tab >= window_.State().ZweitesTextfenster ? tab + 1 : tab;
 }
 
-int32_t TPaneLayout::TabVonDokument(int32_t document) const {
-    if (!Geteilt()) return document;
+int32_t TPaneLayout::TabOfDocument(int32_t document) const {
+    if (!IsSplit()) return document;
     const int32_t z = window_.State().ZweitesTextfenster;
     if (document == z) return -1;
     return document > z ? document - 1 : document;
 }
 
-int32_t TPaneLayout::ErsterBereichDokument() const {
+int32_t TPaneLayout::FirstPaneDocument() const {
     QWidget* client = window_.TabControl1()->Client();
     for (int32_t i = 0; i < window_.DocumentCount(); ++i) {
         TVorEdit* edit = window_.Editor(i);
@@ -87,11 +87,11 @@ int32_t TPaneLayout::ErsterBereichDokument() const {
 
 // ---- showing, splitting, rejoining
 
-void TPaneLayout::DokumentZeigen(int32_t index) {
+void TPaneLayout::ShowDocument(int32_t index) {
     const int32_t count = window_.DocumentCount();
     if (index < 0 || index >= count) return;
     TTabRow* row1 = window_.TabControl1();
-    if (!Geteilt()) {
+    if (!IsSplit()) {
         for (int32_t i = 0; i < count; ++i) window_.Editor(i)->setVisible(i == index);
         row1->SelectTab(index);
         return;
@@ -107,7 +107,7 @@ void TPaneLayout::DokumentZeigen(int32_t index) {
         if (first < 0 || first >= count || first == z) first = z == 0 ? 1 : 0;
     }
     for (int32_t i = 0; i < count; ++i) window_.Editor(i)->setVisible(i == z || i == first);
-    row1->SelectTab(TabVonDokument(first));
+    row1->SelectTab(TabOfDocument(first));
 }
 
 void TPaneLayout::AnsichtTeilen() {
@@ -134,13 +134,13 @@ void TPaneLayout::AnsichtTeilen() {
     state.ErstesTextfensterGeteilt = z == count - 1 ? z - 1 : z + 1;
     window_.TextfensterAnzeigen(state.ErstesTextfensterGeteilt);
     // The split document stays current.
-    window_.EditorFokussieren(z);
+    window_.FocusEditor(z);
     FormResize();
 }
 
 void TPaneLayout::AnsichtZusammenfuehren() {
     AppState& state = window_.State();
-    const bool split = Geteilt();
+    const bool split = IsSplit();
     state.Ansicht = 0;
     if (!split) return;
     const int32_t z = state.ZweitesTextfenster;
@@ -187,7 +187,7 @@ void TPaneLayout::FormResize() {
     }
 }
 
-void TPaneLayout::Teilen(int32_t mode) {
+void TPaneLayout::Split(int32_t mode) {
     AppState& state = window_.State();
     if (state.DocumentCount() < 2) return;
     if (state.Ansicht > 0) AnsichtZusammenfuehren();
@@ -199,15 +199,15 @@ void TPaneLayout::actAnsichtEinzelfensterExecute() {
     if (window_.State().Ansicht > 0) AnsichtZusammenfuehren();
 }
 
-void TPaneLayout::actAnsichtNebeneinanderExecute() { Teilen(1); }
+void TPaneLayout::actAnsichtNebeneinanderExecute() { Split(1); }
 
-void TPaneLayout::actAnsichtUebereinanderExecute() { Teilen(2); }
+void TPaneLayout::actAnsichtUebereinanderExecute() { Split(2); }
 
 // ---- the tab rows
 
 void TPaneLayout::TabControl1Change(int tab) {
     window_.TabControl1()->SelectTab(tab);
-    window_.TextfensterAnzeigen(DokumentVonTab(tab));
+    window_.TextfensterAnzeigen(DocumentOfTab(tab));
 }
 
 void TPaneLayout::TabControl1MouseDown(int tab, Qt::MouseButton button, QPoint globalPos) {
@@ -218,13 +218,13 @@ void TPaneLayout::TabControl1MouseDown(int tab, Qt::MouseButton button, QPoint g
         // the selected tab; beside the tabs it clears the selection.
         if (window_.TabControl2()->isHidden()) return;
         row1->SelectTab(tab);
-        window_.TextfensterAnzeigen(DokumentVonTab(tab));
+        window_.TextfensterAnzeigen(DocumentOfTab(tab));
         return;
     }
     if (button != Qt::MiddleButton && button != Qt::RightButton) return;
     if (tab < 0) return;
     row1->SelectTab(tab);
-    window_.TextfensterAnzeigen(DokumentVonTab(tab));
+    window_.TextfensterAnzeigen(DocumentOfTab(tab));
     if (button == Qt::MiddleButton) {
         if (window_.DocumentCount() > 1) window_.actDateiSchliessenExecute();
     } else if (QMenu* menu = window_.Menu(QStringLiteral("popTabs"))) {
@@ -234,19 +234,19 @@ void TPaneLayout::TabControl1MouseDown(int tab, Qt::MouseButton button, QPoint g
 }
 
 void TPaneLayout::TabControl2MouseDown(int tab, Qt::MouseButton button, QPoint globalPos) {
-    if (!Geteilt()) return;
+    if (!IsSplit()) return;
     const int32_t z = window_.State().ZweitesTextfenster;
     switch (button) {
     case Qt::LeftButton:
         window_.TabControl2()->SelectTab(tab);
-        window_.EditorFokussieren(z);
+        window_.FocusEditor(z);
         break;
     case Qt::MiddleButton:
-        window_.EditorFokussieren(z);
+        window_.FocusEditor(z);
         window_.actDateiSchliessenExecute();
         break;
     case Qt::RightButton:
-        window_.EditorFokussieren(z);
+        window_.FocusEditor(z);
         if (QMenu* menu = window_.Menu(QStringLiteral("popTabs"))) {
             window_.CommandStatesUpdate();
             menu->popup(globalPos);
@@ -260,36 +260,36 @@ void TPaneLayout::TabControl2MouseDown(int tab, Qt::MouseButton button, QPoint g
 // ---- the status panels
 
 void TPaneLayout::sbStatus1BtnLeistLEinAusClick() {
-    const int32_t shown = ErsterBereichDokument();
+    const int32_t shown = FirstPaneDocument();
     if (shown < 0) return;
     window_.State().AktTextfenster = shown;
-    window_.EditorFokussieren(shown);
+    window_.FocusEditor(shown);
     TVorGutter* gutter = window_.Editor(shown)->Gutter();
     gutter->SetVisible(!gutter->Visible());
 }
 
 void TPaneLayout::sbStatus2BtnLeistLEinAusClick() {
-    if (!Geteilt()) return;
+    if (!IsSplit()) return;
     const int32_t z = window_.State().ZweitesTextfenster;
-    window_.EditorFokussieren(z);
+    window_.FocusEditor(z);
     TVorGutter* gutter = window_.Editor(z)->Gutter();
     gutter->SetVisible(!gutter->Visible());
 }
 
 void TPaneLayout::lblStatus1Label3Click() {
-    const int32_t shown = ErsterBereichDokument();
+    const int32_t shown = FirstPaneDocument();
     if (shown < 0) return;
     window_.State().AktTextfenster = shown;
-    window_.EditorFokussieren(shown);
+    window_.FocusEditor(shown);
     TVorEdit* edit = window_.Editor(shown);
     edit->SetInsertMode(!edit->InsertMode());
     window_.StatusAktualisieren();
 }
 
 void TPaneLayout::lblStatus2Label3Click() {
-    if (!Geteilt()) return;
+    if (!IsSplit()) return;
     const int32_t z = window_.State().ZweitesTextfenster;
-    window_.EditorFokussieren(z);
+    window_.FocusEditor(z);
     TVorEdit* edit = window_.Editor(z);
     edit->SetInsertMode(!edit->InsertMode());
     window_.StatusAktualisieren();
@@ -297,7 +297,7 @@ void TPaneLayout::lblStatus2Label3Click() {
 
 // ---- the main window's part
 
-void MainWindow::EditorFokussieren(int32_t index) {
+void MainWindow::FocusEditor(int32_t index) {
     if (index < 0 || index >= DocumentCount()) return;
     TVorEdit* edit = Editor(index);
     const int32_t before = state_.AktTextfenster;
@@ -311,9 +311,9 @@ void MainWindow::EditorFokussieren(int32_t index) {
 
 void MainWindow::CreatePanesAndPresets() {
     auto panes = std::make_unique<TPaneLayout>(*this);
-    panes->Verbinden();
+    panes->Join();
     SetPaneLayout(std::move(panes));
-    SetPresetApplier(std::make_unique<TPresetAnwender>(*this));
+    SetPresetApplier(std::make_unique<TWindowPresetApplier>(*this));
 }
 
 }  // namespace vor::app

@@ -28,12 +28,12 @@ public:
 
     // Takes over the geometry of the two rows and connects the rows and
     // the status panels.
-    void Verbinden();
+    void Join();
 
     // ---- PaneLayout
     void AnsichtZusammenfuehren() override;
     void FormResize() override;
-    void DokumentZeigen(int32_t index) override;
+    void ShowDocument(int32_t index) override;
 
     // Moves the current document into the second pane (the view mode is
     // set already).
@@ -54,21 +54,21 @@ public:
 
     // ---- queries
     // The view is split (the second row shows a document).
-    bool Geteilt() const;
+    bool IsSplit() const;
     // The document a tab of the first row stands for.
-    int32_t DokumentVonTab(int tab) const;
+    int32_t DocumentOfTab(int tab) const;
     // The tab of the first row that shows a document (-1 for the second
     // pane's document).
-    int32_t TabVonDokument(int32_t document) const;
+    int32_t TabOfDocument(int32_t document) const;
     // The document the first pane shows, -1 when it shows none.
-    int32_t ErsterBereichDokument() const;
+    int32_t FirstPaneDocument() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Splits in view mode `mode` (1 side by side, 2 one above the other).
-    void Teilen(int32_t mode);
+    void Split(int32_t mode);
     void Guarded(const std::function<void()>& body);
 
     MainWindow& window_;

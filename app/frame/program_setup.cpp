@@ -16,12 +16,12 @@ void SetUpProgram() {
     QCoreApplication::setApplicationName(QStringLiteral("Vorlindo"));
     QGuiApplication::setDesktopFileName(QStringLiteral("vorlindo"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/vorlindo/vorlindo.svg")));
-    DeutscheQtTexteLaden();
+    LoadGermanQtTranslations();
     InstallPaletteColorResolver();
     RegisterHighlighters();
 }
 
-QTranslator* DeutscheQtTexteLaden() {
+QTranslator* LoadGermanQtTranslations() {
     auto* translator = new QTranslator(QCoreApplication::instance());
     if (!translator->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
                           QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||

@@ -17,6 +17,6 @@ void SetUpProgram();
 // German captions would be the one foreign word in the window. Numbers and
 // dates keep following the user's locale. Returns the translator, owned by
 // the application, or nullptr when the translations are not installed.
-QTranslator* DeutscheQtTexteLaden();
+QTranslator* LoadGermanQtTranslations();
 
 }  // namespace vor::app

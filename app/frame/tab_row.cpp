@@ -25,7 +25,7 @@ class TStatusLabel : public QLabel {
 public:
     using QLabel::QLabel;
 
-    void SetBreite(int widest) {
+    void SetWidest(int widest) {
         const int blank = fontMetrics().horizontalAdvance(QLatin1Char(' '));
         const int least = widest + blank;
         const int wanted = widest + 4 * blank;
@@ -71,7 +71,7 @@ protected:
 
 }  // namespace
 
-QString EinzeiligerName(const QString& name) {
+QString SingleLineName(const QString& name) {
     const auto hex = [](char16_t u, int digits) {
         return QString::number(unsigned(u), 16).toUpper().rightJustified(digits, QLatin1Char('0'));
     };
@@ -163,7 +163,7 @@ void TTabRow::SetStatus(int number, const QString& text, const QStringList& alik
     const QFontMetrics metrics = label->fontMetrics();
     int widest = metrics.horizontalAdvance(text);
     for (const QString& other : alike) widest = std::max(widest, metrics.horizontalAdvance(other));
-    static_cast<TStatusLabel*>(label)->SetBreite(widest);
+    static_cast<TStatusLabel*>(label)->SetWidest(widest);
 }
 
 void TTabRow::AddEditor(QWidget* editor) {

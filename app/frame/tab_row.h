@@ -18,7 +18,7 @@ namespace vor::app {
 // A file name as tabs, status labels and the window title show it: on one
 // line, a line break, tab or other control character written as its escape
 // ("\n", "\t", "\r", "\x1B", "\u2028"), so that it neither wraps nor hides.
-QString EinzeiligerName(const QString& name);
+QString SingleLineName(const QString& name);
 
 class TTabRow : public QWidget {
     Q_OBJECT

@@ -6,11 +6,11 @@
 
 namespace vor::app {
 
-std::string VersionsnummerLesen(int felder) {
+std::string VersionsnummerLesen(int count) {
     static constexpr std::array<int, 4> fields = {VOR_VERSION_MAJOR, VOR_VERSION_MINOR, VOR_VERSION_PATCH,
                                                   VOR_VERSION_TWEAK};
     std::string result;
-    for (int i = 0; i < felder && i < 4; ++i) {
+    for (int i = 0; i < count && i < 4; ++i) {
         if (i > 0) result += '.';
         result += std::to_string(fields[static_cast<size_t>(i)]);
     }

@@ -6,9 +6,9 @@
 
 namespace vor::app {
 
-// The first `felder` fields of the version joined by "." (at most four);
+// The first `count` fields of the version joined by "." (at most four);
 // empty for fewer than one.
-std::string VersionsnummerLesen(int felder);
+std::string VersionsnummerLesen(int count);
 
 // "CompanyName", "LegalCopyright" or "ProductName"; empty for any other
 // name.

@@ -30,7 +30,7 @@ public:
     // Brings a document to the front of its pane: which editors are
     // visible and which tab is selected (the focus and the status are the
     // main window's part of showing a document).
-    virtual void DokumentZeigen(int32_t index) = 0;
+    virtual void ShowDocument(int32_t index) = 0;
     // The three view commands.
     virtual void actAnsichtEinzelfensterExecute() = 0;
     virtual void actAnsichtNebeneinanderExecute() = 0;
@@ -44,8 +44,8 @@ public:
     virtual void HighlighterSetzen(int32_t document, const std::string& fileName) = 0;
     // The components' settings from the settings file at start-up, and back
     // into it at shut-down (after the other settings were written).
-    virtual void EinstellungenLesen(const std::string&) {}
-    virtual void EinstellungenSchreiben(const std::string&) {}
+    virtual void ReadSettings(const std::string&) {}
+    virtual void WriteSettings(const std::string&) {}
 };
 
 // The find, replace and match-list windows as the documents see them.
@@ -66,8 +66,8 @@ public:
     // Another preset is about to become current: the showing windows store
     // their places and choices into the one current until now. After the
     // switch they take those of the new one.
-    virtual void PresetVerlassen() {}
-    virtual void PresetBetreten() {}
+    virtual void LeavePreset() {}
+    virtual void EnterPreset() {}
     // The find, replace and find-next commands.
     virtual void actBearbeitenSuchenExecute() {}
     virtual void actBearbeitenErsetzenExecute() {}

@@ -23,7 +23,7 @@ QString ActionKeyword(const QAction* action) {
 
 }  // namespace
 
-QString HilfeOrdnerSuchen(const QString& programFolder) {
+QString FindHelpFolder(const QString& programFolder) {
     const QDir program(programFolder);
     const QString beside = QDir::cleanPath(program.absoluteFilePath(QStringLiteral("Hilfe")));
     const QString installed = QDir::cleanPath(program.absoluteFilePath(QStringLiteral("../share/vorlindo/Hilfe")));
@@ -63,8 +63,8 @@ QString HilfeKeyword(const QWidget* widget) {
     return {};
 }
 
-void HilfeZeigen(MainWindow& window, const QString& keyword) {
-    const QString folder = QString::fromStdString(window.State().HilfeBasis);
+void OpenHelp(MainWindow& window, const QString& keyword) {
+    const QString folder = QString::fromStdString(window.State().HelpBase);
     const std::optional<QUrl> url = HilfeUrl(folder, keyword);
     const QString page = url ? url->toLocalFile() : QString();
     if (!url || !QFileInfo(page).isFile()) {
@@ -110,7 +110,7 @@ bool TContextHelp::eventFilter(QObject* watched, QEvent* event) {
     if (!ours) return false;
     const QString keyword = HilfeKeyword(widget);
     if (keyword.isEmpty()) return false;
-    window_.RunGuarded([&] { HilfeZeigen(window_, keyword); });
+    window_.RunGuarded([&] { OpenHelp(window_, keyword); });
     return true;
 }
 

@@ -21,12 +21,12 @@ namespace vor::app {
 class MainWindow;
 
 // The keyword of the help start page, and of the main window.
-inline constexpr const char* kHilfeStartseite = "Hilfe/VorlindoHilfe.html";
+inline constexpr const char* kHelpStartPage = "Hilfe/VorlindoHilfe.html";
 
 // The help folder for a program folder: "Hilfe" beside the program, else
 // "../share/vorlindo/Hilfe" when that exists, else the first (which then
 // does not exist). Absolute, without a trailing delimiter.
-QString HilfeOrdnerSuchen(const QString& programFolder);
+QString FindHelpFolder(const QString& programFolder);
 
 // The address of a keyword's page in the help folder: the file address of
 // the page with the anchor as its fragment. Nothing for a keyword without
@@ -40,7 +40,7 @@ QString HilfeKeyword(const QWidget* widget);
 
 // Opens the keyword's page in the browser; a missing help folder or page is
 // reported in a message instead.
-void HilfeZeigen(MainWindow& window, const QString& keyword);
+void OpenHelp(MainWindow& window, const QString& keyword);
 
 // Shows the context help when F1 is pressed in the main window or in one of
 // its windows (installed on the application).

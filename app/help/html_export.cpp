@@ -32,7 +32,7 @@ std::string HtmlExportName(const std::string& documentFileName) {
     return name + ".html";
 }
 
-bool HtmlExportAngeboten(const MainWindow& window, int32_t document) {
+bool HtmlExportOffered(const MainWindow& window, int32_t document) {
     if (document < 0 || document >= window.DocumentCount()) return false;
     if (window.IsEmptyText(document)) return false;
     TVorEdit* edit = window.Editor(document);
@@ -58,7 +58,7 @@ void THtmlExport::actDateiHTMLExportExecute() {
     AppState& state = window_.State();
     const int32_t c = state.AktTextfenster;
     // The command state may lag behind a change: check again.
-    if (!HtmlExportAngeboten(window_, c)) return;
+    if (!HtmlExportOffered(window_, c)) return;
     const TPropClass& document = window_.Document(c);
     UiServices& ui = window_.Ui();
 

@@ -20,7 +20,7 @@ std::string HtmlExportName(const std::string& documentFileName);
 
 // Whether the export is offered for the document: its text is not empty and
 // it has a highlighter other than the HTML one.
-bool HtmlExportAngeboten(const MainWindow& window, int32_t document);
+bool HtmlExportOffered(const MainWindow& window, int32_t document);
 
 class THtmlExport {
 public:

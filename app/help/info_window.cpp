@@ -14,13 +14,13 @@ namespace vor::app {
 namespace {
 
 // The window's ground, red 219, green 138, blue 0, and the footer band's.
-const QColor kGrund(219, 138, 0);
-const QColor kFussleiste(219, 227, 226);
+const QColor kBaseColor(219, 138, 0);
+const QColor kFooterColor(219, 227, 226);
 
 // The picture: the product's name and what it is, in white on the ground.
-QPixmap Hintergrundbild(const QString& product) {
+QPixmap BackgroundImage(const QString& product) {
     QPixmap picture(660, 200);
-    picture.fill(kGrund);
+    picture.fill(kBaseColor);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::white);
@@ -46,11 +46,11 @@ TfrmInfo::TfrmInfo(const AppState& state, QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setFixedSize(760, 410);
     QPalette ground = palette();
-    ground.setColor(QPalette::Window, kGrund);
+    ground.setColor(QPalette::Window, kBaseColor);
     setPalette(ground);
     setAutoFillBackground(true);
     form_->shpFussleiste->setStyleSheet(
-        QStringLiteral("QFrame#shpFussleiste { background-color: %1; border: 1px solid %1; }").arg(kFussleiste.name()));
+        QStringLiteral("QFrame#shpFussleiste { background-color: %1; border: 1px solid %1; }").arg(kFooterColor.name()));
     QPalette white = form_->lblCopyright->palette();
     white.setColor(QPalette::WindowText, Qt::white);
     form_->lblCopyright->setPalette(white);
@@ -76,7 +76,7 @@ void TfrmInfo::showEvent(QShowEvent* event) {
 void TfrmInfo::FormShow() {
     const QString product =
         QString::fromStdString(state_.Produktname.empty() ? std::string("Vorlindo") : state_.Produktname);
-    form_->imgHintergrund->setPixmap(Hintergrundbild(product));
+    form_->imgHintergrund->setPixmap(BackgroundImage(product));
     form_->lblCopyright->setText(QStringLiteral("Version ") + QString::fromStdString(VersionsnummerLesen(4)) +
                                  QStringLiteral(" - Copyright ") + QString::fromStdString(state_.CopyrightText) +
                                  QStringLiteral("\nEin Editor für Texte und Quelltexte mit Syntaxhervorhebung") +

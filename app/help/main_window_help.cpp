@@ -30,7 +30,7 @@ TfrmInfo* InfoWindow(const MainWindow& window) {
 }
 
 void MainWindow::CreateHelpWindows() {
-    setProperty("helpKeyword", QString::fromLatin1(kHilfeStartseite));
+    setProperty("helpKeyword", QString::fromLatin1(kHelpStartPage));
     auto* settings = new TfrmEinstellungen(state_, ui_, this);
     toolWindows_[settings->objectName()] = settings;
     auto* info = new TfrmInfo(state_, this);
@@ -46,7 +46,7 @@ void MainWindow::CreateHelpWindows() {
     // "Text" page, and their windows' help goes to the help pages.
     if (TTextCommands* text = TextCommandsOf(*this)) {
         text->SetWrapSettingsOpener([settings] { settings->ShowPage(TfrmEinstellungen::tsText); });
-        text->ShowHelp = [this](const QString& keyword) { HilfeZeigen(*this, keyword); };
+        text->ShowHelp = [this](const QString& keyword) { OpenHelp(*this, keyword); };
     }
 }
 

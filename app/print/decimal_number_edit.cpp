@@ -173,13 +173,13 @@ void TDecimalNumberEdit::Change(const QString& text) {
     const int32_t incomplete = IncompleteForm(text);
     if (incomplete >= 0) {
         value_ = 0;
-        letzterText_ = text;
+        lastText_ = text;
         if (incomplete > 0) cursorPos_ = incomplete;
         return;
     }
     if (const std::optional<double> number = FittingNumber(text)) {
         value_ = *number;
-        letzterText_ = text;
+        lastText_ = text;
         if (OnChange) OnChange();
         return;
     }
@@ -190,7 +190,7 @@ void TDecimalNumberEdit::Refused() {
     // The last text that fitted comes back (and is checked again, which sets
     // the value); one that no longer fits a changed matrix gives way to an
     // empty text.
-    QString back = letzterText_;
+    QString back = lastText_;
     if (IncompleteForm(back) < 0 && !FittingNumber(back)) back.clear();
     setText(back);
     setCursorPosition(std::clamp<int32_t>(cursorPos_, 0, static_cast<int32_t>(text().size())));
@@ -273,7 +273,7 @@ void TDecimalNumberEdit::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
     if (!IsRealFocusChange(event->reason())) return;
     RunEventGuarded([&] {
-        letzterText_ = text();
+        lastText_ = text();
         cursorPos_ = cursorPosition();
         if (OnEnter) OnEnter();
     });

@@ -101,7 +101,7 @@ private:
     bool enterKey_ = true;
     bool warningTone_ = true;
     double value_ = 0;
-    QString letzterText_;
+    QString lastText_;
     int32_t cursorPos_ = 0;
     std::function<void()> beep_;
 };

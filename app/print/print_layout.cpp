@@ -45,42 +45,42 @@ TVorFont PrinterFont(PrinterService& printer, const TVorEditFont& font, int32_t 
     return result;
 }
 
-TSeitenLayout ComputePageLayout(PrinterService& printer, const TVorFont& font, const TDruckRaender& raender) {
-    TSeitenLayout layout;
+TPageLayout ComputePageLayout(PrinterService& printer, const TVorFont& font, const TPrintMargins& margins) {
+    TPageLayout layout;
     const TRect paper = printer.PaperRect();
     const TSize x = printer.TextExtent(font, "X");
-    layout.PapierbreiteMm = PixelZuMmX(printer, paper.right - paper.left);
-    layout.PapierhoeheMm = PixelZuMmY(printer, paper.bottom - paper.top);
-    layout.ZeichenbreiteMm = PixelZuMmX(printer, x.cx);
-    layout.ZeilenhoeheMm = PixelZuMmY(printer, x.cy);
-    layout.ZeichenProZeile =
-        HowManyFit(layout.PapierbreiteMm - raender.Links - raender.Rechts, layout.ZeichenbreiteMm);
-    layout.ZeilenProSeite = HowManyFit(layout.PapierhoeheMm - raender.Oben - raender.Unten, layout.ZeilenhoeheMm);
+    layout.PaperWidthMm = PixelZuMmX(printer, paper.right - paper.left);
+    layout.PaperHeightMm = PixelZuMmY(printer, paper.bottom - paper.top);
+    layout.CharWidthMm = PixelZuMmX(printer, x.cx);
+    layout.LineHeightMm = PixelZuMmY(printer, x.cy);
+    layout.CharsPerLine =
+        HowManyFit(layout.PaperWidthMm - margins.Left - margins.Right, layout.CharWidthMm);
+    layout.LinesPerPage = HowManyFit(layout.PaperHeightMm - margins.Top - margins.Bottom, layout.LineHeightMm);
     return layout;
 }
 
-QString LayoutError(const TSeitenLayout& layout, const TDruckRaender& raender) {
+QString LayoutError(const TPageLayout& layout, const TPrintMargins& margins) {
     QStringList reasons;
     const QString mm = QStringLiteral(" mm");
-    if (!(layout.ZeichenbreiteMm > 0) || !(layout.ZeilenhoeheMm > 0))
+    if (!(layout.CharWidthMm > 0) || !(layout.LineHeightMm > 0))
         reasons << QStringLiteral("Die Schrift des Textes hat auf diesem Drucker keine Größe.");
-    if (layout.ZeichenbreiteMm > 0 && layout.ZeichenProZeile < 1)
-        reasons << QStringLiteral("Die Ränder Links (") + MmText(raender.Links) + mm + QStringLiteral(") und Rechts (") +
-                       MmText(raender.Rechts) + mm + QStringLiteral(") lassen auf dem Papier von ") +
-                       MmText(layout.PapierbreiteMm) + mm + QStringLiteral(" Breite keinen Platz für ein Zeichen (") +
-                       MmText(layout.ZeichenbreiteMm) + mm + QStringLiteral(" breit).");
-    if (layout.ZeilenhoeheMm > 0 && layout.ZeilenProSeite < 1)
-        reasons << QStringLiteral("Die Ränder Oben (") + MmText(raender.Oben) + mm + QStringLiteral(") und Unten (") +
-                       MmText(raender.Unten) + mm + QStringLiteral(") lassen auf dem Papier von ") +
-                       MmText(layout.PapierhoeheMm) + mm + QStringLiteral(" Höhe keinen Platz für eine Zeile (") +
-                       MmText(layout.ZeilenhoeheMm) + mm + QStringLiteral(" hoch).");
+    if (layout.CharWidthMm > 0 && layout.CharsPerLine < 1)
+        reasons << QStringLiteral("Die Ränder Links (") + MmText(margins.Left) + mm + QStringLiteral(") und Rechts (") +
+                       MmText(margins.Right) + mm + QStringLiteral(") lassen auf dem Papier von ") +
+                       MmText(layout.PaperWidthMm) + mm + QStringLiteral(" Breite keinen Platz für ein Zeichen (") +
+                       MmText(layout.CharWidthMm) + mm + QStringLiteral(" breit).");
+    if (layout.LineHeightMm > 0 && layout.LinesPerPage < 1)
+        reasons << QStringLiteral("Die Ränder Oben (") + MmText(margins.Top) + mm + QStringLiteral(") und Unten (") +
+                       MmText(margins.Bottom) + mm + QStringLiteral(") lassen auf dem Papier von ") +
+                       MmText(layout.PaperHeightMm) + mm + QStringLiteral(" Höhe keinen Platz für eine Zeile (") +
+                       MmText(layout.LineHeightMm) + mm + QStringLiteral(" hoch).");
     return reasons.join(QStringLiteral("\r\n\r\n"));
 }
 
-int32_t PrintPages(PrinterService& printer, TVorCanvas& canvas, const TSeitenLayout& layout,
-                      const TDruckRaender& raender, const TVorFont& font, const TVorStrings& lines) {
+int32_t PrintPages(PrinterService& printer, TVorCanvas& canvas, const TPageLayout& layout,
+                      const TPrintMargins& margins, const TVorFont& font, const TVorStrings& lines) {
     if (!layout.Printable()) throw std::invalid_argument("PrintPages: the layout leaves no room for the text");
-    const auto perRow = static_cast<size_t>(layout.ZeichenProZeile);
+    const auto perRow = static_cast<size_t>(layout.CharsPerLine);
     int32_t pages = 1;
     int32_t row = 1;
     const int32_t count = lines.GetCount();
@@ -89,14 +89,14 @@ int32_t PrintPages(PrinterService& printer, TVorCanvas& canvas, const TSeitenLay
         if (line.empty()) {
             // At the top of a page (or where the next page would begin) an
             // empty line takes no row.
-            if (row > 1 && row <= layout.ZeilenProSeite) ++row;
+            if (row > 1 && row <= layout.LinesPerPage) ++row;
             continue;
         }
         const std::vector<std::string_view> characters = SplitCharacters(line);
         for (size_t first = 0; first < characters.size(); first += perRow) {
             // A row that no longer fits goes to the next page, also in the
             // middle of a line.
-            if (row > layout.ZeilenProSeite) {
+            if (row > layout.LinesPerPage) {
                 printer.NewPage();
                 ++pages;
                 row = 1;
@@ -104,7 +104,7 @@ int32_t PrintPages(PrinterService& printer, TVorCanvas& canvas, const TSeitenLay
             const size_t last = std::min(first + perRow, characters.size()) - 1;
             const char* begin = characters[first].data();
             const char* end = characters[last].data() + characters[last].size();
-            TextAusgebenMm(printer, canvas, raender.Links, raender.Oben + (row - 1) * layout.ZeilenhoeheMm, taLinks,
+            TextAusgebenMm(printer, canvas, margins.Left, margins.Top + (row - 1) * layout.LineHeightMm, taLeft,
                            font, std::string_view(begin, static_cast<size_t>(end - begin)));
             ++row;
         }

@@ -23,22 +23,22 @@ namespace vor::app {
 class PrinterService;
 
 // The page margins in millimetres from the sheet's edges.
-struct TDruckRaender {
-    double Links = 0;
-    double Rechts = 0;
-    double Oben = 0;
-    double Unten = 0;
+struct TPrintMargins {
+    double Left = 0;
+    double Right = 0;
+    double Top = 0;
+    double Bottom = 0;
 };
 
-struct TSeitenLayout {
-    double PapierbreiteMm = 0;
-    double PapierhoeheMm = 0;
-    double ZeichenbreiteMm = 0;
-    double ZeilenhoeheMm = 0;
+struct TPageLayout {
+    double PaperWidthMm = 0;
+    double PaperHeightMm = 0;
+    double CharWidthMm = 0;
+    double LineHeightMm = 0;
     // 0 when the margins leave no room for one character or one row.
-    int32_t ZeichenProZeile = 0;
-    int32_t ZeilenProSeite = 0;
-    bool Printable() const { return ZeichenProZeile >= 1 && ZeilenProSeite >= 1; }
+    int32_t CharsPerLine = 0;
+    int32_t LinesPerPage = 0;
+    bool Printable() const { return CharsPerLine >= 1 && LinesPerPage >= 1; }
 };
 
 // The editor's font as the printer writes it: the same face at the same
@@ -48,16 +48,16 @@ struct TSeitenLayout {
 TVorFont PrinterFont(PrinterService& printer, const TVorEditFont& font, int32_t screenDpi);
 
 // The layout of a page on the selected printer with that font and margins.
-TSeitenLayout ComputePageLayout(PrinterService& printer, const TVorFont& font, const TDruckRaender& raender);
+TPageLayout ComputePageLayout(PrinterService& printer, const TVorFont& font, const TPrintMargins& margins);
 
 // Why a layout cannot be printed, naming the margins that leave no room;
 // empty for a printable layout.
-QString LayoutError(const TSeitenLayout& layout, const TDruckRaender& raender);
+QString LayoutError(const TPageLayout& layout, const TPrintMargins& margins);
 
 // Writes the lines on the job's canvas, breaking pages through the printer
 // as they fill; the job must have begun and the layout be printable
 // (std::invalid_argument otherwise). Answers the number of pages.
-int32_t PrintPages(PrinterService& printer, TVorCanvas& canvas, const TSeitenLayout& layout,
-                      const TDruckRaender& raender, const TVorFont& font, const TVorStrings& lines);
+int32_t PrintPages(PrinterService& printer, TVorCanvas& canvas, const TPageLayout& layout,
+                      const TPrintMargins& margins, const TVorFont& font, const TVorStrings& lines);
 
 }  // namespace vor::app

@@ -13,7 +13,7 @@ namespace vor::app {
 
 namespace {
 
-constexpr double kMmProZoll = 25.4;
+constexpr double kMmPerInch = 25.4;
 
 int32_t Resolution(int32_t dpi) {
     if (dpi <= 0) throw EPrinterError("Der Drucker meldet keine Auflösung.");
@@ -23,7 +23,7 @@ int32_t Resolution(int32_t dpi) {
 int32_t MmToPixels(double mm, int32_t dpi) {
     // nearbyint rounds halves to the even neighbour (the default rounding
     // mode).
-    const double pixels = std::nearbyint(Resolution(dpi) * (mm / kMmProZoll));
+    const double pixels = std::nearbyint(Resolution(dpi) * (mm / kMmPerInch));
     if (!(pixels >= INT32_MIN && pixels <= INT32_MAX))
         throw ERangeError("Range check error: " + std::to_string(mm) + " mm do not fit in printer pixels");
     return static_cast<int32_t>(pixels);
@@ -35,10 +35,10 @@ int32_t MmZuPixelX(PrinterService& printer, double mm) { return MmToPixels(mm, p
 int32_t MmZuPixelY(PrinterService& printer, double mm) { return MmToPixels(mm, printer.YDPI()); }
 
 double PixelZuMmX(PrinterService& printer, int32_t pixels) {
-    return pixels / static_cast<double>(Resolution(printer.XDPI())) * kMmProZoll;
+    return pixels / static_cast<double>(Resolution(printer.XDPI())) * kMmPerInch;
 }
 double PixelZuMmY(PrinterService& printer, int32_t pixels) {
-    return pixels / static_cast<double>(Resolution(printer.YDPI())) * kMmProZoll;
+    return pixels / static_cast<double>(Resolution(printer.YDPI())) * kMmPerInch;
 }
 
 int32_t RandLinksPixel(PrinterService& printer) { return printer.PageRect().left; }
@@ -54,9 +54,9 @@ void TextAusgebenMm(PrinterService& printer, TVorCanvas& canvas, double xMm, dou
                     const TVorFont& font, std::string_view text) {
     canvas.SetFont(font);
     int32_t x = SaturatingAdd32(MmZuPixelX(printer, xMm), -RandLinksPixel(printer));
-    if (alignment == taZentriert)
+    if (alignment == taCenter)
         x = SaturatingAdd32(x, -(canvas.TextWidth(text) / 2));
-    else if (alignment == taRechts)
+    else if (alignment == taRight)
         x = SaturatingAdd32(x, -canvas.TextWidth(text));
     const int32_t y = SaturatingAdd32(MmZuPixelY(printer, yMm), -RandObenPixel(printer));
     canvas.TextOut(x, y, text);

@@ -31,9 +31,9 @@ int32_t RandRechtsPixel(PrinterService& printer);
 int32_t RandUntenPixel(PrinterService& printer);
 
 // How TextAusgebenMm places a text at its x position.
-inline constexpr int32_t taLinks = 0;
-inline constexpr int32_t taZentriert = 1;
-inline constexpr int32_t taRechts = 2;
+inline constexpr int32_t taLeft = 0;
+inline constexpr int32_t taCenter = 1;
+inline constexpr int32_t taRight = 2;
 
 // Writes the text with the font on the job's canvas (whose origin is the
 // printable area's corner), its top-left corner (or its top middle, or top

@@ -47,7 +47,7 @@ TfrmDrucken::TfrmDrucken(AppState& state, UiServices& ui, QWidget* parent)
     setWindowModality(Qt::ApplicationModal);
     setFixedSize(500, 320);
     setProperty("helpKeyword", HelpKeyword("DateiDrucken"));
-    FensterPlatzHalten(*this);
+    KeepWindowPlace(*this);
 
     for (TDecimalNumberEdit* box : {nedLinks(), nedOben(), nedRechts(), nedUnten()}) {
         box->SetMatrix(QStringLiteral("999,9"));
@@ -72,7 +72,7 @@ QPushButton* TfrmDrucken::bbtnDrucker() const { return form_->bbtnDrucker; }
 QPushButton* TfrmDrucken::btnAbbruch() const { return form_->btnAbbruch; }
 QComboBox* TfrmDrucken::cbxDrucker() const { return form_->cbxDrucker; }
 
-PrinterService& TfrmDrucken::Drucker() {
+PrinterService& TfrmDrucken::Printer() {
     if (!printer_) printer_ = std::make_unique<QtPrinterService>();
     return *printer_;
 }
@@ -102,7 +102,7 @@ void TfrmDrucken::changeEvent(QEvent* event) {
 }
 
 void TfrmDrucken::FormShow() {
-    const TPresetRecord& preset = state_.AktuellesPreset();
+    const TPresetRecord& preset = state_.CurrentPreset();
     nedLinks()->setText(MmText(preset.RandLinks));
     nedOben()->setText(MmText(preset.RandOben));
     nedRechts()->setText(MmText(preset.RandRechts));
@@ -119,7 +119,7 @@ void TfrmDrucken::FormActivate() {
 // ---------------------------------------------------------------- the printer values
 
 void TfrmDrucken::ShowPrinterChoice() {
-    PrinterService& printer = Drucker();
+    PrinterService& printer = Printer();
     QComboBox* choice = cbxDrucker();
     const QSignalBlocker blocker(choice);
     const QStringList printers = printer.Printers();
@@ -134,8 +134,8 @@ void TfrmDrucken::ShowPrinterChoice() {
 }
 
 void TfrmDrucken::SetPrinterWerte() {
-    PrinterService& printer = Drucker();
-    TPresetRecord& preset = state_.AktuellesPreset();
+    PrinterService& printer = Printer();
+    TPresetRecord& preset = state_.CurrentPreset();
     if (printer.Printers().isEmpty()) {
         setWindowTitle(QStringLiteral("Kein Drucker vorhanden!"));
         btnDrucken()->setEnabled(false);
@@ -149,15 +149,15 @@ void TfrmDrucken::SetPrinterWerte() {
     preset.LetzterDrucker = name.toStdString();
     ShowPrinterChoice();
 
-    nichtDruckbarLinks_ = static_cast<float>(PixelZuMmX(printer, RandLinksPixel(printer)));
-    nichtDruckbarOben_ = static_cast<float>(PixelZuMmY(printer, RandObenPixel(printer)));
-    nichtDruckbarRechts_ = static_cast<float>(PixelZuMmX(printer, RandRechtsPixel(printer)));
-    nichtDruckbarUnten_ = static_cast<float>(PixelZuMmY(printer, RandUntenPixel(printer)));
+    unprintableLeft_ = static_cast<float>(PixelZuMmX(printer, RandLinksPixel(printer)));
+    unprintableTop_ = static_cast<float>(PixelZuMmY(printer, RandObenPixel(printer)));
+    unprintableRight_ = static_cast<float>(PixelZuMmX(printer, RandRechtsPixel(printer)));
+    unprintableBottom_ = static_cast<float>(PixelZuMmY(printer, RandUntenPixel(printer)));
     const QString mm = QStringLiteral(" mm");
-    form_->lblRL->setText(MmText(nichtDruckbarLinks_) + mm);
-    form_->lblRO->setText(MmText(nichtDruckbarOben_) + mm);
-    form_->lblRR->setText(MmText(nichtDruckbarRechts_) + mm);
-    form_->lblRU->setText(MmText(nichtDruckbarUnten_) + mm);
+    form_->lblRL->setText(MmText(unprintableLeft_) + mm);
+    form_->lblRO->setText(MmText(unprintableTop_) + mm);
+    form_->lblRR->setText(MmText(unprintableRight_) + mm);
+    form_->lblRU->setText(MmText(unprintableBottom_) + mm);
 
     const TRect paper = printer.PaperRect();
     const TRect page = printer.PageRect();
@@ -172,10 +172,10 @@ void TfrmDrucken::SetPrinterWerte() {
     const struct {
         TDecimalNumberEdit* Box;
         float Minimum;
-    } margins[] = {{nedLinks(), nichtDruckbarLinks_},
-                   {nedOben(), nichtDruckbarOben_},
-                   {nedRechts(), nichtDruckbarRechts_},
-                   {nedUnten(), nichtDruckbarUnten_}};
+    } margins[] = {{nedLinks(), unprintableLeft_},
+                   {nedOben(), unprintableTop_},
+                   {nedRechts(), unprintableRight_},
+                   {nedUnten(), unprintableBottom_}};
     for (const auto& margin : margins) {
         if (margin.Box->Value() < margin.Minimum - 1e-6) margin.Box->setText(MmText(RaisedMargin(margin.Minimum)));
     }
@@ -188,7 +188,7 @@ void TfrmDrucken::SetPrinterWerte() {
 // ---------------------------------------------------------------- choosing a printer
 
 void TfrmDrucken::bbtnDruckerClick() {
-    PrinterService& printer = Drucker();
+    PrinterService& printer = Printer();
     try {
         ui_.PrinterSetup(this, printer);
     } catch (const std::exception&) {
@@ -196,14 +196,14 @@ void TfrmDrucken::bbtnDruckerClick() {
         // window goes on.
         if (!printer.Printers().isEmpty()) printer.SelectPrinter(0);
     }
-    state_.AktuellesPreset().LetzterDrucker = printer.PrinterName().toStdString();
+    state_.CurrentPreset().LetzterDrucker = printer.PrinterName().toStdString();
     SetPrinterWerte();
 }
 
 void TfrmDrucken::cbxDruckerSelect(int index) {
-    const QStringList printers = Drucker().Printers();
+    const QStringList printers = Printer().Printers();
     if (index < 0 || index >= printers.size()) return;
-    state_.AktuellesPreset().LetzterDrucker = printers.at(index).toStdString();
+    state_.CurrentPreset().LetzterDrucker = printers.at(index).toStdString();
     SetPrinterWerte();
 }
 
@@ -226,8 +226,8 @@ std::optional<QString> TfrmDrucken::ChoosePdfFile() {
     request.Filter = QStringLiteral("PDF-Dateien (*.pdf)|*.pdf|Alle Dateien (*.*)|*.*");
     // The file printed into last, else the one named in the printer set-up
     // dialog, else the document's name with ".pdf" beside it.
-    QString suggested = letztePdfDatei_;
-    if (suggested.isEmpty() && Drucker().QtPrinter() != nullptr) suggested = Drucker().QtPrinter()->outputFileName();
+    QString suggested = lastPdfFile_;
+    if (suggested.isEmpty() && Printer().QtPrinter() != nullptr) suggested = Printer().QtPrinter()->outputFileName();
     if (!suggested.isEmpty()) {
         request.Folder = QFileInfo(suggested).absolutePath();
         request.FileName = QFileInfo(suggested).fileName();
@@ -271,24 +271,24 @@ void TfrmDrucken::btnDruckenClick() {
     const int32_t current = state_.AktTextfenster;
     if (current < 0 || current >= state_.DocumentCount()) return;
     TVorEdit* edit = state_.Textfenster.at(static_cast<size_t>(current));
-    PrinterService& printer = Drucker();
+    PrinterService& printer = Printer();
     // The printer is chosen (and the margins raised to what it can print)
     // before its job begins.
     SetPrinterWerte();
     if (printer.Printers().isEmpty()) return;
-    const TPresetRecord& preset = state_.AktuellesPreset();
-    const TDruckRaender raender{preset.RandLinks, preset.RandRechts, preset.RandOben, preset.RandUnten};
+    const TPresetRecord& preset = state_.CurrentPreset();
+    const TPrintMargins margins{preset.RandLinks, preset.RandRechts, preset.RandOben, preset.RandUnten};
     const TVorFont font = PrinterFont(printer, edit->Font(), edit->logicalDpiY());
-    const TSeitenLayout layout = ComputePageLayout(printer, font, raender);
+    const TPageLayout layout = ComputePageLayout(printer, font, margins);
     if (!layout.Printable()) {
         Message(QStringLiteral("Die Ränder lassen keinen Platz für den Text"),
-                LayoutError(layout, raender) + QStringLiteral("\r\n\r\nBitte verkleinern Sie die Ränder."));
+                LayoutError(layout, margins) + QStringLiteral("\r\n\r\nBitte verkleinern Sie die Ränder."));
         return;
     }
     if (printer.PrintsToFile()) {
         const std::optional<QString> file = ChoosePdfFile();
         if (!file) return;
-        letztePdfDatei_ = *file;
+        lastPdfFile_ = *file;
         printer.SetOutputFile(*file);
     }
     {
@@ -296,7 +296,7 @@ void TfrmDrucken::btnDruckenClick() {
         TVorCanvas& canvas = printer.BeginDoc();
         try {
             canvas.SetFont(font);
-            PrintPages(printer, canvas, layout, raender, font, *edit->Lines());
+            PrintPages(printer, canvas, layout, margins, font, *edit->Lines());
             printer.EndDoc();
         } catch (...) {
             // Nothing of a failed job reaches the printer or the file.

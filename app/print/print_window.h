@@ -43,7 +43,7 @@ public:
     ~TfrmDrucken() override;
 
     // The printer; the program's own (Qt) one is made at its first use.
-    PrinterService& Drucker();
+    PrinterService& Printer();
     void SetPrinterService(std::unique_ptr<PrinterService> printer);
 
     // ---- the window's handlers (each also runs from its control)
@@ -56,10 +56,10 @@ public:
 
     // The selected printer's non-printable margins in millimetres, as of
     // the last refresh.
-    float NichtDruckbarLinks() const { return nichtDruckbarLinks_; }
-    float NichtDruckbarOben() const { return nichtDruckbarOben_; }
-    float NichtDruckbarRechts() const { return nichtDruckbarRechts_; }
-    float NichtDruckbarUnten() const { return nichtDruckbarUnten_; }
+    float NichtDruckbarLinks() const { return unprintableLeft_; }
+    float NichtDruckbarOben() const { return unprintableTop_; }
+    float NichtDruckbarRechts() const { return unprintableRight_; }
+    float NichtDruckbarUnten() const { return unprintableBottom_; }
 
     // The controls, by their names in the form.
     TDecimalNumberEdit* nedLinks() const;
@@ -88,12 +88,12 @@ private:
     UiServices& ui_;
     std::unique_ptr<Ui::TfrmDrucken> form_;
     std::unique_ptr<PrinterService> printer_;
-    float nichtDruckbarLinks_ = 0;
-    float nichtDruckbarOben_ = 0;
-    float nichtDruckbarRechts_ = 0;
-    float nichtDruckbarUnten_ = 0;
+    float unprintableLeft_ = 0;
+    float unprintableTop_ = 0;
+    float unprintableRight_ = 0;
+    float unprintableBottom_ = 0;
     // The PDF file printed into last, offered again.
-    QString letztePdfDatei_;
+    QString lastPdfFile_;
 };
 
 }  // namespace vor::app

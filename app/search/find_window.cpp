@@ -22,7 +22,7 @@ const QString kCaption = QStringLiteral("Suchen");
 
 }  // namespace
 
-TfrmSuchen::TfrmSuchen(MainWindow& main) : TSuchWerkzeugfenster(main), ui_(std::make_unique<Ui::TfrmSuchen>()) {
+TfrmSuchen::TfrmSuchen(MainWindow& main) : TSearchToolWindow(main), ui_(std::make_unique<Ui::TfrmSuchen>()) {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("frmSuchen"));
     setProperty("helpKeyword", HelpKeyword("BearbeitenSuchen"));
@@ -55,7 +55,7 @@ void TfrmSuchen::actBearbeitenSuchenExecute(const std::function<void()>& closeOt
 
 void TfrmSuchen::FormShow() {
     const AppState& state = main_.State();
-    TSuchMemo* memo = ui_->memoSuchtext;
+    TSearchMemo* memo = ui_->memoSuchtext;
     memo->SetNotFound(false);
     LoadFromPreset(true);
     if (!state.Suchtext.empty()) memo->SetText(state.Suchtext);
@@ -63,18 +63,18 @@ void TfrmSuchen::FormShow() {
     activateWindow();
     memo->setFocus();
     memo->selectAll();
-    vonAnfang_ = true;
+    fromStart_ = true;
 }
 
-void TfrmSuchen::LoadFromPreset(bool anzeigen) {
-    const TPresetRecord& preset = main_.State().AktuellesPreset();
+void TfrmSuchen::LoadFromPreset(bool showing) {
+    const TPresetRecord& preset = main_.State().CurrentPreset();
     ui_->memoSuchtext->setFont(SearchBoxFont(preset));
-    LoadSharedSettings(preset.Suchen, anzeigen);
+    LoadSharedSettings(preset.Suchen, showing);
     ui_->cbSucheSchliessen->setChecked(preset.Suchen.Schliessen);
 }
 
 void TfrmSuchen::FormDeactivate() {
-    TSuchenEinstellungen& stored = main_.State().AktuellesPreset().Suchen;
+    TFindSettings& stored = main_.State().CurrentPreset().Suchen;
     StoreSharedSettings(stored);
     stored.Schliessen = ui_->cbSucheSchliessen->isChecked();
 }
@@ -82,18 +82,18 @@ void TfrmSuchen::FormDeactivate() {
 void TfrmSuchen::memoSuchtextChange() {
     ui_->memoSuchtext->SetNotFound(false);
     ui_->btnSuchen->setEnabled(!ui_->memoSuchtext->toPlainText().isEmpty());
-    vonAnfang_ = true;
+    fromStart_ = true;
 }
 
 void TfrmSuchen::btnSuchenClick() {
     AppState& state = main_.State();
-    TSuchMemo* memo = ui_->memoSuchtext;
+    TSearchMemo* memo = ui_->memoSuchtext;
     state.Suchtext = memo->Text();
     main_.ZuletztGesuchtHinzufuegen(memo->FirstLine());
 
     state.SuchOptionen = BuildSearchOptions(ui_->cbGanzesWort->isChecked(), memo->LineCount(),
                                             ui_->cbGrossKlein->isChecked(), ui_->rbRueckwaertssuche->isChecked(),
-                                            ui_->rbAbTextanfang->isChecked(), vonAnfang_);
+                                            ui_->rbAbTextanfang->isChecked(), fromStart_);
 
     if (ui_->rbAlleAuflisten->isChecked()) {
         if (memo->LineCount() > 1) {
@@ -117,17 +117,17 @@ void TfrmSuchen::btnSuchenClick() {
         FindInAllDocuments();
     else
         Suchen();
-    vonAnfang_ = false;
+    fromStart_ = false;
     if (ui_->cbSucheSchliessen->isChecked()) close();
 }
 
 void TfrmSuchen::Suchen() {
     AppState& state = main_.State();
     TVorEdit& edit = *main_.Editor(state.AktTextfenster);
-    const TSuchErgebnis found =
+    const TSearchResult found =
         RunSearch(main_.Ui(), this, kCaption, edit, state.Suchtext, std::string(), state.SuchOptionen);
-    if (found.Fehler) return;
-    if (found.Anzahl == 0) {
+    if (found.Failed) return;
+    if (found.Count == 0) {
         ui_->memoSuchtext->SetNotFound(true);
         return;
     }
@@ -137,9 +137,9 @@ void TfrmSuchen::Suchen() {
 }
 
 void TfrmSuchen::FindInAllDocuments() {
-    const TDokumenteErgebnis result = SearchAllDocuments(main_, this, kCaption, vonAnfang_);
-    if (result == TDokumenteErgebnis::deFehler) return;
-    if (result == TDokumenteErgebnis::deNichtGefunden) ui_->memoSuchtext->SetNotFound(true);
+    const TDocumentsResult result = SearchAllDocuments(main_, this, kCaption, fromStart_);
+    if (result == TDocumentsResult::drFailed) return;
+    if (result == TDocumentsResult::drNotFound) ui_->memoSuchtext->SetNotFound(true);
     CenterCaretLine(*main_.Editor(main_.State().AktTextfenster));
     // The status bars show where the walk ended (the caret moved after the
     // document was shown).
@@ -153,10 +153,10 @@ void TfrmSuchen::actBearbeitenWeitersuchenExecute() {
     state.SuchOptionen.Exclude(sroEntireScope);
     state.SuchOptionen.Exclude(sroBackwards);
     TVorEdit& edit = *main_.Editor(state.AktTextfenster);
-    const TSuchErgebnis found =
+    const TSearchResult found =
         RunSearch(main_.Ui(), &main_, kCaption, edit, state.Suchtext, std::string(), state.SuchOptionen);
-    if (found.Fehler) return;
-    if (found.Anzahl == 0) {
+    if (found.Failed) return;
+    if (found.Count == 0) {
         ReportNotFound(main_.Ui(), &main_, kCaption, state.Suchtext);
         return;
     }

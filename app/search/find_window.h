@@ -21,9 +21,9 @@ class TfrmSuchen;
 namespace vor::app {
 
 class MainWindow;
-class TSuchMemo;
+class TSearchMemo;
 
-class TfrmSuchen : public TSuchWerkzeugfenster {
+class TfrmSuchen : public TSearchToolWindow {
     Q_OBJECT
 public:
     explicit TfrmSuchen(MainWindow& main);
@@ -44,7 +44,7 @@ public:
 
 protected:
     void FormShow() override;
-    void LoadFromPreset(bool anzeigen) override;
+    void LoadFromPreset(bool showing) override;
     void StoreIntoPreset() override { FormDeactivate(); }
 
 private:

@@ -64,9 +64,9 @@ QVariant TMatchListModel::data(const QModelIndex& index, int role) const {
                                                              : Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
     if (role != Qt::DisplayRole) return {};
     switch (index.column()) {
-        case colZeile:
+        case colLine:
             return QString::number(r.Line);
-        case colSpalte:
+        case colColumn:
             return QString::number(r.Column);
         case colText: {
             const std::string_view text = LineText(index.row());
@@ -89,9 +89,9 @@ QVariant TMatchListModel::headerData(int section, Qt::Orientation orientation, i
                                                       : Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
     if (role != Qt::DisplayRole) return {};
     switch (section) {
-        case colZeile:
+        case colLine:
             return QStringLiteral("Zeile");
-        case colSpalte:
+        case colColumn:
             return QStringLiteral("Spalte");
         case colText:
             return QStringLiteral("Text");

@@ -62,7 +62,7 @@ private:
 class TMatchListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum TColumn { colZeile = 0, colSpalte = 1, colText = 2, colCount = 3 };
+    enum TColumn { colLine = 0, colColumn = 1, colText = 2, colCount = 3 };
     // Longer line texts are shown cut (a whole minified file in one line
     // would stall every repaint); the row keeps the whole line.
     static constexpr int32_t kShownTextBytes = 4096;

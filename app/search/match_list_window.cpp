@@ -122,7 +122,7 @@ TfrmFundstellen::TfrmFundstellen(MainWindow& main)
             [this] { Guard([this] { tbToolBarListSucheSuchenClick(); }); });
     connect(ui_->tbToolBarListSucheLoechen, &QToolButton::clicked, this,
             [this] { Guard([this] { tbToolBarListSucheLoechenClick(); }); });
-    connect(ui_->ediSuchtext, &QLineEdit::textChanged, this, [this] { SuchtextFarbe(false); });
+    connect(ui_->ediSuchtext, &QLineEdit::textChanged, this, [this] { ColorSearchText(false); });
 
     QTableView* list = ui_->lvFundstellen;
     list->setModel(&model_);
@@ -152,7 +152,7 @@ QToolButton* TfrmFundstellen::Button(const char* objectName) const {
     return findChild<QToolButton*>(QString::fromLatin1(objectName));
 }
 
-QColor TfrmFundstellen::NichtGefundenFarbe() { return QColor(0xFF, 0x7D, 0x7D); }
+QColor TfrmFundstellen::NotFoundColor() { return QColor(0xFF, 0x7D, 0x7D); }
 
 bool TfrmFundstellen::Guard(const std::function<void()>& body) { return main_.RunGuarded(body); }
 
@@ -164,7 +164,7 @@ TVorEdit* TfrmFundstellen::CurrentEditor() const {
 
 // ---------------------------------------------------------------- entry points
 
-void TfrmFundstellen::SucheAnzeigen(const std::string& text) {
+void TfrmFundstellen::ShowSearch(const std::string& text) {
     AppState& state = main_.State();
     state.ListenSuchOptionen = state.SuchOptionen;
     // Already showing, the window is not shown anew: the options of the
@@ -177,14 +177,14 @@ void TfrmFundstellen::SucheAnzeigen(const std::string& text) {
     tbToolBarListSucheSuchenClick();
 }
 
-void TfrmFundstellen::SuchtextSetzen(const std::string& text) {
+void TfrmFundstellen::SetSearchText(const std::string& text) {
     ui_->ediSuchtext->setText(QString::fromStdString(text));
     if (isVisible()) tbToolBarListSucheSuchenClick();
 }
 
 void TfrmFundstellen::DocumentEntered() {
     if (!isVisible()) return;
-    SuchtextFarbe(false);
+    ColorSearchText(false);
     model_.Clear();
     SucheFundstellen();
 }
@@ -199,7 +199,7 @@ void TfrmFundstellen::showEvent(QShowEvent* event) {
 }
 
 void TfrmFundstellen::FormShow() {
-    BoundsLaden();
+    LoadBounds();
     ColumnWidths();
     AppState& state = main_.State();
     state.ListenSuchOptionen = state.SuchOptionen;
@@ -207,18 +207,18 @@ void TfrmFundstellen::FormShow() {
 }
 
 void TfrmFundstellen::hideEvent(QHideEvent* event) {
-    if (!event->spontaneous()) Guard([this] { BoundsSpeichern(); });
+    if (!event->spontaneous()) Guard([this] { SaveBounds(); });
     QDialog::hideEvent(event);
 }
 
-void TfrmFundstellen::BoundsLaden() {
-    const TSuchlisteEinstellungen& bounds = main_.State().AktuellesPreset().Suchliste;
+void TfrmFundstellen::LoadBounds() {
+    const TMatchListSettings& bounds = main_.State().CurrentPreset().Suchliste;
     resize(bounds.Width, bounds.Height);
-    FensterPlatzieren(*this, GespeicherterPlatz(bounds), TPlatzBezug::Innen);
+    PlaceWindow(*this, StoredPlace(bounds), TPlaceAnchor::Inside);
 }
 
-void TfrmFundstellen::BoundsSpeichern() {
-    TSuchlisteEinstellungen& bounds = main_.State().AktuellesPreset().Suchliste;
+void TfrmFundstellen::SaveBounds() {
+    TMatchListSettings& bounds = main_.State().CurrentPreset().Suchliste;
     const QRect r = geometry();
     bounds.PosX = r.x();
     bounds.PosY = r.y();
@@ -226,12 +226,12 @@ void TfrmFundstellen::BoundsSpeichern() {
     bounds.Height = r.height();
 }
 
-void TfrmFundstellen::PresetVerlassen() {
-    if (isVisible()) BoundsSpeichern();
+void TfrmFundstellen::LeavePreset() {
+    if (isVisible()) SaveBounds();
 }
 
-void TfrmFundstellen::PresetBetreten() {
-    if (isVisible()) BoundsLaden();
+void TfrmFundstellen::EnterPreset() {
+    if (isVisible()) LoadBounds();
 }
 
 void TfrmFundstellen::CheckMarksFrom(TVorSearchReplaceOptions options) {
@@ -243,9 +243,9 @@ void TfrmFundstellen::ColumnWidths() {
     QTableView* list = ui_->lvFundstellen;
     const QFontMetrics metrics(list->font());
     QHeaderView* header = list->horizontalHeader();
-    header->resizeSection(TMatchListModel::colZeile,
+    header->resizeSection(TMatchListModel::colLine,
                           metrics.horizontalAdvance(QStringLiteral("Zeile")) + Scaled(*list, 20));
-    header->resizeSection(TMatchListModel::colSpalte,
+    header->resizeSection(TMatchListModel::colColumn,
                           metrics.horizontalAdvance(QStringLiteral("Spalte")) + Scaled(*list, 12));
     header->setMinimumSectionSize(
         std::min(metrics.horizontalAdvance(QStringLiteral("Text")) + Scaled(*list, 20),
@@ -293,9 +293,9 @@ bool TfrmFundstellen::eventFilter(QObject* watched, QEvent* event) {
 
 // ---------------------------------------------------------------- search box
 
-void TfrmFundstellen::SuchtextFarbe(bool notFound) {
+void TfrmFundstellen::ColorSearchText(bool notFound) {
     QPalette palette = ui_->ediSuchtext->style()->standardPalette();
-    if (notFound) palette.setColor(QPalette::Base, NichtGefundenFarbe());
+    if (notFound) palette.setColor(QPalette::Base, NotFoundColor());
     ui_->ediSuchtext->setPalette(palette);
 }
 
@@ -375,12 +375,12 @@ bool TfrmFundstellen::SucheFundstellen() {
     model_.SetResult(std::move(result));
     if (model_.MatchCount() > 0) {
         ui_->lvFundstellen->setFocus();
-        SuchtextFarbe(false);
+        ColorSearchText(false);
         QString caption = QStringLiteral("Suchtext %1 mal").arg(model_.MatchCount());
         if (model_.LineCount() > 1) caption += QStringLiteral(" in %1 Zeilen").arg(model_.LineCount());
         setWindowTitle(caption + QStringLiteral(" gefunden."));
     } else {
-        SuchtextFarbe(true);
+        ColorSearchText(true);
         setWindowTitle(QStringLiteral("Suchtext nicht gefunden."));
     }
     main_.StatusAktualisieren();

@@ -42,10 +42,10 @@ public:
     // ---- for the other windows
     // Shows the window with the options of the last find or replace search
     // and lists the occurrences of text (one line) in the current document.
-    void SucheAnzeigen(const std::string& text);
+    void ShowSearch(const std::string& text);
     // A recent-search entry was chosen: it becomes the search text, and
     // while the window is showing the list is built for it.
-    void SuchtextSetzen(const std::string& text);
+    void SetSearchText(const std::string& text);
     // An editor got the focus: while the window is showing, the list is
     // built anew for the now current document.
     void DocumentEntered();
@@ -53,8 +53,8 @@ public:
     void DocumentLeft();
     // While the window shows: its bounds go into the current preset before
     // another one becomes current, and it takes the new one's after.
-    void PresetVerlassen();
-    void PresetBetreten();
+    void LeavePreset();
+    void EnterPreset();
 
     // ---- the window's own operations
     // Builds the list for the current document; the editor's caret,
@@ -74,7 +74,7 @@ public:
     QToolButton* Button(const char* objectName) const;
 
     // The background of a search box whose text was not found ($7D7DFF).
-    static QColor NichtGefundenFarbe();
+    static QColor NotFoundColor();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -84,12 +84,12 @@ protected:
 
 private:
     void FormShow();
-    void BoundsLaden();
-    void BoundsSpeichern();
+    void LoadBounds();
+    void SaveBounds();
     void CheckMarksFrom(TVorSearchReplaceOptions options);
     void ColumnWidths();
     void lvFundstellenSelectItem(int32_t row);
-    void SuchtextFarbe(bool notFound);
+    void ColorSearchText(bool notFound);
     bool Guard(const std::function<void()>& body);
     TVorEdit* CurrentEditor() const;
 

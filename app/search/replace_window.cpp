@@ -22,7 +22,7 @@ const QString kCaption = QStringLiteral("Ersetzen");
 
 }  // namespace
 
-TfrmErsetzen::TfrmErsetzen(MainWindow& main) : TSuchWerkzeugfenster(main), ui_(std::make_unique<Ui::TfrmErsetzen>()) {
+TfrmErsetzen::TfrmErsetzen(MainWindow& main) : TSearchToolWindow(main), ui_(std::make_unique<Ui::TfrmErsetzen>()) {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("frmErsetzen"));
     setProperty("helpKeyword", HelpKeyword("BearbeitenErsetzen"));
@@ -47,14 +47,14 @@ TfrmErsetzen::TfrmErsetzen(MainWindow& main) : TSuchWerkzeugfenster(main), ui_(s
     connect(ui_->btnErsetzen, &QPushButton::clicked, this, guarded([this] { btnErsetzenClick(); }));
     connect(ui_->btnAlleErsetzen, &QPushButton::clicked, this, guarded([this] { btnAlleErsetzenClick(); }));
     connect(ui_->btnAbbrechen, &QPushButton::clicked, this, [this] { close(); });
-    auto pasteInto = [this, guarded](TSuchMemo* box) {
+    auto pasteInto = [this, guarded](TSearchMemo* box) {
         return guarded([box] {
             box->clear();
             box->paste();
             box->setFocus();
         });
     };
-    auto clearBox = [guarded](TSuchMemo* box) {
+    auto clearBox = [guarded](TSearchMemo* box) {
         return guarded([box] {
             box->clear();
             box->setFocus();
@@ -68,7 +68,7 @@ TfrmErsetzen::TfrmErsetzen(MainWindow& main) : TSuchWerkzeugfenster(main), ui_(s
 
 TfrmErsetzen::~TfrmErsetzen() = default;
 
-TSuchMemo* TfrmErsetzen::ReplaceBox() const { return ui_->memoErsetzenText; }
+TSearchMemo* TfrmErsetzen::ReplaceBox() const { return ui_->memoErsetzenText; }
 
 void TfrmErsetzen::actBearbeitenErsetzenExecute(const std::function<void()>& closeOthers) {
     ShowForCommand(closeOthers);
@@ -82,42 +82,42 @@ void TfrmErsetzen::FormShow() {
     activateWindow();
     ui_->memoSuchtext->setFocus();
     ui_->memoSuchtext->selectAll();
-    vonAnfang_ = true;
+    fromStart_ = true;
 }
 
-void TfrmErsetzen::LoadFromPreset(bool anzeigen) {
-    const TPresetRecord& preset = main_.State().AktuellesPreset();
+void TfrmErsetzen::LoadFromPreset(bool showing) {
+    const TPresetRecord& preset = main_.State().CurrentPreset();
     ui_->memoSuchtext->setFont(SearchBoxFont(preset));
     ui_->memoErsetzenText->setFont(SearchBoxFont(preset));
-    LoadSharedSettings(preset.Ersetzen, anzeigen);
+    LoadSharedSettings(preset.Ersetzen, showing);
 }
 
-void TfrmErsetzen::FormCloseQuery() { StoreSharedSettings(main_.State().AktuellesPreset().Ersetzen); }
+void TfrmErsetzen::FormCloseQuery() { StoreSharedSettings(main_.State().CurrentPreset().Ersetzen); }
 
 void TfrmErsetzen::memoSuchtextChange() {
     const bool any = !ui_->memoSuchtext->toPlainText().isEmpty();
     ui_->btnSuchen->setEnabled(any);
     ui_->btnAlleErsetzen->setEnabled(any);
-    vonAnfang_ = true;
+    fromStart_ = true;
 }
 
 void TfrmErsetzen::btnSuchenClick() {
     AppState& state = main_.State();
-    TSuchMemo* memo = ui_->memoSuchtext;
+    TSearchMemo* memo = ui_->memoSuchtext;
     state.Suchtext = memo->Text();
     main_.ZuletztGesuchtHinzufuegen(memo->FirstLine());
 
     state.SuchOptionen = BuildSearchOptions(ui_->cbGanzesWort->isChecked(), memo->LineCount(),
                                             ui_->cbGrossKlein->isChecked(), ui_->rbRueckwaertssuche->isChecked(),
-                                            ui_->rbAbTextanfang->isChecked(), vonAnfang_);
+                                            ui_->rbAbTextanfang->isChecked(), fromStart_);
     if (state.AktTextfenster < 0 || state.AktTextfenster >= main_.DocumentCount()) return;
 
     if (!ui_->rbInAllenDateien->isChecked()) {
         TVorEdit& edit = *main_.Editor(state.AktTextfenster);
-        const TSuchErgebnis found =
+        const TSearchResult found =
             RunSearch(main_.Ui(), this, kCaption, edit, state.Suchtext, std::string(), state.SuchOptionen);
-        if (!found.Fehler) {
-            if (found.Anzahl == 0) {
+        if (!found.Failed) {
+            if (found.Count == 0) {
                 ReportNotFound(main_.Ui(), this, kCaption, state.Suchtext);
             } else {
                 ui_->btnErsetzen->setEnabled(true);
@@ -127,17 +127,17 @@ void TfrmErsetzen::btnSuchenClick() {
             }
         }
     } else {
-        const TDokumenteErgebnis result = SearchAllDocuments(main_, this, kCaption, vonAnfang_);
-        if (result == TDokumenteErgebnis::deNichtGefunden)
+        const TDocumentsResult result = SearchAllDocuments(main_, this, kCaption, fromStart_);
+        if (result == TDocumentsResult::drNotFound)
             ReportNotFound(main_.Ui(), this, kCaption, state.Suchtext);
-        if (result != TDokumenteErgebnis::deFehler) {
+        if (result != TDocumentsResult::drFailed) {
             ui_->btnErsetzen->setEnabled(true);
             ui_->btnAlleErsetzen->setEnabled(true);
             CenterCaretLine(*main_.Editor(state.AktTextfenster));
             main_.StatusAktualisieren();
         }
     }
-    vonAnfang_ = false;
+    fromStart_ = false;
 }
 
 void TfrmErsetzen::btnErsetzenClick() {
@@ -148,10 +148,10 @@ void TfrmErsetzen::btnErsetzenClick() {
     const TVorSearchReplaceOptions options =
         BuildReplaceOptions(false, ui_->cbGanzesWort->isChecked(), ui_->cbGrossKlein->isChecked());
     TVorEdit& edit = *main_.Editor(state.AktTextfenster);
-    const TSuchErgebnis replaced =
+    const TSearchResult replaced =
         RunSearch(main_.Ui(), this, kCaption, edit, state.Suchtext, state.Ersetzentext, options);
-    if (replaced.Fehler) return;
-    if (replaced.Anzahl == 0) {
+    if (replaced.Failed) return;
+    if (replaced.Count == 0) {
         ReportNotFound(main_.Ui(), this, kCaption, state.Suchtext);
         close();
         return;
@@ -181,17 +181,17 @@ void TfrmErsetzen::btnAlleErsetzenClick() {
         std::vector<int32_t> changed;
         for (int32_t i = 0; i < main_.DocumentCount(); ++i) {
             TVorEdit& edit = *main_.Editor(i);
-            const TSuchErgebnis replaced =
+            const TSearchResult replaced =
                 RunSearch(main_.Ui(), this, kCaption, edit, state.Suchtext, state.Ersetzentext, options);
-            if (replaced.Fehler) {
+            if (replaced.Failed) {
                 for (const int32_t done : changed) main_.Editor(done)->Undo();
                 for (const int32_t done : changed) {
                     main_.TextfensterAnzeigen(done);
                 }
                 return;
             }
-            total += replaced.Anzahl;
-            if (replaced.Anzahl > 0) changed.push_back(i);
+            total += replaced.Count;
+            if (replaced.Count > 0) changed.push_back(i);
             // Showing the document makes it current and brings its tab and
             // status up to date with its own modified state.
             main_.TextfensterAnzeigen(i);
@@ -201,11 +201,11 @@ void TfrmErsetzen::btnAlleErsetzenClick() {
     }
 
     TVorEdit& edit = *main_.Editor(state.AktTextfenster);
-    const TSuchErgebnis replaced =
+    const TSearchResult replaced =
         RunSearch(main_.Ui(), this, kCaption, edit, state.Suchtext, state.Ersetzentext, options);
-    if (replaced.Fehler) return;
+    if (replaced.Failed) return;
     main_.StatusAktualisieren();
-    FinishReplaceAll(replaced.Anzahl);
+    FinishReplaceAll(replaced.Count);
 }
 
 bool TfrmErsetzen::TakeTexts() {

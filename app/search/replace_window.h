@@ -21,9 +21,9 @@ class TfrmErsetzen;
 namespace vor::app {
 
 class MainWindow;
-class TSuchMemo;
+class TSearchMemo;
 
-class TfrmErsetzen : public TSuchWerkzeugfenster {
+class TfrmErsetzen : public TSearchToolWindow {
     Q_OBJECT
 public:
     explicit TfrmErsetzen(MainWindow& main);
@@ -33,7 +33,7 @@ public:
     // takes the selection as the search text and shows the window, or puts
     // the text into its search box when it is showing.
     void actBearbeitenErsetzenExecute(const std::function<void()>& closeOthers);
-    TSuchMemo* ReplaceBox() const;
+    TSearchMemo* ReplaceBox() const;
 
     void btnSuchenClick();
     void btnErsetzenClick();
@@ -41,7 +41,7 @@ public:
 
 protected:
     void FormShow() override;
-    void LoadFromPreset(bool anzeigen) override;
+    void LoadFromPreset(bool showing) override;
     void StoreIntoPreset() override { FormCloseQuery(); }
 
 private:

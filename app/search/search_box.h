@@ -13,15 +13,15 @@
 
 namespace vor::app {
 
-class TSuchMemo : public QPlainTextEdit {
+class TSearchMemo : public QPlainTextEdit {
     Q_OBJECT
 public:
-    explicit TSuchMemo(QWidget* parent = nullptr);
+    explicit TSearchMemo(QWidget* parent = nullptr);
 
     // Whether the decimal key becomes "." (read at each key press).
     std::function<bool()> KommaTausch;
     // The last key pressed was the keypad's decimal key.
-    bool KeypadKomma() const { return keypadKomma_; }
+    bool KeypadKomma() const { return keypadComma_; }
 
     // The text as the program keeps it: lines joined by CR LF.
     std::string Text() const;
@@ -40,7 +40,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    bool keypadKomma_ = false;
+    bool keypadComma_ = false;
     bool notFound_ = false;
 };
 

@@ -33,16 +33,16 @@ void CenterCaretLine(TVorEdit& edit) {
     edit.SetTopLine(edit.GetCaretY() - half);
 }
 
-QString NotFoundText(const std::string& suchtext) {
-    return QStringLiteral("Die Zeichenkette:\r\n\r\n") + QString::fromStdString(suchtext) +
+QString NotFoundText(const std::string& searchText) {
+    return QStringLiteral("Die Zeichenkette:\r\n\r\n") + QString::fromStdString(searchText) +
            QStringLiteral("\r\n\r\nwurde nicht gefunden.");
 }
 
-void ReportNotFound(UiServices& ui, QWidget* parent, const QString& caption, const std::string& suchtext) {
+void ReportNotFound(UiServices& ui, QWidget* parent, const QString& caption, const std::string& searchText) {
     TTaskDialogRequest request;
     request.Caption = caption;
     request.Title = QStringLiteral("Info");
-    request.Text = NotFoundText(suchtext);
+    request.Text = NotFoundText(searchText);
     request.Icon = TTaskDialogIcon::tdiInformation;
     request.Buttons = {mrOk};
     request.DefaultButton = mrOk;
@@ -64,20 +64,20 @@ void ReportSearchError(UiServices& ui, QWidget* parent, const QString& caption, 
 
 }  // namespace
 
-TSuchErgebnis RunSearch(UiServices& ui, QWidget* parent, const QString& caption, TVorEdit& edit,
+TSearchResult RunSearch(UiServices& ui, QWidget* parent, const QString& caption, TVorEdit& edit,
                               const std::string& search, const std::string& replace,
                               TVorSearchReplaceOptions options) {
-    TSuchErgebnis result;
+    TSearchResult result;
     try {
-        result.Anzahl = edit.SearchReplace(search, replace, options);
+        result.Count = edit.SearchReplace(search, replace, options);
     } catch (const EVorRegExprError& e) {
         // Compiling comes before the first match: nothing was changed.
         ReportSearchError(ui, parent, caption, e.what());
-        result.Fehler = true;
+        result.Failed = true;
         return result;
     } catch (const EVorSearchError& e) {
         ReportSearchError(ui, parent, caption, e.what());
-        result.Fehler = true;
+        result.Failed = true;
         return result;
     }
     TVorEditSearch& engine = edit.SearchEngine();
@@ -85,15 +85,15 @@ TSuchErgebnis RunSearch(UiServices& ui, QWidget* parent, const QString& caption,
         // The engine gave up part-way: what this call replaced before is
         // one undo step of its own, taken back so the text is as it was.
         const bool replacing = options.Contains(sroReplace) || options.Contains(sroReplaceAll);
-        if (replacing && result.Anzahl > 0) edit.Undo();
+        if (replacing && result.Count > 0) edit.Undo();
         ReportSearchError(ui, parent, caption, engine.GetLastStatusText());
-        result.Anzahl = 0;
-        result.Fehler = true;
+        result.Count = 0;
+        result.Failed = true;
     }
     return result;
 }
 
-void RunSearchCommand(MainWindow& main, QDialog& window, TSuchMemo& box,
+void RunSearchCommand(MainWindow& main, QDialog& window, TSearchMemo& box,
                           const std::function<void()>& closeOthers) {
     if (closeOthers) closeOthers();
     AppState& state = main.State();
@@ -114,46 +114,46 @@ QFont SearchBoxFont(const TPresetRecord& preset) {
     return font;
 }
 
-TVorSearchReplaceOptions BuildSearchOptions(bool ganzesWort, int lineCount, bool grossKlein, bool rueckwaerts,
-                                            bool abTextanfang, bool vonAnfang) {
+TVorSearchReplaceOptions BuildSearchOptions(bool wholeWord, int lineCount, bool matchCase, bool backward,
+                                            bool fromTextStart, bool fromStart) {
     TVorSearchReplaceOptions options;
     options.Include(sroFindContinue);
-    if (ganzesWort && lineCount == 1) options.Include(sroWholeWord);
-    if (grossKlein) options.Include(sroMatchCase);
-    if (rueckwaerts) options.Include(sroBackwards);
-    if (abTextanfang && vonAnfang) options.Include(sroEntireScope);
+    if (wholeWord && lineCount == 1) options.Include(sroWholeWord);
+    if (matchCase) options.Include(sroMatchCase);
+    if (backward) options.Include(sroBackwards);
+    if (fromTextStart && fromStart) options.Include(sroEntireScope);
     return options;
 }
 
-TVorSearchReplaceOptions BuildReplaceOptions(bool alle, bool ganzesWort, bool grossKlein) {
+TVorSearchReplaceOptions BuildReplaceOptions(bool all, bool wholeWord, bool matchCase) {
     TVorSearchReplaceOptions options;
-    if (alle) {
+    if (all) {
         options.Include(sroEntireScope);
         options.Include(sroReplaceAll);
     } else {
         options.Include(sroSelectedOnly);
         options.Include(sroReplace);
     }
-    if (ganzesWort) options.Include(sroWholeWord);
-    if (grossKlein) options.Include(sroMatchCase);
+    if (wholeWord) options.Include(sroWholeWord);
+    if (matchCase) options.Include(sroMatchCase);
     return options;
 }
 
-TDokumenteErgebnis SearchAllDocuments(MainWindow& main, QWidget* parent, const QString& caption,
-                                           bool vonAnfang) {
+TDocumentsResult SearchAllDocuments(MainWindow& main, QWidget* parent, const QString& caption,
+                                           bool fromStart) {
     AppState& state = main.State();
-    if (vonAnfang) {
+    if (fromStart) {
         state.SuchOptionen.Include(sroEntireScope);
         state.AktTextfenster = 0;
         main.TextfensterAnzeigen(0);
     }
     for (;;) {
         TVorEdit& edit = *main.Editor(state.AktTextfenster);
-        const TSuchErgebnis found =
+        const TSearchResult found =
             RunSearch(main.Ui(), parent, caption, edit, state.Suchtext, std::string(), state.SuchOptionen);
-        if (found.Fehler) return TDokumenteErgebnis::deFehler;
-        if (found.Anzahl > 0) return TDokumenteErgebnis::deGefunden;
-        if (state.AktTextfenster >= main.DocumentCount() - 1) return TDokumenteErgebnis::deNichtGefunden;
+        if (found.Failed) return TDocumentsResult::drFailed;
+        if (found.Count > 0) return TDocumentsResult::drFound;
+        if (state.AktTextfenster >= main.DocumentCount() - 1) return TDocumentsResult::drNotFound;
         state.SuchOptionen.Include(sroEntireScope);
         main.TextfensterAnzeigen(state.AktTextfenster + 1);
     }

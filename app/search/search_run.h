@@ -26,7 +26,7 @@ class TVorEdit;
 namespace vor::app {
 
 class MainWindow;
-class TSuchMemo;
+class TSearchMemo;
 class UiServices;
 
 // The selected text as a search text: when the selection ends after the
@@ -42,21 +42,21 @@ void CenterCaretLine(TVorEdit& edit);
 
 // "Die Zeichenkette:", CR LF, CR LF, the text, CR LF, CR LF,
 // "wurde nicht gefunden."
-QString NotFoundText(const std::string& suchtext);
+QString NotFoundText(const std::string& searchText);
 // The information dialog with that text under the given caption.
-void ReportNotFound(UiServices& ui, QWidget* parent, const QString& caption, const std::string& suchtext);
+void ReportNotFound(UiServices& ui, QWidget* parent, const QString& caption, const std::string& searchText);
 
-struct TSuchErgebnis {
+struct TSearchResult {
     // Matches found or replaced.
-    int32_t Anzahl = 0;
+    int32_t Count = 0;
     // The engine failed; its message was shown and the text is as before.
-    bool Fehler = false;
+    bool Failed = false;
 };
 
 // SearchReplace on the editor. An engine error or an exhausted match limit
 // shows the engine's message (caption, error icon) and undoes what this
 // call replaced before it gave up.
-TSuchErgebnis RunSearch(UiServices& ui, QWidget* parent, const QString& caption, TVorEdit& edit,
+TSearchResult RunSearch(UiServices& ui, QWidget* parent, const QString& caption, TVorEdit& edit,
                               const std::string& search, const std::string& replace,
                               TVorSearchReplaceOptions options);
 
@@ -64,7 +64,7 @@ TSuchErgebnis RunSearch(UiServices& ui, QWidget* parent, const QString& caption,
 // windows; a selection becomes the search text; a showing window's box
 // takes the search text, a hidden window is shown (and fills its box as it
 // shows).
-void RunSearchCommand(MainWindow& main, QDialog& window, TSuchMemo& box,
+void RunSearchCommand(MainWindow& main, QDialog& window, TSearchMemo& box,
                           const std::function<void()>& closeOthers);
 
 // The search boxes' font: the preset's font name at the menu font's size.
@@ -73,21 +73,21 @@ QFont SearchBoxFont(const TPresetRecord& preset);
 // The option bits of a search from the find or replace window: go on after
 // the selection; whole words only for a one-line text; the start of the
 // text only for the first search since the window was shown or changed.
-TVorSearchReplaceOptions BuildSearchOptions(bool ganzesWort, int lineCount, bool grossKlein, bool rueckwaerts,
-                                            bool abTextanfang, bool vonAnfang);
+TVorSearchReplaceOptions BuildSearchOptions(bool wholeWord, int lineCount, bool matchCase, bool backward,
+                                            bool fromTextStart, bool fromStart);
 
 // The option bits of "Ersetzen" and "Alles ersetzen": the direction choices
 // do not apply, whole words whatever the number of lines.
-TVorSearchReplaceOptions BuildReplaceOptions(bool alle, bool ganzesWort, bool grossKlein);
+TVorSearchReplaceOptions BuildReplaceOptions(bool all, bool wholeWord, bool matchCase);
 
-enum class TDokumenteErgebnis { deGefunden, deNichtGefunden, deFehler };
+enum class TDocumentsResult { drFound, drNotFound, drFailed };
 
 // The search through all documents with Suchtext and SuchOptionen: the first
-// search of a window (vonAnfang) starts at the first document's text start,
+// search of a window (fromStart) starts at the first document's text start,
 // a later one at the current document's caret or selection; then each
 // following document from its text start until a match. No wrapping round:
 // without a match the last document stays current.
-TDokumenteErgebnis SearchAllDocuments(MainWindow& main, QWidget* parent, const QString& caption,
-                                           bool vonAnfang);
+TDocumentsResult SearchAllDocuments(MainWindow& main, QWidget* parent, const QString& caption,
+                                           bool fromStart);
 
 }  // namespace vor::app

@@ -15,69 +15,69 @@
 
 namespace vor::app {
 
-TSuchWerkzeugfenster::TSuchWerkzeugfenster(MainWindow& main) : QDialog(&main, Qt::Tool), main_(main) {}
+TSearchToolWindow::TSearchToolWindow(MainWindow& main) : QDialog(&main, Qt::Tool), main_(main) {}
 
-void TSuchWerkzeugfenster::BindSharedControls(const SharedControls& controls) {
+void TSearchToolWindow::BindSharedControls(const SharedControls& controls) {
     searchBox_ = controls.memoSuchtext;
-    inAllenDateien_ = controls.rbInAllenDateien;
-    ganzesWort_ = controls.cbGanzesWort;
-    grossKlein_ = controls.cbGrossKlein;
-    directions_ = {{TSuchRichtung::srVorwaerts, controls.rbVorwaertssuche},
-                   {TSuchRichtung::srRueckwaerts, controls.rbRueckwaertssuche},
-                   {TSuchRichtung::srAbTextanfang, controls.rbAbTextanfang}};
-    if (controls.rbAlleAuflisten) directions_.push_back({TSuchRichtung::srAlleAuflisten, controls.rbAlleAuflisten});
+    allDocuments_ = controls.rbInAllenDateien;
+    wholeWord_ = controls.cbGanzesWort;
+    matchCase_ = controls.cbGrossKlein;
+    directions_ = {{TSearchDirection::sdForward, controls.rbVorwaertssuche},
+                   {TSearchDirection::sdBackward, controls.rbRueckwaertssuche},
+                   {TSearchDirection::sdFromTextStart, controls.rbAbTextanfang}};
+    if (controls.rbAlleAuflisten) directions_.push_back({TSearchDirection::sdListAll, controls.rbAlleAuflisten});
     setModal(false);
     controls.tbZuletztGesucht->setIcon(ActionImage("document-open-recent"));
     if (QMenu* recent = main_.Menu(QStringLiteral("popZuletztGesucht"))) {
         controls.tbZuletztGesucht->setMenu(recent);
         controls.tbZuletztGesucht->setPopupMode(QToolButton::InstantPopup);
     }
-    searchBox_->KommaTausch = [this] { return main_.State().AktuellesPreset().KommaTausch; };
-    connect(controls.rbAbTextanfang, &QRadioButton::clicked, this, [this] { vonAnfang_ = true; });
-    connect(controls.rbInAllenDateien, &QRadioButton::clicked, this, [this] { vonAnfang_ = true; });
-    DokumentanzahlGeaendert(main_.DocumentCount());
+    searchBox_->KommaTausch = [this] { return main_.State().CurrentPreset().KommaTausch; };
+    connect(controls.rbAbTextanfang, &QRadioButton::clicked, this, [this] { fromStart_ = true; });
+    connect(controls.rbInAllenDateien, &QRadioButton::clicked, this, [this] { fromStart_ = true; });
+    DocumentCountChanged(main_.DocumentCount());
 }
 
-void TSuchWerkzeugfenster::DokumentanzahlGeaendert(int32_t count) { inAllenDateien_->setEnabled(count > 1); }
+void TSearchToolWindow::DocumentCountChanged(int32_t count) { allDocuments_->setEnabled(count > 1); }
 
-void TSuchWerkzeugfenster::SuchtextSetzen(const std::string& text) { searchBox_->SetText(text); }
+void TSearchToolWindow::SetSearchText(const std::string& text) { searchBox_->SetText(text); }
 
-void TSuchWerkzeugfenster::ShowForCommand(const std::function<void()>& closeOthers) {
+void TSearchToolWindow::ShowForCommand(const std::function<void()>& closeOthers) {
     RunSearchCommand(main_, *this, *searchBox_, closeOthers);
 }
 
-void TSuchWerkzeugfenster::PresetVerlassen() {
+void TSearchToolWindow::LeavePreset() {
     if (isVisible()) StoreIntoPreset();
 }
 
-void TSuchWerkzeugfenster::PresetBetreten() {
+void TSearchToolWindow::EnterPreset() {
     if (isVisible()) LoadFromPreset(false);
 }
 
-void TSuchWerkzeugfenster::LoadSharedSettings(const TSuchfensterEinstellungen& stored, bool anzeigen) {
-    FensterPlatzieren(*this, GespeicherterPlatz(stored));
-    ganzesWort_->setChecked(stored.GanzesWort);
-    grossKlein_->setChecked(stored.GrossKlein);
-    if (!anzeigen && inAllenDateien_->isChecked()) return;
+void TSearchToolWindow::LoadSharedSettings(const TSearchWindowSettings& stored, bool showing) {
+    PlaceWindow(*this, StoredPlace(stored));
+    wholeWord_->setChecked(stored.GanzesWort);
+    matchCase_->setChecked(stored.GrossKlein);
+    if (!showing && allDocuments_->isChecked()) return;
     for (const DirectionButton& direction : directions_)
         if (direction.Richtung == stored.Richtung) direction.Button->setChecked(true);
 }
 
-void TSuchWerkzeugfenster::StoreSharedSettings(TSuchfensterEinstellungen& stored) const {
+void TSearchToolWindow::StoreSharedSettings(TSearchWindowSettings& stored) const {
     stored.PosX = pos().x();
     stored.PosY = pos().y();
-    stored.GanzesWort = ganzesWort_->isChecked();
-    stored.GrossKlein = grossKlein_->isChecked();
+    stored.GanzesWort = wholeWord_->isChecked();
+    stored.GrossKlein = matchCase_->isChecked();
     for (const DirectionButton& direction : directions_)
         if (direction.Button->isChecked()) stored.Richtung = direction.Richtung;
 }
 
-void TSuchWerkzeugfenster::showEvent(QShowEvent* event) {
+void TSearchToolWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) main_.RunGuarded([this] { FormShow(); });
 }
 
-void TSuchWerkzeugfenster::hideEvent(QHideEvent* event) {
+void TSearchToolWindow::hideEvent(QHideEvent* event) {
     if (!event->spontaneous()) main_.RunGuarded([this] { StoreIntoPreset(); });
     QDialog::hideEvent(event);
 }

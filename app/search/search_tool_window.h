@@ -26,32 +26,32 @@ class QToolButton;
 namespace vor::app {
 
 class MainWindow;
-class TSuchMemo;
+class TSearchMemo;
 
-class TSuchWerkzeugfenster : public QDialog {
+class TSearchToolWindow : public QDialog {
 public:
-    TSuchMemo* SearchBox() const { return searchBox_; }
+    TSearchMemo* SearchBox() const { return searchBox_; }
     // The number of documents changed (the all-documents choice needs two).
-    void DokumentanzahlGeaendert(int32_t count);
+    void DocumentCountChanged(int32_t count);
     // A recent-search entry was chosen: its text goes into the search box.
-    void SuchtextSetzen(const std::string& text);
+    void SetSearchText(const std::string& text);
     // The next search is the first one since the window was shown, its
     // text changed or a start choice was clicked.
-    bool VonAnfang() const { return vonAnfang_; }
+    bool VonAnfang() const { return fromStart_; }
 
     // While the window shows: its place and choices go into the current
-    // preset before another one becomes current (PresetVerlassen), and it
-    // takes those of the new one after (PresetBetreten), so that nothing
+    // preset before another one becomes current (LeavePreset), and it
+    // takes those of the new one after (EnterPreset), so that nothing
     // chosen under one preset lands in another.
-    void PresetVerlassen();
-    void PresetBetreten();
+    void LeavePreset();
+    void EnterPreset();
 
 protected:
-    explicit TSuchWerkzeugfenster(MainWindow& main);
+    explicit TSearchToolWindow(MainWindow& main);
 
     // The controls both forms have, named as in the forms.
     struct SharedControls {
-        TSuchMemo* memoSuchtext = nullptr;
+        TSearchMemo* memoSuchtext = nullptr;
         QToolButton* tbZuletztGesucht = nullptr;
         QCheckBox* cbGanzesWort = nullptr;
         QCheckBox* cbGrossKlein = nullptr;
@@ -64,9 +64,9 @@ protected:
     // Those of a form, which names them alike; the recent-search button
     // goes by another name in each.
     template <class Form>
-    static SharedControls SharedControlsOf(Form& form, QToolButton* zuletztGesucht) {
+    static SharedControls SharedControlsOf(Form& form, QToolButton* hasRecentSearch) {
         return {.memoSuchtext = form.memoSuchtext,
-                .tbZuletztGesucht = zuletztGesucht,
+                .tbZuletztGesucht = hasRecentSearch,
                 .cbGanzesWort = form.cbGanzesWort,
                 .cbGrossKlein = form.cbGrossKlein,
                 .rbVorwaertssuche = form.rbVorwaertssuche,
@@ -81,33 +81,33 @@ protected:
     // Shown anew, the window takes every choice; on a preset switch a chosen
     // "In allen Dateien suchen", which no preset stores, stays chosen. A
     // stored direction the window does not offer keeps the form's choice.
-    void LoadSharedSettings(const TSuchfensterEinstellungen& stored, bool anzeigen);
-    void StoreSharedSettings(TSuchfensterEinstellungen& stored) const;
+    void LoadSharedSettings(const TSearchWindowSettings& stored, bool showing);
+    void StoreSharedSettings(TSearchWindowSettings& stored) const;
     // The find or replace command (see RunSearchCommand).
     void ShowForCommand(const std::function<void()>& closeOthers);
 
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     virtual void FormShow() = 0;
-    // Place and choices from the current preset (anzeigen: the window is
+    // Place and choices from the current preset (`showing`: the window is
     // being shown anew), and back into it.
-    virtual void LoadFromPreset(bool anzeigen) = 0;
+    virtual void LoadFromPreset(bool showing) = 0;
     virtual void StoreIntoPreset() = 0;
 
     MainWindow& main_;
-    bool vonAnfang_ = true;
+    bool fromStart_ = true;
 
 private:
     // The radio button of one direction the window offers.
     struct DirectionButton {
-        TSuchRichtung Richtung;
+        TSearchDirection Richtung;
         QRadioButton* Button;
     };
 
-    TSuchMemo* searchBox_ = nullptr;
-    QRadioButton* inAllenDateien_ = nullptr;
-    QCheckBox* ganzesWort_ = nullptr;
-    QCheckBox* grossKlein_ = nullptr;
+    TSearchMemo* searchBox_ = nullptr;
+    QRadioButton* allDocuments_ = nullptr;
+    QCheckBox* wholeWord_ = nullptr;
+    QCheckBox* matchCase_ = nullptr;
     std::vector<DirectionButton> directions_;
 };
 

@@ -7,30 +7,30 @@
 namespace vor::app {
 
 TSearchWindows::TSearchWindows(MainWindow& main)
-    : main_(main), suchen_(new TfrmSuchen(main)), ersetzen_(new TfrmErsetzen(main)) {
-    main_.SetToolWindow(suchen_);
-    main_.SetToolWindow(ersetzen_);
+    : main_(main), findWindow_(new TfrmSuchen(main)), replaceWindow_(new TfrmErsetzen(main)) {
+    main_.SetToolWindow(findWindow_);
+    main_.SetToolWindow(replaceWindow_);
 }
 
 void TSearchWindows::actBearbeitenSuchenExecute() {
-    suchen_->actBearbeitenSuchenExecute([this] {
+    findWindow_->actBearbeitenSuchenExecute([this] {
         if (MatchListClose) MatchListClose();
-        ersetzen_->close();
+        replaceWindow_->close();
     });
 }
 
 void TSearchWindows::actBearbeitenErsetzenExecute() {
-    ersetzen_->actBearbeitenErsetzenExecute([this] {
+    replaceWindow_->actBearbeitenErsetzenExecute([this] {
         if (MatchListClose) MatchListClose();
-        suchen_->close();
+        findWindow_->close();
     });
 }
 
-void TSearchWindows::actBearbeitenWeitersuchenExecute() { suchen_->actBearbeitenWeitersuchenExecute(); }
+void TSearchWindows::actBearbeitenWeitersuchenExecute() { findWindow_->actBearbeitenWeitersuchenExecute(); }
 
 void TSearchWindows::CloseAll() {
-    suchen_->close();
-    ersetzen_->close();
+    findWindow_->close();
+    replaceWindow_->close();
     if (MatchListClose)
         MatchListClose();
     else if (QDialog* list = main_.ToolWindow(QStringLiteral("frmFundstellen")))
@@ -46,26 +46,26 @@ void TSearchWindows::DocumentLeft() {
 }
 
 void TSearchWindows::DocumentCountChanged(int32_t count) {
-    suchen_->DokumentanzahlGeaendert(count);
-    ersetzen_->DokumentanzahlGeaendert(count);
+    findWindow_->DocumentCountChanged(count);
+    replaceWindow_->DocumentCountChanged(count);
 }
 
 void TSearchWindows::RecentSearchChosen(const std::string& text) {
-    suchen_->SuchtextSetzen(text);
-    ersetzen_->SuchtextSetzen(text);
+    findWindow_->SetSearchText(text);
+    replaceWindow_->SetSearchText(text);
     if (MatchListRecentSearch) MatchListRecentSearch(text);
 }
 
-void TSearchWindows::PresetVerlassen() {
-    suchen_->PresetVerlassen();
-    ersetzen_->PresetVerlassen();
-    if (MatchListPresetVerlassen) MatchListPresetVerlassen();
+void TSearchWindows::LeavePreset() {
+    findWindow_->LeavePreset();
+    replaceWindow_->LeavePreset();
+    if (MatchListLeavePreset) MatchListLeavePreset();
 }
 
-void TSearchWindows::PresetBetreten() {
-    suchen_->PresetBetreten();
-    ersetzen_->PresetBetreten();
-    if (MatchListPresetBetreten) MatchListPresetBetreten();
+void TSearchWindows::EnterPreset() {
+    findWindow_->EnterPreset();
+    replaceWindow_->EnterPreset();
+    if (MatchListEnterPreset) MatchListEnterPreset();
 }
 
 }  // namespace vor::app

@@ -28,14 +28,14 @@ public:
     void DocumentLeft() override;
     void DocumentCountChanged(int32_t count) override;
     void RecentSearchChosen(const std::string& text) override;
-    void PresetVerlassen() override;
-    void PresetBetreten() override;
+    void LeavePreset() override;
+    void EnterPreset() override;
     void actBearbeitenSuchenExecute() override;
     void actBearbeitenErsetzenExecute() override;
     void actBearbeitenWeitersuchenExecute() override;
 
-    TfrmSuchen& Suchen() const { return *suchen_; }
-    TfrmErsetzen& Ersetzen() const { return *ersetzen_; }
+    TfrmSuchen& Suchen() const { return *findWindow_; }
+    TfrmErsetzen& Ersetzen() const { return *replaceWindow_; }
 
     // The match list's part: closing it, an editor got or lost the focus,
     // a recent-search entry was chosen, a preset switch. Unset hooks do
@@ -44,13 +44,13 @@ public:
     std::function<void()> MatchListDocumentEntered;
     std::function<void()> MatchListDocumentLeft;
     std::function<void(const std::string& text)> MatchListRecentSearch;
-    std::function<void()> MatchListPresetVerlassen;
-    std::function<void()> MatchListPresetBetreten;
+    std::function<void()> MatchListLeavePreset;
+    std::function<void()> MatchListEnterPreset;
 
 private:
     MainWindow& main_;
-    TfrmSuchen* suchen_;
-    TfrmErsetzen* ersetzen_;
+    TfrmSuchen* findWindow_;
+    TfrmErsetzen* replaceWindow_;
 };
 
 }  // namespace vor::app

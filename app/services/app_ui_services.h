@@ -28,7 +28,7 @@ inline constexpr int mrCancel = 2;
 inline constexpr int mrYes = 6;
 inline constexpr int mrNo = 7;
 // The custom button "Alle speichern".
-inline constexpr int mrAlleSpeichern = 10;
+inline constexpr int mrSaveAll = 10;
 
 enum class TTaskDialogIcon { tdiNone, tdiInformation, tdiWarning, tdiError, tdiQuestion };
 

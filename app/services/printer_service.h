@@ -26,7 +26,7 @@ namespace vor::app {
 
 // The choice that prints into a PDF file instead of on a printer. It is the
 // last of the printers, so that a machine without a printer can still print.
-inline const QString kPdfDruckerName = QStringLiteral("PDF-Datei");
+inline const QString kPdfPrinterName = QStringLiteral("PDF-Datei");
 
 // A failure of the printing system: a job that cannot begin, a page that
 // cannot be started, output that cannot be finished. The message says what

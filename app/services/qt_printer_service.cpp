@@ -39,8 +39,8 @@ QtPrinterService::~QtPrinterService() { Abort(); }
 
 QStringList QtPrinterService::Printers() {
     QStringList printers = QPrinterInfo::availablePrinterNames();
-    printers.removeAll(kPdfDruckerName);
-    printers.append(kPdfDruckerName);
+    printers.removeAll(kPdfPrinterName);
+    printers.append(kPdfPrinterName);
     return printers;
 }
 

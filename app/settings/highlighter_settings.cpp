@@ -9,14 +9,14 @@ namespace vor {
 
 namespace {
 
-std::string KomponentenPfad(const TVorCustomHighlighter& h) { return std::string(kHighlighterPfad) + "/" + h.Name(); }
+std::string ComponentPath(const TVorCustomHighlighter& h) { return std::string(kHighlighterPath) + "/" + h.Name(); }
 
 // The attributes' integer values over the settings file. Every number of the
 // file is a signed 32-bit value; colours and styles are their unsigned bit
 // patterns, so the sign is dropped on reading and put back on writing.
-class TLeserSpeicher : public TVorAttributeSettingsStore {
+class TReaderStore : public TVorAttributeSettingsStore {
 public:
-    explicit TLeserSpeicher(const TEinstellungsLeser& reader) : reader_(reader) {}
+    explicit TReaderStore(const TSettingsReader& reader) : reader_(reader) {}
     bool ReadInteger(const std::string& key, const std::string& name, int64_t& value) const override {
         // A stored value answers itself whatever the fallback; a missing or
         // unreadable one answers each fallback.
@@ -29,62 +29,62 @@ public:
     void WriteInteger(const std::string&, const std::string&, int64_t) override {}
 
 private:
-    const TEinstellungsLeser& reader_;
+    const TSettingsReader& reader_;
 };
 
-class TSchreiberSpeicher : public TVorAttributeSettingsStore {
+class TWriterStore : public TVorAttributeSettingsStore {
 public:
-    explicit TSchreiberSpeicher(TEinstellungsSchreiber& writer) : writer_(writer) {}
+    explicit TWriterStore(TSettingsWriter& writer) : writer_(writer) {}
     bool ReadInteger(const std::string&, const std::string&, int64_t&) const override { return false; }
     void WriteInteger(const std::string& key, const std::string& name, int64_t value) override {
         writer_.Integer(key, name, static_cast<int32_t>(static_cast<uint32_t>(value)));
     }
 
 private:
-    TEinstellungsSchreiber& writer_;
+    TSettingsWriter& writer_;
 };
 
-TAttributStand AttributStand(const TVorHighlighterAttributes& a) {
+TAttributeState AttributeState(const TVorHighlighterAttributes& a) {
     return {a.StoredName(), a.Background(), a.Foreground(), a.Style().Bits(), a.StyleMask().Bits()};
 }
 
 }  // namespace
 
-THighlighterStand HighlighterStand(const TVorCustomHighlighter& highlighter) {
-    THighlighterStand stand;
-    stand.Filter = highlighter.GetDefaultFilter();
+THighlighterState HighlighterState(const TVorCustomHighlighter& highlighter) {
+    THighlighterState state;
+    state.Filter = highlighter.GetDefaultFilter();
     for (int32_t i = 0; i < highlighter.GetAttributeCount(); ++i)
-        stand.Attribute.push_back(AttributStand(*highlighter.GetAttribute(i)));
-    return stand;
+        state.Attribute.push_back(AttributeState(*highlighter.GetAttribute(i)));
+    return state;
 }
 
-void HighlighterEinstellungenLesen(std::span<const std::unique_ptr<TVorCustomHighlighter>> components,
+void ReadHighlighterSettings(std::span<const std::unique_ptr<TVorCustomHighlighter>> components,
                                    const std::string& fileName) {
-    const TEinstellungsLeser reader(fileName);
-    const TLeserSpeicher store(reader);
+    const TSettingsReader reader(fileName);
+    const TReaderStore store(reader);
     for (const auto& h : components) {
-        const std::string key = KomponentenPfad(*h);
+        const std::string key = ComponentPath(*h);
         // A filter is one line of text of sensible length.
         const std::string filter = reader.String(key, "DefaultFilter", h->GetDefaultFilter());
-        if (filter.size() <= kMaxFilterLaenge && filter.find_first_of("\r\n") == std::string::npos)
+        if (filter.size() <= kMaxFilterLength && filter.find_first_of("\r\n") == std::string::npos)
             h->SetDefaultFilter(filter);
         for (int32_t i = 0; i < h->GetAttributeCount(); ++i) h->GetAttribute(i)->LoadFromRegistry(store, key);
     }
 }
 
-void HighlighterEinstellungenSchreiben(std::span<const std::unique_ptr<TVorCustomHighlighter>> components,
-                                       std::span<const THighlighterStand> shipped, const std::string& fileName) {
-    TEinstellungsSchreiber writer(fileName, true);
-    TSchreiberSpeicher store(writer);
+void WriteHighlighterSettings(std::span<const std::unique_ptr<TVorCustomHighlighter>> components,
+                                       std::span<const THighlighterState> shipped, const std::string& fileName) {
+    TSettingsWriter writer(fileName, true);
+    TWriterStore store(writer);
     for (size_t n = 0; n < components.size() && n < shipped.size(); ++n) {
         const TVorCustomHighlighter& h = *components[n];
-        const THighlighterStand& vorher = shipped[n];
-        const std::string key = KomponentenPfad(h);
-        if (h.GetDefaultFilter() != vorher.Filter) writer.String(key, "DefaultFilter", h.GetDefaultFilter());
+        const THighlighterState& before = shipped[n];
+        const std::string key = ComponentPath(h);
+        if (h.GetDefaultFilter() != before.Filter) writer.String(key, "DefaultFilter", h.GetDefaultFilter());
         for (int32_t i = 0; i < h.GetAttributeCount(); ++i) {
             const TVorHighlighterAttributes& a = *h.GetAttribute(i);
             const auto index = static_cast<size_t>(i);
-            if (index < vorher.Attribute.size() && vorher.Attribute[index] == AttributStand(a)) continue;
+            if (index < before.Attribute.size() && before.Attribute[index] == AttributeState(a)) continue;
             a.SaveToRegistry(store, key);
         }
     }

@@ -11,7 +11,7 @@
 // differ from the shipped ones are written back, so the file keeps exactly
 // what was chosen beside the program's own settings. Values that cannot be
 // read as their kind, styles outside the four style bits and filters longer
-// than kMaxFilterLaenge are ignored.
+// than kMaxFilterLength are ignored.
 
 #include <cstdint>
 #include <memory>
@@ -26,37 +26,37 @@ namespace vor {
 class TVorCustomHighlighter;
 
 // Where the components' values lie.
-inline constexpr const char* kHighlighterPfad = "Software/QMV/Vorlindo/Highlighter";
+inline constexpr const char* kHighlighterPath = "Software/QMV/Vorlindo/Highlighter";
 // Longest filter text taken from the file.
-inline constexpr size_t kMaxFilterLaenge = 4096;
+inline constexpr size_t kMaxFilterLength = 4096;
 
 // The values of one attribute that the file can hold.
-struct TAttributStand {
+struct TAttributeState {
     std::string Name;  // stored name
     TColor Background = clNone;
     TColor Foreground = clNone;
     uint32_t Style = 0;
     uint32_t StyleMask = 0;
-    bool operator==(const TAttributStand&) const = default;
+    bool operator==(const TAttributeState&) const = default;
 };
 
 // The values of one component that the file can hold.
-struct THighlighterStand {
+struct THighlighterState {
     std::string Filter;
-    std::vector<TAttributStand> Attribute;
+    std::vector<TAttributeState> Attribute;
 };
 
-THighlighterStand HighlighterStand(const TVorCustomHighlighter& highlighter);
+THighlighterState HighlighterState(const TVorCustomHighlighter& highlighter);
 
 // Reads every component's stored values (under its component name) from the
 // file; a missing or damaged file changes nothing.
-void HighlighterEinstellungenLesen(std::span<const std::unique_ptr<TVorCustomHighlighter>> components,
+void ReadHighlighterSettings(std::span<const std::unique_ptr<TVorCustomHighlighter>> components,
                                    const std::string& fileName);
 
 // Adds the values that differ from shipped (one entry per component, same
-// order) to the file, keeping its other values. Throws EEinstellungenFehler
+// order) to the file, keeping its other values. Throws ESettingsError
 // when the file cannot be written; it is then unchanged.
-void HighlighterEinstellungenSchreiben(std::span<const std::unique_ptr<TVorCustomHighlighter>> components,
-                                       std::span<const THighlighterStand> shipped, const std::string& fileName);
+void WriteHighlighterSettings(std::span<const std::unique_ptr<TVorCustomHighlighter>> components,
+                                       std::span<const THighlighterState> shipped, const std::string& fileName);
 
 }  // namespace vor

@@ -21,34 +21,34 @@ namespace vor::app {
 namespace {
 
 // The highest system colour index the toolkit resolves.
-constexpr TColor kLetzteSystemfarbe = 30;
+constexpr TColor kLastSystemColor = 30;
 
-TColor Farbe(TColor stored, TColor fallback) { return IstEditorFarbe(stored) ? stored : fallback; }
+TColor EditorColorOr(TColor stored, TColor fallback) { return IsEditorColor(stored) ? stored : fallback; }
 
 // A start folder as the dialogs take it (ending with '/'), or nothing when
 // it is empty or names no existing folder.
-std::string StartOrdner(const std::string& name) {
+std::string StartFolder(const std::string& name) {
     if (name.empty() || !QFileInfo(QString::fromStdString(name)).isDir()) return {};
     return name.back() == '/' ? name : name + '/';
 }
 
 }  // namespace
 
-bool IstEditorFarbe(TColor color) {
+bool IsEditorColor(TColor color) {
     if ((color & 0xFF000000u) == 0) return true;
-    return IsSystemColor(color) && (color & 0x00FFFFFFu) <= kLetzteSystemfarbe;
+    return IsSystemColor(color) && (color & 0x00FFFFFFu) <= kLastSystemColor;
 }
 
-TEditorPresetWerte EditorWerte(const TPresetRecord& p, int32_t n) {
-    const TPresetRecord vorgabe = PresetVorgabe(n);
-    TEditorPresetWerte v;
-    v.FontName = p.FontName.empty() ? vorgabe.FontName : p.FontName;
-    v.FontSize = std::clamp(p.FontSize, kKleinsteSchrift, kGroessteSchrift);
-    v.FontColor = Farbe(p.FontColor, vorgabe.FontColor);
-    v.ColorHG = Farbe(p.ColorHG, vorgabe.ColorHG);
-    v.ColorSLeisteL = Farbe(p.ColorSLeisteL, vorgabe.ColorSLeisteL);
-    v.Tabweite = TabweiteBegrenzt(p.Tabweite);
-    v.Blockeinrueckung = std::clamp(p.Blockeinrueckung, 0, kGroessteEinrueckung);
+TEditorPresetValues EditorPresetValues(const TPresetRecord& p, int32_t n) {
+    const TPresetRecord defaults = DefaultPreset(n);
+    TEditorPresetValues v;
+    v.FontName = p.FontName.empty() ? defaults.FontName : p.FontName;
+    v.FontSize = std::clamp(p.FontSize, kMinFontSize, kMaxFontSize);
+    v.FontColor = EditorColorOr(p.FontColor, defaults.FontColor);
+    v.ColorHG = EditorColorOr(p.ColorHG, defaults.ColorHG);
+    v.ColorSLeisteL = EditorColorOr(p.ColorSLeisteL, defaults.ColorSLeisteL);
+    v.Tabweite = ClampTabWidth(p.Tabweite);
+    v.Blockeinrueckung = std::clamp(p.Blockeinrueckung, 0, kMaxIndent);
     v.SLeisteL = p.SLeisteL;
     v.SLeisteR = p.SLeisteR;
     v.SynchronMarkieren = p.SynchronMarkieren;
@@ -57,7 +57,7 @@ TEditorPresetWerte EditorWerte(const TPresetRecord& p, int32_t n) {
     return v;
 }
 
-void PresetAufEditor(TVorEdit& edit, const TEditorPresetWerte& v) {
+void ApplyPresetToEditor(TVorEdit& edit, const TEditorPresetValues& v) {
     edit.SetColor(v.ColorHG);
     TVorGutter* gutter = edit.Gutter();
     gutter->SetColor(v.ColorSLeisteL);
@@ -83,28 +83,28 @@ void PresetAufEditor(TVorEdit& edit, const TEditorPresetWerte& v) {
     edit.SetOptions(options);
 }
 
-void TPresetAnwender::PresetAnwenden(int32_t n) {
+void TWindowPresetApplier::PresetAnwenden(int32_t n) {
     AppState& state = window_.State();
     // The character map stores its place into the preset current until now
     // as it closes; the search windows store theirs and stay open.
     if (TTextCommands* text = TextCommandsOf(window_)) text->CloseCharacterMap();
-    window_.SearchLinks().PresetVerlassen();
+    window_.SearchLinks().LeavePreset();
 
-    if (n < 0 || n >= kPresetAnzahl) n = 0;
+    if (n < 0 || n >= kPresetCount) n = 0;
     state.AktPreset = n;
-    const TPresetRecord& p = state.AktuellesPreset();
-    const TEditorPresetWerte values = EditorWerte(p, n);
-    for (TVorEdit* edit : state.Textfenster) PresetAufEditor(*edit, values);
+    const TPresetRecord& p = state.CurrentPreset();
+    const TEditorPresetValues values = EditorPresetValues(p, n);
+    for (TVorEdit* edit : state.Textfenster) ApplyPresetToEditor(*edit, values);
 
-    if (std::string folder = StartOrdner(p.StartOrdnerOeffnen); !folder.empty()) state.OrdnerOeffnen = folder;
-    if (std::string folder = StartOrdner(p.StartOrdnerSpeichern); !folder.empty()) state.OrdnerSpeichern = folder;
-    if (std::string folder = StartOrdner(p.StartOrdnerImportieren); !folder.empty())
+    if (std::string folder = StartFolder(p.StartOrdnerOeffnen); !folder.empty()) state.OrdnerOeffnen = folder;
+    if (std::string folder = StartFolder(p.StartOrdnerSpeichern); !folder.empty()) state.OrdnerSpeichern = folder;
+    if (std::string folder = StartFolder(p.StartOrdnerImportieren); !folder.empty())
         state.OrdnerImportieren = folder;
 
     window_.ToolBar()->setVisible(p.Schalterleiste);
     window_.TabControl1()->StatusPanel()->setVisible(p.Statusleiste);
     window_.TabControl2()->StatusPanel()->setVisible(p.Statusleiste);
-    window_.SearchLinks().PresetBetreten();
+    window_.SearchLinks().EnterPreset();
     window_.CommandStatesUpdate();
 }
 

@@ -23,7 +23,7 @@ namespace vor::app {
 
 // What an editor takes from a preset, each value in the range the editor
 // accepts.
-struct TEditorPresetWerte {
+struct TEditorPresetValues {
     std::string FontName;
     int32_t FontSize = 0;
     TColor FontColor = 0;
@@ -39,28 +39,28 @@ struct TEditorPresetWerte {
 };
 
 // Limits of the values an editor takes from a preset.
-inline constexpr int32_t kKleinsteSchrift = 4;
-inline constexpr int32_t kGroessteSchrift = 256;
-inline constexpr int32_t kGroessteEinrueckung = 127;
+inline constexpr int32_t kMinFontSize = 4;
+inline constexpr int32_t kMaxFontSize = 256;
+inline constexpr int32_t kMaxIndent = 127;
 
 // A colour the editor can draw: a plain 0x00BBGGRR colour or one of the
 // system colours the toolkit resolves. clNone, clDefault and other patterns
 // are not.
-bool IstEditorFarbe(TColor color);
+bool IsEditorColor(TColor color);
 
 // The editor's values of preset `p`; `n` (0 to 2) names the preset whose
 // default colours stand in for colours the editor cannot draw.
-TEditorPresetWerte EditorWerte(const TPresetRecord& p, int32_t n);
+TEditorPresetValues EditorPresetValues(const TPresetRecord& p, int32_t n);
 
 // The preset's colours, font, tab width, block indent, side bars, the
 // highlight of the word at the caret and the two caret options, applied to
 // one editor (the editor's other options stay as they are).
-void PresetAufEditor(TVorEdit& edit, const TEditorPresetWerte& values);
+void ApplyPresetToEditor(TVorEdit& edit, const TEditorPresetValues& values);
 
 // The full preset applier of the main window.
-class TPresetAnwender : public PresetApplier {
+class TWindowPresetApplier : public PresetApplier {
 public:
-    explicit TPresetAnwender(MainWindow& window) : window_(window) {}
+    explicit TWindowPresetApplier(MainWindow& window) : window_(window) {}
 
     // Closes the character map (it stores its place into the preset that
     // is current until now; the showing search windows store theirs),

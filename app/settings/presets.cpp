@@ -6,7 +6,7 @@
 
 namespace vor {
 
-TPresetRecord PresetVorgabe(int32_t n) {
+TPresetRecord DefaultPreset(int32_t n) {
     TPresetRecord preset;
     switch (n) {
     case 1:  // dark: white text on dark grey
@@ -25,59 +25,59 @@ TPresetRecord PresetVorgabe(int32_t n) {
     return preset;
 }
 
-std::optional<TSuchRichtung> StoredDirection(int32_t stored) {
-    if (stored < static_cast<int32_t>(TSuchRichtung::srVorwaerts) ||
-        stored > static_cast<int32_t>(TSuchRichtung::srAlleAuflisten))
+std::optional<TSearchDirection> StoredDirection(int32_t stored) {
+    if (stored < static_cast<int32_t>(TSearchDirection::sdForward) ||
+        stored > static_cast<int32_t>(TSearchDirection::sdListAll))
         return std::nullopt;
-    return static_cast<TSuchRichtung>(stored);
+    return static_cast<TSearchDirection>(stored);
 }
 
-int32_t TabweiteBegrenzt(int32_t tabweite) { return std::clamp(tabweite, kKleinsteTabweite, kGroessteTabweite); }
+int32_t ClampTabWidth(int32_t tabWidth) { return std::clamp(tabWidth, kMinTabWidth, kMaxTabWidth); }
 
-TPresetListe PresetsVorgabe() {
-    TPresetListe presets;
-    for (int32_t n = 0; n < kPresetAnzahl; ++n) {
-        presets[static_cast<size_t>(n)] = PresetVorgabe(n);
+TPresetList DefaultPresets() {
+    TPresetList presets;
+    for (int32_t n = 0; n < kPresetCount; ++n) {
+        presets[static_cast<size_t>(n)] = DefaultPreset(n);
     }
     return presets;
 }
 
-TGlobalEinstellungen GlobalVorgabe(TBildschirmGroesse screen) {
-    TGlobalEinstellungen global;
-    global.Width = screen.Breite - 300;
-    global.Height = screen.Hoehe - 300;
+TGlobalSettings DefaultGlobalSettings(TScreenSize screen) {
+    TGlobalSettings global;
+    global.Width = screen.Width - 300;
+    global.Height = screen.Height - 300;
     return global;
 }
 
-void PositionAufBildschirm(int32_t& x, int32_t& y, TBildschirmGroesse screen) {
-    if (x >= screen.Breite || y >= screen.Hoehe) {
+void KeepPositionOnScreen(int32_t& x, int32_t& y, TScreenSize screen) {
+    if (x >= screen.Width || y >= screen.Height) {
         x = 50;
         y = 50;
     }
 }
 
-void HauptfensterAufBildschirm(TGlobalEinstellungen& global, TBildschirmGroesse screen) {
-    PositionAufBildschirm(global.Left, global.Top, screen);
+void KeepMainWindowOnScreen(TGlobalSettings& global, TScreenSize screen) {
+    KeepPositionOnScreen(global.Left, global.Top, screen);
     if (int64_t{global.Left} + std::max(global.Width, 0) <= 0 || int64_t{global.Top} + std::max(global.Height, 0) <= 0) {
         global.Left = 50;
         global.Top = 50;
     }
 }
 
-void FensterAufBildschirm(TPresetRecord& preset, TBildschirmGroesse screen) {
-    PositionAufBildschirm(preset.Suchen.PosX, preset.Suchen.PosY, screen);
-    PositionAufBildschirm(preset.Ersetzen.PosX, preset.Ersetzen.PosY, screen);
-    PositionAufBildschirm(preset.Suchliste.PosX, preset.Suchliste.PosY, screen);
-    PositionAufBildschirm(preset.Zeichentabelle.PosX, preset.Zeichentabelle.PosY, screen);
+void KeepWindowsOnScreen(TPresetRecord& preset, TScreenSize screen) {
+    KeepPositionOnScreen(preset.Suchen.PosX, preset.Suchen.PosY, screen);
+    KeepPositionOnScreen(preset.Ersetzen.PosX, preset.Ersetzen.PosY, screen);
+    KeepPositionOnScreen(preset.Suchliste.PosX, preset.Suchliste.PosY, screen);
+    KeepPositionOnScreen(preset.Zeichentabelle.PosX, preset.Zeichentabelle.PosY, screen);
 }
 
-std::string PresetPfad(int32_t n, const char* subkey) {
+std::string PresetPath(int32_t n, const char* subkey) {
     return "Software/QMV/Vorlindo/Preset" + std::to_string(n) + "/" + subkey;
 }
 
 namespace {
 
-constexpr int32_t kMaximiert = 2;
+constexpr int32_t kMaximizedState = 2;
 
 template <class Global, class Visit>
 void ForEachGlobalValue(Global& g, Visit&& visit) {
@@ -97,44 +97,44 @@ void ForEachGlobalValue(Global& g, Visit&& visit) {
 
 }  // namespace
 
-TEinstellungen EinstellungenLesen(TBildschirmGroesse screen) {
-    return EinstellungenLesen(screen, EinstellungsDateiName());
+TSettings ReadSettings(TScreenSize screen) {
+    return ReadSettings(screen, SettingsFileName());
 }
 
-TEinstellungen EinstellungenLesen(TBildschirmGroesse screen, const std::string& fileName) {
-    TEinstellungen e{GlobalVorgabe(screen), PresetsVorgabe()};
-    const TEinstellungsLeser reader(fileName);
+TSettings ReadSettings(TScreenSize screen, const std::string& fileName) {
+    TSettings e{DefaultGlobalSettings(screen), DefaultPresets()};
+    const TSettingsReader reader(fileName);
     ForEachGlobalValue(e.Global, [&](const std::string& name, auto& field) {
-        reader.Read(kGlobalPfad, name, field);
+        reader.Read(kGlobalPath, name, field);
     });
-    if (e.Global.Preset < 0 || e.Global.Preset >= kPresetAnzahl) e.Global.Preset = 0;
-    HauptfensterAufBildschirm(e.Global, screen);
-    for (int32_t n = 0; n < kPresetAnzahl; ++n) {
+    if (e.Global.Preset < 0 || e.Global.Preset >= kPresetCount) e.Global.Preset = 0;
+    KeepMainWindowOnScreen(e.Global, screen);
+    for (int32_t n = 0; n < kPresetCount; ++n) {
         TPresetRecord& preset = e.Presets[static_cast<size_t>(n)];
         ForEachPresetField(preset, [&](const char* subkey, const char* name, auto& field) {
-            reader.Read(PresetPfad(n, subkey), name, field);
+            reader.Read(PresetPath(n, subkey), name, field);
         });
-        FensterAufBildschirm(preset, screen);
+        KeepWindowsOnScreen(preset, screen);
     }
     return e;
 }
 
-void EinstellungenSchreiben(const TEinstellungen& settings) {
-    EinstellungenSchreiben(settings, EinstellungsDateiName());
+void WriteSettings(const TSettings& settings) {
+    WriteSettings(settings, SettingsFileName());
 }
 
-void EinstellungenSchreiben(const TEinstellungen& settings, const std::string& fileName) {
-    TEinstellungsSchreiber writer(fileName, false);
-    TGlobalEinstellungen global = settings.Global;
+void WriteSettings(const TSettings& settings, const std::string& fileName) {
+    TSettingsWriter writer(fileName, false);
+    TGlobalSettings global = settings.Global;
     // A minimised window comes back in its normal state.
-    if (global.WindowState != kMaximiert) global.WindowState = 0;
+    if (global.WindowState != kMaximizedState) global.WindowState = 0;
     ForEachGlobalValue(global, [&](const std::string& name, const auto& field) {
-        writer.Write(kGlobalPfad, name, field);
+        writer.Write(kGlobalPath, name, field);
     });
-    for (int32_t n = 0; n < kPresetAnzahl; ++n) {
+    for (int32_t n = 0; n < kPresetCount; ++n) {
         ForEachPresetField(settings.Presets[static_cast<size_t>(n)],
                            [&](const char* subkey, const char* name, const auto& field) {
-                               writer.Write(PresetPfad(n, subkey), name, field);
+                               writer.Write(PresetPath(n, subkey), name, field);
                            });
     }
     writer.Commit();

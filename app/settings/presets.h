@@ -24,46 +24,46 @@ namespace vor {
 
 // The directions of the find and replace windows, numbered as the settings
 // file stores them: files written before keep their meaning.
-enum class TSuchRichtung : int32_t { srVorwaerts = 1, srRueckwaerts = 2, srAbTextanfang = 3, srAlleAuflisten = 4 };
+enum class TSearchDirection : int32_t { sdForward = 1, sdBackward = 2, sdFromTextStart = 3, sdListAll = 4 };
 
 // The direction a stored number names; none for a number that names no
 // direction (a damaged file), so that the reader keeps the default.
-std::optional<TSuchRichtung> StoredDirection(int32_t stored);
+std::optional<TSearchDirection> StoredDirection(int32_t stored);
 
 // What the find and replace windows both store, named after the stored
 // values.
-struct TSuchfensterEinstellungen {
+struct TSearchWindowSettings {
     int32_t PosX = 0;
     int32_t PosY = 0;
-    TSuchRichtung Richtung = TSuchRichtung::srAbTextanfang;
+    TSearchDirection Richtung = TSearchDirection::sdFromTextStart;
     bool GanzesWort = false;
     bool GrossKlein = false;
 
-    bool operator==(const TSuchfensterEinstellungen&) const = default;
+    bool operator==(const TSearchWindowSettings&) const = default;
 };
 
 // The find window's values.
-struct TSuchenEinstellungen : TSuchfensterEinstellungen {
+struct TFindSettings : TSearchWindowSettings {
     bool Schliessen = false;
 
-    bool operator==(const TSuchenEinstellungen&) const = default;
+    bool operator==(const TFindSettings&) const = default;
 };
 
 // The replace window's values: the shared ones only.
-using TErsetzenEinstellungen = TSuchfensterEinstellungen;
+using TReplaceSettings = TSearchWindowSettings;
 
 // Bounds of the match-list window.
-struct TSuchlisteEinstellungen {
+struct TMatchListSettings {
     int32_t PosX = 10;
     int32_t PosY = 10;
     int32_t Width = 600;
     int32_t Height = 200;
 
-    bool operator==(const TSuchlisteEinstellungen&) const = default;
+    bool operator==(const TMatchListSettings&) const = default;
 };
 
 // Bounds, font size and page of the character-map window.
-struct TZeichentabelleEinstellungen {
+struct TCharacterMapSettings {
     int32_t PosX = 20;
     int32_t PosY = 20;
     int32_t Width = 565;
@@ -71,11 +71,11 @@ struct TZeichentabelleEinstellungen {
     int32_t FontSize = 10;
     int32_t ActivePage = 0;
 
-    bool operator==(const TZeichentabelleEinstellungen&) const = default;
+    bool operator==(const TCharacterMapSettings&) const = default;
 };
 
 // One preset. The member initialisers are the defaults of preset 0; the
-// colours of presets 1 and 2 differ (PresetVorgabe).
+// colours of presets 1 and 2 differ (DefaultPreset).
 struct TPresetRecord {
     // Stored under "Optionen".
     std::string FontName = "Courier New";
@@ -114,138 +114,138 @@ struct TPresetRecord {
     double RandOben = 10.0;
     double RandUnten = 15.0;
     // Stored under "Suchen", "Ersetzen", "Suchliste" and "Zeichentabelle".
-    TSuchenEinstellungen Suchen{{.Richtung = TSuchRichtung::srAlleAuflisten}};
-    TErsetzenEinstellungen Ersetzen{.Richtung = TSuchRichtung::srAbTextanfang};
-    TSuchlisteEinstellungen Suchliste;
-    TZeichentabelleEinstellungen Zeichentabelle;
+    TFindSettings Suchen{{.Richtung = TSearchDirection::sdListAll}};
+    TReplaceSettings Ersetzen{.Richtung = TSearchDirection::sdFromTextStart};
+    TMatchListSettings Suchliste;
+    TCharacterMapSettings Zeichentabelle;
 
     bool operator==(const TPresetRecord&) const = default;
 };
 
-inline constexpr int32_t kPresetAnzahl = 3;
+inline constexpr int32_t kPresetCount = 3;
 
 // The three presets, indexes 0 to 2 (shown to the user as 1 to 3).
-using TPresetListe = std::array<TPresetRecord, kPresetAnzahl>;
+using TPresetList = std::array<TPresetRecord, kPresetCount>;
 
 // The record of preset `n` (0 to 2) with every field at its default: the
 // three differ only in their colours (0 light on light yellow, 1 white on
 // dark grey, 2 black on white with a button-face side bar). Any other `n`
 // gives the defaults of preset 0.
-TPresetRecord PresetVorgabe(int32_t n);
+TPresetRecord DefaultPreset(int32_t n);
 // The three presets at their defaults.
-TPresetListe PresetsVorgabe();
+TPresetList DefaultPresets();
 
 // The tab width held to 1 to 8 columns, what the settings dialog offers: a
 // damaged settings file may hold any number (0 would delete every tab, 1000
 // write a thousand blanks for each). Every use of the preset's Tabweite goes
 // through it.
-constexpr int32_t kKleinsteTabweite = 1;
-constexpr int32_t kGroessteTabweite = 8;
-int32_t TabweiteBegrenzt(int32_t tabweite);
+constexpr int32_t kMinTabWidth = 1;
+constexpr int32_t kMaxTabWidth = 8;
+int32_t ClampTabWidth(int32_t tabWidth);
 
-inline constexpr int32_t kZuletztAnzahl = 10;
+inline constexpr int32_t kRecentCount = 10;
 
 // The values of the Global key.
-struct TGlobalEinstellungen {
+struct TGlobalSettings {
     int32_t Left = 150;
     int32_t Top = 150;
     int32_t Width = 0;        // default: primary screen width minus 300
     int32_t Height = 0;       // default: primary screen height minus 300
     int32_t WindowState = 0;  // 0 normal, 2 maximised
     // Slot 0 newest; an empty string is a free slot.
-    std::array<std::string, kZuletztAnzahl> ZuletztGeoeffnet;
-    std::array<std::string, kZuletztAnzahl> ZuletztGesucht;
+    std::array<std::string, kRecentCount> ZuletztGeoeffnet;
+    std::array<std::string, kRecentCount> ZuletztGesucht;
     int32_t Preset = 0;  // the current preset, 0 to 2
 
-    bool operator==(const TGlobalEinstellungen&) const = default;
+    bool operator==(const TGlobalSettings&) const = default;
 };
 
 // Size of the primary screen in pixels; the defaults and the off-screen
 // rules depend on it.
-struct TBildschirmGroesse {
-    int32_t Breite = 0;
-    int32_t Hoehe = 0;
+struct TScreenSize {
+    int32_t Width = 0;
+    int32_t Height = 0;
 };
 
 // The Global values at their defaults for a primary screen of `screen`.
-TGlobalEinstellungen GlobalVorgabe(TBildschirmGroesse screen);
+TGlobalSettings DefaultGlobalSettings(TScreenSize screen);
 
 // Everything the settings file holds.
-struct TEinstellungen {
-    TGlobalEinstellungen Global;
-    TPresetListe Presets;
+struct TSettings {
+    TGlobalSettings Global;
+    TPresetList Presets;
 
-    bool operator==(const TEinstellungen&) const = default;
+    bool operator==(const TSettings&) const = default;
 };
 
 // Brings a stored position back onto the primary screen: when x reaches the
 // screen's width or y its height, both become 50. Negative or partly visible
 // positions stay.
-void PositionAufBildschirm(int32_t& x, int32_t& y, TBildschirmGroesse screen);
-// The main window's rule: as PositionAufBildschirm, and a window that would
+void KeepPositionOnScreen(int32_t& x, int32_t& y, TScreenSize screen);
+// The main window's rule: as KeepPositionOnScreen, and a window that would
 // lie wholly left of or above the primary screen (its right or bottom edge
 // at 0 or less) comes back to (50, 50) as well, so that it never opens where
 // nobody can reach it. Partly visible positions stay.
-void HauptfensterAufBildschirm(TGlobalEinstellungen& global, TBildschirmGroesse screen);
+void KeepMainWindowOnScreen(TGlobalSettings& global, TScreenSize screen);
 // The off-screen rule for the four tool windows of one preset (positions
 // only; widths and heights stay).
-void FensterAufBildschirm(TPresetRecord& preset, TBildschirmGroesse screen);
+void KeepWindowsOnScreen(TPresetRecord& preset, TScreenSize screen);
 
 // Paths of the keys, with "/" between the parts.
-inline constexpr const char* kGlobalPfad = "Software/QMV/Vorlindo/Global";
+inline constexpr const char* kGlobalPath = "Software/QMV/Vorlindo/Global";
 // "Software/QMV/Vorlindo/Preset<n>/<subkey>", subkey without a slash
 // ("Optionen", "Drucken", "Suchen", "Ersetzen", "Suchliste",
 // "Zeichentabelle").
-std::string PresetPfad(int32_t n, const char* subkey);
+std::string PresetPath(int32_t n, const char* subkey);
 
 // The settings file cannot be read as a whole (not a regular file, unreadable)
 // or cannot be written; the message names the file and the reason. Nothing
 // has been written then and the previous file is whole.
-class EEinstellungenFehler : public std::runtime_error {
+class ESettingsError : public std::runtime_error {
 public:
-    explicit EEinstellungenFehler(const std::string& message) : std::runtime_error(message) {}
+    explicit ESettingsError(const std::string& message) : std::runtime_error(message) {}
 };
 
 // Where the settings file lies: $XDG_CONFIG_HOME/QMV/Vorlindo.ini (or the
 // toolkit's default configuration folder when the variable is not set).
-std::string EinstellungsDateiName();
+std::string SettingsFileName();
 
-// Single values, one read or write of the settings file per call. Pfad is a
-// key path as above, Name the value's name. Reading never creates a key or
-// the file, and answers Vorgabe when the value is missing or cannot be read
+// Single values, one read or write of the settings file per call. `path` is a
+// key path as above, `name` the value's name. Reading never creates a key or
+// the file, and answers `fallback` when the value is missing or cannot be read
 // as its kind (a damaged or unreadable file reads as empty). Writing creates
 // or replaces the value, keeping every other value of the file; it throws
-// EEinstellungenFehler when the file cannot be written.
-std::string RegStringLesen(const std::string& Pfad, const std::string& Name, const std::string& Vorgabe);
-double RegFloatLesen(const std::string& Pfad, const std::string& Name, double Vorgabe);
-int32_t RegIntegerLesen(const std::string& Pfad, const std::string& Name, int32_t Vorgabe);
-bool RegBoolLesen(const std::string& Pfad, const std::string& Name, bool Vorgabe);
-void RegStringSchreiben(const std::string& Pfad, const std::string& Name, const std::string& Wert);
-void RegFloatSchreiben(const std::string& Pfad, const std::string& Name, double Wert);
-void RegIntegerSchreiben(const std::string& Pfad, const std::string& Name, int32_t Wert);
-void RegBoolSchreiben(const std::string& Pfad, const std::string& Name, bool Wert);
+// ESettingsError when the file cannot be written.
+std::string RegStringLesen(const std::string& path, const std::string& name, const std::string& fallback);
+double RegFloatLesen(const std::string& path, const std::string& name, double fallback);
+int32_t RegIntegerLesen(const std::string& path, const std::string& name, int32_t fallback);
+bool RegBoolLesen(const std::string& path, const std::string& name, bool fallback);
+void RegStringSchreiben(const std::string& path, const std::string& name, const std::string& value);
+void RegFloatSchreiben(const std::string& path, const std::string& name, double value);
+void RegIntegerSchreiben(const std::string& path, const std::string& name, int32_t value);
+void RegBoolSchreiben(const std::string& path, const std::string& name, bool value);
 
 // Start-up: the Global values and the three presets, read in one pass over
 // the file. Missing or unreadable values take their defaults; a stored
 // "Preset" outside 0..2 reads as 0; the off-screen rules run for the main
 // window's position and for each preset's tool windows. Never throws for a
 // missing, damaged or unreadable file: it reads as empty. The second form
-// reads the given file instead of EinstellungsDateiName().
-TEinstellungen EinstellungenLesen(TBildschirmGroesse screen);
-TEinstellungen EinstellungenLesen(TBildschirmGroesse screen, const std::string& fileName);
+// reads the given file instead of SettingsFileName().
+TSettings ReadSettings(TScreenSize screen);
+TSettings ReadSettings(TScreenSize screen, const std::string& fileName);
 
 // Shut-down: writes every Global value and every field of the three presets
 // in one pass; the file then holds exactly these values. The new file
 // replaces the old one only when complete (written to a temporary file
-// first); a file that cannot be written throws EEinstellungenFehler and
+// first); a file that cannot be written throws ESettingsError and
 // leaves the previous file whole.
-void EinstellungenSchreiben(const TEinstellungen& settings);
-void EinstellungenSchreiben(const TEinstellungen& settings, const std::string& fileName);
+void WriteSettings(const TSettings& settings);
+void WriteSettings(const TSettings& settings, const std::string& fileName);
 
 // Every field of a preset with its subkey and value name, for code that
 // treats all fields alike (reading, writing, comparing). `visit` is called
 // as visit(subkey, name, field) with field a (const) std::string&, int32_t&,
-// TColor&, bool&, double& or TSuchRichtung&, in the order of the record.
+// TColor&, bool&, double& or TSearchDirection&, in the order of the record.
 template <class Record, class Visit>
 void ForEachPresetField(Record& p, Visit&& visit);
 

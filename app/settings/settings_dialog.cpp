@@ -17,7 +17,7 @@ namespace vor::app {
 namespace {
 
 // The three encodings the field offers.
-constexpr int kKodierungen = 3;
+constexpr int kEncodingCount = 3;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -47,7 +47,7 @@ struct SpinEditField {
 struct EncodingField {
     QComboBox* Box;
     void Show(const std::string& name) const {
-        while (Box->count() > kKodierungen) Box->removeItem(Box->count() - 1);
+        while (Box->count() > kEncodingCount) Box->removeItem(Box->count() - 1);
         int index = Box->findText(Q(name), Qt::MatchExactly);
         if (index < 0) {
             Box->addItem(Q(name));
@@ -121,7 +121,7 @@ TfrmEinstellungen::TfrmEinstellungen(AppState& state, UiServices& ui, QWidget* p
     form_->setupUi(this);
     setObjectName(QStringLiteral("frmEinstellungen"));
     setProperty("helpKeyword", QStringLiteral("Hilfe/VorlindoHilfe.html#DateiEinstellungen"));
-    FensterPlatzHalten(*this);
+    KeepWindowPlace(*this);
     // A fixed border with only the system menu; white, the footer band in
     // the menu colour.
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -185,7 +185,7 @@ void TfrmEinstellungen::showEvent(QShowEvent* event) {
 }
 
 void TfrmEinstellungen::FormShow() {
-    const TPresetRecord& p = state_.AktuellesPreset();
+    const TPresetRecord& p = state_.CurrentPreset();
     setWindowTitle(QStringLiteral("Einstellungen - Preset ") + QString::number(state_.AktPreset + 1));
 
     // The font dialog's working font keeps its style; name, size and colour
@@ -203,7 +203,7 @@ void TfrmEinstellungen::FormShow() {
 }
 
 void TfrmEinstellungen::btnOkClick() {
-    TPresetRecord& p = state_.AktuellesPreset();
+    TPresetRecord& p = state_.CurrentPreset();
     p.ColorHG = colorHG_;
     p.ColorSLeisteL = colorSLeisteL_;
     p.FontName = dialogFont_.family().toStdString();

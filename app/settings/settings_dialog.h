@@ -41,10 +41,10 @@ public:
     void ShowPage(int32_t page = -1);
 
     // The preview's fills and the font dialog's working font, as they stand.
-    TColor HintergrundFarbe() const { return colorHG_; }
-    TColor SeitenleisteFarbe() const { return colorSLeisteL_; }
-    const QFont& SchriftDialogFont() const { return dialogFont_; }
-    TColor SchriftFarbe() const { return dialogFontColor_; }
+    TColor BackgroundColor() const { return colorHG_; }
+    TColor SideBarColor() const { return colorSLeisteL_; }
+    const QFont& DialogFont() const { return dialogFont_; }
+    TColor DialogFontColor() const { return dialogFontColor_; }
 
     // The handlers of the dialog, as the buttons call them.
     void FormShow();

@@ -47,14 +47,14 @@ QByteArray FileContent(const std::string& fileName) {
 // QSettings over it.
 std::unique_ptr<QSettings> ParsedCopy(QTemporaryDir& scratch, const QByteArray& content) {
     if (!scratch.isValid()) {
-        throw EEinstellungenFehler("Kein temporärer Ordner für die Einstellungen: " +
+        throw ESettingsError("Kein temporärer Ordner für die Einstellungen: " +
                                    scratch.errorString().toStdString());
     }
     const QString name = scratch.filePath(QStringLiteral("Vorlindo.ini"));
     if (!content.isEmpty()) {
         QFile file(name);
         if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) {
-            throw EEinstellungenFehler("Die Einstellungen können nicht zwischengespeichert werden: " +
+            throw ESettingsError("Die Einstellungen können nicht zwischengespeichert werden: " +
                                        file.errorString().toStdString());
         }
     }
@@ -97,7 +97,7 @@ std::unique_ptr<QTemporaryDir> ReaderFolder() {
 
 }  // namespace
 
-std::string EinstellungsDateiName() {
+std::string SettingsFileName() {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     if (folder.isEmpty()) folder = QDir::homePath() + QStringLiteral("/.config");
     return (folder + QStringLiteral("/QMV/Vorlindo.ini")).toStdString();
@@ -105,12 +105,12 @@ std::string EinstellungsDateiName() {
 
 // ---- reading ---------------------------------------------------------------
 
-TEinstellungsLeser::TEinstellungsLeser(const std::string& fileName) : scratch_(ReaderFolder()) {
+TSettingsReader::TSettingsReader(const std::string& fileName) : scratch_(ReaderFolder()) {
     const QByteArray content = FileContent(fileName);
     if (content.isEmpty()) return;  // every value is missing
     try {
         settings_ = ParsedCopy(*scratch_, content);
-    } catch (const EEinstellungenFehler&) {
+    } catch (const ESettingsError&) {
         // No private copy (no temporary folder): the file itself, which was
         // just found to be a readable regular file, is read in place.
         settings_ = std::make_unique<QSettings>(QString::fromStdString(fileName), QSettings::IniFormat);
@@ -118,14 +118,14 @@ TEinstellungsLeser::TEinstellungsLeser(const std::string& fileName) : scratch_(R
     settings_->sync();
 }
 
-TEinstellungsLeser::~TEinstellungsLeser() = default;
+TSettingsReader::~TSettingsReader() = default;
 
-QVariant TEinstellungsLeser::StoredValue(const std::string& path, const std::string& name) const {
+QVariant TSettingsReader::StoredValue(const std::string& path, const std::string& name) const {
     if (!settings_) return {};
     return settings_->value(SettingsKey(path, name));
 }
 
-std::string TEinstellungsLeser::String(const std::string& path, const std::string& name,
+std::string TSettingsReader::String(const std::string& path, const std::string& name,
                                        const std::string& fallback) const {
     const QVariant value = StoredValue(path, name);
     switch (value.typeId()) {
@@ -140,17 +140,17 @@ std::string TEinstellungsLeser::String(const std::string& path, const std::strin
     }
 }
 
-int32_t TEinstellungsLeser::Integer(const std::string& path, const std::string& name, int32_t fallback) const {
+int32_t TSettingsReader::Integer(const std::string& path, const std::string& name, int32_t fallback) const {
     int32_t n = 0;
     return ParseInteger(StoredValue(path, name), n) ? n : fallback;
 }
 
-bool TEinstellungsLeser::Bool(const std::string& path, const std::string& name, bool fallback) const {
+bool TSettingsReader::Bool(const std::string& path, const std::string& name, bool fallback) const {
     int32_t n = 0;
     return ParseInteger(StoredValue(path, name), n) ? n != 0 : fallback;
 }
 
-double TEinstellungsLeser::Float(const std::string& path, const std::string& name, double fallback) const {
+double TSettingsReader::Float(const std::string& path, const std::string& name, double fallback) const {
     const QVariant value = StoredValue(path, name);
     if (value.typeId() != QMetaType::QByteArray) return fallback;
     const QByteArray bytes = value.toByteArray();
@@ -162,39 +162,39 @@ double TEinstellungsLeser::Float(const std::string& path, const std::string& nam
     return std::isfinite(d) ? d : fallback;
 }
 
-void TEinstellungsLeser::Read(const std::string& path, const std::string& name, std::string& field) const {
+void TSettingsReader::Read(const std::string& path, const std::string& name, std::string& field) const {
     field = String(path, name, field);
 }
-void TEinstellungsLeser::Read(const std::string& path, const std::string& name, int32_t& field) const {
+void TSettingsReader::Read(const std::string& path, const std::string& name, int32_t& field) const {
     field = Integer(path, name, field);
 }
-void TEinstellungsLeser::Read(const std::string& path, const std::string& name, TColor& field) const {
+void TSettingsReader::Read(const std::string& path, const std::string& name, TColor& field) const {
     field = static_cast<TColor>(Integer(path, name, static_cast<int32_t>(field)));
 }
-void TEinstellungsLeser::Read(const std::string& path, const std::string& name, bool& field) const {
+void TSettingsReader::Read(const std::string& path, const std::string& name, bool& field) const {
     field = Bool(path, name, field);
 }
-void TEinstellungsLeser::Read(const std::string& path, const std::string& name, double& field) const {
+void TSettingsReader::Read(const std::string& path, const std::string& name, double& field) const {
     field = Float(path, name, field);
 }
-void TEinstellungsLeser::Read(const std::string& path, const std::string& name, TSuchRichtung& field) const {
+void TSettingsReader::Read(const std::string& path, const std::string& name, TSearchDirection& field) const {
     field = StoredDirection(Integer(path, name, static_cast<int32_t>(field))).value_or(field);
 }
 
 // ---- writing ---------------------------------------------------------------
 
-TEinstellungsSchreiber::TEinstellungsSchreiber(const std::string& fileName, bool keepOthers)
+TSettingsWriter::TSettingsWriter(const std::string& fileName, bool keepOthers)
     : fileName_(fileName), scratch_(std::make_unique<QTemporaryDir>()) {
     settings_ = ParsedCopy(*scratch_, keepOthers ? FileContent(fileName) : QByteArray());
 }
 
-TEinstellungsSchreiber::~TEinstellungsSchreiber() = default;
+TSettingsWriter::~TSettingsWriter() = default;
 
-void TEinstellungsSchreiber::Set(const std::string& path, const std::string& name, const QVariant& value) {
+void TSettingsWriter::Set(const std::string& path, const std::string& name, const QVariant& value) {
     settings_->setValue(SettingsKey(path, name), value);
 }
 
-void TEinstellungsSchreiber::String(const std::string& path, const std::string& name, const std::string& value) {
+void TSettingsWriter::String(const std::string& path, const std::string& name, const std::string& value) {
     // File names need not be UTF-8; such text is kept as its bytes.
     if (IsValidUTF8(value) && value.find('\0') == std::string::npos) {
         Set(path, name, QString::fromUtf8(value));
@@ -203,59 +203,59 @@ void TEinstellungsSchreiber::String(const std::string& path, const std::string& 
     }
 }
 
-void TEinstellungsSchreiber::Integer(const std::string& path, const std::string& name, int32_t value) {
+void TSettingsWriter::Integer(const std::string& path, const std::string& name, int32_t value) {
     Set(path, name, QString::number(value));
 }
 
-void TEinstellungsSchreiber::Bool(const std::string& path, const std::string& name, bool value) {
+void TSettingsWriter::Bool(const std::string& path, const std::string& name, bool value) {
     Set(path, name, QString::number(value ? 1 : 0));
 }
 
-void TEinstellungsSchreiber::Float(const std::string& path, const std::string& name, double value) {
+void TSettingsWriter::Float(const std::string& path, const std::string& name, double value) {
     uint64_t bits = std::bit_cast<uint64_t>(value);
     QByteArray bytes(8, '\0');
     for (int i = 0; i < 8; ++i, bits >>= 8) bytes[i] = static_cast<char>(bits & 0xFF);
     Set(path, name, bytes);
 }
 
-void TEinstellungsSchreiber::Commit() {
-    const std::string fehler = "Die Einstellungsdatei " + fileName_ + " kann nicht geschrieben werden: ";
+void TSettingsWriter::Commit() {
+    const std::string failure = "Die Einstellungsdatei " + fileName_ + " kann nicht geschrieben werden: ";
     settings_->sync();
     if (settings_->status() == QSettings::AccessError) {
-        throw EEinstellungenFehler(fehler + "Zwischenspeicher nicht beschreibbar.");
+        throw ESettingsError(failure + "Zwischenspeicher nicht beschreibbar.");
     }
     QFile copy(settings_->fileName());
-    if (!copy.open(QIODevice::ReadOnly)) throw EEinstellungenFehler(fehler + copy.errorString().toStdString());
+    if (!copy.open(QIODevice::ReadOnly)) throw ESettingsError(failure + copy.errorString().toStdString());
     const QByteArray content = copy.readAll();
     const QFileInfo target(QString::fromStdString(fileName_));
     if (!QDir().mkpath(target.absolutePath())) {
-        throw EEinstellungenFehler(fehler + "Der Ordner kann nicht angelegt werden.");
+        throw ESettingsError(failure + "Der Ordner kann nicht angelegt werden.");
     }
     try {
         TVorEditFileWriter writer(fileName_);
         writer.WriteBytes(std::string_view(content.constData(), static_cast<size_t>(content.size())));
         writer.Commit();
     } catch (const EVorFileError& e) {
-        throw EEinstellungenFehler(fehler + app::FileFailureReason(e));
+        throw ESettingsError(failure + app::FileFailureReason(e));
     }
 }
 
 // ---- single values ---------------------------------------------------------
 
-std::string RegStringLesen(const std::string& Pfad, const std::string& Name, const std::string& Vorgabe) {
-    return TEinstellungsLeser(EinstellungsDateiName()).String(Pfad, Name, Vorgabe);
+std::string RegStringLesen(const std::string& path, const std::string& name, const std::string& fallback) {
+    return TSettingsReader(SettingsFileName()).String(path, name, fallback);
 }
 
-double RegFloatLesen(const std::string& Pfad, const std::string& Name, double Vorgabe) {
-    return TEinstellungsLeser(EinstellungsDateiName()).Float(Pfad, Name, Vorgabe);
+double RegFloatLesen(const std::string& path, const std::string& name, double fallback) {
+    return TSettingsReader(SettingsFileName()).Float(path, name, fallback);
 }
 
-int32_t RegIntegerLesen(const std::string& Pfad, const std::string& Name, int32_t Vorgabe) {
-    return TEinstellungsLeser(EinstellungsDateiName()).Integer(Pfad, Name, Vorgabe);
+int32_t RegIntegerLesen(const std::string& path, const std::string& name, int32_t fallback) {
+    return TSettingsReader(SettingsFileName()).Integer(path, name, fallback);
 }
 
-bool RegBoolLesen(const std::string& Pfad, const std::string& Name, bool Vorgabe) {
-    return TEinstellungsLeser(EinstellungsDateiName()).Bool(Pfad, Name, Vorgabe);
+bool RegBoolLesen(const std::string& path, const std::string& name, bool fallback) {
+    return TSettingsReader(SettingsFileName()).Bool(path, name, fallback);
 }
 
 namespace {
@@ -263,27 +263,27 @@ namespace {
 // One value into the file, keeping the others.
 template <class T>
 void WriteOneValue(const std::string& path, const std::string& name, const T& value) {
-    TEinstellungsSchreiber writer(EinstellungsDateiName(), true);
+    TSettingsWriter writer(SettingsFileName(), true);
     writer.Write(path, name, value);
     writer.Commit();
 }
 
 }  // namespace
 
-void RegStringSchreiben(const std::string& Pfad, const std::string& Name, const std::string& Wert) {
-    WriteOneValue(Pfad, Name, Wert);
+void RegStringSchreiben(const std::string& path, const std::string& name, const std::string& value) {
+    WriteOneValue(path, name, value);
 }
 
-void RegFloatSchreiben(const std::string& Pfad, const std::string& Name, double Wert) {
-    WriteOneValue(Pfad, Name, Wert);
+void RegFloatSchreiben(const std::string& path, const std::string& name, double value) {
+    WriteOneValue(path, name, value);
 }
 
-void RegIntegerSchreiben(const std::string& Pfad, const std::string& Name, int32_t Wert) {
-    WriteOneValue(Pfad, Name, Wert);
+void RegIntegerSchreiben(const std::string& path, const std::string& name, int32_t value) {
+    WriteOneValue(path, name, value);
 }
 
-void RegBoolSchreiben(const std::string& Pfad, const std::string& Name, bool Wert) {
-    WriteOneValue(Pfad, Name, Wert);
+void RegBoolSchreiben(const std::string& path, const std::string& name, bool value) {
+    WriteOneValue(path, name, value);
 }
 
 }  // namespace vor

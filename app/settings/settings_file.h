@@ -23,18 +23,18 @@ class QTemporaryDir;
 
 namespace vor {
 
-enum class TSuchRichtung : int32_t;
+enum class TSearchDirection : int32_t;
 
 // One snapshot of the settings file. A file that is missing, not a regular
 // file, unreadable or larger than any settings file could be reads as empty;
 // a damaged file yields what QSettings can make of it. Nothing is created
 // beside the file.
-class TEinstellungsLeser {
+class TSettingsReader {
 public:
-    explicit TEinstellungsLeser(const std::string& fileName);
-    ~TEinstellungsLeser();
-    TEinstellungsLeser(const TEinstellungsLeser&) = delete;
-    TEinstellungsLeser& operator=(const TEinstellungsLeser&) = delete;
+    explicit TSettingsReader(const std::string& fileName);
+    ~TSettingsReader();
+    TSettingsReader(const TSettingsReader&) = delete;
+    TSettingsReader& operator=(const TSettingsReader&) = delete;
 
     // Each answers the stored value, or `fallback` when the value is missing
     // or cannot be read as its kind.
@@ -50,7 +50,7 @@ public:
     void Read(const std::string& path, const std::string& name, bool& field) const;
     void Read(const std::string& path, const std::string& name, double& field) const;
     // A number that names no direction counts as missing.
-    void Read(const std::string& path, const std::string& name, TSuchRichtung& field) const;
+    void Read(const std::string& path, const std::string& name, TSearchDirection& field) const;
 
 private:
     QVariant StoredValue(const std::string& path, const std::string& name) const;
@@ -60,14 +60,14 @@ private:
 };
 
 // Collects values and replaces the settings file with them on Commit.
-class TEinstellungsSchreiber {
+class TSettingsWriter {
 public:
     // keepOthers: the file's present values stay unless written here;
     // otherwise the new file holds only the values written here.
-    TEinstellungsSchreiber(const std::string& fileName, bool keepOthers);
-    ~TEinstellungsSchreiber();
-    TEinstellungsSchreiber(const TEinstellungsSchreiber&) = delete;
-    TEinstellungsSchreiber& operator=(const TEinstellungsSchreiber&) = delete;
+    TSettingsWriter(const std::string& fileName, bool keepOthers);
+    ~TSettingsWriter();
+    TSettingsWriter(const TSettingsWriter&) = delete;
+    TSettingsWriter& operator=(const TSettingsWriter&) = delete;
 
     void String(const std::string& path, const std::string& name, const std::string& value);
     void Integer(const std::string& path, const std::string& name, int32_t value);
@@ -83,12 +83,12 @@ public:
     }
     void Write(const std::string& path, const std::string& name, bool field) { Bool(path, name, field); }
     void Write(const std::string& path, const std::string& name, double field) { Float(path, name, field); }
-    void Write(const std::string& path, const std::string& name, TSuchRichtung field) {
+    void Write(const std::string& path, const std::string& name, TSearchDirection field) {
         Integer(path, name, static_cast<int32_t>(field));
     }
 
     // Puts the collected values in the settings file's place (creating its
-    // folder). Throws EEinstellungenFehler naming the file when that fails;
+    // folder). Throws ESettingsError naming the file when that fails;
     // the previous file is then unchanged.
     void Commit();
 

@@ -80,11 +80,11 @@ void ListUntilPainted(benchmark::State& state, vor::TVorSearchReplaceOptions opt
     // The first pass over a text just assigned also lays out its lines in
     // the store; that belongs to loading, not to listing.
     window.State().SuchOptionen = options;
-    list.SucheAnzeigen(kWord);
+    list.ShowSearch(kWord);
     list.close();
     for (auto _ : state) {
         window.State().SuchOptionen = options;
-        list.SucheAnzeigen(kWord);
+        list.ShowSearch(kWord);
         list.repaint();
         QCoreApplication::processEvents();
         state.PauseTiming();

@@ -34,15 +34,15 @@ void EnsureApplication() {
     vor::app::bench::EnsureApplication(settingsFolder->path());
 }
 
-vor::TBildschirmGroesse Screen() {
+vor::TScreenSize Screen() {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen != nullptr ? vor::TBildschirmGroesse{screen->geometry().width(), screen->geometry().height()}
-                             : vor::TBildschirmGroesse{1024, 768};
+    return screen != nullptr ? vor::TScreenSize{screen->geometry().width(), screen->geometry().height()}
+                             : vor::TScreenSize{1024, 768};
 }
 
 // Every value stored, the recent lists full, preset 1 current.
-vor::TEinstellungen FullSettings() {
-    vor::TEinstellungen e{vor::GlobalVorgabe(Screen()), vor::PresetsVorgabe()};
+vor::TSettings FullSettings() {
+    vor::TSettings e{vor::DefaultGlobalSettings(Screen()), vor::DefaultPresets()};
     for (size_t i = 0; i < e.Global.ZuletztGeoeffnet.size(); ++i) {
         e.Global.ZuletztGeoeffnet[i] = "/home/benutzer/Projekte/Datei" + std::to_string(i) + ".pas";
         e.Global.ZuletztGesucht[i] = "Suchtext " + std::to_string(i);
@@ -59,13 +59,13 @@ vor::TEinstellungen FullSettings() {
 // applied to the window and its first document.
 void BM_StartUpReadAndApplySettings(benchmark::State& state) {
     EnsureApplication();
-    vor::EinstellungenSchreiben(FullSettings());
+    vor::WriteSettings(FullSettings());
     NoDialogs ui;
     MainWindow window(ui);
     window.startUp({});
-    vor::app::TPresetAnwender applier(window);
+    vor::app::TWindowPresetApplier applier(window);
     for (auto _ : state) {
-        const vor::TEinstellungen stored = vor::EinstellungenLesen(Screen());
+        const vor::TSettings stored = vor::ReadSettings(Screen());
         window.State().Presets = stored.Presets;
         applier.PresetAnwenden(stored.Global.Preset);
         benchmark::DoNotOptimize(window.State().AktPreset);

@@ -49,20 +49,20 @@ void BM_PrintIntoPdf(benchmark::State& state) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("druck.pdf"));
     QtPrinterService printer;
-    printer.SelectPrinterByName(kPdfDruckerName);
+    printer.SelectPrinterByName(kPdfPrinterName);
     printer.SetOutputFile(file);
     TVorFont font;
     font.Name = "DejaVu Sans Mono";
     font.PixelSize = 10 * printer.YDPI() / 72;  // 10 points
-    const TDruckRaender raender{10, 10, 10, 15};
-    const TSeitenLayout layout = ComputePageLayout(printer, font, raender);
+    const TPrintMargins margins{10, 10, 10, 15};
+    const TPageLayout layout = ComputePageLayout(printer, font, margins);
     int32_t pages = 0;
     int64_t peak = 0;
     for (auto _ : state) {
         ResetPeak();
         const int64_t before = StatusBytes("VmRSS:");
         TVorCanvas& canvas = printer.BeginDoc();
-        pages = PrintPages(printer, canvas, layout, raender, font, lines);
+        pages = PrintPages(printer, canvas, layout, margins, font, lines);
         printer.EndDoc();
         peak = std::max<int64_t>(peak, StatusBytes("VmHWM:") - before);
     }

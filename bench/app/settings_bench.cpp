@@ -13,10 +13,10 @@
 namespace vor {
 namespace {
 
-constexpr TBildschirmGroesse kScreen{1920, 1080};
+constexpr TScreenSize kScreen{1920, 1080};
 
-TEinstellungen FullSettings() {
-    TEinstellungen e{GlobalVorgabe(kScreen), PresetsVorgabe()};
+TSettings FullSettings() {
+    TSettings e{DefaultGlobalSettings(kScreen), DefaultPresets()};
     for (size_t i = 0; i < e.Global.ZuletztGeoeffnet.size(); ++i) {
         e.Global.ZuletztGeoeffnet[i] = "/home/benutzer/Projekte/Datei" + std::to_string(i) + ".pas";
         e.Global.ZuletztGesucht[i] = "Suchtext " + std::to_string(i);
@@ -27,9 +27,9 @@ TEinstellungen FullSettings() {
 void BM_SettingsRead(benchmark::State& state) {
     QTemporaryDir dir;
     const std::string fileName = dir.filePath("QMV/Vorlindo.ini").toStdString();
-    EinstellungenSchreiben(FullSettings(), fileName);
+    WriteSettings(FullSettings(), fileName);
     for (auto _ : state) {
-        TEinstellungen e = EinstellungenLesen(kScreen, fileName);
+        TSettings e = ReadSettings(kScreen, fileName);
         benchmark::DoNotOptimize(e.Global.Preset);
     }
 }
@@ -38,8 +38,8 @@ BENCHMARK(BM_SettingsRead)->Unit(benchmark::kMillisecond);
 void BM_SettingsWrite(benchmark::State& state) {
     QTemporaryDir dir;
     const std::string fileName = dir.filePath("QMV/Vorlindo.ini").toStdString();
-    const TEinstellungen e = FullSettings();
-    for (auto _ : state) EinstellungenSchreiben(e, fileName);
+    const TSettings e = FullSettings();
+    for (auto _ : state) WriteSettings(e, fileName);
 }
 BENCHMARK(BM_SettingsWrite)->Unit(benchmark::kMillisecond);
 

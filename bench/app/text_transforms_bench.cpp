@@ -136,7 +136,7 @@ TCaseData& CaseData() {
 void BM_UpperCaseWholeText(benchmark::State& state) {
     TCaseData& data = CaseData();
     for (auto _ : state) {
-        std::string upper = GrossUmwandeln(data.Text);
+        std::string upper = ToUpperCase(data.Text);
         benchmark::DoNotOptimize(upper.data());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(data.Text.size()));

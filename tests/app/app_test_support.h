@@ -49,12 +49,12 @@ protected:
     // Every test starts without stored settings and leaves none behind.
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
-        std::remove(EinstellungsDateiName().c_str());
+        std::remove(SettingsFileName().c_str());
     }
     void TearDown() override {
         window_.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        std::remove(EinstellungsDateiName().c_str());
+        std::remove(SettingsFileName().c_str());
     }
 
     // A file in the private folder.
@@ -70,13 +70,13 @@ protected:
     // read and written as they are (command-line files included).
     MainWindow& Start(const QStringList& args = {}, bool plainFiles = true) {
         if (plainFiles) {
-            TEinstellungen settings = EinstellungenLesen({1024, 768});
+            TSettings settings = ReadSettings({1024, 768});
             for (TPresetRecord& preset : settings.Presets) {
                 preset.TabZuLeerOeffnen = false;
                 preset.TabZuLeerSpeichern = false;
                 preset.TabZuLeerEinfuegen = false;
             }
-            EinstellungenSchreiben(settings);
+            WriteSettings(settings);
         }
         window_ = std::make_unique<MainWindow>(ui_);
         window_->startUp(args);

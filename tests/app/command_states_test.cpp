@@ -93,8 +93,8 @@ protected:
             ASSERT_NE(action, nullptr);
             EXPECT_EQ(action->isEnabled(), off.count(def.Name) == 0);
             EXPECT_EQ(action->isChecked(), marked.count(def.Name) == 1);
-            const bool nachZeichen = std::string(def.Name) == "actTextUmbrechenNachZeichen";
-            EXPECT_EQ(action->text(), nachZeichen ? wrapCaption : def.Caption);
+            const bool afterChars = std::string(def.Name) == "actTextUmbrechenNachZeichen";
+            EXPECT_EQ(action->text(), afterChars ? wrapCaption : def.Caption);
         }
         EXPECT_EQ(W().Menu(QStringLiteral("menTextUmbrechen"))->isEnabled(), off.count("actTextUmbrechen") == 0);
         EXPECT_EQ(W().Menu(QStringLiteral("menTextUmbrechen"))->menuAction()->isEnabled(),
@@ -322,8 +322,8 @@ const TSituation kSituations[] = {
     {"WrapPositionChanged",
      Arr([](CommandStatesSituation& t) {
          t.Start();
-         t.S().AktuellesPreset().UmbruchPos = 72;
-         t.S().AktuellesPreset().UmbruchAmFensterrand = false;
+         t.S().CurrentPreset().UmbruchPos = 72;
+         t.S().CurrentPreset().UmbruchAmFensterrand = false;
      }),
      kOneDocument + kSingleView + kNoSelection + kEmptyText + kNoHighlighter + kEmptyClipboard + kFresh,
      Names{"actHighlighterOhne", "actTextUmbrechenNachZeichen"}, "Nach 72 Zeichen umbrechen"},
@@ -404,7 +404,7 @@ TEST_F(CommandStatesTest, OneUpdatePerBurstOfChanges) {
 TEST_F(CommandStatesTest, WrapPositionShowsInTheTextMenuAndTheWrapDropDown) {
     Start();
     Settle();
-    S().AktuellesPreset().UmbruchPos = 120;
+    S().CurrentPreset().UmbruchPos = 120;
     // The wrap drop-down of the tool bar opens: its entry shows the number.
     QMenu* dropDown = W().Menu(QStringLiteral("popUmbrechen"));
     dropDown->popup(QPoint(10, 10));
@@ -413,7 +413,7 @@ TEST_F(CommandStatesTest, WrapPositionShowsInTheTextMenuAndTheWrapDropDown) {
     dropDown->hide();
     EXPECT_TRUE(entries.contains(QStringLiteral("Nach 120 Zeichen umbrechen"))) << entries.join(u'|').toStdString();
     // And so does the Text menu's sub-menu after the next idle moment.
-    S().AktuellesPreset().UmbruchPos = 60;
+    S().CurrentPreset().UmbruchPos = 60;
     W().GetCommandStates().arm();
     Settle();
     QMenu* subMenu = W().Menu(QStringLiteral("menTextUmbrechen"));

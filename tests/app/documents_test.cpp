@@ -137,7 +137,7 @@ TEST_F(DocumentsTest, EscClosesFromInsideTheEditorsOwnKeyHandling) {
 
 TEST_F(DocumentsTest, KeypadDecimalKeyTypesAFullStopWithKommaTausch) {
     Start();
-    S().AktuellesPreset().KommaTausch = true;
+    S().CurrentPreset().KommaTausch = true;
     QTest::keyClick(Current(), Qt::Key_Comma, Qt::KeypadModifier);
     Type(QStringLiteral(","));
     EXPECT_EQ(Text(0), ".,\r\n");
@@ -224,7 +224,7 @@ TEST_F(AskToSaveTest, ShutDownCancelForTheFirstStillAsksTheOthers) {
     EXPECT_FALSE(CloseWindow());
     EXPECT_EQ(ui_.TaskDialogs.size(), 3u);
     EXPECT_EQ(ui_.TaskDialogs[0].CustomButtons.size(), 1u);
-    EXPECT_EQ(ui_.TaskDialogs[0].CustomButtons[0].ModalResult, mrAlleSpeichern);
+    EXPECT_EQ(ui_.TaskDialogs[0].CustomButtons[0].ModalResult, mrSaveAll);
     EXPECT_EQ(ReadBytes(Path("1.txt")), "one\r\n");
     EXPECT_EQ(ReadBytes(Path("2.txt")), "+two\r\n");
     EXPECT_EQ(ReadBytes(Path("3.txt")), "three\r\n");
@@ -262,7 +262,7 @@ TEST_F(AskToSaveTest, AlleSpeichernIsOfferedOnlyWhileMoreThanOneDocumentIsModifi
 
 TEST_F(AskToSaveTest, ShutDownAlleSpeichernSavesEveryDocumentWithoutMoreQuestions) {
     ThreeModified();
-    ui_.TaskAnswers = {mrAlleSpeichern};
+    ui_.TaskAnswers = {mrSaveAll};
     EXPECT_TRUE(CloseWindow());
     EXPECT_EQ(ui_.TaskDialogs.size(), 1u);
     EXPECT_EQ(ReadBytes(Path("1.txt")), "+one\r\n");
@@ -284,7 +284,7 @@ TEST_F(AskToSaveTest, ShutDownUntitledYesAsksForANameAndWritesThere) {
 TEST_F(AskToSaveTest, AFailedSaveKeepsTheProgramOpen) {
     ThreeModified();
     ASSERT_EQ(chmod(Path("2.txt").c_str(), 0444), 0);
-    ui_.TaskAnswers = {mrAlleSpeichern};
+    ui_.TaskAnswers = {mrSaveAll};
     EXPECT_FALSE(CloseWindow());
     EXPECT_EQ(ReadBytes(Path("2.txt")), "two\r\n");
     EXPECT_TRUE(W().Editor(1)->GetModified());

@@ -159,7 +159,7 @@ TEST_F(EncodingFilesTest, ALargeTextIsConvertedInPiecesAndRefusedWhole) {
 TEST_F(EncodingFilesTest, TabsBecomeSpacesOnSavingWhenThePresetSaysSo) {
     const std::string file = MakeFile("tabs.txt", "a\tb\r\n\tc\r\n");
     Start({QString::fromStdString(file)});
-    TPresetRecord& preset = W().State().AktuellesPreset();
+    TPresetRecord& preset = W().State().CurrentPreset();
     preset.Tabweite = 3;
     preset.TabZuLeerSpeichern = true;
     ASSERT_TRUE(W().DateiSchreiben(0, file));
@@ -186,7 +186,7 @@ TEST_F(EncodingFilesTest, TabsBecomeSpacesOnSavingInEveryEncoding) {
         SCOPED_TRACE(c.Command);
         const std::string file = MakeFile("tabs.txt", "\xC3\xA4\tb\r\n\tc\r\n");
         Start({QString::fromStdString(file)});
-        TPresetRecord& preset = W().State().AktuellesPreset();
+        TPresetRecord& preset = W().State().CurrentPreset();
         preset.Tabweite = 3;
         preset.TabZuLeerSpeichern = true;
         Trigger(c.Command);

@@ -122,8 +122,8 @@ TEST_F(OpenTest, ADropOfSeveralFilesShowsTheFirst) {
 
 TEST_F(OpenTest, TabsBecomeSpacesWhenThePresetSaysSo) {
     Start();
-    S().AktuellesPreset().TabZuLeerOeffnen = true;
-    S().AktuellesPreset().Tabweite = 4;
+    S().CurrentPreset().TabZuLeerOeffnen = true;
+    S().CurrentPreset().Tabweite = 4;
     W().DateiLaden(MakeFile("t.txt", "a\tb\r\n"));
     EXPECT_EQ(Text(0), "a    b\r\n");
 }
@@ -139,6 +139,17 @@ TEST_F(SaveTest, SaveWritesTheDocumentsTextAndClearsModified) {
     EXPECT_FALSE(Current()->GetModified());
     EXPECT_EQ(W().TabControl1()->Tabs()->tabText(0), QStringLiteral("s.txt"));
     EXPECT_EQ(W().RecentFiles()->Caption(0), QString::fromStdString(file));
+}
+
+TEST_F(SaveTest, AStarThatBelongsToTheFileNameStaysInItsTab) {
+    const std::string file = MakeFile("*stern.txt", "text\r\n");
+    Start({QString::fromStdString(file)});
+    EXPECT_EQ(W().TabControl1()->Tabs()->tabText(0), QStringLiteral("*stern.txt"));
+    Type(QStringLiteral("new "));
+    EXPECT_EQ(W().TabControl1()->Tabs()->tabText(0), QStringLiteral("**stern.txt"));
+    Trigger("actDateiSpeichern");
+    EXPECT_EQ(ReadBytes(file), "new text\r\n");
+    EXPECT_EQ(W().TabControl1()->Tabs()->tabText(0), QStringLiteral("*stern.txt"));
 }
 
 TEST_F(SaveTest, SaveAsOverwriteQuestionNoAsksAgainCancelStops) {
@@ -509,8 +520,8 @@ TEST_F(RecentFilesTest, StoredAtCloseReadAtStartUnlessThePresetClearsThem) {
             Start();
             W().ZuletztGeoeffnetHinzufuegen(QStringLiteral("/stored.txt"));
             W().ZuletztGesuchtHinzufuegen(QStringLiteral("gesucht"));
-            S().AktuellesPreset().ZuletztGeoeffnetLoeschen = clearFiles;
-            S().AktuellesPreset().ZuletztGesuchtLoeschen = clearSearches;
+            S().CurrentPreset().ZuletztGeoeffnetLoeschen = clearFiles;
+            S().CurrentPreset().ZuletztGesuchtLoeschen = clearSearches;
             W().close();
             window_.reset();
             Start();

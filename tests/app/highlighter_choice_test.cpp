@@ -25,9 +25,9 @@ namespace {
 
 class HighlighterChoiceTest : public AppTest {
 protected:
-    THighlighterWahl& Wahl() { return dynamic_cast<THighlighterWahl&>(W().Highlighters()); }
+    THighlighterChoice& Choice() { return dynamic_cast<THighlighterChoice&>(W().Highlighters()); }
     static bool FoldColumn(TVorEdit* edit) { return edit->Gutter()->Part(4)->Visible(); }
-    static std::string Chosen(TVorEdit* edit) { return HighlighterKomponente(*edit); }
+    static std::string Chosen(TVorEdit* edit) { return HighlighterComponent(*edit); }
     // The checked entries of the Highlighter menu.
     QStringList Checked() {
         QStringList names;
@@ -44,7 +44,7 @@ TEST(HighlighterMask, ExtensionOfTheNamePartLowerCased) {
         {"archiv.tar.GZ", "*.gz"},        {"X.OhneEndung", "*.ohneendung"}, {"/x/Ä.ÄÖ", "*.äö"},
         {"/x/name.", "*."},               {"", "*"},
     };
-    for (const auto& [name, mask] : cases) EXPECT_EQ(HighlighterMaske(name), mask) << name;
+    for (const auto& [name, mask] : cases) EXPECT_EQ(HighlighterMask(name), mask) << name;
 }
 
 TEST(HighlighterFilter, PatternsAfterTheLastBarComparedAsText) {
@@ -110,7 +110,7 @@ TEST_F(HighlighterChoiceTest, OpenedFilesGetTheHighlighterOfTheirExtension) {
     const int32_t a = W().DateiLaden(MakeFile("a.pas", "begin end.\r\n"));
     const int32_t b = W().DateiLaden(MakeFile("b.pp", "begin end.\r\n"));
     EXPECT_EQ(W().Editor(a)->GetHighlighter(), W().Editor(b)->GetHighlighter());
-    EXPECT_EQ(W().Editor(a)->GetHighlighter(), Wahl().Komponente("VorPasHighlighter"));
+    EXPECT_EQ(W().Editor(a)->GetHighlighter(), Choice().ComponentNamed("VorPasHighlighter"));
 }
 
 TEST_F(HighlighterChoiceTest, SaveAsUnderAnotherExtensionSwitchesTheHighlighter) {
@@ -178,10 +178,10 @@ TEST_F(HighlighterChoiceTest, TheCommandsSwitchTheCurrentDocumentOnly) {
 
 TEST_F(HighlighterChoiceTest, TheComponentsCarryTheShippedSettings) {
     Start();
-    THighlighterWahl& wahl = Wahl();
-    ASSERT_EQ(wahl.Komponenten().size(), HighlighterChoiceOrder().size());
-    for (size_t i = 0; i < wahl.Komponenten().size(); ++i) {
-        const auto& k = wahl.Komponenten()[i];
+    THighlighterChoice& choice = Choice();
+    ASSERT_EQ(choice.Components().size(), HighlighterChoiceOrder().size());
+    for (size_t i = 0; i < choice.Components().size(); ++i) {
+        const auto& k = choice.Components()[i];
         EXPECT_EQ(k->Name(), HighlighterChoiceOrder()[i]->Component);
         EXPECT_FALSE(k->Enabled()) << k->Name();
         // Every class can keep its settings; Pascal and C++ can import
@@ -195,14 +195,14 @@ TEST_F(HighlighterChoiceTest, TheComponentsCarryTheShippedSettings) {
             expected |= TVorHighlighterCapabilities{hcFoldBlocks};
         EXPECT_EQ(k->Capabilities(), expected) << n;
         if (i > 0) {  // tried in the names' alphabetical order
-            EXPECT_LT(QString::fromStdString(wahl.Komponenten()[i - 1]->Name())
+            EXPECT_LT(QString::fromStdString(choice.Components()[i - 1]->Name())
                           .compare(QString::fromStdString(k->Name()), Qt::CaseInsensitive),
                       0);
         }
     }
-    EXPECT_EQ(wahl.Komponente("VorJScriptHighlighter")->GetDefaultFilter(), "Javascript Files (*.js)|*.js");
-    EXPECT_EQ(wahl.Komponente("VorVBHighlighter")->GetDefaultFilter(), "Visual Basic Files (*.bas)|*.bas");
-    EXPECT_EQ(wahl.Komponente("VorPoHighlighter")->GetDefaultFilter(), "po-Dateien (*.po, *.pot)|*.po;*.pot");
+    EXPECT_EQ(choice.ComponentNamed("VorJScriptHighlighter")->GetDefaultFilter(), "Javascript Files (*.js)|*.js");
+    EXPECT_EQ(choice.ComponentNamed("VorVBHighlighter")->GetDefaultFilter(), "Visual Basic Files (*.bas)|*.bas");
+    EXPECT_EQ(choice.ComponentNamed("VorPoHighlighter")->GetDefaultFilter(), "po-Dateien (*.po, *.pot)|*.po;*.pot");
 
     const TFontStyles bold{fsBold};
     struct Case {
@@ -211,12 +211,12 @@ TEST_F(HighlighterChoiceTest, TheComponentsCarryTheShippedSettings) {
         TColor Foreground;
         std::optional<TFontStyles> Style;  // nullopt: the class's own
     };
-    auto& cpp = dynamic_cast<TVorCppHighlighter&>(*wahl.Komponente("VorCppHighlighter"));
-    auto& css = dynamic_cast<TVorCssHighlighter&>(*wahl.Komponente("VorCssHighlighter"));
-    auto& py = dynamic_cast<TVorPythonHighlighter&>(*wahl.Komponente("VorPythonHighlighter"));
-    auto& xml = dynamic_cast<TVorXMLHighlighter&>(*wahl.Komponente("VorXMLHighlighter"));
-    auto& pas = dynamic_cast<TVorPasHighlighter&>(*wahl.Komponente("VorPasHighlighter"));
-    auto& sql = dynamic_cast<TVorSQLHighlighter&>(*wahl.Komponente("VorSQLHighlighter"));
+    auto& cpp = dynamic_cast<TVorCppHighlighter&>(*choice.ComponentNamed("VorCppHighlighter"));
+    auto& css = dynamic_cast<TVorCssHighlighter&>(*choice.ComponentNamed("VorCssHighlighter"));
+    auto& py = dynamic_cast<TVorPythonHighlighter&>(*choice.ComponentNamed("VorPythonHighlighter"));
+    auto& xml = dynamic_cast<TVorXMLHighlighter&>(*choice.ComponentNamed("VorXMLHighlighter"));
+    auto& pas = dynamic_cast<TVorPasHighlighter&>(*choice.ComponentNamed("VorPasHighlighter"));
+    auto& sql = dynamic_cast<TVorSQLHighlighter&>(*choice.ComponentNamed("VorSQLHighlighter"));
     const Case cases[] = {
         {"cpp comment", cpp.CommentAttri(), 0x0066FF, bold},
         {"cpp directive", cpp.DirecAttri(), clFuchsia, std::nullopt},
@@ -258,13 +258,13 @@ TEST_F(HighlighterChoiceTest, TheSettingsFileMayChangeColoursAndFilters) {
     RegIntegerSchreiben(cppKey + "/" + commentName, "Background", static_cast<int32_t>(clHighlight));
     RegStringSchreiben(cppKey + "/" + commentName, "Style", "fett");
     RegStringSchreiben("Software/QMV/Vorlindo/Highlighter/VorPHPHighlighter", "DefaultFilter",
-                       std::string(kMaxFilterLaenge + 1, 'x'));
+                       std::string(kMaxFilterLength + 1, 'x'));
     Start({}, false);
-    auto& cpp = dynamic_cast<TVorCppHighlighter&>(*Wahl().Komponente("VorCppHighlighter"));
+    auto& cpp = dynamic_cast<TVorCppHighlighter&>(*Choice().ComponentNamed("VorCppHighlighter"));
     EXPECT_EQ(cpp.CommentAttri()->Foreground(), 0x123456u);
     EXPECT_EQ(cpp.CommentAttri()->Background(), clHighlight);
     EXPECT_EQ(cpp.CommentAttri()->Style(), TFontStyles{fsBold});  // the damaged value is ignored
-    EXPECT_EQ(Wahl().Komponente("VorPHPHighlighter")->GetDefaultFilter(),
+    EXPECT_EQ(Choice().ComponentNamed("VorPHPHighlighter")->GetDefaultFilter(),
               "PHP-Dateien (*.php,*.php3,*.phtml,*.inc)|*.php;*.php3;*.phtml;*.inc");
     const int32_t index = W().DateiLaden(MakeFile("quelle.cxx", "int i;\r\n"));
     EXPECT_EQ(Chosen(W().Editor(index)), "VorCppHighlighter");
@@ -286,7 +286,7 @@ TEST_F(HighlighterChoiceTest, TheSettingsFileMayChangeColoursAndFilters) {
 
     // And the next start reads them again.
     Start({}, false);
-    EXPECT_EQ(dynamic_cast<TVorCppHighlighter&>(*Wahl().Komponente("VorCppHighlighter")).CommentAttri()->Foreground(),
+    EXPECT_EQ(dynamic_cast<TVorCppHighlighter&>(*Choice().ComponentNamed("VorCppHighlighter")).CommentAttri()->Foreground(),
               0x123456u);
 }
 

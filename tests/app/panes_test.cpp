@@ -327,7 +327,7 @@ TEST_F(PanesTest, InsertModeLabelsAndSideBarButtons) {
     EXPECT_FALSE(W().Editor(1)->Gutter()->Visible());
     QTest::mouseClick(Row2()->SideBarButton(), Qt::LeftButton);
     EXPECT_TRUE(W().Editor(1)->Gutter()->Visible());
-    EXPECT_TRUE(S().AktuellesPreset().SLeisteL);
+    EXPECT_TRUE(S().CurrentPreset().SLeisteL);
     // Applying a preset sets the side bars from the preset again.
     Trigger("actAnsichtPreset1");
     EXPECT_TRUE(W().Editor(2)->Gutter()->Visible());

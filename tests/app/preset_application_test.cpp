@@ -174,16 +174,16 @@ TEST_F(PresetTest, ValuesOutsideTheEditorsRangeAreAppliedInRange) {
     };
     const Case cases[] = {
         {"font size 0", [](TPresetRecord& p) { p.FontSize = 0; },
-         [](TVorEdit* e) { EXPECT_EQ(e->Font().Height, PixelHeight(e, kKleinsteSchrift)); }},
+         [](TVorEdit* e) { EXPECT_EQ(e->Font().Height, PixelHeight(e, kMinFontSize)); }},
         {"font size 10000", [](TPresetRecord& p) { p.FontSize = 10000; },
-         [](TVorEdit* e) { EXPECT_EQ(e->Font().Height, PixelHeight(e, kGroessteSchrift)); }},
+         [](TVorEdit* e) { EXPECT_EQ(e->Font().Height, PixelHeight(e, kMaxFontSize)); }},
         {"tab width 0", [](TPresetRecord& p) { p.Tabweite = 0; }, [](TVorEdit* e) { EXPECT_EQ(e->TabWidth(), 1); }},
         {"tab width 100000", [](TPresetRecord& p) { p.Tabweite = 100000; },
-         [](TVorEdit* e) { EXPECT_EQ(e->TabWidth(), kGroessteTabweite); }},
+         [](TVorEdit* e) { EXPECT_EQ(e->TabWidth(), kMaxTabWidth); }},
         {"negative block indent", [](TPresetRecord& p) { p.Blockeinrueckung = -4; },
          [](TVorEdit* e) { EXPECT_EQ(e->BlockIndent(), 0); }},
         {"huge block indent", [](TPresetRecord& p) { p.Blockeinrueckung = 1 << 30; },
-         [](TVorEdit* e) { EXPECT_EQ(e->BlockIndent(), kGroessteEinrueckung); }},
+         [](TVorEdit* e) { EXPECT_EQ(e->BlockIndent(), kMaxIndent); }},
         {"empty font name", [](TPresetRecord& p) { p.FontName.clear(); },
          [](TVorEdit* e) { EXPECT_EQ(e->Font().Name, "Courier New"); }},
         {"unknown background pattern", [](TPresetRecord& p) { p.ColorHG = 0x7F123456; },
@@ -208,11 +208,11 @@ TEST_F(PresetTest, ValuesOutsideTheEditorsRangeAreAppliedInRange) {
         window_.reset();
     }
     // A plain colour and the known system colours are taken as they are.
-    EXPECT_TRUE(IstEditorFarbe(0xFFFFFF));
-    EXPECT_TRUE(IstEditorFarbe(clBtnFace));
-    EXPECT_TRUE(IstEditorFarbe(clMenuBar));
-    EXPECT_FALSE(IstEditorFarbe(clDefault));
-    EXPECT_FALSE(IstEditorFarbe(0x01000000));
+    EXPECT_TRUE(IsEditorColor(0xFFFFFF));
+    EXPECT_TRUE(IsEditorColor(clBtnFace));
+    EXPECT_TRUE(IsEditorColor(clMenuBar));
+    EXPECT_FALSE(IsEditorColor(clDefault));
+    EXPECT_FALSE(IsEditorColor(0x01000000));
 }
 
 TEST_F(PresetTest, StartFoldersThatExistAreTaken) {
@@ -274,12 +274,12 @@ TEST(MainWindowOffScreenRule, TheWindowNeverOpensWhereNobodySeesIt) {
         {0, 0, -5, 600, 50, 50},
     };
     for (const Case& c : cases) {
-        TGlobalEinstellungen g = GlobalVorgabe({1920, 1080});
+        TGlobalSettings g = DefaultGlobalSettings({1920, 1080});
         g.Left = c.left;
         g.Top = c.top;
         g.Width = c.width;
         g.Height = c.height;
-        HauptfensterAufBildschirm(g, {1920, 1080});
+        KeepMainWindowOnScreen(g, {1920, 1080});
         EXPECT_EQ(g.Left, c.wantLeft) << c.left << "," << c.top;
         EXPECT_EQ(g.Top, c.wantTop) << c.left << "," << c.top;
         EXPECT_EQ(g.Width, c.width);
@@ -307,7 +307,7 @@ protected:
 TEST_F(SavedSettingsTest, EveryValueComesBackAfterACloseAndANewStart) {
     Start();
     int32_t k = 1;
-    for (int32_t n = 0; n < kPresetAnzahl; ++n) {
+    for (int32_t n = 0; n < kPresetCount; ++n) {
         ForEachPresetField(S().Presets[static_cast<size_t>(n)], [&](const char*, const char*, auto& field) {
             using T = std::decay_t<decltype(field)>;
             ++k;
@@ -317,14 +317,14 @@ TEST_F(SavedSettingsTest, EveryValueComesBackAfterACloseAndANewStart) {
                 field = !field;
             else if constexpr (std::is_same_v<T, double>)
                 field = k + 0.25;
-            else if constexpr (std::is_same_v<T, TSuchRichtung>)
-                field = TSuchRichtung::srRueckwaerts;
+            else if constexpr (std::is_same_v<T, TSearchDirection>)
+                field = TSearchDirection::sdBackward;
             else
                 field = static_cast<T>(k * 3 + 1);
         });
     }
-    const TPresetListe changed = S().Presets;
-    for (size_t n = 0; n < changed.size(); ++n) EXPECT_NE(changed[n], PresetVorgabe(static_cast<int32_t>(n)));
+    const TPresetList changed = S().Presets;
+    for (size_t n = 0; n < changed.size(); ++n) EXPECT_NE(changed[n], DefaultPreset(static_cast<int32_t>(n)));
     Trigger("actAnsichtPreset2");
     // The split view is not kept: the next start shows one pane.
     Trigger("actDateiNeu");
@@ -347,10 +347,10 @@ TEST_F(SavedSettingsTest, EveryValueComesBackAfterACloseAndANewStart) {
 TEST_F(SavedSettingsTest, StoredPresetNumberOutsideTheRangeStartsWithPresetZero) {
     for (const int32_t stored : {-1, 3, 7, 2}) {
         SCOPED_TRACE(stored);
-        RegIntegerSchreiben(kGlobalPfad, "Preset", stored);
+        RegIntegerSchreiben(kGlobalPath, "Preset", stored);
         Start({}, false);
         EXPECT_EQ(S().AktPreset, stored == 2 ? 2 : 0);
-        EXPECT_EQ(Current()->Color(), PresetVorgabe(S().AktPreset).ColorHG);
+        EXPECT_EQ(Current()->Color(), DefaultPreset(S().AktPreset).ColorHG);
         window_.reset();
     }
 }
@@ -358,10 +358,10 @@ TEST_F(SavedSettingsTest, StoredPresetNumberOutsideTheRangeStartsWithPresetZero)
 // Values of the wrong kind count as missing: the program starts with their
 // defaults.
 TEST_F(SavedSettingsTest, WrongKindsStartWithDefaults) {
-    RegStringSchreiben(PresetPfad(0, "Optionen"), "FontSize", "groß");
-    RegStringSchreiben(PresetPfad(0, "Optionen"), "Tabweite", "4.5");
-    RegStringSchreiben(PresetPfad(0, "Drucken"), "RandLinks", "3.5");
-    RegStringSchreiben(kGlobalPfad, "Preset", "eins");
+    RegStringSchreiben(PresetPath(0, "Optionen"), "FontSize", "groß");
+    RegStringSchreiben(PresetPath(0, "Optionen"), "Tabweite", "4.5");
+    RegStringSchreiben(PresetPath(0, "Drucken"), "RandLinks", "3.5");
+    RegStringSchreiben(kGlobalPath, "Preset", "eins");
     Start({}, false);
     EXPECT_EQ(S().AktPreset, 0);
     EXPECT_EQ(S().Presets[0].FontSize, 11);
@@ -374,7 +374,7 @@ TEST_F(SavedSettingsTest, WrongKindsStartWithDefaults) {
 // program still ends and the previous file stays whole.
 TEST_F(SavedSettingsTest, AnUnwritableSettingsFileIsReportedOnceAndTheProgramEnds) {
     Start();
-    const std::string file = EinstellungsDateiName();
+    const std::string file = SettingsFileName();
     const std::string before = ReadBytes(file);
     ASSERT_FALSE(before.empty());
     ASSERT_EQ(chmod(file.c_str(), 0444), 0);

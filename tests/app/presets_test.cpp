@@ -8,7 +8,7 @@ namespace vor {
 namespace {
 
 TEST(PresetDefaults, EveryFieldOfPresetZero) {
-    const TPresetRecord p = PresetVorgabe(0);
+    const TPresetRecord p = DefaultPreset(0);
     EXPECT_EQ(p.FontName, "Courier New");
     EXPECT_EQ(p.FontSize, 11);
     EXPECT_EQ(p.FontColor, 0x000000u);
@@ -47,13 +47,13 @@ TEST(PresetDefaults, EveryFieldOfPresetZero) {
     EXPECT_EQ(p.RandUnten, 15.0);
     EXPECT_EQ(p.Suchen.PosX, 0);
     EXPECT_EQ(p.Suchen.PosY, 0);
-    EXPECT_EQ(p.Suchen.Richtung, TSuchRichtung::srAlleAuflisten);
+    EXPECT_EQ(p.Suchen.Richtung, TSearchDirection::sdListAll);
     EXPECT_FALSE(p.Suchen.GanzesWort);
     EXPECT_FALSE(p.Suchen.GrossKlein);
     EXPECT_FALSE(p.Suchen.Schliessen);
     EXPECT_EQ(p.Ersetzen.PosX, 0);
     EXPECT_EQ(p.Ersetzen.PosY, 0);
-    EXPECT_EQ(p.Ersetzen.Richtung, TSuchRichtung::srAbTextanfang);
+    EXPECT_EQ(p.Ersetzen.Richtung, TSearchDirection::sdFromTextStart);
     EXPECT_FALSE(p.Ersetzen.GanzesWort);
     EXPECT_FALSE(p.Ersetzen.GrossKlein);
     EXPECT_EQ(p.Suchliste.PosX, 10);
@@ -78,39 +78,39 @@ TEST(PresetDefaults, PresetsDifferOnlyInTheirColours) {
         {1, 0xFFFFFF, 0x423E38, 0x5B5648},
         {2, 0x000000, 0xFFFFFF, 0x8000000F},
     };
-    const TPresetListe all = PresetsVorgabe();
+    const TPresetList all = DefaultPresets();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.n);
-        TPresetRecord p = PresetVorgabe(c.n);
+        TPresetRecord p = DefaultPreset(c.n);
         EXPECT_EQ(p, all[static_cast<size_t>(c.n)]);
         EXPECT_EQ(p.FontColor, c.font);
         EXPECT_EQ(p.ColorHG, c.background);
         EXPECT_EQ(p.ColorSLeisteL, c.sideBar);
         p.FontColor = p.ColorHG = p.ColorSLeisteL = 0;
-        TPresetRecord zero = PresetVorgabe(0);
+        TPresetRecord zero = DefaultPreset(0);
         zero.FontColor = zero.ColorHG = zero.ColorSLeisteL = 0;
         EXPECT_EQ(p, zero);
     }
 }
 
 TEST(PresetDefaults, GlobalDefaultsFollowTheScreen) {
-    const TGlobalEinstellungen g = GlobalVorgabe({1920, 1080});
+    const TGlobalSettings g = DefaultGlobalSettings({1920, 1080});
     EXPECT_EQ(g.Left, 150);
     EXPECT_EQ(g.Top, 150);
     EXPECT_EQ(g.Width, 1620);
     EXPECT_EQ(g.Height, 780);
     EXPECT_EQ(g.WindowState, 0);
     EXPECT_EQ(g.Preset, 0);
-    for (int i = 0; i < kZuletztAnzahl; ++i) {
+    for (int i = 0; i < kRecentCount; ++i) {
         EXPECT_EQ(g.ZuletztGeoeffnet[static_cast<size_t>(i)], "");
         EXPECT_EQ(g.ZuletztGesucht[static_cast<size_t>(i)], "");
     }
 }
 
 TEST(PresetDefaults, KeyPaths) {
-    EXPECT_STREQ(kGlobalPfad, "Software/QMV/Vorlindo/Global");
-    EXPECT_EQ(PresetPfad(1, "Optionen"), "Software/QMV/Vorlindo/Preset1/Optionen");
-    EXPECT_EQ(PresetPfad(2, "Zeichentabelle"), "Software/QMV/Vorlindo/Preset2/Zeichentabelle");
+    EXPECT_STREQ(kGlobalPath, "Software/QMV/Vorlindo/Global");
+    EXPECT_EQ(PresetPath(1, "Optionen"), "Software/QMV/Vorlindo/Preset1/Optionen");
+    EXPECT_EQ(PresetPath(2, "Zeichentabelle"), "Software/QMV/Vorlindo/Preset2/Zeichentabelle");
 }
 
 TEST(OffScreenRule, PositionsComeBackOntoThePrimaryScreen) {
@@ -128,21 +128,21 @@ TEST(OffScreenRule, PositionsComeBackOntoThePrimaryScreen) {
     for (const Case& c : cases) {
         int32_t x = c.x;
         int32_t y = c.y;
-        PositionAufBildschirm(x, y, {1920, 1080});
+        KeepPositionOnScreen(x, y, {1920, 1080});
         EXPECT_EQ(x, c.wantX) << c.x << "," << c.y;
         EXPECT_EQ(y, c.wantY) << c.x << "," << c.y;
     }
 }
 
 TEST(OffScreenRule, CoversTheFourToolWindowsButNotTheirSizes) {
-    TPresetRecord p = PresetVorgabe(0);
+    TPresetRecord p = DefaultPreset(0);
     p.Suchen.PosX = 5000;
     p.Ersetzen.PosY = 2000;
     p.Suchliste.PosX = 3000;
     p.Suchliste.Width = 4000;
     p.Zeichentabelle.PosX = 1920;
     p.Zeichentabelle.Height = 3000;
-    FensterAufBildschirm(p, {1920, 1080});
+    KeepWindowsOnScreen(p, {1920, 1080});
     EXPECT_EQ(p.Suchen.PosX, 50);
     EXPECT_EQ(p.Suchen.PosY, 50);
     EXPECT_EQ(p.Ersetzen.PosX, 50);

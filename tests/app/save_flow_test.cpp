@@ -36,7 +36,7 @@ TEST_F(SaveFlowTest, TabsStayTabsWithEveryPresetsDefaultsOnlyPastedOnesBecomeSpa
     const std::string file = MakeFile("Makefile", kMakefile);
     // No stored settings: the defaults of the three presets.
     Start({QString::fromStdString(file)}, false);
-    for (int32_t n = 0; n < kPresetAnzahl; ++n) {
+    for (int32_t n = 0; n < kPresetCount; ++n) {
         SCOPED_TRACE(n);
         const TPresetRecord& preset = S().Presets[static_cast<size_t>(n)];
         EXPECT_FALSE(preset.TabZuLeerOeffnen);
@@ -66,8 +66,8 @@ TEST_F(SaveFlowTest, AConversionOnOpeningMarksTheDocumentModifiedOnlyWhenItChang
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Content);
         Start();
-        S().AktuellesPreset().TabZuLeerOeffnen = true;
-        S().AktuellesPreset().Tabweite = 4;
+        S().CurrentPreset().TabZuLeerOeffnen = true;
+        S().CurrentPreset().Tabweite = 4;
         ui_.OpenAnswers = {QStringList{QString::fromStdString(MakeFile("t.txt", c.Content))}};
         Trigger("actDateiOeffnen");
         EXPECT_EQ(Text(0), c.Text);
@@ -87,12 +87,12 @@ TEST_F(SaveFlowTest, ADamagedTabWidthInTheSettingsIsHeldToOneToEight) {
         SCOPED_TRACE(c.Stored);
         const std::string spaces(c.Used, ' ');
         // As another program or a damaged disk may leave the settings file.
-        TEinstellungen settings = EinstellungenLesen({1024, 768});
+        TSettings settings = ReadSettings({1024, 768});
         TPresetRecord& stored = settings.Presets[0];
         stored.Tabweite = c.Stored;
         stored.TabZuLeerOeffnen = true;
         stored.TabZuLeerSpeichern = false;
-        EinstellungenSchreiben(settings);
+        WriteSettings(settings);
         const std::string opened = MakeFile("opened.txt", "a\tb\r\n");
         const std::string saved = MakeFile("saved.txt", "a\tb\r\n");
         window_ = std::make_unique<MainWindow>(ui_);
@@ -100,8 +100,8 @@ TEST_F(SaveFlowTest, ADamagedTabWidthInTheSettingsIsHeldToOneToEight) {
         EXPECT_EQ(Text(0), "a" + spaces + "b\r\n");
         EXPECT_EQ(Current()->TabWidth(), static_cast<int32_t>(c.Used));
 
-        S().AktuellesPreset().TabZuLeerOeffnen = false;
-        S().AktuellesPreset().TabZuLeerSpeichern = true;
+        S().CurrentPreset().TabZuLeerOeffnen = false;
+        S().CurrentPreset().TabZuLeerSpeichern = true;
         W().TextfensterAnzeigen(W().DateiLaden(saved));
         TypeTakeBackAndSave();
         EXPECT_EQ(ReadBytes(saved), "a" + spaces + "b\r\n");

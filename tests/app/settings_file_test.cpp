@@ -22,7 +22,7 @@
 namespace vor {
 namespace {
 
-constexpr TBildschirmGroesse kScreen{1920, 1080};
+constexpr TScreenSize kScreen{1920, 1080};
 
 // Each field of a preset as "subkey/name=value", in record order.
 std::vector<std::string> FieldTexts(const TPresetRecord& p) {
@@ -67,9 +67,9 @@ protected:
         return QSettings(copy, QSettings::IniFormat).value(key);
     }
 
-    TEinstellungen Read() { return EinstellungenLesen(kScreen, FileName()); }
+    TSettings Read() { return ReadSettings(kScreen, FileName()); }
 
-    static TEinstellungen Defaults() { return {GlobalVorgabe(kScreen), PresetsVorgabe()}; }
+    static TSettings Defaults() { return {DefaultGlobalSettings(kScreen), DefaultPresets()}; }
 
     QTemporaryDir dir_;
 };
@@ -83,7 +83,7 @@ TEST_F(SettingsFile, MissingOrEmptyFileGivesDefaultsAndCreatesNothing) {
 }
 
 TEST_F(SettingsFile, AfterACloseEveryValueExists) {
-    EinstellungenSchreiben(Defaults(), FileName());
+    WriteSettings(Defaults(), FileName());
     QTemporaryDir copyDir;
     const QString copy = copyDir.filePath("copy.ini");
     ASSERT_TRUE(QFile::copy(QString::fromStdString(FileName()), copy));
@@ -134,28 +134,28 @@ TEST_F(SettingsFile, AfterACloseEveryValueExists) {
 
 TEST_F(SettingsFile, SingleStoredValue) {
     WriteRaw("[Software]\nQMV\\Vorlindo\\Preset2\\Optionen\\FontSize=14\n");
-    TEinstellungen expected = Defaults();
+    TSettings expected = Defaults();
     expected.Presets[2].FontSize = 14;
     EXPECT_EQ(Read(), expected);
 }
 
 TEST_F(SettingsFile, ValuesOfAGroupAreReadEachOnTheirOwn) {
     WriteRaw("[Software]\nQMV\\Vorlindo\\Preset0\\Suchen\\GanzesWort=1\n");
-    const TEinstellungen e = Read();
-    EXPECT_EQ(e.Presets[0].Suchen.Richtung, TSuchRichtung::srAlleAuflisten);
+    const TSettings e = Read();
+    EXPECT_EQ(e.Presets[0].Suchen.Richtung, TSearchDirection::sdListAll);
     EXPECT_TRUE(e.Presets[0].Suchen.GanzesWort);
 }
 
 TEST_F(SettingsFile, BooleanStoredAsFiveReadsTrueAndIsWrittenAsOne) {
     WriteRaw("[Software]\nQMV\\Vorlindo\\Preset1\\Optionen\\KommaTausch=5\n");
-    const TEinstellungen e = Read();
+    const TSettings e = Read();
     EXPECT_TRUE(e.Presets[1].KommaTausch);
-    EinstellungenSchreiben(e, FileName());
+    WriteSettings(e, FileName());
     EXPECT_EQ(Stored("Software/QMV/Vorlindo/Preset1/Optionen/KommaTausch").toString(), "1");
 }
 
 TEST_F(SettingsFile, DoubleIsEightLittleEndianBytes) {
-    EinstellungenSchreiben(Defaults(), FileName());
+    WriteSettings(Defaults(), FileName());
     const QVariant stored = Stored("Software/QMV/Vorlindo/Preset0/Drucken/RandLinks");
     ASSERT_EQ(stored.typeId(), QMetaType::QByteArray);
     EXPECT_EQ(stored.toByteArray(), QByteArray("\x00\x00\x00\x00\x00\x00\x24\x40", 8));
@@ -203,18 +203,18 @@ TEST_F(SettingsFile, WrongKindsReadAsDefaults) {
 // Files written before rely on the numbers of the directions.
 TEST_F(SettingsFile, DirectionsAreStoredAsTheirNumbers) {
     const struct {
-        TSuchRichtung direction;
+        TSearchDirection direction;
         const char* stored;
-    } cases[] = {{TSuchRichtung::srVorwaerts, "1"},
-                 {TSuchRichtung::srRueckwaerts, "2"},
-                 {TSuchRichtung::srAbTextanfang, "3"},
-                 {TSuchRichtung::srAlleAuflisten, "4"}};
+    } cases[] = {{TSearchDirection::sdForward, "1"},
+                 {TSearchDirection::sdBackward, "2"},
+                 {TSearchDirection::sdFromTextStart, "3"},
+                 {TSearchDirection::sdListAll, "4"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
-        TEinstellungen e = Defaults();
+        TSettings e = Defaults();
         e.Presets[1].Suchen.Richtung = c.direction;
         e.Presets[2].Ersetzen.Richtung = c.direction;
-        EinstellungenSchreiben(e, FileName());
+        WriteSettings(e, FileName());
         EXPECT_EQ(Stored("Software/QMV/Vorlindo/Preset1/Suchen/Richtung").toString(), c.stored);
         EXPECT_EQ(Stored("Software/QMV/Vorlindo/Preset2/Ersetzen/Richtung").toString(), c.stored);
         WriteRaw(QByteArray("[Software]\nQMV\\Vorlindo\\Preset0\\Suchen\\Richtung=") + c.stored + "\n");
@@ -228,12 +228,12 @@ TEST_F(SettingsFile, IntegersAndColoursKeepEvery32BitPattern) {
              "QMV\\Vorlindo\\Preset0\\Optionen\\FontColor=4294967295\n"
              "QMV\\Vorlindo\\Preset0\\Optionen\\Tabweite=-7\n"
              "QMV\\Vorlindo\\Preset0\\Optionen\\UmbruchPos= 120 \n");
-    TEinstellungen e = Read();
+    TSettings e = Read();
     EXPECT_EQ(e.Presets[0].ColorHG, 0x8000000Fu);
     EXPECT_EQ(e.Presets[0].FontColor, 0xFFFFFFFFu);
     EXPECT_EQ(e.Presets[0].Tabweite, -7);
     EXPECT_EQ(e.Presets[0].UmbruchPos, 120);
-    EinstellungenSchreiben(e, FileName());
+    WriteSettings(e, FileName());
     EXPECT_EQ(Stored("Software/QMV/Vorlindo/Preset0/Optionen/FontColor").toString(), "-1");
     EXPECT_EQ(Read(), e);
 }
@@ -258,7 +258,7 @@ TEST_F(SettingsFile, PositionsOffTheScreenComeBack) {
              "QMV\\Vorlindo\\Preset1\\Suchliste\\Width=5000\n"
              "QMV\\Vorlindo\\Preset2\\Suchen\\PosX=-200\n"
              "QMV\\Vorlindo\\Preset2\\Zeichentabelle\\PosY=1080\n");
-    const TEinstellungen e = Read();
+    const TSettings e = Read();
     EXPECT_EQ(e.Global.Left, 50);
     EXPECT_EQ(e.Global.Top, 50);
     EXPECT_EQ(e.Presets[1].Suchliste.PosX, 50);
@@ -272,7 +272,7 @@ TEST_F(SettingsFile, PositionsOffTheScreenComeBack) {
 // Every field of every preset and every Global value set to something other
 // than its default comes back after a close and a start.
 TEST_F(SettingsFile, RoundTripOfEveryValue) {
-    TEinstellungen e = Defaults();
+    TSettings e = Defaults();
     e.Global.Left = -40;
     e.Global.Top = 300;
     e.Global.Width = 1000;
@@ -322,35 +322,35 @@ TEST_F(SettingsFile, RoundTripOfEveryValue) {
         p.RandRechts = -0.0;
         p.RandOben = 1e-300;
         p.RandUnten = 123456.789;
-        p.Suchen = {11 + k, 12, TSuchRichtung::srRueckwaerts, true, true, true};
-        p.Ersetzen = {13, 14 + k, TSuchRichtung::srVorwaerts, true, true};
+        p.Suchen = {11 + k, 12, TSearchDirection::sdBackward, true, true, true};
+        p.Ersetzen = {13, 14 + k, TSearchDirection::sdForward, true, true};
         p.Suchliste = {15, 16, 700 + k, 300};
         p.Zeichentabelle = {17, 18, 400, 400 + k, 14, 3};
     }
-    EinstellungenSchreiben(e, FileName());
-    TEinstellungen back = Read();
+    WriteSettings(e, FileName());
+    TSettings back = Read();
     EXPECT_EQ(back.Global, e.Global);
     for (size_t n = 0; n < 3; ++n) {
         EXPECT_EQ(back.Presets[n], e.Presets[n]) << n;
-        EXPECT_NE(back.Presets[n], PresetVorgabe(static_cast<int32_t>(n))) << n;
+        EXPECT_NE(back.Presets[n], DefaultPreset(static_cast<int32_t>(n))) << n;
         // Every single field differs from its default.
         const std::vector<std::string> stored = FieldTexts(back.Presets[n]);
-        const std::vector<std::string> defaults = FieldTexts(PresetVorgabe(static_cast<int32_t>(n)));
+        const std::vector<std::string> defaults = FieldTexts(DefaultPreset(static_cast<int32_t>(n)));
         ASSERT_EQ(stored.size(), 55u);
         for (size_t f = 0; f < stored.size(); ++f) EXPECT_NE(stored[f], defaults[f]) << "field " << f;
     }
 }
 
 TEST_F(SettingsFile, MinimisedWindowIsStoredAsNormal) {
-    TEinstellungen e = Defaults();
+    TSettings e = Defaults();
     e.Global.WindowState = 1;
-    EinstellungenSchreiben(e, FileName());
+    WriteSettings(e, FileName());
     EXPECT_EQ(Read().Global.WindowState, 0);
 }
 
 TEST_F(SettingsFile, WritingReplacesTheWholeFile) {
     WriteRaw("[Fremd]\nSchluessel=1\n[Software]\nQMV\\Vorlindo\\Global\\Top=77\n");
-    EinstellungenSchreiben(Defaults(), FileName());
+    WriteSettings(Defaults(), FileName());
     EXPECT_FALSE(Stored("Fremd/Schluessel").isValid());
     EXPECT_EQ(Read(), Defaults());
 }
@@ -359,21 +359,21 @@ TEST_F(SettingsFile, UnwritableFileIsReportedAndKeptWhole) {
     WriteRaw("[Software]\nQMV\\Vorlindo\\Global\\Top=77\n");
     const QByteArray before = ReadRaw();
     ASSERT_EQ(chmod(FileName().c_str(), 0444), 0);
-    EXPECT_THROW(EinstellungenSchreiben(Defaults(), FileName()), EEinstellungenFehler);
+    EXPECT_THROW(WriteSettings(Defaults(), FileName()), ESettingsError);
     EXPECT_EQ(ReadRaw(), before);
     EXPECT_EQ(QDir(dir_.filePath("QMV")).entryList(QDir::Files | QDir::Hidden).size(), 1) << "a temporary file stayed";
     // A folder in the file's place, and a file in the folder's place.
     QTemporaryDir other;
     ASSERT_TRUE(QDir().mkpath(other.filePath("QMV/Vorlindo.ini")));
-    EXPECT_THROW(EinstellungenSchreiben(Defaults(), other.filePath("QMV/Vorlindo.ini").toStdString()),
-                 EEinstellungenFehler);
+    EXPECT_THROW(WriteSettings(Defaults(), other.filePath("QMV/Vorlindo.ini").toStdString()),
+                 ESettingsError);
     QFile blocker(other.filePath("Datei"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     try {
-        EinstellungenSchreiben(Defaults(), other.filePath("Datei/QMV/Vorlindo.ini").toStdString());
+        WriteSettings(Defaults(), other.filePath("Datei/QMV/Vorlindo.ini").toStdString());
         ADD_FAILURE() << "no error";
-    } catch (const EEinstellungenFehler& e) {
+    } catch (const ESettingsError& e) {
         EXPECT_NE(std::string(e.what()).find("Datei/QMV/Vorlindo.ini"), std::string::npos) << e.what();
     }
 }
@@ -403,9 +403,9 @@ private:
 };
 
 TEST_F(SettingsFile, NoTemporaryFolder) {
-    TEinstellungen e = Defaults();
+    TSettings e = Defaults();
     e.Presets[1].FontSize = 17;
-    EinstellungenSchreiben(e, FileName());
+    WriteSettings(e, FileName());
     const QByteArray before = ReadRaw();
     // A file where the temporary folder should be (permission bits would not
     // stop a test running as root).
@@ -416,7 +416,7 @@ TEST_F(SettingsFile, NoTemporaryFolder) {
         const TmpDirOverride tmp(notAFolder.fileName());
         ASSERT_FALSE(QTemporaryDir().isValid());
         EXPECT_EQ(Read(), e);
-        EXPECT_THROW(EinstellungenSchreiben(Defaults(), FileName()), EEinstellungenFehler);
+        EXPECT_THROW(WriteSettings(Defaults(), FileName()), ESettingsError);
     }
     EXPECT_EQ(ReadRaw(), before);
 }
@@ -428,7 +428,7 @@ TEST_F(SettingsFile, ThingsThatAreNoFileReadAsEmpty) {
     ASSERT_TRUE(QDir().mkpath(other.filePath("QMV")));
     const std::string fifo = other.filePath("QMV/Vorlindo.ini").toStdString();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(EinstellungenLesen(kScreen, fifo), Defaults());  // returns instead of waiting for a writer
+    EXPECT_EQ(ReadSettings(kScreen, fifo), Defaults());  // returns instead of waiting for a writer
 }
 
 // Damaged files: random bytes, every truncation of a good file, wrong kinds
@@ -440,22 +440,22 @@ TEST_F(SettingsFile, DamagedFilesNeverStopTheStart) {
         QByteArray bytes(static_cast<qsizetype>(rng() % 400), '\0');
         for (char& c : bytes) c = static_cast<char>(rng() % 3 == 0 ? "[]\\=@,\"\n%"[rng() % 9] : rng() % 256);
         WriteRaw(bytes);
-        const TEinstellungen e = Read();
+        const TSettings e = Read();
         EXPECT_GE(e.Global.Preset, 0);
         EXPECT_LE(e.Global.Preset, 2);
     }
-    TEinstellungen written = Defaults();
+    TSettings written = Defaults();
     written.Global.Preset = 1;
     for (auto& p : written.Presets) {
         p.FontSize = 7;  // one digit: a cut value is either whole or empty
         p.RandUnten = 3.5;
         p.FontName = "Mono";
     }
-    EinstellungenSchreiben(written, FileName());
+    WriteSettings(written, FileName());
     const QByteArray good = ReadRaw();
     for (qsizetype cut = 0; cut < good.size(); cut += 1 + static_cast<qsizetype>(rng() % 80)) {
         WriteRaw(good.left(cut));
-        const TEinstellungen e = Read();
+        const TSettings e = Read();
         for (size_t n = 0; n < 3; ++n) {
             const TPresetRecord& p = e.Presets[n];
             EXPECT_TRUE(p.FontSize == 7 || p.FontSize == 11) << cut;
@@ -469,26 +469,26 @@ TEST_F(SettingsFile, DamagedFilesNeverStopTheStart) {
 
 TEST_F(SettingsFile, SingleValueOperationsKeepTheOtherValues) {
     // These use the settings file of the test program's own folder.
-    const std::string global = kGlobalPfad;
-    const std::string options = PresetPfad(1, "Optionen");
+    const std::string global = kGlobalPath;
+    const std::string options = PresetPath(1, "Optionen");
     RegIntegerSchreiben(global, "Left", 321);
     RegStringSchreiben(options, "FontName", "Liberation Mono");
     RegBoolSchreiben(options, "KommaTausch", true);
-    RegFloatSchreiben(PresetPfad(1, "Drucken"), "RandOben", 7.75);
+    RegFloatSchreiben(PresetPath(1, "Drucken"), "RandOben", 7.75);
     EXPECT_EQ(RegIntegerLesen(global, "Left", 0), 321);
     EXPECT_EQ(RegStringLesen(options, "FontName", ""), "Liberation Mono");
     EXPECT_TRUE(RegBoolLesen(options, "KommaTausch", false));
-    EXPECT_EQ(RegFloatLesen(PresetPfad(1, "Drucken"), "RandOben", 0), 7.75);
+    EXPECT_EQ(RegFloatLesen(PresetPath(1, "Drucken"), "RandOben", 0), 7.75);
     EXPECT_EQ(RegIntegerLesen(global, "Top", -5), -5);
     EXPECT_EQ(RegStringLesen(options, "Nichts", "v"), "v");
-    const TEinstellungen e = EinstellungenLesen(kScreen);
+    const TSettings e = ReadSettings(kScreen);
     EXPECT_EQ(e.Global.Left, 321);
     EXPECT_EQ(e.Presets[1].FontName, "Liberation Mono");
-    QFile::remove(QString::fromStdString(EinstellungsDateiName()));
+    QFile::remove(QString::fromStdString(SettingsFileName()));
 }
 
 TEST(SettingsFileName, FollowsTheConfigurationFolder) {
-    const std::string name = EinstellungsDateiName();
+    const std::string name = SettingsFileName();
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     ASSERT_NE(xdg, nullptr);
     EXPECT_EQ(name, std::string(xdg) + "/QMV/Vorlindo.ini");

@@ -21,75 +21,75 @@
 namespace vor::app::testing {
 namespace {
 
-struct TLageFall {
+struct TPlacementCase {
     const char* Name;
-    std::optional<QPoint> Gespeichert;
-    QSize Groesse;
-    QRect Hauptfenster;
-    QList<QRect> Bildschirme;
-    QPoint Erwartet;
+    std::optional<QPoint> Stored;
+    QSize Size;
+    QRect MainFrame;
+    QList<QRect> Screens;
+    QPoint Expected;
 };
 
 // A 1920 x 1080 screen with a panel of 30 pixels at the bottom, and a
 // second screen right of it.
-const QRect kErster(0, 0, 1920, 1050);
-const QRect kZweiter(1920, 0, 1280, 1024);
-const QRect kHaupt(100, 100, 1200, 800);
-const QSize kFenster(400, 300);
+const QRect kFirstScreen(0, 0, 1920, 1050);
+const QRect kSecondScreen(1920, 0, 1280, 1024);
+const QRect kMainFrame(100, 100, 1200, 800);
+const QSize kWindowSize(400, 300);
 
 TEST(WindowPlacementTest, StoredPlacesStayWhileTheTitleBarCanBeGrabbed) {
-    const TLageFall cases[] = {
-        {"first time centred over the main window", std::nullopt, kFenster, kHaupt, {kErster}, {500, 350}},
-        {"centred over a main window beyond the right edge: back on the screen", std::nullopt, kFenster,
-         QRect(1700, 100, 1200, 800), {kErster}, {1520, 350}},
-        {"on the screen: stays", QPoint(700, 600), kFenster, kHaupt, {kErster}, {700, 600}},
-        {"partly left of the screen, a grip of the title bar on it: stays", QPoint(-300, 200), kFenster, kHaupt,
-         {kErster}, {-300, 200}},
-        {"too little of the title bar on the screen: the left edge comes in", QPoint(-350, 200), kFenster, kHaupt,
-         {kErster}, {0, 200}},
-        {"title bar above the screen", QPoint(500, -10), kFenster, kHaupt, {kErster}, {500, 0}},
-        {"title bar under a panel at the top", QPoint(500, 10), kFenster, kHaupt, {QRect(0, 30, 1920, 1050)},
+    const TPlacementCase cases[] = {
+        {"first time centred over the main window", std::nullopt, kWindowSize, kMainFrame, {kFirstScreen}, {500, 350}},
+        {"centred over a main window beyond the right edge: back on the screen", std::nullopt, kWindowSize,
+         QRect(1700, 100, 1200, 800), {kFirstScreen}, {1520, 350}},
+        {"on the screen: stays", QPoint(700, 600), kWindowSize, kMainFrame, {kFirstScreen}, {700, 600}},
+        {"partly left of the screen, a grip of the title bar on it: stays", QPoint(-300, 200), kWindowSize, kMainFrame,
+         {kFirstScreen}, {-300, 200}},
+        {"too little of the title bar on the screen: the left edge comes in", QPoint(-350, 200), kWindowSize, kMainFrame,
+         {kFirstScreen}, {0, 200}},
+        {"title bar above the screen", QPoint(500, -10), kWindowSize, kMainFrame, {kFirstScreen}, {500, 0}},
+        {"title bar under a panel at the top", QPoint(500, 10), kWindowSize, kMainFrame, {QRect(0, 30, 1920, 1050)},
          {500, 30}},
-        {"title bar below the available area: the whole window comes up", QPoint(500, 1040), kFenster, kHaupt,
-         {kErster}, {500, 750}},
-        {"beyond the right edge", QPoint(1900, 200), kFenster, kHaupt, {kErster}, {1520, 200}},
-        {"beyond the bottom of the screen", QPoint(500, 3000), kFenster, kHaupt, {kErster}, {500, 750}},
-        {"on the second screen: stays", QPoint(2500, 300), kFenster, kHaupt, {kErster, kZweiter}, {2500, 300}},
-        {"across both screens: stays", QPoint(1800, 300), kFenster, kHaupt, {kErster, kZweiter}, {1800, 300}},
-        {"on a screen that is gone: onto the main window's", QPoint(2500, 300), kFenster, kHaupt, {kErster},
+        {"title bar below the available area: the whole window comes up", QPoint(500, 1040), kWindowSize, kMainFrame,
+         {kFirstScreen}, {500, 750}},
+        {"beyond the right edge", QPoint(1900, 200), kWindowSize, kMainFrame, {kFirstScreen}, {1520, 200}},
+        {"beyond the bottom of the screen", QPoint(500, 3000), kWindowSize, kMainFrame, {kFirstScreen}, {500, 750}},
+        {"on the second screen: stays", QPoint(2500, 300), kWindowSize, kMainFrame, {kFirstScreen, kSecondScreen}, {2500, 300}},
+        {"across both screens: stays", QPoint(1800, 300), kWindowSize, kMainFrame, {kFirstScreen, kSecondScreen}, {1800, 300}},
+        {"on a screen that is gone: onto the main window's", QPoint(2500, 300), kWindowSize, kMainFrame, {kFirstScreen},
          {1520, 300}},
-        {"mostly on the second screen, title bar below its bottom", QPoint(2000, 1010), kFenster, kHaupt,
-         {kErster, kZweiter}, {2000, 724}},
-        {"larger than the screen: its top-left corner", QPoint(-500, -50), QSize(2000, 1200), kHaupt, {kErster},
+        {"mostly on the second screen, title bar below its bottom", QPoint(2000, 1010), kWindowSize, kMainFrame,
+         {kFirstScreen, kSecondScreen}, {2000, 724}},
+        {"larger than the screen: its top-left corner", QPoint(-500, -50), QSize(2000, 1200), kMainFrame, {kFirstScreen},
          {0, 0}},
-        {"larger than the screen but within reach: stays", QPoint(-40, 20), QSize(2000, 1200), kHaupt, {kErster},
+        {"larger than the screen but within reach: stays", QPoint(-40, 20), QSize(2000, 1200), kMainFrame, {kFirstScreen},
          {-40, 20}},
-        {"no screen known: stays", QPoint(5000, 5000), kFenster, kHaupt, {}, {5000, 5000}},
+        {"no screen known: stays", QPoint(5000, 5000), kWindowSize, kMainFrame, {}, {5000, 5000}},
     };
-    for (const TLageFall& c : cases) {
+    for (const TPlacementCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        TFensterLage lage;
-        lage.Gespeichert = c.Gespeichert;
-        lage.Groesse = c.Groesse;
-        lage.Hauptfenster = c.Hauptfenster;
-        lage.Titelleiste = 24;
-        lage.Bildschirme = c.Bildschirme;
-        EXPECT_EQ(FensterPosition(lage), c.Erwartet);
+        TPlacementInput placement;
+        placement.Stored = c.Stored;
+        placement.Size = c.Size;
+        placement.MainFrame = c.MainFrame;
+        placement.TitleBarHeight = 24;
+        placement.Screens = c.Screens;
+        EXPECT_EQ(PlacedPosition(placement), c.Expected);
     }
 }
 
 TEST(WindowPlacementTest, ADefaultPlaceIsNoStoredPlace) {
-    EXPECT_EQ(GespeicherterPlatz(TSuchenEinstellungen{}), std::nullopt);
-    EXPECT_EQ(GespeicherterPlatz(TErsetzenEinstellungen{}), std::nullopt);
-    EXPECT_EQ(GespeicherterPlatz(TSuchlisteEinstellungen{}), std::nullopt);
-    EXPECT_EQ(GespeicherterPlatz(TZeichentabelleEinstellungen{}), std::nullopt);
-    TSuchenEinstellungen moved;
+    EXPECT_EQ(StoredPlace(TFindSettings{}), std::nullopt);
+    EXPECT_EQ(StoredPlace(TReplaceSettings{}), std::nullopt);
+    EXPECT_EQ(StoredPlace(TMatchListSettings{}), std::nullopt);
+    EXPECT_EQ(StoredPlace(TCharacterMapSettings{}), std::nullopt);
+    TFindSettings moved;
     moved.PosY = 5;
-    EXPECT_EQ(GespeicherterPlatz(moved), QPoint(0, 5));
-    TSuchlisteEinstellungen list;
+    EXPECT_EQ(StoredPlace(moved), QPoint(0, 5));
+    TMatchListSettings list;
     list.PosX = 0;
     list.PosY = 0;
-    EXPECT_EQ(GespeicherterPlatz(list), QPoint(0, 0));
+    EXPECT_EQ(StoredPlace(list), QPoint(0, 0));
 }
 
 class ToolWindowPlacementTest : public SearchTest {
@@ -136,7 +136,7 @@ TEST_F(ToolWindowPlacementTest, EveryToolWindowOpensCentredOverTheMainWindowTheF
 TEST_F(ToolWindowPlacementTest, AStoredPlaceOffTheScreenComesBackOntoItAndOneOnItStays) {
     Documents({"a b a\r\n"});
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    TPresetRecord& preset = S().AktuellesPreset();
+    TPresetRecord& preset = S().CurrentPreset();
     // Above the screen: the title bar could not be grabbed.
     preset.Suchen.PosX = 40;
     preset.Suchen.PosY = -100;

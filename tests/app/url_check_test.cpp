@@ -240,7 +240,7 @@ TEST_F(OpenLinkTest, WithoutAnAddressTheCommandIsDisabledAndOpensNothing) {
     Trigger("actBearbeitenLinkImBrowserOeffnen");
     EXPECT_TRUE(ui_.OpenedUrls.empty());
     // Run directly (a state lagging the selection), it still refuses.
-    LinkImBrowserOeffnen(W());
+    OpenLinkInBrowser(W());
     EXPECT_TRUE(ui_.OpenedUrls.empty());
     EXPECT_EQ(ui_.Beeps, 1);
 }

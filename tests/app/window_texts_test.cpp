@@ -79,7 +79,7 @@ TEST_F(WindowTextsTest, ControlCharactersInNamesAreShownEscapedOnOneLine) {
         {u"ls\x2028ps\x2029", "ls\\u2028ps\\u2029"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(EinzeiligerName(QString::fromUtf16(c.Name)), QString::fromUtf8(c.Shown)) << c.Shown;
+        EXPECT_EQ(SingleLineName(QString::fromUtf16(c.Name)), QString::fromUtf8(c.Shown)) << c.Shown;
 
     // The tab, the file-name label and the title of a file so named.
     const std::string file = MakeFile("zwei\nZeilen\t[*].txt", "text\n");
@@ -162,7 +162,7 @@ TEST(QtTranslationTest, QtsOwnTextsAreGermanWhateverTheLocale) {
     for (const QLocale& locale : {QLocale(QLocale::German, QLocale::Germany), QLocale::c()}) {
         SCOPED_TRACE(locale.name().toStdString());
         QLocale::setDefault(locale);
-        QTranslator* translator = DeutscheQtTexteLaden();
+        QTranslator* translator = LoadGermanQtTranslations();
         ASSERT_NE(translator, nullptr) << "Qt's translations (qt6-translations-l10n) are missing";
         QDialogButtonBox buttons(QDialogButtonBox::Cancel | QDialogButtonBox::Save);
         EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&')), QStringLiteral("Abbrechen"));

@@ -61,7 +61,7 @@ public:
     bool FailBegin = false;
     bool FailEnd = false;
     // Files print only with an output file; a printer named so prints to one.
-    QString FilePrinterName = kPdfDruckerName;
+    QString FilePrinterName = kPdfPrinterName;
 
     QStringList Printers() override {
         QStringList names;

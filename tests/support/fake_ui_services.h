@@ -92,10 +92,10 @@ public:
     }
     void Beep() override { ++Beeps; }
     // Whether a browser takes the addresses (none: nothing is started).
-    bool BrowserVorhanden = true;
+    bool BrowserAvailable = true;
     bool OpenUrl(const QUrl& url) override {
         OpenedUrls.push_back(url);
-        return BrowserVorhanden;
+        return BrowserAvailable;
     }
 
     // ---- the printer set-up dialog: each answer chooses a printer by name

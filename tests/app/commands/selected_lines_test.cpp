@@ -90,13 +90,13 @@ TEST_F(SelectedLinesTest, SortAndCommentAreOneUndoStepEach) {
     const QLocale de(QLocale::German, QLocale::Germany);
     for (const TSelectedLinesCase& c : kCases) {
         Prepare(c);
-        MarkierteZeilenUmwandeln(edit_, [&](TLineList& lines) { SortLines(lines, false, de); });
+        TransformSelectedLines(edit_, [&](TLineList& lines) { SortLines(lines, false, de); });
         EXPECT_EQ(LinesText(edit_), c.Sorted) << c.Name;
         edit_.Undo();
         EXPECT_EQ(LinesText(edit_), c.Text) << c.Name;
 
         Prepare(c);
-        MarkierteZeilenUmwandeln(edit_, [](TLineList& lines) { Kommentieren(lines, {"//", ""}); });
+        TransformSelectedLines(edit_, [](TLineList& lines) { CommentLines(lines, {"//", ""}); });
         EXPECT_EQ(LinesText(edit_), c.Commented) << c.Name;
         edit_.Undo();
         EXPECT_EQ(LinesText(edit_), c.Text) << c.Name;
@@ -124,11 +124,11 @@ TEST_F(SelectedLinesTest, ATransformThatFailsLeavesTheTextAndCloses) {
     SetLinesText(edit_, {"b", "a"});
     edit_.SetBlockBegin({1, 1});
     edit_.SetBlockEnd({2, 2});
-    EXPECT_THROW(MarkierteZeilenUmwandeln(edit_, [](TLineList&) { throw std::runtime_error("no"); }),
+    EXPECT_THROW(TransformSelectedLines(edit_, [](TLineList&) { throw std::runtime_error("no"); }),
                  std::runtime_error);
     EXPECT_EQ(LinesText(edit_), (std::vector<std::string>{"b", "a"}));
     // The editor still takes a transform as one step afterwards.
-    MarkierteZeilenUmwandeln(edit_, [](TLineList& lines) { std::swap(lines[0], lines[1]); });
+    TransformSelectedLines(edit_, [](TLineList& lines) { std::swap(lines[0], lines[1]); });
     EXPECT_EQ(LinesText(edit_), (std::vector<std::string>{"a", "b"}));
     edit_.Undo();
     EXPECT_EQ(LinesText(edit_), (std::vector<std::string>{"b", "a"}));

@@ -63,7 +63,7 @@ protected:
         highlighter_.reset();
         AppTest::TearDown();
     }
-    TPresetRecord& Preset() { return S().AktuellesPreset(); }
+    TPresetRecord& Preset() { return S().CurrentPreset(); }
     // Sets the text as a loaded file does, with the status (and so the
     // command states) following it.
     void SetText(const Lines& lines) {
@@ -238,13 +238,13 @@ TEST_F(TextCommandsTest, CaseOfAWholeDocumentKeepsBookmarksThroughUndoAndRedo) {
         {"actTextGrossUmwandeln",
          [](const Lines& l) {
              Lines out;
-             for (const std::string& s : l) out.push_back(GrossUmwandeln(s));
+             for (const std::string& s : l) out.push_back(ToUpperCase(s));
              return out;
          }},
         {"actTextKleinUmwandeln",
          [](const Lines& l) {
              Lines out;
-             for (const std::string& s : l) out.push_back(KleinUmwandeln(s));
+             for (const std::string& s : l) out.push_back(ToLowerCase(s));
              return out;
          }},
     };
@@ -372,7 +372,7 @@ TEST_F(TextCommandsTest, AWrapWidthBelowOneLeavesTheTextAndSaysWhy) {
     EXPECT_EQ(Text(), (Lines{"a line that is long enough"}));
     EXPECT_FALSE(Current()->GetCanUndo());
     ASSERT_EQ(ui_.TaskDialogs.size(), 1u);
-    EXPECT_EQ(ui_.TaskDialogs[0].Text.toStdString(), vor::kUmbruchBreiteUngueltig);
+    EXPECT_EQ(ui_.TaskDialogs[0].Text.toStdString(), vor::kWrapWidthInvalid);
 }
 
 TEST_F(TextCommandsTest, WrapAtTheWindowEdgeUsesTheColumnsOfTheTextArea) {
@@ -455,15 +455,15 @@ TEST(DateFormatTest, FormatsEveryFieldWithTheGivenTimeSeparator) {
         {"[dd]", ":", "[24]"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DatumFormatieren(when, c.Format, QString::fromLatin1(c.Separator)), c.Expected) << c.Format;
+        EXPECT_EQ(FormatDate(when, c.Format, QString::fromLatin1(c.Separator)), c.Expected) << c.Format;
     const QDateTime morning(QDate(2026, 2, 1), QTime(7, 4, 3));
-    EXPECT_EQ(DatumFormatieren(morning, "dd.mm.yyyy - hh:nn:ss", QStringLiteral(":")), "01.02.2026 - 07:04:03");
+    EXPECT_EQ(FormatDate(morning, "dd.mm.yyyy - hh:nn:ss", QStringLiteral(":")), "01.02.2026 - 07:04:03");
 }
 
 TEST(DateFormatTest, TheTimeSeparatorComesFromTheLocale) {
-    EXPECT_EQ(ZeitTrenner(QLocale(QLocale::German, QLocale::Germany)), QStringLiteral(":"));
-    EXPECT_EQ(ZeitTrenner(QLocale(QLocale::Finnish, QLocale::Finland)), QStringLiteral("."));
-    EXPECT_EQ(ZeitTrenner(QLocale::c()), QStringLiteral(":"));
+    EXPECT_EQ(TimeSeparator(QLocale(QLocale::German, QLocale::Germany)), QStringLiteral(":"));
+    EXPECT_EQ(TimeSeparator(QLocale(QLocale::Finnish, QLocale::Finland)), QStringLiteral("."));
+    EXPECT_EQ(TimeSeparator(QLocale::c()), QStringLiteral(":"));
 }
 
 TEST_F(TextCommandsTest, DateCommandsStoreTheirFormatAndUseTheLocalesTimeSeparator) {
@@ -648,7 +648,7 @@ TEST_F(TextCommandsTest, TheCharacterMapComesBackWhereItWasWithTheCurrentPresets
     map->SetCharSize(14);
     map->SetActivePage(1);
     map->close();
-    const TZeichentabelleEinstellungen& stored = Preset().Zeichentabelle;
+    const TCharacterMapSettings& stored = Preset().Zeichentabelle;
     EXPECT_EQ(stored.PosX, 123);
     EXPECT_EQ(stored.PosY, 77);
     EXPECT_EQ(stored.Width, 640);
@@ -674,18 +674,18 @@ TEST_F(TextCommandsTest, TheCharacterMapComesBackWhereItWasWithTheCurrentPresets
 TEST(CharacterSetsTest, CodePagesGiveTheirCharactersAndLeaveUndefinedBytesEmpty) {
     const QStringList cp1252 = CodePageCharacters("cp1252");
     ASSERT_EQ(cp1252.size(), 224);
-    EXPECT_EQ(cp1252.at(0x80 - kErstesAnsiZeichen), QStringLiteral("€"));
-    EXPECT_EQ(cp1252.at(0xE4 - kErstesAnsiZeichen), QStringLiteral("ä"));
-    EXPECT_TRUE(cp1252.at(0x81 - kErstesAnsiZeichen).isEmpty());
-    EXPECT_TRUE(cp1252.at(0x7F - kErstesAnsiZeichen).isEmpty());
+    EXPECT_EQ(cp1252.at(0x80 - kFirstAnsiChar), QStringLiteral("€"));
+    EXPECT_EQ(cp1252.at(0xE4 - kFirstAnsiChar), QStringLiteral("ä"));
+    EXPECT_TRUE(cp1252.at(0x81 - kFirstAnsiChar).isEmpty());
+    EXPECT_TRUE(cp1252.at(0x7F - kFirstAnsiChar).isEmpty());
     const QStringList cyrillic = CodePageCharacters("CP1251");
-    EXPECT_EQ(cyrillic.at(0xC0 - kErstesAnsiZeichen), QStringLiteral("А"));
-    EXPECT_TRUE(cyrillic.at(0x98 - kErstesAnsiZeichen).isEmpty());
-    for (const TCodeSeite& page : CodePages()) EXPECT_EQ(CodePageCharacters(page.Name).size(), 224) << page.Name;
+    EXPECT_EQ(cyrillic.at(0xC0 - kFirstAnsiChar), QStringLiteral("А"));
+    EXPECT_TRUE(cyrillic.at(0x98 - kFirstAnsiChar).isEmpty());
+    for (const TCodePage& page : CodePages()) EXPECT_EQ(CodePageCharacters(page.Name).size(), 224) << page.Name;
     // A name no converter knows yields no characters above ASCII.
     const QStringList unknown = CodePageCharacters("no-such-code-page");
     EXPECT_EQ(unknown.at(0), QStringLiteral(" "));
-    EXPECT_TRUE(unknown.at(0xE4 - kErstesAnsiZeichen).isEmpty());
+    EXPECT_TRUE(unknown.at(0xE4 - kFirstAnsiChar).isEmpty());
 }
 
 TEST(CharacterSetsTest, TheBlocksCoverUnicodeInOrder) {

@@ -182,7 +182,7 @@ TEST(TextTransformsComments, CommentsEveryLineWithoutAddingBlanks) {
     };
     for (const TCommentCase& c : cases) {
         TLineList lines = c.Lines;
-        Kommentieren(lines, KommentarZeichen(c.Component));
+        CommentLines(lines, KommentarZeichen(c.Component));
         EXPECT_EQ(lines, c.Commented) << c.Component;
     }
 }
@@ -200,7 +200,7 @@ TEST(TextTransformsComments, UncommentsTheFirstStartMarkerAndAFinalEndMarker) {
     };
     for (const TCommentCase& c : cases) {
         TLineList lines = c.Lines;
-        Entkommentieren(lines, KommentarZeichen(c.Component));
+        UncommentLines(lines, KommentarZeichen(c.Component));
         EXPECT_EQ(lines, c.Commented) << c.Component;
     }
 }
@@ -209,8 +209,8 @@ TEST(TextTransformsComments, UncommentRestoresWhatCommentMade) {
     for (const char* component : {"VorCssHighlighter", "VorHTMLHighlighter", "VorBatHighlighter", "VorPasHighlighter"}) {
         const TLineList original{"alpha", "", "  beta */"};
         TLineList lines = original;
-        Kommentieren(lines, KommentarZeichen(component));
-        Entkommentieren(lines, KommentarZeichen(component));
+        CommentLines(lines, KommentarZeichen(component));
+        UncommentLines(lines, KommentarZeichen(component));
         EXPECT_EQ(lines, original) << component;
     }
 }
@@ -243,8 +243,8 @@ TEST(TextTransformsCase, SimpleMappingPerCodePoint) {
         {"empty", "", "", ""},
     };
     for (const TCaseCase& c : cases) {
-        EXPECT_EQ(GrossUmwandeln(c.Text), c.Upper) << c.Name;
-        EXPECT_EQ(KleinUmwandeln(c.Text), c.Lower) << c.Name;
+        EXPECT_EQ(ToUpperCase(c.Text), c.Upper) << c.Name;
+        EXPECT_EQ(ToLowerCase(c.Text), c.Lower) << c.Name;
     }
 }
 
@@ -255,22 +255,22 @@ TEST(TextTransformsCase, LongMixedTextKeepsItsStructure) {
         text += "abc äö \xff" " xyz\r\n";
         upper += "ABC ÄÖ \xff" " XYZ\r\n";
     }
-    EXPECT_EQ(GrossUmwandeln(text), upper);
-    EXPECT_EQ(KleinUmwandeln(upper), text);
+    EXPECT_EQ(ToUpperCase(text), upper);
+    EXPECT_EQ(ToLowerCase(upper), text);
 }
 
 // ---------------------------------------------------------------- tabs
 
 TEST(TextTransformsTabs, EveryTabBecomesTheSameNumberOfBlanks) {
-    EXPECT_EQ(TabsZuLeerzeichen("a\tb", 4), "a    b");
-    EXPECT_EQ(TabsZuLeerzeichen("abc\td", 4), "abc    d");  // whatever the tab stop
-    EXPECT_EQ(TabsZuLeerzeichen("\t\t", 2), "    ");
-    EXPECT_EQ(TabsZuLeerzeichen("none", 8), "none");
-    EXPECT_EQ(TabsZuLeerzeichen("\t", 1), " ");
-    EXPECT_EQ(TabsZuLeerzeichen("a\tb", 0), "ab");
-    EXPECT_EQ(TabsZuLeerzeichen("a\tb", -3), "ab");
+    EXPECT_EQ(ExpandTabs("a\tb", 4), "a    b");
+    EXPECT_EQ(ExpandTabs("abc\td", 4), "abc    d");  // whatever the tab stop
+    EXPECT_EQ(ExpandTabs("\t\t", 2), "    ");
+    EXPECT_EQ(ExpandTabs("none", 8), "none");
+    EXPECT_EQ(ExpandTabs("\t", 1), " ");
+    EXPECT_EQ(ExpandTabs("a\tb", 0), "ab");
+    EXPECT_EQ(ExpandTabs("a\tb", -3), "ab");
     TLineList lines{"\tx", "y", "ä\tü"};
-    TabsZuLeerzeichen(lines, 2);
+    ExpandTabs(lines, 2);
     EXPECT_EQ(lines, (TLineList{"  x", "y", "ä  ü"}));
 }
 
@@ -290,37 +290,37 @@ struct TWrapCase {
     const char* Name;
     TLineList Lines;
     int32_t Width;
-    TUmbruchBedarf Need;
+    TWrapNeed Need;
     std::string Wrapped;
 };
 
 TEST(TextTransformsWrap, WrapsAtTheLastBlankOrInsideTheWord) {
     const TWrapCase cases[] = {
-        {"three words of four letters", {"aaaa bbbb cccc"}, 10, TUmbruchBedarf::ubNoetig, "aaaa bbbb\r\ncccc"},
-        {"a word of sixteen letters", {"abcdefghijklmnop"}, 10, TUmbruchBedarf::ubNoetig, "abcdefghij\r\nklmnop"},
-        {"a line of exactly the width", {"abcdefghij"}, 10, TUmbruchBedarf::ubKeiner, "abcdefghij"},
-        {"tabs count as one", {"a\tb\tc\td\te\t", "x"}, 10, TUmbruchBedarf::ubKeiner, "a\tb\tc\td\te\t\r\nx"},
-        {"other blanks stay", {"aaaa  bbbbbbbb"}, 10, TUmbruchBedarf::ubNoetig, "aaaa \r\nbbbbbbbb"},
-        {"a blank first gives an empty line", {"abcd efgh"}, 4, TUmbruchBedarf::ubNoetig, "abcd\r\n\r\nefgh"},
-        {"characters, not bytes", {"äöüß"}, 3, TUmbruchBedarf::ubNoetig, "äöü\r\nß"},
-        {"invalid bytes count as one each", {"\xff\xfe" "a"}, 2, TUmbruchBedarf::ubNoetig, "\xff\xfe\r\na"},
-        {"a long word broken many times", {"abcdefg"}, 2, TUmbruchBedarf::ubNoetig, "ab\r\ncd\r\nef\r\ng"},
-        {"empty lines and short lines stay", {"", "ab  ", "aaaa bbbb cccc", ""}, 10, TUmbruchBedarf::ubNoetig,
+        {"three words of four letters", {"aaaa bbbb cccc"}, 10, TWrapNeed::wnNeeded, "aaaa bbbb\r\ncccc"},
+        {"a word of sixteen letters", {"abcdefghijklmnop"}, 10, TWrapNeed::wnNeeded, "abcdefghij\r\nklmnop"},
+        {"a line of exactly the width", {"abcdefghij"}, 10, TWrapNeed::wnNone, "abcdefghij"},
+        {"tabs count as one", {"a\tb\tc\td\te\t", "x"}, 10, TWrapNeed::wnNone, "a\tb\tc\td\te\t\r\nx"},
+        {"other blanks stay", {"aaaa  bbbbbbbb"}, 10, TWrapNeed::wnNeeded, "aaaa \r\nbbbbbbbb"},
+        {"a blank first gives an empty line", {"abcd efgh"}, 4, TWrapNeed::wnNeeded, "abcd\r\n\r\nefgh"},
+        {"characters, not bytes", {"äöüß"}, 3, TWrapNeed::wnNeeded, "äöü\r\nß"},
+        {"invalid bytes count as one each", {"\xff\xfe" "a"}, 2, TWrapNeed::wnNeeded, "\xff\xfe\r\na"},
+        {"a long word broken many times", {"abcdefg"}, 2, TWrapNeed::wnNeeded, "ab\r\ncd\r\nef\r\ng"},
+        {"empty lines and short lines stay", {"", "ab  ", "aaaa bbbb cccc", ""}, 10, TWrapNeed::wnNeeded,
          "\r\nab  \r\naaaa bbbb\r\ncccc\r\n"},
-        {"width one", {"a b"}, 1, TUmbruchBedarf::ubNoetig, "a\r\n\r\nb"},
-        {"a blank just past the head is not used", {"aaaa bbbbbb cc"}, 11, TUmbruchBedarf::ubNoetig,
+        {"width one", {"a b"}, 1, TWrapNeed::wnNeeded, "a\r\n\r\nb"},
+        {"a blank just past the head is not used", {"aaaa bbbbbb cc"}, 11, TWrapNeed::wnNeeded,
          "aaaa\r\nbbbbbb cc"},
     };
     for (const TWrapCase& c : cases) {
-        EXPECT_EQ(UmbruchBedarf(c.Lines, c.Width), c.Need) << c.Name;
+        EXPECT_EQ(WrapNeed(c.Lines, c.Width), c.Need) << c.Name;
         EXPECT_EQ(ZeilenUmbrechen(c.Lines, c.Width), c.Wrapped) << c.Name;
     }
 }
 
 TEST(TextTransformsWrap, WidthBelowOneIsAnErrorNeverALoop) {
-    EXPECT_EQ(UmbruchBedarf({"a"}, 0), TUmbruchBedarf::ubBreiteUngueltig);
-    EXPECT_EQ(UmbruchBedarf({"abc"}, -5), TUmbruchBedarf::ubBreiteUngueltig);
-    EXPECT_EQ(UmbruchBedarf({"", ""}, 0), TUmbruchBedarf::ubKeiner);
+    EXPECT_EQ(WrapNeed({"a"}, 0), TWrapNeed::wnInvalidWidth);
+    EXPECT_EQ(WrapNeed({"abc"}, -5), TWrapNeed::wnInvalidWidth);
+    EXPECT_EQ(WrapNeed({"", ""}, 0), TWrapNeed::wnNone);
     EXPECT_THROW(ZeilenUmbrechen({"a"}, 0), std::invalid_argument);
     EXPECT_THROW(ZeilenUmbrechen({"a"}, -1), std::invalid_argument);
 }

@@ -49,8 +49,8 @@ std::string CheckComments(const TLineList& lines) {
     for (const std::string_view component : kComponents) {
         const TCommentMarkers markers = KommentarZeichen(component);
         TLineList changed = lines;
-        Kommentieren(changed, markers);
-        Entkommentieren(changed, markers);
+        CommentLines(changed, markers);
+        UncommentLines(changed, markers);
         if (changed != lines)
             return "commenting and uncommenting with the markers of " + std::string(component) + " gave " +
                    Describe(changed) + " for " + Describe(lines);
@@ -83,7 +83,7 @@ std::string CheckWrap(const TLineList& lines, int32_t width) {
 }
 
 std::string CheckTabs(const std::string& text, int32_t tabWidth) {
-    const std::string out = TabsZuLeerzeichen(text, tabWidth);
+    const std::string out = ExpandTabs(text, tabWidth);
     if (out.find('\t') != std::string::npos) return "a tab is left";
     std::string expected;
     for (const char c : text) {

@@ -42,7 +42,7 @@ public slots:
 
 namespace {
 
-const QString kQuelle = QStringLiteral(VOR_HILFE_QUELLE);
+const QString kHelpSource = QStringLiteral(VOR_HELP_SOURCE);
 
 // libxml2's messages while one page is parsed.
 void CollectError(void* context, const xmlError* error) {
@@ -87,9 +87,9 @@ TParsedPage ParsePage(const QString& file) {
 
 class HelpTest : public AppTest {
 protected:
-    void StartWithHelp(const QString& folder = kQuelle) {
+    void StartWithHelp(const QString& folder = kHelpSource) {
         Start();
-        S().HilfeBasis = folder.toStdString();
+        S().HelpBase = folder.toStdString();
     }
     // The page and anchor of the last address handed to the browser.
     std::pair<QString, QString> LastHelp() const {
@@ -100,7 +100,7 @@ protected:
 };
 
 TEST_F(HelpTest, ThePagesParseWithoutErrorsAndHaveUniqueIds) {
-    QDirIterator pages(kQuelle, {QStringLiteral("*.html")}, QDir::Files);
+    QDirIterator pages(kHelpSource, {QStringLiteral("*.html")}, QDir::Files);
     int count = 0;
     while (pages.hasNext()) {
         const QString file = pages.next();
@@ -136,7 +136,7 @@ TEST_F(HelpTest, EveryAnchorThatAnActionOrWindowNamesExistsInTheShippedPages) {
     std::map<QString, std::set<std::string>> idsOfPage;
     for (const QString& keyword : keywords) {
         SCOPED_TRACE(keyword.toStdString());
-        const std::optional<QUrl> url = HilfeUrl(kQuelle, keyword);
+        const std::optional<QUrl> url = HilfeUrl(kHelpSource, keyword);
         ASSERT_TRUE(url.has_value());
         const QString page = url->toLocalFile();
         if (!idsOfPage.contains(page)) {
@@ -184,13 +184,13 @@ TEST_F(HelpTest, TheBrowserGetsTheRightAddressForAnAwkwardProgramFolder) {
     const QString program = dir_.path() + QStringLiteral("/Pro gramm #1 ü");
     const QString folder = program + QStringLiteral("/Hilfe");
     ASSERT_TRUE(QDir().mkpath(folder));
-    ASSERT_TRUE(QFile::copy(kQuelle + QStringLiteral("/VorlindoHilfe.html"), folder + QStringLiteral("/VorlindoHilfe.html")));
-    EXPECT_EQ(HilfeOrdnerSuchen(program), folder);
+    ASSERT_TRUE(QFile::copy(kHelpSource + QStringLiteral("/VorlindoHilfe.html"), folder + QStringLiteral("/VorlindoHilfe.html")));
+    EXPECT_EQ(FindHelpFolder(program), folder);
 
-    StartWithHelp(HilfeOrdnerSuchen(program));
+    StartWithHelp(FindHelpFolder(program));
     Trigger("actHilfeInhalt");
-    QAction* neu = W().Action(QStringLiteral("actDateiNeu"));
-    QTest::keyClick(TextCommandsOf(W())->ToolBarButtons()->ButtonFor(neu), Qt::Key_F1);
+    QAction* newAction = W().Action(QStringLiteral("actDateiNeu"));
+    QTest::keyClick(TextCommandsOf(W())->ToolBarButtons()->ButtonFor(newAction), Qt::Key_F1);
     ASSERT_EQ(ui_.OpenedUrls.size(), 2u);
 
     UrlCatcher catcher;
@@ -239,7 +239,7 @@ TEST_F(HelpTest, HelpContentsOpensTheStartPage) {
     StartWithHelp();
     Trigger("actHilfeInhalt");
     ASSERT_EQ(ui_.OpenedUrls.size(), 1u);
-    EXPECT_EQ(ui_.OpenedUrls[0].toLocalFile(), kQuelle + QStringLiteral("/VorlindoHilfe.html"));
+    EXPECT_EQ(ui_.OpenedUrls[0].toLocalFile(), kHelpSource + QStringLiteral("/VorlindoHilfe.html"));
     EXPECT_FALSE(ui_.OpenedUrls[0].hasFragment());
     EXPECT_TRUE(ui_.TaskDialogs.empty());
 }
@@ -253,7 +253,7 @@ TEST_F(HelpTest, AMissingHelpFolderOrPageIsReportedNotIgnored) {
     EXPECT_TRUE(ui_.TaskDialogs[0].Text.contains(QString::fromStdString(Path("fehlt/Hilfe"))));
 
     // The folder exists, the page does not.
-    S().HilfeBasis = Path("");
+    S().HelpBase = Path("");
     QTest::keyClick(Current(), Qt::Key_F1);
     EXPECT_TRUE(ui_.OpenedUrls.empty());
     ASSERT_EQ(ui_.TaskDialogs.size(), 2u);
@@ -262,7 +262,7 @@ TEST_F(HelpTest, AMissingHelpFolderOrPageIsReportedNotIgnored) {
 
 TEST_F(HelpTest, APageNoBrowserCanShowIsReportedWithItsAddress) {
     StartWithHelp();
-    ui_.BrowserVorhanden = false;
+    ui_.BrowserAvailable = false;
     // The contents command and the character map's help button alike.
     Trigger("actHilfeInhalt");
     Trigger("actEinfuegenZeichentabelle");

@@ -207,15 +207,15 @@ TEST_F(HtmlExportTest, TheCommandIsNotOfferedForEmptyPlainOrHtmlDocuments) {
         Start();
         Type(QString::fromLatin1(c.Text));
         Current()->SetHighlighter(c.Highlighter);
-        EXPECT_EQ(HtmlExportAngeboten(W(), S().AktTextfenster), c.Offered);
+        EXPECT_EQ(HtmlExportOffered(W(), S().AktTextfenster), c.Offered);
         if (c.Offered) continue;
         // Run anyway (a menu state that lags): nothing is asked or written.
         Trigger("actDateiHTMLExport");
         EXPECT_TRUE(ui_.SaveRequests.empty());
         Current()->SetHighlighter(nullptr);
     }
-    EXPECT_FALSE(HtmlExportAngeboten(W(), -1));
-    EXPECT_FALSE(HtmlExportAngeboten(W(), 5));
+    EXPECT_FALSE(HtmlExportOffered(W(), -1));
+    EXPECT_FALSE(HtmlExportOffered(W(), 5));
 }
 
 TEST_F(HtmlExportTest, NoInTheOverwriteQuestionAsksAgainCancelStopsYesWrites) {

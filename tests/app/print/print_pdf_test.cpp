@@ -51,23 +51,23 @@ TEST_F(PrintPdfTest, AThreePageDocumentPrintsIntoAPdfWithItsLinesInOrder) {
     AppTest::Start();
     auto* window = qobject_cast<TfrmDrucken*>(W().ToolWindow(QStringLiteral("frmDrucken")));
     ASSERT_NE(window, nullptr);
-    TPresetRecord& preset = S().AktuellesPreset();
-    preset.LetzterDrucker = kPdfDruckerName.toStdString();
+    TPresetRecord& preset = S().CurrentPreset();
+    preset.LetzterDrucker = kPdfPrinterName.toStdString();
 
     // The rows a page of the PDF printer holds with the pinned font.
-    PrinterService& printer = window->Drucker();
-    ASSERT_TRUE(printer.SelectPrinterByName(kPdfDruckerName));
+    PrinterService& printer = window->Printer();
+    ASSERT_TRUE(printer.SelectPrinterByName(kPdfPrinterName));
     Current()->SetFont("DejaVu Sans Mono", 10, clBlack);
-    const TDruckRaender raender{preset.RandLinks, preset.RandRechts, preset.RandOben, preset.RandUnten};
-    const TSeitenLayout layout = ComputePageLayout(
-        printer, PrinterFont(printer, Current()->Font(), Current()->logicalDpiY()), raender);
-    ASSERT_GE(layout.ZeilenProSeite, 10);
-    ASSERT_GE(layout.ZeichenProZeile, 40);
+    const TPrintMargins margins{preset.RandLinks, preset.RandRechts, preset.RandOben, preset.RandUnten};
+    const TPageLayout layout = ComputePageLayout(
+        printer, PrinterFont(printer, Current()->Font(), Current()->logicalDpiY()), margins);
+    ASSERT_GE(layout.LinesPerPage, 10);
+    ASSERT_GE(layout.CharsPerLine, 40);
 
     // Two full pages and three lines more, opened as a file.
     std::vector<std::string> lines;
     std::string text;
-    for (int i = 1; i <= 2 * layout.ZeilenProSeite + 3; ++i) {
+    for (int i = 1; i <= 2 * layout.LinesPerPage + 3; ++i) {
         lines.push_back("Zeile " + std::to_string(i) + " mit \xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F und Text");
         text += lines.back() + "\r\n";
     }
@@ -106,13 +106,13 @@ TEST_F(PrintPdfTest, AThreePageDocumentPrintsIntoAPdfWithItsLinesInOrder) {
         }
     }
     ASSERT_EQ(pages.size(), 3u);
-    EXPECT_EQ(NonEmptyLines(pages[0]).size(), static_cast<size_t>(layout.ZeilenProSeite));
+    EXPECT_EQ(NonEmptyLines(pages[0]).size(), static_cast<size_t>(layout.LinesPerPage));
     EXPECT_EQ(NonEmptyLines(pages[2]).size(), 3u);
 }
 
 TEST_F(PrintPdfTest, AFileThatCannotBeWrittenIsReportedAndTheWindowStaysOpen) {
     AppTest::Start({QString::fromStdString(MakeFile("kurz.txt", "Eine Zeile\r\n"))});
-    S().AktuellesPreset().LetzterDrucker = kPdfDruckerName.toStdString();
+    S().CurrentPreset().LetzterDrucker = kPdfPrinterName.toStdString();
     auto* window = qobject_cast<TfrmDrucken*>(W().ToolWindow(QStringLiteral("frmDrucken")));
     ASSERT_NE(window, nullptr);
     Trigger("actDateiDrucken");
@@ -124,7 +124,7 @@ TEST_F(PrintPdfTest, AFileThatCannotBeWrittenIsReportedAndTheWindowStaysOpen) {
     EXPECT_TRUE(ui_.TaskDialogs[0].Text.contains(QStringLiteral("fehlt"))) << ui_.TaskDialogs[0].Text.toStdString();
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(target)));
-    EXPECT_FALSE(window->Drucker().Printing());
+    EXPECT_FALSE(window->Printer().Printing());
     // The same window prints into a file that can be written.
     ui_.SaveAnswers.push_back(QString::fromStdString(Path("kurz.pdf")));
     QTest::mouseClick(window->btnDrucken(), Qt::LeftButton);

@@ -47,7 +47,7 @@ protected:
         printer_ = printer.get();
         print_->SetPrinterService(std::move(printer));
     }
-    TPresetRecord& Preset() { return S().AktuellesPreset(); }
+    TPresetRecord& Preset() { return S().CurrentPreset(); }
     void SetMargins(double left, double top, double right, double bottom) {
         Preset().RandLinks = left;
         Preset().RandOben = top;
@@ -392,7 +392,7 @@ TEST_F(PrintTest, ThePrinterSetUpChoosesThePrinter) {
 }
 
 TEST_F(PrintTest, PrintingIntoAPdfFileAsksForItsName) {
-    Start("Text\r\n", {Laser(), A4Printer(kPdfDruckerName, 1200, 1200, 0, 0, 0, 0)});
+    Start("Text\r\n", {Laser(), A4Printer(kPdfPrinterName, 1200, 1200, 0, 0, 0, 0)});
     OpenWindow();
     QComboBox* choice = print_->cbxDrucker();
     ASSERT_EQ(choice->count(), 2);

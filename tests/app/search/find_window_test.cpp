@@ -273,12 +273,12 @@ TEST_F(FindWindowTest, AutomaticCloseAfterASearch) {
 TEST_F(FindWindowTest, KeypadDecimalKeyTypesAPointWithTheSwap) {
     Documents({"a\r\n"});
     TfrmSuchen* f = OpenFind(QString(), "rbVorwaertssuche");
-    TSuchMemo* box = f->SearchBox();
+    TSearchMemo* box = f->SearchBox();
     TypeInto(box, QString());
     QTest::keyClick(box, Qt::Key_Comma, Qt::KeypadModifier);
     QTest::keyClick(box, Qt::Key_Comma);
     EXPECT_EQ(box->toPlainText(), QStringLiteral(",,"));
-    S().AktuellesPreset().KommaTausch = true;
+    S().CurrentPreset().KommaTausch = true;
     TypeInto(box, QString());
     QTest::keyClick(box, Qt::Key_Comma, Qt::KeypadModifier);
     QTest::keyClick(box, Qt::Key_Comma);
@@ -287,8 +287,8 @@ TEST_F(FindWindowTest, KeypadDecimalKeyTypesAPointWithTheSwap) {
 
 TEST_F(FindWindowTest, ThePlaceAndChoicesComeFromThePresetAndGoBackOnHiding) {
     Documents({"a\r\n", "b\r\n"});
-    TSuchenEinstellungen& stored = S().AktuellesPreset().Suchen;
-    stored.Richtung = TSuchRichtung::srRueckwaerts;
+    TFindSettings& stored = S().CurrentPreset().Suchen;
+    stored.Richtung = TSearchDirection::sdBackward;
     stored.GrossKlein = true;
     stored.PosX = 40;
     stored.PosY = 50;
@@ -302,7 +302,7 @@ TEST_F(FindWindowTest, ThePlaceAndChoicesComeFromThePresetAndGoBackOnHiding) {
     Control<QCheckBox>(f, "cbSucheSchliessen")->setChecked(true);
     QTest::keyClick(f, Qt::Key_Escape);
     EXPECT_FALSE(f->isVisible());
-    EXPECT_EQ(stored.Richtung, TSuchRichtung::srAbTextanfang);
+    EXPECT_EQ(stored.Richtung, TSearchDirection::sdFromTextStart);
     EXPECT_TRUE(stored.Schliessen);
     EXPECT_EQ(stored.PosX, 70);
     EXPECT_EQ(stored.PosY, 80);
@@ -310,24 +310,24 @@ TEST_F(FindWindowTest, ThePlaceAndChoicesComeFromThePresetAndGoBackOnHiding) {
     Trigger("actBearbeitenSuchen");
     Control<QRadioButton>(f, "rbInAllenDateien")->click();
     Control<QPushButton>(f, "btnAbbrechen")->click();
-    EXPECT_EQ(stored.Richtung, TSuchRichtung::srAbTextanfang);
+    EXPECT_EQ(stored.Richtung, TSearchDirection::sdFromTextStart);
 }
 
 TEST_F(FindWindowTest, EachDirectionChosenComesBackAsChosen) {
     Documents({"a\r\n"});
     const struct {
         const char* Choice;
-        TSuchRichtung Stored;
+        TSearchDirection Stored;
     } cases[] = {
-        {"rbVorwaertssuche", TSuchRichtung::srVorwaerts},       {"rbRueckwaertssuche", TSuchRichtung::srRueckwaerts},
-        {"rbAbTextanfang", TSuchRichtung::srAbTextanfang},      {"rbAlleAuflisten", TSuchRichtung::srAlleAuflisten},
-        {"rbVorwaertssuche", TSuchRichtung::srVorwaerts},       {"rbRueckwaertssuche", TSuchRichtung::srRueckwaerts},
+        {"rbVorwaertssuche", TSearchDirection::sdForward},       {"rbRueckwaertssuche", TSearchDirection::sdBackward},
+        {"rbAbTextanfang", TSearchDirection::sdFromTextStart},      {"rbAlleAuflisten", TSearchDirection::sdListAll},
+        {"rbVorwaertssuche", TSearchDirection::sdForward},       {"rbRueckwaertssuche", TSearchDirection::sdBackward},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Choice);
         OpenFind(QString(), c.Choice);
         Control<QPushButton>(Find(), "btnAbbrechen")->click();
-        EXPECT_EQ(S().AktuellesPreset().Suchen.Richtung, c.Stored);
+        EXPECT_EQ(S().CurrentPreset().Suchen.Richtung, c.Stored);
         Trigger("actBearbeitenSuchen");
         EXPECT_TRUE(Control<QRadioButton>(Find(), c.Choice)->isChecked());
         Find()->close();
@@ -336,12 +336,12 @@ TEST_F(FindWindowTest, EachDirectionChosenComesBackAsChosen) {
 
 TEST_F(FindWindowTest, ChoicesStayWithThePresetTheyWereMadeUnder) {
     Documents({"a\r\n", "b\r\n"});
-    TSuchenEinstellungen& first = S().Presets[0].Suchen;
-    TSuchenEinstellungen& second = S().Presets[1].Suchen;
+    TFindSettings& first = S().Presets[0].Suchen;
+    TFindSettings& second = S().Presets[1].Suchen;
     second.PosX = 20;
     second.PosY = 30;
     second.GrossKlein = true;
-    second.Richtung = TSuchRichtung::srRueckwaerts;
+    second.Richtung = TSearchDirection::sdBackward;
     TfrmSuchen* f = OpenFind(QString(), "rbVorwaertssuche");
     Control<QCheckBox>(f, "cbGanzesWort")->setChecked(true);
     f->move(70, 80);
@@ -349,7 +349,7 @@ TEST_F(FindWindowTest, ChoicesStayWithThePresetTheyWereMadeUnder) {
     // and the window shows preset 2's choices.
     Trigger("actAnsichtPreset1");
     EXPECT_TRUE(f->isVisible());
-    EXPECT_EQ(first.Richtung, TSuchRichtung::srVorwaerts);
+    EXPECT_EQ(first.Richtung, TSearchDirection::sdForward);
     EXPECT_TRUE(first.GanzesWort);
     EXPECT_EQ(first.PosX, 70);
     EXPECT_EQ(first.PosY, 80);
@@ -361,11 +361,11 @@ TEST_F(FindWindowTest, ChoicesStayWithThePresetTheyWereMadeUnder) {
     // preset 2 with what it showed.
     Control<QCheckBox>(f, "cbSucheSchliessen")->setChecked(true);
     Control<QPushButton>(f, "btnAbbrechen")->click();
-    EXPECT_EQ(first.Richtung, TSuchRichtung::srVorwaerts);
+    EXPECT_EQ(first.Richtung, TSearchDirection::sdForward);
     EXPECT_FALSE(first.Schliessen);
     EXPECT_TRUE(second.Schliessen);
     EXPECT_FALSE(second.GanzesWort);
-    EXPECT_EQ(second.Richtung, TSuchRichtung::srRueckwaerts);
+    EXPECT_EQ(second.Richtung, TSearchDirection::sdBackward);
     EXPECT_EQ(second.PosX, 20);
     // A preset switch keeps "In allen Dateien suchen", which no preset
     // stores.
@@ -373,7 +373,7 @@ TEST_F(FindWindowTest, ChoicesStayWithThePresetTheyWereMadeUnder) {
     Control<QRadioButton>(f, "rbInAllenDateien")->click();
     Trigger("actAnsichtPreset0");
     EXPECT_TRUE(Control<QRadioButton>(f, "rbInAllenDateien")->isChecked());
-    EXPECT_EQ(second.Richtung, TSuchRichtung::srRueckwaerts);
+    EXPECT_EQ(second.Richtung, TSearchDirection::sdBackward);
 }
 
 TEST_F(FindWindowTest, ToolButtonsPasteAndClearTheBox) {

@@ -35,13 +35,13 @@ private:
 };
 
 struct TRowSeen {
-    std::string Zeile;
-    std::string Spalte;
+    std::string Line;
+    std::string Column;
     std::string Text;
     friend bool operator==(const TRowSeen&, const TRowSeen&) = default;
 };
 
-void PrintTo(const TRowSeen& r, std::ostream* os) { *os << "{" << r.Zeile << ", " << r.Spalte << ", " << r.Text << "}"; }
+void PrintTo(const TRowSeen& r, std::ostream* os) { *os << "{" << r.Line << ", " << r.Column << ", " << r.Text << "}"; }
 
 class MatchListTest : public AppTest {
 protected:
@@ -126,13 +126,13 @@ TEST_F(MatchListTest, CaptionCountsMatchesAndLines) {
         EXPECT_EQ(L().windowTitle().toStdString(), c.Caption);
         EXPECT_EQ(View()->model()->rowCount(), c.Rows);
         if (c.Rows > 0)
-            EXPECT_NE(BoxColour(), TfrmFundstellen::NichtGefundenFarbe());
+            EXPECT_NE(BoxColour(), TfrmFundstellen::NotFoundColor());
         else
-            EXPECT_EQ(BoxColour(), TfrmFundstellen::NichtGefundenFarbe());
+            EXPECT_EQ(BoxColour(), TfrmFundstellen::NotFoundColor());
     }
     // Typing into the box takes the colour back.
     QTest::keyClicks(Box(), QStringLiteral("a"));
-    EXPECT_NE(BoxColour(), TfrmFundstellen::NichtGefundenFarbe());
+    EXPECT_NE(BoxColour(), TfrmFundstellen::NotFoundColor());
 }
 
 TEST_F(MatchListTest, RowsHoldLineColumnAndLineTextInTextOrder) {
@@ -335,14 +335,14 @@ TEST_F(MatchListTest, EngineFailuresAreReportedAndChangeNothing) {
         Fill(c.Text + "\r\nlisted");
         L().close();
         S().SuchOptionen = TVorSearchReplaceOptions{sroFindContinue};
-        L().SucheAnzeigen("listed");
+        L().ShowSearch("listed");
         ASSERT_EQ(Rows().size(), 1u);
         Current()->PlaceCaretAndSelection(TPoint{2, 1}, TPoint{1, 1}, TPoint{2, 1});
         const size_t before = ui_.TaskDialogs.size();
 
         // The find window hands over a regular expression.
         S().SuchOptionen = TVorSearchReplaceOptions{sroFindContinue, sroRegExpr};
-        L().SucheAnzeigen(c.Pattern);
+        L().ShowSearch(c.Pattern);
         ASSERT_EQ(ui_.TaskDialogs.size(), before + 1);
         const TTaskDialogRequest& report = ui_.TaskDialogs.back();
         EXPECT_EQ(report.Icon, TTaskDialogIcon::tdiError);
@@ -393,8 +393,8 @@ TEST_F(MatchListTest, EnterSearchesEscClosesAndTheBoxKeepsItsClipboardKeys) {
 }
 
 TEST_F(MatchListTest, ShowingTakesBoundsAndOptionsHidingStoresBounds) {
-    TSuchlisteEinstellungen& bounds = S().AktuellesPreset().Suchliste;
-    bounds = TSuchlisteEinstellungen{30, 40, 500, 250};
+    TMatchListSettings& bounds = S().CurrentPreset().Suchliste;
+    bounds = TMatchListSettings{30, 40, 500, 250};
     S().SuchOptionen = TVorSearchReplaceOptions{sroFindContinue, sroWholeWord};
     Show();
     EXPECT_EQ(L().geometry(), QRect(30, 40, 500, 250));
@@ -405,7 +405,7 @@ TEST_F(MatchListTest, ShowingTakesBoundsAndOptionsHidingStoresBounds) {
     Option("menSuchOptGrossKlein")->trigger();
     L().setGeometry(60, 70, 450, 220);
     L().close();
-    EXPECT_EQ(bounds, (TSuchlisteEinstellungen{60, 70, 450, 220}));
+    EXPECT_EQ(bounds, (TMatchListSettings{60, 70, 450, 220}));
     Show();
     EXPECT_FALSE(Option("menSuchOptGrossKlein")->isChecked());
     EXPECT_EQ(L().geometry(), QRect(60, 70, 450, 220));
@@ -416,26 +416,26 @@ TEST_F(MatchListTest, ShowingTakesBoundsAndOptionsHidingStoresBounds) {
 }
 
 TEST_F(MatchListTest, BoundsStayWithThePresetTheyWereChosenUnder) {
-    S().Presets[0].Suchliste = TSuchlisteEinstellungen{30, 40, 500, 250};
-    S().Presets[2].Suchliste = TSuchlisteEinstellungen{90, 100, 420, 210};
+    S().Presets[0].Suchliste = TMatchListSettings{30, 40, 500, 250};
+    S().Presets[2].Suchliste = TMatchListSettings{90, 100, 420, 210};
     Show();
     L().setGeometry(60, 70, 450, 220);
     // "Preset 3" with the list open: its bounds go into preset 1, and it
     // takes preset 3's.
     Trigger("actAnsichtPreset2");
     EXPECT_TRUE(L().isVisible());
-    EXPECT_EQ(S().Presets[0].Suchliste, (TSuchlisteEinstellungen{60, 70, 450, 220}));
+    EXPECT_EQ(S().Presets[0].Suchliste, (TMatchListSettings{60, 70, 450, 220}));
     EXPECT_EQ(L().geometry(), QRect(90, 100, 420, 210));
     L().setGeometry(95, 105, 430, 215);
     L().close();
-    EXPECT_EQ(S().Presets[2].Suchliste, (TSuchlisteEinstellungen{95, 105, 430, 215}));
-    EXPECT_EQ(S().Presets[0].Suchliste, (TSuchlisteEinstellungen{60, 70, 450, 220}));
+    EXPECT_EQ(S().Presets[2].Suchliste, (TMatchListSettings{95, 105, 430, 215}));
+    EXPECT_EQ(S().Presets[0].Suchliste, (TMatchListSettings{60, 70, 450, 220}));
 }
 
 TEST_F(MatchListTest, HandingOverShowsListsAndTakesTheFirstLine) {
     Fill("one two\r\ntwo");
     S().SuchOptionen = TVorSearchReplaceOptions{sroFindContinue, sroBackwards, sroMatchCase};
-    L().SucheAnzeigen("two\r\nlines");
+    L().ShowSearch("two\r\nlines");
     EXPECT_TRUE(L().isVisible());
     EXPECT_EQ(Box()->text(), QStringLiteral("two"));
     EXPECT_EQ(S().ListenSuchtext, "two");
@@ -444,10 +444,10 @@ TEST_F(MatchListTest, HandingOverShowsListsAndTakesTheFirstLine) {
     EXPECT_EQ(Rows(), (std::vector<TRowSeen>{{"1", "5", "one two"}, {"2", "1", "two"}}));
     EXPECT_EQ(Current()->GetBlockBegin(), (TPoint{5, 1}));
     // A recent-search entry while showing lists its text.
-    L().SuchtextSetzen("one");
+    L().SetSearchText("one");
     EXPECT_EQ(Rows(), (std::vector<TRowSeen>{{"1", "1", "one two"}}));
     L().close();
-    L().SuchtextSetzen("two");
+    L().SetSearchText("two");
     EXPECT_EQ(Box()->text(), QStringLiteral("two"));
     EXPECT_EQ(Rows().size(), 1u);
 }
@@ -461,7 +461,7 @@ TEST_F(MatchListTest, AVeryLongLineIsShownCutAndItsMatchesStillChosen) {
     const QString shown = View()->model()->index(0, 2).data().toString();
     EXPECT_LT(shown.size(), 5000);
     EXPECT_TRUE(line.rfind(shown.chopped(1).toStdString(), 0) == 0);
-    EXPECT_EQ(Rows()[0].Spalte, "5002");
+    EXPECT_EQ(Rows()[0].Column, "5002");
     EXPECT_EQ(Selected(), "abc");
     EXPECT_EQ(Current()->GetBlockBegin(), (TPoint{5003, 1}));
 }

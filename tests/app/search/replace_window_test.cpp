@@ -215,7 +215,7 @@ TEST_F(ReplaceWindowTest, BoxesPasteClearAndTakeTabsInTheReplacement) {
     EXPECT_FALSE(Control<QPushButton>(r, "btnSuchen")->isEnabled());
     EXPECT_FALSE(Control<QPushButton>(r, "btnAlleErsetzen")->isEnabled());
     // The keypad's decimal key in the replacement box, with the swap.
-    S().AktuellesPreset().KommaTausch = true;
+    S().CurrentPreset().KommaTausch = true;
     QTest::keyClick(r->ReplaceBox(), Qt::Key_Comma, Qt::KeypadModifier);
     EXPECT_EQ(r->ReplaceBox()->toPlainText(), QStringLiteral("\t."));
 }
@@ -238,10 +238,10 @@ TEST_F(ReplaceWindowTest, AnEmptySearchTextNeverEntersTheRecentSearches) {
 
 TEST_F(ReplaceWindowTest, ThePlaceAndChoicesGoBackToThePresetOnClosing) {
     Documents({"a\r\n", "b\r\n"});
-    TErsetzenEinstellungen& stored = S().AktuellesPreset().Ersetzen;
+    TReplaceSettings& stored = S().CurrentPreset().Ersetzen;
     stored.PosX = 30;
     stored.PosY = 35;
-    stored.Richtung = TSuchRichtung::srVorwaerts;
+    stored.Richtung = TSearchDirection::sdForward;
     Trigger("actBearbeitenErsetzen");
     TfrmErsetzen* r = Replace();
     EXPECT_EQ(r->pos(), QPoint(30, 35));
@@ -253,7 +253,7 @@ TEST_F(ReplaceWindowTest, ThePlaceAndChoicesGoBackToThePresetOnClosing) {
     EXPECT_FALSE(r->isVisible());
     EXPECT_EQ(stored.PosX, 60);
     EXPECT_EQ(stored.PosY, 65);
-    EXPECT_EQ(stored.Richtung, TSuchRichtung::srRueckwaerts);
+    EXPECT_EQ(stored.Richtung, TSearchDirection::sdBackward);
     EXPECT_TRUE(stored.GanzesWort);
     // The find command closes the replace window (and stores it again).
     Trigger("actBearbeitenErsetzen");
@@ -261,7 +261,7 @@ TEST_F(ReplaceWindowTest, ThePlaceAndChoicesGoBackToThePresetOnClosing) {
     Trigger("actBearbeitenSuchen");
     EXPECT_FALSE(r->isVisible());
     EXPECT_TRUE(Find()->isVisible());
-    EXPECT_EQ(stored.Richtung, TSuchRichtung::srRueckwaerts);
+    EXPECT_EQ(stored.Richtung, TSearchDirection::sdBackward);
     // The replacement box keeps its text.
     Trigger("actBearbeitenErsetzen");
     EXPECT_FALSE(Find()->isVisible());
@@ -270,21 +270,21 @@ TEST_F(ReplaceWindowTest, ThePlaceAndChoicesGoBackToThePresetOnClosing) {
 
 TEST_F(ReplaceWindowTest, ChoicesStayWithThePresetTheyWereMadeUnder) {
     Documents({"a\r\n"});
-    TErsetzenEinstellungen& first = S().Presets[0].Ersetzen;
-    TErsetzenEinstellungen& second = S().Presets[1].Ersetzen;
-    second = TErsetzenEinstellungen{};
+    TReplaceSettings& first = S().Presets[0].Ersetzen;
+    TReplaceSettings& second = S().Presets[1].Ersetzen;
+    second = TReplaceSettings{};
     second.PosX = 20;
     second.PosY = 25;
     TfrmErsetzen* r = OpenReplace(QString(), QString(), "rbRueckwaertssuche");
     Control<QCheckBox>(r, "cbGrossKlein")->setChecked(true);
     Trigger("actAnsichtPreset1");
-    EXPECT_EQ(first.Richtung, TSuchRichtung::srRueckwaerts);
+    EXPECT_EQ(first.Richtung, TSearchDirection::sdBackward);
     EXPECT_TRUE(first.GrossKlein);
     EXPECT_EQ(r->pos(), QPoint(20, 25));
     EXPECT_FALSE(Control<QCheckBox>(r, "cbGrossKlein")->isChecked());
     QTest::keyClick(r, Qt::Key_Escape);
     EXPECT_FALSE(second.GrossKlein);
-    EXPECT_EQ(second.Richtung, TErsetzenEinstellungen{}.Richtung);
+    EXPECT_EQ(second.Richtung, TReplaceSettings{}.Richtung);
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ protected:
     }
 
     // Replaces the box's text by typing it.
-    void TypeInto(TSuchMemo* box, const QString& text) {
+    void TypeInto(TSearchMemo* box, const QString& text) {
         box->setFocus();
         box->selectAll();
         QTest::keyClick(box, Qt::Key_Delete);

@@ -32,7 +32,7 @@ public:
     }
 
 private:
-    TPresetAnwender inner_;
+    TWindowPresetApplier inner_;
     int& count_;
 };
 
@@ -71,7 +71,7 @@ protected:
             QCoreApplication::sendEvent(widget, &release);
         }
     }
-    TPresetRecord& P() { return S().AktuellesPreset(); }
+    TPresetRecord& P() { return S().CurrentPreset(); }
 
     int applied_ = 0;
 };
@@ -254,7 +254,7 @@ TEST_F(SettingsDialogTest, StartFoldersAreChosenNotTypedAndOnlyExistingOnesAreSt
     StartCounting();
     const std::string folder = Path("");
     QDir(QString::fromStdString(folder)).mkpath(QStringLiteral("Texte"));
-    const QString texte = QString::fromStdString(Path("Texte"));
+    const QString texts = QString::fromStdString(Path("Texte"));
     struct Case {
         const char* Control;
         const char* Button;
@@ -275,11 +275,11 @@ TEST_F(SettingsDialogTest, StartFoldersAreChosenNotTypedAndOnlyExistingOnesAreSt
         // Typing does nothing; choosing fills the field.
         TypeInto(edit, QStringLiteral("xyz"));
         EXPECT_EQ(edit->text(), QStringLiteral("/alt/"));
-        ui_.FolderAnswers = {texte};
+        ui_.FolderAnswers = {texts};
         Click(c.Button);
-        EXPECT_EQ(edit->text(), texte);
+        EXPECT_EQ(edit->text(), texts);
         Click("btnOk");
-        EXPECT_EQ(P().*c.Field, texte.toStdString() + "/");
+        EXPECT_EQ(P().*c.Field, texts.toStdString() + "/");
 
         // A folder that already ends in the delimiter stays as it is; a
         // cancelled choice keeps the field; a folder that is gone at OK time
@@ -403,7 +403,7 @@ TEST_F(SettingsDialogTest, CancelChangesNothingAndTheNextShowingShowsThePresetAg
     EXPECT_EQ(Control<QCheckBox>("cbKommaTausch")->isChecked(), before.KommaTausch);
     EXPECT_EQ(Control<QSpinBox>("seTabweite")->value(), before.Tabweite);
     EXPECT_EQ(Control<QLineEdit>("ediLinienzeichen")->text(), QString::fromStdString(before.Linienzeichen));
-    EXPECT_EQ(Dialog()->HintergrundFarbe(), before.ColorHG);
+    EXPECT_EQ(Dialog()->BackgroundColor(), before.ColorHG);
     // Esc cancels as well.
     TypeInto(Control<QSpinBox>("seTabweite"), QStringLiteral("6"));
     QTest::keyClick(Dialog(), Qt::Key_Escape);

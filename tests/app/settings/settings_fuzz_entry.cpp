@@ -17,7 +17,7 @@ namespace vor::test {
 
 namespace {
 
-constexpr TBildschirmGroesse kScreen{1920, 1080};
+constexpr TScreenSize kScreen{1920, 1080};
 
 // One private folder for the whole run (in memory where the system has it).
 const std::string& Folder() {
@@ -34,9 +34,9 @@ std::string Where(int32_t preset, const char* subkey, const char* name) {
 }
 
 // What the program accepts of every value read.
-std::string CheckLimits(const TEinstellungen& e) {
-    if (e.Global.Preset < 0 || e.Global.Preset >= kPresetAnzahl) return "the current preset is out of range";
-    for (int32_t n = 0; n < kPresetAnzahl; ++n) {
+std::string CheckLimits(const TSettings& e) {
+    if (e.Global.Preset < 0 || e.Global.Preset >= kPresetCount) return "the current preset is out of range";
+    for (int32_t n = 0; n < kPresetCount; ++n) {
         const TPresetRecord& p = e.Presets[static_cast<size_t>(n)];
         std::string error;
         ForEachPresetField(p, [&](const char* subkey, const char* name, const auto& field) {
@@ -49,21 +49,21 @@ std::string CheckLimits(const TEinstellungen& e) {
                                          std::tuple{p.Ersetzen.PosX, p.Ersetzen.PosY, "Ersetzen"},
                                          std::tuple{p.Suchliste.PosX, p.Suchliste.PosY, "Suchliste"},
                                          std::tuple{p.Zeichentabelle.PosX, p.Zeichentabelle.PosY, "Zeichentabelle"}})
-            if (x >= kScreen.Breite || y >= kScreen.Hoehe) return Where(n, what, "PosX") + " lies off the screen";
+            if (x >= kScreen.Width || y >= kScreen.Height) return Where(n, what, "PosX") + " lies off the screen";
     }
     return {};
 }
 
 // What a write keeps of a record: a minimised window comes back normal.
-TEinstellungen AsWritten(TEinstellungen e) {
+TSettings AsWritten(TSettings e) {
     if (e.Global.WindowState != 2) e.Global.WindowState = 0;
     return e;
 }
 
 // Every field of the presets as "preset subkey/name=value".
-std::vector<std::string> PresetFields(const TEinstellungen& e) {
+std::vector<std::string> PresetFields(const TSettings& e) {
     std::vector<std::string> fields;
-    for (int32_t n = 0; n < kPresetAnzahl; ++n) {
+    for (int32_t n = 0; n < kPresetCount; ++n) {
         ForEachPresetField(e.Presets[static_cast<size_t>(n)], [&](const char* subkey, const char* name, const auto& field) {
             using T = std::decay_t<decltype(field)>;
             std::string value;
@@ -77,7 +77,7 @@ std::vector<std::string> PresetFields(const TEinstellungen& e) {
     return fields;
 }
 
-std::string FirstDifference(const TEinstellungen& a, const TEinstellungen& b) {
+std::string FirstDifference(const TSettings& a, const TSettings& b) {
     if (!(a.Global == b.Global)) return "the Global values";
     const std::vector<std::string> fa = PresetFields(a);
     const std::vector<std::string> fb = PresetFields(b);
@@ -95,11 +95,11 @@ std::string CheckSettingsFuzzInput(const uint8_t* data, size_t size) {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    const TEinstellungen read = EinstellungenLesen(kScreen, file);
+    const TSettings read = ReadSettings(kScreen, file);
     if (std::string error = CheckLimits(read); !error.empty()) return error;
-    EinstellungenSchreiben(read, again);
-    const TEinstellungen reread = EinstellungenLesen(kScreen, again);
-    const TEinstellungen expected = AsWritten(read);
+    WriteSettings(read, again);
+    const TSettings reread = ReadSettings(kScreen, again);
+    const TSettings expected = AsWritten(read);
     if (!(reread == expected)) return "written and read again, " + FirstDifference(expected, reread) + " differs";
     return {};
 }
