@@ -105,6 +105,64 @@ void TVorPaintTokenBreaker::SetHighlighterTokensLine(int32_t viewLine, int32_t& 
     lastNextRtl_ = TVorTokenRtlInfo{};
     lineState_ = 0;
     curTextLine_ = textLine;
+    if (tokenRecord_ != nullptr) RecordLine(*tokenRecord_, textLine, firstByte, length);
+}
+
+namespace {
+
+// The fixed parts of a token record, appended as their bytes (every member
+// set, no padding between them).
+struct TRecordedLine {
+    int32_t TextLine, FirstByte, Length, WidthsLen;
+};
+struct TRecordedToken {
+    uint64_t Attr;
+    int32_t Kind, ByteLength;  // Kind 0: none pulled, 1: end of line, 2: text
+};
+static_assert(sizeof(TRecordedLine) == 16 && sizeof(TRecordedToken) == 16);
+
+// Longer lines are not recorded whole: the widths of their bytes would
+// cost more to copy and compare than painting the row.
+constexpr int32_t kMaxRecordedWidths = 4096;
+
+template <class T>
+void AppendBytes(std::string& record, const T& value) {
+    record.append(reinterpret_cast<const char*>(&value), sizeof(T));
+}
+
+}  // namespace
+
+void TVorPaintTokenBreaker::RecordLine(std::string& record, int32_t textLine, int32_t firstByte, int32_t length) {
+    recordComplete_ = charWidthsLen_ <= kMaxRecordedWidths;
+    AppendBytes(record, TRecordedLine{textLine, firstByte, length, charWidthsLen_});
+    if (recordComplete_ && charWidths_ != nullptr && charWidthsLen_ > 0)
+        record.append(reinterpret_cast<const char*>(charWidths_), static_cast<size_t>(charWidthsLen_));
+}
+
+bool TVorPaintTokenBreaker::PullToken(TVorViewToken& token) {
+    const bool pulled = displayView_ != nullptr && displayView_->GetNextHighlighterToken(token);
+    if (tokenRecord_ != nullptr) {
+        const bool hasText = pulled && token.TextStart != nullptr;
+        const int32_t length = hasText ? std::max(token.ByteLength, 0) : 0;
+        AppendBytes(*tokenRecord_, TRecordedToken{pulled ? reinterpret_cast<uintptr_t>(token.Attr) : 0,
+                                                  pulled ? (hasText ? 2 : 1) : 0, length});
+        if (length > 0) tokenRecord_->append(token.TextStart, static_cast<size_t>(length));
+    }
+    return pulled;
+}
+
+bool TVorPaintTokenBreaker::PullsRecordedTokens(std::string_view recorded) {
+    if (tokenRecord_ == nullptr || !recordComplete_) return false;
+    const std::string& now = *tokenRecord_;
+    size_t from = 0;
+    for (;;) {
+        if (now.size() > recorded.size() || recorded.substr(from, now.size() - from) != std::string_view(now).substr(from))
+            return false;
+        if (now.size() == recorded.size()) return true;
+        from = now.size();
+        TVorViewToken token;
+        PullToken(token);
+    }
 }
 
 // Makes a token with bytes current; false when the view has none left.
@@ -114,7 +172,7 @@ bool TVorPaintTokenBreaker::FetchToken() {
     curTokenStart_ = scanPos_;
     for (;;) {
         TVorViewToken t;
-        if (displayView_ == nullptr || !displayView_->GetNextHighlighterToken(t)) {
+        if (!PullToken(t)) {
             tokLeft_ = -1;
             tokText_ = nullptr;
             tokAttr_ = nullptr;

@@ -15,6 +15,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "display/markup/markup_manager.h"
@@ -66,6 +68,19 @@ public:
     const uint8_t* CharWidths() const { return charWidths_; }
     int32_t CharWidthsLen() const { return charWidthsLen_; }
 
+    // What the display view hands over for each row is recorded into
+    // `record` (nullptr: nothing is recorded) from SetHighlighterTokensLine
+    // on: the line with its widths, and every token as it is pulled. Two
+    // rows that pull the same record give the same pieces while the
+    // markups, colours and columns stay.
+    void RecordTokensInto(std::string* record) { tokenRecord_ = record; }
+    // Whether the record of the current row holds the whole row's
+    // widths (a very long line's are left out: it cannot be compared).
+    bool RecordComplete() const { return recordComplete_; }
+    // Pulls the current row's tokens from the view as far as `recorded`
+    // goes (the record fills on); false at the first difference.
+    bool PullsRecordedTokens(std::string_view recorded);
+
     TColor BackgroundColor = clWindow;
     TColor ForegroundColor = clWindowText;
     int32_t SpaceExtraBytes = 0;
@@ -87,6 +102,8 @@ private:
     int32_t NextChar(int32_t i, int32_t limit) const;
     void CountChar(int32_t i, int32_t& extra, bool& tabs, bool& wide) const;
     bool FetchToken();
+    bool PullToken(TVorViewToken& token);
+    void RecordLine(std::string& record, int32_t textLine, int32_t firstByte, int32_t length);
     void AdvanceToken(int32_t i);
     void SetTokenColors();
     void RefreshTokenBounds(const TVorTokenBound& pieceEnd);
@@ -110,6 +127,8 @@ private:
     int32_t viewLineStart_ = 1;
     int32_t viewLineEnd_ = 0;
     bool viewLineEndsEarly_ = false;
+    std::string* tokenRecord_ = nullptr;
+    bool recordComplete_ = false;
     // The current token: its text at the scan position, the bytes left (-1:
     // no more tokens) and its attribute.
     const char* tokText_ = nullptr;

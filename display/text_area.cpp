@@ -255,9 +255,10 @@ void TVorTextArea::PaintTextLines(TRect clip, int32_t firstRow, int32_t lastRow,
     const uint64_t pixels = canvas.RetainedPixels();
     const bool keep = pixels != 0;
     if (keep && pixels != paintedPixels_) {
-        rowKeys_.clear();
+        keptRows_.clear();
         paintedPixels_ = pixels;
     }
+    tokenBreaker_->RecordTokensInto(keep ? &rowTokens_ : nullptr);
     int32_t rowBottom = firstRow * lineHeight_ + textBounds_.top;
     if (firstRow <= lastRow && view != nullptr) {
         if (highlighter_ != nullptr) highlighter_->SetCurrentLines(linesView_);
@@ -271,33 +272,45 @@ void TVorTextArea::PaintTextLines(TRect clip, int32_t firstRow, int32_t lastRow,
             for (int32_t r = firstRow; r <= lastRow && topIndex + r <= maxIndex; ++r) {
                 const int32_t rowTop = rowBottom;
                 rowBottom += lineHeight_;
+                const TRect rowRect{textBounds_.left, rowTop, textBounds_.right, rowBottom};
+                const auto row = static_cast<size_t>(r);
                 int32_t textLine = 0;
-                tokenBreaker_->SetHighlighterTokensLine(topIndex + r, textLine);
-                rowWidths_ = tokenBreaker_->CharWidths();
-                rowWidthsLen_ = tokenBreaker_->CharWidthsLen();
+                auto startRow = [&] {
+                    rowTokens_.clear();
+                    tokenBreaker_->SetHighlighterTokensLine(topIndex + r, textLine);
+                    rowWidths_ = tokenBreaker_->CharWidths();
+                    rowWidthsLen_ = tokenBreaker_->CharWidthsLen();
+                    return view->GetDrawDividerInfo();
+                };
+                TColor divider = startRow();
+                if (keep && !inkFromAbove && row < keptRows_.size() && !keptRows_[row].Tokens.empty()) {
+                    if (KeptRowStays(row, rowRect, clipLeft0, clip.right, divider)) continue;
+                    // The tokens pulled for the check are pulled again for
+                    // the pieces.
+                    divider = startRow();
+                }
                 if (markupManager_ != nullptr) markupManager_->PrepareMarkupForRow(textLine + 1);
-                const TColor divider = view->GetDrawDividerInfo();
                 const bool sealed = CollectRow(clipLeft0, clip.right, divider, keep);
                 // A row whose pixels are kept and whose content is the same
                 // as when they were painted stays as it is, unless the row
                 // above has just drawn ink into it.
                 const bool whole = keep && sealed && clipLeft0 <= textBounds_.left &&
-                                   clip.right >= textBounds_.right &&
-                                   canvas.ReachesWhole(TRect{textBounds_.left, rowTop, textBounds_.right, rowBottom});
-                const auto row = static_cast<size_t>(r);
-                if (!(whole && !inkFromAbove && row < rowKeys_.size() && rowKeys_[row] == rowKey_))
+                                   clip.right >= textBounds_.right && canvas.ReachesWhole(rowRect);
+                if (!(whole && !inkFromAbove && row < keptRows_.size() && keptRows_[row].Key == rowKey_))
                     DrawRow(TRect{clip.left, rowTop, clip.right, rowBottom}, clipLeft0, rowTop, rowBottom, divider);
                 inkFromAbove = !sealed;
                 if (keep) {
-                    if (rowKeys_.size() <= row + 1) rowKeys_.resize(row + 2);
-                    if (whole)
-                        rowKeys_[row].swap(rowKey_);
-                    else
-                        rowKeys_[row].clear();
+                    if (keptRows_.size() <= row + 1) keptRows_.resize(row + 2);
+                    TKeptRow& kept = keptRows_[row];
+                    kept.Forget();
+                    if (whole) {
+                        kept.Key.swap(rowKey_);
+                        if (tokenBreaker_->RecordComplete()) kept.Tokens.swap(rowTokens_);
+                    }
                     // Ink outside its row lies on the rows beside it.
                     if (!sealed) {
-                        if (row > 0) rowKeys_[row - 1].clear();
-                        rowKeys_[row + 1].clear();
+                        if (row > 0) keptRows_[row - 1].Forget();
+                        keptRows_[row + 1].Forget();
                     }
                 }
                 if (markupManager_ != nullptr) markupManager_->FinishMarkupForRow(textLine + 1);
@@ -305,18 +318,20 @@ void TVorTextArea::PaintTextLines(TRect clip, int32_t firstRow, int32_t lastRow,
         } catch (...) {
             textDrawer_->EndDrawing();
             view->FinishHighlighterTokens();
+            tokenBreaker_->RecordTokensInto(nullptr);
             tokenBreaker_->Finish();
             throw;
         }
         textDrawer_->EndDrawing();
         view->FinishHighlighterTokens();
     }
+    tokenBreaker_->RecordTokensInto(nullptr);
     if (keep) {
         // Rows below the text are no rows of it; painting in other pixels
         // than the kept ones that were last painted forgets them all.
         const auto below = static_cast<size_t>(std::max(0, (rowBottom - textBounds_.top) / lineHeight_));
-        if (rowKeys_.size() > below) rowKeys_.resize(below);
-        if (canvas.RetainedPixels() != paintedPixels_) rowKeys_.clear();
+        if (keptRows_.size() > below) keptRows_.resize(below);
+        if (canvas.RetainedPixels() != paintedPixels_) keptRows_.clear();
     }
     if (rowBottom < clip.bottom) {
         canvas.SetBackgroundColor(ColorToRGB(backgroundColor_));
@@ -362,17 +377,32 @@ void AppendKey(std::string& key, const T& value) {
 
 }  // namespace
 
+void TVorTextArea::AppendRowHead(std::string& key, int32_t clipLeft0, int32_t clipRight, TColor divider) const {
+    AppendKey(key, TRowKeyHead{textBounds_.left, textBounds_.right, textBounds_.top, lineHeight_, charWidth_,
+                               leftChar_, clipLeft0, clipRight, rightEdgeX_, rightEdgeInClip_ ? 1 : 0,
+                               textDrawer_->GetCharWidth(), textDrawer_->GetCharHeight(), rightEdgeColor_,
+                               backgroundColor_, foregroundColor_, divider, visibleSpecialChars_.Bits()});
+}
+
+bool TVorTextArea::KeptRowStays(size_t row, const TRect& rowRect, int32_t clipLeft0, int32_t clipRight,
+                                TColor divider) {
+    // The text, the markups and the settings of a row invalidated for its
+    // highlighting alone are those it was painted with: what the
+    // highlighter hands over decides.
+    if (!canvas_->OnlyHighlightingChanged(rowRect)) return false;
+    const TKeptRow& kept = keptRows_[row];
+    rowKey_.clear();
+    AppendRowHead(rowKey_, clipLeft0, clipRight, divider);
+    if (kept.Key.compare(0, rowKey_.size(), rowKey_) != 0) return false;
+    return tokenBreaker_->PullsRecordedTokens(kept.Tokens);
+}
+
 bool TVorTextArea::CollectRow(int32_t clipLeft0, int32_t clipRight, TColor divider, bool checkInk) {
     bool sealed = checkInk;
     rowPieces_.clear();
     rowText_.clear();
     rowKey_.clear();
-    // What the row's pixels depend on beside its pieces.
-    const TRowKeyHead head{textBounds_.left, textBounds_.right, textBounds_.top, lineHeight_, charWidth_, leftChar_,
-                           clipLeft0, clipRight, rightEdgeX_, rightEdgeInClip_ ? 1 : 0, textDrawer_->GetCharWidth(),
-                           textDrawer_->GetCharHeight(), rightEdgeColor_, backgroundColor_, foregroundColor_, divider,
-                           visibleSpecialChars_.Bits()};
-    AppendKey(rowKey_, head);
+    AppendRowHead(rowKey_, clipLeft0, clipRight, divider);
     TVorPaintPiece piece;
     while (tokenBreaker_->GetNextHighlighterTokenEx(piece)) {
         TRowPiece& p = rowPieces_.emplace_back();

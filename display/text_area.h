@@ -103,7 +103,7 @@ public:
 
     // The rows painted into kept pixels are painted anew next time, even
     // where their content is the same (something drew over them).
-    void ForgetPaintedRows() { rowKeys_.clear(); }
+    void ForgetPaintedRows() { keptRows_.clear(); }
 
 private:
     // A piece of the row being painted with what it is drawn with: its
@@ -125,6 +125,14 @@ private:
     // Returns, when checkInk, whether no text of the row draws ink outside
     // the row (false without checkInk).
     bool CollectRow(int32_t clipLeft0, int32_t clipRight, TColor divider, bool checkInk);
+    // What the pixels of every row depend on beside its pieces: the
+    // metrics, colours, columns and clip of the paint and the divider.
+    void AppendRowHead(std::string& key, int32_t clipLeft0, int32_t clipRight, TColor divider) const;
+    // Whether the kept pixels of the row can stay without collecting it:
+    // they were invalidated only because the row's highlighting may have
+    // changed, and the view hands over the tokens it had when they were
+    // painted (pulling them for the breaker's record).
+    bool KeptRowStays(size_t row, const TRect& rowRect, int32_t clipLeft0, int32_t clipRight, TColor divider);
     bool TextInkWithinRow(const TRowPiece& piece);
     void DrawRow(TRect tokenRect, int32_t clipLeft0, int32_t rowTop, int32_t rowBottom, TColor divider);
     void DrawPiece(TRowPiece& piece, TRect& tokenRect, int32_t rowTop, int32_t rowBottom);
@@ -176,11 +184,24 @@ private:
     std::vector<TRowPiece> rowPieces_;
     std::string rowText_;
     std::string rowKey_;
+    // The tokens the view handed over for the row being painted (recorded
+    // by the breaker while pixels are kept).
+    std::string rowTokens_;
     // Painting into kept pixels (TVorCanvas::RetainedPixels): their number,
     // and per screen row the key of what was painted there as a whole
-    // (empty: not known). A row whose key is the same again is left as it is.
+    // (empty: not known) with the view's tokens it was painted from. A row
+    // whose key is the same again is left as it is; so is one whose
+    // highlighting alone may have changed when its tokens are the same.
+    struct TKeptRow {
+        std::string Key;
+        std::string Tokens;
+        void Forget() {
+            Key.clear();
+            Tokens.clear();
+        }
+    };
     uint64_t paintedPixels_ = 0;
-    std::vector<std::string> rowKeys_;
+    std::vector<TKeptRow> keptRows_;
 };
 
 }  // namespace vor

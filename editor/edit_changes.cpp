@@ -113,12 +113,19 @@ void TCustomVorEdit::LineTextChanged(TVorEditStrings* /*sender*/, int32_t index,
 
 void TCustomVorEdit::HighlightChanged(TVorEditStrings* /*sender*/, int32_t index, int32_t count) {
     if (destroying_) return;
-    if (index < 0 && count < 0) {
-        InvalidateLines(-1, -1);
-        InvalidateGutterLines(-1, -1);
-    } else {
-        InvalidateLines(index + 1, index + count + 1);
-        InvalidateGutterLines(index + 1, index + count + 1);
+    {
+        // The lines keep their text and markups: the painters check their
+        // highlighting only. (The caret's lines, which the gutter's rule
+        // below would repaint along, were invalidated whole when the caret
+        // moved.)
+        const THighlightingOnly highlightingOnly(*this);
+        if (index < 0 && count < 0) {
+            InvalidateLines(-1, -1);
+            InvalidateGutterLines(-1, -1);
+        } else {
+            InvalidateLines(index + 1, index + count + 1);
+            InvalidateGutterLines(index + 1, index + count + 1);
+        }
     }
     // The folded view re-checks its folds in the range; a fold state that
     // waited for this scan can now find its folds.

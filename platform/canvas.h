@@ -130,6 +130,13 @@ public:
     // Whether drawing into the rectangle reaches every pixel of it: no clip
     // keeps a part of it out.
     virtual bool ReachesWhole(const TRect& /*rect*/) { return true; }
+    // The smallest rectangle inside `rect` that holds every pixel of it
+    // that drawing can reach (empty when no clip lets any through).
+    virtual TRect ClipBox(const TRect& rect) { return rect; }
+    // Whether the kept pixels of the rectangle are to be painted again only
+    // because the highlighting of the text shown there may have changed
+    // (nothing else that is drawn there did); false when not known.
+    virtual bool OnlyHighlightingChanged(const TRect& /*rect*/) { return false; }
     // Whether text drawn in the current font with its cell's top at y
     // leaves no ink outside the pixel rows y + top to y + bottom - 1;
     // false when that is not known.

@@ -92,6 +92,7 @@ void TVorCustomControl::InvalidateRect(const TRect& rect) {
         return;
     }
     invalid_ += r;
+    if (highlightingOnly_ == 0) repaintWhole_ += r;
     viewport()->update(r);
 }
 
@@ -115,7 +116,29 @@ uint64_t NextPixelsNumber() {
 
 void TVorCustomControl::PixelsDrawnOver() { pixelsNumber_ = NextPixelsNumber(); }
 
+void TVorCustomControl::NoteSize() {
+    const QSize size = viewport()->size();
+    if (size == notedSize_) return;
+    // Drawing from now on goes to the image of the new size.
+    EndOutsideCanvas();
+    const QRect whole(QPoint(0, 0), size);
+    if (buffer_.isNull()) {
+        invalid_ = QRegion(whole);
+    } else {
+        // What is new is invalid; what the sizes in between cut off was
+        // lost with them.
+        invalid_ += QRegion(whole) - QRegion(QRect(QPoint(0, 0), notedSize_));
+        invalid_ &= QRegion(whole);
+        keptSize_ = keptSize_.boundedTo(size);
+    }
+    // Rows cut off or uncovered by the change of size are drawn anew whole.
+    repaintWhole_ = invalid_;
+    notedSize_ = size;
+    PixelsDrawnOver();
+}
+
 void TVorCustomControl::EnsureBuffer() {
+    NoteSize();
     const QSize size = viewport()->size();
     const qreal dpr = viewport()->devicePixelRatioF();
     if (!buffer_.isNull() && buffer_.deviceIndependentSize().toSize() == size && buffer_.devicePixelRatioF() == dpr) {
@@ -126,17 +149,18 @@ void TVorCustomControl::EnsureBuffer() {
     fresh.setDevicePixelRatio(dpr);
     fresh.fill(Qt::white);
     if (!buffer_.isNull()) {
-        // Keep what is still valid; what is new is invalid.
+        // Keep what is still valid.
         QPainter p(&fresh);
+        p.setClipRect(QRect(QPoint(0, 0), keptSize_));
         p.drawImage(QPoint(0, 0), buffer_);
-        QRegion fresh_area(QRect(QPoint(0, 0), size));
-        fresh_area -= QRect(QPoint(0, 0), buffer_.deviceIndependentSize().toSize());
-        invalid_ += fresh_area;
     } else {
         invalid_ = QRegion(QRect(QPoint(0, 0), size));
     }
     invalid_ &= QRegion(QRect(QPoint(0, 0), size));
+    // A fresh image keeps no row for certain.
+    repaintWhole_ = invalid_;
     buffer_ = std::move(fresh);
+    keptSize_ = size;
     PixelsDrawnOver();
 }
 
@@ -190,10 +214,13 @@ void TVorCustomControl::PaintInvalid(const QRegion& region) {
         return;
     }
     invalid_ -= todo;
+    const QRegion whole = repaintWhole_ & todo;
+    repaintWhole_ -= todo;
     QPainter painter(&buffer_);
     painter.setClipRegion(todo);
     TVorQtCanvas canvas(painter);
     canvas.SetRetainedPixels(&pixelsNumber_);
+    canvas.SetRepaintedWhole(&whole);
     LoadCanvasState(canvas);
     inPaint_ = true;
     paintCanvas_ = &canvas;
@@ -235,7 +262,9 @@ void TVorCustomControl::paintEvent(QPaintEvent* event) {
 void TVorCustomControl::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     RunGuarded([&] {
-        EnsureBuffer();
+        // A window being laid out passes several sizes before it is shown:
+        // the image is made once, for the size it is shown at.
+        NoteSize();
         Resized();
     });
 }
@@ -270,6 +299,8 @@ bool TVorCustomControl::ScrollWindow(int32_t dx, int32_t dy, const TRect& rect, 
         QRegion uncovered = QRegion(source) - QRegion(source.translated(dx, dy));
         invalid_ += movedInvalid;
         invalid_ += uncovered & c;
+        // Kept rows that moved are rows of other lines now.
+        repaintWhole_ = invalid_;
     }
     viewport()->update(c);
     return true;

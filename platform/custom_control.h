@@ -45,6 +45,23 @@ public:
     void InvalidateRect(const TRect& rect) override;
     // The part still waiting for Paint.
     QRegion InvalidRegion() const { return invalid_; }
+    bool InvalidatingHighlightingOnly() const { return highlightingOnly_ > 0; }
+    // While one is open, what is invalidated may have changed in its
+    // highlighting alone (the highlighter's state at a line end moved, and
+    // with it what the fold column shows; the text, the markups and
+    // everything else drawn there stayed): a painter that keeps its pixels
+    // may check only the highlighting there
+    // (TVorCanvas::OnlyHighlightingChanged).
+    class THighlightingOnly {
+    public:
+        explicit THighlightingOnly(TVorCustomControl& control) : control_(control) { ++control_.highlightingOnly_; }
+        ~THighlightingOnly() { --control_.highlightingOnly_; }
+        THighlightingOnly(const THighlightingOnly&) = delete;
+        THighlightingOnly& operator=(const THighlightingOnly&) = delete;
+
+    private:
+        TVorCustomControl& control_;
+    };
     // The client area as it was painted (the caret not drawn over it).
     const QImage& RetainedImage() const { return buffer_; }
     // Paints what is invalid now instead of at the next paint event.
@@ -168,6 +185,9 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    // Brings the invalid region to the viewport's size at once; the retained
+    // image follows in EnsureBuffer, when something draws or shows it.
+    void NoteSize();
     void EnsureBuffer();
     void EndOutsideCanvas();
     void SaveCanvasState(const TVorCanvas& canvas);
@@ -175,11 +195,20 @@ private:
     void PaintInvalid(const QRegion& region);
 
     QImage buffer_;
+    // The size the invalid region was last brought to, and the part of the
+    // retained image that every size since it was made has covered (what a
+    // new image keeps of it).
+    QSize notedSize_;
+    QSize keptSize_;
     // The number of the retained image's pixels (TVorCanvas::RetainedPixels):
     // renewed whenever something other than the painting of Paint changes
     // them (a new image, a scroll, drawing through Canvas()).
     uint64_t pixelsNumber_ = 0;
     QRegion invalid_;
+    // The part of invalid_ that was invalidated otherwise than inside a
+    // THighlightingOnly scope (or whose pixels moved since).
+    QRegion repaintWhole_;
+    int32_t highlightingOnly_ = 0;
     bool inPaint_ = false;
     TVorQtCanvas* paintCanvas_ = nullptr;
     std::unique_ptr<QPainter> outsidePainter_;

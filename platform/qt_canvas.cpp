@@ -518,14 +518,30 @@ bool TVorQtCanvas::TextInkWithinRows(std::string_view text, int32_t top, int32_t
     return true;
 }
 
-bool TVorQtCanvas::ReachesWhole(const TRect& rect) {
-    const QRect r = ToQRect(rect);
-    if (r.isEmpty() || !painter_.hasClipping()) return true;
+bool TVorQtCanvas::OnlyHighlightingChanged(const TRect& rect) {
+    return retained_ != nullptr && repaintedWhole_ != nullptr && !repaintedWhole_->intersects(ToQRect(rect));
+}
+
+const QRegion& TVorQtCanvas::ClipRegion() {
     if (!clipRegionKnown_) {
         clipRegion_ = painter_.clipRegion();
         clipRegionKnown_ = true;
     }
-    return clipRegion_.intersected(r) == QRegion(r);
+    return clipRegion_;
+}
+
+bool TVorQtCanvas::ReachesWhole(const TRect& rect) {
+    const QRect r = ToQRect(rect);
+    if (r.isEmpty() || !painter_.hasClipping()) return true;
+    return ClipRegion().intersected(r) == QRegion(r);
+}
+
+TRect TVorQtCanvas::ClipBox(const TRect& rect) {
+    const QRect r = ToQRect(rect);
+    if (r.isEmpty() || !painter_.hasClipping()) return rect;
+    const QRect box = ClipRegion().intersected(r).boundingRect();
+    if (box.isEmpty()) return TRect{rect.left, rect.top, rect.left, rect.top};
+    return TRect{box.left(), box.top(), box.left() + box.width(), box.top() + box.height()};
 }
 
 }  // namespace vor

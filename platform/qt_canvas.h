@@ -47,10 +47,15 @@ public:
     void ClearClipRect() override;
     uint64_t RetainedPixels() const override { return retained_ != nullptr ? *retained_ : 0; }
     bool ReachesWhole(const TRect& rect) override;
+    TRect ClipBox(const TRect& rect) override;
+    bool OnlyHighlightingChanged(const TRect& rect) override;
     bool TextInkWithinRows(std::string_view text, int32_t top, int32_t bottom) override;
     // The number of the kept pixels this canvas draws into (see
     // RetainedPixels), read at each question; nullptr: none.
     void SetRetainedPixels(const uint64_t* number) { retained_ = number; }
+    // The part of the paint whose kept pixels may have changed in more
+    // than their highlighting (see OnlyHighlightingChanged); nullptr: all.
+    void SetRepaintedWhole(const QRegion* region) { repaintedWhole_ = region; }
 
     // What a canvas needs of one font, made once per font (name, size and
     // style; the colour is not part of it) and shared by the canvases of
@@ -110,8 +115,10 @@ private:
     int depth_ = 0;  // painter save() calls of our own still open
     std::optional<QRegion> paintClip_;  // the painter's clip when the canvas was made
     const uint64_t* retained_ = nullptr;
+    const QRegion* repaintedWhole_ = nullptr;
     // The painter's clip as a region, taken when first asked for after a
     // change of the clip.
+    const QRegion& ClipRegion();
     QRegion clipRegion_;
     bool clipRegionKnown_ = false;
     // The painter's pen is the text colour textPenColor_ (nothing else set

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The program as a whole beside three other editors, each a whole process
-# under Xvfb: start-up with an empty document, and opening a 100 MB UTF-8
-# text (95 MiB for FeatherPad, which refuses files over 100 MiB), each until
-# its window is shown and the process has gone idle. Prints, per program, the
-# best of three runs in seconds and the peak memory of that run in MiB.
+# The program as a whole beside other editors, each a whole process under
+# Xvfb: start-up with an empty document (beside gedit, FeatherPad, Geany and
+# Kate), and opening a 100 MB UTF-8 text (beside FeatherPad with 95 MiB, as it
+# refuses files over 100 MiB, Geany and Kate), each until its window is shown
+# and the process has gone idle. Prints, per program, the best of three runs
+# in seconds and the peak memory of that run in MiB.
 #
 # Every program runs as an ordinary user (one of the peers refuses to run as
 # root) with a HOME of its own that a first, uncounted run has seeded (so
@@ -119,10 +120,11 @@ report() {  # what, ours, then name=figure pairs of the peers
 }
 
 ours=$(measure vorlindo "$tmp/vorlindo")
+gd=$(measure gedit gedit)
 fp=$(measure featherpad featherpad)
 ge=$(measure geany geany)
 ka=$(measure kate kate)
-report "start-up, empty document" "$ours" "featherpad=$fp" "geany=$ge" "kate=$ka"
+report "start-up, empty document" "$ours" "gedit=$gd" "featherpad=$fp" "geany=$ge" "kate=$ka"
 
 ours=$(measure vorlindo "$tmp/vorlindo" "$tmp/big.txt")
 ours95=$(measure vorlindo "$tmp/vorlindo" "$tmp/big95.txt")

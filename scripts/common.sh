@@ -41,6 +41,6 @@ vor_jobs() { nproc 2>/dev/null || echo 2; }
 # The editors the whole program is compared with under Xvfb, installed by
 # scripts/bench_window.sh only (never for the tests), with what runs them
 # there: a session bus and the X tools.
-VOR_WINDOW_PEERS=(featherpad geany kate dbus dbus-user-session x11-utils)
+VOR_WINDOW_PEERS=(featherpad gedit geany kate dbus dbus-user-session x11-utils)
 
 vor_install_window_peers() { vor_install_packages "${VOR_WINDOW_PEERS[@]}"; }

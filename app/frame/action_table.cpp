@@ -1,10 +1,13 @@
 #include "app/frame/action_table.h"
 
+#include <QIconEngine>
+#include <QPainter>
 #include <QPixmap>
 #include <QStandardPaths>
 #include <QStringList>
 
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -340,6 +343,62 @@ QIcon BilderlisteGrauKopieren(const QIcon& source) {
         result.addPixmap(QPixmap::fromImage(BitmapGrau(normal.toImage())), QIcon::Disabled);
     }
     return result;
+}
+
+namespace {
+
+// Stands for the icon BilderlisteGrauKopieren makes of its source and makes
+// it when it is first drawn or asked about. Every request goes to that icon
+// through the toolkit's own icon calls, so each size, mode and state comes
+// out as from the copy made at once.
+class TDeferredGreyCopyEngine final : public QIconEngine {
+public:
+    explicit TDeferredGreyCopyEngine(QIcon source) : source_(std::move(source)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        Made().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        // A copy's image is the one it gives for the size, cut to fit it.
+        const QPixmap image = pixmap(size, mode, state);
+        return image.isNull() ? QSize() : image.size();
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Made().pixmap(size, 1.0, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+        if (!(scale > 1.0)) return pixmap(size, mode, state);
+        return Made().pixmap(size / scale, scale, mode, state);
+    }
+    void addPixmap(const QPixmap& image, QIcon::Mode mode, QIcon::State state) override {
+        Made().addPixmap(image, mode, state);
+    }
+    void addFile(const QString& fileName, const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        Made().addFile(fileName, size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return Made().availableSizes(mode, state);
+    }
+    // Tool buttons ask while they are laid out; a theme's image that was
+    // found draws at every size it lists.
+    bool isNull() override { return made_ ? made_->isNull() : source_.isNull(); }
+    QIconEngine* clone() const override { return new TDeferredGreyCopyEngine(*this); }
+
+private:
+    QIcon& Made() {
+        if (!made_) made_ = BilderlisteGrauKopieren(source_);
+        return *made_;
+    }
+
+    QIcon source_;
+    std::optional<QIcon> made_;
+};
+
+}  // namespace
+
+QIcon DeferredGreyCopy(const QIcon& source) {
+    if (source.isNull()) return {};
+    return QIcon(new TDeferredGreyCopyEngine(source));
 }
 
 }  // namespace vor::app

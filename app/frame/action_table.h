@@ -59,4 +59,9 @@ QImage BitmapGrau(const QImage& source);
 // normal images, at every size it holds.
 QIcon BilderlisteGrauKopieren(const QIcon& source);
 
+// The same icon, made when it is first drawn or asked about (its sizes,
+// pixmaps and paint as BilderlisteGrauKopieren's); null for a null source.
+// The commands' images are many and most are first seen in an opened menu.
+QIcon DeferredGreyCopy(const QIcon& source);
+
 }  // namespace vor::app

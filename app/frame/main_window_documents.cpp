@@ -191,6 +191,15 @@ void MainWindow::BindEditorEvents(TVorEdit* edit) {
         if (button == mbLeft) StatusAktualisieren();
         ArmCommandStates();
     };
+    // A drag that selects, and a click in the gutter that selects a line,
+    // move the caret after the button went down: the status follows once the
+    // editor has handled the release, so that it never shows where a drag
+    // began.
+    edit->OnMouseUp = [this](TVorObject*, TVorMouseButton button, TShiftState, int32_t, int32_t) {
+        if (button != mbLeft) return;
+        QMetaObject::invokeMethod(this, [this] { RunGuarded([this] { StatusAktualisieren(); }); },
+                                  Qt::QueuedConnection);
+    };
     edit->OnChange = [this](TVorObject* sender) {
         StatusAktualisieren();
         // A text that is one empty line never counts as modified; decided

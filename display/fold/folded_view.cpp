@@ -5,6 +5,7 @@
 #include "highlight/fold_highlighter.h"
 #include "highlight/highlighter_attributes.h"
 #include "highlight/selected_color.h"
+#include "model/edit_base.h"
 #include "model/edit_caret.h"
 #include "text/text_views_manager.h"
 
@@ -320,8 +321,12 @@ void TVorEditFoldedView::RefreshWindowMaps() {
             old = info;
         }
     }
-    if (!inTopLineChange_ && firstChanged > 0 && editor_ != nullptr)
+    if (!inTopLineChange_ && firstChanged > 0 && editor_ != nullptr) {
+        // The fold flags come from the highlighter's fold nodes (a fold
+        // made or dropped changes the mapping and repaints by itself).
+        const TVorCustomControl::THighlightingOnly foldFlags(*editor_);
         editor_->InvalidateGutterLines(firstChanged, lastChanged + 1);
+    }
 }
 
 void TVorEditFoldedView::SendMappingChanged(int32_t line) { SendNotification(nrViewMappingChanged, this, line, 0); }

@@ -119,17 +119,47 @@ void TVorGutter::FillBands(TVorCanvas& canvas, const TVorGutterArea& surface, co
     fill(y, y + h, CurrentLineMerged().Background());
 }
 
-void TVorGutter::PaintParts(TVorCanvas& canvas, const TVorGutterArea& surface, const TRect& clip, int32_t firstLine,
-                            int32_t lastLine) {
+template <class F>
+void TVorGutter::ForEachPartColumn(const TVorGutterArea& surface, F f) const {
     int32_t x = surface.Left() + LeftOffset();
-    const int32_t rowTop = firstLine * surface.LineHeight() + surface.TextBounds().top;
-    for (int32_t i = 0; i < PartCount() && x < clip.right; ++i) {
+    for (int32_t i = 0; i < PartCount(); ++i) {
         TVorGutterPartBase* part = Part(i);
         if (!part->Visible()) continue;
-        const TRect rect{x, rowTop, std::min(x + part->FullWidth(), clip.right), clip.bottom};
-        if (rect.right > clip.left) part->Paint(canvas, rect, firstLine, lastLine);
-        x = rect.right;
+        if (!f(part, x, x + part->FullWidth())) return;
+        x += part->FullWidth();
     }
+}
+
+void TVorGutter::PaintParts(TVorCanvas& canvas, const TVorGutterArea& surface, const TRect& clip, int32_t firstLine,
+                            int32_t lastLine) {
+    const int32_t h = surface.LineHeight();
+    const int32_t textTop = surface.TextBounds().top;
+    ForEachPartColumn(surface, [&](TVorGutterPartBase* part, int32_t left, int32_t right) {
+        if (left >= clip.right) return false;
+        TRect rect{left, firstLine * h + textTop, std::min(right, clip.right), clip.bottom};
+        if (rect.right <= clip.left) return true;
+        // Only the rows the paint reaches in the part's column (the
+        // bounding box of the paint may cover others there).
+        const TRect reach = canvas.ClipBox(rect);
+        if (reach.left >= reach.right || reach.top >= reach.bottom) return true;
+        int32_t first = firstLine, last = lastLine;
+        if (h > 0 && reach.top >= textTop) first = std::max(first, (reach.top - textTop) / h);
+        if (h > 0 && reach.bottom > textTop) last = std::min(last, (reach.bottom - 1 - textTop) / h);
+        if (first > last) return true;
+        rect.top = first * h + textTop;
+        rect.bottom = std::min(rect.bottom, std::max(reach.bottom, (last + 1) * h + textTop));
+        part->Paint(canvas, rect, first, last);
+        return true;
+    });
+}
+
+std::vector<std::pair<int32_t, int32_t>> TVorGutter::HighlightingColumns(const TVorGutterArea& surface) const {
+    std::vector<std::pair<int32_t, int32_t>> columns;
+    ForEachPartColumn(surface, [&](TVorGutterPartBase* part, int32_t left, int32_t right) {
+        if (part->ShowsHighlighting()) columns.emplace_back(left, right);
+        return true;
+    });
+    return columns;
 }
 
 int32_t TVorGutter::PixelToPartIndex(int32_t x) const {

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "display/gutter/gutter_base.h"
 
@@ -74,6 +76,10 @@ public:
     TVorGutterSeparator* SeparatorPart() const;
     TVorGutterCodeFolding* CodeFoldingPart() const;
 
+    // The columns [left, right) over the surface of the visible parts that
+    // show the text's highlighting.
+    std::vector<std::pair<int32_t, int32_t>> HighlightingColumns(const TVorGutterArea& surface) const;
+
 protected:
     TVorGutter(TVorEditBase* editor, int32_t side, TheTextDrawer* textDrawer);
     std::unique_ptr<TVorGutterPartListBase> CreatePartList() override;
@@ -81,6 +87,10 @@ protected:
     virtual void CreateDefaultGutterParts();
 
 private:
+    // Calls f(part, left, right) for the visible parts from the left, until
+    // f returns false.
+    template <class F>
+    void ForEachPartColumn(const TVorGutterArea& surface, F f) const;
     // The background in one band, or three around the caret's row.
     void FillBands(TVorCanvas& canvas, const TVorGutterArea& surface, const TRect& clip);
     // The visible parts, column by column, until the clip's right edge.

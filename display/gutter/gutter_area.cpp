@@ -78,7 +78,17 @@ void TVorGutterArea::InvalidateLines(int32_t firstTextLine, int32_t lastTextLine
         const TVorLineRange lastRange = lastTextLine == firstTextLine ? firstRange : viewRange(lastTextLine);
         rect.bottom = std::min(text.bottom, (lastRange.Bottom + screenLineOffset - topLine + 2) * h + text.top);
     }
-    if (rect.top < rect.bottom && rect.left < rect.right && Owner() != nullptr) Owner()->InvalidateRect(rect);
+    if (rect.top >= rect.bottom || rect.left >= rect.right || Owner() == nullptr) return;
+    if (!Owner()->InvalidatingHighlightingOnly() || gutter_ == nullptr) {
+        Owner()->InvalidateRect(rect);
+        return;
+    }
+    // A change of the highlighting alone repaints only the parts that show
+    // it.
+    for (const auto& [left, right] : gutter_->HighlightingColumns(*this)) {
+        const TRect column{std::max(left, rect.left), rect.top, std::min(right, rect.right), rect.bottom};
+        if (column.left < column.right) Owner()->InvalidateRect(column);
+    }
 }
 
 void TVorGutterArea::Assign(const TVorSurface& source) {

@@ -274,6 +274,10 @@ public:
     // rows from the text area's top, inclusive).
     virtual void Paint(TVorCanvas& canvas, const TRect& clip, int32_t firstLine, int32_t lastLine);
     virtual void PaintContent(TVorCanvas& canvas, const TRect& clip, int32_t firstLine, int32_t lastLine) = 0;
+    // Whether what the part shows of a line may change with the line's
+    // highlighting alone (the highlighter's state at its end); a part that
+    // does not is not repainted for such a change.
+    virtual bool ShowsHighlighting() const { return true; }
     // Fills the rectangle with the part's background and the caret's row
     // with its colour.
     void PaintBackground(TVorCanvas& canvas, const TRect& rect);

@@ -23,6 +23,7 @@ public:
 
     int32_t PreferedWidth() override { return 4; }
     void PaintContent(TVorCanvas& canvas, const TRect& clip, int32_t firstLine, int32_t lastLine) override;
+    bool ShowsHighlighting() const override { return false; }
 };
 
 }  // namespace vor

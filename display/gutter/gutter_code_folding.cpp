@@ -719,6 +719,8 @@ void TVorGutterCodeFolding::UpdateCurrentFold() {
     }
     TVorEditCaret* caret = editor->GetCaret();
     if (caret == nullptr) return;
+    // The caret's fold is shown in the fold column alone.
+    const TVorCustomControl::THighlightingOnly currentFold(*editor);
     const int32_t c = caret->LinePos() - 1;
     if (!((currentFoldFirst_ < 0 || currentFoldFirst_ <= changedLast_) &&
           (changedFirst_ <= currentFoldLast_ || c != currentFoldCaretLine_))) {

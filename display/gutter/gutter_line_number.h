@@ -67,6 +67,7 @@ public:
     // Adapts the shown cells to the digits of the line count.
     void LineCountChanged(TVorEditStrings* sender, int32_t index, int32_t count);
     void PaintContent(TVorCanvas& canvas, const TRect& clip, int32_t firstLine, int32_t lastLine) override;
+    bool ShowsHighlighting() const override { return false; }
 
 protected:
     void Init() override;

@@ -55,6 +55,7 @@ public:
     // 22 pixels plus the bookmark options' left margin.
     int32_t PreferedWidth() override;
     void PaintContent(TVorCanvas& canvas, const TRect& clip, int32_t firstLine, int32_t lastLine) override;
+    bool ShowsHighlighting() const override { return false; }
 
     // The image list as drawn on this canvas (the list itself: lists hold
     // images of one size, drawn unscaled).

@@ -24,6 +24,7 @@ public:
 
     int32_t PreferedWidth() override { return 2; }
     void PaintContent(TVorCanvas& canvas, const TRect& clip, int32_t firstLine, int32_t lastLine) override;
+    bool ShowsHighlighting() const override { return false; }
 
 private:
     int32_t lineOffset_ = 0;

@@ -2,6 +2,7 @@
 // Previous, Esc) and the ask-to-save question at Close and at shut-down.
 
 #include <QCloseEvent>
+#include <QMouseEvent>
 #include <QTabBar>
 
 #include <sys/stat.h>
@@ -141,6 +142,29 @@ TEST_F(DocumentsTest, KeypadDecimalKeyTypesAFullStopWithKommaTausch) {
     QTest::keyClick(Current(), Qt::Key_Comma, Qt::KeypadModifier);
     Type(QStringLiteral(","));
     EXPECT_EQ(Text(0), ".,\r\n");
+}
+
+TEST_F(DocumentsTest, TheStatusShowsWhereAMouseDragLeftTheCaret) {
+    Start({QString::fromStdString(MakeFile("drag.txt", "eins\r\nzwei\r\ndrei\r\nvier\r\n"))});
+    W().resize(700, 500);
+    W().show();
+    QCoreApplication::processEvents();
+    TVorEdit* edit = Current();
+    QWidget* viewport = edit->viewport();
+    const auto cell = [edit](int32_t col, int32_t row) {
+        const TPoint p = edit->RowColumnToPixels(TPoint{col, row});
+        return QPoint(p.x + 1, p.y + edit->GetLineHeight() / 2);
+    };
+    const auto send = [viewport](QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(pos), QPointF(viewport->mapToGlobal(pos)), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &e);
+    };
+    send(QEvent::MouseButtonPress, cell(1, 1), Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, cell(3, 3), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, cell(3, 3), Qt::LeftButton, Qt::NoButton);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(edit->GetCaretXY().y, 3);
+    EXPECT_EQ(W().TabControl1()->StatusLabel(2)->text(), QStringLiteral("Zeile: 3 - Spalte: 3"));
 }
 
 TEST_F(DocumentsTest, OneEmptyLineNeverCountsAsModified) {

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QMenuBar>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QToolBar>
 #include <QToolButton>
@@ -102,6 +103,35 @@ TEST_F(FrameTest, CommandsWithAnImageAndTheToolWindowsButtonsShowTheThemesIcons)
         for (const QToolButton* button : buttons)
             EXPECT_FALSE(button->icon().pixmap(QSize(20, 20)).isNull()) << name << " " << button->objectName().toStdString();
     }
+}
+
+// The commands' icons are made when first drawn: what they give is what
+// the grey copy made at once gives, for every size, mode and way of drawing.
+TEST_F(FrameTest, CommandImagesAreTheirGreyCopies) {
+    Start();
+    const auto painted = [](const QIcon& icon, QIcon::Mode mode) {
+        QImage image(26, 26, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        icon.paint(&painter, QRect(1, 2, 24, 22), Qt::AlignCenter, mode);
+        return image;
+    };
+    for (const TActionDef& def : ActionTable()) {
+        if (*def.Image == '\0') continue;
+        SCOPED_TRACE(def.Name);
+        const QIcon shown = W().Action(QString::fromLatin1(def.Name))->icon();
+        const QIcon made = BilderlisteGrauKopieren(ActionImage(def.Image));
+        EXPECT_EQ(shown.isNull(), made.isNull());
+        EXPECT_EQ(shown.availableSizes(), made.availableSizes());
+        for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
+            for (const QSize size : {QSize(16, 16), QSize(20, 20), QSize(40, 40)}) {
+                EXPECT_EQ(shown.actualSize(size, mode), made.actualSize(size, mode)) << size.width();
+                EXPECT_EQ(shown.pixmap(size, mode).toImage(), made.pixmap(size, mode).toImage()) << size.width();
+            }
+            EXPECT_EQ(painted(shown, mode), painted(made, mode));
+        }
+    }
+    EXPECT_TRUE(DeferredGreyCopy(QIcon()).isNull());
 }
 
 TEST(BitmapGrauTest, WeightsOnSixteenBitChannelsRoundedTiesToEven) {

@@ -125,6 +125,28 @@ TEST_F(EditPaintKeptRows, EveryChangeOfARowRepaintsIt) {
              QTest::keyClicks(&e, "{");
          }},
         {"and closed again", [&] { QTest::keyClick(&e, Qt::Key_Backspace); }},
+        // The rows below an edit whose highlighting alone changes are
+        // checked by their tokens only: a comment opened there recolours
+        // them, one taken back restores them.
+        {"a comment opened over every row below", [&] {
+             e.SetLogicalCaretXY(TPoint{1, 20});
+             QTest::keyClicks(&e, "(*");
+         }},
+        {"that comment taken back", [&] {
+             QTest::keyClick(&e, Qt::Key_Backspace);
+             QTest::keyClick(&e, Qt::Key_Backspace);
+         }},
+        {"the unit's keyword broken (every fold changes)", [&] {
+             e.SetLogicalCaretXY(TPoint{1, 1});
+             QTest::keyClicks(&e, "x");
+         }},
+        {"and mended", [&] { QTest::keyClick(&e, Qt::Key_Backspace); }},
+        {"rows selected with the mouse", [&] {
+             const int32_t h = e.GetLineHeight();
+             QTest::mousePress(e.viewport(), Qt::LeftButton, {}, QPoint(e.Gutter()->Width() + 30, h + h / 2));
+             QTest::mouseMove(e.viewport(), QPoint(e.Gutter()->Width() + 90, 5 * h + h / 2));
+             QTest::mouseRelease(e.viewport(), Qt::LeftButton, {}, QPoint(e.Gutter()->Width() + 90, 5 * h + h / 2));
+         }},
         {"a line break", [&] {
              e.SetLogicalCaretXY(TPoint{3, 3});
              QTest::keyClick(&e, Qt::Key_Return);

@@ -119,6 +119,27 @@ TEST_F(CustomControl, ScrollWindowMovesPixelsAndInvalidatesTheUncoveredPart) {
     EXPECT_EQ(At(img, 20, h - 5), clYellow);
 }
 
+// Sizes passed before a paint (a window being laid out) leave what a new
+// image at each of them would have left: the pixels every size covered, the
+// rest invalid; drawing after the resizes reaches the screen.
+TEST_F(CustomControl, ResizesKeepWhatEverySizeCovered) {
+    control.colour = clBlue;
+    TVorCanvas& before = control.Canvas();
+    TVorBrush lime;
+    lime.Color = clLime;
+    before.SetBrush(lime);
+    const int32_t w = control.ClientWidth(), h = control.ClientHeight();
+    control.resize(control.width() - 100, control.height());
+    control.resize(control.width() + 100, control.height() - 70);
+    EXPECT_EQ(control.InvalidRegion(), QRegion(QRect(w - 100, 0, 100, h - 70)));
+    control.Canvas().FillRect(TRect{w - 150, 10, w - 140, 20});
+    const QImage img = Grab();
+    EXPECT_EQ(At(img, w - 101, 5), clRed);
+    EXPECT_EQ(At(img, w - 100, 5), clBlue);
+    EXPECT_EQ(At(img, w - 145, 15), clLime);
+    EXPECT_EQ(At(img, w - 1, h - 71), clBlue);
+}
+
 TEST_F(CustomControl, ScrollInfoAndActionsReachTheControl) {
     control.SetScrollBarShown(Qt::Vertical, true);
     control.SetScrollInfo(Qt::Vertical, 0, 99, 10, 5);
