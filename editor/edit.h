@@ -480,6 +480,14 @@ public:
     // building its whole text and written back in one step, its marks
     // staying on their lines.
     void TransformSelText(const TVorEditSelection::TTextConvert& convert);
+    // New texts for the whole lines from lineNo (from 1), as many as
+    // texts.lengths holds (no line breaks in them), in one undo step: each
+    // line's text is swapped in at once (EditReplaceLines), so the cost is
+    // one copy of the texts whatever their number, and marks stay on their
+    // lines. The caret stays; the selection goes, as when the lines are
+    // written anew through SetTextBetweenPoints (it collapses at its first
+    // point), also when the step is redone.
+    void ReplaceLineTexts(int32_t lineNo, TVorLineTexts&& texts);
 
     // ---- search and replace (edit_search_replace.cpp)
     // From the caret, or with sroFindContinue from the selection's end (its

@@ -11,6 +11,7 @@
 #include "base/range_error.h"
 #include "base/update_scope.h"
 #include "editor/edit.h"
+#include "editor/edit_undo_items.h"
 #include "text/edit_strings.h"
 
 namespace vor {
@@ -109,6 +110,21 @@ void TCustomVorEdit::SetSelText(const std::string& value) {
 
 void TCustomVorEdit::TransformSelText(const TVorEditSelection::TTextConvert& convert) {
     RunInUndoBlock([&] { selection_->TransformSelText(convert); });
+}
+
+void TCustomVorEdit::ReplaceLineTexts(int32_t lineNo, TVorLineTexts&& texts) {
+    RunInUndoBlock([&] {
+        const bool selected = selection_->SelAvail();
+        const TPoint first = selection_->FirstLineBytePos();
+        topView_->EditReplaceLines(lineNo, std::move(texts));
+        if (!selected) return;
+        selection_->SetStartLineBytePos(first);
+        // The step's closing caret item would hold the caret alone, and a
+        // redo would then leave the selection its undo put back.
+        undoList_->AddChange(std::make_unique<TVorEditUndoSelCaret>(caret_->LineCharPos(), first, first,
+                                                                    selection_->ActiveSelectionMode()),
+                             false);
+    });
 }
 
 void TCustomVorEdit::SelectAll() {

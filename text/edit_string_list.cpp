@@ -932,9 +932,12 @@ void TVorEditStringList::SetModified(bool value) {
 }
 
 void TVorEditStringList::MarkSaved() {
-    for (int32_t i = 0; i < lines_->Count(); ++i) {
-        const TVorEditStringFlags flags = lines_->LineFlags(i);
-        if (flags.Contains(sfModified)) lines_->SetLineFlags(i, flags | TVorEditStringFlags{sfSaved});
+    if (lines_->MayHoldUnsavedLines()) {
+        for (int32_t i = 0; i < lines_->Count(); ++i) {
+            const TVorEditStringFlags flags = lines_->LineFlags(i);
+            if (flags.Contains(sfModified)) lines_->SetLineFlags(i, flags | TVorEditStringFlags{sfSaved});
+        }
+        lines_->ForgetUnsavedLines();
     }
     if (!isUndoing_ && !isRedoing_) {
         undoList_->MarkTopAsSaved();

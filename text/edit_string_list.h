@@ -119,6 +119,12 @@ public:
     TVorEditStringFlags LineFlags(int32_t index) const;
     void SetLineFlags(int32_t index, TVorEditStringFlags flags);
     int32_t LineLength(int32_t index) const;
+    // Whether a line may be flagged modified and not saved: set whenever a
+    // line gets that flag, cleared by the caller that made every such line
+    // saved. Lets marking the text saved skip the walk over all lines when
+    // nothing was changed since.
+    bool MayHoldUnsavedLines() const { return mayHoldUnsaved_; }
+    void ForgetUnsavedLines() { mayHoldUnsaved_ = false; }
 
     // Appends the lines of `text` cut by `rule` (as SplitLinesLfCrAsOneBreak or
     // SplitLinesLfCrAsTwoBreaks) with one copy of the text;
@@ -213,6 +219,7 @@ private:
     // The rare per-line object, once one was set; follows the rows.
     std::unique_ptr<TVorEditStorageMemPod<TVorObject*>> objects_;
     int64_t blockBytes_ = 0;
+    bool mayHoldUnsaved_ = false;
 };
 
 // The texts of a run of whole lines taken out of the store, with the flags

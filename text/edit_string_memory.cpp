@@ -296,6 +296,7 @@ TVorEditStringFlags TVorEditStringMemory::LineFlags(int32_t index) const {
 void TVorEditStringMemory::SetLineFlags(int32_t index, TVorEditStringFlags flags) {
     TLineRecord& rec = Rec(index);
     rec.bits = (rec.bits & ~kFlagBits) | (static_cast<uint64_t>(flags.Bits() & 3u) << kFlagShift);
+    if (flags.Contains(sfModified) && !flags.Contains(sfSaved)) mayHoldUnsaved_ = true;
 }
 
 void TVorEditStringMemory::SetCapacity(int32_t newCapacity) {

@@ -1,5 +1,10 @@
 #include "app/commands/selected_lines.h"
 
+#include <algorithm>
+#include <optional>
+#include <string_view>
+#include <vector>
+
 #include "editor/edit.h"
 #include "text/edit_strings.h"
 
@@ -32,6 +37,29 @@ bool EndsWithLineBreak(TCustomVorEdit& editor, const TWholeLines& range) {
     return !last.empty() && (last.back() == '\n' || last.back() == '\r');
 }
 
+// The entries of the whole selected lines (as MarkierteZeilenHolen reads
+// them) one after the other in one text; nothing when a line holds a
+// line-break byte, which would split it into more entries.
+std::optional<TVorLineTexts> ReadEntries(TCustomVorEdit& editor, const TWholeLines& range) {
+    TVorEditStrings& lines = *editor.GetViewedTextBuffer();
+    // An empty last line is no entry.
+    const int32_t last = range.End.x <= 1 ? range.End.y - 1 : range.End.y;
+    if (range.Start.y < 1 || last > lines.GetCount()) return std::nullopt;
+    const auto lineText = [&](int32_t y) {
+        int32_t len = 0;
+        const char* chars = lines.GetPChar(y - 1, len);
+        return chars == nullptr || len <= 0 ? std::string_view() : std::string_view(chars, static_cast<size_t>(len));
+    };
+    TVorLineTexts texts;
+    size_t bytes = 0;
+    for (int32_t y = range.Start.y; y <= last; ++y) bytes += lineText(y).size();
+    texts.bytes.reserve(bytes);
+    texts.lengths.reserve(static_cast<size_t>(std::max(last - range.Start.y + 1, 0)));
+    for (int32_t y = range.Start.y; y <= last; ++y) texts.AddLine([&](std::string& out) { out.append(lineText(y)); });
+    if (texts.bytes.find_first_of("\r\n") != std::string::npos) return std::nullopt;
+    return texts;
+}
+
 }  // namespace
 
 TLineList MarkierteZeilenHolen(TCustomVorEdit& editor) {
@@ -58,6 +86,22 @@ void TransformSelectedLines(TCustomVorEdit& editor, const std::function<void(TLi
     TLineList lines = MarkierteZeilenHolen(editor);
     transform(lines);
     MarkierteZeilenErsetzen(editor, lines);
+}
+
+void SortSelectedLines(TCustomVorEdit& editor, bool descending, const QLocale& locale) {
+    const TWholeLines range = WholeSelectedLines(editor);
+    std::optional<TVorLineTexts> entries = ReadEntries(editor, range);
+    if (!entries || entries->lengths.empty()) {
+        TransformSelectedLines(editor, [&](TLineList& lines) { SortLines(lines, descending, locale); });
+        return;
+    }
+    const std::vector<std::string_view> lines = entries->Views();
+    TVorLineTexts sorted;
+    sorted.bytes.reserve(entries->bytes.size());
+    sorted.lengths.reserve(lines.size());
+    for (const uint32_t index : SortOrder(lines, descending, locale))
+        sorted.AddLine([&](std::string& out) { out.append(lines[index]); });
+    editor.ReplaceLineTexts(range.Start.y, std::move(sorted));
 }
 
 }  // namespace vor

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+#include <QLocale>
+
 #include "app/commands/text_transforms.h"
 
 namespace vor {
@@ -26,5 +28,11 @@ void MarkierteZeilenErsetzen(TCustomVorEdit& editor, const TLineList& lines);
 // Reads the whole selected lines, lets `transform` change the list and
 // writes it back in one undo step.
 void TransformSelectedLines(TCustomVorEdit& editor, const std::function<void(TLineList&)>& transform);
+
+// Sorts the whole selected lines as SortLines does, in one undo step. The
+// lines are read into one text and their sorted texts swapped into the same
+// lines at once, so that a large selection costs no allocation and no
+// notification per line; marks stay on their line numbers.
+void SortSelectedLines(TCustomVorEdit& editor, bool descending, const QLocale& locale = QLocale());
 
 }  // namespace vor

@@ -315,11 +315,11 @@ void TTextCommands::ShowFileError(const std::string& fileName) {
 // ---------------------------------------------------------------- Text
 
 void TTextCommands::actTextSortAufExecute() {
-    if (TVorEdit* edit = Editor()) TransformSelectedLines(*edit, [](TLineList& lines) { SortLines(lines, false); });
+    if (TVorEdit* edit = Editor()) SortSelectedLines(*edit, false);
 }
 
 void TTextCommands::actTextSortAbExecute() {
-    if (TVorEdit* edit = Editor()) TransformSelectedLines(*edit, [](TLineList& lines) { SortLines(lines, true); });
+    if (TVorEdit* edit = Editor()) SortSelectedLines(*edit, true);
 }
 
 void TTextCommands::actTextKommentierenExecute() {

@@ -161,10 +161,12 @@ void ParallelStableSort(std::vector<uint32_t>& order, const Less& less) {
     if (from == merged.data()) order.swap(merged);
 }
 
-// Sorts the lines by keys made once per line (side by side, each thread
-// with the key maker `newKeyMaker` gives it); equal keys keep their order.
+// The order of the lines by keys made once per line (side by side, each
+// thread with the key maker `newKeyMaker` gives it); equal keys keep their
+// order.
 template <class Key, class NewKeyMaker, class Compare>
-void SortByKeys(TLineList& lines, bool descending, const NewKeyMaker& newKeyMaker, const Compare& compare) {
+std::vector<uint32_t> OrderByKeys(const std::vector<std::string_view>& lines, bool descending,
+                                  const NewKeyMaker& newKeyMaker, const Compare& compare) {
     const size_t count = lines.size();
     if (count > std::numeric_limits<uint32_t>::max()) throw std::length_error("too many lines to sort");
     std::vector<std::optional<Key>> keys(count);
@@ -179,10 +181,7 @@ void SortByKeys(TLineList& lines, bool descending, const NewKeyMaker& newKeyMake
     ParallelStableSort(order, [&](uint32_t a, uint32_t b) {
         return descending ? compare(*keys[b], *keys[a]) < 0 : compare(*keys[a], *keys[b]) < 0;
     });
-    TLineList sorted;
-    sorted.reserve(count);
-    for (const uint32_t index : order) sorted.push_back(std::move(lines[index]));
-    lines = std::move(sorted);
+    return order;
 }
 
 QCollator CaseInsensitiveCollator(const QLocale& locale) {
@@ -193,23 +192,35 @@ QCollator CaseInsensitiveCollator(const QLocale& locale) {
 
 }  // namespace
 
-void SortLines(TLineList& lines, bool descending, const QLocale& locale) {
-    if (lines.size() < 2) return;
+std::vector<uint32_t> SortOrder(const std::vector<std::string_view>& lines, bool descending, const QLocale& locale) {
+    if (lines.size() < 2) {
+        std::vector<uint32_t> order(lines.size());
+        std::iota(order.begin(), order.end(), uint32_t{0});
+        return order;
+    }
     if (locale.language() == QLocale::C) {
         // The collator's keys of the C locale keep letter case; its own
         // comparison there is the UTF-16 comparison of the case-folded texts.
-        SortByKeys<QString>(
+        return OrderByKeys<QString>(
             lines, descending, [] { return [](const QString& s) { return s.toCaseFolded(); }; },
             [](const QString& a, const QString& b) { return a.compare(b); });
-        return;
     }
     // A collator serves one thread at a time: each thread makes its own.
-    SortByKeys<QCollatorSortKey>(
+    return OrderByKeys<QCollatorSortKey>(
         lines, descending,
         [&locale] {
             return [collator = CaseInsensitiveCollator(locale)](const QString& s) { return collator.sortKey(s); };
         },
         [](const QCollatorSortKey& a, const QCollatorSortKey& b) { return a.compare(b); });
+}
+
+void SortLines(TLineList& lines, bool descending, const QLocale& locale) {
+    if (lines.size() < 2) return;
+    const std::vector<uint32_t> order = SortOrder(std::vector<std::string_view>(lines.begin(), lines.end()), descending, locale);
+    TLineList sorted;
+    sorted.reserve(lines.size());
+    for (const uint32_t index : order) sorted.push_back(std::move(lines[index]));
+    lines = std::move(sorted);
 }
 
 // ---------------------------------------------------------------- comments

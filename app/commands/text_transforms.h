@@ -35,6 +35,10 @@ std::string JoinLinesCrLf(const TLineList& lines);
 // UTF-16 copies (bytes that are not UTF-8 compare as U+FFFD); the byte
 // lines themselves move. Lines that compare equal keep their order.
 void SortLines(TLineList& lines, bool descending, const QLocale& locale = QLocale());
+// The order in which SortLines puts the lines: entry i is the index of the
+// line that goes to place i. The texts are read only while it runs.
+std::vector<uint32_t> SortOrder(const std::vector<std::string_view>& lines, bool descending,
+                                const QLocale& locale = QLocale());
 
 // ---- comments
 

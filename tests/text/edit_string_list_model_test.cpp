@@ -207,6 +207,10 @@ TEST(LineStoreModel, RandomEditsUndosAndRedosNeverDiverge) {
             model.cleanVersion = model.version;
         } else {
             lines.MarkSaved();
+            // Whatever way a line got its modified flag (an edit, an undo
+            // or a redo putting flags back), marking saved reaches it.
+            for (int32_t i = 0; i < lines.GetCount(); ++i)
+                ASSERT_FALSE(lines.GetLineFlags(i) == TVorEditStringFlags{sfModified}) << "step " << step;
         }
         ASSERT_EQ(test::LinesOf(lines), model.text) << "step " << step;
         ASSERT_EQ(lines.Modified(), model.Modified()) << "step " << step;

@@ -104,6 +104,22 @@ TEST_F(SelectedLinesTest, SortAndCommentAreOneUndoStepEach) {
     }
 }
 
+// The sort command's own way (the lines read into one text, their sorted
+// texts swapped into the same lines) gives what the list transform gives.
+TEST_F(SelectedLinesTest, SortingInPlaceGivesTheListTransformsResultInOneUndoStep) {
+    const QLocale de(QLocale::German, QLocale::Germany);
+    for (const TSelectedLinesCase& c : kCases) {
+        Prepare(c);
+        SortSelectedLines(edit_, false, de);
+        EXPECT_EQ(LinesText(edit_), c.Sorted) << c.Name;
+        edit_.Undo();
+        EXPECT_EQ(LinesText(edit_), c.Text) << c.Name;
+        EXPECT_FALSE(edit_.GetCanUndo()) << c.Name;
+        edit_.Redo();
+        EXPECT_EQ(LinesText(edit_), c.Sorted) << c.Name;
+    }
+}
+
 TEST_F(SelectedLinesTest, ATransformThatFailsLeavesTheTextAndCloses) {
     SetLinesText(edit_, {"b", "a"});
     edit_.SetBlockBegin({1, 1});

@@ -156,6 +156,73 @@ TEST_F(TextCommandsTest, EachTransformIsOneUndoStepThatRestoresTextCaretAndTopLi
     }
 }
 
+// Sorting selected lines as a person does it: select, the menu command,
+// Ctrl+Z and Ctrl+Shift+Z. The sorted lines get their new texts in place,
+// so a bookmark stays on its line and column through the sort, its undo
+// and its redo; the caret stays, the selection goes after the sort and
+// after the redo and comes back with the undo; lines of a width of their
+// own and lines that compare equal (kept in their order) are among them,
+// and an empty last line of the selection stays where it is.
+TEST_F(TextCommandsTest, SortingLinesKeepsBookmarksCaretAndUndoSteps) {
+    const TLocaleScope german(QLocale(QLocale::German, QLocale::Germany));
+    struct Case {
+        const char* Action;
+        Lines Sorted;  // lines 3 to 9
+    };
+    const Lines selected{"Zebra", "\xC3\xA4pfel", "apfel", "Apfel", "\xE4\xB8\xAD\xE6\x96\x87", "birne", "Birne"};
+    const Case cases[] = {
+        {"actTextSortAuf", {"apfel", "Apfel", "\xC3\xA4pfel", "birne", "Birne", "Zebra", "\xE4\xB8\xAD\xE6\x96\x87"}},
+        {"actTextSortAb", {"\xE4\xB8\xAD\xE6\x96\x87", "Zebra", "birne", "Birne", "\xC3\xA4pfel", "apfel", "Apfel"}},
+    };
+    Lines before = {"erste", "zweite"};
+    before.insert(before.end(), selected.begin(), selected.end());
+    before.insert(before.end(), {"", "letzte"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Action);
+        SetText(before);
+        Current()->SetModified(false);
+        auto* mark = new TVorEditBookMark(Current());
+        mark->SetBookmarkNumber(1);
+        mark->SetLine(5);
+        mark->SetColumn(3);
+        Current()->GetMarks()->Add(mark);
+        const auto markInPlace = [&] {
+            ASSERT_NE(Current()->Bookmark(1), nullptr);
+            EXPECT_EQ(Current()->Bookmark(1)->Line(), 5);
+            EXPECT_EQ(Current()->Bookmark(1)->Column(), 3);
+        };
+        // From the middle of line 3 to column 1 of the empty line 10: that
+        // line is no entry and stays.
+        Select({2, 3}, {1, 10});
+        const TPoint caret = Current()->GetLogicalCaretXY();
+        Trigger(c.Action);
+        Lines after = {"erste", "zweite"};
+        after.insert(after.end(), c.Sorted.begin(), c.Sorted.end());
+        after.insert(after.end(), {"", "letzte"});
+        const auto sortedState = [&] {
+            EXPECT_EQ(Text(), after);
+            EXPECT_EQ(Current()->GetLogicalCaretXY(), caret);
+            EXPECT_FALSE(Current()->SelAvail());
+            EXPECT_TRUE(Current()->GetModified());
+            markInPlace();
+        };
+        sortedState();
+
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(Text(), before);
+        EXPECT_EQ(Current()->GetBlockBegin(), (TPoint{2, 3}));
+        EXPECT_EQ(Current()->GetBlockEnd(), (TPoint{1, 10}));
+        EXPECT_FALSE(Current()->GetModified());
+        markInPlace();
+        Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        sortedState();
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(Text(), before);
+        EXPECT_FALSE(Current()->GetCanUndo());
+        Current()->GetMarks()->Delete(mark);
+    }
+}
+
 // Upper and lower case of a whole document, as a person does it: Ctrl+A, the
 // menu command, Ctrl+Z and Ctrl+Shift+Z. Every line gets its converted text
 // (also lines whose text stays, lines of a width of their own, an empty
