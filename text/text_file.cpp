@@ -497,6 +497,8 @@ TVorEditFileReader::TVorEditFileReader(const std::string& fileName) {
         const size_t expected = st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 65536;
         buffer_.reserve(ReadBufferCapacity(expected));
         AskForLargePages(buffer_.data(), buffer_.capacity());
+        // The buffer is filled whole right away.
+        MakePagesPresent(buffer_.data(), buffer_.capacity());
         buffer_.resize(expected);
         for (;;) {
             if (filled == buffer_.size()) buffer_.resize(buffer_.size() * 2);
