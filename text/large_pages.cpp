@@ -22,7 +22,7 @@ void AskForLargePages(void* data, std::size_t size) {
 
 void MakePagesPresent(void* data, std::size_t size) {
 #if defined(MADV_POPULATE_WRITE)
-    if (data == nullptr || size < kLargePageBytes) return;
+    if (data == nullptr || size < kPresentInOneCallBytes) return;
     static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     // Only the whole pages inside the range: the bytes around it may belong
     // to other allocations.
