@@ -167,7 +167,6 @@ void TVorPasHighlighter::CreateAttributes() {
     asmAttri_ = add(std::make_unique<A>(&vors_attrassembler, "Assembler"));
     commentAttri_ = add(std::make_unique<A>(&vors_attrcomment, "Comment"));
     commentAttri_->SetStyle(TFontStyles{fsItalic});
-    ideDirectiveResult_ = std::make_unique<TVorSelectedColorMergeResult>();
     ideDirectiveAttri_ = add(std::make_unique<M>(&vors_attridedirective, "IDE Directive"));
     identifierAttri_ = add(std::make_unique<A>(&vors_attridentifier, "Identifier"));
     keyAttri_ = add(std::make_unique<A>(&vors_attrreservedword, "Reserved word"));
@@ -178,13 +177,10 @@ void TVorPasHighlighter::CreateAttributes() {
     spaceAttri_ = add(std::make_unique<A>(&vors_attrspace, "Space"));
     stringAttri_ = add(std::make_unique<A>(&vors_attrstring, "String"));
     symbolAttri_ = add(std::make_unique<A>(&vors_attrsymbol, "Symbol"));
-    procedureHeaderResult_ = std::make_unique<TVorSelectedColorMergeResult>();
     procedureHeaderName_ = add(std::make_unique<M>(&vors_attrprocedureheadername, "Procedure header name"));
-    caseLabelResult_ = std::make_unique<TVorSelectedColorMergeResult>();
     caseLabelAttri_ = add(std::make_unique<M>(&vors_attrcaselabel, "Case label"));
     directiveAttri_ = add(std::make_unique<A>(&vors_attrdirective, "Directive"));
     directiveAttri_->SetStyle(TFontStyles{fsItalic});
-    pasDocResult_ = std::make_unique<TVorSelectedColorMergeResult>();
     pasDocKeyWord_ = add(std::make_unique<M>(&vors_attrpasdockey, "PasDoc-Keyword"));
     pasDocKeyWord_->Clear();
     pasDocSymbol_ = add(std::make_unique<M>(&vors_attrpasdocsymbol, "PasDoc-Symbol"));
@@ -326,43 +322,21 @@ TVorHighlighterAttributes* TVorPasHighlighter::BaseAttribute(TPasTokenKind kind)
     return nullptr;
 }
 
-namespace {
-void MergeOnto(TVorSelectedColorMergeResult& result, TVorHighlighterAttributes* base,
-               TVorHighlighterAttributesModifier* modifier) {
-    if (base)
-        result.Assign(base);
-    else
-        result.Clear();
-    result.Merge(modifier);
-    result.ProcessMergeInfo();
-}
-}  // namespace
-
 TVorHighlighterAttributes* TVorPasHighlighter::GetTokenAttribute() {
     const auto kind = static_cast<TPasTokenKind>(GetTokenKind());
     TVorHighlighterAttributes* attr = BaseAttribute(kind);
-    if (kind == ptkIdeDirective) {
-        MergeOnto(*ideDirectiveResult_, commentAttri_, ideDirectiveAttri_);
-        attr = ideDirectiveResult_.get();
-    }
-    if (isCaseLabel_ && (kind == ptkNumber || kind == ptkString || kind == ptkIdentifier || kind == ptkKey)) {
-        MergeOnto(*caseLabelResult_, attr, caseLabelAttri_);
-        attr = caseLabelResult_.get();
-    }
+    if (kind == ptkIdeDirective) attr = ideDirectiveMerges_.Merge(commentAttri_, ideDirectiveAttri_);
+    if (isCaseLabel_ && (kind == ptkNumber || kind == ptkString || kind == ptkIdentifier || kind == ptkKey))
+        attr = caseLabelMerges_.Merge(attr, caseLabelAttri_);
     TVorHighlighterAttributesModifier* pasDoc = isPasDocKey_       ? pasDocKeyWord_
                                                 : isPasDocSymbol_  ? pasDocSymbol_
                                                 : isPasDocUnknown_ ? pasDocUnknown_
                                                                    : nullptr;
-    if (pasDoc) {
-        MergeOnto(*pasDocResult_, attr, pasDoc);
-        attr = pasDocResult_.get();
-    }
+    if (pasDoc) attr = pasDocMerges_.Merge(attr, pasDoc);
     if (isProcName_ && (kind == ptkIdentifier || kind == ptkSymbol) && Has(prfInProcedureHeader) &&
         !Has(prfAfterEqualOrColon) && !Has(prfAfterEqual) && !oldFlags_.Contains(prfAfterEqualOrColon) &&
-        !oldFlags_.Contains(prfAfterEqual) && Range().BracketNestLevel == 0) {
-        MergeOnto(*procedureHeaderResult_, attr, procedureHeaderName_);
-        attr = procedureHeaderResult_.get();
-    }
+        !oldFlags_.Contains(prfAfterEqual) && Range().BracketNestLevel == 0)
+        attr = procedureHeaderMerges_.Merge(attr, procedureHeaderName_);
     return attr;
 }
 

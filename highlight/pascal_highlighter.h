@@ -19,6 +19,7 @@
 #include "highlight/fold_highlighter.h"
 #include "highlight/highlighter_attributes.h"
 #include "highlight/language_descriptor.h"
+#include "highlight/merged_attributes.h"
 #include "highlight/pascal_range.h"
 #include "highlight/pascal_types.h"
 #include "highlight/selected_color.h"
@@ -523,10 +524,10 @@ private:
     TVorHighlighterAttributesModifier* pasDocKeyWord_ = nullptr;
     TVorHighlighterAttributesModifier* pasDocSymbol_ = nullptr;
     TVorHighlighterAttributesModifier* pasDocUnknown_ = nullptr;
-    std::unique_ptr<TVorSelectedColorMergeResult> ideDirectiveResult_;
-    std::unique_ptr<TVorSelectedColorMergeResult> caseLabelResult_;
-    std::unique_ptr<TVorSelectedColorMergeResult> procedureHeaderResult_;
-    std::unique_ptr<TVorSelectedColorMergeResult> pasDocResult_;
+    TVorMergedAttributes ideDirectiveMerges_;
+    TVorMergedAttributes caseLabelMerges_;
+    TVorMergedAttributes procedureHeaderMerges_;
+    TVorMergedAttributes pasDocMerges_;
 };
 
 }  // namespace vor
