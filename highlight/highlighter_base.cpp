@@ -363,8 +363,13 @@ int32_t TVorCustomHighlighter::ScanFrom(int32_t index, int32_t atLeastTil, bool 
     RequireRanges();
     const int32_t count = lines.GetCount();
     if (count == 0 || index >= count) return index;
-    StartAtLine(index);
-    ScanToEol();
+    const bool scan = CarriesStateOverLines();
+    if (scan) {
+        StartAtLine(index);
+        ScanToEol();
+    } else {
+        ResetRange();
+    }
     for (;;) {
         const bool changed = StoreRangeAtLine(index);
         if (!changed && index > atLeastTil) return index;
@@ -372,8 +377,10 @@ int32_t TVorCustomHighlighter::ScanFrom(int32_t index, int32_t atLeastTil, bool 
         if (index == count) return count;
         if (stopAtBound && index > atLeastTil) return index;
         if (index > scanLimit) return index;
-        ContinueNextLine();
-        ScanToEol();
+        if (scan) {
+            ContinueNextLine();
+            ScanToEol();
+        }
     }
 }
 

@@ -262,6 +262,10 @@ public:
     // returns scanLimit + 1 (below the count). An empty store, or index at
     // or past the count, returns index at once.
     virtual int32_t ScanFrom(int32_t index, int32_t atLeastTil, bool stopAtBound, int32_t scanLimit);
+    // Whether a line can end in another state than the one it began in.
+    // A language whose lines stand alone answers false: ScanFrom then stores
+    // the reset state for its lines without scanning them. Base: true.
+    virtual bool CarriesStateOverLines() const { return true; }
     virtual bool GetEol() override = 0;
     // The state after the current position. Base: nullptr.
     virtual TVorRangeValue GetRange();

@@ -41,6 +41,7 @@
 
 #include "base/object.h"
 #include "base/range_error.h"
+#include "text/large_pages.h"
 
 namespace vor {
 
@@ -274,7 +275,10 @@ protected:
         const auto n = static_cast<std::size_t>(newCapacity);
         if (n > items_.size()) {
             items_.reserve(n);  // exactly n: resize alone would grow by a factor
-            items_.resize(n);   // gained rows are Record{}
+            // The gained rows are all written right away: their pages come
+            // in one call rather than a trap each.
+            MakePagesPresent(items_.data() + items_.size(), (n - items_.size()) * sizeof(Record));
+            items_.resize(n);  // gained rows are Record{}
         } else {
             items_.resize(n);
             items_.shrink_to_fit();

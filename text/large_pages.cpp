@@ -20,6 +20,21 @@ void AskForLargePages(void* data, std::size_t size) {
 #endif
 }
 
+void MakePagesPresent(void* data, std::size_t size) {
+#if defined(MADV_POPULATE_WRITE)
+    if (data == nullptr || size < kPresentInOneCallBytes) return;
+    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    // Only the whole pages inside the range: the bytes around it may belong
+    // to other allocations.
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
 std::size_t LargePageRounded(std::size_t bytes) { return (bytes + kLargePageBytes - 1) & ~(kLargePageBytes - 1); }
 
 void* MapLargePages(std::size_t length) {

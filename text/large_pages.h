@@ -17,6 +17,13 @@ inline constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
 // mapping gets them only for the 2 MiB runs that lie wholly inside it.
 void AskForLargePages(void* data, std::size_t size);
 
+// Makes the whole pages of [data, data + size) present and writable in one
+// call (a block of at least kPresentInOneCallBytes only): memory about to be
+// filled whole then takes no trap per page. A hint like the rest: where the
+// system cannot, the pages come on first touch as before.
+inline constexpr std::size_t kPresentInOneCallBytes = std::size_t{64} << 10;
+void MakePagesPresent(void* data, std::size_t size);
+
 // bytes rounded up to whole large pages.
 std::size_t LargePageRounded(std::size_t bytes);
 

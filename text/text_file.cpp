@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -491,24 +492,24 @@ TVorEditFileReader::TVorEditFileReader(const std::string& fileName) {
     // The size is only a hint: the file may change, and some (those of /proc)
     // report none. Read until the end.
     try {
-        // Read straight into the buffer (a copy through a small block would
-        // cost as much as the read); it grows when the file does.
-        size_t filled = 0;
+        // Read through a small block that stays in the cache, appended to
+        // the buffer: a buffer sized up front would be zero-filled first, a
+        // whole extra pass over fresh memory. It grows when the file does.
         const size_t expected = st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 65536;
         buffer_.reserve(ReadBufferCapacity(expected));
         AskForLargePages(buffer_.data(), buffer_.capacity());
-        buffer_.resize(expected);
+        // The buffer is filled whole right away.
+        MakePagesPresent(buffer_.data(), buffer_.capacity());
+        std::array<char, 65536> block;
         for (;;) {
-            if (filled == buffer_.size()) buffer_.resize(buffer_.size() * 2);
-            const ssize_t got = ::read(handle, buffer_.data() + filled, buffer_.size() - filled);
+            const ssize_t got = ::read(handle, block.data(), block.size());
             if (got < 0) {
                 if (errno == EINTR) continue;
                 ThrowFileError("Cannot read file", fileName, errno);
             }
             if (got == 0) break;
-            filled += static_cast<size_t>(got);
+            buffer_.append(block.data(), static_cast<size_t>(got));
         }
-        buffer_.resize(filled);
     } catch (const std::bad_alloc&) {
         // A file larger than the memory: an error that names it.
         std::string().swap(buffer_);

@@ -331,6 +331,13 @@ public:
         else return Base::IsKeyword(word);
     }
 
+    // A language that keeps the default IsStateValid has no state over
+    // lines; without fold blocks every line of it then ends in
+    // kInitialRange, and the range scan need not scan its lines.
+    bool CarriesStateOverLines() const override {
+        return kFolds || &Derived::IsStateValid != &TVorLanguageHighlighter::IsStateValid;
+    }
+
     // --- token interface ------------------------------------------------
     // A null token inside the line is a NUL byte of the text, not its end.
     bool GetEol() override { return tokenKind_ == Derived::kNullKind && tokenPos_ >= lineLen_; }

@@ -47,6 +47,9 @@ public:
     std::vector<int32_t> LinesSet;
     int32_t FailAtLine = -1;
     int32_t CurrentLinesChangedCalls = 0;
+    // Says its lines stand alone (block comments then still colour the rest
+    // of their line, but the range scan takes every line as unchanged).
+    bool LinesStandAlone = false;
 
     TVorHighlighterAttributes* CommentAttr() const { return comment_; }
 
@@ -70,6 +73,7 @@ public:
     }
 
     void CurrentLinesChanged() override { ++CurrentLinesChangedCalls; }
+    bool CarriesStateOverLines() const override { return !LinesStandAlone; }
 
     bool GetEol() override { return eol_; }
     TVorRangeValue GetRange() override { return RangeFromInt(inComment_ ? 1 : 0); }

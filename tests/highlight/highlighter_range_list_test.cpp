@@ -398,6 +398,23 @@ TEST_F(RescanTest, ScanFromAtOrPastTheCountReturnsTheIndex) {
     EXPECT_EQ(hl.ScanFrom(0, 9, false, 8), 9);
 }
 
+// Lines that stand alone all end in the reset state: the range scan stores
+// it without setting the scanner to any line, and stops where a scan would.
+TEST_F(RescanTest, LinesThatStandAloneAreStoredWithoutAScan) {
+    Load(10, {{2, "/* a"}});
+    hl.LinesStandAlone = true;
+    Attach();
+    Record();
+    hl.ScanRanges();
+    EXPECT_TRUE(hl.LinesSet.empty());
+    for (int32_t i = 0; i < 10; ++i) EXPECT_EQ(StateAt(i), 0u) << i;
+    EXPECT_EQ(reports, (std::vector<Span>{{0, 10}}));
+    EXPECT_EQ(hl.ScanFrom(0, 3, true, TVorCustomHighlighter::kNoScanLimit), 4);
+    EXPECT_EQ(hl.ScanFrom(0, 9, false, 5), 6);
+    EXPECT_EQ(hl.ScanFrom(2, 0, false, TVorCustomHighlighter::kNoScanLimit), 2);  // kept its state: done
+    EXPECT_TRUE(hl.LinesSet.empty());
+}
+
 TEST_F(RescanTest, EmptyStoreScansNothing) {
     Attach();
     Record();

@@ -91,6 +91,11 @@ std::string WalkLine(TVorCustomHighlighter& h, TVorEditStrings& lines, int32_t i
     if (scan != nullptr && h.CurrentRanges() != nullptr &&
         !scan->IsRangeValid(h.CurrentRanges()->GetRangeAt(index)))
         return "line " + std::to_string(index) + ": a range outside the language's values is stored";
+    // The range scan stores the reset state for such a language's lines
+    // unseen: a line must really end in the state the scan stored.
+    if (!h.CarriesStateOverLines() && h.CurrentRanges() != nullptr &&
+        h.GetRange() != h.CurrentRanges()->GetRangeAt(index))
+        return "line " + std::to_string(index) + ": a language whose lines stand alone ends one in another state";
     return {};
 }
 

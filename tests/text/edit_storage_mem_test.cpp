@@ -304,6 +304,20 @@ TEST(EditStorageMemTyped, MovesNeitherCopyNorLoseRecords) {
     EXPECT_EQ(s.Capacity(), 38 - 6 / 2);
 }
 
+// A storage grown by megabytes of records at once (its gained pages are
+// made present in one call) keeps its rows and gains empty ones.
+TEST(EditStorageMemTyped, GrowingByMegabytesKeepsRowsAndGainsEmptyOnes) {
+    TVorEditStorageMemT<std::string> s;
+    s.InsertRows(0, 3);
+    for (int i = 0; i < 3; ++i) s.Item(i) = std::string(40, static_cast<char>('a' + i));
+    s.InsertRows(1, 200000);
+    ASSERT_EQ(s.Count(), 200003);
+    EXPECT_EQ(s.Item(0), std::string(40, 'a'));
+    EXPECT_EQ(s.Item(200001), std::string(40, 'b'));
+    EXPECT_EQ(s.Item(200002), std::string(40, 'c'));
+    for (int i = 1; i <= 200000; i += 997) EXPECT_TRUE(s.Item(i).empty()) << i;
+}
+
 // Random insertions, deletions and moves on a storage of strings and on a
 // storage of plain numbers, compared with a simple model; the capacities of
 // both kinds follow the same rules.

@@ -101,6 +101,22 @@ TEST(TextFileReader, ReadsRegularFilesThatReportNoSize) {
     EXPECT_TRUE(sawUmask);
 }
 
+// The reader takes a file in blocks and sizes its buffer by large pages:
+// files around a block's and a large page's size come back byte for byte,
+// NUL bytes and a missing final break included.
+TEST_F(TextFileTest, TheReaderReturnsEveryByteWhateverTheSize) {
+    for (const size_t size : {size_t{0}, size_t{1}, size_t{65535}, size_t{65536}, size_t{65537},
+                              (size_t{2} << 20) - 33, (size_t{2} << 20) + 1, (size_t{3} << 20) + 12345}) {
+        SCOPED_TRACE(size);
+        std::string bytes(size, '\0');
+        for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i % 7 == 6 ? '\n' : 'a' + i % 251);
+        WriteBytes(Path("f"), bytes);
+        TVorEditFileReader reader(Path("f"));
+        EXPECT_EQ(reader.FileSize(), static_cast<int64_t>(size));
+        EXPECT_TRUE(reader.TakeText() == bytes);
+    }
+}
+
 TEST_F(TextFileTest, SavingRefusesAnythingButARegularFile) {
     ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
     fs::create_symlink("fifo", Path("link-to-fifo"));
