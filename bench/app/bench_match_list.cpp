@@ -168,14 +168,9 @@ void BM_MatchListFirstList(benchmark::State& state) {
 BENCHMARK(BM_MatchListFirstList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The child of BM_MatchListFirstList: loads the text, lists once and writes
-// the seconds of that list to the file it was given. Run by itself it does
-// nothing.
+// the seconds of that list to the file it was given. It exists only in the
+// child process.
 void BM_MatchListFirstListChild(benchmark::State& state) {
-    const char* out = std::getenv(kFirstListOut);
-    if (out == nullptr) {
-        state.SkipWithError("runs only as the child of BM_MatchListFirstList");
-        return;
-    }
     const char* mode = std::getenv("VOR_MATCH_LIST_CASE");
     const bool matchCase = mode == nullptr || std::strcmp(mode, "ignore") != 0;
     TMatchListEnvironment& env = Env();
@@ -185,10 +180,13 @@ void BM_MatchListFirstListChild(benchmark::State& state) {
         loaded.ListUntilPainted(OptionsOf(matchCase));
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         if (loaded.List().Model().MatchCount() != env.Matches) state.SkipWithError("wrong count");
-        std::ofstream(out) << took.count() << '\n';
+        std::ofstream(std::getenv(kFirstListOut)) << took.count() << '\n';
     }
 }
-BENCHMARK(BM_MatchListFirstListChild)->Iterations(1)->Unit(benchmark::kMillisecond);
+[[maybe_unused]] const auto* const kFirstListChild =
+    InFirstListChild()
+        ? benchmark::RegisterBenchmark("BM_MatchListFirstListChild", BM_MatchListFirstListChild)->Iterations(1)
+        : nullptr;
 
 // grep on the same bytes as a whole process, its numbered lines written to
 // a file: Arg(0) grep -n, Arg(1) grep -in, in de_DE.UTF-8 (when installed;
