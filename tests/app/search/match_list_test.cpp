@@ -190,7 +190,7 @@ TEST_F(MatchListTest, RowsKeepTheWholeTextOfEveryLineHoweverMany) {
 // also after the document's text was replaced.
 TEST_F(MatchListTest, RowsOfManyBlocksKeepTheirTextsAfterTheTextChanged) {
     std::vector<std::string> lines;
-    for (int i = 0; i < 70000; ++i) lines.push_back(std::to_string(i) + " abc");
+    for (int i = 0; i < 70000; ++i) lines.push_back(std::to_string(i) + " abc " + std::string(40, 'x'));
     lines.insert(lines.begin() + 30000, "abc " + std::string(3u << 20, 'y') + " abc");
     lines.insert(lines.begin() + 30002, std::string(1u << 20, 'z') + "abc");
     std::string text;
