@@ -120,10 +120,9 @@ void TVorCustomExporter::Clear() {
     lastForeground_ = clWindowText;
 }
 
-void TVorCustomExporter::AddData(std::string_view text) {
-    if (text.empty()) return;
+void TVorCustomExporter::AddDataGrowing(std::string_view text) {
     const size_t end = position_ + text.size();
-    if (end > buffer_.size()) MakeRoom(end);
+    MakeRoom(end);
     std::memcpy(buffer_.data() + position_, text.data(), text.size());
     position_ = end;
 }
@@ -160,7 +159,7 @@ bool TVorCustomExporter::EscapeInto(std::string_view token, std::string& out, bo
     while (i < n) {
         const auto b = static_cast<uint8_t>(token[i]);
         if (b != ' ') isSpace = false;
-        if (!special_[b]) {
+        if ((byteFlags_[b] & kSpecial) == 0) {
             ++i;
             continue;
         }
@@ -201,7 +200,10 @@ void TVorCustomExporter::SetRepairUtf8(bool value) {
 }
 
 void TVorCustomExporter::UpdateSpecialBytes() {
-    for (size_t b = 0; b < 256; ++b) special_[b] = !replacements_[b].empty() || (repairUtf8_ && b >= 0x80);
+    for (size_t b = 0; b < 256; ++b) {
+        const bool special = !replacements_[b].empty() || (repairUtf8_ && b >= 0x80);
+        byteFlags_[b] = static_cast<uint8_t>((b != ' ' ? kNotSpace : 0) | (special ? kSpecial : 0));
+    }
 }
 
 std::string TVorCustomExporter::Escaped(std::string_view text) const {
@@ -210,40 +212,66 @@ std::string TVorCustomExporter::Escaped(std::string_view text) const {
     return out;
 }
 
-void TVorCustomExporter::SetTokenAttribute(bool isSpace, const TVorHighlighterAttributes* attribute) {
-    // clDefault stands for "the surrounding colour" as clNone does.
-    auto valid = [](TColor c, TColor def) { return c == clDefault ? def : ValidatedColor(c, def); };
-    const TColor bg = attribute != nullptr ? valid(attribute->Background(), color_) : color_;
-    const TColor fg = attribute != nullptr ? valid(attribute->Foreground(), font_.Color) : font_.Color;
-    const TFontStyles style = attribute != nullptr ? attribute->Style() : TFontStyles{};
-    if (firstAttribute_) {
-        firstAttribute_ = false;
-        lastBackground_ = bg;
-        lastForeground_ = fg;
-        lastStyle_ = style;
-        FormatBeforeFirstAttribute(useBackground_ && bg != color_, fg != font_.Color, style);
+void TVorCustomExporter::ExportToken(std::string_view token, const TVorHighlighterAttributes* attribute) {
+    // One look at every byte tells whether the token is all spaces and
+    // whether it needs escaping at all (most do not).
+    uint8_t flags = 0;
+    for (const char c : token) flags |= byteFlags_[static_cast<uint8_t>(c)];
+    if ((flags & kSpecial) == 0) {
+        SetTokenAttribute((flags & kNotSpace) == 0, attribute);
+        FormatToken(token);
         return;
     }
-    const bool backgroundChanged = useBackground_ && bg != lastBackground_;
-    bool foregroundChanged = false;
-    TFontStyles removed;
-    if (!isSpace) {
-        foregroundChanged = fg != lastForeground_;
-        removed = lastStyle_ - style;
+    bool changed = false;
+    const bool isSpace = EscapeInto(token, escapeScratch_, changed);
+    SetTokenAttribute(isSpace, attribute);
+    FormatToken(changed ? std::string_view(escapeScratch_) : token);
+}
+
+size_t TVorCustomExporter::RunChangeSlot(const TRunLook& from, const TRunLook& to, bool isSpace) {
+    // Few colours and styles, so a product of them spreads the changes
+    // of one document over the slots well enough.
+    uint32_t h = from.Foreground * 0x9E3779B1u;
+    h ^= to.Foreground * 0x85EBCA77u;
+    h ^= (from.Background ^ (to.Background << 1)) * 0xC2B2AE3Du;
+    h ^= (from.Style.Bits() | (to.Style.Bits() << 8) | (isSpace ? 0x10000u : 0u)) * 0x27D4EB2Fu;
+    return (h ^ (h >> 16)) % kRunChangeSlots;
+}
+
+void TVorCustomExporter::ChangeTokenAttribute(bool isSpace, const TRunLook& look) {
+    if (firstAttribute_) {
+        firstAttribute_ = false;
+        lastBackground_ = look.Background;
+        lastForeground_ = look.Foreground;
+        lastStyle_ = look.Style;
+        FormatBeforeFirstAttribute(useBackground_ && look.Background != color_, look.Foreground != font_.Color,
+                                   look.Style);
+        return;
+    }
+    const TRunLook from{lastBackground_, lastForeground_, lastStyle_};
+    TRunChange* slot = nullptr;
+    if (repeatRunMarkup_) {
+        slot = &runChanges_[RunChangeSlot(from, look, isSpace)];
+        if (slot->Known && slot->IsSpace == isSpace && slot->From == from && slot->To == look) {
+            AddData(slot->Markup);
+            EnterRun(isSpace, look);
+            return;
+        }
     }
     // An all-space token keeps the foreground and style of the run it joins.
     // When its own style differs, the descendant still gets the close/open
     // pair (with nothing removed or added), so the run's elements are closed
     // and reopened around it unchanged.
-    if (!backgroundChanged && !foregroundChanged && style == lastStyle_) return;
+    const bool backgroundChanged = useBackground_ && look.Background != from.Background;
+    const bool foregroundChanged = !isSpace && look.Foreground != from.Foreground;
+    const TFontStyles removed = isSpace ? TFontStyles{} : from.Style - look.Style;
+    const TFontStyles added = isSpace ? TFontStyles{} : look.Style - from.Style;
+    const size_t markupStart = position_;
     FormatAttributeClose(backgroundChanged, foregroundChanged, removed);
-    const TFontStyles added = isSpace ? TFontStyles{} : style - lastStyle_;
-    lastBackground_ = bg;
-    if (!isSpace) {
-        lastForeground_ = fg;
-        lastStyle_ = style;
-    }
+    EnterRun(isSpace, look);
     FormatAttributeOpen(backgroundChanged, foregroundChanged, added);
+    if (slot != nullptr)
+        *slot = TRunChange{from, look, isSpace, true, std::string(buffer_.data() + markupStart, position_ - markupStart)};
 }
 
 void TVorCustomExporter::ExportAll(TVorStrings* lines) {
@@ -313,8 +341,10 @@ void TVorCustomExporter::ExportLines(TVorEditStrings& store, TPoint start, TPoin
     ReserveInLargePages(buffer_, static_cast<size_t>(presize));
     if (sink_ != nullptr) AddData(GetHeader());
     firstAttribute_ = true;
+    // The hooks' markup may depend on settings changed since the last export.
+    for (TRunChange& change : runChanges_) change.Known = false;
+    repeatRunMarkup_ = RunMarkupRepeats();
     TVorCustomHighlighter& h = *highlighter_;
-    std::string& escaped = escapeScratch_;
     // The cut points as byte offsets of their lines: tokens are cut there,
     // whatever characters they begin or end with.
     constexpr size_t kLineEnd = std::numeric_limits<size_t>::max();
@@ -337,12 +367,7 @@ void TVorCustomExporter::ExportLines(TVorEditStrings& store, TPoint start, TPoin
                 const size_t begin = std::max(pos, from);
                 token = begin < end ? token.substr(begin - pos, end - begin) : std::string_view();
             }
-            if (!token.empty()) {
-                bool changed = false;
-                const bool isSpace = EscapeInto(token, escaped, changed);
-                SetTokenAttribute(isSpace, attribute);
-                FormatToken(changed ? std::string_view(escaped) : token);
-            }
+            if (!token.empty()) ExportToken(token, attribute);
             h.Next();
         }
         FormatNewLine();

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -21,12 +22,12 @@
 #include "base/notify_event.h"
 #include "base/object.h"
 #include "highlight/font_style.h"
+#include "highlight/highlighter_attributes.h"
 #include "text/string_list.h"
 
 namespace vor {
 
 class TVorCustomHighlighter;
-class TVorHighlighterAttributes;
 class TVorEditStrings;
 class TVorEditFileWriter;
 
@@ -136,11 +137,32 @@ protected:
     // Whether GetHeader needs the body in the buffer (its size, say); when
     // not, it may be asked before the body is written.
     virtual bool HeaderNeedsBody() const { return true; }
+    // Whether what FormatAttributeClose and FormatAttributeOpen write for a
+    // change of run depends on nothing but the run's colours and style
+    // before and after it and on settings that stay for the whole export.
+    // Then an export makes the markup of each such change once and repeats
+    // it: a document changes between a few runs millions of times.
+    virtual bool RunMarkupRepeats() const { return false; }
     // Decides from the token's attribute which hooks to call.
-    virtual void SetTokenAttribute(bool isSpace, const TVorHighlighterAttributes* attribute);
+    void SetTokenAttribute(bool isSpace, const TVorHighlighterAttributes* attribute) {
+        const TRunLook look = LookOf(attribute);
+        // Most tokens continue the run before them: nothing to decide then.
+        // (An all-space token keeps the run's foreground.)
+        if (!firstAttribute_ && (!useBackground_ || look.Background == lastBackground_) &&
+            (isSpace || look.Foreground == lastForeground_) && look.Style == lastStyle_)
+            return;
+        ChangeTokenAttribute(isSpace, look);
+    }
 
     // Writes the bytes at the buffer position (the end while exporting).
-    void AddData(std::string_view text);
+    void AddData(std::string_view text) {
+        if (position_ + text.size() <= buffer_.size()) [[likely]] {
+            CopyBytes(buffer_.data() + position_, text);
+            position_ += text.size();
+        } else {
+            AddDataGrowing(text);
+        }
+    }
     // CR LF.
     void AddNewLine();
     // Puts text in front of the buffer's content; the position moves up by
@@ -171,7 +193,79 @@ protected:
     std::string Escaped(std::string_view text) const;
 
 private:
+    // Bit flags of a byte for the escaping's first look at a token.
+    static constexpr uint8_t kNotSpace = 1;  // anything but 0x20
+    static constexpr uint8_t kSpecial = 2;   // replaced, or looked at for the UTF-8 repair
+
     void HighlighterFreed(TVorObject* sender);
+    // The copy of the few bytes a token or a tag mostly has, without a call:
+    // fixed-size moves from both ends that overlap in the middle, inside the
+    // source's bounds.
+    static void CopyBytes(char* to, std::string_view from) {
+        const size_t n = from.size();
+        const char* p = from.data();
+        if (n == 0) return;
+        if (n < 4) {
+            to[0] = p[0];
+            to[n / 2] = p[n / 2];
+            to[n - 1] = p[n - 1];
+        } else if (n < 8) {
+            std::memcpy(to, p, 4);
+            std::memcpy(to + n - 4, p + n - 4, 4);
+        } else if (n <= 16) {
+            std::memcpy(to, p, 8);
+            std::memcpy(to + n - 8, p + n - 8, 8);
+        } else if (n <= 32) {
+            std::memcpy(to, p, 16);
+            std::memcpy(to + n - 16, p + n - 16, 16);
+        } else if (n <= 64) {
+            std::memcpy(to, p, 32);
+            std::memcpy(to + n - 32, p + n - 32, 32);
+        } else {
+            std::memcpy(to, p, n);
+        }
+    }
+    void AddDataGrowing(std::string_view text);
+    // The colours and style a token of the attribute is written in.
+    struct TRunLook {
+        TColor Background = clNone;
+        TColor Foreground = clNone;
+        TFontStyles Style;
+        friend bool operator==(const TRunLook&, const TRunLook&) = default;
+    };
+    TRunLook LookOf(const TVorHighlighterAttributes* attribute) const {
+        if (attribute == nullptr) return TRunLook{color_, font_.Color, TFontStyles{}};
+        // clDefault stands for "the surrounding colour" as clNone does.
+        const auto valid = [](TColor c, TColor def) { return c == clDefault ? def : ValidatedColor(c, def); };
+        return TRunLook{valid(attribute->Background(), color_), valid(attribute->Foreground(), font_.Color),
+                        attribute->Style()};
+    }
+    // The markup of a token that changes the run (or is the first), through
+    // the format hooks or repeated from the last time the same change was
+    // made.
+    void ChangeTokenAttribute(bool isSpace, const TRunLook& look);
+    // The run's colours and style after a token of the look.
+    void EnterRun(bool isSpace, const TRunLook& look) {
+        lastBackground_ = look.Background;
+        // An all-space token keeps the foreground and style of the run.
+        if (!isSpace) {
+            lastForeground_ = look.Foreground;
+            lastStyle_ = look.Style;
+        }
+    }
+    // A change of run as the hooks see it: the run before, the token's
+    // look and whether the token is all spaces.
+    struct TRunChange {
+        TRunLook From;
+        TRunLook To;
+        bool IsSpace = false;
+        bool Known = false;
+        std::string Markup;
+    };
+    static size_t RunChangeSlot(const TRunLook& from, const TRunLook& to, bool isSpace);
+    static constexpr size_t kRunChangeSlots = 256;
+    // Writes a token with its attribute's markup in front, escaped.
+    void ExportToken(std::string_view token, const TVorHighlighterAttributes* attribute);
     // Room in the buffer up to `needed` bytes (the buffer's size).
     void MakeRoom(size_t needed);
     // Writes the buffer's content to the sink and empties it.
@@ -197,11 +291,15 @@ private:
     TColor lastForeground_ = clWindowText;
     TFontStyles lastStyle_;
     std::array<std::string, 256> replacements_;
-    std::array<bool, 256> special_{};  // bytes the escaping must look at
+    std::array<uint8_t, 256> byteFlags_{};  // kNotSpace, kSpecial
     std::string title_;
     bool useBackground_ = false;
     bool repairUtf8_ = false;
     std::string escapeScratch_;
+    // The markup of the changes of run made in this export, by a hash of
+    // the change (a later change with the same hash takes the slot).
+    std::array<TRunChange, kRunChangeSlots> runChanges_;
+    bool repeatRunMarkup_ = false;  // RunMarkupRepeats, for the export running
     TVorEditFileWriter* sink_ = nullptr;  // while ExportAllToFile runs
 };
 

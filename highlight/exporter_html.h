@@ -63,6 +63,7 @@ protected:
     std::string GetHeader() override;
     // Only the clipboard header counts the body's bytes.
     bool HeaderNeedsBody() const override { return options_.Contains(heoWinClipHeader); }
+    bool RunMarkupRepeats() const override { return true; }
 
 private:
     void OpenStyles(TFontStyles styles);

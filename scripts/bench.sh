@@ -105,9 +105,10 @@ awk -v o="$ours_replace" -v j="$ours_job" -v v="$vim_time" -v s="$sed_time" \
     'BEGIN { printf "   replace vs vim %.2fx (goal <= 0.5x), vs sed %.2fx (goal <= 2x); open+replace+save vs vim %.2fx, vs sed %.2fx\n", o / v, o / s, j / v, j / s }'
 
 # The match list beside grep on the same 100 MB file: every occurrence of a
-# word listed into the shown window (in-process, the text already loaded)
-# and grep -n / grep -in as whole processes in de_DE.UTF-8 (writing their
-# lines to a file), in the same run; and the sort command on 1,000,000 lines
-# beside GNU sort -f on the same lines.
+# word listed into the shown window (in-process, the text already loaded;
+# BM_MatchListFirstList the first list of a fresh process, whose memory is
+# all new to it) and grep -n / grep -in as whole processes in de_DE.UTF-8
+# (writing their lines to a file), in the same run; and the sort command on
+# 1,000,000 lines beside GNU sort -f on the same lines.
 build/release/bench/bench_app --benchmark_filter='MatchList|GrepSameText|SortCommand|GnuSortSameDocument' \
     --benchmark_repetitions=3 --benchmark_report_aggregates_only=true

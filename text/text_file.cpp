@@ -763,6 +763,11 @@ void TVorEditFileWriter::WriteOut(const char* data, size_t size) {
     } catch (...) {
         FailAndRethrow();
     }
+    // The commit waits until every byte is on the disk: the disk starts on
+    // a large file's pieces while the next ones are made, so that little is
+    // left for that wait. Only a hint; a system without it writes them then.
+    if (size >= kEarlyWriteBytes)
+        (void)::sync_file_range(fd_, static_cast<off_t>(written_), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
     written_ += static_cast<int64_t>(size);
     Reach(inPlace_ ? detail::TSaveStep::stTargetWriting : detail::TSaveStep::stTempWriting, written_);
 }

@@ -235,6 +235,9 @@ public:
     // Lines are gathered into writes of this size (a large file would
     // otherwise take thousands of small system calls).
     static constexpr size_t kWriteBufferSize = size_t{1} << 18;
+    // Writes of at least this many bytes are handed to the disk at once
+    // (the commit's sync then has less to wait for).
+    static constexpr size_t kEarlyWriteBytes = size_t{1} << 18;
 
     // Appends the text and the line break; flushes first when they do not fit
     // the buffer, and grows the buffer for a line larger than it.

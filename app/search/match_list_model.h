@@ -7,7 +7,6 @@
 #include <QAbstractTableModel>
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,42 +20,59 @@ struct TMatchRow {
     int32_t Column = 0;
     int32_t ByteColumn = 0;
     int32_t ByteLength = 0;
-    // Index into the line texts of the result.
-    uint32_t TextIndex = 0;
+    // The whole text of the line as it was when the match was found; it
+    // lies in the memory of the result that holds the row.
+    std::string_view Text;
 };
 
 // The rows of one list search, collected before the model takes them.
-// The texts of the lines lie one after the other in blocks of about a
-// megabyte, so that a list of many rows costs few allocations and, as it
-// grows, never copies the texts it already holds.
+// A list of hundreds of thousands of rows writes tens of megabytes that
+// the process has never touched before, and the first touch of each small
+// page costs far more than writing it: rows and line texts therefore lie in
+// blocks of large pages that never move (the first block of each kind in
+// small pages, so that a short list touches few of them). The text of a
+// line is kept once however many matches it holds.
 class TMatchListResult {
 public:
-    // In blocks, as the texts: a growing list never copies its rows.
-    std::deque<TMatchRow> Rows;
+    TMatchListResult() = default;
+    ~TMatchListResult();
+    TMatchListResult(TMatchListResult&& other) noexcept;
+    TMatchListResult& operator=(TMatchListResult&& other) noexcept;
+    TMatchListResult(const TMatchListResult&) = delete;
+    TMatchListResult& operator=(const TMatchListResult&) = delete;
 
     // Whether a match in `line` needs that line's text first (matches
     // arrive in text order: only the first match of a line does).
-    bool NeedsLine(int32_t line) const { return Rows.empty() || Rows.back().Line != line; }
+    bool NeedsLine(int32_t line) const { return rowCount_ == 0 || LastRow().Line != line; }
     // The text of the line the following matches lie in.
     void StartLine(std::string_view lineText);
     // A match in the line last started.
     void Add(int32_t line, int32_t column, int32_t byteColumn, int32_t byteLength);
+    bool Empty() const { return rowCount_ == 0; }
+    size_t RowCount() const { return rowCount_; }
+    // The row (range-checked).
+    const TMatchRow& Row(size_t index) const;
     // The number of different lines holding matches.
-    int32_t LineCount() const { return static_cast<int32_t>(lines_.size()); }
-    // The text of the index-th line started (range-checked).
-    std::string_view LineText(uint32_t index) const;
+    int32_t LineCount() const { return lineCount_; }
 
 private:
-    static constexpr size_t kBlockBytes = size_t{1} << 20;
-    // Where a line's text lies: its block (a line longer than a block gets
-    // one of its own) and its bytes there.
-    struct TLineText {
-        size_t Block;
-        size_t Start;
-        size_t Length;
+    static constexpr size_t kRowsPerBlock = (size_t{2} << 20) / sizeof(TMatchRow);
+    struct TBlock {
+        char* Data;
+        size_t Size;
     };
-    std::vector<std::string> blocks_;
-    std::vector<TLineText> lines_;
+    // A fresh block of at least `bytes`, kept until the result goes.
+    char* NewBlock(size_t bytes, bool first);
+    const TMatchRow& LastRow() const { return rowBlocks_.back()[(rowCount_ - 1) % kRowsPerBlock]; }
+    void Release() noexcept;
+
+    std::vector<TBlock> blocks_;
+    std::vector<TMatchRow*> rowBlocks_;
+    size_t rowCount_ = 0;
+    char* textNext_ = nullptr;  // the free room of the current text block
+    char* textEnd_ = nullptr;
+    std::string_view lineText_;  // of the line last started
+    int32_t lineCount_ = 0;
 };
 
 class TMatchListModel : public QAbstractTableModel {
@@ -73,7 +89,7 @@ public:
     void SetResult(TMatchListResult result);
     void Clear();
 
-    int32_t MatchCount() const { return static_cast<int32_t>(result_.Rows.size()); }
+    int32_t MatchCount() const { return static_cast<int32_t>(result_.RowCount()); }
     int32_t LineCount() const { return result_.LineCount(); }
     // The row (range-checked).
     const TMatchRow& Row(int32_t row) const;

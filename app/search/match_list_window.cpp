@@ -371,7 +371,7 @@ bool TfrmFundstellen::SucheFundstellen() {
 
     // Following searches go on after a match, as a search that walked
     // from match to match leaves the bits.
-    if (!result.Rows.empty()) state.ListenSuchOptionen.Exclude(sroEntireScope);
+    if (!result.Empty()) state.ListenSuchOptionen.Exclude(sroEntireScope);
     model_.SetResult(std::move(result));
     if (model_.MatchCount() > 0) {
         ui_->lvFundstellen->setFocus();

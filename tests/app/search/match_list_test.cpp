@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,32 @@ TEST_F(MatchListTest, RowsKeepTheWholeTextOfEveryLineHoweverMany) {
     ChooseRow(1501);
     EXPECT_EQ(Current()->GetBlockBegin(), (TPoint{1200006, 1501}));
     EXPECT_EQ(Selected(), "abc");
+}
+
+// A list longer than a block of rows, with lines longer than a block of
+// texts between short ones, keeps every text whole and as it was listed,
+// also after the document's text was replaced.
+TEST_F(MatchListTest, RowsOfManyBlocksKeepTheirTextsAfterTheTextChanged) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 70000; ++i) lines.push_back(std::to_string(i) + " abc " + std::string(40, 'x'));
+    lines.insert(lines.begin() + 30000, "abc " + std::string(3u << 20, 'y') + " abc");
+    lines.insert(lines.begin() + 30002, std::string(1u << 20, 'z') + "abc");
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    Fill(text);
+    Show();
+    Search(QStringLiteral("abc"));
+    Fill("abc");
+    const TMatchListModel& model = L().Model();
+    ASSERT_EQ(model.MatchCount(), 70003);
+    EXPECT_EQ(model.LineCount(), 70002);
+    for (int32_t row = 0; row < model.MatchCount(); ++row) {
+        const size_t line = static_cast<size_t>(model.Row(row).Line);
+        ASSERT_EQ(model.LineText(row), lines[line - 1]) << "row " << row;
+    }
+    EXPECT_EQ(model.MatchText(30001), "abc");
+    EXPECT_THROW(model.Row(70003), std::out_of_range);
+    EXPECT_THROW(model.Row(-1), std::out_of_range);
 }
 
 TEST_F(MatchListTest, ListingAloneLeavesCaretSelectionAndViewAsTheyWere) {
