@@ -122,14 +122,28 @@ void MainWindow::CreateToolWindows() {
 }
 
 QDialog* MainWindow::ToolWindow(const QString& objectName) const {
-    const auto found = toolWindows_.find(objectName);
-    return found == toolWindows_.end() ? nullptr : found->second.data();
+    if (const auto found = toolWindows_.find(objectName); found != toolWindows_.end()) return found->second.data();
+    const auto maker = toolWindowMakers_.find(objectName);
+    if (maker == toolWindowMakers_.end()) return nullptr;
+    // Taken out first: a window is made once, also when making it asks for
+    // itself.
+    const std::function<QDialog*()> make = std::move(maker->second);
+    toolWindowMakers_.erase(maker);
+    QDialog* window = make();
+    toolWindows_[objectName] = window;
+    return window;
 }
 
 void MainWindow::SetToolWindow(QDialog* window) {
+    toolWindowMakers_.erase(window->objectName());
     QPointer<QDialog>& slot = toolWindows_[window->objectName()];
     if (slot != nullptr && slot != window) delete slot.data();
     slot = window;
+}
+
+void MainWindow::SetToolWindowMaker(const QString& objectName, std::function<QDialog*()> make) {
+    toolWindows_.erase(objectName);
+    toolWindowMakers_[objectName] = std::move(make);
 }
 
 void MainWindow::SetPresetApplier(std::unique_ptr<PresetApplier> applier) { presetApplier_ = std::move(applier); }

@@ -83,10 +83,14 @@ public:
     TRecentMenu* RecentFiles() const { return recentFiles_.get(); }
     TRecentMenu* RecentSearches() const { return recentSearches_.get(); }
     QMenu* Menu(const QString& objectName) const;
+    // The tool window of that name; one made on first use is made now.
     QDialog* ToolWindow(const QString& objectName) const;
     CommandStates& GetCommandStates() { return *commandStates_; }
     // Makes window the tool window of its objectName.
     void SetToolWindow(QDialog* window);
+    // The tool window of objectName is made by `make` when it is first asked
+    // for: most sessions never open it, and the start waits for none.
+    void SetToolWindowMaker(const QString& objectName, std::function<QDialog*()> make);
     SearchWindows& SearchLinks() const { return *searchWindows_; }
     TfrmFundstellen* MatchList() const { return matchList_; }
 
@@ -216,7 +220,9 @@ private:
     std::map<QString, QAction*> actions_;
     std::array<QAction*, kCommandCount> commandActions_{};
     std::map<QString, QMenu*> menus_;
-    std::map<QString, QPointer<QDialog>> toolWindows_;
+    // Both change when a window made on first use is asked for.
+    mutable std::map<QString, QPointer<QDialog>> toolWindows_;
+    mutable std::map<QString, std::function<QDialog*()>> toolWindowMakers_;
     std::unique_ptr<TRecentMenu> recentFiles_;
     std::unique_ptr<TRecentMenu> recentSearches_;
     QTimer commandStatesTimer_;
