@@ -377,6 +377,9 @@ namespace {
 class TDeferredGreyCopyEngine final : public QIconEngine {
 public:
     explicit TDeferredGreyCopyEngine(QIcon source) : source_(std::move(source)) {}
+    // The source is the theme's image of that name, looked up when first
+    // needed; the name outlives the engine (it is a literal of the table).
+    explicit TDeferredGreyCopyEngine(const char* themeName) : themeName_(themeName) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
         const QPaintDevice* device = painter->device();
@@ -406,13 +409,18 @@ public:
     }
     // Tool buttons ask while they are laid out; a theme's image that was
     // found draws at every size it lists.
-    bool isNull() override { return made_ ? made_->isNull() : source_.isNull(); }
+    bool isNull() override { return made_ ? made_->isNull() : Source().isNull(); }
     QIconEngine* clone() const override { return new TDeferredGreyCopyEngine(*this); }
 
 private:
     QIcon& Made() {
-        if (!made_) made_ = BilderlisteGrauKopieren(source_);
+        if (!made_) made_ = BilderlisteGrauKopieren(Source());
         return *made_;
+    }
+
+    const QIcon& Source() {
+        if (!source_) source_ = ActionImage(themeName_);
+        return *source_;
     }
 
     // The whole copy, or one that answers a request for `size` at `scale`
@@ -425,18 +433,18 @@ private:
         // The whole copy picks among its images by their sizes; a source
         // image of another size than asked for would move that choice.
         QIcon single;
-        if (!AddGreyCopyAt(single, source_, from) || single.availableSizes().value(0) != from) return Made();
+        if (!AddGreyCopyAt(single, Source(), from) || single.availableSizes().value(0) != from) return Made();
         return single_.emplace(key, std::move(single)).first->second;
     }
 
     // The size whose image the whole copy draws a request for `size` from:
     // the smallest that covers its area, else the largest; of two with the
     // same area the one listed later.
-    QSize NearestCopiedSize(const QSize& size) const {
+    QSize NearestCopiedSize(const QSize& size) {
         const auto area = [](const QSize& s) { return qint64(s.width()) * s.height(); };
         const qint64 wanted = area(size);
         QSize best;
-        for (const QSize& candidate : CopiedSizes(source_)) {
+        for (const QSize& candidate : CopiedSizes(Source())) {
             if (!best.isValid()) {
                 best = candidate;
                 continue;
@@ -449,7 +457,8 @@ private:
         return best;
     }
 
-    QIcon source_;
+    const char* themeName_ = nullptr;
+    std::optional<QIcon> source_;
     std::optional<QIcon> made_;
     // Copies of one size each, by that size.
     std::map<std::pair<int, int>, QIcon> single_;
@@ -460,6 +469,11 @@ private:
 QIcon DeferredGreyCopy(const QIcon& source) {
     if (source.isNull()) return {};
     return QIcon(new TDeferredGreyCopyEngine(source));
+}
+
+QIcon DeferredActionImage(const char* themeName) {
+    if (themeName == nullptr || *themeName == '\0') return {};
+    return QIcon(new TDeferredGreyCopyEngine(themeName));
 }
 
 }  // namespace vor::app

@@ -132,6 +132,9 @@ TEST_F(FrameTest, CommandImagesAreTheirGreyCopies) {
         }
     }
     EXPECT_TRUE(DeferredGreyCopy(QIcon()).isNull());
+    EXPECT_TRUE(DeferredActionImage("").isNull());
+    EXPECT_TRUE(DeferredActionImage("no-such-image-in-any-theme").isNull());
+    EXPECT_TRUE(DeferredActionImage("no-such-image-in-any-theme").pixmap(QSize(20, 20)).isNull());
 }
 
 // A copy first asked for one image makes only what that image needs; what
@@ -152,7 +155,8 @@ TEST_F(FrameTest, CommandImagesFirstDrawnAtOneSizeAreTheirGreyCopies) {
                 SCOPED_TRACE(size.width());
                 const QImage expected = made.pixmap(size, mode).toImage();
                 EXPECT_EQ(DeferredGreyCopy(source).pixmap(size, mode).toImage(), expected);
-                EXPECT_EQ(DeferredGreyCopy(source).actualSize(size, mode), made.actualSize(size, mode));
+                EXPECT_EQ(DeferredActionImage(def.Image).actualSize(size, mode), made.actualSize(size, mode));
+                EXPECT_EQ(DeferredActionImage(def.Image).pixmap(size, mode).toImage(), expected);
                 EXPECT_EQ(reused.pixmap(size, mode).toImage(), expected);
                 QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
                 QImage wanted(size, QImage::Format_ARGB32_Premultiplied);
