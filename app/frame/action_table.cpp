@@ -1,5 +1,6 @@
 #include "app/frame/action_table.h"
 
+#include <QGuiApplication>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
@@ -7,9 +8,11 @@
 #include <QStringList>
 
 #include <cmath>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "app/commands/text_commands.h"
 #include "app/commands/url_check.h"
@@ -332,16 +335,31 @@ QImage BitmapGrau(const QImage& source) {
     return image;
 }
 
-QIcon BilderlisteGrauKopieren(const QIcon& source) {
-    QIcon result;
+namespace {
+
+// The sizes the grey copy of source holds an image for (unless the source
+// gives none at one of them).
+QList<QSize> CopiedSizes(const QIcon& source) {
     QList<QSize> sizes = source.availableSizes();
     if (sizes.isEmpty()) sizes = {QSize(20, 20), QSize(32, 32)};
-    for (const QSize& size : sizes) {
-        const QPixmap normal = source.pixmap(size);
-        if (normal.isNull()) continue;
-        result.addPixmap(normal, QIcon::Normal);
-        result.addPixmap(QPixmap::fromImage(BitmapGrau(normal.toImage())), QIcon::Disabled);
-    }
+    return sizes;
+}
+
+// Adds the source's image at `size` and its grey copy; false when the source
+// gives none there.
+bool AddGreyCopyAt(QIcon& copy, const QIcon& source, const QSize& size) {
+    const QPixmap normal = source.pixmap(size);
+    if (normal.isNull()) return false;
+    copy.addPixmap(normal, QIcon::Normal);
+    copy.addPixmap(QPixmap::fromImage(BitmapGrau(normal.toImage())), QIcon::Disabled);
+    return true;
+}
+
+}  // namespace
+
+QIcon BilderlisteGrauKopieren(const QIcon& source) {
+    QIcon result;
+    for (const QSize& size : CopiedSizes(source)) AddGreyCopyAt(result, source, size);
     return result;
 }
 
@@ -351,12 +369,22 @@ namespace {
 // it when it is first drawn or asked about. Every request goes to that icon
 // through the toolkit's own icon calls, so each size, mode and state comes
 // out as from the copy made at once.
+//
+// A request for an image answers from a copy that holds only the one size
+// the whole copy would draw it from: its images come from the source alone,
+// so a tool bar reads one file of the theme per button instead of one per
+// size the theme lists.
 class TDeferredGreyCopyEngine final : public QIconEngine {
 public:
     explicit TDeferredGreyCopyEngine(QIcon source) : source_(std::move(source)) {}
+    // The source is the theme's image of that name, looked up when first
+    // needed; the name outlives the engine (it is a literal of the table).
+    explicit TDeferredGreyCopyEngine(const char* themeName) : themeName_(themeName) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
-        Made().paint(painter, rect, Qt::AlignCenter, mode, state);
+        const QPaintDevice* device = painter->device();
+        const qreal scale = device != nullptr ? device->devicePixelRatio() : qApp->devicePixelRatio();
+        CopyFor(rect.size(), scale).paint(painter, rect, Qt::AlignCenter, mode, state);
     }
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
         // A copy's image is the one it gives for the size, cut to fit it.
@@ -364,7 +392,7 @@ public:
         return image.isNull() ? QSize() : image.size();
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return Made().pixmap(size, 1.0, mode, state);
+        return CopyFor(size, 1.0).pixmap(size, 1.0, mode, state);
     }
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
         if (!(scale > 1.0)) return pixmap(size, mode, state);
@@ -381,17 +409,59 @@ public:
     }
     // Tool buttons ask while they are laid out; a theme's image that was
     // found draws at every size it lists.
-    bool isNull() override { return made_ ? made_->isNull() : source_.isNull(); }
+    bool isNull() override { return made_ ? made_->isNull() : Source().isNull(); }
     QIconEngine* clone() const override { return new TDeferredGreyCopyEngine(*this); }
 
 private:
     QIcon& Made() {
-        if (!made_) made_ = BilderlisteGrauKopieren(source_);
+        if (!made_) made_ = BilderlisteGrauKopieren(Source());
         return *made_;
     }
 
-    QIcon source_;
+    const QIcon& Source() {
+        if (!source_) source_ = ActionImage(themeName_);
+        return *source_;
+    }
+
+    // The whole copy, or one that answers a request for `size` at `scale`
+    // as the whole copy does.
+    QIcon& CopyFor(const QSize& size, qreal scale) {
+        if (made_ || scale != 1.0 || qApp->devicePixelRatio() != 1.0 || !size.isValid()) return Made();
+        const QSize from = NearestCopiedSize(size);
+        const auto key = std::pair(from.width(), from.height());
+        if (const auto found = single_.find(key); found != single_.end()) return found->second;
+        // The whole copy picks among its images by their sizes; a source
+        // image of another size than asked for would move that choice.
+        QIcon single;
+        if (!AddGreyCopyAt(single, Source(), from) || single.availableSizes().value(0) != from) return Made();
+        return single_.emplace(key, std::move(single)).first->second;
+    }
+
+    // The size whose image the whole copy draws a request for `size` from:
+    // the smallest that covers its area, else the largest; of two with the
+    // same area the one listed later.
+    QSize NearestCopiedSize(const QSize& size) {
+        const auto area = [](const QSize& s) { return qint64(s.width()) * s.height(); };
+        const qint64 wanted = area(size);
+        QSize best;
+        for (const QSize& candidate : CopiedSizes(Source())) {
+            if (!best.isValid()) {
+                best = candidate;
+                continue;
+            }
+            const qint64 a = area(candidate);
+            const qint64 b = area(best);
+            const qint64 chosen = std::min(a, b) >= wanted ? std::min(a, b) : std::max(a, b);
+            if (chosen == a) best = candidate;
+        }
+        return best;
+    }
+
+    const char* themeName_ = nullptr;
+    std::optional<QIcon> source_;
     std::optional<QIcon> made_;
+    // Copies of one size each, by that size.
+    std::map<std::pair<int, int>, QIcon> single_;
 };
 
 }  // namespace
@@ -399,6 +469,11 @@ private:
 QIcon DeferredGreyCopy(const QIcon& source) {
     if (source.isNull()) return {};
     return QIcon(new TDeferredGreyCopyEngine(source));
+}
+
+QIcon DeferredActionImage(const char* themeName) {
+    if (themeName == nullptr || *themeName == '\0') return {};
+    return QIcon(new TDeferredGreyCopyEngine(themeName));
 }
 
 }  // namespace vor::app

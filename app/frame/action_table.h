@@ -64,4 +64,9 @@ QIcon BilderlisteGrauKopieren(const QIcon& source);
 // The commands' images are many and most are first seen in an opened menu.
 QIcon DeferredGreyCopy(const QIcon& source);
 
+// DeferredGreyCopy of ActionImage(themeName), whose theme look-up waits too;
+// null for "", and drawing nothing for a name the theme lacks. themeName
+// must live as long as the icon (the action table's literals do).
+QIcon DeferredActionImage(const char* themeName);
+
 }  // namespace vor::app

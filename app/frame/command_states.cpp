@@ -160,7 +160,8 @@ void CommandStates::ClipboardChanged() {
 
 QObject* CommandStates::Control(TControlIndex index) {
     TControl& control = controls_.at(index);
-    QDialog* window = window_.ToolWindow(QString::fromLatin1(control.Window));
+    // A window not made yet is left alone: it takes the states when made.
+    QDialog* window = window_.MadeToolWindow(QString::fromLatin1(control.Window));
     if (window == nullptr) return nullptr;
     // Found once; looked for again while missing or when the window was
     // replaced by its full class.

@@ -36,6 +36,12 @@ namespace vor::app {
 
 bool IsUntitled(const std::string& fileName) { return fileName.rfind("Unbenannt", 0) == 0; }
 
+namespace {
+
+const QString kMatchListName = QStringLiteral("frmFundstellen");
+
+}  // namespace
+
 MainWindow::MainWindow(UiServices& ui, QWidget* parent) : QMainWindow(parent), ui_(ui) {
     setObjectName(QStringLiteral("frmMain"));
     setMinimumSize(300, 300);
@@ -68,15 +74,18 @@ MainWindow::MainWindow(UiServices& ui, QWidget* parent) : QMainWindow(parent), u
     FormCreate();
     auto search = std::make_unique<TSearchWindows>(*this);
     // The match list opens from the find window, follows the documents and
-    // takes a chosen recent search.
-    TfrmFundstellen* list = matchList_;
-    search->Suchen().ShowMatchList = [list](const std::string& text) { list->ShowSearch(text); };
-    search->MatchListClose = [list] { list->close(); };
-    search->MatchListDocumentEntered = [list] { list->DocumentEntered(); };
-    search->MatchListDocumentLeft = [list] { list->DocumentLeft(); };
-    search->MatchListRecentSearch = [list](const std::string& text) { list->SetSearchText(text); };
-    search->MatchListLeavePreset = [list] { list->LeavePreset(); };
-    search->MatchListEnterPreset = [list] { list->EnterPreset(); };
+    // takes a chosen recent search. Until it is first shown or given a text
+    // it need not exist: a list never shown has no selection, bounds or
+    // search of its own to follow.
+    search->Suchen().ShowMatchList = [this](const std::string& text) { MatchList()->ShowSearch(text); };
+    search->MatchListClose = [this] { WithMadeMatchList([](TfrmFundstellen& list) { list.close(); }); };
+    search->MatchListDocumentEntered = [this] {
+        WithMadeMatchList([](TfrmFundstellen& list) { list.DocumentEntered(); });
+    };
+    search->MatchListDocumentLeft = [this] { WithMadeMatchList([](TfrmFundstellen& list) { list.DocumentLeft(); }); };
+    search->MatchListRecentSearch = [this](const std::string& text) { MatchList()->SetSearchText(text); };
+    search->MatchListLeavePreset = [this] { WithMadeMatchList([](TfrmFundstellen& list) { list.LeavePreset(); }); };
+    search->MatchListEnterPreset = [this] { WithMadeMatchList([](TfrmFundstellen& list) { list.EnterPreset(); }); };
     searchWindows_ = std::move(search);
 }
 
@@ -114,22 +123,49 @@ void MainWindow::FormCreate() {
 }
 
 void MainWindow::CreateToolWindows() {
-    // The other windows of the program are created once and reused: the
-    // match list here, the settings, information and print windows with
-    // their parts, the find and replace windows with the search windows.
-    matchList_ = new TfrmFundstellen(*this);
-    toolWindows_[matchList_->objectName()] = matchList_;
+    // The other windows of the program are made once and reused: the match
+    // list here, the settings, information and print windows with their
+    // parts, the find and replace windows with the search windows.
+    SetToolWindowMaker(kMatchListName, [this] { return new TfrmFundstellen(*this); });
+}
+
+TfrmFundstellen* MainWindow::MatchList() const { return qobject_cast<TfrmFundstellen*>(ToolWindow(kMatchListName)); }
+
+void MainWindow::WithMadeMatchList(const std::function<void(TfrmFundstellen&)>& use) const {
+    if (auto* list = qobject_cast<TfrmFundstellen*>(MadeToolWindow(kMatchListName))) use(*list);
 }
 
 QDialog* MainWindow::ToolWindow(const QString& objectName) const {
+    if (const auto found = toolWindows_.find(objectName); found != toolWindows_.end()) return found->second.data();
+    const auto maker = toolWindowMakers_.find(objectName);
+    if (maker == toolWindowMakers_.end()) return nullptr;
+    // Taken out first: a window is made once, also when making it asks for
+    // itself.
+    const std::function<QDialog*()> make = std::move(maker->second);
+    toolWindowMakers_.erase(maker);
+    QDialog* window = make();
+    toolWindows_[objectName] = window;
+    // Its controls take the states the commands give them before anyone
+    // sees it, as if it had been there all along.
+    if (commandStates_) commandStates_->update();
+    return window;
+}
+
+QDialog* MainWindow::MadeToolWindow(const QString& objectName) const {
     const auto found = toolWindows_.find(objectName);
     return found == toolWindows_.end() ? nullptr : found->second.data();
 }
 
 void MainWindow::SetToolWindow(QDialog* window) {
+    toolWindowMakers_.erase(window->objectName());
     QPointer<QDialog>& slot = toolWindows_[window->objectName()];
     if (slot != nullptr && slot != window) delete slot.data();
     slot = window;
+}
+
+void MainWindow::SetToolWindowMaker(const QString& objectName, std::function<QDialog*()> make) {
+    toolWindows_.erase(objectName);
+    toolWindowMakers_[objectName] = std::move(make);
 }
 
 void MainWindow::SetPresetApplier(std::unique_ptr<PresetApplier> applier) { presetApplier_ = std::move(applier); }

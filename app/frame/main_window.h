@@ -83,12 +83,19 @@ public:
     TRecentMenu* RecentFiles() const { return recentFiles_.get(); }
     TRecentMenu* RecentSearches() const { return recentSearches_.get(); }
     QMenu* Menu(const QString& objectName) const;
+    // The tool window of that name; one made on first use is made now.
     QDialog* ToolWindow(const QString& objectName) const;
+    // The tool window of that name if it was made already (none is made).
+    QDialog* MadeToolWindow(const QString& objectName) const;
     CommandStates& GetCommandStates() { return *commandStates_; }
     // Makes window the tool window of its objectName.
     void SetToolWindow(QDialog* window);
+    // The tool window of objectName is made by `make` when it is first asked
+    // for: most sessions never open it, and the start waits for none.
+    void SetToolWindowMaker(const QString& objectName, std::function<QDialog*()> make);
     SearchWindows& SearchLinks() const { return *searchWindows_; }
-    TfrmFundstellen* MatchList() const { return matchList_; }
+    // The match list, made when first asked for.
+    TfrmFundstellen* MatchList() const;
 
     // ---- links to windows built apart (the main window owns them)
     void SetPresetApplier(std::unique_ptr<PresetApplier> applier);
@@ -170,6 +177,9 @@ private:
     bool FormCloseQuery();
     void FormClose();
     void ReadGlobalSettings();
+    // Runs use on the match list if it was made; one never made has nothing
+    // to follow.
+    void WithMadeMatchList(const std::function<void(TfrmFundstellen&)>& use) const;
     void CreatePrintWindow();
 
     // ---- documents
@@ -216,7 +226,9 @@ private:
     std::map<QString, QAction*> actions_;
     std::array<QAction*, kCommandCount> commandActions_{};
     std::map<QString, QMenu*> menus_;
-    std::map<QString, QPointer<QDialog>> toolWindows_;
+    // Both change when a window made on first use is asked for.
+    mutable std::map<QString, QPointer<QDialog>> toolWindows_;
+    mutable std::map<QString, std::function<QDialog*()>> toolWindowMakers_;
     std::unique_ptr<TRecentMenu> recentFiles_;
     std::unique_ptr<TRecentMenu> recentSearches_;
     QTimer commandStatesTimer_;
@@ -225,7 +237,6 @@ private:
     bool closing_ = false;
     QRect normalGeometry_;
     std::unique_ptr<CommandStates> commandStates_;
-    TfrmFundstellen* matchList_ = nullptr;
 };
 
 }  // namespace vor::app

@@ -46,7 +46,7 @@ void MainWindow::CreateActions() {
         action->setStatusTip(def.Hint);
         action->setProperty("category", Str(def.Category));
         action->setProperty("helpKeyword", HelpKeyword(def.HelpAnchor));
-        action->setIcon(DeferredGreyCopy(ActionImage(def.Image)));
+        action->setIcon(DeferredActionImage(def.Image));
         action->setCheckable(def.Checkable);
         if (*def.Shortcut != '\0') {
             const QKeySequence keys(QString::fromLatin1(def.Shortcut));

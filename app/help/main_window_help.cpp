@@ -31,21 +31,24 @@ TfrmInfo* InfoWindow(const MainWindow& window) {
 
 void MainWindow::CreateHelpWindows() {
     setProperty("helpKeyword", QString::fromLatin1(kHelpStartPage));
-    auto* settings = new TfrmEinstellungen(state_, ui_, this);
-    toolWindows_[settings->objectName()] = settings;
-    auto* info = new TfrmInfo(state_, this);
-    toolWindows_[info->objectName()] = info;
+    SetToolWindowMaker(QStringLiteral("frmEinstellungen"), [this] {
+        auto* settings = new TfrmEinstellungen(state_, ui_, this);
+        // OK in the settings dialog applies the preset, even without a
+        // change; whoever opened the dialog (the settings or the
+        // wrap-position command).
+        connect(settings, &QDialog::accepted, this,
+                [this] { RunGuarded([this] { presetApplier_->PresetAnwenden(state_.AktPreset); }); });
+        return settings;
+    });
+    SetToolWindowMaker(QStringLiteral("frmInfo"), [this] { return new TfrmInfo(state_, this); });
     new THelpParts(*this);
-
-    // OK in the settings dialog applies the preset, even without a change;
-    // whoever opened the dialog (the settings or the wrap-position command).
-    connect(settings, &QDialog::accepted, this,
-            [this] { RunGuarded([this] { presetApplier_->PresetAnwenden(state_.AktPreset); }); });
 
     // The text commands' wrap-position command opens this dialog on its
     // "Text" page, and their windows' help goes to the help pages.
     if (TTextCommands* text = TextCommandsOf(*this)) {
-        text->SetWrapSettingsOpener([settings] { settings->ShowPage(TfrmEinstellungen::tsText); });
+        text->SetWrapSettingsOpener([this] {
+            if (TfrmEinstellungen* settings = SettingsDialog(*this)) settings->ShowPage(TfrmEinstellungen::tsText);
+        });
         text->ShowHelp = [this](const QString& keyword) { OpenHelp(*this, keyword); };
     }
 }

@@ -6,8 +6,7 @@
 namespace vor::app {
 
 void MainWindow::CreatePrintWindow() {
-    auto* window = new TfrmDrucken(state_, ui_, this);
-    toolWindows_[QStringLiteral("frmDrucken")] = window;
+    SetToolWindowMaker(QStringLiteral("frmDrucken"), [this] { return new TfrmDrucken(state_, ui_, this); });
 }
 
 void MainWindow::actDateiDruckenExecute() {

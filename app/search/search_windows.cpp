@@ -33,7 +33,7 @@ void TSearchWindows::CloseAll() {
     replaceWindow_->close();
     if (MatchListClose)
         MatchListClose();
-    else if (QDialog* list = main_.ToolWindow(QStringLiteral("frmFundstellen")))
+    else if (QDialog* list = main_.MadeToolWindow(QStringLiteral("frmFundstellen")))
         list->close();
 }
 

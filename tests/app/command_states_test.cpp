@@ -586,6 +586,20 @@ TEST_F(SearchControlsTest, ClearRecentAndAllDocumentsControlsOfTheThreeWindows) 
     }
 }
 
+// The match list is made when first needed, long after the start's states
+// ran: its controls have their states as soon as it exists.
+TEST_F(SearchControlsTest, AMatchListMadeWhenFirstNeededStartsWithTheControlsStates) {
+    Start();
+    Settle();
+    QDialog* list = W().ToolWindow(QStringLiteral("frmFundstellen"));
+    ASSERT_NE(list, nullptr);
+    for (const char* name : {"tbToolBarListSucheSuchen", "tbToolBarListSucheLoechen"}) {
+        const auto* control = list->findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(control, nullptr) << name;
+        EXPECT_FALSE(control->isEnabled()) << name << ": an empty search box";
+    }
+}
+
 TEST_F(SearchControlsTest, AControlThatIsAnActionIsEnabledToo) {
     Start();
     QDialog* list = W().ToolWindow(QStringLiteral("frmFundstellen"));

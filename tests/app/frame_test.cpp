@@ -132,6 +132,47 @@ TEST_F(FrameTest, CommandImagesAreTheirGreyCopies) {
         }
     }
     EXPECT_TRUE(DeferredGreyCopy(QIcon()).isNull());
+    EXPECT_TRUE(DeferredActionImage("").isNull());
+    EXPECT_TRUE(DeferredActionImage("no-such-image-in-any-theme").isNull());
+    EXPECT_TRUE(DeferredActionImage("no-such-image-in-any-theme").pixmap(QSize(20, 20)).isNull());
+}
+
+// A copy first asked for one image makes only what that image needs; what
+// it gives is still what the whole copy gives, at sizes between and beyond
+// the theme's, in every mode, one size after another on the same copy too.
+TEST_F(FrameTest, CommandImagesFirstDrawnAtOneSizeAreTheirGreyCopies) {
+    Start();
+    const QList<QSize> sizes = {QSize(16, 16), QSize(20, 20), QSize(22, 22), QSize(24, 24),
+                                QSize(32, 32), QSize(40, 40), QSize(64, 64), QSize(20, 30)};
+    for (const TActionDef& def : ActionTable()) {
+        if (*def.Image == '\0') continue;
+        SCOPED_TRACE(def.Name);
+        const QIcon source = ActionImage(def.Image);
+        const QIcon made = BilderlisteGrauKopieren(source);
+        const QIcon reused = DeferredGreyCopy(source);
+        for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected}) {
+            for (const QSize size : sizes) {
+                SCOPED_TRACE(size.width());
+                const QImage expected = made.pixmap(size, mode).toImage();
+                EXPECT_EQ(DeferredGreyCopy(source).pixmap(size, mode).toImage(), expected);
+                EXPECT_EQ(DeferredActionImage(def.Image).actualSize(size, mode), made.actualSize(size, mode));
+                EXPECT_EQ(DeferredActionImage(def.Image).pixmap(size, mode).toImage(), expected);
+                EXPECT_EQ(reused.pixmap(size, mode).toImage(), expected);
+                QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
+                QImage wanted(size, QImage::Format_ARGB32_Premultiplied);
+                drawn.fill(Qt::transparent);
+                wanted.fill(Qt::transparent);
+                {
+                    QPainter onDrawn(&drawn);
+                    DeferredGreyCopy(source).paint(&onDrawn, QRect(QPoint(0, 0), size), Qt::AlignCenter, mode);
+                    QPainter onWanted(&wanted);
+                    made.paint(&onWanted, QRect(QPoint(0, 0), size), Qt::AlignCenter, mode);
+                }
+                EXPECT_EQ(drawn, wanted);
+            }
+        }
+        EXPECT_EQ(reused.availableSizes(), made.availableSizes());
+    }
 }
 
 TEST(BitmapGrauTest, WeightsOnSixteenBitChannelsRoundedTiesToEven) {

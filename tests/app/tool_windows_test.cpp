@@ -187,5 +187,26 @@ TEST_F(ToolWindowPlacementTest, ModalDialogsOpenAgainWhereTheyWereLeft) {
     }
 }
 
+// The dialogs and the match list, which most sessions never open, are made
+// when first opened, once; the start makes none of them.
+TEST_F(ToolWindowPlacementTest, DialogsAreMadeWhenFirstOpenedAndKeptForTheNextTime) {
+    Documents({"a\r\n"});
+    for (const char* name : {"frmDrucken", "frmEinstellungen", "frmInfo", "frmFundstellen"})
+        EXPECT_EQ(W().findChild<QDialog*>(QString::fromLatin1(name)), nullptr) << name;
+    for (const QString& name :
+         {QStringLiteral("frmEinstellungen"), QStringLiteral("frmDrucken"), QStringLiteral("frmFundstellen")}) {
+        SCOPED_TRACE(name.toStdString());
+        QWidget* dialog = Open(name);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(W().findChildren<QDialog*>(name).size(), 1);
+        dialog->close();
+        EXPECT_EQ(Open(name), dialog);
+        EXPECT_EQ(W().findChildren<QDialog*>(name).size(), 1);
+        dialog->close();
+    }
+    EXPECT_NE(W().ToolWindow(QStringLiteral("frmInfo")), nullptr);
+    EXPECT_EQ(W().findChildren<QDialog*>(QStringLiteral("frmInfo")).size(), 1);
+}
+
 }  // namespace
 }  // namespace vor::app::testing
