@@ -239,13 +239,7 @@ public:
 private:
     bool Matches(const char* p, int32_t len, std::string_view word) const {
         if (len != static_cast<int32_t>(word.size())) return false;
-        // Keywords are short: a loop in place costs less than a call of the
-        // library's compare, which is made for long texts.
-        if (compare_ == TVorKeywordCompare::kcByByte) {
-            for (size_t i = 0; i < word.size(); ++i)
-                if (p[i] != word[i]) return false;
-            return true;
-        }
+        if (compare_ == TVorKeywordCompare::kcByByte) return word.compare(0, word.size(), p, word.size()) == 0;
         for (size_t i = 0; i < word.size(); ++i)
             if (tables_.HashValue[static_cast<uint8_t>(p[i])] != tables_.HashValue[static_cast<uint8_t>(word[i])])
                 return false;
