@@ -27,12 +27,19 @@ constexpr To CheckedNarrow(From value) {
     return static_cast<To>(value);
 }
 
+// The throw of CheckIndex, kept out of the callers: the message built in
+// place made a check on a hot path (a token's attribute, a line's state) a
+// function with a stack frame and saved registers.
+template <class I, class C>
+[[noreturn, gnu::cold, gnu::noinline]] void ThrowIndexError(I index, C count) {
+    throw ERangeError("Range check error: index " + std::to_string(index) + " outside 0.." +
+                      std::to_string(static_cast<long long>(count) - 1));
+}
+
 // Throws ERangeError unless 0 <= index < count.
 template <class I, class C>
 constexpr void CheckIndex(I index, C count) {
-    if (!std::cmp_greater_equal(index, 0) || !std::cmp_less(index, count))
-        throw ERangeError("Range check error: index " + std::to_string(index) + " outside 0.." +
-                          std::to_string(static_cast<long long>(count) - 1));
+    if (!std::cmp_greater_equal(index, 0) || !std::cmp_less(index, count)) ThrowIndexError(index, count);
 }
 
 }  // namespace vor

@@ -106,6 +106,16 @@ constexpr bool IsHexDigitByte(uint8_t c) {
 }
 // The bytes of the shared space handler: 1 to 32 without LF and CR.
 constexpr bool IsScaffoldSpace(uint8_t c) { return c >= 1 && c <= 32 && c != 10 && c != 13; }
+// The bytes pred accepts as a table: a scanner's loop over a class of
+// bytes looks each byte up instead of comparing it several times.
+template <class Pred>
+constexpr std::array<bool, 256> ByteClassTable(Pred&& pred) {
+    std::array<bool, 256> bytes{};
+    for (size_t c = 0; c < bytes.size(); ++c) bytes[c] = pred(static_cast<uint8_t>(c));
+    return bytes;
+}
+// The space handler's bytes (runs of indentation are long).
+inline constexpr std::array<bool, 256> kScaffoldSpaceBytes = ByteClassTable(IsScaffoldSpace);
 
 // Words of digits, letters and '_' (identifier and hash bytes alike), with
 // 'A'..'Z' weighing 1..26 and 'a'..'z' 2..27 (case-sensitive keywords).
@@ -634,7 +644,7 @@ protected:
     void SpaceProc() {
         tokenKind_ = Derived::kSpaceKind;
         const char* p = line_ + run_ + 1;
-        while (IsScaffoldSpace(static_cast<uint8_t>(*p))) ++p;
+        while (kScaffoldSpaceBytes[static_cast<uint8_t>(*p)]) ++p;
         run_ = static_cast<int32_t>(p - line_);
     }
     void LFProc() {

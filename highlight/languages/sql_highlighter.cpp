@@ -1,5 +1,9 @@
 #include "highlight/languages/sql_highlighter.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
+
 #include "base/update_scope.h"
 #include "highlight/highlighter_strings.h"
 
@@ -192,18 +196,95 @@ int32_t TVorSQLHighlighter::HashOf(const char* p, int32_t& wordLen) const {
     return static_cast<int32_t>(h & 0xFFu);
 }
 
-const TVorHashEntry* TVorSQLHighlighter::Lookup(const char* p, int32_t& wordLen) const {
-    const int32_t hash = HashOf(p, wordLen);
-    // Bytes compare by their value in the base table, in every dialect:
-    // letters without case, and digits, '#', '$' and '@' all alike.
-    return keywords_.Find(hash, std::string_view(p, static_cast<size_t>(wordLen)),
-                          [](std::string_view entry, std::string_view word) {
-                              for (size_t i = 0; i < entry.size(); ++i)
-                                  if (kSQLBaseTables.HashValue[static_cast<uint8_t>(entry[i])] !=
-                                      kSQLBaseTables.HashValue[static_cast<uint8_t>(word[i])])
-                                      return false;
-                              return true;
-                          });
+namespace {
+
+// Bytes compare by their value in the base table, in every dialect: letters
+// without case, and digits, '#', '$' and '@' all alike.
+bool SameByBaseValue(std::string_view entry, std::string_view word) {
+    for (size_t i = 0; i < entry.size(); ++i)
+        if (kSQLBaseTables.HashValue[static_cast<uint8_t>(entry[i])] !=
+            kSQLBaseTables.HashValue[static_cast<uint8_t>(word[i])])
+            return false;
+    return true;
+}
+
+// A byte's base value in the index key: every value fits five bits.
+constexpr uint64_t KeyValue(uint8_t c) { return static_cast<uint64_t>(kSQLBaseTables.HashValue[c]); }
+
+// What the word walk needs of a byte in one load: its base value (the
+// index key) where it continues a word in the dialect's tables, else -1.
+using TWordSteps = std::array<int8_t, 256>;
+constexpr TWordSteps WordStepsOf(const TVorLanguageTables& tables) {
+    TWordSteps steps{};
+    for (size_t c = 0; c < 256; ++c) {
+        if (KeyValue(static_cast<uint8_t>(c)) >= 32) throw "a base value that needs more than five bits";
+        steps[c] = static_cast<int8_t>(tables.Identifier[c] ? KeyValue(static_cast<uint8_t>(c)) : -1);
+    }
+    return steps;
+}
+constexpr TWordSteps kBaseWordSteps = WordStepsOf(kSQLBaseTables);
+constexpr TWordSteps kMSSQLWordSteps = WordStepsOf(kSQLMSSQLTables);
+
+}  // namespace
+
+inline size_t TVorSQLHighlighter::SlotOf(uint64_t key, int32_t length, size_t mask) {
+    const uint64_t mixed = (key ^ static_cast<uint64_t>(length) << 59) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(mixed >> 32) & mask;
+}
+
+bool TVorSQLHighlighter::SlotHolds(const TIndexSlot& slot, const char* p, int32_t length) const {
+    if (length > kExactKeyBytes &&
+        !SameByBaseValue(slot.Entry->Keyword(), std::string_view(p, static_cast<size_t>(length))))
+        return false;
+    if (!slot.CheckChain) return true;
+    int32_t hashed = 0;
+    return slot.Chain == HashOf(p, hashed);
+}
+
+inline const TVorHashEntry* TVorSQLHighlighter::FindIndexed(uint64_t key, const char* p, int32_t length) const {
+    const size_t mask = index_.size() - 1;
+    for (size_t i = SlotOf(key, length, mask);; i = (i + 1) & mask) {
+        const TIndexSlot& slot = index_[i];
+        if (slot.Entry == nullptr) return nullptr;
+        if (slot.Key == key && slot.Length == length && SlotHolds(slot, p, length)) return slot.Entry;
+    }
+}
+
+inline const TVorHashEntry* TVorSQLHighlighter::Lookup(const char* p, int32_t& wordLen) const {
+    const TWordSteps& steps = tables_ == &kSQLMSSQLTables ? kMSSQLWordSteps : kBaseWordSteps;
+    uint64_t key = 0;
+    const char* q = p;
+    for (int32_t step = steps[static_cast<uint8_t>(*q)]; step >= 0; step = steps[static_cast<uint8_t>(*++q)])
+        key = key << 5 | static_cast<uint64_t>(step);
+    wordLen = static_cast<int32_t>(q - p);
+    return FindIndexed(key, p, wordLen);
+}
+
+void TVorSQLHighlighter::IndexKeywords() {
+    size_t entries = 0;
+    for (int32_t chain = 0; chain < keywords_.Count(); ++chain)
+        for (const TVorHashEntry* e = keywords_.Get(chain); e != nullptr; e = e->Next()) ++entries;
+    // At most half the slots taken keeps the probes of a word that is none
+    // of the keywords (most words) short.
+    index_.assign(std::bit_ceil(std::max(kEmptyIndexSlots, entries * 2)), TIndexSlot{});
+    const size_t mask = index_.size() - 1;
+    for (int32_t chain = 0; chain < keywords_.Count(); ++chain) {
+        // A chain holds its entries of one length in the order they were
+        // added, so the first of equal words is indexed, the one its chain
+        // finds first.
+        for (const TVorHashEntry* e = keywords_.Get(chain); e != nullptr; e = e->Next()) {
+            const std::string& word = e->Keyword();
+            uint64_t key = 0;
+            for (char c : word) key = key << 5 | KeyValue(static_cast<uint8_t>(c));
+            if (FindIndexed(key, word.c_str(), e->KeyLen()) != nullptr) continue;
+            size_t i = SlotOf(key, e->KeyLen(), mask);
+            while (index_[i].Entry != nullptr) i = (i + 1) & mask;
+            int32_t hashed = 0;
+            HashOf(word.c_str(), hashed);
+            index_[i] = TIndexSlot{key, e, e->KeyLen(), static_cast<uint8_t>(chain),
+                                   tables_ != &kSQLBaseTables || hashed != e->KeyLen()};
+        }
+    }
 }
 
 void TVorSQLHighlighter::AddWord(std::string_view word, int32_t kind) {
@@ -215,6 +296,7 @@ void TVorSQLHighlighter::AddWord(std::string_view word, int32_t kind) {
 
 void TVorSQLHighlighter::RebuildKeywords() {
     keywords_.Clear();
+    index_.assign(kEmptyIndexSlots, TIndexSlot{});
     tables_ = IsMSSQL(dialect_) ? &kSQLMSSQLTables : &kSQLBaseTables;
     for (const TSQLWordList& list : SQLDialectWordLists(dialect_))
         for (std::string_view word : list.Words) AddWord(word, list.Kind);
@@ -225,6 +307,7 @@ void TVorSQLHighlighter::RebuildKeywords() {
         const int32_t hash = HashOf(name.c_str(), len);
         if (keywords_.Find(hash, name) == nullptr) AddWord(name, sqtkTableName);
     }
+    IndexKeywords();
     ++rebuildCount_;
     // Other words, and in some dialects other comments and strings: every
     // attached text is scanned again.

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "highlight/keyword_hash_list.h"
 #include "highlight/languages/language_scaffold.h"
@@ -116,6 +117,36 @@ private:
     const TVorHashEntry* Lookup(const char* p, int32_t& wordLen) const;
     void AddWord(std::string_view word, int32_t kind);
     void RebuildKeywords();
+    // Fills the scanner's index from the keyword list.
+    void IndexKeywords();
+
+    // What the scanner looks a word up by: its length and its bytes folded
+    // to their base values (five bits each, the last twelve bytes; a longer
+    // word is compared in full as well), and where the key does not tell it,
+    // the list's chain. A word finds the entry its chain finds, in one probe
+    // for most words instead of a walk along the chain with a compare per
+    // entry of the word's length.
+    struct TIndexSlot {
+        uint64_t Key = 0;
+        const TVorHashEntry* Entry = nullptr;  // nullptr: a free slot
+        int32_t Length = 0;
+        uint8_t Chain = 0;
+        // The chain does not follow from the key: the dialect weighs a byte
+        // other than the base values do, or the entry holds a byte that ends
+        // a word (its chain is that of the word before the byte).
+        bool CheckChain = false;
+    };
+    static constexpr int32_t kExactKeyBytes = 12;
+    // The index always has slots (a power of two), free ones among them.
+    static constexpr size_t kEmptyIndexSlots = 16;
+    static size_t SlotOf(uint64_t key, int32_t length, size_t mask);
+    // Whether the word of length bytes at p is the slot's (its key and
+    // length are): compared in full where the key is not exact, and its
+    // chain where the slot asks for it.
+    bool SlotHolds(const TIndexSlot& slot, const char* p, int32_t length) const;
+    // The entry of the word of length bytes at p, which goes on in a
+    // NUL-terminated text (HashOf walks it).
+    const TVorHashEntry* FindIndexed(uint64_t key, const char* p, int32_t length) const;
 
     void WordProc();
     void NumberProc();
@@ -130,6 +161,7 @@ private:
     TSQLDialect dialect_ = sqlStandard;
     const TVorLanguageTables* tables_ = nullptr;
     TVorHashEntryList keywords_;
+    std::vector<TIndexSlot> index_ = std::vector<TIndexSlot>(kEmptyIndexSlots);
     TVorNotifyingStringList tableNames_;
     int32_t rebuildCount_ = 0;
 

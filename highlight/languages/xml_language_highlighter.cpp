@@ -1,5 +1,6 @@
 #include "highlight/languages/xml_language_highlighter.h"
 
+#include <array>
 #include <string_view>
 
 #include "highlight/highlighter_strings.h"
@@ -14,6 +15,25 @@ constexpr bool IsNameByte(uint8_t c) { return IsAsciiWordByte(c) || c == '-' || 
 // Blanks of one space token: every byte from 1 to 32 but TAB, LF and CR, so
 // that each TAB starts a token of its own.
 constexpr bool IsXmlSpaceRun(uint8_t c) { return c >= 1 && c <= 32 && c != 9 && c != 10 && c != 13; }
+
+// The loops over names, blanks, text and values look their bytes up: most
+// of a document's bytes go through them. Text stops at a control byte, at
+// '<' and at '&'.
+constexpr std::array<bool, 256> kNameBytes = ByteClassTable(IsNameByte);
+constexpr std::array<bool, 256> kSpaceRunBytes = ByteClassTable(IsXmlSpaceRun);
+constexpr std::array<bool, 256> kTextStops = ByteClassTable([](uint8_t c) { return c < 32 || c == '<' || c == '&'; });
+// An attribute value stops at a line stop, at '&' and at either quote.
+constexpr std::array<bool, 256> kValueStops =
+    ByteClassTable([](uint8_t c) { return c == 0 || c == 10 || c == 13 || c == '&' || c == '"' || c == '\''; });
+
+// Whether name holds "xmlns": attribute names are short, and the library's
+// search calls out for every name.
+constexpr bool HoldsXmlns(std::string_view name) {
+    constexpr std::string_view kXmlns = "xmlns";
+    for (size_t i = 0; i + kXmlns.size() <= name.size(); ++i)
+        if (name[i] == 'x' && name.substr(i, kXmlns.size()) == kXmlns) return true;
+    return false;
+}
 
 // Steps a scan may take without a byte before it is forced on: every chain
 // of state changes ends in a step that takes one within a few steps.
@@ -153,7 +173,7 @@ void TVorXMLHighlighter::ScanStep() {
 void TVorXMLHighlighter::XmlSpaceProc() {
     tokenKind_ = xtkSpace;
     ++run_;
-    while (IsXmlSpaceRun(Cur())) ++run_;
+    while (kSpaceRunBytes[Cur()]) ++run_;
 }
 
 void TVorXMLHighlighter::RangeProc() {
@@ -226,7 +246,7 @@ void TVorXMLHighlighter::TagCloseProc() {
 void TVorXMLHighlighter::ElementNameProc() {
     if (Cur() == '/') ++run_;
     const int32_t nameStart = run_;
-    while (IsNameByte(Cur())) ++run_;
+    while (kNameBytes[Cur()]) ++run_;
     const std::string_view name(line_ + nameStart, static_cast<size_t>(run_ - nameStart));
     if (range_ == xrsOpenElement && ElementFoldEnabled()) StartXmlNodeCodeFoldBlock(xfbElement, nameStart, name);
     else if (range_ == xrsCloseElement && ElementFoldEnabled()) EndXmlNodeCodeFoldBlock(nameStart, name);
@@ -240,9 +260,9 @@ void TVorXMLHighlighter::AttributeNameProc() {
         ++run_;
         return;
     }
-    while (IsNameByte(Cur())) ++run_;
+    while (kNameBytes[Cur()]) ++run_;
     const std::string_view name(line_ + tokenPos_, TokenLength());
-    if (name.find("xmlns") != std::string_view::npos) {
+    if (HoldsXmlns(name)) {
         tokenKind_ = xtknsAttribute;
         range_ = xrsnsEqual;
     } else {
@@ -279,6 +299,7 @@ void TVorXMLHighlighter::ValueProc(uint8_t quote) {
     if (quote == '"') tokenKind_ = ns ? xtknsQuoteAttrValue : xtkQuoteAttrValue;
     else tokenKind_ = ns ? xtknsAposAttrValue : xtkAposAttrValue;
     for (;;) {
+        while (!kValueStops[Cur()]) ++run_;
         const uint8_t c = Cur();
         if (IsLineStop(c)) return;
         if (c == quote) {
@@ -290,7 +311,7 @@ void TVorXMLHighlighter::ValueProc(uint8_t quote) {
             else range_ = ns ? xrsnsAPosEntityRef : xrsAPosEntityRef;
             return;
         }
-        ++run_;
+        ++run_;  // the other quote
     }
 }
 
@@ -316,15 +337,8 @@ void TVorXMLHighlighter::TextProc() {
         return;
     }
     tokenKind_ = xtkText;
-    for (;;) {
-        const uint8_t c = Cur();
-        if (c < 32 || c == '<') return;
-        if (c == '&') {
-            range_ = xrsEntityRef;
-            return;
-        }
-        ++run_;
-    }
+    while (!kTextStops[Cur()]) ++run_;
+    if (Cur() == '&') range_ = xrsEntityRef;
 }
 
 void TVorXMLHighlighter::CommentProc() {

@@ -307,6 +307,66 @@ TEST(SQLHighlighter, TableNames) {
     EXPECT_EQ(h.WordKind("orders"), Id);
 }
 
+// A word is a keyword when a list word of its length sits in the chain of its
+// hash and equals it byte by byte by the bytes' base values: letters without
+// case, digits, '#', '$' and '@' all alike (as the chain walk compares). The
+// cases near the edges of that rule: long words, words that differ only in
+// such bytes, table names with a byte that ends a word, and the MSSQL '@',
+// which weighs in the hash but not in the compare.
+TEST(SQLHighlighter, WordsMatchAsTheirChainFindsThem) {
+    struct Case {
+        TSQLDialect Dialect;
+        std::vector<std::string> TableNames;
+        const char* Word;
+        int32_t Kind;
+    };
+    const Case cases[] = {
+        {sqlMySQL, {}, "FLOAT4", Kw},
+        {sqlMySQL, {}, "float5", Kw},  // digits compare alike
+        {sqlMySQL, {}, "float", Dt},
+        {sqlMySQL, {}, "floatx", Id},
+        {sqlSybase, {}, "arith_overflow", Kw},  // longer than the exact key
+        {sqlSybase, {}, "ARITH_OVERFLOW", Kw},
+        {sqlSybase, {}, "arith_overflox", Id},
+        {sqlSybase, {}, "xrith_overflow", Id},
+        {sqlSybase, {}, "arith0overflow", Id},  // '_' is no digit
+        {sqlSybase, {}, "arith_overflo", Id},
+        {sqlSybase, {}, "arith_overflows", Id},
+        {sqlSybase, {"customer_orders_2024"}, "CUSTOMER_ORDERS_1999", Tn},
+        {sqlSybase, {"customer_orders_2024"}, "customer_orders_202", Id},
+        {sqlSybase, {"bad-name"}, "bad", Id},
+        {sqlSybase, {"bad-name"}, "bad0name", Id},  // another chain
+        {sqlSybase, {"ab-"}, "ab1", Id},
+        {sqlSybase, {"a-"}, "a1", Id},
+        {sqlMSSQL7, {}, "@@ERROR", Fn},
+        {sqlMSSQL7, {}, "@@error", Fn},
+        {sqlMSSQL7, {}, "@1ERROR", Id},        // '@' moves the hash
+        {sqlMSSQL7, {}, "#@CONNECTIONS", Fn},  // ... except far from the end
+        {sqlMSSQL7, {}, "@@CONNECTIONX", Id},
+        {sqlMSSQL2K, {}, "@@ERROR", Fn},
+        {sqlOracle, {}, "@@ERROR", Id},
+        {sqlOracle, {}, "varchar2", Dt},
+        {sqlOracle, {}, "VARCHAR7", Dt},
+    };
+    TVorSQLHighlighter h;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Word);
+        h.SetSQLDialect(c.Dialect);
+        TVorStringList names;
+        for (const std::string& name : c.TableNames) names.Add(name);
+        h.SetTableNames(names);
+        EXPECT_EQ(h.WordKind(c.Word), c.Kind);
+        // The scanner finds the same as the lookup of the whole word where
+        // the word's first byte starts a word ('@' and '#' have handlers of
+        // their own).
+        if (IsAsciiLetter(static_cast<uint8_t>(c.Word[0]))) {
+            h.ResetRange();
+            h.SetLine(c.Word, 0);
+            EXPECT_EQ(h.GetTokenKind(), c.Kind);
+        }
+    }
+}
+
 TEST(SQLHighlighter, AssignCopiesTheDialectButNotTheTableNames) {
     TVorSQLHighlighter a;
     TVorSQLHighlighter b;
