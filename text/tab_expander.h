@@ -208,6 +208,8 @@ public:
 
     void AttachLineLenStorage(TVorObject* sender) override;
     void DoGetPhysicalCharWidths(const char* text, int32_t len, int32_t lineIndex, uint8_t* widths) override;
+    // The question is about texts without a tab, which this layer leaves alone.
+    bool PlainAsciiHasUnitWidths() override { return LowerPlainAsciiHasUnitWidths(); }
     int64_t GetViewChangeStamp() override;
     std::string GetExpandedString(int32_t lineIndex) override;
     int32_t GetIndexOfLongestLine(int32_t startIndex, int32_t endIndex, int32_t& maxLen) override;
