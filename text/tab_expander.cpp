@@ -169,7 +169,9 @@ void TVorEditStringTabData::SetLine(int32_t index, int64_t width, bool hasTab) {
 
 void TVorEditStringTabData::SetUnknownRange(int32_t index, int32_t count) {
     const int32_t from = std::max(index, 0);
-    const auto to = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(index) + count, Count()));
+    // Rows without a slot read as unknown already (appended lines, mostly).
+    const auto to = static_cast<int32_t>(
+        std::min<int64_t>({static_cast<int64_t>(index) + count, Count(), Materialised()}));
     for (int32_t i = from; i < to; ++i) Store(i, 0);
 }
 

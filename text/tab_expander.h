@@ -100,6 +100,8 @@ public:
     // would otherwise keep whatever the block held there.
     void InsertedLines(int32_t index, int32_t count) override;
     void LineTextChanged(int32_t index, int32_t count) override;
+    // Both hooks make each line of a run unknown, as they do line by line.
+    bool TakesAppendedRuns() const override { return true; }
 
     void SetCount(int32_t newCount) override;
     void Move(int32_t from, int32_t to, int32_t count) override;

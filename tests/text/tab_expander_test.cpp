@@ -273,6 +273,26 @@ TEST(TabExpander, PlainAsciiLinesAreAsWideAsTheyAreLong) {
     }
 }
 
+// A whole text set at once reaches the width storage as one run of unknown
+// lines; edits between measures are followed as before.
+TEST(TabExpander, AWholeTextIsMeasuredLikeLinesAddedOneByOne) {
+    TViewStack whole;
+    TViewStack oneByOne;
+    const std::string text = "abc\n\tx\n\xE4\xB8\xAD\xE4\xB8\xAD\n0123456789\n";
+    whole.store.SetText(text);
+    for (const char* line : {"abc", "\tx", "\xE4\xB8\xAD\xE4\xB8\xAD", "0123456789"}) oneByOne.store.Add(line);
+    for (TViewStack* s : {&whole, &oneByOne}) {
+        EXPECT_EQ(s->tabs->TabData()->Count(), 4);
+        EXPECT_EQ(s->Top().GetLengthOfLongestLine(), 10);
+        s->store.SetText(text + "x\t\t\n");
+        EXPECT_EQ(s->tabs->TabData()->Count(), 5);
+        EXPECT_EQ(s->Top().GetLengthOfLongestLine(), 16);
+        s->Top().EditDelete(1, 5, 3);
+        EXPECT_EQ(s->Top().GetLengthOfLongestLine(), 10);
+    }
+    for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(whole.tabs->TabData()->LineLength(i), oneByOne.tabs->TabData()->LineLength(i));
+}
+
 TEST(TabExpander, ExpandedString) {
     TViewStack s(true, 4);
     s.SetLines({"a\tb", "plain", "\xE4\xB8\xAD\tx"});
