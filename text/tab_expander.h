@@ -74,7 +74,7 @@ private:
 // (values set, rows moved over others, rows dropped), so that the widest
 // known line is at hand after any edit. Rows past the count are kept zero
 // for that: a row that leaves is cleared at once.
-class TVorEditStringTabData : public TVorEditStringLineLenData {
+class TVorEditStringTabData final : public TVorEditStringLineLenData {
 public:
     // kUnknownLength for an unknown line.
     int32_t LineLength(int32_t index) const;
