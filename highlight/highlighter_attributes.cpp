@@ -1,6 +1,7 @@
 #include "highlight/highlighter_attributes.h"
 
 #include <array>
+#include <atomic>
 
 #include "base/range_error.h"
 
@@ -9,7 +10,18 @@ namespace vor {
 // ---------------------------------------------------------------------------
 // TVorCustomTextAttributes
 
-TVorCustomTextAttributes::TVorCustomTextAttributes() {
+namespace {
+
+// One sequence for all attributes, so that an attribute made where another
+// one was freed never shows that one's stamp.
+uint64_t NextChangeStamp() {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+}  // namespace
+
+TVorCustomTextAttributes::TVorCustomTextAttributes() : changeStamp_(NextChangeStamp()) {
     // The members already hold the cleared values; clearing once more keeps
     // construction and Clear in one place for descendants.
     Clear();
@@ -68,9 +80,13 @@ void TVorCustomTextAttributes::SetStylePriority(int32_t index, int32_t value) {
 void TVorCustomTextAttributes::SetStylePriorityDirect(int32_t index, int32_t value) {
     CheckIndex(index, FontStyleCount);
     stylePriority_[index] = value;
+    StampChange();
 }
 
+void TVorCustomTextAttributes::StampChange() { changeStamp_ = NextChangeStamp(); }
+
 void TVorCustomTextAttributes::Changed() {
+    StampChange();
     changePending_ = true;
     if (updateCount_ > 0) return;
     changePending_ = false;
@@ -88,6 +104,8 @@ void TVorCustomTextAttributes::EndUpdate() {
 void TVorCustomTextAttributes::Clear() {
     BeginUpdate();
     DoClear();
+    // Descendants clear some values directly.
+    StampChange();
     EndUpdate();
 }
 
@@ -129,6 +147,9 @@ void TVorCustomTextAttributes::Assign(const TVorObject* source) {
         SetFramePriority(src->framePriority_);
         for (int32_t i = 0; i < FontStyleCount; ++i) stylePriority_[i] = src->stylePriority_[i];
         AssignFrom(*src);
+        // The style priorities and the values of descendants are copied
+        // directly.
+        StampChange();
     });
 }
 
@@ -190,9 +211,13 @@ TFontStyles CheckedStyles(int64_t value) {
 // ---------------------------------------------------------------------------
 // TVorHighlighterAttributes
 
-TVorHighlighterAttributes::TVorHighlighterAttributes() { SaveDefaultValues(); }
+TVorHighlighterAttributes::TVorHighlighterAttributes() {
+    SetAttributeLevel(kAttributeLevel);
+    SaveDefaultValues();
+}
 
 TVorHighlighterAttributes::TVorHighlighterAttributes(const std::string* caption, const std::string& storedName) {
+    SetAttributeLevel(kAttributeLevel);
     SaveDefaultValues();
     if (caption != nullptr) {
         ownCaption_ = *caption;
@@ -222,7 +247,7 @@ void TVorHighlighterAttributes::SaveDefaultValues() {
 }
 
 void TVorHighlighterAttributes::AssignFrom(const TVorCustomTextAttributes& source) {
-    if (const auto* src = dynamic_cast<const TVorHighlighterAttributes*>(&source)) {
+    if (const auto* src = AttributesAs<TVorHighlighterAttributes>(source)) {
         // Copy first: source may be this very attribute.
         std::string caption = src->ownCaption_;
         std::string name = src->storedName_;
@@ -392,7 +417,7 @@ void TVorHighlighterAttributesModifier::SaveDefaultValues() {
 
 void TVorHighlighterAttributesModifier::AssignFrom(const TVorCustomTextAttributes& source) {
     TVorHighlighterAttributes::AssignFrom(source);
-    if (const auto* src = dynamic_cast<const TVorHighlighterAttributesModifier*>(&source)) {
+    if (const auto* src = AttributesAs<TVorHighlighterAttributesModifier>(source)) {
         backAlpha_ = src->backAlpha_;
         foreAlpha_ = src->foreAlpha_;
         frameAlpha_ = src->frameAlpha_;

@@ -27,9 +27,26 @@
 
 namespace vor {
 
+// The classes of text attributes form one chain, each deriving from the one
+// before it. An object's level is that of the lowest class of the chain it
+// belongs to, so "is it one of those" is one comparison: the copying and
+// merging paths ask it per token, where a dynamic_cast that fails costs a
+// search of the class tree.
+enum class TVorAttributeLevel : uint8_t {
+    alTextAttributes,
+    alHighlighterAttributes,
+    alModifier,
+    alSelectedColor,
+    alMergeResult,
+};
+
 class TVorCustomTextAttributes : public TVorObject {
 public:
+    static constexpr TVorAttributeLevel kAttributeLevel = TVorAttributeLevel::alTextAttributes;
+
     TVorCustomTextAttributes();
+
+    TVorAttributeLevel AttributeLevel() const { return level_; }
 
     TColor Background() const { return background_; }
     TColor Foreground() const { return foreground_; }
@@ -74,6 +91,13 @@ public:
     void EndUpdate();
     int32_t UpdateCount() const { return updateCount_; }
 
+    // Changes with every write to the values (every setter, Assign, Clear,
+    // the streaming and loading paths), whether or not a change is reported
+    // yet; no two states of any two attributes share a stamp. Whatever is
+    // derived from an attribute (a merged attribute) is current exactly
+    // while the stamp it was made from is.
+    uint64_t ChangeStamp() const { return changeStamp_; }
+
     // Back to the cleared values (no colours, solid frame around, no styles,
     // priorities 0), as one change at most. The priorities are reset without
     // a report of their own.
@@ -89,6 +113,9 @@ public:
 protected:
     // Reports a change, or marks it pending while an update is open.
     void Changed();
+    // A new stamp for a write that reports no change of its own (direct
+    // writes, the layers of a merge).
+    void StampChange();
     // Copies the values that descendants add; called by Assign inside its
     // update, after the values of this class.
     virtual void AssignFrom(const TVorCustomTextAttributes& source);
@@ -102,8 +129,12 @@ protected:
         forePriority_ = fore;
         backPriority_ = back;
         framePriority_ = frame;
+        StampChange();
     }
     void SetStylePriorityDirect(int32_t index, int32_t value);
+
+    // Each class of the chain sets its level in its constructor.
+    void SetAttributeLevel(TVorAttributeLevel level) { level_ = level; }
 
     // Runs body inside one update; the update is left even when body throws.
     template <class F>
@@ -112,6 +143,8 @@ protected:
     }
 
 private:
+    uint64_t changeStamp_;
+    TVorAttributeLevel level_ = kAttributeLevel;
     int32_t updateCount_ = 0;
     bool changePending_ = false;
     TColor background_ = clNone;
@@ -126,6 +159,12 @@ private:
     int32_t framePriority_ = 0;
     int32_t stylePriority_[FontStyleCount] = {0, 0, 0, 0};
 };
+
+// attributes as a T of the chain, or nullptr when it is none.
+template <class T>
+const T* AttributesAs(const TVorCustomTextAttributes& attributes) {
+    return attributes.AttributeLevel() >= T::kAttributeLevel ? static_cast<const T*>(&attributes) : nullptr;
+}
 
 // The published values of an attribute, in their published order, for
 // streaming; the alphas exist on modifiers only.
@@ -166,6 +205,8 @@ public:
 
 class TVorHighlighterAttributes : public TVorCustomTextAttributes {
 public:
+    static constexpr TVorAttributeLevel kAttributeLevel = TVorAttributeLevel::alHighlighterAttributes;
+
     // Cleared values, saved as the defaults; empty caption and stored name.
     TVorHighlighterAttributes();
     // caption: a translatable text that the attribute's Caption follows, or
@@ -244,7 +285,13 @@ private:
 
 class TVorHighlighterAttributesModifier : public TVorHighlighterAttributes {
 public:
-    using TVorHighlighterAttributes::TVorHighlighterAttributes;
+    static constexpr TVorAttributeLevel kAttributeLevel = TVorAttributeLevel::alModifier;
+
+    TVorHighlighterAttributesModifier() { SetAttributeLevel(kAttributeLevel); }
+    TVorHighlighterAttributesModifier(const std::string* caption, const std::string& storedName)
+        : TVorHighlighterAttributes(caption, storedName) {
+        SetAttributeLevel(kAttributeLevel);
+    }
 
     // 0 is opaque; 1 to 255 blend the value over what lies below it.
     uint8_t BackAlpha() const { return backAlpha_; }

@@ -140,7 +140,7 @@ TVorPasHighlighter::TVorPasHighlighter(TVorObject* owner)
         m->SetOnChange(TVorNotifyEvent(this, &TVorPasHighlighter::PasDocModifierChanged));
     UpdatePasDocInUse();
     flags_ = {};
-    isAsmStart_ = false;
+    Unmark(tmAsmStart);
     SetDefaultFilter(Language().ClassFilter);
     SetDefaultFilterInitialValue(Language().ClassFilter);
     // The fold set-up asks this class's overrides, which answer from here on.
@@ -167,7 +167,6 @@ void TVorPasHighlighter::CreateAttributes() {
     asmAttri_ = add(std::make_unique<A>(&vors_attrassembler, "Assembler"));
     commentAttri_ = add(std::make_unique<A>(&vors_attrcomment, "Comment"));
     commentAttri_->SetStyle(TFontStyles{fsItalic});
-    ideDirectiveResult_ = std::make_unique<TVorSelectedColorMergeResult>();
     ideDirectiveAttri_ = add(std::make_unique<M>(&vors_attridedirective, "IDE Directive"));
     identifierAttri_ = add(std::make_unique<A>(&vors_attridentifier, "Identifier"));
     keyAttri_ = add(std::make_unique<A>(&vors_attrreservedword, "Reserved word"));
@@ -178,19 +177,29 @@ void TVorPasHighlighter::CreateAttributes() {
     spaceAttri_ = add(std::make_unique<A>(&vors_attrspace, "Space"));
     stringAttri_ = add(std::make_unique<A>(&vors_attrstring, "String"));
     symbolAttri_ = add(std::make_unique<A>(&vors_attrsymbol, "Symbol"));
-    procedureHeaderResult_ = std::make_unique<TVorSelectedColorMergeResult>();
     procedureHeaderName_ = add(std::make_unique<M>(&vors_attrprocedureheadername, "Procedure header name"));
-    caseLabelResult_ = std::make_unique<TVorSelectedColorMergeResult>();
     caseLabelAttri_ = add(std::make_unique<M>(&vors_attrcaselabel, "Case label"));
     directiveAttri_ = add(std::make_unique<A>(&vors_attrdirective, "Directive"));
     directiveAttri_->SetStyle(TFontStyles{fsItalic});
-    pasDocResult_ = std::make_unique<TVorSelectedColorMergeResult>();
     pasDocKeyWord_ = add(std::make_unique<M>(&vors_attrpasdockey, "PasDoc-Keyword"));
     pasDocKeyWord_->Clear();
     pasDocSymbol_ = add(std::make_unique<M>(&vors_attrpasdocsymbol, "PasDoc-Symbol"));
     pasDocSymbol_->Clear();
     pasDocUnknown_ = add(std::make_unique<M>(&vors_attrpasdocunknown, "PasDoc-Unknown"));
     pasDocUnknown_->Clear();
+    kindAttributes_ = {};
+    kindAttributes_[ptkAsm] = asmAttri_;
+    kindAttributes_[ptkComment] = commentAttri_;
+    kindAttributes_[ptkIdentifier] = identifierAttri_;
+    kindAttributes_[ptkKey] = keyAttri_;
+    kindAttributes_[ptkModifier] = modifierAttri_;
+    kindAttributes_[ptkNumber] = numberAttri_;
+    kindAttributes_[ptkSpace] = spaceAttri_;
+    kindAttributes_[ptkString] = stringAttri_;
+    kindAttributes_[ptkSymbol] = symbolAttri_;
+    kindAttributes_[ptkDirective] = directiveAttri_;
+    kindAttributes_[ptkUnknown] = symbolAttri_;
+    kindAttributes_[ptkIdeDirective] = commentAttri_;
 }
 
 void TVorPasHighlighter::UpdatePasDocInUse() {
@@ -301,68 +310,29 @@ TVorHighlighterAttributes* TVorPasHighlighter::GetEndOfLineAttribute() {
 int32_t TVorPasHighlighter::GetTokenKind() {
     const TPasTokenKind k = tokenKind_;
     if (Has(prfAsm) && !Has(prfAnsiComment) && !Has(prfBraceComment) && !Has(prfIdeDirective) &&
-        !Has(prfDirective) && !isAsmStart_ && k != ptkComment && k != ptkNull && k != ptkSpace &&
+        !Has(prfDirective) && !Marked(tmAsmStart) && k != ptkComment && k != ptkNull && k != ptkSpace &&
         k != ptkDirective && k != ptkIdeDirective)
         return ptkAsm;
     return k;
 }
 
-TVorHighlighterAttributes* TVorPasHighlighter::BaseAttribute(TPasTokenKind kind) const {
-    switch (kind) {
-        case ptkAsm: return asmAttri_;
-        case ptkComment: return commentAttri_;
-        case ptkIdentifier: return identifierAttri_;
-        case ptkKey: return keyAttri_;
-        case ptkModifier: return modifierAttri_;
-        case ptkNumber: return numberAttri_;
-        case ptkSpace: return spaceAttri_;
-        case ptkString: return stringAttri_;
-        case ptkSymbol: return symbolAttri_;
-        case ptkDirective: return directiveAttri_;
-        case ptkUnknown: return symbolAttri_;
-        case ptkIdeDirective: return commentAttri_;
-        case ptkNull: return nullptr;
-    }
-    return nullptr;
-}
-
-namespace {
-void MergeOnto(TVorSelectedColorMergeResult& result, TVorHighlighterAttributes* base,
-               TVorHighlighterAttributesModifier* modifier) {
-    if (base)
-        result.Assign(base);
-    else
-        result.Clear();
-    result.Merge(modifier);
-    result.ProcessMergeInfo();
-}
-}  // namespace
-
 TVorHighlighterAttributes* TVorPasHighlighter::GetTokenAttribute() {
     const auto kind = static_cast<TPasTokenKind>(GetTokenKind());
-    TVorHighlighterAttributes* attr = BaseAttribute(kind);
-    if (kind == ptkIdeDirective) {
-        MergeOnto(*ideDirectiveResult_, commentAttri_, ideDirectiveAttri_);
-        attr = ideDirectiveResult_.get();
-    }
-    if (isCaseLabel_ && (kind == ptkNumber || kind == ptkString || kind == ptkIdentifier || kind == ptkKey)) {
-        MergeOnto(*caseLabelResult_, attr, caseLabelAttri_);
-        attr = caseLabelResult_.get();
-    }
-    TVorHighlighterAttributesModifier* pasDoc = isPasDocKey_       ? pasDocKeyWord_
-                                                : isPasDocSymbol_  ? pasDocSymbol_
-                                                : isPasDocUnknown_ ? pasDocUnknown_
+    TVorHighlighterAttributes* attr = kindAttributes_[kind];
+    // Nearly every token is unmarked: its attribute is its kind's.
+    if ((marks_ & kAttributeMarks) == 0 && kind != ptkIdeDirective) return attr;
+    if (kind == ptkIdeDirective) attr = ideDirectiveMerges_.Merge(commentAttri_, ideDirectiveAttri_);
+    if (Marked(tmCaseLabel) && (kind == ptkNumber || kind == ptkString || kind == ptkIdentifier || kind == ptkKey))
+        attr = caseLabelMerges_.Merge(attr, caseLabelAttri_);
+    TVorHighlighterAttributesModifier* pasDoc = Marked(tmPasDocKey)       ? pasDocKeyWord_
+                                                : Marked(tmPasDocSymbol)  ? pasDocSymbol_
+                                                : Marked(tmPasDocUnknown) ? pasDocUnknown_
                                                                    : nullptr;
-    if (pasDoc) {
-        MergeOnto(*pasDocResult_, attr, pasDoc);
-        attr = pasDocResult_.get();
-    }
-    if (isProcName_ && (kind == ptkIdentifier || kind == ptkSymbol) && Has(prfInProcedureHeader) &&
+    if (pasDoc) attr = pasDocMerges_.Merge(attr, pasDoc);
+    if (Marked(tmProcName) && (kind == ptkIdentifier || kind == ptkSymbol) && Has(prfInProcedureHeader) &&
         !Has(prfAfterEqualOrColon) && !Has(prfAfterEqual) && !oldFlags_.Contains(prfAfterEqualOrColon) &&
-        !oldFlags_.Contains(prfAfterEqual) && Range().BracketNestLevel == 0) {
-        MergeOnto(*procedureHeaderResult_, attr, procedureHeaderName_);
-        attr = procedureHeaderResult_.get();
-    }
+        !oldFlags_.Contains(prfAfterEqual) && Range().BracketNestLevel == 0)
+        attr = procedureHeaderMerges_.Merge(attr, procedureHeaderName_);
     return attr;
 }
 
@@ -474,12 +444,7 @@ constexpr TPasRangeFlags kContinuedTokenFlags{prfDoubleQuoteString, prfAnsiComme
 }  // namespace
 
 inline void TVorPasHighlighter::NextToken() {
-    isAsmStart_ = false;
-    isCaseLabel_ = false;
-    isProcName_ = false;
-    isPasDocKey_ = false;
-    isPasDocSymbol_ = false;
-    isPasDocUnknown_ = false;
+    marks_ = 0;
     tokenPos_ = run_;
     if (run_ >= lineLen_) {
         NullProc();
@@ -489,6 +454,7 @@ inline void TVorPasHighlighter::NextToken() {
             case pbcNull: NullProc(); break;
             case pbcLF: LFProc(); break;
             case pbcCR: CRProc(); break;
+            case pbcSpace: SpaceToken(); break;
             default: ScanOrdinaryToken(byteClass); break;
         }
     } else {
@@ -532,12 +498,25 @@ void TVorPasHighlighter::ScanToEol() {
 
 void TVorPasHighlighter::ScanOrdinaryToken() { ScanOrdinaryToken(kByteClasses[U(line_[run_])]); }
 
-void TVorPasHighlighter::ScanOrdinaryToken(uint8_t byteClass) {
+inline int32_t TVorPasHighlighter::BeforeOrdinaryToken() {
     nextTokenState_ = ptsNone;
     const int32_t bracketBefore = Range().BracketNestLevel;
     oldFlags_ = flags_;
     if (bracketBefore == 1) oldFlags_.Exclude(prfAfterProcedureHeader);
-    isProcName_ = false;
+    Unmark(tmProcName);
+    return bracketBefore;
+}
+
+void TVorPasHighlighter::SpaceToken() {
+    // The steps of ScanOrdinaryToken that white space takes part in, for the
+    // most frequent token.
+    BeforeOrdinaryToken();
+    SpaceProc();
+    AfterQuietToken();
+}
+
+void TVorPasHighlighter::ScanOrdinaryToken(uint8_t byteClass) {
+    const int32_t bracketBefore = BeforeOrdinaryToken();
     switch (static_cast<TPasByteClass>(byteClass)) {
         case pbcNull: NullProc(); break;
         case pbcLF: LFProc(); break;
@@ -573,30 +552,40 @@ void TVorPasHighlighter::ScanOrdinaryToken(uint8_t byteClass) {
 
 void TVorPasHighlighter::AfterOrdinaryToken(int32_t bracketBefore) {
     const TPasTokenKind kind = tokenKind_;
+    if (kind == ptkComment || kind == ptkSpace || kind == ptkDirective || kind == ptkIdeDirective) {
+        AfterQuietToken();
+        return;
+    }
     if (kind == ptkIdentifier && tokenState_ == ptsDeclaredName) {
-        if (Has(prfInProcedureHeader)) isProcName_ = true;
+        if (Has(prfInProcedureHeader)) Mark(tmProcName);
         nextTokenState_ = ptsAfterDeclaredName;
     }
-    const bool quiet = kind == ptkComment || kind == ptkSpace || kind == ptkDirective || kind == ptkIdeDirective;
-    if (!quiet && kind != ptkNull) tokenState_ = nextTokenState_;
+    if (kind != ptkNull) tokenState_ = nextTokenState_;
     if (oldFlags_.Contains(prfCaseLabel) && Has(prfCaseLabel)) {
-        isCaseLabel_ = true;
+        Mark(tmCaseLabel);
         if (kind == ptkKey) Clr(prfCaseLabel);
     }
-    if (!quiet) {
-        const int32_t bracketAfter = Range().BracketNestLevel;
-        if (bracketBefore == 0 && bracketAfter == 0) Clr(prfClassHeader);
-        if (bracketBefore > 0 || bracketAfter > 0) oldFlags_.Exclude(prfHelperFor);
-        flags_ -= oldFlags_ & kOneTokenFlags;
-        if (kind == ptkIdentifier && oldFlags_.Contains(prfHelperFor)) Set(prfDeclarationStart);
-        if (Has(prfAtClassKeyword)) {
-            if (oldFlags_.Contains(prfAtClassKeyword) || oldFlags_.Contains(prfClassHeader)) Clr(prfAtClassKeyword);
-            Set(prfClassHeader);
-        }
-    } else if (Has(prfAtClassKeyword)) {
+    const int32_t bracketAfter = Range().BracketNestLevel;
+    if (bracketBefore == 0 && bracketAfter == 0) Clr(prfClassHeader);
+    if (bracketBefore > 0 || bracketAfter > 0) oldFlags_.Exclude(prfHelperFor);
+    flags_ -= oldFlags_ & kOneTokenFlags;
+    if (kind == ptkIdentifier && oldFlags_.Contains(prfHelperFor)) Set(prfDeclarationStart);
+    if (Has(prfAtClassKeyword)) {
+        if (oldFlags_.Contains(prfAtClassKeyword) || oldFlags_.Contains(prfClassHeader)) Clr(prfAtClassKeyword);
         Set(prfClassHeader);
     }
     if (kind == ptkIdentifier || Has(prfValueEnd)) {
+        Clr(prfValueEnd);
+        Set(prfAfterValue);
+    }
+}
+
+inline void TVorPasHighlighter::AfterQuietToken() {
+    // Comments, white space and directives pass the token state and the
+    // one-token flags on to the next word.
+    if (oldFlags_.Contains(prfCaseLabel) && Has(prfCaseLabel)) Mark(tmCaseLabel);
+    if (Has(prfAtClassKeyword)) Set(prfClassHeader);
+    if (Has(prfValueEnd)) {
         Clr(prfValueEnd);
         Set(prfAfterValue);
     }
@@ -829,7 +818,7 @@ void TVorPasHighlighter::PointProc() {
         KeepPastWord(prfPropertyIdentifier);
     }
     if (tokenState_ == ptsAfterDeclaredName) {
-        if (Has(prfInProcedureHeader)) isProcName_ = true;
+        if (Has(prfInProcedureHeader)) Mark(tmProcName);
         nextTokenState_ = ptsDeclaredName;
     }
 }
@@ -1019,9 +1008,12 @@ bool TVorPasHighlighter::PasDocCut() {
     if (run_ > tokenPos_) return true;  // the comment text before it is a token of its own
     run_ += n;
     tokenKind_ = ptkComment;
-    isPasDocKey_ = mark == 1;
-    isPasDocSymbol_ = mark == 2;
-    isPasDocUnknown_ = mark == 3;
+    Unmark(tmPasDocKey);
+    Unmark(tmPasDocSymbol);
+    Unmark(tmPasDocUnknown);
+    if (mark == 1) Mark(tmPasDocKey);
+    if (mark == 2) Mark(tmPasDocSymbol);
+    if (mark == 3) Mark(tmPasDocUnknown);
     return true;
 }
 

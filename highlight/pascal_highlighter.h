@@ -19,6 +19,7 @@
 #include "highlight/fold_highlighter.h"
 #include "highlight/highlighter_attributes.h"
 #include "highlight/language_descriptor.h"
+#include "highlight/merged_attributes.h"
 #include "highlight/pascal_range.h"
 #include "highlight/pascal_types.h"
 #include "highlight/selected_color.h"
@@ -194,8 +195,8 @@ public:
     }
     int16_t IfDefLevel() const { return dirLevels_.IfDefEnd; }
     int16_t RegionLevel() const { return dirLevels_.RegionEnd; }
-    bool IsCaseLabelToken() const { return isCaseLabel_; }
-    bool IsProcedureNameToken() const { return isProcName_; }
+    bool IsCaseLabelToken() const { return Marked(tmCaseLabel); }
+    bool IsProcedureNameToken() const { return Marked(tmProcName); }
 
     // The next token after the scan position plus offset, skipping white
     // space and comments, looking into at most maxLines further lines. text
@@ -237,8 +238,13 @@ private:
     void ScanOrdinaryToken();
     // The same for a first byte of the given byte class.
     void ScanOrdinaryToken(uint8_t byteClass);
+    // The steps before and after every ordinary token's handler; Before
+    // returns the bracket level before the token.
+    int32_t BeforeOrdinaryToken();
     void AfterOrdinaryToken(int32_t bracketBefore);
-    TVorHighlighterAttributes* BaseAttribute(TPasTokenKind kind) const;
+    void AfterQuietToken();
+    // White space, the most frequent token, without the dispatch.
+    void SpaceToken();
 
     void NullProc();
     void LFProc();
@@ -475,13 +481,23 @@ private:
     TPasTokenState tokenState_ = ptsNone;
     TPasTokenState nextTokenState_ = ptsNone;
 
-    // One-token marks.
-    bool isAsmStart_ = false;
-    bool isCaseLabel_ = false;
-    bool isProcName_ = false;
-    bool isPasDocKey_ = false;
-    bool isPasDocSymbol_ = false;
-    bool isPasDocUnknown_ = false;
+    // One-token marks, as bits so that a new token clears them in one
+    // store and the attribute of an unmarked token is found without asking
+    // each.
+    enum TTokenMark : uint8_t {
+        tmAsmStart = 1,
+        tmCaseLabel = 2,
+        tmProcName = 4,
+        tmPasDocKey = 8,
+        tmPasDocSymbol = 16,
+        tmPasDocUnknown = 32,
+    };
+    // The marks that change a token's attribute.
+    static constexpr uint8_t kAttributeMarks = tmCaseLabel | tmProcName | tmPasDocKey | tmPasDocSymbol | tmPasDocUnknown;
+    bool Marked(TTokenMark m) const { return (marks_ & m) != 0; }
+    void Mark(TTokenMark m) { marks_ |= m; }
+    void Unmark(TTokenMark m) { marks_ &= static_cast<uint8_t>(~m); }
+    uint8_t marks_ = 0;
     // Line marks.
     bool atLineStart_ = true;
     bool inLineComment_ = false;
@@ -523,10 +539,12 @@ private:
     TVorHighlighterAttributesModifier* pasDocKeyWord_ = nullptr;
     TVorHighlighterAttributesModifier* pasDocSymbol_ = nullptr;
     TVorHighlighterAttributesModifier* pasDocUnknown_ = nullptr;
-    std::unique_ptr<TVorSelectedColorMergeResult> ideDirectiveResult_;
-    std::unique_ptr<TVorSelectedColorMergeResult> caseLabelResult_;
-    std::unique_ptr<TVorSelectedColorMergeResult> procedureHeaderResult_;
-    std::unique_ptr<TVorSelectedColorMergeResult> pasDocResult_;
+    // The attribute of each token kind before marks are merged over it.
+    std::array<TVorHighlighterAttributes*, PasTokenKindCount> kindAttributes_{};
+    TVorMergedAttributes ideDirectiveMerges_;
+    TVorMergedAttributes caseLabelMerges_;
+    TVorMergedAttributes procedureHeaderMerges_;
+    TVorMergedAttributes pasDocMerges_;
 };
 
 }  // namespace vor

@@ -513,7 +513,7 @@ TPasTokenKind TVorPasHighlighter::KwEnd() {
 
 TPasTokenKind TVorPasHighlighter::KwAsm() {
     Set(prfAsm);
-    isAsmStart_ = true;
+    Mark(tmAsmStart);
     if (IsSection(TopPasBlockType())) ClosePasBlockAtLastLine();
     OpenPasBlock(pbtAsm);
     return ptkKey;
@@ -543,7 +543,7 @@ TPasTokenKind TVorPasHighlighter::KwElse() {
         ClosePasBlock();
         OpenPasBlock(pbtIfElse);
     } else if (t == pbtCase) {
-        isCaseLabel_ = true;
+        Mark(tmCaseLabel);
         OpenPasBlock(pbtCaseElse, true);
     }
     return ptkKey;
@@ -553,7 +553,7 @@ TPasTokenKind TVorPasHighlighter::KwOtherwise() {
     while (IsIfThenGroup(TopPasBlockType())) ClosePasBlockAtLastLine();
     if (TopPasBlockType() == pbtCase) {
         OpenPasBlock(pbtCaseElse, true);
-        isCaseLabel_ = true;
+        Mark(tmCaseLabel);
     }
     return ptkKey;
 }

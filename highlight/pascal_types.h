@@ -3,6 +3,7 @@
 // range flags and token states, compiler modes, string settings and the
 // fold block types.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/flag_set.h"
@@ -24,6 +25,7 @@ enum TPasTokenKind : uint8_t {
     ptkIdeDirective,
     ptkUnknown,
 };
+inline constexpr size_t PasTokenKindCount = ptkUnknown + 1;
 
 // One bit each; the set survives the line end in the range object.
 enum TPasRangeFlag : uint8_t {

@@ -9,10 +9,14 @@ namespace vor {
 // ---------------------------------------------------------------------------
 // TVorSelectedColor
 
-TVorSelectedColor::TVorSelectedColor() { SetSelectionDefaults(); }
+TVorSelectedColor::TVorSelectedColor() {
+    SetAttributeLevel(kAttributeLevel);
+    SetSelectionDefaults();
+}
 
 TVorSelectedColor::TVorSelectedColor(const std::string* caption, const std::string& storedName)
     : TVorHighlighterAttributesModifier(caption, storedName) {
+    SetAttributeLevel(kAttributeLevel);
     SetSelectionDefaults();
 }
 
@@ -30,16 +34,18 @@ void TVorSelectedColor::SetSelectionDefaults() {
 void TVorSelectedColor::SetFrameBoundsPhys(int32_t start, int32_t end) {
     frameStartBound_ = {start, -1, 0};
     frameEndBound_ = {end, -1, 0};
+    StampChange();
 }
 
 void TVorSelectedColor::SetFrameBoundsLog(int32_t start, int32_t end, int32_t startOffset, int32_t endOffset) {
     frameStartBound_ = {-1, start, startOffset};
     frameEndBound_ = {-1, end, endOffset};
+    StampChange();
 }
 
 void TVorSelectedColor::AssignFrom(const TVorCustomTextAttributes& source) {
     TVorHighlighterAttributesModifier::AssignFrom(source);
-    if (const auto* src = dynamic_cast<const TVorSelectedColor*>(&source)) {
+    if (const auto* src = AttributesAs<TVorSelectedColor>(source)) {
         frameStartBound_ = src->frameStartBound_;
         frameEndBound_ = src->frameEndBound_;
     }
@@ -96,6 +102,7 @@ int32_t BlendComponent(int32_t below, int32_t above, int32_t alpha) {
 }  // namespace
 
 void TVorSelectedColorMergeResult::SetCurrentStartX(const TVorColumnBound& bound) {
+    StampChange();
     currentStartBound_ = bound;
     if (!bound.SameAs(FrameStartBound())) {
         sideColors_[FrameSideLeft] = clNone;
@@ -104,6 +111,7 @@ void TVorSelectedColorMergeResult::SetCurrentStartX(const TVorColumnBound& bound
 }
 
 void TVorSelectedColorMergeResult::SetCurrentEndX(const TVorColumnBound& bound) {
+    StampChange();
     currentEndBound_ = bound;
     if (!bound.SameAs(FrameEndBound())) {
         sideColors_[FrameSideRight] = clNone;
@@ -214,13 +222,15 @@ void TVorSelectedColorMergeResult::MergeWithBounds(const TVorHighlighterAttribut
                                                    const TVorColumnBound& leftBound,
                                                    const TVorColumnBound& rightBound) {
     if (other == nullptr) return;
+    // The layers and frame sides change without a report of their own.
+    StampChange();
     InUpdate([&] {
         if (!layersPending_) StartLayers();
         AddLayer(Channel(sscBack), other->Background(), other->BackPriority(), other->BackAlpha());
         AddLayer(Channel(sscFore), other->Foreground(), other->ForePriority(), other->ForeAlpha());
 
         if (other->FrameColor() != clNone) {
-            const auto* bounded = dynamic_cast<const TVorSelectedColor*>(other);
+            const auto* bounded = AttributesAs<TVorSelectedColor>(*other);
             switch (other->FrameEdges()) {
                 case sfeAround:
                     if (bounded == nullptr || bounded->FrameStartBound().SameAs(leftBound))
@@ -307,6 +317,7 @@ TColor TVorSelectedColorMergeResult::ResolveChannel(TVorColorMergeInfo& info, TC
 
 void TVorSelectedColorMergeResult::ProcessMergeInfo() {
     if (!layersPending_) return;
+    StampChange();
     InUpdate([this] {
         SetBackground(ResolveChannel(Channel(sscBack), Background(), false));
         SetForeground(ResolveChannel(Channel(sscFore), Foreground(), false));
@@ -327,7 +338,7 @@ void TVorSelectedColorMergeResult::AssignFrom(const TVorCustomTextAttributes& so
     currentEndBound_ = TVorColumnBound::Unset();
     EmptyChannels();
     TVorSelectedColor::AssignFrom(source);
-    if (const auto* src = dynamic_cast<const TVorSelectedColorMergeResult*>(&source)) {
+    if (const auto* src = AttributesAs<TVorSelectedColorMergeResult>(source)) {
         currentStartBound_ = src->currentStartBound_;
         currentEndBound_ = src->currentEndBound_;
         sideCacheValid_ = src->sideCacheValid_;

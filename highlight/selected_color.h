@@ -69,6 +69,8 @@ constexpr int32_t FrameEdgesWeight(TVorFrameEdges edges) {
 
 class TVorSelectedColor : public TVorHighlighterAttributesModifier {
 public:
+    static constexpr TVorAttributeLevel kAttributeLevel = TVorAttributeLevel::alSelectedColor;
+
     // The colours of a selection (system highlight colours), no frame
     // colour; saved as the defaults.
     TVorSelectedColor();
@@ -121,9 +123,13 @@ struct TVorColorMergeInfo {
 
 class TVorSelectedColorMergeResult : public TVorSelectedColor {
 public:
-    TVorSelectedColorMergeResult() = default;
+    static constexpr TVorAttributeLevel kAttributeLevel = TVorAttributeLevel::alMergeResult;
+
+    TVorSelectedColorMergeResult() { SetAttributeLevel(kAttributeLevel); }
     TVorSelectedColorMergeResult(const std::string* caption, const std::string& storedName)
-        : TVorSelectedColor(caption, storedName) {}
+        : TVorSelectedColor(caption, storedName) {
+        SetAttributeLevel(kAttributeLevel);
+    }
 
     const TVorColumnBound& CurrentStartBound() const { return currentStartBound_; }
     const TVorColumnBound& CurrentEndBound() const { return currentEndBound_; }

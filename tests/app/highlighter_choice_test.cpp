@@ -290,5 +290,32 @@ TEST_F(HighlighterChoiceTest, TheSettingsFileMayChangeColoursAndFilters) {
               0x123456u);
 }
 
+TEST_F(HighlighterChoiceTest, ColoursReadFromTheSettingsReachTokensShownBefore) {
+    // A case label shows the case-label colours merged over the number's.
+    // Colours read from the settings file after the label was shown once
+    // reach it the next time its line is drawn.
+    Start();
+    const int32_t index = W().DateiLaden(MakeFile("fall.pas", "begin\r\ncase X of\r\n1: Y;\r\nend;\r\nend.\r\n"));
+    TVorEdit* edit = W().Editor(index);
+    auto& pas = dynamic_cast<TVorPasHighlighter&>(*Choice().ComponentNamed("VorPasHighlighter"));
+    ASSERT_EQ(edit->GetHighlighter(), &pas);
+    auto labelAttribute = [&] {
+        pas.SetCurrentLines(edit->GetViewedTextBuffer());
+        pas.StartAtLine(2);
+        EXPECT_TRUE(pas.IsCaseLabelToken());
+        return pas.GetTokenAttribute();
+    };
+    ASSERT_NE(labelAttribute(), pas.NumberAttri());
+    const std::string numberKey =
+        "Software/QMV/Vorlindo/Highlighter/VorPasHighlighter/" + pas.NumberAttri()->StoredName();
+    RegIntegerSchreiben(numberKey, "Background", 0x0A0B0C);
+    RegIntegerSchreiben(numberKey, "Style", TFontStyles{fsUnderline}.Bits());
+    Choice().ReadSettings(SettingsFileName());
+    ASSERT_EQ(pas.NumberAttri()->Background(), 0x0A0B0Cu);
+    const TVorHighlighterAttributes* shown = labelAttribute();
+    EXPECT_EQ(shown->Background(), 0x0A0B0Cu);
+    EXPECT_TRUE(shown->Style().Contains(fsUnderline));
+}
+
 }  // namespace
 }  // namespace vor::app::testing

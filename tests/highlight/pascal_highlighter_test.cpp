@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "highlight/selected_color.h"
 #include "tests/highlight/pascal_test_util.h"
 
 namespace vor {
@@ -425,6 +429,97 @@ TEST(PasFolds, NestedBeginIsForcedAsADisabledCopy) {
     EXPECT_TRUE(h.FoldBlockTypeAtLevel(4, 3, type, PasFoldGroupCode, 1));
     EXPECT_EQ(type, pbtBeginEnd);
     EXPECT_EQ(test::NodeTexts(h, 3), (std::vector<std::string>{"open BeginEnd 2-7 f3>3 nofold"}));
+}
+
+// Settings as the settings file hands them to an attribute.
+class TKeyedStore : public TVorAttributeSettingsStore {
+public:
+    std::map<std::pair<std::string, std::string>, int64_t> Values;
+    bool ReadInteger(const std::string& key, const std::string& name, int64_t& value) const override {
+        const auto it = Values.find({key, name});
+        if (it == Values.end()) return false;
+        value = it->second;
+        return true;
+    }
+    void WriteInteger(const std::string& key, const std::string& name, int64_t value) override {
+        Values[{key, name}] = value;
+    }
+};
+
+// A marked token's attribute is the modifier blended over the base, made
+// again whenever either has been written to since, by whichever path the
+// program writes attributes: each row changes the base or the modifier after
+// the marked tokens have been shown once, and the next scan must show the
+// blend of the new values.
+TEST(PasAttributes, MarkedTokensFollowEveryWriteToBaseOrModifier) {
+    using TWrite = std::function<void(TVorPasHighlighter&)>;
+    struct Row {
+        const char* what;
+        TWrite write;
+    };
+    const Row rows[] = {
+        {"base colour", [](TVorPasHighlighter& h) { h.NumberAttri()->SetBackground(0x445566); }},
+        {"base style", [](TVorPasHighlighter& h) { h.NumberAttri()->SetStyle({fsBold, fsUnderline}); }},
+        {"base from the settings file",
+         [](TVorPasHighlighter& h) {
+             TKeyedStore store;
+             store.Values[{"Highlighter/VorPasHighlighter/Number", "Background"}] = 0x0A0B0C;
+             store.Values[{"Highlighter/VorPasHighlighter/Number", "Style"}] = TFontStyles{fsItalic}.Bits();
+             ASSERT_TRUE(h.NumberAttri()->LoadFromRegistry(store, "Highlighter/VorPasHighlighter"));
+         }},
+        {"base by property", [](TVorPasHighlighter& h) { h.NumberAttri()->SetPropertyValue(apBackground, 0x123); }},
+        {"base assigned",
+         [](TVorPasHighlighter& h) {
+             TVorHighlighterAttributes other(nullptr, "Other");
+             other.SetBackground(0x0F0F0F);
+             other.SetStyle({fsStrikeOut});
+             h.NumberAttri()->Assign(other);
+         }},
+        {"base cleared", [](TVorPasHighlighter& h) { h.NumberAttri()->Clear(); }},
+        {"base priorities", [](TVorPasHighlighter& h) { h.NumberAttri()->SetAllPriorities(300); }},
+        {"modifier colour", [](TVorPasHighlighter& h) { h.CaseLabelAttri()->SetForeground(0x00FF00); }},
+        {"modifier alpha", [](TVorPasHighlighter& h) { h.CaseLabelAttri()->SetForeAlpha(128); }},
+        {"modifier style mask", [](TVorPasHighlighter& h) { h.CaseLabelAttri()->SetStyleMask({fsBold}); }},
+        {"modifier assigned",
+         [](TVorPasHighlighter& h) {
+             TVorHighlighterAttributesModifier other(nullptr, "Other");
+             other.SetFrameColor(0x654321);
+             other.SetBackAlpha(40);
+             other.SetBackground(0x202020);
+             h.CaseLabelAttri()->Assign(other);
+         }},
+        {"modifier cleared", [](TVorPasHighlighter& h) { h.CaseLabelAttri()->Clear(); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TPasFixture f(std::vector<std::string>{"begin", "case X of", "1, 2: Y;", "end;", "end."},
+                      [](TVorPasHighlighter& h) {
+                          h.NumberAttri()->SetForeground(0x000080);
+                          h.NumberAttri()->SetBackground(0xE0E0E0);
+                          h.NumberAttri()->SetStyle({fsBold});
+                          h.CaseLabelAttri()->SetForeground(0x0000AA);
+                          h.CaseLabelAttri()->SetStyle({fsItalic});
+                      });
+        auto& h = f.Highlighter;
+        for (const char* label : {"1", "2"})
+            AtToken(f, 2, label, [](TVorPasHighlighter& h) {
+                ASSERT_TRUE(h.IsCaseLabelToken());
+                ASSERT_NE(h.GetTokenAttribute(), nullptr);
+            });
+        row.write(h);
+        TVorSelectedColorMergeResult expected;
+        expected.Assign(h.NumberAttri());
+        expected.Merge(h.CaseLabelAttri());
+        expected.ProcessMergeInfo();
+        for (const char* label : {"1", "2"})
+            AtToken(f, 2, label, [&](TVorPasHighlighter& h) {
+                const TVorHighlighterAttributes* shown = h.GetTokenAttribute();
+                EXPECT_EQ(shown->Foreground(), expected.Foreground());
+                EXPECT_EQ(shown->Background(), expected.Background());
+                EXPECT_EQ(shown->Style(), expected.Style());
+                EXPECT_EQ(shown->FrameColor(), expected.FrameColor());
+            });
+    }
 }
 
 TEST(PasReactions, CaseLabelsAndElse) {
