@@ -1,5 +1,6 @@
 #include "text/edit_storage_mem.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -515,6 +516,18 @@ void TVorManagedStorageMemList::CallInsertedLines(int32_t index, int32_t count) 
 
 void TVorManagedStorageMemList::CallDeletedLines(int32_t index, int32_t count) {
     CallHook(THook::DeletedLines, index, count);
+}
+
+bool TVorManagedStorageMemList::AllTakeAppendedRuns() const {
+    return std::all_of(storages_.begin(), storages_.end(),
+                       [](const TVorManagedStorageMem* storage) { return storage->TakesAppendedRuns(); });
+}
+
+void TVorManagedStorageMemList::TellAppendedRun(int32_t first, int32_t count) {
+    if (count <= 0) return;
+    SetCount(first + count);
+    CallInsertedLines(first, count);
+    CallLineTextChanged(first, count);
 }
 
 void TVorManagedStorageMemList::ReleaseHooks() {

@@ -212,6 +212,12 @@ public:
     virtual void InsertedLines(int32_t index, int32_t count);
     // `count` lines at index were deleted; the rows are already removed.
     virtual void DeletedLines(int32_t index, int32_t count);
+    // Whether lines appended one by one (the count raised by one, then
+    // InsertedLines and LineTextChanged for the new line) may be told as one
+    // run instead: the count raised once, each hook called once for all of
+    // them. True where the hooks treat a run as its lines one by one. Base:
+    // false.
+    virtual bool TakesAppendedRuns() const { return false; }
 };
 
 // Typed records kept in an array of Record and moved with std::move, never as
@@ -356,6 +362,11 @@ public:
     void CallLineTextChanged(int32_t index, int32_t count);
     void CallInsertedLines(int32_t index, int32_t count);
     void CallDeletedLines(int32_t index, int32_t count);
+    // Whether every attached storage takes appended lines as one run.
+    bool AllTakeAppendedRuns() const;
+    // Lines first .. first + count - 1 were appended at the end, told as one
+    // run: the count, then InsertedLines and LineTextChanged for the run.
+    void TellAppendedRun(int32_t first, int32_t count);
 
     // Holding the hooks: the line store holds them while an edit operation
     // changes the rows, so that no hook runs before the change is complete

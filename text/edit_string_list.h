@@ -295,6 +295,8 @@ public:
     void IgnoreSendNotification(TVorEditNotifyReason reason, bool increase) override;
     void SetUpdateState(bool updating, TVorObject* sender) override;
     void DoGetPhysicalCharWidths(const char* text, int32_t len, int32_t index, uint8_t* widths) override;
+    // A byte below 0x80 is one cell here, in UTF-8 and byte mode alike.
+    bool PlainAsciiHasUnitWidths() override { return true; }
     TVorDisplayView* GetDisplayView() override;
     void DeleteLines(int32_t index, int32_t numLines) override;
     void InsertLines(int32_t index, int32_t numLines) override;

@@ -564,9 +564,16 @@ void TVorEditStringMemory::FinishAppend(int32_t oldCapacity) {
 
 void TVorEditStringMemory::SplitIntoLines(uint32_t block, const char* p, const char* const end,
                                           TVorLineSplitRule rule, int32_t* lastBreak) {
-    const bool hooks = storages_->Count() > 0;
+    // Storages that take the appended lines as one run hear of them once,
+    // at the end (also when a line fails: the lines so far stay); the others
+    // line by line.
+    const bool runHooks = storages_->Count() > 0 && storages_->AllTakeAppendedRuns();
+    const bool hooks = storages_->Count() > 0 && !runHooks;
     const char* const begin = p;
     const int32_t firstLine = Count();
+    const auto tellRun = [&] {
+        if (runHooks) storages_->TellAppendedRun(firstLine, Count() - firstLine);
+    };
     uint32_t refs = 0;  // references not yet added to the block
     try {
         while (p < end) {
@@ -611,6 +618,11 @@ void TVorEditStringMemory::SplitIntoLines(uint32_t block, const char* p, const c
             blocks_[block].refs = 1;
             UnrefBlock(block);
         }
+        try {
+            tellRun();
+        } catch (...) {
+            // The first failure is the one to report.
+        }
         throw;
     }
     blocks_[block].refs += refs;
@@ -618,6 +630,7 @@ void TVorEditStringMemory::SplitIntoLines(uint32_t block, const char* p, const c
         blocks_[block].refs = 1;
         UnrefBlock(block);
     }
+    tellRun();
 }
 
 int32_t TVorEditStringMemory::AppendSplitText(std::string_view text, TVorLineSplitRule rule, int64_t maxBlockBytes) {

@@ -85,6 +85,8 @@ std::string TVorEditStrings::GetExpandedString(int32_t lineIndex) {
 
 int64_t TVorEditStrings::GetViewChangeStamp() { return 0; }
 
+bool TVorEditStrings::PlainAsciiHasUnitWidths() { return false; }
+
 int32_t TVorEditStrings::GetViewedCount() { return GetCount(); }
 
 std::string TVorEditStrings::GetViewedLine(int32_t viewIndex) { return GetString(viewIndex); }

@@ -207,6 +207,11 @@ public:
     virtual void SetUpdateState(bool updating, TVorObject* sender) = 0;
     // Fills len width bytes for text[0..len-1], measured as line lineIndex.
     virtual void DoGetPhysicalCharWidths(const char* text, int32_t len, int32_t lineIndex, uint8_t* widths) = 0;
+    // Whether DoGetPhysicalCharWidths gives every byte of a text of bytes
+    // below 0x80 without a tab one cell, left to right: such a line is then
+    // as wide as it is long, and a walk over many lines may take the length
+    // instead of measuring. Base: false (every line is measured).
+    virtual bool PlainAsciiHasUnitWidths();
     // Fills `info` for viewPoint (physical column, 1-based view line).
     virtual void DoGetViewPointInfo(TPoint viewPoint, uint32_t flags, TVorViewPointInfo& info,
                                     TVorLogicalPhysicalConvertor& convertor);

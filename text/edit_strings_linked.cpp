@@ -200,6 +200,13 @@ void TVorEditStringsLinked::DoGetPhysicalCharWidths(const char* text, int32_t le
     Target(lgWidths).DoGetPhysicalCharWidths(text, len, lineIndex, widths);
 }
 
+bool TVorEditStringsLinked::PlainAsciiHasUnitWidths() {
+    // Reached in a layer of the widths group only when its class did not
+    // answer: it may change any width, so its lines are measured.
+    if (OwnGroups().Contains(lgWidths)) return false;
+    return LowerPlainAsciiHasUnitWidths();
+}
+
 void TVorEditStringsLinked::DoGetViewPointInfo(TPoint viewPoint, uint32_t flags, TVorViewPointInfo& info,
                                                TVorLogicalPhysicalConvertor& convertor) {
     Lower().DoGetViewPointInfo(viewPoint, flags, info, convertor);

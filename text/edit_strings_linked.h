@@ -29,7 +29,7 @@ enum class TVorLinkedGroup : uint8_t {
     lgEdit,            // EditInsert .. EditRedo, EditReplaceRuns, the line runs, EditReplaceLines
     lgState,           // edit action, stamps, undo lists and flags, update state, ranges (decided also by Count)
     lgCharStepping,    // DoBytePosAddChars, DoBytePosIsAtChar, DoBytePosAdjustToChar
-    lgWidths,          // DoGetPhysicalCharWidths
+    lgWidths,          // DoGetPhysicalCharWidths, PlainAsciiHasUnitWidths
     lgViewMapping,     // TextToViewIndex, ViewToTextIndex, ViewXYToTextXY, TextXYToViewXY
     lgNotifications,   // IgnoreSendNotification, SendNotification, SendEditNotification,
                        // SendSimpleNotification, FlushNotificationCache
@@ -129,6 +129,9 @@ public:
     // layer keeps its own counter, and only its outermost bracket goes down.
     void SetUpdateState(bool updating, TVorObject* sender) override;
     void DoGetPhysicalCharWidths(const char* text, int32_t len, int32_t lineIndex, uint8_t* widths) override;
+    // The widths target's answer; false in a layer that changes widths
+    // without answering it itself.
+    bool PlainAsciiHasUnitWidths() override;
     void DoGetViewPointInfo(TPoint viewPoint, uint32_t flags, TVorViewPointInfo& info,
                             TVorLogicalPhysicalConvertor& convertor) override;
     TVorDisplayView* GetDisplayView() override;
@@ -175,6 +178,9 @@ protected:
     TVorEditStrings& Lower() const;
     // The target of `group`; throws EVorTextViewError while unlinked.
     TVorEditStrings& Target(TVorLinkedGroup group) const;
+    // PlainAsciiHasUnitWidths of the layers below, for a widths layer that
+    // leaves such texts as they come.
+    bool LowerPlainAsciiHasUnitWidths() const { return Target(lgWidths).PlainAsciiHasUnitWidths(); }
 
 private:
     TVorTextViewsManager& CheckedManager() const;
@@ -231,7 +237,7 @@ constexpr TVorLinkedGroups LinkedGroupsOverriddenBy() {
     if (Redeclared(&T::DoBytePosAddChars) || Redeclared(&T::DoBytePosIsAtChar) ||
         Redeclared(&T::DoBytePosAdjustToChar))
         g.Include(lgCharStepping);
-    if (Redeclared(&T::DoGetPhysicalCharWidths)) g.Include(lgWidths);
+    if (Redeclared(&T::DoGetPhysicalCharWidths) || Redeclared(&T::PlainAsciiHasUnitWidths)) g.Include(lgWidths);
     if (Redeclared(&T::TextToViewIndex) || Redeclared(&T::ViewToTextIndex) || Redeclared(&T::ViewXYToTextXY) ||
         Redeclared(&T::TextXYToViewXY))
         g.Include(lgViewMapping);

@@ -169,7 +169,9 @@ void TVorEditStringTabData::SetLine(int32_t index, int64_t width, bool hasTab) {
 
 void TVorEditStringTabData::SetUnknownRange(int32_t index, int32_t count) {
     const int32_t from = std::max(index, 0);
-    const auto to = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(index) + count, Count()));
+    // Rows without a slot read as unknown already (appended lines, mostly).
+    const auto to = static_cast<int32_t>(
+        std::min<int64_t>({static_cast<int64_t>(index) + count, Count(), Materialised()}));
     for (int32_t i = from; i < to; ++i) Store(i, 0);
 }
 
@@ -481,12 +483,33 @@ int32_t TVorEditStringTabExpander::GetKnownLineLength(int32_t index) {
     return tabData_->LineLength(index);
 }
 
+namespace {
+
+// Whether the text holds only bytes below 0x80 and no tab, in one pass
+// without branches that the compiler vectorises.
+bool IsAsciiWithoutTab(const char* text, int32_t len) {
+    uint8_t high = 0;
+    uint8_t tabs = 0;
+    for (int32_t i = 0; i < len; ++i) {
+        const auto b = static_cast<uint8_t>(text[i]);
+        high |= b;
+        tabs |= static_cast<uint8_t>(b == '\t');
+    }
+    return high < 0x80 && tabs == 0;
+}
+
+}  // namespace
+
 int32_t TVorEditStringTabExpander::GetIndexOfLongestLine(int32_t startIndex, int32_t endIndex, int32_t& maxLen) {
     int32_t best = 0;
     int32_t bestWidth = -1;
     std::vector<uint8_t> scratch;
     const int32_t first = std::max(startIndex, 0);
     const int32_t last = std::min(endIndex, GetCount() - 1);
+    // Most lines of most files are plain ASCII: when no layer below widens
+    // such a byte, their width is their length and the layers are not asked
+    // line by line.
+    const bool plainByLength = first <= last && LowerPlainAsciiHasUnitWidths();
     for (int32_t i = first; i <= last; ++i) {
         int32_t width;
         if (tabData_ != nullptr && i < tabData_->Count() && tabData_->IsKnown(i)) {
@@ -494,7 +517,10 @@ int32_t TVorEditStringTabExpander::GetIndexOfLongestLine(int32_t startIndex, int
         } else {
             int32_t len = 0;
             const char* text = GetPChar(i, len);
-            if (len > 0 && text != nullptr) {
+            if (plainByLength && len > 0 && text != nullptr && IsAsciiWithoutTab(text, len)) {
+                lastLineHasTab_ = false;
+                lastLineWidth_ = len;
+            } else if (len > 0 && text != nullptr) {
                 if (scratch.size() < static_cast<size_t>(len)) scratch.resize(static_cast<size_t>(len));
                 DoGetPhysicalCharWidths(text, len, i, scratch.data());
             } else {

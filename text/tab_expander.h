@@ -74,7 +74,7 @@ private:
 // (values set, rows moved over others, rows dropped), so that the widest
 // known line is at hand after any edit. Rows past the count are kept zero
 // for that: a row that leaves is cleared at once.
-class TVorEditStringTabData : public TVorEditStringLineLenData {
+class TVorEditStringTabData final : public TVorEditStringLineLenData {
 public:
     // kUnknownLength for an unknown line.
     int32_t LineLength(int32_t index) const;
@@ -100,6 +100,8 @@ public:
     // would otherwise keep whatever the block held there.
     void InsertedLines(int32_t index, int32_t count) override;
     void LineTextChanged(int32_t index, int32_t count) override;
+    // Both hooks make each line of a run unknown, as they do line by line.
+    bool TakesAppendedRuns() const override { return true; }
 
     void SetCount(int32_t newCount) override;
     void Move(int32_t from, int32_t to, int32_t count) override;
@@ -208,6 +210,8 @@ public:
 
     void AttachLineLenStorage(TVorObject* sender) override;
     void DoGetPhysicalCharWidths(const char* text, int32_t len, int32_t lineIndex, uint8_t* widths) override;
+    // The question is about texts without a tab, which this layer leaves alone.
+    bool PlainAsciiHasUnitWidths() override { return LowerPlainAsciiHasUnitWidths(); }
     int64_t GetViewChangeStamp() override;
     std::string GetExpandedString(int32_t lineIndex) override;
     int32_t GetIndexOfLongestLine(int32_t startIndex, int32_t endIndex, int32_t& maxLen) override;

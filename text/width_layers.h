@@ -36,6 +36,8 @@ public:
     static constexpr TVorLinkedGroups kGroups{lgWidths};
     TVorLinkedGroups OwnGroups() const override { return kGroups; }
     void DoGetPhysicalCharWidths(const char* text, int32_t len, int32_t lineIndex, uint8_t* widths) override;
+    // Wide characters start at a byte above 0x80: ASCII keeps its widths.
+    bool PlainAsciiHasUnitWidths() override { return LowerPlainAsciiHasUnitWidths(); }
 };
 
 class TVorEditStringBidiChars : public TVorEditStringsLinked {
@@ -43,6 +45,8 @@ public:
     static constexpr TVorLinkedGroups kGroups{lgWidths};
     TVorLinkedGroups OwnGroups() const override { return kGroups; }
     void DoGetPhysicalCharWidths(const char* text, int32_t len, int32_t lineIndex, uint8_t* widths) override;
+    // A run needs a right-to-left character, which ASCII has none of.
+    bool PlainAsciiHasUnitWidths() override { return LowerPlainAsciiHasUnitWidths(); }
 };
 
 static_assert(LinkedGroupsOverriddenBy<VorEditStringDoubleWidthChars>() == VorEditStringDoubleWidthChars::kGroups);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -364,6 +365,66 @@ TEST_F(EditLinesOnStoreTest, WholeTextsGiveTheSplitLinesAndTheSameNotifications)
                 EXPECT_EQ(loaded.store.Strings(0), "new");
                 EXPECT_EQ(loaded.store.GetCount(), static_cast<int32_t>(expected.size()));
             }
+        }
+    }
+}
+
+// A storage that notes its hooks with its row count at the time, and may
+// take appended lines as one run.
+class TCountedHookLog : public TVorManagedStorageMemPod<int32_t> {
+public:
+    explicit TCountedHookLog(bool takesRuns) : takesRuns_(takesRuns) {}
+    std::vector<std::string> Hooks;
+    void LineTextChanged(int32_t index, int32_t count) override { Note("text", index, count); }
+    void InsertedLines(int32_t index, int32_t count) override { Note("ins", index, count); }
+    void DeletedLines(int32_t index, int32_t count) override { Note("del", index, count); }
+    bool TakesAppendedRuns() const override { return takesRuns_; }
+
+private:
+    void Note(const char* what, int32_t index, int32_t count) {
+        Hooks.push_back(std::string(what) + "(" + std::to_string(index) + "," + std::to_string(count) + ")/" +
+                        std::to_string(Count()));
+    }
+    bool takesRuns_;
+};
+
+// A whole text reaches storages that take runs in one step, unless a storage
+// beside them needs the lines one by one: then every storage hears of each
+// line, as before. Either way each ends with a row per line.
+TEST_F(EditLinesOnStoreTest, StoragesThatTakeRunsHearOfAWholeTextOnce) {
+    const std::string text = "a\r\nb\r\n\r\nc";
+    // Clearing the two old lines comes first, the same for both.
+    const std::vector<std::string> asRun = {"text(0,1)/0", "text(1,1)/0", "del(0,2)/0", "ins(0,4)/4", "text(0,4)/4"};
+    const std::vector<std::string> lineByLine = {"text(0,1)/0", "text(1,1)/0", "del(0,2)/0", "ins(0,1)/1",
+                                                 "text(0,1)/1", "ins(1,1)/2", "text(1,1)/2", "ins(2,1)/3",
+                                                 "text(2,1)/3", "ins(3,1)/4", "text(3,1)/4"};
+    WriteBytes(Path("f"), text);
+    const std::vector<std::function<void(TVorEditLines&)>> ways = {
+        [&](TVorEditLines& lines) { lines.SetText(text); },
+        [&](TVorEditLines& lines) { lines.SetText(std::string(text)); },
+        [&](TVorEditLines& lines) { lines.LoadFromFile(Path("f")); },
+    };
+    for (const bool besideLineByLine : {false, true}) {
+        for (size_t way = 0; way < ways.size(); ++way) {
+            SCOPED_TRACE(std::to_string(way) + (besideLineByLine ? " beside a storage told line by line" : ""));
+            TFacadeOnStore on(false);
+            TCountedHookLog runs(true);
+            TCountedHookLog lines(false);
+            on.store.PutRange(&runs, &runs);
+            if (besideLineByLine) on.store.PutRange(&lines, &lines);
+            ways[way](on.lines);
+            EXPECT_EQ(on.Texts(), (std::vector<std::string>{"a", "b", "", "c"}));
+            EXPECT_EQ(runs.Hooks, besideLineByLine ? lineByLine : asRun);
+            if (besideLineByLine) {
+                EXPECT_EQ(lines.Hooks, lineByLine);
+            }
+            EXPECT_EQ(on.rec.Log, [&] {
+                TFacadeOnStore reference(false);
+                reference.SetTextLineByLine(text);
+                return reference.rec.Log;
+            }());
+            on.store.PutRange(&runs, nullptr);
+            on.store.PutRange(&lines, nullptr);
         }
     }
 }

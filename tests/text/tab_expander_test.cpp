@@ -203,6 +203,96 @@ TEST(TabExpander, TheLongestLineChangingLooksOnlyAtTheChangedLines) {
     }
 }
 
+// A widths layer that counts the lines it is asked to measure; it leaves
+// ASCII alone or, with `widensAscii`, gives every byte one cell more and
+// then says nothing about ASCII (the base answer).
+class TMeasuredLinesLayer : public TVorEditStringsLinked {
+public:
+    static constexpr TVorLinkedGroups kGroups{lgWidths};
+    TVorLinkedGroups OwnGroups() const override { return kGroups; }
+    explicit TMeasuredLinesLayer(bool widensAscii) : widensAscii_(widensAscii) {}
+    void DoGetPhysicalCharWidths(const char* text, int32_t len, int32_t lineIndex, uint8_t* widths) override {
+        ++Measured;
+        TVorEditStringsLinked::DoGetPhysicalCharWidths(text, len, lineIndex, widths);
+        if (!widensAscii_) return;
+        for (int32_t i = 0; i < len; ++i)
+            if (widths[i] != 0) widths[i] = static_cast<uint8_t>(widths[i] + 1);
+    }
+    bool PlainAsciiHasUnitWidths() override {
+        return widensAscii_ ? TVorEditStringsLinked::PlainAsciiHasUnitWidths() : LowerPlainAsciiHasUnitWidths();
+    }
+    int32_t Measured = 0;
+
+private:
+    bool widensAscii_;
+};
+
+// The longest line is found without measuring the lines of plain ASCII
+// through the layers below, as long as every layer below leaves ASCII one
+// cell a byte; a layer that widens ASCII has every line measured. The
+// widths stay those that measuring gives, in UTF-8 and byte mode alike.
+TEST(TabExpander, PlainAsciiLinesAreAsWideAsTheyAreLong) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        bool utf8;
+        bool widensAscii;
+        int32_t longest;
+        int32_t measured;  // lines the layer below measured
+    };
+    const std::string wide = "\xE4\xB8\xAD";   // two cells
+    const std::string hebrew = "\xD7\x90";      // right to left, one cell
+    const Case cases[] = {
+        {"plain lines", {"abc", "", "abcdefg", "x\x01y\x7F"}, true, false, 7, 0},
+        {"a tab and wide characters", {"abcdef", "a\tb", wide + wide + wide + "z", hebrew + "ab"}, true, false, 9, 3},
+        {"bytes above 0x7F in byte mode", {"ab", "\xE4\xB8\xAD\xE4", "\tq"}, false, false, 9, 2},
+        {"a layer that widens ASCII", {"abc", "abcdefg", "a\tb"}, true, true, 14, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TVorEditStringList store;
+        store.SetIsUtf8(c.utf8);
+        TVorTextViewsManager manager(&store, nullptr);
+        auto* layer = static_cast<TMeasuredLinesLayer*>(
+            manager.AddTextView(std::make_unique<TMeasuredLinesLayer>(c.widensAscii)));
+        manager.AddTextView(std::make_unique<VorEditStringDoubleWidthChars>());
+        manager.AddTextView(std::make_unique<TVorEditStringBidiChars>());
+        auto* tabs = static_cast<TVorEditStringTabExpander*>(
+            manager.AddTextView(std::make_unique<TVorEditStringTabExpander>()));
+        for (const std::string& line : c.lines) store.Add(line);
+        EXPECT_EQ(tabs->PlainAsciiHasUnitWidths(), !c.widensAscii);
+        EXPECT_EQ(tabs->GetLengthOfLongestLine(), c.longest);
+        EXPECT_EQ(layer->Measured, c.measured);
+        // Each stored width is what measuring the line gives.
+        for (int32_t i = 0; i < tabs->GetCount(); ++i) {
+            const std::vector<uint8_t> widths = Widths(*tabs, i);
+            int32_t cells = 0;
+            for (const uint8_t w : widths) cells += w & kWidthCellsMask;
+            EXPECT_EQ(tabs->TabData()->LineLength(i), cells) << i;
+        }
+    }
+}
+
+// A whole text set at once reaches the width storage as one run of unknown
+// lines; edits between measures are followed as before.
+TEST(TabExpander, AWholeTextIsMeasuredLikeLinesAddedOneByOne) {
+    TViewStack whole;
+    TViewStack oneByOne;
+    const std::string text = "abc\n\tx\n\xE4\xB8\xAD\xE4\xB8\xAD\n0123456789\n";
+    whole.store.SetText(text);
+    for (const char* line : {"abc", "\tx", "\xE4\xB8\xAD\xE4\xB8\xAD", "0123456789"}) oneByOne.store.Add(line);
+    for (TViewStack* s : {&whole, &oneByOne}) {
+        EXPECT_EQ(s->tabs->TabData()->Count(), 4);
+        EXPECT_EQ(s->Top().GetLengthOfLongestLine(), 10);
+        s->store.SetText(text + "x\t\t\n");
+        EXPECT_EQ(s->tabs->TabData()->Count(), 5);
+        EXPECT_EQ(s->Top().GetLengthOfLongestLine(), 16);
+        s->Top().EditDelete(1, 5, 3);
+        EXPECT_EQ(s->Top().GetLengthOfLongestLine(), 10);
+    }
+    for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(whole.tabs->TabData()->LineLength(i), oneByOne.tabs->TabData()->LineLength(i));
+}
+
 TEST(TabExpander, ExpandedString) {
     TViewStack s(true, 4);
     s.SetLines({"a\tb", "plain", "\xE4\xB8\xAD\tx"});
