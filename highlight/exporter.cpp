@@ -76,6 +76,9 @@ TVorCustomExporter::TVorCustomExporter(TVorObject* owner) : owner_(owner) {
     SetFont(nullptr);
     TVorCustomExporter::Clear();
     title_ = std::string(VorExportUntitled);
+    // The byte table also tells spaces from other bytes: it must be right
+    // for an exporter that escapes nothing, too.
+    UpdateSpecialBytes();
 }
 
 TVorCustomExporter::~TVorCustomExporter() {
