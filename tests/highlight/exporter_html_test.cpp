@@ -830,5 +830,72 @@ TEST(HtmlExporter, ExportToFileWritesWhatSaveToFileWrites) {
     std::filesystem::remove_all(dir);
 }
 
+// The HTML exporter with a smaller piece size for its streamed output.
+class TPiecedExporter : public TVorExporterHTML {
+public:
+    using TVorCustomExporter::SetSinkPieceBytes;
+};
+
+TEST(HtmlExporter, LongLinesGoToTheFileInPiecesUnchanged) {
+    const auto dir = std::filesystem::temp_directory_path() / ("vor_export_pieces_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto file = (dir / "out.html").string();
+    // Every kind of byte run the escaping treats on its own, at every offset
+    // from a piece boundary: well-formed sequences of two to four bytes,
+    // replaced ASCII, and bytes that become U+FFFD (a stray continuation
+    // byte, a cut-off sequence, an overlong form, a surrogate, a value past
+    // U+10FFFF, a byte that is never UTF-8).
+    const std::string kinds[] = {"\xC3\xA4", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "&", "<", "\x80", "\x80\xBF\x80\xBF\x80",
+                                 "\xE2\x82", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF", "\xC3"};
+    std::string shifted;
+    for (const std::string& kind : kinds)
+        for (size_t lead = 0; lead < 9; ++lead) shifted += std::string(lead, 'a') + kind;
+    std::mt19937 rng(20261214);
+    std::string mixed;
+    for (int i = 0; i < 4000; ++i) {
+        const size_t pick = rng() % (std::size(kinds) + 3);
+        mixed += pick < std::size(kinds) ? kinds[pick] : pick == std::size(kinds) ? " " : "x";
+    }
+    // One line of more than a default piece, most of it one token.
+    std::string large;
+    while (large.size() < 3 * TVorCustomExporter::kSinkPieceBytes) large += kinds[rng() % std::size(kinds)];
+    large += " tail\t&";
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Text;
+        bool SingleChars;
+        std::vector<size_t> Pieces;
+    };
+    const std::vector<size_t> small = {4, 5, 6, 7, 8, 9, 13, 64};
+    const TCase cases[] = {
+        {"one token, sequences at every offset", {shifted}, false, small},
+        {"a token per character", {shifted}, true, small},
+        {"random runs over lines", {mixed, "", mixed.substr(0, 999), "  ", mixed}, false, small},
+        {"more than a default piece", {"before", large, "after"}, false, {TVorCustomExporter::kSinkPieceBytes}},
+    };
+    for (const TCase& c : cases) {
+        for (const size_t piece : c.Pieces) {
+            SCOPED_TRACE(std::string(c.Name) + ", pieces of " + std::to_string(piece));
+            TWordHighlighter h;
+            h.SingleChars = c.SingleChars;
+            h.Word("x")->SetForeground(clRed);
+            h.Word("&")->SetStyle({fsBold});
+            h.Space()->SetBackground(clYellow);
+            h.Plain()->SetForeground(clNavy);
+            TPiecedExporter e;
+            e.SetHighlighter(&h);
+            e.SetExportAsText(true);
+            e.SetUseBackground(true);
+            e.SetSinkPieceBytes(piece);
+            auto lines = Lines(c.Text);
+            e.ExportAll(&lines);
+            const std::string whole = e.Buffer();
+            e.ExportAllToFile(&lines, file);
+            ASSERT_EQ(ReadFile(file), whole);
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace vor
