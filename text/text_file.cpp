@@ -49,6 +49,7 @@ std::string Quoted(const std::string& fileName) { return "\"" + fileName + "\"";
     case ffReplaced: reason = "the file was replaced meanwhile"; break;
     case ffNoProgress: reason = "the system wrote no bytes"; break;
     case ffClosed: reason = "already closed"; break;
+    case ffLineTooLong: reason = "a line is too long"; break;
     }
     throw EVorFileError(what + " " + Quoted(fileName) + ": " + reason, failure);
 }
@@ -482,13 +483,152 @@ size_t ReadBufferCapacity(size_t expected) {
     return LargePageRounded(expected + kAllocatorHeader) - kAllocatorHeader;
 }
 
+constexpr size_t kReadBlockBytes = 65536;
+
+bool IsLineBreak(char c) { return c == '\n' || c == '\r'; }
+
+// Whether the file, read on from offset `from`, has a line break before
+// offset `until` or ends before it. Reads through a block of its own and
+// keeps nothing; ranges that the file system reports as holes (zero bytes,
+// no breaks) are skipped. The descriptor's position stays where it was.
+bool LineEndsBefore(int fd, int64_t from, int64_t until, const std::string& fileName) {
+    const off_t resume = ::lseek(fd, 0, SEEK_CUR);
+    std::vector<char> block(size_t{1} << 20);
+    bool ends = false;
+    int64_t at = from;
+    while (!ends && at < until) {
+        const off_t data = ::lseek(fd, static_cast<off_t>(at), SEEK_DATA);
+        if (data < 0 && errno == ENXIO) {
+            // Nothing but a hole from here to the end, or the end itself.
+            struct stat st {};
+            if (::fstat(fd, &st) != 0) ThrowFileError("Cannot read file", fileName, errno);
+            ends = st.st_size < until;
+            break;
+        }
+        if (data > at) {
+            at = data;
+            continue;
+        }
+        // At data (or holes are not reported): read.
+        const auto want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(block.size()), until - at));
+        const ssize_t got = ::pread(fd, block.data(), want, static_cast<off_t>(at));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            ThrowFileError("Cannot read file", fileName, errno);
+        }
+        if (got == 0) {
+            ends = true;
+            break;
+        }
+        const auto n = static_cast<size_t>(got);
+        ends = std::memchr(block.data(), '\n', n) != nullptr || std::memchr(block.data(), '\r', n) != nullptr;
+        at += got;
+    }
+    if (resume >= 0) ::lseek(fd, resume, SEEK_SET);
+    return ends;
+}
+
+// Follows the length of the line being read, block by block, and refuses the
+// file as soon as a line is longer than the limit.
+class TLineFollower {
+public:
+    TLineFollower(int fd, const std::string& fileName, int64_t limit, int64_t sizeHint)
+        : fd_(fd), fileName_(fileName), limit_(std::max<int64_t>(limit, 0)), sizeHint_(sizeHint),
+          lookAheadFrom_(std::clamp<int64_t>(limit_ / 4, 1, kLookAheadFrom)) {}
+
+    // Before the file is read: whether its lines can be followed in its
+    // bytes, where the first line starts, and for a file large enough to
+    // hold a line that is too long, whether the first line is one (before
+    // any memory is taken for the file).
+    void Start() {
+        char head[16] = {};
+        ssize_t got = 0;
+        do {
+            got = ::pread(fd_, head, sizeof head, 0);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) ThrowFileError("Cannot read file", fileName_, errno);
+        const std::string_view bytes(head, static_cast<size_t>(got));
+        const auto starts = [&](std::string_view prefix) { return bytes.substr(0, prefix.size()) == prefix; };
+        on_ = !starts("\xFF\xFE") && !starts("\xFE\xFF") && !starts("{%encoding ");
+        // The byte-order mark of UTF-8 is no part of the first line.
+        if (starts("\xEF\xBB\xBF")) lineStart_ = 3;
+        if (on_) LookAhead(lineStart_);
+    }
+
+    // The block just read, which ends at file offset `end`.
+    void Saw(std::string_view block, int64_t end) {
+        if (!on_) return;
+        const int64_t at = end - static_cast<int64_t>(block.size());
+        if (limit_ < static_cast<int64_t>(kReadBlockBytes)) {
+            // A limit smaller than a block: every line of the block counts.
+            for (size_t i = 0; i < block.size(); ++i) {
+                if (!IsLineBreak(block[i])) continue;
+                Check(at + static_cast<int64_t>(i));
+                NewLine(at + static_cast<int64_t>(i) + 1);
+            }
+        } else {
+            // A line inside one block is shorter than the limit: only the
+            // line that runs on into the block and the one that goes on past
+            // it count. The first is looked at only where it may be too long.
+            if (end - lineStart_ > limit_) {
+                const auto* lf = static_cast<const char*>(std::memchr(block.data(), '\n', block.size()));
+                const size_t before = lf == nullptr ? block.size() : static_cast<size_t>(lf - block.data());
+                const auto* cr = static_cast<const char*>(std::memchr(block.data(), '\r', before));
+                const char* first = cr != nullptr ? cr : lf;
+                if (first != nullptr) Check(at + (first - block.data()));
+            }
+            const char* lf = static_cast<const char*>(::memrchr(block.data(), '\n', block.size()));
+            const size_t after = lf == nullptr ? 0 : static_cast<size_t>(lf - block.data()) + 1;
+            const char* cr = static_cast<const char*>(::memrchr(block.data() + after, '\r', block.size() - after));
+            const char* last = cr != nullptr ? cr : lf;
+            if (last != nullptr) NewLine(at + (last - block.data()) + 1);
+        }
+        Check(end);
+        // A line that has grown long is looked at ahead, in the file, before
+        // its bytes are kept: a file of one huge line is refused without
+        // taking its size in memory.
+        if (end - lineStart_ >= lookAheadFrom_) LookAhead(end);
+    }
+
+private:
+    static constexpr int64_t kLookAheadFrom = int64_t{16} << 20;
+
+    // Refuses the file unless the current line ends within the limit, read
+    // on from `from`; once per line, and only where the file is large enough.
+    void LookAhead(int64_t from) {
+        if (endSeen_ || sizeHint_ <= lineStart_ + limit_) return;
+        if (!LineEndsBefore(fd_, from, lineStart_ + limit_ + 1, fileName_)) Refuse();
+        endSeen_ = true;
+    }
+    void NewLine(int64_t start) {
+        lineStart_ = start;
+        endSeen_ = false;
+    }
+    // The current line reaches offset `end` (exclusive).
+    void Check(int64_t end) const {
+        if (end - lineStart_ > limit_) Refuse();
+    }
+    [[noreturn]] void Refuse() const { ThrowFileError("Cannot read file", fileName_, ffLineTooLong); }
+
+    int fd_;
+    const std::string& fileName_;
+    int64_t limit_;
+    int64_t sizeHint_;
+    int64_t lookAheadFrom_;
+    bool on_ = true;
+    int64_t lineStart_ = 0;  // file offset of the current line's first byte
+    bool endSeen_ = false;   // the look-ahead found the current line's end
+};
+
 }  // namespace
 
-TVorEditFileReader::TVorEditFileReader(const std::string& fileName) {
+TVorEditFileReader::TVorEditFileReader(const std::string& fileName, int64_t maxLineBytes) {
     TFdGuard fd(OpenRegularFileForReading(fileName));
     const int handle = fd.Get();
     struct stat st {};
     if (::fstat(handle, &st) != 0) ThrowFileError("Cannot read file", fileName, errno);
+    TLineFollower lines(handle, fileName, maxLineBytes, static_cast<int64_t>(st.st_size));
+    lines.Start();
     // The size is only a hint: the file may change, and some (those of /proc)
     // report none. Read until the end.
     try {
@@ -498,9 +638,11 @@ TVorEditFileReader::TVorEditFileReader(const std::string& fileName) {
         const size_t expected = st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 65536;
         buffer_.reserve(ReadBufferCapacity(expected));
         AskForLargePages(buffer_.data(), buffer_.capacity());
-        // The buffer is filled whole right away.
-        MakePagesPresent(buffer_.data(), buffer_.capacity());
-        std::array<char, 65536> block;
+        // The buffer is filled whole right away; unless the file is large
+        // enough to hold a line that is too long: then its pages come as it
+        // is read, and a file that is refused half-way has not taken them.
+        if (st.st_size <= maxLineBytes) MakePagesPresent(buffer_.data(), buffer_.capacity());
+        std::array<char, kReadBlockBytes> block;
         for (;;) {
             const ssize_t got = ::read(handle, block.data(), block.size());
             if (got < 0) {
@@ -508,7 +650,9 @@ TVorEditFileReader::TVorEditFileReader(const std::string& fileName) {
                 ThrowFileError("Cannot read file", fileName, errno);
             }
             if (got == 0) break;
-            buffer_.append(block.data(), static_cast<size_t>(got));
+            const std::string_view bytes(block.data(), static_cast<size_t>(got));
+            lines.Saw(bytes, static_cast<int64_t>(buffer_.size()) + got);
+            buffer_.append(bytes);
         }
     } catch (const std::bad_alloc&) {
         // A file larger than the memory: an error that names it.

@@ -44,6 +44,7 @@
 #include <sys/types.h>
 
 #include "base/object.h"
+#include "text/line_limit.h"
 
 namespace vor {
 
@@ -55,6 +56,7 @@ enum class TVorFileFailure : int32_t {
     ffReplaced,    // another file took the name while it was being written
     ffNoProgress,  // the system took no bytes
     ffClosed,      // written to after it was finished or given up
+    ffLineTooLong,  // a line longer than a document can hold (kVorMaxLineBytes)
 };
 using enum TVorFileFailure;
 
@@ -196,11 +198,21 @@ protected:
 };
 
 // Reads a whole file at once and hands it out line by line.
+//
+// A line longer than maxLineBytes (lines end at CR and at LF) refuses the
+// file with ffLineTooLong, as soon as the reader can tell: it follows the
+// length of the line it reads, and once a line has grown long it looks ahead
+// in the file without keeping the bytes, so a file of one huge line is
+// refused before its memory is taken. A file that starts with a UTF-16
+// byte-order mark or names its own encoding ("{%encoding ") is not followed:
+// its bytes are no UTF-8 lines until they are decoded. Other text grows, if
+// at all, when it is decoded (Windows-1252), so a line refused here is too
+// long for the document as well.
 class TVorEditFileReader : public TVorEditFiler {
 public:
-    // Throws EVorFileError when the file is not a regular file or cannot be
-    // opened or read.
-    explicit TVorEditFileReader(const std::string& fileName);
+    // Throws EVorFileError when the file is not a regular file, cannot be
+    // opened or read, or holds a line that is too long.
+    explicit TVorEditFileReader(const std::string& fileName, int64_t maxLineBytes = kVorMaxLineBytes);
 
     // No byte left.
     bool Eof() const { return position_ >= size_; }
