@@ -3,7 +3,9 @@
 // The tests must run without a display and must never read or write the
 // user's settings: the offscreen platform is chosen unless the caller chose
 // another, and the settings folder is a fresh temporary one, set before Qt
-// reads it.
+// reads it. They draw and measure text with the fonts they were pinned to,
+// whatever the machine and the user have installed and configured: the
+// font configuration is the tests' own (support/fonts.conf).
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -29,6 +31,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     setenv("XDG_CONFIG_HOME", configDir.path().toLocal8Bit().constData(), 1);
+    setenv("FONTCONFIG_FILE", VOR_TEST_FONTCONFIG_FILE, 1);
+    unsetenv("FONTCONFIG_SYSROOT");
 
     int result = 0;
     {
