@@ -43,7 +43,9 @@ cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
 : > "$XAUTHORITY"
 xauth -q add :0 . "$cookie"
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -auth "$XAUTHORITY" \
+# -noreset: the server stays as it is when its last client goes (a script
+# may start the program many times in a row).
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset -auth "$XAUTHORITY" \
     3> "$folder/display" > "$folder/server.log" 2>&1 &
 server=$!
 
@@ -81,4 +83,9 @@ command=$!
 status=0
 wait "$command" || status=$?
 command=""
+if ! kill -0 "$server" 2>/dev/null; then
+    echo "own_x_server.sh: the X server on $DISPLAY ended before the command:" >&2
+    cat "$folder/server.log" >&2 || true
+    [ "$status" -ne 0 ] || status=1
+fi
 exit "$status"
