@@ -68,11 +68,13 @@ xauth -q remove :0
 xauth -q add ":$number" . "$cookie"
 export DISPLAY=":$number"
 # The command belongs to this server, not to the desktop the tests may have
-# been started from: no Wayland, no desktop's theme, input method or global
-# menu, no session bus (Qt would otherwise find the desktop's through
-# XDG_RUNTIME_DIR).
+# been started from: no Wayland, no desktop's theme, scaling, input method
+# or global menu, no session bus (Qt would otherwise find the desktop's
+# through XDG_RUNTIME_DIR).
 unset WAYLAND_DISPLAY XDG_SESSION_TYPE XDG_CURRENT_DESKTOP XDG_SESSION_DESKTOP DESKTOP_SESSION \
-    KDE_FULL_SESSION QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE QT_IM_MODULE XMODIFIERS
+    KDE_FULL_SESSION QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE QT_IM_MODULE XMODIFIERS \
+    QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING \
+    QT_SCALE_FACTOR_ROUNDING_POLICY QT_USE_PHYSICAL_DPI QT_FONT_DPI
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$folder/no-session-bus"
 
 # Not exec: the server is stopped when the command is done. The command
