@@ -76,6 +76,9 @@ TVorCustomExporter::TVorCustomExporter(TVorObject* owner) : owner_(owner) {
     SetFont(nullptr);
     TVorCustomExporter::Clear();
     title_ = std::string(VorExportUntitled);
+    // The byte table also tells spaces from other bytes: it must be right
+    // for an exporter that escapes nothing, too.
+    UpdateSpecialBytes();
 }
 
 TVorCustomExporter::~TVorCustomExporter() {
@@ -213,6 +216,11 @@ std::string TVorCustomExporter::Escaped(std::string_view text) const {
 }
 
 void TVorCustomExporter::ExportToken(std::string_view token, const TVorHighlighterAttributes* attribute) {
+    // Streamed into a file, a token larger than a piece goes out in pieces.
+    if (token.size() > passAt_) [[unlikely]] {
+        ExportTokenInPieces(token, attribute);
+        return;
+    }
     // One look at every byte tells whether the token is all spaces and
     // whether it needs escaping at all (most do not).
     uint8_t flags = 0;
@@ -226,6 +234,32 @@ void TVorCustomExporter::ExportToken(std::string_view token, const TVorHighlight
     const bool isSpace = EscapeInto(token, escapeScratch_, changed);
     SetTokenAttribute(isSpace, attribute);
     FormatToken(changed ? std::string_view(escapeScratch_) : token);
+}
+
+size_t TVorCustomExporter::PieceCut(std::string_view text, size_t piece) {
+    if (text.size() <= piece) return text.size();
+    // A cut before a byte that is no continuation byte (10xxxxxx) splits no
+    // UTF-8 sequence; nor does a cut after three continuation bytes, as a
+    // sequence holds at most three. Either way each piece escapes as it
+    // would inside the whole token.
+    const auto continuation = [&](size_t i) { return (static_cast<uint8_t>(text[i]) & 0xC0) == 0x80; };
+    for (size_t back = 0; back < 4 && back < piece; ++back)
+        if (!continuation(piece - back)) return piece - back;
+    return piece;
+}
+
+void TVorCustomExporter::ExportTokenInPieces(std::string_view token, const TVorHighlighterAttributes* attribute) {
+    uint8_t flags = 0;
+    for (const char c : token) flags |= byteFlags_[static_cast<uint8_t>(c)];
+    SetTokenAttribute((flags & kNotSpace) == 0, attribute);
+    while (!token.empty()) {
+        const std::string_view piece = token.substr(0, PieceCut(token, passAt_));
+        bool changed = false;
+        if ((flags & kSpecial) != 0) EscapeInto(piece, escapeScratch_, changed);
+        FormatToken(changed ? std::string_view(escapeScratch_) : piece);
+        token.remove_prefix(piece.size());
+        if (position_ >= passAt_) PassToSink();
+    }
 }
 
 size_t TVorCustomExporter::RunChangeSlot(const TRunLook& from, const TRunLook& to, bool isSpace) {
@@ -333,10 +367,11 @@ void TVorCustomExporter::ExportRange(TVorStrings* lines, TPoint start, TPoint st
 
 void TVorCustomExporter::ExportLines(TVorEditStrings& store, TPoint start, TPoint stop, bool scanOnce) {
     // Streamed into a file, the output passes through the buffer a piece at a
-    // time (the header first: it does not depend on the body).
-    constexpr size_t kSinkPiece = size_t{1} << 20;
+    // time (the header first: it does not depend on the body), also within a
+    // line: one line may hold the whole text.
+    passAt_ = sink_ != nullptr ? sinkPiece_ : std::numeric_limits<size_t>::max();
     const int64_t presize =
-        sink_ != nullptr ? static_cast<int64_t>(2 * kSinkPiece)
+        sink_ != nullptr ? static_cast<int64_t>(2 * std::min(sinkPiece_, kSinkPieceBytes))
                          : std::clamp<int64_t>((static_cast<int64_t>(stop.y) - start.y) * 128, 4096, kMaxPresize);
     ReserveInLargePages(buffer_, static_cast<size_t>(presize));
     if (sink_ != nullptr) AddData(GetHeader());
@@ -367,11 +402,14 @@ void TVorCustomExporter::ExportLines(TVorEditStrings& store, TPoint start, TPoin
                 const size_t begin = std::max(pos, from);
                 token = begin < end ? token.substr(begin - pos, end - begin) : std::string_view();
             }
-            if (!token.empty()) ExportToken(token, attribute);
+            if (!token.empty()) {
+                ExportToken(token, attribute);
+                if (position_ >= passAt_) PassToSink();
+            }
             h.Next();
         }
         FormatNewLine();
-        if (sink_ != nullptr && position_ >= kSinkPiece) PassToSink();
+        if (position_ >= passAt_) PassToSink();
     };
     if (scanOnce) {
         h.ScanLinesWalking(stop.y - 1, [&](int32_t index) {
@@ -412,9 +450,11 @@ void TVorCustomExporter::ExportAllToFile(TVorStrings* lines, const std::string& 
         } catch (...) {
             // The writer goes without a commit: the file keeps its old content.
             sink_ = nullptr;
+            passAt_ = std::numeric_limits<size_t>::max();
             throw;
         }
         sink_ = nullptr;
+        passAt_ = std::numeric_limits<size_t>::max();
         writer.Commit();
     }
     buffer_.clear();

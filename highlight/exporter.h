@@ -10,9 +10,11 @@
 // a memory buffer, the header is put in front and the footer behind, and the
 // buffer can then be saved to a file.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -56,6 +58,9 @@ public:
     // The most bytes the buffer is sized to in advance; a larger output
     // grows as it is written.
     static constexpr int64_t kMaxPresize = int64_t{64} * 1024 * 1024;
+    // ExportAllToFile hands the output to the file whenever the buffer holds
+    // this much, and cuts a longer token into pieces of about this size.
+    static constexpr size_t kSinkPieceBytes = size_t{1} << 20;
 
     explicit TVorCustomExporter(TVorObject* owner = nullptr);
     ~TVorCustomExporter() override;
@@ -184,6 +189,10 @@ protected:
     void SetRepairUtf8(bool value);
     bool RepairUtf8() const { return repairUtf8_; }
 
+    // The piece size of ExportAllToFile (at least 4 bytes); smaller pieces
+    // let a test cut short lines and tokens at many places.
+    void SetSinkPieceBytes(size_t bytes) { sinkPiece_ = std::max<size_t>(bytes, 4); }
+
     TColor LastBackground() const { return lastBackground_; }
     TColor LastForeground() const { return lastForeground_; }
     TFontStyles LastStyle() const { return lastStyle_; }
@@ -266,6 +275,12 @@ private:
     static constexpr size_t kRunChangeSlots = 256;
     // Writes a token with its attribute's markup in front, escaped.
     void ExportToken(std::string_view token, const TVorHighlighterAttributes* attribute);
+    // The same for a token larger than a piece of the streamed output: its
+    // escaped text goes to the file piece by piece.
+    void ExportTokenInPieces(std::string_view token, const TVorHighlighterAttributes* attribute);
+    // Where to cut the first piece of at most `piece` bytes (at least 4) off
+    // the text so that no UTF-8 sequence is split.
+    static size_t PieceCut(std::string_view text, size_t piece);
     // Room in the buffer up to `needed` bytes (the buffer's size).
     void MakeRoom(size_t needed);
     // Writes the buffer's content to the sink and empties it.
@@ -301,6 +316,10 @@ private:
     std::array<TRunChange, kRunChangeSlots> runChanges_;
     bool repeatRunMarkup_ = false;  // RunMarkupRepeats, for the export running
     TVorEditFileWriter* sink_ = nullptr;  // while ExportAllToFile runs
+    size_t sinkPiece_ = kSinkPieceBytes;
+    // The buffered bytes at which the output goes to the sink: the piece
+    // size while streaming, else never.
+    size_t passAt_ = std::numeric_limits<size_t>::max();
 };
 
 }  // namespace vor

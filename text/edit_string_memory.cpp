@@ -10,6 +10,7 @@
 
 #include "base/count_guard.h"
 #include "text/edit_string_list.h"
+#include "text/line_limit.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -174,7 +175,8 @@ TVorEditStringMemory::TLineRecord TVorEditStringMemory::MakeRecord(const char* d
     if ((address & ~kAddressMask) != 0) throw ERangeError("Range check error: text address beyond 48 bits");
     uint64_t lengthField = length;
     if (length >= kLongLength) {
-        longLengths_[address] = CheckedNarrow<uint32_t>(CheckedNarrow<int32_t>(length));
+        if (length > static_cast<uint64_t>(kVorMaxLineBytes)) throw ERangeError("Range check error: line too long");
+        longLengths_[address] = static_cast<uint32_t>(length);
         lengthField = kLongLength;
     }
     return TLineRecord{(flags & kFlagBits) | (lengthField << kLengthShift) | address};

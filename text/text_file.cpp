@@ -49,6 +49,7 @@ std::string Quoted(const std::string& fileName) { return "\"" + fileName + "\"";
     case ffReplaced: reason = "the file was replaced meanwhile"; break;
     case ffNoProgress: reason = "the system wrote no bytes"; break;
     case ffClosed: reason = "already closed"; break;
+    case ffLineTooLong: reason = "a line is too long"; break;
     }
     throw EVorFileError(what + " " + Quoted(fileName) + ": " + reason, failure);
 }
@@ -224,20 +225,25 @@ int OpenForUpdate(const std::string& target, const std::string& fileName, const 
     return guard.Release();
 }
 
-// --- the names of temporary files and backups ----------------------------------------
+// --- the names of temporary files, backups and records ------------------------------
 
-// "." STEM TAG NUMBER "-" SUFFIX, where STEM is the target's file name, or
-// "vor" when that name would be too long for the folder; NUMBER is the
-// saving process's id (temporary files) or the target's inode (backups),
-// SUFFIX six letters or digits that make the name unique.
+// "." STEM TAG NUMBERS "-" SUFFIX, where STEM is the target's file name, or
+// "vor" when that name would be too long for the folder; NUMBERS is the
+// saving process's id (temporary files; when writing in place followed by
+// "-" and the target's inode) or the target's inode (backups and records),
+// SUFFIX six letters or digits that make the name unique (a record has its
+// backup's).
 constexpr std::string_view kTempTag = ".vor-save-";
 constexpr std::string_view kBackupTag = ".vor-backup-";
+constexpr std::string_view kRecordTag = ".vor-record-";
 constexpr std::string_view kShortStem = "vor";
 constexpr size_t kSuffixSize = 6;
+// Longer is no record of ours.
+constexpr off_t kMaxRecordSize = 4096;
 
-std::string OurLeaf(const std::string& dir, const std::string& stem, std::string_view tag, uint64_t number,
+std::string OurLeaf(const std::string& dir, const std::string& stem, std::string_view tag, const std::string& numbers,
                     std::string_view suffix) {
-    const std::string rest = std::string(tag) + std::to_string(number) + "-" + std::string(suffix);
+    const std::string rest = std::string(tag) + numbers + "-" + std::string(suffix);
     long nameMax = ::pathconf(dir.c_str(), _PC_NAME_MAX);
     if (nameMax <= 0) nameMax = NAME_MAX;
     std::string leaf = "." + stem + rest;
@@ -245,27 +251,42 @@ std::string OurLeaf(const std::string& dir, const std::string& stem, std::string
     return leaf;
 }
 
-// A folder entry named as above with the given tag: its STEM and NUMBER.
+// A folder entry named as above with the given tag: its STEM and NUMBERS
+// (Inode only for a temporary file of an in-place save).
 struct TOurLeaf {
     std::string Leaf;
     std::string Stem;
     uint64_t Number = 0;
+    std::optional<uint64_t> Inode;
 };
+
+std::optional<uint64_t> ParseNumber(std::string_view digits) {
+    if (digits.empty() || digits.size() > 19) return std::nullopt;
+    uint64_t value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    return value;
+}
 
 std::optional<TOurLeaf> ParseOurLeaf(std::string_view leaf, std::string_view tag) {
     const size_t at = leaf.rfind(tag);
     if (leaf.size() < 2 || leaf[0] != '.' || at == std::string_view::npos || at < 2) return std::nullopt;
     const std::string_view rest = leaf.substr(at + tag.size());
-    const size_t dash = rest.find('-');
-    if (dash == 0 || dash == std::string_view::npos || dash > 19 || rest.size() != dash + 1 + kSuffixSize)
-        return std::nullopt;
-    TOurLeaf parsed{std::string(leaf), std::string(leaf.substr(1, at - 1)), 0};
-    for (const char c : rest.substr(0, dash)) {
-        if (c < '0' || c > '9') return std::nullopt;
-        parsed.Number = parsed.Number * 10 + static_cast<uint64_t>(c - '0');
-    }
-    for (const char c : rest.substr(dash + 1))
+    if (rest.size() < kSuffixSize + 2 || rest[rest.size() - kSuffixSize - 1] != '-') return std::nullopt;
+    for (const char c : rest.substr(rest.size() - kSuffixSize))
         if (!std::isalnum(static_cast<unsigned char>(c))) return std::nullopt;
+    const std::string_view numbers = rest.substr(0, rest.size() - kSuffixSize - 1);
+    const size_t dash = numbers.find('-');
+    const std::optional<uint64_t> number = ParseNumber(numbers.substr(0, dash));
+    if (!number) return std::nullopt;
+    TOurLeaf parsed{std::string(leaf), std::string(leaf.substr(1, at - 1)), *number, std::nullopt};
+    if (dash != std::string_view::npos) {
+        // Only a temporary file carries a second number.
+        parsed.Inode = ParseNumber(numbers.substr(dash + 1));
+        if (!parsed.Inode || tag != kTempTag) return std::nullopt;
+    }
     return parsed;
 }
 
@@ -279,6 +300,17 @@ std::vector<TOurLeaf> OurEntries(const std::string& dir, std::string_view tag) {
         if (std::optional<TOurLeaf> parsed = ParseOurLeaf(entry->d_name, tag)) found.push_back(std::move(*parsed));
     ::closedir(folder);
     return found;
+}
+
+// The name with its last `from` tag changed to `to`: a backup's record, or
+// a record's backup. Empty when it has no such tag.
+std::string Retagged(const std::string& name, std::string_view from, std::string_view to) {
+    const std::filesystem::path path(name);
+    std::string leaf = path.filename().string();
+    const size_t at = leaf.rfind(from);
+    if (at == std::string::npos) return std::string();
+    leaf.replace(at, from.size(), to);
+    return (path.parent_path() / leaf).string();
 }
 
 // Opens a file the writer made, for a look at it: a regular file (not a
@@ -348,12 +380,23 @@ bool SaveMayStillRun(uint64_t pid, const struct timespec& changed) {
     return !start || *start <= static_cast<double>(changed.tv_sec) + kMargin;
 }
 
-// Removes the temporary files in `dir` of saves of `stem` (or of a file
-// with a long name) whose process has ended: those are what a killed save
-// left behind. Files a running save holds, or of another user, stay.
-void RemoveEndedTemporaries(const std::string& dir, const std::string& stem, uid_t owner) {
+// Which of our files in a folder belong to a file: those named after it (or
+// after a long name), when `byStem`, and those that carry its inode.
+struct TBelonging {
+    std::string Stem;
+    std::optional<uint64_t> Inode;
+    bool ByStem = true;
+    bool Matches(const std::string& stem, std::optional<uint64_t> inode) const {
+        return (ByStem && (stem == Stem || stem == kShortStem)) || (inode && Inode && *inode == *Inode);
+    }
+};
+
+// Removes the temporary files in `dir` of saves of the file whose process
+// has ended: those are what a killed save left behind. Files a running save
+// holds, or of another user, stay.
+void RemoveEndedTemporaries(const std::string& dir, const TBelonging& of, uid_t owner) {
     for (const TOurLeaf& entry : OurEntries(dir, kTempTag)) {
-        if (entry.Stem != stem && entry.Stem != kShortStem) continue;
+        if (!of.Matches(entry.Stem, entry.Inode)) continue;
         const std::string path = (std::filesystem::path(dir) / entry.Leaf).string();
         struct stat st {};
         const int fd = OpenOurFile(path, owner, st);
@@ -361,6 +404,24 @@ void RemoveEndedTemporaries(const std::string& dir, const std::string& stem, uid
         const bool stale = !HeldByASave(fd) && !SaveMayStillRun(entry.Number, st.st_mtim);
         ::close(fd);
         if (stale) ::unlink(path.c_str());
+    }
+}
+
+// Removes the records in `dir` of the file's saves whose backup is gone (a
+// save stopped between removing the two): nothing reads them any more. A
+// running save holds its record until both are gone.
+void RemoveOrphanedRecords(const std::string& dir, const TBelonging& of, uid_t owner) {
+    for (const TOurLeaf& entry : OurEntries(dir, kRecordTag)) {
+        if (!of.Matches(entry.Stem, entry.Number)) continue;
+        const std::string path = (std::filesystem::path(dir) / entry.Leaf).string();
+        struct stat backup {};
+        if (::lstat(Retagged(path, kRecordTag, kBackupTag).c_str(), &backup) == 0 || errno != ENOENT) continue;
+        struct stat st {};
+        const int fd = OpenOurFile(path, owner, st);
+        if (fd < 0) continue;
+        const bool held = HeldByASave(fd);
+        ::close(fd);
+        if (!held) ::unlink(path.c_str());
     }
 }
 
@@ -482,13 +543,152 @@ size_t ReadBufferCapacity(size_t expected) {
     return LargePageRounded(expected + kAllocatorHeader) - kAllocatorHeader;
 }
 
+constexpr size_t kReadBlockBytes = 65536;
+
+bool IsLineBreak(char c) { return c == '\n' || c == '\r'; }
+
+// Whether the file, read on from offset `from`, has a line break before
+// offset `until` or ends before it. Reads through a block of its own and
+// keeps nothing; ranges that the file system reports as holes (zero bytes,
+// no breaks) are skipped. The descriptor's position stays where it was.
+bool LineEndsBefore(int fd, int64_t from, int64_t until, const std::string& fileName) {
+    const off_t resume = ::lseek(fd, 0, SEEK_CUR);
+    std::vector<char> block(size_t{1} << 20);
+    bool ends = false;
+    int64_t at = from;
+    while (!ends && at < until) {
+        const off_t data = ::lseek(fd, static_cast<off_t>(at), SEEK_DATA);
+        if (data < 0 && errno == ENXIO) {
+            // Nothing but a hole from here to the end, or the end itself.
+            struct stat st {};
+            if (::fstat(fd, &st) != 0) ThrowFileError("Cannot read file", fileName, errno);
+            ends = st.st_size < until;
+            break;
+        }
+        if (data > at) {
+            at = data;
+            continue;
+        }
+        // At data (or holes are not reported): read.
+        const auto want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(block.size()), until - at));
+        const ssize_t got = ::pread(fd, block.data(), want, static_cast<off_t>(at));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            ThrowFileError("Cannot read file", fileName, errno);
+        }
+        if (got == 0) {
+            ends = true;
+            break;
+        }
+        const auto n = static_cast<size_t>(got);
+        ends = std::memchr(block.data(), '\n', n) != nullptr || std::memchr(block.data(), '\r', n) != nullptr;
+        at += got;
+    }
+    if (resume >= 0) ::lseek(fd, resume, SEEK_SET);
+    return ends;
+}
+
+// Follows the length of the line being read, block by block, and refuses the
+// file as soon as a line is longer than the limit.
+class TLineFollower {
+public:
+    TLineFollower(int fd, const std::string& fileName, int64_t limit, int64_t sizeHint)
+        : fd_(fd), fileName_(fileName), limit_(std::max<int64_t>(limit, 0)), sizeHint_(sizeHint),
+          lookAheadFrom_(std::clamp<int64_t>(limit_ / 4, 1, kLookAheadFrom)) {}
+
+    // Before the file is read: whether its lines can be followed in its
+    // bytes, where the first line starts, and for a file large enough to
+    // hold a line that is too long, whether the first line is one (before
+    // any memory is taken for the file).
+    void Start() {
+        char head[16] = {};
+        ssize_t got = 0;
+        do {
+            got = ::pread(fd_, head, sizeof head, 0);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) ThrowFileError("Cannot read file", fileName_, errno);
+        const std::string_view bytes(head, static_cast<size_t>(got));
+        const auto starts = [&](std::string_view prefix) { return bytes.substr(0, prefix.size()) == prefix; };
+        on_ = !starts("\xFF\xFE") && !starts("\xFE\xFF") && !starts("{%encoding ");
+        // The byte-order mark of UTF-8 is no part of the first line.
+        if (starts("\xEF\xBB\xBF")) lineStart_ = 3;
+        if (on_) LookAhead(lineStart_);
+    }
+
+    // The block just read, which ends at file offset `end`.
+    void Saw(std::string_view block, int64_t end) {
+        if (!on_) return;
+        const int64_t at = end - static_cast<int64_t>(block.size());
+        if (limit_ < static_cast<int64_t>(kReadBlockBytes)) {
+            // A limit smaller than a block: every line of the block counts.
+            for (size_t i = 0; i < block.size(); ++i) {
+                if (!IsLineBreak(block[i])) continue;
+                Check(at + static_cast<int64_t>(i));
+                NewLine(at + static_cast<int64_t>(i) + 1);
+            }
+        } else {
+            // A line inside one block is shorter than the limit: only the
+            // line that runs on into the block and the one that goes on past
+            // it count. The first is looked at only where it may be too long.
+            if (end - lineStart_ > limit_) {
+                const auto* lf = static_cast<const char*>(std::memchr(block.data(), '\n', block.size()));
+                const size_t before = lf == nullptr ? block.size() : static_cast<size_t>(lf - block.data());
+                const auto* cr = static_cast<const char*>(std::memchr(block.data(), '\r', before));
+                const char* first = cr != nullptr ? cr : lf;
+                if (first != nullptr) Check(at + (first - block.data()));
+            }
+            const char* lf = static_cast<const char*>(::memrchr(block.data(), '\n', block.size()));
+            const size_t after = lf == nullptr ? 0 : static_cast<size_t>(lf - block.data()) + 1;
+            const char* cr = static_cast<const char*>(::memrchr(block.data() + after, '\r', block.size() - after));
+            const char* last = cr != nullptr ? cr : lf;
+            if (last != nullptr) NewLine(at + (last - block.data()) + 1);
+        }
+        Check(end);
+        // A line that has grown long is looked at ahead, in the file, before
+        // its bytes are kept: a file of one huge line is refused without
+        // taking its size in memory.
+        if (end - lineStart_ >= lookAheadFrom_) LookAhead(end);
+    }
+
+private:
+    static constexpr int64_t kLookAheadFrom = int64_t{16} << 20;
+
+    // Refuses the file unless the current line ends within the limit, read
+    // on from `from`; once per line, and only where the file is large enough.
+    void LookAhead(int64_t from) {
+        if (endSeen_ || sizeHint_ <= lineStart_ + limit_) return;
+        if (!LineEndsBefore(fd_, from, lineStart_ + limit_ + 1, fileName_)) Refuse();
+        endSeen_ = true;
+    }
+    void NewLine(int64_t start) {
+        lineStart_ = start;
+        endSeen_ = false;
+    }
+    // The current line reaches offset `end` (exclusive).
+    void Check(int64_t end) const {
+        if (end - lineStart_ > limit_) Refuse();
+    }
+    [[noreturn]] void Refuse() const { ThrowFileError("Cannot read file", fileName_, ffLineTooLong); }
+
+    int fd_;
+    const std::string& fileName_;
+    int64_t limit_;
+    int64_t sizeHint_;
+    int64_t lookAheadFrom_;
+    bool on_ = true;
+    int64_t lineStart_ = 0;  // file offset of the current line's first byte
+    bool endSeen_ = false;   // the look-ahead found the current line's end
+};
+
 }  // namespace
 
-TVorEditFileReader::TVorEditFileReader(const std::string& fileName) {
+TVorEditFileReader::TVorEditFileReader(const std::string& fileName, int64_t maxLineBytes) {
     TFdGuard fd(OpenRegularFileForReading(fileName));
     const int handle = fd.Get();
     struct stat st {};
     if (::fstat(handle, &st) != 0) ThrowFileError("Cannot read file", fileName, errno);
+    TLineFollower lines(handle, fileName, maxLineBytes, static_cast<int64_t>(st.st_size));
+    lines.Start();
     // The size is only a hint: the file may change, and some (those of /proc)
     // report none. Read until the end.
     try {
@@ -498,9 +698,11 @@ TVorEditFileReader::TVorEditFileReader(const std::string& fileName) {
         const size_t expected = st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 65536;
         buffer_.reserve(ReadBufferCapacity(expected));
         AskForLargePages(buffer_.data(), buffer_.capacity());
-        // The buffer is filled whole right away.
-        MakePagesPresent(buffer_.data(), buffer_.capacity());
-        std::array<char, 65536> block;
+        // The buffer is filled whole right away; unless the file is large
+        // enough to hold a line that is too long: then its pages come as it
+        // is read, and a file that is refused half-way has not taken them.
+        if (st.st_size <= maxLineBytes) MakePagesPresent(buffer_.data(), buffer_.capacity());
+        std::array<char, kReadBlockBytes> block;
         for (;;) {
             const ssize_t got = ::read(handle, block.data(), block.size());
             if (got < 0) {
@@ -508,7 +710,9 @@ TVorEditFileReader::TVorEditFileReader(const std::string& fileName) {
                 ThrowFileError("Cannot read file", fileName, errno);
             }
             if (got == 0) break;
-            buffer_.append(block.data(), static_cast<size_t>(got));
+            const std::string_view bytes(block.data(), static_cast<size_t>(got));
+            lines.Saw(bytes, static_cast<int64_t>(buffer_.size()) + got);
+            buffer_.append(bytes);
         }
     } catch (const std::bad_alloc&) {
         // A file larger than the memory: an error that names it.
@@ -576,10 +780,12 @@ TVorEditFileWriter::~TVorEditFileWriter() {
 
 std::string TVorEditFileWriter::TryMakeTempIn(const std::string& dir, int& fd) const {
     const std::string stem = std::filesystem::path(target_).filename().string();
-    RemoveEndedTemporaries(dir, stem, targetOwner_);
-    std::string pattern =
-        (std::filesystem::path(dir) / OurLeaf(dir, stem, kTempTag, static_cast<uint64_t>(::getpid()), "XXXXXX"))
-            .string();
+    const std::optional<uint64_t> inode = inPlace_ ? std::optional<uint64_t>(inode_) : std::nullopt;
+    RemoveEndedTemporaries(dir, TBelonging{stem, inode, true}, targetOwner_);
+    // In place, the inode finds them from every link of the file.
+    std::string numbers = std::to_string(::getpid());
+    if (inode) numbers += "-" + std::to_string(*inode);
+    std::string pattern = (std::filesystem::path(dir) / OurLeaf(dir, stem, kTempTag, numbers, "XXXXXX")).string();
     fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) return std::string();
     // Held while the save runs, so that no other process takes the file
@@ -617,10 +823,11 @@ bool TVorEditFileWriter::OpenReplacement(const struct stat* old) {
     return true;
 }
 
-bool TVorEditFileWriter::TryBackUpIn(const std::string& dir, ino_t inode) {
+bool TVorEditFileWriter::TryBackUpIn(const std::string& dir) {
     using detail::TSaveStep;
     backupName_ = TryMakeTempIn(dir, backupFd_);
     if (backupName_.empty()) return false;
+    backupDir_ = dir;
     Reach(TSaveStep::stBackupCreated, 0);
     // Whole and synced under the temporary name first: a save stopped
     // half-way through the copy leaves a leftover, never a backup that
@@ -632,7 +839,7 @@ bool TVorEditFileWriter::TryBackUpIn(const std::string& dir, ino_t inode) {
     const std::string stem = std::filesystem::path(target_).filename().string();
     const std::string suffix = backupName_.substr(backupName_.size() - kSuffixSize);
     const std::string named =
-        (std::filesystem::path(dir) / OurLeaf(dir, stem, kBackupTag, static_cast<uint64_t>(inode), suffix)).string();
+        (std::filesystem::path(dir) / OurLeaf(dir, stem, kBackupTag, std::to_string(inode_), suffix)).string();
     if (detail::SaveCalls().Rename(backupName_.c_str(), named.c_str(), true) != 0)
         ThrowFileError("Cannot back up file", fileName_, errno);
     backupName_ = named;
@@ -647,12 +854,13 @@ bool TVorEditFileWriter::TryBackUpIn(const std::string& dir, ino_t inode) {
 
 void TVorEditFileWriter::OpenInPlace(const struct stat& old) {
     inPlace_ = true;
+    inode_ = old.st_ino;
     fd_ = OpenForUpdate(target_, fileName_, &old);
     try {
         // The old content stays safe in a backup until the new one is
         // complete: beside the file, or in the cache folder when the file's
         // folder takes no new file.
-        if (!TryBackUpIn(FolderOf(target_), old.st_ino)) {
+        if (!TryBackUpIn(FolderOf(target_))) {
             const int err = errno;
             const std::string cache = FallbackBackupFolder();
             if (!FolderRefusesNewFiles(err) || cache.empty())
@@ -660,12 +868,72 @@ void TVorEditFileWriter::OpenInPlace(const struct stat& old) {
             std::error_code ec;
             std::filesystem::create_directories(cache, ec);
             if (ec) ThrowFileError("Cannot create the backup folder " + Quoted(cache) + " for", fileName_, ec.value());
-            if (!TryBackUpIn(cache, old.st_ino)) ThrowFileError("Cannot create a backup for", fileName_, errno);
+            if (!TryBackUpIn(cache)) ThrowFileError("Cannot create a backup for", fileName_, errno);
         }
+        // The new content is gathered whole beside the backup: what the
+        // file will hold must be known, and recorded, before it is touched.
+        tempName_ = TryMakeTempIn(backupDir_, tempFd_);
+        if (tempName_.empty()) ThrowFileError("Cannot create a temporary file for", fileName_, errno);
     } catch (...) {
         Discard();
         throw;
     }
+}
+
+void TVorEditFileWriter::WriteRecord() {
+    const detail::TSaveCalls& calls = detail::SaveCalls();
+    recordName_ = TryMakeTempIn(backupDir_, recordFd_);
+    if (recordName_.empty()) ThrowFileError("Cannot record the new content of", fileName_, errno);
+    const std::string text = FormatSaveRecord({written_, hash_.Finish()});
+    detail::WriteFully(recordFd_, text.data(), text.size(), fileName_, calls.Write);
+    if (calls.FSync(recordFd_) != 0) ThrowFileError("Cannot record the new content of", fileName_, errno);
+    const std::string named = Retagged(backupName_, kBackupTag, kRecordTag);
+    if (calls.Rename(recordName_.c_str(), named.c_str(), true) != 0)
+        ThrowFileError("Cannot record the new content of", fileName_, errno);
+    recordName_ = named;
+    const int err = SyncFolder(backupDir_);
+    if (err != 0 && err != EACCES) ThrowFileError("Cannot record the new content of", fileName_, err);
+    Reach(detail::TSaveStep::stRecordNamed, written_);
+}
+
+void TVorEditFileWriter::CommitInPlace() {
+    using detail::TSaveStep;
+    const detail::TSaveCalls& calls = detail::SaveCalls();
+    if (calls.FSync(tempFd_) != 0) ThrowFileError("Cannot write file", fileName_, errno);
+    Reach(TSaveStep::stContentSynced, written_);
+    WriteRecord();
+    // From here on a stop leaves the file between the backup's content and
+    // the recorded one.
+    touched_ = true;
+    int64_t copied = 0;
+    if (!CopyFileContent(tempFd_, fd_, copied, TSaveStep::stTargetWriting))
+        ThrowFileError("Cannot write file", fileName_, errno);
+    if (copied != written_) ThrowFileError("Cannot write file", fileName_, EIO);
+    if (calls.FTruncate(fd_, static_cast<off_t>(written_)) != 0) ThrowFileError("Cannot write file", fileName_, errno);
+    Reach(TSaveStep::stTargetTruncated, written_);
+    if (calls.FSync(fd_) != 0) ThrowFileError("Cannot write file", fileName_, errno);
+    Reach(TSaveStep::stTargetSynced, written_);
+    touched_ = false;
+    committed_ = true;
+    ::close(fd_);
+    fd_ = -1;
+    // The new content is complete: the helpers go, the backup before its
+    // record (a record without its backup is a mere leftover; a backup
+    // without its record would be taken for damage).
+    ::close(tempFd_);
+    tempFd_ = -1;
+    ::unlink(tempName_.c_str());
+    tempName_.clear();
+    ::close(backupFd_);
+    backupFd_ = -1;
+    ::unlink(backupName_.c_str());
+    backupName_.clear();
+    Reach(TSaveStep::stBackupRemoved, written_);
+    ::close(recordFd_);
+    recordFd_ = -1;
+    ::unlink(recordName_.c_str());
+    recordName_.clear();
+    Reach(TSaveStep::stRecordRemoved, written_);
 }
 
 bool TVorEditFileWriter::RestoreInPlace() noexcept {
@@ -675,6 +943,17 @@ bool TVorEditFileWriter::RestoreInPlace() noexcept {
     return true;
 }
 
+namespace {
+
+void CloseAndRemove(int& fd, std::string& name) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    if (!name.empty()) ::unlink(name.c_str());
+    name.clear();
+}
+
+}  // namespace
+
 bool TVorEditFileWriter::Discard() noexcept {
     // Once only: a backup kept by a failed restore must survive later calls.
     if (discarded_) return backupName_.empty();
@@ -682,13 +961,17 @@ bool TVorEditFileWriter::Discard() noexcept {
     bool backupGone = true;
     if (inPlace_) {
         const bool restored = fd_ < 0 || RestoreInPlace();
-        if (backupFd_ >= 0) {
+        if (restored) {
+            // The backup before its record, as on success.
+            CloseAndRemove(backupFd_, backupName_);
+            CloseAndRemove(recordFd_, recordName_);
+        } else {
+            // Both stay for the next opening, which tells from them what the
+            // file holds now.
             ::close(backupFd_);
             backupFd_ = -1;
-        }
-        if (restored && !backupName_.empty()) {
-            ::unlink(backupName_.c_str());
-            backupName_.clear();
+            if (recordFd_ >= 0) ::close(recordFd_);
+            recordFd_ = -1;
         }
         backupGone = restored;
     }
@@ -696,10 +979,7 @@ bool TVorEditFileWriter::Discard() noexcept {
         ::close(fd_);
         fd_ = -1;
     }
-    if (!tempName_.empty()) {
-        ::unlink(tempName_.c_str());
-        tempName_.clear();
-    }
+    CloseAndRemove(tempFd_, tempName_);
     return backupGone;
 }
 
@@ -753,23 +1033,21 @@ void TVorEditFileWriter::Flush() {
 }
 
 void TVorEditFileWriter::WriteOut(const char* data, size_t size) {
-    if (fd_ < 0) ThrowFileError("Cannot write file", fileName_, ffClosed);
+    const int fd = inPlace_ ? tempFd_ : fd_;
+    if (fd < 0) ThrowFileError("Cannot write file", fileName_, ffClosed);
     try {
-        if (inPlace_ && !touched_) {
-            touched_ = true;
-            if (::lseek(fd_, 0, SEEK_SET) != 0) ThrowFileError("Cannot write file", fileName_, errno);
-        }
-        detail::WriteFully(fd_, data, size, fileName_, detail::SaveCalls().Write);
+        detail::WriteFully(fd, data, size, fileName_, detail::SaveCalls().Write);
     } catch (...) {
         FailAndRethrow();
     }
+    if (inPlace_) hash_.Add(data, size);
     // The commit waits until every byte is on the disk: the disk starts on
     // a large file's pieces while the next ones are made, so that little is
     // left for that wait. Only a hint; a system without it writes them then.
     if (size >= kEarlyWriteBytes)
-        (void)::sync_file_range(fd_, static_cast<off_t>(written_), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
+        (void)::sync_file_range(fd, static_cast<off_t>(written_), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
     written_ += static_cast<int64_t>(size);
-    Reach(inPlace_ ? detail::TSaveStep::stTargetWriting : detail::TSaveStep::stTempWriting, written_);
+    Reach(inPlace_ ? detail::TSaveStep::stContentWriting : detail::TSaveStep::stTempWriting, written_);
 }
 
 TVorSaveDurability TVorEditFileWriter::Commit() {
@@ -780,22 +1058,7 @@ TVorSaveDurability TVorEditFileWriter::Commit() {
     const detail::TSaveCalls& calls = detail::SaveCalls();
     try {
         if (inPlace_) {
-            touched_ = true;  // the length changes too
-            if (calls.FTruncate(fd_, static_cast<off_t>(written_)) != 0)
-                ThrowFileError("Cannot write file", fileName_, errno);
-            Reach(TSaveStep::stTargetTruncated, written_);
-            if (calls.FSync(fd_) != 0) ThrowFileError("Cannot write file", fileName_, errno);
-            Reach(TSaveStep::stTargetSynced, written_);
-            touched_ = false;
-            ::close(fd_);
-            fd_ = -1;
-            // The new content is complete: the backup goes.
-            ::close(backupFd_);
-            backupFd_ = -1;
-            ::unlink(backupName_.c_str());
-            backupName_.clear();
-            committed_ = true;
-            Reach(TSaveStep::stBackupRemoved, written_);
+            CommitInPlace();
             return TVorSaveDurability::sdSynced;
         }
         if (calls.FSync(fd_) != 0) ThrowFileError("Cannot write file", fileName_, errno);
@@ -917,8 +1180,80 @@ void RestoreSaveBackup(const std::string& fileName, const std::string& backup) {
 
 bool RemoveSaveBackup(const std::string& backup) {
     if (::unlink(backup.c_str()) != 0) return false;
+    // Its record after it, as a save removes them.
+    const std::string record = SaveRecordOf(backup);
+    if (!record.empty()) ::unlink(record.c_str());
     SyncFolder(FolderOf(backup));
     return true;
+}
+
+std::string SaveRecordOf(const std::string& backup) { return Retagged(backup, kBackupTag, kRecordTag); }
+
+namespace {
+
+// The record beside a backup, when it is one of ours and reads as a record.
+std::optional<TVorSaveRecord> ReadSaveRecord(const std::string& backup, uid_t owner) {
+    const std::string name = SaveRecordOf(backup);
+    if (name.empty()) return std::nullopt;
+    struct stat st {};
+    const int fd = OpenOurFile(name, owner, st);
+    if (fd < 0) return std::nullopt;
+    TFdGuard guard(fd);
+    if (st.st_size > kMaxRecordSize) return std::nullopt;
+    std::string text(static_cast<size_t>(kMaxRecordSize) + 1, '\0');
+    size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    text.resize(got);
+    return ParseSaveRecord(text);
+}
+
+}  // namespace
+
+TVorInterruptedSave InterruptedSaveState(const std::string& fileName, const std::string& backup) {
+    try {
+        const std::string target = ResolveWriteTarget(fileName).string();
+        const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) return isDamaged;
+        TFdGuard guard(fd);
+        struct stat file {};
+        if (::fstat(fd, &file) != 0 || !S_ISREG(file.st_mode)) return isDamaged;
+        // A record that cannot be read says nothing: never "finished".
+        const std::optional<TVorSaveRecord> record = ReadSaveRecord(backup, file.st_uid);
+        if (record && FileMatchesSaveRecord(fd, *record)) return isFinished;
+        if (BackupMatchesFile(target, backup)) return isUnchanged;
+    } catch (const std::exception&) {
+        // A name that cannot be resolved: nothing can be told.
+    }
+    return isDamaged;
+}
+
+void RemoveEndedSaveLeftovers(const std::string& fileName) {
+    try {
+        const std::string target = ResolveWriteTarget(fileName).string();
+        struct stat file {};
+        if (::stat(target.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) return;
+        const std::string stem = std::filesystem::path(target).filename().string();
+        const std::string home = FolderOf(target);
+        const TBelonging beside{stem, static_cast<uint64_t>(file.st_ino), true};
+        RemoveEndedTemporaries(home, beside, file.st_uid);
+        RemoveOrphanedRecords(home, beside, file.st_uid);
+        // The cache folder holds the helpers of files from many folders:
+        // only the inode tells which are this file's.
+        const std::string cache = FallbackBackupFolder();
+        std::error_code ec;
+        if (cache.empty() || std::filesystem::equivalent(cache, home, ec)) return;
+        const TBelonging cached{stem, static_cast<uint64_t>(file.st_ino), false};
+        RemoveEndedTemporaries(cache, cached, file.st_uid);
+        RemoveOrphanedRecords(cache, cached, file.st_uid);
+    } catch (const std::exception&) {
+        // A name that cannot be resolved has no leftovers to remove.
+    }
 }
 
 }  // namespace vor

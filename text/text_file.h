@@ -19,15 +19,29 @@
 // file's own folder cannot hold it.
 //
 // A save that is stopped half-way (the process killed, the power lost) leaves
-// no damage unannounced. Its temporary file carries the saving process's id
-// in its name (".NAME.vor-save-PID-XXXXXX") and is held locked while the save
-// runs; the next save of the file removes those whose process has ended. The
-// backup of a file written in place is written whole under such a temporary
-// name, synced, and only then renamed to ".NAME.vor-backup-INODE-XXXXXX"
-// (INODE: the file's inode number), so a file under a backup name is always
-// a complete copy of the old content. A backup that stays (the process was
-// killed, or putting the old content back failed as well) is found again by
-// FindInterruptedSaveBackups when the file is next opened.
+// no damage unannounced. Its temporary files carry the saving process's id
+// in their name (".NAME.vor-save-PID-XXXXXX"; those of a file written in
+// place carry its inode as well, ".NAME.vor-save-PID-INODE-XXXXXX") and are
+// held locked while the save runs; the next save of the file, and the next
+// opening (RemoveEndedSaveLeftovers), remove those whose process has ended.
+//
+// Writing in place goes in this order, so that whatever point a stop
+// leaves the file at can be told apart later:
+//  1. the old content is written whole under a temporary name, synced, and
+//     renamed to ".NAME.vor-backup-INODE-XXXXXX" (INODE: the file's inode
+//     number), so a file under a backup name is always a complete copy;
+//  2. the new content is written whole to a temporary file beside the
+//     backup, hashed while it streams, and synced;
+//  3. its size and SHA-256 are recorded in ".NAME.vor-record-INODE-XXXXXX"
+//     (the backup's INODE and XXXXXX), written under a temporary name,
+//     synced and renamed (see save_record.h);
+//  4. only then is the new content copied over the file, which is cut to
+//     its length and synced;
+//  5. the temporary file, the backup and the record go, in that order.
+// A backup that stays (the process was killed, or putting the old content
+// back failed as well) is found again by FindInterruptedSaveBackups when the
+// file is next opened; InterruptedSaveState then tells whether the file
+// still holds the old content, holds exactly the new one, or is damaged.
 //
 // A file-size limit (setrlimit) makes a write fail with EFBIG, reported as an
 // error like any other, provided the program ignores SIGXFSZ, whose default
@@ -44,6 +58,8 @@
 #include <sys/types.h>
 
 #include "base/object.h"
+#include "text/line_limit.h"
+#include "text/save_record.h"
 
 namespace vor {
 
@@ -55,6 +71,7 @@ enum class TVorFileFailure : int32_t {
     ffReplaced,    // another file took the name while it was being written
     ffNoProgress,  // the system took no bytes
     ffClosed,      // written to after it was finished or given up
+    ffLineTooLong,  // a line longer than a document can hold (kVorMaxLineBytes)
 };
 using enum TVorFileFailure;
 
@@ -117,12 +134,32 @@ std::vector<std::string> FindInterruptedSaveBackups(const std::string& fileName)
 // True when the backup holds exactly the file's bytes (the save stopped
 // before it changed the file); false when they differ or cannot be read.
 bool BackupMatchesFile(const std::string& fileName, const std::string& backup);
+
+// Where the file stands against one backup of an in-place save that did not
+// finish.
+enum class TVorInterruptedSave {
+    isUnchanged,  // it holds the backup's content: the save changed nothing
+    isFinished,   // it holds exactly the content the save recorded
+    isDamaged,    // neither; or no readable record says what was written
+};
+using enum TVorInterruptedSave;
+TVorInterruptedSave InterruptedSaveState(const std::string& fileName, const std::string& backup);
+// The record of what the save that made the backup was about to write.
+std::string SaveRecordOf(const std::string& backup);
+
 // Writes the backup's content over the file in place (every hard link sees
-// it), syncs it and then removes the backup. Throws EVorFileError when that
-// fails; the backup then stays.
+// it), syncs it and then removes the backup and its record. Throws
+// EVorFileError when that fails; the backup then stays.
 void RestoreSaveBackup(const std::string& fileName, const std::string& backup);
-// Removes a backup that is no longer wanted; false when it could not be.
+// Removes a backup that is no longer wanted, and its record; false when the
+// backup could not be removed.
 bool RemoveSaveBackup(const std::string& backup);
+// Removes what saves of the file left that ended without finishing and that
+// nothing needs: their temporary files (found beside the file by its name or
+// its inode, so through any of its hard links, and by its inode in the
+// fallback backup folder) and records whose backup is gone. Files a running
+// save holds, or of another user, stay. Never throws.
+void RemoveEndedSaveLeftovers(const std::string& fileName);
 
 // How far a committed save reached: its new content is in place either way,
 // but a folder that could not be synced may lose the new name in a power
@@ -149,10 +186,14 @@ enum class TSaveStep {
     stBackupWriting,
     stBackupSynced,
     stBackupNamed,
-    stTargetWriting,
+    stContentWriting,  // the new content, to its temporary file
+    stContentSynced,
+    stRecordNamed,
+    stTargetWriting,  // the new content, copied over the file
     stTargetTruncated,
     stTargetSynced,
     stBackupRemoved,
+    stRecordRemoved,
     // putting a backup's content back (after a failure, or when asked)
     stRestoring,
 };
@@ -196,11 +237,21 @@ protected:
 };
 
 // Reads a whole file at once and hands it out line by line.
+//
+// A line longer than maxLineBytes (lines end at CR and at LF) refuses the
+// file with ffLineTooLong, as soon as the reader can tell: it follows the
+// length of the line it reads, and once a line has grown long it looks ahead
+// in the file without keeping the bytes, so a file of one huge line is
+// refused before its memory is taken. A file that starts with a UTF-16
+// byte-order mark or names its own encoding ("{%encoding ") is not followed:
+// its bytes are no UTF-8 lines until they are decoded. Other text grows, if
+// at all, when it is decoded (Windows-1252), so a line refused here is too
+// long for the document as well.
 class TVorEditFileReader : public TVorEditFiler {
 public:
-    // Throws EVorFileError when the file is not a regular file or cannot be
-    // opened or read.
-    explicit TVorEditFileReader(const std::string& fileName);
+    // Throws EVorFileError when the file is not a regular file, cannot be
+    // opened or read, or holds a line that is too long.
+    explicit TVorEditFileReader(const std::string& fileName, int64_t maxLineBytes = kVorMaxLineBytes);
 
     // No byte left.
     bool Eof() const { return position_ >= size_; }
@@ -264,16 +315,23 @@ private:
     // the target exists (the caller then writes in place).
     bool OpenReplacement(const struct stat* old);
     void OpenInPlace(const struct stat& old);
-    // Writes bytes to the file (the in-place target from its start).
+    // Writes bytes to the temporary file (the replacement, or when writing
+    // in place the new content that is copied over the target at the end).
     void WriteOut(const char* data, size_t size);
     // A new temporary file in `dir` named after the target and this
-    // process, held locked while it is open; "" with errno set when it
-    // cannot be made. Temporary files of ended saves in `dir` go first.
+    // process (and the target's inode when writing in place), held locked
+    // while it is open; "" with errno set when it cannot be made. Temporary
+    // files of ended saves in `dir` go first.
     std::string TryMakeTempIn(const std::string& dir, int& fd) const;
     // Makes the complete, synced backup of the old content under its
     // temporary name in `dir` and renames it to the backup name; false with
     // errno set when no file can be made in `dir`.
-    bool TryBackUpIn(const std::string& dir, ino_t inode);
+    bool TryBackUpIn(const std::string& dir);
+    // Records the new content's size and digest beside the backup, synced.
+    void WriteRecord();
+    // The in-place commit: the record, then the new content over the
+    // target, then the helpers go.
+    void CommitInPlace();
     // Puts the old content back when writing in place; false when that
     // failed (the backup then stays).
     bool RestoreInPlace() noexcept;
@@ -285,13 +343,19 @@ private:
 
     std::string fileName_;  // as given, for messages
     std::string target_;
-    std::string tempName_;
-    std::string backupName_;
-    int fd_ = -1;
+    std::string tempName_;    // the replacement, or in place the new content
+    std::string backupName_;  // in place: under its temporary name until complete
+    std::string recordName_;  // in place: likewise
+    std::string backupDir_;   // in place: where the backup and its helpers are
+    int fd_ = -1;             // the replacement, or in place the target
+    int tempFd_ = -1;         // in place: the new content
     int backupFd_ = -1;
+    int recordFd_ = -1;
     uid_t targetOwner_ = 0;  // of the old file, else ours
+    ino_t inode_ = 0;        // in place: the target's
     int64_t oldSize_ = 0;
     int64_t written_ = 0;
+    TVorContentHash hash_;  // in place: of the new content
     bool inPlace_ = false;
     bool touched_ = false;  // in place: the target's bytes have been changed
     bool committed_ = false;

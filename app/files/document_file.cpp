@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "text/encoding.h"
+#include "text/line_limit.h"
 #include "text/text_file.h"
 #include "text/text_form.h"
 
@@ -59,6 +60,11 @@ TDocumentText ReadDocumentFile(const std::string& fileName) {
         bytes = reader.TakeText();
     }
     TVorDecodedText decoded = DecodeText(std::move(bytes));
+    // The reader refuses a line that is too long in the file's bytes; a text
+    // that grew when it was decoded, or whose lines the reader could not
+    // follow (UTF-16, a named encoding), is measured here.
+    if (HasLineLongerThan(decoded.Text))
+        throw EVorFileError("Cannot read file \"" + fileName + "\": a line is too long", ffLineTooLong);
     TDocumentText result;
     result.Text = std::move(decoded.Text);
     result.Encoding = std::move(decoded.Encoding);

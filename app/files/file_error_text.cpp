@@ -4,6 +4,7 @@
 #include <new>
 
 #include "app/files/document_file.h"
+#include "text/line_limit.h"
 #include "text/text_file.h"
 
 namespace vor::app {
@@ -46,6 +47,13 @@ std::string SystemErrorText(int errorNumber) {
 
 namespace {
 
+// 2147483647 as 2.147.483.647.
+std::string GroupedNumber(int64_t n) {
+    std::string digits = std::to_string(n);
+    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ".");
+    return digits;
+}
+
 std::string FailureText(const EVorFileError& e) {
     switch (e.Failure) {
     case ffSystem:
@@ -55,6 +63,9 @@ std::string FailureText(const EVorFileError& e) {
     case ffReplaced: return "Die Datei wurde währenddessen von einem anderen Programm ersetzt.";
     case ffNoProgress: return "Das Betriebssystem hat keine Daten angenommen.";
     case ffClosed: return "Die Datei war bereits geschlossen.";
+    case ffLineTooLong:
+        return "Eine Zeile der Datei ist zu lang: Eine Zeile darf höchstens " + GroupedNumber(kVorMaxLineBytes) +
+               " Bytes enthalten.";
     }
     return "Der Vorgang ist fehlgeschlagen.";
 }

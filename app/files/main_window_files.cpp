@@ -79,7 +79,8 @@ int32_t MainWindow::DateiLaden(const std::string& fileName) {
     const bool reuse = IsUntouchedStart();
     // A save of this file that was stopped half-way is settled first, so
     // that what is read is what the person chose.
-    OfferSaveRecovery(ui_, this, fileName);
+    const TSaveRecovery recovery = OfferSaveRecovery(ui_, this, fileName);
+    if (!recovery.Open) return -1;
     const int32_t index = reuse ? 0 : NeuesTextfenster();
     try {
         // Taken before reading: a program that writes the file while it is
@@ -97,13 +98,16 @@ int32_t MainWindow::DateiLaden(const std::string& fileName) {
         // as nothing.
         if (edit->Lines()->GetCount() == 0) edit->Lines()->Add("");
         edit->ClearUndo();
-        edit->SetModified(converted);
+        // A file opened damaged is not shown as unchanged: it is not what
+        // the person last saved.
+        edit->SetModified(converted || !recovery.KeptBackup.empty());
         document.FileName = fileName;
         document.Encoding = loaded.Encoding;
         document.LineBreak = loaded.LineBreak;
         document.FinalBreak = loaded.FinalBreak;
         document.SaveChanges = loaded.SaveChanges;
         document.DiskStamp = stamp;
+        document.KeptBackup = recovery.KeptBackup;
     } catch (const std::exception& e) {
         // The document made for the file goes again, so that tabs and
         // documents keep the same indexes; a reused one stays untitled and
@@ -217,6 +221,7 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, bool
     TPropClass& document = Document(index);
     if (!overwriteConfirmed && target == document.FileName && !OverwriteChangedFile(document)) return false;
     if (target == document.FileName && !document.SaveChanges.empty() && !ConfirmSaveChanges(document)) return false;
+    if (target == document.FileName && !document.KeptBackup.empty() && !ConfirmSaveDamaged(document)) return false;
     const TPresetRecord& preset = state_.CurrentPreset();
     TVorSaveDurability durability = TVorSaveDurability::sdSynced;
     try {
@@ -259,8 +264,10 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, bool
                                            "verloren gehen."));
     }
     edit->SetModified(false);
-    // The file now holds what the document writes.
+    // The file now holds what the document writes. A backup from before a
+    // damage stays on disk, but the document is what the person saved.
     document.SaveChanges.clear();
+    document.KeptBackup.clear();
     highlighterChooser_->HighlighterSetzen(index, target);
     ZuletztGeoeffnetHinzufuegen(Q(target));
     if (index == state_.AktTextfenster) StatusAktualisieren();
@@ -285,6 +292,17 @@ bool MainWindow::ConfirmSaveChanges(const TPropClass& document) {
                                QStringLiteral(" wird beim Speichern auch dort verändert, wo Sie nichts geändert "
                                               "haben:\r\n\r\n") +
                                Q(document.SaveChanges) + QStringLiteral("\r\n\r\nSoll sie trotzdem gespeichert werden?"));
+}
+
+bool MainWindow::ConfirmSaveDamaged(const TPropClass& document) {
+    return AskBeforeSaving(QStringLiteral("Beschädigte Datei"),
+                           QStringLiteral("Die Datei ") + Q(document.FileName) +
+                               QStringLiteral(" wurde nach einem unterbrochenen Speichern beschädigt geöffnet. Ihr "
+                                              "vorheriger Inhalt ist in ") +
+                               Q(document.KeptBackup) +
+                               QStringLiteral(" gesichert; die Sicherung bleibt erhalten, und beim nächsten Öffnen "
+                                              "wird wieder nach ihr gefragt.\r\n\r\nSoll die Datei trotzdem "
+                                              "gespeichert werden?"));
 }
 
 bool MainWindow::OverwriteChangedFile(const TPropClass& document) {

@@ -13,36 +13,53 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-}  // namespace
-
-void OfferSaveRecovery(UiServices& ui, QWidget* parent, const std::string& fileName) {
-    std::vector<std::string> backups;
-    for (const std::string& backup : FindInterruptedSaveBackups(fileName)) {
-        if (BackupMatchesFile(fileName, backup))
-            RemoveSaveBackup(backup);
-        else
-            backups.push_back(backup);
-    }
-    if (backups.empty()) return;
-    // The oldest backup holds the content from before the first save that
-    // did not finish; later ones can only hold what that save left.
-    const std::string& oldest = backups.front();
+int AskAboutDamage(UiServices& ui, QWidget* parent, const std::string& fileName, const std::string& backup) {
     TTaskDialogRequest question;
     question.Caption = QStringLiteral("Datei öffnen");
     question.Title = QStringLiteral("Wiederherstellen");
     question.Text = QStringLiteral("Das Speichern der Datei ") + Q(fileName) +
-                    QStringLiteral(" wurde unterbrochen; die Datei ist möglicherweise unvollständig.\r\n\r\n"
+                    QStringLiteral(" wurde unterbrochen. Die Datei enthält weder ihren vorherigen Inhalt noch "
+                                   "vollständig den neuen; sie ist wahrscheinlich beschädigt.\r\n\r\n"
                                    "Der vorherige Inhalt ist in ") +
-                    Q(oldest) +
-                    QStringLiteral(" gesichert.\r\n\r\nSoll die Datei aus der Sicherung wiederhergestellt werden?");
+                    Q(backup) +
+                    QStringLiteral(" gesichert.\r\n\r\n"
+                                   "\u201EWiederherstellen\u201C schreibt ihn in die Datei zurück. "
+                                   "\u201EBeschädigt öffnen\u201C öffnet die Datei, wie sie ist; die Sicherung bleibt "
+                                   "erhalten. \u201ESicherung löschen\u201C öffnet die Datei, wie sie ist, und löscht "
+                                   "die Sicherung. \u201EAbbrechen\u201C öffnet nichts und ändert nichts.");
     question.Icon = TTaskDialogIcon::tdiQuestion;
-    question.Buttons = {mrYes, mrNo};
-    question.DefaultButton = mrYes;
-    const int answer = ui.TaskDialog(parent, question);
-    if (answer != mrYes && answer != mrNo) return;
-    if (answer == mrYes) {
+    question.CustomButtons = {{QStringLiteral("Wiederherstellen"), mrRestoreBackup},
+                              {QStringLiteral("Beschädigt öffnen"), mrOpenDamaged},
+                              {QStringLiteral("Sicherung löschen"), mrDeleteBackup}};
+    // Closing the question is Cancel.
+    question.Buttons = {mrCancel};
+    question.DefaultButton = mrRestoreBackup;
+    return ui.TaskDialog(parent, question);
+}
+
+}  // namespace
+
+TSaveRecovery OfferSaveRecovery(UiServices& ui, QWidget* parent, const std::string& fileName) {
+    RemoveEndedSaveLeftovers(fileName);
+    std::vector<std::string> damaged;
+    for (const std::string& backup : FindInterruptedSaveBackups(fileName)) {
+        // The file still holds the old content, or all of the new: the
+        // backup is no longer needed.
+        if (InterruptedSaveState(fileName, backup) == isDamaged)
+            damaged.push_back(backup);
+        else
+            RemoveSaveBackup(backup);
+    }
+    if (damaged.empty()) return {};
+    // The oldest backup holds the content from before the first save that
+    // did not finish. Later ones (a damaged file saved again, and stopped
+    // again) stay for later openings: each holds content the person had.
+    const std::string& oldest = damaged.front();
+    switch (AskAboutDamage(ui, parent, fileName, oldest)) {
+    case mrRestoreBackup:
         try {
             RestoreSaveBackup(fileName, oldest);
+            return {};
         } catch (const std::exception& e) {
             TTaskDialogRequest report;
             report.Caption = QStringLiteral("Datei öffnen");
@@ -52,11 +69,14 @@ void OfferSaveRecovery(UiServices& ui, QWidget* parent, const std::string& fileN
                           QStringLiteral("\r\n\r\nDie Sicherung ") + Q(oldest) + QStringLiteral(" bleibt erhalten.");
             report.Icon = TTaskDialogIcon::tdiWarning;
             ui.TaskDialog(parent, report);
-            return;
+            return {true, oldest};
         }
+    case mrOpenDamaged: return {true, oldest};
+    case mrDeleteBackup:
+        RemoveSaveBackup(oldest);
+        return {};
+    default: return {false, {}};
     }
-    // A restored backup is gone already.
-    for (size_t i = answer == mrYes ? 1 : 0; i < backups.size(); ++i) RemoveSaveBackup(backups[i]);
 }
 
 }  // namespace vor::app

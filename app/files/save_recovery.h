@@ -1,10 +1,13 @@
 #pragma once
-// The backup that an in-place save leaves when it is stopped half-way (the
-// program killed, the power lost, or a failed save that could not put the
-// old content back) is offered again when the file is next opened: Yes
-// writes it back over the file, No keeps the file as it is. Either way the
-// backup goes only once the choice has been carried out; a dialog closed
-// without a choice keeps it for the next opening.
+// What an in-place save that was stopped half-way (the program killed, the
+// power lost, or a failed save that could not put the old content back)
+// left is settled when the file is next opened. Its temporary files go.
+// Its backup goes without a question when the file still holds the old
+// content or holds exactly the new one the save recorded; only a file that
+// holds neither is damaged, and the person chooses: restore the old content
+// (the default), open the file as it is and keep the backup, or delete the
+// backup explicitly. No answer, closing the question included, removes the
+// only copy of content the person had.
 
 #include <string>
 
@@ -12,9 +15,23 @@
 
 namespace vor::app {
 
-// Runs before the file is read. A backup equal to the file (the save
-// stopped before it changed the file) is removed without a question. A
-// restore that fails is reported; the backup then stays.
-void OfferSaveRecovery(UiServices& ui, QWidget* parent, const std::string& fileName);
+// The answers of the question about a damaged file (custom buttons); a
+// closed question answers mrCancel, which opens nothing and changes
+// nothing.
+inline constexpr int mrRestoreBackup = 20;
+inline constexpr int mrOpenDamaged = 21;
+inline constexpr int mrDeleteBackup = 22;
+
+struct TSaveRecovery {
+    // False when the person closed the question: the file is not opened.
+    bool Open = true;
+    // When the file is opened damaged: the backup that holds its old
+    // content and stays.
+    std::string KeptBackup;
+};
+
+// Runs before the file is read. A restore that fails is reported; the
+// backup then stays and the file opens as it is.
+TSaveRecovery OfferSaveRecovery(UiServices& ui, QWidget* parent, const std::string& fileName);
 
 }  // namespace vor::app

@@ -34,6 +34,10 @@ struct TPropClass {
     // What writing it back to its file changes beyond the user's edits (see
     // ReadDocumentFile); empty once it has been written.
     std::string SaveChanges;
+    // The backup of the file's content from before a save that did not
+    // finish, while the document holds the file as that save left it
+    // (opened damaged); empty otherwise. The backup stays on disk.
+    std::string KeptBackup;
     // The file as it was on disk when it was last read or written here; a
     // save compares it with the file now, to find what another program
     // wrote meanwhile.

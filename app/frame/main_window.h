@@ -209,6 +209,8 @@ private:
     // Asks before a save writes a file read in a form it cannot give back
     // (No is the default); true when the user says Yes.
     bool ConfirmSaveChanges(const TPropClass& document);
+    // Before a document opened damaged is written over its file.
+    bool ConfirmSaveDamaged(const TPropClass& document);
     // The Yes/No question of a save ("Datei speichern", No the default);
     // true for Yes.
     bool AskBeforeSaving(const QString& title, const QString& text);

@@ -17,6 +17,7 @@
 
 #include "app/files/document_file.h"
 #include "app/files/recent_menu.h"
+#include "app/files/save_recovery.h"
 #include "app/frame/tab_row.h"
 #include "support/save_faults.h"
 #include "tests/app/app_test_support.h"
@@ -310,87 +311,170 @@ protected:
         ui_.OpenAnswers = {QStringList{QString::fromStdString(file)}};
         Trigger("actDateiOeffnen");
     }
-    // The folder's files of our writer (temporary files and backups).
-    std::vector<std::string> Ours() const {
+    // The folder's files of our writer whose names hold `tag` (all of them
+    // by default: temporary files, backups and records).
+    std::vector<std::string> Ours(const char* tag = ".vor-") const {
         std::vector<std::string> names;
-        for (const QString& name : QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden))
-            if (name.contains(QStringLiteral(".vor-"))) names.push_back(name.toStdString());
+        for (const QString& name : QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name))
+            if (name.contains(QLatin1String(tag))) names.push_back(Path(name.toStdString()));
         return names;
     }
+    std::vector<std::string> Backups() const { return Ours(".vor-backup-"); }
+    std::vector<std::string> Temporaries() const { return Ours(".vor-save-"); }
     static std::string Lines(char fill, int count) {
         std::string text;
         for (int i = 0; i < count; ++i) text += std::string(99, static_cast<char>(fill + i % 5)) + "\n";
         return text;
+    }
+    QString StatusLabel(int n) { return W().TabControl1()->StatusLabel(n)->text(); }
+    // Ctrl+S, once the command states are what the idle update makes them.
+    void Save() {
+        W().CommandStatesUpdate();
+        Key(Qt::Key_S, Qt::ControlModifier);
     }
 
     const std::string old_ = Lines('a', 3000);
     const std::string new_ = Lines('A', 7000);
 };
 
-TEST_F(SaveRecoveryTest, AnInterruptedInPlaceSaveIsOfferedAtTheNextOpening) {
-    struct Case {
-        test::TSaveStep Step;
-        int Answer;        // mrNone: no question expected
-        bool Restored;     // the old content is back
-        bool BackupStays;  // offered again at the next opening
-    };
-    const Case cases[] = {
-        {test::TSaveStep::stTargetWriting, mrYes, true, false},
-        {test::TSaveStep::stTargetWriting, mrNo, false, false},
-        {test::TSaveStep::stTargetWriting, mrCancel, false, true},  // closed without a choice
-        {test::TSaveStep::stTargetSynced, mrYes, true, false},
-        // Stopped before the file was touched: nothing to ask.
-        {test::TSaveStep::stBackupNamed, mrNone, true, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "step " << static_cast<int>(c.Step) << ", answer " << c.Answer);
-        const std::string file = Prepare(true);
-        KillSaveAt(file, c.Step, 262144);
-        const std::string left = ReadBytes(file);
-        ASSERT_EQ(Ours().size(), 1u);
-        const std::string backup = Path(Ours()[0]);
-        Start();
-        if (c.Answer != mrNone) ui_.TaskAnswers = {c.Answer};
-        Open(file);
-        if (c.Answer != mrNone) {
-            ASSERT_EQ(ui_.TaskDialogs.size(), 1u);
-            const TTaskDialogRequest& question = ui_.TaskDialogs[0];
-            EXPECT_EQ(question.Caption, QStringLiteral("Datei öffnen"));
-            EXPECT_EQ(question.Title, QStringLiteral("Wiederherstellen"));
-            EXPECT_EQ(question.Icon, TTaskDialogIcon::tdiQuestion);
-            EXPECT_EQ(question.Buttons, (std::vector<int>{mrYes, mrNo}));
-            EXPECT_EQ(question.DefaultButton, mrYes);
-            EXPECT_TRUE(question.Text.contains(QString::fromStdString(file)));
-            EXPECT_TRUE(question.Text.contains(QString::fromStdString(backup)));
-        } else {
-            EXPECT_TRUE(ui_.TaskDialogs.empty());
+// Every state a killed in-place save can leave, every answer, opened by the
+// file's own name and through its other link.
+TEST_F(SaveRecoveryTest, AKilledInPlaceSaveCostsNoCopyWhateverTheAnswer) {
+    enum TState { Old, New, Damaged };
+    enum TAnswer { Restore, OpenAsItIs, Closed };
+    for (const TState state : {Old, New, Damaged}) {
+        for (const TAnswer answer : {Restore, OpenAsItIs, Closed}) {
+            for (const bool throughLink : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << "state " << state << ", answer " << answer
+                                                  << (throughLink ? ", through the link" : ", by its name"));
+                const std::string file = Prepare(true);
+                const std::string opened = throughLink ? Path("link.txt") : file;
+                if (state == Old) KillSaveAt(file, test::TSaveStep::stRecordNamed, 0);
+                if (state == New) KillSaveAt(file, test::TSaveStep::stTargetSynced, 0);
+                if (state == Damaged) KillSaveAt(file, test::TSaveStep::stTargetWriting, 262144);
+                const std::string left = ReadBytes(file);
+                ASSERT_EQ(Backups().size(), 1u);
+                const std::string backup = Backups()[0];
+                ASSERT_FALSE(Temporaries().empty()) << "the killed save left its temporary files";
+                Start();
+                const bool asked = state == Damaged;
+                if (asked) ui_.TaskAnswers = {answer == Restore ? mrRestoreBackup
+                                              : answer == OpenAsItIs ? mrOpenDamaged
+                                                                     : mrCancel};
+                Open(opened);
+                if (asked) {
+                    ASSERT_EQ(ui_.TaskDialogs.size(), 1u);
+                    const TTaskDialogRequest& question = ui_.TaskDialogs[0];
+                    EXPECT_EQ(question.Caption, QStringLiteral("Datei öffnen"));
+                    EXPECT_EQ(question.Title, QStringLiteral("Wiederherstellen"));
+                    EXPECT_EQ(question.Icon, TTaskDialogIcon::tdiQuestion);
+                    EXPECT_EQ(question.DefaultButton, mrRestoreBackup);
+                    // Closing the question is Cancel, which no choice shares.
+                    EXPECT_EQ(question.Buttons, std::vector<int>{mrCancel});
+                    std::vector<std::pair<QString, int>> custom;
+                    for (const TTaskDialogButton& b : question.CustomButtons) custom.emplace_back(b.Caption, b.ModalResult);
+                    EXPECT_EQ(custom, (std::vector<std::pair<QString, int>>{
+                                          {QStringLiteral("Wiederherstellen"), mrRestoreBackup},
+                                          {QStringLiteral("Beschädigt öffnen"), mrOpenDamaged},
+                                          {QStringLiteral("Sicherung löschen"), mrDeleteBackup}}));
+                    EXPECT_TRUE(question.Text.contains(QString::fromStdString(opened)));
+                    EXPECT_TRUE(question.Text.contains(QString::fromStdString(backup)));
+                } else {
+                    EXPECT_TRUE(ui_.TaskDialogs.empty()) << "nothing to ask: the file is the old or the new content";
+                }
+                EXPECT_TRUE(ui_.Drained());
+
+                const bool restored = asked && answer == Restore;
+                const bool keepsBackup = asked && !restored;
+                const std::string expected = state == Old ? old_ : state == New ? new_ : restored ? old_ : left;
+                const std::string now = ReadBytes(file);
+                EXPECT_TRUE(now == expected);
+                EXPECT_TRUE(ReadBytes(Path("link.txt")) == now);
+                EXPECT_TRUE(Temporaries().empty());
+                EXPECT_EQ(Backups(), keepsBackup ? std::vector<std::string>{backup} : std::vector<std::string>{});
+                // A record only beside its backup.
+                EXPECT_EQ(Ours().size(), keepsBackup ? 2u : 0u);
+                if (keepsBackup) {
+                    EXPECT_TRUE(ReadBytes(backup) == old_);
+                }
+
+                const bool openedIt = !(asked && answer == Closed);
+                if (openedIt) {
+                    EXPECT_EQ(W().Document(0).FileName, opened);
+                    std::string lines = now;
+                    for (size_t at = 0; (at = lines.find('\n', at)) != std::string::npos; at += 2) lines.insert(at, "\r");
+                    EXPECT_TRUE(Text(0) == lines);
+                    // A damaged file is not shown as unchanged.
+                    EXPECT_EQ(Current()->GetModified(), keepsBackup);
+                    EXPECT_EQ(StatusLabel(4), keepsBackup ? QStringLiteral("Geändert") : QStringLiteral("Unverändert"));
+                    EXPECT_EQ(W().Document(0).KeptBackup, keepsBackup ? backup : std::string());
+                } else {
+                    // Closing the question opens nothing.
+                    EXPECT_EQ(W().DocumentCount(), 1);
+                    EXPECT_EQ(W().Document(0).FileName, "Unbenannt1");
+                }
+                window_.reset();
+                ui_.TaskDialogs.clear();
+                for (const std::string& name : Ours()) QFile::remove(QString::fromStdString(name));
+                QFile::remove(QString::fromStdString(file));
+                QFile::remove(QString::fromStdString(Path("link.txt")));
+            }
         }
-        const std::string now = ReadBytes(file);
-        EXPECT_TRUE(now == (c.Restored ? old_ : left));
-        EXPECT_TRUE(ReadBytes(Path("link.txt")) == now);
-        EXPECT_EQ(W().Document(0).FileName, file);
-        EXPECT_EQ(Ours().size(), c.BackupStays ? 1u : 0u);
-        if (c.BackupStays) {
-            // The next opening asks again.
-            ui_.TaskDialogs.clear();
-            ui_.TaskAnswers = {mrYes};
-            Open(file);
-            EXPECT_EQ(ui_.Titles(), std::vector<std::string>{"Wiederherstellen"});
-            EXPECT_TRUE(ReadBytes(file) == old_);
-            EXPECT_TRUE(Ours().empty());
-        }
-        EXPECT_TRUE(ui_.Drained());
-        window_.reset();
-        ui_.TaskDialogs.clear();
-        QFile::remove(QString::fromStdString(file));
-        QFile::remove(QString::fromStdString(Path("link.txt")));
     }
+}
+
+TEST_F(SaveRecoveryTest, ADamagedFileOpenedAsItIsAsksBeforeItIsSavedAndKeepsTheBackup) {
+    const std::string file = Prepare(true);
+    KillSaveAt(file, test::TSaveStep::stTargetWriting, 262144);
+    const std::string left = ReadBytes(file);
+    const std::string backup = Backups().at(0);
+    Start();
+    ui_.TaskAnswers = {mrOpenDamaged};
+    Open(file);
+    EXPECT_EQ(W().TabControl1()->Tabs()->tabText(0), QStringLiteral("*doc.txt"));
+    // Ctrl+S: asked first (No the default); No writes nothing.
+    ui_.TaskDialogs.clear();
+    ui_.TaskAnswers = {mrNo};
+    Save();
+    ASSERT_EQ(ui_.Titles(), std::vector<std::string>{"Beschädigte Datei"});
+    const TTaskDialogRequest& question = ui_.TaskDialogs[0];
+    EXPECT_EQ(question.Caption, QStringLiteral("Datei speichern"));
+    EXPECT_EQ(question.DefaultButton, mrNo);
+    EXPECT_TRUE(question.Text.contains(QString::fromStdString(backup)));
+    EXPECT_TRUE(ReadBytes(file) == left);
+    EXPECT_TRUE(Current()->GetModified());
+    // Yes writes the file; the backup of the old content stays.
+    ui_.TaskDialogs.clear();
+    ui_.TaskAnswers = {mrYes};
+    Save();
+    EXPECT_EQ(ui_.Titles(), std::vector<std::string>{"Beschädigte Datei"});
+    EXPECT_FALSE(Current()->GetModified());
+    EXPECT_EQ(StatusLabel(4), QStringLiteral("Unverändert"));
+    EXPECT_EQ(Backups(), std::vector<std::string>{backup});
+    EXPECT_TRUE(ReadBytes(backup) == old_);
+    EXPECT_TRUE(Temporaries().empty());
+    // Saved once, the document asks no more.
+    ui_.TaskDialogs.clear();
+    Type(QStringLiteral("x"));
+    Save();
+    EXPECT_TRUE(ui_.TaskDialogs.empty());
+    // The next opening asks again; deleting the backup is a choice of its
+    // own, and the file then opens as it is.
+    const std::string saved = ReadBytes(file);
+    ui_.TaskAnswers = {mrDeleteBackup};
+    Open(file);
+    EXPECT_EQ(ui_.Titles(), std::vector<std::string>{"Wiederherstellen"});
+    EXPECT_TRUE(Ours().empty());
+    EXPECT_TRUE(ReadBytes(file) == saved);
+    EXPECT_EQ(W().Document(1).FileName, file);
+    EXPECT_FALSE(Current()->GetModified());
+    EXPECT_TRUE(ui_.Drained());
 }
 
 TEST_F(SaveRecoveryTest, AFileNamedOnTheCommandLineIsOfferedAtStartUp) {
     const std::string file = Prepare(true);
     KillSaveAt(file, test::TSaveStep::stTargetWriting, 262144);
-    ui_.TaskAnswers = {mrYes};
+    ui_.TaskAnswers = {mrRestoreBackup};
     Start({QString::fromStdString(file)});
     EXPECT_EQ(ui_.Titles(), std::vector<std::string>{"Wiederherstellen"});
     EXPECT_TRUE(ReadBytes(file) == old_);
@@ -398,14 +482,15 @@ TEST_F(SaveRecoveryTest, AFileNamedOnTheCommandLineIsOfferedAtStartUp) {
     EXPECT_EQ(W().Document(0).FileName, file);
 }
 
-TEST_F(SaveRecoveryTest, AKilledOrdinarySaveAsksNothingAndItsLeftoverGoesAtTheNextSave) {
+TEST_F(SaveRecoveryTest, AKilledOrdinarySaveAsksNothingAndItsLeftoverGoesAtTheNextOpening) {
     const std::string file = Prepare(false);
     KillSaveAt(file, test::TSaveStep::stTempWriting, 262144);
     EXPECT_TRUE(ReadBytes(file) == old_);
-    ASSERT_EQ(Ours().size(), 1u);
+    ASSERT_EQ(Temporaries().size(), 1u);
     Start();
     Open(file);
     EXPECT_TRUE(ui_.TaskDialogs.empty());
+    EXPECT_TRUE(Ours().empty());
     Type(QStringLiteral("x"));
     Trigger("actDateiSpeichern");
     EXPECT_TRUE(ui_.TaskDialogs.empty());
@@ -418,21 +503,22 @@ TEST_F(SaveRecoveryTest, AFailedSaveThatCouldNotPutTheOldContentBackKeepsTheBack
     Start({QString::fromStdString(file)});
     Type(QStringLiteral("x"));
     {
-        // The disk fails for good once the backup is written: putting the
-        // old content back fails too.
-        test::TFaultySaveCalls fault({test::fcWrite | test::fcPWrite, static_cast<int64_t>(old_.size()) + 1000, true});
+        // The disk fails for good once the new content has gone some way
+        // over the file (after the backup, the new content beside it and
+        // its record): putting the old content back fails too.
+        test::TFaultySaveCalls fault({test::fcWrite | test::fcPWrite, 2 * static_cast<int64_t>(old_.size()) + 70000, true});
         Trigger("actDateiSpeichern");
     }
     ASSERT_EQ(ui_.Titles(), std::vector<std::string>{"Schreibfehler"});
-    ASSERT_EQ(Ours().size(), 1u);
-    const std::string backup = Path(Ours()[0]);
+    ASSERT_EQ(Backups().size(), 1u);
+    const std::string backup = Backups()[0];
     EXPECT_TRUE(ui_.TaskDialogs[0].Text.contains(QString::fromStdString(backup)));
     EXPECT_TRUE(Current()->GetModified());
     EXPECT_TRUE(ReadBytes(backup) == old_);
     EXPECT_FALSE(ReadBytes(file) == old_);
 
     ui_.TaskDialogs.clear();
-    ui_.TaskAnswers = {mrYes};
+    ui_.TaskAnswers = {mrRestoreBackup};
     Open(file);
     EXPECT_EQ(ui_.Titles(), std::vector<std::string>{"Wiederherstellen"});
     EXPECT_TRUE(ReadBytes(file) == old_);
@@ -443,20 +529,21 @@ TEST_F(SaveRecoveryTest, AFailedSaveThatCouldNotPutTheOldContentBackKeepsTheBack
 TEST_F(SaveRecoveryTest, ARestoreThatFailsSaysSoAndKeepsTheBackup) {
     const std::string file = Prepare(true);
     KillSaveAt(file, test::TSaveStep::stTargetWriting, 262144);
-    const std::string left = ReadBytes(file);
     Start();
-    ui_.TaskAnswers = {mrYes};
+    ui_.TaskAnswers = {mrRestoreBackup};
     {
         test::TFaultySaveCalls fault({test::fcPWrite, 0, true});
         Open(file);
     }
     ASSERT_EQ(ui_.Titles(), (std::vector<std::string>{"Wiederherstellen", "Schreibfehler"}));
     EXPECT_EQ(ui_.TaskDialogs[1].Caption, QStringLiteral("Datei öffnen"));
-    ASSERT_EQ(Ours().size(), 1u);
-    EXPECT_TRUE(ui_.TaskDialogs[1].Text.contains(QString::fromStdString(Path(Ours()[0]))));
-    EXPECT_TRUE(ReadBytes(Path(Ours()[0])) == old_);
-    // The file opens as it is.
+    ASSERT_EQ(Backups().size(), 1u);
+    EXPECT_TRUE(ui_.TaskDialogs[1].Text.contains(QString::fromStdString(Backups()[0])));
+    EXPECT_TRUE(ReadBytes(Backups()[0]) == old_);
+    // The file opens as it is, marked.
     EXPECT_EQ(W().Document(0).FileName, file);
+    EXPECT_EQ(W().Document(0).KeptBackup, Backups()[0]);
+    EXPECT_TRUE(Current()->GetModified());
 }
 
 TEST_F(SaveRecoveryTest, AFolderThatCannotBeSyncedAfterTheRenameIsSavedWithAWarning) {

@@ -7,7 +7,7 @@
 # byte for byte (a program file) must be announced on opening and, with the
 # save question's default answer No, left untouched. A screenshot of each
 # announcement is kept beside the test's files.
-# Runs under xvfb-run. Usage: real_window_corpus_test.sh PROGRAM WORKDIR
+# Runs on a virtual X server (tests/support/own_x_server.sh). Usage: real_window_corpus_test.sh PROGRAM WORKDIR
 set -euo pipefail
 program=$1
 work=$2

@@ -4,7 +4,7 @@
 # view menu, move and size the window, close it through the File menu, start
 # again. The preset, the window's position and size must be back, and the
 # view single. Screenshots of both runs are kept beside the test's files.
-# Runs under xvfb-run. Usage: real_window_presets_test.sh PROGRAM WORKDIR
+# Runs on a virtual X server (tests/support/own_x_server.sh). Usage: real_window_presets_test.sh PROGRAM WORKDIR
 set -euo pipefail
 program=$1
 work=$2

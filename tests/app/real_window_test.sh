@@ -2,7 +2,7 @@
 # The program in a real X window, as a new user starts it: a fresh home and
 # settings folder, two files on the command line. Text typed into the first
 # document, Ctrl+S and closing the window through the File menu must leave
-# the file on disk with the typed text. Runs under xvfb-run; a screenshot of
+# the file on disk with the typed text. Runs on a virtual X server (tests/support/own_x_server.sh); a screenshot of
 # the window is kept beside the test's files for looking at.
 # Usage: real_window_test.sh PROGRAM WORKDIR
 set -euo pipefail

@@ -8,12 +8,14 @@
 // the fingerprints of the painting they were taken from.
 //
 // The fingerprints hold for the test font (DejaVu Sans Mono from the pinned
-// font packages) and the Qt version of the build platform. When a change of
+// font packages, its oblique face included: see tests/support/fonts.conf)
+// and the Qt version of the build platform. When a change of
 // the drawing is meant, set VOR_PAINT_PIXELS_DUMP to a folder: the test then
 // writes each image there (to look at) and prints the new fingerprints.
 
 #include <QApplication>
 #include <QDir>
+#include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
@@ -166,6 +168,17 @@ struct TPixelCase {
     uint64_t fingerprint;
 };
 
+// Comments are slanted: where fonts-dejavu-extra is missing, Qt slants the
+// upright face itself and no fingerprint holds.
+std::string MissingTestFaces() {
+    const QStringList styles = QFontDatabase::styles(QStringLiteral("DejaVu Sans Mono"));
+    if (styles.contains(QStringLiteral("Book")) && styles.contains(QStringLiteral("Bold")) &&
+        styles.contains(QStringLiteral("Oblique")))
+        return {};
+    return " (DejaVu Sans Mono has only the faces " + styles.join(QStringLiteral(", ")).toStdString() +
+           ": install fonts-dejavu-core and fonts-dejavu-extra)";
+}
+
 void ExpectPixels(const QImage& image, const TPixelCase& c) {
     const uint64_t got = Fingerprint(image);
     const QByteArray dump = qgetenv("VOR_PAINT_PIXELS_DUMP");
@@ -174,7 +187,7 @@ void ExpectPixels(const QImage& image, const TPixelCase& c) {
         image.save(QString::fromUtf8(dump) + "/" + QString::fromUtf8(c.name) + ".png");
         std::printf("%s 0x%016llxull\n", c.name, static_cast<unsigned long long>(got));
     }
-    EXPECT_EQ(got, c.fingerprint) << c.name << ": 0x" << std::hex << got;
+    EXPECT_EQ(got, c.fingerprint) << c.name << ": 0x" << std::hex << got << MissingTestFaces();
 }
 
 TEST(EditPaintPixels, WholeWindowsKeepTheirPixels) {

@@ -2,14 +2,18 @@
 // saves a large file (plain, or hard-linked and so written in place) in a
 // child process that is killed at a named step and byte count, killed after
 // a random time, or meets a failing system call; then the file is checked
-// (old content, new content or neither), the next opening's recovery
-// question is answered Yes, and a further save must leave no stray file.
+// (old content, new content or neither) and opened again, by its name or
+// through its other link, with the recovery question answered in turn
+// Restore, open as it is, or closed without a choice. Whatever remains is
+// then restored, and a further save must leave no stray file.
 //
 //     save_fault_run [--trials N] [--megabytes M] [--seed S]
 //
-// Prints the figures and exits non-zero when a damaged file was not offered
-// for recovery, a restore did not give the old content back, or a file was
-// left behind.
+// Prints the figures and exits non-zero when a promise was broken: a
+// damaged file was not offered for recovery or a restore did not give the
+// old content back; a finished save was restored over; a backup was
+// removed while the file was damaged; a file that was not damaged was asked
+// about; an opening left temporary files; or a file was left behind.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -37,15 +41,18 @@ namespace {
 namespace fs = std::filesystem;
 using vor::test::TSaveStep;
 
-// Answers every question Yes and counts them; nothing else is asked.
-class TYesServices : public vor::app::UiServices {
+// Answers the recovery question with Answer and counts it; reports are
+// answered OK.
+class TAnsweringServices : public vor::app::UiServices {
 public:
+    explicit TAnsweringServices(int answer) : Answer(answer) {}
+    int Answer;
     int Questions = 0;
     int Reports = 0;
     int TaskDialog(QWidget*, const vor::app::TTaskDialogRequest& request) override {
-        if (request.Buttons.size() > 1) {
+        if (!request.CustomButtons.empty()) {
             ++Questions;
-            return vor::app::mrYes;
+            return Answer;
         }
         ++Reports;
         return vor::app::mrOk;
@@ -81,19 +88,21 @@ std::string Content(char first, size_t size, uint32_t seed) {
     return text;
 }
 
-// The folder's files of the writer (temporary files and backups).
-int StrayFiles(const fs::path& dir) {
+// The folder's files of the writer whose names hold `tag`.
+int Count(const fs::path& dir, const std::string& tag = ".vor-") {
     int n = 0;
     for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().filename().string().find(".vor-") != std::string::npos) ++n;
+        if (e.path().filename().string().find(tag) != std::string::npos) ++n;
     return n;
 }
 
 struct TFigures {
     int Trials = 0, Killed = 0, Failed = 0, Saved = 0;
     int OldIntact = 0, NewComplete = 0, Damaged = 0;
-    int Offered = 0, DamagedOffered = 0, Restored = 0;
-    int Faults = 0;  // broken promises
+    int Offered = 0, DamagedOffered = 0, Restored = 0, OpenedDamaged = 0, Closed = 0;
+    // broken promises
+    int NotRestored = 0, RestoredOverFinished = 0, BackupLost = 0, NeedlessQuestions = 0, TemporariesLeft = 0;
+    int Faults = 0;
 };
 
 }  // namespace
@@ -118,11 +127,13 @@ int main(int argc, char** argv) {
 
     const TSaveStep plainSteps[] = {TSaveStep::stTempCreated, TSaveStep::stTempWriting, TSaveStep::stTempSynced,
                                     TSaveStep::stRenamed, TSaveStep::stFolderSynced};
-    const TSaveStep inPlaceSteps[] = {TSaveStep::stBackupCreated, TSaveStep::stBackupWriting,
-                                      TSaveStep::stBackupSynced, TSaveStep::stBackupNamed,
-                                      TSaveStep::stTargetWriting, TSaveStep::stTargetWriting,
-                                      TSaveStep::stTargetTruncated, TSaveStep::stTargetSynced,
-                                      TSaveStep::stBackupRemoved};
+    const TSaveStep inPlaceSteps[] = {TSaveStep::stBackupCreated,  TSaveStep::stBackupWriting,
+                                      TSaveStep::stBackupSynced,   TSaveStep::stBackupNamed,
+                                      TSaveStep::stContentWriting, TSaveStep::stContentSynced,
+                                      TSaveStep::stRecordNamed,    TSaveStep::stTargetWriting,
+                                      TSaveStep::stTargetWriting,  TSaveStep::stTargetTruncated,
+                                      TSaveStep::stTargetSynced,   TSaveStep::stBackupRemoved,
+                                      TSaveStep::stRecordRemoved};
     const unsigned faultCalls[] = {vor::test::fcWrite, vor::test::fcPWrite, vor::test::fcFSync,
                                    vor::test::fcFTruncate, vor::test::fcRename,
                                    vor::test::fcWrite | vor::test::fcPWrite};
@@ -160,7 +171,7 @@ int main(int argc, char** argv) {
                               : plainSteps[random() % std::size(plainSteps)];
                 bytes = static_cast<int64_t>(random() % (2 * size));
                 if (step != TSaveStep::stTempWriting && step != TSaveStep::stTargetWriting &&
-                    step != TSaveStep::stBackupWriting)
+                    step != TSaveStep::stBackupWriting && step != TSaveStep::stContentWriting)
                     bytes = 0;
                 vor::detail::SaveCalls().Reached = [](TSaveStep reached, int64_t written) {
                     if (reached == step && written >= bytes) ::raise(SIGKILL);
@@ -168,7 +179,7 @@ int main(int argc, char** argv) {
             }
             if (kind == 2) {
                 const vor::test::TSaveFault fault{faultCalls[random() % std::size(faultCalls)],
-                                                  static_cast<int64_t>(random() % (2 * size + 1)), random() % 2 == 0};
+                                                  static_cast<int64_t>(random() % (3 * size + 1)), random() % 2 == 0};
                 static vor::test::TFaultySaveCalls* calls = new vor::test::TFaultySaveCalls(fault);
                 (void)calls;
             }
@@ -206,22 +217,57 @@ int main(int argc, char** argv) {
             ++f.Faults;
         }
 
-        // The next opening.
-        TYesServices ui;
-        vor::app::OfferSaveRecovery(ui, nullptr, file);
+        // The next opening, with this trial's answer; through the other
+        // link every other time.
+        const int answers[] = {vor::app::mrRestoreBackup, vor::app::mrOpenDamaged, vor::app::mrCancel};
+        const int answer = answers[(trial / 6) % 3];
+        const std::string opened = linked && (trial / 18) % 2 == 1 ? other : file;
+        const char* what = linked ? "linked" : "plain";
+        TAnsweringServices ui(answer);
+        vor::app::OfferSaveRecovery(ui, nullptr, opened);
         f.Offered += ui.Questions;
-        if (!isOld && !isNew && ui.Questions > 0) ++f.DamagedOffered;
         const std::string after = ReadAll(file);
-        if (ui.Questions > 0 && after == old) ++f.Restored;
-        if (!isOld && !isNew && after != old) {
-            std::printf("trial %d (%s, kind %d): damaged and not restored\n", trial, linked ? "linked" : "plain", kind);
-            ++f.Faults;
+        const int backups = Count(dir, ".vor-backup-");
+        if (!isOld && !isNew && ui.Questions > 0) {
+            ++f.DamagedOffered;
+            if (answer == vor::app::mrRestoreBackup) ++f.Restored;
+            if (answer == vor::app::mrOpenDamaged) ++f.OpenedDamaged;
+            if (answer == vor::app::mrCancel) ++f.Closed;
+        }
+        if (!isOld && !isNew && answer == vor::app::mrRestoreBackup && after != old) {
+            std::printf("trial %d (%s, kind %d): damaged and not restored\n", trial, what, kind);
+            ++f.NotRestored;
+        }
+        if (isNew && !isOld && after == old) {
+            std::printf("trial %d (%s, kind %d): restored over a finished save\n", trial, what, kind);
+            ++f.RestoredOverFinished;
+        }
+        if (!isOld && !isNew && after != old && backups == 0) {
+            std::printf("trial %d (%s, kind %d): backup removed while the file was damaged\n", trial, what, kind);
+            ++f.BackupLost;
+        }
+        if ((isOld || isNew) && ui.Questions > 0) {
+            std::printf("trial %d (%s, kind %d): asked about a file that was not damaged\n", trial, what, kind);
+            ++f.NeedlessQuestions;
+        }
+        if (Count(dir, ".vor-save-") != 0 || Count(dir, ".vor-record-") > backups) {
+            std::printf("trial %d (%s, kind %d): the opening left %d temporary files and %d records\n", trial, what,
+                        kind, Count(dir, ".vor-save-"), Count(dir, ".vor-record-"));
+            ++f.TemporariesLeft;
+        }
+        // A backup kept by the answer is still there to restore.
+        if (backups > 0) {
+            TAnsweringServices again(vor::app::mrRestoreBackup);
+            vor::app::OfferSaveRecovery(again, nullptr, opened);
+            if (ReadAll(file) != old || Count(dir) != 0) {
+                std::printf("trial %d (%s, kind %d): the kept backup did not restore\n", trial, what, kind);
+                ++f.NotRestored;
+            }
         }
         // The next save leaves nothing behind.
         vor::app::WriteDocumentFile(file, old, "UTF8");
-        if (StrayFiles(dir) != 0) {
-            std::printf("trial %d (%s, kind %d): %d stray files\n", trial, linked ? "linked" : "plain", kind,
-                        StrayFiles(dir));
+        if (Count(dir) != 0) {
+            std::printf("trial %d (%s, kind %d): %d stray files\n", trial, what, kind, Count(dir));
             ++f.Faults;
             for (const auto& e : fs::directory_iterator(dir))
                 if (e.path().filename().string().find(".vor-") != std::string::npos) fs::remove(e.path());
@@ -231,8 +277,14 @@ int main(int argc, char** argv) {
     std::printf("trials %d (%d MB files, a whole save %.2f s): killed %d, failed %d, saved %d\n", f.Trials,
                 static_cast<int>(megabytes), saveSeconds, f.Killed, f.Failed, f.Saved);
     std::printf("old intact %d, new complete %d, damaged %d\n", f.OldIntact, f.NewComplete, f.Damaged);
-    std::printf("offered for recovery %d (damaged ones %d), restored to the old content %d\n", f.Offered,
-                f.DamagedOffered, f.Restored);
+    std::printf("offered for recovery %d (damaged ones %d): restored %d, opened as they are %d, closed %d\n",
+                f.Offered, f.DamagedOffered, f.Restored, f.OpenedDamaged, f.Closed);
+    std::printf("damaged and not restored %d\n", f.NotRestored);
+    std::printf("restored over a finished save %d\n", f.RestoredOverFinished);
+    std::printf("backup removed while the file was damaged %d\n", f.BackupLost);
+    std::printf("asked about a file that was not damaged %d\n", f.NeedlessQuestions);
+    std::printf("temporary files left after the opening %d\n", f.TemporariesLeft);
+    f.Faults += f.NotRestored + f.RestoredOverFinished + f.BackupLost + f.NeedlessQuestions + f.TemporariesLeft;
     std::printf("broken promises %d\n", f.Faults);
     return f.Faults == 0 ? 0 : 1;
 }

@@ -27,6 +27,7 @@
 #include "highlight/highlighter_base.h"
 #include "highlight/pascal_highlighter.h"
 #include "tests/highlight/comment_highlighter.h"
+#include "tests/highlight/word_highlighter.h"
 #include "text/edit_lines.h"
 #include "text/edit_string_list.h"
 #include "text/string_list.h"
@@ -34,72 +35,7 @@
 namespace vor {
 namespace {
 
-// Tokens are runs of blanks (spaces and tabs) and runs of anything else. A
-// non-blank token takes the attribute registered for its text, else the
-// plain attribute; blank runs take the space attribute.
-class TWordHighlighter : public TVorCustomHighlighter {
-public:
-    TWordHighlighter() : TVorCustomHighlighter(nullptr, GetCapabilityFlags()) {
-        plain_ = AddAttribute(std::make_unique<TVorHighlighterAttributes>(nullptr, "Plain"));
-        space_ = AddAttribute(std::make_unique<TVorHighlighterAttributes>(nullptr, "Space"));
-    }
-    TVorHighlighterAttributes* Plain() const { return plain_; }
-    TVorHighlighterAttributes* Space() const { return space_; }
-    // The attribute for tokens equal to word (created on first use).
-    TVorHighlighterAttributes* Word(const std::string& word) {
-        auto& slot = words_[word];
-        if (!slot) slot = std::make_unique<TVorHighlighterAttributes>(nullptr, "W" + word);
-        return slot.get();
-    }
-
-    TVorHighlighterAttributes* GetDefaultAttribute(TVorDefaultAttributeKind) const override { return plain_; }
-    void SetLine(std::string_view text, int32_t index) override {
-        TVorCustomHighlighter::SetLine(text, index);
-        run_ = 0;
-        eol_ = false;
-        Next();
-    }
-    bool GetEol() override { return eol_; }
-    std::string GetToken() const override { return LineText().substr(pos_, run_ - pos_); }
-    void GetTokenRef(const char*& start, int32_t& length) override {
-        start = LineText().data() + pos_;
-        length = static_cast<int32_t>(run_ - pos_);
-    }
-    TVorHighlighterAttributes* GetTokenAttribute() override {
-        if (blank_) return space_;
-        auto it = words_.find(GetToken());
-        return it != words_.end() ? it->second.get() : plain_;
-    }
-    int32_t GetTokenKind() override { return blank_ ? 1 : 0; }
-    int32_t GetTokenPos() override { return static_cast<int32_t>(pos_); }
-    // Every character (a byte and its continuation bytes) a token of its own.
-    bool SingleChars = false;
-    void Next() override {
-        const std::string& s = LineText();
-        pos_ = run_;
-        if (run_ >= s.size()) {
-            eol_ = true;
-            return;
-        }
-        auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
-        blank_ = isBlank(s[run_]);
-        if (SingleChars && !blank_) {
-            ++run_;
-            while (run_ < s.size() && (static_cast<uint8_t>(s[run_]) & 0xC0) == 0x80) ++run_;
-            return;
-        }
-        while (run_ < s.size() && isBlank(s[run_]) == blank_) ++run_;
-    }
-
-private:
-    TVorHighlighterAttributes* plain_ = nullptr;
-    TVorHighlighterAttributes* space_ = nullptr;
-    std::map<std::string, std::unique_ptr<TVorHighlighterAttributes>> words_;
-    size_t run_ = 0;
-    size_t pos_ = 0;
-    bool eol_ = true;
-    bool blank_ = false;
-};
+using test::TWordHighlighter;
 
 TVorStringList Lines(std::vector<std::string> lines) { return TVorStringList(std::move(lines)); }
 
@@ -891,6 +827,73 @@ TEST(HtmlExporter, ExportToFileWritesWhatSaveToFileWrites) {
     EXPECT_THROW(e.ExportAllToFile(&store, streamed), std::runtime_error);
     EXPECT_EQ(ReadFile(streamed), before);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 2);
+    std::filesystem::remove_all(dir);
+}
+
+// The HTML exporter with a smaller piece size for its streamed output.
+class TPiecedExporter : public TVorExporterHTML {
+public:
+    using TVorCustomExporter::SetSinkPieceBytes;
+};
+
+TEST(HtmlExporter, LongLinesGoToTheFileInPiecesUnchanged) {
+    const auto dir = std::filesystem::temp_directory_path() / ("vor_export_pieces_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto file = (dir / "out.html").string();
+    // Every kind of byte run the escaping treats on its own, at every offset
+    // from a piece boundary: well-formed sequences of two to four bytes,
+    // replaced ASCII, and bytes that become U+FFFD (a stray continuation
+    // byte, a cut-off sequence, an overlong form, a surrogate, a value past
+    // U+10FFFF, a byte that is never UTF-8).
+    const std::string kinds[] = {"\xC3\xA4", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "&", "<", "\x80", "\x80\xBF\x80\xBF\x80",
+                                 "\xE2\x82", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF", "\xC3"};
+    std::string shifted;
+    for (const std::string& kind : kinds)
+        for (size_t lead = 0; lead < 9; ++lead) shifted += std::string(lead, 'a') + kind;
+    std::mt19937 rng(20261214);
+    std::string mixed;
+    for (int i = 0; i < 4000; ++i) {
+        const size_t pick = rng() % (std::size(kinds) + 3);
+        mixed += pick < std::size(kinds) ? kinds[pick] : pick == std::size(kinds) ? " " : "x";
+    }
+    // One line of more than a default piece, most of it one token.
+    std::string large;
+    while (large.size() < 3 * TVorCustomExporter::kSinkPieceBytes) large += kinds[rng() % std::size(kinds)];
+    large += " tail\t&";
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Text;
+        bool SingleChars;
+        std::vector<size_t> Pieces;
+    };
+    const std::vector<size_t> small = {4, 5, 6, 7, 8, 9, 13, 64};
+    const TCase cases[] = {
+        {"one token, sequences at every offset", {shifted}, false, small},
+        {"a token per character", {shifted}, true, small},
+        {"random runs over lines", {mixed, "", mixed.substr(0, 999), "  ", mixed}, false, small},
+        {"more than a default piece", {"before", large, "after"}, false, {TVorCustomExporter::kSinkPieceBytes}},
+    };
+    for (const TCase& c : cases) {
+        for (const size_t piece : c.Pieces) {
+            SCOPED_TRACE(std::string(c.Name) + ", pieces of " + std::to_string(piece));
+            TWordHighlighter h;
+            h.SingleChars = c.SingleChars;
+            h.Word("x")->SetForeground(clRed);
+            h.Word("&")->SetStyle({fsBold});
+            h.Space()->SetBackground(clYellow);
+            h.Plain()->SetForeground(clNavy);
+            TPiecedExporter e;
+            e.SetHighlighter(&h);
+            e.SetExportAsText(true);
+            e.SetUseBackground(true);
+            e.SetSinkPieceBytes(piece);
+            auto lines = Lines(c.Text);
+            e.ExportAll(&lines);
+            const std::string whole = e.Buffer();
+            e.ExportAllToFile(&lines, file);
+            ASSERT_EQ(ReadFile(file), whole);
+        }
+    }
     std::filesystem::remove_all(dir);
 }
 

@@ -3,7 +3,9 @@
 // The tests must run without a display and must never read or write the
 // user's settings: the offscreen platform is chosen unless the caller chose
 // another, and the settings folder is a fresh temporary one, set before Qt
-// reads it.
+// reads it. They draw and measure text with the fonts they were pinned to,
+// whatever the machine and the user have installed and configured: the
+// font configuration is the tests' own (support/fonts.conf).
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -29,6 +31,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     setenv("XDG_CONFIG_HOME", configDir.path().toLocal8Bit().constData(), 1);
+    setenv("FONTCONFIG_FILE", VOR_TEST_FONTCONFIG_FILE, 1);
+    unsetenv("FONTCONFIG_SYSROOT");
+    // A desktop's scaling, font resolution, style and theme would change
+    // the sizes and pixels the tests pin.
+    for (const char* name : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
+                             "QT_ENABLE_HIGHDPI_SCALING", "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_USE_PHYSICAL_DPI",
+                             "QT_FONT_DPI", "QT_STYLE_OVERRIDE", "QT_QPA_PLATFORMTHEME"}) {
+        unsetenv(name);
+    }
 
     int result = 0;
     {

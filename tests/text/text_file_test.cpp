@@ -279,33 +279,40 @@ TEST_F(TextFileTest, AWriteFailingHalfWayLeavesTheOldFile) {
 }
 
 TEST_F(TextFileTest, AFailedRestoreKeepsTheBackupAndNamesIt) {
-    // The limit comes after the backup was made and is too small for the old
-    // content too: the target cannot be put back, so the backup must stay.
+    // Once the new content is recorded, a file-size limit strikes that is
+    // too small for the old content too: the file cannot be put back, so
+    // the backup must stay, and its record with it.
     const std::string target = Path("a.txt");
     const std::string old(20000, 'o');
     WriteBytes(target, old);
     ASSERT_EQ(::link(target.c_str(), Path("b.txt").c_str()), 0);
+    static std::optional<TFileSizeLimit> limit;
+    detail::SaveCalls().Reached = [](TSaveStep step, int64_t) {
+        if (step == TSaveStep::stRecordNamed) limit.emplace(8192);
+    };
     std::string message;
     std::string backup;
-    bool limited = false;
     {
         TVorEditFileWriter writer(target);
         backup = writer.TempName();
         ASSERT_FALSE(backup.empty());
-        {
-            TFileSizeLimit limit(8192);
-            limited = limit.Ok();
-            if (limited) message = FileErrorOf([&] {
-                for (int i = 0; i < 4; ++i) writer.WriteLine(std::string(10000, 'n'));
-                writer.Commit();
-            });
-        }
+        message = FileErrorOf([&] {
+            for (int i = 0; i < 4; ++i) writer.WriteLine(std::string(10000, 'n'));
+            writer.Commit();
+        });
     }
-    ASSERT_TRUE(limited);
+    detail::SaveCalls().Reached = nullptr;
+    ASSERT_TRUE(limit && limit->Ok());
+    limit.reset();
     EXPECT_NE(message.find(std::strerror(EFBIG)), std::string::npos) << message;
     EXPECT_NE(message.find("\"" + backup + "\""), std::string::npos) << message;
     ASSERT_TRUE(fs::exists(backup));
     EXPECT_EQ(ReadBytes(backup), old);
+    EXPECT_TRUE(fs::exists(SaveRecordOf(backup)));
+    // Putting back stopped where the new content had stopped: the file
+    // holds its old bytes again, which the next opening finds out.
+    EXPECT_EQ(ReadBytes(target), old);
+    EXPECT_EQ(InterruptedSaveState(target, backup), isUnchanged);
 }
 
 TEST_F(TextFileTest, SavingKeepsExtendedAttributesAclAndOwner) {
@@ -575,28 +582,34 @@ protected:
 };
 
 TEST_F(InterruptedSaveTest, AKilledSaveLeavesTheOldOrTheNewContentOrAnnouncesTheDamage) {
-    enum TState { Old, New, Damaged };
+    enum TContent { Old, New, Damaged };
     struct Case {
         bool Linked;
         TSaveStep Step;
         int64_t Bytes;
-        TState State;
-        bool Backup;  // a backup of the old content stays to be offered
+        TContent Content;
+        bool Backup;  // a backup of the old content stays to be looked at
+        bool Record;  // with the record of the new content beside it
+        TVorInterruptedSave State;
     };
     const Case cases[] = {
-        {false, TSaveStep::stTempCreated, 0, Old, false},
-        {false, TSaveStep::stTempWriting, 300000, Old, false},
-        {false, TSaveStep::stTempSynced, 0, Old, false},
-        {false, TSaveStep::stRenamed, 0, New, false},
-        {false, TSaveStep::stFolderSynced, 0, New, false},
-        {true, TSaveStep::stBackupCreated, 0, Old, false},
-        {true, TSaveStep::stBackupWriting, 65536, Old, false},
-        {true, TSaveStep::stBackupSynced, 0, Old, false},
-        {true, TSaveStep::stBackupNamed, 0, Old, true},
-        {true, TSaveStep::stTargetWriting, 262144, Damaged, true},
-        {true, TSaveStep::stTargetTruncated, 0, New, true},
-        {true, TSaveStep::stTargetSynced, 0, New, true},
-        {true, TSaveStep::stBackupRemoved, 0, New, false},
+        {false, TSaveStep::stTempCreated, 0, Old, false, false, isDamaged},
+        {false, TSaveStep::stTempWriting, 300000, Old, false, false, isDamaged},
+        {false, TSaveStep::stTempSynced, 0, Old, false, false, isDamaged},
+        {false, TSaveStep::stRenamed, 0, New, false, false, isDamaged},
+        {false, TSaveStep::stFolderSynced, 0, New, false, false, isDamaged},
+        {true, TSaveStep::stBackupCreated, 0, Old, false, false, isDamaged},
+        {true, TSaveStep::stBackupWriting, 65536, Old, false, false, isDamaged},
+        {true, TSaveStep::stBackupSynced, 0, Old, false, false, isDamaged},
+        {true, TSaveStep::stBackupNamed, 0, Old, true, false, isUnchanged},
+        {true, TSaveStep::stContentWriting, 262144, Old, true, false, isUnchanged},
+        {true, TSaveStep::stContentSynced, 0, Old, true, false, isUnchanged},
+        {true, TSaveStep::stRecordNamed, 0, Old, true, true, isUnchanged},
+        {true, TSaveStep::stTargetWriting, 262144, Damaged, true, true, isDamaged},
+        {true, TSaveStep::stTargetTruncated, 0, New, true, true, isFinished},
+        {true, TSaveStep::stTargetSynced, 0, New, true, true, isFinished},
+        {true, TSaveStep::stBackupRemoved, 0, New, false, false, isDamaged},
+        {true, TSaveStep::stRecordRemoved, 0, New, false, false, isDamaged},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.Linked ? "hard-linked" : "plain") << ", step "
@@ -604,36 +617,49 @@ TEST_F(InterruptedSaveTest, AKilledSaveLeavesTheOldOrTheNewContentOrAnnouncesThe
         const std::string target = Prepare(c.Linked);
         EXPECT_TRUE(SaveKilledAt(c.Step, c.Bytes, [&] { SaveNew(target); }));
         const std::string now = ReadBytes(target);
-        if (c.State == Old) {
+        if (c.Content == Old) {
             EXPECT_TRUE(now == old_);
         }
-        if (c.State == New) {
+        if (c.Content == New) {
             EXPECT_TRUE(now == new_);
         }
-        if (c.State == Damaged) {
+        if (c.Content == Damaged) {
             EXPECT_TRUE(now != old_ && now != new_);
         }
         if (c.Linked) {
             EXPECT_TRUE(ReadBytes(Path("link.txt")) == now);
         }
 
-        // What the next opening offers: the backup, complete.
-        const std::vector<std::string> offered = FindInterruptedSaveBackups(target);
+        // The next opening, through the other link where there is one:
+        // what the killed save left goes, but its backup and record.
+        const std::string opened = c.Linked ? Path("link.txt") : target;
+        RemoveEndedSaveLeftovers(opened);
+        const std::vector<std::string> offered = FindInterruptedSaveBackups(opened);
         ASSERT_EQ(offered.size(), c.Backup ? 1u : 0u);
+        std::vector<std::string> kept = offered;
+        if (c.Record) kept.push_back(SaveRecordOf(offered[0]));
+        std::vector<std::string> rest = Leftovers(Known(c.Linked));
+        for (std::string& name : rest) name = Path(name);
+        std::sort(rest.begin(), rest.end());
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(rest, kept);
         if (c.Backup) {
             EXPECT_TRUE(ReadBytes(offered[0]) == old_);
-            EXPECT_EQ(BackupMatchesFile(target, offered[0]), c.State == Old);
-            EXPECT_EQ(FindInterruptedSaveBackups(Path("link.txt")), offered) << "found from the other link too";
+            EXPECT_EQ(BackupMatchesFile(target, offered[0]), c.Content == Old);
+            EXPECT_EQ(InterruptedSaveState(opened, offered[0]), c.State);
+            EXPECT_EQ(InterruptedSaveState(target, offered[0]), c.State);
+            EXPECT_EQ(FindInterruptedSaveBackups(target), offered) << "found from either link";
         }
-        // The next save removes what the killed one left, but no backup.
+        // A further save leaves nothing of its own, and no backup goes.
         SaveNew(target);
         EXPECT_TRUE(ReadBytes(target) == new_);
-        const std::vector<std::string> rest = Leftovers(Known(c.Linked));
-        EXPECT_EQ(BackupsIn(rest), offered);
-        EXPECT_EQ(rest.size(), offered.size());
+        rest = Leftovers(Known(c.Linked));
+        for (std::string& name : rest) name = Path(name);
+        std::sort(rest.begin(), rest.end());
+        EXPECT_EQ(rest, kept);
         if (c.Backup) {
             // Putting it back writes the old content through every link
-            // and removes the backup.
+            // and removes the backup and its record.
             RestoreSaveBackup(target, offered[0]);
             EXPECT_TRUE(ReadBytes(target) == old_);
             EXPECT_TRUE(ReadBytes(Path("link.txt")) == old_);
@@ -645,30 +671,41 @@ TEST_F(InterruptedSaveTest, AKilledSaveLeavesTheOldOrTheNewContentOrAnnouncesThe
 }
 
 TEST_F(InterruptedSaveTest, AFailingCallLeavesTheOldContentOrKeepsAndNamesTheBackup) {
+    // In place the writes go: the backup (300000 bytes), the new content
+    // to its temporary file (700000), the record (a line or three), the
+    // new content over the file (700000).
+    constexpr int64_t kBeforeRecord = 1000000;
+    constexpr int64_t kBeforeTarget = 1000200;
     struct Case {
         bool Linked;
         unsigned Calls;
         int64_t After;
         bool Persistent;
         bool BackupKept;  // the old content could not be put back
+        TVorInterruptedSave Kept;  // then what the next opening finds
     };
     const Case cases[] = {
-        {false, fcWrite, 0, false, false},
-        {false, fcWrite, 300000, true, false},
-        {false, fcFSync, 0, false, false},
-        {false, fcRename, 0, false, false},
-        {true, fcPWrite, 100000, false, false},  // while backing up
-        {true, fcFSync, 0, false, false},        // the backup's sync
-        {true, fcRename, 0, false, false},       // the backup's name
-        {true, fcFSyncFolder, 0, false, false},  // the backup's folder
-        {true, fcWrite, 400000, false, false},   // the target: put back from the backup
-        {true, fcWrite, 400000, true, false},
-        {true, fcFTruncate, 0, false, false},
-        {true, fcFSync, 600000, false, false},   // the target's sync
+        {false, fcWrite, 0, false, false, isDamaged},
+        {false, fcWrite, 300000, true, false, isDamaged},
+        {false, fcFSync, 0, false, false, isDamaged},
+        {false, fcRename, 0, false, false, isDamaged},
+        {true, fcPWrite, 100000, false, false, isDamaged},  // while backing up
+        {true, fcFSync, 0, false, false, isDamaged},        // the backup's sync
+        {true, fcRename, 0, false, false, isDamaged},       // the backup's name
+        {true, fcFSyncFolder, 0, false, false, isDamaged},  // the backup's folder
+        {true, fcWrite, 400000, true, false, isDamaged},    // the new content
+        {true, fcFSync, 600000, false, false, isDamaged},   // its sync
+        {true, fcWrite, kBeforeRecord, false, false, isDamaged},   // the record
+        {true, fcFSync, kBeforeRecord + 1, false, false, isDamaged},
+        {true, fcRename, kBeforeRecord, false, false, isDamaged},
+        {true, fcPWrite, kBeforeTarget + 262144, false, false, isDamaged},  // the file: put back
+        {true, fcFTruncate, 0, false, false, isDamaged},
+        {true, fcFSync, kBeforeTarget + 600000, false, false, isDamaged},  // the file's sync
         // Errors that persist strike putting back as well.
-        {true, fcWrite | fcPWrite, 400000, true, true},
-        {true, fcFTruncate, 0, true, true},
-        {true, fcFSync, 600000, true, true},
+        {true, fcWrite | fcPWrite, kBeforeTarget + 262144, true, true, isDamaged},
+        {true, fcFTruncate, 0, true, true, isDamaged},
+        // Only the sync failed: the old content is back all the same.
+        {true, fcFSync, kBeforeTarget + 600000, true, true, isUnchanged},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.Linked ? "hard-linked" : "plain") << ", calls " << c.Calls << " after "
@@ -686,7 +723,11 @@ TEST_F(InterruptedSaveTest, AFailingCallLeavesTheOldContentOrKeepsAndNamesTheBac
             ASSERT_EQ(offered.size(), 1u);
             EXPECT_NE(message.find("\"" + offered[0] + "\""), std::string::npos) << message;
             EXPECT_TRUE(ReadBytes(offered[0]) == old_);
-            EXPECT_EQ(Leftovers(Known(c.Linked)), std::vector<std::string>{fs::path(offered[0]).filename().string()});
+            std::vector<std::string> rest = Leftovers(Known(c.Linked));
+            std::sort(rest.begin(), rest.end());
+            EXPECT_EQ(rest, (std::vector<std::string>{fs::path(offered[0]).filename().string(),
+                                                      fs::path(SaveRecordOf(offered[0])).filename().string()}));
+            EXPECT_EQ(InterruptedSaveState(target, offered[0]), c.Kept);
             RestoreSaveBackup(target, offered[0]);
         } else {
             EXPECT_TRUE(offered.empty());
@@ -697,6 +738,97 @@ TEST_F(InterruptedSaveTest, AFailingCallLeavesTheOldContentOrKeepsAndNamesTheBac
         }
         EXPECT_TRUE(Leftovers(Known(c.Linked)).empty());
         for (const std::string& name : Known(c.Linked)) fs::remove(Path(name));
+    }
+}
+
+// What a killed in-place save recorded against what the file holds now:
+// only exactly the recorded bytes count as finished, and a record that
+// cannot be read never does.
+TEST_F(InterruptedSaveTest, TheRecordTellsAFinishedSaveFromADamagedFile) {
+    std::string sameSizeOtherBytes = new_;
+    sameSizeOtherBytes[new_.size() / 2] ^= 1;
+    const std::string record = FormatSaveRecord({static_cast<int64_t>(new_.size()), [&] {
+                                                     TVorContentHash hash;
+                                                     hash.Add(new_.data(), new_.size());
+                                                     return hash.Finish();
+                                                 }()});
+    struct Case {
+        const char* Name;
+        std::string File;
+        std::optional<std::string> Record;  // replaces the save's own; nullopt: removed
+        TVorInterruptedSave State;
+    };
+    const Case cases[] = {
+        {"the old content", old_, record, isUnchanged},
+        {"the new content", new_, record, isFinished},
+        {"the new content cut short", new_.substr(0, new_.size() - 1), record, isDamaged},
+        {"the right size, one bit wrong", sameSizeOtherBytes, record, isDamaged},
+        {"the new content and more", new_ + "x", record, isDamaged},
+        {"the new content, no record", new_, std::nullopt, isDamaged},
+        {"the old content, no record", old_, std::nullopt, isUnchanged},
+        {"the new content, an empty record", new_, std::string(), isDamaged},
+        {"the new content, a record cut short", new_, record.substr(0, record.size() - 1), isDamaged},
+        {"the new content, a record with more", new_, record + "size 0\n", isDamaged},
+        {"the new content, a record of another size", new_,
+         FormatSaveRecord({static_cast<int64_t>(new_.size()) + 1, {}}), isDamaged},
+        {"an empty file, a record of nothing", std::string(), FormatSaveRecord({0, [] {
+                                                                  TVorContentHash hash;
+                                                                  return hash.Finish();
+                                                              }()}),
+         isFinished},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string target = Prepare(true);
+        ASSERT_TRUE(SaveKilledAt(TSaveStep::stRecordNamed, 0, [&] { SaveNew(target); }));
+        const std::vector<std::string> backups = FindInterruptedSaveBackups(target);
+        ASSERT_EQ(backups.size(), 1u);
+        ASSERT_TRUE(fs::exists(SaveRecordOf(backups[0])));
+        EXPECT_EQ(ReadBytes(SaveRecordOf(backups[0])), record) << "the save's own record";
+        if (c.Record) {
+            WriteBytes(SaveRecordOf(backups[0]), *c.Record);
+        } else {
+            fs::remove(SaveRecordOf(backups[0]));
+        }
+        WriteBytes(target, c.File);
+        EXPECT_EQ(InterruptedSaveState(target, backups[0]), c.State);
+        EXPECT_EQ(InterruptedSaveState(Path("link.txt"), backups[0]), c.State);
+        for (const std::string& name : Known(true)) fs::remove(Path(name));
+        for (const std::string& name : Leftovers({})) fs::remove(Path(name));
+    }
+}
+
+TEST(SaveRecord, OnlyTheExactFormReads) {
+    TVorContentHash hash;
+    hash.Add("ab", 2);
+    hash.Add("c", 1);
+    const TVorSha256 abc = hash.Finish();
+    const std::string text = FormatSaveRecord({3, abc});
+    EXPECT_EQ(text,
+              "Vorlindo save record 1\nsize 3\n"
+              "sha256 ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\n");
+    const std::optional<TVorSaveRecord> read = ParseSaveRecord(text);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->Size, 3);
+    EXPECT_EQ(read->Sha256, abc);
+    const std::string hex = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    for (const std::string& bad : {
+             std::string(),
+             text.substr(0, text.size() - 1),
+             text + "\n",
+             "Vorlindo save record 2\nsize 3\nsha256 " + hex + "\n",
+             "Vorlindo save record 1\nsize -3\nsha256 " + hex + "\n",
+             "Vorlindo save record 1\nsize +3\nsha256 " + hex + "\n",
+             "Vorlindo save record 1\nsize \nsha256 " + hex + "\n",
+             "Vorlindo save record 1\nsize 99999999999999999999\nsha256 " + hex + "\n",
+             "Vorlindo save record 1\nsize 3\nsha256 " + hex.substr(1) + "\n",
+             "Vorlindo save record 1\nsize 3\nsha256 " + hex + "0\n",
+             "Vorlindo save record 1\nsize 3\nsha256 BA" + hex.substr(2) + "\n",
+             "Vorlindo save record 1\r\nsize 3\r\nsha256 " + hex + "\r\n",
+             "Vorlindo save record 1\nsha256 " + hex + "\nsize 3\n",
+             std::string("Vorlindo save record 1\nsize 3\0\nsha256 ", 38) + hex + "\n",
+         }) {
+        EXPECT_FALSE(ParseSaveRecord(bad).has_value()) << bad;
     }
 }
 
@@ -751,6 +883,56 @@ TEST_F(InterruptedSaveTest, OnlyLeftoversOfEndedSavesAreRemoved) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(rest, expected);
     ::close(holder);
+}
+
+TEST_F(InterruptedSaveTest, TheOpeningRemovesWhatEndedSavesLeftThroughEitherLink) {
+    const std::string target = Prepare(true);
+    const std::string cache = Path("cache");
+    ASSERT_TRUE(fs::create_directory(cache));
+    SetFallbackBackupFolder(cache);
+    const pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const std::string inode = std::to_string(StatOf(target).st_ino);
+    const std::string otherInode = std::to_string(StatOf(target).st_ino + 1);
+    const std::string gone = std::to_string(ended);
+    const auto make = [&](const std::string& name) {
+        WriteBytes(Path(name), "half");
+        return name;
+    };
+    // Removed: of ended saves of this file, found by its inode or (beside
+    // the name it is opened by) by that name; a record whose backup went.
+    const std::vector<std::string> removed = {
+        make(".doc.txt.vor-save-" + gone + "-" + inode + "-aB3dE5"),
+        make(".vor.vor-save-" + gone + "-" + inode + "-bB3dE5"),
+        make(".link.txt.vor-save-" + gone + "-cB3dE5"),
+        make(".doc.txt.vor-record-" + inode + "-dB3dE5"),
+        make("cache/.doc.txt.vor-save-" + gone + "-" + inode + "-eB3dE5"),
+        make("cache/.doc.txt.vor-record-" + inode + "-fB3dE5"),
+    };
+    // Kept: another file's, a save that may still run, one a running save
+    // holds, a record with its backup, a cached one of another inode.
+    const std::vector<std::string> kept = {
+        make(".doc.txt.vor-save-" + gone + "-" + otherInode + "-gB3dE5"),
+        make(".doc.txt.vor-save-" + std::to_string(::getpid()) + "-" + inode + "-hB3dE5"),
+        make(".doc.txt.vor-save-" + gone + "-" + inode + "-iB3dE5"),
+        make(".doc.txt.vor-record-" + inode + "-jB3dE5"),
+        make(".doc.txt.vor-backup-" + inode + "-jB3dE5"),
+        make(".other.txt.vor-record-" + otherInode + "-kB3dE5"),
+        make("cache/.doc.txt.vor-save-" + gone + "-" + otherInode + "-lB3dE5"),
+        make("cache/.link.txt.vor-save-" + gone + "-mB3dE5"),
+        make("cache/.doc.txt.vor-record-" + otherInode + "-nB3dE5"),
+    };
+    const int holder = ::open(Path(kept[2]).c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+    RemoveEndedSaveLeftovers(Path("link.txt"));
+    ::close(holder);
+    SetFallbackBackupFolder("");
+    for (const std::string& name : removed) EXPECT_FALSE(fs::exists(Path(name))) << name;
+    for (const std::string& name : kept) EXPECT_TRUE(fs::exists(Path(name))) << name;
 }
 
 TEST_F(InterruptedSaveTest, ABackupOfARunningSaveOrOfAnotherFileIsNotOffered) {
