@@ -8,7 +8,11 @@ cd "$(dirname "$0")/.."
 vor_install_deps
 jobs=$(vor_jobs)
 
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVOR_WERROR=ON -DVOR_BUILD_TESTS=OFF
+# The libraries are compiled in unity batches here too (the benchmark
+# programs themselves file by file): this tree only has to show that the
+# benchmarks build and run; their figures come from scripts/bench.sh's tree,
+# which compiles file by file as the program does.
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVOR_WERROR=ON -DVOR_BUILD_TESTS=OFF -DVOR_UNITY_BUILD=ON
 cmake --build build/bench -j "$jobs"
 for b in build/bench/bench/bench_*; do
     [ -x "$b" ] || continue
