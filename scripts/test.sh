@@ -8,7 +8,11 @@ cd "$(dirname "$0")/.."
 vor_install_deps
 jobs=$(vor_jobs)
 
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVOR_WERROR=ON -DVOR_BUILD_TESTS=OFF
+# The libraries are compiled in unity batches here too (the benchmark
+# programs themselves file by file): this tree only has to show that the
+# benchmarks build and run; their figures come from scripts/bench.sh's tree,
+# which compiles file by file as the program does.
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVOR_WERROR=ON -DVOR_BUILD_TESTS=OFF -DVOR_UNITY_BUILD=ON
 cmake --build build/bench -j "$jobs"
 for b in build/bench/bench/bench_*; do
     [ -x "$b" ] || continue
@@ -16,7 +20,9 @@ for b in build/bench/bench/bench_*; do
     VOR_BENCH_SMALL=1 "$b" --benchmark_min_time=0.001
 done
 
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DVOR_WERROR=ON -DVOR_SANITIZE=ON -DVOR_BUILD_BENCH=OFF
+# Line tables only (-g1): the sanitizers' reports still name file and line,
+# at a fraction of the compile and link time of full debug information.
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DVOR_WERROR=ON -DVOR_SANITIZE=ON -DVOR_BUILD_BENCH=OFF
 cmake --build build/test -j "$jobs"
 
 # The libFuzzer targets, briefly each, in a clang tree of their own
@@ -27,7 +33,7 @@ cmake --build build/test -j "$jobs"
 # build/fuzz/artifacts (keep it in the corpus as a regression case once
 # fixed).
 if command -v clang++ >/dev/null 2>&1; then
-    CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+    CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
         -DVOR_SANITIZE=ON -DVOR_FUZZ=ON -DVOR_BUILD_BENCH=OFF
     fuzz_targets="languages export_html encoding settings transforms"
     cmake --build build/fuzz -j "$jobs" --target $(printf 'fuzz_%s ' $fuzz_targets)

@@ -9,12 +9,34 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+
+namespace {
+
+// The application takes the modifiers of the last key event it handled for
+// the keyboard's state (what QGuiApplication::queryKeyboardModifiers
+// answers). A test whose last key event had Control held would leave it
+// "pressed" for whichever test runs next; each test starts with every
+// modifier let go, so no test depends on the order the tests run in.
+class ReleaseModifiersBeforeEachTest : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo&) override {
+        if (QApplication::keyboardModifiers() == Qt::NoModifier) return;
+        // Sent as the platform sends it (spontaneous): only such an event
+        // updates that state.
+        QWidget elsewhere;
+        QTest::keyRelease(&elsewhere, Qt::Key_Control, Qt::NoModifier);
+    }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -45,6 +67,7 @@ int main(int argc, char** argv) {
     {
         QApplication app(argc, argv);
         std::setlocale(LC_NUMERIC, "C");
+        ::testing::UnitTest::GetInstance()->listeners().Append(new ReleaseModifiersBeforeEachTest);
         result = RUN_ALL_TESTS();
     }
     return result;
