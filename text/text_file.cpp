@@ -880,6 +880,19 @@ void TVorEditFileWriter::OpenInPlace(const struct stat& old) {
     }
 }
 
+namespace {
+
+// Closes the descriptor (when open) and removes the named file (when
+// named).
+void CloseAndRemove(int& fd, std::string& name) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    if (!name.empty()) ::unlink(name.c_str());
+    name.clear();
+}
+
+}  // namespace
+
 void TVorEditFileWriter::WriteRecord() {
     const detail::TSaveCalls& calls = detail::SaveCalls();
     recordName_ = TryMakeTempIn(backupDir_, recordFd_);
@@ -920,19 +933,10 @@ void TVorEditFileWriter::CommitInPlace() {
     // The new content is complete: the helpers go, the backup before its
     // record (a record without its backup is a mere leftover; a backup
     // without its record would be taken for damage).
-    ::close(tempFd_);
-    tempFd_ = -1;
-    ::unlink(tempName_.c_str());
-    tempName_.clear();
-    ::close(backupFd_);
-    backupFd_ = -1;
-    ::unlink(backupName_.c_str());
-    backupName_.clear();
+    CloseAndRemove(tempFd_, tempName_);
+    CloseAndRemove(backupFd_, backupName_);
     Reach(TSaveStep::stBackupRemoved, written_);
-    ::close(recordFd_);
-    recordFd_ = -1;
-    ::unlink(recordName_.c_str());
-    recordName_.clear();
+    CloseAndRemove(recordFd_, recordName_);
     Reach(TSaveStep::stRecordRemoved, written_);
 }
 
@@ -942,17 +946,6 @@ bool TVorEditFileWriter::RestoreInPlace() noexcept {
     touched_ = false;
     return true;
 }
-
-namespace {
-
-void CloseAndRemove(int& fd, std::string& name) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-    if (!name.empty()) ::unlink(name.c_str());
-    name.clear();
-}
-
-}  // namespace
 
 bool TVorEditFileWriter::Discard() noexcept {
     // Once only: a backup kept by a failed restore must survive later calls.
