@@ -35,6 +35,7 @@ constexpr std::string_view kHeader = "Vorlindo save record 1\n";
 constexpr std::string_view kSizeKey = "size ";
 constexpr std::string_view kHashKey = "sha256 ";
 constexpr std::string_view kHexDigits = "0123456789abcdef";
+constexpr std::string_view kKept = "kept\n";
 
 // Takes `key`, the value and its line break off the front of `text`;
 // nothing when the text does not start so.
@@ -63,7 +64,10 @@ std::string FormatSaveRecord(const TVorSaveRecord& record) {
     return text;
 }
 
+std::string FormatKeptSaveRecord() { return std::string(kHeader) + std::string(kKept); }
+
 std::optional<TVorSaveRecord> ParseSaveRecord(std::string_view text) {
+    if (text == FormatKeptSaveRecord()) return TVorSaveRecord{0, {}, true};
     if (text.substr(0, kHeader.size()) != kHeader) return std::nullopt;
     text.remove_prefix(kHeader.size());
     TVorSaveRecord record;
@@ -83,6 +87,7 @@ std::optional<TVorSaveRecord> ParseSaveRecord(std::string_view text) {
 }
 
 bool FileMatchesSaveRecord(int fd, const TVorSaveRecord& record) {
+    if (record.Kept) return false;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != record.Size) return false;
     TVorContentHash hash;

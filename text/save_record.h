@@ -11,6 +11,12 @@
 //     size 12345
 //     sha256 <64 lower-case hex digits>
 //
+// A save whose damage the person knowingly saved over is marked so, and
+// asked about no more:
+//
+//     Vorlindo save record 1
+//     kept
+//
 // Anything else (cut short, changed, too long) is no record.
 
 #include <array>
@@ -45,9 +51,12 @@ private:
 struct TVorSaveRecord {
     int64_t Size = 0;
     TVorSha256 Sha256{};
+    bool Kept = false;  // the person saved over the damage: no size, no digest
 };
 
 std::string FormatSaveRecord(const TVorSaveRecord& record);
+// The record of a save that is asked about no more.
+std::string FormatKeptSaveRecord();
 // The record the text holds; nothing when it is not exactly one.
 std::optional<TVorSaveRecord> ParseSaveRecord(std::string_view text);
 

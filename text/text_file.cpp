@@ -27,93 +27,27 @@
 #include <system_error>
 #include <vector>
 
+#include "text/file_io.h"
 #include "text/large_pages.h"
+#include "text/save_journal.h"
 #include "text/text_form.h"
 
 namespace vor {
 
 namespace {
 
-std::string Quoted(const std::string& fileName) { return "\"" + fileName + "\""; }
-
-[[noreturn]] void ThrowFileError(const std::string& what, const std::string& fileName, int err) {
-    throw EVorFileError(what + " " + Quoted(fileName) + ": " + std::strerror(err), ffSystem, err);
-}
-
-[[noreturn]] void ThrowFileError(const std::string& what, const std::string& fileName, TVorFileFailure failure) {
-    const char* reason = "";
-    switch (failure) {
-    case ffSystem: reason = "failed"; break;
-    case ffNotRegular: reason = "not a regular file"; break;
-    case ffReadOnly: reason = "the file is read-only"; break;
-    case ffReplaced: reason = "the file was replaced meanwhile"; break;
-    case ffNoProgress: reason = "the system wrote no bytes"; break;
-    case ffClosed: reason = "already closed"; break;
-    case ffLineTooLong: reason = "a line is too long"; break;
-    }
-    throw EVorFileError(what + " " + Quoted(fileName) + ": " + reason, failure);
-}
+using namespace fileio;
 
 constexpr TVorFileFailure kNotRegular = ffNotRegular;
 
-// Closes a descriptor on every path out of a scope unless released.
-class TFdGuard {
-public:
-    explicit TFdGuard(int fd) : fd_(fd) {}
-    ~TFdGuard() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    TFdGuard(const TFdGuard&) = delete;
-    TFdGuard& operator=(const TFdGuard&) = delete;
-    int Get() const { return fd_; }
-    int Release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
-
-// The file that writing to `fileName` should replace: a symbolic link is
-// followed to the file it names, so that the link itself stays a link.
-std::filesystem::path ResolveWriteTarget(const std::string& fileName) {
-    namespace fs = std::filesystem;
-    fs::path p(fileName);
-    for (int hops = 0; hops < 40; ++hops) {
-        std::error_code ec;
-        const fs::file_status st = fs::symlink_status(p, ec);
-        if (ec || !fs::is_symlink(st)) return p;
-        fs::path next = fs::read_symlink(p, ec);
-        if (ec) ThrowFileError("Cannot follow the link", fileName, ec.value());
-        p = next.is_absolute() ? next : p.parent_path() / next;
-    }
-    ThrowFileError("Cannot follow the link", fileName, ELOOP);
+// Closes the descriptor (when open) and removes the named file (when
+// named).
+void CloseAndRemove(int& fd, std::string& name) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    if (!name.empty()) ::unlink(name.c_str());
+    name.clear();
 }
-
-std::string FolderOf(const std::string& path) {
-    std::string dir = std::filesystem::path(path).parent_path().string();
-    return dir.empty() ? std::string(".") : dir;
-}
-
-// Syncs a folder so that a rename or removal in it survives a crash; 0 or
-// the system's error. File systems that cannot sync a folder answer EINVAL;
-// that is no failure.
-int SyncFolder(const std::string& dir) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    TFdGuard guard(fd);
-    if (detail::SaveCalls().FSync(fd) != 0 && errno != EINVAL) return errno;
-    return 0;
-}
-
-void Reach(detail::TSaveStep step, int64_t bytes) {
-    if (const auto probe = detail::SaveCalls().Reached) probe(step, bytes);
-}
-
-// The folder does not let this user create a file in it.
-bool FolderRefusesNewFiles(int err) { return err == EACCES || err == EPERM; }
 
 std::string gFallbackBackupFolder;  // empty: the default below
 
@@ -172,258 +106,6 @@ void CopyAttributes(const std::string& from, int to, const std::string& fileName
     }
 }
 
-// Copies the bytes of one open file to another from offset 0 on (pread and
-// pwrite leave the file offsets alone), reporting the progress as `step`;
-// false on a failure.
-bool CopyFileContent(int from, int to, int64_t& copied, detail::TSaveStep step) noexcept {
-    char chunk[65536];
-    copied = 0;
-    for (;;) {
-        const ssize_t got = ::pread(from, chunk, sizeof chunk, static_cast<off_t>(copied));
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (got == 0) return true;
-        size_t done = 0;
-        while (done < static_cast<size_t>(got)) {
-            const ssize_t put = detail::SaveCalls().PWrite(to, chunk + done, static_cast<size_t>(got) - done,
-                                                           static_cast<off_t>(copied + static_cast<int64_t>(done)));
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) return false;
-            done += static_cast<size_t>(put);
-        }
-        copied += got;
-        Reach(step, copied);
-    }
-}
-
-// Writes the whole content of `from` over `to` from its start, cuts `to` to
-// that length and syncs it; false on a failure, or when the content is not
-// `expected` bytes long (any length when negative).
-bool PutBackContent(int from, int to, int64_t expected) noexcept {
-    int64_t copied = 0;
-    if (!CopyFileContent(from, to, copied, detail::TSaveStep::stRestoring)) return false;
-    if (expected >= 0 && copied != expected) return false;
-    if (detail::SaveCalls().FTruncate(to, static_cast<off_t>(copied)) != 0) return false;
-    return detail::SaveCalls().FSync(to) == 0;
-}
-
-// Opens an existing regular file for writing through, without truncating it;
-// with `expected`, it must still be that file.
-int OpenForUpdate(const std::string& target, const std::string& fileName, const struct stat* expected) {
-    const int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) ThrowFileError("Cannot save file", fileName, errno);
-    TFdGuard guard(fd);
-    struct stat now {};
-    if (::fstat(fd, &now) != 0) ThrowFileError("Cannot save file", fileName, errno);
-    if (!S_ISREG(now.st_mode)) ThrowFileError("Cannot save file", fileName, kNotRegular);
-    if (expected != nullptr && (now.st_ino != expected->st_ino || now.st_dev != expected->st_dev))
-        ThrowFileError("Cannot save file", fileName, ffReplaced);
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) ThrowFileError("Cannot save file", fileName, errno);
-    return guard.Release();
-}
-
-// --- the names of temporary files, backups and records ------------------------------
-
-// "." STEM TAG NUMBERS "-" SUFFIX, where STEM is the target's file name, or
-// "vor" when that name would be too long for the folder; NUMBERS is the
-// saving process's id (temporary files; when writing in place followed by
-// "-" and the target's inode) or the target's inode (backups and records),
-// SUFFIX six letters or digits that make the name unique (a record has its
-// backup's).
-constexpr std::string_view kTempTag = ".vor-save-";
-constexpr std::string_view kBackupTag = ".vor-backup-";
-constexpr std::string_view kRecordTag = ".vor-record-";
-constexpr std::string_view kShortStem = "vor";
-constexpr size_t kSuffixSize = 6;
-// Longer is no record of ours.
-constexpr off_t kMaxRecordSize = 4096;
-
-std::string OurLeaf(const std::string& dir, const std::string& stem, std::string_view tag, const std::string& numbers,
-                    std::string_view suffix) {
-    const std::string rest = std::string(tag) + numbers + "-" + std::string(suffix);
-    long nameMax = ::pathconf(dir.c_str(), _PC_NAME_MAX);
-    if (nameMax <= 0) nameMax = NAME_MAX;
-    std::string leaf = "." + stem + rest;
-    if (leaf.size() > static_cast<size_t>(nameMax)) leaf = "." + std::string(kShortStem) + rest;
-    return leaf;
-}
-
-// A folder entry named as above with the given tag: its STEM and NUMBERS
-// (Inode only for a temporary file of an in-place save).
-struct TOurLeaf {
-    std::string Leaf;
-    std::string Stem;
-    uint64_t Number = 0;
-    std::optional<uint64_t> Inode;
-};
-
-std::optional<uint64_t> ParseNumber(std::string_view digits) {
-    if (digits.empty() || digits.size() > 19) return std::nullopt;
-    uint64_t value = 0;
-    for (const char c : digits) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + static_cast<uint64_t>(c - '0');
-    }
-    return value;
-}
-
-std::optional<TOurLeaf> ParseOurLeaf(std::string_view leaf, std::string_view tag) {
-    const size_t at = leaf.rfind(tag);
-    if (leaf.size() < 2 || leaf[0] != '.' || at == std::string_view::npos || at < 2) return std::nullopt;
-    const std::string_view rest = leaf.substr(at + tag.size());
-    if (rest.size() < kSuffixSize + 2 || rest[rest.size() - kSuffixSize - 1] != '-') return std::nullopt;
-    for (const char c : rest.substr(rest.size() - kSuffixSize))
-        if (!std::isalnum(static_cast<unsigned char>(c))) return std::nullopt;
-    const std::string_view numbers = rest.substr(0, rest.size() - kSuffixSize - 1);
-    const size_t dash = numbers.find('-');
-    const std::optional<uint64_t> number = ParseNumber(numbers.substr(0, dash));
-    if (!number) return std::nullopt;
-    TOurLeaf parsed{std::string(leaf), std::string(leaf.substr(1, at - 1)), *number, std::nullopt};
-    if (dash != std::string_view::npos) {
-        // Only a temporary file carries a second number.
-        parsed.Inode = ParseNumber(numbers.substr(dash + 1));
-        if (!parsed.Inode || tag != kTempTag) return std::nullopt;
-    }
-    return parsed;
-}
-
-// The entries of a folder named as above with the given tag. None when it
-// cannot be read.
-std::vector<TOurLeaf> OurEntries(const std::string& dir, std::string_view tag) {
-    std::vector<TOurLeaf> found;
-    DIR* folder = ::opendir(dir.c_str());
-    if (folder == nullptr) return found;
-    while (const struct dirent* entry = ::readdir(folder))
-        if (std::optional<TOurLeaf> parsed = ParseOurLeaf(entry->d_name, tag)) found.push_back(std::move(*parsed));
-    ::closedir(folder);
-    return found;
-}
-
-// The name with its last `from` tag changed to `to`: a backup's record, or
-// a record's backup. Empty when it has no such tag.
-std::string Retagged(const std::string& name, std::string_view from, std::string_view to) {
-    const std::filesystem::path path(name);
-    std::string leaf = path.filename().string();
-    const size_t at = leaf.rfind(from);
-    if (at == std::string::npos) return std::string();
-    leaf.replace(at, from.size(), to);
-    return (path.parent_path() / leaf).string();
-}
-
-// Opens a file the writer made, for a look at it: a regular file (not a
-// link) owned by this user or by `owner`. -1 otherwise.
-int OpenOurFile(const std::string& path, uid_t owner, struct stat& st) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
-    if (fd < 0) return -1;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_uid != ::geteuid() && st.st_uid != owner)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// True when a running save holds the file (the lock it takes on its
-// temporary file and backup).
-bool HeldByASave(int fd) {
-    if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
-        ::flock(fd, LOCK_UN);
-        return false;
-    }
-    return errno == EWOULDBLOCK;
-}
-
-// The start of process `pid` in seconds since the epoch, from /proc.
-std::optional<double> ProcessStart(pid_t pid) {
-    const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
-    std::FILE* f = std::fopen(stat.c_str(), "re");
-    if (f == nullptr) return std::nullopt;
-    char line[1024];
-    const bool read = std::fgets(line, sizeof line, f) != nullptr;
-    std::fclose(f);
-    if (!read) return std::nullopt;
-    // The command name in parentheses may hold blanks: count the fields
-    // after its closing parenthesis (the state is field 3); the start time
-    // is field 22.
-    const char* p = std::strrchr(line, ')');
-    if (p == nullptr) return std::nullopt;
-    std::istringstream fields(p + 1);
-    std::string skipped;
-    for (int field = 3; field < 22; ++field)
-        if (!(fields >> skipped)) return std::nullopt;
-    unsigned long long ticks = 0;
-    if (!(fields >> ticks)) return std::nullopt;
-    std::FILE* s = std::fopen("/proc/stat", "re");
-    if (s == nullptr) return std::nullopt;
-    unsigned long long boot = 0;
-    bool haveBoot = false;
-    while (std::fgets(line, sizeof line, s) != nullptr)
-        if (std::sscanf(line, "btime %llu", &boot) == 1) haveBoot = true;
-    std::fclose(s);
-    const long hz = ::sysconf(_SC_CLK_TCK);
-    if (!haveBoot || hz <= 0) return std::nullopt;
-    return static_cast<double>(boot) + static_cast<double>(ticks) / static_cast<double>(hz);
-}
-
-// True when the save of process `pid` that last changed a file at
-// `changed` may still run: a process of that id runs and started before
-// then (a later one merely reuses the id). In doubt, true.
-bool SaveMayStillRun(uint64_t pid, const struct timespec& changed) {
-    if (pid == 0 || pid > static_cast<uint64_t>(std::numeric_limits<pid_t>::max())) return false;
-    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return false;
-    const std::optional<double> start = ProcessStart(static_cast<pid_t>(pid));
-    // The start time counts in clock ticks, the change in nanoseconds: a
-    // margin keeps a process that started in the same moment.
-    constexpr double kMargin = 2.0;
-    return !start || *start <= static_cast<double>(changed.tv_sec) + kMargin;
-}
-
-// Which of our files in a folder belong to a file: those named after it (or
-// after a long name), when `byStem`, and those that carry its inode.
-struct TBelonging {
-    std::string Stem;
-    std::optional<uint64_t> Inode;
-    bool ByStem = true;
-    bool Matches(const std::string& stem, std::optional<uint64_t> inode) const {
-        return (ByStem && (stem == Stem || stem == kShortStem)) || (inode && Inode && *inode == *Inode);
-    }
-};
-
-// Removes the temporary files in `dir` of saves of the file whose process
-// has ended: those are what a killed save left behind. Files a running save
-// holds, or of another user, stay.
-void RemoveEndedTemporaries(const std::string& dir, const TBelonging& of, uid_t owner) {
-    for (const TOurLeaf& entry : OurEntries(dir, kTempTag)) {
-        if (!of.Matches(entry.Stem, entry.Inode)) continue;
-        const std::string path = (std::filesystem::path(dir) / entry.Leaf).string();
-        struct stat st {};
-        const int fd = OpenOurFile(path, owner, st);
-        if (fd < 0) continue;
-        const bool stale = !HeldByASave(fd) && !SaveMayStillRun(entry.Number, st.st_mtim);
-        ::close(fd);
-        if (stale) ::unlink(path.c_str());
-    }
-}
-
-// Removes the records in `dir` of the file's saves whose backup is gone (a
-// save stopped between removing the two): nothing reads them any more. A
-// running save holds its record until both are gone.
-void RemoveOrphanedRecords(const std::string& dir, const TBelonging& of, uid_t owner) {
-    for (const TOurLeaf& entry : OurEntries(dir, kRecordTag)) {
-        if (!of.Matches(entry.Stem, entry.Number)) continue;
-        const std::string path = (std::filesystem::path(dir) / entry.Leaf).string();
-        struct stat backup {};
-        if (::lstat(Retagged(path, kRecordTag, kBackupTag).c_str(), &backup) == 0 || errno != ENOENT) continue;
-        struct stat st {};
-        const int fd = OpenOurFile(path, owner, st);
-        if (fd < 0) continue;
-        const bool held = HeldByASave(fd);
-        ::close(fd);
-        if (!held) ::unlink(path.c_str());
-    }
-}
 
 int SystemRename(const char* from, const char* to, bool noReplace) {
     if (!noReplace) return ::rename(from, to);
@@ -437,7 +119,10 @@ int SystemRename(const char* from, const char* to, bool noReplace) {
     return ::rename(from, to);
 }
 
-constexpr detail::TSaveCalls kSystemSaveCalls{::write, ::pwrite, ::fsync, ::ftruncate, SystemRename, nullptr};
+uint64_t SystemDeviceOf(const struct stat& st) { return static_cast<uint64_t>(st.st_dev); }
+
+constexpr detail::TSaveCalls kSystemSaveCalls{::write, ::pwrite, ::fsync, ::ftruncate, SystemRename, SystemDeviceOf,
+                                              nullptr};
 detail::TSaveCalls gSaveCalls = kSystemSaveCalls;
 
 }  // namespace
@@ -759,7 +444,8 @@ std::string TVorEditFileReader::ReadLine() {
 
 TVorEditFileWriter::TVorEditFileWriter(const std::string& fileName) : fileName_(fileName) {
     buffer_.reserve(kWriteBufferSize);
-    target_ = ResolveWriteTarget(fileName).string();
+    target_ = ResolveWriteTarget(fileName);
+    stem_ = LeafOf(target_);
 
     struct stat st {};
     const bool exists = ::stat(target_.c_str(), &st) == 0;
@@ -776,21 +462,38 @@ TVorEditFileWriter::TVorEditFileWriter(const std::string& fileName) : fileName_(
 
 TVorEditFileWriter::~TVorEditFileWriter() {
     if (!committed_) Discard();
+    EndSaves();
 }
 
-std::string TVorEditFileWriter::TryMakeTempIn(const std::string& dir, int& fd) const {
-    const std::string stem = std::filesystem::path(target_).filename().string();
-    const std::optional<uint64_t> inode = inPlace_ ? std::optional<uint64_t>(inode_) : std::nullopt;
-    RemoveEndedTemporaries(dir, TBelonging{stem, inode, true}, targetOwner_);
-    // In place, the inode finds them from every link of the file.
-    std::string numbers = std::to_string(::getpid());
-    if (inode) numbers += "-" + std::to_string(*inode);
-    std::string pattern = (std::filesystem::path(dir) / OurLeaf(dir, stem, kTempTag, numbers, "XXXXXX")).string();
+void TVorEditFileWriter::EndSaves() noexcept {
+    for (const std::string& suffix : suffixes_) journal::SaveEnded(suffix);
+    suffixes_.clear();
+}
+
+void TVorEditFileWriter::HoldLock(int fd, const std::string& name) {
+    // Other openings only ask whether the lock is held, so it is mostly
+    // free at once; another opening putting a backup back holds its own
+    // files, never ours. A file system without locks leaves the process
+    // check to tell a running save.
+    if (journal::LockForSave(fd, kLockWaitMilliseconds) != journal::TLock::Busy) return;
+    ::close(fd);
+    ::unlink(name.c_str());
+    ThrowFileError("Cannot lock the temporary file for", fileName_, EBUSY);
+}
+
+std::string TVorEditFileWriter::TryMakeTempIn(const std::string& dir, int& fd) {
+    const std::optional<TVorFileKey> key = inPlace_ ? std::optional<TVorFileKey>(key_) : std::nullopt;
+    journal::RemoveEndedTemporaries(dir, stem_, key, targetOwner_);
+    const auto pid = static_cast<uint64_t>(::getpid());
+    std::string pattern = inPlace_
+                              ? journal::NameFor(dir, stem_, journal::TKind::Temporary, {pid, key_, "XXXXXX"})
+                              : journal::PlainTempPattern(dir, stem_, pid);
     fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) return std::string();
-    // Held while the save runs, so that no other process takes the file
-    // for a leftover; a file system without locks still has the id check.
-    ::flock(fd, LOCK_EX | LOCK_NB);
+    // Known as running in this process before anything else can look at it.
+    suffixes_.push_back(pattern.substr(pattern.size() - journal::kSuffixSize));
+    journal::SaveStarted(suffixes_.back());
+    HoldLock(fd, pattern);
     return pattern;
 }
 
@@ -823,12 +526,54 @@ bool TVorEditFileWriter::OpenReplacement(const struct stat* old) {
     return true;
 }
 
+void TVorEditFileWriter::WriteNote() {
+    // Without it the save's files are still found from the file's own
+    // folder and in the cache folder; only a link in a third folder would
+    // miss them. So a cache folder that cannot take it does not stop the
+    // save.
+    const std::string cache = FallbackBackupFolder();
+    if (cache.empty()) return;
+    std::error_code ec;
+    std::filesystem::create_directories(cache, ec);
+    if (ec) return;
+    const std::string folder = std::filesystem::canonical(backupDir_, ec).string();
+    if (ec) return;
+    const std::string name = journal::NameFor(cache, stem_, journal::TKind::Note, id_);
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return;
+    noteFd_ = fd;
+    noteName_ = name;
+    const std::string text = journal::FormatNote(folder);
+    try {
+        detail::WriteFully(fd, text.data(), text.size(), name, ::write);
+        HoldLock(fd, name);
+    } catch (const EVorFileError&) {
+        CloseAndRemove(noteFd_, noteName_);
+        return;
+    }
+    if (::fsync(fd) != 0) {
+        CloseAndRemove(noteFd_, noteName_);
+        return;
+    }
+    // Directly, not through the replaceable calls: the note is no step the
+    // save's outcome depends on.
+    const int cacheFd = ::open(cache.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (cacheFd >= 0) {
+        ::fsync(cacheFd);
+        ::close(cacheFd);
+    }
+}
+
 bool TVorEditFileWriter::TryBackUpIn(const std::string& dir) {
     using detail::TSaveStep;
     backupName_ = TryMakeTempIn(dir, backupFd_);
     if (backupName_.empty()) return false;
     backupDir_ = dir;
+    id_ = {static_cast<uint64_t>(::getpid()), key_, backupName_.substr(backupName_.size() - journal::kSuffixSize)};
     Reach(TSaveStep::stBackupCreated, 0);
+    // The note comes before the backup has its name: whatever is found of
+    // the save, its folder is known from every link.
+    WriteNote();
     // Whole and synced under the temporary name first: a save stopped
     // half-way through the copy leaves a leftover, never a backup that
     // lacks a part.
@@ -836,10 +581,7 @@ bool TVorEditFileWriter::TryBackUpIn(const std::string& dir) {
         detail::SaveCalls().FSync(backupFd_) != 0)
         ThrowFileError("Cannot back up file", fileName_, errno);
     Reach(TSaveStep::stBackupSynced, oldSize_);
-    const std::string stem = std::filesystem::path(target_).filename().string();
-    const std::string suffix = backupName_.substr(backupName_.size() - kSuffixSize);
-    const std::string named =
-        (std::filesystem::path(dir) / OurLeaf(dir, stem, kBackupTag, std::to_string(inode_), suffix)).string();
+    const std::string named = journal::NameFor(dir, stem_, journal::TKind::Backup, id_);
     if (detail::SaveCalls().Rename(backupName_.c_str(), named.c_str(), true) != 0)
         ThrowFileError("Cannot back up file", fileName_, errno);
     backupName_ = named;
@@ -854,9 +596,11 @@ bool TVorEditFileWriter::TryBackUpIn(const std::string& dir) {
 
 void TVorEditFileWriter::OpenInPlace(const struct stat& old) {
     inPlace_ = true;
-    inode_ = old.st_ino;
     fd_ = OpenForUpdate(target_, fileName_, &old);
     try {
+        const std::optional<TVorFileKey> key = FileKeyOf(fd_);
+        if (!key) ThrowFileError("Cannot save file", fileName_, errno);
+        key_ = *key;
         // The old content stays safe in a backup until the new one is
         // complete: beside the file, or in the cache folder when the file's
         // folder takes no new file.
@@ -870,28 +614,20 @@ void TVorEditFileWriter::OpenInPlace(const struct stat& old) {
             if (ec) ThrowFileError("Cannot create the backup folder " + Quoted(cache) + " for", fileName_, ec.value());
             if (!TryBackUpIn(cache)) ThrowFileError("Cannot create a backup for", fileName_, errno);
         }
-        // The new content is gathered whole beside the backup: what the
-        // file will hold must be known, and recorded, before it is touched.
-        tempName_ = TryMakeTempIn(backupDir_, tempFd_);
-        if (tempName_.empty()) ThrowFileError("Cannot create a temporary file for", fileName_, errno);
+        // The new content is gathered whole beside the backup, under the
+        // save's name: what the file will hold must be known, and recorded,
+        // before it is touched, and an opening that finds it complete
+        // finishes the save.
+        const std::string name = journal::NameFor(backupDir_, stem_, journal::TKind::NewContent, id_);
+        tempFd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (tempFd_ < 0) ThrowFileError("Cannot create a temporary file for", fileName_, errno);
+        tempName_ = name;
+        HoldLock(tempFd_, tempName_);
     } catch (...) {
         Discard();
         throw;
     }
 }
-
-namespace {
-
-// Closes the descriptor (when open) and removes the named file (when
-// named).
-void CloseAndRemove(int& fd, std::string& name) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-    if (!name.empty()) ::unlink(name.c_str());
-    name.clear();
-}
-
-}  // namespace
 
 void TVorEditFileWriter::WriteRecord() {
     const detail::TSaveCalls& calls = detail::SaveCalls();
@@ -900,7 +636,7 @@ void TVorEditFileWriter::WriteRecord() {
     const std::string text = FormatSaveRecord({written_, hash_.Finish()});
     detail::WriteFully(recordFd_, text.data(), text.size(), fileName_, calls.Write);
     if (calls.FSync(recordFd_) != 0) ThrowFileError("Cannot record the new content of", fileName_, errno);
-    const std::string named = Retagged(backupName_, kBackupTag, kRecordTag);
+    const std::string named = journal::NameFor(backupDir_, stem_, journal::TKind::Record, id_);
     if (calls.Rename(recordName_.c_str(), named.c_str(), true) != 0)
         ThrowFileError("Cannot record the new content of", fileName_, errno);
     recordName_ = named;
@@ -916,7 +652,7 @@ void TVorEditFileWriter::CommitInPlace() {
     Reach(TSaveStep::stContentSynced, written_);
     WriteRecord();
     // From here on a stop leaves the file between the backup's content and
-    // the recorded one.
+    // the recorded one, and the next opening finishes the save.
     touched_ = true;
     int64_t copied = 0;
     if (!CopyFileContent(tempFd_, fd_, copied, TSaveStep::stTargetWriting))
@@ -932,12 +668,15 @@ void TVorEditFileWriter::CommitInPlace() {
     fd_ = -1;
     // The new content is complete: the helpers go, the backup before its
     // record (a record without its backup is a mere leftover; a backup
-    // without its record would be taken for damage).
+    // without its record would be taken for a save that never touched the
+    // file), the note last.
     CloseAndRemove(tempFd_, tempName_);
     CloseAndRemove(backupFd_, backupName_);
     Reach(TSaveStep::stBackupRemoved, written_);
     CloseAndRemove(recordFd_, recordName_);
     Reach(TSaveStep::stRecordRemoved, written_);
+    CloseAndRemove(noteFd_, noteName_);
+    EndSaves();
 }
 
 bool TVorEditFileWriter::RestoreInPlace() noexcept {
@@ -958,13 +697,15 @@ bool TVorEditFileWriter::Discard() noexcept {
             // The backup before its record, as on success.
             CloseAndRemove(backupFd_, backupName_);
             CloseAndRemove(recordFd_, recordName_);
+            CloseAndRemove(noteFd_, noteName_);
         } else {
-            // Both stay for the next opening, which tells from them what the
-            // file holds now.
-            ::close(backupFd_);
-            backupFd_ = -1;
-            if (recordFd_ >= 0) ::close(recordFd_);
-            recordFd_ = -1;
+            // They stay for the next opening, which tells from them what
+            // the file holds now. The new content goes: this save failed
+            // and said so, and the person still has the document.
+            for (int* fd : {&backupFd_, &recordFd_, &noteFd_}) {
+                if (*fd >= 0) ::close(*fd);
+                *fd = -1;
+            }
         }
         backupGone = restored;
     }
@@ -973,6 +714,7 @@ bool TVorEditFileWriter::Discard() noexcept {
         fd_ = -1;
     }
     CloseAndRemove(tempFd_, tempName_);
+    EndSaves();
     return backupGone;
 }
 
@@ -1063,6 +805,7 @@ TVorSaveDurability TVorEditFileWriter::Commit() {
             ThrowFileError("Cannot replace file", fileName_, errno);
         tempName_.clear();
         committed_ = true;
+        EndSaves();
         Reach(TSaveStep::stRenamed, written_);
     } catch (...) {
         if (committed_) throw;
@@ -1073,180 +816,6 @@ TVorSaveDurability TVorEditFileWriter::Commit() {
     if (SyncFolder(FolderOf(target_)) != 0) return TVorSaveDurability::sdFolderNotSynced;
     Reach(TSaveStep::stFolderSynced, written_);
     return TVorSaveDurability::sdSynced;
-}
-
-// --- backups of interrupted saves -----------------------------------------------------
-
-std::vector<std::string> FindInterruptedSaveBackups(const std::string& fileName) {
-    std::vector<std::pair<struct timespec, std::string>> found;
-    try {
-        const std::string target = ResolveWriteTarget(fileName).string();
-        struct stat file {};
-        if (::stat(target.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) return {};
-        const std::string stem = std::filesystem::path(target).filename().string();
-        const std::string home = FolderOf(target);
-        // Beside the file a backup named after it belongs to it; one named
-        // otherwise (a long name's, another hard link's) and one in the
-        // cache folder must carry its inode.
-        const auto look = [&](const std::string& dir, bool beside) {
-            for (const TOurLeaf& entry : OurEntries(dir, kBackupTag)) {
-                if (entry.Number != static_cast<uint64_t>(file.st_ino) && !(beside && entry.Stem == stem)) continue;
-                const std::string path = (std::filesystem::path(dir) / entry.Leaf).string();
-                struct stat st {};
-                const int fd = OpenOurFile(path, file.st_uid, st);
-                if (fd < 0) continue;
-                const bool running = HeldByASave(fd);
-                ::close(fd);
-                if (!running) found.emplace_back(st.st_mtim, path);
-            }
-        };
-        look(home, true);
-        const std::string cache = FallbackBackupFolder();
-        std::error_code ec;
-        if (!cache.empty() && !std::filesystem::equivalent(cache, home, ec)) look(cache, false);
-    } catch (const std::exception&) {
-        // A name that cannot be resolved has no backups to offer.
-    }
-    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-        if (a.first.tv_sec != b.first.tv_sec) return a.first.tv_sec < b.first.tv_sec;
-        if (a.first.tv_nsec != b.first.tv_nsec) return a.first.tv_nsec < b.first.tv_nsec;
-        return a.second < b.second;
-    });
-    std::vector<std::string> names;
-    for (auto& entry : found) names.push_back(std::move(entry.second));
-    return names;
-}
-
-bool BackupMatchesFile(const std::string& fileName, const std::string& backup) {
-    const int a = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (a < 0) return false;
-    TFdGuard guardA(a);
-    const int b = ::open(backup.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
-    if (b < 0) return false;
-    TFdGuard guardB(b);
-    struct stat sa {}, sb {};
-    if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0 || !S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode) ||
-        sa.st_size != sb.st_size)
-        return false;
-    std::vector<char> chunkA(65536), chunkB(65536);
-    for (off_t at = 0;;) {
-        const ssize_t gotA = ::pread(a, chunkA.data(), chunkA.size(), at);
-        if (gotA < 0 && errno == EINTR) continue;
-        if (gotA < 0) return false;
-        size_t gotB = 0;
-        while (gotB < static_cast<size_t>(gotA)) {
-            const ssize_t got = ::pread(b, chunkB.data() + gotB, static_cast<size_t>(gotA) - gotB,
-                                        at + static_cast<off_t>(gotB));
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) return false;
-            gotB += static_cast<size_t>(got);
-        }
-        if (gotA == 0) {
-            char extra = 0;
-            return ::pread(b, &extra, 1, at) == 0;
-        }
-        if (std::memcmp(chunkA.data(), chunkB.data(), static_cast<size_t>(gotA)) != 0) return false;
-        at += gotA;
-    }
-}
-
-void RestoreSaveBackup(const std::string& fileName, const std::string& backup) {
-    const std::string target = ResolveWriteTarget(fileName).string();
-    const int from = ::open(backup.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
-    if (from < 0) ThrowFileError("Cannot read the backup", backup, errno);
-    TFdGuard source(from);
-    struct stat st {};
-    if (::fstat(from, &st) != 0) ThrowFileError("Cannot read the backup", backup, errno);
-    if (!S_ISREG(st.st_mode)) ThrowFileError("Cannot read the backup", backup, kNotRegular);
-    // Another program putting the same backup back, or a save still
-    // running, holds it.
-    if (::flock(from, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
-        ThrowFileError("Cannot restore file", fileName, EBUSY);
-    if (IsFileReadOnly(target)) ThrowFileError("Cannot restore file", fileName, ffReadOnly);
-    // Written through in place: every hard link sees the old content again.
-    // Stopped half-way, the backup is still there to be offered again.
-    TFdGuard to(OpenForUpdate(target, fileName, nullptr));
-    if (!PutBackContent(from, to.Get(), st.st_size)) ThrowFileError("Cannot restore file", fileName, errno);
-    if (::close(to.Release()) != 0) ThrowFileError("Cannot restore file", fileName, errno);
-    RemoveSaveBackup(backup);
-}
-
-bool RemoveSaveBackup(const std::string& backup) {
-    if (::unlink(backup.c_str()) != 0) return false;
-    // Its record after it, as a save removes them.
-    const std::string record = SaveRecordOf(backup);
-    if (!record.empty()) ::unlink(record.c_str());
-    SyncFolder(FolderOf(backup));
-    return true;
-}
-
-std::string SaveRecordOf(const std::string& backup) { return Retagged(backup, kBackupTag, kRecordTag); }
-
-namespace {
-
-// The record beside a backup, when it is one of ours and reads as a record.
-std::optional<TVorSaveRecord> ReadSaveRecord(const std::string& backup, uid_t owner) {
-    const std::string name = SaveRecordOf(backup);
-    if (name.empty()) return std::nullopt;
-    struct stat st {};
-    const int fd = OpenOurFile(name, owner, st);
-    if (fd < 0) return std::nullopt;
-    TFdGuard guard(fd);
-    if (st.st_size > kMaxRecordSize) return std::nullopt;
-    std::string text(static_cast<size_t>(kMaxRecordSize) + 1, '\0');
-    size_t got = 0;
-    while (got < text.size()) {
-        const ssize_t n = ::pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
-    }
-    text.resize(got);
-    return ParseSaveRecord(text);
-}
-
-}  // namespace
-
-TVorInterruptedSave InterruptedSaveState(const std::string& fileName, const std::string& backup) {
-    try {
-        const std::string target = ResolveWriteTarget(fileName).string();
-        const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (fd < 0) return isDamaged;
-        TFdGuard guard(fd);
-        struct stat file {};
-        if (::fstat(fd, &file) != 0 || !S_ISREG(file.st_mode)) return isDamaged;
-        // A record that cannot be read says nothing: never "finished".
-        const std::optional<TVorSaveRecord> record = ReadSaveRecord(backup, file.st_uid);
-        if (record && FileMatchesSaveRecord(fd, *record)) return isFinished;
-        if (BackupMatchesFile(target, backup)) return isUnchanged;
-    } catch (const std::exception&) {
-        // A name that cannot be resolved: nothing can be told.
-    }
-    return isDamaged;
-}
-
-void RemoveEndedSaveLeftovers(const std::string& fileName) {
-    try {
-        const std::string target = ResolveWriteTarget(fileName).string();
-        struct stat file {};
-        if (::stat(target.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) return;
-        const std::string stem = std::filesystem::path(target).filename().string();
-        const std::string home = FolderOf(target);
-        const TBelonging beside{stem, static_cast<uint64_t>(file.st_ino), true};
-        RemoveEndedTemporaries(home, beside, file.st_uid);
-        RemoveOrphanedRecords(home, beside, file.st_uid);
-        // The cache folder holds the helpers of files from many folders:
-        // only the inode tells which are this file's.
-        const std::string cache = FallbackBackupFolder();
-        std::error_code ec;
-        if (cache.empty() || std::filesystem::equivalent(cache, home, ec)) return;
-        const TBelonging cached{stem, static_cast<uint64_t>(file.st_ino), false};
-        RemoveEndedTemporaries(cache, cached, file.st_uid);
-        RemoveOrphanedRecords(cache, cached, file.st_uid);
-    } catch (const std::exception&) {
-        // A name that cannot be resolved has no leftovers to remove.
-    }
 }
 
 }  // namespace vor

@@ -19,29 +19,27 @@
 // file's own folder cannot hold it.
 //
 // A save that is stopped half-way (the process killed, the power lost) leaves
-// no damage unannounced. Its temporary files carry the saving process's id
-// in their name (".NAME.vor-save-PID-XXXXXX"; those of a file written in
-// place carry its inode as well, ".NAME.vor-save-PID-INODE-XXXXXX") and are
-// held locked while the save runs; the next save of the file, and the next
-// opening (RemoveEndedSaveLeftovers), remove those whose process has ended.
+// no damage unannounced and loses no complete content. Its files are named
+// and held as save_journal.h tells: after the saving process, and when
+// writing in place after the file's device, inode and birth time, held
+// locked while the save runs. The next save of the file, and the next
+// opening, remove those of ended saves that nothing needs.
 //
 // Writing in place goes in this order, so that whatever point a stop
-// leaves the file at can be told apart later:
-//  1. the old content is written whole under a temporary name, synced, and
-//     renamed to ".NAME.vor-backup-INODE-XXXXXX" (INODE: the file's inode
-//     number), so a file under a backup name is always a complete copy;
-//  2. the new content is written whole to a temporary file beside the
-//     backup, hashed while it streams, and synced;
-//  3. its size and SHA-256 are recorded in ".NAME.vor-record-INODE-XXXXXX"
-//     (the backup's INODE and XXXXXX), written under a temporary name,
-//     synced and renamed (see save_record.h);
-//  4. only then is the new content copied over the file, which is cut to
+// leaves the file at can be told apart, and finished, later
+// (interrupted_save.h):
+//  1. a note in the cache folder names the folder of the save's files;
+//  2. the old content is written whole under a temporary name, synced, and
+//     renamed to the backup's name, so a file under a backup name is
+//     always a complete copy;
+//  3. the new content is written whole beside the backup, hashed while it
+//     streams, and synced;
+//  4. its size and SHA-256 are recorded beside it (save_record.h), under a
+//     temporary name first, synced and renamed;
+//  5. only then is the new content copied over the file, which is cut to
 //     its length and synced;
-//  5. the temporary file, the backup and the record go, in that order.
-// A backup that stays (the process was killed, or putting the old content
-// back failed as well) is found again by FindInterruptedSaveBackups when the
-// file is next opened; InterruptedSaveState then tells whether the file
-// still holds the old content, holds exactly the new one, or is damaged.
+//  6. the new content, the backup, the record and the note go, in that
+//     order.
 //
 // A file-size limit (setrlimit) makes a write fail with EFBIG, reported as an
 // error like any other, provided the program ignores SIGXFSZ, whose default
@@ -59,6 +57,7 @@
 
 #include "base/object.h"
 #include "text/line_limit.h"
+#include "text/save_journal.h"
 #include "text/save_record.h"
 
 namespace vor {
@@ -125,42 +124,6 @@ void SetFallbackBackupFolder(const std::string& folder);
 // without end. Throws EVorFileError naming the file.
 int OpenRegularFileForReading(const std::string& fileName);
 
-// Backups of in-place saves of the file that did not finish, oldest first:
-// beside the file (named after it, or after its inode) and in the fallback
-// backup folder (named after it and its inode). A backup that a running
-// save still holds is left out. Never throws; a folder that cannot be read
-// gives none.
-std::vector<std::string> FindInterruptedSaveBackups(const std::string& fileName);
-// True when the backup holds exactly the file's bytes (the save stopped
-// before it changed the file); false when they differ or cannot be read.
-bool BackupMatchesFile(const std::string& fileName, const std::string& backup);
-
-// Where the file stands against one backup of an in-place save that did not
-// finish.
-enum class TVorInterruptedSave {
-    isUnchanged,  // it holds the backup's content: the save changed nothing
-    isFinished,   // it holds exactly the content the save recorded
-    isDamaged,    // neither; or no readable record says what was written
-};
-using enum TVorInterruptedSave;
-TVorInterruptedSave InterruptedSaveState(const std::string& fileName, const std::string& backup);
-// The record of what the save that made the backup was about to write.
-std::string SaveRecordOf(const std::string& backup);
-
-// Writes the backup's content over the file in place (every hard link sees
-// it), syncs it and then removes the backup and its record. Throws
-// EVorFileError when that fails; the backup then stays.
-void RestoreSaveBackup(const std::string& fileName, const std::string& backup);
-// Removes a backup that is no longer wanted, and its record; false when the
-// backup could not be removed.
-bool RemoveSaveBackup(const std::string& backup);
-// Removes what saves of the file left that ended without finishing and that
-// nothing needs: their temporary files (found beside the file by its name or
-// its inode, so through any of its hard links, and by its inode in the
-// fallback backup folder) and records whose backup is gone. Files a running
-// save holds, or of another user, stay. Never throws.
-void RemoveEndedSaveLeftovers(const std::string& fileName);
-
 // How far a committed save reached: its new content is in place either way,
 // but a folder that could not be synced may lose the new name in a power
 // loss (the file then has its old content again).
@@ -196,6 +159,8 @@ enum class TSaveStep {
     stRecordRemoved,
     // putting a backup's content back (after a failure, or when asked)
     stRestoring,
+    // an opening finishing a stopped save: its new content over the file
+    stFinishing,
 };
 
 // The system calls through which the writer changes files, and a probe at
@@ -208,6 +173,9 @@ struct TSaveCalls {
     int (*FSync)(int fd);
     int (*FTruncate)(int fd, off_t size);
     int (*Rename)(const char* from, const char* to, bool noReplace);
+    // The device number that holds a file, as its key tells it (tests
+    // make a file seem to lie on another device).
+    uint64_t (*DeviceOf)(const struct stat& st);
     void (*Reached)(TSaveStep step, int64_t bytes);  // may be null
 };
 TSaveCalls& SaveCalls();
@@ -318,11 +286,22 @@ private:
     // Writes bytes to the temporary file (the replacement, or when writing
     // in place the new content that is copied over the target at the end).
     void WriteOut(const char* data, size_t size);
+    // How long a save waits for the lock on a file it made.
+    static constexpr int kLockWaitMilliseconds = 10000;
+
     // A new temporary file in `dir` named after the target and this
-    // process (and the target's inode when writing in place), held locked
+    // process (and the target's key when writing in place), held locked
     // while it is open; "" with errno set when it cannot be made. Temporary
-    // files of ended saves in `dir` go first.
-    std::string TryMakeTempIn(const std::string& dir, int& fd) const;
+    // files of ended saves of the file in `dir` go first. Throws when the
+    // lock cannot be had.
+    std::string TryMakeTempIn(const std::string& dir, int& fd);
+    // Takes the save's lock on a file it made; when another holds it past
+    // the wait, removes the file and throws.
+    void HoldLock(int fd, const std::string& name);
+    // Writes the note that names the backup's folder, where it can.
+    void WriteNote();
+    // This process's saves no longer run.
+    void EndSaves() noexcept;
     // Makes the complete, synced backup of the old content under its
     // temporary name in `dir` and renames it to the backup name; false with
     // errno set when no file can be made in `dir`.
@@ -343,16 +322,21 @@ private:
 
     std::string fileName_;  // as given, for messages
     std::string target_;
+    std::string stem_;        // the target's name
     std::string tempName_;    // the replacement, or in place the new content
     std::string backupName_;  // in place: under its temporary name until complete
     std::string recordName_;  // in place: likewise
     std::string backupDir_;   // in place: where the backup and its helpers are
+    std::string noteName_;    // in place: the note in the cache folder
     int fd_ = -1;             // the replacement, or in place the target
     int tempFd_ = -1;         // in place: the new content
     int backupFd_ = -1;
     int recordFd_ = -1;
+    int noteFd_ = -1;
     uid_t targetOwner_ = 0;  // of the old file, else ours
-    ino_t inode_ = 0;        // in place: the target's
+    TVorFileKey key_;        // in place: the target's
+    journal::TSaveId id_;    // in place: this save's
+    std::vector<std::string> suffixes_;  // of the files this save made, while it runs
     int64_t oldSize_ = 0;
     int64_t written_ = 0;
     TVorContentHash hash_;  // in place: of the new content

@@ -18,6 +18,7 @@
 #include "editor/edit.h"
 #include "text/edit_lines.h"
 #include "text/file_stamp.h"
+#include "text/interrupted_save.h"
 #include "text/text_file.h"
 
 namespace vor::app {
@@ -128,6 +129,8 @@ int32_t MainWindow::DateiLaden(const std::string& fileName) {
     highlighterChooser_->HighlighterSetzen(index, fileName);
     state_.OrdnerOeffnen = ExtractFilePath(fileName);
     ArmCommandStates();
+    // Told without a question: nothing is left to choose.
+    if (recovery.Finished > 0) ShowNotice(FinishedSaveNotice(fileName));
     if (!Document(index).SaveChanges.empty()) {
         ShowFileMessage(QStringLiteral("Datei öffnen"), kNotUnchanged,
                         QStringLiteral("Die Datei ") + Q(fileName) +
@@ -221,7 +224,13 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, bool
     TPropClass& document = Document(index);
     if (!overwriteConfirmed && target == document.FileName && !OverwriteChangedFile(document)) return false;
     if (target == document.FileName && !document.SaveChanges.empty() && !ConfirmSaveChanges(document)) return false;
-    if (target == document.FileName && !document.KeptBackup.empty() && !ConfirmSaveDamaged(document)) return false;
+    if (target == document.FileName && !document.KeptBackup.empty()) {
+        if (!ConfirmSaveDamaged(document)) return false;
+        // Knowingly saved over: no later opening asks about that save
+        // again; its backup stays where the question said.
+        KeepSaveBackup(document.KeptBackup);
+        document.KeptBackup.clear();
+    }
     const TPresetRecord& preset = state_.CurrentPreset();
     TVorSaveDurability durability = TVorSaveDurability::sdSynced;
     try {
@@ -297,12 +306,12 @@ bool MainWindow::ConfirmSaveChanges(const TPropClass& document) {
 bool MainWindow::ConfirmSaveDamaged(const TPropClass& document) {
     return AskBeforeSaving(QStringLiteral("Beschädigte Datei"),
                            QStringLiteral("Die Datei ") + Q(document.FileName) +
-                               QStringLiteral(" wurde nach einem unterbrochenen Speichern beschädigt geöffnet. Ihr "
-                                              "vorheriger Inhalt ist in ") +
+                               QStringLiteral(" wurde nach einem unterbrochenen Speichern geöffnet, wie sie war. Ihr "
+                                              "Inhalt von vor diesem Speichern ist in ") +
                                Q(document.KeptBackup) +
-                               QStringLiteral(" gesichert; die Sicherung bleibt erhalten, und beim nächsten Öffnen "
-                                              "wird wieder nach ihr gefragt.\r\n\r\nSoll die Datei trotzdem "
-                                              "gespeichert werden?"));
+                               QStringLiteral(" gesichert; die Sicherung bleibt dort erhalten, bis Sie sie löschen, "
+                                              "und beim Öffnen wird nicht mehr nach ihr gefragt.\r\n\r\nSoll die "
+                                              "Datei trotzdem gespeichert werden?"));
 }
 
 bool MainWindow::OverwriteChangedFile(const TPropClass& document) {

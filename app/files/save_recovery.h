@@ -1,13 +1,18 @@
 #pragma once
-// What an in-place save that was stopped half-way (the program killed, the
-// power lost, or a failed save that could not put the old content back)
-// left is settled when the file is next opened. Its temporary files go.
-// Its backup goes without a question when the file still holds the old
-// content or holds exactly the new one the save recorded; only a file that
-// holds neither is damaged, and the person chooses: restore the old content
-// (the default), open the file as it is and keep the backup, or delete the
-// backup explicitly. No answer, closing the question included, removes the
-// only copy of content the person had.
+// The question about an in-place save that was stopped half-way, asked
+// when the file is next opened, and its answers. What needs no question is
+// settled before (text/interrupted_save.h): a save whose new content is
+// complete on disk is finished, one that left the file unchanged or
+// finished is removed, and what ended saves left goes. Only a file that
+// holds neither is asked about:
+//  - damaged (what a stopped copy leaves, but the new content is gone):
+//    Restore the old content is the default;
+//  - changed since the save (by another program, or saved over): the
+//    default opens it as it is and keeps the backup.
+// The person may also delete the backup explicitly, or cancel (nothing is
+// opened, restored or deleted). No answer, closing the question included,
+// removes the only copy of content the person had: Restore keeps what it
+// replaces in a copy and names it.
 
 #include <string>
 
@@ -15,9 +20,8 @@
 
 namespace vor::app {
 
-// The answers of the question about a damaged file (custom buttons); a
-// closed question answers mrCancel, which opens nothing and changes
-// nothing.
+// The answers of the question (custom buttons); a closed question answers
+// mrCancel, which opens nothing and changes nothing.
 inline constexpr int mrRestoreBackup = 20;
 inline constexpr int mrOpenDamaged = 21;
 inline constexpr int mrDeleteBackup = 22;
@@ -25,13 +29,18 @@ inline constexpr int mrDeleteBackup = 22;
 struct TSaveRecovery {
     // False when the person closed the question: the file is not opened.
     bool Open = true;
-    // When the file is opened damaged: the backup that holds its old
+    // When the file is opened as it is: the backup that holds its old
     // content and stays.
     std::string KeptBackup;
+    // How many interrupted saves of the file were finished.
+    int Finished = 0;
 };
 
 // Runs before the file is read. A restore that fails is reported; the
 // backup then stays and the file opens as it is.
 TSaveRecovery OfferSaveRecovery(UiServices& ui, QWidget* parent, const std::string& fileName);
+
+// The notice that an interrupted save of the file was finished.
+QString FinishedSaveNotice(const std::string& fileName);
 
 }  // namespace vor::app

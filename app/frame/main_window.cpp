@@ -70,6 +70,14 @@ MainWindow::MainWindow(UiServices& ui, QWidget* parent) : QMainWindow(parent), u
     commandStatesTimer_.setSingleShot(true);
     commandStatesTimer_.setInterval(0);
     connect(&commandStatesTimer_, &QTimer::timeout, this, [this] { RunGuarded([this] { CommandStatesUpdate(); }); });
+    noticeTimer_.setSingleShot(true);
+    noticeTimer_.setInterval(kNoticeMilliseconds);
+    connect(&noticeTimer_, &QTimer::timeout, this, [this] {
+        RunGuarded([this] {
+            notice_.clear();
+            StatusAktualisieren();
+        });
+    });
 
     FormCreate();
     auto search = std::make_unique<TSearchWindows>(*this);

@@ -110,6 +110,11 @@ public:
     int32_t NeuesTextfenster();
     void TextfensterAnzeigen(int32_t index);
     void StatusAktualisieren();
+    // Shows a notice in the status panel's last label, in place of the file
+    // name, for kNoticeMilliseconds (or until the next notice): what the
+    // program did on its own and tells without a question.
+    void ShowNotice(const QString& text);
+    static constexpr int kNoticeMilliseconds = 15000;
     // The tab text of a document: its file-name part, on one line.
     static QString TabText(const TPropClass& document);
     void actDateiNeuExecute();
@@ -234,6 +239,8 @@ private:
     std::unique_ptr<TRecentMenu> recentFiles_;
     std::unique_ptr<TRecentMenu> recentSearches_;
     QTimer commandStatesTimer_;
+    QString notice_;
+    QTimer noticeTimer_;
     bool startedUp_ = false;
     // The window is being closed by the close query's own decision.
     bool closing_ = false;

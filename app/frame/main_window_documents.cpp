@@ -324,7 +324,13 @@ void MainWindow::StatusAktualisieren() {
         edit->MarkTextAsSaved();
     }
     row->SetStatus(5, QString::fromStdString(document.Encoding).toUpper());
-    row->SetStatus(6, SingleLineName(QString::fromStdString(document.FileName)));
+    row->SetStatus(6, notice_.isEmpty() ? SingleLineName(QString::fromStdString(document.FileName)) : notice_);
+}
+
+void MainWindow::ShowNotice(const QString& text) {
+    notice_ = SingleLineName(text);
+    noticeTimer_.start();
+    StatusAktualisieren();
 }
 
 void MainWindow::actDateiNeuExecute() {

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "support/save_faults.h"
+#include "text/interrupted_save.h"
 #include "text/edit_lines.h"
 #include "text/temp_dir_test.h"
 #include "text/vector_lines.h"
@@ -39,6 +40,23 @@ using namespace test;  // the save faults
 
 class TextFileTest : public test::TempDirTest {
 protected:
+    // The cache folder (where notes of saves in place go) apart from the
+    // folder the tests look at.
+    void SetUp() override {
+        test::TempDirTest::SetUp();
+        std::string pattern = (fs::temp_directory_path() / "vor-cache-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        cache_ = pattern;
+        SetFallbackBackupFolder(cache_);
+    }
+    void TearDown() override {
+        SetFallbackBackupFolder("");
+        std::error_code ec;
+        fs::remove_all(cache_, ec);
+        test::TempDirTest::TearDown();
+    }
+    std::string cache_;
+
     static struct stat StatOf(const std::string& path) {
         struct stat st {};
         EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
@@ -312,7 +330,10 @@ TEST_F(TextFileTest, AFailedRestoreKeepsTheBackupAndNamesIt) {
     // Putting back stopped where the new content had stopped: the file
     // holds its old bytes again, which the next opening finds out.
     EXPECT_EQ(ReadBytes(target), old);
-    EXPECT_EQ(InterruptedSaveState(target, backup), isUnchanged);
+    const std::vector<TVorInterruptedSave> found = FindInterruptedSaves(target);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].Backup, backup);
+    EXPECT_EQ(found[0].State, isUnchanged);
 }
 
 TEST_F(TextFileTest, SavingKeepsExtendedAttributesAclAndOwner) {
@@ -535,421 +556,6 @@ TEST(WriteFully, AWriteWithoutProgressIsAnError) {
             }
         },
         EVorFileError);
-}
-
-// ---- saves stopped or failing half-way
-
-// Old and new contents larger than the write buffer, so that a save writes
-// several times, and of different lengths, so that a mix shows.
-std::string Pattern(char fill, size_t size) {
-    std::string text;
-    for (size_t i = 0; text.size() < size; ++i) text += std::string(99, static_cast<char>(fill + i % 7)) + "\n";
-    text.resize(size);
-    return text;
-}
-
-class InterruptedSaveTest : public TextFileTest {
-protected:
-    // The file and, when linked, a second hard link to it, both with the
-    // old content.
-    std::string Prepare(bool linked) {
-        const std::string target = Path("doc.txt");
-        WriteBytes(target, old_);
-        if (linked) {
-            EXPECT_EQ(::link(target.c_str(), Path("link.txt").c_str()), 0);
-        }
-        return target;
-    }
-    std::vector<std::string> Known(bool linked) const {
-        return linked ? std::vector<std::string>{"doc.txt", "link.txt"} : std::vector<std::string>{"doc.txt"};
-    }
-    // Saves the new content in pieces, as a document save does.
-    void SaveNew(const std::string& target) const {
-        TVorEditFileWriter writer(target);
-        for (size_t at = 0; at < new_.size(); at += 65536) writer.WriteBytes(std::string_view(new_).substr(at, 65536));
-        writer.Commit();
-    }
-    // The names of the folder's backups (".vor-backup-").
-    std::vector<std::string> BackupsIn(const std::vector<std::string>& names) const {
-        std::vector<std::string> backups;
-        for (const std::string& name : names)
-            if (name.find(".vor-backup-") != std::string::npos) backups.push_back(Path(name));
-        return backups;
-    }
-
-    const std::string old_ = Pattern('a', 300000);
-    const std::string new_ = Pattern('A', 700000);
-};
-
-TEST_F(InterruptedSaveTest, AKilledSaveLeavesTheOldOrTheNewContentOrAnnouncesTheDamage) {
-    enum TContent { Old, New, Damaged };
-    struct Case {
-        bool Linked;
-        TSaveStep Step;
-        int64_t Bytes;
-        TContent Content;
-        bool Backup;  // a backup of the old content stays to be looked at
-        bool Record;  // with the record of the new content beside it
-        TVorInterruptedSave State;
-    };
-    const Case cases[] = {
-        {false, TSaveStep::stTempCreated, 0, Old, false, false, isDamaged},
-        {false, TSaveStep::stTempWriting, 300000, Old, false, false, isDamaged},
-        {false, TSaveStep::stTempSynced, 0, Old, false, false, isDamaged},
-        {false, TSaveStep::stRenamed, 0, New, false, false, isDamaged},
-        {false, TSaveStep::stFolderSynced, 0, New, false, false, isDamaged},
-        {true, TSaveStep::stBackupCreated, 0, Old, false, false, isDamaged},
-        {true, TSaveStep::stBackupWriting, 65536, Old, false, false, isDamaged},
-        {true, TSaveStep::stBackupSynced, 0, Old, false, false, isDamaged},
-        {true, TSaveStep::stBackupNamed, 0, Old, true, false, isUnchanged},
-        {true, TSaveStep::stContentWriting, 262144, Old, true, false, isUnchanged},
-        {true, TSaveStep::stContentSynced, 0, Old, true, false, isUnchanged},
-        {true, TSaveStep::stRecordNamed, 0, Old, true, true, isUnchanged},
-        {true, TSaveStep::stTargetWriting, 262144, Damaged, true, true, isDamaged},
-        {true, TSaveStep::stTargetTruncated, 0, New, true, true, isFinished},
-        {true, TSaveStep::stTargetSynced, 0, New, true, true, isFinished},
-        {true, TSaveStep::stBackupRemoved, 0, New, false, false, isDamaged},
-        {true, TSaveStep::stRecordRemoved, 0, New, false, false, isDamaged},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.Linked ? "hard-linked" : "plain") << ", step "
-                                        << static_cast<int>(c.Step) << ", " << c.Bytes << " bytes");
-        const std::string target = Prepare(c.Linked);
-        EXPECT_TRUE(SaveKilledAt(c.Step, c.Bytes, [&] { SaveNew(target); }));
-        const std::string now = ReadBytes(target);
-        if (c.Content == Old) {
-            EXPECT_TRUE(now == old_);
-        }
-        if (c.Content == New) {
-            EXPECT_TRUE(now == new_);
-        }
-        if (c.Content == Damaged) {
-            EXPECT_TRUE(now != old_ && now != new_);
-        }
-        if (c.Linked) {
-            EXPECT_TRUE(ReadBytes(Path("link.txt")) == now);
-        }
-
-        // The next opening, through the other link where there is one:
-        // what the killed save left goes, but its backup and record.
-        const std::string opened = c.Linked ? Path("link.txt") : target;
-        RemoveEndedSaveLeftovers(opened);
-        const std::vector<std::string> offered = FindInterruptedSaveBackups(opened);
-        ASSERT_EQ(offered.size(), c.Backup ? 1u : 0u);
-        std::vector<std::string> kept = offered;
-        if (c.Record) kept.push_back(SaveRecordOf(offered[0]));
-        std::vector<std::string> rest = Leftovers(Known(c.Linked));
-        for (std::string& name : rest) name = Path(name);
-        std::sort(rest.begin(), rest.end());
-        std::sort(kept.begin(), kept.end());
-        EXPECT_EQ(rest, kept);
-        if (c.Backup) {
-            EXPECT_TRUE(ReadBytes(offered[0]) == old_);
-            EXPECT_EQ(BackupMatchesFile(target, offered[0]), c.Content == Old);
-            EXPECT_EQ(InterruptedSaveState(opened, offered[0]), c.State);
-            EXPECT_EQ(InterruptedSaveState(target, offered[0]), c.State);
-            EXPECT_EQ(FindInterruptedSaveBackups(target), offered) << "found from either link";
-        }
-        // A further save leaves nothing of its own, and no backup goes.
-        SaveNew(target);
-        EXPECT_TRUE(ReadBytes(target) == new_);
-        rest = Leftovers(Known(c.Linked));
-        for (std::string& name : rest) name = Path(name);
-        std::sort(rest.begin(), rest.end());
-        EXPECT_EQ(rest, kept);
-        if (c.Backup) {
-            // Putting it back writes the old content through every link
-            // and removes the backup and its record.
-            RestoreSaveBackup(target, offered[0]);
-            EXPECT_TRUE(ReadBytes(target) == old_);
-            EXPECT_TRUE(ReadBytes(Path("link.txt")) == old_);
-            EXPECT_TRUE(Leftovers(Known(c.Linked)).empty());
-        }
-        for (const std::string& name : Known(c.Linked)) fs::remove(Path(name));
-        for (const std::string& name : Leftovers({})) fs::remove(Path(name));
-    }
-}
-
-TEST_F(InterruptedSaveTest, AFailingCallLeavesTheOldContentOrKeepsAndNamesTheBackup) {
-    // In place the writes go: the backup (300000 bytes), the new content
-    // to its temporary file (700000), the record (a line or three), the
-    // new content over the file (700000).
-    constexpr int64_t kBeforeRecord = 1000000;
-    constexpr int64_t kBeforeTarget = 1000200;
-    struct Case {
-        bool Linked;
-        unsigned Calls;
-        int64_t After;
-        bool Persistent;
-        bool BackupKept;  // the old content could not be put back
-        TVorInterruptedSave Kept;  // then what the next opening finds
-    };
-    const Case cases[] = {
-        {false, fcWrite, 0, false, false, isDamaged},
-        {false, fcWrite, 300000, true, false, isDamaged},
-        {false, fcFSync, 0, false, false, isDamaged},
-        {false, fcRename, 0, false, false, isDamaged},
-        {true, fcPWrite, 100000, false, false, isDamaged},  // while backing up
-        {true, fcFSync, 0, false, false, isDamaged},        // the backup's sync
-        {true, fcRename, 0, false, false, isDamaged},       // the backup's name
-        {true, fcFSyncFolder, 0, false, false, isDamaged},  // the backup's folder
-        {true, fcWrite, 400000, true, false, isDamaged},    // the new content
-        {true, fcFSync, 600000, false, false, isDamaged},   // its sync
-        {true, fcWrite, kBeforeRecord, false, false, isDamaged},   // the record
-        {true, fcFSync, kBeforeRecord + 1, false, false, isDamaged},
-        {true, fcRename, kBeforeRecord, false, false, isDamaged},
-        {true, fcPWrite, kBeforeTarget + 262144, false, false, isDamaged},  // the file: put back
-        {true, fcFTruncate, 0, false, false, isDamaged},
-        {true, fcFSync, kBeforeTarget + 600000, false, false, isDamaged},  // the file's sync
-        // Errors that persist strike putting back as well.
-        {true, fcWrite | fcPWrite, kBeforeTarget + 262144, true, true, isDamaged},
-        {true, fcFTruncate, 0, true, true, isDamaged},
-        // Only the sync failed: the old content is back all the same.
-        {true, fcFSync, kBeforeTarget + 600000, true, true, isUnchanged},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.Linked ? "hard-linked" : "plain") << ", calls " << c.Calls << " after "
-                                        << c.After << (c.Persistent ? ", persistent" : ""));
-        const std::string target = Prepare(c.Linked);
-        std::string message;
-        {
-            TFaultySaveCalls fault({c.Calls, c.After, c.Persistent});
-            message = FileErrorOf([&] { SaveNew(target); });
-            EXPECT_TRUE(TFaultySaveCalls::Fired());
-        }
-        EXPECT_NE(message.find(std::strerror(EIO)), std::string::npos) << message;
-        const std::vector<std::string> offered = FindInterruptedSaveBackups(target);
-        if (c.BackupKept) {
-            ASSERT_EQ(offered.size(), 1u);
-            EXPECT_NE(message.find("\"" + offered[0] + "\""), std::string::npos) << message;
-            EXPECT_TRUE(ReadBytes(offered[0]) == old_);
-            std::vector<std::string> rest = Leftovers(Known(c.Linked));
-            std::sort(rest.begin(), rest.end());
-            EXPECT_EQ(rest, (std::vector<std::string>{fs::path(offered[0]).filename().string(),
-                                                      fs::path(SaveRecordOf(offered[0])).filename().string()}));
-            EXPECT_EQ(InterruptedSaveState(target, offered[0]), c.Kept);
-            RestoreSaveBackup(target, offered[0]);
-        } else {
-            EXPECT_TRUE(offered.empty());
-        }
-        EXPECT_TRUE(ReadBytes(target) == old_);
-        if (c.Linked) {
-            EXPECT_TRUE(ReadBytes(Path("link.txt")) == old_);
-        }
-        EXPECT_TRUE(Leftovers(Known(c.Linked)).empty());
-        for (const std::string& name : Known(c.Linked)) fs::remove(Path(name));
-    }
-}
-
-// What a killed in-place save recorded against what the file holds now:
-// only exactly the recorded bytes count as finished, and a record that
-// cannot be read never does.
-TEST_F(InterruptedSaveTest, TheRecordTellsAFinishedSaveFromADamagedFile) {
-    std::string sameSizeOtherBytes = new_;
-    sameSizeOtherBytes[new_.size() / 2] ^= 1;
-    const std::string record = FormatSaveRecord({static_cast<int64_t>(new_.size()), [&] {
-                                                     TVorContentHash hash;
-                                                     hash.Add(new_.data(), new_.size());
-                                                     return hash.Finish();
-                                                 }()});
-    struct Case {
-        const char* Name;
-        std::string File;
-        std::optional<std::string> Record;  // replaces the save's own; nullopt: removed
-        TVorInterruptedSave State;
-    };
-    const Case cases[] = {
-        {"the old content", old_, record, isUnchanged},
-        {"the new content", new_, record, isFinished},
-        {"the new content cut short", new_.substr(0, new_.size() - 1), record, isDamaged},
-        {"the right size, one bit wrong", sameSizeOtherBytes, record, isDamaged},
-        {"the new content and more", new_ + "x", record, isDamaged},
-        {"the new content, no record", new_, std::nullopt, isDamaged},
-        {"the old content, no record", old_, std::nullopt, isUnchanged},
-        {"the new content, an empty record", new_, std::string(), isDamaged},
-        {"the new content, a record cut short", new_, record.substr(0, record.size() - 1), isDamaged},
-        {"the new content, a record with more", new_, record + "size 0\n", isDamaged},
-        {"the new content, a record of another size", new_,
-         FormatSaveRecord({static_cast<int64_t>(new_.size()) + 1, {}}), isDamaged},
-        {"an empty file, a record of nothing", std::string(), FormatSaveRecord({0, [] {
-                                                                  TVorContentHash hash;
-                                                                  return hash.Finish();
-                                                              }()}),
-         isFinished},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
-        const std::string target = Prepare(true);
-        ASSERT_TRUE(SaveKilledAt(TSaveStep::stRecordNamed, 0, [&] { SaveNew(target); }));
-        const std::vector<std::string> backups = FindInterruptedSaveBackups(target);
-        ASSERT_EQ(backups.size(), 1u);
-        ASSERT_TRUE(fs::exists(SaveRecordOf(backups[0])));
-        EXPECT_EQ(ReadBytes(SaveRecordOf(backups[0])), record) << "the save's own record";
-        if (c.Record) {
-            WriteBytes(SaveRecordOf(backups[0]), *c.Record);
-        } else {
-            fs::remove(SaveRecordOf(backups[0]));
-        }
-        WriteBytes(target, c.File);
-        EXPECT_EQ(InterruptedSaveState(target, backups[0]), c.State);
-        EXPECT_EQ(InterruptedSaveState(Path("link.txt"), backups[0]), c.State);
-        for (const std::string& name : Known(true)) fs::remove(Path(name));
-        for (const std::string& name : Leftovers({})) fs::remove(Path(name));
-    }
-}
-
-TEST(SaveRecord, OnlyTheExactFormReads) {
-    TVorContentHash hash;
-    hash.Add("ab", 2);
-    hash.Add("c", 1);
-    const TVorSha256 abc = hash.Finish();
-    const std::string text = FormatSaveRecord({3, abc});
-    EXPECT_EQ(text,
-              "Vorlindo save record 1\nsize 3\n"
-              "sha256 ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\n");
-    const std::optional<TVorSaveRecord> read = ParseSaveRecord(text);
-    ASSERT_TRUE(read.has_value());
-    EXPECT_EQ(read->Size, 3);
-    EXPECT_EQ(read->Sha256, abc);
-    const std::string hex = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
-    for (const std::string& bad : {
-             std::string(),
-             text.substr(0, text.size() - 1),
-             text + "\n",
-             "Vorlindo save record 2\nsize 3\nsha256 " + hex + "\n",
-             "Vorlindo save record 1\nsize -3\nsha256 " + hex + "\n",
-             "Vorlindo save record 1\nsize +3\nsha256 " + hex + "\n",
-             "Vorlindo save record 1\nsize \nsha256 " + hex + "\n",
-             "Vorlindo save record 1\nsize 99999999999999999999\nsha256 " + hex + "\n",
-             "Vorlindo save record 1\nsize 3\nsha256 " + hex.substr(1) + "\n",
-             "Vorlindo save record 1\nsize 3\nsha256 " + hex + "0\n",
-             "Vorlindo save record 1\nsize 3\nsha256 BA" + hex.substr(2) + "\n",
-             "Vorlindo save record 1\r\nsize 3\r\nsha256 " + hex + "\r\n",
-             "Vorlindo save record 1\nsha256 " + hex + "\nsize 3\n",
-             std::string("Vorlindo save record 1\nsize 3\0\nsha256 ", 38) + hex + "\n",
-         }) {
-        EXPECT_FALSE(ParseSaveRecord(bad).has_value()) << bad;
-    }
-}
-
-TEST_F(InterruptedSaveTest, AFolderThatCannotBeSyncedAfterTheRenameStillMeansSaved) {
-    const std::string target = Prepare(false);
-    TVorSaveDurability durability = TVorSaveDurability::sdSynced;
-    {
-        TFaultySaveCalls fault({fcFSyncFolder, 0, true});
-        TVorEditFileWriter writer(target);
-        writer.WriteBytes(new_);
-        durability = writer.Commit();
-        EXPECT_TRUE(TFaultySaveCalls::Fired());
-    }
-    EXPECT_EQ(durability, TVorSaveDurability::sdFolderNotSynced);
-    EXPECT_TRUE(ReadBytes(target) == new_);
-    EXPECT_TRUE(Leftovers(Known(false)).empty());
-}
-
-TEST_F(InterruptedSaveTest, OnlyLeftoversOfEndedSavesAreRemoved) {
-    const std::string target = Prepare(false);
-    // A process that has ended.
-    const pid_t ended = ::fork();
-    ASSERT_GE(ended, 0);
-    if (ended == 0) ::_exit(0);
-    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
-    const auto leftover = [&](pid_t pid, const char* suffix) {
-        const std::string name = ".doc.txt.vor-save-" + std::to_string(pid) + "-" + suffix;
-        WriteBytes(Path(name), "half");
-        return name;
-    };
-    const std::string gone = leftover(ended, "aB3dE5");
-    const std::string alive = leftover(::getpid(), "Zz9yY8");  // started before the file: may still run
-    // Process 1 started long after 1970: its id was reused since.
-    const std::string reused = leftover(1, "qQ1wW2");
-    const struct timespec longAgo[2] = {{1000, 0}, {1000, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, Path(reused).c_str(), longAgo, 0), 0);
-    const std::string shortName = leftover(ended, "sS2tT3").replace(1, 7, "vor");  // of a long file name
-    WriteBytes(Path(shortName), "half");
-    const std::string notOurs = ".doc.txt.vor-save-x-aB3dE5";
-    WriteBytes(Path(notOurs), "half");
-    // A running save holds its file: kept even with the id of an ended
-    // process (another system's, say).
-    const std::string held = leftover(ended, "hH4jJ5");
-    const int holder = ::open(Path(held).c_str(), O_RDONLY);
-    ASSERT_GE(holder, 0);
-    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
-
-    SaveLines(target, {"new"});
-    std::vector<std::string> rest = Leftovers(Known(false));
-    std::sort(rest.begin(), rest.end());
-    std::vector<std::string> expected = {alive, notOurs, held};
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(rest, expected);
-    ::close(holder);
-}
-
-TEST_F(InterruptedSaveTest, TheOpeningRemovesWhatEndedSavesLeftThroughEitherLink) {
-    const std::string target = Prepare(true);
-    const std::string cache = Path("cache");
-    ASSERT_TRUE(fs::create_directory(cache));
-    SetFallbackBackupFolder(cache);
-    const pid_t ended = ::fork();
-    ASSERT_GE(ended, 0);
-    if (ended == 0) ::_exit(0);
-    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
-    const std::string inode = std::to_string(StatOf(target).st_ino);
-    const std::string otherInode = std::to_string(StatOf(target).st_ino + 1);
-    const std::string gone = std::to_string(ended);
-    const auto make = [&](const std::string& name) {
-        WriteBytes(Path(name), "half");
-        return name;
-    };
-    // Removed: of ended saves of this file, found by its inode or (beside
-    // the name it is opened by) by that name; a record whose backup went.
-    const std::vector<std::string> removed = {
-        make(".doc.txt.vor-save-" + gone + "-" + inode + "-aB3dE5"),
-        make(".vor.vor-save-" + gone + "-" + inode + "-bB3dE5"),
-        make(".link.txt.vor-save-" + gone + "-cB3dE5"),
-        make(".doc.txt.vor-record-" + inode + "-dB3dE5"),
-        make("cache/.doc.txt.vor-save-" + gone + "-" + inode + "-eB3dE5"),
-        make("cache/.doc.txt.vor-record-" + inode + "-fB3dE5"),
-    };
-    // Kept: another file's, a save that may still run, one a running save
-    // holds, a record with its backup, a cached one of another inode.
-    const std::vector<std::string> kept = {
-        make(".doc.txt.vor-save-" + gone + "-" + otherInode + "-gB3dE5"),
-        make(".doc.txt.vor-save-" + std::to_string(::getpid()) + "-" + inode + "-hB3dE5"),
-        make(".doc.txt.vor-save-" + gone + "-" + inode + "-iB3dE5"),
-        make(".doc.txt.vor-record-" + inode + "-jB3dE5"),
-        make(".doc.txt.vor-backup-" + inode + "-jB3dE5"),
-        make(".other.txt.vor-record-" + otherInode + "-kB3dE5"),
-        make("cache/.doc.txt.vor-save-" + gone + "-" + otherInode + "-lB3dE5"),
-        make("cache/.link.txt.vor-save-" + gone + "-mB3dE5"),
-        make("cache/.doc.txt.vor-record-" + otherInode + "-nB3dE5"),
-    };
-    const int holder = ::open(Path(kept[2]).c_str(), O_RDONLY);
-    ASSERT_GE(holder, 0);
-    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
-
-    RemoveEndedSaveLeftovers(Path("link.txt"));
-    ::close(holder);
-    SetFallbackBackupFolder("");
-    for (const std::string& name : removed) EXPECT_FALSE(fs::exists(Path(name))) << name;
-    for (const std::string& name : kept) EXPECT_TRUE(fs::exists(Path(name))) << name;
-}
-
-TEST_F(InterruptedSaveTest, ABackupOfARunningSaveOrOfAnotherFileIsNotOffered) {
-    const std::string target = Prepare(true);
-    {
-        TVorEditFileWriter writer(target);
-        ASSERT_TRUE(writer.WritesInPlace());
-        EXPECT_TRUE(fs::exists(writer.TempName()));
-        EXPECT_TRUE(FindInterruptedSaveBackups(target).empty());
-    }
-    WriteBytes(Path("other.txt"), "x");
-    WriteBytes(Path(".other.txt.vor-backup-1-aB3dE5"), "y");
-    WriteBytes(Path(".vor.vor-backup-1-aB3dE5"), "y");  // a long name's, of another inode
-    EXPECT_TRUE(FindInterruptedSaveBackups(target).empty());
-    const std::string mine = Path(".doc.txt.vor-backup-1-aB3dE5");
-    WriteBytes(mine, "z");
-    EXPECT_EQ(FindInterruptedSaveBackups(target), std::vector<std::string>{mine});
 }
 
 }  // namespace

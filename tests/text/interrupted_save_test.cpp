@@ -1,0 +1,735 @@
+// Saves stopped or failing half-way, and what the next opening makes of
+// them: a save killed at any step leaves the old or the new content whole;
+// a file changed since keeps that change; a save's files belong to one file
+// (device, inode, birth) and a running save is never touched.
+
+#include "text/interrupted_save.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/save_faults.h"
+#include "text/save_journal.h"
+#include "text/save_record.h"
+#include "text/temp_dir_test.h"
+#include "text/text_file.h"
+
+namespace vor {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test;
+
+// Old and new contents larger than the write buffer, so that a save writes
+// several times, and of different lengths, so that a mix shows.
+std::string Pattern(char fill, size_t size) {
+    std::string text;
+    for (size_t i = 0; text.size() < size; ++i) text += std::string(99, static_cast<char>(fill + i % 7)) + "\n";
+    text.resize(size);
+    return text;
+}
+
+// The id of a process that has ended.
+pid_t EndedProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+class InterruptedSaveTest : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        std::string pattern = (fs::temp_directory_path() / "vor-cache-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        cache_ = pattern;
+        SetFallbackBackupFolder(cache_);
+    }
+    void TearDown() override {
+        detail::SaveCalls() = detail::SystemSaveCalls();
+        SetFallbackBackupFolder("");
+        std::error_code ec;
+        fs::remove_all(cache_, ec);
+        TempDirTest::TearDown();
+    }
+
+    // The file and, when linked, a second hard link to it, both with the
+    // old content.
+    std::string Prepare(bool linked, const std::string& link = "link.txt") {
+        const std::string target = Path("doc.txt");
+        WriteBytes(target, old_);
+        if (linked) {
+            EXPECT_EQ(::link(target.c_str(), Path(link).c_str()), 0);
+        }
+        return target;
+    }
+    // Saves the content in pieces, as a document save does.
+    static void SaveNew(const std::string& target, const std::string& content) {
+        TVorEditFileWriter writer(target);
+        for (size_t at = 0; at < content.size(); at += 65536)
+            writer.WriteBytes(std::string_view(content).substr(at, 65536));
+        writer.Commit();
+    }
+    void KillSaveAt(const std::string& target, TSaveStep step, int64_t bytes, const std::string& content) const {
+        ASSERT_TRUE(SaveKilledAt(step, bytes, [&] { SaveNew(target, content); }));
+    }
+    // Every file of ours in the test's folders and the cache folder,
+    // sorted; with `tag`, those whose names hold it.
+    std::vector<std::string> Ours(const std::string& tag = ".vor-") const {
+        std::vector<std::string> names;
+        for (const fs::path& root : {dir, fs::path(cache_)})
+            for (const auto& e : fs::recursive_directory_iterator(root))
+                if (e.path().filename().string().find(tag) != std::string::npos) names.push_back(e.path().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // The one interrupted save of the file, or its absence.
+    static std::optional<TVorInterruptedSave> OneSave(const std::string& fileName) {
+        const std::vector<TVorInterruptedSave> saves = FindInterruptedSaves(fileName);
+        EXPECT_LE(saves.size(), 1u);
+        if (saves.empty()) return std::nullopt;
+        return saves[0];
+    }
+
+    std::string cache_;
+    const std::string old_ = Pattern('a', 300000);
+    const std::string new_ = Pattern('A', 700000);
+};
+
+TEST_F(InterruptedSaveTest, AKilledSaveLeavesTheOldOrTheNewContentWholeAfterTheNextOpening) {
+    enum TContent { Old, New, Mixed };
+    constexpr auto None = isRunning;  // no save with a backup to settle
+    struct Case {
+        bool Linked;
+        TSaveStep Step;
+        int64_t Bytes;
+        TContent Left;                   // right after the kill
+        TVorInterruptedSaveState State;  // what the opening finds
+        TContent After;                  // after the opening
+    };
+    const Case cases[] = {
+        {false, TSaveStep::stTempCreated, 0, Old, None, Old},
+        {false, TSaveStep::stTempWriting, 65536, Old, None, Old},
+        {false, TSaveStep::stTempSynced, 0, Old, None, Old},
+        {false, TSaveStep::stRenamed, 0, New, None, New},
+        {false, TSaveStep::stFolderSynced, 0, New, None, New},
+        {true, TSaveStep::stBackupCreated, 0, Old, None, Old},
+        {true, TSaveStep::stBackupWriting, 65536, Old, None, Old},
+        {true, TSaveStep::stBackupSynced, 0, Old, None, Old},
+        {true, TSaveStep::stBackupNamed, 0, Old, isUnchanged, Old},
+        {true, TSaveStep::stContentWriting, 65536, Old, isUnchanged, Old},
+        {true, TSaveStep::stContentSynced, 0, Old, isUnchanged, Old},
+        {true, TSaveStep::stRecordNamed, 0, Old, isFinishable, New},
+        {true, TSaveStep::stTargetWriting, 65536, Mixed, isFinishable, New},
+        {true, TSaveStep::stTargetTruncated, 0, New, isFinished, New},
+        {true, TSaveStep::stTargetSynced, 0, New, isFinished, New},
+        {true, TSaveStep::stBackupRemoved, 0, New, None, New},
+        {true, TSaveStep::stRecordRemoved, 0, New, None, New},
+    };
+    for (const bool longer : {true, false}) {
+        const std::string fresh = longer ? new_ : Pattern('A', 200000);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << (c.Linked ? "hard-linked" : "plain") << ", step "
+                                            << static_cast<int>(c.Step) << (longer ? ", longer" : ", shorter"));
+            const std::string target = Prepare(c.Linked);
+            KillSaveAt(target, c.Step, c.Bytes, fresh);
+            const std::string now = ReadBytes(target);
+            EXPECT_EQ(now == old_, c.Left == Old);
+            EXPECT_EQ(now == fresh, c.Left == New);
+            // The next opening, through the other link where there is one.
+            const std::string opened = c.Linked ? Path("link.txt") : target;
+            const std::optional<TVorInterruptedSave> found = OneSave(opened);
+            EXPECT_EQ(found ? found->State : None, c.State);
+            const TVorSettledSaves settled = SettleInterruptedSaves(opened);
+            EXPECT_TRUE(settled.Asked.empty());
+            EXPECT_EQ(settled.Finished, c.State == isFinishable ? 1 : 0);
+            EXPECT_TRUE(ReadBytes(target) == (c.After == Old ? old_ : fresh));
+            if (c.Linked) {
+                EXPECT_TRUE(ReadBytes(Path("link.txt")) == ReadBytes(target));
+            }
+            EXPECT_EQ(Ours(), std::vector<std::string>{}) << "nothing of the save is left";
+            fs::remove(target);
+            fs::remove(Path("link.txt"));
+        }
+    }
+}
+
+TEST_F(InterruptedSaveTest, AFailingCallLeavesTheOldContentOrKeepsAndNamesTheBackup) {
+    // In place the writes go: the backup (300000 bytes), the new content
+    // beside it (700000), the record (a line or three), the new content
+    // over the file (700000).
+    constexpr int64_t kBeforeRecord = 1000000;
+    constexpr int64_t kBeforeTarget = 1000200;
+    struct Case {
+        bool Linked;
+        unsigned Calls;
+        int64_t After;
+        bool Persistent;
+        bool BackupKept;                // the old content could not be put back
+        TVorInterruptedSaveState Kept;  // then what the next opening finds
+    };
+    const Case cases[] = {
+        {false, fcWrite, 0, false, false, isRunning},
+        {false, fcWrite, 300000, true, false, isRunning},
+        {false, fcFSync, 0, false, false, isRunning},
+        {false, fcRename, 0, false, false, isRunning},
+        {true, fcPWrite, 100000, false, false, isRunning},  // while backing up
+        {true, fcFSync, 0, false, false, isRunning},        // the backup's sync
+        {true, fcRename, 0, false, false, isRunning},       // the backup's name
+        {true, fcFSyncFolder, 0, false, false, isRunning},  // the backup's folder
+        {true, fcWrite, 400000, true, false, isRunning},    // the new content
+        {true, fcFSync, 600000, false, false, isRunning},   // its sync
+        {true, fcWrite, kBeforeRecord, false, false, isRunning},  // the record
+        {true, fcFSync, kBeforeRecord + 1, false, false, isRunning},
+        {true, fcRename, kBeforeRecord, false, false, isRunning},
+        {true, fcPWrite, kBeforeTarget + 262144, false, false, isRunning},  // the file: put back
+        {true, fcFTruncate, 0, false, false, isRunning},
+        {true, fcFSync, kBeforeTarget + 600000, false, false, isRunning},  // the file's sync
+        // Errors that persist strike putting back as well. The failed
+        // save's new content goes: the person was told it failed.
+        {true, fcWrite | fcPWrite, kBeforeTarget + 262144, true, true, isDamaged},
+        {true, fcFTruncate, 0, true, true, isDamaged},
+        // Only the sync failed: the old content is back all the same.
+        {true, fcFSync, kBeforeTarget + 600000, true, true, isUnchanged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.Linked ? "hard-linked" : "plain") << ", calls " << c.Calls << " after "
+                                        << c.After << (c.Persistent ? ", persistent" : ""));
+        const std::string target = Prepare(c.Linked);
+        std::string message;
+        {
+            TFaultySaveCalls fault({c.Calls, c.After, c.Persistent});
+            try {
+                SaveNew(target, new_);
+            } catch (const EVorFileError& e) {
+                message = e.what();
+            }
+            EXPECT_TRUE(TFaultySaveCalls::Fired());
+        }
+        EXPECT_NE(message.find(std::strerror(EIO)), std::string::npos) << message;
+        const std::vector<TVorInterruptedSave> found = FindInterruptedSaves(target);
+        if (c.BackupKept) {
+            ASSERT_EQ(found.size(), 1u);
+            const std::string backup = found[0].Backup;
+            EXPECT_NE(message.find("\"" + backup + "\""), std::string::npos) << message;
+            EXPECT_TRUE(ReadBytes(backup) == old_);
+            EXPECT_EQ(Ours(".vor-backup-"), std::vector<std::string>{backup});
+            EXPECT_EQ(Ours(".vor-record-"), std::vector<std::string>{SaveRecordOf(backup)});
+            EXPECT_EQ(Ours(".vor-new-"), std::vector<std::string>{});
+            EXPECT_EQ(Ours(".vor-save-"), std::vector<std::string>{});
+            EXPECT_EQ(found[0].State, c.Kept);
+            const std::string copy = RestoreSaveBackup(target, backup);
+            // What a damaged file held is kept; the old content needs no copy.
+            EXPECT_EQ(copy.empty(), c.Kept == isUnchanged);
+            if (!copy.empty()) {
+                EXPECT_EQ(fs::path(copy).parent_path(), dir);
+                EXPECT_EQ(fs::path(copy).filename().string().rfind("doc.txt.vor-replaced-", 0), 0u) << copy;
+                fs::remove(copy);
+            }
+        } else {
+            EXPECT_TRUE(found.empty());
+        }
+        EXPECT_TRUE(ReadBytes(target) == old_);
+        if (c.Linked) {
+            EXPECT_TRUE(ReadBytes(Path("link.txt")) == old_);
+        }
+        EXPECT_EQ(Ours(), std::vector<std::string>{});
+        fs::remove(target);
+        fs::remove(Path("link.txt"));
+    }
+}
+
+// What the opening makes of a save stopped once its new content was
+// recorded, against what the file, the record and the new content hold by
+// then.
+TEST_F(InterruptedSaveTest, TheStateComesFromTheFileItsBackupItsRecordAndItsNewContent) {
+    const auto mix = [&](std::initializer_list<std::pair<size_t, size_t>> newRanges, size_t size) {
+        std::string text = old_;
+        text.resize(size, '\0');
+        for (const auto& [from, to] : newRanges) text.replace(from, to - from, new_.substr(from, to - from));
+        return text;
+    };
+    std::string newOneBitWrong = new_;
+    newOneBitWrong[350000] ^= 1;
+    std::string oldOneBitWrong = old_;
+    oldOneBitWrong[1000] ^= 1;
+    enum TRecord { OwnRecord, NoRecord, EmptyRecord, CutRecord, KeptRecord };
+    enum TFresh { OwnNew, NoNew, NewOneBitWrong };
+    struct Case {
+        const char* Name;
+        std::string File;
+        TRecord Record;
+        TFresh Fresh;
+        TVorInterruptedSaveState State;
+    };
+    const Case cases[] = {
+        {"the old content", old_, OwnRecord, OwnNew, isFinishable},
+        {"the new content", new_, OwnRecord, OwnNew, isFinished},
+        {"the copy stopped at a block", mix({{0, 8192}}, old_.size()), OwnRecord, OwnNew, isFinishable},
+        {"the copy stopped inside a block", mix({{0, 5000}}, old_.size()), OwnRecord, OwnNew, isFinishable},
+        {"the copy past the old length", mix({{0, 500000}}, 500000), OwnRecord, OwnNew, isFinishable},
+        {"blocks of both, as a power loss leaves them", mix({{0, 4096}, {12288, 16384}}, old_.size()), OwnRecord,
+         OwnNew, isFinishable},
+        {"the new content and more", new_ + "x", OwnRecord, OwnNew, isChanged},
+        {"the new content, one bit wrong", newOneBitWrong, OwnRecord, OwnNew, isChanged},
+        {"the old content, one bit wrong", oldOneBitWrong, OwnRecord, OwnNew, isChanged},
+        {"other content of the old length", Pattern('0', old_.size()), OwnRecord, OwnNew, isChanged},
+        {"empty", std::string(), OwnRecord, OwnNew, isChanged},
+        // The new content is gone: only its size is known.
+        {"the old content, no new content", old_, OwnRecord, NoNew, isUnchanged},
+        {"the new content, no new content", new_, OwnRecord, NoNew, isFinished},
+        {"the copy stopped, no new content", mix({{0, 8192}}, old_.size()), OwnRecord, NoNew, isDamaged},
+        {"the copy stopped, the new content damaged", mix({{0, 8192}}, old_.size()), OwnRecord, NewOneBitWrong,
+         isDamaged},
+        {"longer than both, no new content", Pattern('0', 900000), OwnRecord, NoNew, isChanged},
+        // Without a record the save never touched the file.
+        {"the copy stopped, no record", mix({{0, 8192}}, old_.size()), NoRecord, OwnNew, isChanged},
+        {"the copy stopped, an empty record", mix({{0, 8192}}, old_.size()), EmptyRecord, OwnNew, isChanged},
+        {"the copy stopped, a record cut short", mix({{0, 8192}}, old_.size()), CutRecord, OwnNew, isChanged},
+        {"the old content, no record", old_, NoRecord, NoNew, isUnchanged},
+        {"saved over the damage", Pattern('0', 1000), KeptRecord, NoNew, isKept},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string target = Prepare(true);
+        KillSaveAt(target, TSaveStep::stRecordNamed, 0, new_);
+        const std::vector<std::string> records = Ours(".vor-record-");
+        const std::vector<std::string> fresh = Ours(".vor-new-");
+        ASSERT_EQ(records.size(), 1u);
+        ASSERT_EQ(fresh.size(), 1u);
+        EXPECT_TRUE(ReadBytes(fresh[0]) == new_);
+        const std::string record = ReadBytes(records[0]);
+        if (c.Record == NoRecord) fs::remove(records[0]);
+        if (c.Record == EmptyRecord) WriteBytes(records[0], "");
+        if (c.Record == CutRecord) WriteBytes(records[0], record.substr(0, record.size() - 1));
+        if (c.Record == KeptRecord) WriteBytes(records[0], FormatKeptSaveRecord());
+        if (c.Fresh == NoNew) fs::remove(fresh[0]);
+        if (c.Fresh == NewOneBitWrong) WriteBytes(fresh[0], newOneBitWrong);
+        WriteBytes(target, c.File);
+        const std::optional<TVorInterruptedSave> found = OneSave(Path("link.txt"));
+        ASSERT_TRUE(found.has_value());
+        EXPECT_EQ(found->State, c.State);
+        EXPECT_EQ(OneSave(target)->State, c.State) << "the same from either link";
+        for (const std::string& name : Ours()) fs::remove(name);
+        fs::remove(target);
+        fs::remove(Path("link.txt"));
+    }
+}
+
+TEST(SaveRecord, OnlyTheExactFormReads) {
+    TVorContentHash hash;
+    hash.Add("ab", 2);
+    hash.Add("c", 1);
+    const TVorSha256 abc = hash.Finish();
+    const std::string text = FormatSaveRecord({3, abc});
+    EXPECT_EQ(text,
+              "Vorlindo save record 1\nsize 3\n"
+              "sha256 ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\n");
+    const std::optional<TVorSaveRecord> read = ParseSaveRecord(text);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->Size, 3);
+    EXPECT_EQ(read->Sha256, abc);
+    EXPECT_FALSE(read->Kept);
+    EXPECT_EQ(FormatKeptSaveRecord(), "Vorlindo save record 1\nkept\n");
+    ASSERT_TRUE(ParseSaveRecord(FormatKeptSaveRecord()).has_value());
+    EXPECT_TRUE(ParseSaveRecord(FormatKeptSaveRecord())->Kept);
+    const std::string hex = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    for (const std::string& bad : {
+             std::string(),
+             text.substr(0, text.size() - 1),
+             text + "\n",
+             "Vorlindo save record 2\nsize 3\nsha256 " + hex + "\n",
+             "Vorlindo save record 1\nsize -3\nsha256 " + hex + "\n",
+             "Vorlindo save record 1\nsize +3\nsha256 " + hex + "\n",
+             "Vorlindo save record 1\nsize \nsha256 " + hex + "\n",
+             "Vorlindo save record 1\nsize 99999999999999999999\nsha256 " + hex + "\n",
+             "Vorlindo save record 1\nsize 3\nsha256 " + hex.substr(1) + "\n",
+             "Vorlindo save record 1\nsize 3\nsha256 " + hex + "0\n",
+             "Vorlindo save record 1\nsize 3\nsha256 BA" + hex.substr(2) + "\n",
+             "Vorlindo save record 1\r\nsize 3\r\nsha256 " + hex + "\r\n",
+             "Vorlindo save record 1\nsha256 " + hex + "\nsize 3\n",
+             std::string("Vorlindo save record 1\nsize 3\0\nsha256 ", 38) + hex + "\n",
+             std::string("Vorlindo save record 1\nkept"),
+             std::string("Vorlindo save record 1\nkept\nsize 3\n"),
+         }) {
+        EXPECT_FALSE(ParseSaveRecord(bad).has_value()) << bad;
+    }
+}
+
+TEST_F(InterruptedSaveTest, ASaveIsFoundThroughALinkInAnotherFolderAndAfterAMove) {
+    for (const std::string folder : {"a", "b", "c"}) ASSERT_TRUE(fs::create_directory(Path(folder)));
+    const std::string file = Path("a/doc.txt");
+    const std::string other = Path("b/other.txt");
+    for (const bool withNote : {true, false}) {
+        SCOPED_TRACE(withNote ? "with its note" : "without its note");
+        WriteBytes(file, old_);
+        ASSERT_EQ(::link(file.c_str(), other.c_str()), 0);
+        KillSaveAt(file, TSaveStep::stTargetWriting, 65536, new_);
+        ASSERT_EQ(Ours(".vor-note-").size(), 1u);
+        if (!withNote) fs::remove(Ours(".vor-note-")[0]);
+        const std::vector<std::string> left = Ours();
+        // The link in the other folder finds the save only by its note.
+        const std::optional<TVorInterruptedSave> found = OneSave(other);
+        EXPECT_EQ(found.has_value(), withNote);
+        if (!withNote) {
+            EXPECT_EQ(SettleInterruptedSaves(other).Finished, 0);
+            EXPECT_EQ(Ours(), left) << "nothing of a save it cannot see goes";
+            EXPECT_EQ(OneSave(file)->State, isFinishable) << "its own folder still finds it";
+        }
+        // Moved to a third folder, the file is still the same file.
+        const std::string moved = Path("c/moved.txt");
+        fs::rename(file, moved);
+        if (withNote) {
+            EXPECT_EQ(OneSave(moved)->State, isFinishable);
+            EXPECT_EQ(SettleInterruptedSaves(moved).Finished, 1);
+        } else {
+            EXPECT_EQ(SettleInterruptedSaves(Path("c/../a/../c/moved.txt")).Finished, 0);
+            fs::rename(moved, file);
+            EXPECT_EQ(SettleInterruptedSaves(file).Finished, 1);
+            fs::rename(file, moved);
+        }
+        EXPECT_TRUE(ReadBytes(moved) == new_);
+        EXPECT_TRUE(ReadBytes(other) == new_);
+        EXPECT_EQ(Ours(), std::vector<std::string>{});
+        fs::remove(moved);
+        fs::remove(other);
+    }
+}
+
+// A save's files are the file's by its device, inode and birth time only:
+// never offered to, or removed for, another file.
+TEST_F(InterruptedSaveTest, ASaveBelongsToItsFilesDeviceInodeAndBirthOnly) {
+    // Another device: as if the same inode number on another mount.
+    for (const TSaveStep step : {TSaveStep::stBackupNamed, TSaveStep::stTargetWriting}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        const std::string target = Prepare(true);
+        KillSaveAt(target, step, 65536, new_);
+        const std::string left = ReadBytes(target);
+        const std::vector<std::string> files = Ours();
+        detail::SaveCalls().DeviceOf = [](const struct stat& st) { return static_cast<uint64_t>(st.st_dev) + 1; };
+        EXPECT_TRUE(FindInterruptedSaves(target).empty());
+        const TVorSettledSaves settled = SettleInterruptedSaves(target);
+        EXPECT_TRUE(settled.Asked.empty());
+        EXPECT_EQ(settled.Finished, 0);
+        EXPECT_EQ(Ours(), files) << "another device's save is left alone, even where the file equals its backup";
+        EXPECT_TRUE(ReadBytes(target) == left);
+        detail::SaveCalls().DeviceOf = detail::SystemSaveCalls().DeviceOf;
+        EXPECT_EQ(FindInterruptedSaves(target).size(), 1u);
+        SettleInterruptedSaves(target);
+        EXPECT_EQ(Ours(), std::vector<std::string>{});
+        fs::remove(target);
+        fs::remove(Path("link.txt"));
+    }
+
+    // The same device and inode number, another birth: a file made anew
+    // in the old one's place.
+    {
+        const std::string target = Prepare(true);
+        KillSaveAt(target, TSaveStep::stTargetWriting, 65536, new_);
+        for (const std::string& name : Ours()) {
+            std::optional<journal::TEntry> entry = journal::ParseLeaf(fs::path(name).filename().string());
+            ASSERT_TRUE(entry && entry->Key);
+            journal::TSaveId id = entry->Id();
+            ++id.Key.Birth;
+            fs::rename(name, journal::NameFor(fs::path(name).parent_path().string(), entry->Stem, entry->Kind, id));
+        }
+        const std::vector<std::string> files = Ours();
+        EXPECT_TRUE(FindInterruptedSaves(target).empty());
+        EXPECT_TRUE(SettleInterruptedSaves(target).Asked.empty());
+        EXPECT_EQ(Ours(), files);
+        for (const std::string& name : Ours()) fs::remove(name);
+        fs::remove(target);
+        fs::remove(Path("link.txt"));
+    }
+
+    // Deleted by both names after the kill; a new file under the first
+    // name: the backup is neither offered to it nor removed.
+    {
+        const std::string target = Prepare(true);
+        KillSaveAt(target, TSaveStep::stTargetWriting, 65536, new_);
+        const std::vector<std::string> files = Ours();
+        fs::remove(target);
+        fs::remove(Path("link.txt"));
+        WriteBytes(target, "a new file\n");
+        EXPECT_TRUE(FindInterruptedSaves(target).empty());
+        EXPECT_TRUE(SettleInterruptedSaves(target).Asked.empty());
+        EXPECT_EQ(Ours(), files);
+        EXPECT_EQ(ReadBytes(target), "a new file\n");
+        for (const std::string& name : Ours()) fs::remove(name);
+        fs::remove(target);
+    }
+
+    // A file named like a long name's short stem.
+    {
+        const std::string vor = Path("vor");
+        WriteBytes(vor, old_);
+        struct stat st {};
+        ASSERT_EQ(::stat(vor.c_str(), &st), 0);
+        const journal::TSaveId other{static_cast<uint64_t>(EndedProcess()),
+                                     {st.st_dev, st.st_ino + 1, 0},
+                                     "aB3dE5"};
+        const std::string backup = journal::NameFor(dir.string(), "vor", journal::TKind::Backup, other);
+        WriteBytes(backup, "another file's old content");
+        EXPECT_TRUE(FindInterruptedSaves(vor).empty());
+        EXPECT_TRUE(SettleInterruptedSaves(vor).Asked.empty());
+        EXPECT_TRUE(fs::exists(backup));
+    }
+}
+
+TEST_F(InterruptedSaveTest, OnlyTemporaryFilesOfEndedOrdinarySavesAreRemoved) {
+    const std::string target = Prepare(false);
+    const pid_t ended = EndedProcess();
+    const auto leftover = [&](pid_t pid, const char* suffix) {
+        const std::string name = ".doc.txt.vor-save-" + std::to_string(pid) + "-" + suffix;
+        WriteBytes(Path(name), "half");
+        return name;
+    };
+    const std::string gone = leftover(ended, "aB3dE5");
+    // Of this process, which runs no save with it.
+    const std::string ours = leftover(::getpid(), "Zz9yY8");
+    // Process 1 started long after 1970: its id was reused since.
+    const std::string reused = leftover(1, "qQ1wW2");
+    const struct timespec longAgo[2] = {{1000, 0}, {1000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, Path(reused).c_str(), longAgo, 0), 0);
+    const std::string shortName = leftover(ended, "sS2tT3").replace(1, 7, "vor");  // of a long file name
+    WriteBytes(Path(shortName), "half");
+    const std::string notOurs = ".doc.txt.vor-save-x-aB3dE5";
+    WriteBytes(Path(notOurs), "half");
+    // A running save holds its file: kept even with the id of an ended
+    // process (another system's, say).
+    const std::string held = leftover(ended, "hH4jJ5");
+    const int holder = ::open(Path(held).c_str(), O_RDWR);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(journal::TryLock(holder), journal::TLock::Held);
+    // A live process that started before its file was written.
+    const pid_t live = ::fork();
+    if (live == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    ::usleep(10000);
+    const std::string running = leftover(live, "rR5tT6");
+
+    SaveNew(target, "new");
+    std::vector<std::string> rest = Leftovers({"doc.txt"});
+    std::sort(rest.begin(), rest.end());
+    std::vector<std::string> expected = {notOurs, held, running};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(rest, expected);
+    ::close(holder);
+    ::kill(live, SIGKILL);
+    ::waitpid(live, nullptr, 0);
+    RemoveEndedSaveLeftovers(target);
+    EXPECT_EQ(Leftovers({"doc.txt"}), std::vector<std::string>{notOurs});
+}
+
+TEST_F(InterruptedSaveTest, TheOpeningRemovesWhatEndedSavesLeftThroughEitherLink) {
+    const std::string target = Prepare(true);
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    const int fd = ::open(target.c_str(), O_RDONLY);
+    const TVorFileKey key = *FileKeyOf(fd);
+    ::close(fd);
+    TVorFileKey otherKey = key;
+    ++otherKey.Inode;
+    const auto gone = static_cast<uint64_t>(EndedProcess());
+    const auto make = [&](const std::string& folder, const std::string& stem, journal::TKind kind, uint64_t pid,
+                          const TVorFileKey& k, const char* suffix) {
+        const std::string name = journal::NameFor(folder, stem, kind, {pid, k, suffix});
+        WriteBytes(name, kind == journal::TKind::Note ? journal::FormatNote(dir.string()) : "half");
+        return name;
+    };
+    using journal::TKind;
+    const std::string d = dir.string();
+    // Removed: temporary files of ended saves of this file, found by its
+    // key beside either link and in the cache folder; the new content,
+    // record and note of a save whose backup is gone.
+    const std::vector<std::string> removed = {
+        make(d, "doc.txt", TKind::Temporary, gone, key, "aB3dE5"),
+        make(d, "vor", TKind::Temporary, gone, key, "bB3dE5"),
+        make(cache_, "doc.txt", TKind::Temporary, gone, key, "eB3dE5"),
+        make(d, "doc.txt", TKind::NewContent, gone, key, "cB3dE5"),
+        make(d, "link.txt", TKind::Record, gone, key, "cB3dE5"),
+        make(cache_, "doc.txt", TKind::Note, gone, key, "cB3dE5"),
+        make(d, "doc.txt", TKind::Record, gone, key, "dB3dE5"),
+        d + "/.link.txt.vor-save-" + std::to_string(gone) + "-fB3dE5",
+    };
+    WriteBytes(removed.back(), "half");
+    // Kept: another file's, a save that may still run, one a running save
+    // holds, a save that still has its backup.
+    const std::vector<std::string> kept = {
+        make(d, "doc.txt", TKind::Temporary, gone, otherKey, "gB3dE5"),
+        make(d, "doc.txt", TKind::Temporary, static_cast<uint64_t>(::getpid()), key, "hB3dE5"),
+        make(d, "doc.txt", TKind::Temporary, gone, key, "iB3dE5"),
+        make(d, "doc.txt", TKind::Record, gone, key, "jB3dE5"),
+        make(d, "doc.txt", TKind::Backup, gone, key, "jB3dE5"),
+        make(cache_, "doc.txt", TKind::Note, gone, key, "jB3dE5"),
+        make(d, "other.txt", TKind::Record, gone, otherKey, "kB3dE5"),
+        make(cache_, "doc.txt", TKind::Note, gone, otherKey, "lB3dE5"),
+    };
+    const int holder = ::open(kept[2].c_str(), O_RDWR);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(journal::TryLock(holder), journal::TLock::Held);
+    journal::SaveStarted("hB3dE5");
+
+    RemoveEndedSaveLeftovers(Path("link.txt"));
+    journal::SaveEnded("hB3dE5");
+    ::close(holder);
+    for (const std::string& name : removed) EXPECT_FALSE(fs::exists(name)) << name;
+    for (const std::string& name : kept) EXPECT_TRUE(fs::exists(name)) << name;
+}
+
+// An opening never asks about, removes, restores or finishes a save that
+// may still run: one of this process, one whose files are locked, or one of
+// a live process where the file system keeps no locks.
+TEST_F(InterruptedSaveTest, ARunningSaveIsLeftAlone) {
+    const std::string target = Prepare(true);
+    // Looked at from inside the save, while it copies over the file.
+    static std::string seenFile;
+    static std::vector<TVorInterruptedSave> seen;
+    static TVorSettledSaves settled;
+    static std::vector<journal::THolder> holders;
+    static std::vector<std::string> files;
+    seenFile = target;
+    detail::SaveCalls().Reached = [](TSaveStep step, int64_t bytes) {
+        if (step != TSaveStep::stTargetWriting || bytes != 65536) return;
+        seen = FindInterruptedSaves(seenFile);
+        settled = SettleInterruptedSaves(seenFile);
+        holders.clear();
+        files.clear();
+        for (const auto& e : fs::recursive_directory_iterator(fs::path(seenFile).parent_path()))
+            if (e.path().filename().string().find(".vor-") != std::string::npos) files.push_back(e.path().string());
+        for (const auto& e : fs::directory_iterator(FallbackBackupFolder())) files.push_back(e.path().string());
+        for (const std::string& name : files) {
+            const int fd = ::open(name.c_str(), O_RDONLY);
+            holders.push_back(journal::LockHolder(fd));
+            ::close(fd);
+        }
+    };
+    SaveNew(target, new_);
+    detail::SaveCalls().Reached = nullptr;
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].State, isRunning);
+    EXPECT_TRUE(settled.Asked.empty());
+    EXPECT_EQ(settled.Finished, 0);
+    EXPECT_EQ(files.size(), 4u) << "backup, new content, record and note";
+    EXPECT_EQ(holders, std::vector<journal::THolder>(files.size(), journal::THolder::Someone)) << "each one locked";
+    EXPECT_TRUE(ReadBytes(target) == new_);
+    EXPECT_EQ(Ours(), std::vector<std::string>{});
+
+    // A live process's save whose files hold no lock (as on a file system
+    // without locks): the process check decides.
+    KillSaveAt(target, TSaveStep::stTargetWriting, 65536, Pattern('b', 500000));
+    const pid_t live = ::fork();
+    if (live == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    ::usleep(20000);
+    for (const std::string& name : Ours()) {
+        std::optional<journal::TEntry> entry = journal::ParseLeaf(fs::path(name).filename().string());
+        journal::TSaveId id = entry->Id();
+        id.Pid = static_cast<uint64_t>(live);
+        const std::string renamed = journal::NameFor(fs::path(name).parent_path().string(), entry->Stem, entry->Kind, id);
+        fs::rename(name, renamed);
+        ::utimensat(AT_FDCWD, renamed.c_str(), nullptr, 0);  // written after the process started
+    }
+    const std::vector<std::string> files2 = Ours();
+    const std::string mixed = ReadBytes(target);
+    EXPECT_EQ(OneSave(target)->State, isRunning);
+    EXPECT_TRUE(SettleInterruptedSaves(target).Asked.empty());
+    EXPECT_THROW(RestoreSaveBackup(target, Ours(".vor-backup-")[0]), EVorFileError);
+    EXPECT_FALSE(RemoveSaveBackup(Ours(".vor-backup-")[0]));
+    EXPECT_FALSE(KeepSaveBackup(Ours(".vor-backup-")[0]));
+    EXPECT_EQ(Ours(), files2);
+    EXPECT_TRUE(ReadBytes(target) == mixed);
+    ::kill(live, SIGKILL);
+    ::waitpid(live, nullptr, 0);
+    EXPECT_EQ(SettleInterruptedSaves(target).Finished, 1);
+    EXPECT_TRUE(ReadBytes(target) == Pattern('b', 500000));
+}
+
+TEST_F(InterruptedSaveTest, RestoringKeepsACopyOfWhatItReplacesUnlessItIsTheSavesOwn) {
+    struct Case {
+        const char* Name;
+        std::string File;
+        bool Copy;
+    };
+    const Case cases[] = {
+        {"changed by another program", "another program's work\n", true},
+        {"the new content", new_, false},
+        {"the old content", old_, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string target = Prepare(true);
+        KillSaveAt(target, TSaveStep::stTargetWriting, 65536, new_);
+        WriteBytes(target, c.File);
+        const std::string backup = Ours(".vor-backup-").at(0);
+        const std::string copy = RestoreSaveBackup(Path("link.txt"), backup);
+        EXPECT_TRUE(ReadBytes(target) == old_);
+        EXPECT_TRUE(ReadBytes(Path("link.txt")) == old_);
+        EXPECT_EQ(!copy.empty(), c.Copy);
+        if (c.Copy) {
+            EXPECT_TRUE(ReadBytes(copy) == c.File);
+            fs::remove(copy);
+        }
+        EXPECT_EQ(Ours(), std::vector<std::string>{});
+        fs::remove(target);
+        fs::remove(Path("link.txt"));
+    }
+}
+
+TEST_F(InterruptedSaveTest, ASaveMarkedKeptIsAskedAboutNoMoreAndItsBackupStays) {
+    const std::string target = Prepare(true);
+    KillSaveAt(target, TSaveStep::stTargetWriting, 65536, new_);
+    fs::remove(Ours(".vor-new-").at(0));  // as after a failed save: no new content
+    WriteBytes(target, "repaired\n");
+    const std::string backup = Ours(".vor-backup-").at(0);
+    EXPECT_EQ(OneSave(target)->State, isChanged);
+    ASSERT_TRUE(KeepSaveBackup(backup));
+    EXPECT_EQ(OneSave(target)->State, isKept);
+    EXPECT_TRUE(SettleInterruptedSaves(target).Asked.empty());
+    EXPECT_EQ(Ours(), (std::vector<std::string>{backup, SaveRecordOf(backup)}));
+    EXPECT_EQ(ReadBytes(SaveRecordOf(backup)), FormatKeptSaveRecord());
+    EXPECT_TRUE(ReadBytes(backup) == old_);
+    EXPECT_EQ(ReadBytes(target), "repaired\n");
+    // Once the person removes the backup, its record goes with the next
+    // opening.
+    fs::remove(backup);
+    SettleInterruptedSaves(target);
+    EXPECT_EQ(Ours(), std::vector<std::string>{});
+}
+
+TEST_F(InterruptedSaveTest, ALockHeldByAnotherMakesTheSaveWaitThenFail) {
+    const std::string name = Path("held");
+    WriteBytes(name, "x");
+    const int holder = ::open(name.c_str(), O_RDWR);
+    const int saver = ::open(name.c_str(), O_RDWR);
+    ASSERT_EQ(journal::TryLock(holder), journal::TLock::Held);
+    EXPECT_EQ(journal::LockHolder(saver), journal::THolder::Someone);
+    EXPECT_EQ(journal::LockForSave(saver, 50), journal::TLock::Busy);
+    ::close(holder);
+    EXPECT_EQ(journal::LockForSave(saver, 50), journal::TLock::Held);
+    ::close(saver);
+    // A descriptor that cannot hold a write lock leaves the process check
+    // to decide; asking takes nothing from the holder.
+    const int reader = ::open(name.c_str(), O_RDONLY);
+    EXPECT_EQ(journal::TryLock(reader), journal::TLock::Unsupported);
+    EXPECT_EQ(journal::LockHolder(reader), journal::THolder::None);
+    ::close(reader);
+}
+
+}  // namespace
+}  // namespace vor

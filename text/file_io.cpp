@@ -1,0 +1,133 @@
+#include "text/file_io.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace vor::fileio {
+
+std::string Quoted(const std::string& fileName) { return "\"" + fileName + "\""; }
+
+void ThrowFileError(const std::string& what, const std::string& fileName, int err) {
+    throw EVorFileError(what + " " + Quoted(fileName) + ": " + std::strerror(err), ffSystem, err);
+}
+
+void ThrowFileError(const std::string& what, const std::string& fileName, TVorFileFailure failure) {
+    const char* reason = "";
+    switch (failure) {
+    case ffSystem: reason = "failed"; break;
+    case ffNotRegular: reason = "not a regular file"; break;
+    case ffReadOnly: reason = "the file is read-only"; break;
+    case ffReplaced: reason = "the file was replaced meanwhile"; break;
+    case ffNoProgress: reason = "the system wrote no bytes"; break;
+    case ffClosed: reason = "already closed"; break;
+    case ffLineTooLong: reason = "a line is too long"; break;
+    }
+    throw EVorFileError(what + " " + Quoted(fileName) + ": " + reason, failure);
+}
+
+TFdGuard::~TFdGuard() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::string ResolveWriteTarget(const std::string& fileName) {
+    namespace fs = std::filesystem;
+    fs::path p(fileName);
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        const fs::file_status st = fs::symlink_status(p, ec);
+        if (ec || !fs::is_symlink(st)) return p.string();
+        fs::path next = fs::read_symlink(p, ec);
+        if (ec) ThrowFileError("Cannot follow the link", fileName, ec.value());
+        p = next.is_absolute() ? next : p.parent_path() / next;
+    }
+    ThrowFileError("Cannot follow the link", fileName, ELOOP);
+}
+
+std::string FolderOf(const std::string& path) {
+    std::string dir = std::filesystem::path(path).parent_path().string();
+    return dir.empty() ? std::string(".") : dir;
+}
+
+std::string LeafOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+std::string Joined(const std::string& dir, const std::string& leaf) {
+    return (std::filesystem::path(dir) / leaf).string();
+}
+
+int SyncFolder(const std::string& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    TFdGuard guard(fd);
+    if (detail::SaveCalls().FSync(fd) != 0 && errno != EINVAL) return errno;
+    return 0;
+}
+
+bool FolderRefusesNewFiles(int err) { return err == EACCES || err == EPERM; }
+
+void Reach(detail::TSaveStep step, int64_t bytes) {
+    if (const auto probe = detail::SaveCalls().Reached) probe(step, bytes);
+}
+
+ssize_t ReadAt(int fd, char* data, size_t size, int64_t at) noexcept {
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, data + got, size - got, static_cast<off_t>(at + static_cast<int64_t>(got)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+bool CopyFileContent(int from, int to, int64_t& copied, detail::TSaveStep step) noexcept {
+    char chunk[65536];
+    copied = 0;
+    for (;;) {
+        const ssize_t got = ::pread(from, chunk, sizeof chunk, static_cast<off_t>(copied));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (got == 0) return true;
+        size_t done = 0;
+        while (done < static_cast<size_t>(got)) {
+            const ssize_t put = detail::SaveCalls().PWrite(to, chunk + done, static_cast<size_t>(got) - done,
+                                                           static_cast<off_t>(copied + static_cast<int64_t>(done)));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) return false;
+            done += static_cast<size_t>(put);
+        }
+        copied += got;
+        Reach(step, copied);
+    }
+}
+
+bool PutBackContent(int from, int to, int64_t expected, detail::TSaveStep step) noexcept {
+    int64_t copied = 0;
+    if (!CopyFileContent(from, to, copied, step)) return false;
+    if (expected >= 0 && copied != expected) return false;
+    if (detail::SaveCalls().FTruncate(to, static_cast<off_t>(copied)) != 0) return false;
+    return detail::SaveCalls().FSync(to) == 0;
+}
+
+int OpenForUpdate(const std::string& target, const std::string& fileName, const struct stat* expected) {
+    const int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) ThrowFileError("Cannot save file", fileName, errno);
+    TFdGuard guard(fd);
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) ThrowFileError("Cannot save file", fileName, errno);
+    if (!S_ISREG(now.st_mode)) ThrowFileError("Cannot save file", fileName, ffNotRegular);
+    if (expected != nullptr && (now.st_ino != expected->st_ino || now.st_dev != expected->st_dev))
+        ThrowFileError("Cannot save file", fileName, ffReplaced);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) ThrowFileError("Cannot save file", fileName, errno);
+    return guard.Release();
+}
+
+}  // namespace vor::fileio

@@ -1,0 +1,307 @@
+#include "text/save_journal.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "text/file_io.h"
+#include "text/text_file.h"
+
+namespace vor {
+
+std::optional<TVorFileKey> FileKeyOf(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::nullopt;
+    TVorFileKey key{detail::SaveCalls().DeviceOf(st), static_cast<uint64_t>(st.st_ino), 0};
+    struct statx sx {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME) != 0)
+        key.Birth = static_cast<uint64_t>(sx.stx_btime.tv_sec) * 1000000000u + sx.stx_btime.tv_nsec;
+    return key;
+}
+
+namespace journal {
+
+namespace {
+
+constexpr std::string_view kTag = ".vor-";
+constexpr std::string_view kShortStem = "vor";
+
+std::string_view KindName(TKind kind) {
+    switch (kind) {
+    case TKind::Temporary: return "save";
+    case TKind::Backup: return "backup";
+    case TKind::NewContent: return "new";
+    case TKind::Record: return "record";
+    case TKind::Note: return "note";
+    }
+    return "save";
+}
+
+std::optional<TKind> KindNamed(std::string_view name) {
+    for (const TKind kind : {TKind::Temporary, TKind::Backup, TKind::NewContent, TKind::Record, TKind::Note})
+        if (KindName(kind) == name) return kind;
+    return std::nullopt;
+}
+
+std::optional<uint64_t> ParseNumber(std::string_view digits) {
+    if (digits.empty() || digits.size() > 20) return std::nullopt;
+    uint64_t value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        const auto digit = static_cast<uint64_t>(c - '0');
+        if (value > (std::numeric_limits<uint64_t>::max() - digit) / 10) return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+std::string Leaf(const std::string& dir, const std::string& stem, const std::string& rest) {
+    long nameMax = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+    if (nameMax <= 0) nameMax = NAME_MAX;
+    std::string leaf = "." + stem + rest;
+    if (leaf.size() > static_cast<size_t>(nameMax)) leaf = "." + std::string(kShortStem) + rest;
+    return leaf;
+}
+
+std::string Numbers(const TSaveId& id) {
+    return std::to_string(id.Pid) + "-" + std::to_string(id.Key.Device) + "-" + std::to_string(id.Key.Inode) + "-" +
+           std::to_string(id.Key.Birth);
+}
+
+}  // namespace
+
+std::string NameFor(const std::string& dir, const std::string& stem, TKind kind, const TSaveId& id) {
+    const std::string rest = std::string(kTag) + std::string(KindName(kind)) + "-" + Numbers(id) + "-" + id.Suffix;
+    return fileio::Joined(dir, Leaf(dir, stem, rest));
+}
+
+std::string PlainTempPattern(const std::string& dir, const std::string& stem, uint64_t pid) {
+    const std::string rest = std::string(kTag) + "save-" + std::to_string(pid) + "-XXXXXX";
+    return fileio::Joined(dir, Leaf(dir, stem, rest));
+}
+
+std::optional<TEntry> ParseLeaf(std::string_view leaf) {
+    const size_t at = leaf.rfind(kTag);
+    if (leaf.size() < 2 || leaf[0] != '.' || at == std::string_view::npos || at < 2) return std::nullopt;
+    std::string_view rest = leaf.substr(at + kTag.size());
+    const size_t kindEnd = rest.find('-');
+    if (kindEnd == std::string_view::npos) return std::nullopt;
+    const std::optional<TKind> kind = KindNamed(rest.substr(0, kindEnd));
+    if (!kind) return std::nullopt;
+    rest.remove_prefix(kindEnd + 1);
+    std::vector<uint64_t> numbers;
+    for (;;) {
+        const size_t dash = rest.find('-');
+        if (dash == std::string_view::npos) break;
+        const std::optional<uint64_t> number = ParseNumber(rest.substr(0, dash));
+        if (!number) return std::nullopt;
+        numbers.push_back(*number);
+        rest.remove_prefix(dash + 1);
+    }
+    if (rest.size() != kSuffixSize) return std::nullopt;
+    for (const char c : rest)
+        if (!std::isalnum(static_cast<unsigned char>(c))) return std::nullopt;
+    TEntry entry;
+    entry.Path = std::string(leaf);
+    entry.Kind = *kind;
+    entry.Stem = std::string(leaf.substr(1, at - 1));
+    entry.Suffix = std::string(rest);
+    if (numbers.size() == 4) {
+        entry.Pid = numbers[0];
+        entry.Key = TVorFileKey{numbers[1], numbers[2], numbers[3]};
+    } else if (numbers.size() == 1 && *kind == TKind::Temporary) {
+        entry.Pid = numbers[0];
+    } else {
+        return std::nullopt;
+    }
+    return entry;
+}
+
+std::vector<TEntry> EntriesIn(const std::string& dir) {
+    std::vector<TEntry> found;
+    DIR* folder = ::opendir(dir.c_str());
+    if (folder == nullptr) return found;
+    while (const struct dirent* entry = ::readdir(folder)) {
+        if (std::optional<TEntry> parsed = ParseLeaf(entry->d_name)) {
+            parsed->Path = fileio::Joined(dir, parsed->Path);
+            found.push_back(std::move(*parsed));
+        }
+    }
+    ::closedir(folder);
+    return found;
+}
+
+std::string Sibling(const std::string& path, TKind kind) {
+    const std::string leaf = fileio::LeafOf(path);
+    const size_t at = leaf.rfind(kTag);
+    if (at == std::string::npos) return std::string();
+    const size_t kindEnd = leaf.find('-', at + kTag.size());
+    if (kindEnd == std::string::npos) return std::string();
+    std::string other = leaf;
+    other.replace(at + kTag.size(), kindEnd - at - kTag.size(), KindName(kind));
+    return fileio::Joined(fileio::FolderOf(path), other);
+}
+
+namespace {
+constexpr std::string_view kNoteHeader = "Vorlindo save note 1\nfolder ";
+}
+
+std::string FormatNote(const std::string& folder) { return std::string(kNoteHeader) + folder + "\n"; }
+
+std::optional<std::string> ParseNote(std::string_view text) {
+    if (text.substr(0, kNoteHeader.size()) != kNoteHeader || text.empty() || text.back() != '\n') return std::nullopt;
+    const std::string_view folder = text.substr(kNoteHeader.size(), text.size() - kNoteHeader.size() - 1);
+    if (folder.empty() || folder[0] != '/' || folder.size() > PATH_MAX ||
+        folder.find('\0') != std::string_view::npos || folder.find('\n') != std::string_view::npos)
+        return std::nullopt;
+    return std::string(folder);
+}
+
+int OpenOurFile(const std::string& path, uid_t owner, struct stat& st, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_uid != ::geteuid() && st.st_uid != owner)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+namespace {
+
+struct flock WholeFile(short type) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;
+    return lock;
+}
+
+}  // namespace
+
+TLock TryLock(int fd) {
+    struct flock lock = WholeFile(F_WRLCK);
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return TLock::Held;
+    if (errno == EAGAIN || errno == EACCES) return TLock::Busy;
+    // A descriptor opened for reading cannot hold a write lock: the
+    // process check must decide then, as where locks are refused.
+    return TLock::Unsupported;
+}
+
+TLock LockForSave(int fd, int waitMilliseconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
+    for (;;) {
+        const TLock got = TryLock(fd);
+        if (got != TLock::Busy || std::chrono::steady_clock::now() >= until) return got;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+THolder LockHolder(int fd) {
+    struct flock lock = WholeFile(F_WRLCK);
+    // Refused (no locks on this file system) or failed: the process check
+    // must decide.
+    if (::fcntl(fd, F_OFD_GETLK, &lock) != 0) return THolder::Unknown;
+    return lock.l_type == F_UNLCK ? THolder::None : THolder::Someone;
+}
+
+namespace {
+
+std::mutex gRunningMutex;
+std::set<std::string>& Running() {
+    static std::set<std::string> running;
+    return running;
+}
+
+// The start of process `pid` in seconds since the epoch, from /proc.
+std::optional<double> ProcessStart(pid_t pid) {
+    const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+    std::FILE* f = std::fopen(stat.c_str(), "re");
+    if (f == nullptr) return std::nullopt;
+    char line[1024];
+    const bool read = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    if (!read) return std::nullopt;
+    // The command name in parentheses may hold blanks: count the fields
+    // after its closing parenthesis (the state is field 3); the start time
+    // is field 22.
+    const char* p = std::strrchr(line, ')');
+    if (p == nullptr) return std::nullopt;
+    std::istringstream fields(p + 1);
+    std::string skipped;
+    for (int field = 3; field < 22; ++field)
+        if (!(fields >> skipped)) return std::nullopt;
+    unsigned long long ticks = 0;
+    if (!(fields >> ticks)) return std::nullopt;
+    std::FILE* s = std::fopen("/proc/stat", "re");
+    if (s == nullptr) return std::nullopt;
+    unsigned long long boot = 0;
+    bool haveBoot = false;
+    while (std::fgets(line, sizeof line, s) != nullptr)
+        if (std::sscanf(line, "btime %llu", &boot) == 1) haveBoot = true;
+    std::fclose(s);
+    const long hz = ::sysconf(_SC_CLK_TCK);
+    if (!haveBoot || hz <= 0) return std::nullopt;
+    return static_cast<double>(boot) + static_cast<double>(ticks) / static_cast<double>(hz);
+}
+
+}  // namespace
+
+void SaveStarted(const std::string& suffix) {
+    const std::lock_guard<std::mutex> hold(gRunningMutex);
+    Running().insert(suffix);
+}
+
+void SaveEnded(const std::string& suffix) {
+    const std::lock_guard<std::mutex> hold(gRunningMutex);
+    Running().erase(suffix);
+}
+
+bool SaveMayStillRun(uint64_t pid, const std::string& suffix, const struct timespec& changed) {
+    if (pid == 0 || pid > static_cast<uint64_t>(std::numeric_limits<pid_t>::max())) return false;
+    if (pid == static_cast<uint64_t>(::getpid())) {
+        const std::lock_guard<std::mutex> hold(gRunningMutex);
+        return Running().count(suffix) != 0;
+    }
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return false;
+    const std::optional<double> start = ProcessStart(static_cast<pid_t>(pid));
+    // The start time counts in clock ticks, the change in nanoseconds: a
+    // margin keeps a process that started in the same moment.
+    constexpr double kMargin = 2.0;
+    return !start || *start <= static_cast<double>(changed.tv_sec) + kMargin;
+}
+
+bool MadeByEndedSave(const std::string& path, uint64_t pid, const std::string& suffix, uid_t owner) {
+    struct stat st {};
+    const int fd = OpenOurFile(path, owner, st, O_RDONLY);
+    if (fd < 0) return false;
+    fileio::TFdGuard guard(fd);
+    return LockHolder(fd) != THolder::Someone && !SaveMayStillRun(pid, suffix, st.st_mtim);
+}
+
+void RemoveEndedTemporaries(const std::string& dir, const std::string& stem, const std::optional<TVorFileKey>& key,
+                            uid_t owner) {
+    for (const TEntry& entry : EntriesIn(dir)) {
+        if (entry.Kind != TKind::Temporary) continue;
+        const bool mine = entry.Key ? key && *entry.Key == *key : entry.Stem == stem || entry.Stem == kShortStem;
+        if (mine && MadeByEndedSave(entry.Path, entry.Pid, entry.Suffix, owner)) ::unlink(entry.Path.c_str());
+    }
+}
+
+}  // namespace journal
+}  // namespace vor
