@@ -470,13 +470,14 @@ void TVorEditFileWriter::EndSaves() noexcept {
     suffixes_.clear();
 }
 
-void TVorEditFileWriter::HoldLock(int fd, const std::string& name) {
+void TVorEditFileWriter::HoldLock(int& fd, const std::string& name) {
     // Other openings only ask whether the lock is held, so it is mostly
     // free at once; another opening putting a backup back holds its own
     // files, never ours. A file system without locks leaves the process
     // check to tell a running save.
     if (journal::LockForSave(fd, kLockWaitMilliseconds) != journal::TLock::Busy) return;
     ::close(fd);
+    fd = -1;
     ::unlink(name.c_str());
     ThrowFileError("Cannot lock the temporary file for", fileName_, EBUSY);
 }
@@ -526,7 +527,7 @@ bool TVorEditFileWriter::OpenReplacement(const struct stat* old) {
     return true;
 }
 
-void TVorEditFileWriter::WriteNote() {
+void TVorEditFileWriter::WriteNote(const std::string& folderOfFiles) {
     // Without it the save's files are still found from the file's own
     // folder and in the cache folder; only a link in a third folder would
     // miss them. So a cache folder that cannot take it does not stop the
@@ -536,22 +537,24 @@ void TVorEditFileWriter::WriteNote() {
     std::error_code ec;
     std::filesystem::create_directories(cache, ec);
     if (ec) return;
-    const std::string folder = std::filesystem::canonical(backupDir_, ec).string();
+    const std::string folder = std::filesystem::canonical(folderOfFiles, ec).string();
     if (ec) return;
-    const std::string name = journal::NameFor(cache, stem_, journal::TKind::Note, id_);
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const auto pid = static_cast<uint64_t>(::getpid());
+    std::string name = journal::NameFor(cache, stem_, journal::TKind::Note, {pid, key_, "XXXXXX"});
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) return;
     noteFd_ = fd;
     noteName_ = name;
+    suffixes_.push_back(name.substr(name.size() - journal::kSuffixSize));
+    journal::SaveStarted(suffixes_.back());
     const std::string text = journal::FormatNote(folder);
     try {
         detail::WriteFully(fd, text.data(), text.size(), name, ::write);
-        HoldLock(fd, name);
     } catch (const EVorFileError&) {
         CloseAndRemove(noteFd_, noteName_);
         return;
     }
-    if (::fsync(fd) != 0) {
+    if (journal::LockForSave(fd, kLockWaitMilliseconds) == journal::TLock::Busy || ::fsync(fd) != 0) {
         CloseAndRemove(noteFd_, noteName_);
         return;
     }
@@ -562,18 +565,34 @@ void TVorEditFileWriter::WriteNote() {
         ::fsync(cacheFd);
         ::close(cacheFd);
     }
+    // Its suffix is the save's: every other file of the save carries it.
+    id_ = {pid, key_, name.substr(name.size() - journal::kSuffixSize)};
 }
 
 bool TVorEditFileWriter::TryBackUpIn(const std::string& dir) {
     using detail::TSaveStep;
-    backupName_ = TryMakeTempIn(dir, backupFd_);
-    if (backupName_.empty()) return false;
+    // The note comes first: whatever is found of the save, its folder is
+    // known from every link.
+    WriteNote(dir);
+    if (!noteName_.empty()) {
+        journal::RemoveEndedTemporaries(dir, stem_, key_, targetOwner_);
+        const std::string name = journal::NameFor(dir, stem_, journal::TKind::Temporary, id_);
+        backupFd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (backupFd_ < 0) {
+            const int err = errno;
+            CloseAndRemove(noteFd_, noteName_);
+            errno = err;
+            return false;
+        }
+        HoldLock(backupFd_, name);
+        backupName_ = name;
+    } else {
+        backupName_ = TryMakeTempIn(dir, backupFd_);
+        if (backupName_.empty()) return false;
+        id_ = {static_cast<uint64_t>(::getpid()), key_, backupName_.substr(backupName_.size() - journal::kSuffixSize)};
+    }
     backupDir_ = dir;
-    id_ = {static_cast<uint64_t>(::getpid()), key_, backupName_.substr(backupName_.size() - journal::kSuffixSize)};
     Reach(TSaveStep::stBackupCreated, 0);
-    // The note comes before the backup has its name: whatever is found of
-    // the save, its folder is known from every link.
-    WriteNote();
     // Whole and synced under the temporary name first: a save stopped
     // half-way through the copy leaves a leftover, never a backup that
     // lacks a part.
@@ -621,8 +640,8 @@ void TVorEditFileWriter::OpenInPlace(const struct stat& old) {
         const std::string name = journal::NameFor(backupDir_, stem_, journal::TKind::NewContent, id_);
         tempFd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (tempFd_ < 0) ThrowFileError("Cannot create a temporary file for", fileName_, errno);
+        HoldLock(tempFd_, name);
         tempName_ = name;
-        HoldLock(tempFd_, tempName_);
     } catch (...) {
         Discard();
         throw;

@@ -297,9 +297,10 @@ private:
     std::string TryMakeTempIn(const std::string& dir, int& fd);
     // Takes the save's lock on a file it made; when another holds it past
     // the wait, removes the file and throws.
-    void HoldLock(int fd, const std::string& name);
-    // Writes the note that names the backup's folder, where it can.
-    void WriteNote();
+    void HoldLock(int& fd, const std::string& name);
+    // Writes the note that names the folder of the save's files, where it
+    // can; its suffix becomes the save's.
+    void WriteNote(const std::string& folderOfFiles);
     // This process's saves no longer run.
     void EndSaves() noexcept;
     // Makes the complete, synced backup of the old content under its

@@ -78,6 +78,9 @@ int32_t MainWindow::DateiLaden(const std::string& fileName) {
     const TPresetRecord& preset = state_.CurrentPreset();
     // The untouched start-up document takes the file; otherwise a new one.
     const bool reuse = IsUntouchedStart();
+    // A notice is about the opening that made it.
+    notice_.clear();
+    noticeTimer_.stop();
     // A save of this file that was stopped half-way is settled first, so
     // that what is read is what the person chose.
     const TSaveRecovery recovery = OfferSaveRecovery(ui_, this, fileName);
@@ -130,7 +133,7 @@ int32_t MainWindow::DateiLaden(const std::string& fileName) {
     state_.OrdnerOeffnen = ExtractFilePath(fileName);
     ArmCommandStates();
     // Told without a question: nothing is left to choose.
-    if (recovery.Finished > 0) ShowNotice(FinishedSaveNotice(fileName));
+    if (recovery.Finished > 0) ShowNotice(index, FinishedSaveNotice(fileName));
     if (!Document(index).SaveChanges.empty()) {
         ShowFileMessage(QStringLiteral("Datei öffnen"), kNotUnchanged,
                         QStringLiteral("Die Datei ") + Q(fileName) +

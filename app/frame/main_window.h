@@ -110,10 +110,11 @@ public:
     int32_t NeuesTextfenster();
     void TextfensterAnzeigen(int32_t index);
     void StatusAktualisieren();
-    // Shows a notice in the status panel's last label, in place of the file
-    // name, for kNoticeMilliseconds (or until the next notice): what the
-    // program did on its own and tells without a question.
-    void ShowNotice(const QString& text);
+    // Shows a notice about a document in the status panel's last label, in
+    // place of its file name while it is shown, for kNoticeMilliseconds (or until
+    // another notice, or another file is opened): what the program did on
+    // its own and tells without a question.
+    void ShowNotice(int32_t index, const QString& text);
     static constexpr int kNoticeMilliseconds = 15000;
     // The tab text of a document: its file-name part, on one line.
     static QString TabText(const TPropClass& document);
@@ -240,6 +241,7 @@ private:
     std::unique_ptr<TRecentMenu> recentSearches_;
     QTimer commandStatesTimer_;
     QString notice_;
+    std::string noticeFor_;  // the file name of the document it is about
     QTimer noticeTimer_;
     bool startedUp_ = false;
     // The window is being closed by the close query's own decision.

@@ -324,11 +324,14 @@ void MainWindow::StatusAktualisieren() {
         edit->MarkTextAsSaved();
     }
     row->SetStatus(5, QString::fromStdString(document.Encoding).toUpper());
-    row->SetStatus(6, notice_.isEmpty() ? SingleLineName(QString::fromStdString(document.FileName)) : notice_);
+    const bool notice = !notice_.isEmpty() && document.FileName == noticeFor_;
+    row->SetStatus(6, notice ? notice_ : SingleLineName(QString::fromStdString(document.FileName)));
 }
 
-void MainWindow::ShowNotice(const QString& text) {
+void MainWindow::ShowNotice(int32_t index, const QString& text) {
+    if (index < 0 || index >= DocumentCount()) return;
     notice_ = SingleLineName(text);
+    noticeFor_ = Document(index).FileName;
     noticeTimer_.start();
     StatusAktualisieren();
 }

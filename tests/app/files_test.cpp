@@ -13,13 +13,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
 
 #include "app/files/document_file.h"
 #include "app/files/recent_menu.h"
 #include "app/files/save_recovery.h"
 #include "app/frame/tab_row.h"
 #include "support/save_faults.h"
+#include "text/text_file.h"
 #include "tests/app/app_test_support.h"
 
 namespace vor::app::testing {
@@ -295,35 +298,62 @@ TEST_F(SaveTest, AFolderThatCannotBeWrittenReportsTheReason) {
 
 class SaveRecoveryTest : public AppTest {
 protected:
-    // A file with a second hard link (saved in place) or a plain one.
-    std::string Prepare(bool linked) {
+    void SetUp() override {
+        AppTest::SetUp();
+        // The cache folder inside the test's folder, so that every file of
+        // ours is seen.
+        SetFallbackBackupFolder(Path("cache"));
+    }
+    void TearDown() override {
+        SetFallbackBackupFolder("");
+        AppTest::TearDown();
+    }
+    // The file, with a second hard link beside it (so that it is saved in
+    // place) and a third in another folder.
+    std::string Prepare() {
+        QDir(dir_.path()).mkpath(QStringLiteral("elsewhere"));
         const std::string file = MakeFile("doc.txt", old_);
-        if (linked) {
-            EXPECT_EQ(link(file.c_str(), Path("link.txt").c_str()), 0);
-        }
+        EXPECT_EQ(link(file.c_str(), Path("link.txt").c_str()), 0);
+        EXPECT_EQ(link(file.c_str(), Path("elsewhere/far.txt").c_str()), 0);
         return file;
     }
-    // The application's save of the new content, killed at `step`.
-    void KillSaveAt(const std::string& file, test::TSaveStep step, int64_t bytes) {
-        ASSERT_TRUE(test::SaveKilledAt(step, bytes, [&] { WriteDocumentFile(file, new_, "UTF8"); }));
+    void Clean() {
+        window_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ui_.TaskDialogs.clear();
+        ui_.TaskAnswers.clear();
+        std::error_code ec;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir_.path().toStdString()))
+            if (e.is_regular_file()) std::filesystem::remove(e.path(), ec);
+    }
+    // The application's save of the content, killed at `step`.
+    void KillSaveAt(const std::string& file, test::TSaveStep step, int64_t bytes, const std::string& content) {
+        ASSERT_TRUE(test::SaveKilledAt(step, bytes, [&] { WriteDocumentFile(file, content, "UTF8"); }));
     }
     void Open(const std::string& file) {
         ui_.OpenAnswers = {QStringList{QString::fromStdString(file)}};
         Trigger("actDateiOeffnen");
     }
-    // The folder's files of our writer whose names hold `tag` (all of them
-    // by default: temporary files, backups and records).
+    // Files of our writer anywhere in the test's folder whose names hold
+    // `tag` (all of them by default: temporary files, backups, new content,
+    // records, notes and copies), sorted.
     std::vector<std::string> Ours(const char* tag = ".vor-") const {
         std::vector<std::string> names;
-        for (const QString& name : QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name))
-            if (name.contains(QLatin1String(tag))) names.push_back(Path(name.toStdString()));
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir_.path().toStdString()))
+            if (e.is_regular_file() && e.path().filename().string().find(tag) != std::string::npos)
+                names.push_back(e.path().string());
+        std::sort(names.begin(), names.end());
         return names;
     }
     std::vector<std::string> Backups() const { return Ours(".vor-backup-"); }
-    std::vector<std::string> Temporaries() const { return Ours(".vor-save-"); }
     static std::string Lines(char fill, int count) {
         std::string text;
         for (int i = 0; i < count; ++i) text += std::string(99, static_cast<char>(fill + i % 5)) + "\n";
+        return text;
+    }
+    // The text as the document holds it: each line end LF.
+    static std::string AsLoaded(std::string text) {
+        for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) text.insert(at, "\r");
         return text;
     }
     QString StatusLabel(int n) { return W().TabControl1()->StatusLabel(n)->text(); }
@@ -332,161 +362,238 @@ protected:
         W().CommandStatesUpdate();
         Key(Qt::Key_S, Qt::ControlModifier);
     }
+    // A save of the new content killed while it copies over the file,
+    // whose new content is then lost (as a failed save leaves it): only a
+    // question can settle it.
+    std::string MakeDamaged(const std::string& file) {
+        KillSaveAt(file, test::TSaveStep::stTargetWriting, 262144, new_);
+        for (const std::string& name : Ours(".vor-new-")) std::filesystem::remove(name);
+        return ReadBytes(file);
+    }
 
     const std::string old_ = Lines('a', 3000);
     const std::string new_ = Lines('A', 7000);
 };
 
-// Every state a killed in-place save can leave, every answer, opened by the
-// file's own name and through its other link.
-TEST_F(SaveRecoveryTest, AKilledInPlaceSaveCostsNoCopyWhateverTheAnswer) {
-    enum TState { Old, New, Damaged };
-    enum TAnswer { Restore, OpenAsItIs, Closed };
-    for (const TState state : {Old, New, Damaged}) {
-        for (const TAnswer answer : {Restore, OpenAsItIs, Closed}) {
-            for (const bool throughLink : {false, true}) {
-                SCOPED_TRACE(::testing::Message() << "state " << state << ", answer " << answer
-                                                  << (throughLink ? ", through the link" : ", by its name"));
-                const std::string file = Prepare(true);
-                const std::string opened = throughLink ? Path("link.txt") : file;
-                if (state == Old) KillSaveAt(file, test::TSaveStep::stRecordNamed, 0);
-                if (state == New) KillSaveAt(file, test::TSaveStep::stTargetSynced, 0);
-                if (state == Damaged) KillSaveAt(file, test::TSaveStep::stTargetWriting, 262144);
-                const std::string left = ReadBytes(file);
-                ASSERT_EQ(Backups().size(), 1u);
-                const std::string backup = Backups()[0];
-                ASSERT_FALSE(Temporaries().empty()) << "the killed save left its temporary files";
+// A save killed at any step of the in-place path, with the new content
+// longer or shorter than the old, opened by its name, through the link
+// beside it or through the link in another folder: the opening asks
+// nothing, gives the old or the new content whole through every link,
+// leaves nothing of the save behind, and tells when it finished a save.
+TEST_F(SaveRecoveryTest, AKilledInPlaceSaveLeavesTheOldOrTheNewContentWithoutAQuestion) {
+    using test::TSaveStep;
+    struct Step {
+        TSaveStep Step;
+        int64_t Bytes;
+        bool New;       // the new content after the opening
+        bool Finishes;  // the opening writes the rest of it
+    };
+    const Step steps[] = {
+        {TSaveStep::stBackupCreated, 0, false, false},    {TSaveStep::stBackupWriting, 65536, false, false},
+        {TSaveStep::stBackupSynced, 0, false, false},     {TSaveStep::stBackupNamed, 0, false, false},
+        {TSaveStep::stContentWriting, 65536, false, false}, {TSaveStep::stContentSynced, 0, false, false},
+        {TSaveStep::stRecordNamed, 0, true, true},        {TSaveStep::stTargetWriting, 65536, true, true},
+        {TSaveStep::stTargetTruncated, 0, true, false},   {TSaveStep::stTargetSynced, 0, true, false},
+        {TSaveStep::stBackupRemoved, 0, true, false},     {TSaveStep::stRecordRemoved, 0, true, false},
+    };
+    for (const bool longer : {true, false}) {
+        const std::string fresh = longer ? new_ : Lines('A', 1000);
+        for (const Step& s : steps) {
+            for (const char* reach : {"doc.txt", "link.txt", "elsewhere/far.txt"}) {
+                SCOPED_TRACE(::testing::Message() << "step " << static_cast<int>(s.Step)
+                                                  << (longer ? ", longer" : ", shorter") << ", opened as " << reach);
+                const std::string file = Prepare();
+                KillSaveAt(file, s.Step, s.Bytes, fresh);
                 Start();
-                const bool asked = state == Damaged;
-                if (asked) ui_.TaskAnswers = {answer == Restore ? mrRestoreBackup
-                                              : answer == OpenAsItIs ? mrOpenDamaged
-                                                                     : mrCancel};
-                Open(opened);
-                if (asked) {
-                    ASSERT_EQ(ui_.TaskDialogs.size(), 1u);
-                    const TTaskDialogRequest& question = ui_.TaskDialogs[0];
-                    EXPECT_EQ(question.Caption, QStringLiteral("Datei öffnen"));
-                    EXPECT_EQ(question.Title, QStringLiteral("Wiederherstellen"));
-                    EXPECT_EQ(question.Icon, TTaskDialogIcon::tdiQuestion);
-                    EXPECT_EQ(question.DefaultButton, mrRestoreBackup);
-                    // Closing the question is Cancel, which no choice shares.
-                    EXPECT_EQ(question.Buttons, std::vector<int>{mrCancel});
-                    std::vector<std::pair<QString, int>> custom;
-                    for (const TTaskDialogButton& b : question.CustomButtons) custom.emplace_back(b.Caption, b.ModalResult);
-                    EXPECT_EQ(custom, (std::vector<std::pair<QString, int>>{
-                                          {QStringLiteral("Wiederherstellen"), mrRestoreBackup},
-                                          {QStringLiteral("Beschädigt öffnen"), mrOpenDamaged},
-                                          {QStringLiteral("Sicherung löschen"), mrDeleteBackup}}));
-                    EXPECT_TRUE(question.Text.contains(QString::fromStdString(opened)));
-                    EXPECT_TRUE(question.Text.contains(QString::fromStdString(backup)));
-                } else {
-                    EXPECT_TRUE(ui_.TaskDialogs.empty()) << "nothing to ask: the file is the old or the new content";
+                Open(Path(reach));
+                EXPECT_TRUE(ui_.TaskDialogs.empty()) << "nothing to ask";
+                const std::string expected = s.New ? fresh : old_;
+                for (const char* name : {"doc.txt", "link.txt", "elsewhere/far.txt"}) {
+                    EXPECT_TRUE(ReadBytes(Path(name)) == expected) << name;
                 }
-                EXPECT_TRUE(ui_.Drained());
-
-                const bool restored = asked && answer == Restore;
-                const bool keepsBackup = asked && !restored;
-                const std::string expected = state == Old ? old_ : state == New ? new_ : restored ? old_ : left;
-                const std::string now = ReadBytes(file);
-                EXPECT_TRUE(now == expected);
-                EXPECT_TRUE(ReadBytes(Path("link.txt")) == now);
-                EXPECT_TRUE(Temporaries().empty());
-                EXPECT_EQ(Backups(), keepsBackup ? std::vector<std::string>{backup} : std::vector<std::string>{});
-                // A record only beside its backup.
-                EXPECT_EQ(Ours().size(), keepsBackup ? 2u : 0u);
-                if (keepsBackup) {
-                    EXPECT_TRUE(ReadBytes(backup) == old_);
-                }
-
-                const bool openedIt = !(asked && answer == Closed);
-                if (openedIt) {
-                    EXPECT_EQ(W().Document(0).FileName, opened);
-                    std::string lines = now;
-                    for (size_t at = 0; (at = lines.find('\n', at)) != std::string::npos; at += 2) lines.insert(at, "\r");
-                    EXPECT_TRUE(Text(0) == lines);
-                    // A damaged file is not shown as unchanged.
-                    EXPECT_EQ(Current()->GetModified(), keepsBackup);
-                    EXPECT_EQ(StatusLabel(4), keepsBackup ? QStringLiteral("Geändert") : QStringLiteral("Unverändert"));
-                    EXPECT_EQ(W().Document(0).KeptBackup, keepsBackup ? backup : std::string());
-                } else {
-                    // Closing the question opens nothing.
-                    EXPECT_EQ(W().DocumentCount(), 1);
-                    EXPECT_EQ(W().Document(0).FileName, "Unbenannt1");
-                }
+                EXPECT_EQ(Ours(), std::vector<std::string>{});
+                const TPropClass& document = W().Document(S().AktTextfenster);
+                EXPECT_EQ(document.FileName, Path(reach));
+                EXPECT_TRUE(Text(S().AktTextfenster) == AsLoaded(expected));
+                EXPECT_FALSE(Current()->GetModified());
+                EXPECT_EQ(StatusLabel(6), s.Finishes ? QStringLiteral("Das unterbrochene Speichern von ") +
+                                                           QString::fromStdString(Path(reach)) +
+                                                           QStringLiteral(" wurde abgeschlossen.")
+                                                     : QString::fromStdString(Path(reach)));
+                for (const char* name : {"doc.txt", "link.txt", "elsewhere/far.txt"})
+                    std::filesystem::remove(Path(name));
                 window_.reset();
-                ui_.TaskDialogs.clear();
-                for (const std::string& name : Ours()) QFile::remove(QString::fromStdString(name));
-                QFile::remove(QString::fromStdString(file));
-                QFile::remove(QString::fromStdString(Path("link.txt")));
             }
         }
     }
 }
 
-TEST_F(SaveRecoveryTest, ADamagedFileOpenedAsItIsAsksBeforeItIsSavedAndKeepsTheBackup) {
-    const std::string file = Prepare(true);
-    KillSaveAt(file, test::TSaveStep::stTargetWriting, 262144);
-    const std::string left = ReadBytes(file);
-    const std::string backup = Backups().at(0);
-    Start();
-    ui_.TaskAnswers = {mrOpenDamaged};
-    Open(file);
-    EXPECT_EQ(W().TabControl1()->Tabs()->tabText(0), QStringLiteral("*doc.txt"));
-    // Ctrl+S: asked first (No the default); No writes nothing.
-    ui_.TaskDialogs.clear();
-    ui_.TaskAnswers = {mrNo};
-    Save();
-    ASSERT_EQ(ui_.Titles(), std::vector<std::string>{"Beschädigte Datei"});
-    const TTaskDialogRequest& question = ui_.TaskDialogs[0];
-    EXPECT_EQ(question.Caption, QStringLiteral("Datei speichern"));
-    EXPECT_EQ(question.DefaultButton, mrNo);
-    EXPECT_TRUE(question.Text.contains(QString::fromStdString(backup)));
-    EXPECT_TRUE(ReadBytes(file) == left);
-    EXPECT_TRUE(Current()->GetModified());
-    // Yes writes the file; the backup of the old content stays.
-    ui_.TaskDialogs.clear();
-    ui_.TaskAnswers = {mrYes};
-    Save();
-    EXPECT_EQ(ui_.Titles(), std::vector<std::string>{"Beschädigte Datei"});
-    EXPECT_FALSE(Current()->GetModified());
-    EXPECT_EQ(StatusLabel(4), QStringLiteral("Unverändert"));
-    EXPECT_EQ(Backups(), std::vector<std::string>{backup});
-    EXPECT_TRUE(ReadBytes(backup) == old_);
-    EXPECT_TRUE(Temporaries().empty());
-    // Saved once, the document asks no more.
-    ui_.TaskDialogs.clear();
-    Type(QStringLiteral("x"));
-    Save();
-    EXPECT_TRUE(ui_.TaskDialogs.empty());
-    // The next opening asks again; deleting the backup is a choice of its
-    // own, and the file then opens as it is.
-    const std::string saved = ReadBytes(file);
-    ui_.TaskAnswers = {mrDeleteBackup};
-    Open(file);
-    EXPECT_EQ(ui_.Titles(), std::vector<std::string>{"Wiederherstellen"});
-    EXPECT_TRUE(Ours().empty());
-    EXPECT_TRUE(ReadBytes(file) == saved);
-    EXPECT_EQ(W().Document(1).FileName, file);
-    EXPECT_FALSE(Current()->GetModified());
-    EXPECT_TRUE(ui_.Drained());
+// What happened to the file after the kill, and every answer: a file
+// changed since keeps the change by default, a damaged one gets its old
+// content back by default, Restore keeps a copy of what it replaces, and
+// a file made anew is not asked about.
+TEST_F(SaveRecoveryTest, WhatHappenedSinceDecidesTheQuestionAndNoAnswerCostsACopy) {
+    enum TSince { Changed, Damaged, MadeAnew };
+    enum TAnswer { Default, Restore, OpenAsItIs, Delete, Closed };
+    const std::string changed = "another program's work\n";
+    for (const TSince since : {Changed, Damaged, MadeAnew}) {
+        for (const TAnswer answer : {Default, Restore, OpenAsItIs, Delete, Closed}) {
+            for (const char* reach : {"doc.txt", "elsewhere/far.txt"}) {
+                if (since == MadeAnew && (answer != Default || std::string(reach) != "doc.txt")) continue;
+                SCOPED_TRACE(::testing::Message() << "since " << since << ", answer " << answer << ", opened as "
+                                                  << reach);
+                const std::string file = Prepare();
+                std::string left;
+                if (since == Damaged) {
+                    left = MakeDamaged(file);
+                } else {
+                    // Its new content complete beside it, but the file no
+                    // longer what the copy left.
+                    KillSaveAt(file, test::TSaveStep::stTargetWriting, 262144, new_);
+                    if (since == MadeAnew)
+                        for (const char* name : {"doc.txt", "link.txt", "elsewhere/far.txt"})
+                            std::filesystem::remove(Path(name));
+                    WriteBytes(file, changed);  // through its inode: every link sees it
+                    left = changed;
+                }
+                const std::vector<std::string> before = Ours();
+                const std::string backup = Backups().at(0);
+                Start();
+                const bool asked = since != MadeAnew;
+                const int press[] = {FakeUiServices::kDefaultAnswer, mrRestoreBackup, mrOpenDamaged, mrDeleteBackup,
+                                     mrCancel};
+                if (asked) ui_.TaskAnswers = {press[answer]};
+                Open(Path(reach));
+                EXPECT_TRUE(ui_.Drained());
+                const bool restores = asked && (answer == Restore || (answer == Default && since == Damaged));
+                const bool keeps = asked && !restores && answer != Delete;
+                const bool opens = !(asked && answer == Closed);
+                if (asked) {
+                    ASSERT_GE(ui_.TaskDialogs.size(), 1u);
+                    const TTaskDialogRequest& question = ui_.TaskDialogs[0];
+                    EXPECT_EQ(question.Caption, QStringLiteral("Datei öffnen"));
+                    EXPECT_EQ(question.Title, QStringLiteral("Wiederherstellen"));
+                    EXPECT_EQ(question.DefaultButton, since == Damaged ? mrRestoreBackup : mrOpenDamaged);
+                    EXPECT_EQ(question.Buttons, std::vector<int>{mrCancel}) << "closing it is Cancel";
+                    std::vector<std::pair<QString, int>> custom;
+                    for (const TTaskDialogButton& b : question.CustomButtons) custom.emplace_back(b.Caption, b.ModalResult);
+                    EXPECT_EQ(custom, (std::vector<std::pair<QString, int>>{
+                                          {QStringLiteral("Wiederherstellen"), mrRestoreBackup},
+                                          {since == Damaged ? QStringLiteral("Beschädigt öffnen")
+                                                            : QStringLiteral("Unverändert öffnen"),
+                                           mrOpenDamaged},
+                                          {QStringLiteral("Sicherung löschen"), mrDeleteBackup}}));
+                    EXPECT_TRUE(question.Text.contains(QString::fromStdString(Path(reach))));
+                    EXPECT_TRUE(question.Text.contains(QString::fromStdString(backup)));
+                    EXPECT_EQ(question.Text.contains(QStringLiteral("wahrscheinlich beschädigt")), since == Damaged);
+                    EXPECT_EQ(question.Text.contains(QStringLiteral("wurde die Datei geändert")), since == Changed);
+                } else {
+                    EXPECT_TRUE(ui_.TaskDialogs.empty());
+                }
+                // The file's content, through every link left.
+                const std::string now = ReadBytes(file);
+                EXPECT_TRUE(now == (restores ? old_ : left));
+                if (since != MadeAnew) {
+                    EXPECT_TRUE(ReadBytes(Path("elsewhere/far.txt")) == now);
+                }
+                // Which copies exist.
+                const std::vector<std::string> copies = Ours(".vor-replaced-");
+                EXPECT_EQ(copies.size(), restores ? 1u : 0u);
+                if (restores) {
+                    EXPECT_TRUE(ReadBytes(copies.at(0)) == left) << "what Restore replaced is kept";
+                    ASSERT_EQ(ui_.Titles(), (std::vector<std::string>{"Wiederherstellen", "Wiederhergestellt"}));
+                    EXPECT_TRUE(ui_.TaskDialogs[1].Text.contains(QString::fromStdString(copies[0])));
+                }
+                if (keeps || !asked) {
+                    EXPECT_EQ(Ours(), before) << "the save's files stay";
+                    EXPECT_TRUE(ReadBytes(backup) == old_);
+                } else {
+                    EXPECT_EQ(Ours(), copies) << "nothing of the save is left";
+                }
+                if (opens) {
+                    EXPECT_EQ(W().Document(0).FileName, Path(reach));
+                    EXPECT_TRUE(Text(0) == AsLoaded(now));
+                    // A file opened as it is, with its backup kept, is not
+                    // shown as what the person last saved.
+                    EXPECT_EQ(Current()->GetModified(), keeps);
+                    EXPECT_EQ(StatusLabel(4), keeps ? QStringLiteral("Geändert") : QStringLiteral("Unverändert"));
+                    EXPECT_EQ(W().Document(0).KeptBackup, keeps ? backup : std::string());
+                } else {
+                    EXPECT_EQ(W().DocumentCount(), 1);
+                    EXPECT_EQ(W().Document(0).FileName, "Unbenannt1");
+                }
+                Clean();
+            }
+        }
+    }
 }
 
-TEST_F(SaveRecoveryTest, AFileNamedOnTheCommandLineIsOfferedAtStartUp) {
-    const std::string file = Prepare(true);
-    KillSaveAt(file, test::TSaveStep::stTargetWriting, 262144);
-    ui_.TaskAnswers = {mrRestoreBackup};
+// Opened as it is and knowingly saved: no later opening asks about that
+// save again, and its backup stays where the save question said.
+TEST_F(SaveRecoveryTest, AKnowingSaveOfADamagedFileEndsTheQuestionsAndKeepsTheBackup) {
+    for (const char* reach : {"doc.txt", "link.txt", "elsewhere/far.txt"}) {
+        SCOPED_TRACE(reach);
+        const std::string file = Prepare();
+        const std::string left = MakeDamaged(file);
+        const std::string backup = Backups().at(0);
+        Start();
+        ui_.TaskAnswers = {mrOpenDamaged};
+        Open(Path(reach));
+        EXPECT_EQ(W().TabControl1()->Tabs()->tabText(0), QLatin1Char('*') + QFileInfo(QString::fromStdString(reach)).fileName());
+        // Ctrl+S: asked first (No the default); No writes nothing.
+        ui_.TaskDialogs.clear();
+        ui_.TaskAnswers = {FakeUiServices::kDefaultAnswer};
+        Save();
+        ASSERT_EQ(ui_.Titles(), std::vector<std::string>{"Beschädigte Datei"});
+        const TTaskDialogRequest& question = ui_.TaskDialogs[0];
+        EXPECT_EQ(question.Caption, QStringLiteral("Datei speichern"));
+        EXPECT_EQ(question.DefaultButton, mrNo);
+        EXPECT_TRUE(question.Text.contains(QString::fromStdString(backup)));
+        EXPECT_TRUE(question.Text.contains(QStringLiteral("nicht mehr nach ihr gefragt")));
+        EXPECT_TRUE(ReadBytes(file) == left);
+        EXPECT_TRUE(Current()->GetModified());
+        // Yes writes the file; the backup of the old content stays.
+        ui_.TaskDialogs.clear();
+        ui_.TaskAnswers = {mrYes};
+        Type(QStringLiteral("repaired "));
+        Save();
+        EXPECT_EQ(ui_.Titles(), std::vector<std::string>{"Beschädigte Datei"});
+        EXPECT_FALSE(Current()->GetModified());
+        EXPECT_EQ(StatusLabel(4), QStringLiteral("Unverändert"));
+        const std::string saved = ReadBytes(file);
+        EXPECT_EQ(saved.substr(0, 9), "repaired ");
+        EXPECT_EQ(Backups(), std::vector<std::string>{backup});
+        EXPECT_TRUE(ReadBytes(backup) == old_);
+        // Saved once, the document asks no more; nor does any opening.
+        ui_.TaskDialogs.clear();
+        Type(QStringLiteral("x"));
+        Save();
+        for (const char* name : {"doc.txt", "link.txt", "elsewhere/far.txt"}) Open(Path(name));
+        EXPECT_TRUE(ui_.TaskDialogs.empty());
+        EXPECT_EQ(Backups(), std::vector<std::string>{backup});
+        EXPECT_EQ(ReadBytes(file).substr(0, 10), "repaired x");
+        EXPECT_TRUE(ui_.Drained());
+        Clean();
+    }
+}
+
+TEST_F(SaveRecoveryTest, ASaveFinishedAtStartUpIsToldInTheStatusBar) {
+    const std::string file = Prepare();
+    KillSaveAt(file, test::TSaveStep::stTargetWriting, 262144, new_);
     Start({QString::fromStdString(file)});
-    EXPECT_EQ(ui_.Titles(), std::vector<std::string>{"Wiederherstellen"});
-    EXPECT_TRUE(ReadBytes(file) == old_);
-    EXPECT_TRUE(Ours().empty());
+    EXPECT_TRUE(ui_.TaskDialogs.empty());
+    EXPECT_TRUE(ReadBytes(file) == new_);
+    EXPECT_TRUE(ReadBytes(Path("link.txt")) == new_);
+    EXPECT_EQ(Ours(), std::vector<std::string>{});
     EXPECT_EQ(W().Document(0).FileName, file);
+    EXPECT_EQ(StatusLabel(6), FinishedSaveNotice(file));
 }
 
 TEST_F(SaveRecoveryTest, AKilledOrdinarySaveAsksNothingAndItsLeftoverGoesAtTheNextOpening) {
-    const std::string file = Prepare(false);
-    KillSaveAt(file, test::TSaveStep::stTempWriting, 262144);
+    const std::string file = MakeFile("doc.txt", old_);
+    KillSaveAt(file, test::TSaveStep::stTempWriting, 262144, new_);
     EXPECT_TRUE(ReadBytes(file) == old_);
-    ASSERT_EQ(Temporaries().size(), 1u);
+    ASSERT_EQ(Ours(".vor-save-").size(), 1u);
     Start();
     Open(file);
     EXPECT_TRUE(ui_.TaskDialogs.empty());
@@ -499,7 +606,7 @@ TEST_F(SaveRecoveryTest, AKilledOrdinarySaveAsksNothingAndItsLeftoverGoesAtTheNe
 }
 
 TEST_F(SaveRecoveryTest, AFailedSaveThatCouldNotPutTheOldContentBackKeepsTheBackupForTheNextOpening) {
-    const std::string file = Prepare(true);
+    const std::string file = Prepare();
     Start({QString::fromStdString(file)});
     Type(QStringLiteral("x"));
     {
@@ -515,20 +622,22 @@ TEST_F(SaveRecoveryTest, AFailedSaveThatCouldNotPutTheOldContentBackKeepsTheBack
     EXPECT_TRUE(ui_.TaskDialogs[0].Text.contains(QString::fromStdString(backup)));
     EXPECT_TRUE(Current()->GetModified());
     EXPECT_TRUE(ReadBytes(backup) == old_);
-    EXPECT_FALSE(ReadBytes(file) == old_);
+    const std::string damaged = ReadBytes(file);
+    EXPECT_FALSE(damaged == old_);
 
     ui_.TaskDialogs.clear();
     ui_.TaskAnswers = {mrRestoreBackup};
     Open(file);
-    EXPECT_EQ(ui_.Titles(), std::vector<std::string>{"Wiederherstellen"});
+    EXPECT_EQ(ui_.Titles(), (std::vector<std::string>{"Wiederherstellen", "Wiederhergestellt"}));
     EXPECT_TRUE(ReadBytes(file) == old_);
     EXPECT_TRUE(ReadBytes(Path("link.txt")) == old_);
-    EXPECT_TRUE(Ours().empty());
+    ASSERT_EQ(Ours().size(), 1u);
+    EXPECT_TRUE(ReadBytes(Ours(".vor-replaced-").at(0)) == damaged);
 }
 
 TEST_F(SaveRecoveryTest, ARestoreThatFailsSaysSoAndKeepsTheBackup) {
-    const std::string file = Prepare(true);
-    KillSaveAt(file, test::TSaveStep::stTargetWriting, 262144);
+    const std::string file = Prepare();
+    MakeDamaged(file);
     Start();
     ui_.TaskAnswers = {mrRestoreBackup};
     {
@@ -540,6 +649,7 @@ TEST_F(SaveRecoveryTest, ARestoreThatFailsSaysSoAndKeepsTheBackup) {
     ASSERT_EQ(Backups().size(), 1u);
     EXPECT_TRUE(ui_.TaskDialogs[1].Text.contains(QString::fromStdString(Backups()[0])));
     EXPECT_TRUE(ReadBytes(Backups()[0]) == old_);
+    EXPECT_TRUE(Ours(".vor-replaced-").empty());
     // The file opens as it is, marked.
     EXPECT_EQ(W().Document(0).FileName, file);
     EXPECT_EQ(W().Document(0).KeptBackup, Backups()[0]);
@@ -547,7 +657,7 @@ TEST_F(SaveRecoveryTest, ARestoreThatFailsSaysSoAndKeepsTheBackup) {
 }
 
 TEST_F(SaveRecoveryTest, AFolderThatCannotBeSyncedAfterTheRenameIsSavedWithAWarning) {
-    const std::string file = Prepare(false);
+    const std::string file = MakeFile("doc.txt", old_);
     Start({QString::fromStdString(file)});
     Type(QStringLiteral("x"));
     {

@@ -26,6 +26,9 @@ public:
     int Beeps = 0;
 
     // ---- queued answers
+    // A queued task answer that presses the dialog's default button (what
+    // Return does).
+    static constexpr int kDefaultAnswer = -1000;
     std::deque<int> TaskAnswers;
     std::deque<QStringList> OpenAnswers;
     std::deque<std::optional<QString>> SaveAnswers;
@@ -45,7 +48,7 @@ public:
         }
         const int answer = TaskAnswers.front();
         TaskAnswers.pop_front();
-        return answer;
+        return answer == kDefaultAnswer ? request.DefaultButton : answer;
     }
     QStringList OpenFiles(QWidget*, const TFileDialogRequest& request) override {
         OpenRequests.push_back(request);

@@ -53,6 +53,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     setenv("XDG_CONFIG_HOME", configDir.path().toLocal8Bit().constData(), 1);
+    // The cache folder holds the notes and backups of saves in place.
+    QTemporaryDir cacheDir;
+    if (!cacheDir.isValid()) {
+        return 2;
+    }
+    setenv("XDG_CACHE_HOME", cacheDir.path().toLocal8Bit().constData(), 1);
     setenv("FONTCONFIG_FILE", VOR_TEST_FONTCONFIG_FILE, 1);
     unsetenv("FONTCONFIG_SYSROOT");
     // A desktop's scaling, font resolution, style and theme would change
