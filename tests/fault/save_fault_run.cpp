@@ -3,17 +3,24 @@
 // child process that is killed at a named step and byte count, killed after
 // a random time, or meets a failing system call; then the file is checked
 // (old content, new content or neither) and opened again, by its name or
-// through its other link, with the recovery question answered in turn
+// through its other link, with a question (if any) answered in turn
 // Restore, open as it is, or closed without a choice. Whatever remains is
 // then restored, and a further save must leave no stray file.
 //
-//     save_fault_run [--trials N] [--megabytes M] [--seed S]
+// Then one process saves a small hard-linked file in place over and over
+// while three others open it over and over: no running save may lose its
+// backup or record, no opening may ask about it or change the file.
 //
-// Prints the figures and exits non-zero when a promise was broken: a
-// damaged file was not offered for recovery or a restore did not give the
-// old content back; a finished save was restored over; a backup was
-// removed while the file was damaged; a file that was not damaged was asked
-// about; an opening left temporary files; or a file was left behind.
+//     save_fault_run [--trials N] [--megabytes M] [--seed S] [--concurrent-saves K]
+//
+// Prints the figures and exits non-zero when a promise was broken: a save
+// whose new content was complete on disk was not finished, or a question
+// was asked about it; a file the opening asked nothing about was neither
+// the old nor the new content; a restore did not give the old content
+// back, or kept no copy of what it replaced; a finished save was restored
+// over; a backup was removed while the file was damaged; a file that was
+// not damaged was asked about; an opening left temporary files; a file was
+// left behind; or a running save was disturbed.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -35,6 +42,8 @@
 #include "app/files/document_file.h"
 #include "app/files/save_recovery.h"
 #include "support/save_faults.h"
+#include "text/save_journal.h"
+#include "text/text_file.h"
 
 namespace {
 
@@ -88,13 +97,15 @@ std::string Content(char first, size_t size, uint32_t seed) {
     return text;
 }
 
-// The folder's files of the writer whose names hold `tag`.
-int Count(const fs::path& dir, const std::string& tag = ".vor-") {
-    int n = 0;
-    for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().filename().string().find(tag) != std::string::npos) ++n;
-    return n;
+// The files of the writer under the folder (its cache folder included)
+// whose names hold `tag`.
+std::vector<fs::path> Ours(const fs::path& dir, const std::string& tag = ".vor-") {
+    std::vector<fs::path> found;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file() && e.path().filename().string().find(tag) != std::string::npos) found.push_back(e.path());
+    return found;
 }
+int Count(const fs::path& dir, const std::string& tag = ".vor-") { return static_cast<int>(Ours(dir, tag).size()); }
 
 struct TFigures {
     int Trials = 0, Killed = 0, Failed = 0, Saved = 0;
@@ -102,8 +113,97 @@ struct TFigures {
     int Offered = 0, DamagedOffered = 0, Restored = 0, OpenedDamaged = 0, Closed = 0;
     // broken promises
     int NotRestored = 0, RestoredOverFinished = 0, BackupLost = 0, NeedlessQuestions = 0, TemporariesLeft = 0;
+    int CouldFinish = 0, Finished = 0, NewThrownAway = 0, AskedThoughFinishable = 0, NeitherUnasked = 0, NoCopy = 0;
     int Faults = 0;
 };
+
+// One process saves `file` (hard-linked) in place `saves` times; three
+// others open it (by its name or its link) until it is done. Answers the
+// number of broken promises.
+int RunConcurrently(const fs::path& dir, int saves) {
+    const std::string file = (dir / "busy.txt").string();
+    const std::string other = (dir / "busy-link.txt").string();
+    const std::string done = (dir / "saver-done").string();
+    WriteAll(file, Content('a', 4096, 0));
+    fs::create_hard_link(file, other);
+    const pid_t saver = ::fork();
+    if (saver < 0) return 1;
+    if (saver == 0) {
+        // While the new content goes over the file, the save's backup and
+        // record must be there.
+        static int lost = 0;
+        static std::string folder;
+        folder = dir.string();
+        vor::detail::SaveCalls().Reached = [](TSaveStep step, int64_t) {
+            if (step != TSaveStep::stTargetWriting && step != TSaveStep::stTargetSynced) return;
+            bool backup = false, record = false;
+            for (const vor::journal::TEntry& e : vor::journal::EntriesIn(folder)) {
+                if (e.Pid != static_cast<uint64_t>(::getpid())) continue;
+                backup = backup || e.Kind == vor::journal::TKind::Backup;
+                record = record || e.Kind == vor::journal::TKind::Record;
+            }
+            if (!backup || !record) ++lost;
+        };
+        int changed = 0, failed = 0;
+        for (int i = 0; i < saves; ++i) {
+            const std::string content = Content('A' + static_cast<char>(i % 20), 2048 + static_cast<size_t>(i % 7) * 700,
+                                                static_cast<uint32_t>(i));
+            try {
+                vor::app::WriteDocumentFile(file, content, "UTF8");
+            } catch (const std::exception& e) {
+                std::printf("concurrent save %d failed: %s\n", i, e.what());
+                ++failed;
+            }
+            if (ReadAll(file) != content || ReadAll(other) != content) ++changed;
+        }
+        WriteAll(done, "done");
+        if (lost + changed + failed > 0)
+            std::printf("running saves: %d lost their backup or record, %d found the file changed, %d failed\n", lost,
+                        changed, failed);
+        std::fflush(stdout);
+        ::_exit(std::min(lost + changed + failed, 255));
+    }
+    std::vector<pid_t> openers;
+    for (int n = 0; n < 3; ++n) {
+        const pid_t opener = ::fork();
+        if (opener < 0) break;
+        if (opener == 0) {
+            TAnsweringServices ui(vor::app::mrRestoreBackup);
+            int openings = 0;
+            while (!fs::exists(done)) {
+                vor::app::OfferSaveRecovery(ui, nullptr, openings % 2 == 0 ? file : other);
+                ++openings;
+            }
+            if (ui.Questions + ui.Reports > 0)
+                std::printf("opener %d: %d openings asked about a running save, %d reported\n", n, ui.Questions,
+                            ui.Reports);
+            std::printf("opener %d: %d openings\n", n, openings);
+            std::fflush(stdout);
+            ::_exit(std::min(ui.Questions + ui.Reports, 255));
+        }
+        openers.push_back(opener);
+    }
+    int broken = 0;
+    for (const pid_t child : openers) {
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        broken += WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    }
+    int status = 0;
+    while (::waitpid(saver, &status, 0) < 0 && errno == EINTR) {
+    }
+    broken += WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    if (Count(dir) != 0) {
+        std::printf("concurrent saves left %d files\n", Count(dir));
+        ++broken;
+    }
+    fs::remove(file);
+    fs::remove(other);
+    fs::remove(done);
+    std::printf("concurrent saves %d with three openers: broken promises %d\n", saves, broken);
+    return broken;
+}
 
 }  // namespace
 
@@ -111,16 +211,21 @@ int main(int argc, char** argv) {
     int trials = 120;
     size_t megabytes = 20;
     uint32_t seed = 4711;
+    int concurrentSaves = 3000;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string arg = argv[i];
         if (arg == "--trials") trials = std::atoi(argv[i + 1]);
         if (arg == "--megabytes") megabytes = static_cast<size_t>(std::atoi(argv[i + 1]));
         if (arg == "--seed") seed = static_cast<uint32_t>(std::atoi(argv[i + 1]));
+        if (arg == "--concurrent-saves") concurrentSaves = std::atoi(argv[i + 1]);
     }
     std::mt19937 random(seed);
     std::string pattern = (fs::temp_directory_path() / "vor-save-faults-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) return 2;
     const fs::path dir = pattern;
+    // The cache folder (notes, and backups where a folder takes no new
+    // file) inside it, so that every file of the writer is counted.
+    vor::SetFallbackBackupFolder((dir / "cache").string());
     const std::string file = (dir / "doc.txt").string();
     const std::string other = (dir / "link.txt").string();
     const size_t size = megabytes << 20;
@@ -217,6 +322,13 @@ int main(int argc, char** argv) {
             ++f.Faults;
         }
 
+        // Whether the killed save's new content is complete on disk: its
+        // record named, and beside it exactly the new content.
+        bool couldFinish = false;
+        if (Count(dir, ".vor-record-") > 0)
+            for (const fs::path& name : Ours(dir, ".vor-new-")) couldFinish = couldFinish || ReadAll(name) == fresh;
+        if (couldFinish) ++f.CouldFinish;
+
         // The next opening, with this trial's answer; through the other
         // link every other time.
         const int answers[] = {vor::app::mrRestoreBackup, vor::app::mrOpenDamaged, vor::app::mrCancel};
@@ -224,25 +336,45 @@ int main(int argc, char** argv) {
         const std::string opened = linked && (trial / 18) % 2 == 1 ? other : file;
         const char* what = linked ? "linked" : "plain";
         TAnsweringServices ui(answer);
-        vor::app::OfferSaveRecovery(ui, nullptr, opened);
+        const vor::app::TSaveRecovery recovery = vor::app::OfferSaveRecovery(ui, nullptr, opened);
         f.Offered += ui.Questions;
+        f.Finished += recovery.Finished;
         const std::string after = ReadAll(file);
         const int backups = Count(dir, ".vor-backup-");
+        const std::vector<fs::path> copies = Ours(dir, ".vor-replaced-");
         if (!isOld && !isNew && ui.Questions > 0) {
             ++f.DamagedOffered;
             if (answer == vor::app::mrRestoreBackup) ++f.Restored;
             if (answer == vor::app::mrOpenDamaged) ++f.OpenedDamaged;
             if (answer == vor::app::mrCancel) ++f.Closed;
         }
-        if (!isOld && !isNew && answer == vor::app::mrRestoreBackup && after != old) {
+        if (couldFinish && after != fresh) {
+            std::printf("trial %d (%s, kind %d): complete new content thrown away\n", trial, what, kind);
+            ++f.NewThrownAway;
+        }
+        if (couldFinish && ui.Questions > 0) {
+            std::printf("trial %d (%s, kind %d): asked although the save could be finished\n", trial, what, kind);
+            ++f.AskedThoughFinishable;
+        }
+        if (ui.Questions == 0 && after != old && after != fresh) {
+            std::printf("trial %d (%s, kind %d): neither content whole, and nothing asked\n", trial, what, kind);
+            ++f.NeitherUnasked;
+        }
+        if (ui.Questions > 0 && answer == vor::app::mrRestoreBackup && after != old) {
             std::printf("trial %d (%s, kind %d): damaged and not restored\n", trial, what, kind);
             ++f.NotRestored;
         }
+        if (ui.Questions > 0 && answer == vor::app::mrRestoreBackup &&
+            (copies.size() != 1 || ReadAll(copies[0].string()) != now)) {
+            std::printf("trial %d (%s, kind %d): no copy of what the restore replaced\n", trial, what, kind);
+            ++f.NoCopy;
+        }
+        for (const fs::path& copy : copies) fs::remove(copy);
         if (isNew && !isOld && after == old) {
             std::printf("trial %d (%s, kind %d): restored over a finished save\n", trial, what, kind);
             ++f.RestoredOverFinished;
         }
-        if (!isOld && !isNew && after != old && backups == 0) {
+        if (after != old && after != fresh && backups == 0) {
             std::printf("trial %d (%s, kind %d): backup removed while the file was damaged\n", trial, what, kind);
             ++f.BackupLost;
         }
@@ -250,15 +382,19 @@ int main(int argc, char** argv) {
             std::printf("trial %d (%s, kind %d): asked about a file that was not damaged\n", trial, what, kind);
             ++f.NeedlessQuestions;
         }
-        if (Count(dir, ".vor-save-") != 0 || Count(dir, ".vor-record-") > backups) {
-            std::printf("trial %d (%s, kind %d): the opening left %d temporary files and %d records\n", trial, what,
-                        kind, Count(dir, ".vor-save-"), Count(dir, ".vor-record-"));
+        if (Count(dir, ".vor-save-") != 0 || Count(dir, ".vor-record-") > backups ||
+            Count(dir, ".vor-new-") > backups || Count(dir, ".vor-note-") > backups) {
+            std::printf("trial %d (%s, kind %d): the opening left %d temporary files, %d records, %d new contents "
+                        "and %d notes\n",
+                        trial, what, kind, Count(dir, ".vor-save-"), Count(dir, ".vor-record-"),
+                        Count(dir, ".vor-new-"), Count(dir, ".vor-note-"));
             ++f.TemporariesLeft;
         }
         // A backup kept by the answer is still there to restore.
         if (backups > 0) {
             TAnsweringServices again(vor::app::mrRestoreBackup);
             vor::app::OfferSaveRecovery(again, nullptr, opened);
+            for (const fs::path& copy : Ours(dir, ".vor-replaced-")) fs::remove(copy);
             if (ReadAll(file) != old || Count(dir) != 0) {
                 std::printf("trial %d (%s, kind %d): the kept backup did not restore\n", trial, what, kind);
                 ++f.NotRestored;
@@ -269,22 +405,28 @@ int main(int argc, char** argv) {
         if (Count(dir) != 0) {
             std::printf("trial %d (%s, kind %d): %d stray files\n", trial, what, kind, Count(dir));
             ++f.Faults;
-            for (const auto& e : fs::directory_iterator(dir))
-                if (e.path().filename().string().find(".vor-") != std::string::npos) fs::remove(e.path());
+            for (const fs::path& name : Ours(dir)) fs::remove(name);
         }
     }
+    const int concurrentBroken = concurrentSaves > 0 ? RunConcurrently(dir, concurrentSaves) : 0;
     fs::remove_all(dir);
     std::printf("trials %d (%d MB files, a whole save %.2f s): killed %d, failed %d, saved %d\n", f.Trials,
                 static_cast<int>(megabytes), saveSeconds, f.Killed, f.Failed, f.Saved);
     std::printf("old intact %d, new complete %d, damaged %d\n", f.OldIntact, f.NewComplete, f.Damaged);
     std::printf("offered for recovery %d (damaged ones %d): restored %d, opened as they are %d, closed %d\n",
                 f.Offered, f.DamagedOffered, f.Restored, f.OpenedDamaged, f.Closed);
+    std::printf("new content complete on disk %d, saves finished by the opening %d\n", f.CouldFinish, f.Finished);
+    std::printf("complete new content thrown away %d\n", f.NewThrownAway);
+    std::printf("question asked although the save could be finished %d\n", f.AskedThoughFinishable);
+    std::printf("neither content whole, and nothing asked %d\n", f.NeitherUnasked);
     std::printf("damaged and not restored %d\n", f.NotRestored);
+    std::printf("no copy of what a restore replaced %d\n", f.NoCopy);
     std::printf("restored over a finished save %d\n", f.RestoredOverFinished);
     std::printf("backup removed while the file was damaged %d\n", f.BackupLost);
     std::printf("asked about a file that was not damaged %d\n", f.NeedlessQuestions);
     std::printf("temporary files left after the opening %d\n", f.TemporariesLeft);
-    f.Faults += f.NotRestored + f.RestoredOverFinished + f.BackupLost + f.NeedlessQuestions + f.TemporariesLeft;
+    f.Faults += f.NotRestored + f.RestoredOverFinished + f.BackupLost + f.NeedlessQuestions + f.TemporariesLeft +
+                f.NewThrownAway + f.AskedThoughFinishable + f.NeitherUnasked + f.NoCopy + concurrentBroken;
     std::printf("broken promises %d\n", f.Faults);
     return f.Faults == 0 ? 0 : 1;
 }
