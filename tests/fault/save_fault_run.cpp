@@ -126,6 +126,8 @@ int RunConcurrently(const fs::path& dir, int saves) {
     const std::string done = (dir / "saver-done").string();
     WriteAll(file, Content('a', 4096, 0));
     fs::create_hard_link(file, other);
+    // What is buffered goes out once, not again from each child.
+    std::fflush(stdout);
     const pid_t saver = ::fork();
     if (saver < 0) return 1;
     if (saver == 0) {
