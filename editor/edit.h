@@ -78,6 +78,7 @@
 #include <QVariant>
 #include "platform/async_calls.h"
 #include "platform/timer.h"
+#include "text/line_limit.h"
 #include "text/undo_list.h"
 #include "text/undo_redo.h"
 
@@ -473,7 +474,16 @@ public:
                                   TVorReplaceCaretMode caretMode) {
         ReplaceTextBetweenPoints(startPoint, endPoint, value, {}, caretMode, 0, smNormal);
     }
+    // Replaces the selection (or inserts at the caret) in one undo step;
+    // throws EVorLineTooLong, changing nothing, when a line would become
+    // longer than MaxLineBytes().
     void SetSelText(const std::string& value) override;
+    // The longest line a paste or SetSelText may make: kVorMaxLineBytes,
+    // which is what the line store can hold, unless set lower (tests show
+    // the refusal with it, without texts of 2 GiB). Kept within
+    // 1..kVorMaxLineBytes.
+    int64_t MaxLineBytes() const { return maxLineBytes_; }
+    void SetMaxLineBytes(int64_t value);
     // SetSelText of the selected text converted by `convert` (which appends
     // the converted form of a text and adds no line break), one undo step;
     // made line by line, so that a large selection is converted without
@@ -548,6 +558,8 @@ public:
     void CutToClipboard();
     // Fires OnCutCopy and writes text, mode and fold records.
     void DoCopyToClipboard(std::string text, const std::string& foldInfo);
+    // A paste that would make a line longer than MaxLineBytes() throws
+    // EVorLineTooLong and changes nothing.
     bool PasteFromClipboard(bool forceColumnMode = false);
     // Inserts a stream already read; true when text was inserted.
     bool PasteFromClipboardStream(TVorClipboardStream& stream, bool forceColumnMode = false);
@@ -1007,6 +1019,9 @@ private:
     // Undo lists, selections and the word breaker.
     void CreateSelections();
     void CreateMarks();
+    // Throws EVorLineTooLong when SetSelTextPrimitive(mode, text) on `target`
+    // would make a line longer than MaxLineBytes().
+    void CheckLineLimit(TVorEditSelection& target, TVorSelectionMode mode, std::string_view text);
     // The text drawer and both gutters.
     void CreateGutters();
     void SetUpControl();
@@ -1197,6 +1212,7 @@ private:
     std::unique_ptr<TVorEditSelection> internalSelection_;
     std::unique_ptr<TVorEditSearch> searchEngine_;
     bool replaceAllInBulk_ = true;
+    int64_t maxLineBytes_ = kVorMaxLineBytes;
     std::unique_ptr<TVorWordBreaker> wordBreaker_;
     std::unique_ptr<TVorEditMarkList> marks_;
     std::array<TVorEditMark*, 10> bookmarks_{};

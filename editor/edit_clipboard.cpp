@@ -89,11 +89,25 @@ bool TCustomVorEdit::PasteFromClipboardStream(TVorClipboardStream& stream, bool 
     bool result = false;
     RunInUndoBlock([&] {
         const std::optional<std::string_view> textData = stream.TextData();
-        std::string text = textData ? std::string(*textData) : std::string();
         TVorSelectionMode mode = forceColumnMode ? smColumn : stream.GetSelectionMode();
         TVorCopyPasteAction action = scaContinue;
         const bool overwrite =
             selection_->SelAvail() && !selection_->Persistent() && Options2().Contains(eoOverwriteBlock);
+        // A line longer than the store can hold refuses the paste before
+        // anything changes: with the selection it overwrites, or at the
+        // caret. Without an event that may change the text, also before
+        // the text is copied.
+        const auto checkLineLimit = [&](std::string_view pasted, TVorSelectionMode pasteMode) {
+            if (overwrite) {
+                CheckLineLimit(*selection_, pasteMode, pasted);
+                return;
+            }
+            internalSelection_->SetActiveSelectionMode(smNormal);
+            internalSelection_->SetStartLineBytePos(caret_->LineBytePos());
+            CheckLineLimit(*internalSelection_, pasteMode, pasted);
+        };
+        if (!OnPaste && textData && !textData->empty()) checkLineLimit(*textData, KnownMode(mode, smNormal));
+        std::string text = textData ? std::string(*textData) : std::string();
         if (OnPaste) {
             if (stream.TextIsPlain()) action = scaPlainText;
             const TPoint start = overwrite ? selection_->FirstLineBytePos() : caret_->LineBytePos();
@@ -102,6 +116,7 @@ bool TCustomVorEdit::PasteFromClipboardStream(TVorClipboardStream& stream, bool 
         }
         if (!textData || text.empty()) return;
         mode = KnownMode(mode, smNormal);
+        if (OnPaste) checkLineLimit(text, mode);
         // The fold records are read before the text goes in: a corrupt
         // record raises while the text is still unchanged. A column block
         // carries no folds (its lines are slices of other lines).

@@ -13,6 +13,7 @@
 #include "editor/edit.h"
 #include "editor/edit_undo_items.h"
 #include "text/edit_strings.h"
+#include "text/line_limit.h"
 
 namespace vor {
 
@@ -105,7 +106,16 @@ void TCustomVorEdit::ReplaceTextBetweenPoints(TPoint startPoint, TPoint endPoint
 }
 
 void TCustomVorEdit::SetSelText(const std::string& value) {
+    CheckLineLimit(*selection_, smNormal, value);
     RunInUndoBlock([&] { selection_->SetSelTextPrimitive(smNormal, value, false, false); });
+}
+
+void TCustomVorEdit::SetMaxLineBytes(int64_t value) { maxLineBytes_ = std::clamp<int64_t>(value, 1, kVorMaxLineBytes); }
+
+void TCustomVorEdit::CheckLineLimit(TVorEditSelection& target, TVorSelectionMode mode, std::string_view text) {
+    // Measured before the first change: the store would refuse such a line
+    // only part-way through the edit, after taking the memory for it.
+    if (!target.FitsLineLimit(mode, text, maxLineBytes_)) throw EVorLineTooLong();
 }
 
 void TCustomVorEdit::TransformSelText(const TVorEditSelection::TTextConvert& convert) {

@@ -9,6 +9,7 @@
 #include "base/range_error.h"
 #include "base/update_scope.h"
 #include "model/lines_handlers.h"
+#include "text/line_limit.h"
 
 namespace vor {
 
@@ -700,6 +701,96 @@ void TVorEditSelection::SetSelTextPrimitive(TVorSelectionMode pasteMode, const s
         }
         if (caret_ != nullptr) caret_->SetLineCharPos(internalCaret_->LineCharPos());
     });
+}
+
+bool TVorEditSelection::FitsLineLimit(TVorSelectionMode pasteMode, std::string_view text, int64_t maxLineBytes) {
+    if (lines_ == nullptr) return true;
+    if (pasteMode == smCurrent) text = {};  // nothing goes in: only the selection goes
+    const auto fits = [maxLineBytes](int64_t length) { return length <= maxLineBytes; };
+    const int32_t count = lines_->GetCount();
+    // Where the text goes, how many bytes of that line stay before and after
+    // it once the selection is gone (padding past the line's end counted),
+    // and how many lines the selection takes away below it.
+    TPoint at = caret_ != nullptr ? caret_->LineBytePos() : start_;
+    int64_t before = 0;
+    int64_t after = 0;
+    int64_t linesGone = 0;
+    if (SelAvail()) {
+        const TPoint f = FirstLineBytePos();
+        const TPoint l = LastLineBytePos();
+        switch (activeSelectionMode_) {
+            case smLine:
+                // The lines go with the break after the last: the text goes
+                // in front of the line that followed them.
+                at = TPoint{1, f.y};
+                after = l.y < count ? LineLength(l.y + 1) : 0;
+                linesGone = l.y < count ? l.y - f.y + 1 : l.y - f.y;
+                break;
+            case smColumn: {
+                int32_t left = 0;
+                int32_t right = 0;
+                ColumnEdges(left, right);
+                const int32_t lb = ByteColumnOfPhysical(left, f.y);
+                const int32_t rb = std::min(ByteColumnOfPhysical(right, f.y), LineLength(f.y) + 1);
+                at = TPoint{lb, f.y};
+                before = lb - 1;
+                after = std::max<int64_t>(0, int64_t{LineLength(f.y)} + 1 - std::max(lb, rb));
+                break;
+            }
+            default:
+                at = f;
+                before = f.x - 1;
+                after = std::max<int64_t>(0, int64_t{LineLength(l.y)} + 1 - l.x);
+                linesGone = l.y - f.y;
+                break;
+        }
+    } else {
+        before = at.x - 1;
+        after = std::max<int64_t>(0, int64_t{LineLength(at.y)} + 1 - at.x);
+    }
+    const auto size = static_cast<int64_t>(text.size());
+    switch (pasteMode) {
+        case smLine: {
+            // Every piece but the last is a line of its own; the last goes
+            // in front of what stays of the line.
+            const size_t lastBreak = text.find_last_of("\r\n");
+            const int64_t last =
+                lastBreak == std::string_view::npos ? size : size - static_cast<int64_t>(lastBreak) - 1;
+            return fits(last + before + after) && !HasLineLongerThan(text, maxLineBytes);
+        }
+        case smColumn: {
+            if (fits(size + before + after) && text.find_first_of("\r\n") == std::string_view::npos) return true;
+            const std::vector<TPiece> pieces = SplitPieces(text, ColumnBreakEnd);
+            if (!fits(before + static_cast<int64_t>(pieces[0].text.size()) + after)) return false;
+            if (pieces.size() == 1) return true;
+            const int32_t physX = PhysicalColumn(at);
+            for (size_t k = 1; k < pieces.size(); ++k) {
+                const auto piece = static_cast<int64_t>(pieces[k].text.size());
+                // The line the piece goes into, numbered as now.
+                const int64_t y = int64_t{at.y} + static_cast<int64_t>(k) + linesGone;
+                if (y > count) {
+                    // A new line, padded up to the column.
+                    if (!fits(int64_t{physX} - 1 + piece)) return false;
+                    continue;
+                }
+                const int64_t length = LineLength(static_cast<int32_t>(y));
+                // Past the line's end, a physical column is at most as many
+                // bytes further as it has columns.
+                if (fits(length + physX - 1 + piece)) continue;
+                const int32_t x = ByteColumnOfPhysical(physX, static_cast<int32_t>(y));
+                if (!fits(std::max<int64_t>(length, int64_t{x} - 1) + piece)) return false;
+            }
+            return true;
+        }
+        default: {
+            if (fits(size + before + after)) return true;
+            const size_t firstBreak = text.find_first_of("\r\n");
+            if (firstBreak == std::string_view::npos) return false;
+            const size_t lastBreak = text.find_last_of("\r\n");
+            return fits(before + static_cast<int64_t>(firstBreak)) &&
+                   fits(size - static_cast<int64_t>(lastBreak) - 1 + after) && !HasLineLongerThan(text, maxLineBytes);
+        }
+    }
 }
 
 void TVorEditSelection::TransformSelText(const TTextConvert& convert) {

@@ -66,6 +66,15 @@ public:
     void SetSelText(const std::string& text);
     void SetSelTextPrimitive(TVorSelectionMode pasteMode, const std::string& text, bool replace,
                              bool keepTextSelected);
+    // Whether SetSelTextPrimitive(pasteMode, text, false, ...) leaves every
+    // line it makes within maxLineBytes: the text's own lines, its first and
+    // last joined to what stays of the line before and after it once the
+    // selection is gone (the caret's line without a selection). Changes no
+    // text. A column paste measures each further line it goes into whole,
+    // with the padding up to the caret's column, also where a column
+    // selection takes a part of it away first: it may refuse a text that would
+    // just fit, never let one through that does not.
+    bool FitsLineLimit(TVorSelectionMode pasteMode, std::string_view text, int64_t maxLineBytes);
     // Appends the converted form of a text to the output; adds no line break.
     using TTextConvert = std::function<void(std::string_view text, std::string& out)>;
     // The selected text replaced by its converted form, as SetSelTextPrimitive

@@ -15,6 +15,7 @@
 #include "app/commands/text_transforms.h"
 #include "app/commands/wrapping_tool_bar.h"
 #include "app/files/document_file.h"
+#include "app/files/file_error_text.h"
 #include "app/frame/busy_cursor.h"
 #include "app/frame/main_window.h"
 #include "app/frame/window_placement.h"
@@ -280,32 +281,28 @@ void TTextCommands::actEinfuegenTextAusDateiExecute() {
     const QStringList chosen = window_.Ui().OpenFiles(&window_, request);
     if (!chosen.isEmpty() && QFileInfo::exists(chosen.front())) {
         const std::string fileName = chosen.front().toStdString();
-        std::string text;
-        bool read = false;
         try {
-            // Read and converted as on opening; only regular files.
-            text = JoinLinesCrLf(SplitLines(ReadDocumentFile(fileName).Text));
-            read = true;
-        } catch (const std::exception&) {
+            // Read and converted as on opening; only regular files, none
+            // with a line longer than the document can hold. A line that
+            // would grow too long joined to the caret's is refused by the
+            // editor before it changes anything.
+            const TVorEdit* edit = Editor();
+            const int64_t maxLineBytes = edit != nullptr ? edit->MaxLineBytes() : kVorMaxLineBytes;
+            Insert(JoinLinesCrLf(SplitLines(ReadDocumentFile(fileName, maxLineBytes).Text)));
+        } catch (const std::exception& e) {
+            ShowFileError(fileName, FileFailureReason(e));
         }
-        if (read) {
-            try {
-                Insert(text);
-            } catch (const std::exception&) {
-                read = false;
-            }
-        }
-        if (!read) ShowFileError(fileName);
     }
     window_.StatusAktualisieren();
 }
 
-void TTextCommands::ShowFileError(const std::string& fileName) {
+void TTextCommands::ShowFileError(const std::string& fileName, const std::string& reason) {
     TTaskDialogRequest request;
     request.Caption = QStringLiteral("Datei öffnen");
     request.Title = QStringLiteral("Fehler");
+    // The reason below, as opening a file gives it.
     request.Text = QStringLiteral("Die Datei ") + QString::fromStdString(fileName) +
-                   QStringLiteral(" kann nicht geöffnet werden.");
+                   QStringLiteral(" kann nicht geöffnet werden.\r\n\r\n") + QString::fromStdString(reason);
     request.Icon = TTaskDialogIcon::tdiError;
     request.Buttons = {mrOk};
     request.DefaultButton = mrOk;

@@ -95,7 +95,8 @@ private:
     void Insert(const std::string& text);
     // The selection replaced by its conversion, in one undo step.
     void ReplaceSelection(void (*convert)(std::string_view, std::string&));
-    void ShowFileError(const std::string& fileName);
+    // The file could not be read or inserted, and the German reason why.
+    void ShowFileError(const std::string& fileName, const std::string& reason);
 
     MainWindow& window_;
     QPointer<TCharacterMapForm> characterMap_;

@@ -53,17 +53,17 @@ std::string Utf8Of(char32_t cp) {
 
 }  // namespace
 
-TDocumentText ReadDocumentFile(const std::string& fileName) {
+TDocumentText ReadDocumentFile(const std::string& fileName, int64_t maxLineBytes) {
     std::string bytes;
     {
-        TVorEditFileReader reader(fileName);
+        TVorEditFileReader reader(fileName, maxLineBytes);
         bytes = reader.TakeText();
     }
     TVorDecodedText decoded = DecodeText(std::move(bytes));
     // The reader refuses a line that is too long in the file's bytes; a text
     // that grew when it was decoded, or whose lines the reader could not
     // follow (UTF-16, a named encoding), is measured here.
-    if (HasLineLongerThan(decoded.Text))
+    if (HasLineLongerThan(decoded.Text, maxLineBytes))
         throw EVorFileError("Cannot read file \"" + fileName + "\": a line is too long", ffLineTooLong);
     TDocumentText result;
     result.Text = std::move(decoded.Text);

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "text/line_limit.h"
 #include "text/text_file.h"
 #include "text/text_form.h"
 
@@ -42,9 +43,11 @@ struct TDocumentText {
 
 // Reads the whole file, guesses its encoding, converts it to UTF-8 and finds
 // its form (line breaks, final break, whether a save gives every byte back).
-// Throws EVorFileError (not a regular file, cannot be opened or read) or
-// std::bad_alloc (larger than the memory that can be had).
-TDocumentText ReadDocumentFile(const std::string& fileName);
+// Throws EVorFileError (not a regular file, cannot be opened or read, a line
+// longer than maxLineBytes) or std::bad_alloc (larger than the memory that
+// can be had). A smaller maxLineBytes is for tests, which cannot make a file
+// of 2 GiB for each case.
+TDocumentText ReadDocumentFile(const std::string& fileName, int64_t maxLineBytes = kVorMaxLineBytes);
 
 // Every tab becomes tabWidth spaces.
 void ReplaceTabsBySpaces(std::string& text, int32_t tabWidth);

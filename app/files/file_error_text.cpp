@@ -47,13 +47,6 @@ std::string SystemErrorText(int errorNumber) {
 
 namespace {
 
-// 2147483647 as 2.147.483.647.
-std::string GroupedNumber(int64_t n) {
-    std::string digits = std::to_string(n);
-    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ".");
-    return digits;
-}
-
 std::string FailureText(const EVorFileError& e) {
     switch (e.Failure) {
     case ffSystem:
@@ -63,9 +56,7 @@ std::string FailureText(const EVorFileError& e) {
     case ffReplaced: return "Die Datei wurde währenddessen von einem anderen Programm ersetzt.";
     case ffNoProgress: return "Das Betriebssystem hat keine Daten angenommen.";
     case ffClosed: return "Die Datei war bereits geschlossen.";
-    case ffLineTooLong:
-        return "Eine Zeile der Datei ist zu lang: Eine Zeile darf höchstens " + GroupedNumber(kVorMaxLineBytes) +
-               " Bytes enthalten.";
+    case ffLineTooLong: return LineTooLongReason();
     }
     return "Der Vorgang ist fehlgeschlagen.";
 }
@@ -83,6 +74,8 @@ std::string FileFailureReason(const std::exception& e) {
     if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return SystemErrorText(ENOMEM);
     // Its message is German already and names the character and its line.
     if (dynamic_cast<const EDocumentEncodingError*>(&e) != nullptr) return e.what();
+    // An inserted text whose line joined to the caret's would be too long.
+    if (dynamic_cast<const EVorLineTooLong*>(&e) != nullptr) return e.what();
     return "Ein unerwarteter interner Fehler ist aufgetreten.";
 }
 

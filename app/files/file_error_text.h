@@ -15,8 +15,8 @@ std::string SystemErrorText(int errorNumber);
 
 // The German reason a read or write failed with `e`: for a file error its
 // kind or error number (and where the old content was kept), for a lack of
-// memory that, for a refused conversion its own German message; any other
-// failure gets a general German sentence.
+// memory that, for a refused conversion or a line too long its own German
+// message; any other failure gets a general German sentence.
 std::string FileFailureReason(const std::exception& e);
 
 }  // namespace vor::app

@@ -14,6 +14,7 @@
 #include "edit_command_test_support.h"
 #include "model/clipboard_stream.h"
 #include "platform/clipboard.h"
+#include "text/line_limit.h"
 
 namespace vor::test {
 namespace {
@@ -234,6 +235,92 @@ TEST_F(EditClipboard, CorruptPayloadsNeverChangeTheText) {
         }
         EXPECT_EQ(LinesText(b_), (TLines{"ab"}));
         EXPECT_EQ(b_.GetTextBuffer()->GetUndoList()->BlockCount(), 0);
+    }
+}
+
+// A paste that would make a line longer than the editor's limit is refused
+// before it changes anything. The limit counts the lines as they come out:
+// the pasted text's first and last line joined to what stays before and
+// after it (the caret, an overwritten selection), whole lines pasted as
+// lines, a column block line by line. A text that just fits goes in.
+TEST_F(EditClipboard, ALineLongerThanTheLimitRefusesThePasteAndChangesNothing) {
+    // A line-mode copy: whole lines, pasted in front of the caret's line.
+    SetLinesText(a_, {"12345", "x"});
+    Select(a_, {1, 1}, {3, 1}, smLine);
+    a_.ProcessCommand(ecCopy);
+    const std::string lineModePayload = *TVorClipboard().GetFormat(TVorClipboardStream::ClipboardFormatId());
+    const std::string lineModeText = TVorClipboard().AsText();
+    ASSERT_EQ(lineModeText, "12345\r\n");
+
+    enum TClip { clPlain, clColumn, clLines };
+    struct TCase {
+        const char* name;
+        TLines lines;
+        TPoint caret;
+        TPoint selStart;  // {0, 0}: nothing selected
+        TPoint selEnd;
+        TVorSelectionMode selMode;
+        TClip clip;
+        std::string text;
+        TLines pasted;  // empty: refused
+    };
+    const TCase cases[] = {
+        {"one line that just fits at the caret", {"abcd"}, {3, 1}, {}, {}, smNormal, clPlain, "123456",
+         {"ab123456cd"}},
+        {"one line a byte too long", {"abcd"}, {3, 1}, {}, {}, smNormal, clPlain, "1234567", {}},
+        {"the first line joins the text before the caret", {"abcdefgh"}, {9, 1}, {}, {}, smNormal, clPlain,
+         "123\r\nx", {}},
+        {"the first line just fits before the caret", {"abcdefgh"}, {9, 1}, {}, {}, smNormal, clPlain, "12\r\nx",
+         {"abcdefgh12", "x"}},
+        {"the last line joins the text after the caret", {"abcdefgh"}, {1, 1}, {}, {}, smNormal, clPlain, "x\n123",
+         {}},
+        {"a line of the text alone", {"ab"}, {2, 1}, {}, {}, smNormal, clPlain, "x\r\n12345678901\r\ny", {}},
+        {"a line between CR breaks", {"ab"}, {2, 1}, {}, {}, smNormal, clPlain, "x\r12345678901\ry", {}},
+        {"an overwritten selection joins what stays around it", {"abcdefgh", "ijklmnop"}, {3, 2}, {5, 1}, {3, 2},
+         smNormal, clPlain, "Z", {}},
+        {"an overwritten selection that leaves room", {"abcdefgh", "ijklmnop"}, {4, 2}, {5, 1}, {4, 2}, smNormal,
+         clPlain, "Z", {"abcdZlmnop"}},
+        {"overwritten whole lines: the text joins the line after them", {"abc", "defgh", "ijklmnop"}, {2, 2},
+         {1, 1}, {2, 2}, smLine, clPlain, "123", {}},
+        {"overwritten whole lines that leave room", {"abc", "defgh", "ijklmnop"}, {2, 2}, {1, 1}, {2, 2}, smLine,
+         clPlain, "12", {"12ijklmnop"}},
+        {"an overwritten column: the text joins what stays of its first line", {"abcdefgh", "abcdefgh"}, {5, 2},
+         {3, 1}, {5, 2}, smColumn, clPlain, "123456", {}},
+        {"an overwritten column that leaves room", {"abcdefgh", "abcdefgh"}, {5, 2}, {3, 1}, {5, 2}, smColumn,
+         clPlain, "1234", {"ab1234efgh", "abefgh"}},
+        {"whole lines go in front of the caret's line", {"abcdefgh"}, {9, 1}, {}, {}, smNormal, clLines,
+         lineModeText, {"12345", "abcdefgh"}},
+        {"a column block's lines each join their line", {"abcdefgh", "abcdefghi"}, {3, 1}, {}, {}, smNormal,
+         clColumn, "12\r\n34", {}},
+        {"a column block that fits", {"abcdefgh", "abcdefgh"}, {3, 1}, {}, {}, smNormal, clColumn, "12\r\n34",
+         {"ab12cdefgh", "ab34cdefgh"}},
+    };
+    b_.SetMaxLineBytes(10);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.clip == clLines)
+            PutOnClipboard(c.text, TVorClipboardStream::ClipboardFormatId(), lineModePayload);
+        else if (c.clip == clColumn)
+            PutOnClipboard(c.text, TVorClipboardStream::BlockTypeFormatId(), std::string("\x02", 1));
+        else
+            PutOnClipboard(c.text);
+        SetLinesText(b_, c.lines);
+        b_.ClearUndo();
+        b_.SetModified(false);
+        if (c.selStart.y > 0)
+            Select(b_, c.selStart, c.selEnd, c.selMode);
+        else
+            b_.SetLogicalCaretXY(c.caret);
+        if (!c.pasted.empty()) {
+            b_.ProcessCommand(ecPaste);
+            EXPECT_EQ(LinesText(b_), c.pasted);
+            continue;
+        }
+        EXPECT_THROW(b_.ProcessCommand(ecPaste), EVorLineTooLong);
+        EXPECT_EQ(LinesText(b_), c.lines);
+        EXPECT_EQ(b_.GetLogicalCaretXY(), c.caret);
+        EXPECT_FALSE(b_.GetCanUndo());
+        EXPECT_FALSE(b_.GetModified());
     }
 }
 

@@ -19,6 +19,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/commands/character_map.h"
@@ -575,17 +576,20 @@ TEST_F(TextCommandsTest, InsertsAFileInAnyEncodingAsTheSameText) {
 }
 
 TEST_F(TextCommandsTest, AFileThatCannotBeReadChangesNothingAndIsReported) {
-    std::vector<std::string> refused;
+    // Each with the reason opening the file gives.
+    const QString notRegular = QStringLiteral(
+        "Der Name gehört nicht zu einer gewöhnlichen Datei (sondern zu einem Ordner, einem Gerät oder einer Pipe).");
+    std::vector<std::pair<std::string, QString>> refused;
     const std::string fifo = Path("pipe");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    refused.push_back(fifo);           // a special file: never read (it would block)
-    refused.push_back(Path(""));       // a folder
-    if (geteuid() != 0) {              // root reads every file
+    refused.emplace_back(fifo, notRegular);      // a special file: never read (it would block)
+    refused.emplace_back(Path(""), notRegular);  // a folder
+    if (geteuid() != 0) {                        // root reads every file
         const std::string locked = MakeFile("locked.txt", "secret");
         chmod(locked.c_str(), 0);
-        refused.push_back(locked);
+        refused.emplace_back(locked, QStringLiteral("Zugriff verweigert: Es fehlt die Berechtigung."));
     }
-    for (const std::string& name : refused) {
+    for (const auto& [name, reason] : refused) {
         SCOPED_TRACE(name);
         ui_.TaskDialogs.clear();
         SetText({"keep"});
@@ -599,7 +603,7 @@ TEST_F(TextCommandsTest, AFileThatCannotBeReadChangesNothingAndIsReported) {
         EXPECT_EQ(report.Title, QStringLiteral("Fehler"));
         EXPECT_EQ(report.Icon, TTaskDialogIcon::tdiError);
         EXPECT_EQ(report.Text, QStringLiteral("Die Datei ") + QString::fromStdString(name) +
-                                   QStringLiteral(" kann nicht geöffnet werden."));
+                                   QStringLiteral(" kann nicht geöffnet werden.\r\n\r\n") + reason);
     }
     // A cancelled dialog and a file that is gone insert nothing, silently.
     ui_.TaskDialogs.clear();
