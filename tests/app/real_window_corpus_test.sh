@@ -36,7 +36,11 @@ answer_default() {
     dialog=$(shown_window "$1")
     import -window root "$work/$name-$2.png" || true
     xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-    xdotool key --window "$dialog" Return 2>/dev/null || xdotool key Return
+    # Through the focus, not "key --window": that one checks the focus again
+    # before the release, finds it gone with the dialog that closed on the
+    # press, and sends the release only to the window, never to the server.
+    # The server then holds Return down and swallows the next dialog's press.
+    xdotool key Return
     wait_until "$name: the dialog \"$1\" to close" window_gone "$1"
 }
 
