@@ -28,24 +28,20 @@ printf 'Gr\xfc\xdfe\r\n' > "$corpus/cp1252.txt"
 cp "$(type -P true)" "$corpus/program"
 announced="program"
 
-# The window whose title is exactly $1, or nothing within half a minute.
-find_window() {
-    for _ in $(seq 1 60); do
-        found=$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1 || true)
-        [ -n "$found" ] && { echo "$found"; return; }
-        sleep 0.5
-    done
-}
-
-# Presses Return in the dialog titled $1 (its default button).
+# Presses Return in the dialog titled $1 (its default button) and waits
+# until the dialog has closed.
 answer_default() {
     local dialog
-    dialog=$(find_window "$1")
-    [ -n "$dialog" ] || fail "$name: no dialog \"$1\""
+    wait_until "$name: the dialog \"$1\"" window_shown "$1"
+    dialog=$(shown_window "$1")
     import -window root "$work/$name-$2.png" || true
     xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-    xdotool key --window "$dialog" Return 2>/dev/null || xdotool key Return
-    sleep 1
+    # Through the focus, not "key --window": that one checks the focus again
+    # before the release, finds it gone with the dialog that closed on the
+    # press, and sends the release only to the window, never to the server.
+    # The server then holds Return down and swallows the next dialog's press.
+    xdotool key Return
+    wait_until "$name: the dialog \"$1\" to close" window_gone "$1"
 }
 
 for file in "$corpus"/*; do
@@ -56,16 +52,28 @@ for file in "$corpus"/*; do
     "$program" "$file" >> "$work/program.log" 2>&1 &
     pid=$!
     case " $announced " in *" $name "*) answer_default "Datei öffnen" opened ;; esac
-    wait_for_main_window "$name: "
-    sleep 1
+    wait_for_main_window "$name"
     xdotool windowfocus --sync "$window" 2>/dev/null || true
     xdotool type --delay 50 q
-    sleep 0.3
+    wait_until "$name: the typed letter to mark the document modified" title_is "*$name – Vorlindo"
+    # Backspace leaves the mark; keys reach the program in the order they
+    # were pressed, so the save comes after it.
     xdotool key BackSpace
-    sleep 0.3
     xdotool key ctrl+s
-    sleep 1
-    case " $announced " in *" $name "*) answer_default "Datei speichern" saving ;; esac
+    case " $announced " in
+    *" $name "*)
+        answer_default "Datei speichern" saving
+        title_is "*$name – Vorlindo" || fail "$name: saved although the answer was No"
+        # Both keys taken back leave the document unmodified again. The
+        # title shows that once the program is past the save, so nothing
+        # the answer No led to can still come after the checks below.
+        xdotool windowfocus --sync "$window" 2>/dev/null || true
+        xdotool key ctrl+z ctrl+z
+        wait_until "$name: Ctrl+Z twice to take the document back" title_is "$name – Vorlindo"
+        ;;
+    # The save clears the mark once the file is written.
+    *) wait_until "$name: Ctrl+S to save the document" title_is "$name – Vorlindo" ;;
+    esac
     cmp "$before" "$file" || fail "$name: changed by the save"
     # A save puts a new file in the old one's place; No leaves the old one.
     case " $announced " in

@@ -19,26 +19,19 @@ bounds() {
         tr '\n' ' ' | sed 's/ $//'
 }
 
+bounds_are() { [ "$(bounds)" = "$1" ]; }
+
 stored() { sed -n "s/^QMV\\\\Vorlindo\\\\Global\\\\$1=//p" "$ini"; }
 
 start_program
 # The view menu's last entry is "Preset 3".
-xdotool key alt+a
-sleep 1
-xdotool key Up
-sleep 0.5
-xdotool key Return
-sleep 1
+choose_menu_entry a view Up
 # Its fourth entry is "Nebeneinander" (after Vor, Zurück and a divider).
-xdotool key alt+a
-sleep 1
-xdotool key Down Down
-sleep 0.5
-xdotool key Return
-sleep 1
+choose_menu_entry a view Down Down
 xdotool windowmove --sync "$window" 210 140 2>/dev/null || xdotool windowmove "$window" 210 140
 xdotool windowsize --sync "$window" 900 640 2>/dev/null || xdotool windowsize "$window" 900 640
-sleep 1
+# The program learns of the new bounds before it sees the keys that close it.
+wait_until "the window at 210,140 sized 900x640" bounds_are "210 140 900 640"
 import -window root "$work/first_run.png" || true
 before=$(bounds)
 close_program

@@ -13,9 +13,10 @@ fresh_user
 start_program
 import -window root "$work/screenshot.png" || true
 xdotool type --delay 50 'Hallo '
-sleep 1
+wait_until "the typed text to mark the document modified" title_is "*a.txt – Vorlindo"
 xdotool key ctrl+s
-sleep 2
+# The save clears the mark once the file is written.
+wait_until "Ctrl+S to save the document" title_is "a.txt – Vorlindo"
 grep -q 'Hallo alpha' "$work/a.txt" || fail "Ctrl+S did not write the typed text: $(cat "$work/a.txt")"
 close_program
 # The file keeps its own line break (LF) and its final break.

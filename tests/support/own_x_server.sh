@@ -49,8 +49,10 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset -auth "$XAUTHORI
     3> "$folder/display" > "$folder/server.log" 2>&1 &
 server=$!
 
+# A minute is far more than a loaded machine needs to start the server.
 number=""
-for _ in $(seq 1 600); do
+deadline=$((SECONDS + 60))
+while [ "$SECONDS" -lt "$deadline" ]; do
     # The server writes "N\n" once it accepts connections.
     if [ "$(tail -c 1 "$folder/display")" = "" ] && [ -s "$folder/display" ]; then
         number=$(head -n 1 "$folder/display")
@@ -60,7 +62,7 @@ for _ in $(seq 1 600); do
     sleep 0.05
 done
 if ! [[ "$number" =~ ^[0-9]+$ ]]; then
-    echo "own_x_server.sh: Xvfb did not start:" >&2
+    echo "own_x_server.sh: Xvfb did not start (waited up to 60 s for its display number):" >&2
     cat "$folder/server.log" >&2 || true
     exit 1
 fi
