@@ -42,15 +42,22 @@ public:
     explicit TTarget(const std::string& fileName) {
         try {
             Target = ResolveWriteTarget(fileName);
-        } catch (const EVorFileError&) {
+        } catch (const EVorFileError& e) {
+            Error = e.ErrorNumber;
             return;
         }
         const int fd = ::open(Target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (fd < 0) return;
+        if (fd < 0) {
+            Error = errno;
+            return;
+        }
         fd_ = std::make_unique<TFdGuard>(fd);
         if (::fstat(fd, &St) != 0 || !S_ISREG(St.st_mode)) return;
         const std::optional<TVorFileKey> key = FileKeyOf(fd);
-        if (!key) return;
+        if (!key) {
+            Error = errno;
+            return;
+        }
         Key = *key;
         Valid = true;
     }
@@ -58,6 +65,7 @@ public:
     uid_t Owner() const { return St.st_uid; }
 
     bool Valid = false;
+    int Error = 0;  // why it is not valid, where the system said (else not a regular file)
     std::string Target;
     struct stat St {};
     TVorFileKey Key;
@@ -266,14 +274,15 @@ TVorInterruptedSaveState Classify(const TTarget& file, const TSaveFiles& save, i
 
 // Opens a save's backup to settle it, holding it against other openings:
 // writable where that is allowed, since only a writable file takes the
-// lock. -1 when it cannot be opened or another opening holds it.
-int OpenBackupToSettle(const std::string& backup, uid_t owner) {
-    struct stat st {};
+// lock. -1 when it cannot be opened (errno set) or another opening holds it
+// (errno EBUSY).
+int OpenBackupToSettle(const std::string& backup, uid_t owner, struct stat& st) {
     int fd = journal::OpenOurFile(backup, owner, st, O_RDWR);
     if (fd < 0) fd = journal::OpenOurFile(backup, owner, st, O_RDONLY);
     if (fd < 0) return -1;
     if (journal::TryLock(fd) == journal::TLock::Busy) {
         ::close(fd);
+        errno = EBUSY;
         return -1;
     }
     return fd;
@@ -406,7 +415,8 @@ TVorSettledSaves SettleInterruptedSaves(const std::string& fileName) {
         // once that one is settled, older ones are told against the result.
         for (const TSaveFiles& save : SavesOf(file, SaveFolders(file))) {
             if (save.Backup.empty() || !Ended(save, file.Owner())) continue;
-            const int fd = OpenBackupToSettle(save.Backup, file.Owner());
+            struct stat st {};
+            const int fd = OpenBackupToSettle(save.Backup, file.Owner(), st);
             if (fd < 0) continue;
             TFdGuard backup(fd);
             switch (Classify(file, save, fd)) {
@@ -436,7 +446,8 @@ TVorSettledSaves SettleInterruptedSaves(const std::string& fileName) {
 
 std::string RestoreSaveBackup(const std::string& fileName, const std::string& backup) {
     const TTarget file(fileName);
-    if (!file.Valid) ThrowFileError("Cannot restore file", fileName, errno != 0 ? errno : EINVAL);
+    if (!file.Valid && file.Error != 0) ThrowFileError("Cannot restore file", fileName, file.Error);
+    if (!file.Valid) ThrowFileError("Cannot restore file", fileName, ffNotRegular);
     const std::optional<TEntry> entry = journal::ParseLeaf(LeafOf(backup));
     if (!entry || entry->Kind != TKind::Backup || entry->Key != file.Key)
         ThrowFileError("Cannot restore file", fileName, ffReplaced);
@@ -447,11 +458,10 @@ std::string RestoreSaveBackup(const std::string& fileName, const std::string& ba
     // process tells.
     if (!Ended(*save, file.Owner())) ThrowFileError("Cannot restore file", fileName, EBUSY);
     struct stat st {};
-    int fd = journal::OpenOurFile(backup, file.Owner(), st, O_RDWR);
-    if (fd < 0) fd = journal::OpenOurFile(backup, file.Owner(), st, O_RDONLY);
+    const int fd = OpenBackupToSettle(backup, file.Owner(), st);
+    if (fd < 0 && errno == EBUSY) ThrowFileError("Cannot restore file", fileName, EBUSY);
     if (fd < 0) ThrowFileError("Cannot read the backup", backup, errno);
     TFdGuard from(fd);
-    if (journal::TryLock(fd) == journal::TLock::Busy) ThrowFileError("Cannot restore file", fileName, EBUSY);
     if (IsFileReadOnly(file.Target)) ThrowFileError("Cannot restore file", fileName, ffReadOnly);
     std::string copy;
     if (!SameContent(file.Fd(), fd)) {
