@@ -420,9 +420,8 @@ TEST_F(SaveRecoveryTest, AKilledInPlaceSaveLeavesTheOldOrTheNewContentWithoutAQu
                                                            QString::fromStdString(Path(reach)) +
                                                            QStringLiteral(" wurde abgeschlossen.")
                                                      : QString::fromStdString(Path(reach)));
-                for (const char* name : {"doc.txt", "link.txt", "elsewhere/far.txt"})
-                    std::filesystem::remove(Path(name));
-                window_.reset();
+                // Each row starts afresh, whatever this one left.
+                Clean();
             }
         }
     }
