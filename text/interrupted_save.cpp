@@ -495,7 +495,7 @@ bool KeepSaveBackup(const std::string& backup) {
                                                                               save->Id.Key, "XXXXXX"});
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return false;
-    const std::string suffix = temp.substr(temp.size() - journal::kSuffixSize);
+    const std::string suffix = journal::SuffixOf(temp);
     journal::SaveStarted(suffix);
     bool marked = false;
     {

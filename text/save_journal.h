@@ -79,6 +79,10 @@ struct TEntry {
 };
 
 inline constexpr size_t kSuffixSize = 6;
+// The suffix that ends one of our names (a filled-in mkostemp pattern too).
+inline std::string SuffixOf(const std::string& path) {
+    return path.size() < kSuffixSize ? std::string() : path.substr(path.size() - kSuffixSize);
+}
 
 // The name in `dir` of the save's file of that kind; a suffix of "XXXXXX"
 // makes a pattern for mkostemp.

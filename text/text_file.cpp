@@ -492,7 +492,7 @@ std::string TVorEditFileWriter::TryMakeTempIn(const std::string& dir, int& fd) {
     fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) return std::string();
     // Known as running in this process before anything else can look at it.
-    suffixes_.push_back(pattern.substr(pattern.size() - journal::kSuffixSize));
+    suffixes_.push_back(journal::SuffixOf(pattern));
     journal::SaveStarted(suffixes_.back());
     HoldLock(fd, pattern);
     return pattern;
@@ -545,7 +545,7 @@ void TVorEditFileWriter::WriteNote(const std::string& folderOfFiles) {
     if (fd < 0) return;
     noteFd_ = fd;
     noteName_ = name;
-    suffixes_.push_back(name.substr(name.size() - journal::kSuffixSize));
+    suffixes_.push_back(journal::SuffixOf(name));
     journal::SaveStarted(suffixes_.back());
     const std::string text = journal::FormatNote(folder);
     try {
@@ -566,7 +566,7 @@ void TVorEditFileWriter::WriteNote(const std::string& folderOfFiles) {
         ::close(cacheFd);
     }
     // Its suffix is the save's: every other file of the save carries it.
-    id_ = {pid, key_, name.substr(name.size() - journal::kSuffixSize)};
+    id_ = {pid, key_, journal::SuffixOf(name)};
 }
 
 bool TVorEditFileWriter::TryBackUpIn(const std::string& dir) {
@@ -589,7 +589,7 @@ bool TVorEditFileWriter::TryBackUpIn(const std::string& dir) {
     } else {
         backupName_ = TryMakeTempIn(dir, backupFd_);
         if (backupName_.empty()) return false;
-        id_ = {static_cast<uint64_t>(::getpid()), key_, backupName_.substr(backupName_.size() - journal::kSuffixSize)};
+        id_ = {static_cast<uint64_t>(::getpid()), key_, journal::SuffixOf(backupName_)};
     }
     backupDir_ = dir;
     Reach(TSaveStep::stBackupCreated, 0);
