@@ -1,6 +1,7 @@
 #include "text/file_io.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -65,6 +66,16 @@ int SyncFolder(const std::string& dir) {
     TFdGuard guard(fd);
     if (detail::SaveCalls().FSync(fd) != 0 && errno != EINVAL) return errno;
     return 0;
+}
+
+int MakePrivateFolder(const std::string& dir) {
+    std::error_code ec;
+    std::string name = dir;
+    while (name.size() > 1 && name.back() == '/') name.pop_back();
+    const std::filesystem::path path(name);
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+    if (::mkdir(name.c_str(), 0700) == 0 || errno == EEXIST) return 0;
+    return errno;
 }
 
 bool FolderRefusesNewFiles(int err) { return err == EACCES || err == EPERM; }

@@ -54,6 +54,10 @@ std::string Joined(const std::string& dir, const std::string& leaf);
 // that is no failure.
 int SyncFolder(const std::string& dir);
 
+// Makes a folder only this user may enter (0700), with its parents as the
+// umask has them; an existing one is left as it is. 0 or the error.
+int MakePrivateFolder(const std::string& dir);
+
 // The folder does not let this user create a file in it.
 bool FolderRefusesNewFiles(int err);
 

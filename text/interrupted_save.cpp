@@ -7,11 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
-#include <system_error>
+#include <random>
 #include <utility>
 
 #include "text/file_io.h"
@@ -26,7 +25,9 @@ namespace {
 using namespace fileio;
 using journal::TEntry;
 using journal::TKind;
+using journal::TMaker;
 using journal::TSaveId;
+using journal::TTrust;
 
 // Longer is no record or note of ours.
 constexpr size_t kMaxSmallFile = 8192;
@@ -34,6 +35,9 @@ constexpr size_t kMaxSmallFile = 8192;
 // content side by side.
 constexpr int64_t kBlock = 4096;
 constexpr size_t kChunk = size_t{1} << 20;
+// How long finishing waits for a save of the file that writes it now; as
+// long as a save waits for the lock of its own files.
+constexpr int kFileLockWaitMilliseconds = 10000;
 
 // The file being opened: the regular file its name leads to, open for
 // reading, and its key.
@@ -59,16 +63,17 @@ public:
             return;
         }
         Key = *key;
+        Trust = TTrust::Of(St);
         Valid = true;
     }
     int Fd() const { return fd_ ? fd_->Get() : -1; }
-    uid_t Owner() const { return St.st_uid; }
 
     bool Valid = false;
     int Error = 0;  // why it is not valid, where the system said (else not a regular file)
     std::string Target;
     struct stat St {};
     TVorFileKey Key;
+    TTrust Trust;
 
 private:
     std::unique_ptr<TFdGuard> fd_;
@@ -89,9 +94,9 @@ struct TSaveFiles {
 };
 
 // The bytes of a small file of ours; nothing when it is not one.
-std::optional<std::string> ReadSmall(const std::string& path, uid_t owner) {
+std::optional<std::string> ReadSmall(const std::string& path, const TTrust& trust) {
     struct stat st {};
-    const int fd = journal::OpenOurFile(path, owner, st, O_RDONLY);
+    const int fd = journal::OpenOurFile(path, trust, st, O_RDONLY);
     if (fd < 0) return std::nullopt;
     TFdGuard guard(fd);
     if (st.st_size < 0 || static_cast<size_t>(st.st_size) > kMaxSmallFile) return std::nullopt;
@@ -102,9 +107,9 @@ std::optional<std::string> ReadSmall(const std::string& path, uid_t owner) {
     return text;
 }
 
-std::optional<TVorSaveRecord> ReadRecord(const std::string& path, uid_t owner) {
+std::optional<TVorSaveRecord> ReadRecord(const std::string& path, const TTrust& trust) {
     if (path.empty()) return std::nullopt;
-    const std::optional<std::string> text = ReadSmall(path, owner);
+    const std::optional<std::string> text = ReadSmall(path, trust);
     // A record that cannot be read says nothing: never "finished".
     return text ? ParseSaveRecord(*text) : std::nullopt;
 }
@@ -118,7 +123,7 @@ std::vector<std::string> SaveFolders(const TTarget& file) {
         candidates.push_back(cache);
         for (const TEntry& entry : journal::EntriesIn(cache)) {
             if (entry.Kind != TKind::Note || entry.Key != file.Key) continue;
-            const std::optional<std::string> text = ReadSmall(entry.Path, file.Owner());
+            const std::optional<std::string> text = ReadSmall(entry.Path, file.Trust);
             if (!text) continue;
             if (std::optional<std::string> folder = journal::ParseNote(*text)) candidates.push_back(*folder);
         }
@@ -167,27 +172,34 @@ std::vector<TSaveFiles> SavesOf(const TTarget& file, const std::vector<std::stri
     return list;
 }
 
-// The save's process has ended and holds none of its files; false as well
-// when none of them can be examined.
-bool Ended(const TSaveFiles& save, uid_t owner) {
+// Whether the save's process has ended and holds none of its files; a
+// save none of whose files can be examined is unreadable.
+TMaker MakerOfSave(const TSaveFiles& save, const TTrust& trust) {
     const std::vector<std::string> all = save.All();
-    return !all.empty() && std::all_of(all.begin(), all.end(), [&](const std::string& path) {
-        return journal::MadeByEndedSave(path, save.Id.Pid, save.Id.Suffix, owner);
-    });
+    if (all.empty()) return TMaker::Unreadable;
+    TMaker maker = TMaker::Ended;
+    for (const std::string& path : all) {
+        const TMaker one = journal::MakerOf(path, save.Id.Pid, save.Id.Suffix, trust);
+        if (one == TMaker::Running) return TMaker::Running;
+        if (one == TMaker::Unreadable && ::access(path.c_str(), F_OK) == 0) maker = TMaker::Unreadable;
+    }
+    return maker;
 }
 
-// Removes the save's files in the order a save does, and syncs their
-// folders; false when the backup could not be removed.
-bool RemoveSave(const TSaveFiles& save) {
-    bool backupGone = true;
+// Removes the save's files in the order a save does (the new content only
+// `withNewContent`), and syncs their folders; false when one that was to
+// go is still there.
+bool RemoveSave(const TSaveFiles& save, bool withNewContent = true) {
+    bool allGone = true;
     std::vector<std::string> folders;
     for (const std::string& path : save.All()) {
-        if (::unlink(path.c_str()) != 0 && errno != ENOENT && path == save.Backup) backupGone = false;
+        if (path == save.NewContent && !withNewContent) continue;
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT) allGone = false;
         const std::string folder = FolderOf(path);
         if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
     }
     for (const std::string& folder : folders) SyncFolder(folder);
-    return backupGone;
+    return allGone;
 }
 
 int64_t SizeOf(int fd) {
@@ -195,17 +207,36 @@ int64_t SizeOf(int fd) {
     return ::fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
 }
 
+// Whether one block of the file is what a copy of one content over the
+// other leaves where it stopped: the one's bytes, then the other's (either
+// may be empty). `old` and `fresh` hold `oldValid` and `freshValid` bytes
+// of the block (less past their ends).
+bool BlockOfAStoppedCopy(const char* file, size_t size, const char* old, size_t oldValid, const char* fresh,
+                         size_t freshValid) {
+    const auto prefix = [&](const char* other, size_t valid) {
+        size_t n = 0;
+        while (n < size && n < valid && file[n] == other[n]) ++n;
+        return n;
+    };
+    const auto suffixStart = [&](const char* other, size_t valid) {
+        size_t s = size;
+        while (s > 0 && s - 1 < valid && file[s - 1] == other[s - 1]) --s;
+        return s;
+    };
+    return prefix(fresh, freshValid) >= suffixStart(old, oldValid) ||
+           prefix(old, oldValid) >= suffixStart(fresh, freshValid);
+}
+
 // Whether the file holds, block by block, the old or the new content at
-// the same offset: what a copy of the new content over the old one leaves
-// wherever it stopped (a block the copy stopped inside holds new bytes,
-// then old ones). With `fresh` -1 the new content is gone, and only its
-// size is known: any block within it may be new. Its length must be one a
-// copy passes through. False as well when a file cannot be read.
-bool HoldsOldOrNew(int file, int old, int fresh, int64_t freshSize) {
-    const int64_t fileSize = SizeOf(file), oldSize = SizeOf(old);
-    if (fileSize < 0 || oldSize < 0 || (fresh >= 0 && SizeOf(fresh) != freshSize)) return false;
-    if (fileSize != oldSize && fileSize != freshSize && !(oldSize < fileSize && fileSize <= freshSize)) return false;
-    std::vector<char> f(kChunk), o(kChunk), n(fresh >= 0 ? kChunk : 0);
+// the same offset: what a copy of either over the other leaves wherever it
+// stopped (a block the copy stopped inside holds the one, then the other),
+// also when a failed save's putting back stopped as well. Its length must
+// lie between the two. False as well when a file cannot be read.
+bool HoldsOldOrNew(int file, int old, int fresh) {
+    const int64_t fileSize = SizeOf(file), oldSize = SizeOf(old), freshSize = SizeOf(fresh);
+    if (fileSize < 0 || oldSize < 0 || freshSize < 0) return false;
+    if (fileSize < std::min(oldSize, freshSize) || fileSize > std::max(oldSize, freshSize)) return false;
+    std::vector<char> f(kChunk), o(kChunk), n(kChunk);
     const auto fill = [](int fd, std::vector<char>& buffer, int64_t at, int64_t size) -> int64_t {
         const int64_t want = std::clamp<int64_t>(size - at, 0, static_cast<int64_t>(buffer.size()));
         if (want == 0) return 0;
@@ -215,24 +246,13 @@ bool HoldsOldOrNew(int file, int old, int fresh, int64_t freshSize) {
     for (int64_t at = 0; at < fileSize; at += static_cast<int64_t>(kChunk)) {
         const int64_t nf = fill(file, f, at, fileSize);
         const int64_t no = fill(old, o, at, oldSize);
-        const int64_t nn = fresh >= 0 ? fill(fresh, n, at, freshSize) : 0;
+        const int64_t nn = fill(fresh, n, at, freshSize);
         if (nf <= 0 || no < 0 || nn < 0) return false;
         for (int64_t b = 0; b < nf; b += kBlock) {
             const int64_t e = std::min(b + kBlock, nf);
-            const auto len = static_cast<size_t>(e - b);
-            const bool inOld = e <= no;
-            const bool inNew = at + e <= freshSize;
-            if (inOld && std::memcmp(&f[static_cast<size_t>(b)], &o[static_cast<size_t>(b)], len) == 0) continue;
-            if (fresh < 0) {
-                if (inNew) continue;
-                return false;
-            }
-            if (inNew && std::memcmp(&f[static_cast<size_t>(b)], &n[static_cast<size_t>(b)], len) == 0) continue;
-            if (!inOld) return false;
-            int64_t split = b;
-            while (split < std::min(e, nn) && f[static_cast<size_t>(split)] == n[static_cast<size_t>(split)]) ++split;
-            if (std::memcmp(&f[static_cast<size_t>(split)], &o[static_cast<size_t>(split)],
-                            static_cast<size_t>(e - split)) != 0)
+            const auto valid = [&](int64_t count) { return static_cast<size_t>(std::clamp<int64_t>(count - b, 0, e - b)); };
+            const auto i = static_cast<size_t>(b);
+            if (!BlockOfAStoppedCopy(&f[i], static_cast<size_t>(e - b), &o[i], valid(no), &n[i], valid(nn)))
                 return false;
         }
     }
@@ -252,56 +272,92 @@ bool SameContent(int a, int b) {
     return true;
 }
 
-// Where the file stands against one ended save, whose backup is open as
-// `backup`.
-TVorInterruptedSaveState Classify(const TTarget& file, const TSaveFiles& save, int backup) {
-    const std::optional<TVorSaveRecord> record = ReadRecord(save.Record, file.Owner());
-    if (record && record->Kept) return isKept;
-    // The new content, when it is complete.
-    std::unique_ptr<TFdGuard> fresh;
-    if (record && !save.NewContent.empty()) {
-        struct stat st {};
-        const int fd = journal::OpenOurFile(save.NewContent, file.Owner(), st, O_RDONLY);
-        if (fd >= 0) fresh = std::make_unique<TFdGuard>(fd);
-        if (fresh && !FileMatchesSaveRecord(fd, *record)) fresh.reset();
+// What an opening finds of one ended save.
+struct TFinding {
+    TVorInterruptedSaveState State = isChanged;
+    std::optional<TVorSaveRecord> Record;
+    bool NewComplete = false;  // the new content matches the record
+};
+
+// Where the file (open as `file`) stands against one ended save, whose
+// backup is open as `backup`.
+TFinding Classify(int file, const TSaveFiles& save, int backup, const TTrust& trust) {
+    TFinding found;
+    found.Record = ReadRecord(save.Record, trust);
+    const std::optional<TVorSaveRecord>& record = found.Record;
+    if (record && record->Kept) {
+        found.State = isKept;
+        return found;
     }
-    if (record && FileMatchesSaveRecord(file.Fd(), *record)) return isFinished;
-    if (fresh && HoldsOldOrNew(file.Fd(), backup, fresh->Get(), record->Size)) return isFinishable;
-    if (SameContent(file.Fd(), backup)) return isUnchanged;
-    if (record && !fresh && HoldsOldOrNew(file.Fd(), backup, -1, record->Size)) return isDamaged;
-    return isChanged;
+    std::unique_ptr<TFdGuard> fresh;
+    if (!save.NewContent.empty()) {
+        struct stat st {};
+        const int fd = journal::OpenOurFile(save.NewContent, trust, st, O_RDONLY);
+        if (fd >= 0) fresh = std::make_unique<TFdGuard>(fd);
+    }
+    found.NewComplete = record && fresh && FileMatchesSaveRecord(fresh->Get(), *record);
+    const auto is = [&](TVorInterruptedSaveState state) {
+        found.State = state;
+        return found;
+    };
+    // The person chose to put the backup back: done once the file holds
+    // it, and never finished over it.
+    if (record && record->Restoring) return is(SameContent(file, backup) ? isUnchanged : isChanged);
+    if (record && FileMatchesSaveRecord(file, *record)) return is(isFinished);
+    if (found.NewComplete && HoldsOldOrNew(file, backup, fresh->Get())) return is(isFinishable);
+    if (SameContent(file, backup)) return is(isUnchanged);
+    // Damaged only from evidence: the bytes of the new content, even where
+    // they no longer match their record, and the old ones.
+    if (record && fresh && !found.NewComplete && HoldsOldOrNew(file, backup, fresh->Get())) return is(isDamaged);
+    return is(isChanged);
 }
 
 // Opens a save's backup to settle it, holding it against other openings:
 // writable where that is allowed, since only a writable file takes the
-// lock. -1 when it cannot be opened (errno set) or another opening holds it
-// (errno EBUSY).
-int OpenBackupToSettle(const std::string& backup, uid_t owner, struct stat& st) {
-    int fd = journal::OpenOurFile(backup, owner, st, O_RDWR);
-    if (fd < 0) fd = journal::OpenOurFile(backup, owner, st, O_RDONLY);
+// lock. -1 when it cannot be opened (errno set), another opening holds it
+// (errno EBUSY), or another opening settled it meanwhile (errno ENOENT).
+int OpenBackupToSettle(const std::string& backup, const TTrust& trust, struct stat& st) {
+    int fd = journal::OpenOurFile(backup, trust, st, O_RDWR);
+    if (fd < 0) fd = journal::OpenOurFile(backup, trust, st, O_RDONLY);
     if (fd < 0) return -1;
     if (journal::TryLock(fd) == journal::TLock::Busy) {
         ::close(fd);
         errno = EBUSY;
         return -1;
     }
+    // Locked, but perhaps only after another opening removed it: the name
+    // must still lead to the file that is held.
+    struct stat now {};
+    if (::lstat(backup.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+        ::close(fd);
+        errno = ENOENT;
+        return -1;
+    }
     return fd;
 }
 
-// Copies the new content over the file through its inode, cuts it to
-// length and syncs it; false when that failed.
-bool Finish(const TTarget& file, const TSaveFiles& save) {
-    const std::optional<TVorSaveRecord> record = ReadRecord(save.Record, file.Owner());
+// Copies the new content over the file through its inode under the file's
+// lock, cuts it to length and syncs it: 0, or the system's error (EBUSY
+// when another writes the file, ESTALE when it is no longer as a stopped
+// copy left it).
+int Finish(const TTarget& file, const TSaveFiles& save, int backup) {
+    const std::optional<TVorSaveRecord> record = ReadRecord(save.Record, file.Trust);
     struct stat st {};
-    const int fresh = journal::OpenOurFile(save.NewContent, file.Owner(), st, O_RDONLY);
-    if (!record || fresh < 0) return false;
+    const int fresh = journal::OpenOurFile(save.NewContent, file.Trust, st, O_RDONLY);
+    if (!record || fresh < 0) return errno != 0 ? errno : EIO;
     TFdGuard freshGuard(fresh);
     try {
         TFdGuard to(OpenForUpdate(file.Target, file.Target, &file.St));
-        if (!PutBackContent(fresh, to.Get(), record->Size, detail::TSaveStep::stFinishing)) return false;
-        return ::close(to.Release()) == 0;
-    } catch (const EVorFileError&) {
-        return false;
+        if (journal::LockForSave(to.Get(), kFileLockWaitMilliseconds) == journal::TLock::Busy) return EBUSY;
+        // Told again under the lock: a save that wrote the file meanwhile
+        // is not written over.
+        if (Classify(to.Get(), save, backup, file.Trust).State != isFinishable) return ESTALE;
+        errno = 0;
+        if (!PutBackContent(fresh, to.Get(), record->Size, detail::TSaveStep::stFinishing)) return errno != 0 ? errno : EIO;
+        if (::close(to.Release()) != 0) return errno;
+        return 0;
+    } catch (const EVorFileError& e) {
+        return e.ErrorNumber != 0 ? e.ErrorNumber : EIO;
     }
 }
 
@@ -327,38 +383,172 @@ std::optional<TSaveFiles> SaveOfBackup(const std::string& backup) {
     return save;
 }
 
-uid_t OwnerOf(const std::string& path) {
+// Whose files a backup's save may have made: those the backup itself
+// would accept as its peers.
+TTrust TrustOfBackup(const std::string& path) {
     struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 ? st.st_uid : ::geteuid();
+    if (::lstat(path.c_str(), &st) != 0) return TTrust{::geteuid(), ::getegid(), false};
+    return TTrust{st.st_uid, st.st_gid, (st.st_mode & S_IWGRP) != 0};
+}
+
+// Six letters or digits, for a name no other has.
+std::string RandomSuffix() {
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device device;
+    std::string suffix;
+    for (size_t i = 0; i < journal::kSuffixSize; ++i) suffix += kLetters[device() % (sizeof kLetters - 1)];
+    return suffix;
+}
+
+// A file name cut to at most `bytes` bytes, never inside a UTF-8 character.
+std::string CutName(const std::string& leaf, size_t bytes) {
+    if (leaf.size() <= bytes) return leaf;
+    size_t end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(leaf[end]) & 0xC0) == 0x80) --end;
+    return leaf.substr(0, end);
 }
 
 // Keeps what the file holds in a new file beside it (or in the cache
-// folder, when its folder takes no new file), synced; answers its name.
+// folder, when its folder takes no new file), synced: under a temporary
+// name of the file's key until complete, so that a stop leaves only a
+// temporary file that the next opening removes. Answers its name.
 std::string KeepCopy(const TTarget& file, const std::string& fileName) {
-    std::string leaf = LeafOf(file.Target);
     // Room for the tag in any folder.
-    if (leaf.size() > 200) leaf.resize(200);
-    const std::string tail = leaf + ".vor-replaced-XXXXXX";
+    const std::string stem = CutName(LeafOf(file.Target), 200);
     std::string dir = FolderOf(file.Target);
-    std::string name = Joined(dir, tail);
-    int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0 && FolderRefusesNewFiles(errno) && !FallbackBackupFolder().empty()) {
+    std::string temp = journal::TempPattern(dir, LeafOf(file.Target), file.Key);
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0 && FolderRefusesNewFiles(errno) && !FallbackBackupFolder().empty() &&
+        MakePrivateFolder(FallbackBackupFolder()) == 0) {
         dir = FallbackBackupFolder();
-        std::error_code ec;
-        std::filesystem::create_directories(dir, ec);
-        name = Joined(dir, tail);
-        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        temp = journal::TempPattern(dir, LeafOf(file.Target), file.Key);
+        fd = ::mkostemp(temp.data(), O_CLOEXEC);
     }
     if (fd < 0) ThrowFileError("Cannot keep a copy of", fileName, errno);
     TFdGuard guard(fd);
-    int64_t copied = 0;
-    if (!CopyFileContent(file.Fd(), fd, copied, detail::TSaveStep::stRestoring) || detail::SaveCalls().FSync(fd) != 0) {
-        const int err = errno;
-        ::unlink(name.c_str());
+    // Running, for this process and (its lock) for others, until named.
+    const std::string suffix = journal::SuffixOf(temp);
+    journal::SaveStarted(suffix);
+    struct TEnd {
+        std::string Suffix;
+        ~TEnd() { journal::SaveEnded(Suffix); }
+    } end{suffix};
+    journal::TryLock(fd);
+    const auto fail = [&](int err) {
+        ::unlink(temp.c_str());
         ThrowFileError("Cannot keep a copy of", fileName, err);
+    };
+    int64_t copied = 0;
+    if (!journal::ShareLikeFile(fd, file.St)) fail(errno);
+    if (!CopyFileContent(file.Fd(), fd, copied, detail::TSaveStep::stRestoring) || detail::SaveCalls().FSync(fd) != 0)
+        fail(errno);
+    for (int attempt = 0;; ++attempt) {
+        const std::string name = Joined(dir, stem + ".vor-replaced-" + RandomSuffix());
+        if (detail::SaveCalls().Rename(temp.c_str(), name.c_str(), true) == 0) {
+            SyncFolder(dir);
+            return name;
+        }
+        if (errno != EEXIST || attempt == 16) fail(errno);
+    }
+}
+
+// Rewrites the record beside a save's backup (under a temporary name of
+// this process first, so that a stop leaves the old record or the new
+// one); false when that failed.
+bool WriteRecordText(const TSaveFiles& save, const std::string& text) {
+    const std::string dir = FolderOf(save.Backup);
+    const std::optional<TEntry> entry = journal::ParseLeaf(LeafOf(save.Backup));
+    if (!entry) return false;
+    std::string temp = journal::TempPattern(dir, entry->Stem, save.Id.Key);
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    const std::string suffix = journal::SuffixOf(temp);
+    journal::SaveStarted(suffix);
+    bool written = false;
+    {
+        TFdGuard guard(fd);
+        struct stat backup {};
+        try {
+            detail::WriteFully(fd, text.data(), text.size(), temp, detail::SaveCalls().Write);
+            written = ::fstat(fd, &backup) == 0 && ::lstat(save.Backup.c_str(), &backup) == 0 &&
+                      journal::ShareLikeFile(fd, backup) && detail::SaveCalls().FSync(fd) == 0 &&
+                      detail::SaveCalls().Rename(temp.c_str(), SaveRecordOf(save.Backup).c_str(), false) == 0;
+        } catch (const EVorFileError&) {
+            written = false;
+        }
+    }
+    journal::SaveEnded(suffix);
+    if (!written) {
+        ::unlink(temp.c_str());
+        return false;
     }
     SyncFolder(dir);
-    return name;
+    return true;
+}
+
+// Marks a save as asked about no more (its size and digest kept, so that
+// its new content is still known complete); the note goes, the copies
+// stay.
+bool MarkKept(const TSaveFiles& save, const std::optional<TVorSaveRecord>& record) {
+    TVorSaveRecord kept = record.value_or(TVorSaveRecord{-1, {}, false, false});
+    kept.Kept = true;
+    kept.Restoring = false;
+    if (!WriteRecordText(save, FormatSaveRecord(kept))) return false;
+    if (!save.Note.empty()) ::unlink(save.Note.c_str());
+    return true;
+}
+
+// Streams the content of `from` into a writer.
+void WriteContentOf(int from, TVorEditFileWriter& writer, const std::string& fileName) {
+    std::vector<char> chunk(kChunk);
+    for (int64_t at = 0;;) {
+        const ssize_t got = ReadAt(from, chunk.data(), chunk.size(), at);
+        if (got < 0) ThrowFileError("Cannot read the backup of", fileName, errno);
+        if (got == 0) return;
+        writer.WriteBytes(std::string_view(chunk.data(), static_cast<size_t>(got)));
+        at += got;
+    }
+}
+
+// The save's ended files, held against other openings, or why not.
+struct THeld {
+    std::unique_ptr<TFdGuard> Backup;
+    struct stat St {};
+    TVorInterruptedSaveState Why = isRunning;  // when not held: running or unreadable
+    bool Gone = false;                          // settled by another meanwhile
+};
+THeld Hold(const TSaveFiles& save, const TTrust& trust) {
+    THeld held;
+    const TMaker maker = MakerOfSave(save, trust);
+    if (maker != TMaker::Ended) {
+        held.Why = maker == TMaker::Running ? isRunning : isUnreadable;
+        return held;
+    }
+    const int fd = OpenBackupToSettle(save.Backup, trust, held.St);
+    if (fd >= 0) {
+        held.Backup = std::make_unique<TFdGuard>(fd);
+    } else if (errno == ENOENT) {
+        held.Gone = true;
+    } else {
+        held.Why = errno == EBUSY ? isRunning : isUnreadable;
+    }
+    return held;
+}
+
+TVorInterruptedSave Told(const std::string& backup, TVorInterruptedSaveState state,
+                         const std::string& fresh = std::string()) {
+    TVorInterruptedSave told;
+    told.Backup = backup;
+    told.State = state;
+    told.NewContent = fresh;
+    return told;
+}
+
+TVorInterruptedSave Unfinished(const TSaveFiles& save, int err) {
+    TVorInterruptedSave asked = Told(save.Backup, isUnfinished, save.NewContent);
+    asked.Reason = std::strerror(err);
+    asked.ErrorNumber = err;
+    return asked;
 }
 
 }  // namespace
@@ -372,15 +562,17 @@ std::vector<TVorInterruptedSave> FindInterruptedSaves(const std::string& fileNam
         if (!file.Valid) return found;
         for (const TSaveFiles& save : SavesOf(file, SaveFolders(file))) {
             if (save.Backup.empty()) continue;
-            if (!Ended(save, file.Owner())) {
-                found.push_back({save.Backup, isRunning});
+            const TMaker maker = MakerOfSave(save, file.Trust);
+            if (maker != TMaker::Ended) {
+                found.push_back(Told(save.Backup, maker == TMaker::Running ? isRunning : isUnreadable));
                 continue;
             }
             struct stat st {};
-            const int fd = journal::OpenOurFile(save.Backup, file.Owner(), st, O_RDONLY);
+            const int fd = journal::OpenOurFile(save.Backup, file.Trust, st, O_RDONLY);
             if (fd < 0) continue;
             TFdGuard backup(fd);
-            found.push_back({save.Backup, Classify(file, save, fd)});
+            const TFinding finding = Classify(file.Fd(), save, fd, file.Trust);
+            found.push_back(Told(save.Backup, finding.State, finding.NewComplete ? save.NewContent : std::string()));
         }
     } catch (const std::exception&) {
         // Nothing more can be told.
@@ -393,13 +585,29 @@ void RemoveEndedSaveLeftovers(const std::string& fileName) {
     try {
         const TTarget file(fileName);
         if (!file.Valid) return;
-        const std::string home = FolderOf(file.Target);
         const std::vector<std::string> folders = SaveFolders(file);
-        for (const std::string& folder : folders)
-            journal::RemoveEndedTemporaries(folder, folder == home ? LeafOf(file.Target) : std::string(), file.Key,
-                                            file.Owner());
-        for (const TSaveFiles& save : SavesOf(file, folders))
-            if (save.Backup.empty() && Ended(save, file.Owner())) RemoveSave(save);
+        for (const std::string& folder : folders) journal::RemoveEndedTemporaries(folder, {file.Key}, file.Trust);
+        for (const TSaveFiles& save : SavesOf(file, folders)) {
+            if (!save.Backup.empty() || MakerOfSave(save, file.Trust) != TMaker::Ended) continue;
+            // A complete new content is a copy the person had, unless the
+            // file holds it (synced).
+            const std::optional<TVorSaveRecord> record = ReadRecord(save.Record, file.Trust);
+            bool keepNew = false;
+            if (record && !save.NewContent.empty()) {
+                struct stat st {};
+                const int fd = journal::OpenOurFile(save.NewContent, file.Trust, st, O_RDONLY);
+                if (fd >= 0) {
+                    TFdGuard fresh(fd);
+                    keepNew = FileMatchesSaveRecord(fd, *record) &&
+                              !(FileMatchesSaveRecord(file.Fd(), *record) && detail::SaveCalls().FSync(file.Fd()) == 0);
+                }
+            }
+            if (keepNew) {
+                if (!save.Note.empty()) ::unlink(save.Note.c_str());
+            } else {
+                RemoveSave(save);
+            }
+        }
     } catch (const std::exception&) {
         // A name that cannot be resolved has no leftovers to remove.
     }
@@ -414,27 +622,45 @@ TVorSettledSaves SettleInterruptedSaves(const std::string& fileName) {
         // Newest first: the file reflects the last save that touched it;
         // once that one is settled, older ones are told against the result.
         for (const TSaveFiles& save : SavesOf(file, SaveFolders(file))) {
-            if (save.Backup.empty() || !Ended(save, file.Owner())) continue;
-            struct stat st {};
-            const int fd = OpenBackupToSettle(save.Backup, file.Owner(), st);
-            if (fd < 0) continue;
-            TFdGuard backup(fd);
-            switch (Classify(file, save, fd)) {
+            if (save.Backup.empty()) continue;
+            const THeld held = Hold(save, file.Trust);
+            if (held.Gone) continue;
+            if (!held.Backup) {
+                settled.LeftAlone.push_back(Told(save.Backup, held.Why));
+                continue;
+            }
+            const int backup = held.Backup->Get();
+            const TFinding finding = Classify(file.Fd(), save, backup, file.Trust);
+            const std::string fresh = finding.NewComplete ? save.NewContent : std::string();
+            switch (finding.State) {
             case isFinishable:
-                if (Finish(file, save)) {
+                if (const int err = Finish(file, save, backup); err == 0) {
                     RemoveSave(save);
                     ++settled.Finished;
+                } else if (err == EBUSY || err == ESTALE) {
+                    // Another writes the file now: its turn first.
+                    settled.LeftAlone.push_back(Told(save.Backup, isRunning));
                 } else {
-                    // The disk refused: the file is as a stopped copy left it.
-                    settled.Asked.push_back({save.Backup, isDamaged});
+                    // The save stays as it was: the next opening tries again.
+                    settled.Asked.push_back(Unfinished(save, err));
                 }
                 break;
             case isFinished:
+                // The new content goes only once the file's bytes are on
+                // the disk.
+                if (detail::SaveCalls().FSync(file.Fd()) == 0) {
+                    RemoveSave(save);
+                } else {
+                    settled.Asked.push_back(Unfinished(save, errno));
+                }
+                break;
             case isUnchanged: RemoveSave(save); break;
-            case isDamaged: settled.Asked.push_back({save.Backup, isDamaged}); break;
-            case isChanged: settled.Asked.push_back({save.Backup, isChanged}); break;
+            case isDamaged:
+            case isChanged: settled.Asked.push_back(Told(save.Backup, finding.State, fresh)); break;
             case isKept:
-            case isRunning: break;
+            case isRunning:
+            case isUnreadable:
+            case isUnfinished: break;
             }
         }
     } catch (const std::exception&) {
@@ -444,7 +670,7 @@ TVorSettledSaves SettleInterruptedSaves(const std::string& fileName) {
     return settled;
 }
 
-std::string RestoreSaveBackup(const std::string& fileName, const std::string& backup) {
+std::string RestoreSaveBackup(const std::string& fileName, const std::string& backup, std::string* copyMade) {
     const TTarget file(fileName);
     if (!file.Valid && file.Error != 0) ThrowFileError("Cannot restore file", fileName, file.Error);
     if (!file.Valid) ThrowFileError("Cannot restore file", fileName, ffNotRegular);
@@ -456,23 +682,37 @@ std::string RestoreSaveBackup(const std::string& fileName, const std::string& ba
     // Another opening putting the same backup back, or a save still
     // running, holds it; where the file system keeps no locks, the
     // process tells.
-    if (!Ended(*save, file.Owner())) ThrowFileError("Cannot restore file", fileName, EBUSY);
-    struct stat st {};
-    const int fd = OpenBackupToSettle(backup, file.Owner(), st);
-    if (fd < 0 && errno == EBUSY) ThrowFileError("Cannot restore file", fileName, EBUSY);
-    if (fd < 0) ThrowFileError("Cannot read the backup", backup, errno);
-    TFdGuard from(fd);
+    const THeld held = Hold(*save, file.Trust);
+    if (held.Gone) ThrowFileError("Cannot read the backup", backup, ENOENT);
+    if (!held.Backup && held.Why == isRunning) ThrowFileError("Cannot restore file", fileName, EBUSY);
+    if (!held.Backup) ThrowFileError("Cannot read the backup", backup, EACCES);
+    const int from = held.Backup->Get();
     if (IsFileReadOnly(file.Target)) ThrowFileError("Cannot restore file", fileName, ffReadOnly);
-    std::string copy;
-    if (!SameContent(file.Fd(), fd)) {
-        const std::optional<TVorSaveRecord> record = ReadRecord(save->Record, file.Owner());
-        if (!(record && FileMatchesSaveRecord(file.Fd(), *record))) copy = KeepCopy(file, fileName);
-        // Written through in place: every hard link sees the old content
-        // again. Stopped half-way, the backup is still there to be offered
-        // again.
-        TFdGuard to(OpenForUpdate(file.Target, fileName, &file.St));
-        if (!PutBackContent(fd, to.Get(), st.st_size)) ThrowFileError("Cannot restore file", fileName, errno);
-        if (::close(to.Release()) != 0) ThrowFileError("Cannot restore file", fileName, errno);
+    if (SameContent(file.Fd(), from)) {
+        RemoveSave(*save);
+        return std::string();
+    }
+    const std::string copy = KeepCopy(file, fileName);
+    if (copyMade != nullptr) *copyMade = copy;
+    // Never finished over the restored content, should this restore stop.
+    const std::optional<std::string> recordText = ReadSmall(save->Record, file.Trust);
+    std::optional<TVorSaveRecord> record = recordText ? ParseSaveRecord(*recordText) : std::nullopt;
+    if (record && !record->Restoring) {
+        record->Restoring = true;
+        if (!WriteRecordText(*save, FormatSaveRecord(*record)))
+            ThrowFileError("Cannot restore file", fileName, errno != 0 ? errno : EIO);
+    }
+    try {
+        // Written through in place, as a save: every hard link sees the
+        // old content again, and a stop half-way is finished by the next
+        // opening.
+        TVorEditFileWriter writer(fileName, wwInPlace);
+        WriteContentOf(from, writer, fileName);
+        writer.Commit();
+    } catch (const EVorFileError& e) {
+        // The file is as it was: the save is asked about again.
+        if (e.KeptBackup.empty() && recordText) WriteRecordText(*save, *recordText);
+        throw;
     }
     RemoveSave(*save);
     return copy;
@@ -480,46 +720,36 @@ std::string RestoreSaveBackup(const std::string& fileName, const std::string& ba
 
 bool RemoveSaveBackup(const std::string& backup) {
     const std::optional<TSaveFiles> save = SaveOfBackup(backup);
-    if (!save || !Ended(*save, OwnerOf(backup))) return false;
+    if (!save) return false;
+    const THeld held = Hold(*save, TrustOfBackup(backup));
+    if (!held.Backup) return held.Gone;
     return RemoveSave(*save);
 }
 
 bool KeepSaveBackup(const std::string& backup) {
     const std::optional<TSaveFiles> save = SaveOfBackup(backup);
-    if (!save || !Ended(*save, OwnerOf(backup))) return false;
-    const std::string dir = FolderOf(backup);
-    const std::optional<TEntry> entry = journal::ParseLeaf(LeafOf(backup));
-    // Under a temporary name of this process first, so that a stop leaves
-    // the old record or the new one.
-    std::string temp = journal::NameFor(dir, entry->Stem, TKind::Temporary, {static_cast<uint64_t>(::getpid()),
-                                                                              save->Id.Key, "XXXXXX"});
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    const std::string suffix = journal::SuffixOf(temp);
-    journal::SaveStarted(suffix);
-    bool marked = false;
-    {
-        TFdGuard guard(fd);
-        const std::string text = FormatKeptSaveRecord();
-        try {
-            detail::WriteFully(fd, text.data(), text.size(), temp, detail::SaveCalls().Write);
-            marked = detail::SaveCalls().FSync(fd) == 0 &&
-                     detail::SaveCalls().Rename(temp.c_str(), SaveRecordOf(backup).c_str(), false) == 0;
-        } catch (const EVorFileError&) {
-            marked = false;
+    if (!save) return false;
+    const TTrust trust = TrustOfBackup(backup);
+    const THeld held = Hold(*save, trust);
+    if (!held.Backup) return false;
+    return MarkKept(*save, ReadRecord(save->Record, trust));
+}
+
+void KeepEndedSaves(const std::string& fileName) {
+    try {
+        const TTarget file(fileName);
+        if (!file.Valid) return;
+        for (const TSaveFiles& save : SavesOf(file, SaveFolders(file))) {
+            if (save.Backup.empty()) continue;
+            const THeld held = Hold(save, file.Trust);
+            if (!held.Backup) continue;
+            const std::optional<TVorSaveRecord> record = ReadRecord(save.Record, file.Trust);
+            if (record && (record->Kept || record->Restoring)) continue;
+            MarkKept(save, record);
         }
+    } catch (const std::exception&) {
+        // Unmarked saves are asked about at the next opening.
     }
-    journal::SaveEnded(suffix);
-    if (!marked) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    // The new content of a save that could not be finished, and the note
-    // that finds the save from other folders, are needed no more.
-    for (const std::string* name : {&save->NewContent, &save->Note})
-        if (!name->empty()) ::unlink(name->c_str());
-    SyncFolder(dir);
-    return true;
 }
 
 }  // namespace vor

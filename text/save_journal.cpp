@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -89,9 +90,16 @@ std::string NameFor(const std::string& dir, const std::string& stem, TKind kind,
     return fileio::Joined(dir, Leaf(dir, stem, rest));
 }
 
-std::string PlainTempPattern(const std::string& dir, const std::string& stem, uint64_t pid) {
-    const std::string rest = std::string(kTag) + "save-" + std::to_string(pid) + "-XXXXXX";
-    return fileio::Joined(dir, Leaf(dir, stem, rest));
+std::string TempPattern(const std::string& dir, const std::string& stem, const TVorFileKey& key) {
+    return NameFor(dir, stem, TKind::Temporary, {static_cast<uint64_t>(::getpid()), key, "XXXXXX"});
+}
+
+std::optional<TVorFileKey> FolderKeyOf(const std::string& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    const std::optional<TVorFileKey> key = FileKeyOf(fd);
+    ::close(fd);
+    return key;
 }
 
 std::optional<TEntry> ParseLeaf(std::string_view leaf) {
@@ -115,19 +123,16 @@ std::optional<TEntry> ParseLeaf(std::string_view leaf) {
     if (rest.size() != kSuffixSize) return std::nullopt;
     for (const char c : rest)
         if (!std::isalnum(static_cast<unsigned char>(c))) return std::nullopt;
+    // Every name of ours carries a key: a name with fewer numbers is some
+    // other program's, or the person's own.
+    if (numbers.size() != 4) return std::nullopt;
     TEntry entry;
     entry.Path = std::string(leaf);
     entry.Kind = *kind;
     entry.Stem = std::string(leaf.substr(1, at - 1));
     entry.Suffix = std::string(rest);
-    if (numbers.size() == 4) {
-        entry.Pid = numbers[0];
-        entry.Key = TVorFileKey{numbers[1], numbers[2], numbers[3]};
-    } else if (numbers.size() == 1 && *kind == TKind::Temporary) {
-        entry.Pid = numbers[0];
-    } else {
-        return std::nullopt;
-    }
+    entry.Pid = numbers[0];
+    entry.Key = TVorFileKey{numbers[1], numbers[2], numbers[3]};
     return entry;
 }
 
@@ -171,14 +176,33 @@ std::optional<std::string> ParseNote(std::string_view text) {
     return std::string(folder);
 }
 
-int OpenOurFile(const std::string& path, uid_t owner, struct stat& st, int flags) {
+TTrust TTrust::Of(const struct stat& file) {
+    return {file.st_uid, file.st_gid, (file.st_mode & S_IWGRP) != 0};
+}
+
+bool TTrust::Accepts(const struct stat& st) const {
+    return st.st_uid == ::geteuid() || st.st_uid == Owner || (GroupShared && st.st_gid == Group);
+}
+
+int OpenOurFile(const std::string& path, const TTrust& trust, struct stat& st, int flags) {
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) return -1;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_uid != ::geteuid() && st.st_uid != owner)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !trust.Accepts(st)) {
         ::close(fd);
+        errno = EPERM;
         return -1;
     }
     return fd;
+}
+
+bool ShareLikeFile(int fd, const struct stat& file) {
+    mode_t mode = S_IRUSR | S_IWUSR;
+    struct stat own {};
+    if (::fstat(fd, &own) != 0) return false;
+    // The group's bits only where the file's group is this file's too.
+    if (own.st_gid == file.st_gid || ::fchown(fd, static_cast<uid_t>(-1), file.st_gid) == 0)
+        mode |= file.st_mode & (S_IRGRP | S_IWGRP);
+    return ::fchmod(fd, mode) == 0;
 }
 
 namespace {
@@ -228,8 +252,13 @@ std::set<std::string>& Running() {
     return running;
 }
 
-// The start of process `pid` in seconds since the epoch, from /proc.
-std::optional<double> ProcessStart(pid_t pid) {
+// The start of process `pid` in seconds since the epoch, from /proc, and
+// whether it has ended and only waits to be reaped.
+struct TProcess {
+    double Start = 0;
+    bool Zombie = false;
+};
+std::optional<TProcess> ProcessOf(pid_t pid) {
     const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
     std::FILE* f = std::fopen(stat.c_str(), "re");
     if (f == nullptr) return std::nullopt;
@@ -243,8 +272,11 @@ std::optional<double> ProcessStart(pid_t pid) {
     const char* p = std::strrchr(line, ')');
     if (p == nullptr) return std::nullopt;
     std::istringstream fields(p + 1);
+    std::string state;
+    if (!(fields >> state)) return std::nullopt;
+    if (state == "Z" || state == "X") return TProcess{0, true};
     std::string skipped;
-    for (int field = 3; field < 22; ++field)
+    for (int field = 4; field < 22; ++field)
         if (!(fields >> skipped)) return std::nullopt;
     unsigned long long ticks = 0;
     if (!(fields >> ticks)) return std::nullopt;
@@ -257,7 +289,7 @@ std::optional<double> ProcessStart(pid_t pid) {
     std::fclose(s);
     const long hz = ::sysconf(_SC_CLK_TCK);
     if (!haveBoot || hz <= 0) return std::nullopt;
-    return static_cast<double>(boot) + static_cast<double>(ticks) / static_cast<double>(hz);
+    return TProcess{static_cast<double>(boot) + static_cast<double>(ticks) / static_cast<double>(hz), false};
 }
 
 }  // namespace
@@ -279,27 +311,28 @@ bool SaveMayStillRun(uint64_t pid, const std::string& suffix, const struct times
         return Running().count(suffix) != 0;
     }
     if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return false;
-    const std::optional<double> start = ProcessStart(static_cast<pid_t>(pid));
+    const std::optional<TProcess> process = ProcessOf(static_cast<pid_t>(pid));
+    if (process && process->Zombie) return false;
     // The start time counts in clock ticks, the change in nanoseconds: a
     // margin keeps a process that started in the same moment.
     constexpr double kMargin = 2.0;
-    return !start || *start <= static_cast<double>(changed.tv_sec) + kMargin;
+    return !process || process->Start <= static_cast<double>(changed.tv_sec) + kMargin;
 }
 
-bool MadeByEndedSave(const std::string& path, uint64_t pid, const std::string& suffix, uid_t owner) {
+TMaker MakerOf(const std::string& path, uint64_t pid, const std::string& suffix, const TTrust& trust) {
     struct stat st {};
-    const int fd = OpenOurFile(path, owner, st, O_RDONLY);
-    if (fd < 0) return false;
+    const int fd = OpenOurFile(path, trust, st, O_RDONLY);
+    if (fd < 0) return TMaker::Unreadable;
     fileio::TFdGuard guard(fd);
-    return LockHolder(fd) != THolder::Someone && !SaveMayStillRun(pid, suffix, st.st_mtim);
+    const bool ended = LockHolder(fd) != THolder::Someone && !SaveMayStillRun(pid, suffix, st.st_mtim);
+    return ended ? TMaker::Ended : TMaker::Running;
 }
 
-void RemoveEndedTemporaries(const std::string& dir, const std::string& stem, const std::optional<TVorFileKey>& key,
-                            uid_t owner) {
+void RemoveEndedTemporaries(const std::string& dir, const std::vector<TVorFileKey>& keys, const TTrust& trust) {
     for (const TEntry& entry : EntriesIn(dir)) {
-        if (entry.Kind != TKind::Temporary) continue;
-        const bool mine = entry.Key ? key && *entry.Key == *key : entry.Stem == stem || entry.Stem == kShortStem;
-        if (mine && MadeByEndedSave(entry.Path, entry.Pid, entry.Suffix, owner)) ::unlink(entry.Path.c_str());
+        if (entry.Kind != TKind::Temporary || !entry.Key) continue;
+        if (std::find(keys.begin(), keys.end(), *entry.Key) == keys.end()) continue;
+        if (MakerOf(entry.Path, entry.Pid, entry.Suffix, trust) == TMaker::Ended) ::unlink(entry.Path.c_str());
     }
 }
 

@@ -24,13 +24,21 @@
 //             files, so that an opening through a link in any folder, or
 //             after a move, finds them
 // An ordinary save (a temporary file renamed over the file) has temporary
-// files only, named ".STEM.vor-save-PID-SUFFIX".
+// files only; they carry the key of the file they replace, or of its
+// folder for a file that does not exist yet, so that only what a save made
+// is ever removed (a name merely like ours is the person's own).
 //
 // A save holds a write lock (an open-file-description lock) on every file it
 // made while it runs; others only ask whether such a lock is held, which
 // takes nothing from the save. Where the file system refuses locks, and
 // always besides the lock, the process decides: a save may still run while
-// a process of its id runs that started before its files were written.
+// a process of its id runs (not a zombie) that started before its files
+// were written.
+//
+// A save's files take the group of the file they belong to and are never
+// more open than it (owner read and write, group as the file has it, others
+// nothing), so that whoever may write a file shared by group can settle its
+// interrupted save.
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -87,8 +95,9 @@ inline std::string SuffixOf(const std::string& path) {
 // The name in `dir` of the save's file of that kind; a suffix of "XXXXXX"
 // makes a pattern for mkostemp.
 std::string NameFor(const std::string& dir, const std::string& stem, TKind kind, const TSaveId& id);
-// The pattern of an ordinary save's temporary file in `dir`.
-std::string PlainTempPattern(const std::string& dir, const std::string& stem, uint64_t pid);
+// The mkostemp pattern of a temporary file in `dir` of this process for the
+// file (or folder) with that key.
+std::string TempPattern(const std::string& dir, const std::string& stem, const TVorFileKey& key);
 // The entry a folder entry's name makes; nothing when it is not one of ours.
 std::optional<TEntry> ParseLeaf(std::string_view leaf);
 // Our entries in a folder; none when it cannot be read.
@@ -100,9 +109,26 @@ std::string Sibling(const std::string& path, TKind kind);
 std::string FormatNote(const std::string& folder);
 std::optional<std::string> ParseNote(std::string_view text);
 
+// Whose files a save of a file may have made: this user, the file's owner,
+// and where the file is shared by group (group-writable), the members of
+// its group.
+struct TTrust {
+    uid_t Owner = 0;
+    gid_t Group = 0;
+    bool GroupShared = false;
+    static TTrust Of(const struct stat& file);
+    bool Accepts(const struct stat& st) const;
+};
+
 // Opens a file the writer made, for a look at it: a regular file (not a
-// link) owned by this user or by `owner`. -1 otherwise.
-int OpenOurFile(const std::string& path, uid_t owner, struct stat& st, int flags);
+// link) that `trust` accepts. -1 otherwise (errno EPERM when it is not one).
+int OpenOurFile(const std::string& path, const TTrust& trust, struct stat& st, int flags);
+
+// Gives a file a save made the group of the file it belongs to and a mode
+// no more open than that file's. A group this user may not give (not one
+// of its groups) leaves the file to the owner alone. False when the mode
+// cannot be set.
+bool ShareLikeFile(int fd, const struct stat& file);
 
 enum class TLock { Held, Busy, Unsupported };
 // Takes the save's lock on a file it made (writable), retrying for up to
@@ -116,18 +142,21 @@ enum class THolder { None, Someone, Unknown };
 THolder LockHolder(int fd);
 
 // Whether the save of process `pid` whose file last changed at `changed`
-// may still run: a process of that id runs and started before then (a later
-// one merely reuses the id). This process's own saves are known exactly.
-// In doubt, true.
+// may still run: a process of that id runs (a zombie has ended) and
+// started before then (a later one merely reuses the id). This process's
+// own saves are known exactly. In doubt, true.
 bool SaveMayStillRun(uint64_t pid, const std::string& suffix, const struct timespec& changed);
-// Whether the file at `path` (one of ours, of `owner` or this user) was
-// made by a save that has ended: no lock is held on it, and its process
-// cannot still run. False when it cannot be examined.
-bool MadeByEndedSave(const std::string& path, uint64_t pid, const std::string& suffix, uid_t owner);
-// Removes the temporary files in `dir` of ended saves of a file: of an
-// ordinary save, named after `stem`; of a save in place, carrying `key`.
-void RemoveEndedTemporaries(const std::string& dir, const std::string& stem, const std::optional<TVorFileKey>& key,
-                            uid_t owner);
+
+enum class TMaker { Ended, Running, Unreadable };
+// Whether the file at `path` (one `trust` accepts) was made by a save that
+// has ended: no lock is held on it, and its process cannot still run.
+// Unreadable when it cannot be opened or is not one of ours.
+TMaker MakerOf(const std::string& path, uint64_t pid, const std::string& suffix, const TTrust& trust);
+// Removes the temporary files in `dir` of ended saves that carry one of
+// `keys` (the file's and, for an ordinary save, its folder's).
+void RemoveEndedTemporaries(const std::string& dir, const std::vector<TVorFileKey>& keys, const TTrust& trust);
+// The key of a folder, for the temporary files of a file not made yet.
+std::optional<TVorFileKey> FolderKeyOf(const std::string& dir);
 
 // This process's saves say while they run.
 void SaveStarted(const std::string& suffix);

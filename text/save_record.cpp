@@ -36,6 +36,7 @@ constexpr std::string_view kSizeKey = "size ";
 constexpr std::string_view kHashKey = "sha256 ";
 constexpr std::string_view kHexDigits = "0123456789abcdef";
 constexpr std::string_view kKept = "kept\n";
+constexpr std::string_view kRestoring = "restoring\n";
 
 // Takes `key`, the value and its line break off the front of `text`;
 // nothing when the text does not start so.
@@ -51,6 +52,7 @@ std::optional<std::string_view> TakeLine(std::string_view& text, std::string_vie
 }  // namespace
 
 std::string FormatSaveRecord(const TVorSaveRecord& record) {
+    if (record.Size < 0) return FormatKeptSaveRecord();
     std::string text(kHeader);
     text += kSizeKey;
     text += std::to_string(record.Size);
@@ -61,13 +63,15 @@ std::string FormatSaveRecord(const TVorSaveRecord& record) {
         text += kHexDigits[byte & 15];
     }
     text += '\n';
+    if (record.Kept) text += kKept;
+    if (record.Restoring) text += kRestoring;
     return text;
 }
 
 std::string FormatKeptSaveRecord() { return std::string(kHeader) + std::string(kKept); }
 
 std::optional<TVorSaveRecord> ParseSaveRecord(std::string_view text) {
-    if (text == FormatKeptSaveRecord()) return TVorSaveRecord{0, {}, true};
+    if (text == FormatKeptSaveRecord()) return TVorSaveRecord{-1, {}, true, false};
     if (text.substr(0, kHeader.size()) != kHeader) return std::nullopt;
     text.remove_prefix(kHeader.size());
     TVorSaveRecord record;
@@ -76,7 +80,14 @@ std::optional<TVorSaveRecord> ParseSaveRecord(std::string_view text) {
     const auto [end, error] = std::from_chars(size->data(), size->data() + size->size(), record.Size);
     if (error != std::errc() || end != size->data() + size->size() || record.Size < 0) return std::nullopt;
     const std::optional<std::string_view> hash = TakeLine(text, kHashKey);
-    if (!hash || hash->size() != 2 * record.Sha256.size() || !text.empty()) return std::nullopt;
+    if (!hash || hash->size() != 2 * record.Sha256.size()) return std::nullopt;
+    if (text == kKept) {
+        record.Kept = true;
+    } else if (text == kRestoring) {
+        record.Restoring = true;
+    } else if (!text.empty()) {
+        return std::nullopt;
+    }
     for (size_t i = 0; i < record.Sha256.size(); ++i) {
         const size_t high = kHexDigits.find((*hash)[2 * i]);
         const size_t low = kHexDigits.find((*hash)[2 * i + 1]);
@@ -87,7 +98,7 @@ std::optional<TVorSaveRecord> ParseSaveRecord(std::string_view text) {
 }
 
 bool FileMatchesSaveRecord(int fd, const TVorSaveRecord& record) {
-    if (record.Kept) return false;
+    if (record.Size < 0) return false;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != record.Size) return false;
     TVorContentHash hash;

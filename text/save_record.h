@@ -11,11 +11,22 @@
 //     size 12345
 //     sha256 <64 lower-case hex digits>
 //
-// A save whose damage the person knowingly saved over is marked so, and
-// asked about no more:
+// A save the person knowingly saved over, or that a later save of the file
+// ended, is marked so and asked about no more; its copies stay until the
+// person removes them. The mark follows the size and digest (kept as they
+// were, so that the new content is still known complete); a record without
+// them is the short form:
+//
+//     Vorlindo save record 1
+//     size 12345
+//     sha256 <64 lower-case hex digits>
+//     kept
 //
 //     Vorlindo save record 1
 //     kept
+//
+// A save whose backup the person chose to put back is marked "restoring"
+// until the file holds the backup's content: it is never finished again.
 //
 // Anything else (cut short, changed, too long) is no record.
 
@@ -49,19 +60,21 @@ private:
 };
 
 struct TVorSaveRecord {
-    int64_t Size = 0;
+    int64_t Size = 0;  // -1: unknown (the short kept form)
     TVorSha256 Sha256{};
-    bool Kept = false;  // the person saved over the damage: no size, no digest
+    bool Kept = false;       // asked about no more
+    bool Restoring = false;  // the backup is being put back: never finished
 };
 
 std::string FormatSaveRecord(const TVorSaveRecord& record);
-// The record of a save that is asked about no more.
+// The short form of a save that is asked about no more.
 std::string FormatKeptSaveRecord();
 // The record the text holds; nothing when it is not exactly one.
 std::optional<TVorSaveRecord> ParseSaveRecord(std::string_view text);
 
 // True when the open file holds exactly the recorded content: its size
-// first, then its bytes' digest. False as well when it cannot be read.
+// first, then its bytes' digest. False as well when it cannot be read or
+// the record knows no size.
 bool FileMatchesSaveRecord(int fd, const TVorSaveRecord& record);
 
 }  // namespace vor

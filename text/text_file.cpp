@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "text/file_io.h"
+#include "text/interrupted_save.h"
 #include "text/large_pages.h"
 #include "text/save_journal.h"
 #include "text/text_form.h"
@@ -442,22 +443,30 @@ std::string TVorEditFileReader::ReadLine() {
 
 // --- TVorEditFileWriter ---------------------------------------------------------------
 
-TVorEditFileWriter::TVorEditFileWriter(const std::string& fileName) : fileName_(fileName) {
+TVorEditFileWriter::TVorEditFileWriter(const std::string& fileName, TVorWriteWay way) : fileName_(fileName) {
     buffer_.reserve(kWriteBufferSize);
     target_ = ResolveWriteTarget(fileName);
     stem_ = LeafOf(target_);
 
-    struct stat st {};
+    struct stat& st = targetStat_;
     const bool exists = ::stat(target_.c_str(), &st) == 0;
     if (!exists && errno != ENOENT) ThrowFileError("Cannot save file", fileName, errno);
+    if (!exists && way == wwInPlace) ThrowFileError("Cannot save file", fileName, ENOENT);
     if (exists && !S_ISREG(st.st_mode)) ThrowFileError("Cannot save file", fileName, kNotRegular);
     // Renaming would replace even a file marked read-only; refuse it.
     if (exists && IsFileReadOnly(target_)) ThrowFileError("Cannot save file", fileName, ffReadOnly);
-    targetOwner_ = exists ? st.st_uid : ::geteuid();
+    targetExists_ = exists;
+    if (!exists) {
+        st = {};
+        st.st_uid = ::geteuid();
+        st.st_gid = ::getegid();
+    }
+    trust_ = journal::TTrust::Of(st);
 
     // A hard-linked file is written through, so that every link sees the
     // new content; so is one whose folder takes no temporary file.
-    if ((exists && st.st_nlink > 1) || !OpenReplacement(exists ? &st : nullptr)) OpenInPlace(st);
+    if (way == wwInPlace || (exists && st.st_nlink > 1) || !OpenReplacement(exists ? &st : nullptr))
+        OpenInPlace(st);
 }
 
 TVorEditFileWriter::~TVorEditFileWriter() {
@@ -483,19 +492,44 @@ void TVorEditFileWriter::HoldLock(int& fd, const std::string& name) {
 }
 
 std::string TVorEditFileWriter::TryMakeTempIn(const std::string& dir, int& fd) {
-    const std::optional<TVorFileKey> key = inPlace_ ? std::optional<TVorFileKey>(key_) : std::nullopt;
-    journal::RemoveEndedTemporaries(dir, stem_, key, targetOwner_);
-    const auto pid = static_cast<uint64_t>(::getpid());
-    std::string pattern = inPlace_
-                              ? journal::NameFor(dir, stem_, journal::TKind::Temporary, {pid, key_, "XXXXXX"})
-                              : journal::PlainTempPattern(dir, stem_, pid);
+    // Temporary files carry the key of what they belong to: the file, or
+    // for a file not made yet its folder (any of whose new files may have
+    // left one). Only those are ever removed.
+    std::optional<TVorFileKey> key = inPlace_ ? std::optional<TVorFileKey>(key_) : std::nullopt;
+    if (!key && targetExists_) {
+        const int target = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (target >= 0) {
+            key = FileKeyOf(target);
+            ::close(target);
+        }
+    }
+    const std::optional<TVorFileKey> folderKey = journal::FolderKeyOf(dir);
+    std::vector<TVorFileKey> keys;
+    if (key) keys.push_back(*key);
+    if (folderKey && !inPlace_) keys.push_back(*folderKey);
+    if (keys.empty()) {
+        errno = ENOENT;
+        return std::string();
+    }
+    journal::RemoveEndedTemporaries(dir, keys, trust_);
+    std::string pattern = journal::TempPattern(dir, stem_, keys.front());
     fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) return std::string();
     // Known as running in this process before anything else can look at it.
     suffixes_.push_back(journal::SuffixOf(pattern));
     journal::SaveStarted(suffixes_.back());
     HoldLock(fd, pattern);
+    if (inPlace_) ShareLikeTarget(fd, pattern);
     return pattern;
+}
+
+void TVorEditFileWriter::ShareLikeTarget(int& fd, const std::string& name) {
+    if (journal::ShareLikeFile(fd, targetStat_)) return;
+    const int err = errno;
+    ::close(fd);
+    fd = -1;
+    ::unlink(name.c_str());
+    ThrowFileError("Cannot save file", fileName_, err);
 }
 
 bool TVorEditFileWriter::OpenReplacement(const struct stat* old) {
@@ -533,10 +567,8 @@ void TVorEditFileWriter::WriteNote(const std::string& folderOfFiles) {
     // miss them. So a cache folder that cannot take it does not stop the
     // save.
     const std::string cache = FallbackBackupFolder();
-    if (cache.empty()) return;
+    if (cache.empty() || MakePrivateFolder(cache) != 0) return;
     std::error_code ec;
-    std::filesystem::create_directories(cache, ec);
-    if (ec) return;
     const std::string folder = std::filesystem::canonical(folderOfFiles, ec).string();
     if (ec) return;
     const auto pid = static_cast<uint64_t>(::getpid());
@@ -575,7 +607,7 @@ bool TVorEditFileWriter::TryBackUpIn(const std::string& dir) {
     // known from every link.
     WriteNote(dir);
     if (!noteName_.empty()) {
-        journal::RemoveEndedTemporaries(dir, stem_, key_, targetOwner_);
+        journal::RemoveEndedTemporaries(dir, {key_}, trust_);
         const std::string name = journal::NameFor(dir, stem_, journal::TKind::Temporary, id_);
         backupFd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (backupFd_ < 0) {
@@ -585,6 +617,7 @@ bool TVorEditFileWriter::TryBackUpIn(const std::string& dir) {
             return false;
         }
         HoldLock(backupFd_, name);
+        ShareLikeTarget(backupFd_, name);
         backupName_ = name;
     } else {
         backupName_ = TryMakeTempIn(dir, backupFd_);
@@ -617,6 +650,10 @@ void TVorEditFileWriter::OpenInPlace(const struct stat& old) {
     inPlace_ = true;
     fd_ = OpenForUpdate(target_, fileName_, &old);
     try {
+        // One writer of the file at a time, from its backup to its end, so
+        // that the backup is whole and the file ends with one content.
+        if (journal::LockForSave(fd_, kLockWaitMilliseconds) == journal::TLock::Busy)
+            ThrowFileError("Cannot save file", fileName_, EBUSY);
         const std::optional<TVorFileKey> key = FileKeyOf(fd_);
         if (!key) ThrowFileError("Cannot save file", fileName_, errno);
         key_ = *key;
@@ -628,9 +665,8 @@ void TVorEditFileWriter::OpenInPlace(const struct stat& old) {
             const std::string cache = FallbackBackupFolder();
             if (!FolderRefusesNewFiles(err) || cache.empty())
                 ThrowFileError("Cannot create a backup for", fileName_, err);
-            std::error_code ec;
-            std::filesystem::create_directories(cache, ec);
-            if (ec) ThrowFileError("Cannot create the backup folder " + Quoted(cache) + " for", fileName_, ec.value());
+            if (const int made = MakePrivateFolder(cache); made != 0)
+                ThrowFileError("Cannot create the backup folder " + Quoted(cache) + " for", fileName_, made);
             if (!TryBackUpIn(cache)) ThrowFileError("Cannot create a backup for", fileName_, errno);
         }
         // The new content is gathered whole beside the backup, under the
@@ -641,6 +677,7 @@ void TVorEditFileWriter::OpenInPlace(const struct stat& old) {
         tempFd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (tempFd_ < 0) ThrowFileError("Cannot create a temporary file for", fileName_, errno);
         HoldLock(tempFd_, name);
+        ShareLikeTarget(tempFd_, name);
         tempName_ = name;
     } catch (...) {
         Discard();
@@ -696,6 +733,9 @@ void TVorEditFileWriter::CommitInPlace() {
     Reach(TSaveStep::stRecordRemoved, written_);
     CloseAndRemove(noteFd_, noteName_);
     EndSaves();
+    // The file now holds what the person saved: earlier saves of it that
+    // were stopped are asked about no more, and their copies stay.
+    KeepEndedSaves(target_);
 }
 
 bool TVorEditFileWriter::RestoreInPlace() noexcept {
@@ -719,9 +759,10 @@ bool TVorEditFileWriter::Discard() noexcept {
             CloseAndRemove(noteFd_, noteName_);
         } else {
             // They stay for the next opening, which tells from them what
-            // the file holds now. The new content goes: this save failed
-            // and said so, and the person still has the document.
-            for (int* fd : {&backupFd_, &recordFd_, &noteFd_}) {
+            // the file holds now: with the complete new content beside the
+            // old one, each block of a stopped copy is known, and the save
+            // is finished.
+            for (int* fd : {&backupFd_, &recordFd_, &noteFd_, &tempFd_}) {
                 if (*fd >= 0) ::close(*fd);
                 *fd = -1;
             }
@@ -732,21 +773,23 @@ bool TVorEditFileWriter::Discard() noexcept {
         ::close(fd_);
         fd_ = -1;
     }
-    CloseAndRemove(tempFd_, tempName_);
+    if (backupGone) CloseAndRemove(tempFd_, tempName_);
     EndSaves();
     return backupGone;
 }
 
 void TVorEditFileWriter::FailAndRethrow() {
     const std::string backup = backupName_;
+    const std::string fresh = tempName_;
     if (Discard()) throw;
-    const std::string kept = "; the old content is kept in " + Quoted(backup);
+    const std::string kept =
+        "; the old content is kept in " + Quoted(backup) + " and the new content in " + Quoted(fresh);
     try {
         throw;
     } catch (const EVorFileError& e) {
-        throw EVorFileError(e.what() + kept, e.Failure, e.ErrorNumber, backup);
+        throw EVorFileError(e.what() + kept, e.Failure, e.ErrorNumber, backup, fresh);
     } catch (const std::exception& e) {
-        throw EVorFileError(e.what() + kept, ffSystem, 0, backup);
+        throw EVorFileError(e.what() + kept, ffSystem, 0, backup, fresh);
     }
 }
 

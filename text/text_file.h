@@ -76,17 +76,22 @@ using enum TVorFileFailure;
 
 // A file that cannot be read, created or written. The message (for logs)
 // names the file and the reason; the program tells the user from Failure,
-// ErrorNumber (errno, for ffSystem; 0 when unknown) and KeptBackup (where
+// ErrorNumber (errno, for ffSystem; 0 when unknown), KeptBackup (where
 // the old content of a file written in place was kept, when putting it back
-// failed).
+// failed) and KeptNewContent (where the complete new content was kept then).
 class EVorFileError : public std::runtime_error {
 public:
     explicit EVorFileError(const std::string& message, TVorFileFailure failure = ffSystem, int errorNumber = 0,
-                           std::string keptBackup = {})
-        : std::runtime_error(message), Failure(failure), ErrorNumber(errorNumber), KeptBackup(std::move(keptBackup)) {}
+                           std::string keptBackup = {}, std::string keptNewContent = {})
+        : std::runtime_error(message),
+          Failure(failure),
+          ErrorNumber(errorNumber),
+          KeptBackup(std::move(keptBackup)),
+          KeptNewContent(std::move(keptNewContent)) {}
     TVorFileFailure Failure;
     int ErrorNumber;
     std::string KeptBackup;
+    std::string KeptNewContent;
 };
 
 // Line-break kinds of the file path, with their stored codes. Any other code
@@ -239,16 +244,28 @@ private:
     int64_t size_ = 0;
 };
 
+// How a writer puts its content in place: as the file allows (see the top
+// of this file), or always through the existing file in place (the file
+// must exist), as putting a backup back does.
+enum class TVorWriteWay { wwAsFileAllows, wwInPlace };
+using enum TVorWriteWay;
+
 // Writes lines for a target file and puts them in its place on Commit (see the
 // top of this file for how). Without Commit (a failure on the way) the target
 // keeps its old content and no temporary file stays behind.
+//
+// Only one writer writes a file in place at a time: it holds a lock on the
+// file from its backup to its end, and another waits for it as long as for
+// the lock of its own files, then fails with EBUSY. A successful save in
+// place ends the questions about earlier interrupted saves of the file that
+// have ended; their copies stay (interrupted_save.h).
 class TVorEditFileWriter : public TVorEditFiler {
 public:
     // A target that is a symbolic link is written through to the file it
     // names. Throws EVorFileError, before anything is written, when the
     // target exists and is not a regular file or is read-only
     // (IsFileReadOnly), or when the temporary file or backup cannot be made.
-    explicit TVorEditFileWriter(const std::string& fileName);
+    explicit TVorEditFileWriter(const std::string& fileName, TVorWriteWay way = wwAsFileAllows);
     ~TVorEditFileWriter() override;
 
     // Lines are gathered into writes of this size (a large file would
@@ -298,6 +315,9 @@ private:
     // Takes the save's lock on a file it made; when another holds it past
     // the wait, removes the file and throws.
     void HoldLock(int& fd, const std::string& name);
+    // Gives a file the save made the file's group and no more open a mode
+    // than the file's; when that fails, removes it and throws.
+    void ShareLikeTarget(int& fd, const std::string& name);
     // Writes the note that names the folder of the save's files, where it
     // can; its suffix becomes the save's.
     void WriteNote(const std::string& folderOfFiles);
@@ -334,7 +354,9 @@ private:
     int backupFd_ = -1;
     int recordFd_ = -1;
     int noteFd_ = -1;
-    uid_t targetOwner_ = 0;  // of the old file, else ours
+    struct stat targetStat_ {};  // of the old file
+    bool targetExists_ = false;
+    journal::TTrust trust_;  // whose files a save of the file may have made
     TVorFileKey key_;        // in place: the target's
     journal::TSaveId id_;    // in place: this save's
     std::vector<std::string> suffixes_;  // of the files this save made, while it runs

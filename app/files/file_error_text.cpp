@@ -66,9 +66,12 @@ std::string FailureText(const EVorFileError& e) {
 std::string FileFailureReason(const std::exception& e) {
     if (const auto* file = dynamic_cast<const EVorFileError*>(&e)) {
         std::string text = FailureText(*file);
-        if (!file->KeptBackup.empty())
+        if (!file->KeptBackup.empty()) {
             text += " Der alte Inhalt konnte nicht zurückgeschrieben werden; er ist in " + file->KeptBackup +
-                    " erhalten.";
+                    " erhalten";
+            text += file->KeptNewContent.empty() ? std::string(".")
+                                                 : ", der neue vollständig in " + file->KeptNewContent + ".";
+        }
         return text;
     }
     if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return SystemErrorText(ENOMEM);

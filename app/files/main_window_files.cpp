@@ -112,6 +112,7 @@ int32_t MainWindow::DateiLaden(const std::string& fileName) {
         document.SaveChanges = loaded.SaveChanges;
         document.DiskStamp = stamp;
         document.KeptBackup = recovery.KeptBackup;
+        document.KeptNewContent = recovery.KeptNewContent;
     } catch (const std::exception& e) {
         // The document made for the file goes again, so that tabs and
         // documents keep the same indexes; a reused one stays untitled and
@@ -133,7 +134,9 @@ int32_t MainWindow::DateiLaden(const std::string& fileName) {
     state_.OrdnerOeffnen = ExtractFilePath(fileName);
     ArmCommandStates();
     // Told without a question: nothing is left to choose.
-    if (recovery.Finished > 0) ShowNotice(index, FinishedSaveNotice(fileName));
+    QString notice = recovery.Finished > 0 ? FinishedSaveNotice(fileName) : QString();
+    if (!recovery.Notice.isEmpty()) notice += (notice.isEmpty() ? QString() : QStringLiteral(" ")) + recovery.Notice;
+    if (!notice.isEmpty()) ShowNotice(index, notice);
     if (!Document(index).SaveChanges.empty()) {
         ShowFileMessage(QStringLiteral("Datei öffnen"), kNotUnchanged,
                         QStringLiteral("Die Datei ") + Q(fileName) +
@@ -227,13 +230,8 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, bool
     TPropClass& document = Document(index);
     if (!overwriteConfirmed && target == document.FileName && !OverwriteChangedFile(document)) return false;
     if (target == document.FileName && !document.SaveChanges.empty() && !ConfirmSaveChanges(document)) return false;
-    if (target == document.FileName && !document.KeptBackup.empty()) {
-        if (!ConfirmSaveDamaged(document)) return false;
-        // Knowingly saved over: no later opening asks about that save
-        // again; its backup stays where the question said.
-        KeepSaveBackup(document.KeptBackup);
-        document.KeptBackup.clear();
-    }
+    const bool overDamage = target == document.FileName && !document.KeptBackup.empty();
+    if (overDamage && !ConfirmSaveDamaged(document)) return false;
     const TPresetRecord& preset = state_.CurrentPreset();
     TVorSaveDurability durability = TVorSaveDurability::sdSynced;
     try {
@@ -264,6 +262,10 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, bool
                             Reason(e));
         return false;
     }
+    // Knowingly saved over, and written: no later opening asks about that
+    // save again; its copies stay where the question said. (A save that
+    // failed leaves the question for the next opening.)
+    if (overDamage) KeepSaveBackup(document.KeptBackup);
     // What is on disk now is ours: the next save compares with it.
     document.DiskStamp = FileStampOf(target);
     if (durability == TVorSaveDurability::sdFolderNotSynced) {
@@ -280,6 +282,7 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, bool
     // damage stays on disk, but the document is what the person saved.
     document.SaveChanges.clear();
     document.KeptBackup.clear();
+    document.KeptNewContent.clear();
     highlighterChooser_->HighlighterSetzen(index, target);
     ZuletztGeoeffnetHinzufuegen(Q(target));
     if (index == state_.AktTextfenster) StatusAktualisieren();
@@ -312,9 +315,15 @@ bool MainWindow::ConfirmSaveDamaged(const TPropClass& document) {
                                QStringLiteral(" wurde nach einem unterbrochenen Speichern geöffnet, wie sie war. Ihr "
                                               "Inhalt von vor diesem Speichern ist in ") +
                                Q(document.KeptBackup) +
-                               QStringLiteral(" gesichert; die Sicherung bleibt dort erhalten, bis Sie sie löschen, "
-                                              "und beim Öffnen wird nicht mehr nach ihr gefragt.\r\n\r\nSoll die "
-                                              "Datei trotzdem gespeichert werden?"));
+                               (document.KeptNewContent.empty()
+                                    ? QStringLiteral(" gesichert; die Sicherung bleibt dort erhalten, bis Sie sie "
+                                                     "löschen, und beim Öffnen wird nicht mehr nach ihr gefragt.")
+                                    : QStringLiteral(" gesichert, der neue Inhalt jenes Speicherns in ") +
+                                          Q(document.KeptNewContent) +
+                                          QStringLiteral("; beide Sicherungen bleiben dort erhalten, bis Sie sie "
+                                                         "löschen, und beim Öffnen wird nicht mehr nach ihnen "
+                                                         "gefragt.")) +
+                               QStringLiteral("\r\n\r\nSoll die Datei trotzdem gespeichert werden?"));
 }
 
 bool MainWindow::OverwriteChangedFile(const TPropClass& document) {

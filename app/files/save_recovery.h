@@ -3,16 +3,22 @@
 // when the file is next opened, and its answers. What needs no question is
 // settled before (text/interrupted_save.h): a save whose new content is
 // complete on disk is finished, one that left the file unchanged or
-// finished is removed, and what ended saves left goes. Only a file that
-// holds neither is asked about:
-//  - damaged (what a stopped copy leaves, but the new content is gone):
-//    Restore the old content is the default;
+// finished is removed, and what ended saves left goes. Asked about:
+//  - unfinished (the new content is complete, but could not be written
+//    over the file): the question says why and names both copies; the
+//    default opens the file as it is and keeps them, and the next opening
+//    tries again;
+//  - damaged (what a stopped copy leaves, but the new content is no longer
+//    complete): Restore the old content is the default;
 //  - changed since the save (by another program, or saved over): the
-//    default opens it as it is and keeps the backup.
-// The person may also delete the backup explicitly, or cancel (nothing is
-// opened, restored or deleted). No answer, closing the question included,
-// removes the only copy of content the person had: Restore keeps what it
-// replaces in a copy and names it.
+//    default opens it as it is and keeps every copy.
+// The person may also delete the copies explicitly, or cancel (nothing is
+// opened, restored or deleted). Every answer keeps what it does not say it
+// removes: Restore keeps what it replaces in a copy and names it, and a
+// restore or a removal that fails says what stays where.
+//
+// Saves the opening leaves alone (one that may still run, or whose files
+// it may not read) are told in the status bar, naming the file.
 
 #include <string>
 
@@ -30,10 +36,15 @@ struct TSaveRecovery {
     // False when the person closed the question: the file is not opened.
     bool Open = true;
     // When the file is opened as it is: the backup that holds its old
-    // content and stays.
+    // content and stays, and the complete new content that stays beside it
+    // ("" when there is none).
     std::string KeptBackup;
+    std::string KeptNewContent;
     // How many interrupted saves of the file were finished.
     int Finished = 0;
+    // What the status bar tells of the saves the opening left alone ("" when
+    // none).
+    QString Notice;
 };
 
 // Runs before the file is read. A restore that fails is reported; the

@@ -36,8 +36,10 @@ struct TPropClass {
     std::string SaveChanges;
     // The backup of the file's content from before a save that did not
     // finish, while the document holds the file as that save left it
-    // (opened damaged); empty otherwise. The backup stays on disk.
+    // (opened damaged); empty otherwise. The backup stays on disk, and so
+    // does the complete new content of that save, where there is one.
     std::string KeptBackup;
+    std::string KeptNewContent;
     // The file as it was on disk when it was last read or written here; a
     // save compares it with the file now, to find what another program
     // wrote meanwhile.
