@@ -365,9 +365,15 @@ protected:
     // A save of the new content killed while it copies over the file,
     // whose new content is then lost (as a failed save leaves it): only a
     // question can settle it.
+    // A stopped copy whose new content is no longer complete: one byte of
+    // it changed since.
     std::string MakeDamaged(const std::string& file) {
         KillSaveAt(file, test::TSaveStep::stTargetWriting, 262144, new_);
-        for (const std::string& name : Ours(".vor-new-")) std::filesystem::remove(name);
+        for (const std::string& name : Ours(".vor-new-")) {
+            std::string bytes = ReadBytes(name);
+            bytes[bytes.size() - 10] ^= 1;
+            WriteBytes(name, bytes);
+        }
         return ReadBytes(file);
     }
 
@@ -457,6 +463,7 @@ TEST_F(SaveRecoveryTest, WhatHappenedSinceDecidesTheQuestionAndNoAnswerCostsACop
                 }
                 const std::vector<std::string> before = Ours();
                 const std::string backup = Backups().at(0);
+                const std::string fresh = Ours(".vor-new-").at(0);
                 Start();
                 const bool asked = since != MadeAnew;
                 const int press[] = {FakeUiServices::kDefaultAnswer, mrRestoreBackup, mrOpenDamaged, mrDeleteBackup,
@@ -484,6 +491,11 @@ TEST_F(SaveRecoveryTest, WhatHappenedSinceDecidesTheQuestionAndNoAnswerCostsACop
                                           {QStringLiteral("Sicherung löschen"), mrDeleteBackup}}));
                     EXPECT_TRUE(question.Text.contains(QString::fromStdString(Path(reach))));
                     EXPECT_TRUE(question.Text.contains(QString::fromStdString(backup)));
+                    // A complete new content is a copy like the backup:
+                    // named, and so are the answers that remove it.
+                    EXPECT_EQ(question.Text.contains(QString::fromStdString(fresh)), since == Changed);
+                    EXPECT_EQ(question.Text.contains(QStringLiteral("der neue Inhalt wird gelöscht")), since == Changed);
+                    EXPECT_EQ(question.Text.contains(QStringLiteral("löscht beide Sicherungen")), since == Changed);
                     EXPECT_EQ(question.Text.contains(QStringLiteral("wahrscheinlich beschädigt")), since == Damaged);
                     EXPECT_EQ(question.Text.contains(QStringLiteral("wurde die Datei geändert")), since == Changed);
                 } else {
@@ -517,6 +529,7 @@ TEST_F(SaveRecoveryTest, WhatHappenedSinceDecidesTheQuestionAndNoAnswerCostsACop
                     EXPECT_EQ(Current()->GetModified(), keeps);
                     EXPECT_EQ(StatusLabel(4), keeps ? QStringLiteral("Geändert") : QStringLiteral("Unverändert"));
                     EXPECT_EQ(W().Document(0).KeptBackup, keeps ? backup : std::string());
+                    EXPECT_EQ(W().Document(0).KeptNewContent, keeps && since == Changed ? fresh : std::string());
                 } else {
                     EXPECT_EQ(W().DocumentCount(), 1);
                     EXPECT_EQ(W().Document(0).FileName, "Unbenannt1");
@@ -604,10 +617,14 @@ TEST_F(SaveRecoveryTest, AKilledOrdinarySaveAsksNothingAndItsLeftoverGoesAtTheNe
     EXPECT_TRUE(Ours().empty());
 }
 
-TEST_F(SaveRecoveryTest, AFailedSaveThatCouldNotPutTheOldContentBackKeepsTheBackupForTheNextOpening) {
+// A failed save that could not put the old content back keeps both
+// copies and names them; with both, the next opening knows each block of
+// the file and finishes what the person saved, without a question.
+TEST_F(SaveRecoveryTest, AFailedSaveThatCouldNotPutTheOldContentBackIsFinishedAtTheNextOpening) {
     const std::string file = Prepare();
     Start({QString::fromStdString(file)});
     Type(QStringLiteral("x"));
+    const std::string saved = "x" + old_;
     {
         // The disk fails for good once the new content has gone some way
         // over the file (after the backup, the new content beside it and
@@ -618,41 +635,64 @@ TEST_F(SaveRecoveryTest, AFailedSaveThatCouldNotPutTheOldContentBackKeepsTheBack
     ASSERT_EQ(ui_.Titles(), std::vector<std::string>{"Schreibfehler"});
     ASSERT_EQ(Backups().size(), 1u);
     const std::string backup = Backups()[0];
+    ASSERT_EQ(Ours(".vor-new-").size(), 1u);
+    const std::string fresh = Ours(".vor-new-")[0];
     EXPECT_TRUE(ui_.TaskDialogs[0].Text.contains(QString::fromStdString(backup)));
+    EXPECT_TRUE(ui_.TaskDialogs[0].Text.contains(QString::fromStdString(fresh)));
     EXPECT_TRUE(Current()->GetModified());
     EXPECT_TRUE(ReadBytes(backup) == old_);
-    const std::string damaged = ReadBytes(file);
-    EXPECT_FALSE(damaged == old_);
+    EXPECT_TRUE(ReadBytes(fresh) == saved);
+    EXPECT_FALSE(ReadBytes(file) == old_);
 
     ui_.TaskDialogs.clear();
-    ui_.TaskAnswers = {mrRestoreBackup};
-    Open(file);
-    EXPECT_EQ(ui_.Titles(), (std::vector<std::string>{"Wiederherstellen", "Wiederhergestellt"}));
-    EXPECT_TRUE(ReadBytes(file) == old_);
-    EXPECT_TRUE(ReadBytes(Path("link.txt")) == old_);
-    ASSERT_EQ(Ours().size(), 1u);
-    EXPECT_TRUE(ReadBytes(Ours(".vor-replaced-").at(0)) == damaged);
+    Open(Path("elsewhere/far.txt"));
+    EXPECT_TRUE(ui_.TaskDialogs.empty());
+    EXPECT_TRUE(ReadBytes(file) == saved);
+    EXPECT_TRUE(ReadBytes(Path("link.txt")) == saved);
+    EXPECT_EQ(Ours(), std::vector<std::string>{});
 }
 
-TEST_F(SaveRecoveryTest, ARestoreThatFailsSaysSoAndKeepsTheBackup) {
-    const std::string file = Prepare();
-    MakeDamaged(file);
-    Start();
-    ui_.TaskAnswers = {mrRestoreBackup};
-    {
-        test::TFaultySaveCalls fault({test::fcPWrite, 0, true});
+// A restore that fails keeps every copy and names each one: the backup,
+// and the copy of what the file held once that was made; the file opens as
+// it is, and the next opening asks again.
+TEST_F(SaveRecoveryTest, ARestoreThatFailsSaysSoAndKeepsEveryCopy) {
+    // Copying what the file holds goes by pwrite, the restore's own new
+    // content by write.
+    for (const unsigned calls : {unsigned{test::fcPWrite}, unsigned{test::fcWrite}}) {
+        const bool copied = calls == test::fcWrite;
+        SCOPED_TRACE(copied ? "the restore's write fails" : "the copy fails");
+        const std::string file = Prepare();
+        const std::string damaged = MakeDamaged(file);
+        Start();
+        ui_.TaskAnswers = {mrRestoreBackup};
+        {
+            test::TFaultySaveCalls fault({calls, 0, true});
+            Open(file);
+        }
+        ASSERT_EQ(ui_.Titles(), (std::vector<std::string>{"Wiederherstellen", "Schreibfehler"}));
+        EXPECT_EQ(ui_.TaskDialogs[1].Caption, QStringLiteral("Datei öffnen"));
+        ASSERT_EQ(Backups().size(), 1u);
+        EXPECT_TRUE(ui_.TaskDialogs[1].Text.contains(QString::fromStdString(Backups()[0])));
+        EXPECT_TRUE(ReadBytes(Backups()[0]) == old_);
+        const std::vector<std::string> copies = Ours(".vor-replaced-");
+        ASSERT_EQ(copies.size(), copied ? 1u : 0u);
+        if (copied) {
+            EXPECT_TRUE(ui_.TaskDialogs[1].Text.contains(QString::fromStdString(copies[0])));
+            EXPECT_TRUE(ReadBytes(copies[0]) == damaged);
+        }
+        EXPECT_TRUE(ReadBytes(file) == damaged);
+        // The file opens as it is, marked.
+        EXPECT_EQ(W().Document(0).FileName, file);
+        EXPECT_EQ(W().Document(0).KeptBackup, Backups()[0]);
+        EXPECT_TRUE(Current()->GetModified());
+        window_.reset();
+        ui_.TaskDialogs.clear();
+        ui_.TaskAnswers = {mrCancel};
+        Start();
         Open(file);
+        EXPECT_EQ(ui_.Titles(), std::vector<std::string>{"Wiederherstellen"}) << "asked again";
+        Clean();
     }
-    ASSERT_EQ(ui_.Titles(), (std::vector<std::string>{"Wiederherstellen", "Schreibfehler"}));
-    EXPECT_EQ(ui_.TaskDialogs[1].Caption, QStringLiteral("Datei öffnen"));
-    ASSERT_EQ(Backups().size(), 1u);
-    EXPECT_TRUE(ui_.TaskDialogs[1].Text.contains(QString::fromStdString(Backups()[0])));
-    EXPECT_TRUE(ReadBytes(Backups()[0]) == old_);
-    EXPECT_TRUE(Ours(".vor-replaced-").empty());
-    // The file opens as it is, marked.
-    EXPECT_EQ(W().Document(0).FileName, file);
-    EXPECT_EQ(W().Document(0).KeptBackup, Backups()[0]);
-    EXPECT_TRUE(Current()->GetModified());
 }
 
 TEST_F(SaveRecoveryTest, AFolderThatCannotBeSyncedAfterTheRenameIsSavedWithAWarning) {

@@ -12,6 +12,9 @@
 #include <cerrno>
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <functional>
 
 #include "text/text_file.h"
@@ -122,6 +125,9 @@ inline bool SaveKilledAt(TSaveStep step, int64_t bytes, const std::function<void
         };
         try {
             save();
+        } catch (const std::exception& e) {
+            if (std::getenv("VOR_FAULT_DEBUG") != nullptr) std::fprintf(stderr, "save failed: %s\n", e.what());
+            ::_exit(2);
         } catch (...) {
             ::_exit(2);
         }

@@ -10,12 +10,14 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <grp.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/save_faults.h"
@@ -197,11 +199,12 @@ TEST_F(InterruptedSaveTest, AFailingCallLeavesTheOldContentOrKeepsAndNamesTheBac
         {true, fcFTruncate, 0, false, false, isRunning},
         {true, fcFSync, kBeforeTarget + 600000, false, false, isRunning},  // the file's sync
         // Errors that persist strike putting back as well. The failed
-        // save's new content goes: the person was told it failed.
-        {true, fcWrite | fcPWrite, kBeforeTarget + 262144, true, true, isDamaged},
-        {true, fcFTruncate, 0, true, true, isDamaged},
+        // save's complete new content stays beside its backup, so that the
+        // next opening knows each block and finishes the save.
+        {true, fcWrite | fcPWrite, kBeforeTarget + 262144, true, true, isFinishable},
+        {true, fcFTruncate, 0, true, true, isFinishable},
         // Only the sync failed: the old content is back all the same.
-        {true, fcFSync, kBeforeTarget + 600000, true, true, isUnchanged},
+        {true, fcFSync, kBeforeTarget + 600000, true, true, isFinishable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.Linked ? "hard-linked" : "plain") << ", calls " << c.Calls << " after "
@@ -223,26 +226,24 @@ TEST_F(InterruptedSaveTest, AFailingCallLeavesTheOldContentOrKeepsAndNamesTheBac
             ASSERT_EQ(found.size(), 1u);
             const std::string backup = found[0].Backup;
             EXPECT_NE(message.find("\"" + backup + "\""), std::string::npos) << message;
+            EXPECT_NE(message.find("\"" + found[0].NewContent + "\""), std::string::npos) << message;
             EXPECT_TRUE(ReadBytes(backup) == old_);
+            EXPECT_TRUE(ReadBytes(found[0].NewContent) == new_);
             EXPECT_EQ(Ours(".vor-backup-"), std::vector<std::string>{backup});
             EXPECT_EQ(Ours(".vor-record-"), std::vector<std::string>{SaveRecordOf(backup)});
-            EXPECT_EQ(Ours(".vor-new-"), std::vector<std::string>{});
+            EXPECT_EQ(Ours(".vor-new-"), std::vector<std::string>{found[0].NewContent});
             EXPECT_EQ(Ours(".vor-save-"), std::vector<std::string>{});
             EXPECT_EQ(found[0].State, c.Kept);
-            const std::string copy = RestoreSaveBackup(target, backup);
-            // What a damaged file held is kept; the old content needs no copy.
-            EXPECT_EQ(copy.empty(), c.Kept == isUnchanged);
-            if (!copy.empty()) {
-                EXPECT_EQ(fs::path(copy).parent_path(), dir);
-                EXPECT_EQ(fs::path(copy).filename().string().rfind("doc.txt.vor-replaced-", 0), 0u) << copy;
-                fs::remove(copy);
-            }
+            const TVorSettledSaves settled = SettleInterruptedSaves(target);
+            EXPECT_EQ(settled.Finished, 1);
+            EXPECT_TRUE(settled.Asked.empty());
+            EXPECT_TRUE(ReadBytes(target) == new_);
         } else {
             EXPECT_TRUE(found.empty());
+            EXPECT_TRUE(ReadBytes(target) == old_);
         }
-        EXPECT_TRUE(ReadBytes(target) == old_);
         if (c.Linked) {
-            EXPECT_TRUE(ReadBytes(Path("link.txt")) == old_);
+            EXPECT_TRUE(ReadBytes(Path("link.txt")) == ReadBytes(target));
         }
         EXPECT_EQ(Ours(), std::vector<std::string>{});
         fs::remove(target);
@@ -264,7 +265,7 @@ TEST_F(InterruptedSaveTest, TheStateComesFromTheFileItsBackupItsRecordAndItsNewC
     newOneBitWrong[350000] ^= 1;
     std::string oldOneBitWrong = old_;
     oldOneBitWrong[1000] ^= 1;
-    enum TRecord { OwnRecord, NoRecord, EmptyRecord, CutRecord, KeptRecord };
+    enum TRecord { OwnRecord, NoRecord, EmptyRecord, CutRecord, KeptRecord, RestoringRecord };
     enum TFresh { OwnNew, NoNew, NewOneBitWrong };
     struct Case {
         const char* Name;
@@ -281,15 +282,18 @@ TEST_F(InterruptedSaveTest, TheStateComesFromTheFileItsBackupItsRecordAndItsNewC
         {"the copy past the old length", mix({{0, 500000}}, 500000), OwnRecord, OwnNew, isFinishable},
         {"blocks of both, as a power loss leaves them", mix({{0, 4096}, {12288, 16384}}, old_.size()), OwnRecord,
          OwnNew, isFinishable},
+        {"putting back stopped inside a block", mix({{5000, 8192}}, old_.size()), OwnRecord, OwnNew, isFinishable},
+        {"a block of both, mixed twice", mix({{100, 200}, {300, 400}}, old_.size()), OwnRecord, OwnNew, isChanged},
         {"the new content and more", new_ + "x", OwnRecord, OwnNew, isChanged},
         {"the new content, one bit wrong", newOneBitWrong, OwnRecord, OwnNew, isChanged},
         {"the old content, one bit wrong", oldOneBitWrong, OwnRecord, OwnNew, isChanged},
         {"other content of the old length", Pattern('0', old_.size()), OwnRecord, OwnNew, isChanged},
         {"empty", std::string(), OwnRecord, OwnNew, isChanged},
-        // The new content is gone: only its size is known.
+        // The new content is gone: only its size is known, which tells
+        // nothing of a file's blocks.
         {"the old content, no new content", old_, OwnRecord, NoNew, isUnchanged},
         {"the new content, no new content", new_, OwnRecord, NoNew, isFinished},
-        {"the copy stopped, no new content", mix({{0, 8192}}, old_.size()), OwnRecord, NoNew, isDamaged},
+        {"the copy stopped, no new content", mix({{0, 8192}}, old_.size()), OwnRecord, NoNew, isChanged},
         {"the copy stopped, the new content damaged", mix({{0, 8192}}, old_.size()), OwnRecord, NewOneBitWrong,
          isDamaged},
         {"longer than both, no new content", Pattern('0', 900000), OwnRecord, NoNew, isChanged},
@@ -299,6 +303,10 @@ TEST_F(InterruptedSaveTest, TheStateComesFromTheFileItsBackupItsRecordAndItsNewC
         {"the copy stopped, a record cut short", mix({{0, 8192}}, old_.size()), CutRecord, OwnNew, isChanged},
         {"the old content, no record", old_, NoRecord, NoNew, isUnchanged},
         {"saved over the damage", Pattern('0', 1000), KeptRecord, NoNew, isKept},
+        {"saved over, the new content kept", Pattern('0', 1000), KeptRecord, OwnNew, isKept},
+        // The person chose to put the backup back: never finished.
+        {"restoring, the old content back", old_, RestoringRecord, OwnNew, isUnchanged},
+        {"restoring, the copy stopped", mix({{0, 8192}}, old_.size()), RestoringRecord, OwnNew, isChanged},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -314,6 +322,11 @@ TEST_F(InterruptedSaveTest, TheStateComesFromTheFileItsBackupItsRecordAndItsNewC
         if (c.Record == EmptyRecord) WriteBytes(records[0], "");
         if (c.Record == CutRecord) WriteBytes(records[0], record.substr(0, record.size() - 1));
         if (c.Record == KeptRecord) WriteBytes(records[0], FormatKeptSaveRecord());
+        if (c.Record == RestoringRecord) {
+            TVorSaveRecord restoring = *ParseSaveRecord(record);
+            restoring.Restoring = true;
+            WriteBytes(records[0], FormatSaveRecord(restoring));
+        }
         if (c.Fresh == NoNew) fs::remove(fresh[0]);
         if (c.Fresh == NewOneBitWrong) WriteBytes(fresh[0], newOneBitWrong);
         WriteBytes(target, c.File);
@@ -344,6 +357,19 @@ TEST(SaveRecord, OnlyTheExactFormReads) {
     EXPECT_EQ(FormatKeptSaveRecord(), "Vorlindo save record 1\nkept\n");
     ASSERT_TRUE(ParseSaveRecord(FormatKeptSaveRecord()).has_value());
     EXPECT_TRUE(ParseSaveRecord(FormatKeptSaveRecord())->Kept);
+    EXPECT_EQ(ParseSaveRecord(FormatKeptSaveRecord())->Size, -1) << "no size: nothing is complete by it";
+    // The marks keep the size and digest, so that a new content is still
+    // known complete.
+    for (const bool kept : {true, false}) {
+        const std::string marked = FormatSaveRecord({3, abc, kept, !kept});
+        EXPECT_EQ(marked, text + (kept ? "kept\n" : "restoring\n"));
+        const std::optional<TVorSaveRecord> back = ParseSaveRecord(marked);
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(back->Size, 3);
+        EXPECT_EQ(back->Sha256, abc);
+        EXPECT_EQ(back->Kept, kept);
+        EXPECT_EQ(back->Restoring, !kept);
+    }
     const std::string hex = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
     for (const std::string& bad : {
              std::string(),
@@ -362,6 +388,9 @@ TEST(SaveRecord, OnlyTheExactFormReads) {
              std::string("Vorlindo save record 1\nsize 3\0\nsha256 ", 38) + hex + "\n",
              std::string("Vorlindo save record 1\nkept"),
              std::string("Vorlindo save record 1\nkept\nsize 3\n"),
+             text + "kept\nrestoring\n",
+             text + "kept",
+             text + "Kept\n",
          }) {
         EXPECT_FALSE(ParseSaveRecord(bad).has_value()) << bad;
     }
@@ -487,51 +516,73 @@ TEST_F(InterruptedSaveTest, ASaveBelongsToItsFilesDeviceInodeAndBirthOnly) {
     }
 }
 
-TEST_F(InterruptedSaveTest, OnlyTemporaryFilesOfEndedOrdinarySavesAreRemoved) {
+// Only what a save made is removed: temporary files that carry the key of
+// the file they were to replace (or, for a file not made yet, of its
+// folder), of saves that have ended. A name merely like ours is the
+// person's own.
+TEST_F(InterruptedSaveTest, OnlyTemporaryFilesOfEndedSavesOfTheFileAreRemoved) {
     const std::string target = Prepare(false);
+    const int fd = ::open(target.c_str(), O_RDONLY);
+    const TVorFileKey key = *FileKeyOf(fd);
+    ::close(fd);
+    const TVorFileKey folder = *journal::FolderKeyOf(dir.string());
+    TVorFileKey otherKey = key;
+    ++otherKey.Inode;
     const pid_t ended = EndedProcess();
-    const auto leftover = [&](pid_t pid, const char* suffix) {
-        const std::string name = ".doc.txt.vor-save-" + std::to_string(pid) + "-" + suffix;
-        WriteBytes(Path(name), "half");
-        return name;
+    const auto leftover = [&](pid_t pid, const TVorFileKey& k, const char* suffix, const std::string& stem = "doc.txt") {
+        const std::string name = journal::NameFor(dir.string(), stem, journal::TKind::Temporary,
+                                                  {static_cast<uint64_t>(pid), k, suffix});
+        WriteBytes(name, "half");
+        return fs::path(name).filename().string();
     };
-    const std::string gone = leftover(ended, "aB3dE5");
-    // Of this process, which runs no save with it.
-    const std::string ours = leftover(::getpid(), "Zz9yY8");
+    const std::vector<std::string> gone = {
+        leftover(ended, key, "aB3dE5"),
+        // Of this process, which runs no save with it.
+        leftover(::getpid(), key, "Zz9yY8"),
+        // Of a file not made yet in this folder, under any name.
+        leftover(ended, folder, "fF1gG2", "new.txt"),
+        leftover(ended, key, "sS2tT3", "vor"),  // of a long file name
+    };
     // Process 1 started long after 1970: its id was reused since.
-    const std::string reused = leftover(1, "qQ1wW2");
+    const std::string reused = leftover(1, key, "qQ1wW2");
     const struct timespec longAgo[2] = {{1000, 0}, {1000, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, Path(reused).c_str(), longAgo, 0), 0);
-    const std::string shortName = leftover(ended, "sS2tT3").replace(1, 7, "vor");  // of a long file name
-    WriteBytes(Path(shortName), "half");
-    const std::string notOurs = ".doc.txt.vor-save-x-aB3dE5";
-    WriteBytes(Path(notOurs), "half");
+    // The person's own files, named like ours, and another file's.
+    const std::vector<std::string> own = {".doc.txt.vor-save-20240501-final1", ".doc.txt.vor-save-x-aB3dE5",
+                                          ".doc.txt.vor-save-" + std::to_string(ended) + "-bB3dE5"};
+    for (const std::string& name : own) WriteBytes(Path(name), "mine");
+    const std::string another = leftover(ended, otherKey, "oO3pP4");
     // A running save holds its file: kept even with the id of an ended
     // process (another system's, say).
-    const std::string held = leftover(ended, "hH4jJ5");
+    const std::string held = leftover(ended, key, "hH4jJ5");
     const int holder = ::open(Path(held).c_str(), O_RDWR);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(journal::TryLock(holder), journal::TLock::Held);
-    // A live process that started before its file was written.
+    // A live process that started before its file was written, and a
+    // zombie, which has ended.
     const pid_t live = ::fork();
     if (live == 0) {
         ::pause();
         ::_exit(0);
     }
-    ::usleep(10000);
-    const std::string running = leftover(live, "rR5tT6");
+    const pid_t zombie = ::fork();
+    if (zombie == 0) ::_exit(0);
+    ::usleep(20000);
+    const std::string running = leftover(live, key, "rR5tT6");
+    const std::string dead = leftover(zombie, key, "zZ6uU7");
 
     SaveNew(target, "new");
-    std::vector<std::string> rest = Leftovers({"doc.txt"});
+    std::vector<std::string> rest = Leftovers({"doc.txt", "new.txt", "vor"});
     std::sort(rest.begin(), rest.end());
-    std::vector<std::string> expected = {notOurs, held, running};
+    std::vector<std::string> expected = own;
+    for (const std::string& name : {another, held, running}) expected.push_back(name);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(rest, expected);
     ::close(holder);
     ::kill(live, SIGKILL);
     ::waitpid(live, nullptr, 0);
-    RemoveEndedSaveLeftovers(target);
-    EXPECT_EQ(Leftovers({"doc.txt"}), std::vector<std::string>{notOurs});
+    ::waitpid(zombie, nullptr, 0);
+    for (const std::string& name : own) EXPECT_EQ(ReadBytes(Path(name)), "mine");
 }
 
 TEST_F(InterruptedSaveTest, TheOpeningRemovesWhatEndedSavesLeftThroughEitherLink) {
@@ -563,9 +614,10 @@ TEST_F(InterruptedSaveTest, TheOpeningRemovesWhatEndedSavesLeftThroughEitherLink
         make(d, "link.txt", TKind::Record, gone, key, "cB3dE5"),
         make(cache_, "doc.txt", TKind::Note, gone, key, "cB3dE5"),
         make(d, "doc.txt", TKind::Record, gone, key, "dB3dE5"),
-        d + "/.link.txt.vor-save-" + std::to_string(gone) + "-fB3dE5",
     };
-    WriteBytes(removed.back(), "half");
+    // Named like an ordinary save's temporary file once was: the person's.
+    const std::string personal = d + "/.link.txt.vor-save-" + std::to_string(gone) + "-fB3dE5";
+    WriteBytes(personal, "half");
     // Kept: another file's, a save that may still run, one a running save
     // holds, a save that still has its backup.
     const std::vector<std::string> kept = {
@@ -588,6 +640,7 @@ TEST_F(InterruptedSaveTest, TheOpeningRemovesWhatEndedSavesLeftThroughEitherLink
     ::close(holder);
     for (const std::string& name : removed) EXPECT_FALSE(fs::exists(name)) << name;
     for (const std::string& name : kept) EXPECT_TRUE(fs::exists(name)) << name;
+    EXPECT_TRUE(fs::exists(personal));
 }
 
 // An opening never asks about, removes, restores or finishes a save that
@@ -660,15 +713,17 @@ TEST_F(InterruptedSaveTest, ARunningSaveIsLeftAlone) {
     EXPECT_TRUE(ReadBytes(target) == Pattern('b', 500000));
 }
 
-TEST_F(InterruptedSaveTest, RestoringKeepsACopyOfWhatItReplacesUnlessItIsTheSavesOwn) {
+TEST_F(InterruptedSaveTest, RestoringKeepsACopyOfWhatItReplacesUnlessItIsTheBackupsContent) {
     struct Case {
         const char* Name;
         std::string File;
         bool Copy;
     };
+    // The save's new content goes with the restore: its copy is what the
+    // file held.
     const Case cases[] = {
         {"changed by another program", "another program's work\n", true},
-        {"the new content", new_, false},
+        {"the new content", new_, true},
         {"the old content", old_, false},
     };
     for (const Case& c : cases) {
@@ -691,25 +746,51 @@ TEST_F(InterruptedSaveTest, RestoringKeepsACopyOfWhatItReplacesUnlessItIsTheSave
     }
 }
 
-TEST_F(InterruptedSaveTest, ASaveMarkedKeptIsAskedAboutNoMoreAndItsBackupStays) {
-    const std::string target = Prepare(true);
-    KillSaveAt(target, TSaveStep::stTargetWriting, 65536, new_);
-    fs::remove(Ours(".vor-new-").at(0));  // as after a failed save: no new content
-    WriteBytes(target, "repaired\n");
-    const std::string backup = Ours(".vor-backup-").at(0);
-    EXPECT_EQ(OneSave(target)->State, isChanged);
-    ASSERT_TRUE(KeepSaveBackup(backup));
-    EXPECT_EQ(OneSave(target)->State, isKept);
-    EXPECT_TRUE(SettleInterruptedSaves(target).Asked.empty());
-    EXPECT_EQ(Ours(), (std::vector<std::string>{backup, SaveRecordOf(backup)}));
-    EXPECT_EQ(ReadBytes(SaveRecordOf(backup)), FormatKeptSaveRecord());
-    EXPECT_TRUE(ReadBytes(backup) == old_);
-    EXPECT_EQ(ReadBytes(target), "repaired\n");
-    // Once the person removes the backup, its record goes with the next
-    // opening.
-    fs::remove(backup);
-    SettleInterruptedSaves(target);
-    EXPECT_EQ(Ours(), std::vector<std::string>{});
+// A save is asked about no more once the person knowingly saved over the
+// file opened as it was, or once any later save of the file succeeded; its
+// copies stay until the person removes them, the new content even then.
+TEST_F(InterruptedSaveTest, ASaveMarkedKeptIsAskedAboutNoMoreAndItsCopiesStay) {
+    for (const bool withNew : {true, false}) {
+        for (const bool bySave : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (withNew ? "with" : "without") << " its new content, "
+                                            << (bySave ? "a later save" : "a knowing save"));
+            const std::string target = Prepare(true);
+            KillSaveAt(target, TSaveStep::stTargetWriting, 65536, new_);
+            if (!withNew) fs::remove(Ours(".vor-new-").at(0));
+            WriteBytes(target, "repaired\n");
+            const std::string backup = Ours(".vor-backup-").at(0);
+            const std::vector<std::string> fresh = Ours(".vor-new-");
+            const std::string record = ReadBytes(SaveRecordOf(backup));
+            EXPECT_EQ(OneSave(target)->State, isChanged);
+            if (bySave) {
+                SaveNew(target, "saved later\n");
+            } else {
+                ASSERT_TRUE(KeepSaveBackup(backup));
+            }
+            EXPECT_EQ(OneSave(target)->State, isKept);
+            EXPECT_TRUE(SettleInterruptedSaves(target).Asked.empty());
+            std::vector<std::string> left = fresh;
+            left.push_back(backup);
+            left.push_back(SaveRecordOf(backup));
+            std::sort(left.begin(), left.end());
+            EXPECT_EQ(Ours(), left) << "the copies and the mark stay, the note goes";
+            EXPECT_EQ(ReadBytes(SaveRecordOf(backup)), record + "kept\n");
+            EXPECT_TRUE(ReadBytes(backup) == old_);
+            if (withNew) {
+                EXPECT_TRUE(ReadBytes(fresh.at(0)) == new_);
+            }
+            EXPECT_EQ(ReadBytes(target), bySave ? "saved later\n" : "repaired\n");
+            // Once the person removes the backup, the next opening removes
+            // the record, but never a complete new content the file does
+            // not hold.
+            fs::remove(backup);
+            SettleInterruptedSaves(target);
+            EXPECT_EQ(Ours().size(), withNew ? 2u : 0u);
+            for (const std::string& name : Ours()) fs::remove(name);
+            fs::remove(target);
+            fs::remove(Path("link.txt"));
+        }
+    }
 }
 
 TEST_F(InterruptedSaveTest, ALockHeldByAnotherMakesTheSaveWaitThenFail) {
@@ -729,6 +810,183 @@ TEST_F(InterruptedSaveTest, ALockHeldByAnotherMakesTheSaveWaitThenFail) {
     EXPECT_EQ(journal::TryLock(reader), journal::TLock::Unsupported);
     EXPECT_EQ(journal::LockHolder(reader), journal::THolder::None);
     ::close(reader);
+}
+
+// A finish that fails leaves the save as it was, is asked about with its
+// reason and both copies, and the next opening tries again; a file that
+// already holds the new content loses its copy only once it is synced.
+TEST_F(InterruptedSaveTest, AFinishThatFailsKeepsTheSaveForTheNextOpening) {
+    struct Case {
+        TSaveStep Step;
+        unsigned Calls;
+        int64_t After;
+    };
+    const Case cases[] = {
+        {TSaveStep::stTargetWriting, fcFSync, 0},       // the finish's sync
+        {TSaveStep::stTargetWriting, fcFTruncate, 0},   // the finish's cut
+        {TSaveStep::stTargetWriting, fcPWrite, 4096},   // a full disk half-way
+        {TSaveStep::stTargetTruncated, fcFSync, 0},     // holds the new content, cannot sync it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "step " << static_cast<int>(c.Step) << ", calls " << c.Calls);
+        const std::string target = Prepare(true);
+        KillSaveAt(target, c.Step, 65536, new_);
+        const std::vector<std::string> files = Ours();
+        const std::string fresh = Ours(".vor-new-").at(0);
+        TVorSettledSaves settled;
+        {
+            TFaultySaveCalls fault({c.Calls, c.After, false});
+            settled = SettleInterruptedSaves(Path("link.txt"));
+            EXPECT_TRUE(TFaultySaveCalls::Fired());
+        }
+        EXPECT_EQ(settled.Finished, 0);
+        ASSERT_EQ(settled.Asked.size(), 1u);
+        EXPECT_EQ(settled.Asked[0].State, isUnfinished);
+        EXPECT_EQ(settled.Asked[0].NewContent, fresh);
+        EXPECT_EQ(settled.Asked[0].ErrorNumber, EIO);
+        EXPECT_EQ(Ours(), files) << "every copy stays";
+        EXPECT_TRUE(ReadBytes(fresh) == new_);
+        const TVorSettledSaves again = SettleInterruptedSaves(target);
+        EXPECT_TRUE(again.Asked.empty());
+        EXPECT_TRUE(ReadBytes(target) == new_);
+        EXPECT_EQ(Ours(), std::vector<std::string>{});
+        fs::remove(target);
+        fs::remove(Path("link.txt"));
+    }
+}
+
+// A restore is a save in place of the backup's content: stopped half-way,
+// the next opening finishes it without a question, and the stopped save's
+// new content is never finished over it.
+TEST_F(InterruptedSaveTest, ARestoreStoppedHalfWayIsFinishedByTheNextOpening) {
+    const std::string changed = Pattern('c', 500000);
+    const TSaveStep steps[] = {TSaveStep::stRestoring,     TSaveStep::stBackupNamed,  TSaveStep::stContentWriting,
+                               TSaveStep::stRecordNamed,   TSaveStep::stTargetWriting, TSaveStep::stTargetSynced,
+                               TSaveStep::stBackupRemoved, TSaveStep::stRecordRemoved};
+    for (const TSaveStep step : steps) {
+        SCOPED_TRACE(testing::Message() << "restore killed at step " << static_cast<int>(step));
+        const std::string target = Prepare(true);
+        KillSaveAt(target, TSaveStep::stTargetWriting, 65536, new_);
+        WriteBytes(target, changed);  // another program's, in place
+        const std::string backup = Ours(".vor-backup-").at(0);
+        ASSERT_TRUE(SaveKilledAt(step, 0, [&] { RestoreSaveBackup(Path("link.txt"), backup); }));
+        const TVorSettledSaves settled = SettleInterruptedSaves(target);
+        // Stopped before the restore touched the file: the question stays
+        // (a copy that was being kept was under a temporary name, which the
+        // opening removed).
+        const bool before = step == TSaveStep::stRestoring || step == TSaveStep::stBackupNamed ||
+                            step == TSaveStep::stContentWriting;
+        EXPECT_EQ(settled.Asked.size(), before ? 1u : 0u);
+        EXPECT_TRUE(ReadBytes(target) == (before ? changed : old_));
+        EXPECT_EQ(Ours(".vor-save-"), std::vector<std::string>{});
+        // What the file held before the restore, whole, under its final
+        // name only.
+        const std::vector<std::string> copies = Ours(".vor-replaced-");
+        EXPECT_EQ(copies.size(), step == TSaveStep::stRestoring ? 0u : 1u);
+        for (const std::string& copy : copies) EXPECT_TRUE(ReadBytes(copy) == changed);
+        if (!before) {
+            EXPECT_EQ(Ours(), copies) << "nothing of either save is left";
+        }
+        for (const std::string& name : Ours()) fs::remove(name);
+        fs::remove(target);
+        fs::remove(Path("link.txt"));
+    }
+}
+
+// One writer of a file at a time: a save in place waits while another
+// holds the file, and writes nothing meanwhile.
+TEST_F(InterruptedSaveTest, ASaveInPlaceWaitsForTheFilesLock) {
+    const std::string target = Prepare(true);
+    const int holder = ::open(target.c_str(), O_RDWR);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(journal::TryLock(holder), journal::TLock::Held);
+    std::string whileHeld;
+    std::thread other([&] {
+        ::usleep(300000);
+        whileHeld = ReadBytes(target);
+        ::close(holder);
+    });
+    SaveNew(target, new_);
+    other.join();
+    EXPECT_TRUE(whileHeld == old_);
+    EXPECT_TRUE(ReadBytes(target) == new_);
+    EXPECT_EQ(Ours(), std::vector<std::string>{});
+}
+
+// A file shared by group: the journal's files take its group and are no
+// more open than it, so that another member who may write the file settles
+// a save of it.
+TEST_F(InterruptedSaveTest, TheFilesOfASaveOfAFileSharedByGroupTakeItsGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs to give files to other users";
+    constexpr uid_t kOwner = 4711, kOther = 4712;
+    constexpr gid_t kGroup = 4713;
+    const std::string target = Prepare(true);
+    ASSERT_EQ(::chown(target.c_str(), kOwner, kGroup), 0);
+    ASSERT_EQ(::chmod(target.c_str(), 0664), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+    KillSaveAt(target, TSaveStep::stTargetWriting, 65536, new_);
+    for (const std::string& name : Ours()) {
+        if (fs::path(name).parent_path() == fs::path(cache_)) continue;  // the note: this user's own folder
+        struct stat st {};
+        ASSERT_EQ(::stat(name.c_str(), &st), 0);
+        EXPECT_EQ(st.st_gid, kGroup) << name;
+        EXPECT_EQ(st.st_mode & 07777, 0660u) << name;
+        // As if another member of the group had saved.
+        ASSERT_EQ(::chown(name.c_str(), kOther, kGroup), 0);
+    }
+    // Opened by the file's owner: neither this user nor the saver.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const gid_t groups[] = {kGroup};
+        if (::setgroups(1, groups) != 0 || ::setgid(kGroup) != 0 || ::setuid(kOwner) != 0) ::_exit(3);
+        const TVorSettledSaves settled = SettleInterruptedSaves(target);
+        ::_exit(settled.Finished == 1 && settled.LeftAlone.empty() ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(ReadBytes(target) == new_);
+    for (const std::string& name : Ours()) EXPECT_EQ(fs::path(name).parent_path(), fs::path(cache_)) << name;
+
+    // A file only its owner may write: nothing of a save of it is open to
+    // the group.
+    ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+    KillSaveAt(target, TSaveStep::stTargetWriting, 65536, old_);
+    for (const std::string& name : Ours(".vor-backup-")) {
+        struct stat st {};
+        ASSERT_EQ(::stat(name.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u) << name;
+    }
+}
+
+TEST_F(InterruptedSaveTest, TheCacheFolderIsMadeForThisUserAlone) {
+    const std::string cache = cache_ + "/made/here";
+    SetFallbackBackupFolder(cache);
+    const std::string target = Prepare(true);
+    SaveNew(target, new_);
+    struct stat st {};
+    ASSERT_EQ(::stat(cache.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// The copy a restore keeps is named after the file, cut where the name
+// would be too long, never inside a character.
+TEST_F(InterruptedSaveTest, ALongNameOfTheCopyIsCutBetweenCharacters) {
+    std::string name;
+    while (name.size() < 230) name += "\u20AC";  // three bytes each
+    name += ".txt";
+    const std::string target = Path(name);
+    WriteBytes(target, old_);
+    ASSERT_EQ(::link(target.c_str(), Path("link.txt").c_str()), 0);
+    KillSaveAt(target, TSaveStep::stTargetWriting, 65536, new_);
+    WriteBytes(target, "changed\n");
+    const std::string copy = RestoreSaveBackup(target, Ours(".vor-backup-").at(0));
+    const std::string leaf = fs::path(copy).filename().string();
+    const std::string stem = leaf.substr(0, leaf.find(".vor-replaced-"));
+    EXPECT_EQ(stem.size(), 198u) << "whole characters only, within 200 bytes";
+    EXPECT_EQ(name.compare(0, stem.size(), stem), 0);
+    EXPECT_EQ(ReadBytes(copy), "changed\n");
 }
 
 }  // namespace

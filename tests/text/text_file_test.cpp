@@ -27,6 +27,7 @@
 
 #include "support/save_faults.h"
 #include "text/interrupted_save.h"
+#include "text/save_journal.h"
 #include "text/edit_lines.h"
 #include "text/temp_dir_test.h"
 #include "text/vector_lines.h"
@@ -327,13 +328,21 @@ TEST_F(TextFileTest, AFailedRestoreKeepsTheBackupAndNamesIt) {
     ASSERT_TRUE(fs::exists(backup));
     EXPECT_EQ(ReadBytes(backup), old);
     EXPECT_TRUE(fs::exists(SaveRecordOf(backup)));
+    // The complete new content stays beside it, named as well: with both,
+    // the next opening knows each block of the file.
+    const std::string fresh = journal::Sibling(backup, journal::TKind::NewContent);
+    EXPECT_NE(message.find("\"" + fresh + "\""), std::string::npos) << message;
+    const std::string written = ReadBytes(fresh);
+    EXPECT_EQ(std::count(written.begin(), written.end(), 'n'), 40000);
     // Putting back stopped where the new content had stopped: the file
-    // holds its old bytes again, which the next opening finds out.
+    // holds its old bytes again, and the next opening finishes the save
+    // the person made.
     EXPECT_EQ(ReadBytes(target), old);
     const std::vector<TVorInterruptedSave> found = FindInterruptedSaves(target);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].Backup, backup);
-    EXPECT_EQ(found[0].State, isUnchanged);
+    EXPECT_EQ(found[0].State, isFinishable);
+    EXPECT_EQ(found[0].NewContent, fresh);
 }
 
 TEST_F(TextFileTest, SavingKeepsExtendedAttributesAclAndOwner) {
