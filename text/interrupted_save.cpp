@@ -194,7 +194,7 @@ bool RemoveSave(const TSaveFiles& save, bool withNewContent = true) {
     std::vector<std::string> folders;
     for (const std::string& path : save.All()) {
         if (path == save.NewContent && !withNewContent) continue;
-        if (::unlink(path.c_str()) != 0 && errno != ENOENT) allGone = false;
+        if (detail::SaveCalls().Unlink(path.c_str()) != 0 && errno != ENOENT) allGone = false;
         const std::string folder = FolderOf(path);
         if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
     }
@@ -336,10 +336,14 @@ int OpenBackupToSettle(const std::string& backup, const TTrust& trust, struct st
     return fd;
 }
 
+// Finish's answers besides 0 and the system's errors: another writes the
+// file now, or wrote it since it was looked at.
+constexpr int kFileBusy = -1;
+constexpr int kFileChanged = -2;
+
 // Copies the new content over the file through its inode under the file's
-// lock, cuts it to length and syncs it: 0, or the system's error (EBUSY
-// when another writes the file, ESTALE when it is no longer as a stopped
-// copy left it).
+// lock, cuts it to length and syncs it: 0, the system's error, kFileBusy or
+// kFileChanged.
 int Finish(const TTarget& file, const TSaveFiles& save, int backup) {
     const std::optional<TVorSaveRecord> record = ReadRecord(save.Record, file.Trust);
     struct stat st {};
@@ -348,10 +352,10 @@ int Finish(const TTarget& file, const TSaveFiles& save, int backup) {
     TFdGuard freshGuard(fresh);
     try {
         TFdGuard to(OpenForUpdate(file.Target, file.Target, &file.St));
-        if (journal::LockForSave(to.Get(), kFileLockWaitMilliseconds) == journal::TLock::Busy) return EBUSY;
+        if (journal::LockForSave(to.Get(), kFileLockWaitMilliseconds) == journal::TLock::Busy) return kFileBusy;
         // Told again under the lock: a save that wrote the file meanwhile
         // is not written over.
-        if (Classify(to.Get(), save, backup, file.Trust).State != isFinishable) return ESTALE;
+        if (Classify(to.Get(), save, backup, file.Trust).State != isFinishable) return kFileChanged;
         errno = 0;
         if (!PutBackContent(fresh, to.Get(), record->Size, detail::TSaveStep::stFinishing)) return errno != 0 ? errno : EIO;
         if (::close(to.Release()) != 0) return errno;
@@ -637,7 +641,7 @@ TVorSettledSaves SettleInterruptedSaves(const std::string& fileName) {
                 if (const int err = Finish(file, save, backup); err == 0) {
                     RemoveSave(save);
                     ++settled.Finished;
-                } else if (err == EBUSY || err == ESTALE) {
+                } else if (err == kFileBusy || err == kFileChanged) {
                     // Another writes the file now: its turn first.
                     settled.LeftAlone.push_back(Told(save.Backup, isRunning));
                 } else {

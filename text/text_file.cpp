@@ -122,8 +122,8 @@ int SystemRename(const char* from, const char* to, bool noReplace) {
 
 uint64_t SystemDeviceOf(const struct stat& st) { return static_cast<uint64_t>(st.st_dev); }
 
-constexpr detail::TSaveCalls kSystemSaveCalls{::write, ::pwrite, ::fsync, ::ftruncate, SystemRename, SystemDeviceOf,
-                                              nullptr};
+constexpr detail::TSaveCalls kSystemSaveCalls{::write,        ::pwrite,       ::fsync, ::ftruncate,
+                                              SystemRename,   SystemDeviceOf, ::unlink, nullptr};
 detail::TSaveCalls gSaveCalls = kSystemSaveCalls;
 
 }  // namespace

@@ -181,6 +181,8 @@ struct TSaveCalls {
     // The device number that holds a file, as its key tells it (tests
     // make a file seem to lie on another device).
     uint64_t (*DeviceOf)(const struct stat& st);
+    // Removes a save's file as an opening settles it.
+    int (*Unlink)(const char* path);
     void (*Reached)(TSaveStep step, int64_t bytes);  // may be null
 };
 TSaveCalls& SaveCalls();

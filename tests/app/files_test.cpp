@@ -9,8 +9,10 @@
 #include <QTabBar>
 #include <QUrl>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include "app/files/save_recovery.h"
 #include "app/frame/tab_row.h"
 #include "support/save_faults.h"
+#include "text/save_journal.h"
 #include "text/text_file.h"
 #include "tests/app/app_test_support.h"
 
@@ -599,6 +602,93 @@ TEST_F(SaveRecoveryTest, ASaveFinishedAtStartUpIsToldInTheStatusBar) {
     EXPECT_EQ(Ours(), std::vector<std::string>{});
     EXPECT_EQ(W().Document(0).FileName, file);
     EXPECT_EQ(StatusLabel(6), FinishedSaveNotice(file));
+}
+
+// An opening that leaves a save alone says so in the status bar, naming
+// the file: a save that may still run (its process lives, as after a save
+// that failed in another instance that still runs), or one whose files it
+// may not read.
+TEST_F(SaveRecoveryTest, ASaveLeftAloneIsToldInTheStatusBar) {
+    for (const bool running : {true, false}) {
+        SCOPED_TRACE(running ? "may still run" : "cannot be read");
+        const std::string file = Prepare();
+        KillSaveAt(file, test::TSaveStep::stTargetWriting, 262144, new_);
+        const std::string left = ReadBytes(file);
+        pid_t live = -1;
+        if (running) {
+            live = fork();
+            if (live == 0) {
+                pause();
+                _exit(0);
+            }
+            usleep(20000);
+        }
+        for (const std::string& name : Ours()) {
+            std::optional<journal::TEntry> entry = journal::ParseLeaf(std::filesystem::path(name).filename().string());
+            ASSERT_TRUE(entry.has_value());
+            if (running) {
+                journal::TSaveId id = entry->Id();
+                id.Pid = static_cast<uint64_t>(live);
+                const std::string renamed =
+                    journal::NameFor(std::filesystem::path(name).parent_path().string(), entry->Stem, entry->Kind, id);
+                std::filesystem::rename(name, renamed);
+                utimensat(AT_FDCWD, renamed.c_str(), nullptr, 0);  // written after the process started
+            } else if (geteuid() == 0) {
+                // Another user's files (as root, all are readable: the
+                // file must not be this user's or its owner's).
+                ASSERT_EQ(chown(name.c_str(), 4714, 4714), 0);
+            } else {
+                ASSERT_EQ(chmod(name.c_str(), 0), 0);
+            }
+        }
+        const std::vector<std::string> files = Ours();
+        Start();
+        // Another user's save keeps its note in that user's cache folder:
+        // it is found beside the file.
+        const std::string opened = running ? Path("elsewhere/far.txt") : file;
+        Open(opened);
+        EXPECT_TRUE(ui_.TaskDialogs.empty());
+        EXPECT_TRUE(ReadBytes(file) == left);
+        EXPECT_EQ(Ours(), files);
+        EXPECT_FALSE(Current()->GetModified());
+        const QString notice = StatusLabel(6);
+        EXPECT_TRUE(notice.contains(QString::fromStdString(opened))) << notice.toStdString();
+        EXPECT_EQ(notice.contains(QStringLiteral("läuft möglicherweise noch")), running) << notice.toStdString();
+        EXPECT_EQ(notice.contains(QStringLiteral("können nicht gelesen oder entfernt werden")), !running)
+            << notice.toStdString();
+        if (running) {
+            kill(live, SIGKILL);
+            waitpid(live, nullptr, 0);
+        }
+        for (const std::string& name : files) chmod(name.c_str(), 0600);
+        Clean();
+    }
+}
+
+// "Sicherung löschen" that cannot remove the backup says so, and the file
+// opens as it is with the backup kept.
+TEST_F(SaveRecoveryTest, ADeleteThatFailsSaysSo) {
+    const std::string file = Prepare();
+    const std::string left = MakeDamaged(file);
+    const std::string backup = Backups().at(0);
+    Start();
+    ui_.TaskAnswers = {mrDeleteBackup};
+    static std::string refused;
+    refused = backup;
+    detail::SaveCalls().Unlink = [](const char* path) {
+        if (refused != path) return ::unlink(path);
+        errno = EPERM;
+        return -1;
+    };
+    Open(file);
+    detail::SaveCalls() = detail::SystemSaveCalls();
+    ASSERT_EQ(ui_.Titles(), (std::vector<std::string>{"Wiederherstellen", "Löschfehler"}));
+    EXPECT_TRUE(ui_.TaskDialogs[1].Text.contains(QString::fromStdString(backup)));
+    EXPECT_TRUE(ReadBytes(backup) == old_);
+    EXPECT_TRUE(ReadBytes(file) == left);
+    EXPECT_EQ(W().Document(0).FileName, file);
+    EXPECT_EQ(W().Document(0).KeptBackup, backup);
+    EXPECT_TRUE(Current()->GetModified());
 }
 
 TEST_F(SaveRecoveryTest, AKilledOrdinarySaveAsksNothingAndItsLeftoverGoesAtTheNextOpening) {
