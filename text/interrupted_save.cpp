@@ -474,7 +474,7 @@ bool WriteRecordText(const TSaveFiles& save, const std::string& text) {
         struct stat backup {};
         try {
             detail::WriteFully(fd, text.data(), text.size(), temp, detail::SaveCalls().Write);
-            written = ::fstat(fd, &backup) == 0 && ::lstat(save.Backup.c_str(), &backup) == 0 &&
+            written = ::lstat(save.Backup.c_str(), &backup) == 0 &&
                       journal::ShareLikeFile(fd, backup) && detail::SaveCalls().FSync(fd) == 0 &&
                       detail::SaveCalls().Rename(temp.c_str(), SaveRecordOf(save.Backup).c_str(), false) == 0;
         } catch (const EVorFileError&) {
