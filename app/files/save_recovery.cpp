@@ -45,8 +45,14 @@ int Ask(UiServices& ui, QWidget* parent, const std::string& fileName, const TVor
                                "der nicht mehr vollständig erhalten ist; sie ist wahrscheinlich beschädigt. ");
         break;
     default:
-        what += QStringLiteral("Seitdem wurde die Datei geändert, von einem anderen Programm oder durch "
-                               "Speichern; sie ist wahrscheinlich nicht beschädigt. ");
+        // Only a complete new content tells a stopped copy for sure; without
+        // it, the file may be either.
+        what += both ? QStringLiteral("Seitdem wurde die Datei geändert, von einem anderen Programm oder durch "
+                                      "Speichern; sie ist wahrscheinlich nicht beschädigt. ")
+                     : QStringLiteral("Die Datei enthält nicht mehr ihren vorherigen Inhalt. Ob sie seitdem geändert "
+                                      "wurde, von einem anderen Programm oder durch Speichern, oder ob das Speichern sie "
+                                      "unvollständig hinterlassen hat, lässt sich nicht feststellen: Der neue Inhalt "
+                                      "ist nicht mehr vorhanden. ");
         break;
     }
     const QString copies = both ? QStringLiteral("beide Sicherungen") : QStringLiteral("die Sicherung");
