@@ -53,6 +53,7 @@
 
 #include "base/clipboard_format.h"
 #include "base/cursor_values.h"
+#include "base/first_error.h"
 #include "base/method_list.h"
 #include "base/notify_event.h"
 #include "editor/edit_types.h"
@@ -388,9 +389,28 @@ public:
     void InternalBeginUndoBlock(TVorEditUndoList* list = nullptr);
     void InternalEndUndoBlock(TVorEditUndoList* list = nullptr);
     // Runs body inside InternalBeginUndoBlock/InternalEndUndoBlock; the block
-    // is closed also when body throws.
+    // is closed also when body throws. A body refused with EVorLineTooLong
+    // after it changed the text (a later step of an edit made of several)
+    // has its changes taken back first (TakeBackRefusedEdit).
     template <class F>
     void RunInUndoBlock(F&& body, TVorEditUndoList* list = nullptr);
+    // The items the open block of the undo list holds so far.
+    int32_t OpenUndoItemCount() const;
+    // The caret (physical column, line) and the selection's bounds and mode.
+    struct TCaretAndSelection {
+        TPoint Caret;
+        TPoint Start;
+        TPoint End;
+        TVorSelectionMode Mode = smNormal;
+        bool operator==(const TCaretAndSelection&) const = default;
+    };
+    TCaretAndSelection CaretAndSelection();
+    void RestoreCaretAndSelection(const TCaretAndSelection& place);
+    // Takes back what the open undo block recorded after its first `kept`
+    // items, recording nothing (TakeBackOpenItems), and puts the caret and
+    // selection back as they were (`before`): the text, caret, selection,
+    // both undo lists and the modified mark are then as before those items.
+    void TakeBackRefusedEdit(int32_t kept, const TCaretAndSelection& before);
     void StatusChanged(TVorStatusChanges changes) override;
     void IncStatusChangeLock() { ++statusChangeLock_; }
     void DecStatusChangeLock();
@@ -478,11 +498,12 @@ public:
     // throws EVorLineTooLong, changing nothing, when a line would become
     // longer than MaxLineBytes().
     void SetSelText(const std::string& value) override;
-    // The longest line a paste or SetSelText may make: kVorMaxLineBytes,
+    // The longest line an edit may make (a paste, SetSelText, a typed
+    // character, a line's indentation, a replacement, a drop): kVorMaxLineBytes,
     // which is what the line store can hold, unless set lower (tests show
     // the refusal with it, without texts of 2 GiB). Kept within
     // 1..kVorMaxLineBytes.
-    int64_t MaxLineBytes() const { return maxLineBytes_; }
+    int64_t MaxLineBytes() const override { return maxLineBytes_; }
     void SetMaxLineBytes(int64_t value);
     // SetSelText of the selected text converted by `convert` (which appends
     // the converted form of a text and adds no line break), one undo step;
@@ -501,7 +522,10 @@ public:
 
     // ---- search and replace (edit_search_replace.cpp)
     // From the caret, or with sroFindContinue from the selection's end (its
-    // start backwards); the number of matches taken.
+    // start backwards); the number of matches taken. A replacement that
+    // would make a line longer than MaxLineBytes() throws EVorLineTooLong
+    // and takes back the replacements of the call (with the prompt: those
+    // since the last question).
     int32_t SearchReplace(const std::string& search, const std::string& replace, TVorSearchReplaceOptions options);
     int32_t SearchReplaceFrom(const std::string& search, const std::string& replace, TVorSearchReplaceOptions options,
                               TPoint start);
@@ -817,7 +841,9 @@ public:
     // The drag-over call of the drag manager at the client point.
     void DragOver(QObject* source, int32_t x, int32_t y, TDragState state, bool& accept, TShiftState keys);
     // The drop call of the drag manager at the client point; true when text
-    // was dropped (moved tells whether it was moved).
+    // was dropped (moved tells whether it was moved). A text that would make
+    // a line longer than MaxLineBytes() throws EVorLineTooLong, and both
+    // editors keep their text, caret and selection.
     bool DragDrop(QObject* source, int32_t x, int32_t y, TShiftState keys, bool* moved = nullptr);
     // One step of drag-over scrolling, run by the scroll timer while
     // sfDraggingOver is set; the first form reads the mouse position.
@@ -1022,6 +1048,10 @@ private:
     // Throws EVorLineTooLong when SetSelTextPrimitive(mode, text) on `target`
     // would make a line longer than MaxLineBytes().
     void CheckLineLimit(TVorEditSelection& target, TVorSelectionMode mode, std::string_view text);
+    // The same for `text` put in place of the range from start to end (byte
+    // points, past a line's end allowed) as a `mode` selection of the
+    // internal selection, which is left over that range.
+    void CheckLineLimitAt(TPoint start, TPoint end, TVorSelectionMode mode, std::string_view text);
     // The text drawer and both gutters.
     void CreateGutters();
     void SetUpControl();
@@ -1361,11 +1391,21 @@ private:
 template <class F>
 void TCustomVorEdit::RunInUndoBlock(F&& body, TVorEditUndoList* list) {
     InternalBeginUndoBlock(list);
+    const int32_t kept = list == nullptr || list == undoList_ ? OpenUndoItemCount() : -1;
+    const TCaretAndSelection before = CaretAndSelection();
     bool closing = false;
     try {
         std::forward<F>(body)();
         closing = true;
         InternalEndUndoBlock(list);
+    } catch (const EVorLineTooLong&) {
+        if (!closing) {
+            // The refusal is the one to report.
+            TVorFirstError ignored;
+            if (kept >= 0) ignored.Run([&] { TakeBackRefusedEdit(kept, before); });
+            ignored.Run([&] { InternalEndUndoBlock(list); });
+        }
+        throw;
     } catch (...) {
         if (!closing) {
             try {

@@ -117,6 +117,7 @@ void TCustomVorEdit::InsertTabAtCaret() {
         const int32_t startPhys = caret_->CharPos();
         const TPoint at = caret_->LineBytePos();
         const std::string text = BuildIndentString(startPhys, w, tabWidth, !Options().Contains(eoTabsToSpaces));
+        CheckLineLimitAt(at, at, smNormal, text);
         {
             const TFollowEditsScope follow(*caret_);
             topView_->EditInsert(at.x, at.y, text);

@@ -208,6 +208,9 @@ bool TCustomVorEdit::DragDrop(QObject* source, int32_t x, int32_t y, TShiftState
         if (OnDragDrop) OnDragDrop(this, source, x, y);
         // The handler may have taken the text or the window away.
         if (destroying_ || sourceAlive.isNull() || !sourceEdit->SelAvail()) return;
+        // Where the caret and selection were, for a drop refused because a
+        // line would become too long.
+        const TCaretAndSelection before = CaretAndSelection();
         // The caret goes to the drop point. Its move reaches the
         // selection only when the update ends, after the text moved.
         SetCaretXY(PixelsToRowColumn(TPoint{x, y}, 1));
@@ -216,7 +219,7 @@ bool TCustomVorEdit::DragDrop(QObject* source, int32_t x, int32_t y, TShiftState
         if (!DropAllowed(dropPoint, sourceEdit, move, keys)) return;
         if (moved != nullptr) *moved = move;
         dropped = true;
-        RunInUndoBlock([&] {
+        const auto takeText = [&] {
             // The text, its folds and its mode (whole lines go as plain text).
             const std::string text = sourceEdit->GetSelText();
             TVorEditSelection& sourceSelection = *sourceEdit->Selection();
@@ -231,6 +234,11 @@ bool TCustomVorEdit::DragDrop(QObject* source, int32_t x, int32_t y, TShiftState
             if (mode == smLine) mode = smNormal;
             if (move) {
                 if (sourceEdit != this) {
+                    // The other editor's deletion is a step of its own, which
+                    // a refusal here could not take back: the text is
+                    // measured here first. (A move inside this editor is one
+                    // step, taken back whole when its insertion is refused.)
+                    CheckLineLimitAt(dropPoint, dropPoint, mode, text);
                     sourceEdit->SetSelText(std::string());
                 } else {
                     // The drop point moves with the text the deletion takes
@@ -270,7 +278,15 @@ bool TCustomVorEdit::DragDrop(QObject* source, int32_t x, int32_t y, TShiftState
                 foldedView_->ApplyFoldDescription(dropPoint.y - 1, dropPoint.x, end.y - 1, end.x, folds.data(),
                                                   folds.size(), false);
             }
-        });
+        };
+        try {
+            RunInUndoBlock(takeText);
+        } catch (const EVorLineTooLong&) {
+            // The undo block took back what the drop changed; the caret and
+            // selection go back to where they were before it.
+            RestoreCaretAndSelection(before);
+            throw;
+        }
     });
     return dropped;
 }

@@ -196,10 +196,10 @@ void TCustomVorEdit::TypeCharacter(const std::string& character) {
         const TPoint c = caret_->LineBytePos();
         const std::string text = caret_->LineText();
         const int32_t n = ByteLength(text);
-        if (!insertMode_ && c.x - 1 < n) {
-            const int32_t count = CharByteLengthAt(text, c.x);
-            if (count > 0) topView_->EditDelete(c.x, c.y, count);
-        }
+        // Overwriting takes the character at the caret.
+        const int32_t count = !insertMode_ && c.x - 1 < n ? std::max(CharByteLengthAt(text, c.x), 0) : 0;
+        CheckLineLimitAt(c, TPoint{c.x + count, c.y}, smNormal, character);
+        if (count > 0) topView_->EditDelete(c.x, c.y, count);
         topView_->EditInsert(c.x, c.y, character);
         caret_->SetBytePos(c.x + ByteLength(character));
         stateFlags_.Include(sfEnsureCursorPosForEditRight);

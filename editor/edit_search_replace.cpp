@@ -15,6 +15,7 @@
 #include "model/edit_selection.h"
 #include "text/edit_string_list.h"
 #include "text/edit_strings.h"
+#include "text/line_limit.h"
 #include "text/replace_runs.h"
 
 namespace vor {
@@ -127,13 +128,24 @@ public:
     int32_t Run() {
         edit_.IncreaseUpdateCount();
         edit_.InternalBeginUndoBlock();
+        BlockOpened();
         TVorFirstError failure;
+        bool refused = false;
         failure.Run([&] {
-            if (InBulk() && ReplaceInBulk()) return;
-            TakeMatches();
+            try {
+                if (InBulk() && ReplaceInBulk()) return;
+                TakeMatches();
+            } catch (const EVorLineTooLong&) {
+                // A replacement would make a line too long: the run is
+                // refused whole, the replacements made before it (since the
+                // last question) are taken back.
+                refused = true;
+                edit_.TakeBackRefusedEdit(blockStart_, blockPlace_);
+                throw;
+            }
         });
         // Clean-up, always.
-        if (lastFoundStart_.y != -1) failure.Run([&] { SelectMatch(lastFoundStart_, lastFoundEnd_); });
+        if (!refused && lastFoundStart_.y != -1) failure.Run([&] { SelectMatch(lastFoundStart_, lastFoundEnd_); });
         failure.Run([&] { edit_.InternalEndUndoBlock(); });
         failure.Run([&] { edit_.DecreaseUpdateCount(); });
         failure.Rethrow();
@@ -146,6 +158,13 @@ private:
         if (backwards_) edit_.SetLogicalCaretXY(edit_.GetBlockBegin());
         edit_.SetBlockEnd(to);
         if (!backwards_) edit_.SetLogicalCaretXY(to);
+    }
+
+    // What a refusal takes back to: the undo block as it was opened, the
+    // caret and selection then.
+    void BlockOpened() {
+        blockStart_ = edit_.OpenUndoItemCount();
+        blockPlace_ = edit_.CaretAndSelection();
     }
 
     void Take(TPoint start, TPoint end) {
@@ -190,6 +209,9 @@ private:
         const TPoint startBefore = cursor_.Start;
         const auto handDown = [&] {
             if (batch.Empty()) return;
+            for (const TVorReplaceLine& replaced : batch.Lines())
+                if (LineLength(view_, replaced.lineNo) + batch.LengthChange(replaced) > edit_.MaxLineBytes())
+                    throw EVorLineTooLong();
             view_.EditReplaceRuns(batch);
             batch.Clear();
         };
@@ -279,10 +301,12 @@ private:
         } catch (...) {
             edit_.IncreaseUpdateCount();
             edit_.InternalBeginUndoBlock();
+            BlockOpened();
             throw;
         }
         edit_.IncreaseUpdateCount();
         edit_.InternalBeginUndoBlock();
+        BlockOpened();
         return action;
     }
 
@@ -375,6 +399,10 @@ private:
     const bool regex_;
     const bool searchInReplacement_;
     int32_t count_ = 0;
+    // The undo block's items and the caret and selection when the block
+    // was (last) opened.
+    int32_t blockStart_ = 0;
+    TCustomVorEdit::TCaretAndSelection blockPlace_;
     TPoint lastFoundStart_{-1, -1};
     TPoint lastFoundEnd_{-1, -1};
     // The text the previous replacement inserted (InsideInserted).

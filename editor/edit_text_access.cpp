@@ -79,6 +79,7 @@ void TCustomVorEdit::ReplaceTextBetweenPoints(TPoint startPoint, TPoint endPoint
                                                                         : selectionMode);
         internalSelection_->SetStartLineBytePos(startPoint);
         internalSelection_->SetEndLineBytePos(endPoint);
+        CheckLineLimit(*internalSelection_, internalSelection_->ActiveSelectionMode(), value);
         const TPoint p = internalSelection_->FirstLineBytePos();
         if (caretMode == rcmBeforeInsert) caret_->SetLineBytePos(p);
         // Replaced in place when asked or when the range lies on one line.
@@ -116,6 +117,13 @@ void TCustomVorEdit::CheckLineLimit(TVorEditSelection& target, TVorSelectionMode
     // Measured before the first change: the store would refuse such a line
     // only part-way through the edit, after taking the memory for it.
     if (!target.FitsLineLimit(mode, text, maxLineBytes_)) throw EVorLineTooLong();
+}
+
+void TCustomVorEdit::CheckLineLimitAt(TPoint start, TPoint end, TVorSelectionMode mode, std::string_view text) {
+    internalSelection_->SetActiveSelectionMode(mode);
+    internalSelection_->SetStartLineBytePos(start);
+    internalSelection_->SetEndLineBytePos(end);
+    CheckLineLimit(*internalSelection_, mode, text);
 }
 
 void TCustomVorEdit::TransformSelText(const TVorEditSelection::TTextConvert& convert) {

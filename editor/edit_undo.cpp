@@ -220,6 +220,26 @@ void TCustomVorEdit::Redo() {
     failure.Rethrow();
 }
 
+int32_t TCustomVorEdit::OpenUndoItemCount() const { return undoList_->OpenGroup().Count(); }
+
+TCustomVorEdit::TCaretAndSelection TCustomVorEdit::CaretAndSelection() {
+    if (caret_ == nullptr || selection_ == nullptr) return {};
+    return {caret_->LineCharPos(), selection_->StartLineBytePos(), selection_->EndLineBytePos(),
+            selection_->ActiveSelectionMode()};
+}
+
+void TCustomVorEdit::RestoreCaretAndSelection(const TCaretAndSelection& place) {
+    if (caret_ == nullptr || selection_ == nullptr || CaretAndSelection() == place) return;
+    PlaceCaretAndSelection(place.Caret, place.Start, place.End, place.Mode);
+}
+
+void TCustomVorEdit::TakeBackRefusedEdit(int32_t kept, const TCaretAndSelection& before) {
+    TVorFirstError failure;
+    failure.Run([&] { TakeBackOpenItems(*topView_, UndoRedoHooks(true), kept); });
+    failure.Run([&] { RestoreCaretAndSelection(before); });
+    failure.Rethrow();
+}
+
 void TCustomVorEdit::ClearUndo() {
     undoList_->Clear();
     redoList_->Clear();

@@ -6,6 +6,7 @@
 #include "model/edit_base.h"
 #include "model/edit_caret.h"
 #include "text/edit_strings.h"
+#include "text/line_limit.h"
 #include "text/undo_list.h"
 
 namespace vor {
@@ -249,11 +250,19 @@ void TVorBeautifier::DoAfterCommand(TVorEditCaret* caret, TVorEditorCommand& com
         chars = BuildIndent(width, source, n - 1);
         if (indentType_ == sbitPositionCaret && newLine.empty()) chars.clear();
     }
-    if (!chars.empty()) lines->EditInsert(1, n, chars);
+    if (!chars.empty()) {
+        CheckLineLength(static_cast<int64_t>(newLine.size()) + static_cast<int64_t>(chars.size()));
+        lines->EditInsert(1, n, chars);
+    }
     if (command == ecLineBreak) {
         const TAllowPastEolScope pastEol(*caret);
         caret->SetLineCharPos(TPoint{width + 1, n});
     }
+}
+
+void TVorBeautifier::CheckLineLength(int64_t length) const {
+    const TVorEditBase* editor = ActiveEditor();
+    if (length > (editor != nullptr ? editor->MaxLineBytes() : kVorMaxLineBytes)) throw EVorLineTooLong();
 }
 
 void TVorBeautifier::ApplyIndent(int32_t line, int32_t width, int32_t relativeToLine, const std::string& indentChars,
@@ -297,6 +306,7 @@ void TVorBeautifier::ApplyIndent(int32_t line, int32_t width, int32_t relativeTo
         }
     }
     if (indentType_ == sbitPositionCaret && oldBytes == text.size()) indent.clear();
+    CheckLineLength(static_cast<int64_t>(text.size() - oldBytes) + static_cast<int64_t>(indent.size()));
     if (oldBytes > 0) lines->EditDelete(1, line, static_cast<int32_t>(oldBytes));
     if (!indent.empty()) lines->EditInsert(1, line, indent);
 }

@@ -140,6 +140,11 @@ private:
     int32_t Outdent(TVorEditCaret* caret);
     void ApplyIndent(int32_t line, int32_t width, int32_t relativeToLine, const std::string& indentChars,
                      int32_t copyFromLine);
+    // Throws EVorLineTooLong when a line of `length` bytes is longer than
+    // the active editor lets a line become (an indentation wider in bytes
+    // than the white space it stands for, tabs made spaces, can lengthen a
+    // line).
+    void CheckLineLength(int64_t length) const;
 
     TVorBeautifierIndentType indentType_ = sbitSpace;
 };

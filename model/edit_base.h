@@ -38,6 +38,7 @@
 #include "model/screen_caret.h"
 #include "model/shift_state.h"
 #include "platform/custom_control.h"
+#include "text/line_limit.h"
 
 namespace vor {
 
@@ -155,6 +156,9 @@ public:
     // The line store's modified flag.
     virtual bool GetModified() = 0;
     virtual bool GetReadOnly() { return readOnly_; }
+    // The longest line an edit may make; an edit that would make a longer
+    // one is refused with EVorLineTooLong before it changes anything.
+    virtual int64_t MaxLineBytes() const { return kVorMaxLineBytes; }
     // The attached highlighter, or nullptr.
     virtual TVorCustomHighlighter* GetHighlighter() = 0;
     virtual TVorEditMarkList* GetMarks() = 0;

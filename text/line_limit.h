@@ -3,8 +3,8 @@
 // length as a signed 32-bit number (and columns are 32-bit numbers from 1),
 // so a line of 2 GiB (2,147,483,648 bytes) or more cannot be stored; the file
 // reader refuses a file with such a line before it takes the memory for it,
-// and an edit that would make one (a paste, an inserted text) is refused
-// before it changes anything.
+// and an edit that would make one (a paste, an inserted text, a typed
+// character, a replacement, a drop) is refused before it changes anything.
 
 #include <cstdint>
 #include <limits>

@@ -1,5 +1,7 @@
 #include "text/replace_runs.h"
 
+#include <algorithm>
+
 #include "base/int_helpers.h"
 #include "base/range_error.h"
 #include "text/edit_strings.h"
@@ -54,6 +56,14 @@ void TVorReplaceRuns::ShrinkToFit() {
     lines_.shrink_to_fit();
     runs_.shrink_to_fit();
     texts_.shrink_to_fit();
+}
+
+int64_t TVorReplaceRuns::LengthChange(const TVorReplaceLine& line) const {
+    int64_t change = 0;
+    const size_t end = std::min<size_t>(static_cast<size_t>(line.firstRun) + line.runCount, runs_.size());
+    for (size_t i = line.firstRun; i < end; ++i)
+        change += static_cast<int64_t>(runs_[i].textLength) - runs_[i].length;
+    return change;
 }
 
 bool TVorReplaceRuns::FitsLine(const TVorReplaceLine& line, int64_t lineLength) const {

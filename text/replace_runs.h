@@ -54,6 +54,9 @@ public:
     // Frees what the vectors hold beyond their size (for a kept undo item).
     void ShrinkToFit();
 
+    // How many bytes the runs of line `line` (its entry in Lines()) add to
+    // it (negative: take away).
+    int64_t LengthChange(const TVorReplaceLine& line) const;
     // Whether the runs fit `lineLength` bytes of line `line` (its entry in
     // Lines()) and the texts: every run inside the line as the runs before
     // it left it, no text beyond Texts(), no line break in a text.

@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "base/first_error.h"
 
@@ -16,6 +17,17 @@ void Increase(const TVorUndoRedoHooks& hooks) {
 
 void Decrease(const TVorUndoRedoHooks& hooks) {
     if (hooks.DecreaseUpdateCount) hooks.DecreaseUpdateCount();
+}
+
+// Performs one item: the caller's own kinds, the item itself, else the line
+// list.
+void PerformItem(TVorEditStrings& lines, const TVorUndoRedoHooks& hooks, TVorEditUndoItem& item, bool undo) {
+    if (hooks.PerformOwnItem && hooks.PerformOwnItem(item)) return;
+    if (item.PerformUndo(hooks.Caller)) return;
+    if (undo)
+        lines.EditUndo(&item);
+    else
+        lines.EditRedo(&item);
 }
 
 // Performs one step taken from `source`; the line store records the inverse
@@ -90,13 +102,7 @@ bool PerformStep(TVorEditStrings& lines, const TVorUndoRedoHooks& hooks, bool un
             while (auto item = group->PopItem()) {
                 const int32_t recordedBefore = target.OpenGroup().Count();
                 try {
-                    bool done = hooks.PerformOwnItem && hooks.PerformOwnItem(*item);
-                    if (!done && !item->PerformUndo(hooks.Caller)) {
-                        if (undo)
-                            lines.EditUndo(item.get());
-                        else
-                            lines.EditRedo(item.get());
-                    }
+                    PerformItem(lines, hooks, *item, undo);
                 } catch (...) {
                     // A caret item has taken effect before its handlers ran;
                     // a text item has when its inverse was recorded.
@@ -160,6 +166,54 @@ bool PerformUndoStep(TVorEditStrings& lines, const TVorUndoRedoHooks& hooks) { r
 
 bool PerformRedoStep(TVorEditStrings& lines, const TVorUndoRedoHooks& hooks) {
     return PerformStep(lines, hooks, false);
+}
+
+bool TakeBackOpenItems(TVorEditStrings& lines, const TVorUndoRedoHooks& hooks, int32_t kept) {
+    TVorEditUndoList& undo = *lines.GetUndoList();
+    TVorEditUndoList& redo = *lines.GetRedoList();
+    TVorEditUndoGroup& open = undo.OpenGroup();
+    if (undo.BlockCount() == 0 || kept < 0 || open.Count() <= kept) return false;
+
+    TVorFirstError failure;
+    bool raised = false;
+    failure.Run([&] {
+        Increase(hooks);
+        raised = true;
+    });
+    // What the items record while they are performed (their inverse items
+    // go to the redo list, a few even while it is locked) is gathered in a
+    // block of the redo list and dropped with it. The block opens without a
+    // caret item.
+    const TVorEditNeedCaretUndoEvent provider = redo.OnNeedCaretUndo();
+    redo.SetOnNeedCaretUndo({});
+    bool gathering = false;
+    failure.Run([&] {
+        redo.BeginBlock();
+        gathering = true;
+    });
+    redo.SetOnNeedCaretUndo(provider);
+    if (gathering) {
+        const int32_t redoKept = redo.OpenGroup().Count();
+        // Out of the block first: the undo list then counts no change of the
+        // block when the undoing flag goes off (which compares it with the
+        // saved state).
+        std::vector<std::unique_ptr<TVorEditUndoItem>> items;  // newest first
+        while (open.Count() > kept) items.push_back(open.PopItem());
+        undo.Lock();
+        redo.Lock();
+        const bool wasUndoing = lines.GetIsUndoing();
+        if (!wasUndoing) failure.Run([&] { lines.SetIsUndoing(true); });
+        for (auto& item : items) failure.Run([&] { PerformItem(lines, hooks, *item, true); });
+        redo.Unlock();
+        undo.Unlock();
+        TVorEditUndoGroup& gathered = redo.OpenGroup();
+        while (gathered.Count() > redoKept) gathered.Delete(gathered.Count() - 1);
+        failure.Run([&] { redo.EndBlock(); });
+        if (!wasUndoing) failure.Run([&] { lines.SetIsUndoing(false); });
+    }
+    if (raised) failure.Run([&] { Decrease(hooks); });
+    failure.Rethrow();
+    return true;
 }
 
 }  // namespace vor

@@ -43,4 +43,14 @@ bool PerformUndoStep(TVorEditStrings& lines, const TVorUndoRedoHooks& hooks);
 // The same from the redo list into the undo list.
 bool PerformRedoStep(TVorEditStrings& lines, const TVorUndoRedoHooks& hooks);
 
+// Takes back what the open block of `lines`' undo list recorded after its
+// first `kept` items, as an undo would, but leaving no trace: the items are
+// performed from the newest to the oldest while neither list records, and
+// are dropped. Both lists keep their steps and markers, the line flags come
+// back from the items, and the block stays open. Answers whether there was
+// anything to take back (without, nothing at all happens). For an edit
+// refused part-way, which must leave everything as it found it. The first
+// failure of an item passes on once the lists are as they were.
+bool TakeBackOpenItems(TVorEditStrings& lines, const TVorUndoRedoHooks& hooks, int32_t kept);
+
 }  // namespace vor

@@ -12,6 +12,7 @@
 #include "app/search/search_run.h"
 #include "app/services/app_ui_services.h"
 #include "editor/edit.h"
+#include "text/line_limit.h"
 #include "ui_replace_window.h"
 
 namespace vor::app {
@@ -176,18 +177,30 @@ void TfrmErsetzen::btnAlleErsetzenClick() {
         request.DefaultButton = mrYes;
         if (main_.Ui().TaskDialog(this, request) == mrNo) return;
         int32_t total = 0;
-        // The documents this run changed, so that an engine failure part-way
-        // can take every one of them back (one undo step each).
+        // The documents this run changed, so that an engine failure or a
+        // refusal part-way can take every one of them back (one undo step
+        // each).
         std::vector<int32_t> changed;
+        const auto giveBack = [&] {
+            for (const int32_t done : changed) main_.Editor(done)->Undo();
+            for (const int32_t done : changed) {
+                main_.TextfensterAnzeigen(done);
+            }
+        };
         for (int32_t i = 0; i < main_.DocumentCount(); ++i) {
             TVorEdit& edit = *main_.Editor(i);
-            const TSearchResult replaced =
-                RunSearch(main_.Ui(), this, kCaption, edit, state.Suchtext, state.Ersetzentext, options);
+            TSearchResult replaced;
+            try {
+                replaced = RunSearch(main_.Ui(), this, kCaption, edit, state.Suchtext, state.Ersetzentext, options);
+            } catch (const EVorLineTooLong&) {
+                // The document refused its replacements whole (a line would
+                // become too long): the documents before it give theirs back
+                // too, and the refusal is reported as any other.
+                giveBack();
+                throw;
+            }
             if (replaced.Failed) {
-                for (const int32_t done : changed) main_.Editor(done)->Undo();
-                for (const int32_t done : changed) {
-                    main_.TextfensterAnzeigen(done);
-                }
+                giveBack();
                 return;
             }
             total += replaced.Count;

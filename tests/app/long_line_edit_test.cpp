@@ -1,7 +1,8 @@
-// A paste or an inserted file that would make a line longer than a document
-// can hold is refused with the reason opening such a file gives, and the
-// text, its undo steps and its modified state stay as they were. The
-// editor's limit is set small, so that the texts need not be 2 GiB.
+// A paste, an inserted file or a typed character that would make a line
+// longer than a document can hold is refused with the reason opening such a
+// file gives, and the text, its undo steps and its modified state stay as
+// they were. The editor's limit is set small, so that the texts need not be
+// 2 GiB.
 
 #include <QApplication>
 #include <QClipboard>
@@ -78,6 +79,37 @@ TEST_F(LongLineEditTest, APasteIsRefusedWithTheReasonOfOpening) {
         Trigger("actBearbeitenRueckgaengig");
         EXPECT_EQ(LinesText(*Current()), (Lines{"abcdefgh", "x"}));
     }
+}
+
+TEST_F(LongLineEditTest, ATypedCharacterIsRefusedWithTheReasonOfOpening) {
+    struct Way {
+        const char* Name;
+        bool Overwrite;  // Insert pressed first
+        TPoint Caret;    // in "abcdefghij"
+    };
+    const Way ways[] = {
+        {"a letter inside a full line", false, {5, 1}},
+        {"a letter at the end of a full line", false, {11, 1}},
+        {"a letter overwriting past the end of a full line", true, {11, 1}},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.Name);
+        Prepare({"abcdefghij", "x"}, way.Caret);
+        if (way.Overwrite) Key(Qt::Key_Insert);
+        ASSERT_EQ(Current()->InsertMode(), !way.Overwrite);
+        Key(Qt::Key_X);
+        ASSERT_EQ(ui_.TaskDialogs.size(), 1u);
+        EXPECT_EQ(ui_.TaskDialogs[0].Text, kReason);
+        EXPECT_EQ(ui_.TaskDialogs[0].Icon, TTaskDialogIcon::tdiError);
+        ExpectUnchanged({"abcdefghij", "x"});
+        EXPECT_EQ(Current()->GetLogicalCaretXY(), way.Caret);
+        if (way.Overwrite) Key(Qt::Key_Insert);
+    }
+    // A line with room takes the letter.
+    Prepare({"abcdefghi", "x"}, {10, 1});
+    Key(Qt::Key_X);
+    EXPECT_TRUE(ui_.TaskDialogs.empty());
+    EXPECT_EQ(LinesText(*Current()), (Lines{"abcdefghix", "x"}));
 }
 
 TEST_F(LongLineEditTest, AnInsertedFileIsRefusedWithTheReasonOfOpening) {

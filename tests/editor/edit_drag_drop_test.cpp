@@ -28,6 +28,8 @@
 #include "display/text_area.h"
 #include "edit_command_test_support.h"
 #include "highlight/pascal_highlighter.h"
+#include "line_limit_test_support.h"
+#include "text/line_limit.h"
 
 namespace vor::test {
 namespace {
@@ -380,6 +382,71 @@ TEST_F(EditDragDrop, AFailingDropHandlerLeavesTextAndLocksAsTheyWere) {
     b_->OnDragDrop = nullptr;
     EXPECT_TRUE(Drop(*b_, a_, {2, 1}));
     EXPECT_EQ(LinesText(*b_), TLines{"xabyz"});
+}
+
+// A drop that would make a line longer than the target's limit takes
+// nothing: the user is told the reason, and both editors keep their text,
+// caret, selection, undo lists and modified mark. A move inside one editor,
+// whose text goes before it lands, is taken back whole.
+TEST_F(EditDragDrop, ADropThatWouldMakeALineTooLongChangesNothing) {
+    struct TCase {
+        const char* name;
+        bool sameEditor;
+        TLines source;  // the text dragged from: the target's own with sameEditor
+        TPoint selStart, selEnd;
+        TVorSelectionMode mode;
+        TLines target;  // unused with sameEditor
+        TPoint dropAt;
+        Qt::KeyboardModifiers keys;
+        TLines dropped;  // the target afterwards; empty: refused
+    };
+    const TCase cases[] = {
+        {"a copy inside a full line", true, {"abcdefghij"}, {1, 1}, {3, 1}, smNormal, {}, {9, 1},
+         Qt::ControlModifier, {}},
+        {"a move inside a full line keeps its length", true, {"abcdefghij"}, {1, 1}, {3, 1}, smNormal, {},
+         {9, 1}, Qt::NoModifier, {"cdefghabij"}},
+        // The text leaves the first line before it would land.
+        {"a move onto a line it would make too long", true, {"abcdefgh", "ijklmnopq"}, {1, 1}, {3, 1}, smNormal,
+         {}, {10, 2}, Qt::NoModifier, {}},
+        {"a move that just fits", true, {"abcdefgh", "ijklmnop"}, {1, 1}, {3, 1}, smNormal, {}, {9, 2},
+         Qt::NoModifier, {"cdefgh", "ijklmnopab"}},
+        {"a copy from another editor", false, {"xyz"}, {1, 1}, {4, 1}, smNormal, {"abcdefgh"}, {9, 1},
+         Qt::NoModifier, {}},
+        {"a move from another editor", false, {"xyz"}, {1, 1}, {4, 1}, smNormal, {"abcdefgh"}, {9, 1},
+         Qt::ShiftModifier, {}},
+        {"a move from another editor that fits", false, {"xy"}, {1, 1}, {3, 1}, smNormal, {"abcdefgh"}, {9, 1},
+         Qt::ShiftModifier, {"abcdefghxy"}},
+        // Each line of a column block joins a line of its own.
+        {"a column block", false, {"12", "34"}, {1, 1}, {3, 2}, smColumn, {"abcdefgh", "abcdefghi"}, {9, 1},
+         Qt::NoModifier, {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDropEdit& source = *a_;
+        TDropEdit& target = c.sameEditor ? *a_ : *b_;
+        PrepareLimitedText(source, c.source);
+        if (!c.sameEditor) PrepareLimitedText(target, c.target);
+        Select(source, c.selStart, c.selEnd, c.mode);
+        if (!c.sameEditor) target.SetLogicalCaretXY({1, 1});
+        const TUnchangedByRefusal sourceUnchanged(source);
+        const TUnchangedByRefusal targetUnchanged(target);
+        TRecordedReports reports;
+        target.Source = source.viewport();
+        QMimeData mime;
+        QDropEvent drop(QPointF(PixelOf(target, c.dropAt)), Qt::CopyAction | Qt::MoveAction, &mime,
+                        Qt::LeftButton, c.keys);
+        target.dropEvent(&drop);
+        if (!c.dropped.empty()) {
+            EXPECT_TRUE(reports.messages.empty());
+            EXPECT_EQ(LinesText(target), c.dropped);
+            continue;
+        }
+        EXPECT_EQ(reports.messages, std::vector<std::string>{LineTooLongReason()});
+        EXPECT_FALSE(drop.isAccepted());
+        targetUnchanged.Expect();
+        sourceUnchanged.Expect();
+        EXPECT_EQ(target.UpdateCount(), 0);
+    }
 }
 
 // ---------------------------------------------------------------- folds travel with the text

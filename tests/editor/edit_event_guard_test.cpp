@@ -18,27 +18,13 @@
 #include <vector>
 
 #include "edit_shown_test_support.h"
+#include "line_limit_test_support.h"
 #include "base/virtual_keys.h"
 #include "model/key_strokes.h"
 #include "platform/event_guard.h"
 
 namespace vor::test {
 namespace {
-
-// Records what the error report is given while the test runs.
-class TRecordedReports {
-public:
-    TRecordedReports() {
-        previous_ = SetErrorReport([this](const std::string& message) { messages.push_back(message); });
-    }
-    ~TRecordedReports() { SetErrorReport(previous_); }
-    TRecordedReports(const TRecordedReports&) = delete;
-    TRecordedReports& operator=(const TRecordedReports&) = delete;
-    std::vector<std::string> messages;
-
-private:
-    TVorErrorReport previous_;
-};
 
 using TShown = TShownEditor<TVorEdit>;
 

@@ -14,7 +14,9 @@
 
 #include "base/virtual_keys.h"
 #include "edit_test_support.h"
+#include "line_limit_test_support.h"
 #include "model/screen_caret.h"
+#include "text/line_limit.h"
 
 namespace vor::test {
 namespace {
@@ -40,6 +42,7 @@ protected:
         QApplication::sendEvent(&edit_, &release);
     }
     int32_t UndoGroups() { return edit_.GetTextBuffer()->GetUndoList()->GroupCount(); }
+    void SetOption2(TVorEditorOption2 option) { edit_.SetOptions2(edit_.Options2() | TVorEditorOptions2{option}); }
 
     TVorEdit edit_;
     std::vector<TVorEditorCommand> commands_;
@@ -83,6 +86,82 @@ TEST_F(EditKeyboard, BackspaceDeleteAndControlBackspace) {
     EXPECT_EQ(edit_.GetLogicalCaretXY(), (TPoint{5, 1}));
     EXPECT_EQ(commands_, (std::vector<TVorEditorCommand>{ecDeleteLastChar, ecDeleteChar, ecDeleteLastWord}));
     EXPECT_EQ(UndoGroups(), 3);
+}
+
+// A key that would make a line longer than the editor's limit types
+// nothing: the user is told the reason, and the text, caret, selection, undo
+// lists and modified mark stay as they were. The limit counts the line as
+// the key would leave it: the blanks up to a caret past the line's end, the
+// character overwritten, what stays of a selection's lines, a tab made
+// blanks, and the new line's indentation after Return.
+TEST_F(EditKeyboard, AKeyThatWouldMakeALineTooLongTypesNothing) {
+    struct TCase {
+        const char* name;
+        TLines lines;
+        TPoint caret;
+        TPoint selStart;  // {0, 0}: nothing selected
+        TPoint selEnd;
+        TVorEditorOptions options;  // besides the fixture's
+        bool overwrite;
+        Qt::Key key;
+        QString text;
+        TLines typed;  // empty: refused
+    };
+    const QString ae = QString::fromUtf8("\xC3\xA4");
+    const QString euro = QString::fromUtf8("\xE2\x82\xAC");
+    const TCase cases[] = {
+        {"a letter at the end of a full line", {"abcdefghij"}, {11, 1}, {}, {}, {}, false, Qt::Key_X, "x", {}},
+        {"a letter inside a full line", {"abcdefghij"}, {5, 1}, {}, {}, {}, false, Qt::Key_X, "x", {}},
+        {"a letter that just fits", {"abcdefghi"}, {10, 1}, {}, {}, {}, false, Qt::Key_X, "x", {"abcdefghix"}},
+        {"a two-byte letter that just fits", {"abcdefgh"}, {9, 1}, {}, {}, {}, false, Qt::Key_Adiaeresis, ae,
+         {"abcdefgh\xC3\xA4"}},
+        {"a three-byte character a byte too many", {"abcdefgh"}, {9, 1}, {}, {}, {}, false, Qt::Key_unknown, euro,
+         {}},
+        {"past the line's end the blanks up to the caret count", {"abcdef"}, {11, 1}, {}, {}, {}, false,
+         Qt::Key_X, "x", {}},
+        {"past the line's end, just fitting", {"abcdef"}, {10, 1}, {}, {}, {}, false, Qt::Key_X, "x",
+         {"abcdef   x"}},
+        {"overwriting keeps a full line full", {"abcdefghij"}, {5, 1}, {}, {}, {}, true, Qt::Key_X, "x",
+         {"abcdxfghij"}},
+        {"overwriting a letter with a wider character", {"abcdefghij"}, {5, 1}, {}, {}, {}, true,
+         Qt::Key_Adiaeresis, ae, {}},
+        {"overwriting at the end of a full line adds", {"abcdefghij"}, {11, 1}, {}, {}, {}, true, Qt::Key_X, "x",
+         {}},
+        {"typing over a selection that leaves room", {"abcdefghij"}, {5, 1}, {3, 1}, {5, 1}, {}, false, Qt::Key_X,
+         "x", {"abxefghij"}},
+        {"typing over a selection joins what stays of its lines", {"abcdefgh", "ijklmnop"}, {3, 2}, {7, 1},
+         {3, 2}, {}, false, Qt::Key_X, "x", {}},
+        {"a tab made blanks", {"abcdefgh"}, {9, 1}, {}, {}, {eoTabsToSpaces}, false, Qt::Key_Tab, "\t", {}},
+        {"a tab kept a tab", {"abcdefgh"}, {9, 1}, {}, {}, {}, false, Qt::Key_Tab, "\t", {"abcdefgh\t"}},
+        // The tab of the line above becomes eight blanks in front of the
+        // rest of the line.
+        {"Return with an indentation longer than the tab it copies", {"\tabcdefgh"}, {2, 1}, {}, {}, {}, false,
+         Qt::Key_Return, "\r", {}},
+        {"Return with an indentation that fits", {"  abcdefgh"}, {3, 1}, {}, {}, {}, false, Qt::Key_Return, "\r",
+         {"  ", "  abcdefgh"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        edit_.SetOptions(TVorEditorOptions{eoScrollPastEol, eoAutoIndent} | c.options);
+        SetOption2(eoOverwriteBlock);
+        edit_.SetInsertMode(!c.overwrite);
+        PrepareLimitedText(edit_, c.lines);
+        if (c.selStart.y > 0)
+            edit_.PlaceCaretAndSelection(edit_.LogicalToPhysicalPos(c.caret), c.selStart, c.selEnd);
+        else
+            edit_.SetLogicalCaretXY(c.caret);
+        ASSERT_EQ(edit_.GetLogicalCaretXY(), c.caret);
+        const TUnchangedByRefusal unchanged(edit_);
+        TRecordedReports reports;
+        Press(c.key, Qt::NoModifier, c.text);
+        if (!c.typed.empty()) {
+            EXPECT_TRUE(reports.messages.empty());
+            EXPECT_EQ(LinesText(edit_), c.typed);
+            continue;
+        }
+        EXPECT_EQ(reports.messages, std::vector<std::string>{LineTooLongReason()});
+        unchanged.Expect();
+    }
 }
 
 TEST_F(EditKeyboard, UmlautsAndOtherCharactersOneCommandPerCodePoint) {

@@ -14,6 +14,8 @@
 #include "edit_test_support.h"
 #include "editor/edit_search.h"
 #include "highlight/pascal_highlighter.h"
+#include "line_limit_test_support.h"
+#include "text/line_limit.h"
 
 namespace vor::test {
 namespace {
@@ -108,6 +110,67 @@ TEST_F(EditSearchReplace, ReplaceAllCountsAndIsOneUndoStep) {
     EXPECT_EQ(edit_.GetBlockEnd(), (TPoint{3, 3}));
     edit_.Undo();
     EXPECT_EQ(LinesText(edit_), (TLines{"a-a", "", "a"}));
+    EXPECT_FALSE(edit_.GetCanUndo());
+}
+
+// A replacement that would make a line longer than the editor's limit
+// refuses the whole call: a replace-all takes back the replacements it made
+// before, so that the text, caret, selection, undo lists and modified mark
+// are as they were. Line by line and one by one alike.
+TEST_F(EditSearchReplace, AReplacementThatWouldMakeALineTooLongRefusesTheCall) {
+    const O one{sroReplace};
+    const O all{sroReplaceAll, sroEntireScope};
+    const O regexAll{sroReplaceAll, sroEntireScope, sroRegExpr, sroRegExprMultiLine};
+    struct TCase {
+        const char* name;
+        TLines lines;
+        std::string search;
+        std::string replace;
+        O options;
+        TLines replaced;  // empty: refused
+    };
+    const TCase cases[] = {
+        {"one replacement that just fits", {"abcdefgh"}, "cd", "1234", one, {"ab1234efgh"}},
+        {"one replacement a byte too long", {"abcdefgh"}, "cd", "12345", one, {}},
+        {"a replacement with a line break: each line counts", {"abcdefgh"}, "cd", "1\r\n23456789", one, {}},
+        {"all of a line's replacements count", {"aaaaaaaa"}, "a", "bb", all, {}},
+        {"a later line too long refuses the earlier ones", {"ab", "ab", "abababab"}, "a", "xx", all, {}},
+        {"replacements that all fit", {"ab", "abab"}, "a", "xx", all, {"xxb", "xxbxxb"}},
+        // The second join makes "abcdefghijk".
+        {"a regular expression joining lines", {"ab", "cdefgh", "ijk"}, "\\R", "", regexAll, {}},
+        {"a regular expression joining lines that fit", {"ab", "cdefgh", "ij"}, "\\R", "", regexAll,
+         {"abcdefghij"}},
+    };
+    for (const bool bulk : {true, false}) {
+        edit_.SetReplaceAllInBulk(bulk);
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (bulk ? " (line by line)" : " (one by one)"));
+            PrepareLimitedText(edit_, c.lines);
+            edit_.SetLogicalCaretXY({2, 1});
+            if (!c.replaced.empty()) {
+                edit_.SearchReplace(c.search, c.replace, c.options);
+                EXPECT_EQ(LinesText(edit_), c.replaced);
+                continue;
+            }
+            const TUnchangedByRefusal unchanged(edit_);
+            EXPECT_THROW(edit_.SearchReplace(c.search, c.replace, c.options), EVorLineTooLong);
+            unchanged.Expect();
+            EXPECT_EQ(edit_.UpdateCount(), 0);
+        }
+    }
+}
+
+// With the prompt, each answered replacement is a step of its own: a
+// refusal takes back only what followed the last question.
+TEST_F(EditSearchReplace, ARefusalAfterThePromptKeepsTheStepsAnsweredBefore) {
+    PrepareLimitedText(edit_, {"aaaaaaaa"});
+    // The first replacement alone; the rest without questions, of which
+    // the second fits and the third would make 11 bytes.
+    AnswerWith({raReplace, raReplaceAll});
+    EXPECT_THROW(edit_.SearchReplace("a", "bb", O{sroReplaceAll, sroPrompt, sroEntireScope}), EVorLineTooLong);
+    EXPECT_EQ(LinesText(edit_), (TLines{"bbaaaaaaa"}));
+    edit_.Undo();
+    EXPECT_EQ(LinesText(edit_), (TLines{"aaaaaaaa"}));
     EXPECT_FALSE(edit_.GetCanUndo());
 }
 

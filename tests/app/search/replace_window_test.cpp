@@ -8,6 +8,8 @@
 
 #include "app/files/recent_menu.h"
 #include "tests/app/search/search_test_support.h"
+#include "tests/editor/edit_test_support.h"
+#include "text/line_limit.h"
 
 namespace vor::app::testing {
 namespace {
@@ -168,6 +170,58 @@ TEST_F(ReplaceWindowTest, ReplaceAllInAllDocumentsAsksOnceAndEachDocumentKeepsIt
     EXPECT_EQ(Text(0), edited);
     EXPECT_TRUE(W().Editor(0)->GetModified());
     EXPECT_EQ(Text(1), "zwei\r\n");
+}
+
+// A replacement that would make a line longer than the editor's limit is
+// refused with the reason opening such a file gives, reported as a refused
+// paste is: no document changes or counts as modified (a document replaced
+// before the refusing one gives its replacements back), and the window
+// stays open.
+TEST_F(ReplaceWindowTest, AReplacementThatWouldMakeALineTooLongIsRefusedWithItsReason) {
+    Documents({"ab\r\n", "abcdefgh\r\n"});
+    struct Case {
+        const char* Name;
+        const char* Choice;
+        const char* Button;
+        bool FindFirst;  // "Suchen" selects the match first
+        bool AllDocuments;
+    };
+    const Case cases[] = {
+        {"one replacement after finding it", "rbAbTextanfang", "btnErsetzen", true, false},
+        {"every replacement in the document", "rbAbTextanfang", "btnAlleErsetzen", false, false},
+        // The first document's line fits; the second's does not.
+        {"every replacement in every document", "rbInAllenDateien", "btnAlleErsetzen", false, true},
+    };
+    const std::vector<std::vector<std::string>> texts = {{"ab"}, {"abcdefgh"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (int32_t i = 0; i < 2; ++i) {
+            TVorEdit& edit = *W().Editor(i);
+            vor::test::SetLinesText(edit, texts[static_cast<size_t>(i)]);
+            edit.SetModified(false);
+            edit.SetMaxLineBytes(10);
+        }
+        W().TextfensterAnzeigen(1);
+        // "ab" by "12345" makes "12345cdefgh", 11 bytes.
+        TfrmErsetzen* r = OpenReplace(QStringLiteral("ab"), QStringLiteral("12345"), c.Choice);
+        if (c.FindFirst) Enter(r->SearchBox());
+        if (c.AllDocuments) ui_.TaskAnswers.push_back(mrYes);
+        ui_.TaskDialogs.clear();
+        Click(c.Button);
+        ASSERT_EQ(ui_.TaskDialogs.size(), c.AllDocuments ? 2u : 1u);
+        const TTaskDialogRequest& report = ui_.TaskDialogs.back();
+        EXPECT_EQ(report.Text, QString::fromStdString(LineTooLongReason()));
+        EXPECT_EQ(report.Icon, TTaskDialogIcon::tdiError);
+        EXPECT_TRUE(r->isVisible());
+        for (int32_t i = 0; i < 2; ++i) {
+            TVorEdit& edit = *W().Editor(i);
+            EXPECT_EQ(vor::test::LinesText(edit), texts[static_cast<size_t>(i)]) << i;
+            EXPECT_FALSE(edit.GetCanUndo()) << i;
+            EXPECT_FALSE(edit.GetModified()) << i;
+            EXPECT_EQ(TabText(i), QStringLiteral("doc%1.txt").arg(i));
+        }
+        r->close();
+    }
 }
 
 TEST_F(ReplaceWindowTest, SearchInAllDocumentsWalksOnAndEnablesTheReplaceButtons) {
