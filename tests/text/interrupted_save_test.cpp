@@ -567,6 +567,8 @@ TEST_F(InterruptedSaveTest, OnlyTemporaryFilesOfEndedSavesOfTheFileAreRemoved) {
     }
     const pid_t zombie = ::fork();
     if (zombie == 0) ::_exit(0);
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(zombie), &info, WEXITED | WNOWAIT), 0);  // ended, not reaped
     ::usleep(20000);
     const std::string running = leftover(live, key, "rR5tT6");
     const std::string dead = leftover(zombie, key, "zZ6uU7");
