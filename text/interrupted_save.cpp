@@ -302,7 +302,7 @@ TFinding Classify(int file, const TSaveFiles& save, int backup, const TTrust& tr
     };
     // The person chose to put the backup back: done once the file holds
     // it, and never finished over it.
-    if (record && record->Restoring) return is(SameContent(file, backup) ? isUnchanged : isChanged);
+    if (record && record->Restoring) return is(SameContent(file, backup) ? isUnchanged : isRestoreStopped);
     if (record && FileMatchesSaveRecord(file, *record)) return is(isFinished);
     if (found.NewComplete && HoldsOldOrNew(file, backup, fresh->Get())) return is(isFinishable);
     if (SameContent(file, backup)) return is(isUnchanged);
@@ -548,8 +548,8 @@ TVorInterruptedSave Told(const std::string& backup, TVorInterruptedSaveState sta
     return told;
 }
 
-TVorInterruptedSave Unfinished(const TSaveFiles& save, int err) {
-    TVorInterruptedSave asked = Told(save.Backup, isUnfinished, save.NewContent);
+TVorInterruptedSave Unfinished(const TSaveFiles& save, int err, const std::string& fresh) {
+    TVorInterruptedSave asked = Told(save.Backup, isUnfinished, fresh);
     asked.Reason = std::strerror(err);
     asked.ErrorNumber = err;
     return asked;
@@ -646,7 +646,7 @@ TVorSettledSaves SettleInterruptedSaves(const std::string& fileName) {
                     settled.LeftAlone.push_back(Told(save.Backup, isRunning));
                 } else {
                     // The save stays as it was: the next opening tries again.
-                    settled.Asked.push_back(Unfinished(save, err));
+                    settled.Asked.push_back(Unfinished(save, err, fresh));
                 }
                 break;
             case isFinished:
@@ -655,11 +655,12 @@ TVorSettledSaves SettleInterruptedSaves(const std::string& fileName) {
                 if (detail::SaveCalls().FSync(file.Fd()) == 0) {
                     RemoveSave(save);
                 } else {
-                    settled.Asked.push_back(Unfinished(save, errno));
+                    settled.Asked.push_back(Unfinished(save, errno, fresh));
                 }
                 break;
             case isUnchanged: RemoveSave(save); break;
             case isDamaged:
+            case isRestoreStopped:
             case isChanged: settled.Asked.push_back(Told(save.Backup, finding.State, fresh)); break;
             case isKept:
             case isRunning:
@@ -748,7 +749,7 @@ void KeepEndedSaves(const std::string& fileName) {
             const THeld held = Hold(save, file.Trust);
             if (!held.Backup) continue;
             const std::optional<TVorSaveRecord> record = ReadRecord(save.Record, file.Trust);
-            if (record && (record->Kept || record->Restoring)) continue;
+            if (record && record->Kept) continue;
             MarkKept(save, record);
         }
     } catch (const std::exception&) {

@@ -44,6 +44,10 @@
 //   damaged      the new content is there but not complete (damaged since),
 //                and each block of the file holds the old bytes or those
 //                -> the question, Restore the default
+//   restore stopped  the person chose to put the backup back, and that
+//                stopped before it touched the file (the record says
+//                "restoring") -> the question, Restore the default; never
+//                finished
 //   changed      anything else: another program wrote the file since, or
 //                the person saved over the file opened as it was, or the
 //                new content is gone -> the question, the default keeps the
@@ -54,7 +58,8 @@
 // save. What the file held is first kept in a copy beside it (or in the
 // cache folder), written under a temporary name and renamed once complete;
 // the save is marked "restoring" meanwhile, so that it is never finished
-// over the restored content.
+// over the restored content. A later successful save of the file ends the
+// questions about it as about any ended save.
 
 #include <string>
 #include <vector>
@@ -70,6 +75,7 @@ enum class TVorInterruptedSaveState {
     isFinished,
     isUnchanged,
     isDamaged,
+    isRestoreStopped,
     isChanged,
 };
 using enum TVorInterruptedSaveState;

@@ -44,6 +44,10 @@ int Ask(UiServices& ui, QWidget* parent, const std::string& fileName, const TVor
         what += QStringLiteral("Die Datei enthält stellenweise ihren vorherigen Inhalt, stellenweise einen neuen, "
                                "der nicht mehr vollständig erhalten ist; sie ist wahrscheinlich beschädigt. ");
         break;
+    case isRestoreStopped:
+        what += QStringLiteral("Das Wiederherstellen ihres vorherigen Inhalts, das Sie gewählt hatten, wurde ebenfalls "
+                               "unterbrochen, bevor es die Datei änderte. ");
+        break;
     default:
         // Only a complete new content tells a stopped copy for sure; without
         // it, the file may be either.
@@ -71,10 +75,10 @@ int Ask(UiServices& ui, QWidget* parent, const std::string& fileName, const TVor
                               {QStringLiteral("Sicherung löschen"), mrDeleteBackup}};
     // Closing the question is Cancel.
     question.Buttons = {mrCancel};
-    // Only a file that a stopped copy damaged is put back by default; a
-    // changed file is most likely what someone wanted, and an unfinished
-    // save is tried again.
-    question.DefaultButton = save.State == isDamaged ? mrRestoreBackup : mrOpenDamaged;
+    // Only a file that a stopped copy damaged, or whose restore the person
+    // chose, is put back by default; a changed file is most likely what
+    // someone wanted, and an unfinished save is tried again.
+    question.DefaultButton = save.State == isDamaged || save.State == isRestoreStopped ? mrRestoreBackup : mrOpenDamaged;
     return ui.TaskDialog(parent, question);
 }
 

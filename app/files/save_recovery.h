@@ -10,6 +10,8 @@
 //    tries again;
 //  - damaged (what a stopped copy leaves, but the new content is no longer
 //    complete): Restore the old content is the default;
+//  - a restore the person chose that stopped before it touched the file:
+//    Restore is the default;
 //  - changed since the save (by another program, or saved over): the
 //    default opens it as it is and keeps every copy.
 // The person may also delete the copies explicitly, or cancel (nothing is

@@ -306,7 +306,8 @@ TEST_F(InterruptedSaveTest, TheStateComesFromTheFileItsBackupItsRecordAndItsNewC
         {"saved over, the new content kept", Pattern('0', 1000), KeptRecord, OwnNew, isKept},
         // The person chose to put the backup back: never finished.
         {"restoring, the old content back", old_, RestoringRecord, OwnNew, isUnchanged},
-        {"restoring, the copy stopped", mix({{0, 8192}}, old_.size()), RestoringRecord, OwnNew, isChanged},
+        {"restoring, the copy stopped", mix({{0, 8192}}, old_.size()), RestoringRecord, OwnNew, isRestoreStopped},
+        {"restoring, the new content", new_, RestoringRecord, OwnNew, isRestoreStopped},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -878,7 +879,12 @@ TEST_F(InterruptedSaveTest, ARestoreStoppedHalfWayIsFinishedByTheNextOpening) {
         // opening removed).
         const bool before = step == TSaveStep::stRestoring || step == TSaveStep::stBackupNamed ||
                             step == TSaveStep::stContentWriting;
-        EXPECT_EQ(settled.Asked.size(), before ? 1u : 0u);
+        ASSERT_EQ(settled.Asked.size(), before ? 1u : 0u);
+        if (before) {
+            // Asked again, as a restore the person chose: never as a file
+            // someone changed since.
+            EXPECT_EQ(settled.Asked[0].State, step == TSaveStep::stRestoring ? isChanged : isRestoreStopped);
+        }
         EXPECT_TRUE(ReadBytes(target) == (before ? changed : old_));
         EXPECT_EQ(Ours(".vor-save-"), std::vector<std::string>{});
         // What the file held before the restore, whole, under its final
@@ -888,6 +894,13 @@ TEST_F(InterruptedSaveTest, ARestoreStoppedHalfWayIsFinishedByTheNextOpening) {
         for (const std::string& copy : copies) EXPECT_TRUE(ReadBytes(copy) == changed);
         if (!before) {
             EXPECT_EQ(Ours(), copies) << "nothing of either save is left";
+        } else {
+            // A later save of the file ends the question, as for any ended
+            // save: the person's new content is never put back over.
+            SaveNew(target, "saved later\n");
+            EXPECT_EQ(OneSave(target)->State, isKept);
+            EXPECT_TRUE(SettleInterruptedSaves(target).Asked.empty());
+            EXPECT_EQ(ReadBytes(target), "saved later\n");
         }
         for (const std::string& name : Ours()) fs::remove(name);
         fs::remove(target);
