@@ -9,9 +9,17 @@
 //
 // Then one process saves a small hard-linked file in place over and over
 // while three others open it over and over: no running save may lose its
-// backup or record, no opening may ask about it or change the file.
+// backup or record, no opening may ask about it or change the file. Then
+// two processes save such a file at once (two_writers_run.cpp), and rows
+// of two faults follow, the second in the opening that settles the first
+// (second_fault_run.cpp).
 //
 //     save_fault_run [--trials N] [--megabytes M] [--seed S] [--concurrent-saves K]
+//                    [--second-fault-row R]
+//
+// The two writers share the K saves; there are N rows of two faults, of
+// M MB files. --second-fault-row runs that row alone (and nothing else), to
+// see again what a row that broke a promise did.
 //
 // Prints the figures and exits non-zero when a promise was broken: a save
 // whose new content was complete on disk was not finished, or a question
@@ -20,7 +28,8 @@
 // back, or kept no copy of what it replaced; a finished save was restored
 // over; a backup was removed while the file was damaged; a file that was
 // not damaged was asked about; an opening left temporary files; a file was
-// left behind; or a running save was disturbed.
+// left behind; a running save was disturbed; two saves at once left no
+// content whole; or a promise of the rows of two faults was broken.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -32,7 +41,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
@@ -41,71 +49,15 @@
 
 #include "app/files/document_file.h"
 #include "app/files/save_recovery.h"
+#include "fault/fault_run_support.h"
 #include "support/save_faults.h"
 #include "text/save_journal.h"
 #include "text/text_file.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace vor::test::fault;
 using vor::test::TSaveStep;
-
-// Answers the recovery question with Answer and counts it; reports are
-// answered OK.
-class TAnsweringServices : public vor::app::UiServices {
-public:
-    explicit TAnsweringServices(int answer) : Answer(answer) {}
-    int Answer;
-    int Questions = 0;
-    int Reports = 0;
-    int TaskDialog(QWidget*, const vor::app::TTaskDialogRequest& request) override {
-        if (!request.CustomButtons.empty()) {
-            ++Questions;
-            return Answer;
-        }
-        ++Reports;
-        return vor::app::mrOk;
-    }
-    QStringList OpenFiles(QWidget*, const vor::app::TFileDialogRequest&) override { return {}; }
-    std::optional<QString> SaveFile(QWidget*, const vor::app::TFileDialogRequest&) override { return {}; }
-    std::optional<QString> ChooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
-    std::optional<QFont> ChooseFont(QWidget*, const QFont&) override { return {}; }
-    std::optional<QColor> ChooseColor(QWidget*, const QColor&) override { return {}; }
-    void Beep() override {}
-    bool OpenUrl(const QUrl&) override { return false; }
-    std::optional<vor::app::TFontChoice> ChooseFontWithColor(QWidget*, const vor::app::TFontChoice&) override {
-        return {};
-    }
-};
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string Content(char first, size_t size, uint32_t seed) {
-    std::string text;
-    text.reserve(size);
-    for (uint32_t line = seed; text.size() < size; ++line)
-        text += std::to_string(line) + " " + std::string(60 + line % 40, static_cast<char>(first + line % 26)) + "\n";
-    text.resize(size);
-    return text;
-}
-
-// The files of the writer under the folder (its cache folder included)
-// whose names hold `tag`.
-std::vector<fs::path> Ours(const fs::path& dir, const std::string& tag = ".vor-") {
-    std::vector<fs::path> found;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.is_regular_file() && e.path().filename().string().find(tag) != std::string::npos) found.push_back(e.path());
-    return found;
-}
-int Count(const fs::path& dir, const std::string& tag = ".vor-") { return static_cast<int>(Ours(dir, tag).size()); }
 
 struct TFigures {
     int Trials = 0, Killed = 0, Failed = 0, Saved = 0;
@@ -214,12 +166,14 @@ int main(int argc, char** argv) {
     size_t megabytes = 20;
     uint32_t seed = 4711;
     int concurrentSaves = 3000;
+    int secondFaultRow = -1;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string arg = argv[i];
         if (arg == "--trials") trials = std::atoi(argv[i + 1]);
         if (arg == "--megabytes") megabytes = static_cast<size_t>(std::atoi(argv[i + 1]));
         if (arg == "--seed") seed = static_cast<uint32_t>(std::atoi(argv[i + 1]));
         if (arg == "--concurrent-saves") concurrentSaves = std::atoi(argv[i + 1]);
+        if (arg == "--second-fault-row") secondFaultRow = std::atoi(argv[i + 1]);
     }
     std::mt19937 random(seed);
     std::string pattern = (fs::temp_directory_path() / "vor-save-faults-XXXXXX").string();
@@ -231,6 +185,12 @@ int main(int argc, char** argv) {
     const std::string file = (dir / "doc.txt").string();
     const std::string other = (dir / "link.txt").string();
     const size_t size = megabytes << 20;
+    if (secondFaultRow >= 0) {
+        const int broken = RunSecondFaults(dir, secondFaultRow + 1, size, seed, secondFaultRow);
+        fs::remove_all(dir);
+        std::printf("broken promises %d\n", broken);
+        return broken == 0 ? 0 : 1;
+    }
 
     const TSaveStep plainSteps[] = {TSaveStep::stTempCreated, TSaveStep::stTempWriting, TSaveStep::stTempSynced,
                                     TSaveStep::stRenamed, TSaveStep::stFolderSynced};
@@ -411,7 +371,6 @@ int main(int argc, char** argv) {
         }
     }
     const int concurrentBroken = concurrentSaves > 0 ? RunConcurrently(dir, concurrentSaves) : 0;
-    fs::remove_all(dir);
     std::printf("trials %d (%d MB files, a whole save %.2f s): killed %d, failed %d, saved %d\n", f.Trials,
                 static_cast<int>(megabytes), saveSeconds, f.Killed, f.Failed, f.Saved);
     std::printf("old intact %d, new complete %d, damaged %d\n", f.OldIntact, f.NewComplete, f.Damaged);
@@ -427,8 +386,12 @@ int main(int argc, char** argv) {
     std::printf("backup removed while the file was damaged %d\n", f.BackupLost);
     std::printf("asked about a file that was not damaged %d\n", f.NeedlessQuestions);
     std::printf("temporary files left after the opening %d\n", f.TemporariesLeft);
+    const int twoWritersBroken = concurrentSaves > 1 ? RunTwoWriters(dir, concurrentSaves) : 0;
+    const int secondFaultsBroken = RunSecondFaults(dir, trials, size, seed, -1);
+    fs::remove_all(dir);
     f.Faults += f.NotRestored + f.RestoredOverFinished + f.BackupLost + f.NeedlessQuestions + f.TemporariesLeft +
-                f.NewThrownAway + f.AskedThoughFinishable + f.NeitherUnasked + f.NoCopy + concurrentBroken;
+                f.NewThrownAway + f.AskedThoughFinishable + f.NeitherUnasked + f.NoCopy + concurrentBroken +
+                twoWritersBroken + secondFaultsBroken;
     std::printf("broken promises %d\n", f.Faults);
     return f.Faults == 0 ? 0 : 1;
 }

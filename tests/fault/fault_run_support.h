@@ -1,0 +1,132 @@
+#pragma once
+// What the phases of the fault run (save_fault_run.cpp) share: contents to
+// save, a look at the files a save left, a consistent read of a file that
+// others write in place, and dialogs answered without a person.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/files/save_recovery.h"
+
+namespace vor::test::fault {
+
+namespace fs = std::filesystem;
+
+// Reads one file in large blocks (a stream iterator's byte by byte takes
+// long under the sanitizers); "" when it cannot be opened.
+inline std::string ReadAll(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::string();
+    std::string bytes;
+    char block[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, block, sizeof block);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        bytes.append(block, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+inline void WriteAll(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The file's bytes while no save writes it: an in-place save holds a write
+// lock on the file itself while it writes, so a read lock waits for it to
+// end. "" when it cannot be opened.
+inline std::string ReadWhenNoSaveWrites(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::string();
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    while (::fcntl(fd, F_OFD_SETLKW, &lock) != 0 && errno == EINTR) {
+    }
+    std::string bytes;
+    char block[65536];
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(fd, block, sizeof block, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        bytes.append(block, static_cast<size_t>(got));
+        at += got;
+    }
+    ::close(fd);
+    return bytes;
+}
+
+// Lines of text of about `size` bytes (exactly, cut at the end), told apart
+// by `first` and `seed`.
+inline std::string Content(char first, size_t size, uint32_t seed) {
+    std::string text;
+    text.reserve(size);
+    for (uint32_t line = seed; text.size() < size; ++line)
+        text += std::to_string(line) + " " + std::string(60 + line % 40, static_cast<char>(first + line % 26)) + "\n";
+    text.resize(size);
+    return text;
+}
+
+// The files of the writer under the folder (its cache folder included)
+// whose names hold `tag`.
+inline std::vector<fs::path> Ours(const fs::path& dir, const std::string& tag = ".vor-") {
+    std::vector<fs::path> found;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file() && e.path().filename().string().find(tag) != std::string::npos) found.push_back(e.path());
+    return found;
+}
+inline int Count(const fs::path& dir, const std::string& tag = ".vor-") { return static_cast<int>(Ours(dir, tag).size()); }
+
+// Answers a question with Answer (kDefaultAnswer: the question's default)
+// and counts it; reports are answered OK. Seen, when set, sees each dialog
+// with the answer it gets, before it is given.
+inline constexpr int kDefaultAnswer = -1;
+class TAnsweringServices : public vor::app::UiServices {
+public:
+    explicit TAnsweringServices(int answer) : Answer(answer) {}
+    int Answer;
+    int Questions = 0;
+    int Reports = 0;
+    std::function<void(const vor::app::TTaskDialogRequest&, int)> Seen;
+    int TaskDialog(QWidget*, const vor::app::TTaskDialogRequest& request) override {
+        const bool question = !request.CustomButtons.empty();
+        const int answer = !question ? vor::app::mrOk : Answer == kDefaultAnswer ? request.DefaultButton : Answer;
+        ++(question ? Questions : Reports);
+        if (Seen) Seen(request, answer);
+        return answer;
+    }
+    QStringList OpenFiles(QWidget*, const vor::app::TFileDialogRequest&) override { return {}; }
+    std::optional<QString> SaveFile(QWidget*, const vor::app::TFileDialogRequest&) override { return {}; }
+    std::optional<QString> ChooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
+    std::optional<QFont> ChooseFont(QWidget*, const QFont&) override { return {}; }
+    std::optional<QColor> ChooseColor(QWidget*, const QColor&) override { return {}; }
+    void Beep() override {}
+    bool OpenUrl(const QUrl&) override { return false; }
+    std::optional<vor::app::TFontChoice> ChooseFontWithColor(QWidget*, const vor::app::TFontChoice&) override {
+        return {};
+    }
+};
+
+// Phases of the run beyond the single faulty save; each prints its figures
+// and answers how many promises were broken.
+
+// Two processes save one hard-linked file in place at once, `saves` times
+// in all, each its own contents, while a third opens it.
+int RunTwoWriters(const fs::path& dir, int saves);
+
+// Rows of two faults: a save killed or failing, then the opening that
+// settles it killed or failing (with any answer to its question), then an
+// opening without a fault. `onlyRow` >= 0 runs that row alone.
+int RunSecondFaults(const fs::path& dir, int rows, size_t size, uint32_t seed, int onlyRow);
+
+}  // namespace vor::test::fault

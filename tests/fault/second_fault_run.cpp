@@ -1,0 +1,602 @@
+// A second fault while the first is settled. Each row saves a hard-linked
+// file (so in place) in a child process that is killed at a step or meets a
+// failing call; sometimes another program then writes the file, or the
+// disk spoils the save's new content. The next opening, in a child
+// process, is killed at a step of its own finishing or restoring, or meets
+// a failing call, and answers its question (if any) at random: the
+// default, any button, or closed. Then an opening without a fault answers
+// as the defaults do.
+//
+// Counted as broken promises:
+//  1. a complete new content that no file holds any more, although no
+//     answer that named it (Restore, Delete) removed it;
+//  2. the old content, or what the file held when a question was answered,
+//     that no file holds any more, although no answer that named it
+//     (Delete names the backup) removed it;
+//  3. in a row that nobody else wrote and whose answers were the defaults:
+//     after the opening without a fault, the file not the old or the new
+//     content whole, files of the saves left, or a question asked there;
+//  4. an untrue question: "damaged" about a file that holds a whole
+//     content, a copy it names missing, a new content it names as complete
+//     that is none, or "changed since, probably not damaged" about what
+//     stopped copies left (where nobody else wrote the file and the new
+//     content was not spoiled, or what an earlier question called
+//     damaged).
+// A row that breaks a promise is told step by step; --second-fault-row
+// runs it alone again.
+
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <functional>
+#include <new>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/files/document_file.h"
+#include "fault/fault_run_support.h"
+#include "support/save_faults.h"
+#include "text/interrupted_save.h"
+#include "text/text_file.h"
+
+namespace vor::test::fault {
+
+namespace {
+
+const char* StepName(TSaveStep step) {
+    switch (step) {
+    case TSaveStep::stTempCreated: return "TempCreated";
+    case TSaveStep::stTempWriting: return "TempWriting";
+    case TSaveStep::stTempSynced: return "TempSynced";
+    case TSaveStep::stRenamed: return "Renamed";
+    case TSaveStep::stFolderSynced: return "FolderSynced";
+    case TSaveStep::stBackupCreated: return "BackupCreated";
+    case TSaveStep::stBackupWriting: return "BackupWriting";
+    case TSaveStep::stBackupSynced: return "BackupSynced";
+    case TSaveStep::stBackupNamed: return "BackupNamed";
+    case TSaveStep::stContentWriting: return "ContentWriting";
+    case TSaveStep::stContentSynced: return "ContentSynced";
+    case TSaveStep::stRecordNamed: return "RecordNamed";
+    case TSaveStep::stTargetWriting: return "TargetWriting";
+    case TSaveStep::stTargetTruncated: return "TargetTruncated";
+    case TSaveStep::stTargetSynced: return "TargetSynced";
+    case TSaveStep::stBackupRemoved: return "BackupRemoved";
+    case TSaveStep::stRecordRemoved: return "RecordRemoved";
+    case TSaveStep::stRestoring: return "Restoring";
+    case TSaveStep::stFinishing: return "Finishing";
+    }
+    return "?";
+}
+
+bool CountsBytes(TSaveStep step) {
+    return step == TSaveStep::stBackupWriting || step == TSaveStep::stContentWriting ||
+           step == TSaveStep::stTargetWriting || step == TSaveStep::stRestoring || step == TSaveStep::stFinishing;
+}
+
+std::string CallsName(unsigned calls) {
+    static const std::pair<unsigned, const char*> kNames[] = {{fcWrite, "write"},
+                                                              {fcPWrite, "pwrite"},
+                                                              {fcFSync, "fsync"},
+                                                              {fcFSyncFolder, "fsync of a folder"},
+                                                              {fcFTruncate, "ftruncate"},
+                                                              {fcRename, "rename"}};
+    std::string name;
+    for (const auto& [bit, text] : kNames)
+        if ((calls & bit) != 0) name += (name.empty() ? "" : "+") + std::string(text);
+    return name;
+}
+
+const char* AnswerName(int answer) {
+    switch (answer) {
+    case kDefaultAnswer: return "the default";
+    case vor::app::mrRestoreBackup: return "Restore";
+    case vor::app::mrOpenDamaged: return "Open";
+    case vor::app::mrDeleteBackup: return "Delete";
+    case vor::app::mrCancel: return "closed";
+    }
+    return "?";
+}
+
+size_t Hash(std::string_view bytes) { return std::hash<std::string_view>()(bytes); }
+
+// What the files under the folder hold, as size and hash; temporary files
+// (".vor-save-") are no copy anyone keeps.
+using THoldings = std::set<std::pair<size_t, size_t>>;
+THoldings Holdings(const fs::path& dir) {
+    THoldings held;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        if (!e.is_regular_file() || e.path().filename().string().find(".vor-save-") != std::string::npos) continue;
+        const std::string bytes = ReadAll(e.path().string());
+        held.insert({bytes.size(), Hash(bytes)});
+    }
+    return held;
+}
+bool Holds(const THoldings& held, const std::string& bytes) { return held.count({bytes.size(), Hash(bytes)}) > 0; }
+
+// The absolute paths a dialog's text names: words that start with "/",
+// without a full stop at their end.
+std::vector<std::string> PathsIn(const std::string& text) {
+    std::vector<std::string> paths;
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '/' || (at > 0 && !std::isspace(static_cast<unsigned char>(text[at - 1])))) continue;
+        size_t end = at;
+        while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end])) && text[end] != ',') ++end;
+        std::string path = text.substr(at, end - at);
+        while (!path.empty() && path.back() == '.') path.pop_back();
+        paths.push_back(path);
+        at = end;
+    }
+    return paths;
+}
+
+enum TState { qsDamaged, qsUnfinished, qsChanged };
+const char* const kStateNames[] = {"damaged", "unfinished", "changed"};
+// What the file held: none of the row's contents, or which.
+enum THeld { hdNone, hdOld, hdNew, hdOthers };
+const char* const kHeldNames[] = {"no content whole", "the old content", "the new content", "another's content"};
+
+// One dialog of an opening, and how the files stood when it was shown.
+struct TDialog {
+    bool Question = false;
+    TState State = qsChanged;
+    int Default = 0, Answer = 0;
+    int MissingPaths = 0;         // named in its text, yet not there
+    int NamedNew = 0;             // the new content it names: 0 none, 1 the row's, 2 another whole, -1 no whole one
+    bool NamedBackupOld = false;  // the backup it names holds the old content
+    THeld FileHeld = hdNone;
+    size_t FileSize = 0, FileHash = 0;
+    bool Last = false;  // shown by the opening without a fault
+};
+
+// Shared with the opening in a child process, which may die at any point:
+// what it wrote stays.
+struct TSharedRow {
+    int Dialogs = 0;
+    TDialog Dialog[8];
+    bool Struck = false;  // its failing call failed
+    int Finished = 0;
+};
+
+struct TRow {
+    std::string File, Other;
+    std::string Old, New, Others;  // Others: what another program wrote ("" when none)
+};
+
+struct TSecondFaultFigures {
+    int Rows = 0, FirstKilled = 0, FirstFailed = 0, FirstSaved = 0, OtherWriter = 0, DamagedCopy = 0;
+    int SecondKilled = 0, SecondStruck = 0, SecondNone = 0;
+    int Asked[3] = {}, Answered[5] = {};
+    int AskedAfter = 0, ChangedUnwritten = 0, Finished = 0, DefaultRows = 0;
+    // broken promises, each counted once a row
+    int NewLost = 0, OldLost = 0;  // OldLost: the old content, or what the file held when asked
+    int NotWhole = 0, JournalLeft = 0, AskedAgain = 0;
+    int Untrue = 0;  // rows; by what was untrue:
+    int UntrueDamaged = 0, UntrueMissing = 0, UntrueNew = 0, UntrueChanged = 0;
+};
+
+class TRowRun {
+public:
+    TRowRun(const fs::path& dir, int index, size_t size, uint32_t seed, TSharedRow* shared, TSecondFaultFigures& f)
+        : dir_(dir), index_(index), random_(seed + 7919u * static_cast<uint32_t>(index + 1)), shared_(shared), f_(f) {
+        row_.File = (dir / "twice.txt").string();
+        row_.Other = (dir / "twice-link.txt").string();
+        row_.Old = Content('a', size, static_cast<uint32_t>(index) + 1000);
+        row_.New = Content('A', size - size / 8 + random_() % (size / 4), static_cast<uint32_t>(index) + 2000);
+        size_ = size;
+    }
+    void Run();
+    bool Tell = false;  // print what the row did, broken promise or not
+
+private:
+    void FirstFault();
+    void SecondFault();
+    void Recorded(const vor::app::TTaskDialogRequest& request, int answer);
+    THeld HeldAs(const std::string& bytes) const {
+        if (bytes == row_.Old) return hdOld;
+        if (bytes == row_.New) return hdNew;
+        if (!row_.Others.empty() && bytes == row_.Others) return hdOthers;
+        return hdNone;
+    }
+    std::vector<TDialog> TakeDialogs() {
+        std::vector<TDialog> taken(shared_->Dialog, shared_->Dialog + std::min(shared_->Dialogs, 8));
+        shared_->Dialogs = 0;
+        return taken;
+    }
+    // Checks promises 1 and 2 against what the files hold now, after the
+    // faulty opening or (`last`) after the one without a fault.
+    void CheckCopies(bool last);
+    void Broken(int& figure, bool& counted, const std::string& what);
+
+    const fs::path& dir_;
+    int index_;
+    std::mt19937 random_;
+    TSharedRow* shared_;
+    TSecondFaultFigures& f_;
+    size_t size_ = 0;
+    TRow row_;
+    std::string story_;  // what happened, for a broken promise's report
+    bool otherWriter_ = false, damagedCopy_ = false;
+    bool oldAtStake_ = false, newAtStake_ = false;
+    std::vector<TDialog> dialogs_;  // of both openings
+    bool newLost_ = false, oldLost_ = false, untrue_ = false;
+};
+
+void TRowRun::Broken(int& figure, bool& counted, const std::string& what) {
+    std::printf("second-fault row %d: %s\n  %s\n", index_, what.c_str(), story_.c_str());
+    if (!counted) ++figure;
+    counted = true;
+}
+
+void TRowRun::Recorded(const vor::app::TTaskDialogRequest& request, int answer) {
+    TDialog d;
+    d.Question = !request.CustomButtons.empty();
+    d.Answer = answer;
+    d.Default = request.DefaultButton;
+    for (const std::string& path : PathsIn(request.Text.toStdString())) {
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(path, ec))) ++d.MissingPaths;
+        if (path.find(".vor-new-") != std::string::npos) {
+            const THeld held = HeldAs(ReadAll(path));
+            d.NamedNew = held == hdNew ? 1 : held == hdNone ? -1 : 2;
+        }
+        if (path.find(".vor-backup-") != std::string::npos) d.NamedBackupOld = ReadAll(path) == row_.Old;
+    }
+    if (d.Question) {
+        const bool damaged = std::any_of(request.CustomButtons.begin(), request.CustomButtons.end(), [](const auto& b) {
+            return b.ModalResult == vor::app::mrOpenDamaged && b.Caption == QStringLiteral("Beschädigt öffnen");
+        });
+        d.State = damaged ? qsDamaged
+                  : request.Text.contains(QStringLiteral("nicht abgeschlossen werden")) ? qsUnfinished
+                                                                                      : qsChanged;
+        const std::string now = ReadAll(row_.File);
+        d.FileHeld = HeldAs(now);
+        d.FileSize = now.size();
+        d.FileHash = Hash(now);
+    }
+    if (shared_->Dialogs < 8) shared_->Dialog[shared_->Dialogs] = d;
+    ++shared_->Dialogs;
+}
+
+void TRowRun::FirstFault() {
+    // Mostly where the save leaves something for the opening: once the file
+    // is touched, or its failure could not put the old content back.
+    static const TSaveStep kSteps[] = {TSaveStep::stContentSynced,   TSaveStep::stRecordNamed,
+                                       TSaveStep::stTargetWriting,   TSaveStep::stTargetWriting,
+                                       TSaveStep::stTargetWriting,   TSaveStep::stTargetWriting,
+                                       TSaveStep::stTargetTruncated, TSaveStep::stTargetSynced,
+                                       TSaveStep::stBackupRemoved};
+    static const unsigned kCalls[] = {fcPWrite, fcPWrite,    fcPWrite,           fcFSync,
+                                      fcFSync,  fcFTruncate, fcPWrite | fcFSync, fcWrite};
+    static TSaveStep step;
+    static int64_t bytes;
+    const bool kill = index_ % 2 == 0;
+    step = kSteps[random_() % std::size(kSteps)];
+    bytes = CountsBytes(step) ? static_cast<int64_t>(random_() % row_.New.size()) : 0;
+    // The calls count the backup's bytes, the new content's and then the
+    // file's: mostly while the file is written.
+    const size_t before = row_.Old.size() + row_.New.size();
+    const size_t after =
+        random_() % 3 != 0 ? before + random_() % row_.New.size() : random_() % (before + row_.New.size());
+    const TSaveFault fault{kCalls[random_() % std::size(kCalls)], static_cast<int64_t>(after), random_() % 4 != 0};
+    story_ = kill ? std::string("save killed at ") + StepName(step) + " after " + std::to_string(bytes) + " bytes"
+                  : "save with " + CallsName(fault.Calls) + " failing after " + std::to_string(fault.AfterBytes) +
+                        " bytes" + (fault.Persistent ? " for good" : " once");
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (kill) {
+            vor::detail::SaveCalls().Reached = [](TSaveStep reached, int64_t written) {
+                if (reached == step && written >= bytes) ::raise(SIGKILL);
+            };
+        }
+        std::optional<TFaultySaveCalls> calls;
+        if (!kill) calls.emplace(fault);
+        try {
+            vor::app::WriteDocumentFile(row_.File, row_.New, "UTF8");
+        } catch (const std::exception&) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    const char* outcome = WIFSIGNALED(status) ? "killed" : WEXITSTATUS(status) == 0 ? "saved" : "failed";
+    ++(WIFSIGNALED(status) ? f_.FirstKilled : WEXITSTATUS(status) == 0 ? f_.FirstSaved : f_.FirstFailed);
+    story_ += std::string(" (") + outcome + ", the file then holds " + kHeldNames[HeldAs(ReadAll(row_.File))] + ")";
+}
+
+void TRowRun::SecondFault() {
+    // The steps of a restore: keeping a copy of what the file holds, then
+    // an in-place save of the backup's content.
+    static const TSaveStep kRestoreSteps[] = {
+        TSaveStep::stRestoring,       TSaveStep::stRestoring,     TSaveStep::stBackupCreated,
+        TSaveStep::stBackupWriting,   TSaveStep::stBackupSynced,  TSaveStep::stBackupNamed,
+        TSaveStep::stContentWriting,  TSaveStep::stContentSynced, TSaveStep::stRecordNamed,
+        TSaveStep::stTargetWriting,   TSaveStep::stTargetWriting, TSaveStep::stTargetTruncated,
+        TSaveStep::stTargetSynced,    TSaveStep::stBackupRemoved, TSaveStep::stRecordRemoved};
+    static const unsigned kFinishCalls[] = {fcPWrite, fcFSync, fcFTruncate, fcPWrite | fcFSync};
+    static const unsigned kCalls[] = {fcFSync, fcFTruncate, fcPWrite, fcPWrite | fcFSync, fcWrite, fcRename};
+    static const int kAnswers[] = {kDefaultAnswer, vor::app::mrRestoreBackup, vor::app::mrOpenDamaged,
+                                   vor::app::mrDeleteBackup, vor::app::mrCancel};
+    static TSaveStep step;
+    static int64_t bytes;
+    // What the opening will find (told without a change), so that the
+    // second fault strikes what it does: finishing, or the answer.
+    static const char* const kFound[] = {"running", "unreadable", "kept",      "finishable", "unfinished",
+                                         "finished", "unchanged",  "damaged", "changed"};
+    bool finishes = false, syncs = false;
+    std::string found;
+    for (const TVorInterruptedSave& save : FindInterruptedSaves(row_.File)) {
+        finishes = finishes || save.State == isFinishable;
+        syncs = syncs || save.State == isFinished;
+        found += (found.empty() ? "" : ", ") + std::string(kFound[static_cast<int>(save.State)]);
+    }
+    // 0: a kill at a step; 1: a failing call; 2: a call failing once (so
+    // that a finish fails and is asked about), then a kill in the restore.
+    const unsigned kind = random_() % 3;
+    const size_t largest = std::max({row_.Old.size(), row_.New.size(), row_.Others.size()});
+    // Where nothing is to be finished, only a restore writes.
+    const bool restoring = kind == 2 || (!finishes && !syncs);
+    step = restoring ? kRestoreSteps[random_() % std::size(kRestoreSteps)] : TSaveStep::stFinishing;
+    bytes = CountsBytes(step) ? static_cast<int64_t>(random_() % largest) : 0;
+    TSaveFault fault;
+    if (finishes || syncs) {
+        fault = {kFinishCalls[random_() % std::size(kFinishCalls)],
+                 static_cast<int64_t>(syncs ? 0 : random_() % row_.New.size()), kind == 1 && random_() % 2 == 0};
+    } else {
+        fault = {kCalls[random_() % std::size(kCalls)], static_cast<int64_t>(random_() % (3 * largest)),
+                 kind == 1 && random_() % 2 == 0};
+    }
+    // A kill in a restore strikes only when the answer restores.
+    const int answer = restoring && random_() % 3 != 0 ? vor::app::mrRestoreBackup
+                                                       : kAnswers[random_() % std::size(kAnswers)];
+    const bool byLink = index_ % 4 >= 2;
+    std::string second = "; " + (found.empty() ? std::string("nothing") : found) + " to settle, opened by its " +
+                         (byLink ? "link" : "name");
+    if (kind != 1)
+        second += std::string(", killed at ") + StepName(step) + " after " + std::to_string(bytes) + " bytes";
+    if (kind != 0)
+        second += (kind == 2 ? " and " : ", ") + CallsName(fault.Calls) + " failing after " +
+                  std::to_string(fault.AfterBytes) + " bytes" + (fault.Persistent ? " for good" : " once");
+    second += std::string(", answering ") + AnswerName(answer);
+    shared_->Dialogs = 0;
+    shared_->Struck = false;
+    shared_->Finished = 0;
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (kind != 1) {
+            vor::detail::SaveCalls().Reached = [](TSaveStep reached, int64_t written) {
+                if (reached == step && written >= bytes) ::raise(SIGKILL);
+            };
+        }
+        std::optional<TFaultySaveCalls> calls;
+        if (kind != 0) calls.emplace(fault);
+        TAnsweringServices ui(answer);
+        ui.Seen = [this](const vor::app::TTaskDialogRequest& request, int given) {
+            // Struck before the question, or not at all by then.
+            shared_->Struck = TFaultySaveCalls::Fired();
+            Recorded(request, given);
+        };
+        const vor::app::TSaveRecovery recovery =
+            vor::app::OfferSaveRecovery(ui, nullptr, byLink ? row_.Other : row_.File);
+        shared_->Struck = TFaultySaveCalls::Fired();
+        shared_->Finished = recovery.Finished;
+        ::_exit(0);
+    }
+    int status = 0;
+    while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    const bool killed = WIFSIGNALED(status);
+    ++(killed ? f_.SecondKilled : shared_->Struck ? f_.SecondStruck : f_.SecondNone);
+    f_.Finished += shared_->Finished;
+    second += killed ? " (killed" : shared_->Struck ? " (the call failed" : " (no fault struck";
+    for (const TDialog& d : TakeDialogs()) {
+        dialogs_.push_back(d);
+        if (!d.Question) {
+            second += "; a report";
+            continue;
+        }
+        ++f_.Asked[d.State];
+        ++f_.Answered[answer == kDefaultAnswer ? 0 : answer == vor::app::mrRestoreBackup ? 1
+                      : answer == vor::app::mrOpenDamaged                       ? 2
+                      : answer == vor::app::mrDeleteBackup                      ? 3
+                                                                               : 4];
+        second += std::string("; asked ") + kStateNames[d.State] + " about " + kHeldNames[d.FileHeld] +
+                  (d.Answer == d.Default ? " (its default)" : "");
+    }
+    story_ += second + ")";
+}
+
+void TRowRun::CheckCopies(bool last) {
+    const std::string when = last ? "after the opening without a fault" : "after the faulty opening";
+    const THoldings held = Holdings(dir_);
+    bool newNamedGone = false, oldNamedGone = false;
+    for (const TDialog& d : dialogs_) {
+        if (!d.Question) continue;
+        const bool removes = d.Answer == vor::app::mrRestoreBackup || d.Answer == vor::app::mrDeleteBackup;
+        newNamedGone = newNamedGone || (removes && d.NamedNew == 1);
+        oldNamedGone = oldNamedGone || (d.Answer == vor::app::mrDeleteBackup && d.NamedBackupOld);
+    }
+    if (newAtStake_ && !newNamedGone && !Holds(held, row_.New))
+        Broken(f_.NewLost, newLost_, "the complete new content is lost " + when);
+    // The old content may go once the file holds the new one.
+    if (oldAtStake_ && !oldNamedGone && !Holds(held, row_.Old) && ReadAll(row_.File) != row_.New)
+        Broken(f_.OldLost, oldLost_, "the old content is lost " + when);
+    // What the file held when asked stays through that opening's answer;
+    // a later opening may finish a save over what a stopped copy left,
+    // but never take a whole content.
+    for (const TDialog& d : dialogs_)
+        if (d.Question && (d.Last == last || d.FileHeld != hdNone) && held.count({d.FileSize, d.FileHash}) == 0)
+            Broken(f_.OldLost, oldLost_, "what the file held when asked is lost " + when);
+}
+
+void TRowRun::Run() {
+    fs::remove(row_.File);
+    fs::remove(row_.Other);
+    WriteAll(row_.File, row_.Old);
+    fs::create_hard_link(row_.File, row_.Other);
+    ++f_.Rows;
+
+    FirstFault();
+    // Now and then the disk spoils the save's new content (its last byte),
+    // or another program writes the file.
+    const unsigned variant = random_() % 6;
+    if (variant == 4) {
+        for (const fs::path& name : Ours(dir_, ".vor-new-")) {
+            std::string bytes = ReadAll(name.string());
+            if (bytes.empty()) continue;
+            bytes.back() = static_cast<char>(bytes.back() ^ 1);
+            std::fstream out(name, std::ios::binary | std::ios::in | std::ios::out);
+            out.seekp(static_cast<std::streamoff>(bytes.size() - 1));
+            out.put(bytes.back());
+            damagedCopy_ = true;
+        }
+        if (damagedCopy_) {
+            ++f_.DamagedCopy;
+            story_ += "; the new content's last byte spoiled";
+        }
+    }
+    if (variant == 5) {
+        otherWriter_ = true;
+        ++f_.OtherWriter;
+        row_.Others = Content('0', size_ / 2 + random_() % size_, static_cast<uint32_t>(index_) + 3000);
+        WriteAll(row_.File, row_.Others);
+        story_ += "; another program wrote the file";
+    }
+    // The new content is complete once the file holds it, or once its
+    // record is written.
+    oldAtStake_ = Holds(Holdings(dir_), row_.Old);
+    newAtStake_ = ReadAll(row_.File) == row_.New;
+    if (Count(dir_, ".vor-record-") > 0)
+        for (const fs::path& name : Ours(dir_, ".vor-new-"))
+            newAtStake_ = newAtStake_ || ReadAll(name.string()) == row_.New;
+
+    SecondFault();
+    CheckCopies(false);
+    const bool defaults = std::all_of(dialogs_.begin(), dialogs_.end(),
+                                      [](const TDialog& d) { return !d.Question || d.Answer == d.Default; });
+
+    // The opening without a fault, answering as the defaults do.
+    const bool byLink = index_ % 4 < 2;
+    TAnsweringServices ui(kDefaultAnswer);
+    ui.Seen = [this](const vor::app::TTaskDialogRequest& request, int given) { Recorded(request, given); };
+    const vor::app::TSaveRecovery recovery = vor::app::OfferSaveRecovery(ui, nullptr, byLink ? row_.Other : row_.File);
+    f_.Finished += recovery.Finished;
+    f_.AskedAfter += ui.Questions;
+    std::string last = std::string("; then opened by its ") + (byLink ? "link" : "name") + " without a fault";
+    for (TDialog& d : TakeDialogs()) {
+        d.Last = true;
+        dialogs_.push_back(d);
+        last += d.Question ? std::string(", asked ") + kStateNames[d.State] + " about " + kHeldNames[d.FileHeld]
+                           : std::string(", a report");
+    }
+    const std::string now = ReadAll(row_.File);
+    story_ += last + " (the file then holds " + kHeldNames[HeldAs(now)] + ")";
+    CheckCopies(true);
+
+    // Untrue: "damaged" about a whole content; a copy named that is not
+    // there, or a new content named complete that is none; "changed since,
+    // probably not damaged" about what stopped copies left: where only
+    // faults struck (nobody changed the file, and its new content was
+    // whole), or about what an earlier question called damaged. Asked
+    // "changed" about a whole content where only faults struck is told.
+    const bool faultsAlone = !otherWriter_ && !damagedCopy_;
+    bool missing = false, notNew = false, damagedWhole = false, changedMix = false, changedWhole = false;
+    for (const TDialog& d : dialogs_) {
+        missing = missing || d.MissingPaths > 0;
+        if (!d.Question) continue;
+        notNew = notNew || d.NamedNew < 0;
+        damagedWhole = damagedWhole || (d.State == qsDamaged && d.FileHeld != hdNone);
+        const bool calledDamaged = std::any_of(dialogs_.begin(), dialogs_.end(), [&](const TDialog& e) {
+            return e.Question && e.State == qsDamaged && e.FileSize == d.FileSize && e.FileHash == d.FileHash;
+        });
+        changedMix = changedMix || (d.State == qsChanged && d.FileHeld == hdNone && (faultsAlone || calledDamaged));
+        changedWhole = changedWhole || (faultsAlone && d.State == qsChanged && d.FileHeld != hdNone);
+    }
+    const auto untrue = [&](bool was, int& figure, const char* what) {
+        if (!was) return;
+        ++figure;
+        Broken(f_.Untrue, untrue_, what);
+    };
+    untrue(missing, f_.UntrueMissing, "a dialog named a copy that was not there");
+    untrue(notNew, f_.UntrueNew, "a question named a new content complete that is not");
+    untrue(damagedWhole, f_.UntrueDamaged, "asked \"damaged\" about a whole content");
+    untrue(changedMix, f_.UntrueChanged,
+           "asked \"changed since, probably not damaged\" about what stopped copies left");
+    if (changedWhole) {
+        ++f_.ChangedUnwritten;
+        std::printf("second-fault row %d (no promise): asked \"changed\" about a whole content where only faults "
+                    "struck\n  %s\n",
+                    index_, story_.c_str());
+    }
+    // A spoiled new content is asked about whatever the answers: only
+    // faults count here.
+    if (faultsAlone && defaults) {
+        ++f_.DefaultRows;
+        bool counted = false;
+        if ((now != row_.Old && now != row_.New) || ReadAll(row_.Other) != now)
+            Broken(f_.NotWhole, counted, "after the opening without a fault, the file is not the old or new content");
+        const int left = Count(dir_) - Count(dir_, ".vor-replaced-");
+        counted = false;
+        if (left > 0)
+            Broken(f_.JournalLeft, counted,
+                   "after the opening without a fault, " + std::to_string(left) + " files of the saves are left");
+        counted = false;
+        if (ui.Questions + ui.Reports > 0)
+            Broken(f_.AskedAgain, counted, "the opening without a fault asked or reported");
+    }
+
+    if (Tell) std::printf("second-fault row %d: %s\n", index_, story_.c_str());
+    for (const fs::path& name : Ours(dir_)) fs::remove(name);
+    fs::remove(row_.File);
+    fs::remove(row_.Other);
+}
+
+}  // namespace
+
+int RunSecondFaults(const fs::path& dir, int rows, size_t size, uint32_t seed, int onlyRow) {
+    void* memory = ::mmap(nullptr, sizeof(TSharedRow), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return 1;
+    auto* shared = new (memory) TSharedRow;
+    TSecondFaultFigures f;
+    for (int row = 0; row < rows; ++row) {
+        if (onlyRow >= 0 && row != onlyRow) continue;
+        TRowRun run(dir, row, size, seed, shared, f);
+        run.Tell = onlyRow >= 0;
+        run.Run();
+    }
+    ::munmap(memory, sizeof(TSharedRow));
+    std::printf("second faults, %d rows: first save killed %d, failed %d, saved %d; another program wrote %d, "
+                "the new content spoiled %d\n",
+                f.Rows, f.FirstKilled, f.FirstFailed, f.FirstSaved, f.OtherWriter, f.DamagedCopy);
+    std::printf("  faulty opening killed %d, its failing call struck %d, ran through %d; asked damaged %d, "
+                "unfinished %d, changed %d; answered the default %d, Restore %d, Open %d, Delete %d, closed %d\n",
+                f.SecondKilled, f.SecondStruck, f.SecondNone, f.Asked[qsDamaged], f.Asked[qsUnfinished],
+                f.Asked[qsChanged], f.Answered[0], f.Answered[1], f.Answered[2], f.Answered[3], f.Answered[4]);
+    std::printf("  saves finished by the openings %d; the opening without a fault asked %d; \"changed\" asked "
+                "about a whole content where only faults struck %d\n",
+                f.Finished, f.AskedAfter, f.ChangedUnwritten);
+    std::printf("complete new content lost %d\n", f.NewLost);
+    std::printf("old content or what the file held when asked lost %d\n", f.OldLost);
+    std::printf("after the opening without a fault (%d rows of faults alone and default answers): "
+                "not old or new whole %d, files of the saves left %d, asked %d\n",
+                f.DefaultRows, f.NotWhole, f.JournalLeft, f.AskedAgain);
+    std::printf("untrue questions %d (damaged about a whole content %d, a named copy missing %d, a named new content "
+                "not complete %d, \"changed\" about what stopped copies left %d)\n",
+                f.Untrue, f.UntrueDamaged, f.UntrueMissing, f.UntrueNew, f.UntrueChanged);
+    return f.NewLost + f.OldLost + f.NotWhole + f.JournalLeft + f.AskedAgain + f.Untrue;
+}
+
+}  // namespace vor::test::fault
