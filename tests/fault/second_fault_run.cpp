@@ -139,8 +139,8 @@ std::vector<std::string> PathsIn(const std::string& text) {
     return paths;
 }
 
-enum TState { qsDamaged, qsUnfinished, qsChanged };
-const char* const kStateNames[] = {"damaged", "unfinished", "changed"};
+enum TState { qsDamaged, qsUnfinished, qsRestoreStopped, qsChanged };
+const char* const kStateNames[] = {"damaged", "unfinished", "restore stopped", "changed"};
 // What the file held: none of the row's contents, or which.
 enum THeld { hdNone, hdOld, hdNew, hdOthers };
 const char* const kHeldNames[] = {"no content whole", "the old content", "the new content", "another's content"};
@@ -175,7 +175,7 @@ struct TRow {
 struct TSecondFaultFigures {
     int Rows = 0, FirstKilled = 0, FirstFailed = 0, FirstSaved = 0, OtherWriter = 0, DamagedCopy = 0;
     int SecondKilled = 0, SecondStruck = 0, SecondNone = 0;
-    int Asked[3] = {}, Answered[5] = {};
+    int Asked[4] = {}, Answered[5] = {};
     int AskedAfter = 0, ChangedUnwritten = 0, Finished = 0, DefaultRows = 0;
     // broken promises, each counted once a row
     int NewLost = 0, OldLost = 0;  // OldLost: the old content, or what the file held when asked
@@ -255,9 +255,10 @@ void TRowRun::Recorded(const vor::app::TTaskDialogRequest& request, int answer) 
         const bool damaged = std::any_of(request.CustomButtons.begin(), request.CustomButtons.end(), [](const auto& b) {
             return b.ModalResult == vor::app::mrOpenDamaged && b.Caption == QStringLiteral("Beschädigt öffnen");
         });
-        d.State = damaged ? qsDamaged
-                  : request.Text.contains(QStringLiteral("nicht abgeschlossen werden")) ? qsUnfinished
-                                                                                      : qsChanged;
+        d.State = damaged                                                                   ? qsDamaged
+                  : request.Text.contains(QStringLiteral("nicht abgeschlossen werden"))        ? qsUnfinished
+                  : request.Text.contains(QStringLiteral("Das Wiederherstellen ihres vorherigen")) ? qsRestoreStopped
+                                                                                                    : qsChanged;
         const std::string now = ReadAll(row_.File);
         d.FileHeld = HeldAs(now);
         d.FileSize = now.size();
@@ -333,8 +334,8 @@ void TRowRun::SecondFault() {
     static int64_t bytes;
     // What the opening will find (told without a change), so that the
     // second fault strikes what it does: finishing, or the answer.
-    static const char* const kFound[] = {"running", "unreadable", "kept",      "finishable", "unfinished",
-                                         "finished", "unchanged",  "damaged", "changed"};
+    static const char* const kFound[] = {"running",  "unreadable", "kept",    "finishable",      "unfinished",
+                                         "finished", "unchanged",  "damaged", "restore stopped", "changed"};
     bool finishes = false, syncs = false;
     std::string found;
     for (const TVorInterruptedSave& save : FindInterruptedSaves(row_.File)) {
@@ -582,9 +583,10 @@ int RunSecondFaults(const fs::path& dir, int rows, size_t size, uint32_t seed, i
                 "the new content spoiled %d\n",
                 f.Rows, f.FirstKilled, f.FirstFailed, f.FirstSaved, f.OtherWriter, f.DamagedCopy);
     std::printf("  faulty opening killed %d, its failing call struck %d, ran through %d; asked damaged %d, "
-                "unfinished %d, changed %d; answered the default %d, Restore %d, Open %d, Delete %d, closed %d\n",
+                "unfinished %d, restore stopped %d, changed %d; answered the default %d, Restore %d, Open %d, Delete %d, "
+                "closed %d\n",
                 f.SecondKilled, f.SecondStruck, f.SecondNone, f.Asked[qsDamaged], f.Asked[qsUnfinished],
-                f.Asked[qsChanged], f.Answered[0], f.Answered[1], f.Answered[2], f.Answered[3], f.Answered[4]);
+                f.Asked[qsRestoreStopped], f.Asked[qsChanged], f.Answered[0], f.Answered[1], f.Answered[2], f.Answered[3], f.Answered[4]);
     std::printf("  saves finished by the openings %d; the opening without a fault asked %d; \"changed\" asked "
                 "about a whole content where only faults struck %d\n",
                 f.Finished, f.AskedAfter, f.ChangedUnwritten);
