@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <exception>
 
 #include "text/interrupted_save.h"
@@ -119,10 +120,15 @@ TSaveRecovery OfferSaveRecovery(UiServices& ui, QWidget* parent, const std::stri
     result.Finished = settled.Finished;
     result.Notice = LeftAloneNotice(fileName, settled.LeftAlone);
     if (settled.Asked.empty()) return result;
-    // The oldest backup holds the content from before the first save that
-    // did not finish. Later ones stay for later openings: each holds
-    // content the person had.
-    const TVorInterruptedSave& oldest = settled.Asked.front();
+    // A save that could not be finished left the file as its stopped copy:
+    // it is asked about first (the newest such), since every other answer
+    // would be about what that save is still to write. Otherwise the oldest
+    // backup, which holds the content from before the first save that did
+    // not finish. The others stay for later openings: each holds content
+    // the person had.
+    const auto unfinished = std::find_if(settled.Asked.rbegin(), settled.Asked.rend(),
+                                         [](const TVorInterruptedSave& save) { return save.State == isUnfinished; });
+    const TVorInterruptedSave& oldest = unfinished != settled.Asked.rend() ? *unfinished : settled.Asked.front();
     const auto openAsItIs = [&] {
         result.KeptBackup = oldest.Backup;
         if (!oldest.NewContent.empty() && QFileInfo::exists(Q(oldest.NewContent)))
