@@ -501,9 +501,11 @@ protected:
 
     // The file with a second hard link beside it, so that it is saved in
     // place.
-    void Prepare() {
+    bool Prepare() {
         MakeFile("doc.txt", kOld);
-        ASSERT_EQ(::link(file_.c_str(), Path("link.txt").c_str()), 0);
+        const bool linked = ::link(file_.c_str(), Path("link.txt").c_str()) == 0;
+        EXPECT_TRUE(linked) << "no second link";
+        return linked;
     }
     std::vector<std::string> FilesHere() const {
         std::vector<std::string> names;
@@ -539,18 +541,20 @@ protected:
     // Makes it again: the file through its inode (its key, which the names
     // of the save's files carry, stays), the others with their modes and
     // times (the newest backup is the last save's).
-    void Restore(const std::vector<TFileCopy>& files) {
+    bool Restore(const std::vector<TFileCopy>& files) {
         Clean(true);
         for (const TFileCopy& f : files) {
             const bool file = f.Path == file_;
             const int fd = ::open(f.Path.c_str(), file ? O_WRONLY | O_TRUNC | O_CLOEXEC
                                                        : O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, f.Mode);
-            ASSERT_GE(fd, 0) << f.Path;
+            EXPECT_GE(fd, 0) << f.Path;
+            if (fd < 0) return false;
             EXPECT_EQ(::write(fd, f.Bytes.data(), f.Bytes.size()), static_cast<ssize_t>(f.Bytes.size()));
             EXPECT_EQ(::fchmod(fd, f.Mode), 0);
             EXPECT_EQ(::futimens(fd, f.Times), 0);
             ::close(fd);
         }
+        return true;
     }
     // Files of our writer under the test's folder whose names hold `tag`.
     std::vector<std::string> Ours(const char* tag = ".vor-") const {
@@ -641,7 +645,7 @@ protected:
         if (ended && BytesIfAny(file_) == fresh_) std::erase_if(owed_, [](const TOwed& o) { return o.OfASave; });
         const std::vector<std::string> contents = Contents();
         for (const TOwed& o : owed_)
-            EXPECT_NE(std::find(contents.begin(), contents.end(), o.Bytes), contents.end())
+            EXPECT_TRUE(std::find(contents.begin(), contents.end(), o.Bytes) != contents.end())
                 << o.What << " is in no file " << when;
         if (ended) std::erase_if(owed_, [](const TOwed& o) { return o.OfASave; });
     }
@@ -691,11 +695,11 @@ protected:
     // The first save, stopped or failing; in a child process when the
     // opening runs in one too (a save of this process counts as running
     // there).
-    void First(const TFirst& first, bool inChild) {
+    bool First(const TFirst& first, bool inChild) {
         if (first.Kill) {
-            ASSERT_TRUE(test::SaveKilledAt(first.Step, 0, [&] { WriteDocumentFile(file_, fresh_, "UTF8"); }))
-                << "the save did not reach its step";
-            return;
+            const bool killed = test::SaveKilledAt(first.Step, 0, [&] { WriteDocumentFile(file_, fresh_, "UTF8"); });
+            EXPECT_TRUE(killed) << "the save did not reach its step";
+            return killed;
         }
         const int64_t o = static_cast<int64_t>(kOld.size()), n = static_cast<int64_t>(fresh_.size());
         const int64_t record = static_cast<int64_t>(FormatSaveRecord({n, {}}).size());
@@ -712,7 +716,8 @@ protected:
             }
             return 2;
         });
-        ASSERT_EQ(result, 0) << "the save did not fail where it should (1: another failure, 2: none)";
+        EXPECT_EQ(result, 0) << "the save did not fail where it should (1: another failure, 2: none)";
+        return result == 0;
     }
     void CheckLeaves(TLeaves leaves) {
         const size_t backups = Ours(".vor-backup-").size(), records = Ours(".vor-record-").size();
@@ -735,17 +740,26 @@ protected:
             break;
         }
     }
-    void Between(TBetween between, bool inChild) {
+    // False, the failure told, where it could not be done.
+    bool Between(TBetween between, bool inChild) {
         switch (between) {
-        case TBetween::Nothing: break;
+        case TBetween::Nothing: return true;
         case TBetween::OtherProgram: {
             const int fd = ::open(file_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-            ASSERT_GE(fd, 0);
-            EXPECT_EQ(::write(fd, kOtherLine.data(), kOtherLine.size()), static_cast<ssize_t>(kOtherLine.size()));
-            ::close(fd);
-            break;
+            const bool written =
+                fd >= 0 && ::write(fd, kOtherLine.data(), kOtherLine.size()) == static_cast<ssize_t>(kOtherLine.size());
+            if (fd >= 0) ::close(fd);
+            EXPECT_TRUE(written) << "another program could not write the file";
+            return written;
         }
-        case TBetween::Saved: WriteDocumentFile(file_, kThird, "UTF8"); break;
+        case TBetween::Saved:
+            try {
+                WriteDocumentFile(file_, kThird, "UTF8");
+                return true;
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "the person's save failed: " << e.what();
+                return false;
+            }
         case TBetween::SaveFails: {
             const std::string before = Bytes(file_);
             pairs_.emplace_back(before, kThird);
@@ -761,23 +775,26 @@ protected:
                 }
                 return 2;
             });
-            ASSERT_EQ(result, 0) << "the person's save did not fail for good (1: its backup went, 2: it succeeded)";
+            EXPECT_EQ(result, 0) << "the person's save did not fail for good (1: its backup went, 2: it succeeded)";
             Owe("the new content of the person's failed save", kThird, true);
-            break;
+            return result == 0;
         }
-        case TBetween::MadeAnew:
-            ASSERT_EQ(::unlink(file_.c_str()), 0);
-            ASSERT_EQ(::unlink(Path("link.txt").c_str()), 0);
+        case TBetween::MadeAnew: {
+            const bool gone = ::unlink(file_.c_str()) == 0 && ::unlink(Path("link.txt").c_str()) == 0;
+            EXPECT_TRUE(gone) << "the file's names cannot be removed";
             MakeFile("doc.txt", "made anew\n");
-            break;
+            return gone;
+        }
         case TBetween::NewContentDamaged: {
             const std::vector<std::string> fresh = Ours(".vor-new-");
-            ASSERT_EQ(fresh.size(), 1u);
-            ASSERT_EQ(::truncate(fresh[0].c_str(), static_cast<off_t>(fresh_.size() / 2)), 0);
+            const bool cut =
+                fresh.size() == 1 && ::truncate(fresh[0].c_str(), static_cast<off_t>(fresh_.size() / 2)) == 0;
+            EXPECT_TRUE(cut) << "no new content to cut short";
             Forgive(fresh_);
-            break;
+            return cut;
         }
         }
+        return false;
     }
     // The opening with its own fault and the row's answer.
     void Opening(const TSecond& second, int answer) {
@@ -834,8 +851,10 @@ protected:
         const bool inChild = !first.Kill && row.Second->InChild();
         const auto key = std::make_tuple(&first, row.Between, inChild);
         if (shared_ && shared_->Key == key) {
-            Restore(shared_->Files);
-            if (::testing::Test::HasFatalFailure()) return;
+            if (!Restore(shared_->Files)) {
+                shared_.reset();
+                return;
+            }
             owed_ = shared_->Owed;
             pairs_ = shared_->Pairs;
         } else {
@@ -845,15 +864,13 @@ protected:
             pairs_ = {{kOld, fresh_}};
             owed_.clear();
             Owe("the old content", kOld, true);
-            Prepare();
-            First(first, inChild);
-            if (::testing::Test::HasFatalFailure()) return;
+            // A row that cannot be set up is told, and the next starts afresh.
+            if (!Prepare() || !First(first, inChild)) return;
             if (first.Leaves >= lvFinishable || (first.Kill && first.Step >= TSaveStep::stRecordNamed))
                 Owe("the new content", fresh_, true);
             CheckLeaves(first.Leaves);
             Checkpoint("after the first fault");
-            Between(row.Between, inChild);
-            if (::testing::Test::HasFatalFailure()) return;
+            if (!Between(row.Between, inChild)) return;
             Checkpoint("after what happened between");
             if (row.Between != TBetween::MadeAnew) shared_ = TShared{key, Take(), owed_, pairs_};
         }
@@ -918,10 +935,10 @@ TEST_F(SaveTwoFaultsTest, AFailedSaveOfAFileOpenedAsItIsLeavesTheQuestionForTheN
     StartWindow();
     for (const bool overFile : {false, true}) {
         SCOPED_TRACE(overFile ? "fails over the file" : "fails before the file is touched");
-        Prepare();
+        ASSERT_TRUE(Prepare());
         fresh_ = kLonger;
         ASSERT_TRUE(test::SaveKilledAt(TSaveStep::stTargetTruncated, 0, [&] { WriteDocumentFile(file_, fresh_, "UTF8"); }));
-        Between(TBetween::OtherProgram, false);
+        ASSERT_TRUE(Between(TBetween::OtherProgram, false));
         const std::string changed = Bytes(file_);
         ASSERT_EQ(Ours(".vor-backup-").size(), 1u);
         const std::string backup = Ours(".vor-backup-")[0];
@@ -934,11 +951,12 @@ TEST_F(SaveTwoFaultsTest, AFailedSaveOfAFileOpenedAsItIsLeavesTheQuestionForTheN
         ui_.TaskDialogs.clear();
         ui_.TaskAnswers = {mrYes};
         {
-            // The backup of the file, the new content beside it, its record
-            // (below 1000 bytes), then the copy over the file.
+            // The backup of the file, then the new content beside it (1000
+            // bytes of it; a record is shorter), its record, then the copy
+            // over the file.
             const int64_t held = static_cast<int64_t>(changed.size());
             test::TFaultySaveCalls fault(overFile ? TSaveFault{test::fcPWrite, 2 * held + 5 + 1000, true}
-                                                  : TSaveFault{test::fcWrite, 0, true});
+                                                  : TSaveFault{test::fcWrite, held + 1000, true});
             Trigger("actDateiSpeichern");
             EXPECT_TRUE(test::TFaultySaveCalls::Fired());
         }
