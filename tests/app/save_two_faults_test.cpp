@@ -151,6 +151,13 @@ struct TRow {
     int Answer;
 };
 
+// Whether the saves before the opening (a failing first save, the
+// person's failing save) run in a child process: where the opening runs in
+// one, since a save of this process counts as running there.
+bool SavesInChild(const TRow& row) {
+    return row.Second->InChild() && (!row.First->Kill || row.Between == TBetween::SaveFails);
+}
+
 const char* AnswerName(int answer) {
     switch (answer) {
     case FakeUiServices::kDefaultAnswer: return "the default";
@@ -297,10 +304,12 @@ std::vector<TSecond> Seconds() {
     return seconds;
 }
 
-// Which combinations run: every first fault alone; then, for the firsts
-// that stand for the others (TWide), each thing that may happen before
-// the opening, each fault of the opening's finishing, each answer to each
-// question that comes, and each stop and fault of the restore.
+// Which combinations run: every first fault alone (killed at each step
+// with the longer new content, and with the shorter where the length
+// tells); then, for the firsts that stand for the others (TWide), each
+// thing that may happen before the opening, each fault of the opening's
+// finishing, each answer to each kind of question that comes, and each
+// stop and fault of the restore.
 std::vector<TRow> Rows(const std::vector<TFirst>& firsts, const std::vector<TSecond>& seconds) {
     const auto second = [&](TSecond::TKind kind, unsigned calls = 0, bool persistent = false) {
         return &*std::find_if(seconds.begin(), seconds.end(), [&](const TSecond& s) {
@@ -337,6 +346,8 @@ std::vector<TRow> Rows(const std::vector<TFirst>& firsts, const std::vector<TSec
             // Unfinished: the file holds the new content, but its sync fails.
             if (first.Leaves == lvFinished) add(first, TBetween::Nothing, syncFails, true);
             if (first.Leaves == lvFinishable) {
+                // A killed opening after a failing first save takes two
+                // processes: one such first stands for the others.
                 if (first.Kill || (first.Wide & wRestores) != 0)
                     add(first, TBetween::Nothing, second(TSecond::KillFinishing), false);
                 // Unfinished: finishing fails.
@@ -470,7 +481,10 @@ protected:
         // ours is seen.
         SetFallbackBackupFolder(Path("cache"));
         file_ = Path("doc.txt");
-        folder_ = std::filesystem::canonical(dir_.path().toStdString()).string() + "/";
+        // The texts may name the folder as given or as resolved.
+        folders_ = {dir_.path().toStdString() + "/"};
+        const std::string resolved = std::filesystem::canonical(dir_.path().toStdString()).string() + "/";
+        if (resolved != folders_[0]) folders_.push_back(resolved);
         ui_.Watch = [this](const TTaskDialogRequest& request) {
             seen_.push_back(Look(request));
             if (seen_.back().Question && atQuestion_) atQuestion_(seen_.back());
@@ -528,7 +542,7 @@ protected:
     }
     // What the first fault and what happened between left: every file
     // but the second link, which is the file.
-    std::vector<TFileCopy> Take() const {
+    std::vector<TFileCopy> TakeFiles() const {
         std::vector<TFileCopy> files;
         for (const std::string& name : FilesHere()) {
             if (name == Path("link.txt")) continue;
@@ -541,7 +555,7 @@ protected:
     // Makes it again: the file through its inode (its key, which the names
     // of the save's files carry, stays), the others with their modes and
     // times (the newest backup is the last save's).
-    bool Restore(const std::vector<TFileCopy>& files) {
+    bool MakeFilesAgain(const std::vector<TFileCopy>& files) {
         Clean(true);
         for (const TFileCopy& f : files) {
             const bool file = f.Path == file_;
@@ -586,15 +600,18 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    // The paths of the test's folder in a dialog's text.
+    // The paths of the test's folder in a dialog's text (none of our
+    // names holds a space or ends with a full stop).
     std::vector<std::string> PathsIn(const std::string& text) const {
         std::vector<std::string> paths;
-        for (size_t at = text.find(folder_); at != std::string::npos; at = text.find(folder_, at + 1)) {
-            size_t end = text.find_first_of(" \r\n,;", at);
-            if (end == std::string::npos) end = text.size();
-            std::string path = text.substr(at, end - at);
-            while (!path.empty() && path.back() == '.') path.pop_back();
-            paths.push_back(path);
+        for (const std::string& folder : folders_) {
+            for (size_t at = text.find(folder); at != std::string::npos; at = text.find(folder, at + 1)) {
+                size_t end = text.find_first_of(" \r\n,;", at);
+                if (end == std::string::npos) end = text.size();
+                std::string path = text.substr(at, end - at);
+                while (!path.empty() && path.back() == '.') path.pop_back();
+                paths.push_back(path);
+            }
         }
         return paths;
     }
@@ -692,9 +709,7 @@ protected:
 
     // ---- the steps of a row
 
-    // The first save, stopped or failing; in a child process when the
-    // opening runs in one too (a save of this process counts as running
-    // there).
+    // The first save, stopped or failing (see SavesInChild).
     bool First(const TFirst& first, bool inChild) {
         if (first.Kill) {
             const bool killed = test::SaveKilledAt(first.Step, 0, [&] { WriteDocumentFile(file_, fresh_, "UTF8"); });
@@ -843,15 +858,15 @@ protected:
     }
 
     // A row. Rows that share their first fault and what happened between
-    // (and whether the first save ran in a child) start from the files
-    // the first of them left at that point.
+    // (and whether those saves ran in a child) start from the files the
+    // first of them left at that point.
     void Run(const TRow& row) {
         SCOPED_TRACE(Describe(row));
         const TFirst& first = *row.First;
-        const bool inChild = !first.Kill && row.Second->InChild();
+        const bool inChild = SavesInChild(row);
         const auto key = std::make_tuple(&first, row.Between, inChild);
         if (shared_ && shared_->Key == key) {
-            if (!Restore(shared_->Files)) {
+            if (!MakeFilesAgain(shared_->Files)) {
                 shared_.reset();
                 return;
             }
@@ -872,7 +887,7 @@ protected:
             Checkpoint("after the first fault");
             if (!Between(row.Between, inChild)) return;
             Checkpoint("after what happened between");
-            if (row.Between != TBetween::MadeAnew) shared_ = TShared{key, Take(), owed_, pairs_};
+            if (row.Between != TBetween::MadeAnew) shared_ = TShared{key, TakeFiles(), owed_, pairs_};
         }
         Opening(*row.Second, row.Answer);
         Checkpoint("after the opening");
@@ -895,7 +910,7 @@ protected:
     QTemporaryDir scratch_;
     TWatchingUi ui_;  // instead of AppTest's: it looks at each dialog
     std::string file_;
-    std::string folder_;
+    std::vector<std::string> folders_;
     std::string fresh_;
     std::vector<std::pair<std::string, std::string>> pairs_;  // old and new content of each save
     std::vector<TOwed> owed_;
@@ -917,10 +932,41 @@ TEST_F(SaveTwoFaultsTest, EveryPromiseHoldsThroughTwoFaults) {
     // Rows that start from the same files run one after the other.
     std::stable_sort(rows.begin(), rows.end(), [](const TRow& a, const TRow& b) {
         const auto key = [](const TRow& r) {
-            return std::make_tuple(r.First, static_cast<int>(r.Between), !r.First->Kill && r.Second->InChild());
+            return std::make_tuple(r.First, static_cast<int>(r.Between), SavesInChild(r));
         };
         return key(a) < key(b);
     });
+    StartWindow();
+    for (const TRow& row : rows) Run(row);
+    Clean(false);
+}
+
+// A fault of the present code, kept apart so that the table stays whole:
+// the person's save fails for good over a file with an interrupted save,
+// and the opening cannot finish it either (the disk fails once more). The
+// opening then asks only about the older save, as changed since and
+// "wahrscheinlich nicht beschädigt", although the file is a half-finished
+// copy of the newer save, whose failure it does not tell. Whatever the
+// answer (but a restore that works, which marks the newer save as kept),
+// the next opening finishes the newer save over what the file held at the
+// question, which no answer named. Runs with --gtest_also_run_disabled_tests.
+TEST_F(SaveTwoFaultsTest, DISABLED_AnOlderSaveIsAskedAboutWhileANewerOneCannotBeFinished) {
+    const std::vector<TFirst> firsts = Firsts();
+    const std::vector<TSecond> seconds = Seconds();
+    const auto first = [&](const std::string& name) {
+        return &*std::find_if(firsts.begin(), firsts.end(), [&](const TFirst& f) { return f.Name == name; });
+    };
+    const auto second = [&](const std::string& name) {
+        return &*std::find_if(seconds.begin(), seconds.end(), [&](const TSecond& s) { return s.Name == name; });
+    };
+    const TRow rows[] = {
+        {first("killed at stRecordNamed, longer"), TBetween::SaveFails, second("pwrite fails once while finishing"),
+         FakeUiServices::kDefaultAnswer},
+        {first("killed at stTargetTruncated, longer"), TBetween::SaveFails,
+         second("ftruncate fails once while finishing"), mrDeleteBackup},
+        {first("pwrite over the file fails for good, shorter"), TBetween::SaveFails,
+         second("pwrite fails for good while finishing"), mrRestoreBackup},
+    };
     StartWindow();
     for (const TRow& row : rows) Run(row);
     Clean(false);
