@@ -202,6 +202,13 @@ bool RemoveSave(const TSaveFiles& save, bool withNewContent = true) {
     return allGone;
 }
 
+// The buffer for comparing files of up to `size` bytes: whole blocks, and
+// no more than a chunk (a small file needs no megabyte).
+size_t ChunkFor(int64_t size) {
+    if (size >= static_cast<int64_t>(kChunk)) return kChunk;
+    return static_cast<size_t>(std::max<int64_t>((size + kBlock - 1) / kBlock * kBlock, kBlock));
+}
+
 int64_t SizeOf(int fd) {
     struct stat st {};
     return ::fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
@@ -236,14 +243,15 @@ bool HoldsOldOrNew(int file, int old, int fresh) {
     const int64_t fileSize = SizeOf(file), oldSize = SizeOf(old), freshSize = SizeOf(fresh);
     if (fileSize < 0 || oldSize < 0 || freshSize < 0) return false;
     if (fileSize < std::min(oldSize, freshSize) || fileSize > std::max(oldSize, freshSize)) return false;
-    std::vector<char> f(kChunk), o(kChunk), n(kChunk);
+    const size_t chunk = ChunkFor(fileSize);
+    std::vector<char> f(chunk), o(chunk), n(chunk);
     const auto fill = [](int fd, std::vector<char>& buffer, int64_t at, int64_t size) -> int64_t {
         const int64_t want = std::clamp<int64_t>(size - at, 0, static_cast<int64_t>(buffer.size()));
         if (want == 0) return 0;
         const ssize_t got = ReadAt(fd, buffer.data(), static_cast<size_t>(want), at);
         return got == want ? want : -1;
     };
-    for (int64_t at = 0; at < fileSize; at += static_cast<int64_t>(kChunk)) {
+    for (int64_t at = 0; at < fileSize; at += static_cast<int64_t>(chunk)) {
         const int64_t nf = fill(file, f, at, fileSize);
         const int64_t no = fill(old, o, at, oldSize);
         const int64_t nn = fill(fresh, n, at, freshSize);
@@ -262,9 +270,10 @@ bool HoldsOldOrNew(int file, int old, int fresh) {
 bool SameContent(int a, int b) {
     const int64_t size = SizeOf(a);
     if (size < 0 || size != SizeOf(b)) return false;
-    std::vector<char> x(kChunk), y(kChunk);
-    for (int64_t at = 0; at < size; at += static_cast<int64_t>(kChunk)) {
-        const auto want = static_cast<size_t>(std::min<int64_t>(size - at, static_cast<int64_t>(kChunk)));
+    const size_t chunk = ChunkFor(size);
+    std::vector<char> x(chunk), y(chunk);
+    for (int64_t at = 0; at < size; at += static_cast<int64_t>(chunk)) {
+        const auto want = static_cast<size_t>(std::min<int64_t>(size - at, static_cast<int64_t>(chunk)));
         if (ReadAt(a, x.data(), want, at) != static_cast<ssize_t>(want) ||
             ReadAt(b, y.data(), want, at) != static_cast<ssize_t>(want) || std::memcmp(x.data(), y.data(), want) != 0)
             return false;

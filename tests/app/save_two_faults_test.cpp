@@ -941,16 +941,13 @@ TEST_F(SaveTwoFaultsTest, EveryPromiseHoldsThroughTwoFaults) {
     Clean(false);
 }
 
-// A fault of the present code, kept apart so that the table stays whole:
-// the person's save fails for good over a file with an interrupted save,
-// and the opening cannot finish it either (the disk fails once more). The
-// opening then asks only about the older save, as changed since and
-// "wahrscheinlich nicht beschädigt", although the file is a half-finished
-// copy of the newer save, whose failure it does not tell. Whatever the
-// answer (but a restore that works, which marks the newer save as kept),
-// the next opening finishes the newer save over what the file held at the
-// question, which no answer named. Runs with --gtest_also_run_disabled_tests.
-TEST_F(SaveTwoFaultsTest, DISABLED_AnOlderSaveIsAskedAboutWhileANewerOneCannotBeFinished) {
+// The person's save fails for good over a file with an interrupted save,
+// and the opening cannot finish it either (the disk fails once more): the
+// file is a stopped copy of the newer save, so that save is asked about,
+// as unfinished with its reason, and no answer costs what the file held.
+// (Asked about the older save, as changed since, the next opening finished
+// the newer save over what the file held at the question.)
+TEST_F(SaveTwoFaultsTest, ASaveThatCannotBeFinishedIsAskedAboutBeforeAnOlderOne) {
     const std::vector<TFirst> firsts = Firsts();
     const std::vector<TSecond> seconds = Seconds();
     const auto first = [&](const std::string& name) {
