@@ -65,19 +65,22 @@ protected:
         return path;
     }
 
+    // Stores presets that replace no tabs, so that files are read and
+    // written as they are.
+    static void StorePlainFileSettings() {
+        TSettings settings = ReadSettings({1024, 768});
+        for (TPresetRecord& preset : settings.Presets) {
+            preset.TabZuLeerOeffnen = false;
+            preset.TabZuLeerSpeichern = false;
+            preset.TabZuLeerEinfuegen = false;
+        }
+        WriteSettings(settings);
+    }
     // Creates the window; with startUp the start-up sequence runs with args.
     // With plainFiles the stored presets replace no tabs, so that files are
     // read and written as they are (command-line files included).
     MainWindow& Start(const QStringList& args = {}, bool plainFiles = true) {
-        if (plainFiles) {
-            TSettings settings = ReadSettings({1024, 768});
-            for (TPresetRecord& preset : settings.Presets) {
-                preset.TabZuLeerOeffnen = false;
-                preset.TabZuLeerSpeichern = false;
-                preset.TabZuLeerEinfuegen = false;
-            }
-            WriteSettings(settings);
-        }
+        if (plainFiles) StorePlainFileSettings();
         window_ = std::make_unique<MainWindow>(ui_);
         window_->startUp(args);
         return *window_;

@@ -498,13 +498,7 @@ protected:
     // The main window on the watching fake, with the settings AppTest::Start
     // makes (files read and written as they are).
     void StartWindow() {
-        TSettings settings = ReadSettings({1024, 768});
-        for (TPresetRecord& preset : settings.Presets) {
-            preset.TabZuLeerOeffnen = false;
-            preset.TabZuLeerSpeichern = false;
-            preset.TabZuLeerEinfuegen = false;
-        }
-        WriteSettings(settings);
+        StorePlainFileSettings();
         window_ = std::make_unique<MainWindow>(ui_);
         window_->startUp({});
     }
