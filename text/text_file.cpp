@@ -485,10 +485,14 @@ void TVorEditFileWriter::HoldLock(int& fd, const std::string& name) {
     // files, never ours. A file system without locks leaves the process
     // check to tell a running save.
     if (journal::LockForSave(fd, kLockWaitMilliseconds) != journal::TLock::Busy) return;
+    DropMadeFile(fd, name);
+    ThrowFileError("Cannot lock the temporary file for", fileName_, EBUSY);
+}
+
+void TVorEditFileWriter::DropMadeFile(int& fd, const std::string& name) noexcept {
     ::close(fd);
     fd = -1;
     ::unlink(name.c_str());
-    ThrowFileError("Cannot lock the temporary file for", fileName_, EBUSY);
 }
 
 std::string TVorEditFileWriter::TryMakeTempIn(const std::string& dir, int& fd) {
@@ -526,9 +530,7 @@ std::string TVorEditFileWriter::TryMakeTempIn(const std::string& dir, int& fd) {
 void TVorEditFileWriter::ShareLikeTarget(int& fd, const std::string& name) {
     if (journal::ShareLikeFile(fd, targetStat_)) return;
     const int err = errno;
-    ::close(fd);
-    fd = -1;
-    ::unlink(name.c_str());
+    DropMadeFile(fd, name);
     ThrowFileError("Cannot save file", fileName_, err);
 }
 

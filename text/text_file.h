@@ -317,6 +317,8 @@ private:
     // Takes the save's lock on a file it made; when another holds it past
     // the wait, removes the file and throws.
     void HoldLock(int& fd, const std::string& name);
+    // Closes and removes a file the save just made.
+    static void DropMadeFile(int& fd, const std::string& name) noexcept;
     // Gives a file the save made the file's group and no more open a mode
     // than the file's; when that fails, removes it and throws.
     void ShareLikeTarget(int& fd, const std::string& name);
