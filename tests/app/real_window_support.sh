@@ -39,6 +39,9 @@ wait_until() {
     local deadline=$((SECONDS + wait_limit))
     until "$@"; do
         if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; then
+            # It may have ended just after the command looked: one more look
+            # tells whether its end is what was awaited.
+            "$@" && return 0
             fail "the program ended while waiting for $what"
         fi
         [ "$SECONDS" -lt "$deadline" ] || fail "waited $wait_limit s for $what"
