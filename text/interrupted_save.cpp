@@ -84,6 +84,19 @@ struct TSaveFiles {
     TSaveId Id;
     std::string Backup, NewContent, Record, Note;
     struct timespec Made {};  // the backup's
+    // Takes an entry of this save as its file of that kind (the first one
+    // found); temporary files belong to no save.
+    void Take(const TEntry& entry) {
+        std::string* slot = nullptr;
+        switch (entry.Kind) {
+        case TKind::Temporary: return;
+        case TKind::Backup: slot = &Backup; break;
+        case TKind::NewContent: slot = &NewContent; break;
+        case TKind::Record: slot = &Record; break;
+        case TKind::Note: slot = &Note; break;
+        }
+        if (slot != nullptr && slot->empty()) *slot = entry.Path;
+    }
     // In the order a save removes them.
     std::vector<std::string> All() const {
         std::vector<std::string> all;
@@ -150,11 +163,7 @@ std::vector<TSaveFiles> SavesOf(const TTarget& file, const std::vector<std::stri
             if (!entry.Key || *entry.Key != file.Key || entry.Kind == TKind::Temporary) continue;
             TSaveFiles& save = saves[{entry.Pid, entry.Suffix}];
             save.Id = entry.Id();
-            std::string* slot = entry.Kind == TKind::Backup       ? &save.Backup
-                                : entry.Kind == TKind::NewContent ? &save.NewContent
-                                : entry.Kind == TKind::Record     ? &save.Record
-                                                                  : &save.Note;
-            if (slot->empty()) *slot = entry.Path;
+            save.Take(entry);
         }
     }
     std::vector<TSaveFiles> list;
@@ -281,6 +290,18 @@ bool SameContent(int a, int b) {
     return true;
 }
 
+// The save's new content, open for reading; null when there is none or it
+// cannot be opened (errno set).
+std::unique_ptr<TFdGuard> OpenNewContent(const TSaveFiles& save, const TTrust& trust) {
+    if (save.NewContent.empty()) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    struct stat st {};
+    const int fd = journal::OpenOurFile(save.NewContent, trust, st, O_RDONLY);
+    return fd >= 0 ? std::make_unique<TFdGuard>(fd) : nullptr;
+}
+
 // What an opening finds of one ended save.
 struct TFinding {
     TVorInterruptedSaveState State = isChanged;
@@ -298,12 +319,7 @@ TFinding Classify(int file, const TSaveFiles& save, int backup, const TTrust& tr
         found.State = isKept;
         return found;
     }
-    std::unique_ptr<TFdGuard> fresh;
-    if (!save.NewContent.empty()) {
-        struct stat st {};
-        const int fd = journal::OpenOurFile(save.NewContent, trust, st, O_RDONLY);
-        if (fd >= 0) fresh = std::make_unique<TFdGuard>(fd);
-    }
+    const std::unique_ptr<TFdGuard> fresh = OpenNewContent(save, trust);
     found.NewComplete = record && fresh && FileMatchesSaveRecord(fresh->Get(), *record);
     const auto is = [&](TVorInterruptedSaveState state) {
         found.State = state;
@@ -355,10 +371,9 @@ constexpr int kFileChanged = -2;
 // kFileChanged.
 int Finish(const TTarget& file, const TSaveFiles& save, int backup) {
     const std::optional<TVorSaveRecord> record = ReadRecord(save.Record, file.Trust);
-    struct stat st {};
-    const int fresh = journal::OpenOurFile(save.NewContent, file.Trust, st, O_RDONLY);
-    if (!record || fresh < 0) return errno != 0 ? errno : EIO;
-    TFdGuard freshGuard(fresh);
+    if (!record) return errno != 0 ? errno : EIO;
+    const std::unique_ptr<TFdGuard> fresh = OpenNewContent(save, file.Trust);
+    if (!fresh) return errno != 0 ? errno : EIO;
     try {
         TFdGuard to(OpenForUpdate(file.Target, file.Target, &file.St));
         if (journal::LockForSave(to.Get(), kFileLockWaitMilliseconds) == journal::TLock::Busy) return kFileBusy;
@@ -366,7 +381,8 @@ int Finish(const TTarget& file, const TSaveFiles& save, int backup) {
         // is not written over.
         if (Classify(to.Get(), save, backup, file.Trust).State != isFinishable) return kFileChanged;
         errno = 0;
-        if (!PutBackContent(fresh, to.Get(), record->Size, detail::TSaveStep::stFinishing)) return errno != 0 ? errno : EIO;
+        if (!PutBackContent(fresh->Get(), to.Get(), record->Size, detail::TSaveStep::stFinishing))
+            return errno != 0 ? errno : EIO;
         if (::close(to.Release()) != 0) return errno;
         return 0;
     } catch (const EVorFileError& e) {
@@ -388,9 +404,7 @@ std::optional<TSaveFiles> SaveOfBackup(const std::string& backup) {
     for (const std::string& folder : folders) {
         for (const TEntry& other : journal::EntriesIn(folder)) {
             if (!other.Key || other.Id() != save.Id) continue;
-            if (other.Kind == TKind::NewContent && save.NewContent.empty()) save.NewContent = other.Path;
-            if (other.Kind == TKind::Record && save.Record.empty()) save.Record = other.Path;
-            if (other.Kind == TKind::Note && save.Note.empty()) save.Note = other.Path;
+            save.Take(other);
         }
     }
     return save;
@@ -401,7 +415,7 @@ std::optional<TSaveFiles> SaveOfBackup(const std::string& backup) {
 TTrust TrustOfBackup(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return TTrust{::geteuid(), ::getegid(), false};
-    return TTrust{st.st_uid, st.st_gid, (st.st_mode & S_IWGRP) != 0};
+    return TTrust::Of(st);
 }
 
 // Six letters or digits, for a name no other has.
@@ -606,14 +620,10 @@ void RemoveEndedSaveLeftovers(const std::string& fileName) {
             // file holds it (synced).
             const std::optional<TVorSaveRecord> record = ReadRecord(save.Record, file.Trust);
             bool keepNew = false;
-            if (record && !save.NewContent.empty()) {
-                struct stat st {};
-                const int fd = journal::OpenOurFile(save.NewContent, file.Trust, st, O_RDONLY);
-                if (fd >= 0) {
-                    TFdGuard fresh(fd);
-                    keepNew = FileMatchesSaveRecord(fd, *record) &&
+            if (record) {
+                if (const std::unique_ptr<TFdGuard> fresh = OpenNewContent(save, file.Trust))
+                    keepNew = FileMatchesSaveRecord(fresh->Get(), *record) &&
                               !(FileMatchesSaveRecord(file.Fd(), *record) && detail::SaveCalls().FSync(file.Fd()) == 0);
-                }
             }
             if (keepNew) {
                 if (!save.Note.empty()) ::unlink(save.Note.c_str());

@@ -94,8 +94,8 @@ std::string TempPattern(const std::string& dir, const std::string& stem, const T
     return NameFor(dir, stem, TKind::Temporary, {static_cast<uint64_t>(::getpid()), key, "XXXXXX"});
 }
 
-std::optional<TVorFileKey> FolderKeyOf(const std::string& dir) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+std::optional<TVorFileKey> KeyOfPath(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
     const std::optional<TVorFileKey> key = FileKeyOf(fd);
     ::close(fd);

@@ -155,8 +155,9 @@ TMaker MakerOf(const std::string& path, uint64_t pid, const std::string& suffix,
 // Removes the temporary files in `dir` of ended saves that carry one of
 // `keys` (the file's and, for an ordinary save, its folder's).
 void RemoveEndedTemporaries(const std::string& dir, const std::vector<TVorFileKey>& keys, const TTrust& trust);
-// The key of a folder, for the temporary files of a file not made yet.
-std::optional<TVorFileKey> FolderKeyOf(const std::string& dir);
+// The key of the file or folder at `path` (a folder's, for the temporary
+// files of a file not made yet); nothing when it cannot be opened.
+std::optional<TVorFileKey> KeyOfPath(const std::string& path);
 
 // This process's saves say while they run.
 void SaveStarted(const std::string& suffix);

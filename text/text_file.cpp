@@ -500,14 +500,8 @@ std::string TVorEditFileWriter::TryMakeTempIn(const std::string& dir, int& fd) {
     // for a file not made yet its folder (any of whose new files may have
     // left one). Only those are ever removed.
     std::optional<TVorFileKey> key = inPlace_ ? std::optional<TVorFileKey>(key_) : std::nullopt;
-    if (!key && targetExists_) {
-        const int target = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (target >= 0) {
-            key = FileKeyOf(target);
-            ::close(target);
-        }
-    }
-    const std::optional<TVorFileKey> folderKey = journal::FolderKeyOf(dir);
+    if (!key && targetExists_) key = journal::KeyOfPath(target_);
+    const std::optional<TVorFileKey> folderKey = journal::KeyOfPath(dir);
     std::vector<TVorFileKey> keys;
     if (key) keys.push_back(*key);
     if (folderKey && !inPlace_) keys.push_back(*folderKey);

@@ -526,7 +526,7 @@ TEST_F(InterruptedSaveTest, OnlyTemporaryFilesOfEndedSavesOfTheFileAreRemoved) {
     const int fd = ::open(target.c_str(), O_RDONLY);
     const TVorFileKey key = *FileKeyOf(fd);
     ::close(fd);
-    const TVorFileKey folder = *journal::FolderKeyOf(dir.string());
+    const TVorFileKey folder = *journal::KeyOfPath(dir.string());
     TVorFileKey otherKey = key;
     ++otherKey.Inode;
     const pid_t ended = EndedProcess();
