@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace vor::fileio {
@@ -27,6 +28,7 @@ void ThrowFileError(const std::string& what, const std::string& fileName, TVorFi
     case ffNoProgress: reason = "the system wrote no bytes"; break;
     case ffClosed: reason = "already closed"; break;
     case ffLineTooLong: reason = "a line is too long"; break;
+    case ffChanged: reason = "the file was changed since it was read"; break;
     }
     throw EVorFileError(what + " " + Quoted(fileName) + ": " + reason, failure);
 }
@@ -136,6 +138,59 @@ int OpenForUpdate(const std::string& target, const std::string& fileName, const 
     if (!S_ISREG(now.st_mode)) ThrowFileError("Cannot save file", fileName, ffNotRegular);
     if (expected != nullptr && (now.st_ino != expected->st_ino || now.st_dev != expected->st_dev))
         ThrowFileError("Cannot save file", fileName, ffReplaced);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) ThrowFileError("Cannot save file", fileName, errno);
+    return guard.Release();
+}
+
+TCheckedFile::TCheckedFile(const std::string& fileName) {
+    try {
+        Target = ResolveWriteTarget(fileName);
+    } catch (const EVorFileError& e) {
+        Error = e.ErrorNumber;
+        return;
+    }
+    // The name was followed once; a link that takes the target's place
+    // now is not followed again.
+    const int fd = ::open(Target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) {
+        Error = errno == ELOOP ? ENOENT : errno;
+        return;
+    }
+    fd_ = std::make_shared<TFdGuard>(fd);
+    if (::fstat(fd, &St) != 0 || !S_ISREG(St.st_mode)) return;
+    const std::optional<TVorFileKey> key = FileKeyOf(fd);
+    if (!key) {
+        Error = errno;
+        return;
+    }
+    Key = *key;
+    Trust = journal::TTrust::Of(St);
+    Valid = true;
+}
+
+bool TCheckedFile::StillNamed() const {
+    if (!Valid) return false;
+    const int fd = ::open(Target.c_str(), O_PATH | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    TFdGuard guard(fd);
+    const std::optional<TVorFileKey> key = FileKeyOf(fd);
+    return key && *key == Key;
+}
+
+int TCheckedFile::OpenForWriting(const std::string& fileName) const {
+    if (!Valid) ThrowFileError("Cannot save file", fileName, Error != 0 ? Error : EBADF);
+    const std::string self = "/proc/self/fd/" + std::to_string(Fd());
+    int fd = ::open(self.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0 && errno == ENOENT) {
+        // No /proc: the name, and only if it still leads to this file.
+        fd = ::open(Target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+    }
+    if (fd < 0) ThrowFileError("Cannot save file", fileName, errno == ELOOP ? EACCES : errno);
+    TFdGuard guard(fd);
+    const std::optional<TVorFileKey> key = FileKeyOf(fd);
+    if (!key) ThrowFileError("Cannot save file", fileName, errno);
+    if (*key != Key) ThrowFileError("Cannot save file", fileName, ffReplaced);
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) ThrowFileError("Cannot save file", fileName, errno);
     return guard.Release();

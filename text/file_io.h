@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "text/save_journal.h"
 #include "text/text_file.h"
 
 namespace vor::fileio {
@@ -83,5 +85,38 @@ bool PutBackContent(int from, int to, int64_t expected,
 // Opens an existing regular file for writing through, without truncating
 // it; with `expected`, it must still be that file (device and inode).
 int OpenForUpdate(const std::string& target, const std::string& fileName, const struct stat* expected);
+
+// A file looked up once by its name and from then on taken by what was
+// found: its descriptor (open for reading), its stat and key. Whatever is
+// written to it later goes through a descriptor of that very file (opened
+// anew through /proc/self/fd, never through the name), and a name that by
+// then leads elsewhere is told, not followed.
+class TCheckedFile {
+public:
+    // Looks the name up: a symbolic link is followed to the file it names
+    // (Target), which is opened without following a link again. Never
+    // throws: Valid tells whether it is a regular file that could be
+    // examined, Error why not (an errno; 0 for no regular file).
+    explicit TCheckedFile(const std::string& fileName);
+    int Fd() const { return fd_ ? fd_->Get() : -1; }
+
+    // Whether the target's name still leads to this file (device, inode
+    // and birth time).
+    bool StillNamed() const;
+    // A new descriptor of this file, open for reading and writing; throws
+    // EVorFileError naming `fileName` when it cannot be had (ffReplaced
+    // where only the name could reach it and it leads elsewhere).
+    int OpenForWriting(const std::string& fileName) const;
+
+    bool Valid = false;
+    int Error = 0;
+    std::string Target;
+    struct stat St {};
+    TVorFileKey Key;
+    journal::TTrust Trust;
+
+private:
+    std::shared_ptr<TFdGuard> fd_;
+};
 
 }  // namespace vor::fileio

@@ -4,10 +4,10 @@
 
 namespace vor {
 
-TVorFileStamp FileStampOf(const std::string& fileName) {
-    struct stat st {};
+namespace {
+
+TVorFileStamp StampOf(const struct stat& st) {
     TVorFileStamp stamp;
-    if (::stat(fileName.c_str(), &st) != 0) return stamp;
     stamp.Exists = true;
     stamp.Size = static_cast<int64_t>(st.st_size);
     stamp.ModifiedSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
@@ -15,6 +15,20 @@ TVorFileStamp FileStampOf(const std::string& fileName) {
     stamp.Inode = static_cast<uint64_t>(st.st_ino);
     stamp.Device = static_cast<uint64_t>(st.st_dev);
     return stamp;
+}
+
+}  // namespace
+
+TVorFileStamp FileStampOf(const std::string& fileName) {
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) != 0) return {};
+    return StampOf(st);
+}
+
+TVorFileStamp FileStampOfOpen(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return {};
+    return StampOf(st);
 }
 
 }  // namespace vor

@@ -26,5 +26,7 @@ struct TVorFileStamp {
 // The stamp of the file a name leads to (a symbolic link is followed to
 // the file it names).
 TVorFileStamp FileStampOf(const std::string& fileName);
+// The stamp of an open file.
+TVorFileStamp FileStampOfOpen(int fd);
 
 }  // namespace vor

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,86 +15,32 @@
 #include <utility>
 
 #include "text/file_io.h"
+#include "text/file_stamp.h"
 #include "text/save_journal.h"
+#include "text/save_lock.h"
 #include "text/save_record.h"
 #include "text/text_file.h"
 
 namespace vor {
 
-namespace {
+// The files of one save, wherever they were found (in a named namespace:
+// the held save of the header keeps one).
+namespace recovery {
 
-using namespace fileio;
-using journal::TEntry;
-using journal::TKind;
-using journal::TMaker;
-using journal::TSaveId;
-using journal::TTrust;
-
-// Longer is no record or note of ours.
-constexpr size_t kMaxSmallFile = 8192;
-// The unit in which a stopped copy, or a power loss, leaves old and new
-// content side by side.
-constexpr int64_t kBlock = 4096;
-constexpr size_t kChunk = size_t{1} << 20;
-// How long finishing waits for a save of the file that writes it now; as
-// long as a save waits for the lock of its own files.
-constexpr int kFileLockWaitMilliseconds = 10000;
-
-// The file being opened: the regular file its name leads to, open for
-// reading, and its key.
-class TTarget {
-public:
-    explicit TTarget(const std::string& fileName) {
-        try {
-            Target = ResolveWriteTarget(fileName);
-        } catch (const EVorFileError& e) {
-            Error = e.ErrorNumber;
-            return;
-        }
-        const int fd = ::open(Target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (fd < 0) {
-            Error = errno;
-            return;
-        }
-        fd_ = std::make_unique<TFdGuard>(fd);
-        if (::fstat(fd, &St) != 0 || !S_ISREG(St.st_mode)) return;
-        const std::optional<TVorFileKey> key = FileKeyOf(fd);
-        if (!key) {
-            Error = errno;
-            return;
-        }
-        Key = *key;
-        Trust = TTrust::Of(St);
-        Valid = true;
-    }
-    int Fd() const { return fd_ ? fd_->Get() : -1; }
-
-    bool Valid = false;
-    int Error = 0;  // why it is not valid, where the system said (else not a regular file)
-    std::string Target;
-    struct stat St {};
-    TVorFileKey Key;
-    TTrust Trust;
-
-private:
-    std::unique_ptr<TFdGuard> fd_;
-};
-
-// The files of one save, wherever they were found.
 struct TSaveFiles {
-    TSaveId Id;
+    journal::TSaveId Id;
     std::string Backup, NewContent, Record, Note;
     struct timespec Made {};  // the backup's
     // Takes an entry of this save as its file of that kind (the first one
     // found); temporary files belong to no save.
-    void Take(const TEntry& entry) {
+    void Take(const journal::TEntry& entry) {
         std::string* slot = nullptr;
         switch (entry.Kind) {
-        case TKind::Temporary: return;
-        case TKind::Backup: slot = &Backup; break;
-        case TKind::NewContent: slot = &NewContent; break;
-        case TKind::Record: slot = &Record; break;
-        case TKind::Note: slot = &Note; break;
+        case journal::TKind::Temporary: return;
+        case journal::TKind::Backup: slot = &Backup; break;
+        case journal::TKind::NewContent: slot = &NewContent; break;
+        case journal::TKind::Record: slot = &Record; break;
+        case journal::TKind::Note: slot = &Note; break;
         }
         if (slot != nullptr && slot->empty()) *slot = entry.Path;
     }
@@ -105,6 +52,38 @@ struct TSaveFiles {
         return all;
     }
 };
+
+}  // namespace recovery
+
+// What a question saw, held until its answer: the file as looked up for
+// it, and the save with its backup locked against other instances.
+struct TVorHeldSave {
+    fileio::TCheckedFile File;
+    recovery::TSaveFiles Save;
+    std::unique_ptr<fileio::TFdGuard> Backup;
+    struct stat BackupSt {};
+    TVorFileStamp FileStamp;
+    std::string RecordText;
+    TVorFileHolds Holds = fhNeither;
+    std::string NewContent, SpoiledNewContent;  // as the question named them
+};
+
+namespace {
+
+using namespace fileio;
+using journal::TEntry;
+using journal::TKind;
+using journal::TMaker;
+using journal::TSaveId;
+using journal::TTrust;
+using recovery::TSaveFiles;
+
+// Longer is no record or note of ours.
+constexpr size_t kMaxSmallFile = 8192;
+// The unit in which a stopped copy, or a power loss, leaves old and new
+// content side by side.
+constexpr int64_t kBlock = 4096;
+constexpr size_t kChunk = size_t{1} << 20;
 
 // The bytes of a small file of ours; nothing when it is not one.
 std::optional<std::string> ReadSmall(const std::string& path, const TTrust& trust) {
@@ -120,16 +99,40 @@ std::optional<std::string> ReadSmall(const std::string& path, const TTrust& trus
     return text;
 }
 
-std::optional<TVorSaveRecord> ReadRecord(const std::string& path, const TTrust& trust) {
-    if (path.empty()) return std::nullopt;
-    const std::optional<std::string> text = ReadSmall(path, trust);
+// A save's record, and whether it is this user's own (made by this user
+// and writable by no one else: only then do its marks speak for this
+// user's choices).
+struct TRecordRead {
+    std::optional<TVorSaveRecord> Record;
+    std::string Text;
+    bool OwnedHere = false;
+};
+TRecordRead ReadRecordOf(const std::string& path, const TTrust& trust) {
+    TRecordRead read;
+    if (path.empty()) return read;
+    struct stat st {};
+    const int fd = journal::OpenOurFile(path, trust, st, O_RDONLY);
+    if (fd < 0) return read;
+    TFdGuard guard(fd);
+    if (st.st_size < 0 || static_cast<size_t>(st.st_size) > kMaxSmallFile) return read;
+    std::string text(kMaxSmallFile + 1, '\0');
+    const ssize_t got = ReadAt(fd, text.data(), text.size(), 0);
+    if (got < 0 || static_cast<size_t>(got) > kMaxSmallFile) return read;
+    text.resize(static_cast<size_t>(got));
     // A record that cannot be read says nothing: never "finished".
-    return text ? ParseSaveRecord(*text) : std::nullopt;
+    read.Record = ParseSaveRecord(text);
+    read.Text = std::move(text);
+    read.OwnedHere = st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return read;
+}
+
+std::optional<TVorSaveRecord> ReadRecord(const std::string& path, const TTrust& trust) {
+    return ReadRecordOf(path, trust).Record;
 }
 
 // The folders where saves of the file may keep their files: its own, the
 // cache folder, and those that notes of its key there name; each once.
-std::vector<std::string> SaveFolders(const TTarget& file) {
+std::vector<std::string> SaveFolders(const TCheckedFile& file) {
     std::vector<std::string> candidates{FolderOf(file.Target)};
     const std::string cache = FallbackBackupFolder();
     if (!cache.empty()) {
@@ -156,7 +159,7 @@ std::vector<std::string> SaveFolders(const TTarget& file) {
 
 // The file's saves in those folders (temporary files aside), newest backup
 // first, saves without a backup last.
-std::vector<TSaveFiles> SavesOf(const TTarget& file, const std::vector<std::string>& folders) {
+std::vector<TSaveFiles> SavesOf(const TCheckedFile& file, const std::vector<std::string>& folders) {
     std::map<std::pair<uint64_t, std::string>, TSaveFiles> saves;
     for (const std::string& folder : folders) {
         for (const TEntry& entry : journal::EntriesIn(folder)) {
@@ -302,32 +305,73 @@ std::unique_ptr<TFdGuard> OpenNewContent(const TSaveFiles& save, const TTrust& t
     return fd >= 0 ? std::make_unique<TFdGuard>(fd) : nullptr;
 }
 
+// Whether the file, over the length it shares with the longer content, is
+// what a stopped copy leaves and neither content: each block the old bytes
+// or the new ones (or one then the other), somewhere unlike the old
+// content and somewhere unlike the new. Bytes beyond (a line appended
+// since, say) do not hide it. False as well when a file cannot be read.
+bool MixedCopy(int file, int old, int fresh) {
+    const int64_t fileSize = SizeOf(file), oldSize = SizeOf(old), freshSize = SizeOf(fresh);
+    if (fileSize < 0 || oldSize < 0 || freshSize < 0) return false;
+    const int64_t length = std::min(fileSize, std::max(oldSize, freshSize));
+    bool unlikeOld = length > oldSize, unlikeNew = length > freshSize;
+    const size_t chunk = ChunkFor(length);
+    std::vector<char> f(chunk), o(chunk), n(chunk);
+    for (int64_t at = 0; at < length; at += static_cast<int64_t>(chunk)) {
+        const int64_t want = std::min<int64_t>(length - at, static_cast<int64_t>(chunk));
+        const auto fill = [&](int fd, std::vector<char>& buffer, int64_t size) -> int64_t {
+            const int64_t part = std::clamp<int64_t>(size - at, 0, want);
+            if (part == 0) return 0;
+            return ReadAt(fd, buffer.data(), static_cast<size_t>(part), at) == part ? part : -1;
+        };
+        const int64_t nf = fill(file, f, fileSize), no = fill(old, o, oldSize), nn = fill(fresh, n, freshSize);
+        if (nf != want || no < 0 || nn < 0) return false;
+        for (int64_t b = 0; b < nf; b += kBlock) {
+            const int64_t e = std::min(b + kBlock, nf);
+            const auto valid = [&](int64_t count) { return static_cast<size_t>(std::clamp<int64_t>(count - b, 0, e - b)); };
+            const auto i = static_cast<size_t>(b);
+            const size_t size = static_cast<size_t>(e - b);
+            if (!BlockOfAStoppedCopy(&f[i], size, &o[i], valid(no), &n[i], valid(nn))) return false;
+            unlikeOld = unlikeOld || valid(no) < size || std::memcmp(&f[i], &o[i], size) != 0;
+            unlikeNew = unlikeNew || valid(nn) < size || std::memcmp(&f[i], &n[i], size) != 0;
+        }
+    }
+    return unlikeOld && unlikeNew;
+}
+
 // What an opening finds of one ended save.
 struct TFinding {
     TVorInterruptedSaveState State = isChanged;
     std::optional<TVorSaveRecord> Record;
+    bool ChosenHere = false;   // restoring, by this user's own record
     bool NewComplete = false;  // the new content matches the record
+    bool HaveNew = false;      // a new content is there, complete or not
 };
 
 // Where the file (open as `file`) stands against one ended save, whose
 // backup is open as `backup`.
 TFinding Classify(int file, const TSaveFiles& save, int backup, const TTrust& trust) {
     TFinding found;
-    found.Record = ReadRecord(save.Record, trust);
+    const TRecordRead read = ReadRecordOf(save.Record, trust);
+    found.Record = read.Record;
     const std::optional<TVorSaveRecord>& record = found.Record;
     if (record && record->Kept) {
         found.State = isKept;
         return found;
     }
     const std::unique_ptr<TFdGuard> fresh = OpenNewContent(save, trust);
+    found.HaveNew = fresh != nullptr;
     found.NewComplete = record && fresh && FileMatchesSaveRecord(fresh->Get(), *record);
     const auto is = [&](TVorInterruptedSaveState state) {
         found.State = state;
         return found;
     };
-    // The person chose to put the backup back: done once the file holds
-    // it, and never finished over it.
-    if (record && record->Restoring) return is(SameContent(file, backup) ? isUnchanged : isRestoreStopped);
+    // A restore of the backup was begun: done once the file holds it, and
+    // never finished over it.
+    if (record && record->Restoring) {
+        found.ChosenHere = read.OwnedHere;
+        return is(SameContent(file, backup) ? isUnchanged : isRestoreStopped);
+    }
     if (record && FileMatchesSaveRecord(file, *record)) return is(isFinished);
     if (found.NewComplete && HoldsOldOrNew(file, backup, fresh->Get())) return is(isFinishable);
     if (SameContent(file, backup)) return is(isUnchanged);
@@ -335,6 +379,29 @@ TFinding Classify(int file, const TSaveFiles& save, int backup, const TTrust& tr
     // they no longer match their record, and the old ones.
     if (record && fresh && !found.NewComplete && HoldsOldOrNew(file, backup, fresh->Get())) return is(isDamaged);
     return is(isChanged);
+}
+
+// What a question tells of a save: what the file holds, and which copies
+// there are.
+TVorInterruptedSave Described(int file, const TSaveFiles& save, int backup, const TTrust& trust,
+                              const TFinding& finding) {
+    TVorInterruptedSave told;
+    told.Backup = save.Backup;
+    told.State = finding.State;
+    told.ChosenHere = finding.ChosenHere;
+    if (finding.NewComplete) told.NewContent = save.NewContent;
+    else if (finding.HaveNew) told.SpoiledNewContent = save.NewContent;
+    if (SameContent(file, backup)) {
+        told.Holds = fhOld;
+    } else if (finding.Record && FileMatchesSaveRecord(file, *finding.Record)) {
+        told.Holds = fhNew;
+    } else {
+        told.Holds = fhNeither;
+        const std::unique_ptr<TFdGuard> fresh = OpenNewContent(save, trust);
+        told.StoppedCopy = finding.State == isDamaged || finding.State == isUnfinished ||
+                           (fresh && MixedCopy(file, backup, fresh->Get()));
+    }
+    return told;
 }
 
 // Opens a save's backup to settle it, holding it against other openings:
@@ -361,28 +428,41 @@ int OpenBackupToSettle(const std::string& backup, const TTrust& trust, struct st
     return fd;
 }
 
+
 // Finish's answers besides 0 and the system's errors: another writes the
 // file now, or wrote it since it was looked at.
 constexpr int kFileBusy = -1;
 constexpr int kFileChanged = -2;
 
-// Copies the new content over the file through its inode under the file's
-// lock, cuts it to length and syncs it: 0, the system's error, kFileBusy or
-// kFileChanged.
-int Finish(const TTarget& file, const TSaveFiles& save, int backup) {
+// Copies the new content over the file looked up (through a descriptor of
+// that file) under the file's save lock, cuts it to length and syncs it:
+// 0, the system's error, kFileBusy or kFileChanged. Never waits: another
+// instance's save holding the lock leaves the save to a later opening.
+// Room for the new length is made first; a copy that fails part-way all
+// the same puts the old content back where it can.
+int Finish(const TCheckedFile& file, const TSaveFiles& save, int backup) {
     const std::optional<TVorSaveRecord> record = ReadRecord(save.Record, file.Trust);
     if (!record) return errno != 0 ? errno : EIO;
     const std::unique_ptr<TFdGuard> fresh = OpenNewContent(save, file.Trust);
     if (!fresh) return errno != 0 ? errno : EIO;
+    const std::unique_ptr<TVorSaveLock> lock = TVorSaveLock::Take(file.Key, file.St, FolderOf(file.Target), file.Target, 0);
+    if (!lock) return kFileBusy;
     try {
-        TFdGuard to(OpenForUpdate(file.Target, file.Target, &file.St));
-        if (journal::LockForSave(to.Get(), kFileLockWaitMilliseconds) == journal::TLock::Busy) return kFileBusy;
+        if (!file.StillNamed()) return kFileChanged;
+        TFdGuard to(file.OpenForWriting(file.Target));
         // Told again under the lock: a save that wrote the file meanwhile
         // is not written over.
         if (Classify(to.Get(), save, backup, file.Trust).State != isFinishable) return kFileChanged;
         errno = 0;
-        if (!PutBackContent(fresh->Get(), to.Get(), record->Size, detail::TSaveStep::stFinishing))
-            return errno != 0 ? errno : EIO;
+        if (detail::SaveCalls().Allocate(to.Get(), static_cast<off_t>(record->Size)) != 0)
+            return errno != 0 ? errno : ENOSPC;
+        if (!PutBackContent(fresh->Get(), to.Get(), record->Size, detail::TSaveStep::stFinishing)) {
+            const int err = errno != 0 ? errno : EIO;
+            // Stopped part-way: the old content goes back where it can, so
+            // that the file holds one content whole until the next try.
+            PutBackContent(backup, to.Get(), SizeOf(backup));
+            return err;
+        }
         if (::close(to.Release()) != 0) return errno;
         return 0;
     } catch (const EVorFileError& e) {
@@ -435,13 +515,42 @@ std::string CutName(const std::string& leaf, size_t bytes) {
     return leaf.substr(0, end);
 }
 
+constexpr std::string_view kReplacedTag = ".vor-replaced-";
+
+// A copy of what the file holds that an earlier restore made in `dir`
+// (named as KeepCopy names them, this user's or the file's sharers'), or "".
+std::string SameCopyIn(const std::string& dir, const std::string& stem, const TCheckedFile& file) {
+    const std::string prefix = stem + std::string(kReplacedTag);
+    const int64_t size = SizeOf(file.Fd());
+    for (const std::filesystem::directory_entry& entry :
+         std::filesystem::directory_iterator(dir, std::filesystem::directory_options::skip_permission_denied)) {
+        const std::string leaf = entry.path().filename().string();
+        if (leaf.size() != prefix.size() + journal::kSuffixSize || leaf.compare(0, prefix.size(), prefix) != 0) continue;
+        struct stat st {};
+        const int fd = journal::OpenOurFile(entry.path().string(), file.Trust, st, O_RDONLY);
+        if (fd < 0) continue;
+        TFdGuard guard(fd);
+        if (static_cast<int64_t>(st.st_size) == size && SameContent(file.Fd(), fd)) return entry.path().string();
+    }
+    return std::string();
+}
+
 // Keeps what the file holds in a new file beside it (or in the cache
 // folder, when its folder takes no new file), synced: under a temporary
 // name of the file's key until complete, so that a stop leaves only a
-// temporary file that the next opening removes. Answers its name.
-std::string KeepCopy(const TTarget& file, const std::string& fileName) {
+// temporary file that the next opening removes. Answers its name. A copy
+// of the same content that an earlier attempt made is used again.
+std::string KeepCopy(const TCheckedFile& file, const std::string& fileName) {
     // Room for the tag in any folder.
     const std::string stem = CutName(LeafOf(file.Target), 200);
+    for (const std::string& dir : {FolderOf(file.Target), FallbackBackupFolder()}) {
+        if (dir.empty()) continue;
+        try {
+            if (std::string same = SameCopyIn(dir, stem, file); !same.empty()) return same;
+        } catch (const std::filesystem::filesystem_error&) {
+            // A folder that cannot be listed holds no copy to use.
+        }
+    }
     std::string dir = FolderOf(file.Target);
     std::string temp = journal::TempPattern(dir, LeafOf(file.Target), file.Key);
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
@@ -470,7 +579,7 @@ std::string KeepCopy(const TTarget& file, const std::string& fileName) {
     if (!CopyFileContent(file.Fd(), fd, copied, detail::TSaveStep::stRestoring) || detail::SaveCalls().FSync(fd) != 0)
         fail(errno);
     for (int attempt = 0;; ++attempt) {
-        const std::string name = Joined(dir, stem + ".vor-replaced-" + RandomSuffix());
+        const std::string name = Joined(dir, stem + std::string(kReplacedTag) + RandomSuffix());
         if (detail::SaveCalls().Rename(temp.c_str(), name.c_str(), true) == 0) {
             SyncFolder(dir);
             return name;
@@ -481,7 +590,8 @@ std::string KeepCopy(const TTarget& file, const std::string& fileName) {
 
 // Rewrites the record beside a save's backup (under a temporary name of
 // this process first, so that a stop leaves the old record or the new
-// one); false when that failed.
+// one); false when that failed. Its group may read it, not write it: its
+// marks are this user's.
 bool WriteRecordText(const TSaveFiles& save, const std::string& text) {
     const std::string dir = FolderOf(save.Backup);
     const std::optional<TEntry> entry = journal::ParseLeaf(LeafOf(save.Backup));
@@ -497,8 +607,8 @@ bool WriteRecordText(const TSaveFiles& save, const std::string& text) {
         struct stat backup {};
         try {
             detail::WriteFully(fd, text.data(), text.size(), temp, detail::SaveCalls().Write);
-            written = ::lstat(save.Backup.c_str(), &backup) == 0 &&
-                      journal::ShareLikeFile(fd, backup) && detail::SaveCalls().FSync(fd) == 0 &&
+            written = ::lstat(save.Backup.c_str(), &backup) == 0 && journal::ShareLikeFile(fd, backup, false) &&
+                      detail::SaveCalls().FSync(fd) == 0 &&
                       detail::SaveCalls().Rename(temp.c_str(), SaveRecordOf(save.Backup).c_str(), false) == 0;
         } catch (const EVorFileError&) {
             written = false;
@@ -517,7 +627,7 @@ bool WriteRecordText(const TSaveFiles& save, const std::string& text) {
 // its new content is still known complete); the note goes, the copies
 // stay.
 bool MarkKept(const TSaveFiles& save, const std::optional<TVorSaveRecord>& record) {
-    TVorSaveRecord kept = record.value_or(TVorSaveRecord{-1, {}, false, false});
+    TVorSaveRecord kept = record.value_or(TVorSaveRecord{-1, {}, false, false, false});
     kept.Kept = true;
     kept.Restoring = false;
     if (!WriteRecordText(save, FormatSaveRecord(kept))) return false;
@@ -562,20 +672,68 @@ THeld Hold(const TSaveFiles& save, const TTrust& trust) {
     return held;
 }
 
-TVorInterruptedSave Told(const std::string& backup, TVorInterruptedSaveState state,
-                         const std::string& fresh = std::string()) {
+TVorInterruptedSave Told(const std::string& backup, TVorInterruptedSaveState state) {
     TVorInterruptedSave told;
     told.Backup = backup;
     told.State = state;
-    told.NewContent = fresh;
     return told;
 }
 
-TVorInterruptedSave Unfinished(const TSaveFiles& save, int err, const std::string& fresh) {
-    TVorInterruptedSave asked = Told(save.Backup, isUnfinished, fresh);
-    asked.Reason = std::strerror(err);
-    asked.ErrorNumber = err;
+// Keeps the save held, with what the question tells of it, for the answer.
+void HoldFor(TVorInterruptedSave& asked, const TCheckedFile& file, const TSaveFiles& save, THeld& held) {
+    auto kept = std::make_shared<TVorHeldSave>(TVorHeldSave{file, save, std::move(held.Backup), held.St,
+                                                            FileStampOfOpen(file.Fd()),
+                                                            ReadRecordOf(save.Record, file.Trust).Text, asked.Holds,
+                                                            asked.NewContent, asked.SpoiledNewContent});
+    asked.Held = std::move(kept);
+}
+
+// Whether `path` still names the file that `st` describes.
+bool Names(const std::string& path, const struct stat& st) {
+    struct stat now {};
+    return ::lstat(path.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino;
+}
+
+// Under the file's save lock: the file and the save are as the question
+// saw them; else throws ffReplaced or ffChanged.
+void CheckAsAsked(const TVorHeldSave& held, const std::string& fileName) {
+    if (!held.File.StillNamed()) ThrowFileError("Cannot answer for file", fileName, ffReplaced);
+    const bool same = FileStampOfOpen(held.File.Fd()) == held.FileStamp && Names(held.Save.Backup, held.BackupSt) &&
+                      ReadRecordOf(held.Save.Record, held.File.Trust).Text == held.RecordText &&
+                      (held.NewContent.empty() || ::access(held.NewContent.c_str(), F_OK) == 0) &&
+                      (held.SpoiledNewContent.empty() || ::access(held.SpoiledNewContent.c_str(), F_OK) == 0);
+    if (!same) ThrowFileError("Cannot answer for file", fileName, ffChanged);
+}
+
+// The save of a backup as it is now, held and described, as a question
+// would have seen it.
+TVorInterruptedSave AskedNow(const std::string& fileName, const std::string& backup) {
+    const TCheckedFile file(fileName);
+    if (!file.Valid && file.Error != 0) ThrowFileError("Cannot restore file", fileName, file.Error);
+    if (!file.Valid) ThrowFileError("Cannot restore file", fileName, ffNotRegular);
+    const std::optional<TEntry> entry = journal::ParseLeaf(LeafOf(backup));
+    if (!entry || entry->Kind != TKind::Backup || entry->Key != file.Key)
+        ThrowFileError("Cannot restore file", fileName, ffReplaced);
+    const std::optional<TSaveFiles> save = SaveOfBackup(backup);
+    if (!save) ThrowFileError("Cannot restore file", fileName, ffReplaced);
+    // Another opening settling the same backup, or a save still running,
+    // holds it; where the file system keeps no locks, the process tells.
+    THeld held = Hold(*save, file.Trust);
+    if (held.Gone) ThrowFileError("Cannot read the backup", backup, ENOENT);
+    if (!held.Backup && held.Why == isRunning) ThrowFileError("Cannot restore file", fileName, EBUSY);
+    if (!held.Backup) ThrowFileError("Cannot read the backup", backup, EACCES);
+    const TFinding finding = Classify(file.Fd(), *save, held.Backup->Get(), file.Trust);
+    TVorInterruptedSave asked = Described(file.Fd(), *save, held.Backup->Get(), file.Trust, finding);
+    HoldFor(asked, file, *save, held);
     return asked;
+}
+
+// The file's save lock for an answer, waiting as a save does.
+std::shared_ptr<TVorSaveLock> LockForAnswer(const TVorHeldSave& held, const std::string& fileName) {
+    std::shared_ptr<TVorSaveLock> lock = TVorSaveLock::Take(held.File.Key, held.File.St, FolderOf(held.File.Target),
+                                                            fileName, TVorSaveLock::kWaitMilliseconds);
+    if (!lock) ThrowFileError("Cannot answer for file", fileName, EBUSY);
+    return lock;
 }
 
 }  // namespace
@@ -585,7 +743,7 @@ std::string SaveRecordOf(const std::string& backup) { return journal::Sibling(ba
 std::vector<TVorInterruptedSave> FindInterruptedSaves(const std::string& fileName) {
     std::vector<TVorInterruptedSave> found;
     try {
-        const TTarget file(fileName);
+        const TCheckedFile file(fileName);
         if (!file.Valid) return found;
         for (const TSaveFiles& save : SavesOf(file, SaveFolders(file))) {
             if (save.Backup.empty()) continue;
@@ -599,7 +757,7 @@ std::vector<TVorInterruptedSave> FindInterruptedSaves(const std::string& fileNam
             if (fd < 0) continue;
             TFdGuard backup(fd);
             const TFinding finding = Classify(file.Fd(), save, fd, file.Trust);
-            found.push_back(Told(save.Backup, finding.State, finding.NewComplete ? save.NewContent : std::string()));
+            found.push_back(Described(file.Fd(), save, fd, file.Trust, finding));
         }
     } catch (const std::exception&) {
         // Nothing more can be told.
@@ -610,10 +768,13 @@ std::vector<TVorInterruptedSave> FindInterruptedSaves(const std::string& fileNam
 
 void RemoveEndedSaveLeftovers(const std::string& fileName) {
     try {
-        const TTarget file(fileName);
+        const TCheckedFile file(fileName);
         if (!file.Valid) return;
         const std::vector<std::string> folders = SaveFolders(file);
         for (const std::string& folder : folders) journal::RemoveEndedTemporaries(folder, {file.Key}, file.Trust);
+        // The lock files a killed save left: taken (where no save holds
+        // them) and so removed.
+        TVorSaveLock::Take(file.Key, file.St, FolderOf(file.Target), fileName, 0);
         for (const TSaveFiles& save : SavesOf(file, folders)) {
             if (!save.Backup.empty() || MakerOfSave(save, file.Trust) != TMaker::Ended) continue;
             // A complete new content is a copy the person had, unless the
@@ -640,13 +801,13 @@ TVorSettledSaves SettleInterruptedSaves(const std::string& fileName) {
     TVorSettledSaves settled;
     try {
         RemoveEndedSaveLeftovers(fileName);
-        const TTarget file(fileName);
+        const TCheckedFile file(fileName);
         if (!file.Valid) return settled;
         // Newest first: the file reflects the last save that touched it;
         // once that one is settled, older ones are told against the result.
         for (const TSaveFiles& save : SavesOf(file, SaveFolders(file))) {
             if (save.Backup.empty()) continue;
-            const THeld held = Hold(save, file.Trust);
+            THeld held = Hold(save, file.Trust);
             if (held.Gone) continue;
             if (!held.Backup) {
                 settled.LeftAlone.push_back(Told(save.Backup, held.Why));
@@ -654,18 +815,29 @@ TVorSettledSaves SettleInterruptedSaves(const std::string& fileName) {
             }
             const int backup = held.Backup->Get();
             const TFinding finding = Classify(file.Fd(), save, backup, file.Trust);
-            const std::string fresh = finding.NewComplete ? save.NewContent : std::string();
+            const auto ask = [&](TVorInterruptedSaveState state, int err = 0) {
+                TFinding as = finding;
+                as.State = state;
+                TVorInterruptedSave asked = Described(file.Fd(), save, backup, file.Trust, as);
+                if (err != 0) {
+                    asked.Reason = std::strerror(err);
+                    asked.ErrorNumber = err;
+                }
+                HoldFor(asked, file, save, held);
+                settled.Asked.push_back(std::move(asked));
+            };
             switch (finding.State) {
             case isFinishable:
                 if (const int err = Finish(file, save, backup); err == 0) {
                     RemoveSave(save);
                     ++settled.Finished;
+                    if (finding.Record && finding.Record->Restore) ++settled.FinishedRestores;
                 } else if (err == kFileBusy || err == kFileChanged) {
                     // Another writes the file now: its turn first.
                     settled.LeftAlone.push_back(Told(save.Backup, isRunning));
                 } else {
                     // The save stays as it was: the next opening tries again.
-                    settled.Asked.push_back(Unfinished(save, err, fresh));
+                    ask(isUnfinished, err);
                 }
                 break;
             case isFinished:
@@ -674,13 +846,13 @@ TVorSettledSaves SettleInterruptedSaves(const std::string& fileName) {
                 if (detail::SaveCalls().FSync(file.Fd()) == 0) {
                     RemoveSave(save);
                 } else {
-                    settled.Asked.push_back(Unfinished(save, errno, fresh));
+                    ask(isUnfinished, errno);
                 }
                 break;
             case isUnchanged: RemoveSave(save); break;
             case isDamaged:
             case isRestoreStopped:
-            case isChanged: settled.Asked.push_back(Told(save.Backup, finding.State, fresh)); break;
+            case isChanged: ask(finding.State); break;
             case isKept:
             case isRunning:
             case isUnreadable:
@@ -694,52 +866,61 @@ TVorSettledSaves SettleInterruptedSaves(const std::string& fileName) {
     return settled;
 }
 
-std::string RestoreSaveBackup(const std::string& fileName, const std::string& backup, std::string* copyMade) {
-    const TTarget file(fileName);
-    if (!file.Valid && file.Error != 0) ThrowFileError("Cannot restore file", fileName, file.Error);
-    if (!file.Valid) ThrowFileError("Cannot restore file", fileName, ffNotRegular);
-    const std::optional<TEntry> entry = journal::ParseLeaf(LeafOf(backup));
-    if (!entry || entry->Kind != TKind::Backup || entry->Key != file.Key)
-        ThrowFileError("Cannot restore file", fileName, ffReplaced);
-    const std::optional<TSaveFiles> save = SaveOfBackup(backup);
-    if (!save) ThrowFileError("Cannot restore file", fileName, ffReplaced);
-    // Another opening putting the same backup back, or a save still
-    // running, holds it; where the file system keeps no locks, the
-    // process tells.
-    const THeld held = Hold(*save, file.Trust);
-    if (held.Gone) ThrowFileError("Cannot read the backup", backup, ENOENT);
-    if (!held.Backup && held.Why == isRunning) ThrowFileError("Cannot restore file", fileName, EBUSY);
-    if (!held.Backup) ThrowFileError("Cannot read the backup", backup, EACCES);
+std::string RestoreSaveBackup(const std::string& fileName, const TVorInterruptedSave& asked, std::string* copyMade) {
+    if (!asked.Held || !asked.Held->Backup) ThrowFileError("Cannot restore file", fileName, ffChanged);
+    const TVorHeldSave& held = *asked.Held;
+    const TCheckedFile& file = held.File;
+    const TSaveFiles& save = held.Save;
     const int from = held.Backup->Get();
+    const std::shared_ptr<TVorSaveLock> lock = LockForAnswer(held, fileName);
+    CheckAsAsked(held, fileName);
     if (IsFileReadOnly(file.Target)) ThrowFileError("Cannot restore file", fileName, ffReadOnly);
     if (SameContent(file.Fd(), from)) {
-        RemoveSave(*save);
+        RemoveSave(save);
         return std::string();
     }
     const std::string copy = KeepCopy(file, fileName);
     if (copyMade != nullptr) *copyMade = copy;
     // Never finished over the restored content, should this restore stop.
-    const std::optional<std::string> recordText = ReadSmall(save->Record, file.Trust);
-    std::optional<TVorSaveRecord> record = recordText ? ParseSaveRecord(*recordText) : std::nullopt;
+    std::optional<TVorSaveRecord> record = ParseSaveRecord(held.RecordText);
     if (record && !record->Restoring) {
         record->Restoring = true;
-        if (!WriteRecordText(*save, FormatSaveRecord(*record)))
+        if (!WriteRecordText(save, FormatSaveRecord(*record)))
             ThrowFileError("Cannot restore file", fileName, errno != 0 ? errno : EIO);
     }
     try {
-        // Written through in place, as a save: every hard link sees the
-        // old content again, and a stop half-way is finished by the next
-        // opening.
-        TVorEditFileWriter writer(fileName, wwInPlace);
+        // Written through in place, to the file the question was about, as
+        // a save: every hard link sees the old content again, and a stop
+        // half-way is finished by the next opening.
+        TVorWriteOptions options;
+        options.Way = wwInPlace;
+        options.Expected = held.FileStamp;
+        options.Restore = true;
+        options.Lock = lock;
+        TVorEditFileWriter writer(fileName, file, options);
         WriteContentOf(from, writer, fileName);
         writer.Commit();
     } catch (const EVorFileError& e) {
         // The file is as it was: the save is asked about again.
-        if (e.KeptBackup.empty() && recordText) WriteRecordText(*save, *recordText);
+        if (e.KeptBackup.empty() && !held.RecordText.empty()) WriteRecordText(save, held.RecordText);
         throw;
     }
-    RemoveSave(*save);
+    RemoveSave(save);
     return copy;
+}
+
+std::string RestoreSaveBackup(const std::string& fileName, const std::string& backup, std::string* copyMade) {
+    return RestoreSaveBackup(fileName, AskedNow(fileName, backup), copyMade);
+}
+
+void RemoveSaveBackup(const std::string& fileName, const TVorInterruptedSave& asked) {
+    if (!asked.Held || !asked.Held->Backup) ThrowFileError("Cannot remove the backup of", fileName, ffChanged);
+    const TVorHeldSave& held = *asked.Held;
+    const std::shared_ptr<TVorSaveLock> lock = LockForAnswer(held, fileName);
+    CheckAsAsked(held, fileName);
+    // The copies are all that is left of either content.
+    if (held.Holds == fhNeither) ThrowFileError("Cannot remove the backup of", fileName, EPERM);
+    if (!RemoveSave(held.Save)) ThrowFileError("Cannot remove the backup of", fileName, EIO);
 }
 
 bool RemoveSaveBackup(const std::string& backup) {
@@ -759,21 +940,31 @@ bool KeepSaveBackup(const std::string& backup) {
     return MarkKept(*save, ReadRecord(save->Record, trust));
 }
 
-void KeepEndedSaves(const std::string& fileName) {
+TVorQuietlySettled SettleWithoutQuestion(const std::string& fileName) {
+    TVorQuietlySettled result;
     try {
-        const TTarget file(fileName);
-        if (!file.Valid) return;
-        for (const TSaveFiles& save : SavesOf(file, SaveFolders(file))) {
-            if (save.Backup.empty()) continue;
-            const THeld held = Hold(save, file.Trust);
-            if (!held.Backup) continue;
-            const std::optional<TVorSaveRecord> record = ReadRecord(save.Record, file.Trust);
-            if (record && record->Kept) continue;
-            MarkKept(save, record);
+        TVorSettledSaves settled = SettleInterruptedSaves(fileName);
+        result.Finished = settled.Finished;
+        // Newest first, as they touched the file.
+        for (auto asked = settled.Asked.rbegin(); asked != settled.Asked.rend(); ++asked) {
+            try {
+                if (asked->Holds == fhOld) {
+                    RemoveSaveBackup(fileName, *asked);
+                    ++result.KeptOld;
+                } else if (asked->Holds == fhNeither) {
+                    RestoreSaveBackup(fileName, *asked);
+                    ++result.KeptOld;
+                } else {
+                    result.Failed = true;
+                }
+            } catch (const std::exception&) {
+                result.Failed = true;
+            }
         }
     } catch (const std::exception&) {
-        // Unmarked saves are asked about at the next opening.
+        result.Failed = true;
     }
+    return result;
 }
 
 }  // namespace vor

@@ -23,44 +23,69 @@
 //                   content unless that is complete and the file does not
 //                   hold it
 //   kept         the save is asked about no more: the person knowingly
-//                saved over the file opened as it was, or a later save of
-//                the file succeeded (the record says so)
+//                saved over the file opened as it was, or a save of the
+//                same document succeeded after this one failed (the
+//                record says so)
 //                -> nothing; its copies stay until the person removes them
 //   finishable   its new content is complete, and each block of the file
 //                holds the old or the new content at its offset (what a
 //                stopped copy leaves, in either direction)
-//                -> finished under the file's lock: the new content is
-//                   written over the file through its inode (every link
-//                   sees it), cut to length and synced; then the save's
-//                   files go. No question.
+//                -> finished under the file's save lock (save_lock.h),
+//                   through the file looked up: room is made for the new
+//                   length first, the new content is written over the
+//                   file through its inode (every link sees it), cut to
+//                   length and synced; then the save's files go. No
+//                   question. A save of a restore is told as a restore.
 //   unfinished   finishable, but finishing failed (a full disk, say), or
 //                the file holds the new content but cannot be synced
-//                -> the question, which says why and names both copies;
-//                   the default opens the file as it is and keeps them, and
-//                   the next opening tries again
+//                -> a finish that failed part-way puts the old content
+//                   back where it can; the save stays, and the question
+//                   says why, what the file holds and names both copies;
+//                   the default opens the file as it is and keeps them,
+//                   and the next opening tries again
 //   finished     the file holds exactly the recorded content, synced
 //                -> its files go
 //   unchanged    the file holds the backup's content -> its files go
 //   damaged      the new content is there but not complete (damaged since),
 //                and each block of the file holds the old bytes or those
 //                -> the question, Restore the default
-//   restore stopped  the person chose to put the backup back, and that
-//                stopped before it touched the file (the record says
-//                "restoring") -> the question, Restore the default; never
-//                finished
+//   restore stopped  a restore of the save's backup stopped before it
+//                touched the file (the record says "restoring") -> the
+//                question, never finished; Restore the default only where
+//                this user's own record says this user chose it
 //   changed      anything else: another program wrote the file since, or
-//                the person saved over the file opened as it was, or the
-//                new content is gone -> the question, the default keeps the
-//                file as it is, and every copy
+//                a save that knew nothing of this one, or the new content
+//                is gone -> the question, the default keeps the file as it
+//                is, and every copy
 //
-// Restoring is an in-place save of the backup's content (text_file.h), so
-// that a restore stopped half-way is finished by the next opening like any
-// save. What the file held is first kept in a copy beside it (or in the
-// cache folder), written under a temporary name and renamed once complete;
-// the save is marked "restoring" meanwhile, so that it is never finished
-// over the restored content. A later successful save of the file ends the
-// questions about it as about any ended save.
+// Every question says what the file holds: the old content whole, the new
+// one whole, or neither; and for neither whether its blocks are those of a
+// stopped copy (then it is damaged). No answer removes the only whole copy
+// of a content while the file holds neither: deleting the copies is not
+// offered then.
+//
+// An asked save stays held (its backup locked) until the answer is carried
+// out, so that no other instance settles or removes it meanwhile; the
+// answer takes the file's save lock and is carried out only if the file
+// (the one looked up for the question, by its stamp) and the save's files
+// are still as the question saw them. Otherwise it throws ffChanged or
+// ffReplaced, and the program asks again.
+//
+// Restoring is an in-place save of the backup's content (text_file.h) to
+// the file looked up for the question, so that a restore stopped half-way
+// is finished by the next opening like any save. What the file held is
+// first kept in a copy beside it (or in the cache folder), written under a
+// temporary name and renamed once complete (a copy of the same content
+// made by an earlier attempt is used again); the save is marked
+// "restoring" meanwhile, so that it is never finished over the restored
+// content.
+//
+// A save ends the question about an interrupted save only when its
+// document knew of it (KeepSaveBackup): a save of its own that failed, or
+// one whose question the person answered by opening the file as it is. A
+// restore ends only the save it restores.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,54 +105,94 @@ enum class TVorInterruptedSaveState {
 };
 using enum TVorInterruptedSaveState;
 
+// What the file holds, as a question tells it.
+enum class TVorFileHolds { fhOld, fhNew, fhNeither };
+using enum TVorFileHolds;
+
+// An asked save held for its answer, with what the question saw.
+struct TVorHeldSave;
+
 struct TVorInterruptedSave {
     std::string Backup;  // the old content
     TVorInterruptedSaveState State = isRunning;
-    std::string NewContent;  // the complete new content; "" when there is none
-    std::string Reason;      // unfinished: why (the system's words)
-    int ErrorNumber = 0;     // unfinished: the system's error, where it said
+    std::string NewContent;         // the complete new content; "" when there is none
+    std::string SpoiledNewContent;  // a new content no longer complete ("" when none): Restore and Delete remove it
+    TVorFileHolds Holds = fhNeither;
+    // fhNeither: the file's blocks are those of a copy of one content over
+    // the other that stopped (it is damaged), perhaps changed since.
+    bool StoppedCopy = false;
+    // Restore stopped: this user's own record says that this user chose it.
+    bool ChosenHere = false;
+    std::string Reason;   // unfinished: why (the system's words)
+    int ErrorNumber = 0;  // unfinished: the system's error, where it said
+    // Asked saves: held against other instances until the answer.
+    std::shared_ptr<TVorHeldSave> Held;
 };
 
 // The file's interrupted saves that have a backup, oldest first, each with
-// its state; nothing is changed. Never throws.
+// its state; nothing is changed and nothing held. Never throws.
 std::vector<TVorInterruptedSave> FindInterruptedSaves(const std::string& fileName);
 
 struct TVorSettledSaves {
-    int Finished = 0;                            // saves finished
-    std::vector<TVorInterruptedSave> Asked;      // for the person, oldest first
+    int Finished = 0;                            // saves finished, restores among them
+    int FinishedRestores = 0;                    // of those, restores the person had chosen
+    std::vector<TVorInterruptedSave> Asked;      // for the person, oldest first, held
     std::vector<TVorInterruptedSave> LeftAlone;  // running or unreadable: to be told
 };
 // Settles the file's interrupted saves that need no question: leftovers go,
 // finishable saves are finished, finished and unchanged ones removed. A save
-// that cannot be finished (the disk fails) stays as it is and is asked
-// about as unfinished. Never throws.
+// that cannot be finished stays and is asked about as unfinished; a save
+// whose file another instance's save holds is left alone at once. Never
+// throws.
 TVorSettledSaves SettleInterruptedSaves(const std::string& fileName);
 
 // Removes what ended saves of the file left and nothing needs (part of
 // SettleInterruptedSaves). Never throws.
 void RemoveEndedSaveLeftovers(const std::string& fileName);
 
-// Writes the backup's content over the file in place (every hard link sees
-// it) as a save in place does, then removes the save's files, its complete
-// new content included. What the file held is kept first in a copy beside
-// it (or in the cache folder) unless it is the backup's content; the answer
-// names the copy ("" when none was made), and so does `copyMade` as soon as
-// it exists. Throws EVorFileError when that fails, or when the backup is
-// not of this file or its save may still run; every copy then stays.
+// The answers to a question about `asked` (one of SettleInterruptedSaves'
+// Asked). Each takes the file's save lock (waiting as a save does) and is
+// carried out only if the file and the save are still as the question saw
+// them; else it throws EVorFileError with ffChanged (the file or the save
+// changed: ask again) or ffReplaced (the name leads to another file now).
+//
+// Restore: writes the backup's content over the file looked up for the
+// question, in place (every hard link sees it), as a save in place does,
+// then removes the save's files, its new content included. What the file
+// held is kept first in a copy beside it (or in the cache folder) unless
+// it is the backup's content; the answer names the copy ("" when none was
+// needed), and so does `copyMade` as soon as it exists. Throws
+// EVorFileError when that fails; every copy then stays.
+std::string RestoreSaveBackup(const std::string& fileName, const TVorInterruptedSave& asked,
+                              std::string* copyMade = nullptr);
+// The same for the save of that backup as it is now (no question before).
 std::string RestoreSaveBackup(const std::string& fileName, const std::string& backup,
                               std::string* copyMade = nullptr);
-// Removes a backup that the person no longer wants, with the rest of its
-// save's files, its complete new content included; false when the backup
-// could not be removed (or its save may still run).
+// Delete: removes the backup and the rest of the save's files, its new
+// content included. Refused (EPERM) while the file holds neither content
+// whole, since the copies are then all that is left of both; throws
+// EVorFileError (EIO) when a file could not be removed.
+void RemoveSaveBackup(const std::string& fileName, const TVorInterruptedSave& asked);
+// The same for the save of that backup as it is now; false when it was not
+// removed.
 bool RemoveSaveBackup(const std::string& backup);
-// The person saved over the file they opened as it was: its save is asked
-// about no more, and its backup and new content stay where they are. False
-// when it could not be marked (the next opening then asks again).
+// The person saved over the file they opened as it was, or a save of
+// theirs that had failed was followed by one that succeeded: that save is
+// asked about no more, and its backup and new content stay where they are.
+// False when it could not be marked (the next opening then asks again).
 bool KeepSaveBackup(const std::string& backup);
-// A save of the file succeeded: the ended saves of it that would be asked
-// about are marked as kept. Never throws.
-void KeepEndedSaves(const std::string& fileName);
 // The record beside a backup.
 std::string SaveRecordOf(const std::string& backup);
+
+// Settles the interrupted saves of a file the program itself reads and
+// writes in place (its settings) without a question: what can be finished
+// is; a save that cannot leaves the old content in the file, put back when
+// the file holds neither. Never throws.
+struct TVorQuietlySettled {
+    int Finished = 0;
+    int KeptOld = 0;     // saves given up, the file holding the old content
+    bool Failed = false;  // a save could be neither finished nor given up (it stays)
+};
+TVorQuietlySettled SettleWithoutQuestion(const std::string& fileName);
 
 }  // namespace vor

@@ -195,13 +195,13 @@ int OpenOurFile(const std::string& path, const TTrust& trust, struct stat& st, i
     return fd;
 }
 
-bool ShareLikeFile(int fd, const struct stat& file) {
+bool ShareLikeFile(int fd, const struct stat& file, bool groupWrite) {
     mode_t mode = S_IRUSR | S_IWUSR;
     struct stat own {};
     if (::fstat(fd, &own) != 0) return false;
     // The group's bits only where the file's group is this file's too.
     if (own.st_gid == file.st_gid || ::fchown(fd, static_cast<uid_t>(-1), file.st_gid) == 0)
-        mode |= file.st_mode & (S_IRGRP | S_IWGRP);
+        mode |= file.st_mode & (groupWrite ? (S_IRGRP | S_IWGRP) : S_IRGRP);
     return ::fchmod(fd, mode) == 0;
 }
 

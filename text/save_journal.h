@@ -128,7 +128,9 @@ int OpenOurFile(const std::string& path, const TTrust& trust, struct stat& st, i
 // no more open than that file's. A group this user may not give (not one
 // of its groups) leaves the file to the owner alone. False when the mode
 // cannot be set.
-bool ShareLikeFile(int fd, const struct stat& file);
+// `groupWrite` false: the group may read it only (a record, which is only
+// ever replaced, never written into, and whose marks tell who chose what).
+bool ShareLikeFile(int fd, const struct stat& file, bool groupWrite = true);
 
 enum class TLock { Held, Busy, Unsupported };
 // Takes the save's lock on a file it made (writable), retrying for up to

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <charconv>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace vor {
@@ -37,6 +39,7 @@ constexpr std::string_view kHashKey = "sha256 ";
 constexpr std::string_view kHexDigits = "0123456789abcdef";
 constexpr std::string_view kKept = "kept\n";
 constexpr std::string_view kRestoring = "restoring\n";
+constexpr std::string_view kRestore = "restore\n";
 
 // Takes `key`, the value and its line break off the front of `text`;
 // nothing when the text does not start so.
@@ -63,6 +66,8 @@ std::string FormatSaveRecord(const TVorSaveRecord& record) {
         text += kHexDigits[byte & 15];
     }
     text += '\n';
+    // Always in this order, each at most once: what is written reads back.
+    if (record.Restore) text += kRestore;
     if (record.Kept) text += kKept;
     if (record.Restoring) text += kRestoring;
     return text;
@@ -81,13 +86,15 @@ std::optional<TVorSaveRecord> ParseSaveRecord(std::string_view text) {
     if (error != std::errc() || end != size->data() + size->size() || record.Size < 0) return std::nullopt;
     const std::optional<std::string_view> hash = TakeLine(text, kHashKey);
     if (!hash || hash->size() != 2 * record.Sha256.size()) return std::nullopt;
-    if (text == kKept) {
-        record.Kept = true;
-    } else if (text == kRestoring) {
-        record.Restoring = true;
-    } else if (!text.empty()) {
-        return std::nullopt;
+    // The marks in the order FormatSaveRecord writes them, each at most
+    // once; anything else is no record.
+    for (const auto& [line, mark] : {std::pair{kRestore, &TVorSaveRecord::Restore}, std::pair{kKept, &TVorSaveRecord::Kept},
+                                     std::pair{kRestoring, &TVorSaveRecord::Restoring}}) {
+        if (text.substr(0, line.size()) != line) continue;
+        record.*mark = true;
+        text.remove_prefix(line.size());
     }
+    if (!text.empty()) return std::nullopt;
     for (size_t i = 0; i < record.Sha256.size(); ++i) {
         const size_t high = kHexDigits.find((*hash)[2 * i]);
         const size_t low = kHexDigits.find((*hash)[2 * i + 1]);

@@ -27,6 +27,10 @@
 //
 // A save whose backup the person chose to put back is marked "restoring"
 // until the file holds the backup's content: it is never finished again.
+// The save that puts it back (itself a save in place) is marked "restore",
+// so that an opening that finishes it tells it as a restore. The marks
+// follow the digest in this order, each at most once: "restore", "kept",
+// "restoring".
 //
 // Anything else (cut short, changed, too long) is no record.
 
@@ -64,6 +68,7 @@ struct TVorSaveRecord {
     TVorSha256 Sha256{};
     bool Kept = false;       // asked about no more
     bool Restoring = false;  // the backup is being put back: never finished
+    bool Restore = false;    // this save is itself a restore (a backup's content put back)
 };
 
 std::string FormatSaveRecord(const TVorSaveRecord& record);

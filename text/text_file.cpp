@@ -31,6 +31,7 @@
 #include "text/interrupted_save.h"
 #include "text/large_pages.h"
 #include "text/save_journal.h"
+#include "text/save_lock.h"
 #include "text/text_form.h"
 
 namespace vor {
@@ -122,8 +123,17 @@ int SystemRename(const char* from, const char* to, bool noReplace) {
 
 uint64_t SystemDeviceOf(const struct stat& st) { return static_cast<uint64_t>(st.st_dev); }
 
-constexpr detail::TSaveCalls kSystemSaveCalls{::write,        ::pwrite,       ::fsync, ::ftruncate,
-                                              SystemRename,   SystemDeviceOf, ::unlink, nullptr};
+int SystemAllocate(int fd, off_t size) {
+    if (size <= 0) return 0;
+    // The call itself, not posix_fallocate: where a file system cannot
+    // reserve room, its emulation would write into the file. The length
+    // stays: a copy stopped half-way leaves only old and new bytes.
+    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0) return 0;
+    return errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL ? 0 : -1;
+}
+
+constexpr detail::TSaveCalls kSystemSaveCalls{::write,        ::pwrite,       ::fsync,  ::ftruncate,   SystemRename,
+                                              SystemDeviceOf, ::unlink,       SystemAllocate, nullptr};
 detail::TSaveCalls gSaveCalls = kSystemSaveCalls;
 
 }  // namespace
@@ -443,20 +453,49 @@ std::string TVorEditFileReader::ReadLine() {
 
 // --- TVorEditFileWriter ---------------------------------------------------------------
 
-TVorEditFileWriter::TVorEditFileWriter(const std::string& fileName, TVorWriteWay way) : fileName_(fileName) {
-    buffer_.reserve(kWriteBufferSize);
-    target_ = ResolveWriteTarget(fileName);
-    stem_ = LeafOf(target_);
+TVorEditFileWriter::TVorEditFileWriter(const std::string& fileName, TVorWriteOptions options)
+    : options_(std::move(options)), fileName_(fileName) {
+    // The one lookup of the name: from here on the file found is taken.
+    const TCheckedFile file(fileName);
+    if (!file.Valid && file.Error != ENOENT) {
+        if (file.Error != 0) ThrowFileError("Cannot save file", fileName, file.Error);
+        ThrowFileError("Cannot save file", fileName, kNotRegular);
+    }
+    if (!file.Valid) {
+        // No file yet: the name the link leads to, or the name itself.
+        target_ = file.Target.empty() ? fileName : file.Target;
+    }
+    Open(file, file.Valid);
+}
 
+TVorEditFileWriter::TVorEditFileWriter(const std::string& fileName, const TCheckedFile& file, TVorWriteOptions options)
+    : options_(std::move(options)), fileName_(fileName) {
+    if (!file.Valid) ThrowFileError("Cannot save file", fileName, file.Error != 0 ? file.Error : ENOENT);
+    Open(file, true);
+}
+
+void TVorEditFileWriter::Open(const TCheckedFile& file, bool exists) {
+    buffer_.reserve(kWriteBufferSize);
+    if (exists) target_ = file.Target;
+    stem_ = LeafOf(target_);
     struct stat& st = targetStat_;
-    const bool exists = ::stat(target_.c_str(), &st) == 0;
-    if (!exists && errno != ENOENT) ThrowFileError("Cannot save file", fileName, errno);
-    if (!exists && way == wwInPlace) ThrowFileError("Cannot save file", fileName, ENOENT);
-    if (exists && !S_ISREG(st.st_mode)) ThrowFileError("Cannot save file", fileName, kNotRegular);
+    if (!exists && options_.Way == wwInPlace) ThrowFileError("Cannot save file", fileName_, ENOENT);
     // Renaming would replace even a file marked read-only; refuse it.
-    if (exists && IsFileReadOnly(target_)) ThrowFileError("Cannot save file", fileName, ffReadOnly);
+    if (exists && IsFileReadOnly(target_)) ThrowFileError("Cannot save file", fileName_, ffReadOnly);
     targetExists_ = exists;
-    if (!exists) {
+    if (exists) {
+        st = file.St;
+        checked_ = std::make_unique<TCheckedFile>(file);
+        // One save of the file at a time, from here to its end: what it
+        // checks now still holds when it writes.
+        if (!options_.Lock) {
+            options_.Lock = TVorSaveLock::Take(file.Key, st, FolderOf(target_), fileName_,
+                                               TVorSaveLock::kWaitMilliseconds);
+            if (!options_.Lock) ThrowFileError("Cannot save file", fileName_, EBUSY);
+        }
+        lockedStamp_ = FileStampOfOpen(file.Fd());
+        CheckTarget(options_.Expected.value_or(lockedStamp_));
+    } else {
         st = {};
         st.st_uid = ::geteuid();
         st.st_gid = ::getegid();
@@ -465,8 +504,14 @@ TVorEditFileWriter::TVorEditFileWriter(const std::string& fileName, TVorWriteWay
 
     // A hard-linked file is written through, so that every link sees the
     // new content; so is one whose folder takes no temporary file.
-    if (way == wwInPlace || (exists && st.st_nlink > 1) || !OpenReplacement(exists ? &st : nullptr))
+    if (options_.Way == wwInPlace || (exists && st.st_nlink > 1) || !OpenReplacement(exists ? &st : nullptr))
         OpenInPlace(st);
+}
+
+void TVorEditFileWriter::CheckTarget(const TVorFileStamp& expected) {
+    if (!checked_) return;
+    if (!checked_->StillNamed()) ThrowFileError("Cannot save file", fileName_, ffReplaced);
+    if (FileStampOfOpen(checked_->Fd()) != expected) ThrowFileError("Cannot save file", fileName_, ffChanged);
 }
 
 TVorEditFileWriter::~TVorEditFileWriter() {
@@ -500,7 +545,7 @@ std::string TVorEditFileWriter::TryMakeTempIn(const std::string& dir, int& fd) {
     // for a file not made yet its folder (any of whose new files may have
     // left one). Only those are ever removed.
     std::optional<TVorFileKey> key = inPlace_ ? std::optional<TVorFileKey>(key_) : std::nullopt;
-    if (!key && targetExists_) key = journal::KeyOfPath(target_);
+    if (!key && checked_) key = checked_->Key;
     const std::optional<TVorFileKey> folderKey = journal::KeyOfPath(dir);
     std::vector<TVorFileKey> keys;
     if (key) keys.push_back(*key);
@@ -643,16 +688,12 @@ bool TVorEditFileWriter::TryBackUpIn(const std::string& dir) {
 }
 
 void TVorEditFileWriter::OpenInPlace(const struct stat& old) {
+    (void)old;
     inPlace_ = true;
-    fd_ = OpenForUpdate(target_, fileName_, &old);
+    // Through the file looked up, whatever its name leads to now.
+    fd_ = checked_->OpenForWriting(fileName_);
     try {
-        // One writer of the file at a time, from its backup to its end, so
-        // that the backup is whole and the file ends with one content.
-        if (journal::LockForSave(fd_, kLockWaitMilliseconds) == journal::TLock::Busy)
-            ThrowFileError("Cannot save file", fileName_, EBUSY);
-        const std::optional<TVorFileKey> key = FileKeyOf(fd_);
-        if (!key) ThrowFileError("Cannot save file", fileName_, errno);
-        key_ = *key;
+        key_ = checked_->Key;
         // The old content stays safe in a backup until the new one is
         // complete: beside the file, or in the cache folder when the file's
         // folder takes no new file.
@@ -685,7 +726,9 @@ void TVorEditFileWriter::WriteRecord() {
     const detail::TSaveCalls& calls = detail::SaveCalls();
     recordName_ = TryMakeTempIn(backupDir_, recordFd_);
     if (recordName_.empty()) ThrowFileError("Cannot record the new content of", fileName_, errno);
-    const std::string text = FormatSaveRecord({written_, hash_.Finish()});
+    TVorSaveRecord record{written_, hash_.Finish()};
+    record.Restore = options_.Restore;
+    const std::string text = FormatSaveRecord(record);
     detail::WriteFully(recordFd_, text.data(), text.size(), fileName_, calls.Write);
     if (calls.FSync(recordFd_) != 0) ThrowFileError("Cannot record the new content of", fileName_, errno);
     const std::string named = journal::NameFor(backupDir_, stem_, journal::TKind::Record, id_);
@@ -703,6 +746,12 @@ void TVorEditFileWriter::CommitInPlace() {
     if (calls.FSync(tempFd_) != 0) ThrowFileError("Cannot write file", fileName_, errno);
     Reach(TSaveStep::stContentSynced, written_);
     WriteRecord();
+    // Right before the file is written: still the file looked up, and as
+    // it was when the lock was taken.
+    CheckTarget(lockedStamp_);
+    // Room for the new length first: a full disk fails the save here,
+    // before a byte of the file has changed.
+    if (calls.Allocate(fd_, static_cast<off_t>(written_)) != 0) ThrowFileError("Cannot write file", fileName_, errno);
     // From here on a stop leaves the file between the backup's content and
     // the recorded one, and the next opening finishes the save.
     touched_ = true;
@@ -716,6 +765,7 @@ void TVorEditFileWriter::CommitInPlace() {
     Reach(TSaveStep::stTargetSynced, written_);
     touched_ = false;
     committed_ = true;
+    writtenStamp_ = FileStampOfOpen(fd_);
     ::close(fd_);
     fd_ = -1;
     // The new content is complete: the helpers go, the backup before its
@@ -729,9 +779,7 @@ void TVorEditFileWriter::CommitInPlace() {
     Reach(TSaveStep::stRecordRemoved, written_);
     CloseAndRemove(noteFd_, noteName_);
     EndSaves();
-    // The file now holds what the person saved: earlier saves of it that
-    // were stopped are asked about no more, and their copies stay.
-    KeepEndedSaves(target_);
+    options_.Lock.reset();
 }
 
 bool TVorEditFileWriter::RestoreInPlace() noexcept {
@@ -765,6 +813,7 @@ bool TVorEditFileWriter::Discard() noexcept {
         }
         backupGone = restored;
     }
+    options_.Lock.reset();
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
@@ -856,14 +905,21 @@ TVorSaveDurability TVorEditFileWriter::Commit() {
         }
         if (calls.FSync(fd_) != 0) ThrowFileError("Cannot write file", fileName_, errno);
         Reach(TSaveStep::stTempSynced, written_);
+        const TVorFileStamp written = FileStampOfOpen(fd_);
         const int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0) ThrowFileError("Cannot write file", fileName_, errno);
+        // Right before the name is given to the new content: it still leads
+        // to the file looked up, and that is as it was when the lock was
+        // taken.
+        CheckTarget(lockedStamp_);
         if (calls.Rename(tempName_.c_str(), target_.c_str(), false) != 0)
             ThrowFileError("Cannot replace file", fileName_, errno);
         tempName_.clear();
         committed_ = true;
+        writtenStamp_ = written;
         EndSaves();
+        options_.Lock.reset();
         Reach(TSaveStep::stRenamed, written_);
     } catch (...) {
         if (committed_) throw;

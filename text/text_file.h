@@ -46,6 +46,8 @@
 // action would end it.
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -56,6 +58,7 @@
 #include <sys/types.h>
 
 #include "base/object.h"
+#include "text/file_stamp.h"
 #include "text/line_limit.h"
 #include "text/save_journal.h"
 #include "text/save_record.h"
@@ -71,6 +74,7 @@ enum class TVorFileFailure : int32_t {
     ffNoProgress,  // the system took no bytes
     ffClosed,      // written to after it was finished or given up
     ffLineTooLong,  // a line longer than a document can hold (kVorMaxLineBytes)
+    ffChanged,      // the file is not as the caller last saw it (TVorWriteOptions::Expected)
 };
 using enum TVorFileFailure;
 
@@ -183,6 +187,10 @@ struct TSaveCalls {
     uint64_t (*DeviceOf)(const struct stat& st);
     // Removes a save's file as an opening settles it.
     int (*Unlink)(const char* path);
+    // Makes room on the disk for a file of `size` bytes before its bytes
+    // are written over (a full disk fails it first); 0 where the file
+    // system cannot reserve room.
+    int (*Allocate)(int fd, off_t size);
     void (*Reached)(TSaveStep step, int64_t bytes);  // may be null
 };
 TSaveCalls& SaveCalls();
@@ -252,22 +260,55 @@ private:
 enum class TVorWriteWay { wwAsFileAllows, wwInPlace };
 using enum TVorWriteWay;
 
+class TVorSaveLock;
+namespace fileio {
+class TCheckedFile;
+}
+
+// How a save checks what it writes over.
+struct TVorWriteOptions {
+    TVorWriteWay Way = wwAsFileAllows;
+    // The stamp the file had when the caller last read or wrote it. Under
+    // the file's save lock, when the lock is taken and again right before
+    // the file is written (renamed over, or written through), a file found
+    // otherwise fails the save with ffChanged; nothing has been written
+    // then. None: not compared. A file gone meanwhile is written anew.
+    std::optional<TVorFileStamp> Expected;
+    // The save puts a backup back: its record says so.
+    bool Restore = false;
+    // The file's save lock, taken already by the caller (who checked the
+    // file under it); none: the writer takes it, waiting for another
+    // instance's save as TVorSaveLock::Take does.
+    std::shared_ptr<TVorSaveLock> Lock;
+};
+
 // Writes lines for a target file and puts them in its place on Commit (see the
 // top of this file for how). Without Commit (a failure on the way) the target
 // keeps its old content and no temporary file stays behind.
 //
-// Only one writer writes a file in place at a time: it holds a lock on the
-// file from its backup to its end, and another waits for it as long as for
-// the lock of its own files, then fails with EBUSY. A successful save in
-// place ends the questions about earlier interrupted saves of the file that
-// have ended; their copies stay (interrupted_save.h).
+// The file is looked up by its name once, when the writer is made; from
+// then on the writer takes the file it found (fileio::TCheckedFile): it
+// writes in place through a descriptor of that file, and a name that by
+// then leads elsewhere fails the save with ffReplaced before anything is
+// written over.
+//
+// One save of a file at a time: the writer holds the file's save lock
+// (save_lock.h) from its start to its end, and compares the file with
+// Expected under it. A save ends no question about other interrupted saves
+// of the file; the caller marks those it knew of (KeepSaveBackup).
 class TVorEditFileWriter : public TVorEditFiler {
 public:
     // A target that is a symbolic link is written through to the file it
     // names. Throws EVorFileError, before anything is written, when the
     // target exists and is not a regular file or is read-only
-    // (IsFileReadOnly), or when the temporary file or backup cannot be made.
-    explicit TVorEditFileWriter(const std::string& fileName, TVorWriteWay way = wwAsFileAllows);
+    // (IsFileReadOnly), when another instance's save holds the file past the
+    // wait (EBUSY), when the file is not as expected (ffChanged), or when
+    // the temporary file or backup cannot be made.
+    explicit TVorEditFileWriter(const std::string& fileName, TVorWriteOptions options = {});
+    TVorEditFileWriter(const std::string& fileName, TVorWriteWay way) : TVorEditFileWriter(fileName, Way(way)) {}
+    // Writes the file already looked up and checked (a restore): never
+    // through its name again.
+    TVorEditFileWriter(const std::string& fileName, const fileio::TCheckedFile& file, TVorWriteOptions options);
     ~TVorEditFileWriter() override;
 
     // Lines are gathered into writes of this size (a large file would
@@ -296,8 +337,20 @@ public:
     // content; empty once committed or discarded.
     const std::string& TempName() const { return inPlace_ ? backupName_ : tempName_; }
     bool WritesInPlace() const { return inPlace_; }
+    // The stamp of what the save wrote, taken under its lock once committed
+    // (the next save compares the file with it); none before.
+    const TVorFileStamp& WrittenStamp() const { return writtenStamp_; }
 
 private:
+    static TVorWriteOptions Way(TVorWriteWay way) {
+        TVorWriteOptions options;
+        options.Way = way;
+        return options;
+    }
+    void Open(const fileio::TCheckedFile& file, bool exists);
+    // Under the lock: the name still leads to the file looked up, and the
+    // file is as the caller expects (or as it was when the lock was taken).
+    void CheckTarget(const TVorFileStamp& expected);
     // False, with nothing made, when the folder takes no new file although
     // the target exists (the caller then writes in place).
     bool OpenReplacement(const struct stat* old);
@@ -345,6 +398,10 @@ private:
     // Discards after a failure and rethrows, naming a kept backup.
     [[noreturn]] void FailAndRethrow();
 
+    TVorWriteOptions options_;
+    std::unique_ptr<fileio::TCheckedFile> checked_;  // the file looked up, when it exists
+    TVorFileStamp lockedStamp_;                      // the file's, when the lock was taken
+    TVorFileStamp writtenStamp_;
     std::string fileName_;  // as given, for messages
     std::string target_;
     std::string stem_;        // the target's name

@@ -202,11 +202,17 @@ void ConvertInPieces(const TTextSource& text, const std::string& encoding, TVorE
 }  // namespace
 
 TVorSaveDurability WriteDocumentFile(const std::string& fileName, const TTextSource& text,
-                                     const std::string& encoding) {
+                                     const std::string& encoding, const TVorWriteOptions& options,
+                                     TVorFileStamp* written) {
+    const auto commit = [&](TVorEditFileWriter& writer) {
+        const TVorSaveDurability durability = writer.Commit();
+        if (written != nullptr) *written = writer.WrittenStamp();
+        return durability;
+    };
     if (IsPlainUtf8(encoding)) {
-        TVorEditFileWriter writer(fileName);
+        TVorEditFileWriter writer(fileName, options);
         text([&](std::string_view piece) { writer.WriteBytes(piece); });
-        return writer.Commit();
+        return commit(writer);
     }
     if (!ConvertsPiecewise(encoding)) {
         // An encoding of iconv's may keep a state across the text: convert
@@ -220,21 +226,23 @@ TVorSaveDurability WriteDocumentFile(const std::string& fileName, const TTextSou
             ThrowEncodingError(loss, LineOfOffset(text, loss.Offset), encoding);
         }
         whole = std::string();
-        TVorEditFileWriter writer(fileName);
+        TVorEditFileWriter writer(fileName, options);
         writer.WriteBytes(converted);
-        return writer.Commit();
+        return commit(writer);
     }
-    TVorEditFileWriter writer(fileName);
+    TVorEditFileWriter writer(fileName, options);
     // Written in place, the file's own bytes change as the pieces go out:
     // check that the whole text converts before the first one does.
     if (writer.WritesInPlace()) ConvertInPieces(text, encoding, nullptr);
     ConvertInPieces(text, encoding, &writer);
-    return writer.Commit();
+    return commit(writer);
 }
 
 TVorSaveDurability WriteDocumentFile(const std::string& fileName, std::string_view utf8Text,
-                                     const std::string& encoding) {
-    return WriteDocumentFile(fileName, [utf8Text](const TTextSink& sink) { sink(utf8Text); }, encoding);
+                                     const std::string& encoding, const TVorWriteOptions& options,
+                                     TVorFileStamp* written) {
+    return WriteDocumentFile(fileName, [utf8Text](const TTextSink& sink) { sink(utf8Text); }, encoding, options,
+                             written);
 }
 
 std::string ExtractFileName(const std::string& path) {

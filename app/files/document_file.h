@@ -64,10 +64,15 @@ using TTextSource = std::function<void(const TTextSink&)>;
 // temporary file first; a file written in place is checked in full before
 // its first byte is touched). Once the new content is in place, the answer
 // tells whether its folder was synced as well.
+// `options` say what the file must still be (TVorWriteOptions::Expected:
+// else ffChanged, nothing written); `written` takes the stamp of what was
+// written, taken under the save's lock.
 TVorSaveDurability WriteDocumentFile(const std::string& fileName, const TTextSource& text,
-                                     const std::string& encoding);
+                                     const std::string& encoding, const TVorWriteOptions& options = {},
+                                     TVorFileStamp* written = nullptr);
 TVorSaveDurability WriteDocumentFile(const std::string& fileName, std::string_view utf8Text,
-                                     const std::string& encoding);
+                                     const std::string& encoding, const TVorWriteOptions& options = {},
+                                     TVorFileStamp* written = nullptr);
 
 // The file-name part after the last '/'.
 std::string ExtractFileName(const std::string& path);

@@ -57,6 +57,7 @@ std::string FailureText(const EVorFileError& e) {
     case ffNoProgress: return "Das Betriebssystem hat keine Daten angenommen.";
     case ffClosed: return "Die Datei war bereits geschlossen.";
     case ffLineTooLong: return LineTooLongReason();
+    case ffChanged: return "Die Datei wurde inzwischen geändert.";
     }
     return "Der Vorgang ist fehlgeschlagen.";
 }

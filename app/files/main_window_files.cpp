@@ -29,6 +29,8 @@ const QString kFileFilter = QStringLiteral("Alle Dateien|*.*|Textdateien (*.txt)
 // The title of the notice and of the question about a file that a save
 // cannot give back byte for byte.
 const QString kNotUnchanged = QStringLiteral("Nicht unverändert speicherbar");
+// The status bar's notice while a save waits for another's.
+const QString kWaitingNotice = QStringLiteral("Wartet auf ein anderes Speichern der Datei");
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -113,6 +115,7 @@ int32_t MainWindow::DateiLaden(const std::string& fileName) {
         document.DiskStamp = stamp;
         document.KeptBackup = recovery.KeptBackup;
         document.KeptNewContent = recovery.KeptNewContent;
+        document.FailedSaves.clear();
     } catch (const std::exception& e) {
         // The document made for the file goes again, so that tabs and
         // documents keep the same indexes; a reused one stays untitled and
@@ -134,9 +137,7 @@ int32_t MainWindow::DateiLaden(const std::string& fileName) {
     state_.OrdnerOeffnen = ExtractFilePath(fileName);
     ArmCommandStates();
     // Told without a question: nothing is left to choose.
-    QString notice = recovery.Finished > 0 ? FinishedSaveNotice(fileName) : QString();
-    if (!recovery.Notice.isEmpty()) notice += (notice.isEmpty() ? QString() : QStringLiteral(" ")) + recovery.Notice;
-    if (!notice.isEmpty()) ShowNotice(index, notice);
+    if (const QString notice = FinishedSaveNotice(recovery); !notice.isEmpty()) ShowNotice(index, notice);
     if (!Document(index).SaveChanges.empty()) {
         ShowFileMessage(QStringLiteral("Datei öffnen"), kNotUnchanged,
                         QStringLiteral("Die Datei ") + Q(fileName) +
@@ -228,46 +229,72 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, bool
     }
     TVorEdit* edit = Editor(index);
     TPropClass& document = Document(index);
-    if (!overwriteConfirmed && target == document.FileName && !OverwriteChangedFile(document)) return false;
     if (target == document.FileName && !document.SaveChanges.empty() && !ConfirmSaveChanges(document)) return false;
     const bool overDamage = target == document.FileName && !document.KeptBackup.empty();
     if (overDamage && !ConfirmSaveDamaged(document)) return false;
     const TPresetRecord& preset = state_.CurrentPreset();
     TVorSaveDurability durability = TVorSaveDurability::sdSynced;
-    try {
-        TBusyCursor busy;
-        // The lines go out as they are stored; a copy of the whole text
-        // would double what a save of a large file costs.
-        const TVorEditLines& lines = *edit->Lines();
-        const bool tabsToSpaces = preset.TabZuLeerSpeichern;
-        const int32_t tabWidth = ClampTabWidth(preset.Tabweite);
-        durability = WriteDocumentFile(
-            target,
-            [&](const TTextSink& sink) {
-                lines.ForEachPiece([&](std::string_view piece) {
-                    if (!tabsToSpaces || piece.find('\t') == std::string_view::npos) {
-                        sink(piece);
-                        return;
-                    }
-                    std::string expanded(piece);
-                    ReplaceTabsBySpaces(expanded, tabWidth);
-                    sink(expanded);
-                }, document.LineBreak, document.FinalBreak);
-            },
-            document.Encoding);
-    } catch (const std::exception& e) {
-        // The old file keeps its content; the document stays modified.
-        ShowFileMessage(QStringLiteral("Datei speichern"), QStringLiteral("Schreibfehler"),
-                        QStringLiteral("Die Datei ") + Q(target) + QStringLiteral(" kann nicht geschrieben werden.") +
-                            Reason(e));
-        return false;
+    // The file must still be as it was read or last written here; the save
+    // compares under its lock, right before it writes, and asks when
+    // another program (or instance) wrote it meanwhile.
+    TVorWriteOptions options;
+    if (!overwriteConfirmed && target == document.FileName && document.DiskStamp.Exists)
+        options.Expected = document.DiskStamp;
+    TVorFileStamp written;
+    for (;;) {
+        try {
+            TBusyCursor busy;
+            // The lines go out as they are stored; a copy of the whole text
+            // would double what a save of a large file costs.
+            const TVorEditLines& lines = *edit->Lines();
+            const bool tabsToSpaces = preset.TabZuLeerSpeichern;
+            const int32_t tabWidth = ClampTabWidth(preset.Tabweite);
+            durability = WriteDocumentFile(
+                target,
+                [&](const TTextSink& sink) {
+                    lines.ForEachPiece([&](std::string_view piece) {
+                        if (!tabsToSpaces || piece.find('\t') == std::string_view::npos) {
+                            sink(piece);
+                            return;
+                        }
+                        std::string expanded(piece);
+                        ReplaceTabsBySpaces(expanded, tabWidth);
+                        sink(expanded);
+                    }, document.LineBreak, document.FinalBreak);
+                },
+                document.Encoding, options, &written);
+            break;
+        } catch (const EVorFileError& e) {
+            if (e.Failure == ffChanged) {
+                // Asked about the file as it is now; should it change again
+                // before the save has it, the save asks again.
+                const TVorFileStamp now = FileStampOf(target);
+                if (!OverwriteChangedFile(document)) return false;
+                options.Expected = now.Exists ? std::optional<TVorFileStamp>(now) : std::nullopt;
+                continue;
+            }
+            // A failed save that kept its copies is this document's: the
+            // next successful save ends the question about it.
+            if (!e.KeptBackup.empty()) document.FailedSaves.push_back(e.KeptBackup);
+            ShowWriteFailure(target, e);
+            return false;
+        } catch (const std::exception& e) {
+            // The old file keeps its content; the document stays modified.
+            ShowWriteFailure(target, e);
+            return false;
+        }
     }
     // Knowingly saved over, and written: no later opening asks about that
-    // save again; its copies stay where the question said. (A save that
-    // failed leaves the question for the next opening.)
+    // save again; its copies stay where the question said. So for this
+    // document's own saves that failed earlier. Other saves of the file
+    // are not this document's to end: the next opening asks about them.
+    // (A save that failed leaves the question for the next opening.)
     if (overDamage) KeepSaveBackup(document.KeptBackup);
-    // What is on disk now is ours: the next save compares with it.
-    document.DiskStamp = FileStampOf(target);
+    for (const std::string& failed : document.FailedSaves) KeepSaveBackup(failed);
+    document.FailedSaves.clear();
+    // What is on disk now is ours (taken under the save's lock): the next
+    // save compares with it.
+    document.DiskStamp = written.Exists ? written : FileStampOf(target);
     if (durability == TVorSaveDurability::sdFolderNotSynced) {
         // Saved all the same: the new content is complete in the file's
         // place, only its folder's entry may not yet be on the disk.
@@ -290,6 +317,23 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, bool
     return true;
 }
 
+void MainWindow::ShowWriteFailure(const std::string& target, const std::exception& e) {
+    ShowFileMessage(QStringLiteral("Datei speichern"), QStringLiteral("Schreibfehler"),
+                    QStringLiteral("Die Datei ") + Q(target) + QStringLiteral(" kann nicht geschrieben werden.") +
+                        Reason(e));
+}
+
+bool MainWindow::WaitingForSave(const std::string& fileName, int64_t waitedMilliseconds) {
+    // Said once the wait is noticeable; the window stays alive meanwhile
+    // (painted, timers run), but takes no input until the save goes on.
+    if (waitedMilliseconds >= 200 && state_.AktTextfenster >= 0 && state_.AktTextfenster < DocumentCount() &&
+        Document(state_.AktTextfenster).FileName == fileName && notice_ != kWaitingNotice) {
+        ShowNotice(state_.AktTextfenster, kWaitingNotice);
+    }
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    return true;
+}
+
 bool MainWindow::AskBeforeSaving(const QString& title, const QString& text) {
     TTaskDialogRequest question;
     question.Caption = QStringLiteral("Datei speichern");
@@ -309,7 +353,16 @@ bool MainWindow::ConfirmSaveChanges(const TPropClass& document) {
                                Q(document.SaveChanges) + QStringLiteral("\r\n\r\nSoll sie trotzdem gespeichert werden?"));
 }
 
-bool MainWindow::ConfirmSaveDamaged(const TPropClass& document) {
+bool MainWindow::ConfirmSaveDamaged(TPropClass& document) {
+    // Only copies that are there now are named: another opening may have
+    // settled that save meanwhile, and then there is nothing to keep.
+    if (!QFileInfo::exists(Q(document.KeptBackup))) {
+        document.KeptBackup.clear();
+        document.KeptNewContent.clear();
+        return true;
+    }
+    if (!document.KeptNewContent.empty() && !QFileInfo::exists(Q(document.KeptNewContent)))
+        document.KeptNewContent.clear();
     return AskBeforeSaving(QStringLiteral("Beschädigte Datei"),
                            QStringLiteral("Die Datei ") + Q(document.FileName) +
                                QStringLiteral(" wurde nach einem unterbrochenen Speichern geöffnet, wie sie war. Ihr "
@@ -327,10 +380,6 @@ bool MainWindow::ConfirmSaveDamaged(const TPropClass& document) {
 }
 
 bool MainWindow::OverwriteChangedFile(const TPropClass& document) {
-    // A file deleted meanwhile is simply written anew; one never read or
-    // written here has nothing to compare with.
-    const TVorFileStamp now = FileStampOf(document.FileName);
-    if (!now.Exists || !document.DiskStamp.Exists || now == document.DiskStamp) return true;
     return AskBeforeSaving(QStringLiteral("Datei geändert"),
                            QStringLiteral("Die Datei ") + Q(document.FileName) +
                                QStringLiteral(" wurde inzwischen von einem anderen Programm geändert.\r\n\r\n"

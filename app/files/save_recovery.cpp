@@ -16,70 +16,108 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+QString Exists(const std::string& path) { return !path.empty() && QFileInfo::exists(Q(path)) ? Q(path) : QString(); }
+
 // Where each copy of the save is, for the question's text.
 QString Copies(const TVorInterruptedSave& save) {
     QString text = QStringLiteral("Ihr Inhalt von vor diesem Speichern ist in ") + Q(save.Backup) +
                    QStringLiteral(" gesichert");
     if (!save.NewContent.empty())
         text += QStringLiteral(", der neue Inhalt vollständig in ") + Q(save.NewContent);
+    if (!save.SpoiledNewContent.empty())
+        text += QStringLiteral(", der nicht mehr vollständige neue Inhalt in ") + Q(save.SpoiledNewContent);
     return text + QStringLiteral(".\r\n\r\n");
 }
 
-QString OpenButton(const TVorInterruptedSave& save) {
-    return save.State == isDamaged ? QStringLiteral("Beschädigt öffnen") : QStringLiteral("Unverändert öffnen");
+// The save's files that Restore and Delete remove, named.
+QString Removed(const TVorInterruptedSave& save) {
+    QString text = Q(save.Backup);
+    for (const std::string* other : {&save.NewContent, &save.SpoiledNewContent})
+        if (!other->empty()) text += QStringLiteral(" und ") + Q(*other);
+    return text;
 }
 
-int Ask(UiServices& ui, QWidget* parent, const std::string& fileName, const TVorInterruptedSave& save) {
-    const bool both = !save.NewContent.empty();
+QString OpenButton(const TVorInterruptedSave& save) {
+    return save.Holds == fhNeither && save.StoppedCopy ? QStringLiteral("Beschädigt öffnen")
+                                                       : QStringLiteral("Unverändert öffnen");
+}
+
+// What the file holds, told truly: the old content whole, the new one
+// whole, or neither.
+QString Holds(const TVorInterruptedSave& save) {
+    switch (save.Holds) {
+    case fhOld: return QStringLiteral("Die Datei enthält ihren vorherigen Inhalt vollständig. ");
+    case fhNew: return QStringLiteral("Die Datei enthält den neuen Inhalt vollständig. ");
+    case fhNeither: break;
+    }
+    if (save.StoppedCopy)
+        return QStringLiteral("Die Datei enthält weder ihren vorherigen noch den neuen Inhalt vollständig, sondern "
+                              "stellenweise den einen, stellenweise den anderen") +
+               (save.State == isChanged ? QStringLiteral(", und wurde danach geändert") : QString()) +
+               QStringLiteral("; sie ist wahrscheinlich beschädigt. ");
+    if (!save.NewContent.empty() || !save.SpoiledNewContent.empty())
+        return QStringLiteral("Die Datei enthält weder ihren vorherigen noch den neuen Inhalt; seitdem wurde sie "
+                              "geändert, von einem anderen Programm oder durch Speichern, und ist wahrscheinlich nicht "
+                              "beschädigt. ");
+    // Without the new content the file may be either.
+    return QStringLiteral("Die Datei enthält nicht mehr ihren vorherigen Inhalt. Ob sie seitdem geändert wurde, von "
+                          "einem anderen Programm oder durch Speichern, oder ob das Speichern sie unvollständig "
+                          "hinterlassen hat, lässt sich nicht feststellen: Der neue Inhalt ist nicht mehr vorhanden. ");
+}
+
+// Deleting the copies is offered only where the file holds one content
+// whole: otherwise they are all that is left of both.
+bool OffersDelete(const TVorInterruptedSave& save) { return save.Holds != fhNeither; }
+
+int Ask(UiServices& ui, QWidget* parent, const std::string& fileName, const TVorInterruptedSave& save,
+        const QString& again) {
+    const bool both = !save.NewContent.empty() || !save.SpoiledNewContent.empty();
     TTaskDialogRequest question;
     question.Caption = QStringLiteral("Datei öffnen");
     question.Title = QStringLiteral("Wiederherstellen");
-    QString what = QStringLiteral("Das Speichern der Datei ") + Q(fileName) + QStringLiteral(" wurde unterbrochen. ");
+    QString what = again + QStringLiteral("Das Speichern der Datei ") + Q(fileName) + QStringLiteral(" wurde unterbrochen. ");
     switch (save.State) {
     case isUnfinished:
         what += QStringLiteral("Es konnte beim Öffnen nicht abgeschlossen werden: ") +
                 Q(SystemErrorText(save.ErrorNumber)) +
                 QStringLiteral(" Beim nächsten Öffnen wird es erneut versucht. ");
         break;
-    case isDamaged:
-        what += QStringLiteral("Die Datei enthält stellenweise ihren vorherigen Inhalt, stellenweise einen neuen, "
-                               "der nicht mehr vollständig erhalten ist; sie ist wahrscheinlich beschädigt. ");
-        break;
+    case isDamaged: what += QStringLiteral("Sein neuer Inhalt ist nicht mehr vollständig erhalten. "); break;
     case isRestoreStopped:
-        what += QStringLiteral("Das Wiederherstellen ihres vorherigen Inhalts, das Sie gewählt hatten, wurde ebenfalls "
-                               "unterbrochen, bevor es die Datei änderte. ");
+        // Only this user's own record speaks for this user's choice.
+        what += save.ChosenHere ? QStringLiteral("Das Wiederherstellen ihres vorherigen Inhalts, das Sie gewählt hatten, "
+                                                 "wurde ebenfalls unterbrochen, bevor es die Datei änderte. ")
+                                : QStringLiteral("Ein Wiederherstellen ihres vorherigen Inhalts wurde ebenfalls "
+                                                 "unterbrochen, bevor es die Datei änderte. ");
         break;
-    default:
-        // Only a complete new content tells a stopped copy for sure; without
-        // it, the file may be either.
-        what += both ? QStringLiteral("Seitdem wurde die Datei geändert, von einem anderen Programm oder durch "
-                                      "Speichern; sie ist wahrscheinlich nicht beschädigt. ")
-                     : QStringLiteral("Die Datei enthält nicht mehr ihren vorherigen Inhalt. Ob sie seitdem geändert "
-                                      "wurde, von einem anderen Programm oder durch Speichern, oder ob das Speichern sie "
-                                      "unvollständig hinterlassen hat, lässt sich nicht feststellen: Der neue Inhalt "
-                                      "ist nicht mehr vorhanden. ");
-        break;
+    default: break;
     }
+    what += Holds(save);
     const QString copies = both ? QStringLiteral("beide Sicherungen") : QStringLiteral("die Sicherung");
-    const QString answers =
+    QString answers =
         QStringLiteral("\u201EWiederherstellen\u201C schreibt den vorherigen Inhalt in die Datei zurück; was sie jetzt "
-                       "enthält, wird vorher in einer Kopie neben ihr gesichert") +
-        (both ? QStringLiteral(", und der neue Inhalt wird gelöscht. ") : QStringLiteral(". ")) +
-        QStringLiteral("\u201E") + OpenButton(save) + QStringLiteral("\u201C öffnet die Datei, wie sie ist; ") +
-        copies + (both ? QStringLiteral(" bleiben erhalten. ") : QStringLiteral(" bleibt erhalten. ")) +
-        QStringLiteral("\u201ESicherung löschen\u201C öffnet die Datei, wie sie ist, und löscht ") + copies +
-        QStringLiteral(". \u201EAbbrechen\u201C öffnet nichts und ändert nichts.");
+                       "enthält, wird vorher in einer Kopie neben ihr gesichert. Danach werden ") +
+        Removed(save) + QStringLiteral(" gelöscht. ") + QStringLiteral("\u201E") + OpenButton(save) +
+        QStringLiteral("\u201C öffnet die Datei, wie sie ist; ") + copies +
+        (both ? QStringLiteral(" bleiben erhalten. ") : QStringLiteral(" bleibt erhalten. "));
+    if (OffersDelete(save))
+        answers += QStringLiteral("\u201ESicherung löschen\u201C öffnet die Datei, wie sie ist, und löscht ") + Removed(save) +
+                   QStringLiteral(". ");
+    else
+        answers += QStringLiteral("Löschen wird nicht angeboten: Die Sicherungen sind alles, was von den beiden Inhalten "
+                                  "vollständig erhalten ist. ");
+    answers += QStringLiteral("\u201EAbbrechen\u201C öffnet nichts und ändert nichts.");
     question.Text = what + Copies(save) + answers;
     question.Icon = TTaskDialogIcon::tdiQuestion;
-    question.CustomButtons = {{QStringLiteral("Wiederherstellen"), mrRestoreBackup},
-                              {OpenButton(save), mrOpenDamaged},
-                              {QStringLiteral("Sicherung löschen"), mrDeleteBackup}};
+    question.CustomButtons = {{QStringLiteral("Wiederherstellen"), mrRestoreBackup}, {OpenButton(save), mrOpenDamaged}};
+    if (OffersDelete(save)) question.CustomButtons.push_back({QStringLiteral("Sicherung löschen"), mrDeleteBackup});
     // Closing the question is Cancel.
     question.Buttons = {mrCancel};
-    // Only a file that a stopped copy damaged, or whose restore the person
+    // Only a file that a stopped copy damaged, or whose restore this person
     // chose, is put back by default; a changed file is most likely what
     // someone wanted, and an unfinished save is tried again.
-    question.DefaultButton = save.State == isDamaged || save.State == isRestoreStopped ? mrRestoreBackup : mrOpenDamaged;
+    const bool restore = save.State == isDamaged || (save.State == isRestoreStopped && save.ChosenHere);
+    question.DefaultButton = restore ? mrRestoreBackup : mrOpenDamaged;
     return ui.TaskDialog(parent, question);
 }
 
@@ -92,89 +130,126 @@ void Report(UiServices& ui, QWidget* parent, const QString& title, const QString
     ui.TaskDialog(parent, report);
 }
 
-// Tells the saves the opening left alone.
-QString LeftAloneNotice(const std::string& fileName, const std::vector<TVorInterruptedSave>& left) {
+// The copies of the save that are there now, for a report.
+QString StillThere(const TVorInterruptedSave& save, const std::string& copy = std::string()) {
+    QStringList there;
+    if (const QString backup = Exists(save.Backup); !backup.isEmpty()) there << QStringLiteral("die Sicherung ") + backup;
+    if (const QString fresh = Exists(save.NewContent); !fresh.isEmpty())
+        there << QStringLiteral("der neue Inhalt in ") + fresh;
+    if (const QString spoiled = Exists(save.SpoiledNewContent); !spoiled.isEmpty())
+        there << QStringLiteral("der nicht mehr vollständige neue Inhalt in ") + spoiled;
+    if (const QString kept = Exists(copy); !kept.isEmpty())
+        there << QStringLiteral("die Kopie dessen, was die Datei enthielt, in ") + kept;
+    if (there.isEmpty()) return QString();
+    return QStringLiteral("; erhalten bleiben ") + there.join(QStringLiteral(", "));
+}
+
+void ReportRestoreFailure(UiServices& ui, QWidget* parent, const std::string& fileName, const TVorInterruptedSave& save,
+                          const std::string& copy, const std::exception& e) {
+    Report(ui, parent, QStringLiteral("Schreibfehler"),
+           QStringLiteral("Die Datei ") + Q(fileName) + QStringLiteral(" kann nicht wiederhergestellt werden.\r\n\r\n") +
+               Q(FileFailureReason(e)) + QStringLiteral("\r\n\r\nSie wird geöffnet, wie sie ist") +
+               StillThere(save, copy) + QStringLiteral("."),
+           TTaskDialogIcon::tdiWarning);
+}
+
+// Tells the saves the opening left alone (the key words; the status bar
+// adds the file's name).
+QString LeftAloneNotice(const std::vector<TVorInterruptedSave>& left) {
     bool running = false, unreadable = false;
     for (const TVorInterruptedSave& save : left) (save.State == isUnreadable ? unreadable : running) = true;
-    QString notice;
+    QStringList notice;
     if (running)
-        notice = QStringLiteral("Ein Speichern von ") + Q(fileName) +
-                 QStringLiteral(" läuft möglicherweise noch; es wurde beim Öffnen nicht angetastet.");
-    if (unreadable) {
-        if (!notice.isEmpty()) notice += QLatin1Char(' ');
-        notice += QStringLiteral("Ein unterbrochenes Speichern von ") + Q(fileName) +
-                  QStringLiteral(" wurde nicht bereinigt: seine Dateien können nicht gelesen oder entfernt werden.");
-    }
-    return notice;
+        notice << QStringLiteral("Ein Speichern läuft möglicherweise noch und wurde beim Öffnen nicht angetastet");
+    if (unreadable)
+        notice << QStringLiteral("Ein unterbrochenes Speichern wurde nicht bereinigt, seine Dateien können nicht "
+                                 "gelesen oder entfernt werden");
+    return notice.join(QStringLiteral("; "));
 }
+
+bool IsChange(const EVorFileError& e) { return e.Failure == ffChanged || e.Failure == ffReplaced; }
 
 }  // namespace
 
-QString FinishedSaveNotice(const std::string& fileName) {
-    return QStringLiteral("Das unterbrochene Speichern von ") + Q(fileName) + QStringLiteral(" wurde abgeschlossen.");
+QString FinishedSaveNotice(const TSaveRecovery& recovery) {
+    QStringList notice;
+    if (recovery.FinishedRestores > 0)
+        notice << QStringLiteral("Das unterbrochene Wiederherstellen wurde abgeschlossen, die Datei enthält wieder ihren "
+                                 "vorherigen Inhalt");
+    if (recovery.Finished > recovery.FinishedRestores)
+        notice << QStringLiteral("Das unterbrochene Speichern wurde abgeschlossen");
+    if (!recovery.Notice.isEmpty()) notice << recovery.Notice;
+    return notice.join(QStringLiteral("; "));
 }
 
 TSaveRecovery OfferSaveRecovery(UiServices& ui, QWidget* parent, const std::string& fileName) {
-    const TVorSettledSaves settled = SettleInterruptedSaves(fileName);
     TSaveRecovery result;
-    result.Finished = settled.Finished;
-    result.Notice = LeftAloneNotice(fileName, settled.LeftAlone);
-    if (settled.Asked.empty()) return result;
-    // A save that could not be finished left the file as its stopped copy:
-    // it is asked about first (the newest such), since every other answer
-    // would be about what that save is still to write. Otherwise the oldest
-    // backup, which holds the content from before the first save that did
-    // not finish. The others stay for later openings: each holds content
-    // the person had.
-    const auto unfinished = std::find_if(settled.Asked.rbegin(), settled.Asked.rend(),
-                                         [](const TVorInterruptedSave& save) { return save.State == isUnfinished; });
-    const TVorInterruptedSave& oldest = unfinished != settled.Asked.rend() ? *unfinished : settled.Asked.front();
-    const auto openAsItIs = [&] {
-        result.KeptBackup = oldest.Backup;
-        if (!oldest.NewContent.empty() && QFileInfo::exists(Q(oldest.NewContent)))
-            result.KeptNewContent = oldest.NewContent;
-        return result;
-    };
-    switch (Ask(ui, parent, fileName, oldest)) {
-    case mrRestoreBackup: {
-        std::string copy;
-        try {
-            RestoreSaveBackup(fileName, oldest.Backup, &copy);
-            if (!copy.empty()) {
-                Report(ui, parent, QStringLiteral("Wiederhergestellt"),
-                       QStringLiteral("Der vorherige Inhalt der Datei ") + Q(fileName) +
-                           QStringLiteral(" wurde wiederhergestellt.\r\n\r\nWas sie bis eben enthielt, ist in ") +
-                           Q(copy) + QStringLiteral(" gesichert."),
-                       TTaskDialogIcon::tdiInformation);
-            }
+    QString again;
+    // Asked again while the situation changes under the question; a few
+    // rounds, then the file opens as it is.
+    for (int round = 0; round < 8; ++round) {
+        // Held for the answer until the next round, or the return.
+        const TVorSettledSaves settled = SettleInterruptedSaves(fileName);
+        result.Finished += settled.Finished;
+        result.FinishedRestores += settled.FinishedRestores;
+        result.Notice = LeftAloneNotice(settled.LeftAlone);
+        if (settled.Asked.empty()) return result;
+        // A save that could not be finished left the file as its stopped
+        // copy: it is asked about first (the newest such), since every
+        // other answer would be about what that save is still to write.
+        // Otherwise the oldest backup, which holds the content from before
+        // the first save that did not finish. The others stay for later
+        // openings: each holds content the person had.
+        const auto unfinished = std::find_if(settled.Asked.rbegin(), settled.Asked.rend(),
+                                             [](const TVorInterruptedSave& save) { return save.State == isUnfinished; });
+        const TVorInterruptedSave& oldest = unfinished != settled.Asked.rend() ? *unfinished : settled.Asked.front();
+        const auto openAsItIs = [&] {
+            result.KeptBackup = Exists(oldest.Backup).toStdString();
+            result.KeptNewContent = Exists(oldest.NewContent).toStdString();
             return result;
-        } catch (const std::exception& e) {
-            QString kept = QStringLiteral("\r\n\r\nDie Sicherung ") + Q(oldest.Backup) + QStringLiteral(" bleibt erhalten");
-            if (!oldest.NewContent.empty())
-                kept += QStringLiteral(", ebenso der neue Inhalt in ") + Q(oldest.NewContent);
-            if (!copy.empty()) kept += QStringLiteral(" und die Kopie dessen, was die Datei enthielt, in ") + Q(copy);
-            Report(ui, parent, QStringLiteral("Schreibfehler"),
-                   QStringLiteral("Die Datei ") + Q(fileName) +
-                       QStringLiteral(" kann nicht wiederhergestellt werden.\r\n\r\n") + Q(FileFailureReason(e)) + kept +
-                       QStringLiteral("."),
-                   TTaskDialogIcon::tdiWarning);
+        };
+        const int answer = Ask(ui, parent, fileName, oldest, again);
+        again = QStringLiteral("Die Datei oder ihre Sicherungen haben sich geändert, während die Frage offen war; "
+                               "die Frage gilt dem, was jetzt ist.\r\n\r\n");
+        switch (answer) {
+        case mrRestoreBackup: {
+            std::string copy;
+            try {
+                RestoreSaveBackup(fileName, oldest, &copy);
+                if (!copy.empty()) {
+                    Report(ui, parent, QStringLiteral("Wiederhergestellt"),
+                           QStringLiteral("Der vorherige Inhalt der Datei ") + Q(fileName) +
+                               QStringLiteral(" wurde wiederhergestellt.\r\n\r\nWas sie bis eben enthielt, ist in ") +
+                               Q(copy) + QStringLiteral(" gesichert."),
+                           TTaskDialogIcon::tdiInformation);
+                }
+                return result;
+            } catch (const EVorFileError& e) {
+                if (IsChange(e) && copy.empty()) continue;
+                ReportRestoreFailure(ui, parent, fileName, oldest, copy, e);
+            } catch (const std::exception& e) {
+                ReportRestoreFailure(ui, parent, fileName, oldest, copy, e);
+            }
             return openAsItIs();
         }
-    }
-    case mrOpenDamaged: return openAsItIs();
-    case mrDeleteBackup:
-        if (!RemoveSaveBackup(oldest.Backup)) {
+        case mrOpenDamaged: return openAsItIs();
+        case mrDeleteBackup:
+            try {
+                RemoveSaveBackup(fileName, oldest);
+                return result;
+            } catch (const EVorFileError& e) {
+                if (IsChange(e)) continue;
+            }
             Report(ui, parent, QStringLiteral("Löschfehler"),
                    QStringLiteral("Die Sicherung ") + Q(oldest.Backup) +
                        QStringLiteral(" kann nicht gelöscht werden. Die Datei ") + Q(fileName) +
-                       QStringLiteral(" wird geöffnet, wie sie ist; ihre Sicherungen bleiben erhalten, soweit sie "
-                                      "nicht gelöscht werden konnten."),
+                       QStringLiteral(" wird geöffnet, wie sie ist") + StillThere(oldest) + QStringLiteral("."),
                    TTaskDialogIcon::tdiWarning);
             return openAsItIs();
+        default: result.Open = false; return result;
         }
-        return result;
-    default: result.Open = false; return result;
     }
+    return result;
 }
 
 }  // namespace vor::app

@@ -10,14 +10,22 @@
 //    tries again;
 //  - damaged (what a stopped copy leaves, but the new content is no longer
 //    complete): Restore the old content is the default;
-//  - a restore the person chose that stopped before it touched the file:
-//    Restore is the default;
+//  - a restore that stopped before it touched the file: Restore is the
+//    default where this user's own record says this user chose it;
 //  - changed since the save (by another program, or saved over): the
 //    default opens it as it is and keeps every copy.
-// The person may also delete the copies explicitly, or cancel (nothing is
-// opened, restored or deleted). Every answer keeps what it does not say it
-// removes: Restore keeps what it replaces in a copy and names it, and a
-// restore or a removal that fails says what stays where.
+// Every question says whether the file holds the old content whole, the
+// new one whole, or neither (and then whether its blocks are those of a
+// stopped copy: "Beschädigt öffnen"). The person may also delete the
+// copies explicitly (offered only while the file holds one content whole),
+// or cancel (nothing is opened, restored or deleted). Every answer keeps
+// what it does not say it removes, and names every file it removes:
+// Restore keeps what it replaces in a copy and names it, and a restore or
+// a removal that fails says which copies are still there.
+//
+// The asked save stays held until the answer is carried out; the answer is
+// carried out only if the file and the save are still as the question saw
+// them. Otherwise the question is asked again about what is now.
 //
 // Saves the opening leaves alone (one that may still run, or whose files
 // it may not read) are told in the status bar, naming the file.
@@ -42,10 +50,12 @@ struct TSaveRecovery {
     // ("" when there is none).
     std::string KeptBackup;
     std::string KeptNewContent;
-    // How many interrupted saves of the file were finished.
+    // How many interrupted saves of the file were finished, and how many of
+    // them were restores.
     int Finished = 0;
+    int FinishedRestores = 0;
     // What the status bar tells of the saves the opening left alone ("" when
-    // none).
+    // none): the key words; the status bar adds the file's name.
     QString Notice;
 };
 
@@ -53,7 +63,9 @@ struct TSaveRecovery {
 // backup then stays and the file opens as it is.
 TSaveRecovery OfferSaveRecovery(UiServices& ui, QWidget* parent, const std::string& fileName);
 
-// The notice that an interrupted save of the file was finished.
-QString FinishedSaveNotice(const std::string& fileName);
+// The status bar's notice of what the opening did and left alone, key
+// words first ("" when nothing): the status bar adds the file's name, and
+// shortens only that.
+QString FinishedSaveNotice(const TSaveRecovery& recovery);
 
 }  // namespace vor::app

@@ -40,6 +40,9 @@ struct TPropClass {
     // does the complete new content of that save, where there is one.
     std::string KeptBackup;
     std::string KeptNewContent;
+    // Backups of saves of this document that failed here and kept their
+    // copies: the next successful save ends their questions.
+    std::vector<std::string> FailedSaves;
     // The file as it was on disk when it was last read or written here; a
     // save compares it with the file now, to find what another program
     // wrote meanwhile.

@@ -31,6 +31,7 @@
 #include "app/search/match_list_window.h"
 #include "app/settings/presets.h"
 #include "editor/edit.h"
+#include "text/save_lock.h"
 
 namespace vor::app {
 
@@ -95,9 +96,13 @@ MainWindow::MainWindow(UiServices& ui, QWidget* parent) : QMainWindow(parent), u
     search->MatchListLeavePreset = [this] { WithMadeMatchList([](TfrmFundstellen& list) { list.LeavePreset(); }); };
     search->MatchListEnterPreset = [this] { WithMadeMatchList([](TfrmFundstellen& list) { list.EnterPreset(); }); };
     searchWindows_ = std::move(search);
+    // A save that waits for another instance's save of its file keeps the
+    // window alive and says what it waits for.
+    SetSaveLockWaiting([this](const std::string& fileName, int64_t waited) { return WaitingForSave(fileName, waited); });
 }
 
 MainWindow::~MainWindow() {
+    SetSaveLockWaiting(nullptr);
     SetErrorReport(previousErrorReport_);
     // The editors go before the window's other children; none of them
     // reports anything on the way.

@@ -114,6 +114,8 @@ public:
     // place of its file name while it is shown, for kNoticeMilliseconds (or until
     // another notice, or another file is opened): what the program did on
     // its own and tells without a question.
+    // The text is the key words; the document's file name follows them,
+    // and only the name is shortened where the panel is too narrow.
     void ShowNotice(int32_t index, const QString& text);
     static constexpr int kNoticeMilliseconds = 15000;
     // The tab text of a document: its file-name part, on one line.
@@ -205,9 +207,13 @@ private:
     // takes its place.
     bool IsUntouchedStart() const;
     void ShowFileMessage(const QString& caption, const QString& title, const QString& text);
-    // True when the document's file is as it was read or last written here,
-    // is gone, or the user agrees to overwrite another program's changes.
+    // Asked when a save found the file changed since it was read or last
+    // written here (under the save's lock): true when the user agrees to
+    // overwrite another program's changes.
     bool OverwriteChangedFile(const TPropClass& document);
+    // What the status bar says while a save waits for another instance's
+    // save of the file; pumps the window's events meanwhile.
+    bool WaitingForSave(const std::string& fileName, int64_t waitedMilliseconds);
     // The save dialog with the overwrite question; No runs the dialog again
     // when againOnNo, else it cancels.
     std::string ChooseSaveName(const std::string& folder, const std::string& fileName, bool againOnNo,
@@ -216,7 +222,8 @@ private:
     // (No is the default); true when the user says Yes.
     bool ConfirmSaveChanges(const TPropClass& document);
     // Before a document opened damaged is written over its file.
-    bool ConfirmSaveDamaged(const TPropClass& document);
+    bool ConfirmSaveDamaged(TPropClass& document);
+    void ShowWriteFailure(const std::string& target, const std::exception& e);
     // The Yes/No question of a save ("Datei speichern", No the default);
     // true for Yes.
     bool AskBeforeSaving(const QString& title, const QString& text);

@@ -325,7 +325,11 @@ void MainWindow::StatusAktualisieren() {
     }
     row->SetStatus(5, QString::fromStdString(document.Encoding).toUpper());
     const bool notice = !notice_.isEmpty() && document.FileName == noticeFor_;
-    row->SetStatus(6, notice ? notice_ : SingleLineName(QString::fromStdString(document.FileName)));
+    const QString name = SingleLineName(QString::fromStdString(document.FileName));
+    if (notice)
+        row->SetNameStatus(notice_, name);
+    else
+        row->SetStatus(6, name);
 }
 
 void MainWindow::ShowNotice(int32_t index, const QString& text) {

@@ -55,6 +55,10 @@ public:
     QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
     QSize sizeHint() const override { return {0, QLabel::sizeHint().height()}; }
 
+    // The first `keep` characters (a notice's key words) stay whole where
+    // the text is shortened; only the name after them is.
+    void SetKeep(qsizetype keep) { keep_ = keep; }
+
 protected:
     void paintEvent(QPaintEvent* event) override {
         const QRect area = contentsRect().adjusted(indent(), 0, 0, 0);
@@ -63,10 +67,17 @@ protected:
             QLabel::paintEvent(event);
             return;
         }
+        const QString kept = text().left(keep_);
+        const int room = area.width() - metrics.horizontalAdvance(kept);
+        const QString shown = keep_ > 0 && room >= metrics.horizontalAdvance(QStringLiteral("\u2026/\u2026"))
+                                  ? kept + metrics.elidedText(text().mid(keep_), Qt::ElideMiddle, room)
+                                  : metrics.elidedText(text(), keep_ > 0 ? Qt::ElideRight : Qt::ElideMiddle, area.width());
         QPainter painter(this);
-        style()->drawItemText(&painter, area, int(alignment()), palette(), isEnabled(),
-                              metrics.elidedText(text(), Qt::ElideMiddle, area.width()), foregroundRole());
+        style()->drawItemText(&painter, area, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
     }
+
+private:
+    qsizetype keep_ = 0;
 };
 
 }  // namespace
@@ -158,12 +169,21 @@ void TTabRow::SetStatus(int number, const QString& text, const QStringList& alik
     label->setText(text);
     if (number > 5) {
         label->setToolTip(text);
+        static_cast<TNameLabel*>(label)->SetKeep(0);
         return;
     }
     const QFontMetrics metrics = label->fontMetrics();
     int widest = metrics.horizontalAdvance(text);
     for (const QString& other : alike) widest = std::max(widest, metrics.horizontalAdvance(other));
     static_cast<TStatusLabel*>(label)->SetWidest(widest);
+}
+
+void TTabRow::SetNameStatus(const QString& keywords, const QString& name) {
+    const QString text = keywords + QStringLiteral(": ") + name;
+    QLabel* label = StatusLabel(6);
+    label->setText(text);
+    label->setToolTip(text);
+    static_cast<TNameLabel*>(label)->SetKeep(keywords.size() + 2);
 }
 
 void TTabRow::AddEditor(QWidget* editor) {

@@ -41,6 +41,9 @@ public:
     // panel takes the room first. Label 6 takes the rest and shortens its
     // text in the middle where the rest is too small.
     void SetStatus(int number, const QString& text, const QStringList& alike = {});
+    // Sets label 6 to a notice: its key words, then the file's name; where
+    // the rest is too small, only the name is shortened.
+    void SetNameStatus(const QString& keywords, const QString& name);
     QToolButton* SideBarButton() const { return sideBarButton_; }
 
     // The selected tab, -1 for none (no tabs, or the selection was cleared

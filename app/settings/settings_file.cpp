@@ -16,6 +16,7 @@
 #include "app/files/file_error_text.h"
 #include "app/settings/presets.h"
 #include "text/encoding.h"
+#include "text/interrupted_save.h"
 #include "text/text_file.h"
 
 namespace vor {
@@ -29,8 +30,18 @@ QString SettingsKey(const std::string& path, const std::string& name) {
     return QString::fromUtf8(path) + QLatin1Char('/') + QString::fromUtf8(name);
 }
 
-// The bytes of the file, or nothing when it cannot be read as a whole.
+// The bytes of the file, or nothing when it cannot be read as a whole. The
+// file is written in place where it has several links: a save of it that
+// was stopped is settled first, without a question (finished, or given up
+// with the old content in the file), and what was given up is told.
 QByteArray FileContent(const std::string& fileName) {
+    const TVorQuietlySettled settled = SettleWithoutQuestion(fileName);
+    if (settled.KeptOld > 0)
+        qWarning("Vorlindo: Ein unterbrochenes Speichern der Einstellungen %s wurde aufgegeben; die Datei enthält ihren "
+                 "vorherigen Inhalt.", fileName.c_str());
+    if (settled.Failed)
+        qWarning("Vorlindo: Ein unterbrochenes Speichern der Einstellungen %s konnte weder abgeschlossen noch "
+                 "aufgegeben werden; seine Sicherungen bleiben erhalten.", fileName.c_str());
     try {
         const QFileInfo info(QString::fromUtf8(fileName));
         if (!info.exists() || info.size() > kMaxFileSize) return {};

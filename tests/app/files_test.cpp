@@ -601,7 +601,7 @@ TEST_F(SaveRecoveryTest, ASaveFinishedAtStartUpIsToldInTheStatusBar) {
     EXPECT_TRUE(ReadBytes(Path("link.txt")) == new_);
     EXPECT_EQ(Ours(), std::vector<std::string>{});
     EXPECT_EQ(W().Document(0).FileName, file);
-    EXPECT_EQ(StatusLabel(6), FinishedSaveNotice(file));
+    EXPECT_EQ(StatusLabel(6), "Das unterbrochene Speichern wurde abgeschlossen: " + QString::fromStdString(file));
 }
 
 // An opening that leaves a save alone says so in the status bar, naming

@@ -1,0 +1,125 @@
+#include "text/save_lock.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "text/file_io.h"
+#include "text/text_file.h"
+
+namespace vor {
+
+namespace {
+
+std::mutex gWaitingMutex;
+TVorSaveLockWaiting& Waiting() {
+    static TVorSaveLockWaiting waiting;
+    return waiting;
+}
+
+enum class TGot { Held, Busy, Skipped };
+
+// Takes the lock of one lock file without waiting. Skipped where no lock
+// file can be had there (a folder that takes no new file, a file of
+// someone this file's saves do not trust, a file system without locks).
+TGot TryLockFile(const std::string& path, const journal::TTrust& trust, const struct stat& file, int& held) {
+    // A lock file removed between opening and locking it is opened anew;
+    // a few rounds, since every round means that a save just ended.
+    for (int round = 0; round < 16; ++round) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
+        if (fd < 0) return TGot::Skipped;
+        fileio::TFdGuard guard(fd);
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !trust.Accepts(st)) return TGot::Skipped;
+        // Whoever may write the file may take its lock.
+        if (st.st_uid == ::geteuid()) journal::ShareLikeFile(fd, file);
+        const journal::TLock got = journal::TryLock(fd);
+        if (got == journal::TLock::Unsupported) return TGot::Skipped;
+        if (got == journal::TLock::Busy) return TGot::Busy;
+        struct stat now {};
+        if (::lstat(path.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
+            held = guard.Release();
+            return TGot::Held;
+        }
+    }
+    return TGot::Busy;
+}
+
+}  // namespace
+
+void SetSaveLockWaiting(TVorSaveLockWaiting waiting) {
+    const std::lock_guard<std::mutex> hold(gWaitingMutex);
+    Waiting() = std::move(waiting);
+}
+
+namespace journal {
+std::string LockFileName(const std::string& dir, const TVorFileKey& key) {
+    return fileio::Joined(dir, ".vor-lock-" + std::to_string(key.Device) + "-" + std::to_string(key.Inode) + "-" +
+                                   std::to_string(key.Birth));
+}
+}  // namespace journal
+
+std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const struct stat& file,
+                                                 const std::string& folder, const std::string& fileName,
+                                                 int waitMilliseconds) {
+    std::unique_ptr<TVorSaveLock> lock(new TVorSaveLock);
+    const std::string cache = FallbackBackupFolder();
+    const bool haveCache = !cache.empty() && fileio::MakePrivateFolder(cache) == 0;
+    const std::string privatePath = haveCache ? journal::LockFileName(cache, key) : std::string();
+    std::string sharedPath = journal::LockFileName(folder, key);
+    struct stat cacheSt {}, folderSt {};
+    if (haveCache && ::stat(cache.c_str(), &cacheSt) == 0 && ::stat(folder.c_str(), &folderSt) == 0 &&
+        cacheSt.st_dev == folderSt.st_dev && cacheSt.st_ino == folderSt.st_ino)
+        sharedPath.clear();
+    const journal::TTrust own{::geteuid(), ::getegid(), false};
+    const journal::TTrust sharers = journal::TTrust::Of(file);
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        // This user's lock first, then the one beside the file; never one
+        // of them held while waiting for the other.
+        TGot got = TGot::Skipped;
+        if (!privatePath.empty()) {
+            got = TryLockFile(privatePath, own, file, lock->private_.Fd);
+            if (got == TGot::Held) lock->private_.Path = privatePath;
+        }
+        if (got != TGot::Busy && !sharedPath.empty()) {
+            got = TryLockFile(sharedPath, sharers, file, lock->shared_.Fd);
+            if (got == TGot::Held) lock->shared_.Path = sharedPath;
+            if (got == TGot::Busy) Release(lock->private_);
+        }
+        if (got != TGot::Busy) return lock;
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        if (waited >= waitMilliseconds) return nullptr;
+        TVorSaveLockWaiting waiting;
+        {
+            const std::lock_guard<std::mutex> hold(gWaitingMutex);
+            waiting = Waiting();
+        }
+        if (waiting && !waiting(fileName, waited)) return nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+TVorSaveLock::~TVorSaveLock() {
+    Release(shared_);
+    Release(private_);
+}
+
+void TVorSaveLock::Release(THeld& held) noexcept {
+    if (held.Fd < 0) return;
+    // Removed while still held: a save waiting for it then finds the name
+    // gone, or leading to a new lock file, and takes that one.
+    if (!held.Path.empty()) ::unlink(held.Path.c_str());
+    ::close(held.Fd);
+    held.Fd = -1;
+    held.Path.clear();
+}
+
+}  // namespace vor
