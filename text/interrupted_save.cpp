@@ -772,9 +772,11 @@ void RemoveEndedSaveLeftovers(const std::string& fileName) {
         if (!file.Valid) return;
         const std::vector<std::string> folders = SaveFolders(file);
         for (const std::string& folder : folders) journal::RemoveEndedTemporaries(folder, {file.Key}, file.Trust);
-        // The lock files a killed save left: taken (where no save holds
-        // them) and so removed.
-        TVorSaveLock::Take(file.Key, file.St, FolderOf(file.Target), fileName, 0);
+        // The lock files killed saves left, of this file or of one that
+        // replaced it.
+        for (const std::string& folder : folders)
+            journal::RemoveIdleLockFiles(folder, folder == FallbackBackupFolder() ? TTrust{::geteuid(), ::getegid(), false}
+                                                                                   : file.Trust);
         for (const TSaveFiles& save : SavesOf(file, folders)) {
             if (!save.Backup.empty() || MakerOfSave(save, file.Trust) != TMaker::Ended) continue;
             // A complete new content is a copy the person had, unless the

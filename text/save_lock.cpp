@@ -1,5 +1,6 @@
 #include "text/save_lock.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,8 +8,10 @@
 #include <cerrno>
 #include <chrono>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "text/file_io.h"
 #include "text/text_file.h"
@@ -59,10 +62,37 @@ void SetSaveLockWaiting(TVorSaveLockWaiting waiting) {
 }
 
 namespace journal {
-std::string LockFileName(const std::string& dir, const TVorFileKey& key) {
-    return fileio::Joined(dir, ".vor-lock-" + std::to_string(key.Device) + "-" + std::to_string(key.Inode) + "-" +
-                                   std::to_string(key.Birth));
+
+namespace {
+constexpr std::string_view kLockPrefix = ".vor-lock-";
 }
+
+std::string LockFileName(const std::string& dir, const TVorFileKey& key) {
+    return fileio::Joined(dir, std::string(kLockPrefix) + std::to_string(key.Device) + "-" + std::to_string(key.Inode) +
+                                   "-" + std::to_string(key.Birth));
+}
+
+void RemoveIdleLockFiles(const std::string& dir, const TTrust& trust) {
+    DIR* folder = ::opendir(dir.c_str());
+    if (folder == nullptr) return;
+    std::vector<std::string> names;
+    while (const struct dirent* entry = ::readdir(folder))
+        if (std::string_view(entry->d_name).substr(0, kLockPrefix.size()) == kLockPrefix) names.emplace_back(entry->d_name);
+    ::closedir(folder);
+    for (const std::string& name : names) {
+        const std::string path = fileio::Joined(dir, name);
+        const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) continue;
+        fileio::TFdGuard guard(fd);
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !trust.Accepts(st)) continue;
+        if (TryLock(fd) != TLock::Held) continue;
+        struct stat now {};
+        if (::lstat(path.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+            ::unlink(path.c_str());
+    }
+}
+
 }  // namespace journal
 
 std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const struct stat& file,

@@ -78,6 +78,11 @@ private:
 namespace journal {
 // The name of a file's lock file in `dir`.
 std::string LockFileName(const std::string& dir, const TVorFileKey& key);
+// Removes the lock files in `dir` that no save holds (a killed save's, or
+// one of a file replaced since): a lock file means something only while it
+// is locked. Safe against a save that is just taking one, which finds the
+// name gone after it locked and makes it anew.
+void RemoveIdleLockFiles(const std::string& dir, const TTrust& trust);
 }  // namespace journal
 
 }  // namespace vor
