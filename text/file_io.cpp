@@ -154,7 +154,7 @@ TCheckedFile::TCheckedFile(const std::string& fileName) {
     // now is not followed again.
     const int fd = ::open(Target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) {
-        Error = errno == ELOOP ? ENOENT : errno;
+        Error = errno;
         return;
     }
     fd_ = std::make_shared<TFdGuard>(fd);
@@ -186,7 +186,8 @@ int TCheckedFile::OpenForWriting(const std::string& fileName) const {
         // No /proc: the name, and only if it still leads to this file.
         fd = ::open(Target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
     }
-    if (fd < 0) ThrowFileError("Cannot save file", fileName, errno == ELOOP ? EACCES : errno);
+    if (fd < 0 && errno == ELOOP) ThrowFileError("Cannot save file", fileName, ffReplaced);
+    if (fd < 0) ThrowFileError("Cannot save file", fileName, errno);
     TFdGuard guard(fd);
     const std::optional<TVorFileKey> key = FileKeyOf(fd);
     if (!key) ThrowFileError("Cannot save file", fileName, errno);

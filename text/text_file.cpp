@@ -458,6 +458,8 @@ TVorEditFileWriter::TVorEditFileWriter(const std::string& fileName, TVorWriteOpt
     // The one lookup of the name: from here on the file found is taken.
     const TCheckedFile file(fileName);
     if (!file.Valid && file.Error != ENOENT) {
+        // A link put in the target's place after the name was followed.
+        if (file.Error == ELOOP) ThrowFileError("Cannot save file", fileName, ffReplaced);
         if (file.Error != 0) ThrowFileError("Cannot save file", fileName, file.Error);
         ThrowFileError("Cannot save file", fileName, kNotRegular);
     }
@@ -813,13 +815,13 @@ bool TVorEditFileWriter::Discard() noexcept {
         }
         backupGone = restored;
     }
-    options_.Lock.reset();
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
     }
     if (backupGone) CloseAndRemove(tempFd_, tempName_);
     EndSaves();
+    options_.Lock.reset();
     return backupGone;
 }
 
