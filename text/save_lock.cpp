@@ -102,7 +102,11 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const s
     const std::string cache = FallbackBackupFolder();
     const bool haveCache = !cache.empty() && fileio::MakePrivateFolder(cache) == 0;
     const std::string privatePath = haveCache ? journal::LockFileName(cache, key) : std::string();
-    std::string sharedPath = journal::LockFileName(folder, key);
+    // Beside the file only where other users may write it too: a file only
+    // its owner may write needs no more than the owner's own lock, and its
+    // folder is not touched for it.
+    const bool shared = (file.st_mode & (S_IWGRP | S_IWOTH)) != 0 || !haveCache;
+    std::string sharedPath = shared ? journal::LockFileName(folder, key) : std::string();
     struct stat cacheSt {}, folderSt {};
     if (haveCache && ::stat(cache.c_str(), &cacheSt) == 0 && ::stat(folder.c_str(), &folderSt) == 0 &&
         cacheSt.st_dev == folderSt.st_dev && cacheSt.st_ino == folderSt.st_ino)

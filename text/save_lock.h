@@ -12,9 +12,11 @@
 // every link of the file leads to the same lock:
 //  - in this user's cache folder (private), which every instance of this
 //    user finds whatever link or folder it saves through;
-//  - and beside the file, where its folder takes new files, so that two
-//    users saving one file shared by group exclude one another as well
-//    (the lock file takes the file's group and mode, as a save's files do).
+//  - and beside the file, where other users may write it too (group- or
+//    other-writable) and its folder takes new files, so that two users
+//    saving one file shared by group exclude one another as well (the lock
+//    file takes the file's group and mode, as a save's files do). A file
+//    only its owner may write leaves its folder untouched.
 // A lock file goes again when its lock is given up: it is removed while
 // still locked, and whoever takes a lock checks afterwards that the name
 // still leads to the file it locked (else it tries again), so that a
