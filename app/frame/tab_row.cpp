@@ -55,7 +55,7 @@ private:
 // can be selected); where it does not, the name is drawn shortened in the
 // middle, so that its folder's start and its file-name part stay visible.
 // Its text stays the whole name (also its tool tip), and it asks for no
-// width of its own.
+// width of its own, but for a notice's key words.
 class TNameLabel : public QLabel {
 public:
     using QLabel::QLabel;
@@ -79,9 +79,9 @@ public:
     }
 
     // The text as drawn where the label's text area is `width` wide: whole
-    // where it fits; else the name after the kept key words shortened in
-    // the middle, or, where not even the key words leave room, the whole
-    // text shortened (at its end when it starts with key words).
+    // where it fits; else the name (after a notice's key words) shortened
+    // in the middle; where no part of the name fits, the key words alone,
+    // cut at their end only where even they do not fit.
     QString Shown(int width) const {
         const QFontMetrics metrics = fontMetrics();
         if (metrics.horizontalAdvance(text()) <= width) return text();
