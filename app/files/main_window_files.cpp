@@ -274,8 +274,13 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, bool
                 continue;
             }
             // A failed save that kept its copies is this document's: the
-            // next successful save ends the question about it.
-            if (!e.KeptBackup.empty()) document.FailedSaves.push_back(e.KeptBackup);
+            // next successful save ends the question about it. What it left
+            // in the file is this document's doing too, not another
+            // program's: the next save compares with that.
+            if (!e.KeptBackup.empty()) {
+                document.FailedSaves.push_back(e.KeptBackup);
+                document.DiskStamp = FileStampOf(target);
+            }
             ShowWriteFailure(target, e);
             return false;
         } catch (const std::exception& e) {

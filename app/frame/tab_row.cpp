@@ -35,10 +35,18 @@ public:
         setMaximumWidth(wanted);
         updateGeometry();
     }
-    QSize minimumSizeHint() const override { return {least_, QLabel::minimumSizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {yield_ ? 0 : least_, QLabel::minimumSizeHint().height()}; }
     QSize sizeHint() const override { return {wanted_, QLabel::sizeHint().height()}; }
+    // While a notice is shown, its key words come before these labels'
+    // texts: they may then become narrower than their texts.
+    void SetYield(bool yield) {
+        if (yield == yield_) return;
+        yield_ = yield;
+        updateGeometry();
+    }
 
 private:
+    bool yield_ = false;
     int least_ = 0;
     int wanted_ = 0;
 };
@@ -47,36 +55,64 @@ private:
 // can be selected); where it does not, the name is drawn shortened in the
 // middle, so that its folder's start and its file-name part stay visible.
 // Its text stays the whole name (also its tool tip), and it asks for no
-// width of its own.
+// width of its own, but for a notice's key words.
 class TNameLabel : public QLabel {
 public:
     using QLabel::QLabel;
 
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-    QSize sizeHint() const override { return {0, QLabel::sizeHint().height()}; }
+    // A notice asks for the room of its key words and a shortened name, so
+    // that the other labels give up their spare room for them first.
+    QSize minimumSizeHint() const override {
+        const int least = keep_ > 0 ? indent() + 2 * margin() + contentsMargins().left() + contentsMargins().right() +
+                                          fontMetrics().horizontalAdvance(text().left(keep_) + kShortened)
+                                    : 0;
+        return {least, QLabel::minimumSizeHint().height()};
+    }
+    QSize sizeHint() const override { return {minimumSizeHint().width(), QLabel::sizeHint().height()}; }
 
     // The first `keep` characters (a notice's key words) stay whole where
     // the text is shortened; only the name after them is.
-    void SetKeep(qsizetype keep) { keep_ = keep; }
+    void SetKeep(qsizetype keep) {
+        if (keep == keep_) return;
+        keep_ = keep;
+        updateGeometry();
+    }
+
+    // The text as drawn where the label's text area is `width` wide: whole
+    // where it fits; else the name (after a notice's key words) shortened
+    // in the middle; where no part of the name fits, the key words alone,
+    // cut at their end only where even they do not fit.
+    QString Shown(int width) const {
+        const QFontMetrics metrics = fontMetrics();
+        if (metrics.horizontalAdvance(text()) <= width) return text();
+        if (keep_ == 0) return metrics.elidedText(text(), Qt::ElideMiddle, width);
+        const QString kept = text().left(keep_);
+        const int room = width - metrics.horizontalAdvance(kept);
+        if (room >= metrics.horizontalAdvance(kShortened))
+            return kept + metrics.elidedText(text().mid(keep_), Qt::ElideMiddle, room);
+        // Too narrow for any of the name: the key words alone (the name is
+        // in the tool tip), cut at their end only where even they do not fit.
+        const QString words = kept + QChar(0x2026);
+        if (metrics.horizontalAdvance(words) <= width) return words;
+        return metrics.elidedText(text().left(keep_ - 2), Qt::ElideRight, width);
+    }
+    int TextWidth() const { return contentsRect().adjusted(indent(), 0, 0, 0).width(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override {
         const QRect area = contentsRect().adjusted(indent(), 0, 0, 0);
-        const QFontMetrics metrics = fontMetrics();
-        if (metrics.horizontalAdvance(text()) <= area.width()) {
+        const QString shown = Shown(area.width());
+        if (shown == text()) {
             QLabel::paintEvent(event);
             return;
         }
-        const QString kept = text().left(keep_);
-        const int room = area.width() - metrics.horizontalAdvance(kept);
-        const QString shown = keep_ > 0 && room >= metrics.horizontalAdvance(QStringLiteral("\u2026/\u2026"))
-                                  ? kept + metrics.elidedText(text().mid(keep_), Qt::ElideMiddle, room)
-                                  : metrics.elidedText(text(), keep_ > 0 ? Qt::ElideRight : Qt::ElideMiddle, area.width());
         QPainter painter(this);
         style()->drawItemText(&painter, area, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
     }
 
 private:
+    // The least a shortened name shows.
+    static inline const QString kShortened = QStringLiteral("\u2026/\u2026");
     qsizetype keep_ = 0;
 };
 
@@ -170,6 +206,7 @@ void TTabRow::SetStatus(int number, const QString& text, const QStringList& alik
     if (number > 5) {
         label->setToolTip(text);
         static_cast<TNameLabel*>(label)->SetKeep(0);
+        Yield(false);
         return;
     }
     const QFontMetrics metrics = label->fontMetrics();
@@ -184,6 +221,16 @@ void TTabRow::SetNameStatus(const QString& keywords, const QString& name) {
     label->setText(text);
     label->setToolTip(text);
     static_cast<TNameLabel*>(label)->SetKeep(keywords.size() + 2);
+    Yield(true);
+}
+
+void TTabRow::Yield(bool yield) {
+    for (int i = 0; i < 5; ++i) static_cast<TStatusLabel*>(labels_[static_cast<size_t>(i)])->SetYield(yield);
+}
+
+QString TTabRow::ShownNameStatus(int width) const {
+    const auto* label = static_cast<const TNameLabel*>(labels_[5]);
+    return label->Shown(width < 0 ? label->TextWidth() : width);
 }
 
 void TTabRow::AddEditor(QWidget* editor) {

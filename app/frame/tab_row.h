@@ -42,8 +42,13 @@ public:
     // text in the middle where the rest is too small.
     void SetStatus(int number, const QString& text, const QStringList& alike = {});
     // Sets label 6 to a notice: its key words, then the file's name; where
-    // the rest is too small, only the name is shortened.
+    // the rest is too small, only the name is shortened. While it is shown,
+    // labels 1 to 5 give up their room, then their texts, for the key
+    // words.
     void SetNameStatus(const QString& keywords, const QString& name);
+    // Label 6's text as it is drawn where its text area is `width` wide
+    // (-1: as wide as it is now).
+    QString ShownNameStatus(int width = -1) const;
     QToolButton* SideBarButton() const { return sideBarButton_; }
 
     // The selected tab, -1 for none (no tabs, or the selection was cleared
@@ -61,6 +66,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Labels 1 to 5 give way to a notice's key words (or no longer).
+    void Yield(bool yield);
+
     QTabBar* tabs_ = nullptr;
     QWidget* client_ = nullptr;
     QGridLayout* clientLayout_ = nullptr;

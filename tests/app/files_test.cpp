@@ -27,6 +27,7 @@
 #include "text/save_journal.h"
 #include "text/text_file.h"
 #include "tests/app/app_test_support.h"
+#include "tests/app/save_recovery_fixture.h"
 
 namespace vor::app::testing {
 namespace {
@@ -299,91 +300,6 @@ TEST_F(SaveTest, AFolderThatCannotBeWrittenReportsTheReason) {
     EXPECT_EQ(W().Document(0).FileName, "Unbenannt1");
 }
 
-class SaveRecoveryTest : public AppTest {
-protected:
-    void SetUp() override {
-        AppTest::SetUp();
-        // The cache folder inside the test's folder, so that every file of
-        // ours is seen.
-        SetFallbackBackupFolder(Path("cache"));
-    }
-    void TearDown() override {
-        SetFallbackBackupFolder("");
-        AppTest::TearDown();
-    }
-    // The file, with a second hard link beside it (so that it is saved in
-    // place) and a third in another folder.
-    std::string Prepare() {
-        QDir(dir_.path()).mkpath(QStringLiteral("elsewhere"));
-        const std::string file = MakeFile("doc.txt", old_);
-        EXPECT_EQ(link(file.c_str(), Path("link.txt").c_str()), 0);
-        EXPECT_EQ(link(file.c_str(), Path("elsewhere/far.txt").c_str()), 0);
-        return file;
-    }
-    void Clean() {
-        window_.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ui_.TaskDialogs.clear();
-        ui_.TaskAnswers.clear();
-        std::error_code ec;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(dir_.path().toStdString()))
-            if (e.is_regular_file()) std::filesystem::remove(e.path(), ec);
-    }
-    // The application's save of the content, killed at `step`.
-    void KillSaveAt(const std::string& file, test::TSaveStep step, int64_t bytes, const std::string& content) {
-        ASSERT_TRUE(test::SaveKilledAt(step, bytes, [&] { WriteDocumentFile(file, content, "UTF8"); }));
-    }
-    void Open(const std::string& file) {
-        ui_.OpenAnswers = {QStringList{QString::fromStdString(file)}};
-        Trigger("actDateiOeffnen");
-    }
-    // Files of our writer anywhere in the test's folder whose names hold
-    // `tag` (all of them by default: temporary files, backups, new content,
-    // records, notes and copies), sorted.
-    std::vector<std::string> Ours(const char* tag = ".vor-") const {
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(dir_.path().toStdString()))
-            if (e.is_regular_file() && e.path().filename().string().find(tag) != std::string::npos)
-                names.push_back(e.path().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-    std::vector<std::string> Backups() const { return Ours(".vor-backup-"); }
-    static std::string Lines(char fill, int count) {
-        std::string text;
-        for (int i = 0; i < count; ++i) text += std::string(99, static_cast<char>(fill + i % 5)) + "\n";
-        return text;
-    }
-    // The text as the document holds it: each line end LF.
-    static std::string AsLoaded(std::string text) {
-        for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) text.insert(at, "\r");
-        return text;
-    }
-    QString StatusLabel(int n) { return W().TabControl1()->StatusLabel(n)->text(); }
-    // Ctrl+S, once the command states are what the idle update makes them.
-    void Save() {
-        W().CommandStatesUpdate();
-        Key(Qt::Key_S, Qt::ControlModifier);
-    }
-    // A save of the new content killed while it copies over the file,
-    // whose new content is then lost (as a failed save leaves it): only a
-    // question can settle it.
-    // A stopped copy whose new content is no longer complete: one byte of
-    // it changed since.
-    std::string MakeDamaged(const std::string& file) {
-        KillSaveAt(file, test::TSaveStep::stTargetWriting, 262144, new_);
-        for (const std::string& name : Ours(".vor-new-")) {
-            std::string bytes = ReadBytes(name);
-            bytes[bytes.size() - 10] ^= 1;
-            WriteBytes(name, bytes);
-        }
-        return ReadBytes(file);
-    }
-
-    const std::string old_ = Lines('a', 3000);
-    const std::string new_ = Lines('A', 7000);
-};
-
 // A save killed at any step of the in-place path, with the new content
 // longer or shorter than the old, opened by its name, through the link
 // beside it or through the link in another folder: the opening asks
@@ -420,14 +336,20 @@ TEST_F(SaveRecoveryTest, AKilledInPlaceSaveLeavesTheOldOrTheNewContentWithoutAQu
                 for (const char* name : {"doc.txt", "link.txt", "elsewhere/far.txt"}) {
                     EXPECT_TRUE(ReadBytes(Path(name)) == expected) << name;
                 }
-                EXPECT_EQ(Ours(), std::vector<std::string>{});
+                EXPECT_EQ(SaveFiles(), std::vector<std::string>{});
+                // The lock files the killed save left go where the opening
+                // looks: beside the name it opened and in the cache folder.
+                for (const std::string& lock : Ours(".vor-lock-")) {
+                    EXPECT_NE(std::filesystem::path(lock).parent_path(), std::filesystem::path(Path(reach)).parent_path())
+                        << lock;
+                    EXPECT_NE(std::filesystem::path(lock).parent_path(), std::filesystem::path(Path("cache"))) << lock;
+                }
                 const TPropClass& document = W().Document(S().AktTextfenster);
                 EXPECT_EQ(document.FileName, Path(reach));
                 EXPECT_TRUE(Text(S().AktTextfenster) == AsLoaded(expected));
                 EXPECT_FALSE(Current()->GetModified());
-                EXPECT_EQ(StatusLabel(6), s.Finishes ? QStringLiteral("Das unterbrochene Speichern von ") +
-                                                           QString::fromStdString(Path(reach)) +
-                                                           QStringLiteral(" wurde abgeschlossen.")
+                EXPECT_EQ(StatusLabel(6), s.Finishes ? QStringLiteral("Das unterbrochene Speichern wurde abgeschlossen: ") +
+                                                           QString::fromStdString(Path(reach))
                                                      : QString::fromStdString(Path(reach)));
                 // Each row starts afresh, whatever this one left.
                 Clean();
@@ -438,22 +360,31 @@ TEST_F(SaveRecoveryTest, AKilledInPlaceSaveLeavesTheOldOrTheNewContentWithoutAQu
 
 // What happened to the file after the kill, and every answer: a file
 // changed since keeps the change by default, a damaged one gets its old
-// content back by default, Restore keeps a copy of what it replaces, and
-// a file made anew is not asked about.
+// content back by default, a save that could not be finished is tried
+// again by default, Restore keeps a copy of what it replaces, and a file
+// made anew is not asked about. Every question says what the file holds;
+// deleting the copies is offered only where it holds one content whole.
 TEST_F(SaveRecoveryTest, WhatHappenedSinceDecidesTheQuestionAndNoAnswerCostsACopy) {
-    enum TSince { Changed, Damaged, MadeAnew };
+    enum TSince { Changed, Damaged, MadeAnew, Unfinished };
     enum TAnswer { Default, Restore, OpenAsItIs, Delete, Closed };
     const std::string changed = "another program's work\n";
-    for (const TSince since : {Changed, Damaged, MadeAnew}) {
+    for (const TSince since : {Changed, Damaged, MadeAnew, Unfinished}) {
         for (const TAnswer answer : {Default, Restore, OpenAsItIs, Delete, Closed}) {
             for (const char* reach : {"doc.txt", "elsewhere/far.txt"}) {
                 if (since == MadeAnew && (answer != Default || std::string(reach) != "doc.txt")) continue;
+                // Not offered while the file holds neither content whole.
+                if (answer == Delete && since != Unfinished) continue;
                 SCOPED_TRACE(::testing::Message() << "since " << since << ", answer " << answer << ", opened as "
                                                   << reach);
                 const std::string file = Prepare();
                 std::string left;
                 if (since == Damaged) {
                     left = MakeDamaged(file);
+                } else if (since == Unfinished) {
+                    // Its new content complete beside the untouched file;
+                    // the opening cannot make room for it (a full disk).
+                    KillSaveAt(file, test::TSaveStep::stRecordNamed, 0, new_);
+                    left = old_;
                 } else {
                     // Its new content complete beside it, but the file no
                     // longer what the copy left.
@@ -464,7 +395,7 @@ TEST_F(SaveRecoveryTest, WhatHappenedSinceDecidesTheQuestionAndNoAnswerCostsACop
                     WriteBytes(file, changed);  // through its inode: every link sees it
                     left = changed;
                 }
-                const std::vector<std::string> before = Ours();
+                const std::vector<std::string> before = SaveFiles();
                 const std::string backup = Backups().at(0);
                 const std::string fresh = Ours(".vor-new-").at(0);
                 Start();
@@ -472,11 +403,25 @@ TEST_F(SaveRecoveryTest, WhatHappenedSinceDecidesTheQuestionAndNoAnswerCostsACop
                 const int press[] = {FakeUiServices::kDefaultAnswer, mrRestoreBackup, mrOpenDamaged, mrDeleteBackup,
                                      mrCancel};
                 if (asked) ui_.TaskAnswers = {press[answer]};
+                if (since == Unfinished) {
+                    detail::SaveCalls().Allocate = [](int, off_t) {
+                        errno = ENOSPC;
+                        return -1;
+                    };
+                    // The disk has room again for the answer.
+                    ui_.OnTaskDialog = [](const TTaskDialogRequest&) { detail::SaveCalls() = detail::SystemSaveCalls(); };
+                }
                 Open(Path(reach));
+                ui_.OnTaskDialog = nullptr;
+                detail::SaveCalls() = detail::SystemSaveCalls();
                 EXPECT_TRUE(ui_.Drained());
                 const bool restores = asked && (answer == Restore || (answer == Default && since == Damaged));
-                const bool keeps = asked && !restores && answer != Delete;
+                const bool deletes = answer == Delete;
+                const bool keeps = asked && !restores && !deletes;
                 const bool opens = !(asked && answer == Closed);
+                // Restore copies what the file holds unless that is the
+                // old content already.
+                const bool copied = restores && since != Unfinished;
                 if (asked) {
                     ASSERT_GE(ui_.TaskDialogs.size(), 1u);
                     const TTaskDialogRequest& question = ui_.TaskDialogs[0];
@@ -486,21 +431,41 @@ TEST_F(SaveRecoveryTest, WhatHappenedSinceDecidesTheQuestionAndNoAnswerCostsACop
                     EXPECT_EQ(question.Buttons, std::vector<int>{mrCancel}) << "closing it is Cancel";
                     std::vector<std::pair<QString, int>> custom;
                     for (const TTaskDialogButton& b : question.CustomButtons) custom.emplace_back(b.Caption, b.ModalResult);
-                    EXPECT_EQ(custom, (std::vector<std::pair<QString, int>>{
-                                          {QStringLiteral("Wiederherstellen"), mrRestoreBackup},
-                                          {since == Damaged ? QStringLiteral("Beschädigt öffnen")
-                                                            : QStringLiteral("Unverändert öffnen"),
-                                           mrOpenDamaged},
-                                          {QStringLiteral("Sicherung löschen"), mrDeleteBackup}}));
-                    EXPECT_TRUE(question.Text.contains(QString::fromStdString(Path(reach))));
-                    EXPECT_TRUE(question.Text.contains(QString::fromStdString(backup)));
-                    // A complete new content is a copy like the backup:
-                    // named, and so are the answers that remove it.
-                    EXPECT_EQ(question.Text.contains(QString::fromStdString(fresh)), since == Changed);
-                    EXPECT_EQ(question.Text.contains(QStringLiteral("der neue Inhalt wird gelöscht")), since == Changed);
-                    EXPECT_EQ(question.Text.contains(QStringLiteral("löscht beide Sicherungen")), since == Changed);
-                    EXPECT_EQ(question.Text.contains(QStringLiteral("wahrscheinlich beschädigt")), since == Damaged);
-                    EXPECT_EQ(question.Text.contains(QStringLiteral("wurde die Datei geändert")), since == Changed);
+                    std::vector<std::pair<QString, int>> offered{
+                        {QStringLiteral("Wiederherstellen"), mrRestoreBackup},
+                        {since == Damaged ? QStringLiteral("Beschädigt öffnen") : QStringLiteral("Unverändert öffnen"),
+                         mrOpenDamaged}};
+                    if (since == Unfinished) offered.emplace_back(QStringLiteral("Sicherung löschen"), mrDeleteBackup);
+                    EXPECT_EQ(custom, offered);
+                    const std::string text = question.Text.toStdString();
+                    EXPECT_TRUE(question.Text.contains(QString::fromStdString(Path(reach)))) << text;
+                    EXPECT_TRUE(question.Text.contains(QString::fromStdString(backup))) << text;
+                    // The new content, complete or not, is a copy like the
+                    // backup: named, and so are the answers that remove it.
+                    EXPECT_TRUE(question.Text.contains(QString::fromStdString(fresh))) << text;
+                    EXPECT_TRUE(question.Text.contains(QStringLiteral("Danach werden ") + QString::fromStdString(backup) +
+                                                       QStringLiteral(" und ") + QString::fromStdString(fresh) +
+                                                       QStringLiteral(" gelöscht.")))
+                        << text;
+                    EXPECT_EQ(question.Text.contains(QStringLiteral("und löscht ") + QString::fromStdString(backup)),
+                              since == Unfinished)
+                        << text;
+                    EXPECT_EQ(question.Text.contains(QStringLiteral("Löschen wird nicht angeboten")), since != Unfinished)
+                        << text;
+                    // What the file holds.
+                    EXPECT_EQ(question.Text.contains(QStringLiteral("Die Datei enthält ihren vorherigen Inhalt vollständig.")),
+                              since == Unfinished)
+                        << text;
+                    EXPECT_EQ(question.Text.contains(QStringLiteral("weder ihren vorherigen noch den neuen Inhalt")),
+                              since != Unfinished)
+                        << text;
+                    EXPECT_EQ(question.Text.contains(QStringLiteral("sie ist wahrscheinlich beschädigt")), since == Damaged)
+                        << text;
+                    EXPECT_EQ(question.Text.contains(QStringLiteral("seitdem wurde sie geändert")), since == Changed)
+                        << text;
+                    EXPECT_EQ(question.Text.contains(QStringLiteral("Es konnte beim Öffnen nicht abgeschlossen werden")),
+                              since == Unfinished)
+                        << text;
                 } else {
                     EXPECT_TRUE(ui_.TaskDialogs.empty());
                 }
@@ -512,17 +477,19 @@ TEST_F(SaveRecoveryTest, WhatHappenedSinceDecidesTheQuestionAndNoAnswerCostsACop
                 }
                 // Which copies exist.
                 const std::vector<std::string> copies = Ours(".vor-replaced-");
-                EXPECT_EQ(copies.size(), restores ? 1u : 0u);
-                if (restores) {
+                EXPECT_EQ(copies.size(), copied ? 1u : 0u);
+                if (copied) {
                     EXPECT_TRUE(ReadBytes(copies.at(0)) == left) << "what Restore replaced is kept";
                     ASSERT_EQ(ui_.Titles(), (std::vector<std::string>{"Wiederherstellen", "Wiederhergestellt"}));
                     EXPECT_TRUE(ui_.TaskDialogs[1].Text.contains(QString::fromStdString(copies[0])));
+                } else if (asked) {
+                    EXPECT_EQ(ui_.Titles(), std::vector<std::string>{"Wiederherstellen"});
                 }
                 if (keeps || !asked) {
-                    EXPECT_EQ(Ours(), before) << "the save's files stay";
+                    EXPECT_EQ(SaveFiles(), before) << "the save's files stay";
                     EXPECT_TRUE(ReadBytes(backup) == old_);
                 } else {
-                    EXPECT_EQ(Ours(), copies) << "nothing of the save is left";
+                    EXPECT_EQ(SaveFiles(), copies) << "nothing of the save is left";
                 }
                 if (opens) {
                     EXPECT_EQ(W().Document(0).FileName, Path(reach));
@@ -532,7 +499,7 @@ TEST_F(SaveRecoveryTest, WhatHappenedSinceDecidesTheQuestionAndNoAnswerCostsACop
                     EXPECT_EQ(Current()->GetModified(), keeps);
                     EXPECT_EQ(StatusLabel(4), keeps ? QStringLiteral("Geändert") : QStringLiteral("Unverändert"));
                     EXPECT_EQ(W().Document(0).KeptBackup, keeps ? backup : std::string());
-                    EXPECT_EQ(W().Document(0).KeptNewContent, keeps && since == Changed ? fresh : std::string());
+                    EXPECT_EQ(W().Document(0).KeptNewContent, keeps && since != Damaged ? fresh : std::string());
                 } else {
                     EXPECT_EQ(W().DocumentCount(), 1);
                     EXPECT_EQ(W().Document(0).FileName, "Unbenannt1");
@@ -623,7 +590,9 @@ TEST_F(SaveRecoveryTest, ASaveLeftAloneIsToldInTheStatusBar) {
             }
             usleep(20000);
         }
-        for (const std::string& name : Ours()) {
+        // The save's files (its lock files held no lock once it was
+        // killed: the opening removes them).
+        for (const std::string& name : SaveFiles()) {
             std::optional<journal::TEntry> entry = journal::ParseLeaf(std::filesystem::path(name).filename().string());
             ASSERT_TRUE(entry.has_value());
             if (running) {
@@ -641,7 +610,7 @@ TEST_F(SaveRecoveryTest, ASaveLeftAloneIsToldInTheStatusBar) {
                 ASSERT_EQ(chmod(name.c_str(), 0), 0);
             }
         }
-        const std::vector<std::string> files = Ours();
+        const std::vector<std::string> files = SaveFiles();
         Start();
         // Another user's save keeps its note in that user's cache folder:
         // it is found beside the file.
@@ -649,7 +618,7 @@ TEST_F(SaveRecoveryTest, ASaveLeftAloneIsToldInTheStatusBar) {
         Open(opened);
         EXPECT_TRUE(ui_.TaskDialogs.empty());
         EXPECT_TRUE(ReadBytes(file) == left);
-        EXPECT_EQ(Ours(), files);
+        EXPECT_EQ(SaveFiles(), files);
         EXPECT_FALSE(Current()->GetModified());
         const QString notice = StatusLabel(6);
         EXPECT_TRUE(notice.contains(QString::fromStdString(opened))) << notice.toStdString();

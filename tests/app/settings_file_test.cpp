@@ -4,6 +4,8 @@
 
 #include "app/settings/presets.h"
 #include "app/settings/settings_file.h"
+#include "support/save_faults.h"
+#include "text/text_file.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -14,7 +16,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <sstream>
 #include <string>
@@ -485,6 +490,81 @@ TEST_F(SettingsFile, SingleValueOperationsKeepTheOtherValues) {
     EXPECT_EQ(e.Global.Left, 321);
     EXPECT_EQ(e.Presets[1].FontName, "Liberation Mono");
     QFile::remove(QString::fromStdString(SettingsFileName()));
+}
+
+// A settings file with a second hard link is written in place; a write of
+// it that was killed is settled when the settings are next read, without
+// a question (the program asks nothing about its own settings): finished
+// where its new content is complete, else the old content put back. Both
+// links hold the same content after, and nothing of the save stays.
+TEST_F(SettingsFile, AKilledWriteOfAHardLinkedFileIsSettledWhenRead) {
+    using test::TSaveStep;
+    struct Row {
+        TSaveStep Step;
+        bool Spoiled;  // the new content no longer complete since the kill
+        bool New;      // the settings read are the new ones
+    };
+    const Row rows[] = {
+        {TSaveStep::stBackupNamed, false, false},    {TSaveStep::stContentWriting, false, false},
+        {TSaveStep::stRecordNamed, false, true},     {TSaveStep::stTargetWriting, false, true},
+        {TSaveStep::stTargetTruncated, false, true}, {TSaveStep::stRecordNamed, true, false},
+        {TSaveStep::stTargetWriting, true, false},
+    };
+    const std::string cache = dir_.filePath("cache").toStdString();
+    SetFallbackBackupFolder(cache);
+    TSettings old = Defaults();
+    old.Presets[0].FontName = std::string(3000, 'o');
+    TSettings fresh = Defaults();
+    fresh.Global.Preset = 2;
+    // Longer than one copy step: a copy stopped half-way leaves blocks of
+    // both.
+    fresh.Presets[1].FontName = std::string(400000, 'n');
+    const std::string link = dir_.filePath("link.ini").toStdString();
+    // The save's own files (not the lock files a killed save leaves, nor
+    // the copy of what the file held that putting the old content back
+    // keeps beside it).
+    const auto ours = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir_.path().toStdString())) {
+            const std::string leaf = e.path().filename().string();
+            if (e.is_regular_file() && leaf.find(".vor-") != std::string::npos &&
+                leaf.find(".vor-lock-") == std::string::npos && leaf.find(".vor-replaced-") == std::string::npos)
+                names.push_back(e.path().string());
+        }
+        return names;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << "step " << static_cast<int>(row.Step) << (row.Spoiled ? ", spoiled" : ""));
+        WriteSettings(old, FileName());
+        ASSERT_EQ(::link(FileName().c_str(), link.c_str()), 0);
+        ASSERT_TRUE(test::SaveKilledAt(row.Step, row.Step == TSaveStep::stTargetWriting ? 262144 : 0,
+                                       [&] { WriteSettings(fresh, FileName()); }));
+        ASSERT_FALSE(ours().empty());
+        if (row.Spoiled) {
+            for (const std::string& name : ours()) {
+                if (name.find(".vor-new-") == std::string::npos) continue;
+                QFile spoiled(QString::fromStdString(name));
+                ASSERT_TRUE(spoiled.open(QIODevice::ReadWrite));
+                QByteArray bytes = spoiled.readAll();
+                bytes[bytes.size() - 10] = static_cast<char>(bytes[bytes.size() - 10] ^ 1);
+                ASSERT_TRUE(spoiled.seek(0));
+                ASSERT_EQ(spoiled.write(bytes), bytes.size());
+            }
+        }
+        const TSettings read = Read();
+        EXPECT_TRUE(read == (row.New ? fresh : old))
+            << "preset " << read.Global.Preset << ", font names " << read.Presets[0].FontName.size() << " and "
+            << read.Presets[1].FontName.size();
+        EXPECT_EQ(ReadRaw(), [&] {
+            QFile other(QString::fromStdString(link));
+            return other.open(QIODevice::ReadOnly) ? other.readAll() : QByteArray();
+        }()) << "both links hold the same";
+        EXPECT_EQ(ours(), std::vector<std::string>{}) << "nothing of the save stays";
+        std::filesystem::remove_all(dir_.filePath("QMV").toStdString());
+        std::filesystem::remove(link);
+        std::filesystem::remove_all(cache);
+    }
+    SetFallbackBackupFolder("");
 }
 
 TEST(SettingsFileName, FollowsTheConfigurationFolder) {

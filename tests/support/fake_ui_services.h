@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,8 +37,13 @@ public:
     // answer (messages that merely report).
     bool AnswerMessagesWithOk = true;
 
+    // Runs as each task dialog is shown, before it is answered (what
+    // happens meanwhile elsewhere, and what is on disk while it is shown).
+    std::function<void(const TTaskDialogRequest&)> OnTaskDialog;
+
     int TaskDialog(QWidget*, const TTaskDialogRequest& request) override {
         TaskDialogs.push_back(request);
+        if (OnTaskDialog) OnTaskDialog(request);
         if (request.Buttons == std::vector<int>{mrOk} && request.CustomButtons.empty() && AnswerMessagesWithOk &&
             TaskAnswers.empty())
             return mrOk;

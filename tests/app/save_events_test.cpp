@@ -1,0 +1,492 @@
+// What other instances of the program do while this one asks about an
+// interrupted save or saves a file, through the main window: a question is
+// answered only for the situation it asked about, a save that waits for
+// another finds the file changed and asks, the saves a document knew of
+// are asked about no more, and the status bar keeps a notice's key words
+// in view.
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/files/document_file.h"
+#include "app/files/save_recovery.h"
+#include "app/frame/tab_row.h"
+#include "support/save_faults.h"
+#include "text/file_io.h"
+#include "text/interrupted_save.h"
+#include "text/save_lock.h"
+#include "text/text_file.h"
+#include "tests/app/save_recovery_fixture.h"
+
+namespace vor::app::testing {
+namespace {
+
+// Runs `body` in a child process (another instance of the program); its
+// answer (0: it went as meant, -1: it did not end by itself).
+int InChild(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        int answer = 1;
+        try {
+            answer = body();
+        } catch (...) {
+            answer = 100;
+        }
+        ::_exit(answer);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class SaveEventsTest : public SaveRecoveryTest {
+protected:
+    void SetUp() override {
+        SaveRecoveryTest::SetUp();
+        // The texts may name the folder as given or as resolved.
+        folders_ = {dir_.path().toStdString() + "/"};
+        const std::string resolved = std::filesystem::canonical(dir_.path().toStdString()).string() + "/";
+        if (resolved != folders_[0]) folders_.push_back(resolved);
+        // Every copy a dialog names exists while it is shown.
+        ui_.OnTaskDialog = [this](const TTaskDialogRequest& request) {
+            for (const std::string& path : SaveFilesIn(request.Text.toStdString()))
+                EXPECT_TRUE(std::filesystem::exists(path))
+                    << request.Title.toStdString() << " names " << path << ", which is not there";
+            if (atDialog_) atDialog_(request);
+        };
+    }
+    void TearDown() override {
+        ui_.OnTaskDialog = nullptr;
+        detail::SaveCalls() = detail::SystemSaveCalls();
+        SaveRecoveryTest::TearDown();
+    }
+
+    // The save's files a dialog's text names: paths in the test's folder
+    // whose names are the writer's (none of them holds a space).
+    std::vector<std::string> SaveFilesIn(const std::string& text) const {
+        std::vector<std::string> paths;
+        for (const std::string& folder : folders_) {
+            for (size_t at = text.find(folder); at != std::string::npos; at = text.find(folder, at + 1)) {
+                size_t end = text.find_first_of(" \r\n,;\xE2", at);  // \xE2: a closing quotation mark
+                if (end == std::string::npos) end = text.size();
+                std::string path = text.substr(at, end - at);
+                while (!path.empty() && path.back() == '.') path.pop_back();
+                if (std::filesystem::path(path).filename().string().find(".vor-") != std::string::npos)
+                    paths.push_back(path);
+            }
+        }
+        return paths;
+    }
+
+    std::vector<std::string> folders_;
+    // Runs at each dialog, after the named copies were looked at.
+    std::function<void(const TTaskDialogRequest&)> atDialog_;
+};
+
+// ---------------------------------------------------------------- during the question
+
+// While the question about an interrupted save is shown, another instance
+// saves the file, or tries to settle, restore or remove that save; then
+// each answer. The other instance's attempts fail and change nothing (the
+// save is held for the question); after its save, no answer is carried out
+// over what it wrote: Restore and Delete ask again, saying the situation
+// changed, and opening it as it is shows what is there now.
+TEST_F(SaveEventsTest, WhatAnotherInstanceDoesDuringTheQuestionIsNeverAnsweredBlindly) {
+    enum TSituation { Damaged, Unfinished };
+    enum TEvent { Nothing, Saved, Settled, Restored, Removed };
+    enum TAnswer { Restore, OpenAsItIs, Delete, Closed };
+    const char* const situations[] = {"damaged", "unfinished"};
+    const char* const events[] = {"nothing", "saved", "settled", "restored", "removed"};
+    const char* const answers[] = {"restore", "open as it is", "delete", "closed"};
+    const std::string theirs = Lines('0', 500);
+    for (const TSituation situation : {Damaged, Unfinished}) {
+        for (const TEvent event : {Nothing, Saved, Settled, Restored, Removed}) {
+            for (const TAnswer answer : {Restore, OpenAsItIs, Delete, Closed}) {
+                // Deleting the copies is offered only where the file holds
+                // one content whole.
+                if (situation == Damaged && answer == Delete) continue;
+                SCOPED_TRACE(::testing::Message() << situations[situation] << ", " << events[event] << ", "
+                                                  << answers[answer]);
+                const std::string file = Prepare();
+                std::string left;
+                if (situation == Damaged) {
+                    left = MakeDamaged(file);
+                } else {
+                    // Complete beside the untouched file; the opening cannot
+                    // make room for it (a full disk): unfinished, the file
+                    // holding its old content.
+                    KillSaveAt(file, test::TSaveStep::stRecordNamed, 0, new_);
+                    left = old_;
+                    detail::SaveCalls().Allocate = [](int, off_t) {
+                        errno = ENOSPC;
+                        return -1;
+                    };
+                }
+                const std::string backup = Backups().at(0);
+                const std::vector<std::string> before = SaveFiles();
+                Start();
+                int other = -1;
+                bool acted = false;
+                std::vector<std::string> duringQuestion;
+                atDialog_ = [&](const TTaskDialogRequest& request) {
+                    if (request.Title != QStringLiteral("Wiederherstellen") || acted) return;
+                    acted = true;
+                    detail::SaveCalls() = detail::SystemSaveCalls();
+                    switch (event) {
+                    case Nothing: other = 0; break;
+                    case Saved:
+                        other = InChild([&] {
+                            WriteDocumentFile(file, theirs, "UTF8");
+                            return 0;
+                        });
+                        break;
+                    case Settled:
+                        other = InChild([&] {
+                            const TVorSettledSaves settled = SettleInterruptedSaves(file);
+                            return settled.Asked.empty() && settled.Finished == 0 && settled.LeftAlone.size() == 1 ? 0
+                                                                                                                  : 1;
+                        });
+                        break;
+                    case Restored:
+                        other = InChild([&] {
+                            try {
+                                RestoreSaveBackup(file, backup);
+                            } catch (const EVorFileError&) {
+                                return 0;
+                            }
+                            return 1;
+                        });
+                        break;
+                    case Removed: other = InChild([&] { return RemoveSaveBackup(backup) ? 1 : 0; }); break;
+                    }
+                    duringQuestion = SaveFiles();
+                };
+                const bool saved = event == Saved;
+                // After the other instance's save, Restore and Delete are
+                // asked about again; that question is closed.
+                const bool askedAgain = saved && (answer == Restore || answer == Delete);
+                const int press[] = {mrRestoreBackup, mrOpenDamaged, mrDeleteBackup, mrCancel};
+                ui_.TaskAnswers = {press[answer]};
+                if (askedAgain) ui_.TaskAnswers.push_back(mrCancel);
+                Open(file);
+                ASSERT_TRUE(acted) << "no question";
+                EXPECT_EQ(other, 0) << "the other instance";
+                // Nothing of the asked save changed meanwhile (a save leaves
+                // no file of its own once it succeeded).
+                EXPECT_EQ(duringQuestion, before) << "while the question was shown";
+                const std::string there = saved ? theirs : left;
+                const TTaskDialogRequest& question = ui_.TaskDialogs.at(0);
+                std::vector<int> offered;
+                for (const TTaskDialogButton& b : question.CustomButtons) offered.push_back(b.ModalResult);
+                EXPECT_EQ(std::find(offered.begin(), offered.end(), mrDeleteBackup) != offered.end(),
+                          situation == Unfinished);
+                const bool restored = !saved && answer == Restore;
+                const bool removed = !saved && answer == Delete;
+                const bool opens = answer != Closed && !askedAgain;
+                std::vector<std::string> titles{"Wiederherstellen"};
+                if (askedAgain) titles.push_back("Wiederherstellen");
+                // Restore keeps what it replaces, and says where.
+                if (restored && situation == Damaged) titles.push_back("Wiederhergestellt");
+                EXPECT_EQ(ui_.Titles(), titles);
+                if (askedAgain) {
+                    ASSERT_GE(ui_.TaskDialogs.size(), 2u);
+                    EXPECT_TRUE(ui_.TaskDialogs[1].Text.startsWith(
+                        QStringLiteral("Die Datei oder ihre Sicherungen haben sich geändert")))
+                        << ui_.TaskDialogs[1].Text.toStdString();
+                }
+                EXPECT_TRUE(ui_.Drained());
+                // The file, through every link.
+                const std::string now = ReadBytes(file);
+                EXPECT_TRUE(now == (restored ? old_ : there)) << now.substr(0, 40);
+                EXPECT_TRUE(ReadBytes(Path("link.txt")) == now);
+                // The save's files: gone only by an answer that said so.
+                std::vector<std::string> saveFiles;
+                for (const std::string& name : SaveFiles())
+                    if (name.find(".vor-replaced-") == std::string::npos) saveFiles.push_back(name);
+                if (restored || removed) {
+                    EXPECT_EQ(saveFiles, std::vector<std::string>{});
+                } else {
+                    EXPECT_EQ(saveFiles, before);
+                    EXPECT_TRUE(ReadBytes(backup) == old_);
+                }
+                const std::vector<std::string> copies = Ours(".vor-replaced-");
+                EXPECT_EQ(copies.size(), restored && situation == Damaged ? 1u : 0u);
+                if (opens) {
+                    EXPECT_EQ(W().Document(0).FileName, file);
+                    EXPECT_TRUE(Text(0) == AsLoaded(now));
+                    EXPECT_EQ(W().Document(0).KeptBackup, answer == OpenAsItIs ? backup : std::string());
+                } else {
+                    EXPECT_EQ(W().DocumentCount(), 1);
+                    EXPECT_EQ(W().Document(0).FileName, "Unbenannt1");
+                }
+                atDialog_ = nullptr;
+                detail::SaveCalls() = detail::SystemSaveCalls();
+                Clean();
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------- two saves at once
+
+// Another instance holds the file's save lock and writes the file; the
+// main window's save waits for it (its window alive meanwhile, telling
+// what it waits for), then finds the file changed and asks. No leaves the
+// other instance's content and the document modified; Yes writes the
+// document. So for a file written in place (it has a second link) and for
+// one replaced by a new file.
+TEST_F(SaveEventsTest, ASaveThatWaitedForAnotherFindsTheFileChangedAndAsks) {
+    const std::string theirs = "their content\n";
+    for (const bool inPlace : {false, true}) {
+        for (const int answer : {mrNo, mrYes}) {
+            SCOPED_TRACE(::testing::Message() << (inPlace ? "in place" : "replaced") << ", "
+                                              << (answer == mrYes ? "yes" : "no"));
+            const std::string file = MakeFile("doc.txt", "old\n");
+            if (inPlace) {
+                ASSERT_EQ(link(file.c_str(), Path("link.txt").c_str()), 0);
+            }
+            Start({QString::fromStdString(file)});
+            Type(QStringLiteral("mine "));
+            int ready[2], go[2];
+            ASSERT_EQ(pipe(ready), 0);
+            ASSERT_EQ(pipe(go), 0);
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                const fileio::TCheckedFile checked(file);
+                const std::unique_ptr<TVorSaveLock> lock =
+                    TVorSaveLock::Take(checked.Key, checked.St, fileio::FolderOf(checked.Target), file, 0);
+                if (!lock) _exit(3);
+                // Written through the file's inode, as an in-place save
+                // does.
+                const int fd = open(file.c_str(), O_WRONLY | O_TRUNC);
+                if (fd < 0 || write(fd, theirs.data(), theirs.size()) != static_cast<ssize_t>(theirs.size()) ||
+                    close(fd) != 0)
+                    _exit(4);
+                char c = 'r';
+                if (write(ready[1], &c, 1) != 1) _exit(5);
+                // Held a while longer once the other save waits.
+                if (read(go[0], &c, 1) != 1) _exit(6);
+                usleep(300000);
+                _exit(0);
+            }
+            close(ready[1]);
+            close(go[0]);
+            char c = 0;
+            ASSERT_EQ(read(ready[0], &c, 1), 1);
+            close(ready[0]);
+            // Runs only while events are handled, which the waiting save
+            // does: the first run lets the other instance go on.
+            bool told = false, waitingShown = false;
+            QTimer pump;
+            pump.setInterval(0);
+            QObject::connect(&pump, &QTimer::timeout, [&] {
+                if (!told) {
+                    told = write(go[1], "g", 1) == 1;
+                }
+                waitingShown = waitingShown ||
+                               W().TabControl1()->StatusLabel(6)->text() ==
+                                   QStringLiteral("Wartet auf ein anderes Speichern der Datei: ") +
+                                       QString::fromStdString(file);
+            });
+            pump.start();
+            ui_.TaskAnswers = {answer};
+            Trigger("actDateiSpeichern");
+            pump.stop();
+            close(go[1]);
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            EXPECT_TRUE(told) << "the save did not wait with the window alive";
+            EXPECT_TRUE(waitingShown) << "the wait was not told";
+            ASSERT_EQ(ui_.Titles(), std::vector<std::string>{"Datei geändert"});
+            EXPECT_EQ(ui_.TaskDialogs[0].DefaultButton, mrNo);
+            EXPECT_TRUE(ui_.TaskDialogs[0].Text.contains(QString::fromStdString(file)));
+            const std::string expected = answer == mrYes ? "mine old\n" : theirs;
+            EXPECT_EQ(ReadBytes(file), expected);
+            if (inPlace) {
+                EXPECT_EQ(ReadBytes(Path("link.txt")), expected);
+            }
+            EXPECT_EQ(Current()->GetModified(), answer == mrNo);
+            EXPECT_EQ(SaveFiles(), std::vector<std::string>{});
+            Clean();
+        }
+    }
+}
+
+// ---------------------------------------------------------------- which saves a save ends
+
+// A save of the document that failed and kept its copies (putting the old
+// content back failed too), then one that succeeded: the next opening asks
+// nothing about the failed save, and its copies stay where the failure
+// said.
+TEST_F(SaveEventsTest, ASuccessfulSaveEndsTheQuestionAboutTheDocumentsOwnFailedSave) {
+    const std::string file = Prepare();
+    Start({QString::fromStdString(file)});
+    Type(QStringLiteral("x"));
+    {
+        // The disk fails for good once the new content has gone some way
+        // over the file: putting the old content back fails too.
+        test::TFaultySaveCalls fault({test::fcWrite | test::fcPWrite, 2 * static_cast<int64_t>(old_.size()) + 70000, true});
+        Trigger("actDateiSpeichern");
+    }
+    ASSERT_EQ(ui_.Titles(), std::vector<std::string>{"Schreibfehler"});
+    ASSERT_EQ(Backups().size(), 1u);
+    const std::string backup = Backups()[0];
+    ui_.TaskDialogs.clear();
+    Type(QStringLiteral("y"));
+    Trigger("actDateiSpeichern");
+    EXPECT_EQ(ui_.Titles(), std::vector<std::string>{}) << "the file was changed by this document's own save";
+    EXPECT_FALSE(Current()->GetModified());
+    const std::string saved = "xy" + old_;
+    EXPECT_TRUE(ReadBytes(file) == saved);
+    window_.reset();
+    ui_.TaskDialogs.clear();
+    Start();
+    for (const char* name : {"doc.txt", "link.txt", "elsewhere/far.txt"}) Open(Path(name));
+    EXPECT_EQ(ui_.Titles(), std::vector<std::string>{});
+    EXPECT_TRUE(ReadBytes(file) == saved);
+    EXPECT_TRUE(ReadBytes(backup) == old_) << "the copies stay";
+    EXPECT_FALSE(Current()->GetModified());
+}
+
+// A save of the main window ends no other save of the file: another
+// instance's save, killed after it named its record, is asked about at the
+// next opening as a changed file, the default keeping the file as it is
+// and every copy, each one named.
+TEST_F(SaveEventsTest, ASuccessfulSaveLeavesAnUnknownSaveToTheNextOpening) {
+    const std::string file = Prepare();
+    Start({QString::fromStdString(file)});
+    KillSaveAt(file, test::TSaveStep::stRecordNamed, 0, new_);
+    ASSERT_EQ(Backups().size(), 1u);
+    const std::string backup = Backups()[0];
+    ASSERT_EQ(Ours(".vor-new-").size(), 1u);
+    const std::string fresh = Ours(".vor-new-")[0];
+    const std::vector<std::string> before = SaveFiles();
+    Type(QStringLiteral("mine "));
+    Trigger("actDateiSpeichern");
+    EXPECT_EQ(ui_.Titles(), std::vector<std::string>{});
+    EXPECT_FALSE(Current()->GetModified());
+    const std::string mine = "mine " + old_;
+    EXPECT_TRUE(ReadBytes(file) == mine);
+    EXPECT_EQ(SaveFiles(), before) << "the other save's files stay";
+    window_.reset();
+    Start();
+    ui_.TaskAnswers = {FakeUiServices::kDefaultAnswer};
+    Open(file);
+    ASSERT_EQ(ui_.Titles(), std::vector<std::string>{"Wiederherstellen"});
+    const TTaskDialogRequest& question = ui_.TaskDialogs[0];
+    EXPECT_EQ(question.DefaultButton, mrOpenDamaged);
+    EXPECT_TRUE(question.Text.contains(QString::fromStdString(backup)));
+    EXPECT_TRUE(question.Text.contains(QString::fromStdString(fresh)));
+    EXPECT_TRUE(question.Text.contains(QStringLiteral("weder ihren vorherigen noch den neuen Inhalt")))
+        << question.Text.toStdString();
+    std::vector<std::pair<QString, int>> buttons;
+    for (const TTaskDialogButton& b : question.CustomButtons) buttons.emplace_back(b.Caption, b.ModalResult);
+    EXPECT_EQ(buttons, (std::vector<std::pair<QString, int>>{{QStringLiteral("Wiederherstellen"), mrRestoreBackup},
+                                                             {QStringLiteral("Unverändert öffnen"), mrOpenDamaged}}));
+    EXPECT_TRUE(ReadBytes(file) == mine);
+    EXPECT_EQ(SaveFiles(), before);
+    EXPECT_EQ(W().Document(0).KeptBackup, backup);
+    EXPECT_EQ(W().Document(0).KeptNewContent, fresh);
+    EXPECT_TRUE(Text(0) == AsLoaded(mine));
+}
+
+// ---------------------------------------------------------------- the status bar
+
+// A notice of the opening, in a narrow window or with a long name: its key
+// words stay in view, only the name is shortened.
+TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsInViewAndShortensOnlyTheName) {
+    struct Row {
+        const char* Name;
+        int Width;  // 0: as the window starts
+        size_t PathBytes;
+    };
+    const Row rows[] = {{"narrow window", 795, 0}, {"long path", 0, 90}};
+    for (const bool running : {false, true}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(::testing::Message() << row.Name << (running ? ", running" : ", finished"));
+            std::string folder = dir_.path().toStdString();
+            if (row.PathBytes > 0) {
+                const size_t rest = row.PathBytes - folder.size() - std::string("/").size() - std::string("/doc.txt").size();
+                ASSERT_GT(row.PathBytes, folder.size() + 9);
+                folder += "/" + std::string(rest, 'o');
+                std::filesystem::create_directories(folder);
+            }
+            const std::string file = folder + "/doc.txt";
+            WriteBytes(file, old_);
+            ASSERT_EQ(link(file.c_str(), (folder + "/link.txt").c_str()), 0);
+            if (row.PathBytes > 0) {
+                ASSERT_EQ(file.size(), row.PathBytes);
+            }
+            pid_t stopped = -1;
+            if (running) {
+                // A save that stopped in the middle and whose process lives
+                // on: left alone.
+                stopped = fork();
+                ASSERT_GE(stopped, 0);
+                if (stopped == 0) {
+                    detail::SaveCalls().Reached = [](test::TSaveStep step, int64_t) {
+                        if (step == test::TSaveStep::stTargetWriting) raise(SIGSTOP);
+                    };
+                    try {
+                        WriteDocumentFile(file, new_, "UTF8");
+                    } catch (...) {
+                    }
+                    _exit(0);
+                }
+                int status = 0;
+                ASSERT_EQ(waitpid(stopped, &status, WUNTRACED), stopped);
+                ASSERT_TRUE(WIFSTOPPED(status));
+            } else {
+                KillSaveAt(file, test::TSaveStep::stTargetWriting, 262144, new_);
+            }
+            Start();
+            if (row.Width > 0) W().resize(row.Width, W().height());
+            W().show();
+            Open(file);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(ui_.Titles(), std::vector<std::string>{});
+            const QString keywords = running ? QStringLiteral(
+                                                   "Ein Speichern läuft möglicherweise noch und wurde beim Öffnen "
+                                                   "nicht angetastet")
+                                             : QStringLiteral("Das unterbrochene Speichern wurde abgeschlossen");
+            const QString whole = keywords + QStringLiteral(": ") + QString::fromStdString(file);
+            const QLabel* label = W().TabControl1()->StatusLabel(6);
+            EXPECT_EQ(label->text(), whole);
+            EXPECT_EQ(label->toolTip(), whole);
+            const int width = label->contentsRect().width() - label->indent();
+            const QString shown = W().TabControl1()->ShownNameStatus();
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), width) << shown.toStdString();
+            EXPECT_TRUE(shown.contains(running ? QStringLiteral("läuft möglicherweise noch")
+                                               : QStringLiteral("abgeschlossen")))
+                << shown.toStdString() << " in " << width << " px, the window " << W().width() << " px wide";
+            EXPECT_TRUE(shown.startsWith(keywords + QStringLiteral(": "))) << shown.toStdString();
+            EXPECT_TRUE(shown == whole || shown.contains(QChar(0x2026))) << shown.toStdString();
+            if (running) {
+                kill(stopped, SIGKILL);
+                waitpid(stopped, nullptr, 0);
+            }
+            Clean();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vor::app::testing

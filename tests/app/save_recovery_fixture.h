@@ -1,0 +1,115 @@
+#pragma once
+// The bench of the tests about interrupted saves through the main window:
+// a file with hard links (so that it is saved in place), saves killed at a
+// step, the writer's files found in the test's folder, and the opening and
+// saving a person does.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/files/document_file.h"
+#include "app/frame/tab_row.h"
+#include "support/save_faults.h"
+#include "text/text_file.h"
+#include "tests/app/app_test_support.h"
+
+namespace vor::app::testing {
+
+class SaveRecoveryTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        // The cache folder inside the test's folder, so that every file of
+        // ours is seen.
+        SetFallbackBackupFolder(Path("cache"));
+    }
+    void TearDown() override {
+        SetFallbackBackupFolder("");
+        AppTest::TearDown();
+    }
+    // The file, with a second hard link beside it (so that it is saved in
+    // place) and a third in another folder.
+    std::string Prepare() {
+        QDir(dir_.path()).mkpath(QStringLiteral("elsewhere"));
+        const std::string file = MakeFile("doc.txt", old_);
+        EXPECT_EQ(link(file.c_str(), Path("link.txt").c_str()), 0);
+        EXPECT_EQ(link(file.c_str(), Path("elsewhere/far.txt").c_str()), 0);
+        return file;
+    }
+    void Clean() {
+        window_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ui_.TaskDialogs.clear();
+        ui_.TaskAnswers.clear();
+        std::error_code ec;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir_.path().toStdString()))
+            if (e.is_regular_file()) std::filesystem::remove(e.path(), ec);
+    }
+    // The application's save of the content, killed at `step`.
+    void KillSaveAt(const std::string& file, test::TSaveStep step, int64_t bytes, const std::string& content) {
+        ASSERT_TRUE(test::SaveKilledAt(step, bytes, [&] { WriteDocumentFile(file, content, "UTF8"); }));
+    }
+    void Open(const std::string& file) {
+        ui_.OpenAnswers = {QStringList{QString::fromStdString(file)}};
+        Trigger("actDateiOeffnen");
+    }
+    // Files of our writer anywhere in the test's folder whose names hold
+    // `tag` (all of them by default: temporary files, backups, new content,
+    // records, notes and copies), sorted.
+    std::vector<std::string> Ours(const char* tag = ".vor-") const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir_.path().toStdString()))
+            if (e.is_regular_file() && e.path().filename().string().find(tag) != std::string::npos)
+                names.push_back(e.path().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::vector<std::string> Backups() const { return Ours(".vor-backup-"); }
+    // The writer's files but the lock files (a killed save leaves its own,
+    // which the next opening removes).
+    std::vector<std::string> SaveFiles() const {
+        std::vector<std::string> names = Ours();
+        std::erase_if(names, [](const std::string& name) { return name.find(".vor-lock-") != std::string::npos; });
+        return names;
+    }
+    static std::string Lines(char fill, int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += std::string(99, static_cast<char>(fill + i % 5)) + "\n";
+        return text;
+    }
+    // The text as the document holds it: each line end LF.
+    static std::string AsLoaded(std::string text) {
+        for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) text.insert(at, "\r");
+        return text;
+    }
+    QString StatusLabel(int n) { return W().TabControl1()->StatusLabel(n)->text(); }
+    // Ctrl+S, once the command states are what the idle update makes them.
+    void Save() {
+        W().CommandStatesUpdate();
+        Key(Qt::Key_S, Qt::ControlModifier);
+    }
+    // A save of the new content killed while it copies over the file,
+    // whose new content is then lost (as a failed save leaves it): only a
+    // question can settle it.
+    // A stopped copy whose new content is no longer complete: one byte of
+    // it changed since.
+    std::string MakeDamaged(const std::string& file) {
+        KillSaveAt(file, test::TSaveStep::stTargetWriting, 262144, new_);
+        for (const std::string& name : Ours(".vor-new-")) {
+            std::string bytes = ReadBytes(name);
+            bytes[bytes.size() - 10] ^= 1;
+            WriteBytes(name, bytes);
+        }
+        return ReadBytes(file);
+    }
+
+    const std::string old_ = Lines('a', 3000);
+    const std::string new_ = Lines('A', 7000);
+};
+
+}  // namespace vor::app::testing
