@@ -954,7 +954,10 @@ TVorQuietlySettled SettleWithoutQuestion(const std::string& fileName) {
                     RemoveSaveBackup(fileName, *asked);
                     ++result.KeptOld;
                 } else if (asked->Holds == fhNeither) {
-                    RestoreSaveBackup(fileName, *asked);
+                    // What the program's own file held half-written is no
+                    // one's text: no copy of it is kept.
+                    const std::string copy = RestoreSaveBackup(fileName, *asked);
+                    if (!copy.empty()) ::unlink(copy.c_str());
                     ++result.KeptOld;
                 } else {
                     result.Failed = true;

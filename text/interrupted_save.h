@@ -187,7 +187,8 @@ std::string SaveRecordOf(const std::string& backup);
 // Settles the interrupted saves of a file the program itself reads and
 // writes in place (its settings) without a question: what can be finished
 // is; a save that cannot leaves the old content in the file, put back when
-// the file holds neither. Never throws.
+// the file holds neither (no copy is kept of what the program's own file
+// held half-written). Never throws.
 struct TVorQuietlySettled {
     int Finished = 0;
     int KeptOld = 0;     // saves given up, the file holding the old content

@@ -263,8 +263,10 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, bool
                     }, document.LineBreak, document.FinalBreak);
                 },
                 document.Encoding, options, &written);
+            EndWaitingNotice();
             break;
         } catch (const EVorFileError& e) {
+            EndWaitingNotice();
             if (e.Failure == ffChanged) {
                 // Asked about the file as it is now; should it change again
                 // before the save has it, the save asks again.
@@ -284,6 +286,7 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, bool
             ShowWriteFailure(target, e);
             return false;
         } catch (const std::exception& e) {
+            EndWaitingNotice();
             // The old file keeps its content; the document stays modified.
             ShowWriteFailure(target, e);
             return false;
@@ -337,6 +340,14 @@ bool MainWindow::WaitingForSave(const std::string& fileName, int64_t waitedMilli
     }
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
     return true;
+}
+
+void MainWindow::EndWaitingNotice() {
+    // The wait is over, whatever came of it.
+    if (notice_ != kWaitingNotice) return;
+    notice_.clear();
+    noticeTimer_.stop();
+    StatusAktualisieren();
 }
 
 bool MainWindow::AskBeforeSaving(const QString& title, const QString& text) {

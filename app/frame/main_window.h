@@ -214,6 +214,8 @@ private:
     // What the status bar says while a save waits for another instance's
     // save of the file; pumps the window's events meanwhile.
     bool WaitingForSave(const std::string& fileName, int64_t waitedMilliseconds);
+    // Takes the waiting notice off once the save goes on or ends.
+    void EndWaitingNotice();
     // The save dialog with the overwrite question; No runs the dialog again
     // when againOnNo, else it cancels.
     std::string ChooseSaveName(const std::string& folder, const std::string& fileName, bool againOnNo,

@@ -520,15 +520,15 @@ TEST_F(SettingsFile, AKilledWriteOfAHardLinkedFileIsSettledWhenRead) {
     // both.
     fresh.Presets[1].FontName = std::string(400000, 'n');
     const std::string link = dir_.filePath("link.ini").toStdString();
-    // The save's own files (not the lock files a killed save leaves, nor
-    // the copy of what the file held that putting the old content back
-    // keeps beside it).
+    // What a save leaves (not the lock files a killed save leaves, which
+    // the next save or opening takes away); putting the old content back
+    // keeps no copy of the half-written file.
     const auto ours = [&] {
         std::vector<std::string> names;
         for (const auto& e : std::filesystem::recursive_directory_iterator(dir_.path().toStdString())) {
             const std::string leaf = e.path().filename().string();
             if (e.is_regular_file() && leaf.find(".vor-") != std::string::npos &&
-                leaf.find(".vor-lock-") == std::string::npos && leaf.find(".vor-replaced-") == std::string::npos)
+                leaf.find(".vor-lock-") == std::string::npos)
                 names.push_back(e.path().string());
         }
         return names;
