@@ -834,6 +834,10 @@ TVorSettledSaves SettleInterruptedSaves(const std::string& fileName) {
             };
             switch (finding.State) {
             case isFinishable:
+                // A newer save is asked about, its question telling what the
+                // file holds now: an older one is not finished over that
+                // (the next opening settles it).
+                if (!settled.Asked.empty()) break;
                 if (const int err = Finish(file, save, backup); err == 0) {
                     RemoveSave(save);
                     ++settled.Finished;
