@@ -358,6 +358,11 @@ std::vector<TRow> Rows(const std::vector<TFirst>& firsts, const std::vector<TSec
     };
     for (const TFirst& first : firsts) {
         add(first, TBetween::Nothing, none, false);
+        if (first.Large) {
+            // Only what the size is for: the others stand for the rest.
+            add(first, TBetween::Nothing, named("pwrite fails once after 64 KiB of the finish"), false);
+            continue;
+        }
         if ((first.Wide & wBetween) != 0) {
             // Changed since: with only the backup, or with both copies.
             add(first, TBetween::OtherProgram, none, first.Leaves != lvFinished);
@@ -386,8 +391,6 @@ std::vector<TRow> Rows(const std::vector<TFirst>& firsts, const std::vector<TSec
                 add(first, TBetween::Nothing, syncFails, false);
                 add(first, TBetween::Nothing, named("no room for the finish"), false);
                 add(first, TBetween::Nothing, named("the disk fills after two blocks of the finish"), false);
-                if (first.Large)
-                    add(first, TBetween::Nothing, named("pwrite fails once after 64 KiB of the finish"), false);
             }
         }
         if ((first.Wide & wRestores) != 0) {
