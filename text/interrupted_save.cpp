@@ -454,8 +454,14 @@ int Finish(const TCheckedFile& file, const TSaveFiles& save, int backup) {
         // is not written over.
         if (Classify(to.Get(), save, backup, file.Trust).State != isFinishable) return kFileChanged;
         errno = 0;
-        if (detail::SaveCalls().Allocate(to.Get(), static_cast<off_t>(record->Size)) != 0)
-            return errno != 0 ? errno : ENOSPC;
+        if (detail::SaveCalls().Allocate(to.Get(), static_cast<off_t>(record->Size)) != 0) {
+            const int err = errno != 0 ? errno : ENOSPC;
+            // No room for the new content: a file that an earlier copy left
+            // stopped gets its old content back all the same where it can
+            // (it needs no more room than the file has, or little).
+            if (!SameContent(to.Get(), backup)) PutBackContent(backup, to.Get(), SizeOf(backup));
+            return err;
+        }
         if (!PutBackContent(fresh->Get(), to.Get(), record->Size, detail::TSaveStep::stFinishing)) {
             const int err = errno != 0 ? errno : EIO;
             // Stopped part-way: the old content goes back where it can, so
@@ -830,6 +836,10 @@ TVorSettledSaves SettleInterruptedSaves(const std::string& fileName) {
             };
             switch (finding.State) {
             case isFinishable:
+                // A newer save is asked about, its question telling what the
+                // file holds now: an older one is not finished over that
+                // (the next opening settles it).
+                if (!settled.Asked.empty()) break;
                 if (const int err = Finish(file, save, backup); err == 0) {
                     RemoveSave(save);
                     ++settled.Finished;

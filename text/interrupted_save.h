@@ -36,6 +36,8 @@
 //                   file through its inode (every link sees it), cut to
 //                   length and synced; then the save's files go. No
 //                   question. A save of a restore is told as a restore.
+//                   Not while a newer save is asked about: the question
+//                   tells the file as it is, so the next opening does it.
 //   unfinished   finishable, but finishing failed (a full disk, say), or
 //                the file holds the new content but cannot be synced
 //                -> a finish that failed part-way puts the old content

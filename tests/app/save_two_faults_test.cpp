@@ -1,18 +1,24 @@
 // Two faults in a row for an in-place save: the save stopped or failing at
 // each of its steps, something done to the file meanwhile, then the
 // opening that settles it stopped or failing in turn (while it finishes the
-// save, or while it puts the backup back), each answer to its question, and
-// one more opening without a fault. Through every row the journal keeps its
-// promises:
+// save, or while it puts the backup back; a finish that fails part-way or
+// finds the disk full), each answer to its question, and one more opening
+// without a fault. Through every row the journal keeps its promises:
 //  1. a complete new content exists in some file until the file holds it,
 //     or until an answer that named it removed it;
 //  2. the old content, and what the file held before each answer, exist in
-//     some file unless an answer that named them removed them;
+//     some file unless an answer that named them removed them (what was a
+//     save's content goes with that save once the file holds its new one);
 //  3. where nobody else wrote the file and every answer was the default,
 //     the last opening leaves the old or the new content whole and nothing
 //     of the save, and asks nothing;
-//  4. every question is true: "damaged" only for what a stopped copy
-//     leaves, and every copy a dialog names exists when it is shown.
+//  4. every question is true: it says whether the file holds the old
+//     content whole, the new one whole, or neither, and then both whole
+//     copies are there and Delete is not offered; "damaged" only for what
+//     a stopped copy leaves; every copy a dialog names exists when it is
+//     shown, and every copy an answer removed was named by its question;
+//  5. a finish that fails puts the old content back where the failure lets
+//     it, and the save waits for the next opening.
 // The openings go through the main window's open command. An opening that
 // is killed runs the same recovery (OfferSaveRecovery) in a child process,
 // which tells its dialogs back through a scratch file.
@@ -58,6 +64,7 @@ const std::string kOld = Lines('a', 13, 200);      // 20000 bytes
 const std::string kLonger = Lines('A', 13, 280);   // 28000
 const std::string kShorter = Lines('N', 13, 120);  // 12000
 const std::string kThird = Lines('0', 10, 160);    // 16000: the person's next save
+const std::string kLarge = Lines('A', 13, 1000);   // 100000: a finish that stops after 64 KiB
 const std::string kOtherLine = "another program's line\n";
 
 const char* StepName(TSaveStep step) {
@@ -111,6 +118,7 @@ struct TFirst {
     TPlace Place = plBackup;
     bool Persistent = false;
     bool Longer = true;  // the new content longer than the old, else shorter
+    bool Large = false;  // longer by far (kLarge)
     TLeaves Leaves = lvNothing;
     unsigned Wide = 0;
 };
@@ -141,6 +149,7 @@ struct TSecond {
     // question on, given what the file held then and the backup's size.
     std::function<int64_t(int64_t held, int64_t backup)> RestoreAfter;
     bool Persistent = false;
+    int Error = 0;  // the failing call's errno (0: the fault's own)
     bool InChild() const { return Kind == KillFinishing || Kind == KillRestoring; }
 };
 
@@ -214,6 +223,17 @@ std::vector<TFirst> Firsts() {
             firsts.push_back(first);
         }
     }
+    {
+        // A new content the finish copies in more than 64 KiB.
+        TFirst large;
+        large.Name = "killed at stRecordNamed, large";
+        large.Kill = true;
+        large.Step = stRecordNamed;
+        large.Large = true;
+        large.Leaves = lvFinishable;
+        large.Wide = wFinishing;
+        firsts.push_back(large);
+    }
     struct TFail {
         const char* What;
         unsigned Calls;
@@ -268,8 +288,8 @@ std::vector<TSecond> Seconds() {
     using enum TSaveStep;
     std::vector<TSecond> seconds;
     const auto add = [&](std::string name, TSecond::TKind kind, TSaveStep step, unsigned calls, int64_t finishAfter,
-                         std::function<int64_t(int64_t, int64_t)> restoreAfter, bool persistent) {
-        seconds.push_back({std::move(name), kind, step, calls, finishAfter, std::move(restoreAfter), persistent});
+                         std::function<int64_t(int64_t, int64_t)> restoreAfter, bool persistent, int error = 0) {
+        seconds.push_back({std::move(name), kind, step, calls, finishAfter, std::move(restoreAfter), persistent, error});
     };
     add("none", TSecond::None, {}, 0, 0, {}, false);
     add("killed while finishing", TSecond::KillFinishing, stFinishing, 0, 0, {}, false);
@@ -278,6 +298,12 @@ std::vector<TSecond> Seconds() {
     add("ftruncate fails once while finishing", TSecond::FailFinishing, {}, test::fcFTruncate, 0, {}, false);
     // Also where the file already holds the new content: its sync.
     add("fsync of the file fails once", TSecond::FailFinishing, {}, test::fcFSync, 0, {}, false);
+    // A full disk: caught when room is made, or not (the file system
+    // reserves nothing) and every write after two blocks fails.
+    add("no room for the finish", TSecond::FailFinishing, {}, test::fcAllocate, 0, {}, false);
+    add("the disk fills after two blocks of the finish", TSecond::FailFinishing, {}, test::fcPWrite, 8192, {}, true,
+        ENOSPC);
+    add("pwrite fails once after 64 KiB of the finish", TSecond::FailFinishing, {}, test::fcPWrite, 65536, {}, false);
     for (const TSaveStep step : {stRestoring, stBackupCreated, stBackupWriting, stBackupSynced, stBackupNamed,
                                  stContentWriting, stContentSynced, stRecordNamed, stTargetWriting, stTargetTruncated,
                                  stTargetSynced, stBackupRemoved, stRecordRemoved})
@@ -316,6 +342,9 @@ std::vector<TRow> Rows(const std::vector<TFirst>& firsts, const std::vector<TSec
             return s.Kind == kind && s.Calls == calls && s.Persistent == persistent;
         });
     };
+    const auto named = [&](const char* name) {
+        return &*std::find_if(seconds.begin(), seconds.end(), [&](const TSecond& s) { return s.Name == name; });
+    };
     const TSecond* none = second(TSecond::None);
     const TSecond* syncFails = second(TSecond::FailFinishing, test::fcFSync);
     std::vector<TRow> rows;
@@ -329,6 +358,11 @@ std::vector<TRow> Rows(const std::vector<TFirst>& firsts, const std::vector<TSec
     };
     for (const TFirst& first : firsts) {
         add(first, TBetween::Nothing, none, false);
+        if (first.Large) {
+            // Only what the size is for: the others stand for the rest.
+            add(first, TBetween::Nothing, named("pwrite fails once after 64 KiB of the finish"), false);
+            continue;
+        }
         if ((first.Wide & wBetween) != 0) {
             // Changed since: with only the backup, or with both copies.
             add(first, TBetween::OtherProgram, none, first.Leaves != lvFinished);
@@ -355,6 +389,8 @@ std::vector<TRow> Rows(const std::vector<TFirst>& firsts, const std::vector<TSec
                 add(first, TBetween::Nothing, second(TSecond::FailFinishing, test::fcPWrite, true), false);
                 add(first, TBetween::Nothing, second(TSecond::FailFinishing, test::fcFTruncate), false);
                 add(first, TBetween::Nothing, syncFails, false);
+                add(first, TBetween::Nothing, named("no room for the finish"), false);
+                add(first, TBetween::Nothing, named("the disk fills after two blocks of the finish"), false);
             }
         }
         if ((first.Wide & wRestores) != 0) {
@@ -377,9 +413,12 @@ struct TSeen {
     std::string Title, Text;
     bool Question = false;  // the question about the interrupted save
     std::string OpenButton;
+    bool DeleteOffered = false;
     int Default = 0;
+    int Given = 0;  // the answer the person gave
     std::optional<std::string> Held;  // the file's bytes
     std::vector<std::pair<std::string, std::optional<std::string>>> Named;  // each path in the text, its bytes
+    std::vector<std::string> Copies;  // the names of the save's copies there were (backups, new contents, copies)
 };
 
 // A file's bytes; nothing when it cannot be read.
@@ -405,13 +444,17 @@ std::string Serialized(const TSeen& seen) {
     std::string out;
     for (const std::string* s : {&seen.Title, &seen.Text, &seen.OpenButton}) Put(out, *s);
     Put(out, std::to_string(seen.Question ? 1 : 0));
+    Put(out, std::to_string(seen.DeleteOffered ? 1 : 0));
     Put(out, std::to_string(seen.Default));
+    Put(out, std::to_string(seen.Given));
     Put(out, seen.Held);
     Put(out, std::to_string(seen.Named.size()));
     for (const auto& [path, bytes] : seen.Named) {
         Put(out, path);
         Put(out, bytes);
     }
+    Put(out, std::to_string(seen.Copies.size()));
+    for (const std::string& copy : seen.Copies) Put(out, copy);
     return out;
 }
 std::vector<TSeen> Deserialized(const std::string& in) {
@@ -438,25 +481,40 @@ std::vector<TSeen> Deserialized(const std::string& in) {
         seen.Text = get().value_or("");
         seen.OpenButton = get().value_or("");
         seen.Question = get().value_or("0") == "1";
+        seen.DeleteOffered = get().value_or("0") == "1";
         seen.Default = std::stoi(get().value_or("0"));
+        seen.Given = std::stoi(get().value_or("0"));
         seen.Held = get();
         const int named = std::stoi(get().value_or("0"));
         for (int i = 0; i < named && ok; ++i) {
             std::string path = get().value_or("");
             seen.Named.emplace_back(path, get());
         }
+        const int copies = std::stoi(get().value_or("0"));
+        for (int i = 0; i < copies && ok; ++i) seen.Copies.push_back(get().value_or(""));
         all.push_back(std::move(seen));
     }
     return all;
 }
 
-// The fake that looks at each dialog before it answers.
+// The fake that looks at each dialog, and the answer given, before the
+// answer is carried out. A person presses only what is offered: an answer
+// the question does not offer closes it.
 class TWatchingUi : public FakeUiServices {
 public:
-    std::function<void(const TTaskDialogRequest&)> Watch;
+    std::function<void(const TTaskDialogRequest&, int given)> Watch;
     int TaskDialog(QWidget* parent, const TTaskDialogRequest& request) override {
-        if (Watch) Watch(request);
-        return FakeUiServices::TaskDialog(parent, request);
+        if (!request.CustomButtons.empty() && !TaskAnswers.empty() && TaskAnswers.front() != kDefaultAnswer) {
+            const int wanted = TaskAnswers.front();
+            const bool offered =
+                std::any_of(request.CustomButtons.begin(), request.CustomButtons.end(),
+                            [&](const TTaskDialogButton& button) { return button.ModalResult == wanted; }) ||
+                std::find(request.Buttons.begin(), request.Buttons.end(), wanted) != request.Buttons.end();
+            if (!offered) TaskAnswers.front() = mrCancel;
+        }
+        const int given = FakeUiServices::TaskDialog(parent, request);
+        if (Watch) Watch(request, given);
+        return given;
     }
 };
 
@@ -485,8 +543,8 @@ protected:
         folders_ = {dir_.path().toStdString() + "/"};
         const std::string resolved = std::filesystem::canonical(dir_.path().toStdString()).string() + "/";
         if (resolved != folders_[0]) folders_.push_back(resolved);
-        ui_.Watch = [this](const TTaskDialogRequest& request) {
-            seen_.push_back(Look(request));
+        ui_.Watch = [this](const TTaskDialogRequest& request, int given) {
+            seen_.push_back(Look(request, given));
             if (seen_.back().Question && atQuestion_) atQuestion_(seen_.back());
         };
     }
@@ -609,17 +667,28 @@ protected:
         }
         return paths;
     }
-    TSeen Look(const TTaskDialogRequest& request) const {
+    TSeen Look(const TTaskDialogRequest& request, int given) const {
         TSeen seen;
         seen.Title = request.Title.toStdString();
         seen.Text = request.Text.toStdString();
         seen.Question = !request.CustomButtons.empty();
-        for (const TTaskDialogButton& button : request.CustomButtons)
+        for (const TTaskDialogButton& button : request.CustomButtons) {
             if (button.ModalResult == mrOpenDamaged) seen.OpenButton = button.Caption.toStdString();
+            if (button.ModalResult == mrDeleteBackup) seen.DeleteOffered = true;
+        }
         seen.Default = request.DefaultButton;
+        seen.Given = given;
         seen.Held = BytesIfAny(file_);
         for (const std::string& path : PathsIn(seen.Text)) seen.Named.emplace_back(path, BytesIfAny(path));
+        seen.Copies = CopyNames();
         return seen;
+    }
+    // The leaves of the save's copies there are now.
+    std::vector<std::string> CopyNames() const {
+        std::vector<std::string> names;
+        for (const char* tag : {".vor-backup-", ".vor-new-", ".vor-replaced-"})
+            for (const std::string& name : Ours(tag)) names.push_back(std::filesystem::path(name).filename().string());
+        return names;
     }
 
     // ---- the promises
@@ -627,76 +696,182 @@ protected:
     struct TOwed {
         std::string What;
         std::string Bytes;
-        bool OfASave;  // a save's old or new content (else what the file held at a question)
+        int Save;  // the save (pairs_) whose content it is, as ended with it; -1: none
     };
-    void Owe(const std::string& what, const std::string& bytes, bool ofASave) { owed_.push_back({what, bytes, ofASave}); }
+    void Owe(const std::string& what, const std::string& bytes, int save) { owed_.push_back({what, bytes, save}); }
     void Forgive(const std::optional<std::string>& bytes) {
         if (!bytes) return;
         const auto at = std::find_if(owed_.begin(), owed_.end(), [&](const TOwed& o) { return o.Bytes == *bytes; });
         if (at != owed_.end()) owed_.erase(at);
     }
     // Whether the bytes are, offset by offset, those of one content or the
-    // other of a save: what a stopped copy leaves.
-    bool StoppedCopy(const std::string& bytes) const {
-        for (const auto& [old, fresh] : pairs_) {
-            if (bytes.size() < std::min(old.size(), fresh.size()) || bytes.size() > std::max(old.size(), fresh.size()))
-                continue;
-            bool mixed = true;
-            for (size_t i = 0; i < bytes.size() && mixed; ++i)
-                mixed = (i < old.size() && bytes[i] == old[i]) || (i < fresh.size() && bytes[i] == fresh[i]);
-            if (mixed) return true;
+    // other of a save: what a stopped copy leaves. `changedSince`: bytes
+    // beyond the longer content (appended since) do not count, but over
+    // its length the file is unlike either content.
+    static bool StoppedCopyOf(const std::pair<std::string, std::string>& pair, const std::string& bytes,
+                               bool changedSince = false) {
+        const auto& [old, fresh] = pair;
+        const size_t longer = std::max(old.size(), fresh.size());
+        if (bytes.size() < std::min(old.size(), fresh.size()) || (bytes.size() > longer && !changedSince)) return false;
+        const size_t length = std::min(bytes.size(), longer);
+        bool mixed = true;
+        for (size_t i = 0; i < length && mixed; ++i)
+            mixed = (i < old.size() && bytes[i] == old[i]) || (i < fresh.size() && bytes[i] == fresh[i]);
+        if (mixed && changedSince) {
+            const std::string part = bytes.substr(0, length);
+            mixed = part != old.substr(0, length) && part != fresh.substr(0, length);
         }
-        return false;
+        return mixed;
+    }
+    bool StoppedCopy(const std::string& bytes, bool changedSince = false) const {
+        return std::any_of(pairs_.begin(), pairs_.end(),
+                           [&](const auto& pair) { return StoppedCopyOf(pair, bytes, changedSince); });
     }
     // Checks the promises 1 and 2 where the row stands now. A save that
-    // has ended (no backup is left) owes nothing more of its own: its old
-    // content once the file holds its new one, and both after the check.
+    // has ended (no backup holds its old content) owes nothing more of its
+    // own: its contents once the file holds its new one, and all of them
+    // after the check.
     void Checkpoint(const char* when) {
-        const bool ended = Ours(".vor-backup-").empty();
-        if (ended && BytesIfAny(file_) == fresh_) std::erase_if(owed_, [](const TOwed& o) { return o.OfASave; });
+        std::vector<std::string> backups;
+        for (const std::string& name : Ours(".vor-backup-")) backups.push_back(Bytes(name));
+        const std::optional<std::string> now = BytesIfAny(file_);
+        const auto ended = [&](const TOwed& o) {
+            return o.Save >= 0 && std::find(backups.begin(), backups.end(), pairs_[static_cast<size_t>(o.Save)].first) ==
+                                      backups.end();
+        };
+        std::erase_if(owed_, [&](const TOwed& o) { return ended(o) && now == pairs_[static_cast<size_t>(o.Save)].second; });
         const std::vector<std::string> contents = Contents();
         for (const TOwed& o : owed_)
             EXPECT_TRUE(std::find(contents.begin(), contents.end(), o.Bytes) != contents.end())
                 << o.What << " is in no file " << when;
-        if (ended) std::erase_if(owed_, [](const TOwed& o) { return o.OfASave; });
+        std::erase_if(owed_, ended);
     }
-    // Checks the promise 4 for each dialog an opening showed, and takes
-    // note of what its answer was given and removed.
-    void Account(const std::vector<TSeen>& seen, int answer) {
-        bool answered = false;
-        for (const TSeen& s : seen) {
+    // The save whose old or new content the bytes are, or (`stopped`) a
+    // stopped copy of; -1 when none.
+    int SaveOf(const std::string& bytes, bool stopped) const {
+        for (size_t i = 0; i < pairs_.size(); ++i) {
+            const auto& [old, fresh] = pairs_[i];
+            if (bytes == old || bytes == fresh) return static_cast<int>(i);
+        }
+        if (stopped) {
+            for (size_t i = 0; i < pairs_.size(); ++i)
+                if (StoppedCopyOf(pairs_[i], bytes)) return static_cast<int>(i);
+        }
+        return -1;
+    }
+    bool IsOldOfASave(const std::string& bytes) const {
+        return std::any_of(pairs_.begin(), pairs_.end(), [&](const auto& pair) { return pair.first == bytes; });
+    }
+    bool IsNewOfASave(const std::string& bytes) const {
+        return std::any_of(pairs_.begin(), pairs_.end(), [&](const auto& pair) { return pair.second == bytes; });
+    }
+    // Checks the promise 4 for each dialog an opening showed (the answer
+    // of each question carried out before the next question, or before the
+    // opening ended), and takes note of what the answers were given and
+    // removed.
+    void Account(const std::vector<TSeen>& seen) {
+        const std::vector<std::string> after = CopyNames();
+        for (size_t i = 0; i < seen.size(); ++i) {
+            const TSeen& s = seen[i];
             SCOPED_TRACE("dialog \"" + s.Title + "\": " + s.Text);
             for (const auto& [path, bytes] : s.Named) EXPECT_TRUE(bytes.has_value()) << path << " does not exist";
             if (!s.Question) continue;
+            std::vector<std::string> named;
+            std::optional<std::string> backup, fresh, spoiled;
+            bool backupNamed = false;
+            for (const auto& [path, bytes] : s.Named) {
+                named.push_back(std::filesystem::path(path).filename().string());
+                if (Contains(path, ".vor-backup-")) {
+                    backupNamed = true;
+                    backup = bytes;
+                }
+                if (Contains(s.Text, ("der neue Inhalt vollständig in " + path).c_str())) fresh = bytes;
+                if (Contains(s.Text, ("nicht mehr vollständige neue Inhalt in " + path).c_str())) spoiled = bytes;
+            }
+            EXPECT_TRUE(backupNamed) << "the question names no backup";
+            if (backup) {
+                EXPECT_TRUE(IsOldOfASave(*backup)) << "the backup is not a save's old content";
+            }
+            if (fresh) {
+                EXPECT_TRUE(IsNewOfASave(*fresh)) << "a new content named complete is not";
+            }
+
+            // What the file holds, told truly.
+            const bool saysOld = Contains(s.Text, "Die Datei enthält ihren vorherigen Inhalt vollständig.");
+            const bool saysNew = Contains(s.Text, "Die Datei enthält den neuen Inhalt vollständig.");
+            const bool saysNeither = Contains(s.Text, "Die Datei enthält weder ") ||
+                                     Contains(s.Text, "Die Datei enthält nicht mehr ihren vorherigen Inhalt.");
+            EXPECT_EQ(int{saysOld} + int{saysNew} + int{saysNeither}, 1) << "the question does not say what the file holds";
+            if (saysOld) {
+                EXPECT_TRUE(s.Held && s.Held == backup) << "said to hold its old content, but does not";
+            }
+            if (saysNew) {
+                EXPECT_TRUE(s.Held && (fresh ? s.Held == fresh : IsNewOfASave(*s.Held)))
+                    << "said to hold the new content, but does not";
+            }
+            if (saysNeither) {
+                EXPECT_TRUE(s.Held && s.Held != backup && (!fresh || s.Held != fresh))
+                    << "said to hold neither content, but holds one";
+                // Then the copies are all there is of both contents.
+                EXPECT_TRUE(backup && IsOldOfASave(*backup)) << "the file holds neither, and no backup is whole";
+            }
+            // The save's new content, where there is one, is named (as
+            // complete or not), whatever the file holds.
+            std::string backupLeaf;
+            for (const std::string& leaf : named)
+                if (Contains(leaf, ".vor-backup-")) backupLeaf = leaf;
+            if (const size_t at = backupLeaf.find(".vor-backup-"); at != std::string::npos) {
+                const std::string freshLeaf =
+                    backupLeaf.substr(0, at) + ".vor-new-" + backupLeaf.substr(at + std::string(".vor-backup-").size());
+                if (std::find(s.Copies.begin(), s.Copies.end(), freshLeaf) != s.Copies.end()) {
+                    EXPECT_NE(std::find(named.begin(), named.end(), freshLeaf), named.end())
+                        << "the save's new content is not named";
+                }
+            }
+            EXPECT_EQ(s.DeleteOffered, !saysNeither) << "Delete offered where the file holds neither, or not offered";
+
             const bool damaged = Contains(s.Text, "wahrscheinlich beschädigt");
             const bool unfinished = Contains(s.Text, "nicht abgeschlossen werden");
             EXPECT_EQ(damaged, s.OpenButton == "Beschädigt öffnen");
             if (damaged) {
-                EXPECT_TRUE(s.Held && *s.Held != kOld && StoppedCopy(*s.Held))
+                // Bytes appended since do not hide a stopped copy.
+                EXPECT_TRUE(s.Held && *s.Held != kOld && (StoppedCopy(*s.Held) || StoppedCopy(*s.Held, true)))
                     << "called damaged, but the file is not what a stopped copy leaves";
             }
             if (unfinished) {
-                EXPECT_TRUE(s.Held && (StoppedCopy(*s.Held) || *s.Held == fresh_))
+                EXPECT_TRUE(s.Held && (StoppedCopy(*s.Held) || IsNewOfASave(*s.Held)))
                     << "called unfinished, but the file is not what a stopped copy leaves";
             }
-            std::optional<std::string> backup, fresh;
-            for (const auto& [path, bytes] : s.Named) {
-                if (Contains(path, ".vor-backup-")) backup = bytes;
-                if (Contains(path, ".vor-new-")) fresh = bytes;
+
+            // Every copy the answer removed was named by its question.
+            const std::vector<std::string>* next = &after;
+            for (size_t j = i + 1; j < seen.size(); ++j) {
+                if (seen[j].Question) {
+                    next = &seen[j].Copies;
+                    break;
+                }
             }
-            if (fresh) {
-                EXPECT_TRUE(*fresh == fresh_ || *fresh == kThird) << "a new content named complete is not";
+            for (const std::string& copy : s.Copies) {
+                if (std::find(next->begin(), next->end(), copy) == next->end()) {
+                    EXPECT_NE(std::find(named.begin(), named.end(), copy), named.end())
+                        << AnswerName(s.Given) << " removed " << copy << ", which its question did not name";
+                }
             }
-            // What the file holds is owed from now on, unless the question
-            // says the next opening finishes the save over it (it then
-            // holds only bytes of the old and the new content).
-            if (s.Held && !unfinished) Owe("what the file held at the question \"" + s.Title + "\"", *s.Held, false);
-            const int chosen = answered || answer == FakeUiServices::kDefaultAnswer ? s.Default : answer;
-            answered = true;
-            if (chosen == mrRestoreBackup) Forgive(fresh);
-            if (chosen == mrDeleteBackup) {
+
+            // What the file holds is owed from now on; where it is a save's
+            // content (its old or new one, or a stopped copy of the two that
+            // the save is still to finish), as that save's.
+            if (s.Held) {
+                Owe("what the file held at the question \"" + s.Title + "\"", *s.Held, SaveOf(*s.Held, unfinished));
+            }
+            if (s.Given == mrRestoreBackup) {
+                Forgive(fresh);
+                Forgive(spoiled);
+            }
+            if (s.Given == mrDeleteBackup) {
                 Forgive(backup);
                 Forgive(fresh);
+                Forgive(spoiled);
             }
         }
     }
@@ -785,7 +960,7 @@ protected:
                 return 2;
             });
             EXPECT_EQ(result, 0) << "the person's save did not fail for good (1: its backup went, 2: it succeeded)";
-            Owe("the new content of the person's failed save", kThird, true);
+            Owe("the new content of the person's failed save", kThird, static_cast<int>(pairs_.size()) - 1);
             return result == 0;
         }
         case TBetween::MadeAnew: {
@@ -815,8 +990,8 @@ protected:
                 TWatchingUi ui;
                 ui.TaskAnswers = {answer};
                 std::string told;
-                ui.Watch = [&](const TTaskDialogRequest& request) {
-                    told += Serialized(Look(request));
+                ui.Watch = [&](const TTaskDialogRequest& request, int given) {
+                    told += Serialized(Look(request, given));
                     WriteBytes(out, told);
                 };
                 OfferSaveRecovery(ui, nullptr, file_);
@@ -826,7 +1001,7 @@ protected:
         } else {
             std::optional<test::TFaultySaveCalls> fault;
             if (second.Kind == TSecond::FailFinishing)
-                fault.emplace(TSaveFault{second.Calls, second.FinishAfter, second.Persistent});
+                fault.emplace(TSaveFault{second.Calls, second.FinishAfter, second.Persistent, second.Error});
             if (second.Kind == TSecond::FailRestoring) {
                 atQuestion_ = [&](const TSeen& question) {
                     int64_t backup = 0;
@@ -848,7 +1023,7 @@ protected:
             fault.reset();
             ui_.TaskAnswers.clear();
         }
-        Account(seen_, answer);
+        Account(seen_);
     }
 
     // A row. Rows that share their first fault and what happened between
@@ -869,14 +1044,14 @@ protected:
         } else {
             shared_.reset();
             Clean(false);
-            fresh_ = first.Longer ? kLonger : kShorter;
+            fresh_ = first.Large ? kLarge : first.Longer ? kLonger : kShorter;
             pairs_ = {{kOld, fresh_}};
             owed_.clear();
-            Owe("the old content", kOld, true);
+            Owe("the old content", kOld, 0);
             // A row that cannot be set up is told, and the next starts afresh.
             if (!Prepare() || !First(first, inChild)) return;
             if (first.Leaves >= lvFinishable || (first.Kill && first.Step >= TSaveStep::stRecordNamed))
-                Owe("the new content", fresh_, true);
+                Owe("the new content", fresh_, 0);
             CheckLeaves(first.Leaves);
             Checkpoint("after the first fault");
             if (!Between(row.Between, inChild)) return;
@@ -884,6 +1059,24 @@ protected:
             if (row.Between != TBetween::MadeAnew) shared_ = TShared{key, TakeFiles(), owed_, pairs_};
         }
         Opening(*row.Second, row.Answer);
+        if (row.Second->Kind == TSecond::FailFinishing && row.Between == TBetween::Nothing) {
+            // The finish failed: where the failure let it (it struck once),
+            // the old content is back, or the file holds the new one whole
+            // and only its sync failed; the save waits for the next opening.
+            const auto question = std::find_if(seen_.begin(), seen_.end(), [](const TSeen& s) { return s.Question; });
+            EXPECT_NE(question, seen_.end()) << "a finish that failed was not asked about";
+            if (question != seen_.end()) {
+                EXPECT_TRUE(Contains(question->Text, "nicht abgeschlossen werden")) << question->Text;
+                if (!row.Second->Persistent) {
+                    EXPECT_TRUE(question->Held == kOld || (first.Leaves == lvFinished && question->Held == fresh_))
+                        << "the finish that failed did not put the old content back";
+                }
+                if (question->Given == mrOpenDamaged || question->Given == mrCancel) {
+                    EXPECT_EQ(Ours(".vor-backup-").size(), 1u) << "the save does not wait for the next opening";
+                    EXPECT_EQ(Ours(".vor-new-").size(), 1u) << "the save does not wait for the next opening";
+                }
+            }
+        }
         Checkpoint("after the opening");
         // One more opening, without a fault, every answer the default.
         seen_.clear();
@@ -891,7 +1084,7 @@ protected:
         Open();
         ui_.TaskAnswers.clear();
         const std::vector<TSeen> last = seen_;
-        Account(last, FakeUiServices::kDefaultAnswer);
+        Account(last);
         Checkpoint("after the last opening");
         if (row.Between == TBetween::Nothing && row.Answer == FakeUiServices::kDefaultAnswer) {
             const std::string now = Bytes(file_);
@@ -930,6 +1123,7 @@ TEST_F(SaveTwoFaultsTest, EveryPromiseHoldsThroughTwoFaults) {
         };
         return key(a) < key(b);
     });
+    RecordProperty("Rows", static_cast<int>(rows.size()));
     StartWindow();
     for (const TRow& row : rows) Run(row);
     Clean(false);
@@ -937,10 +1131,10 @@ TEST_F(SaveTwoFaultsTest, EveryPromiseHoldsThroughTwoFaults) {
 
 // The person's save fails for good over a file with an interrupted save,
 // and the opening cannot finish it either (the disk fails once more): the
-// file is a stopped copy of the newer save, so that save is asked about,
-// as unfinished with its reason, and no answer costs what the file held.
-// (Asked about the older save, as changed since, the next opening finished
-// the newer save over what the file held at the question.)
+// file is a stopped copy of the newer save (or, where the failure let it,
+// holds that save's old content again), so that save is asked about, as
+// unfinished with its reason, the older one is not finished over it, and
+// no answer costs what the file held.
 TEST_F(SaveTwoFaultsTest, ASaveThatCannotBeFinishedIsAskedAboutBeforeAnOlderOne) {
     const std::vector<TFirst> firsts = Firsts();
     const std::vector<TSecond> seconds = Seconds();
@@ -963,15 +1157,19 @@ TEST_F(SaveTwoFaultsTest, ASaveThatCannotBeFinishedIsAskedAboutBeforeAnOlderOne)
     Clean(false);
 }
 
-// A file opened as it was after an interrupted save, edited, and saved
-// with the disk failing for good: only a save that was written marks the
-// interrupted one as known, so the next opening asks about it again. The
-// failing save stops before the file is touched, or while it copies over
-// the file (its own files then stay, and the opening finishes it first).
+// A file opened as it was after an interrupted save, edited, and saved:
+// only a save that was written marks the interrupted one as known (its
+// copies stay, and no later opening asks about it); a save that fails for
+// good leaves the question for the next opening. The failing save stops
+// before the file is touched, or while it copies over the file (its own
+// files then stay, and the opening finishes it first).
 TEST_F(SaveTwoFaultsTest, AFailedSaveOfAFileOpenedAsItIsLeavesTheQuestionForTheNextOpening) {
     StartWindow();
-    for (const bool overFile : {false, true}) {
-        SCOPED_TRACE(overFile ? "fails over the file" : "fails before the file is touched");
+    enum TEnd { FailsBefore, FailsOver, Written };
+    for (const TEnd end : {FailsBefore, FailsOver, Written}) {
+        SCOPED_TRACE(end == FailsBefore ? "fails before the file is touched"
+                     : end == FailsOver ? "fails over the file"
+                                        : "is written");
         ASSERT_TRUE(Prepare());
         fresh_ = kLonger;
         ASSERT_TRUE(test::SaveKilledAt(TSaveStep::stTargetTruncated, 0, [&] { WriteDocumentFile(file_, fresh_, "UTF8"); }));
@@ -987,29 +1185,39 @@ TEST_F(SaveTwoFaultsTest, AFailedSaveOfAFileOpenedAsItIsLeavesTheQuestionForTheN
         Type(QStringLiteral("edit "));
         ui_.TaskDialogs.clear();
         ui_.TaskAnswers = {mrYes};
-        {
+        if (end == Written) {
+            Trigger("actDateiSpeichern");
+            EXPECT_EQ(ui_.Titles(), std::vector<std::string>{"Beschädigte Datei"});
+            EXPECT_FALSE(Current()->GetModified());
+        } else {
             // The backup of the file, then the new content beside it (1000
             // bytes of it; a record is shorter), its record, then the copy
             // over the file.
             const int64_t held = static_cast<int64_t>(changed.size());
-            test::TFaultySaveCalls fault(overFile ? TSaveFault{test::fcPWrite, 2 * held + 5 + 1000, true}
-                                                  : TSaveFault{test::fcWrite, held + 1000, true});
+            test::TFaultySaveCalls fault(end == FailsOver ? TSaveFault{test::fcPWrite, 2 * held + 5 + 1000, true}
+                                                          : TSaveFault{test::fcWrite, held + 1000, true});
             Trigger("actDateiSpeichern");
             EXPECT_TRUE(test::TFaultySaveCalls::Fired());
+            EXPECT_EQ(ui_.Titles(), (std::vector<std::string>{"Beschädigte Datei", "Schreibfehler"}));
+            EXPECT_TRUE(Current()->GetModified());
+            EXPECT_EQ(Bytes(file_) == changed, end == FailsBefore);
         }
-        EXPECT_EQ(ui_.Titles(), (std::vector<std::string>{"Beschädigte Datei", "Schreibfehler"}));
-        EXPECT_TRUE(Current()->GetModified());
-        EXPECT_EQ(Bytes(file_) == changed, !overFile);
 
         ui_.TaskDialogs.clear();
         ui_.TaskAnswers = {FakeUiServices::kDefaultAnswer};
         Open();
-        ASSERT_EQ(ui_.Titles(), std::vector<std::string>{"Wiederherstellen"});
-        EXPECT_TRUE(ui_.TaskDialogs[0].Text.contains(QString::fromStdString(backup)));
+        if (end == Written) {
+            EXPECT_EQ(ui_.Titles(), std::vector<std::string>{});
+            ui_.TaskAnswers.clear();
+        } else {
+            ASSERT_EQ(ui_.Titles(), std::vector<std::string>{"Wiederherstellen"});
+            EXPECT_TRUE(ui_.TaskDialogs[0].Text.contains(QString::fromStdString(backup)));
+        }
+        // The interrupted save's old content stays in every case.
         EXPECT_TRUE(ReadBytes(backup) == kOld);
         // Finished first where the failing save left its files: the file
         // then holds what the person saved.
-        EXPECT_EQ(Bytes(file_).substr(0, 5) == "edit ", overFile);
+        EXPECT_EQ(Bytes(file_).substr(0, 5) == "edit ", end != FailsBefore);
         Clean(false);
     }
 }

@@ -31,12 +31,14 @@ enum TFaultCall : unsigned {
     fcFSyncFolder = 8,
     fcFTruncate = 16,
     fcRename = 32,
+    fcAllocate = 64,  // making room before the copy over the file
 };
 
 struct TSaveFault {
     unsigned Calls = fcWrite;
     int64_t AfterBytes = 0;   // the call fails once this many bytes were written
     bool Persistent = false;  // every later call fails as well, not only the first
+    int Error = 0;            // the failure's errno; 0: ENOSPC for fcAllocate (a full disk), else EIO
 };
 
 // Installs a fault while it lives; the system's calls come back after.
@@ -62,6 +64,9 @@ public:
         };
         calls.Rename = [](const char* from, const char* to, bool noReplace) -> int {
             return Fails(fcRename) ? -1 : detail::SystemSaveCalls().Rename(from, to, noReplace);
+        };
+        calls.Allocate = [](int fd, off_t size) -> int {
+            return Fails(fcAllocate) ? -1 : detail::SystemSaveCalls().Allocate(fd, size);
         };
     }
     ~TFaultySaveCalls() { detail::SaveCalls() = detail::SystemSaveCalls(); }
@@ -90,8 +95,9 @@ private:
     }
     static bool Fails(TFaultCall call) {
         if (!Armed(call)) return false;
-        State().Fired = true;
-        errno = EIO;
+        TState& s = State();
+        s.Fired = true;
+        errno = s.Fault.Error != 0 ? s.Fault.Error : call == fcAllocate ? ENOSPC : EIO;
         return true;
     }
     // Writes what may still be written before the fault, then fails.
