@@ -4,17 +4,24 @@
 // others write in place, and dialogs answered without a person.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/files/save_recovery.h"
+#include "support/save_faults.h"
+#include "text/file_io.h"
+#include "text/save_lock.h"
+#include "text/text_file.h"
 
 namespace vor::test::fault {
 
@@ -42,29 +49,106 @@ inline void WriteAll(const std::string& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// The file's bytes while no save writes it: an in-place save holds a write
-// lock on the file itself while it writes, so a read lock waits for it to
-// end. "" when it cannot be opened.
+// The file's bytes while no save writes it: every save of the file holds
+// its save lock while it writes, so taking that lock waits for a running
+// save to end. "" when it cannot be opened.
 inline std::string ReadWhenNoSaveWrites(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::string();
-    struct flock lock {};
-    lock.l_type = F_RDLCK;
-    lock.l_whence = SEEK_SET;
-    while (::fcntl(fd, F_OFD_SETLKW, &lock) != 0 && errno == EINTR) {
-    }
+    const vor::fileio::TCheckedFile file(path);
+    if (!file.Valid) return std::string();
+    // Longer than a save waits, so that a reader never gives up first.
+    const std::unique_ptr<vor::TVorSaveLock> lock = vor::TVorSaveLock::Take(
+        file.Key, file.St, fs::path(file.Target).parent_path().string(), path, 4 * vor::TVorSaveLock::kWaitMilliseconds);
     std::string bytes;
     char block[65536];
     for (off_t at = 0;;) {
-        const ssize_t got = ::pread(fd, block, sizeof block, at);
+        const ssize_t got = ::pread(file.Fd(), block, sizeof block, at);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
         bytes.append(block, static_cast<size_t>(got));
         at += got;
     }
-    ::close(fd);
     return bytes;
 }
+
+// The faults of the rows of two faults: those of support/save_faults.h,
+// and besides the room a finish or a save makes before it writes over the
+// file (fcAllocate), each failing with the system's error of choice (a
+// full disk: ENOSPC). The bytes counted are those written by any call.
+inline constexpr unsigned fcAllocate = 64;
+struct TRunFault {
+    unsigned Calls = vor::test::fcWrite;
+    int64_t AfterBytes = 0;   // the call fails once this many bytes were written
+    bool Persistent = false;  // every later call fails as well, not only the first
+    int Error = EIO;
+};
+class TRunFaultyCalls {
+public:
+    explicit TRunFaultyCalls(const TRunFault& fault) {
+        State() = {fault, 0, false};
+        vor::detail::TSaveCalls& calls = vor::detail::SaveCalls();
+        calls.Write = [](int fd, const void* data, size_t size) -> ssize_t {
+            return Allowed(vor::test::fcWrite, size, [&](size_t n) { return ::write(fd, data, n); });
+        };
+        calls.PWrite = [](int fd, const void* data, size_t size, off_t at) -> ssize_t {
+            return Allowed(vor::test::fcPWrite, size, [&](size_t n) { return ::pwrite(fd, data, n, at); });
+        };
+        calls.FSync = [](int fd) -> int {
+            struct stat st {};
+            const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+            if (Fails(folder ? vor::test::fcFSyncFolder : vor::test::fcFSync)) return -1;
+            return ::fsync(fd);
+        };
+        calls.FTruncate = [](int fd, off_t size) -> int {
+            return Fails(vor::test::fcFTruncate) ? -1 : ::ftruncate(fd, size);
+        };
+        calls.Rename = [](const char* from, const char* to, bool noReplace) -> int {
+            return Fails(vor::test::fcRename) ? -1 : vor::detail::SystemSaveCalls().Rename(from, to, noReplace);
+        };
+        calls.Allocate = [](int fd, off_t size) -> int {
+            return Fails(fcAllocate) ? -1 : vor::detail::SystemSaveCalls().Allocate(fd, size);
+        };
+    }
+    ~TRunFaultyCalls() { vor::detail::SaveCalls() = vor::detail::SystemSaveCalls(); }
+    TRunFaultyCalls(const TRunFaultyCalls&) = delete;
+    TRunFaultyCalls& operator=(const TRunFaultyCalls&) = delete;
+    // Whether the fault struck.
+    static bool Fired() { return State().Fired; }
+
+private:
+    struct TState {
+        TRunFault Fault;
+        int64_t Written;
+        bool Fired;
+    };
+    static TState& State() {
+        static TState state;
+        return state;
+    }
+    static bool Strikes(unsigned call) {
+        const TState& s = State();
+        return (s.Fault.Calls & call) != 0 && (s.Fault.Persistent || !s.Fired);
+    }
+    static bool Fails(unsigned call) {
+        TState& s = State();
+        if (!Strikes(call) || s.Written < s.Fault.AfterBytes) return false;
+        s.Fired = true;
+        errno = s.Fault.Error;
+        return true;
+    }
+    // Writes what may still be written before the fault, then fails.
+    template <class F>
+    static ssize_t Allowed(unsigned call, size_t size, F&& write) {
+        TState& s = State();
+        size_t n = size;
+        if (Strikes(call)) {
+            if (Fails(call)) return -1;
+            n = std::min<size_t>(size, static_cast<size_t>(s.Fault.AfterBytes - s.Written));
+        }
+        const ssize_t put = write(n);
+        if (put > 0) s.Written += put;
+        return put;
+    }
+};
 
 // Lines of text of about `size` bytes (exactly, cut at the end), told apart
 // by `first` and `seed`.
@@ -98,9 +182,12 @@ public:
     int Questions = 0;
     int Reports = 0;
     std::function<void(const vor::app::TTaskDialogRequest&, int)> Seen;
+    // Chooses the answer to each question instead of Answer, when set.
+    std::function<int(const vor::app::TTaskDialogRequest&)> Choose;
     int TaskDialog(QWidget*, const vor::app::TTaskDialogRequest& request) override {
         const bool question = !request.CustomButtons.empty();
-        const int answer = !question ? vor::app::mrOk : Answer == kDefaultAnswer ? request.DefaultButton : Answer;
+        const int chosen = question && Choose ? Choose(request) : Answer;
+        const int answer = !question ? vor::app::mrOk : chosen == kDefaultAnswer ? request.DefaultButton : chosen;
         ++(question ? Questions : Reports);
         if (Seen) Seen(request, answer);
         return answer;

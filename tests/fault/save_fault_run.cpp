@@ -29,7 +29,12 @@
 // over; a backup was removed while the file was damaged; a file that was
 // not damaged was asked about; an opening left temporary files; a file was
 // left behind; a running save was disturbed; two saves at once left no
-// content whole; or a promise of the rows of two faults was broken.
+// content whole; or a promise of the rows of two faults was broken (among
+// them: an answer removed the only whole copy of a content while the file
+// held neither, a question was untrue about what the file held, a dialog
+// named a copy that was not there, a saved content ended without a
+// question, or an answer was carried out over a situation that changed
+// while its question was open).
 
 #include <signal.h>
 #include <sys/wait.h>

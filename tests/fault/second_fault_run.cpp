@@ -3,9 +3,12 @@
 // failing call; sometimes another program then writes the file, or the
 // disk spoils the save's new content. The next opening, in a child
 // process, is killed at a step of its own finishing or restoring, or meets
-// a failing call, and answers its question (if any) at random: the
-// default, any button, or closed. Then an opening without a fault answers
-// as the defaults do.
+// a failing call (a finish failing part-way: a full disk before it writes
+// or after some blocks, a write failing after some blocks), and answers its
+// question (if any) at random: the default, any button offered, or closed.
+// Sometimes another instance acts while that question is open: it saves
+// the file, settles it, or restores or removes the asked save's backup.
+// Then an opening without a fault answers as the defaults do.
 //
 // Counted as broken promises:
 //  1. a complete new content that no file holds any more, although no
@@ -17,11 +20,25 @@
 //     after the opening without a fault, the file not the old or the new
 //     content whole, files of the saves left, or a question asked there;
 //  4. an untrue question: "damaged" about a file that holds a whole
-//     content, a copy it names missing, a new content it names as complete
+//     content, a new content it names as complete
 //     that is none, or "changed since, probably not damaged" about what
 //     stopped copies left (where nobody else wrote the file and the new
 //     content was not spoiled, or what an earlier question called
-//     damaged).
+//     damaged);
+//  5. an answer that removed the only whole copy of a content (the old
+//     one, or the complete new one) while the file held neither; Restore
+//     removes the complete new content, as its question says (told, not
+//     counted);
+//  6. a question untrue about what the file held (the old content whole,
+//     the new one whole, or neither), against its bytes when asked;
+//  7. a dialog naming a copy that is not there;
+//  8. a saved content ended without a question: the complete new content,
+//     or what another instance's save wrote, no longer held by any file,
+//     or a save marked kept, while no question was asked since;
+//  9. an answer carried out over a situation changed while its question
+//     was open (another instance's save, say): the file or the asked
+//     save's files changed by the answer after that, without a question
+//     about what had become.
 // A row that breaks a promise is told step by step; --second-fault-row
 // runs it alone again.
 
@@ -32,6 +49,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <cstdio>
 #include <functional>
 #include <new>
@@ -47,6 +65,7 @@
 #include "fault/fault_run_support.h"
 #include "support/save_faults.h"
 #include "text/interrupted_save.h"
+#include "text/save_record.h"
 #include "text/text_file.h"
 
 namespace vor::test::fault {
@@ -156,7 +175,20 @@ struct TDialog {
     THeld FileHeld = hdNone;
     size_t FileSize = 0, FileHash = 0;
     bool Last = false;  // shown by the opening without a fault
+    // What it says the file holds, and what it held: 0 the old content
+    // whole (the backup's), 1 the new one whole (its record's), 2 neither.
+    int HoldsTold = 2, HoldsTrue = 2;
+    bool DeleteOffered = false;
+    // The whole contents when asked: the backup's, and the complete new
+    // content's (size 0: none), as size and hash.
+    std::pair<size_t, size_t> BackupContent{}, NewContent{};
+    bool Intervened = false;  // another instance acted while it was open
 };
+
+// What another instance does while a question is open.
+enum TIntervention { ivNone, ivSave, ivSettle, ivRestore, ivRemove };
+const char* const kInterventionNames[] = {"nothing", "saved the file", "settled the file", "restored the backup",
+                                          "removed the backup"};
 
 // Shared with the opening in a child process, which may die at any point:
 // what it wrote stays.
@@ -165,11 +197,19 @@ struct TSharedRow {
     TDialog Dialog[8];
     bool Struck = false;  // its failing call failed
     int Finished = 0;
+    // Another instance's act while the first question was open: whether
+    // it changed the file or the asked save's files, what it did, and
+    // how they stood after it.
+    bool Acted = false, Changed = false;
+    int ActedAfterDialogs = 0;  // dialogs shown before it acted
+    size_t After = 0;           // the state after it (StateOf)
+    bool SavedIntervened = false;
 };
 
 struct TRow {
     std::string File, Other;
     std::string Old, New, Others;  // Others: what another program wrote ("" when none)
+    std::string Intervened;         // what another instance saves while a question is open
 };
 
 struct TSecondFaultFigures {
@@ -178,10 +218,14 @@ struct TSecondFaultFigures {
     int Asked[4] = {}, Answered[5] = {};
     int AskedAfter = 0, ChangedUnwritten = 0, Finished = 0, DefaultRows = 0;
     // broken promises, each counted once a row
+    int RestoreTookNew = 0;  // Restore removed the complete new content, the file holding neither
+    int FullDisk = 0, FinishPartly = 0, WriteAfterBlocks = 0, UnfinishedAsked = 0;
+    int Interventions[5] = {}, InterventionsChanged = 0, AskedAgainAfterChange = 0;
     int NewLost = 0, OldLost = 0;  // OldLost: the old content, or what the file held when asked
     int NotWhole = 0, JournalLeft = 0, AskedAgain = 0;
     int Untrue = 0;  // rows; by what was untrue:
-    int UntrueDamaged = 0, UntrueMissing = 0, UntrueNew = 0, UntrueChanged = 0;
+    int UntrueDamaged = 0, UntrueNew = 0, UntrueChanged = 0;
+    int OnlyCopyRemoved = 0, UntrueHolds = 0, MissingCopy = 0, EndedUnasked = 0, OverChanged = 0;
 };
 
 class TRowRun {
@@ -192,6 +236,7 @@ public:
         row_.Other = (dir / "twice-link.txt").string();
         row_.Old = Content('a', size, static_cast<uint32_t>(index) + 1000);
         row_.New = Content('A', size - size / 8 + random_() % (size / 4), static_cast<uint32_t>(index) + 2000);
+        row_.Intervened = Content('i', size / 3 + random_() % (size / 4), static_cast<uint32_t>(index) + 4000);
         size_ = size;
     }
     void Run();
@@ -205,6 +250,7 @@ private:
         if (bytes == row_.Old) return hdOld;
         if (bytes == row_.New) return hdNew;
         if (!row_.Others.empty() && bytes == row_.Others) return hdOthers;
+        if (intervenedSave_ && bytes == row_.Intervened) return hdOthers;
         return hdNone;
     }
     std::vector<TDialog> TakeDialogs() {
@@ -216,6 +262,13 @@ private:
     // faulty opening or (`last`) after the one without a fault.
     void CheckCopies(bool last);
     void Broken(int& figure, bool& counted, const std::string& what);
+    // Another instance acts on the file while a question is open.
+    void Intervene(TIntervention what, const std::string& backup);
+    // The file's bytes and the saves' files (names and bytes), as one hash.
+    size_t StateOf() const;
+    // Checks promises 5, 8 and 9 after an opening whose dialogs are
+    // `from`..end of dialogs_.
+    void CheckAnswers(size_t from, bool last);
 
     const fs::path& dir_;
     int index_;
@@ -229,6 +282,9 @@ private:
     bool oldAtStake_ = false, newAtStake_ = false;
     std::vector<TDialog> dialogs_;  // of both openings
     bool newLost_ = false, oldLost_ = false, untrue_ = false;
+    bool onlyCopy_ = false, holds_ = false, missing_ = false, ended_ = false, over_ = false;
+    bool intervenedSave_ = false;  // another instance's save wrote row_.Intervened
+    bool restoreTookNew_ = false;
 };
 
 void TRowRun::Broken(int& figure, bool& counted, const std::string& what) {
@@ -242,16 +298,56 @@ void TRowRun::Recorded(const vor::app::TTaskDialogRequest& request, int answer) 
     d.Question = !request.CustomButtons.empty();
     d.Answer = answer;
     d.Default = request.DefaultButton;
-    for (const std::string& path : PathsIn(request.Text.toStdString())) {
+    std::string backup;
+    const std::string text = request.Text.toStdString();
+    // The new content a question names as complete (a spoiled one is named
+    // as no longer complete).
+    const auto pathAfter = [&](const std::string& words) {
+        const size_t at = text.find(words);
+        if (at == std::string::npos) return std::string();
+        const std::vector<std::string> paths = PathsIn(text.substr(at + words.size()));
+        return paths.empty() ? std::string() : paths.front();
+    };
+    const std::string fresh = pathAfter("der neue Inhalt vollständig in ");
+    if (!fresh.empty()) {
+        const THeld held = HeldAs(ReadAll(fresh));
+        d.NamedNew = held == hdNew ? 1 : held == hdNone ? -1 : 2;
+    }
+    for (const std::string& path : PathsIn(text)) {
         std::error_code ec;
         if (!fs::exists(fs::symlink_status(path, ec))) ++d.MissingPaths;
-        if (path.find(".vor-new-") != std::string::npos) {
-            const THeld held = HeldAs(ReadAll(path));
-            d.NamedNew = held == hdNew ? 1 : held == hdNone ? -1 : 2;
+        if (path.find(".vor-backup-") != std::string::npos) {
+            d.NamedBackupOld = ReadAll(path) == row_.Old;
+            if (backup.empty()) backup = path;
         }
-        if (path.find(".vor-backup-") != std::string::npos) d.NamedBackupOld = ReadAll(path) == row_.Old;
     }
     if (d.Question) {
+        // What the file held, told as the question tells it: the backup's
+        // content, the content its record describes, or neither.
+        d.HoldsTold = text.find("Die Datei enthält ihren vorherigen Inhalt vollständig.") != std::string::npos ? 0
+                      : text.find("Die Datei enthält den neuen Inhalt vollständig.") != std::string::npos   ? 1
+                                                                                                             : 2;
+        const std::string backupBytes = ReadAll(backup);
+        const std::string fileBytes = ReadAll(row_.File);
+        const std::optional<vor::TVorSaveRecord> record =
+            backup.empty() ? std::nullopt : vor::ParseSaveRecord(ReadAll(vor::SaveRecordOf(backup)));
+        const auto matchesRecord = [&](const std::string& path) {
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) return false;
+            const bool matches = record && record->Size >= 0 && vor::FileMatchesSaveRecord(fd, *record);
+            ::close(fd);
+            return matches;
+        };
+        d.HoldsTrue = !backup.empty() && fs::exists(backup) && fileBytes == backupBytes ? 0
+                      : matchesRecord(row_.File)                                         ? 1
+                                                                                         : 2;
+        if (fs::exists(backup)) d.BackupContent = {backupBytes.size(), Hash(backupBytes)};
+        if (!fresh.empty() && matchesRecord(fresh)) {
+            const std::string bytes = ReadAll(fresh);
+            d.NewContent = {bytes.size(), Hash(bytes)};
+        }
+        d.DeleteOffered = std::any_of(request.CustomButtons.begin(), request.CustomButtons.end(),
+                                      [](const auto& b) { return b.ModalResult == vor::app::mrDeleteBackup; });
         const bool damaged = std::any_of(request.CustomButtons.begin(), request.CustomButtons.end(), [](const auto& b) {
             return b.ModalResult == vor::app::mrOpenDamaged && b.Caption == QStringLiteral("Beschädigt öffnen");
         });
@@ -327,6 +423,9 @@ void TRowRun::SecondFault() {
         TSaveStep::stTargetWriting,   TSaveStep::stTargetWriting, TSaveStep::stTargetTruncated,
         TSaveStep::stTargetSynced,    TSaveStep::stBackupRemoved, TSaveStep::stRecordRemoved};
     static const unsigned kFinishCalls[] = {fcPWrite, fcFSync, fcFTruncate, fcPWrite | fcFSync};
+    // A finish that fails part-way: a full disk before it writes, or after
+    // some blocks, or a write failing after some blocks.
+    enum { pfNone, pfFullBefore, pfFullAfterBlocks, pfWriteAfterBlocks };
     static const unsigned kCalls[] = {fcFSync, fcFTruncate, fcPWrite, fcPWrite | fcFSync, fcWrite, fcRename};
     static const int kAnswers[] = {kDefaultAnswer, vor::app::mrRestoreBackup, vor::app::mrOpenDamaged,
                                    vor::app::mrDeleteBackup, vor::app::mrCancel};
@@ -351,29 +450,51 @@ void TRowRun::SecondFault() {
     const bool restoring = kind == 2 || (!finishes && !syncs);
     step = restoring ? kRestoreSteps[random_() % std::size(kRestoreSteps)] : TSaveStep::stFinishing;
     bytes = CountsBytes(step) ? static_cast<int64_t>(random_() % largest) : 0;
-    TSaveFault fault;
-    if (finishes || syncs) {
+    TRunFault fault;
+    int partly = pfNone;
+    if (finishes && kind != 0 && random_() % 2 == 0) {
+        // The finish writes the new content first (nothing is written
+        // before it): the blocks counted are its own.
+        partly = static_cast<int>(1 + random_() % 3);
+        const int64_t blocks = static_cast<int64_t>(row_.New.size() / 4096);
+        const int64_t after = 4096 * (1 + static_cast<int64_t>(random_()) % std::max<int64_t>(blocks - 1, 1));
+        fault = partly == pfFullBefore        ? TRunFault{fcAllocate, 0, random_() % 2 == 0, ENOSPC}
+                : partly == pfFullAfterBlocks ? TRunFault{fcPWrite, after, random_() % 2 == 0, ENOSPC}
+                                              : TRunFault{fcPWrite, after, random_() % 2 == 0, EIO};
+        ++(partly == pfFullBefore ? f_.FullDisk : partly == pfFullAfterBlocks ? f_.FinishPartly : f_.WriteAfterBlocks);
+    } else if (finishes || syncs) {
         fault = {kFinishCalls[random_() % std::size(kFinishCalls)],
                  static_cast<int64_t>(syncs ? 0 : random_() % row_.New.size()), kind == 1 && random_() % 2 == 0};
     } else {
-        fault = {kCalls[random_() % std::size(kCalls)], static_cast<int64_t>(random_() % (3 * largest)),
-                 kind == 1 && random_() % 2 == 0};
+        // Now and then the disk is full when a restore makes room.
+        const unsigned calls = random_() % 5 == 0 ? fcAllocate : kCalls[random_() % std::size(kCalls)];
+        fault = {calls, calls == fcAllocate ? 0 : static_cast<int64_t>(random_() % (3 * largest)),
+                 kind == 1 && random_() % 2 == 0, calls == fcAllocate ? ENOSPC : EIO};
     }
     // A kill in a restore strikes only when the answer restores.
-    const int answer = restoring && random_() % 3 != 0 ? vor::app::mrRestoreBackup
-                                                       : kAnswers[random_() % std::size(kAnswers)];
+    static int answer;
+    answer = restoring && random_() % 3 != 0 ? vor::app::mrRestoreBackup : kAnswers[random_() % std::size(kAnswers)];
+    // Another instance acts while the first question is open, in a third
+    // of the rows.
+    static TIntervention intervention;
+    intervention = random_() % 3 == 0 ? static_cast<TIntervention>(1 + random_() % 4) : ivNone;
     const bool byLink = index_ % 4 >= 2;
     std::string second = "; " + (found.empty() ? std::string("nothing") : found) + " to settle, opened by its " +
                          (byLink ? "link" : "name");
     if (kind != 1)
         second += std::string(", killed at ") + StepName(step) + " after " + std::to_string(bytes) + " bytes";
     if (kind != 0)
-        second += (kind == 2 ? " and " : ", ") + CallsName(fault.Calls) + " failing after " +
-                  std::to_string(fault.AfterBytes) + " bytes" + (fault.Persistent ? " for good" : " once");
+        second += (kind == 2 ? " and " : ", ") + (fault.Calls == fcAllocate ? "allocate" : CallsName(fault.Calls)) +
+                  " failing after " + std::to_string(fault.AfterBytes) + " bytes" +
+                  (fault.Error == ENOSPC ? " with a full disk" : "") + (fault.Persistent ? " for good" : " once");
     second += std::string(", answering ") + AnswerName(answer);
+    if (intervention != ivNone)
+        second += std::string(", another instance ") + kInterventionNames[intervention] + " during the question";
     shared_->Dialogs = 0;
     shared_->Struck = false;
     shared_->Finished = 0;
+    shared_->Acted = shared_->Changed = shared_->SavedIntervened = false;
+    shared_->ActedAfterDialogs = 0;
     std::fflush(stdout);
     const pid_t child = ::fork();
     if (child == 0) {
@@ -382,17 +503,30 @@ void TRowRun::SecondFault() {
                 if (reached == step && written >= bytes) ::raise(SIGKILL);
             };
         }
-        std::optional<TFaultySaveCalls> calls;
+        std::optional<TRunFaultyCalls> calls;
         if (kind != 0) calls.emplace(fault);
         TAnsweringServices ui(answer);
+        // Delete only where it is offered; else the file opens as it is.
+        ui.Choose = [](const vor::app::TTaskDialogRequest& request) {
+            const int chosen = answer;
+            if (chosen != vor::app::mrDeleteBackup) return chosen;
+            const bool offered = std::any_of(request.CustomButtons.begin(), request.CustomButtons.end(),
+                                             [](const auto& b) { return b.ModalResult == vor::app::mrDeleteBackup; });
+            return offered ? chosen : vor::app::mrOpenDamaged;
+        };
         ui.Seen = [this](const vor::app::TTaskDialogRequest& request, int given) {
             // Struck before the question, or not at all by then.
-            shared_->Struck = TFaultySaveCalls::Fired();
+            shared_->Struck = TRunFaultyCalls::Fired();
             Recorded(request, given);
+            if (intervention == ivNone || shared_->Acted || request.CustomButtons.empty()) return;
+            std::string backup;
+            for (const std::string& path : PathsIn(request.Text.toStdString()))
+                if (backup.empty() && path.find(".vor-backup-") != std::string::npos) backup = path;
+            Intervene(intervention, backup);
         };
         const vor::app::TSaveRecovery recovery =
             vor::app::OfferSaveRecovery(ui, nullptr, byLink ? row_.Other : row_.File);
-        shared_->Struck = TFaultySaveCalls::Fired();
+        shared_->Struck = TRunFaultyCalls::Fired();
         shared_->Finished = recovery.Finished;
         ::_exit(0);
     }
@@ -403,21 +537,131 @@ void TRowRun::SecondFault() {
     ++(killed ? f_.SecondKilled : shared_->Struck ? f_.SecondStruck : f_.SecondNone);
     f_.Finished += shared_->Finished;
     second += killed ? " (killed" : shared_->Struck ? " (the call failed" : " (no fault struck";
-    for (const TDialog& d : TakeDialogs()) {
+    const size_t first = dialogs_.size();
+    int shown = 0;
+    for (TDialog d : TakeDialogs()) {
+        d.Intervened = shared_->Acted && shown >= shared_->ActedAfterDialogs;
+        ++shown;
         dialogs_.push_back(d);
         if (!d.Question) {
             second += "; a report";
             continue;
         }
         ++f_.Asked[d.State];
-        ++f_.Answered[answer == kDefaultAnswer ? 0 : answer == vor::app::mrRestoreBackup ? 1
-                      : answer == vor::app::mrOpenDamaged                       ? 2
-                      : answer == vor::app::mrDeleteBackup                      ? 3
-                                                                               : 4];
+        if (d.State == qsUnfinished) ++f_.UnfinishedAsked;
+        const int given = d.Answer == d.Default && answer == kDefaultAnswer ? kDefaultAnswer : d.Answer;
+        ++f_.Answered[given == kDefaultAnswer ? 0 : given == vor::app::mrRestoreBackup ? 1
+                      : given == vor::app::mrOpenDamaged                       ? 2
+                      : given == vor::app::mrDeleteBackup                      ? 3
+                                                                              : 4];
         second += std::string("; asked ") + kStateNames[d.State] + " about " + kHeldNames[d.FileHeld] +
-                  (d.Answer == d.Default ? " (its default)" : "");
+                  (d.Answer == d.Default ? " (its default)" : "") + ", answered " + AnswerName(d.Answer);
+    }
+    if (shared_->Acted) {
+        ++f_.Interventions[intervention];
+        intervenedSave_ = shared_->SavedIntervened;
+        if (shared_->Changed) ++f_.InterventionsChanged;
+        second += shared_->Changed ? std::string("; the other instance changed the file or the save")
+                                   : std::string("; the other instance changed nothing");
+        if (shared_->Changed && shown > shared_->ActedAfterDialogs) ++f_.AskedAgainAfterChange;
     }
     story_ += second + ")";
+    CheckAnswers(first, false);
+}
+
+size_t TRowRun::StateOf() const {
+    std::map<std::string, size_t> files;
+    files[row_.File] = Hash(ReadAll(row_.File));
+    for (const char* tag : {".vor-backup-", ".vor-new-", ".vor-record-"})
+        for (const fs::path& name : Ours(dir_, tag)) files[name.string()] = Hash(ReadAll(name.string()));
+    size_t hash = 0;
+    for (const auto& [name, bytes] : files) hash = hash * 1000003u ^ Hash(name) ^ (bytes * 31u);
+    return hash;
+}
+
+void TRowRun::Intervene(TIntervention what, const std::string& backup) {
+    const size_t before = StateOf();
+    std::fflush(stdout);
+    const pid_t other = ::fork();
+    if (other == 0) {
+        // Another instance: no fault of this one's, no kill.
+        vor::detail::SaveCalls() = vor::detail::SystemSaveCalls();
+        int saved = 0;
+        try {
+            switch (what) {
+            case ivSave:
+                vor::app::WriteDocumentFile(row_.Other, row_.Intervened, "UTF8");
+                saved = 1;
+                break;
+            case ivSettle: vor::SettleInterruptedSaves(row_.File); break;
+            case ivRestore: vor::RestoreSaveBackup(row_.File, backup); break;
+            case ivRemove: vor::RemoveSaveBackup(backup); break;
+            case ivNone: break;
+            }
+        } catch (const std::exception&) {
+            // Refused: the asked save is held, or the file changed.
+        }
+        ::_exit(saved);
+    }
+    int status = 0;
+    while (other > 0 && ::waitpid(other, &status, 0) < 0 && errno == EINTR) {
+    }
+    shared_->Acted = true;
+    shared_->SavedIntervened = WIFEXITED(status) && WEXITSTATUS(status) == 1;
+    // For the questions asked after it.
+    intervenedSave_ = shared_->SavedIntervened;
+    shared_->ActedAfterDialogs = shared_->Dialogs;
+    shared_->After = StateOf();
+    shared_->Changed = shared_->After != before;
+}
+
+void TRowRun::CheckAnswers(size_t from, bool last) {
+    const std::string when = last ? "the opening without a fault" : "the faulty opening";
+    const THoldings held = Holdings(dir_);
+    // 5: while the file holds neither content, Restore puts the old one
+    // in it (and what it held in a copy: promise 2), and Delete is not
+    // carried out. Restore removes the complete new content, as its
+    // question says: told, not counted.
+    for (size_t i = from; i < dialogs_.size(); ++i) {
+        const TDialog& d = dialogs_[i];
+        if (!d.Question || d.HoldsTrue != 2) continue;
+        if (d.Answer != vor::app::mrRestoreBackup && d.Answer != vor::app::mrDeleteBackup) continue;
+        const bool restores = d.Answer == vor::app::mrRestoreBackup;
+        if (restores && d.NewContent.first > 0 && held.count(d.NewContent) == 0 && !restoreTookNew_) {
+            restoreTookNew_ = true;
+            ++f_.RestoreTookNew;
+        }
+        for (const auto& content : {d.BackupContent, d.NewContent}) {
+            if (content.first == 0 || held.count(content) != 0 || (restores && content == d.NewContent)) continue;
+            Broken(f_.OnlyCopyRemoved, onlyCopy_,
+                   std::string("answering ") + AnswerName(d.Answer) + " in " + when +
+                       " removed the only whole copy of a content while the file held neither");
+        }
+    }
+    // 8: a saved content ends only after a question.
+    const bool askedSince = std::any_of(dialogs_.begin(), dialogs_.end(), [](const TDialog& d) { return d.Question; });
+    const bool askedAfterSave = std::any_of(dialogs_.begin(), dialogs_.end(),
+                                            [](const TDialog& d) { return d.Question && d.Intervened; });
+    bool kept = false;
+    for (const fs::path& record : Ours(dir_, ".vor-record-")) {
+        const std::optional<vor::TVorSaveRecord> parsed = vor::ParseSaveRecord(ReadAll(record.string()));
+        kept = kept || (parsed && parsed->Kept);
+    }
+    if (!askedSince && ((newAtStake_ && !Holds(held, row_.New)) || kept))
+        Broken(f_.EndedUnasked, ended_,
+               "after " + when + ", the complete new content ended (" + (kept ? "marked kept" : "removed") +
+                   ") without a question");
+    if (intervenedSave_ && !askedAfterSave && !Holds(held, row_.Intervened))
+        Broken(f_.EndedUnasked, ended_, "after " + when + ", what another instance saved ended without a question");
+    // 9: after another instance changed the situation, the faulty
+    // opening changes nothing before it asks again.
+    if (!last && shared_->Acted && shared_->Changed) {
+        const bool askedAgain = std::any_of(dialogs_.begin() + static_cast<std::ptrdiff_t>(from), dialogs_.end(),
+                                            [](const TDialog& d) { return d.Question && d.Intervened; });
+        if (!askedAgain && StateOf() != shared_->After)
+            Broken(f_.OverChanged, over_,
+                   "the answer was carried out over what another instance changed during the question");
+    }
 }
 
 void TRowRun::CheckCopies(bool last) {
@@ -437,10 +681,18 @@ void TRowRun::CheckCopies(bool last) {
         Broken(f_.OldLost, oldLost_, "the old content is lost " + when);
     // What the file held when asked stays through that opening's answer;
     // a later opening may finish a save over what a stopped copy left,
-    // but never take a whole content.
-    for (const TDialog& d : dialogs_)
-        if (d.Question && (d.Last == last || d.FileHeld != hdNone) && held.count({d.FileSize, d.FileHash}) == 0)
-            Broken(f_.OldLost, oldLost_, "what the file held when asked is lost " + when);
+    // but never take a whole content, save the old content that a finish
+    // failing part-way put back: the question said that the next opening
+    // tries again, and it did once the file holds the new content.
+    const bool finishedSince = ReadAll(row_.File) == row_.New;
+    for (const TDialog& d : dialogs_) {
+        if (!d.Question || held.count({d.FileSize, d.FileHash}) != 0) continue;
+        if (d.Last != last && d.FileHeld == hdNone) continue;
+        // Another instance's save wrote over it while the question was open.
+        if (intervenedSave_ && !d.Intervened) continue;
+        if (d.Last != last && d.State == qsUnfinished && d.FileHeld == hdOld && finishedSince) continue;
+        Broken(f_.OldLost, oldLost_, "what the file held when asked is lost " + when);
+    }
 }
 
 void TRowRun::Run() {
@@ -497,8 +749,10 @@ void TRowRun::Run() {
     f_.Finished += recovery.Finished;
     f_.AskedAfter += ui.Questions;
     std::string last = std::string("; then opened by its ") + (byLink ? "link" : "name") + " without a fault";
+    const size_t lastFrom = dialogs_.size();
     for (TDialog& d : TakeDialogs()) {
         d.Last = true;
+        d.Intervened = shared_->Acted;
         dialogs_.push_back(d);
         last += d.Question ? std::string(", asked ") + kStateNames[d.State] + " about " + kHeldNames[d.FileHeld]
                            : std::string(", a report");
@@ -506,6 +760,7 @@ void TRowRun::Run() {
     const std::string now = ReadAll(row_.File);
     story_ += last + " (the file then holds " + kHeldNames[HeldAs(now)] + ")";
     CheckCopies(true);
+    CheckAnswers(lastFrom, true);
 
     // Untrue: "damaged" about a whole content; a copy named that is not
     // there, or a new content named complete that is none; "changed since,
@@ -513,11 +768,13 @@ void TRowRun::Run() {
     // faults struck (nobody changed the file, and its new content was
     // whole), or about what an earlier question called damaged. Asked
     // "changed" about a whole content where only faults struck is told.
-    const bool faultsAlone = !otherWriter_ && !damagedCopy_;
+    const bool faultsAlone = !otherWriter_ && !damagedCopy_ && !(shared_->Acted && shared_->Changed);
     bool missing = false, notNew = false, damagedWhole = false, changedMix = false, changedWhole = false;
+    bool holdsUntrue = false;
     for (const TDialog& d : dialogs_) {
         missing = missing || d.MissingPaths > 0;
         if (!d.Question) continue;
+        holdsUntrue = holdsUntrue || d.HoldsTold != d.HoldsTrue;
         notNew = notNew || d.NamedNew < 0;
         damagedWhole = damagedWhole || (d.State == qsDamaged && d.FileHeld != hdNone);
         const bool calledDamaged = std::any_of(dialogs_.begin(), dialogs_.end(), [&](const TDialog& e) {
@@ -531,7 +788,9 @@ void TRowRun::Run() {
         ++figure;
         Broken(f_.Untrue, untrue_, what);
     };
-    untrue(missing, f_.UntrueMissing, "a dialog named a copy that was not there");
+    bool counted = false;
+    if (missing) Broken(f_.MissingCopy, missing_, "a dialog named a copy that was not there");
+    if (holdsUntrue) Broken(f_.UntrueHolds, holds_, "a question was untrue about what the file held");
     untrue(notNew, f_.UntrueNew, "a question named a new content complete that is not");
     untrue(damagedWhole, f_.UntrueDamaged, "asked \"damaged\" about a whole content");
     untrue(changedMix, f_.UntrueChanged,
@@ -546,7 +805,7 @@ void TRowRun::Run() {
     // faults count here.
     if (faultsAlone && defaults) {
         ++f_.DefaultRows;
-        bool counted = false;
+        counted = false;
         if ((now != row_.Old && now != row_.New) || ReadAll(row_.Other) != now)
             Broken(f_.NotWhole, counted, "after the opening without a fault, the file is not the old or new content");
         const int left = Count(dir_) - Count(dir_, ".vor-replaced-");
@@ -590,15 +849,32 @@ int RunSecondFaults(const fs::path& dir, int rows, size_t size, uint32_t seed, i
     std::printf("  saves finished by the openings %d; the opening without a fault asked %d; \"changed\" asked "
                 "about a whole content where only faults struck %d\n",
                 f.Finished, f.AskedAfter, f.ChangedUnwritten);
+    std::printf("  Restore removed the complete new content (named in its question) while the file held neither "
+                "%d\n",
+                f.RestoreTookNew);
+    std::printf("  finishes failing part-way: a full disk before writing %d, after some blocks %d, a write failing "
+                "after some blocks %d; asked unfinished %d\n",
+                f.FullDisk, f.FinishPartly, f.WriteAfterBlocks, f.UnfinishedAsked);
+    std::printf("  another instance during the question: saved %d, settled %d, restored %d, removed %d; it changed "
+                "something %d, asked again after that %d\n",
+                f.Interventions[ivSave], f.Interventions[ivSettle], f.Interventions[ivRestore],
+                f.Interventions[ivRemove], f.InterventionsChanged, f.AskedAgainAfterChange);
     std::printf("complete new content lost %d\n", f.NewLost);
     std::printf("old content or what the file held when asked lost %d\n", f.OldLost);
     std::printf("after the opening without a fault (%d rows of faults alone and default answers): "
                 "not old or new whole %d, files of the saves left %d, asked %d\n",
                 f.DefaultRows, f.NotWhole, f.JournalLeft, f.AskedAgain);
-    std::printf("untrue questions %d (damaged about a whole content %d, a named copy missing %d, a named new content "
-                "not complete %d, \"changed\" about what stopped copies left %d)\n",
-                f.Untrue, f.UntrueDamaged, f.UntrueMissing, f.UntrueNew, f.UntrueChanged);
-    return f.NewLost + f.OldLost + f.NotWhole + f.JournalLeft + f.AskedAgain + f.Untrue;
+    std::printf("untrue questions %d (damaged about a whole content %d, a named new content not complete %d, "
+                "\"changed\" about what stopped copies left %d)\n",
+                f.Untrue, f.UntrueDamaged, f.UntrueNew, f.UntrueChanged);
+    std::printf("only whole copy of a content removed by an answer while the file held neither %d\n",
+                f.OnlyCopyRemoved);
+    std::printf("question untrue about what the file held %d\n", f.UntrueHolds);
+    std::printf("named copy missing %d\n", f.MissingCopy);
+    std::printf("saved content ended without a question %d\n", f.EndedUnasked);
+    std::printf("answer carried out over a changed situation %d\n", f.OverChanged);
+    return f.NewLost + f.OldLost + f.NotWhole + f.JournalLeft + f.AskedAgain + f.Untrue + f.OnlyCopyRemoved +
+           f.UntrueHolds + f.MissingCopy + f.EndedUnasked + f.OverChanged;
 }
 
 }  // namespace vor::test::fault
