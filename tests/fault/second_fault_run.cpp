@@ -450,7 +450,7 @@ void TRowRun::SecondFault() {
     const bool restoring = kind == 2 || (!finishes && !syncs);
     step = restoring ? kRestoreSteps[random_() % std::size(kRestoreSteps)] : TSaveStep::stFinishing;
     bytes = CountsBytes(step) ? static_cast<int64_t>(random_() % largest) : 0;
-    TRunFault fault;
+    TSaveFault fault;
     int partly = pfNone;
     if (finishes && kind != 0 && random_() % 2 == 0) {
         // The finish writes the new content first (nothing is written
@@ -458,9 +458,9 @@ void TRowRun::SecondFault() {
         partly = static_cast<int>(1 + random_() % 3);
         const int64_t blocks = static_cast<int64_t>(row_.New.size() / 4096);
         const int64_t after = 4096 * (1 + static_cast<int64_t>(random_()) % std::max<int64_t>(blocks - 1, 1));
-        fault = partly == pfFullBefore        ? TRunFault{fcAllocate, 0, random_() % 2 == 0, ENOSPC}
-                : partly == pfFullAfterBlocks ? TRunFault{fcPWrite, after, random_() % 2 == 0, ENOSPC}
-                                              : TRunFault{fcPWrite, after, random_() % 2 == 0, EIO};
+        fault = partly == pfFullBefore        ? TSaveFault{fcAllocate, 0, random_() % 2 == 0, ENOSPC}
+                : partly == pfFullAfterBlocks ? TSaveFault{fcPWrite, after, random_() % 2 == 0, ENOSPC}
+                                              : TSaveFault{fcPWrite, after, random_() % 2 == 0, EIO};
         ++(partly == pfFullBefore ? f_.FullDisk : partly == pfFullAfterBlocks ? f_.FinishPartly : f_.WriteAfterBlocks);
     } else if (finishes || syncs) {
         fault = {kFinishCalls[random_() % std::size(kFinishCalls)],
@@ -503,7 +503,7 @@ void TRowRun::SecondFault() {
                 if (reached == step && written >= bytes) ::raise(SIGKILL);
             };
         }
-        std::optional<TRunFaultyCalls> calls;
+        std::optional<TFaultySaveCalls> calls;
         if (kind != 0) calls.emplace(fault);
         TAnsweringServices ui(answer);
         // Delete only where it is offered; else the file opens as it is.
@@ -516,7 +516,7 @@ void TRowRun::SecondFault() {
         };
         ui.Seen = [this](const vor::app::TTaskDialogRequest& request, int given) {
             // Struck before the question, or not at all by then.
-            shared_->Struck = TRunFaultyCalls::Fired();
+            shared_->Struck = TFaultySaveCalls::Fired();
             Recorded(request, given);
             if (intervention == ivNone || shared_->Acted || request.CustomButtons.empty()) return;
             std::string backup;
@@ -526,7 +526,7 @@ void TRowRun::SecondFault() {
         };
         const vor::app::TSaveRecovery recovery =
             vor::app::OfferSaveRecovery(ui, nullptr, byLink ? row_.Other : row_.File);
-        shared_->Struck = TRunFaultyCalls::Fired();
+        shared_->Struck = TFaultySaveCalls::Fired();
         shared_->Finished = recovery.Finished;
         ::_exit(0);
     }
