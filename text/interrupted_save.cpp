@@ -773,8 +773,14 @@ void RemoveEndedSaveLeftovers(const std::string& fileName) {
         const std::vector<std::string> folders = SaveFolders(file);
         for (const std::string& folder : folders) journal::RemoveEndedTemporaries(folder, {file.Key}, file.Trust);
         // The lock files a killed save left: taken (where no save holds
-        // them) and so removed.
+        // them) and so removed; beside the file, and in every folder its
+        // saves used, which the file may have left since (a move).
         TVorSaveLock::Take(file.Key, file.St, FolderOf(file.Target), fileName, 0);
+        for (const std::string& folder : folders) {
+            struct stat st {};
+            if (::lstat(journal::LockFileName(folder, file.Key).c_str(), &st) == 0)
+                TVorSaveLock::Take(file.Key, file.St, folder, fileName, 0);
+        }
         for (const TSaveFiles& save : SavesOf(file, folders)) {
             if (!save.Backup.empty() || MakerOfSave(save, file.Trust) != TMaker::Ended) continue;
             // A complete new content is a copy the person had, unless the
