@@ -15,13 +15,14 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/save_faults.h"
 #include "text/save_journal.h"
+#include "text/save_lock.h"
 #include "text/save_record.h"
 #include "text/temp_dir_test.h"
 #include "text/text_file.h"
@@ -49,6 +50,26 @@ pid_t EndedProcess() {
     return child;
 }
 
+// Runs `body` in a child process: its exit status (the body's answer), or
+// -1 when it did not end normally.
+int InChild(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        int status = 99;
+        try {
+            status = body();
+        } catch (...) {
+            status = 98;
+        }
+        ::_exit(status);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 class InterruptedSaveTest : public TempDirTest {
 protected:
     void SetUp() override {
@@ -60,6 +81,7 @@ protected:
     }
     void TearDown() override {
         detail::SaveCalls() = detail::SystemSaveCalls();
+        SetSaveLockWaiting(nullptr);
         SetFallbackBackupFolder("");
         std::error_code ec;
         fs::remove_all(cache_, ec);
@@ -87,15 +109,22 @@ protected:
         ASSERT_TRUE(SaveKilledAt(step, bytes, [&] { SaveNew(target, content); }));
     }
     // Every file of ours in the test's folders and the cache folder,
-    // sorted; with `tag`, those whose names hold it.
+    // sorted; with `tag`, those whose names hold it. The save locks' files
+    // (no part of any save) only when the tag asks for them.
     std::vector<std::string> Ours(const std::string& tag = ".vor-") const {
+        const bool locks = tag.find(kLockTag) != std::string::npos;
         std::vector<std::string> names;
         for (const fs::path& root : {dir, fs::path(cache_)})
-            for (const auto& e : fs::recursive_directory_iterator(root))
-                if (e.path().filename().string().find(tag) != std::string::npos) names.push_back(e.path().string());
+            for (const auto& e : fs::recursive_directory_iterator(root)) {
+                const std::string leaf = e.path().filename().string();
+                if (leaf.find(tag) == std::string::npos) continue;
+                if (!locks && leaf.find(kLockTag) != std::string::npos) continue;
+                names.push_back(e.path().string());
+            }
         std::sort(names.begin(), names.end());
         return names;
     }
+    static constexpr const char* kLockTag = ".vor-lock-";
     // The one interrupted save of the file, or its absence.
     static std::optional<TVorInterruptedSave> OneSave(const std::string& fileName) {
         const std::vector<TVorInterruptedSave> saves = FindInterruptedSaves(fileName);
@@ -161,6 +190,7 @@ TEST_F(InterruptedSaveTest, AKilledSaveLeavesTheOldOrTheNewContentWholeAfterTheN
                 EXPECT_TRUE(ReadBytes(Path("link.txt")) == ReadBytes(target));
             }
             EXPECT_EQ(Ours(), std::vector<std::string>{}) << "nothing of the save is left";
+            EXPECT_EQ(Ours(kLockTag), std::vector<std::string>{}) << "nor of its lock";
             fs::remove(target);
             fs::remove(Path("link.txt"));
         }
@@ -341,57 +371,101 @@ TEST_F(InterruptedSaveTest, TheStateComesFromTheFileItsBackupItsRecordAndItsNewC
     }
 }
 
+// Every record FormatSaveRecord writes reads back as it was, whatever its
+// marks; anything else is no record.
 TEST(SaveRecord, OnlyTheExactFormReads) {
     TVorContentHash hash;
     hash.Add("ab", 2);
     hash.Add("c", 1);
     const TVorSha256 abc = hash.Finish();
-    const std::string text = FormatSaveRecord({3, abc});
-    EXPECT_EQ(text,
-              "Vorlindo save record 1\nsize 3\n"
-              "sha256 ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\n");
-    const std::optional<TVorSaveRecord> read = ParseSaveRecord(text);
-    ASSERT_TRUE(read.has_value());
-    EXPECT_EQ(read->Size, 3);
-    EXPECT_EQ(read->Sha256, abc);
-    EXPECT_FALSE(read->Kept);
-    EXPECT_EQ(FormatKeptSaveRecord(), "Vorlindo save record 1\nkept\n");
-    ASSERT_TRUE(ParseSaveRecord(FormatKeptSaveRecord()).has_value());
-    EXPECT_TRUE(ParseSaveRecord(FormatKeptSaveRecord())->Kept);
-    EXPECT_EQ(ParseSaveRecord(FormatKeptSaveRecord())->Size, -1) << "no size: nothing is complete by it";
-    // The marks keep the size and digest, so that a new content is still
-    // known complete.
-    for (const bool kept : {true, false}) {
-        const std::string marked = FormatSaveRecord({3, abc, kept, !kept});
-        EXPECT_EQ(marked, text + (kept ? "kept\n" : "restoring\n"));
-        const std::optional<TVorSaveRecord> back = ParseSaveRecord(marked);
-        ASSERT_TRUE(back.has_value());
-        EXPECT_EQ(back->Size, 3);
-        EXPECT_EQ(back->Sha256, abc);
-        EXPECT_EQ(back->Kept, kept);
-        EXPECT_EQ(back->Restoring, !kept);
-    }
     const std::string hex = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    const std::string plain = "Vorlindo save record 1\nsize 3\nsha256 " + hex + "\n";
+    struct Marks {
+        bool Restore, Kept, Restoring;
+        const char* Lines;  // after the digest
+    };
+    const Marks marks[] = {
+        {false, false, false, ""},
+        {true, false, false, "restore\n"},
+        {false, true, false, "kept\n"},
+        {false, false, true, "restoring\n"},
+        {true, true, false, "restore\nkept\n"},
+        {true, false, true, "restore\nrestoring\n"},
+        {false, true, true, "kept\nrestoring\n"},
+        {true, true, true, "restore\nkept\nrestoring\n"},
+    };
+    for (const int64_t size : {int64_t{3}, int64_t{0}, int64_t{9223372036854775807}}) {
+        for (const Marks& m : marks) {
+            SCOPED_TRACE(testing::Message() << "size " << size << ", marks " << m.Lines);
+            TVorSaveRecord record{size, abc};
+            record.Restore = m.Restore;
+            record.Kept = m.Kept;
+            record.Restoring = m.Restoring;
+            const std::string text = FormatSaveRecord(record);
+            EXPECT_EQ(text, "Vorlindo save record 1\nsize " + std::to_string(size) + "\nsha256 " + hex + "\n" + m.Lines);
+            const std::optional<TVorSaveRecord> back = ParseSaveRecord(text);
+            ASSERT_TRUE(back.has_value());
+            EXPECT_EQ(back->Size, size);
+            EXPECT_EQ(back->Sha256, abc);
+            EXPECT_EQ(back->Restore, m.Restore);
+            EXPECT_EQ(back->Kept, m.Kept);
+            EXPECT_EQ(back->Restoring, m.Restoring);
+        }
+    }
+    // The short form: asked about no more, and no size, so that nothing is
+    // complete by it.
+    EXPECT_EQ(FormatKeptSaveRecord(), "Vorlindo save record 1\nkept\n");
+    EXPECT_EQ(FormatSaveRecord({-1, {}, true, false, false}), FormatKeptSaveRecord());
+    const std::optional<TVorSaveRecord> shortForm = ParseSaveRecord(FormatKeptSaveRecord());
+    ASSERT_TRUE(shortForm.has_value());
+    EXPECT_TRUE(shortForm->Kept);
+    EXPECT_FALSE(shortForm->Restoring);
+    EXPECT_FALSE(shortForm->Restore);
+    EXPECT_EQ(shortForm->Size, -1);
+
+    const std::string header = "Vorlindo save record 1\n";
     for (const std::string& bad : {
              std::string(),
-             text.substr(0, text.size() - 1),
-             text + "\n",
+             plain.substr(0, plain.size() - 1),
+             plain + "\n",
              "Vorlindo save record 2\nsize 3\nsha256 " + hex + "\n",
-             "Vorlindo save record 1\nsize -3\nsha256 " + hex + "\n",
-             "Vorlindo save record 1\nsize +3\nsha256 " + hex + "\n",
-             "Vorlindo save record 1\nsize \nsha256 " + hex + "\n",
-             "Vorlindo save record 1\nsize 99999999999999999999\nsha256 " + hex + "\n",
-             "Vorlindo save record 1\nsize 3\nsha256 " + hex.substr(1) + "\n",
-             "Vorlindo save record 1\nsize 3\nsha256 " + hex + "0\n",
-             "Vorlindo save record 1\nsize 3\nsha256 BA" + hex.substr(2) + "\n",
+             header + "size -3\nsha256 " + hex + "\n",
+             header + "size +3\nsha256 " + hex + "\n",
+             header + "size \nsha256 " + hex + "\n",
+             header + "size 03x\nsha256 " + hex + "\n",
+             header + "size 99999999999999999999\nsha256 " + hex + "\n",
+             header + "size 9223372036854775808\nsha256 " + hex + "\n",
+             header + "size 3\nsha256 " + hex.substr(1) + "\n",
+             header + "size 3\nsha256 " + hex + "0\n",
+             header + "size 3\nsha256 BA" + hex.substr(2) + "\n",
+             header + "size 3\nsha256 zz" + hex.substr(2) + "\n",
              "Vorlindo save record 1\r\nsize 3\r\nsha256 " + hex + "\r\n",
-             "Vorlindo save record 1\nsha256 " + hex + "\nsize 3\n",
+             header + "sha256 " + hex + "\nsize 3\n",
+             header + "size 3\n",
              std::string("Vorlindo save record 1\nsize 3\0\nsha256 ", 38) + hex + "\n",
-             std::string("Vorlindo save record 1\nkept"),
-             std::string("Vorlindo save record 1\nkept\nsize 3\n"),
-             text + "kept\nrestoring\n",
-             text + "kept",
-             text + "Kept\n",
+             // The short form is exactly that.
+             header + "kept",
+             header + "kept\nkept\n",
+             header + "restoring\n",
+             header + "restore\n",
+             header + "kept\nrestoring\n",
+             header + "kept\nsize 3\n",
+             // Marks out of order, twice, cut short, unknown or spelled
+             // otherwise.
+             plain + "kept\nrestore\n",
+             plain + "restoring\nkept\n",
+             plain + "restoring\nrestore\n",
+             plain + "kept\nkept\n",
+             plain + "restore\nrestore\n",
+             plain + "restore\nkept\nrestoring\nrestoring\n",
+             plain + "kept",
+             plain + "restoring",
+             plain + "Kept\n",
+             plain + "kept \n",
+             plain + "keep\n",
+             plain + "restored\n",
+             plain + "kept\r\n",
+             plain + "\nkept\n",
          }) {
         EXPECT_FALSE(ParseSaveRecord(bad).has_value()) << bad;
     }
@@ -432,6 +506,9 @@ TEST_F(InterruptedSaveTest, ASaveIsFoundThroughALinkInAnotherFolderAndAfterAMove
         EXPECT_TRUE(ReadBytes(moved) == new_);
         EXPECT_TRUE(ReadBytes(other) == new_);
         EXPECT_EQ(Ours(), std::vector<std::string>{});
+        // The lock files the killed save left go as well, in the folder
+        // the file has left too.
+        EXPECT_EQ(Ours(kLockTag), std::vector<std::string>{});
         fs::remove(moved);
         fs::remove(other);
     }
@@ -679,10 +756,16 @@ TEST_F(InterruptedSaveTest, ARunningSaveIsLeftAlone) {
     EXPECT_EQ(seen[0].State, isRunning);
     EXPECT_TRUE(settled.Asked.empty());
     EXPECT_EQ(settled.Finished, 0);
-    EXPECT_EQ(files.size(), 4u) << "backup, new content, record and note";
+    ASSERT_EQ(settled.LeftAlone.size(), 1u) << "and told so";
+    EXPECT_EQ(settled.LeftAlone[0].State, isRunning);
+    EXPECT_EQ(files.size(), 6u) << "backup, new content, record and note, and the save lock's two files";
+    EXPECT_EQ(std::count_if(files.begin(), files.end(),
+                            [](const std::string& name) { return name.find(kLockTag) != std::string::npos; }),
+              2);
     EXPECT_EQ(holders, std::vector<journal::THolder>(files.size(), journal::THolder::Someone)) << "each one locked";
     EXPECT_TRUE(ReadBytes(target) == new_);
     EXPECT_EQ(Ours(), std::vector<std::string>{});
+    EXPECT_EQ(Ours(kLockTag), std::vector<std::string>{}) << "the lock's files go with it";
 
     // A live process's save whose files hold no lock (as on a file system
     // without locks): the process check decides.
@@ -750,49 +833,53 @@ TEST_F(InterruptedSaveTest, RestoringKeepsACopyOfWhatItReplacesUnlessItIsTheBack
 }
 
 // A save is asked about no more once the person knowingly saved over the
-// file opened as it was, or once any later save of the file succeeded; its
-// copies stay until the person removes them, the new content even then.
+// file opened as it was; its copies stay until the person removes them, the
+// new content even then. A later save that knew nothing of it (another
+// process's) ends no question.
 TEST_F(InterruptedSaveTest, ASaveMarkedKeptIsAskedAboutNoMoreAndItsCopiesStay) {
     for (const bool withNew : {true, false}) {
-        for (const bool bySave : {false, true}) {
-            SCOPED_TRACE(testing::Message() << (withNew ? "with" : "without") << " its new content, "
-                                            << (bySave ? "a later save" : "a knowing save"));
-            const std::string target = Prepare(true);
-            KillSaveAt(target, TSaveStep::stTargetWriting, 65536, new_);
-            if (!withNew) fs::remove(Ours(".vor-new-").at(0));
-            WriteBytes(target, "repaired\n");
-            const std::string backup = Ours(".vor-backup-").at(0);
-            const std::vector<std::string> fresh = Ours(".vor-new-");
-            const std::string record = ReadBytes(SaveRecordOf(backup));
-            EXPECT_EQ(OneSave(target)->State, isChanged);
-            if (bySave) {
-                SaveNew(target, "saved later\n");
-            } else {
-                ASSERT_TRUE(KeepSaveBackup(backup));
-            }
-            EXPECT_EQ(OneSave(target)->State, isKept);
-            EXPECT_TRUE(SettleInterruptedSaves(target).Asked.empty());
-            std::vector<std::string> left = fresh;
-            left.push_back(backup);
-            left.push_back(SaveRecordOf(backup));
-            std::sort(left.begin(), left.end());
-            EXPECT_EQ(Ours(), left) << "the copies and the mark stay, the note goes";
-            EXPECT_EQ(ReadBytes(SaveRecordOf(backup)), record + "kept\n");
-            EXPECT_TRUE(ReadBytes(backup) == old_);
-            if (withNew) {
-                EXPECT_TRUE(ReadBytes(fresh.at(0)) == new_);
-            }
-            EXPECT_EQ(ReadBytes(target), bySave ? "saved later\n" : "repaired\n");
-            // Once the person removes the backup, the next opening removes
-            // the record, but never a complete new content the file does
-            // not hold.
-            fs::remove(backup);
-            SettleInterruptedSaves(target);
-            EXPECT_EQ(Ours().size(), withNew ? 2u : 0u);
-            for (const std::string& name : Ours()) fs::remove(name);
-            fs::remove(target);
-            fs::remove(Path("link.txt"));
+        SCOPED_TRACE(withNew ? "with its new content" : "without its new content");
+        const std::string target = Prepare(true);
+        KillSaveAt(target, TSaveStep::stTargetWriting, 65536, new_);
+        if (!withNew) fs::remove(Ours(".vor-new-").at(0));
+        WriteBytes(target, "repaired\n");
+        const std::string backup = Ours(".vor-backup-").at(0);
+        const std::vector<std::string> fresh = Ours(".vor-new-");
+        const std::string record = ReadBytes(SaveRecordOf(backup));
+        const std::vector<std::string> files = Ours();
+        EXPECT_EQ(OneSave(target)->State, isChanged);
+        EXPECT_EQ(InChild([&] {
+                      SaveNew(Path("link.txt"), "saved later\n");
+                      return 0;
+                  }),
+                  0);
+        EXPECT_EQ(ReadBytes(target), "saved later\n");
+        EXPECT_EQ(OneSave(target)->State, isChanged) << "still asked about";
+        EXPECT_EQ(Ours(), files) << "with every copy";
+        EXPECT_EQ(ReadBytes(SaveRecordOf(backup)), record);
+        ASSERT_TRUE(KeepSaveBackup(backup));
+        EXPECT_EQ(OneSave(target)->State, isKept);
+        EXPECT_TRUE(SettleInterruptedSaves(target).Asked.empty());
+        std::vector<std::string> left = fresh;
+        left.push_back(backup);
+        left.push_back(SaveRecordOf(backup));
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(Ours(), left) << "the copies and the mark stay, the note goes";
+        EXPECT_EQ(ReadBytes(SaveRecordOf(backup)), record + "kept\n");
+        EXPECT_TRUE(ReadBytes(backup) == old_);
+        if (withNew) {
+            EXPECT_TRUE(ReadBytes(fresh.at(0)) == new_);
         }
+        EXPECT_EQ(ReadBytes(target), "saved later\n");
+        // Once the person removes the backup, the next opening removes
+        // the record, but never a complete new content the file does
+        // not hold.
+        fs::remove(backup);
+        SettleInterruptedSaves(target);
+        EXPECT_EQ(Ours().size(), withNew ? 2u : 0u);
+        for (const std::string& name : Ours()) fs::remove(name);
+        fs::remove(target);
+        fs::remove(Path("link.txt"));
     }
 }
 
@@ -849,6 +936,16 @@ TEST_F(InterruptedSaveTest, AFinishThatFailsKeepsTheSaveForTheNextOpening) {
         EXPECT_EQ(settled.Asked[0].ErrorNumber, EIO);
         EXPECT_EQ(Ours(), files) << "every copy stays";
         EXPECT_TRUE(ReadBytes(fresh) == new_);
+        EXPECT_TRUE(ReadBytes(target) == old_ || ReadBytes(target) == new_) << "one content whole";
+        // While the question is open the save is held: another opening
+        // leaves it alone.
+        const TVorSettledSaves meanwhile = SettleInterruptedSaves(target);
+        EXPECT_TRUE(meanwhile.Asked.empty());
+        EXPECT_EQ(meanwhile.Finished, 0);
+        EXPECT_EQ(meanwhile.LeftAlone.size(), 1u);
+        EXPECT_EQ(Ours(), files);
+        // Answered by opening the file as it is: no longer held.
+        settled = {};
         const TVorSettledSaves again = SettleInterruptedSaves(target);
         EXPECT_TRUE(again.Asked.empty());
         EXPECT_TRUE(ReadBytes(target) == new_);
@@ -873,7 +970,7 @@ TEST_F(InterruptedSaveTest, ARestoreStoppedHalfWayIsFinishedByTheNextOpening) {
         WriteBytes(target, changed);  // another program's, in place
         const std::string backup = Ours(".vor-backup-").at(0);
         ASSERT_TRUE(SaveKilledAt(step, 0, [&] { RestoreSaveBackup(Path("link.txt"), backup); }));
-        const TVorSettledSaves settled = SettleInterruptedSaves(target);
+        TVorSettledSaves settled = SettleInterruptedSaves(target);
         // Stopped before the restore touched the file: the question stays
         // (a copy that was being kept was under a temporary name, which the
         // opening removed).
@@ -884,7 +981,14 @@ TEST_F(InterruptedSaveTest, ARestoreStoppedHalfWayIsFinishedByTheNextOpening) {
             // Asked again, as a restore the person chose: never as a file
             // someone changed since.
             EXPECT_EQ(settled.Asked[0].State, step == TSaveStep::stRestoring ? isChanged : isRestoreStopped);
+            EXPECT_EQ(settled.Asked[0].ChosenHere, step != TSaveStep::stRestoring) << "this user's own record";
         }
+        // Stopped once its own record was written and before the file was
+        // synced: finished, and told as a restore.
+        const bool finishable = step == TSaveStep::stRecordNamed || step == TSaveStep::stTargetWriting;
+        EXPECT_EQ(settled.Finished, finishable ? 1 : 0);
+        EXPECT_EQ(settled.FinishedRestores, finishable ? 1 : 0);
+        settled = {};  // the question answered: no longer held
         EXPECT_TRUE(ReadBytes(target) == (before ? changed : old_));
         EXPECT_EQ(Ours(".vor-save-"), std::vector<std::string>{});
         // What the file held before the restore, whole, under its final
@@ -895,9 +999,22 @@ TEST_F(InterruptedSaveTest, ARestoreStoppedHalfWayIsFinishedByTheNextOpening) {
         if (!before) {
             EXPECT_EQ(Ours(), copies) << "nothing of either save is left";
         } else {
-            // A later save of the file ends the question, as for any ended
-            // save: the person's new content is never put back over.
+            // A later save that knew nothing of the question ends none:
+            // still asked about, and never finished over what was saved.
+            const TVorInterruptedSaveState state = OneSave(target)->State;
             SaveNew(target, "saved later\n");
+            EXPECT_EQ(OneSave(target)->State, state);
+            const TVorSettledSaves later = SettleInterruptedSaves(target);
+            EXPECT_EQ(later.Asked.size(), 1u);
+            EXPECT_EQ(later.Finished, 0);
+            EXPECT_EQ(ReadBytes(target), "saved later\n");
+            EXPECT_EQ(later.Asked.at(0).Backup, backup);
+            EXPECT_FALSE(KeepSaveBackup(backup)) << "held while its question is open";
+        }
+        if (before) {
+            // The person opened the file as it was and saved it: asked
+            // about no more.
+            ASSERT_TRUE(KeepSaveBackup(backup));
             EXPECT_EQ(OneSave(target)->State, isKept);
             EXPECT_TRUE(SettleInterruptedSaves(target).Asked.empty());
             EXPECT_EQ(ReadBytes(target), "saved later\n");
@@ -908,24 +1025,49 @@ TEST_F(InterruptedSaveTest, ARestoreStoppedHalfWayIsFinishedByTheNextOpening) {
     }
 }
 
-// One writer of a file at a time: a save in place waits while another
-// holds the file, and writes nothing meanwhile.
+// One save of a file at a time: a save in place waits while another
+// save holds the file's save lock (through any link), writes nothing
+// meanwhile, and fails when the wait is given up.
 TEST_F(InterruptedSaveTest, ASaveInPlaceWaitsForTheFilesLock) {
     const std::string target = Prepare(true);
-    const int holder = ::open(target.c_str(), O_RDWR);
-    ASSERT_GE(holder, 0);
-    ASSERT_EQ(journal::TryLock(holder), journal::TLock::Held);
+    std::optional<TVorEditFileWriter> first(std::in_place, Path("link.txt"));
+    ASSERT_TRUE(first->WritesInPlace());
+    first->WriteBytes("the first save\n");
     std::string whileHeld;
-    std::thread other([&] {
-        ::usleep(300000);
-        whileHeld = ReadBytes(target);
-        ::close(holder);
+    std::vector<std::string> waitedFor;
+    SetSaveLockWaiting([&](const std::string& fileName, int64_t) {
+        waitedFor.push_back(fileName);
+        if (first) {
+            whileHeld = ReadBytes(target);
+            first->Commit();
+            first.reset();
+        }
+        return true;
     });
     SaveNew(target, new_);
-    other.join();
-    EXPECT_TRUE(whileHeld == old_);
-    EXPECT_TRUE(ReadBytes(target) == new_);
+    EXPECT_FALSE(waitedFor.empty());
+    for (const std::string& name : waitedFor) EXPECT_EQ(name, target);
+    EXPECT_TRUE(whileHeld == old_) << "nothing written while the other save ran";
+    EXPECT_TRUE(ReadBytes(target) == new_) << "written after it";
+    EXPECT_TRUE(ReadBytes(Path("link.txt")) == new_);
     EXPECT_EQ(Ours(), std::vector<std::string>{});
+    EXPECT_EQ(Ours(kLockTag), std::vector<std::string>{});
+
+    // A wait given up fails the save before anything is written.
+    first.emplace(Path("link.txt"));
+    SetSaveLockWaiting([](const std::string&, int64_t) { return false; });
+    int error = 0;
+    try {
+        SaveNew(target, "the second save\n");
+    } catch (const EVorFileError& e) {
+        error = e.ErrorNumber;
+    }
+    EXPECT_EQ(error, EBUSY);
+    EXPECT_TRUE(ReadBytes(target) == new_);
+    first.reset();
+    SetSaveLockWaiting(nullptr);
+    EXPECT_EQ(Ours(), std::vector<std::string>{});
+    EXPECT_EQ(Ours(kLockTag), std::vector<std::string>{});
 }
 
 // A file shared by group: the journal's files take its group and are no
