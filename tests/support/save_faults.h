@@ -31,6 +31,7 @@ enum TFaultCall : unsigned {
     fcFSyncFolder = 8,
     fcFTruncate = 16,
     fcRename = 32,
+    fcAllocate = 64,  // making room before the file is written over
 };
 
 struct TSaveFault {
@@ -62,6 +63,9 @@ public:
         };
         calls.Rename = [](const char* from, const char* to, bool noReplace) -> int {
             return Fails(fcRename) ? -1 : detail::SystemSaveCalls().Rename(from, to, noReplace);
+        };
+        calls.Allocate = [](int fd, off_t size) -> int {
+            return Fails(fcAllocate) ? -1 : detail::SystemSaveCalls().Allocate(fd, size);
         };
     }
     ~TFaultySaveCalls() { detail::SaveCalls() = detail::SystemSaveCalls(); }

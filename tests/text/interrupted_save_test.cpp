@@ -228,6 +228,7 @@ TEST_F(InterruptedSaveTest, AFailingCallLeavesTheOldContentOrKeepsAndNamesTheBac
         {true, fcPWrite, kBeforeTarget + 262144, false, false, isRunning},  // the file: put back
         {true, fcFTruncate, 0, false, false, isRunning},
         {true, fcFSync, kBeforeTarget + 600000, false, false, isRunning},  // the file's sync
+        {true, fcAllocate, 0, false, false, isRunning},  // no room: before the file is touched
         // Errors that persist strike putting back as well. The failed
         // save's complete new content stays beside its backup, so that the
         // next opening knows each block and finishes the save.
@@ -916,6 +917,7 @@ TEST_F(InterruptedSaveTest, AFinishThatFailsKeepsTheSaveForTheNextOpening) {
         {TSaveStep::stTargetWriting, fcFTruncate, 0},   // the finish's cut
         {TSaveStep::stTargetWriting, fcPWrite, 4096},   // a full disk half-way
         {TSaveStep::stTargetTruncated, fcFSync, 0},     // holds the new content, cannot sync it
+        {TSaveStep::stTargetWriting, fcAllocate, 0},    // no room: the file is not touched
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "step " << static_cast<int>(c.Step) << ", calls " << c.Calls);
@@ -923,6 +925,7 @@ TEST_F(InterruptedSaveTest, AFinishThatFailsKeepsTheSaveForTheNextOpening) {
         KillSaveAt(target, c.Step, 65536, new_);
         const std::vector<std::string> files = Ours();
         const std::string fresh = Ours(".vor-new-").at(0);
+        const std::string killed = ReadBytes(target);
         TVorSettledSaves settled;
         {
             TFaultySaveCalls fault({c.Calls, c.After, false});
@@ -936,7 +939,11 @@ TEST_F(InterruptedSaveTest, AFinishThatFailsKeepsTheSaveForTheNextOpening) {
         EXPECT_EQ(settled.Asked[0].ErrorNumber, EIO);
         EXPECT_EQ(Ours(), files) << "every copy stays";
         EXPECT_TRUE(ReadBytes(fresh) == new_);
-        EXPECT_TRUE(ReadBytes(target) == old_ || ReadBytes(target) == new_) << "one content whole";
+        if (c.Calls == fcAllocate) {
+            EXPECT_TRUE(ReadBytes(target) == killed) << "untouched";
+        } else {
+            EXPECT_TRUE(ReadBytes(target) == old_ || ReadBytes(target) == new_) << "one content whole";
+        }
         // While the question is open the save is held: another opening
         // leaves it alone.
         const TVorSettledSaves meanwhile = SettleInterruptedSaves(target);
@@ -1144,6 +1151,175 @@ TEST_F(InterruptedSaveTest, ALongNameOfTheCopyIsCutBetweenCharacters) {
     EXPECT_EQ(stem.size(), 198u) << "whole characters only, within 200 bytes";
     EXPECT_EQ(name.compare(0, stem.size(), stem), 0);
     EXPECT_EQ(ReadBytes(copy), "changed\n");
+}
+
+// Acts once when a save, finish or restore reaches a chosen point: a step
+// (the probe) or the call that makes room before the file is written over.
+struct TAtPoint {
+    static inline std::function<void()> Act;
+    static inline bool AtAllocate = false;
+    static inline TSaveStep Step{};
+    static inline int64_t Bytes = 0;
+    static void Fire() {
+        if (!Act) return;
+        const std::function<void()> act = std::move(Act);
+        Act = nullptr;
+        act();
+    }
+    static void Install() {
+        detail::SaveCalls().Reached = [](TSaveStep step, int64_t bytes) {
+            if (!AtAllocate && step == Step && bytes >= Bytes) Fire();
+        };
+        detail::SaveCalls().Allocate = [](int fd, off_t size) {
+            if (AtAllocate) Fire();
+            return detail::SystemSaveCalls().Allocate(fd, size);
+        };
+    }
+};
+
+// Another file takes the file's name while a save, an opening's finish or
+// a restore runs: each either fails with ffReplaced before it writes, or
+// writes only the file it looked up (the inode, seen through its other
+// link). The file that took the name, a file a link points at, and the
+// looked-up file stay whole, and nothing new takes the name.
+TEST_F(InterruptedSaveTest, ANameTakenByAnotherFileMeanwhileIsNeverWrittenThrough) {
+    enum TAction { InPlaceSave, Finish, Restore };
+    enum TMoment { BeforeAction, AtStep, AtAllocate };
+    enum TOutcome { Replaced, Written, Untouched };
+    enum TSwap { RenamedOver, LinkElsewhere, Unlinked };
+    struct Case {
+        TAction Action;
+        TMoment Moment;
+        TSaveStep Step;
+        int64_t Bytes;
+        TOutcome Outcome;
+    };
+    const Case cases[] = {
+        {InPlaceSave, AtStep, TSaveStep::stBackupNamed, 0, Replaced},
+        {InPlaceSave, AtStep, TSaveStep::stContentWriting, 262144, Replaced},
+        {InPlaceSave, AtStep, TSaveStep::stRecordNamed, 0, Replaced},
+        {InPlaceSave, AtAllocate, {}, 0, Written},
+        {InPlaceSave, AtStep, TSaveStep::stTargetWriting, 65536, Written},
+        // The opening looks the name up once: what took it before is
+        // another file, with no save of its own.
+        {Finish, BeforeAction, {}, 0, Untouched},
+        {Finish, AtAllocate, {}, 0, Written},
+        {Finish, AtStep, TSaveStep::stFinishing, 65536, Written},
+        // The question was asked about the file looked up then.
+        {Restore, BeforeAction, {}, 0, Replaced},
+        {Restore, AtStep, TSaveStep::stRestoring, 65536, Replaced},  // keeping a copy of what it held
+        {Restore, AtStep, TSaveStep::stBackupNamed, 0, Replaced},
+        {Restore, AtStep, TSaveStep::stRecordNamed, 0, Replaced},
+        {Restore, AtAllocate, {}, 0, Written},
+        {Restore, AtStep, TSaveStep::stTargetWriting, 65536, Written},
+    };
+    ASSERT_TRUE(fs::create_directory(Path("home")));
+    const std::string secret = Path("home/secret.txt");
+    const std::string secretContent = Pattern('s', 70000);
+    WriteBytes(secret, secretContent);
+    const std::string otherContent = Pattern('o', 90000);
+    const std::string changed = Pattern('c', 500000);
+    for (const Case& c : cases) {
+        for (const TSwap swap : {RenamedOver, LinkElsewhere, Unlinked}) {
+            SCOPED_TRACE(testing::Message() << "action " << c.Action << ", moment " << c.Moment << ", step "
+                                            << static_cast<int>(c.Step) << ", swap " << swap);
+            const std::string target = Prepare(true);
+            const std::string link = Path("link.txt");
+            std::string intended = new_;
+            TVorSettledSaves question;
+            if (c.Action != InPlaceSave) KillSaveAt(target, TSaveStep::stTargetWriting, 65536, new_);
+            if (c.Action == Restore) {
+                WriteBytes(target, changed);  // another program's, in place
+                question = SettleInterruptedSaves(target);
+                ASSERT_EQ(question.Asked.size(), 1u);
+                intended = old_;
+            }
+            const std::string before = ReadBytes(link);
+            TAtPoint::Act = [&] {
+                if (swap == RenamedOver) {
+                    WriteBytes(Path("other.txt"), otherContent);
+                    ASSERT_EQ(::rename(Path("other.txt").c_str(), target.c_str()), 0);
+                } else if (swap == LinkElsewhere) {
+                    ASSERT_EQ(::symlink(secret.c_str(), Path("swap.tmp").c_str()), 0);
+                    ASSERT_EQ(::rename(Path("swap.tmp").c_str(), target.c_str()), 0);
+                } else {
+                    ASSERT_EQ(::unlink(target.c_str()), 0);
+                }
+            };
+            TAtPoint::AtAllocate = c.Moment == AtAllocate;
+            TAtPoint::Step = c.Step;
+            TAtPoint::Bytes = c.Bytes;
+            if (c.Moment == BeforeAction) {
+                TAtPoint::Fire();
+            } else {
+                TAtPoint::Install();
+            }
+            std::optional<EVorFileError> error;
+            int finished = 0;
+            std::string copy;
+            try {
+                if (c.Action == InPlaceSave) SaveNew(target, new_);
+                if (c.Action == Finish) finished = SettleInterruptedSaves(target).Finished;
+                if (c.Action == Restore) RestoreSaveBackup(target, question.Asked[0], &copy);
+            } catch (const EVorFileError& e) {
+                error = e;
+            }
+            detail::SaveCalls() = detail::SystemSaveCalls();
+            EXPECT_FALSE(TAtPoint::Act) << "the name was taken";
+            TAtPoint::Act = nullptr;
+            question = {};
+
+            EXPECT_EQ(error.has_value(), c.Outcome == Replaced) << (error ? error->what() : "no error");
+            if (error) {
+                EXPECT_EQ(error->Failure, ffReplaced);
+                EXPECT_NE(std::string(error->what()).find("the file was replaced meanwhile"), std::string::npos)
+                    << error->what();
+            }
+            if (c.Action == Finish) {
+                EXPECT_EQ(finished, c.Outcome == Written ? 1 : 0);
+            }
+            // The file looked up, through its other link: one content whole,
+            // or as it was.
+            EXPECT_TRUE(ReadBytes(link) == (c.Outcome == Written ? intended : before));
+            struct stat st {};
+            EXPECT_EQ(::lstat(link.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            // What took the name, and what a link there points at.
+            if (swap == RenamedOver) {
+                EXPECT_TRUE(ReadBytes(target) == otherContent);
+                ASSERT_EQ(::lstat(target.c_str(), &st), 0);
+                EXPECT_TRUE(S_ISREG(st.st_mode));
+                EXPECT_EQ(st.st_nlink, 1u);
+            } else if (swap == LinkElsewhere) {
+                EXPECT_EQ(fs::read_symlink(target).string(), secret);
+            } else {
+                EXPECT_NE(::lstat(target.c_str(), &st), 0) << "nothing new under the name";
+            }
+            EXPECT_TRUE(ReadBytes(secret) == secretContent);
+            std::vector<std::string> home;
+            for (const auto& e : fs::directory_iterator(Path("home"))) home.push_back(e.path().string());
+            EXPECT_EQ(home, std::vector<std::string>{secret});
+            // A restore that did not happen stays to be asked about again.
+            if (c.Action == Restore && c.Outcome == Replaced) {
+                EXPECT_EQ(OneSave(link)->State, isChanged);
+                if (!copy.empty()) {
+                    EXPECT_TRUE(ReadBytes(copy) == changed);
+                }
+            }
+            if (c.Action == Restore && c.Outcome == Written) {
+                // Only the copy of what the file held is left.
+                EXPECT_EQ(Ours(), std::vector<std::string>{copy});
+                EXPECT_TRUE(ReadBytes(copy) == changed);
+            } else if (c.Outcome != Untouched && c.Action != Restore) {
+                EXPECT_EQ(Ours(), std::vector<std::string>{});
+            }
+            for (const std::string& name : Ours()) fs::remove(name);
+            for (const auto& e : fs::directory_iterator(dir))
+                if (e.path().filename().string().find(".vor-replaced-") != std::string::npos) fs::remove(e.path());
+            fs::remove(target);
+            fs::remove(link);
+        }
+    }
 }
 
 }  // namespace
