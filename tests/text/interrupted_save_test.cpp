@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "support/save_faults.h"
+#include "text/file_io.h"
 #include "text/save_journal.h"
 #include "text/save_lock.h"
 #include "text/save_record.h"
@@ -69,6 +71,57 @@ int InChild(const std::function<int()>& body) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// A child process that does something, tells the parent it did it, and
+// then waits until the parent lets it go (or dies with the parent).
+class THoldingChild {
+public:
+    // `hold` runs in the child; false ends the child at once (and Ready
+    // answers false).
+    explicit THoldingChild(const std::function<bool()>& hold) {
+        int ready[2], release[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            const char ok = hold() ? 'y' : 'n';
+            if (::write(ready[1], &ok, 1) != 1) ::_exit(3);
+            char byte = 0;
+            while (::read(release[0], &byte, 1) < 0 && errno == EINTR) {
+            }
+            // Ends without giving anything up by hand, as a killed program
+            // does: the system drops its locks, its files stay.
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        release_ = release[1];
+        char ok = 0;
+        ready_ = pid_ > 0 && ::read(ready[0], &ok, 1) == 1 && ok == 'y';
+        ::close(ready[0]);
+    }
+    ~THoldingChild() { LetGo(); }
+    THoldingChild(const THoldingChild&) = delete;
+    THoldingChild& operator=(const THoldingChild&) = delete;
+
+    bool Ready() const { return ready_; }
+    // Lets the child end and waits for it.
+    void LetGo() {
+        if (release_ >= 0) ::close(release_);
+        release_ = -1;
+        if (pid_ > 0) {
+            while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+    bool ready_ = false;
+};
 
 class InterruptedSaveTest : public TempDirTest {
 protected:
@@ -125,6 +178,13 @@ protected:
         return names;
     }
     static constexpr const char* kLockTag = ".vor-lock-";
+    // Every wait for another save's lock goes into `waits`.
+    static void RecordWaits(std::vector<std::string>& waits) {
+        SetSaveLockWaiting([&waits](const std::string& fileName, int64_t) {
+            waits.push_back(fileName);
+            return true;
+        });
+    }
     // The one interrupted save of the file, or its absence.
     static std::optional<TVorInterruptedSave> OneSave(const std::string& fileName) {
         const std::vector<TVorInterruptedSave> saves = FindInterruptedSaves(fileName);
@@ -1320,6 +1380,107 @@ TEST_F(InterruptedSaveTest, ANameTakenByAnotherFileMeanwhileIsNeverWrittenThroug
             fs::remove(link);
         }
     }
+}
+
+// A file server holds a read lock for each client, a script runs `flock`:
+// neither makes a save wait, whether it replaces the file or writes it in
+// place.
+TEST_F(InterruptedSaveTest, OtherProgramsLocksOnTheFileNeitherBlockNorFailASave) {
+    enum TLock { PosixReadLock, SharedFlock };
+    std::vector<std::string> waits;
+    RecordWaits(waits);
+    for (const TLock kind : {PosixReadLock, SharedFlock}) {
+        for (const bool linked : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (kind == PosixReadLock ? "fcntl read lock" : "flock(LOCK_SH)")
+                                            << (linked ? ", hard-linked" : ", one link"));
+            const std::string target = Path("doc.txt");
+            WriteBytes(target, "old content\n");
+            if (linked) {
+                ASSERT_EQ(::link(target.c_str(), Path("link.txt").c_str()), 0);
+            }
+            THoldingChild holder([&] {
+                const int fd = ::open(target.c_str(), O_RDONLY);
+                if (fd < 0) return false;
+                if (kind == SharedFlock) return ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+                struct flock lock {};
+                lock.l_type = F_RDLCK;
+                lock.l_whence = SEEK_SET;
+                return ::fcntl(fd, F_SETLK, &lock) == 0;
+            });
+            ASSERT_TRUE(holder.Ready());
+            waits.clear();
+            SaveNew(target, "new content\n");
+            EXPECT_EQ(waits, std::vector<std::string>{}) << "no wait";
+            EXPECT_EQ(ReadBytes(target), "new content\n");
+            if (linked) {
+                EXPECT_EQ(ReadBytes(Path("link.txt")), "new content\n");
+            }
+            // The other program's lock is still there.
+            const int fd = ::open(target.c_str(), O_RDWR);
+            ASSERT_GE(fd, 0);
+            if (linked && kind == PosixReadLock) {
+                struct flock lock {};
+                lock.l_type = F_WRLCK;
+                lock.l_whence = SEEK_SET;
+                ASSERT_EQ(::fcntl(fd, F_GETLK, &lock), 0);
+                EXPECT_EQ(lock.l_type, F_RDLCK);
+            }
+            if (linked && kind == SharedFlock) {
+                EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+            }
+            ::close(fd);
+            holder.LetGo();
+            EXPECT_EQ(Ours(), std::vector<std::string>{});
+            EXPECT_EQ(Ours(kLockTag), std::vector<std::string>{});
+            fs::remove(target);
+            fs::remove(Path("link.txt"));
+        }
+    }
+}
+
+// An opening never waits for another instance's save of the file: it
+// leaves the stopped save it would finish alone, says so, and finishes it
+// at the next opening once the other has let go (whose lock files it
+// removes as well).
+TEST_F(InterruptedSaveTest, AnOpeningLeavesASaveAloneWhileAnotherHoldsTheFilesSaveLock) {
+    const std::string target = Path("doc.txt");
+    std::string old(300000, 'o'), fresh(500000, 'n');
+    for (size_t i = 0; i < old.size(); i += 100) old[i] = '\n';
+    for (size_t i = 0; i < fresh.size(); i += 80) fresh[i] = '\n';
+    WriteBytes(target, old);
+    ASSERT_EQ(::link(target.c_str(), Path("link.txt").c_str()), 0);
+    ASSERT_TRUE(SaveKilledAt(TSaveStep::stTargetWriting, 65536, [&] { SaveNew(target, fresh); }));
+    ASSERT_EQ(FindInterruptedSaves(target).at(0).State, isFinishable);
+    const std::string stopped = ReadBytes(target);
+    const std::vector<std::string> files = Ours();
+
+    THoldingChild other([&] {
+        const fileio::TCheckedFile file(Path("link.txt"));
+        if (!file.Valid) return false;
+        // Kept by the child until it ends.
+        return TVorSaveLock::Take(file.Key, file.St, dir.string(), Path("link.txt"), 0).release() != nullptr;
+    });
+    ASSERT_TRUE(other.Ready());
+    std::vector<std::string> waits;
+    RecordWaits(waits);
+    const TVorSettledSaves settled = SettleInterruptedSaves(target);
+    EXPECT_EQ(waits, std::vector<std::string>{}) << "an opening never waits";
+    EXPECT_EQ(settled.Finished, 0);
+    EXPECT_TRUE(settled.Asked.empty());
+    ASSERT_EQ(settled.LeftAlone.size(), 1u);
+    EXPECT_EQ(settled.LeftAlone[0].State, isRunning);
+    EXPECT_TRUE(ReadBytes(target) == stopped);
+    EXPECT_EQ(Ours(), files) << "the save's files stay (the other holds the lock files the killed save left)";
+
+    other.LetGo();
+    const TVorSettledSaves later = SettleInterruptedSaves(target);
+    EXPECT_EQ(later.Finished, 1);
+    EXPECT_TRUE(later.LeftAlone.empty());
+    EXPECT_TRUE(ReadBytes(target) == fresh);
+    EXPECT_TRUE(ReadBytes(Path("link.txt")) == fresh);
+    EXPECT_EQ(waits, std::vector<std::string>{});
+    EXPECT_EQ(Ours(), std::vector<std::string>{}) << "nothing of the save is left";
+    EXPECT_EQ(Ours(kLockTag), std::vector<std::string>{}) << "nor of either lock";
 }
 
 }  // namespace
