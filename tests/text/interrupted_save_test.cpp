@@ -1483,5 +1483,54 @@ TEST_F(InterruptedSaveTest, AnOpeningLeavesASaveAloneWhileAnotherHoldsTheFilesSa
     EXPECT_EQ(Ours(kLockTag), std::vector<std::string>{}) << "nor of either lock";
 }
 
+// Two stopped saves of a file, both asked about: restoring either one ends
+// only that one's question; the other is asked about at the next opening,
+// with every copy and its record as they were (never marked kept).
+TEST_F(InterruptedSaveTest, RestoringOneOfTwoStoppedSavesLeavesTheOtherToBeAskedAbout) {
+    const std::string changedFirst = Pattern('x', 400000);
+    const std::string secondNew = Pattern('B', 600000);
+    const std::string changedSecond = Pattern('y', 450000);
+    for (const size_t restored : {size_t{0}, size_t{1}}) {
+        SCOPED_TRACE(restored == 0 ? "the older restored" : "the newer restored");
+        const std::string target = Prepare(true);
+        KillSaveAt(target, TSaveStep::stTargetWriting, 65536, new_);
+        WriteBytes(target, changedFirst);  // another program's, in place
+        KillSaveAt(target, TSaveStep::stTargetWriting, 65536, secondNew);
+        WriteBytes(target, changedSecond);
+        TVorSettledSaves settled = SettleInterruptedSaves(target);
+        ASSERT_EQ(settled.Asked.size(), 2u);
+        for (const TVorInterruptedSave& asked : settled.Asked) EXPECT_EQ(asked.State, isChanged);
+        EXPECT_TRUE(ReadBytes(settled.Asked[0].Backup) == old_) << "oldest first";
+        EXPECT_TRUE(ReadBytes(settled.Asked[1].Backup) == changedFirst);
+        const TVorInterruptedSave& other = settled.Asked[1 - restored];
+        const std::string otherSuffix = journal::SuffixOf(other.Backup);
+        const std::vector<std::string> otherFiles = Ours(otherSuffix);
+        EXPECT_EQ(otherFiles.size(), 4u) << "backup, new content, record and note";
+        const std::string otherRecord = ReadBytes(SaveRecordOf(other.Backup));
+        const std::string otherBackup = other.Backup;
+        const std::string restoredContent = ReadBytes(settled.Asked[restored].Backup);
+
+        std::string copy;
+        RestoreSaveBackup(target, settled.Asked[restored], &copy);
+        settled = {};
+        EXPECT_TRUE(ReadBytes(target) == restoredContent);
+        EXPECT_TRUE(ReadBytes(Path("link.txt")) == restoredContent);
+        EXPECT_TRUE(ReadBytes(copy) == changedSecond);
+
+        EXPECT_EQ(Ours(otherSuffix), otherFiles);
+        EXPECT_EQ(ReadBytes(SaveRecordOf(otherBackup)), otherRecord);
+        const TVorSettledSaves next = SettleInterruptedSaves(target);
+        ASSERT_EQ(next.Asked.size(), 1u);
+        EXPECT_EQ(next.Asked[0].Backup, otherBackup);
+        EXPECT_EQ(next.Asked[0].State, isChanged);
+        EXPECT_FALSE(next.Asked[0].NewContent.empty()) << "its complete new content is named";
+        EXPECT_TRUE(ReadBytes(next.Asked[0].NewContent) == (restored == 0 ? secondNew : new_));
+        EXPECT_EQ(next.Finished, 0);
+        for (const std::string& name : Ours()) fs::remove(name);
+        fs::remove(target);
+        fs::remove(Path("link.txt"));
+    }
+}
+
 }  // namespace
 }  // namespace vor
