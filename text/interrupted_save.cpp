@@ -84,6 +84,10 @@ constexpr size_t kMaxSmallFile = 8192;
 // content side by side.
 constexpr int64_t kBlock = 4096;
 constexpr size_t kChunk = size_t{1} << 20;
+// A new content longer than this that takes less than this share of its
+// length on the disk is mostly hole (see OpenNewContent).
+constexpr int64_t kMostlyHoleFrom = int64_t{1} << 20;
+constexpr int64_t kMostlyHoleRatio = 64;
 
 // The bytes of a small file of ours; nothing when it is not one.
 std::optional<std::string> ReadSmall(const std::string& path, const TTrust& trust) {
@@ -302,7 +306,20 @@ std::unique_ptr<TFdGuard> OpenNewContent(const TSaveFiles& save, const TTrust& t
     }
     struct stat st {};
     const int fd = journal::OpenOurFile(save.NewContent, trust, st, O_RDONLY);
-    return fd >= 0 ? std::make_unique<TFdGuard>(fd) : nullptr;
+    if (fd < 0) return nullptr;
+    auto guard = std::make_unique<TFdGuard>(fd);
+    // A save writes every byte of its new content, so the file takes room
+    // on the disk for most of its length (compressed at most). One that is
+    // nearly all hole was made otherwise (by someone else who may write
+    // the folder): it is no new content, and is never read, since hashing
+    // a length that costs nothing to claim could take an opening minutes.
+    const auto size = static_cast<int64_t>(st.st_size);
+    const int64_t taken = static_cast<int64_t>(st.st_blocks) * 512;
+    if (size > kMostlyHoleFrom && taken < size / kMostlyHoleRatio) {
+        errno = EPERM;
+        return nullptr;
+    }
+    return guard;
 }
 
 // Whether the file, over the length it shares with the longer content, is
