@@ -8,12 +8,15 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <grp.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -1529,6 +1532,225 @@ TEST_F(InterruptedSaveTest, RestoringOneOfTwoStoppedSavesLeavesTheOtherToBeAsked
         for (const std::string& name : Ours()) fs::remove(name);
         fs::remove(target);
         fs::remove(Path("link.txt"));
+    }
+}
+
+// A folder shared by a group without the sticky bit: another member (B)
+// may put anything there under the names a save of the owner's (A's) file
+// uses. A's opening, and each answer A gives, then never follow a link,
+// wait for a pipe, read a planted file that claims a huge size, write or
+// remove anything but the file and the files of its saves, nor take B's
+// "restoring" mark for A's own choice.
+TEST_F(InterruptedSaveTest, AnotherMembersPlantedFilesNeverTurnAnOpeningOrAnAnswerAgainstTheOwner) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs to act as two users";
+    constexpr uid_t kOwner = 4711, kOther = 4712;
+    constexpr gid_t kGroup = 4713;
+    // Runs `body` as `user`, a member of the group, in a child process.
+    const auto as = [](uid_t user, const std::function<int()>& body) {
+        return InChild([&] {
+            const gid_t groups[] = {kGroup};
+            if (::setgroups(1, groups) != 0 || ::setgid(kGroup) != 0 || ::setuid(user) != 0) return 90;
+            // Its own /proc files readable again (a change of user hides them).
+            ::prctl(PR_SET_DUMPABLE, 1);
+            return body();
+        });
+    };
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    const std::string shared = Path("shared"), home = Path("home"), ownCache = Path("cache-a");
+    const std::string file = shared + "/doc.txt", precious = home + "/precious.txt", notes = shared + "/notes.txt";
+    const std::string fileContent = Pattern('a', 300000), preciousContent = Pattern('p', 200000);
+    const std::string plantedOld = Pattern('q', 250000), plantedNew = Pattern('r', 260000);
+    const std::string smallOld = Pattern('t', 1000);
+    constexpr int64_t kHuge = int64_t{64} << 30;  // sparse: it takes no room
+    enum TAnswer { NoAnswer, Restore, Remove, Keep };
+    struct Case {
+        TAnswer Answer;
+        const char* Save;  // the suffix of the planted save answered about
+        const std::string* Left;  // what the file holds afterwards
+    };
+    const Case cases[] = {
+        {NoAnswer, "", &fileContent},
+        {Restore, "rEstr1", &plantedOld},  // the person's explicit choice
+        {Restore, "sPars4", &smallOld},
+        // Refused: the file holds neither content of the save.
+        {Remove, "rEstr1", &fileContent},
+        {Remove, "sPars4", &fileContent},
+        {Keep, "rEstr1", &fileContent},
+        {Keep, "sPars4", &fileContent},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "answer " << c.Answer << " about " << c.Save);
+        for (const std::string& folder : {shared, home, ownCache}) fs::remove_all(folder);
+        ASSERT_EQ(::mkdir(shared.c_str(), 0770), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), 0770), 0);  // no sticky bit
+        ASSERT_EQ(::chown(shared.c_str(), kOwner, kGroup), 0);
+        for (const std::string& folder : {home, ownCache}) {
+            ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+            ASSERT_EQ(::chown(folder.c_str(), kOwner, kGroup), 0);
+        }
+        WriteBytes(file, fileContent);
+        ASSERT_EQ(::chown(file.c_str(), kOwner, kGroup), 0);
+        ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
+        WriteBytes(precious, preciousContent);
+        ASSERT_EQ(::chown(precious.c_str(), kOwner, kGroup), 0);
+        ASSERT_EQ(::chmod(precious.c_str(), 0600), 0);
+        struct stat fileSt {};
+        ASSERT_EQ(::stat(file.c_str(), &fileSt), 0);
+        const int fd = ::open(file.c_str(), O_RDONLY);
+        const TVorFileKey key = *FileKeyOf(fd);
+        ::close(fd);
+        const auto pid = static_cast<uint64_t>(EndedProcess());
+        const auto name = [&](journal::TKind kind, const char* suffix) {
+            return journal::NameFor(shared, "doc.txt", kind, {pid, key, suffix});
+        };
+        using journal::TKind;
+        const std::vector<std::string> links = {
+            name(TKind::Backup, "sYmln2"), name(TKind::NewContent, "sYmln2"), name(TKind::Record, "sYmln2"),
+            name(TKind::Temporary, "sYmlt2"), journal::LockFileName(shared, key),
+            shared + "/doc.txt.vor-replaced-AbCdEf"};
+        const std::vector<std::string> pipes = {name(TKind::Backup, "fIfo03"), name(TKind::NewContent, "fIfo03"),
+                                                name(TKind::Record, "fIfo03"), name(TKind::Temporary, "fIfo3t")};
+        // B's planting.
+        ASSERT_EQ(as(kOther,
+                     [&] {
+                         WriteBytes(notes, "B's own notes\n");
+                         // A stopped restore of B's choosing.
+                         WriteBytes(name(TKind::Backup, "rEstr1"), plantedOld);
+                         WriteBytes(name(TKind::NewContent, "rEstr1"), plantedNew);
+                         TVorContentHash hash;
+                         hash.Add(plantedNew.data(), plantedNew.size());
+                         TVorSaveRecord restoring{static_cast<int64_t>(plantedNew.size()), hash.Finish()};
+                         restoring.Restoring = true;
+                         WriteBytes(name(TKind::Record, "rEstr1"), FormatSaveRecord(restoring));
+                         // A new content claiming a huge size, which is all hole.
+                         WriteBytes(name(TKind::Backup, "sPars4"), smallOld);
+                         const std::string huge = name(TKind::NewContent, "sPars4");
+                         WriteBytes(huge, "");
+                         if (::truncate(huge.c_str(), kHuge) != 0) return 1;
+                         TVorSaveRecord claim{kHuge, {}};
+                         claim.Sha256.fill(0x5a);
+                         WriteBytes(name(TKind::Record, "sPars4"), FormatSaveRecord(claim));
+                         for (const std::string& link : links)
+                             if (::symlink(precious.c_str(), link.c_str()) != 0) return 2;
+                         for (const std::string& pipe : pipes)
+                             if (::mkfifo(pipe.c_str(), 0660) != 0) return 3;
+                         return 0;
+                     }),
+                  0);
+        std::vector<std::string> plantedFiles;
+        for (const auto& e : fs::directory_iterator(shared)) plantedFiles.push_back(e.path().string());
+
+        // A's opening and answer; what it saw comes back through a pipe.
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
+        const int status = as(kOwner, [&] {
+            ::close(report[0]);
+            ::alarm(60);  // a stop, should the opening read on for minutes
+            SetFallbackBackupFolder(ownCache);
+            const auto readSoFar = [] {
+                std::ifstream io("/proc/self/io");
+                std::string word;
+                int64_t value = -1;
+                while (io >> word)
+                    if (word == "rchar:") io >> value;
+                return value;
+            };
+            const int64_t readBefore = readSoFar();
+            TVorSettledSaves settled = SettleInterruptedSaves(file);
+            std::ostringstream out;
+            out << "read " << readSoFar() - readBefore << "\n";
+            out << "finished " << settled.Finished << "\n";
+            for (const TVorInterruptedSave& left : settled.LeftAlone)
+                out << "alone " << journal::SuffixOf(left.Backup) << " " << static_cast<int>(left.State) << "\n";
+            for (const TVorInterruptedSave& asked : settled.Asked)
+                out << "asked " << journal::SuffixOf(asked.Backup) << " " << static_cast<int>(asked.State) << " " << asked.ChosenHere
+                    << "\n";
+            for (const TVorInterruptedSave& asked : settled.Asked) {
+                if (journal::SuffixOf(asked.Backup) != c.Save) continue;
+                try {
+                    if (c.Answer == Restore) RestoreSaveBackup(file, asked);
+                    if (c.Answer == Remove) RemoveSaveBackup(file, asked);
+                    if (c.Answer == Keep) out << "kept " << KeepSaveBackup(asked.Backup) << "\n";
+                    out << "answered\n";
+                } catch (const EVorFileError& e) {
+                    out << "refused " << e.ErrorNumber << " (" << e.what() << ")\n";
+                }
+            }
+            const std::string text = out.str();
+            return ::write(report[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 4;
+        });
+        ::close(report[1]);
+        std::string seen;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<size_t>(got));
+        ::close(report[0]);
+        ASSERT_EQ(status, 0) << "the opening ended; it saw:\n" << seen;
+
+        std::istringstream lines(seen);
+        int64_t read = -1;
+        std::vector<std::string> asked, alone;
+        for (std::string word; lines >> word;) {
+            if (word == "read") lines >> read;
+            if (word == "asked" || word == "alone") {
+                std::string suffix;
+                int state = 0, chosen = 0;
+                lines >> suffix >> state;
+                if (word == "asked") {
+                    lines >> chosen;
+                    EXPECT_EQ(chosen, 0) << "B's mark is no choice of A's: " << suffix;
+                }
+                (word == "asked" ? asked : alone).push_back(suffix);
+            }
+        }
+        EXPECT_GE(read, 0);
+        EXPECT_LT(read, int64_t{1} << 30) << "the huge planted content is not read";
+        std::sort(asked.begin(), asked.end());
+        std::sort(alone.begin(), alone.end());
+        EXPECT_EQ(asked, (std::vector<std::string>{"rEstr1", "sPars4"})) << seen;
+        EXPECT_EQ(alone, (std::vector<std::string>{"fIfo03", "sYmln2"})) << seen;
+        if (c.Answer == Remove) {
+            EXPECT_NE(seen.find("refused " + std::to_string(EPERM)), std::string::npos) << seen;
+        } else if (c.Answer != NoAnswer) {
+            EXPECT_NE(seen.find("answered"), std::string::npos) << seen;
+        }
+
+        // The file: the same one, A's, holding what the answer chose.
+        struct stat now {};
+        ASSERT_EQ(::lstat(file.c_str(), &now), 0);
+        EXPECT_EQ(now.st_ino, fileSt.st_ino);
+        EXPECT_EQ(now.st_uid, kOwner);
+        EXPECT_TRUE(ReadBytes(file) == *c.Left);
+        // A's other file, which B's links point at, and B's own file.
+        EXPECT_TRUE(ReadBytes(precious) == preciousContent);
+        std::vector<std::string> inHome;
+        for (const auto& e : fs::directory_iterator(home)) inHome.push_back(e.path().string());
+        EXPECT_EQ(inHome, std::vector<std::string>{precious});
+        EXPECT_EQ(ReadBytes(notes), "B's own notes\n");
+        for (const std::string& link : links) {
+            EXPECT_TRUE(fs::is_symlink(link)) << link;
+            std::error_code ec;
+            EXPECT_EQ(fs::read_symlink(link, ec).string(), precious) << link;
+        }
+        for (const std::string& pipe : pipes) {
+            struct stat st {};
+            EXPECT_EQ(::lstat(pipe.c_str(), &st), 0) << pipe;
+            EXPECT_TRUE(S_ISFIFO(st.st_mode)) << pipe;
+        }
+        // Nothing but the file's and its saves' files changed in the
+        // shared folder: whatever is new there is A's copy of the file.
+        for (const auto& e : fs::directory_iterator(shared)) {
+            const std::string path = e.path().string();
+            if (std::find(plantedFiles.begin(), plantedFiles.end(), path) != plantedFiles.end()) continue;
+            EXPECT_NE(path.find("doc.txt.vor-replaced-"), std::string::npos) << path;
+            struct stat st {};
+            ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, kOwner) << path;
+            EXPECT_TRUE(ReadBytes(path) == fileContent) << path;
+        }
+        for (const auto& e : fs::directory_iterator(dir)) {
+            const std::string leaf = e.path().filename().string();
+            EXPECT_TRUE(leaf == "shared" || leaf == "home" || leaf == "cache-a") << leaf;
+        }
     }
 }
 
