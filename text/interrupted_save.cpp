@@ -299,7 +299,10 @@ bool SameContent(int a, int b) {
 
 // The save's new content, open for reading; null when there is none or it
 // cannot be opened (errno set).
-std::unique_ptr<TFdGuard> OpenNewContent(const TSaveFiles& save, const TTrust& trust) {
+// `mostlyHole` (when given) tells a new content refused for being nearly
+// all hole: it is there, and answers that remove it name it.
+std::unique_ptr<TFdGuard> OpenNewContent(const TSaveFiles& save, const TTrust& trust, bool* mostlyHole = nullptr) {
+    if (mostlyHole != nullptr) *mostlyHole = false;
     if (save.NewContent.empty()) {
         errno = ENOENT;
         return nullptr;
@@ -316,6 +319,7 @@ std::unique_ptr<TFdGuard> OpenNewContent(const TSaveFiles& save, const TTrust& t
     const auto size = static_cast<int64_t>(st.st_size);
     const int64_t taken = static_cast<int64_t>(st.st_blocks) * 512;
     if (size > kMostlyHoleFrom && taken < size / kMostlyHoleRatio) {
+        if (mostlyHole != nullptr) *mostlyHole = true;
         errno = EPERM;
         return nullptr;
     }
@@ -376,8 +380,9 @@ TFinding Classify(int file, const TSaveFiles& save, int backup, const TTrust& tr
         found.State = isKept;
         return found;
     }
-    const std::unique_ptr<TFdGuard> fresh = OpenNewContent(save, trust);
-    found.HaveNew = fresh != nullptr;
+    bool mostlyHole = false;
+    const std::unique_ptr<TFdGuard> fresh = OpenNewContent(save, trust, &mostlyHole);
+    found.HaveNew = fresh != nullptr || mostlyHole;
     found.NewComplete = record && fresh && FileMatchesSaveRecord(fresh->Get(), *record);
     const auto is = [&](TVorInterruptedSaveState state) {
         found.State = state;

@@ -1663,8 +1663,8 @@ TEST_F(InterruptedSaveTest, AnotherMembersPlantedFilesNeverTurnAnOpeningOrAnAnsw
             for (const TVorInterruptedSave& left : settled.LeftAlone)
                 out << "alone " << journal::SuffixOf(left.Backup) << " " << static_cast<int>(left.State) << "\n";
             for (const TVorInterruptedSave& asked : settled.Asked)
-                out << "asked " << journal::SuffixOf(asked.Backup) << " " << static_cast<int>(asked.State) << " " << asked.ChosenHere
-                    << "\n";
+                out << "asked " << journal::SuffixOf(asked.Backup) << " " << static_cast<int>(asked.State) << " "
+                    << asked.ChosenHere << " " << !asked.SpoiledNewContent.empty() << "\n";
             for (const TVorInterruptedSave& asked : settled.Asked) {
                 if (journal::SuffixOf(asked.Backup) != c.Save) continue;
                 try {
@@ -1693,11 +1693,14 @@ TEST_F(InterruptedSaveTest, AnotherMembersPlantedFilesNeverTurnAnOpeningOrAnAnsw
             if (word == "read") lines >> read;
             if (word == "asked" || word == "alone") {
                 std::string suffix;
-                int state = 0, chosen = 0;
+                int state = 0, chosen = 0, spoiled = 0;
                 lines >> suffix >> state;
                 if (word == "asked") {
-                    lines >> chosen;
+                    lines >> chosen >> spoiled;
                     EXPECT_EQ(chosen, 0) << "B's mark is no choice of A's: " << suffix;
+                    // The huge file is named as the new content no longer
+                    // complete, which an answer removes with the save.
+                    EXPECT_EQ(spoiled, suffix == "sPars4" ? 1 : 0) << suffix;
                 }
                 (word == "asked" ? asked : alone).push_back(suffix);
             }
