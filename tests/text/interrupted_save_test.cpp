@@ -1639,6 +1639,7 @@ TEST_F(InterruptedSaveTest, AnotherMembersPlantedFilesNeverTurnAnOpeningOrAnAnsw
                   0);
         std::vector<std::string> plantedFiles;
         for (const auto& e : fs::directory_iterator(shared)) plantedFiles.push_back(e.path().string());
+        std::sort(plantedFiles.begin(), plantedFiles.end());
 
         // A's opening and answer; what it saw comes back through a pipe.
         int report[2];
@@ -1749,6 +1750,12 @@ TEST_F(InterruptedSaveTest, AnotherMembersPlantedFilesNeverTurnAnOpeningOrAnAnsw
             ASSERT_EQ(::lstat(path.c_str(), &st), 0);
             EXPECT_EQ(st.st_uid, kOwner) << path;
             EXPECT_TRUE(ReadBytes(path) == fileContent) << path;
+        }
+        if (c.Answer == NoAnswer || c.Answer == Keep || c.Answer == Remove) {
+            std::vector<std::string> inShared;
+            for (const auto& e : fs::directory_iterator(shared)) inShared.push_back(e.path().string());
+            std::sort(inShared.begin(), inShared.end());
+            EXPECT_EQ(inShared, plantedFiles) << "nothing removed, nothing made";
         }
         for (const auto& e : fs::directory_iterator(dir)) {
             const std::string leaf = e.path().filename().string();
