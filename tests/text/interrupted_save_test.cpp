@@ -7,21 +7,27 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <grp.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/save_faults.h"
+#include "text/file_io.h"
 #include "text/save_journal.h"
+#include "text/save_lock.h"
 #include "text/save_record.h"
 #include "text/temp_dir_test.h"
 #include "text/text_file.h"
@@ -49,6 +55,77 @@ pid_t EndedProcess() {
     return child;
 }
 
+// Runs `body` in a child process: its exit status (the body's answer), or
+// -1 when it did not end normally.
+int InChild(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        int status = 99;
+        try {
+            status = body();
+        } catch (...) {
+            status = 98;
+        }
+        ::_exit(status);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A child process that does something, tells the parent it did it, and
+// then waits until the parent lets it go (or dies with the parent).
+class THoldingChild {
+public:
+    // `hold` runs in the child; false ends the child at once (and Ready
+    // answers false).
+    explicit THoldingChild(const std::function<bool()>& hold) {
+        int ready[2], release[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            const char ok = hold() ? 'y' : 'n';
+            if (::write(ready[1], &ok, 1) != 1) ::_exit(3);
+            char byte = 0;
+            while (::read(release[0], &byte, 1) < 0 && errno == EINTR) {
+            }
+            // Ends without giving anything up by hand, as a killed program
+            // does: the system drops its locks, its files stay.
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        release_ = release[1];
+        char ok = 0;
+        ready_ = pid_ > 0 && ::read(ready[0], &ok, 1) == 1 && ok == 'y';
+        ::close(ready[0]);
+    }
+    ~THoldingChild() { LetGo(); }
+    THoldingChild(const THoldingChild&) = delete;
+    THoldingChild& operator=(const THoldingChild&) = delete;
+
+    bool Ready() const { return ready_; }
+    // Lets the child end and waits for it.
+    void LetGo() {
+        if (release_ >= 0) ::close(release_);
+        release_ = -1;
+        if (pid_ > 0) {
+            while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+    bool ready_ = false;
+};
+
 class InterruptedSaveTest : public TempDirTest {
 protected:
     void SetUp() override {
@@ -60,6 +137,7 @@ protected:
     }
     void TearDown() override {
         detail::SaveCalls() = detail::SystemSaveCalls();
+        SetSaveLockWaiting(nullptr);
         SetFallbackBackupFolder("");
         std::error_code ec;
         fs::remove_all(cache_, ec);
@@ -87,14 +165,28 @@ protected:
         ASSERT_TRUE(SaveKilledAt(step, bytes, [&] { SaveNew(target, content); }));
     }
     // Every file of ours in the test's folders and the cache folder,
-    // sorted; with `tag`, those whose names hold it.
+    // sorted; with `tag`, those whose names hold it. The save locks' files
+    // (no part of any save) only when the tag asks for them.
     std::vector<std::string> Ours(const std::string& tag = ".vor-") const {
+        const bool locks = tag.find(kLockTag) != std::string::npos;
         std::vector<std::string> names;
         for (const fs::path& root : {dir, fs::path(cache_)})
-            for (const auto& e : fs::recursive_directory_iterator(root))
-                if (e.path().filename().string().find(tag) != std::string::npos) names.push_back(e.path().string());
+            for (const auto& e : fs::recursive_directory_iterator(root)) {
+                const std::string leaf = e.path().filename().string();
+                if (leaf.find(tag) == std::string::npos) continue;
+                if (!locks && leaf.find(kLockTag) != std::string::npos) continue;
+                names.push_back(e.path().string());
+            }
         std::sort(names.begin(), names.end());
         return names;
+    }
+    static constexpr const char* kLockTag = ".vor-lock-";
+    // Every wait for another save's lock goes into `waits`.
+    static void RecordWaits(std::vector<std::string>& waits) {
+        SetSaveLockWaiting([&waits](const std::string& fileName, int64_t) {
+            waits.push_back(fileName);
+            return true;
+        });
     }
     // The one interrupted save of the file, or its absence.
     static std::optional<TVorInterruptedSave> OneSave(const std::string& fileName) {
@@ -161,6 +253,7 @@ TEST_F(InterruptedSaveTest, AKilledSaveLeavesTheOldOrTheNewContentWholeAfterTheN
                 EXPECT_TRUE(ReadBytes(Path("link.txt")) == ReadBytes(target));
             }
             EXPECT_EQ(Ours(), std::vector<std::string>{}) << "nothing of the save is left";
+            EXPECT_EQ(Ours(kLockTag), std::vector<std::string>{}) << "nor of its lock";
             fs::remove(target);
             fs::remove(Path("link.txt"));
         }
@@ -198,6 +291,7 @@ TEST_F(InterruptedSaveTest, AFailingCallLeavesTheOldContentOrKeepsAndNamesTheBac
         {true, fcPWrite, kBeforeTarget + 262144, false, false, isRunning},  // the file: put back
         {true, fcFTruncate, 0, false, false, isRunning},
         {true, fcFSync, kBeforeTarget + 600000, false, false, isRunning},  // the file's sync
+        {true, fcAllocate, 0, false, false, isRunning},  // no room: before the file is touched
         // Errors that persist strike putting back as well. The failed
         // save's complete new content stays beside its backup, so that the
         // next opening knows each block and finishes the save.
@@ -341,57 +435,101 @@ TEST_F(InterruptedSaveTest, TheStateComesFromTheFileItsBackupItsRecordAndItsNewC
     }
 }
 
+// Every record FormatSaveRecord writes reads back as it was, whatever its
+// marks; anything else is no record.
 TEST(SaveRecord, OnlyTheExactFormReads) {
     TVorContentHash hash;
     hash.Add("ab", 2);
     hash.Add("c", 1);
     const TVorSha256 abc = hash.Finish();
-    const std::string text = FormatSaveRecord({3, abc});
-    EXPECT_EQ(text,
-              "Vorlindo save record 1\nsize 3\n"
-              "sha256 ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\n");
-    const std::optional<TVorSaveRecord> read = ParseSaveRecord(text);
-    ASSERT_TRUE(read.has_value());
-    EXPECT_EQ(read->Size, 3);
-    EXPECT_EQ(read->Sha256, abc);
-    EXPECT_FALSE(read->Kept);
-    EXPECT_EQ(FormatKeptSaveRecord(), "Vorlindo save record 1\nkept\n");
-    ASSERT_TRUE(ParseSaveRecord(FormatKeptSaveRecord()).has_value());
-    EXPECT_TRUE(ParseSaveRecord(FormatKeptSaveRecord())->Kept);
-    EXPECT_EQ(ParseSaveRecord(FormatKeptSaveRecord())->Size, -1) << "no size: nothing is complete by it";
-    // The marks keep the size and digest, so that a new content is still
-    // known complete.
-    for (const bool kept : {true, false}) {
-        const std::string marked = FormatSaveRecord({3, abc, kept, !kept});
-        EXPECT_EQ(marked, text + (kept ? "kept\n" : "restoring\n"));
-        const std::optional<TVorSaveRecord> back = ParseSaveRecord(marked);
-        ASSERT_TRUE(back.has_value());
-        EXPECT_EQ(back->Size, 3);
-        EXPECT_EQ(back->Sha256, abc);
-        EXPECT_EQ(back->Kept, kept);
-        EXPECT_EQ(back->Restoring, !kept);
-    }
     const std::string hex = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    const std::string plain = "Vorlindo save record 1\nsize 3\nsha256 " + hex + "\n";
+    struct Marks {
+        bool Restore, Kept, Restoring;
+        const char* Lines;  // after the digest
+    };
+    const Marks marks[] = {
+        {false, false, false, ""},
+        {true, false, false, "restore\n"},
+        {false, true, false, "kept\n"},
+        {false, false, true, "restoring\n"},
+        {true, true, false, "restore\nkept\n"},
+        {true, false, true, "restore\nrestoring\n"},
+        {false, true, true, "kept\nrestoring\n"},
+        {true, true, true, "restore\nkept\nrestoring\n"},
+    };
+    for (const int64_t size : {int64_t{3}, int64_t{0}, int64_t{9223372036854775807}}) {
+        for (const Marks& m : marks) {
+            SCOPED_TRACE(testing::Message() << "size " << size << ", marks " << m.Lines);
+            TVorSaveRecord record{size, abc};
+            record.Restore = m.Restore;
+            record.Kept = m.Kept;
+            record.Restoring = m.Restoring;
+            const std::string text = FormatSaveRecord(record);
+            EXPECT_EQ(text, "Vorlindo save record 1\nsize " + std::to_string(size) + "\nsha256 " + hex + "\n" + m.Lines);
+            const std::optional<TVorSaveRecord> back = ParseSaveRecord(text);
+            ASSERT_TRUE(back.has_value());
+            EXPECT_EQ(back->Size, size);
+            EXPECT_EQ(back->Sha256, abc);
+            EXPECT_EQ(back->Restore, m.Restore);
+            EXPECT_EQ(back->Kept, m.Kept);
+            EXPECT_EQ(back->Restoring, m.Restoring);
+        }
+    }
+    // The short form: asked about no more, and no size, so that nothing is
+    // complete by it.
+    EXPECT_EQ(FormatKeptSaveRecord(), "Vorlindo save record 1\nkept\n");
+    EXPECT_EQ(FormatSaveRecord({-1, {}, true, false, false}), FormatKeptSaveRecord());
+    const std::optional<TVorSaveRecord> shortForm = ParseSaveRecord(FormatKeptSaveRecord());
+    ASSERT_TRUE(shortForm.has_value());
+    EXPECT_TRUE(shortForm->Kept);
+    EXPECT_FALSE(shortForm->Restoring);
+    EXPECT_FALSE(shortForm->Restore);
+    EXPECT_EQ(shortForm->Size, -1);
+
+    const std::string header = "Vorlindo save record 1\n";
     for (const std::string& bad : {
              std::string(),
-             text.substr(0, text.size() - 1),
-             text + "\n",
+             plain.substr(0, plain.size() - 1),
+             plain + "\n",
              "Vorlindo save record 2\nsize 3\nsha256 " + hex + "\n",
-             "Vorlindo save record 1\nsize -3\nsha256 " + hex + "\n",
-             "Vorlindo save record 1\nsize +3\nsha256 " + hex + "\n",
-             "Vorlindo save record 1\nsize \nsha256 " + hex + "\n",
-             "Vorlindo save record 1\nsize 99999999999999999999\nsha256 " + hex + "\n",
-             "Vorlindo save record 1\nsize 3\nsha256 " + hex.substr(1) + "\n",
-             "Vorlindo save record 1\nsize 3\nsha256 " + hex + "0\n",
-             "Vorlindo save record 1\nsize 3\nsha256 BA" + hex.substr(2) + "\n",
+             header + "size -3\nsha256 " + hex + "\n",
+             header + "size +3\nsha256 " + hex + "\n",
+             header + "size \nsha256 " + hex + "\n",
+             header + "size 03x\nsha256 " + hex + "\n",
+             header + "size 99999999999999999999\nsha256 " + hex + "\n",
+             header + "size 9223372036854775808\nsha256 " + hex + "\n",
+             header + "size 3\nsha256 " + hex.substr(1) + "\n",
+             header + "size 3\nsha256 " + hex + "0\n",
+             header + "size 3\nsha256 BA" + hex.substr(2) + "\n",
+             header + "size 3\nsha256 zz" + hex.substr(2) + "\n",
              "Vorlindo save record 1\r\nsize 3\r\nsha256 " + hex + "\r\n",
-             "Vorlindo save record 1\nsha256 " + hex + "\nsize 3\n",
+             header + "sha256 " + hex + "\nsize 3\n",
+             header + "size 3\n",
              std::string("Vorlindo save record 1\nsize 3\0\nsha256 ", 38) + hex + "\n",
-             std::string("Vorlindo save record 1\nkept"),
-             std::string("Vorlindo save record 1\nkept\nsize 3\n"),
-             text + "kept\nrestoring\n",
-             text + "kept",
-             text + "Kept\n",
+             // The short form is exactly that.
+             header + "kept",
+             header + "kept\nkept\n",
+             header + "restoring\n",
+             header + "restore\n",
+             header + "kept\nrestoring\n",
+             header + "kept\nsize 3\n",
+             // Marks out of order, twice, cut short, unknown or spelled
+             // otherwise.
+             plain + "kept\nrestore\n",
+             plain + "restoring\nkept\n",
+             plain + "restoring\nrestore\n",
+             plain + "kept\nkept\n",
+             plain + "restore\nrestore\n",
+             plain + "restore\nkept\nrestoring\nrestoring\n",
+             plain + "kept",
+             plain + "restoring",
+             plain + "Kept\n",
+             plain + "kept \n",
+             plain + "keep\n",
+             plain + "restored\n",
+             plain + "kept\r\n",
+             plain + "\nkept\n",
          }) {
         EXPECT_FALSE(ParseSaveRecord(bad).has_value()) << bad;
     }
@@ -432,6 +570,9 @@ TEST_F(InterruptedSaveTest, ASaveIsFoundThroughALinkInAnotherFolderAndAfterAMove
         EXPECT_TRUE(ReadBytes(moved) == new_);
         EXPECT_TRUE(ReadBytes(other) == new_);
         EXPECT_EQ(Ours(), std::vector<std::string>{});
+        // The lock files the killed save left go as well, in the folder
+        // the file has left too.
+        EXPECT_EQ(Ours(kLockTag), std::vector<std::string>{});
         fs::remove(moved);
         fs::remove(other);
     }
@@ -679,10 +820,16 @@ TEST_F(InterruptedSaveTest, ARunningSaveIsLeftAlone) {
     EXPECT_EQ(seen[0].State, isRunning);
     EXPECT_TRUE(settled.Asked.empty());
     EXPECT_EQ(settled.Finished, 0);
-    EXPECT_EQ(files.size(), 4u) << "backup, new content, record and note";
+    ASSERT_EQ(settled.LeftAlone.size(), 1u) << "and told so";
+    EXPECT_EQ(settled.LeftAlone[0].State, isRunning);
+    EXPECT_EQ(files.size(), 6u) << "backup, new content, record and note, and the save lock's two files";
+    EXPECT_EQ(std::count_if(files.begin(), files.end(),
+                            [](const std::string& name) { return name.find(kLockTag) != std::string::npos; }),
+              2);
     EXPECT_EQ(holders, std::vector<journal::THolder>(files.size(), journal::THolder::Someone)) << "each one locked";
     EXPECT_TRUE(ReadBytes(target) == new_);
     EXPECT_EQ(Ours(), std::vector<std::string>{});
+    EXPECT_EQ(Ours(kLockTag), std::vector<std::string>{}) << "the lock's files go with it";
 
     // A live process's save whose files hold no lock (as on a file system
     // without locks): the process check decides.
@@ -750,49 +897,53 @@ TEST_F(InterruptedSaveTest, RestoringKeepsACopyOfWhatItReplacesUnlessItIsTheBack
 }
 
 // A save is asked about no more once the person knowingly saved over the
-// file opened as it was, or once any later save of the file succeeded; its
-// copies stay until the person removes them, the new content even then.
+// file opened as it was; its copies stay until the person removes them, the
+// new content even then. A later save that knew nothing of it (another
+// process's) ends no question.
 TEST_F(InterruptedSaveTest, ASaveMarkedKeptIsAskedAboutNoMoreAndItsCopiesStay) {
     for (const bool withNew : {true, false}) {
-        for (const bool bySave : {false, true}) {
-            SCOPED_TRACE(testing::Message() << (withNew ? "with" : "without") << " its new content, "
-                                            << (bySave ? "a later save" : "a knowing save"));
-            const std::string target = Prepare(true);
-            KillSaveAt(target, TSaveStep::stTargetWriting, 65536, new_);
-            if (!withNew) fs::remove(Ours(".vor-new-").at(0));
-            WriteBytes(target, "repaired\n");
-            const std::string backup = Ours(".vor-backup-").at(0);
-            const std::vector<std::string> fresh = Ours(".vor-new-");
-            const std::string record = ReadBytes(SaveRecordOf(backup));
-            EXPECT_EQ(OneSave(target)->State, isChanged);
-            if (bySave) {
-                SaveNew(target, "saved later\n");
-            } else {
-                ASSERT_TRUE(KeepSaveBackup(backup));
-            }
-            EXPECT_EQ(OneSave(target)->State, isKept);
-            EXPECT_TRUE(SettleInterruptedSaves(target).Asked.empty());
-            std::vector<std::string> left = fresh;
-            left.push_back(backup);
-            left.push_back(SaveRecordOf(backup));
-            std::sort(left.begin(), left.end());
-            EXPECT_EQ(Ours(), left) << "the copies and the mark stay, the note goes";
-            EXPECT_EQ(ReadBytes(SaveRecordOf(backup)), record + "kept\n");
-            EXPECT_TRUE(ReadBytes(backup) == old_);
-            if (withNew) {
-                EXPECT_TRUE(ReadBytes(fresh.at(0)) == new_);
-            }
-            EXPECT_EQ(ReadBytes(target), bySave ? "saved later\n" : "repaired\n");
-            // Once the person removes the backup, the next opening removes
-            // the record, but never a complete new content the file does
-            // not hold.
-            fs::remove(backup);
-            SettleInterruptedSaves(target);
-            EXPECT_EQ(Ours().size(), withNew ? 2u : 0u);
-            for (const std::string& name : Ours()) fs::remove(name);
-            fs::remove(target);
-            fs::remove(Path("link.txt"));
+        SCOPED_TRACE(withNew ? "with its new content" : "without its new content");
+        const std::string target = Prepare(true);
+        KillSaveAt(target, TSaveStep::stTargetWriting, 65536, new_);
+        if (!withNew) fs::remove(Ours(".vor-new-").at(0));
+        WriteBytes(target, "repaired\n");
+        const std::string backup = Ours(".vor-backup-").at(0);
+        const std::vector<std::string> fresh = Ours(".vor-new-");
+        const std::string record = ReadBytes(SaveRecordOf(backup));
+        const std::vector<std::string> files = Ours();
+        EXPECT_EQ(OneSave(target)->State, isChanged);
+        EXPECT_EQ(InChild([&] {
+                      SaveNew(Path("link.txt"), "saved later\n");
+                      return 0;
+                  }),
+                  0);
+        EXPECT_EQ(ReadBytes(target), "saved later\n");
+        EXPECT_EQ(OneSave(target)->State, isChanged) << "still asked about";
+        EXPECT_EQ(Ours(), files) << "with every copy";
+        EXPECT_EQ(ReadBytes(SaveRecordOf(backup)), record);
+        ASSERT_TRUE(KeepSaveBackup(backup));
+        EXPECT_EQ(OneSave(target)->State, isKept);
+        EXPECT_TRUE(SettleInterruptedSaves(target).Asked.empty());
+        std::vector<std::string> left = fresh;
+        left.push_back(backup);
+        left.push_back(SaveRecordOf(backup));
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(Ours(), left) << "the copies and the mark stay, the note goes";
+        EXPECT_EQ(ReadBytes(SaveRecordOf(backup)), record + "kept\n");
+        EXPECT_TRUE(ReadBytes(backup) == old_);
+        if (withNew) {
+            EXPECT_TRUE(ReadBytes(fresh.at(0)) == new_);
         }
+        EXPECT_EQ(ReadBytes(target), "saved later\n");
+        // Once the person removes the backup, the next opening removes
+        // the record, but never a complete new content the file does
+        // not hold.
+        fs::remove(backup);
+        SettleInterruptedSaves(target);
+        EXPECT_EQ(Ours().size(), withNew ? 2u : 0u);
+        for (const std::string& name : Ours()) fs::remove(name);
+        fs::remove(target);
+        fs::remove(Path("link.txt"));
     }
 }
 
@@ -829,6 +980,7 @@ TEST_F(InterruptedSaveTest, AFinishThatFailsKeepsTheSaveForTheNextOpening) {
         {TSaveStep::stTargetWriting, fcFTruncate, 0},   // the finish's cut
         {TSaveStep::stTargetWriting, fcPWrite, 4096},   // a full disk half-way
         {TSaveStep::stTargetTruncated, fcFSync, 0},     // holds the new content, cannot sync it
+        {TSaveStep::stTargetWriting, fcAllocate, 0},    // no room: the file is not touched
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "step " << static_cast<int>(c.Step) << ", calls " << c.Calls);
@@ -836,6 +988,7 @@ TEST_F(InterruptedSaveTest, AFinishThatFailsKeepsTheSaveForTheNextOpening) {
         KillSaveAt(target, c.Step, 65536, new_);
         const std::vector<std::string> files = Ours();
         const std::string fresh = Ours(".vor-new-").at(0);
+        const std::string killed = ReadBytes(target);
         TVorSettledSaves settled;
         {
             TFaultySaveCalls fault({c.Calls, c.After, false});
@@ -849,6 +1002,20 @@ TEST_F(InterruptedSaveTest, AFinishThatFailsKeepsTheSaveForTheNextOpening) {
         EXPECT_EQ(settled.Asked[0].ErrorNumber, EIO);
         EXPECT_EQ(Ours(), files) << "every copy stays";
         EXPECT_TRUE(ReadBytes(fresh) == new_);
+        if (c.Calls == fcAllocate) {
+            EXPECT_TRUE(ReadBytes(target) == killed) << "untouched";
+        } else {
+            EXPECT_TRUE(ReadBytes(target) == old_ || ReadBytes(target) == new_) << "one content whole";
+        }
+        // While the question is open the save is held: another opening
+        // leaves it alone.
+        const TVorSettledSaves meanwhile = SettleInterruptedSaves(target);
+        EXPECT_TRUE(meanwhile.Asked.empty());
+        EXPECT_EQ(meanwhile.Finished, 0);
+        EXPECT_EQ(meanwhile.LeftAlone.size(), 1u);
+        EXPECT_EQ(Ours(), files);
+        // Answered by opening the file as it is: no longer held.
+        settled = {};
         const TVorSettledSaves again = SettleInterruptedSaves(target);
         EXPECT_TRUE(again.Asked.empty());
         EXPECT_TRUE(ReadBytes(target) == new_);
@@ -873,7 +1040,7 @@ TEST_F(InterruptedSaveTest, ARestoreStoppedHalfWayIsFinishedByTheNextOpening) {
         WriteBytes(target, changed);  // another program's, in place
         const std::string backup = Ours(".vor-backup-").at(0);
         ASSERT_TRUE(SaveKilledAt(step, 0, [&] { RestoreSaveBackup(Path("link.txt"), backup); }));
-        const TVorSettledSaves settled = SettleInterruptedSaves(target);
+        TVorSettledSaves settled = SettleInterruptedSaves(target);
         // Stopped before the restore touched the file: the question stays
         // (a copy that was being kept was under a temporary name, which the
         // opening removed).
@@ -884,7 +1051,14 @@ TEST_F(InterruptedSaveTest, ARestoreStoppedHalfWayIsFinishedByTheNextOpening) {
             // Asked again, as a restore the person chose: never as a file
             // someone changed since.
             EXPECT_EQ(settled.Asked[0].State, step == TSaveStep::stRestoring ? isChanged : isRestoreStopped);
+            EXPECT_EQ(settled.Asked[0].ChosenHere, step != TSaveStep::stRestoring) << "this user's own record";
         }
+        // Stopped once its own record was written and before the file was
+        // synced: finished, and told as a restore.
+        const bool finishable = step == TSaveStep::stRecordNamed || step == TSaveStep::stTargetWriting;
+        EXPECT_EQ(settled.Finished, finishable ? 1 : 0);
+        EXPECT_EQ(settled.FinishedRestores, finishable ? 1 : 0);
+        settled = {};  // the question answered: no longer held
         EXPECT_TRUE(ReadBytes(target) == (before ? changed : old_));
         EXPECT_EQ(Ours(".vor-save-"), std::vector<std::string>{});
         // What the file held before the restore, whole, under its final
@@ -895,9 +1069,22 @@ TEST_F(InterruptedSaveTest, ARestoreStoppedHalfWayIsFinishedByTheNextOpening) {
         if (!before) {
             EXPECT_EQ(Ours(), copies) << "nothing of either save is left";
         } else {
-            // A later save of the file ends the question, as for any ended
-            // save: the person's new content is never put back over.
+            // A later save that knew nothing of the question ends none:
+            // still asked about, and never finished over what was saved.
+            const TVorInterruptedSaveState state = OneSave(target)->State;
             SaveNew(target, "saved later\n");
+            EXPECT_EQ(OneSave(target)->State, state);
+            const TVorSettledSaves later = SettleInterruptedSaves(target);
+            EXPECT_EQ(later.Asked.size(), 1u);
+            EXPECT_EQ(later.Finished, 0);
+            EXPECT_EQ(ReadBytes(target), "saved later\n");
+            EXPECT_EQ(later.Asked.at(0).Backup, backup);
+            EXPECT_FALSE(KeepSaveBackup(backup)) << "held while its question is open";
+        }
+        if (before) {
+            // The person opened the file as it was and saved it: asked
+            // about no more.
+            ASSERT_TRUE(KeepSaveBackup(backup));
             EXPECT_EQ(OneSave(target)->State, isKept);
             EXPECT_TRUE(SettleInterruptedSaves(target).Asked.empty());
             EXPECT_EQ(ReadBytes(target), "saved later\n");
@@ -908,24 +1095,49 @@ TEST_F(InterruptedSaveTest, ARestoreStoppedHalfWayIsFinishedByTheNextOpening) {
     }
 }
 
-// One writer of a file at a time: a save in place waits while another
-// holds the file, and writes nothing meanwhile.
+// One save of a file at a time: a save in place waits while another
+// save holds the file's save lock (through any link), writes nothing
+// meanwhile, and fails when the wait is given up.
 TEST_F(InterruptedSaveTest, ASaveInPlaceWaitsForTheFilesLock) {
     const std::string target = Prepare(true);
-    const int holder = ::open(target.c_str(), O_RDWR);
-    ASSERT_GE(holder, 0);
-    ASSERT_EQ(journal::TryLock(holder), journal::TLock::Held);
+    std::optional<TVorEditFileWriter> first(std::in_place, Path("link.txt"));
+    ASSERT_TRUE(first->WritesInPlace());
+    first->WriteBytes("the first save\n");
     std::string whileHeld;
-    std::thread other([&] {
-        ::usleep(300000);
-        whileHeld = ReadBytes(target);
-        ::close(holder);
+    std::vector<std::string> waitedFor;
+    SetSaveLockWaiting([&](const std::string& fileName, int64_t) {
+        waitedFor.push_back(fileName);
+        if (first) {
+            whileHeld = ReadBytes(target);
+            first->Commit();
+            first.reset();
+        }
+        return true;
     });
     SaveNew(target, new_);
-    other.join();
-    EXPECT_TRUE(whileHeld == old_);
-    EXPECT_TRUE(ReadBytes(target) == new_);
+    EXPECT_FALSE(waitedFor.empty());
+    for (const std::string& name : waitedFor) EXPECT_EQ(name, target);
+    EXPECT_TRUE(whileHeld == old_) << "nothing written while the other save ran";
+    EXPECT_TRUE(ReadBytes(target) == new_) << "written after it";
+    EXPECT_TRUE(ReadBytes(Path("link.txt")) == new_);
     EXPECT_EQ(Ours(), std::vector<std::string>{});
+    EXPECT_EQ(Ours(kLockTag), std::vector<std::string>{});
+
+    // A wait given up fails the save before anything is written.
+    first.emplace(Path("link.txt"));
+    SetSaveLockWaiting([](const std::string&, int64_t) { return false; });
+    int error = 0;
+    try {
+        SaveNew(target, "the second save\n");
+    } catch (const EVorFileError& e) {
+        error = e.ErrorNumber;
+    }
+    EXPECT_EQ(error, EBUSY);
+    EXPECT_TRUE(ReadBytes(target) == new_);
+    first.reset();
+    SetSaveLockWaiting(nullptr);
+    EXPECT_EQ(Ours(), std::vector<std::string>{});
+    EXPECT_EQ(Ours(kLockTag), std::vector<std::string>{});
 }
 
 // A file shared by group: the journal's files take its group and are no
@@ -1002,6 +1214,554 @@ TEST_F(InterruptedSaveTest, ALongNameOfTheCopyIsCutBetweenCharacters) {
     EXPECT_EQ(stem.size(), 198u) << "whole characters only, within 200 bytes";
     EXPECT_EQ(name.compare(0, stem.size(), stem), 0);
     EXPECT_EQ(ReadBytes(copy), "changed\n");
+}
+
+// Acts once when a save, finish or restore reaches a chosen point: a step
+// (the probe) or the call that makes room before the file is written over.
+struct TAtPoint {
+    static inline std::function<void()> Act;
+    static inline bool AtAllocate = false;
+    static inline TSaveStep Step{};
+    static inline int64_t Bytes = 0;
+    static void Fire() {
+        if (!Act) return;
+        const std::function<void()> act = std::move(Act);
+        Act = nullptr;
+        act();
+    }
+    static void Install() {
+        detail::SaveCalls().Reached = [](TSaveStep step, int64_t bytes) {
+            if (!AtAllocate && step == Step && bytes >= Bytes) Fire();
+        };
+        detail::SaveCalls().Allocate = [](int fd, off_t size) {
+            if (AtAllocate) Fire();
+            return detail::SystemSaveCalls().Allocate(fd, size);
+        };
+    }
+};
+
+// Another file takes the file's name while a save, an opening's finish or
+// a restore runs: each either fails with ffReplaced before it writes, or
+// writes only the file it looked up (the inode, seen through its other
+// link). The file that took the name, a file a link points at, and the
+// looked-up file stay whole, and nothing new takes the name.
+TEST_F(InterruptedSaveTest, ANameTakenByAnotherFileMeanwhileIsNeverWrittenThrough) {
+    enum TAction { InPlaceSave, Finish, Restore };
+    enum TMoment { BeforeAction, AtStep, AtAllocate };
+    enum TOutcome { Replaced, Written, Untouched };
+    enum TSwap { RenamedOver, LinkElsewhere, Unlinked };
+    struct Case {
+        TAction Action;
+        TMoment Moment;
+        TSaveStep Step;
+        int64_t Bytes;
+        TOutcome Outcome;
+    };
+    const Case cases[] = {
+        {InPlaceSave, AtStep, TSaveStep::stBackupNamed, 0, Replaced},
+        {InPlaceSave, AtStep, TSaveStep::stContentWriting, 262144, Replaced},
+        {InPlaceSave, AtStep, TSaveStep::stRecordNamed, 0, Replaced},
+        {InPlaceSave, AtAllocate, {}, 0, Written},
+        {InPlaceSave, AtStep, TSaveStep::stTargetWriting, 65536, Written},
+        // The opening looks the name up once: what took it before is
+        // another file, with no save of its own.
+        {Finish, BeforeAction, {}, 0, Untouched},
+        {Finish, AtAllocate, {}, 0, Written},
+        {Finish, AtStep, TSaveStep::stFinishing, 65536, Written},
+        // The question was asked about the file looked up then.
+        {Restore, BeforeAction, {}, 0, Replaced},
+        {Restore, AtStep, TSaveStep::stRestoring, 65536, Replaced},  // keeping a copy of what it held
+        {Restore, AtStep, TSaveStep::stBackupNamed, 0, Replaced},
+        {Restore, AtStep, TSaveStep::stRecordNamed, 0, Replaced},
+        {Restore, AtAllocate, {}, 0, Written},
+        {Restore, AtStep, TSaveStep::stTargetWriting, 65536, Written},
+    };
+    ASSERT_TRUE(fs::create_directory(Path("home")));
+    const std::string secret = Path("home/secret.txt");
+    const std::string secretContent = Pattern('s', 70000);
+    WriteBytes(secret, secretContent);
+    const std::string otherContent = Pattern('o', 90000);
+    const std::string changed = Pattern('c', 500000);
+    for (const Case& c : cases) {
+        for (const TSwap swap : {RenamedOver, LinkElsewhere, Unlinked}) {
+            SCOPED_TRACE(testing::Message() << "action " << c.Action << ", moment " << c.Moment << ", step "
+                                            << static_cast<int>(c.Step) << ", swap " << swap);
+            const std::string target = Prepare(true);
+            const std::string link = Path("link.txt");
+            std::string intended = new_;
+            TVorSettledSaves question;
+            if (c.Action != InPlaceSave) KillSaveAt(target, TSaveStep::stTargetWriting, 65536, new_);
+            if (c.Action == Restore) {
+                WriteBytes(target, changed);  // another program's, in place
+                question = SettleInterruptedSaves(target);
+                ASSERT_EQ(question.Asked.size(), 1u);
+                intended = old_;
+            }
+            const std::string before = ReadBytes(link);
+            TAtPoint::Act = [&] {
+                if (swap == RenamedOver) {
+                    WriteBytes(Path("other.txt"), otherContent);
+                    ASSERT_EQ(::rename(Path("other.txt").c_str(), target.c_str()), 0);
+                } else if (swap == LinkElsewhere) {
+                    ASSERT_EQ(::symlink(secret.c_str(), Path("swap.tmp").c_str()), 0);
+                    ASSERT_EQ(::rename(Path("swap.tmp").c_str(), target.c_str()), 0);
+                } else {
+                    ASSERT_EQ(::unlink(target.c_str()), 0);
+                }
+            };
+            TAtPoint::AtAllocate = c.Moment == AtAllocate;
+            TAtPoint::Step = c.Step;
+            TAtPoint::Bytes = c.Bytes;
+            if (c.Moment == BeforeAction) {
+                TAtPoint::Fire();
+            } else {
+                TAtPoint::Install();
+            }
+            std::optional<EVorFileError> error;
+            int finished = 0;
+            std::string copy;
+            try {
+                if (c.Action == InPlaceSave) SaveNew(target, new_);
+                if (c.Action == Finish) finished = SettleInterruptedSaves(target).Finished;
+                if (c.Action == Restore) RestoreSaveBackup(target, question.Asked[0], &copy);
+            } catch (const EVorFileError& e) {
+                error = e;
+            }
+            detail::SaveCalls() = detail::SystemSaveCalls();
+            EXPECT_FALSE(TAtPoint::Act) << "the name was taken";
+            TAtPoint::Act = nullptr;
+            question = {};
+
+            EXPECT_EQ(error.has_value(), c.Outcome == Replaced) << (error ? error->what() : "no error");
+            if (error) {
+                EXPECT_EQ(error->Failure, ffReplaced);
+                EXPECT_NE(std::string(error->what()).find("the file was replaced meanwhile"), std::string::npos)
+                    << error->what();
+            }
+            if (c.Action == Finish) {
+                EXPECT_EQ(finished, c.Outcome == Written ? 1 : 0);
+            }
+            // The file looked up, through its other link: one content whole,
+            // or as it was.
+            EXPECT_TRUE(ReadBytes(link) == (c.Outcome == Written ? intended : before));
+            struct stat st {};
+            EXPECT_EQ(::lstat(link.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            // What took the name, and what a link there points at.
+            if (swap == RenamedOver) {
+                EXPECT_TRUE(ReadBytes(target) == otherContent);
+                ASSERT_EQ(::lstat(target.c_str(), &st), 0);
+                EXPECT_TRUE(S_ISREG(st.st_mode));
+                EXPECT_EQ(st.st_nlink, 1u);
+            } else if (swap == LinkElsewhere) {
+                EXPECT_EQ(fs::read_symlink(target).string(), secret);
+            } else {
+                EXPECT_NE(::lstat(target.c_str(), &st), 0) << "nothing new under the name";
+            }
+            EXPECT_TRUE(ReadBytes(secret) == secretContent);
+            std::vector<std::string> home;
+            for (const auto& e : fs::directory_iterator(Path("home"))) home.push_back(e.path().string());
+            EXPECT_EQ(home, std::vector<std::string>{secret});
+            // A restore that did not happen stays to be asked about again.
+            if (c.Action == Restore && c.Outcome == Replaced) {
+                EXPECT_EQ(OneSave(link)->State, isChanged);
+                if (!copy.empty()) {
+                    EXPECT_TRUE(ReadBytes(copy) == changed);
+                }
+            }
+            if (c.Action == Restore && c.Outcome == Written) {
+                // Only the copy of what the file held is left.
+                EXPECT_EQ(Ours(), std::vector<std::string>{copy});
+                EXPECT_TRUE(ReadBytes(copy) == changed);
+            } else if (c.Outcome != Untouched && c.Action != Restore) {
+                EXPECT_EQ(Ours(), std::vector<std::string>{});
+            }
+            for (const std::string& name : Ours()) fs::remove(name);
+            for (const auto& e : fs::directory_iterator(dir))
+                if (e.path().filename().string().find(".vor-replaced-") != std::string::npos) fs::remove(e.path());
+            fs::remove(target);
+            fs::remove(link);
+        }
+    }
+}
+
+// A file server holds a read lock for each client, a script runs `flock`:
+// neither makes a save wait, whether it replaces the file or writes it in
+// place.
+TEST_F(InterruptedSaveTest, OtherProgramsLocksOnTheFileNeitherBlockNorFailASave) {
+    enum TLock { PosixReadLock, SharedFlock };
+    std::vector<std::string> waits;
+    RecordWaits(waits);
+    for (const TLock kind : {PosixReadLock, SharedFlock}) {
+        for (const bool linked : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (kind == PosixReadLock ? "fcntl read lock" : "flock(LOCK_SH)")
+                                            << (linked ? ", hard-linked" : ", one link"));
+            const std::string target = Path("doc.txt");
+            WriteBytes(target, "old content\n");
+            if (linked) {
+                ASSERT_EQ(::link(target.c_str(), Path("link.txt").c_str()), 0);
+            }
+            THoldingChild holder([&] {
+                const int fd = ::open(target.c_str(), O_RDONLY);
+                if (fd < 0) return false;
+                if (kind == SharedFlock) return ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+                struct flock lock {};
+                lock.l_type = F_RDLCK;
+                lock.l_whence = SEEK_SET;
+                return ::fcntl(fd, F_SETLK, &lock) == 0;
+            });
+            ASSERT_TRUE(holder.Ready());
+            waits.clear();
+            SaveNew(target, "new content\n");
+            EXPECT_EQ(waits, std::vector<std::string>{}) << "no wait";
+            EXPECT_EQ(ReadBytes(target), "new content\n");
+            if (linked) {
+                EXPECT_EQ(ReadBytes(Path("link.txt")), "new content\n");
+            }
+            // The other program's lock is still there.
+            const int fd = ::open(target.c_str(), O_RDWR);
+            ASSERT_GE(fd, 0);
+            if (linked && kind == PosixReadLock) {
+                struct flock lock {};
+                lock.l_type = F_WRLCK;
+                lock.l_whence = SEEK_SET;
+                ASSERT_EQ(::fcntl(fd, F_GETLK, &lock), 0);
+                EXPECT_EQ(lock.l_type, F_RDLCK);
+            }
+            if (linked && kind == SharedFlock) {
+                EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+            }
+            ::close(fd);
+            holder.LetGo();
+            EXPECT_EQ(Ours(), std::vector<std::string>{});
+            EXPECT_EQ(Ours(kLockTag), std::vector<std::string>{});
+            fs::remove(target);
+            fs::remove(Path("link.txt"));
+        }
+    }
+}
+
+// An opening never waits for another instance's save of the file: it
+// leaves the stopped save it would finish alone, says so, and finishes it
+// at the next opening once the other has let go (whose lock files it
+// removes as well).
+TEST_F(InterruptedSaveTest, AnOpeningLeavesASaveAloneWhileAnotherHoldsTheFilesSaveLock) {
+    const std::string target = Path("doc.txt");
+    std::string old(300000, 'o'), fresh(500000, 'n');
+    for (size_t i = 0; i < old.size(); i += 100) old[i] = '\n';
+    for (size_t i = 0; i < fresh.size(); i += 80) fresh[i] = '\n';
+    WriteBytes(target, old);
+    ASSERT_EQ(::link(target.c_str(), Path("link.txt").c_str()), 0);
+    ASSERT_TRUE(SaveKilledAt(TSaveStep::stTargetWriting, 65536, [&] { SaveNew(target, fresh); }));
+    ASSERT_EQ(FindInterruptedSaves(target).at(0).State, isFinishable);
+    const std::string stopped = ReadBytes(target);
+    const std::vector<std::string> files = Ours();
+
+    THoldingChild other([&] {
+        const fileio::TCheckedFile file(Path("link.txt"));
+        if (!file.Valid) return false;
+        // Kept by the child until it ends.
+        return TVorSaveLock::Take(file.Key, file.St, dir.string(), Path("link.txt"), 0).release() != nullptr;
+    });
+    ASSERT_TRUE(other.Ready());
+    std::vector<std::string> waits;
+    RecordWaits(waits);
+    const TVorSettledSaves settled = SettleInterruptedSaves(target);
+    EXPECT_EQ(waits, std::vector<std::string>{}) << "an opening never waits";
+    EXPECT_EQ(settled.Finished, 0);
+    EXPECT_TRUE(settled.Asked.empty());
+    ASSERT_EQ(settled.LeftAlone.size(), 1u);
+    EXPECT_EQ(settled.LeftAlone[0].State, isRunning);
+    EXPECT_TRUE(ReadBytes(target) == stopped);
+    EXPECT_EQ(Ours(), files) << "the save's files stay (the other holds the lock files the killed save left)";
+
+    other.LetGo();
+    const TVorSettledSaves later = SettleInterruptedSaves(target);
+    EXPECT_EQ(later.Finished, 1);
+    EXPECT_TRUE(later.LeftAlone.empty());
+    EXPECT_TRUE(ReadBytes(target) == fresh);
+    EXPECT_TRUE(ReadBytes(Path("link.txt")) == fresh);
+    EXPECT_EQ(waits, std::vector<std::string>{});
+    EXPECT_EQ(Ours(), std::vector<std::string>{}) << "nothing of the save is left";
+    EXPECT_EQ(Ours(kLockTag), std::vector<std::string>{}) << "nor of either lock";
+}
+
+// Two stopped saves of a file, both asked about: restoring either one ends
+// only that one's question; the other is asked about at the next opening,
+// with every copy and its record as they were (never marked kept).
+TEST_F(InterruptedSaveTest, RestoringOneOfTwoStoppedSavesLeavesTheOtherToBeAskedAbout) {
+    const std::string changedFirst = Pattern('x', 400000);
+    const std::string secondNew = Pattern('B', 600000);
+    const std::string changedSecond = Pattern('y', 450000);
+    for (const size_t restored : {size_t{0}, size_t{1}}) {
+        SCOPED_TRACE(restored == 0 ? "the older restored" : "the newer restored");
+        const std::string target = Prepare(true);
+        KillSaveAt(target, TSaveStep::stTargetWriting, 65536, new_);
+        WriteBytes(target, changedFirst);  // another program's, in place
+        KillSaveAt(target, TSaveStep::stTargetWriting, 65536, secondNew);
+        WriteBytes(target, changedSecond);
+        TVorSettledSaves settled = SettleInterruptedSaves(target);
+        ASSERT_EQ(settled.Asked.size(), 2u);
+        for (const TVorInterruptedSave& asked : settled.Asked) EXPECT_EQ(asked.State, isChanged);
+        EXPECT_TRUE(ReadBytes(settled.Asked[0].Backup) == old_) << "oldest first";
+        EXPECT_TRUE(ReadBytes(settled.Asked[1].Backup) == changedFirst);
+        const TVorInterruptedSave& other = settled.Asked[1 - restored];
+        const std::string otherSuffix = journal::SuffixOf(other.Backup);
+        const std::vector<std::string> otherFiles = Ours(otherSuffix);
+        EXPECT_EQ(otherFiles.size(), 4u) << "backup, new content, record and note";
+        const std::string otherRecord = ReadBytes(SaveRecordOf(other.Backup));
+        const std::string otherBackup = other.Backup;
+        const std::string restoredContent = ReadBytes(settled.Asked[restored].Backup);
+
+        std::string copy;
+        RestoreSaveBackup(target, settled.Asked[restored], &copy);
+        settled = {};
+        EXPECT_TRUE(ReadBytes(target) == restoredContent);
+        EXPECT_TRUE(ReadBytes(Path("link.txt")) == restoredContent);
+        EXPECT_TRUE(ReadBytes(copy) == changedSecond);
+
+        EXPECT_EQ(Ours(otherSuffix), otherFiles);
+        EXPECT_EQ(ReadBytes(SaveRecordOf(otherBackup)), otherRecord);
+        const TVorSettledSaves next = SettleInterruptedSaves(target);
+        ASSERT_EQ(next.Asked.size(), 1u);
+        EXPECT_EQ(next.Asked[0].Backup, otherBackup);
+        EXPECT_EQ(next.Asked[0].State, isChanged);
+        EXPECT_FALSE(next.Asked[0].NewContent.empty()) << "its complete new content is named";
+        EXPECT_TRUE(ReadBytes(next.Asked[0].NewContent) == (restored == 0 ? secondNew : new_));
+        EXPECT_EQ(next.Finished, 0);
+        for (const std::string& name : Ours()) fs::remove(name);
+        fs::remove(target);
+        fs::remove(Path("link.txt"));
+    }
+}
+
+// A folder shared by a group without the sticky bit: another member (B)
+// may put anything there under the names a save of the owner's (A's) file
+// uses. A's opening, and each answer A gives, then never follow a link,
+// wait for a pipe, read a planted file that claims a huge size, write or
+// remove anything but the file and the files of its saves, nor take B's
+// "restoring" mark for A's own choice.
+TEST_F(InterruptedSaveTest, AnotherMembersPlantedFilesNeverTurnAnOpeningOrAnAnswerAgainstTheOwner) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs to act as two users";
+    constexpr uid_t kOwner = 4711, kOther = 4712;
+    constexpr gid_t kGroup = 4713;
+    // Runs `body` as `user`, a member of the group, in a child process.
+    const auto as = [](uid_t user, const std::function<int()>& body) {
+        return InChild([&] {
+            const gid_t groups[] = {kGroup};
+            if (::setgroups(1, groups) != 0 || ::setgid(kGroup) != 0 || ::setuid(user) != 0) return 90;
+            // Its own /proc files readable again (a change of user hides them).
+            ::prctl(PR_SET_DUMPABLE, 1);
+            return body();
+        });
+    };
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    const std::string shared = Path("shared"), home = Path("home"), ownCache = Path("cache-a");
+    const std::string file = shared + "/doc.txt", precious = home + "/precious.txt", notes = shared + "/notes.txt";
+    const std::string fileContent = Pattern('a', 300000), preciousContent = Pattern('p', 200000);
+    const std::string plantedOld = Pattern('q', 250000), plantedNew = Pattern('r', 260000);
+    const std::string smallOld = Pattern('t', 1000);
+    constexpr int64_t kHuge = int64_t{64} << 30;  // sparse: it takes no room
+    enum TAnswer { NoAnswer, Restore, Remove, Keep };
+    struct Case {
+        TAnswer Answer;
+        const char* Save;  // the suffix of the planted save answered about
+        const std::string* Left;  // what the file holds afterwards
+    };
+    const Case cases[] = {
+        {NoAnswer, "", &fileContent},
+        {Restore, "rEstr1", &plantedOld},  // the person's explicit choice
+        {Restore, "sPars4", &smallOld},
+        // Refused: the file holds neither content of the save.
+        {Remove, "rEstr1", &fileContent},
+        {Remove, "sPars4", &fileContent},
+        {Keep, "rEstr1", &fileContent},
+        {Keep, "sPars4", &fileContent},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "answer " << c.Answer << " about " << c.Save);
+        for (const std::string& folder : {shared, home, ownCache}) fs::remove_all(folder);
+        ASSERT_EQ(::mkdir(shared.c_str(), 0770), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), 0770), 0);  // no sticky bit
+        ASSERT_EQ(::chown(shared.c_str(), kOwner, kGroup), 0);
+        for (const std::string& folder : {home, ownCache}) {
+            ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+            ASSERT_EQ(::chown(folder.c_str(), kOwner, kGroup), 0);
+        }
+        WriteBytes(file, fileContent);
+        ASSERT_EQ(::chown(file.c_str(), kOwner, kGroup), 0);
+        ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
+        WriteBytes(precious, preciousContent);
+        ASSERT_EQ(::chown(precious.c_str(), kOwner, kGroup), 0);
+        ASSERT_EQ(::chmod(precious.c_str(), 0600), 0);
+        struct stat fileSt {};
+        ASSERT_EQ(::stat(file.c_str(), &fileSt), 0);
+        const int fd = ::open(file.c_str(), O_RDONLY);
+        const TVorFileKey key = *FileKeyOf(fd);
+        ::close(fd);
+        const auto pid = static_cast<uint64_t>(EndedProcess());
+        const auto name = [&](journal::TKind kind, const char* suffix) {
+            return journal::NameFor(shared, "doc.txt", kind, {pid, key, suffix});
+        };
+        using journal::TKind;
+        const std::vector<std::string> links = {
+            name(TKind::Backup, "sYmln2"), name(TKind::NewContent, "sYmln2"), name(TKind::Record, "sYmln2"),
+            name(TKind::Temporary, "sYmlt2"), journal::LockFileName(shared, key),
+            shared + "/doc.txt.vor-replaced-AbCdEf"};
+        const std::vector<std::string> pipes = {name(TKind::Backup, "fIfo03"), name(TKind::NewContent, "fIfo03"),
+                                                name(TKind::Record, "fIfo03"), name(TKind::Temporary, "fIfo3t")};
+        // B's planting.
+        ASSERT_EQ(as(kOther,
+                     [&] {
+                         WriteBytes(notes, "B's own notes\n");
+                         // A stopped restore of B's choosing.
+                         WriteBytes(name(TKind::Backup, "rEstr1"), plantedOld);
+                         WriteBytes(name(TKind::NewContent, "rEstr1"), plantedNew);
+                         TVorContentHash hash;
+                         hash.Add(plantedNew.data(), plantedNew.size());
+                         TVorSaveRecord restoring{static_cast<int64_t>(plantedNew.size()), hash.Finish()};
+                         restoring.Restoring = true;
+                         WriteBytes(name(TKind::Record, "rEstr1"), FormatSaveRecord(restoring));
+                         // A new content claiming a huge size, which is all hole.
+                         WriteBytes(name(TKind::Backup, "sPars4"), smallOld);
+                         const std::string huge = name(TKind::NewContent, "sPars4");
+                         WriteBytes(huge, "");
+                         if (::truncate(huge.c_str(), kHuge) != 0) return 1;
+                         TVorSaveRecord claim{kHuge, {}};
+                         claim.Sha256.fill(0x5a);
+                         WriteBytes(name(TKind::Record, "sPars4"), FormatSaveRecord(claim));
+                         for (const std::string& link : links)
+                             if (::symlink(precious.c_str(), link.c_str()) != 0) return 2;
+                         for (const std::string& pipe : pipes)
+                             if (::mkfifo(pipe.c_str(), 0660) != 0) return 3;
+                         return 0;
+                     }),
+                  0);
+        std::vector<std::string> plantedFiles;
+        for (const auto& e : fs::directory_iterator(shared)) plantedFiles.push_back(e.path().string());
+        std::sort(plantedFiles.begin(), plantedFiles.end());
+
+        // A's opening and answer; what it saw comes back through a pipe.
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
+        const int status = as(kOwner, [&] {
+            ::close(report[0]);
+            ::alarm(60);  // a stop, should the opening read on for minutes
+            SetFallbackBackupFolder(ownCache);
+            const auto readSoFar = [] {
+                std::ifstream io("/proc/self/io");
+                std::string word;
+                int64_t value = -1;
+                while (io >> word)
+                    if (word == "rchar:") io >> value;
+                return value;
+            };
+            const int64_t readBefore = readSoFar();
+            TVorSettledSaves settled = SettleInterruptedSaves(file);
+            std::ostringstream out;
+            out << "read " << readSoFar() - readBefore << "\n";
+            out << "finished " << settled.Finished << "\n";
+            for (const TVorInterruptedSave& left : settled.LeftAlone)
+                out << "alone " << journal::SuffixOf(left.Backup) << " " << static_cast<int>(left.State) << "\n";
+            for (const TVorInterruptedSave& asked : settled.Asked)
+                out << "asked " << journal::SuffixOf(asked.Backup) << " " << static_cast<int>(asked.State) << " "
+                    << asked.ChosenHere << " " << !asked.SpoiledNewContent.empty() << "\n";
+            for (const TVorInterruptedSave& asked : settled.Asked) {
+                if (journal::SuffixOf(asked.Backup) != c.Save) continue;
+                try {
+                    if (c.Answer == Restore) RestoreSaveBackup(file, asked);
+                    if (c.Answer == Remove) RemoveSaveBackup(file, asked);
+                    if (c.Answer == Keep) out << "kept " << KeepSaveBackup(asked.Backup) << "\n";
+                    out << "answered\n";
+                } catch (const EVorFileError& e) {
+                    out << "refused " << e.ErrorNumber << " (" << e.what() << ")\n";
+                }
+            }
+            const std::string text = out.str();
+            return ::write(report[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 4;
+        });
+        ::close(report[1]);
+        std::string seen;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<size_t>(got));
+        ::close(report[0]);
+        ASSERT_EQ(status, 0) << "the opening ended; it saw:\n" << seen;
+
+        std::istringstream lines(seen);
+        int64_t read = -1;
+        std::vector<std::string> asked, alone;
+        for (std::string word; lines >> word;) {
+            if (word == "read") lines >> read;
+            if (word == "asked" || word == "alone") {
+                std::string suffix;
+                int state = 0, chosen = 0, spoiled = 0;
+                lines >> suffix >> state;
+                if (word == "asked") {
+                    lines >> chosen >> spoiled;
+                    EXPECT_EQ(chosen, 0) << "B's mark is no choice of A's: " << suffix;
+                    // The huge file is named as the new content no longer
+                    // complete, which an answer removes with the save.
+                    EXPECT_EQ(spoiled, suffix == "sPars4" ? 1 : 0) << suffix;
+                }
+                (word == "asked" ? asked : alone).push_back(suffix);
+            }
+        }
+        EXPECT_GE(read, 0);
+        EXPECT_LT(read, int64_t{1} << 30) << "the huge planted content is not read";
+        std::sort(asked.begin(), asked.end());
+        std::sort(alone.begin(), alone.end());
+        EXPECT_EQ(asked, (std::vector<std::string>{"rEstr1", "sPars4"})) << seen;
+        EXPECT_EQ(alone, (std::vector<std::string>{"fIfo03", "sYmln2"})) << seen;
+        if (c.Answer == Remove) {
+            EXPECT_NE(seen.find("refused " + std::to_string(EPERM)), std::string::npos) << seen;
+        } else if (c.Answer != NoAnswer) {
+            EXPECT_NE(seen.find("answered"), std::string::npos) << seen;
+        }
+
+        // The file: the same one, A's, holding what the answer chose.
+        struct stat now {};
+        ASSERT_EQ(::lstat(file.c_str(), &now), 0);
+        EXPECT_EQ(now.st_ino, fileSt.st_ino);
+        EXPECT_EQ(now.st_uid, kOwner);
+        EXPECT_TRUE(ReadBytes(file) == *c.Left);
+        // A's other file, which B's links point at, and B's own file.
+        EXPECT_TRUE(ReadBytes(precious) == preciousContent);
+        std::vector<std::string> inHome;
+        for (const auto& e : fs::directory_iterator(home)) inHome.push_back(e.path().string());
+        EXPECT_EQ(inHome, std::vector<std::string>{precious});
+        EXPECT_EQ(ReadBytes(notes), "B's own notes\n");
+        for (const std::string& link : links) {
+            EXPECT_TRUE(fs::is_symlink(link)) << link;
+            std::error_code ec;
+            EXPECT_EQ(fs::read_symlink(link, ec).string(), precious) << link;
+        }
+        for (const std::string& pipe : pipes) {
+            struct stat st {};
+            EXPECT_EQ(::lstat(pipe.c_str(), &st), 0) << pipe;
+            EXPECT_TRUE(S_ISFIFO(st.st_mode)) << pipe;
+        }
+        // Nothing but the file's and its saves' files changed in the
+        // shared folder: whatever is new there is A's copy of the file.
+        for (const auto& e : fs::directory_iterator(shared)) {
+            const std::string path = e.path().string();
+            if (std::find(plantedFiles.begin(), plantedFiles.end(), path) != plantedFiles.end()) continue;
+            EXPECT_NE(path.find("doc.txt.vor-replaced-"), std::string::npos) << path;
+            struct stat st {};
+            ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, kOwner) << path;
+            EXPECT_TRUE(ReadBytes(path) == fileContent) << path;
+        }
+        if (c.Answer == NoAnswer || c.Answer == Keep || c.Answer == Remove) {
+            std::vector<std::string> inShared;
+            for (const auto& e : fs::directory_iterator(shared)) inShared.push_back(e.path().string());
+            std::sort(inShared.begin(), inShared.end());
+            EXPECT_EQ(inShared, plantedFiles) << "nothing removed, nothing made";
+        }
+        for (const auto& e : fs::directory_iterator(dir)) {
+            const std::string leaf = e.path().filename().string();
+            EXPECT_TRUE(leaf == "shared" || leaf == "home" || leaf == "cache-a") << leaf;
+        }
+    }
 }
 
 }  // namespace
