@@ -84,6 +84,10 @@ constexpr size_t kMaxSmallFile = 8192;
 // content side by side.
 constexpr int64_t kBlock = 4096;
 constexpr size_t kChunk = size_t{1} << 20;
+// A new content longer than this that takes less than this share of its
+// length on the disk is mostly hole (see OpenNewContent).
+constexpr int64_t kMostlyHoleFrom = int64_t{1} << 20;
+constexpr int64_t kMostlyHoleRatio = 64;
 
 // The bytes of a small file of ours; nothing when it is not one.
 std::optional<std::string> ReadSmall(const std::string& path, const TTrust& trust) {
@@ -295,14 +299,31 @@ bool SameContent(int a, int b) {
 
 // The save's new content, open for reading; null when there is none or it
 // cannot be opened (errno set).
-std::unique_ptr<TFdGuard> OpenNewContent(const TSaveFiles& save, const TTrust& trust) {
+// `mostlyHole` (when given) tells a new content refused for being nearly
+// all hole: it is there, and answers that remove it name it.
+std::unique_ptr<TFdGuard> OpenNewContent(const TSaveFiles& save, const TTrust& trust, bool* mostlyHole = nullptr) {
+    if (mostlyHole != nullptr) *mostlyHole = false;
     if (save.NewContent.empty()) {
         errno = ENOENT;
         return nullptr;
     }
     struct stat st {};
     const int fd = journal::OpenOurFile(save.NewContent, trust, st, O_RDONLY);
-    return fd >= 0 ? std::make_unique<TFdGuard>(fd) : nullptr;
+    if (fd < 0) return nullptr;
+    auto guard = std::make_unique<TFdGuard>(fd);
+    // A save writes every byte of its new content, so the file takes room
+    // on the disk for most of its length (compressed at most). One that is
+    // nearly all hole was made otherwise (by someone else who may write
+    // the folder): it is no new content, and is never read, since hashing
+    // a length that costs nothing to claim could take an opening minutes.
+    const auto size = static_cast<int64_t>(st.st_size);
+    const int64_t taken = static_cast<int64_t>(st.st_blocks) * 512;
+    if (size > kMostlyHoleFrom && taken < size / kMostlyHoleRatio) {
+        if (mostlyHole != nullptr) *mostlyHole = true;
+        errno = EPERM;
+        return nullptr;
+    }
+    return guard;
 }
 
 // Whether the file, over the length it shares with the longer content, is
@@ -359,8 +380,9 @@ TFinding Classify(int file, const TSaveFiles& save, int backup, const TTrust& tr
         found.State = isKept;
         return found;
     }
-    const std::unique_ptr<TFdGuard> fresh = OpenNewContent(save, trust);
-    found.HaveNew = fresh != nullptr;
+    bool mostlyHole = false;
+    const std::unique_ptr<TFdGuard> fresh = OpenNewContent(save, trust, &mostlyHole);
+    found.HaveNew = fresh != nullptr || mostlyHole;
     found.NewComplete = record && fresh && FileMatchesSaveRecord(fresh->Get(), *record);
     const auto is = [&](TVorInterruptedSaveState state) {
         found.State = state;
