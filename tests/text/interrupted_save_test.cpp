@@ -314,7 +314,8 @@ TEST_F(InterruptedSaveTest, AFailingCallLeavesTheOldContentOrKeepsAndNamesTheBac
             }
             EXPECT_TRUE(TFaultySaveCalls::Fired());
         }
-        EXPECT_NE(message.find(std::strerror(EIO)), std::string::npos) << message;
+        // No room is a full disk; every other call fails as the disk does.
+        EXPECT_NE(message.find(std::strerror(c.Calls == fcAllocate ? ENOSPC : EIO)), std::string::npos) << message;
         const std::vector<TVorInterruptedSave> found = FindInterruptedSaves(target);
         if (c.BackupKept) {
             ASSERT_EQ(found.size(), 1u);
@@ -822,10 +823,12 @@ TEST_F(InterruptedSaveTest, ARunningSaveIsLeftAlone) {
     EXPECT_EQ(settled.Finished, 0);
     ASSERT_EQ(settled.LeftAlone.size(), 1u) << "and told so";
     EXPECT_EQ(settled.LeftAlone[0].State, isRunning);
-    EXPECT_EQ(files.size(), 6u) << "backup, new content, record and note, and the save lock's two files";
+    // The file only its owner may write takes the lock in the cache folder
+    // alone, and leaves its own folder untouched.
+    EXPECT_EQ(files.size(), 5u) << "backup, new content, record and note, and the save lock's file";
     EXPECT_EQ(std::count_if(files.begin(), files.end(),
                             [](const std::string& name) { return name.find(kLockTag) != std::string::npos; }),
-              2);
+              1);
     EXPECT_EQ(holders, std::vector<journal::THolder>(files.size(), journal::THolder::Someone)) << "each one locked";
     EXPECT_TRUE(ReadBytes(target) == new_);
     EXPECT_EQ(Ours(), std::vector<std::string>{});
@@ -980,7 +983,7 @@ TEST_F(InterruptedSaveTest, AFinishThatFailsKeepsTheSaveForTheNextOpening) {
         {TSaveStep::stTargetWriting, fcFTruncate, 0},   // the finish's cut
         {TSaveStep::stTargetWriting, fcPWrite, 4096},   // a full disk half-way
         {TSaveStep::stTargetTruncated, fcFSync, 0},     // holds the new content, cannot sync it
-        {TSaveStep::stTargetWriting, fcAllocate, 0},    // no room: the file is not touched
+        {TSaveStep::stTargetWriting, fcAllocate, 0},    // no room: the old content goes back where the file is
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "step " << static_cast<int>(c.Step) << ", calls " << c.Calls);
@@ -988,7 +991,6 @@ TEST_F(InterruptedSaveTest, AFinishThatFailsKeepsTheSaveForTheNextOpening) {
         KillSaveAt(target, c.Step, 65536, new_);
         const std::vector<std::string> files = Ours();
         const std::string fresh = Ours(".vor-new-").at(0);
-        const std::string killed = ReadBytes(target);
         TVorSettledSaves settled;
         {
             TFaultySaveCalls fault({c.Calls, c.After, false});
@@ -999,14 +1001,12 @@ TEST_F(InterruptedSaveTest, AFinishThatFailsKeepsTheSaveForTheNextOpening) {
         ASSERT_EQ(settled.Asked.size(), 1u);
         EXPECT_EQ(settled.Asked[0].State, isUnfinished);
         EXPECT_EQ(settled.Asked[0].NewContent, fresh);
-        EXPECT_EQ(settled.Asked[0].ErrorNumber, EIO);
+        EXPECT_EQ(settled.Asked[0].ErrorNumber, c.Calls == fcAllocate ? ENOSPC : EIO);
         EXPECT_EQ(Ours(), files) << "every copy stays";
         EXPECT_TRUE(ReadBytes(fresh) == new_);
-        if (c.Calls == fcAllocate) {
-            EXPECT_TRUE(ReadBytes(target) == killed) << "untouched";
-        } else {
-            EXPECT_TRUE(ReadBytes(target) == old_ || ReadBytes(target) == new_) << "one content whole";
-        }
+        // The stopped copy is not left as it was: the old content fits
+        // where the file is, and goes back.
+        EXPECT_TRUE(ReadBytes(target) == old_ || ReadBytes(target) == new_) << "one content whole";
         // While the question is open the save is held: another opening
         // leaves it alone.
         const TVorSettledSaves meanwhile = SettleInterruptedSaves(target);
