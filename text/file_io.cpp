@@ -129,20 +129,6 @@ bool PutBackContent(int from, int to, int64_t expected, detail::TSaveStep step) 
     return detail::SaveCalls().FSync(to) == 0;
 }
 
-int OpenForUpdate(const std::string& target, const std::string& fileName, const struct stat* expected) {
-    const int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) ThrowFileError("Cannot save file", fileName, errno);
-    TFdGuard guard(fd);
-    struct stat now {};
-    if (::fstat(fd, &now) != 0) ThrowFileError("Cannot save file", fileName, errno);
-    if (!S_ISREG(now.st_mode)) ThrowFileError("Cannot save file", fileName, ffNotRegular);
-    if (expected != nullptr && (now.st_ino != expected->st_ino || now.st_dev != expected->st_dev))
-        ThrowFileError("Cannot save file", fileName, ffReplaced);
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) ThrowFileError("Cannot save file", fileName, errno);
-    return guard.Release();
-}
-
 TCheckedFile::TCheckedFile(const std::string& fileName) {
     try {
         Target = ResolveWriteTarget(fileName);

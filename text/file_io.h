@@ -82,10 +82,6 @@ bool CopyFileContent(int from, int to, int64_t& copied, detail::TSaveStep step) 
 bool PutBackContent(int from, int to, int64_t expected,
                     detail::TSaveStep step = detail::TSaveStep::stRestoring) noexcept;
 
-// Opens an existing regular file for writing through, without truncating
-// it; with `expected`, it must still be that file (device and inode).
-int OpenForUpdate(const std::string& target, const std::string& fileName, const struct stat* expected);
-
 // A file looked up once by its name and from then on taken by what was
 // found: its descriptor (open for reading), its stat and key. Whatever is
 // written to it later goes through a descriptor of that very file (opened

@@ -31,17 +31,20 @@ enum class TGot { Held, Busy, Skipped };
 // Takes the lock of one lock file without waiting. Skipped where no lock
 // file can be had there (a folder that takes no new file, a file of
 // someone this file's saves do not trust, a file system without locks).
-TGot TryLockFile(const std::string& path, const journal::TTrust& trust, const struct stat& file, int& held) {
+// With `file`, a missing lock file is made, shared like that file; without
+// it only an existing one is taken.
+TGot TryLockFile(const std::string& path, const journal::TTrust& trust, const struct stat* file, int& held) {
     // A lock file removed between opening and locking it is opened anew;
     // a few rounds, since every round means that a save just ended.
+    const int create = file != nullptr ? O_CREAT : 0;
     for (int round = 0; round < 16; ++round) {
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
+        const int fd = ::open(path.c_str(), O_RDWR | create | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
         if (fd < 0) return TGot::Skipped;
         fileio::TFdGuard guard(fd);
         struct stat st {};
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !trust.Accepts(st)) return TGot::Skipped;
         // Whoever may write the file may take its lock.
-        if (st.st_uid == ::geteuid()) journal::ShareLikeFile(fd, file);
+        if (file != nullptr && st.st_uid == ::geteuid()) journal::ShareLikeFile(fd, *file);
         const journal::TLock got = journal::TryLock(fd);
         if (got == journal::TLock::Unsupported) return TGot::Skipped;
         if (got == journal::TLock::Busy) return TGot::Busy;
@@ -81,15 +84,11 @@ void RemoveIdleLockFiles(const std::string& dir, const TTrust& trust) {
     ::closedir(folder);
     for (const std::string& name : names) {
         const std::string path = fileio::Joined(dir, name);
-        const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (fd < 0) continue;
-        fileio::TFdGuard guard(fd);
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !trust.Accepts(st)) continue;
-        if (TryLock(fd) != TLock::Held) continue;
-        struct stat now {};
-        if (::lstat(path.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
-            ::unlink(path.c_str());
+        int fd = -1;
+        if (TryLockFile(path, trust, nullptr, fd) != TGot::Held) continue;
+        // Removed while held, as a save gives its lock up.
+        ::unlink(path.c_str());
+        ::close(fd);
     }
 }
 
@@ -119,11 +118,11 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const s
         // of them held while waiting for the other.
         TGot got = TGot::Skipped;
         if (!privatePath.empty()) {
-            got = TryLockFile(privatePath, own, file, lock->private_.Fd);
+            got = TryLockFile(privatePath, own, &file, lock->private_.Fd);
             if (got == TGot::Held) lock->private_.Path = privatePath;
         }
         if (got != TGot::Busy && !sharedPath.empty()) {
-            got = TryLockFile(sharedPath, sharers, file, lock->shared_.Fd);
+            got = TryLockFile(sharedPath, sharers, &file, lock->shared_.Fd);
             if (got == TGot::Held) lock->shared_.Path = sharedPath;
             if (got == TGot::Busy) Release(lock->private_);
         }

@@ -507,7 +507,7 @@ void TVorEditFileWriter::Open(const TCheckedFile& file, bool exists) {
     // A hard-linked file is written through, so that every link sees the
     // new content; so is one whose folder takes no temporary file.
     if (options_.Way == wwInPlace || (exists && st.st_nlink > 1) || !OpenReplacement(exists ? &st : nullptr))
-        OpenInPlace(st);
+        OpenInPlace();
 }
 
 void TVorEditFileWriter::CheckTarget(const TVorFileStamp& expected) {
@@ -689,8 +689,7 @@ bool TVorEditFileWriter::TryBackUpIn(const std::string& dir) {
     return true;
 }
 
-void TVorEditFileWriter::OpenInPlace(const struct stat& old) {
-    (void)old;
+void TVorEditFileWriter::OpenInPlace() {
     inPlace_ = true;
     // Through the file looked up, whatever its name leads to now.
     fd_ = checked_->OpenForWriting(fileName_);

@@ -354,7 +354,7 @@ private:
     // False, with nothing made, when the folder takes no new file although
     // the target exists (the caller then writes in place).
     bool OpenReplacement(const struct stat* old);
-    void OpenInPlace(const struct stat& old);
+    void OpenInPlace();
     // Writes bytes to the temporary file (the replacement, or when writing
     // in place the new content that is copied over the target at the end).
     void WriteOut(const char* data, size_t size);
