@@ -1,0 +1,202 @@
+#pragma once
+// What the tests of stopped and failing saves share: contents of different
+// lengths, child processes that save, hold or end, and the fixture with its
+// private cache folder.
+
+#include "text/interrupted_save.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <grp.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/save_faults.h"
+#include "text/file_io.h"
+#include "text/save_journal.h"
+#include "text/save_lock.h"
+#include "text/save_record.h"
+#include "text/temp_dir_test.h"
+#include "text/text_file.h"
+
+namespace vor {
+
+
+// Old and new contents larger than the write buffer, so that a save writes
+// several times, and of different lengths, so that a mix shows.
+inline std::string Pattern(char fill, size_t size) {
+    std::string text;
+    for (size_t i = 0; text.size() < size; ++i) text += std::string(99, static_cast<char>(fill + i % 7)) + "\n";
+    text.resize(size);
+    return text;
+}
+
+// The id of a process that has ended.
+inline pid_t EndedProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+// Runs `body` in a child process: its exit status (the body's answer), or
+// -1 when it did not end normally.
+inline int InChild(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        int status = 99;
+        try {
+            status = body();
+        } catch (...) {
+            status = 98;
+        }
+        ::_exit(status);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A child process that does something, tells the parent it did it, and
+// then waits until the parent lets it go (or dies with the parent).
+class THoldingChild {
+public:
+    // `hold` runs in the child; false ends the child at once (and Ready
+    // answers false).
+    explicit THoldingChild(const std::function<bool()>& hold) {
+        int ready[2], release[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            const char ok = hold() ? 'y' : 'n';
+            if (::write(ready[1], &ok, 1) != 1) ::_exit(3);
+            char byte = 0;
+            while (::read(release[0], &byte, 1) < 0 && errno == EINTR) {
+            }
+            // Ends without giving anything up by hand, as a killed program
+            // does: the system drops its locks, its files stay.
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        release_ = release[1];
+        char ok = 0;
+        ready_ = pid_ > 0 && ::read(ready[0], &ok, 1) == 1 && ok == 'y';
+        ::close(ready[0]);
+    }
+    ~THoldingChild() { LetGo(); }
+    THoldingChild(const THoldingChild&) = delete;
+    THoldingChild& operator=(const THoldingChild&) = delete;
+
+    bool Ready() const { return ready_; }
+    // Lets the child end and waits for it.
+    void LetGo() {
+        if (release_ >= 0) ::close(release_);
+        release_ = -1;
+        if (pid_ > 0) {
+            while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+    bool ready_ = false;
+};
+
+class InterruptedSaveTest : public test::TempDirTest {
+protected:
+    using TSaveStep = test::TSaveStep;
+    void SetUp() override {
+        TempDirTest::SetUp();
+        std::string pattern = (std::filesystem::temp_directory_path() / "vor-cache-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        cache_ = pattern;
+        SetFallbackBackupFolder(cache_);
+    }
+    void TearDown() override {
+        detail::SaveCalls() = detail::SystemSaveCalls();
+        SetSaveLockWaiting(nullptr);
+        SetFallbackBackupFolder("");
+        std::error_code ec;
+        std::filesystem::remove_all(cache_, ec);
+        TempDirTest::TearDown();
+    }
+
+    // The file and, when linked, a second hard link to it, both with the
+    // old content.
+    std::string Prepare(bool linked, const std::string& link = "link.txt") {
+        const std::string target = Path("doc.txt");
+        WriteBytes(target, old_);
+        if (linked) {
+            EXPECT_EQ(::link(target.c_str(), Path(link).c_str()), 0);
+        }
+        return target;
+    }
+    // Saves the content in pieces, as a document save does.
+    static void SaveNew(const std::string& target, const std::string& content) {
+        TVorEditFileWriter writer(target);
+        for (size_t at = 0; at < content.size(); at += 65536)
+            writer.WriteBytes(std::string_view(content).substr(at, 65536));
+        writer.Commit();
+    }
+    void KillSaveAt(const std::string& target, TSaveStep step, int64_t bytes, const std::string& content) const {
+        ASSERT_TRUE(test::SaveKilledAt(step, bytes, [&] { SaveNew(target, content); }));
+    }
+    // Every file of ours in the test's folders and the cache folder,
+    // sorted; with `tag`, those whose names hold it. The save locks' files
+    // (no part of any save) only when the tag asks for them.
+    std::vector<std::string> Ours(const std::string& tag = ".vor-") const {
+        const bool locks = tag.find(kLockTag) != std::string::npos;
+        std::vector<std::string> names;
+        for (const std::filesystem::path& root : {dir, std::filesystem::path(cache_)})
+            for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+                const std::string leaf = e.path().filename().string();
+                if (leaf.find(tag) == std::string::npos) continue;
+                if (!locks && leaf.find(kLockTag) != std::string::npos) continue;
+                names.push_back(e.path().string());
+            }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static constexpr const char* kLockTag = ".vor-lock-";
+    // Every wait for another save's lock goes into `waits`.
+    static void RecordWaits(std::vector<std::string>& waits) {
+        SetSaveLockWaiting([&waits](const std::string& fileName, int64_t) {
+            waits.push_back(fileName);
+            return true;
+        });
+    }
+    // The one interrupted save of the file, or its absence.
+    static std::optional<TVorInterruptedSave> OneSave(const std::string& fileName) {
+        const std::vector<TVorInterruptedSave> saves = FindInterruptedSaves(fileName);
+        EXPECT_LE(saves.size(), 1u);
+        if (saves.empty()) return std::nullopt;
+        return saves[0];
+    }
+
+    std::string cache_;
+    const std::string old_ = Pattern('a', 300000);
+    const std::string new_ = Pattern('A', 700000);
+};
+
+}  // namespace vor
