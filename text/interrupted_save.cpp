@@ -134,21 +134,51 @@ std::optional<TVorSaveRecord> ReadRecord(const std::string& path, const TTrust& 
     return ReadRecordOf(path, trust).Record;
 }
 
+// A folder where saves of the file may keep their files.
+struct TSaveFolder {
+    std::string Path;
+    // On the file's own file system: its entries match the file by inode
+    // and birth time, whatever device number they carry.
+    bool OnFilesFileSystem = false;
+};
+struct TSaveFolders {
+    std::vector<TSaveFolder> Folders;
+    // The saves (process and suffix) whose note leads to the file: their
+    // files match it by inode and birth time in any folder, so that a cache
+    // folder on another file system finds them after the file's device
+    // number changed.
+    std::vector<std::pair<uint64_t, std::string>> Noted;
+};
+
+// Whether a note's file is the file: its path leads to it now.
+bool NoteLeadsTo(const journal::TNote& note, const TCheckedFile& file) {
+    if (note.File.empty()) return false;
+    const std::optional<TVorFileKey> key = journal::KeyOfPath(note.File);
+    return key && *key == file.Key;
+}
+
 // The folders where saves of the file may keep their files: its own, the
-// cache folder, and those that notes of its key there name; each once.
-std::vector<std::string> SaveFolders(const TCheckedFile& file) {
+// cache folder, and those that notes of the file there name; each once.
+TSaveFolders SaveFolders(const TCheckedFile& file) {
+    TSaveFolders found;
     std::vector<std::string> candidates{FolderOf(file.Target)};
     const std::string cache = FallbackBackupFolder();
     if (!cache.empty()) {
         candidates.push_back(cache);
+        const bool cacheOnFilesFileSystem = journal::OnFileSystemOf(cache, file.St);
         for (const TEntry& entry : journal::EntriesIn(cache)) {
-            if (entry.Kind != TKind::Note || entry.Key != file.Key) continue;
+            if (entry.Kind != TKind::Note || !entry.Key || !KeyNamesFile(*entry.Key, file.Key, true)) continue;
             const std::optional<std::string> text = ReadSmall(entry.Path, file.Trust);
             if (!text) continue;
-            if (std::optional<std::string> folder = journal::ParseNote(*text)) candidates.push_back(*folder);
+            const std::optional<journal::TNote> note = journal::ParseNote(*text);
+            if (!note) continue;
+            // Another file system's inode of the same number is another
+            // file, unless the device agrees or the note leads here.
+            if (!KeyNamesFile(*entry.Key, file.Key, cacheOnFilesFileSystem) && !NoteLeadsTo(*note, file)) continue;
+            found.Noted.emplace_back(entry.Pid, entry.Suffix);
+            candidates.push_back(note->Folder);
         }
     }
-    std::vector<std::string> folders;
     std::vector<std::pair<dev_t, ino_t>> seen;
     for (const std::string& folder : candidates) {
         struct stat st {};
@@ -156,18 +186,21 @@ std::vector<std::string> SaveFolders(const TCheckedFile& file) {
         const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
         if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
         seen.push_back(id);
-        folders.push_back(folder);
+        found.Folders.push_back({folder, st.st_dev == file.St.st_dev});
     }
-    return folders;
+    return found;
 }
 
 // The file's saves in those folders (temporary files aside), newest backup
 // first, saves without a backup last.
-std::vector<TSaveFiles> SavesOf(const TCheckedFile& file, const std::vector<std::string>& folders) {
+std::vector<TSaveFiles> SavesOf(const TCheckedFile& file, const TSaveFolders& folders) {
     std::map<std::pair<uint64_t, std::string>, TSaveFiles> saves;
-    for (const std::string& folder : folders) {
-        for (const TEntry& entry : journal::EntriesIn(folder)) {
-            if (!entry.Key || *entry.Key != file.Key || entry.Kind == TKind::Temporary) continue;
+    for (const TSaveFolder& folder : folders.Folders) {
+        for (const TEntry& entry : journal::EntriesIn(folder.Path)) {
+            if (!entry.Key || entry.Kind == TKind::Temporary) continue;
+            const bool noted = std::find(folders.Noted.begin(), folders.Noted.end(),
+                                         std::pair{entry.Pid, entry.Suffix}) != folders.Noted.end();
+            if (!KeyNamesFile(*entry.Key, file.Key, folder.OnFilesFileSystem || noted)) continue;
             TSaveFiles& save = saves[{entry.Pid, entry.Suffix}];
             save.Id = entry.Id();
             save.Take(entry);
@@ -367,6 +400,7 @@ struct TFinding {
     bool ChosenHere = false;   // restoring, by this user's own record
     bool NewComplete = false;  // the new content matches the record
     bool HaveNew = false;      // a new content is there, complete or not
+    bool Superseded = false;   // a later save that knew nothing of it wrote the file
 };
 
 // Where the file (open as `file`) stands against one ended save, whose
@@ -394,6 +428,12 @@ TFinding Classify(int file, const TSaveFiles& save, int backup, const TTrust& tr
         found.ChosenHere = read.OwnedHere;
         return is(SameContent(file, backup) ? isUnchanged : isRestoreStopped);
     }
+    // What the file holds is a later save's: never finished over, never
+    // removed unasked, whatever its bytes look like.
+    if (record && record->Superseded) {
+        found.Superseded = true;
+        return is(isChanged);
+    }
     if (record && FileMatchesSaveRecord(file, *record)) return is(isFinished);
     if (found.NewComplete && HoldsOldOrNew(file, backup, fresh->Get())) return is(isFinishable);
     if (SameContent(file, backup)) return is(isUnchanged);
@@ -405,12 +445,14 @@ TFinding Classify(int file, const TSaveFiles& save, int backup, const TTrust& tr
 
 // What a question tells of a save: what the file holds, and which copies
 // there are.
-TVorInterruptedSave Described(int file, const TSaveFiles& save, int backup, const TTrust& trust,
-                              const TFinding& finding) {
+TVorInterruptedSave Described(const TCheckedFile& checked, const TSaveFiles& save, int backup, const TFinding& finding) {
+    const int file = checked.Fd();
     TVorInterruptedSave told;
     told.Backup = save.Backup;
     told.State = finding.State;
     told.ChosenHere = finding.ChosenHere;
+    told.Superseded = finding.Superseded;
+    told.Uncertain = checked.Key.Birth == 0;
     if (finding.NewComplete) told.NewContent = save.NewContent;
     else if (finding.HaveNew) told.SpoiledNewContent = save.NewContent;
     if (SameContent(file, backup)) {
@@ -419,9 +461,12 @@ TVorInterruptedSave Described(int file, const TSaveFiles& save, int backup, cons
         told.Holds = fhNew;
     } else {
         told.Holds = fhNeither;
-        const std::unique_ptr<TFdGuard> fresh = OpenNewContent(save, trust);
+        // A later save wrote the whole file: whatever its bytes, they are
+        // that save's, not a stopped copy's.
+        if (finding.Superseded) return told;
+        const std::unique_ptr<TFdGuard> fresh = OpenNewContent(save, checked.Trust);
         told.StoppedCopy = finding.State == isDamaged || finding.State == isUnfinished ||
-                           (fresh && MixedCopy(file, backup, fresh->Get()));
+                           finding.State == isFinishable || (fresh && MixedCopy(file, backup, fresh->Get()));
     }
     return told;
 }
@@ -740,7 +785,8 @@ TVorInterruptedSave AskedNow(const std::string& fileName, const std::string& bac
     if (!file.Valid && file.Error != 0) ThrowFileError("Cannot restore file", fileName, file.Error);
     if (!file.Valid) ThrowFileError("Cannot restore file", fileName, ffNotRegular);
     const std::optional<TEntry> entry = journal::ParseLeaf(LeafOf(backup));
-    if (!entry || entry->Kind != TKind::Backup || entry->Key != file.Key)
+    if (!entry || entry->Kind != TKind::Backup || !entry->Key ||
+        !KeyNamesFile(*entry->Key, file.Key, journal::OnFileSystemOf(FolderOf(backup), file.St)))
         ThrowFileError("Cannot restore file", fileName, ffReplaced);
     const std::optional<TSaveFiles> save = SaveOfBackup(backup);
     if (!save) ThrowFileError("Cannot restore file", fileName, ffReplaced);
@@ -751,7 +797,7 @@ TVorInterruptedSave AskedNow(const std::string& fileName, const std::string& bac
     if (!held.Backup && held.Why == isRunning) ThrowFileError("Cannot restore file", fileName, EBUSY);
     if (!held.Backup) ThrowFileError("Cannot read the backup", backup, EACCES);
     const TFinding finding = Classify(file.Fd(), *save, held.Backup->Get(), file.Trust);
-    TVorInterruptedSave asked = Described(file.Fd(), *save, held.Backup->Get(), file.Trust, finding);
+    TVorInterruptedSave asked = Described(file, *save, held.Backup->Get(), finding);
     HoldFor(asked, file, *save, held);
     return asked;
 }
@@ -785,7 +831,7 @@ std::vector<TVorInterruptedSave> FindInterruptedSaves(const std::string& fileNam
             if (fd < 0) continue;
             TFdGuard backup(fd);
             const TFinding finding = Classify(file.Fd(), save, fd, file.Trust);
-            found.push_back(Described(file.Fd(), save, fd, file.Trust, finding));
+            found.push_back(Described(file, save, fd, finding));
         }
     } catch (const std::exception&) {
         // Nothing more can be told.
@@ -798,13 +844,15 @@ void RemoveEndedSaveLeftovers(const std::string& fileName) {
     try {
         const TCheckedFile file(fileName);
         if (!file.Valid) return;
-        const std::vector<std::string> folders = SaveFolders(file);
-        for (const std::string& folder : folders) journal::RemoveEndedTemporaries(folder, {file.Key}, file.Trust);
+        const TSaveFolders folders = SaveFolders(file);
+        for (const TSaveFolder& folder : folders.Folders)
+            journal::RemoveEndedTemporaries(folder.Path, {file.Key}, file.Trust, folder.OnFilesFileSystem);
         // The lock files killed saves left, of this file or of one that
         // replaced it.
-        for (const std::string& folder : folders)
-            journal::RemoveIdleLockFiles(folder, folder == FallbackBackupFolder() ? TTrust{::geteuid(), ::getegid(), false}
-                                                                                   : file.Trust);
+        for (const TSaveFolder& folder : folders.Folders)
+            journal::RemoveIdleLockFiles(folder.Path, folder.Path == FallbackBackupFolder()
+                                                          ? TTrust{::geteuid(), ::getegid(), false}
+                                                          : file.Trust);
         for (const TSaveFiles& save : SavesOf(file, folders)) {
             if (!save.Backup.empty() || MakerOfSave(save, file.Trust) != TMaker::Ended) continue;
             // A complete new content is a copy the person had, unless the
@@ -848,7 +896,7 @@ TVorSettledSaves SettleInterruptedSaves(const std::string& fileName) {
             const auto ask = [&](TVorInterruptedSaveState state, int err = 0) {
                 TFinding as = finding;
                 as.State = state;
-                TVorInterruptedSave asked = Described(file.Fd(), save, backup, file.Trust, as);
+                TVorInterruptedSave asked = Described(file, save, backup, as);
                 if (err != 0) {
                     asked.Reason = std::strerror(err);
                     asked.ErrorNumber = err;
@@ -856,6 +904,14 @@ TVorSettledSaves SettleInterruptedSaves(const std::string& fileName) {
                 HoldFor(asked, file, save, held);
                 settled.Asked.push_back(std::move(asked));
             };
+            // Where the file system keeps no birth time, the save may be an
+            // earlier file's that had the same inode number: nothing is
+            // finished or removed without a question then.
+            if (file.Key.Birth == 0 &&
+                (finding.State == isFinishable || finding.State == isFinished || finding.State == isUnchanged)) {
+                ask(finding.State);
+                continue;
+            }
             switch (finding.State) {
             case isFinishable:
                 // A newer save is asked about, its question telling what the
@@ -930,6 +986,7 @@ std::string RestoreSaveBackup(const std::string& fileName, const TVorInterrupted
         options.Way = wwInPlace;
         options.Expected = held.FileStamp;
         options.Restore = true;
+        options.Restores = save.Backup;
         options.Lock = lock;
         TVorEditFileWriter writer(fileName, file, options);
         WriteContentOf(from, writer, fileName);
@@ -974,6 +1031,46 @@ bool KeepSaveBackup(const std::string& backup) {
     return MarkKept(*save, ReadRecord(save->Record, trust));
 }
 
+namespace detail {
+
+void EndSavesAfterSave(const TCheckedFile& file, const std::string& ownSuffix, const std::vector<std::string>& known,
+                       const std::string& restored) noexcept {
+    try {
+        if (!file.Valid) return;
+        for (const TSaveFiles& save : SavesOf(file, SaveFolders(file))) {
+            if (save.Backup.empty() || save.Id.Suffix == ownSuffix || save.Backup == restored) continue;
+            // Under the file's save lock no other save of it runs: a save
+            // whose files are held is one a question is open about, and
+            // its answer finds the record changed and asks again.
+            // Files that are not ours to read are left alone, as an
+            // opening leaves them.
+            if (MakerOfSave(save, file.Trust) == TMaker::Unreadable) continue;
+            const std::optional<TVorSaveRecord> record = ReadRecord(save.Record, file.Trust);
+            // A record that does not read finishes nothing: it stays as it is.
+            if (!save.Record.empty() && !record) continue;
+            if (record && record->Kept) continue;
+            if (std::find(known.begin(), known.end(), save.Backup) != known.end()) {
+                MarkKept(save, record);
+                continue;
+            }
+            if (record && record->Superseded) continue;
+            if (!record) {
+                // Stopped before its record, the file untouched by it: the
+                // short form says enough.
+                WriteRecordText(save, FormatSupersededSaveRecord());
+                continue;
+            }
+            TVorSaveRecord marked = *record;
+            marked.Superseded = true;
+            WriteRecordText(save, FormatSaveRecord(marked));
+        }
+    } catch (const std::exception&) {
+        // A save that could not be marked is told by its blocks, as before.
+    }
+}
+
+}  // namespace detail
+
 TVorQuietlySettled SettleWithoutQuestion(const std::string& fileName) {
     TVorQuietlySettled result;
     try {
@@ -981,22 +1078,31 @@ TVorQuietlySettled SettleWithoutQuestion(const std::string& fileName) {
         result.Finished = settled.Finished;
         // Newest first, as they touched the file.
         for (auto asked = settled.Asked.rbegin(); asked != settled.Asked.rend(); ++asked) {
+            // Only what the save itself left is given up: a file changed
+            // since (by hand, say, or by a later save) keeps that change,
+            // and the save's copies stay, named.
+            const bool changedSince = asked->State == isChanged || asked->Superseded || asked->Uncertain;
             try {
-                if (asked->Holds == fhOld) {
+                if (!changedSince && asked->Holds == fhOld) {
                     RemoveSaveBackup(fileName, *asked);
                     ++result.KeptOld;
-                } else if (asked->Holds == fhNeither) {
+                    continue;
+                }
+                if (!changedSince && asked->Holds == fhNeither && asked->StoppedCopy) {
                     // What the program's own file held half-written is no
                     // one's text: no copy of it is kept.
                     const std::string copy = RestoreSaveBackup(fileName, *asked);
                     if (!copy.empty()) ::unlink(copy.c_str());
                     ++result.KeptOld;
-                } else {
-                    result.Failed = true;
+                    continue;
                 }
             } catch (const std::exception&) {
                 result.Failed = true;
             }
+            if (!changedSince) result.Failed = true;
+            for (const std::string* copy : {&asked->Backup, &asked->NewContent, &asked->SpoiledNewContent})
+                if (!copy->empty() && ::access(copy->c_str(), F_OK) == 0) result.KeptCopies.push_back(*copy);
+            if (changedSince) ++result.KeptChanged;
         }
     } catch (const std::exception&) {
         result.Failed = true;

@@ -125,6 +125,13 @@ struct TVorInterruptedSave {
     bool StoppedCopy = false;
     // Restore stopped: this user's own record says that this user chose it.
     bool ChosenHere = false;
+    // A later save that knew nothing of this one wrote the file since: what
+    // the file holds is that save's.
+    bool Superseded = false;
+    // The file system keeps no birth time: the save's files match the file
+    // by its inode number alone, and may belong to an earlier file that had
+    // it. Such a save is only ever asked about.
+    bool Uncertain = false;
     std::string Reason;   // unfinished: why (the system's words)
     int ErrorNumber = 0;  // unfinished: the system's error, where it said
     // Asked saves: held against other instances until the answer.
@@ -189,13 +196,34 @@ std::string SaveRecordOf(const std::string& backup);
 // Settles the interrupted saves of a file the program itself reads and
 // writes in place (its settings) without a question: what can be finished
 // is; a save that cannot leaves the old content in the file, put back when
-// the file holds neither (no copy is kept of what the program's own file
-// held half-written). Never throws.
+// the file holds a stopped copy that nothing changed since (no copy is
+// kept of what the program's own file held half-written). A file changed
+// since, by hand or by a later save, is kept as it is, and so are that
+// save's copies, named in KeptCopies. Never throws.
 struct TVorQuietlySettled {
     int Finished = 0;
-    int KeptOld = 0;     // saves given up, the file holding the old content
+    int KeptOld = 0;      // saves given up, the file holding the old content
+    int KeptChanged = 0;  // saves left, since the file changed after them
     bool Failed = false;  // a save could be neither finished nor given up (it stays)
+    std::vector<std::string> KeptCopies;  // the copies of the saves left
 };
 TVorQuietlySettled SettleWithoutQuestion(const std::string& fileName);
+
+namespace fileio {
+class TCheckedFile;
+}
+namespace detail {
+// Run by a save that succeeded, still under the file's save lock (`file`
+// the file as the save looked it up, `ownSuffix` that save's own): the
+// file's other interrupted saves now stand against what that save wrote.
+// Those the saving document knew of (`known`, their backups: its own that
+// failed, one it opened as it was) are marked kept; every other, which the
+// save knew nothing of, is marked superseded, so that no opening finishes
+// it over the later save or removes its copies unasked: it is asked about
+// as changed. `restored` (a backup whose content the save put back) is
+// left as it is. Never throws.
+void EndSavesAfterSave(const fileio::TCheckedFile& file, const std::string& ownSuffix,
+                       const std::vector<std::string>& known, const std::string& restored) noexcept;
+}  // namespace detail
 
 }  // namespace vor

@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "text/file_io.h"
 #include "text/text_file.h"
@@ -27,11 +28,11 @@ namespace vor {
 std::optional<TVorFileKey> FileKeyOf(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return std::nullopt;
-    TVorFileKey key{detail::SaveCalls().DeviceOf(st), static_cast<uint64_t>(st.st_ino), 0};
-    struct statx sx {};
-    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME) != 0)
-        key.Birth = static_cast<uint64_t>(sx.stx_btime.tv_sec) * 1000000000u + sx.stx_btime.tv_nsec;
-    return key;
+    return TVorFileKey{detail::SaveCalls().DeviceOf(st), static_cast<uint64_t>(st.st_ino), detail::SaveCalls().BirthOf(fd)};
+}
+
+bool KeyNamesFile(const TVorFileKey& named, const TVorFileKey& file, bool onFilesFileSystem) {
+    return named.Inode == file.Inode && named.Birth == file.Birth && (onFilesFileSystem || named.Device == file.Device);
 }
 
 namespace journal {
@@ -162,18 +163,46 @@ std::string Sibling(const std::string& path, TKind kind) {
 }
 
 namespace {
-constexpr std::string_view kNoteHeader = "Vorlindo save note 1\nfolder ";
+constexpr std::string_view kNoteHeader = "Vorlindo save note 1\n";
+constexpr std::string_view kFolderKey = "folder ";
+constexpr std::string_view kFileKey = "file ";
+
+bool IsAbsolutePath(std::string_view path) {
+    return !path.empty() && path[0] == '/' && path.size() <= PATH_MAX && path.find('\0') == std::string_view::npos &&
+           path.find('\n') == std::string_view::npos;
+}
+}  // namespace
+
+std::string FormatNote(const TNote& note) {
+    std::string text = std::string(kNoteHeader) + std::string(kFolderKey) + note.Folder + "\n";
+    if (!note.File.empty()) text += std::string(kFileKey) + note.File + "\n";
+    return text;
 }
 
-std::string FormatNote(const std::string& folder) { return std::string(kNoteHeader) + folder + "\n"; }
+std::optional<TNote> ParseNote(std::string_view text) {
+    if (text.substr(0, kNoteHeader.size()) != kNoteHeader) return std::nullopt;
+    text.remove_prefix(kNoteHeader.size());
+    TNote note;
+    for (const auto& [key, value] : {std::pair{kFolderKey, &TNote::Folder}, std::pair{kFileKey, &TNote::File}}) {
+        if (text.substr(0, key.size()) != key) {
+            // Only the file may be missing (a note of an earlier version).
+            if (value == &TNote::File) break;
+            return std::nullopt;
+        }
+        const size_t end = text.find('\n', key.size());
+        if (end == std::string_view::npos) return std::nullopt;
+        const std::string_view path = text.substr(key.size(), end - key.size());
+        if (!IsAbsolutePath(path)) return std::nullopt;
+        note.*value = std::string(path);
+        text.remove_prefix(end + 1);
+    }
+    if (!text.empty()) return std::nullopt;
+    return note;
+}
 
-std::optional<std::string> ParseNote(std::string_view text) {
-    if (text.substr(0, kNoteHeader.size()) != kNoteHeader || text.empty() || text.back() != '\n') return std::nullopt;
-    const std::string_view folder = text.substr(kNoteHeader.size(), text.size() - kNoteHeader.size() - 1);
-    if (folder.empty() || folder[0] != '/' || folder.size() > PATH_MAX ||
-        folder.find('\0') != std::string_view::npos || folder.find('\n') != std::string_view::npos)
-        return std::nullopt;
-    return std::string(folder);
+bool OnFileSystemOf(const std::string& dir, const struct stat& file) {
+    struct stat st {};
+    return ::stat(dir.c_str(), &st) == 0 && st.st_dev == file.st_dev;
 }
 
 TTrust TTrust::Of(const struct stat& file) {
@@ -328,10 +357,14 @@ TMaker MakerOf(const std::string& path, uint64_t pid, const std::string& suffix,
     return ended ? TMaker::Ended : TMaker::Running;
 }
 
-void RemoveEndedTemporaries(const std::string& dir, const std::vector<TVorFileKey>& keys, const TTrust& trust) {
+void RemoveEndedTemporaries(const std::string& dir, const std::vector<TVorFileKey>& keys, const TTrust& trust,
+                            bool onFilesFileSystem) {
     for (const TEntry& entry : EntriesIn(dir)) {
         if (entry.Kind != TKind::Temporary || !entry.Key) continue;
-        if (std::find(keys.begin(), keys.end(), *entry.Key) == keys.end()) continue;
+        if (std::none_of(keys.begin(), keys.end(), [&](const TVorFileKey& key) {
+                return KeyNamesFile(*entry.Key, key, onFilesFileSystem);
+            }))
+            continue;
         if (MakerOf(entry.Path, entry.Pid, entry.Suffix, trust) == TMaker::Ended) ::unlink(entry.Path.c_str());
     }
 }

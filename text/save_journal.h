@@ -9,7 +9,16 @@
 // inode number is reused for a new file once the old one is gone; the birth
 // time tells the two apart). Names carry the key, never only the file's
 // name, so that no other file (of another mount, made anew under the same
-// name, named like a long name's short stem) is taken for it:
+// name, named like a long name's short stem) is taken for it.
+//
+// The device number is not the disk's lasting name: after a crash a file
+// system may come back under another one (volumes activated in another
+// order, disks enumerated otherwise, numbers given out at mount time). So
+// the device in a name counts only for a folder on another file system
+// than the file's (KeyNamesFile); a folder's own entries lie on its file
+// system, and match the file by inode and birth time. Where the file
+// system keeps no birth time, such a match is uncertain: the inode may
+// have been an earlier file's.
 //
 //     .STEM.vor-KIND-PID-DEVICE-INODE-BIRTH-SUFFIX
 //
@@ -22,7 +31,9 @@
 //     record  the new content's size and SHA-256 (save_record.h)
 //     note    in the cache folder: names the folder of the save's other
 //             files, so that an opening through a link in any folder, or
-//             after a move, finds them
+//             after a move, finds them; and the file as the save found it
+//             (its path), so that a cache folder on another file system
+//             finds the file again after its device number changed
 // An ordinary save (a temporary file renamed over the file) has temporary
 // files only; they carry the key of the file they replace, or of its
 // folder for a file that does not exist yet, so that only what a save made
@@ -61,6 +72,11 @@ struct TVorFileKey {
 
 // The key of an open file; nothing when it cannot be examined.
 std::optional<TVorFileKey> FileKeyOf(int fd);
+
+// Whether the key a name carries is the file's: the same inode and birth
+// time, and (only where the name lies on another file system than the
+// file, `onFilesFileSystem` false) the same device.
+bool KeyNamesFile(const TVorFileKey& named, const TVorFileKey& file, bool onFilesFileSystem);
 
 namespace journal {
 
@@ -105,9 +121,19 @@ std::vector<TEntry> EntriesIn(const std::string& dir);
 // The path of the file of another kind of the same save, beside `path`.
 std::string Sibling(const std::string& path, TKind kind);
 
-// A note: the folder of the save's other files.
-std::string FormatNote(const std::string& folder);
-std::optional<std::string> ParseNote(std::string_view text);
+// A note: the folder of the save's other files and the file's path ("" in
+// a note of an earlier version, which named the folder only).
+struct TNote {
+    std::string Folder;
+    std::string File;
+};
+std::string FormatNote(const TNote& note);
+std::optional<TNote> ParseNote(std::string_view text);
+
+// Whether the folder `dir` lies on the file system that holds the file
+// (`file` its stat): its entries then match the file whatever device
+// number their names carry.
+bool OnFileSystemOf(const std::string& dir, const struct stat& file);
 
 // Whose files a save of a file may have made: this user, the file's owner,
 // and where the file is shared by group (group-writable), the members of
@@ -155,8 +181,10 @@ enum class TMaker { Ended, Running, Unreadable };
 // Unreadable when it cannot be opened or is not one of ours.
 TMaker MakerOf(const std::string& path, uint64_t pid, const std::string& suffix, const TTrust& trust);
 // Removes the temporary files in `dir` of ended saves that carry one of
-// `keys` (the file's and, for an ordinary save, its folder's).
-void RemoveEndedTemporaries(const std::string& dir, const std::vector<TVorFileKey>& keys, const TTrust& trust);
+// `keys` (the file's and, for an ordinary save, its folder's), matched as
+// KeyNamesFile does (`onFilesFileSystem`: `dir` lies on their file system).
+void RemoveEndedTemporaries(const std::string& dir, const std::vector<TVorFileKey>& keys, const TTrust& trust,
+                            bool onFilesFileSystem);
 // The key of the file or folder at `path` (a folder's, for the temporary
 // files of a file not made yet); nothing when it cannot be opened.
 std::optional<TVorFileKey> KeyOfPath(const std::string& path);

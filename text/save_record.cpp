@@ -40,6 +40,7 @@ constexpr std::string_view kHexDigits = "0123456789abcdef";
 constexpr std::string_view kKept = "kept\n";
 constexpr std::string_view kRestoring = "restoring\n";
 constexpr std::string_view kRestore = "restore\n";
+constexpr std::string_view kSuperseded = "superseded\n";
 
 // Takes `key`, the value and its line break off the front of `text`;
 // nothing when the text does not start so.
@@ -55,7 +56,7 @@ std::optional<std::string_view> TakeLine(std::string_view& text, std::string_vie
 }  // namespace
 
 std::string FormatSaveRecord(const TVorSaveRecord& record) {
-    if (record.Size < 0) return FormatKeptSaveRecord();
+    if (record.Size < 0) return record.Kept || !record.Superseded ? FormatKeptSaveRecord() : FormatSupersededSaveRecord();
     std::string text(kHeader);
     text += kSizeKey;
     text += std::to_string(record.Size);
@@ -69,14 +70,18 @@ std::string FormatSaveRecord(const TVorSaveRecord& record) {
     // Always in this order, each at most once: what is written reads back.
     if (record.Restore) text += kRestore;
     if (record.Kept) text += kKept;
+    if (record.Superseded) text += kSuperseded;
     if (record.Restoring) text += kRestoring;
     return text;
 }
 
 std::string FormatKeptSaveRecord() { return std::string(kHeader) + std::string(kKept); }
 
+std::string FormatSupersededSaveRecord() { return std::string(kHeader) + std::string(kSuperseded); }
+
 std::optional<TVorSaveRecord> ParseSaveRecord(std::string_view text) {
-    if (text == FormatKeptSaveRecord()) return TVorSaveRecord{-1, {}, true, false};
+    if (text == FormatKeptSaveRecord()) return TVorSaveRecord{-1, {}, true, false, false, false};
+    if (text == FormatSupersededSaveRecord()) return TVorSaveRecord{-1, {}, false, false, false, true};
     if (text.substr(0, kHeader.size()) != kHeader) return std::nullopt;
     text.remove_prefix(kHeader.size());
     TVorSaveRecord record;
@@ -89,6 +94,7 @@ std::optional<TVorSaveRecord> ParseSaveRecord(std::string_view text) {
     // The marks in the order FormatSaveRecord writes them, each at most
     // once; anything else is no record.
     for (const auto& [line, mark] : {std::pair{kRestore, &TVorSaveRecord::Restore}, std::pair{kKept, &TVorSaveRecord::Kept},
+                                     std::pair{kSuperseded, &TVorSaveRecord::Superseded},
                                      std::pair{kRestoring, &TVorSaveRecord::Restoring}}) {
         if (text.substr(0, line.size()) != line) continue;
         record.*mark = true;

@@ -11,11 +11,15 @@
 //     size 12345
 //     sha256 <64 lower-case hex digits>
 //
-// A save the person knowingly saved over, or that a later save of the file
-// ended, is marked so and asked about no more; its copies stay until the
-// person removes them. The mark follows the size and digest (kept as they
-// were, so that the new content is still known complete); a record without
-// them is the short form:
+// A save the person knowingly saved over, or that a later save of the same
+// document ended, is marked "kept" and asked about no more; its copies stay
+// until the person removes them. A save that a later save of the file wrote
+// over without knowing of it is marked "superseded": what the file holds is
+// that later save's, so the save is never finished over it and its copies
+// never removed unasked; the next opening asks about it as a file changed
+// since. The marks follow the size and digest (kept as they were, so that
+// the new content is still known complete); a save stopped before it had a
+// record gets the short form, with no size:
 //
 //     Vorlindo save record 1
 //     size 12345
@@ -25,12 +29,15 @@
 //     Vorlindo save record 1
 //     kept
 //
+//     Vorlindo save record 1
+//     superseded
+//
 // A save whose backup the person chose to put back is marked "restoring"
 // until the file holds the backup's content: it is never finished again.
 // The save that puts it back (itself a save in place) is marked "restore",
 // so that an opening that finishes it tells it as a restore. The marks
 // follow the digest in this order, each at most once: "restore", "kept",
-// "restoring".
+// "superseded", "restoring".
 //
 // Anything else (cut short, changed, too long) is no record.
 
@@ -69,11 +76,14 @@ struct TVorSaveRecord {
     bool Kept = false;       // asked about no more
     bool Restoring = false;  // the backup is being put back: never finished
     bool Restore = false;    // this save is itself a restore (a backup's content put back)
+    bool Superseded = false;  // a later save that knew nothing of this one wrote the file
 };
 
 std::string FormatSaveRecord(const TVorSaveRecord& record);
 // The short form of a save that is asked about no more.
 std::string FormatKeptSaveRecord();
+// The short form of a save without a record that a later save wrote over.
+std::string FormatSupersededSaveRecord();
 // The record the text holds; nothing when it is not exactly one.
 std::optional<TVorSaveRecord> ParseSaveRecord(std::string_view text);
 

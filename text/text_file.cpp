@@ -123,6 +123,12 @@ int SystemRename(const char* from, const char* to, bool noReplace) {
 
 uint64_t SystemDeviceOf(const struct stat& st) { return static_cast<uint64_t>(st.st_dev); }
 
+uint64_t SystemBirthOf(int fd) {
+    struct statx sx {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx) != 0 || (sx.stx_mask & STATX_BTIME) == 0) return 0;
+    return static_cast<uint64_t>(sx.stx_btime.tv_sec) * 1000000000u + sx.stx_btime.tv_nsec;
+}
+
 int SystemAllocate(int fd, off_t size) {
     if (size <= 0) return 0;
     // The call itself, not posix_fallocate: where a file system cannot
@@ -132,8 +138,8 @@ int SystemAllocate(int fd, off_t size) {
     return errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL ? 0 : -1;
 }
 
-constexpr detail::TSaveCalls kSystemSaveCalls{::write,        ::pwrite,       ::fsync,  ::ftruncate,   SystemRename,
-                                              SystemDeviceOf, ::unlink,       SystemAllocate, nullptr};
+constexpr detail::TSaveCalls kSystemSaveCalls{::write,        ::pwrite,      ::fsync,   ::ftruncate,    SystemRename,
+                                              SystemDeviceOf, SystemBirthOf, ::unlink, SystemAllocate, nullptr};
 detail::TSaveCalls gSaveCalls = kSystemSaveCalls;
 
 }  // namespace
@@ -556,7 +562,10 @@ std::string TVorEditFileWriter::TryMakeTempIn(const std::string& dir, int& fd) {
         errno = ENOENT;
         return std::string();
     }
-    journal::RemoveEndedTemporaries(dir, keys, trust_);
+    // The folder's own entries lie on its file system: a new file's folder
+    // key matches them whatever device number they carry, and so does the
+    // file's key where the file lies there too.
+    journal::RemoveEndedTemporaries(dir, keys, trust_, !targetExists_ || journal::OnFileSystemOf(dir, targetStat_));
     std::string pattern = journal::TempPattern(dir, stem_, keys.front());
     fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) return std::string();
@@ -614,6 +623,14 @@ void TVorEditFileWriter::WriteNote(const std::string& folderOfFiles) {
     std::error_code ec;
     const std::string folder = std::filesystem::canonical(folderOfFiles, ec).string();
     if (ec) return;
+    // The file as this save found it: what finds it again where its device
+    // number changes before the next opening and the save's files lie on
+    // another file system.
+    const std::string fileFolder = std::filesystem::canonical(FolderOf(target_), ec).string();
+    std::string file = ec ? std::string() : Joined(fileFolder, LeafOf(target_));
+    // A note must read back: a name it cannot hold on one line is left out
+    // (the folder alone still finds the save from the file's own links).
+    if (file.find('\n') != std::string::npos) file.clear();
     const auto pid = static_cast<uint64_t>(::getpid());
     std::string name = journal::NameFor(cache, stem_, journal::TKind::Note, {pid, key_, "XXXXXX"});
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
@@ -622,7 +639,7 @@ void TVorEditFileWriter::WriteNote(const std::string& folderOfFiles) {
     noteName_ = name;
     suffixes_.push_back(journal::SuffixOf(name));
     journal::SaveStarted(suffixes_.back());
-    const std::string text = journal::FormatNote(folder);
+    const std::string text = journal::FormatNote({folder, file});
     try {
         detail::WriteFully(fd, text.data(), text.size(), name, ::write);
     } catch (const EVorFileError&) {
@@ -650,7 +667,7 @@ bool TVorEditFileWriter::TryBackUpIn(const std::string& dir) {
     // known from every link.
     WriteNote(dir);
     if (!noteName_.empty()) {
-        journal::RemoveEndedTemporaries(dir, {key_}, trust_);
+        journal::RemoveEndedTemporaries(dir, {key_}, trust_, journal::OnFileSystemOf(dir, targetStat_));
         const std::string name = journal::NameFor(dir, stem_, journal::TKind::Temporary, id_);
         backupFd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (backupFd_ < 0) {
@@ -767,6 +784,7 @@ void TVorEditFileWriter::CommitInPlace() {
     touched_ = false;
     committed_ = true;
     writtenStamp_ = FileStampOfOpen(fd_);
+    detail::EndSavesAfterSave(*checked_, id_.Suffix, options_.KnownSaves, options_.Restores);
     ::close(fd_);
     fd_ = -1;
     // The new content is complete: the helpers go, the backup before its
@@ -919,6 +937,7 @@ TVorSaveDurability TVorEditFileWriter::Commit() {
         tempName_.clear();
         committed_ = true;
         writtenStamp_ = written;
+        if (checked_) detail::EndSavesAfterSave(*checked_, std::string(), options_.KnownSaves, options_.Restores);
         EndSaves();
         options_.Lock.reset();
         Reach(TSaveStep::stRenamed, written_);

@@ -185,6 +185,9 @@ struct TSaveCalls {
     // The device number that holds a file, as its key tells it (tests
     // make a file seem to lie on another device).
     uint64_t (*DeviceOf)(const struct stat& st);
+    // The birth time of an open file in nanoseconds since the epoch; 0
+    // where the file system keeps none (tests make a file seem so).
+    uint64_t (*BirthOf)(int fd);
     // Removes a save's file as an opening settles it.
     int (*Unlink)(const char* path);
     // Makes room on the disk for a file of `size` bytes before its bytes
@@ -276,6 +279,15 @@ struct TVorWriteOptions {
     std::optional<TVorFileStamp> Expected;
     // The save puts a backup back: its record says so.
     bool Restore = false;
+    // Once the save has succeeded, still under the file's save lock, the
+    // file's other interrupted saves stand against what it wrote: those
+    // the document knew of (their backups here: its own saves that failed,
+    // one it opened as it was) are asked about no more; every other is
+    // asked about as changed, never finished over this save.
+    std::vector<std::string> KnownSaves;
+    // The backup whose content a restore puts back: its save is the
+    // restore's caller's to remove.
+    std::string Restores;
     // The file's save lock, taken already by the caller (who checked the
     // file under it); none: the writer takes it, waiting for another
     // instance's save as TVorSaveLock::Take does.
@@ -294,8 +306,8 @@ struct TVorWriteOptions {
 //
 // One save of a file at a time: the writer holds the file's save lock
 // (save_lock.h) from its start to its end, and compares the file with
-// Expected under it. A save ends no question about other interrupted saves
-// of the file; the caller marks those it knew of (KeepSaveBackup).
+// Expected under it. Once it has written the file, it marks the file's
+// other interrupted saves under that lock (KnownSaves).
 class TVorEditFileWriter : public TVorEditFiler {
 public:
     // A target that is a symbolic link is written through to the file it

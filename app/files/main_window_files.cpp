@@ -240,6 +240,14 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, bool
     TVorWriteOptions options;
     if (!overwriteConfirmed && target == document.FileName && document.DiskStamp.Exists)
         options.Expected = document.DiskStamp;
+    // Knowingly saved over, once written: no later opening asks about that
+    // save again, and its copies stay where the question said. So for this
+    // document's own saves that failed earlier. Every other save of the
+    // file is not this document's to end: the save marks it under its lock
+    // so that the next opening asks about it, never finishing it over what
+    // this save wrote.
+    if (overDamage) options.KnownSaves.push_back(document.KeptBackup);
+    options.KnownSaves.insert(options.KnownSaves.end(), document.FailedSaves.begin(), document.FailedSaves.end());
     TVorFileStamp written;
     for (;;) {
         try {
@@ -292,13 +300,10 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, bool
             return false;
         }
     }
-    // Knowingly saved over, and written: no later opening asks about that
-    // save again; its copies stay where the question said. So for this
-    // document's own saves that failed earlier. Other saves of the file
-    // are not this document's to end: the next opening asks about them.
-    // (A save that failed leaves the question for the next opening.)
-    if (overDamage) KeepSaveBackup(document.KeptBackup);
-    for (const std::string& failed : document.FailedSaves) KeepSaveBackup(failed);
+    // Saved under another name: the failed saves of the old file end all
+    // the same, since the document they belonged to is saved.
+    if (target != document.FileName)
+        for (const std::string& failed : document.FailedSaves) KeepSaveBackup(failed);
     document.FailedSaves.clear();
     // What is on disk now is ours (taken under the save's lock): the next
     // save compares with it.

@@ -50,6 +50,9 @@ QString Holds(const TVorInterruptedSave& save) {
     case fhNew: return QStringLiteral("Die Datei enthält den neuen Inhalt vollständig. ");
     case fhNeither: break;
     }
+    if (save.Superseded)
+        return QStringLiteral("Die Datei enthält weder ihren vorherigen noch den neuen Inhalt, sondern was das spätere "
+                              "Speichern geschrieben hat. ");
     if (save.StoppedCopy)
         return QStringLiteral("Die Datei enthält weder ihren vorherigen noch den neuen Inhalt vollständig, sondern "
                               "stellenweise den einen, stellenweise den anderen") +
@@ -90,8 +93,18 @@ int Ask(UiServices& ui, QWidget* parent, const std::string& fileName, const TVor
                                 : QStringLiteral("Ein Wiederherstellen ihres vorherigen Inhalts wurde ebenfalls "
                                                  "unterbrochen, bevor es die Datei änderte. ");
         break;
+    case isFinishable:
+        what += QStringLiteral("Sein neuer Inhalt ist vollständig erhalten. ");
+        break;
     default: break;
     }
+    if (save.Superseded)
+        what += QStringLiteral("Seitdem hat ein späteres Speichern der Datei, das von diesem nichts wusste, sie "
+                               "geschrieben. ");
+    if (save.Uncertain)
+        what += QStringLiteral("Das Dateisystem kennt keine Entstehungszeit der Dateien: Die Sicherungen können auch zu "
+                               "einer früheren, inzwischen gelöschten Datei gehören, deren Nummer diese Datei erhalten "
+                               "hat. ");
     what += Holds(save);
     const QString copies = both ? QStringLiteral("beide Sicherungen") : QStringLiteral("die Sicherung");
     QString answers =
@@ -115,8 +128,10 @@ int Ask(UiServices& ui, QWidget* parent, const std::string& fileName, const TVor
     question.Buttons = {mrCancel};
     // Only a file that a stopped copy damaged, or whose restore this person
     // chose, is put back by default; a changed file is most likely what
-    // someone wanted, and an unfinished save is tried again.
-    const bool restore = save.State == isDamaged || (save.State == isRestoreStopped && save.ChosenHere);
+    // someone wanted, and an unfinished save is tried again. Copies that
+    // may be an earlier file's never replace this one by default.
+    const bool restore =
+        !save.Uncertain && (save.State == isDamaged || (save.State == isRestoreStopped && save.ChosenHere));
     question.DefaultButton = restore ? mrRestoreBackup : mrOpenDamaged;
     return ui.TaskDialog(parent, question);
 }

@@ -42,6 +42,11 @@ QByteArray FileContent(const std::string& fileName) {
     if (settled.Failed)
         qWarning("Vorlindo: Ein unterbrochenes Speichern der Einstellungen %s konnte weder abgeschlossen noch "
                  "aufgegeben werden; seine Sicherungen bleiben erhalten.", fileName.c_str());
+    if (settled.KeptChanged > 0)
+        qWarning("Vorlindo: Die Einstellungen %s wurden nach einem unterbrochenen Speichern geändert und bleiben, wie "
+                 "sie sind.", fileName.c_str());
+    for (const std::string& copy : settled.KeptCopies)
+        qWarning("Vorlindo: Erhalten bleibt die Sicherung %s.", copy.c_str());
     try {
         const QFileInfo info(QString::fromUtf8(fileName));
         if (!info.exists() || info.size() > kMaxFileSize) return {};

@@ -567,6 +567,50 @@ TEST_F(SettingsFile, AKilledWriteOfAHardLinkedFileIsSettledWhenRead) {
     SetFallbackBackupFolder("");
 }
 
+// A settings file changed by hand after a write of it was killed keeps
+// that change: the quiet settle gives up only what the save left itself,
+// and says on standard error which copies of the save stay.
+TEST_F(SettingsFile, AHandEditAfterAKilledWriteIsKeptAndTheCopiesNamed) {
+    using test::TSaveStep;
+    const std::string cache = dir_.filePath("cache").toStdString();
+    SetFallbackBackupFolder(cache);
+    TSettings old = Defaults();
+    old.Presets[0].FontName = std::string(3000, 'o');
+    TSettings fresh = Defaults();
+    fresh.Presets[1].FontName = std::string(400000, 'n');
+    const std::string link = dir_.filePath("link.ini").toStdString();
+    for (const TSaveStep step : {TSaveStep::stBackupNamed, TSaveStep::stTargetWriting}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        WriteSettings(old, FileName());
+        ASSERT_EQ(::link(FileName().c_str(), link.c_str()), 0);
+        ASSERT_TRUE(test::SaveKilledAt(step, step == TSaveStep::stTargetWriting ? 262144 : 0,
+                                       [&] { WriteSettings(fresh, FileName()); }));
+        std::string backup;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir_.path().toStdString()))
+            if (e.path().filename().string().find(".vor-backup-") != std::string::npos) backup = e.path().string();
+        ASSERT_FALSE(backup.empty());
+        // The new content lost or spoiled: the save cannot be finished.
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir_.path().toStdString()))
+            if (e.path().filename().string().find(".vor-new-") != std::string::npos)
+                std::filesystem::remove(e.path());
+        const QByteArray edited = ReadRaw() + "\n[Von Hand]\nNotiz=1\n";
+        WriteRaw(edited);
+        static QStringList said;
+        said.clear();
+        const QtMessageHandler before = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) { said << text; });
+        Read();
+        qInstallMessageHandler(before);
+        EXPECT_EQ(ReadRaw(), edited) << "the change by hand stays";
+        EXPECT_TRUE(std::filesystem::exists(backup)) << "the save's copy stays";
+        EXPECT_TRUE(said.join('\n').contains(QString::fromStdString(backup))) << said.join('\n').toStdString();
+        std::filesystem::remove_all(dir_.filePath("QMV").toStdString());
+        std::filesystem::remove(link);
+        std::filesystem::remove_all(cache);
+    }
+    SetFallbackBackupFolder("");
+}
+
 TEST(SettingsFileName, FollowsTheConfigurationFolder) {
     const std::string name = SettingsFileName();
     const char* xdg = std::getenv("XDG_CONFIG_HOME");

@@ -255,36 +255,30 @@ TEST(SaveRecord, OnlyTheExactFormReads) {
     const TVorSha256 abc = hash.Finish();
     const std::string hex = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
     const std::string plain = "Vorlindo save record 1\nsize 3\nsha256 " + hex + "\n";
-    struct Marks {
-        bool Restore, Kept, Restoring;
-        const char* Lines;  // after the digest
-    };
-    const Marks marks[] = {
-        {false, false, false, ""},
-        {true, false, false, "restore\n"},
-        {false, true, false, "kept\n"},
-        {false, false, true, "restoring\n"},
-        {true, true, false, "restore\nkept\n"},
-        {true, false, true, "restore\nrestoring\n"},
-        {false, true, true, "kept\nrestoring\n"},
-        {true, true, true, "restore\nkept\nrestoring\n"},
-    };
+    // Every combination of the marks, always written in one order.
     for (const int64_t size : {int64_t{3}, int64_t{0}, int64_t{9223372036854775807}}) {
-        for (const Marks& m : marks) {
-            SCOPED_TRACE(testing::Message() << "size " << size << ", marks " << m.Lines);
+        for (unsigned bits = 0; bits < 16; ++bits) {
             TVorSaveRecord record{size, abc};
-            record.Restore = m.Restore;
-            record.Kept = m.Kept;
-            record.Restoring = m.Restoring;
+            record.Restore = (bits & 1) != 0;
+            record.Kept = (bits & 2) != 0;
+            record.Superseded = (bits & 4) != 0;
+            record.Restoring = (bits & 8) != 0;
+            std::string lines;
+            for (const auto& [on, line] : {std::pair{record.Restore, "restore\n"}, std::pair{record.Kept, "kept\n"},
+                                           std::pair{record.Superseded, "superseded\n"},
+                                           std::pair{record.Restoring, "restoring\n"}})
+                if (on) lines += line;
+            SCOPED_TRACE(testing::Message() << "size " << size << ", marks " << lines);
             const std::string text = FormatSaveRecord(record);
-            EXPECT_EQ(text, "Vorlindo save record 1\nsize " + std::to_string(size) + "\nsha256 " + hex + "\n" + m.Lines);
+            EXPECT_EQ(text, "Vorlindo save record 1\nsize " + std::to_string(size) + "\nsha256 " + hex + "\n" + lines);
             const std::optional<TVorSaveRecord> back = ParseSaveRecord(text);
             ASSERT_TRUE(back.has_value());
             EXPECT_EQ(back->Size, size);
             EXPECT_EQ(back->Sha256, abc);
-            EXPECT_EQ(back->Restore, m.Restore);
-            EXPECT_EQ(back->Kept, m.Kept);
-            EXPECT_EQ(back->Restoring, m.Restoring);
+            EXPECT_EQ(back->Restore, record.Restore);
+            EXPECT_EQ(back->Kept, record.Kept);
+            EXPECT_EQ(back->Superseded, record.Superseded);
+            EXPECT_EQ(back->Restoring, record.Restoring);
         }
     }
     // The short form: asked about no more, and no size, so that nothing is
@@ -297,6 +291,14 @@ TEST(SaveRecord, OnlyTheExactFormReads) {
     EXPECT_FALSE(shortForm->Restoring);
     EXPECT_FALSE(shortForm->Restore);
     EXPECT_EQ(shortForm->Size, -1);
+    // A save stopped before its record, that a later save wrote over.
+    EXPECT_EQ(FormatSupersededSaveRecord(), "Vorlindo save record 1\nsuperseded\n");
+    EXPECT_EQ(FormatSaveRecord({-1, {}, false, false, false, true}), FormatSupersededSaveRecord());
+    const std::optional<TVorSaveRecord> superseded = ParseSaveRecord(FormatSupersededSaveRecord());
+    ASSERT_TRUE(superseded.has_value());
+    EXPECT_TRUE(superseded->Superseded);
+    EXPECT_FALSE(superseded->Kept);
+    EXPECT_EQ(superseded->Size, -1);
 
     const std::string header = "Vorlindo save record 1\n";
     for (const std::string& bad : {
@@ -325,6 +327,12 @@ TEST(SaveRecord, OnlyTheExactFormReads) {
              header + "restore\n",
              header + "kept\nrestoring\n",
              header + "kept\nsize 3\n",
+             header + "superseded",
+             header + "kept\nsuperseded\n",
+             header + "superseded\nsuperseded\n",
+             plain + "superseded\nkept\n",
+             plain + "restoring\nsuperseded\n",
+             plain + "superseded\nsuperseded\n",
              // Marks out of order, twice, cut short, unknown or spelled
              // otherwise.
              plain + "kept\nrestore\n",
@@ -389,31 +397,10 @@ TEST_F(InterruptedSaveTest, ASaveIsFoundThroughALinkInAnotherFolderAndAfterAMove
     }
 }
 
-// A save's files are the file's by its device, inode and birth time only:
-// never offered to, or removed for, another file.
+// A save's files are the file's by its inode and birth time (and device,
+// on another file system: see save_after_crash_test.cpp): never offered
+// to, or removed for, another file.
 TEST_F(InterruptedSaveTest, ASaveBelongsToItsFilesDeviceInodeAndBirthOnly) {
-    // Another device: as if the same inode number on another mount.
-    for (const TSaveStep step : {TSaveStep::stBackupNamed, TSaveStep::stTargetWriting}) {
-        SCOPED_TRACE(static_cast<int>(step));
-        const std::string target = Prepare(true);
-        KillSaveAt(target, step, 65536, new_);
-        const std::string left = ReadBytes(target);
-        const std::vector<std::string> files = Ours();
-        detail::SaveCalls().DeviceOf = [](const struct stat& st) { return static_cast<uint64_t>(st.st_dev) + 1; };
-        EXPECT_TRUE(FindInterruptedSaves(target).empty());
-        const TVorSettledSaves settled = SettleInterruptedSaves(target);
-        EXPECT_TRUE(settled.Asked.empty());
-        EXPECT_EQ(settled.Finished, 0);
-        EXPECT_EQ(Ours(), files) << "another device's save is left alone, even where the file equals its backup";
-        EXPECT_TRUE(ReadBytes(target) == left);
-        detail::SaveCalls().DeviceOf = detail::SystemSaveCalls().DeviceOf;
-        EXPECT_EQ(FindInterruptedSaves(target).size(), 1u);
-        SettleInterruptedSaves(target);
-        EXPECT_EQ(Ours(), std::vector<std::string>{});
-        fs::remove(target);
-        fs::remove(Path("link.txt"));
-    }
-
     // The same device and inode number, another birth: a file made anew
     // in the old one's place.
     {
@@ -553,7 +540,7 @@ TEST_F(InterruptedSaveTest, TheOpeningRemovesWhatEndedSavesLeftThroughEitherLink
     const auto make = [&](const std::string& folder, const std::string& stem, journal::TKind kind, uint64_t pid,
                           const TVorFileKey& k, const char* suffix) {
         const std::string name = journal::NameFor(folder, stem, kind, {pid, k, suffix});
-        WriteBytes(name, kind == journal::TKind::Note ? journal::FormatNote(dir.string()) : "half");
+        WriteBytes(name, kind == journal::TKind::Note ? journal::FormatNote({dir.string(), {}}) : "half");
         return name;
     };
     using journal::TKind;
@@ -733,7 +720,8 @@ TEST_F(InterruptedSaveTest, ASaveMarkedKeptIsAskedAboutNoMoreAndItsCopiesStay) {
         EXPECT_EQ(ReadBytes(target), "saved later\n");
         EXPECT_EQ(OneSave(target)->State, isChanged) << "still asked about";
         EXPECT_EQ(Ours(), files) << "with every copy";
-        EXPECT_EQ(ReadBytes(SaveRecordOf(backup)), record);
+        EXPECT_EQ(ReadBytes(SaveRecordOf(backup)), record + "superseded\n")
+            << "marked by the later save, so that no opening finishes it over that save";
         ASSERT_TRUE(KeepSaveBackup(backup));
         EXPECT_EQ(OneSave(target)->State, isKept);
         EXPECT_TRUE(SettleInterruptedSaves(target).Asked.empty());
@@ -742,7 +730,7 @@ TEST_F(InterruptedSaveTest, ASaveMarkedKeptIsAskedAboutNoMoreAndItsCopiesStay) {
         left.push_back(SaveRecordOf(backup));
         std::sort(left.begin(), left.end());
         EXPECT_EQ(Ours(), left) << "the copies and the mark stay, the note goes";
-        EXPECT_EQ(ReadBytes(SaveRecordOf(backup)), record + "kept\n");
+        EXPECT_EQ(ReadBytes(SaveRecordOf(backup)), record + "kept\nsuperseded\n");
         EXPECT_TRUE(ReadBytes(backup) == old_);
         if (withNew) {
             EXPECT_TRUE(ReadBytes(fresh.at(0)) == new_);
@@ -1298,7 +1286,7 @@ TEST_F(InterruptedSaveTest, AnOpeningLeavesASaveAloneWhileAnotherHoldsTheFilesSa
 
 // Two stopped saves of a file, both asked about: restoring either one ends
 // only that one's question; the other is asked about at the next opening,
-// with every copy and its record as they were (never marked kept).
+// with every copy as it was, its record marked superseded (never kept).
 TEST_F(InterruptedSaveTest, RestoringOneOfTwoStoppedSavesLeavesTheOtherToBeAskedAbout) {
     const std::string changedFirst = Pattern('x', 400000);
     const std::string secondNew = Pattern('B', 600000);
@@ -1331,7 +1319,8 @@ TEST_F(InterruptedSaveTest, RestoringOneOfTwoStoppedSavesLeavesTheOtherToBeAsked
         EXPECT_TRUE(ReadBytes(copy) == changedSecond);
 
         EXPECT_EQ(Ours(otherSuffix), otherFiles);
-        EXPECT_EQ(ReadBytes(SaveRecordOf(otherBackup)), otherRecord);
+        EXPECT_EQ(ReadBytes(SaveRecordOf(otherBackup)), otherRecord + "superseded\n")
+            << "the restore wrote the file: never finished over it";
         const TVorSettledSaves next = SettleInterruptedSaves(target);
         ASSERT_EQ(next.Asked.size(), 1u);
         EXPECT_EQ(next.Asked[0].Backup, otherBackup);

@@ -1,0 +1,466 @@
+// What the next opening makes of a stopped save after the events that come
+// with a real crash and after it: the disk back under another device
+// number, a file system that keeps no birth time, a later save by a writer
+// that knew nothing of the stopped one, and the program's own file settled
+// without a question.
+
+#include <sys/mount.h>
+
+#include <cstdlib>
+
+#include "text/interrupted_save_fixture.h"
+
+namespace vor {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test;
+
+// A user id that owns nothing here: saves that must not write into a
+// folder run as it where the tests run as root.
+constexpr uid_t kSaver = 64123;
+
+class SaveAfterCrashTest : public InterruptedSaveTest {
+protected:
+    // A cache folder on another file system than the test's folder (shared
+    // memory), made the fixture's; false where there is none.
+    bool CacheOnAnotherFileSystem() {
+        std::string pattern = "/dev/shm/vor-cache-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) return false;
+        struct stat shm {}, here {};
+        if (::stat(pattern.c_str(), &shm) != 0 || ::stat(dir.c_str(), &here) != 0 || shm.st_dev == here.st_dev) {
+            fs::remove_all(pattern);
+            return false;
+        }
+        std::error_code ec;
+        fs::remove_all(cache_, ec);
+        cache_ = pattern;
+        SetFallbackBackupFolder(cache_);
+        return true;
+    }
+    // A file in a folder that takes no new file from its saver: its save
+    // keeps its files in the cache folder. As root the save runs as another
+    // user (AsSaver), who owns the file and the cache folder.
+    std::string PrepareInClosedFolder() {
+        const std::string folder = Path("closed");
+        fs::create_directory(folder);
+        const std::string target = folder + "/doc.txt";
+        WriteBytes(target, old_);
+        if (::geteuid() == 0) {
+            EXPECT_EQ(::chmod(dir.c_str(), 0755), 0);
+            EXPECT_EQ(::chown(target.c_str(), kSaver, kSaver), 0);
+            EXPECT_EQ(::chown(cache_.c_str(), kSaver, kSaver), 0);
+        }
+        EXPECT_EQ(::chmod(folder.c_str(), 0555), 0);
+        return target;
+    }
+    static void AsSaver() {
+        if (::geteuid() != 0) return;
+        if (::setresgid(kSaver, kSaver, kSaver) != 0 || ::setresuid(kSaver, kSaver, kSaver) != 0) ::_exit(5);
+    }
+    void KillSaveAsSaverAt(const std::string& target, TSaveStep step, int64_t bytes) const {
+        ASSERT_TRUE(test::SaveKilledAt(step, bytes, [&] {
+            AsSaver();
+            SaveNew(target, new_);
+        }));
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(Path("closed"), fs::perms::owner_all, fs::perm_options::add, ec);
+        InterruptedSaveTest::TearDown();
+    }
+};
+
+uint64_t RenumberedDevice(const struct stat& st) { return static_cast<uint64_t>(st.st_dev) + 1; }
+uint64_t NoBirth(int) { return 0; }
+
+// After a crash the file system may come back under another device number:
+// the next opening still finds the stopped save, wherever its files are,
+// and finishes it or removes what it left, never opening the file silently.
+TEST_F(SaveAfterCrashTest, AfterTheDeviceNumberChangedAStoppedSaveIsStillSettled) {
+    enum TContent { Old, New };
+    struct Case {
+        bool InCache;  // the save's files in a cache folder on another file system
+        TSaveStep Step;
+        int64_t Bytes;
+        TContent After;
+        int Finished;
+    };
+    const Case cases[] = {
+        {false, TSaveStep::stBackupNamed, 0, Old, 0},
+        {false, TSaveStep::stContentSynced, 0, Old, 0},
+        {false, TSaveStep::stRecordNamed, 0, New, 1},
+        {false, TSaveStep::stTargetWriting, 65536, New, 1},
+        {false, TSaveStep::stTargetTruncated, 0, New, 0},
+        {false, TSaveStep::stTargetSynced, 0, New, 0},
+        {true, TSaveStep::stBackupNamed, 0, Old, 0},
+        {true, TSaveStep::stRecordNamed, 0, New, 1},
+        {true, TSaveStep::stTargetWriting, 65536, New, 1},
+        {true, TSaveStep::stTargetTruncated, 0, New, 0},
+    };
+    const bool otherFileSystem = CacheOnAnotherFileSystem();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.InCache ? "in the cache folder" : "beside the file") << ", step "
+                                        << static_cast<int>(c.Step));
+        if (c.InCache && !otherFileSystem) continue;
+        std::string target;
+        if (c.InCache) {
+            target = PrepareInClosedFolder();
+            KillSaveAsSaverAt(target, c.Step, c.Bytes);
+            ASSERT_FALSE(Ours(".vor-backup-").empty());
+            EXPECT_EQ(Ours(".vor-backup-").at(0).rfind(cache_, 0), 0u) << "the save's files are in the cache folder";
+        } else {
+            target = Prepare(true);
+            KillSaveAt(target, c.Step, c.Bytes, new_);
+        }
+        detail::SaveCalls().DeviceOf = RenumberedDevice;
+        EXPECT_EQ(FindInterruptedSaves(target).size(), 1u) << "found, never opened silently";
+        const TVorSettledSaves settled = SettleInterruptedSaves(target);
+        EXPECT_TRUE(settled.Asked.empty());
+        EXPECT_TRUE(settled.LeftAlone.empty());
+        EXPECT_EQ(settled.Finished, c.Finished);
+        EXPECT_TRUE(ReadBytes(target) == (c.After == New ? new_ : old_));
+        EXPECT_EQ(Ours(), std::vector<std::string>{}) << "nothing of the save is left";
+        detail::SaveCalls().DeviceOf = detail::SystemSaveCalls().DeviceOf;
+        fs::permissions(fs::path(target).parent_path(), fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(c.InCache ? fs::path(target).parent_path() : fs::path(target));
+        fs::remove(Path("link.txt"));
+    }
+}
+
+// On another file system the device in a name still counts: a save whose
+// files carry another device, and whose note does not lead to the file, is
+// another file's that had the same inode number.
+TEST_F(SaveAfterCrashTest, ACacheFolderOnAnotherFileSystemKeepsOtherDevicesSavesApart) {
+    if (!CacheOnAnotherFileSystem()) GTEST_SKIP() << "no second file system for the cache folder";
+    const std::string target = PrepareInClosedFolder();
+    KillSaveAsSaverAt(target, TSaveStep::stTargetWriting, 65536);
+    const std::string left = ReadBytes(target);
+    for (const std::string& name : Ours()) {
+        std::optional<journal::TEntry> entry = journal::ParseLeaf(fs::path(name).filename().string());
+        ASSERT_TRUE(entry && entry->Key);
+        if (entry->Kind == journal::TKind::Note) {
+            // A note that names another file.
+            WriteBytes(name, journal::FormatNote({fs::path(name).parent_path().string(), Path("elsewhere.txt")}));
+        }
+        journal::TSaveId id = entry->Id();
+        id.Key.Device += 7;
+        fs::rename(name, journal::NameFor(fs::path(name).parent_path().string(), entry->Stem, entry->Kind, id));
+    }
+    const std::vector<std::string> files = Ours();
+    EXPECT_TRUE(FindInterruptedSaves(target).empty());
+    const TVorSettledSaves settled = SettleInterruptedSaves(target);
+    EXPECT_TRUE(settled.Asked.empty());
+    EXPECT_EQ(settled.Finished, 0);
+    EXPECT_EQ(Ours(), files);
+    EXPECT_TRUE(ReadBytes(target) == left);
+}
+
+// Where the file system keeps no birth time, the save's files match the
+// file by its inode number alone, which an earlier file may have had: the
+// save is asked about, never finished or removed without a question, and
+// the question knows the match is uncertain.
+TEST_F(SaveAfterCrashTest, WithoutBirthTimeAStoppedSaveIsOnlyAskedAbout) {
+    struct Case {
+        TSaveStep Step;
+        int64_t Bytes;
+        TVorFileHolds Holds;
+        bool StoppedCopy;
+    };
+    const Case cases[] = {
+        {TSaveStep::stBackupNamed, 0, fhOld, false},         // else removed
+        {TSaveStep::stTargetWriting, 65536, fhNeither, true},  // else finished
+        {TSaveStep::stTargetSynced, 0, fhNew, false},         // else removed
+    };
+    detail::SaveCalls().BirthOf = NoBirth;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Step));
+        const std::string target = Prepare(true);
+        KillSaveAt(target, c.Step, c.Bytes, new_);
+        const std::string left = ReadBytes(target);
+        const std::vector<std::string> files = Ours();
+        TVorSettledSaves settled = SettleInterruptedSaves(target);
+        ASSERT_EQ(settled.Asked.size(), 1u);
+        EXPECT_EQ(settled.Finished, 0);
+        const TVorInterruptedSave& asked = settled.Asked[0];
+        EXPECT_TRUE(asked.Uncertain);
+        EXPECT_EQ(asked.Holds, c.Holds);
+        EXPECT_EQ(asked.StoppedCopy, c.StoppedCopy);
+        EXPECT_EQ(asked.NewContent.empty(), c.Step == TSaveStep::stBackupNamed) << "a complete new content is named";
+        EXPECT_TRUE(ReadBytes(target) == left);
+        EXPECT_EQ(Ours(), files);
+        // The answer is the person's: opening as it is keeps every copy.
+        settled = {};
+        EXPECT_EQ(FindInterruptedSaves(target).size(), 1u);
+        for (const std::string& name : Ours()) fs::remove(name);
+        fs::remove(target);
+        fs::remove(Path("link.txt"));
+    }
+}
+
+// A save of the file that succeeds ends what it knew of and leaves every
+// other stopped save to be asked about: the next opening never finishes
+// such a save over what the later save wrote, never removes its copies
+// unasked, and its question names them.
+TEST_F(SaveAfterCrashTest, ALaterSaveByAnotherWriterIsNeverUndoneByTheNextOpening) {
+    constexpr int64_t kBeforeTarget = 1000200;  // backup, new content and record written
+    const std::string lastLineCut = new_.substr(0, new_.rfind('\n', new_.size() - 2) + 1);
+    struct Later {
+        const char* Name;
+        const std::string* Content;
+    };
+    const std::string oldCut = old_.substr(0, 200000);
+    const std::string other = "etwas ganz anderes\n";
+    const Later laters[] = {
+        {"the old content", &old_},
+        {"the new content minus its last line", &lastLineCut},
+        {"the old content cut short", &oldCut},
+        {"something else", &other},
+    };
+    for (const bool failed : {false, true}) {
+        for (const Later& later : laters) {
+            SCOPED_TRACE(testing::Message() << (failed ? "a failed save" : "a killed save") << ", then " << later.Name);
+            const std::string target = Prepare(true);
+            if (failed) {
+                // Its copy and its putting back fail: both copies stay.
+                TFaultySaveCalls fault({fcWrite | fcPWrite, kBeforeTarget + 262144, true});
+                EXPECT_THROW(SaveNew(target, new_), EVorFileError);
+            } else {
+                KillSaveAt(target, TSaveStep::stTargetWriting, 65536, new_);
+            }
+            const std::vector<std::string> files = Ours();
+            ASSERT_EQ(Ours(".vor-backup-").size(), 1u);
+            // Another instance, which had the file open, saves it.
+            EXPECT_EQ(InChild([&] {
+                          SaveNew(Path("link.txt"), *later.Content);
+                          return 0;
+                      }),
+                      0);
+            ASSERT_TRUE(ReadBytes(target) == *later.Content);
+            const TVorSettledSaves settled = SettleInterruptedSaves(target);
+            EXPECT_EQ(settled.Finished, 0);
+            ASSERT_EQ(settled.Asked.size(), 1u);
+            const TVorInterruptedSave& asked = settled.Asked[0];
+            EXPECT_EQ(asked.State, isChanged) << "asked about as changed: the default keeps the file";
+            EXPECT_TRUE(asked.Superseded);
+            EXPECT_FALSE(asked.StoppedCopy) << "the later save wrote the whole file";
+            EXPECT_TRUE(ReadBytes(asked.Backup) == old_);
+            ASSERT_FALSE(asked.NewContent.empty());
+            EXPECT_TRUE(ReadBytes(asked.NewContent) == new_);
+            EXPECT_TRUE(ReadBytes(target) == *later.Content) << "what the later save wrote stays";
+            EXPECT_TRUE(ReadBytes(Path("link.txt")) == *later.Content);
+            EXPECT_EQ(Ours(".vor-backup-").size(), 1u);
+            EXPECT_EQ(Ours(".vor-new-").size(), 1u);
+            for (const std::string& name : Ours()) fs::remove(name);
+            fs::remove(target);
+            fs::remove(Path("link.txt"));
+            (void)files;
+        }
+    }
+}
+
+// The saves a document knew of end with its next save, all others stay to
+// be asked about: one killed before its record too, whose short record
+// then says so.
+TEST_F(SaveAfterCrashTest, ASaveMarksWhatItKnewOfKeptAndEveryOtherSuperseded) {
+    const std::string target = Prepare(true);
+    KillSaveAt(target, TSaveStep::stTargetWriting, 65536, new_);
+    const std::string known = Ours(".vor-backup-").at(0);
+    KillSaveAt(target, TSaveStep::stBackupNamed, 0, Pattern('Q', 500000));
+    std::string unknown;
+    for (const std::string& backup : Ours(".vor-backup-"))
+        if (backup != known) unknown = backup;
+    ASSERT_FALSE(unknown.empty());
+    ASSERT_FALSE(fs::exists(SaveRecordOf(unknown)));
+    TVorWriteOptions options;
+    options.KnownSaves = {known};
+    {
+        TVorEditFileWriter writer(target, options);
+        writer.WriteBytes("gespeichert\n");
+        writer.Commit();
+    }
+    EXPECT_NE(ReadBytes(SaveRecordOf(known)).find("kept\n"), std::string::npos);
+    EXPECT_EQ(ReadBytes(SaveRecordOf(unknown)), FormatSupersededSaveRecord());
+    const TVorSettledSaves settled = SettleInterruptedSaves(target);
+    ASSERT_EQ(settled.Asked.size(), 1u);
+    EXPECT_EQ(settled.Asked[0].Backup, unknown);
+    EXPECT_EQ(settled.Asked[0].State, isChanged);
+    EXPECT_EQ(settled.Asked[0].Holds, fhNeither);
+    EXPECT_EQ(ReadBytes(target), "gespeichert\n");
+    EXPECT_TRUE(fs::exists(known)) << "a kept save's copies stay until the person removes them";
+}
+
+// The program's own file is settled without a question, but only what the
+// save itself left is given up: a file changed since keeps its change, and
+// the save's copies stay, named.
+TEST_F(SaveAfterCrashTest, TheQuietSettleGivesUpOnlyAStoppedCopy) {
+    enum TEvent { StoppedCopy, ChangedSince, OldWhole };
+    struct Case {
+        const char* Name;
+        TSaveStep Step;
+        int64_t Bytes;
+        TEvent Event;
+    };
+    const Case cases[] = {
+        {"a stopped copy whose new content is spoiled", TSaveStep::stTargetWriting, 65536, StoppedCopy},
+        {"changed by hand after the backup was named", TSaveStep::stBackupNamed, 0, ChangedSince},
+        {"changed by hand after a stopped copy", TSaveStep::stTargetWriting, 65536, ChangedSince},
+        {"the old content whole", TSaveStep::stContentSynced, 0, OldWhole},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string target = Prepare(true);
+        KillSaveAt(target, c.Step, c.Bytes, new_);
+        const std::string fresh = Ours(".vor-new-").empty() ? std::string() : Ours(".vor-new-").at(0);
+        if (c.Event == StoppedCopy || c.Step == TSaveStep::stTargetWriting) {
+            // No longer complete: the save cannot be finished.
+            std::fstream spoil(fresh, std::ios::in | std::ios::out | std::ios::binary);
+            spoil.seekp(500000);
+            spoil.write("#", 1);
+        }
+        std::string edited;
+        if (c.Event == ChangedSince) {
+            edited = ReadBytes(target) + "Tabweite=4\n";
+            WriteBytes(target, edited);
+        }
+        const std::string backup = Ours(".vor-backup-").at(0);
+        const TVorQuietlySettled settled = SettleWithoutQuestion(target);
+        EXPECT_FALSE(settled.Failed);
+        switch (c.Event) {
+        case StoppedCopy:
+            EXPECT_EQ(settled.KeptOld, 1);
+            EXPECT_TRUE(ReadBytes(target) == old_);
+            EXPECT_EQ(Ours(), std::vector<std::string>{}) << "no copy of the half-written file";
+            break;
+        case ChangedSince:
+            EXPECT_EQ(settled.KeptOld, 0);
+            EXPECT_EQ(settled.KeptChanged, 1);
+            EXPECT_TRUE(ReadBytes(target) == edited) << "the change by hand stays";
+            EXPECT_TRUE(fs::exists(backup));
+            EXPECT_NE(std::find(settled.KeptCopies.begin(), settled.KeptCopies.end(), backup),
+                      settled.KeptCopies.end())
+                << "the copies are named";
+            break;
+        case OldWhole:
+            EXPECT_TRUE(ReadBytes(target) == old_);
+            EXPECT_EQ(Ours(), std::vector<std::string>{});
+            break;
+        }
+        for (const std::string& name : Ours()) fs::remove(name);
+        fs::remove(target);
+        fs::remove(Path("link.txt"));
+    }
+}
+
+// The real event, where the machine allows it (root, loop devices): an
+// ext4 image is detached after a killed save and comes back under another
+// loop device, mounted at the same place; and an ext4 without birth times
+// whose killed save's file was deleted and whose inode a new file took.
+class TLoopFileSystem {
+public:
+    TLoopFileSystem(const std::string& image, const std::string& mountPoint, const std::string& mkfsOptions)
+        : image_(image), mountPoint_(mountPoint) {
+        if (::geteuid() != 0 || !fs::exists("/dev/loop-control")) return;
+        const std::string make = "truncate -s 48M '" + image + "' && mkfs.ext4 -q -F " + mkfsOptions + " '" + image +
+                                 "' >/dev/null 2>&1";
+        if (std::system(make.c_str()) != 0) return;
+        fs::create_directories(mountPoint);
+        ready_ = Attach();
+    }
+    ~TLoopFileSystem() { Detach(); }
+    TLoopFileSystem(const TLoopFileSystem&) = delete;
+    TLoopFileSystem& operator=(const TLoopFileSystem&) = delete;
+    bool Ready() const { return ready_; }
+    // Unmounts, and mounts again under another loop device: a placeholder
+    // takes the device number the image had.
+    bool AttachElsewhere(const std::string& placeholder) {
+        Detach();
+        if (std::system(("truncate -s 1M '" + placeholder + "'").c_str()) != 0) return false;
+        holder_ = Output("losetup -f --show '" + placeholder + "'");
+        return Attach();
+    }
+
+private:
+    static std::string Output(const std::string& command) {
+        std::string text;
+        if (std::FILE* p = ::popen(command.c_str(), "r")) {
+            char line[256];
+            while (std::fgets(line, sizeof line, p) != nullptr) text += line;
+            ::pclose(p);
+        }
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        return text;
+    }
+    bool Attach() {
+        device_ = Output("losetup -f --show '" + image_ + "'");
+        if (device_.empty()) return false;
+        return ::mount(device_.c_str(), mountPoint_.c_str(), "ext4", 0, nullptr) == 0;
+    }
+    void Detach() {
+        if (!device_.empty()) {
+            ::umount2(mountPoint_.c_str(), MNT_DETACH);
+            (void)std::system(("losetup -d '" + device_ + "'").c_str());
+            device_.clear();
+        }
+        if (!holder_.empty()) {
+            (void)std::system(("losetup -d '" + holder_ + "'").c_str());
+            holder_.clear();
+        }
+    }
+    std::string image_, mountPoint_, device_, holder_;
+    bool ready_ = false;
+};
+
+TEST_F(SaveAfterCrashTest, OnARealDiskThatComesBackUnderAnotherDeviceTheSaveIsFinished) {
+    const std::string mnt = Path("mnt");
+    TLoopFileSystem disk(Path("disk.img"), mnt, "-I 256");
+    if (!disk.Ready()) GTEST_SKIP() << "needs root and loop devices";
+    const std::string target = mnt + "/doc.txt";
+    WriteBytes(target, old_);
+    ASSERT_EQ(::link(target.c_str(), (mnt + "/link.txt").c_str()), 0);
+    KillSaveAt(target, TSaveStep::stTargetWriting, 65536, new_);
+    struct stat before {}, after {};
+    ASSERT_EQ(::stat(target.c_str(), &before), 0);
+    ASSERT_TRUE(disk.AttachElsewhere(Path("placeholder.img")));
+    ASSERT_EQ(::stat(target.c_str(), &after), 0);
+    if (after.st_dev == before.st_dev) GTEST_SKIP() << "the device number did not change";
+    EXPECT_EQ(FindInterruptedSaves(target).size(), 1u);
+    const TVorSettledSaves settled = SettleInterruptedSaves(target);
+    EXPECT_EQ(settled.Finished, 1);
+    EXPECT_TRUE(settled.Asked.empty());
+    EXPECT_TRUE(ReadBytes(target) == new_);
+    EXPECT_TRUE(ReadBytes(mnt + "/link.txt") == new_);
+    for (const auto& e : fs::directory_iterator(mnt))
+        EXPECT_EQ(e.path().filename().string().find(".vor-"), std::string::npos) << e.path();
+}
+
+TEST_F(SaveAfterCrashTest, OnARealDiskWithoutBirthTimesANewFileInAReusedInodeIsNeverWrittenOver) {
+    const std::string mnt = Path("mnt");
+    TLoopFileSystem disk(Path("disk.img"), mnt, "-I 128");
+    if (!disk.Ready()) GTEST_SKIP() << "needs root and loop devices";
+    const std::string target = mnt + "/doc.txt";
+    WriteBytes(target, old_);
+    ASSERT_EQ(::link(target.c_str(), (mnt + "/link.txt").c_str()), 0);
+    KillSaveAt(target, TSaveStep::stTargetWriting, 65536, new_);
+    struct stat dead {};
+    ASSERT_EQ(::stat(target.c_str(), &dead), 0);
+    // The person deletes the file; a new one, with the old text, takes
+    // the freed inode.
+    fs::remove(target);
+    fs::remove(mnt + "/link.txt");
+    WriteBytes(target, old_);
+    struct stat born {};
+    ASSERT_EQ(::stat(target.c_str(), &born), 0);
+    if (born.st_ino != dead.st_ino) GTEST_SKIP() << "the new file took another inode";
+    const std::vector<TVorInterruptedSave> found = FindInterruptedSaves(target);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_TRUE(found[0].Uncertain);
+    const TVorSettledSaves settled = SettleInterruptedSaves(target);
+    EXPECT_EQ(settled.Finished, 0);
+    ASSERT_EQ(settled.Asked.size(), 1u);
+    EXPECT_TRUE(settled.Asked[0].Uncertain);
+    EXPECT_TRUE(ReadBytes(target) == old_) << "the new file is not written over";
+}
+
+}  // namespace
+}  // namespace vor
