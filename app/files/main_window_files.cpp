@@ -384,7 +384,13 @@ bool MainWindow::ConfirmSaveDamaged(TPropClass& document) {
     // What the file holds now, not what it held at the opening: another
     // instance may have saved it since, or the person put it back.
     const TVorInterruptedSave* found = nullptr;
-    const std::vector<TVorInterruptedSave> saves = FindInterruptedSaves(document.FileName);
+    std::vector<TVorInterruptedSave> saves;
+    {
+        // The file is compared with the save's copies: a large one takes a
+        // while.
+        TBusyCursor busy;
+        saves = FindInterruptedSaves(document.FileName);
+    }
     for (const TVorInterruptedSave& save : saves)
         if (save.Backup == document.KeptBackup) found = &save;
     // A save another instance still runs, or whose files cannot be read,
@@ -400,7 +406,9 @@ bool MainWindow::ConfirmSaveDamaged(TPropClass& document) {
         holds = QStringLiteral("Sie enthält jetzt den neuen Inhalt jenes Speicherns vollständig. ");
     } else if (damaged) {
         holds = QStringLiteral("Sie enthält jetzt weder ihren vorherigen noch den neuen Inhalt vollständig, sondern "
-                               "stellenweise den einen, stellenweise den anderen; sie ist wahrscheinlich beschädigt. ");
+                               "stellenweise den einen, stellenweise den anderen") +
+                (found->State == isChanged ? QStringLiteral(", und wurde danach geändert") : QString()) +
+                QStringLiteral("; sie ist wahrscheinlich beschädigt. ");
     } else if (!found->NewContent.empty() || !found->SpoiledNewContent.empty()) {
         holds = QStringLiteral("Sie enthält jetzt weder ihren vorherigen noch den neuen Inhalt; sie wurde seitdem "
                                "geändert, von einem anderen Programm oder durch Speichern, und ist wahrscheinlich "

@@ -43,8 +43,8 @@ public:
     void SetStatus(int number, const QString& text, const QStringList& alike = {});
     // Sets label 6 to a notice: its key words, then the file's name; where
     // the rest is too small, only the name is shortened. While it is shown,
-    // labels 1 to 5 give up their room, then their texts, for the key
-    // words.
+    // labels 1 to 5 give up their room, then their texts (shortened at
+    // their end with "…", or not drawn), for the key words.
     void SetNameStatus(const QString& keywords, const QString& name);
     // The text label 1 to 5 draws as it is now: its whole text, its text
     // shortened at the end with "…", or "" where it draws none.
