@@ -1110,4 +1110,23 @@ TVorQuietlySettled SettleWithoutQuestion(const std::string& fileName) {
     return result;
 }
 
+std::vector<TVorKeptCopy> KeptCopiesOf(const std::string& fileName) {
+    std::vector<TVorKeptCopy> copies;
+    try {
+        const TCheckedFile file(fileName);
+        if (!file.Valid) return copies;
+        for (const TSaveFiles& save : SavesOf(file, SaveFolders(file))) {
+            if (MakerOfSave(save, file.Trust) != TMaker::Ended) continue;
+            for (const std::string* path : {&save.Backup, &save.NewContent}) {
+                struct stat st {};
+                if (path->empty() || ::lstat(path->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+                copies.push_back({*path, static_cast<int64_t>(st.st_size)});
+            }
+        }
+    } catch (const std::exception&) {
+        // What was found so far is all that can be told.
+    }
+    return copies;
+}
+
 }  // namespace vor

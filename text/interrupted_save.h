@@ -87,6 +87,7 @@
 // one whose question the person answered by opening the file as it is. A
 // restore ends only the save it restores.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -225,5 +226,16 @@ namespace detail {
 void EndSavesAfterSave(const fileio::TCheckedFile& file, const std::string& ownSuffix,
                        const std::vector<std::string>& known, const std::string& restored) noexcept;
 }  // namespace detail
+
+// A copy an ended save of a file kept: its backup or its new content.
+struct TVorKeptCopy {
+    std::string Path;
+    int64_t Size = 0;  // in bytes
+};
+// The copies that ended saves of the file keep (kept, asked about or left
+// behind), found as an opening finds them, newest save first; the files of
+// saves that may still run are not among them. Nothing is changed. Never
+// throws.
+std::vector<TVorKeptCopy> KeptCopiesOf(const std::string& fileName);
 
 }  // namespace vor

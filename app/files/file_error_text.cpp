@@ -1,6 +1,9 @@
 #include "app/files/file_error_text.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <iterator>
 #include <new>
 
 #include "app/files/document_file.h"
@@ -81,6 +84,42 @@ std::string FileFailureReason(const std::exception& e) {
     // An inserted text whose line joined to the caret's would be too long.
     if (dynamic_cast<const EVorLineTooLong*>(&e) != nullptr) return e.what();
     return "Ein unerwarteter interner Fehler ist aufgetreten.";
+}
+
+bool ForWantOfRoom(const std::exception& e) {
+    const auto* file = dynamic_cast<const EVorFileError*>(&e);
+    return file != nullptr && file->Failure == ffSystem && (file->ErrorNumber == ENOSPC || file->ErrorNumber == EDQUOT);
+}
+
+std::string SizeText(int64_t bytes) {
+    if (bytes < 1000) return std::to_string(std::max<int64_t>(bytes, 0)) + (bytes == 1 ? " Byte" : " Bytes");
+    static const char* const kUnits[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
+    // A unit is 1000 of the one below; the largest that leaves at least one.
+    size_t unit = 0;
+    auto value = static_cast<double>(bytes) / 1000.0;
+    while (value >= 999.5 && unit + 1 < std::size(kUnits)) {
+        value /= 1000.0;
+        ++unit;
+    }
+    // Below ten a tenth says something; above, the whole number is enough.
+    const auto tenths = static_cast<int64_t>(std::llround(value * 10.0));
+    const std::string number = tenths < 100 ? std::to_string(tenths / 10) + "," + std::to_string(tenths % 10)
+                                            : std::to_string(std::llround(value));
+    return number + " " + kUnits[unit];
+}
+
+std::string KeptCopiesNote(const std::exception& e, const std::vector<TVorKeptCopy>& copies) {
+    const auto* file = dynamic_cast<const EVorFileError*>(&e);
+    std::string list;
+    for (const TVorKeptCopy& copy : copies) {
+        // The failure's own copies are named in its reason already.
+        if (file != nullptr && (copy.Path == file->KeptBackup || copy.Path == file->KeptNewContent)) continue;
+        list += "\r\n" + copy.Path + " (" + SizeText(copy.Size) + ")";
+    }
+    if (list.empty()) return std::string();
+    return "\r\n\r\nFrühere Speichervorgänge dieser Datei haben Kopien aufbewahrt, die Platz auf dem Datenträger "
+           "belegen; sie bleiben erhalten, bis Sie sie löschen:\r\n" +
+           list;
 }
 
 }  // namespace vor::app

@@ -5,8 +5,12 @@
 // text ("No such file or directory"), but ours: a sentence for each common
 // error number and kind, and a German general sentence for the rest.
 
+#include <cstdint>
 #include <exception>
 #include <string>
+#include <vector>
+
+#include "text/interrupted_save.h"
 
 namespace vor::app {
 
@@ -18,5 +22,17 @@ std::string SystemErrorText(int errorNumber);
 // memory that, for a refused conversion or a line too long its own German
 // message; any other failure gets a general German sentence.
 std::string FileFailureReason(const std::exception& e);
+
+// Whether a write failed for want of room: the disk or the quota is full.
+bool ForWantOfRoom(const std::exception& e);
+
+// A size in bytes as a person reads it ("243 MB", "1,5 GB", "12 Bytes").
+std::string SizeText(int64_t bytes);
+
+// For a save that failed for want of room: the copies that earlier saves
+// of the file keep (`copies`), each with its size, since they may be what
+// fills the disk; those the failure `e` names itself are left out. "" when
+// there are none.
+std::string KeptCopiesNote(const std::exception& e, const std::vector<TVorKeptCopy>& copies);
 
 }  // namespace vor::app

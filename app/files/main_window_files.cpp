@@ -333,7 +333,9 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, bool
 void MainWindow::ShowWriteFailure(const std::string& target, const std::exception& e) {
     ShowFileMessage(QStringLiteral("Datei speichern"), QStringLiteral("Schreibfehler"),
                     QStringLiteral("Die Datei ") + Q(target) + QStringLiteral(" kann nicht geschrieben werden.") +
-                        Reason(e));
+                        Reason(e) +
+                        // Copies earlier saves kept may be what fills the disk.
+                        (ForWantOfRoom(e) ? Q(KeptCopiesNote(e, KeptCopiesOf(target))) : QString()));
 }
 
 bool MainWindow::WaitingForSave(const std::string& fileName, int64_t waitedMilliseconds) {
@@ -384,10 +386,49 @@ bool MainWindow::ConfirmSaveDamaged(TPropClass& document) {
     }
     if (!document.KeptNewContent.empty() && !QFileInfo::exists(Q(document.KeptNewContent)))
         document.KeptNewContent.clear();
-    return AskBeforeSaving(QStringLiteral("Beschädigte Datei"),
+    // What the file holds now, not what it held at the opening: another
+    // instance may have saved it since, or the person put it back.
+    const TVorInterruptedSave* found = nullptr;
+    std::vector<TVorInterruptedSave> saves;
+    {
+        // The file is compared with the save's copies: a large one takes a
+        // while.
+        TBusyCursor busy;
+        saves = FindInterruptedSaves(document.FileName);
+    }
+    for (const TVorInterruptedSave& save : saves)
+        if (save.Backup == document.KeptBackup) found = &save;
+    // A save another instance still runs, or whose files cannot be read,
+    // tells nothing of the file.
+    const bool told = found != nullptr && found->State != isRunning && found->State != isUnreadable;
+    const bool damaged = told && found->Holds == fhNeither && found->StoppedCopy;
+    QString holds;
+    if (!told) {
+        holds = QStringLiteral("Was sie jetzt enthält, lässt sich nicht feststellen. ");
+    } else if (found->Holds == fhOld) {
+        holds = QStringLiteral("Sie enthält jetzt ihren vorherigen Inhalt vollständig. ");
+    } else if (found->Holds == fhNew) {
+        holds = QStringLiteral("Sie enthält jetzt den neuen Inhalt jenes Speicherns vollständig. ");
+    } else if (damaged) {
+        holds = QStringLiteral("Sie enthält jetzt weder ihren vorherigen noch den neuen Inhalt vollständig, sondern "
+                               "stellenweise den einen, stellenweise den anderen") +
+                (found->State == isChanged ? QStringLiteral(", und wurde danach geändert") : QString()) +
+                QStringLiteral("; sie ist wahrscheinlich beschädigt. ");
+    } else if (!found->NewContent.empty() || !found->SpoiledNewContent.empty()) {
+        holds = QStringLiteral("Sie enthält jetzt weder ihren vorherigen noch den neuen Inhalt; sie wurde seitdem "
+                               "geändert, von einem anderen Programm oder durch Speichern, und ist wahrscheinlich "
+                               "nicht beschädigt. ");
+    } else {
+        // Without the new content a stopped copy cannot be told from a
+        // change.
+        holds = QStringLiteral("Sie enthält jetzt nicht ihren vorherigen Inhalt. Ob sie seitdem geändert wurde oder "
+                               "ob das Speichern sie unvollständig hinterlassen hat, lässt sich nicht feststellen: Der "
+                               "neue Inhalt ist nicht mehr vorhanden. ");
+    }
+    return AskBeforeSaving(damaged ? QStringLiteral("Beschädigte Datei") : QStringLiteral("Unterbrochenes Speichern"),
                            QStringLiteral("Die Datei ") + Q(document.FileName) +
-                               QStringLiteral(" wurde nach einem unterbrochenen Speichern geöffnet, wie sie war. Ihr "
-                                              "Inhalt von vor diesem Speichern ist in ") +
+                               QStringLiteral(" wurde nach einem unterbrochenen Speichern geöffnet, wie sie war. ") +
+                               holds + QStringLiteral("Ihr Inhalt von vor diesem Speichern ist in ") +
                                Q(document.KeptBackup) +
                                (document.KeptNewContent.empty()
                                     ? QStringLiteral(" gesichert; die Sicherung bleibt dort erhalten, bis Sie sie "

@@ -21,6 +21,9 @@ namespace {
 // Status labels 1 to 5: as wide as the widest text they show for now with
 // room on both sides, narrower only where the panel lacks the room (the
 // room goes first, the text last), never wider, whatever they show now.
+// A text that does not fit is drawn shortened at its end with "…" (whole
+// characters), or not at all where not even its first character and the
+// "…" fit: never cut in the middle of a glyph.
 class TStatusLabel : public QLabel {
 public:
     using QLabel::QLabel;
@@ -45,7 +48,39 @@ public:
         updateGeometry();
     }
 
+    // The text as drawn where the label's text area is `width` wide: whole
+    // where it fits, else shortened at its end, or "" (nothing drawn).
+    QString Shown(int width) const {
+        const QFontMetrics metrics = fontMetrics();
+        if (metrics.horizontalAdvance(text()) <= width) return text();
+        QString shortened = metrics.elidedText(text(), Qt::ElideRight, width);
+        // "Text 1…", not "Text 1 …".
+        while (shortened.size() >= 2 && shortened.at(shortened.size() - 2).isSpace()) shortened.remove(shortened.size() - 2, 1);
+        // Only a part of the text with the mark says anything; the mark
+        // alone, or a text the metrics could not shorten to the width,
+        // is not drawn.
+        if (shortened.size() < 2 || !shortened.endsWith(kEllipsis) || metrics.horizontalAdvance(shortened) > width ||
+            !text().startsWith(shortened.chopped(1)))
+            return QString();
+        return shortened;
+    }
+    int TextWidth() const { return contentsRect().width(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        const QString shown = Shown(TextWidth());
+        if (shown == text()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        if (shown.isEmpty()) return;
+        QPainter painter(this);
+        style()->drawItemText(&painter, contentsRect(), int(alignment()), palette(), isEnabled(), shown,
+                              foregroundRole());
+    }
+
 private:
+    static constexpr QChar kEllipsis = QChar(0x2026);
     bool yield_ = false;
     int least_ = 0;
     int wanted_ = 0;
@@ -226,6 +261,12 @@ void TTabRow::SetNameStatus(const QString& keywords, const QString& name) {
 
 void TTabRow::Yield(bool yield) {
     for (int i = 0; i < 5; ++i) static_cast<TStatusLabel*>(labels_[static_cast<size_t>(i)])->SetYield(yield);
+}
+
+QString TTabRow::ShownStatus(int number) const {
+    if (number < 1 || number > 5) return QString();
+    const auto* label = static_cast<const TStatusLabel*>(labels_.at(static_cast<size_t>(number - 1)));
+    return label->Shown(label->TextWidth());
 }
 
 QString TTabRow::ShownNameStatus(int width) const {

@@ -43,9 +43,12 @@ public:
     void SetStatus(int number, const QString& text, const QStringList& alike = {});
     // Sets label 6 to a notice: its key words, then the file's name; where
     // the rest is too small, only the name is shortened. While it is shown,
-    // labels 1 to 5 give up their room, then their texts, for the key
-    // words.
+    // labels 1 to 5 give up their room, then their texts (shortened at
+    // their end with "…", or not drawn), for the key words.
     void SetNameStatus(const QString& keywords, const QString& name);
+    // The text label 1 to 5 draws as it is now: its whole text, its text
+    // shortened at the end with "…", or "" where it draws none.
+    QString ShownStatus(int number) const;
     // Label 6's text as it is drawn where its text area is `width` wide
     // (-1: as wide as it is now).
     QString ShownNameStatus(int width = -1) const;

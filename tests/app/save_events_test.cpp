@@ -410,18 +410,27 @@ TEST_F(SaveEventsTest, ASuccessfulSaveLeavesAnUnknownSaveToTheNextOpening) {
 
 // ---------------------------------------------------------------- the status bar
 
-// A notice of the opening, in a narrow window or with a long name: its key
-// words stay in view, only the name is shortened.
-TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsInViewAndShortensOnlyTheName) {
+// A notice, in a narrow window or with a long name: its key words stay in
+// view, only the name is shortened; the other labels give up their room
+// for its time, each whole, shortened at its end with "…", or not drawn,
+// never cut in the middle of a glyph. The notices: a save finished by the
+// opening, one the opening left alone (its process lives on), and the
+// longest, a save that waits for another instance's.
+TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsWholeAndCutsNoOtherLabel) {
+    enum TNotice { Finished, LeftAlone, Waiting };
     struct Row {
         const char* Name;
         int Width;  // 0: as the window starts
         size_t PathBytes;
     };
-    const Row rows[] = {{"narrow window", 795, 0}, {"long path", 0, 90}};
-    for (const bool running : {false, true}) {
+    const Row rows[] = {{"narrow window", 795, 0}, {"narrow window, long path", 795, 90}, {"long path", 0, 90}};
+    const QString ellipsis(QChar(0x2026));
+    for (const TNotice notice : {Finished, LeftAlone, Waiting}) {
         for (const Row& row : rows) {
-            SCOPED_TRACE(::testing::Message() << row.Name << (running ? ", running" : ", finished"));
+            SCOPED_TRACE(::testing::Message() << row.Name
+                                              << (notice == Finished    ? ", finished"
+                                                  : notice == LeftAlone ? ", left alone"
+                                                                        : ", waiting"));
             std::string folder = dir_.path().toStdString();
             if (row.PathBytes > 0) {
                 const size_t rest = row.PathBytes - folder.size() - std::string("/").size() - std::string("/doc.txt").size();
@@ -435,8 +444,45 @@ TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsInViewAndShortensOnlyTheName) {
             if (row.PathBytes > 0) {
                 ASSERT_EQ(file.size(), row.PathBytes);
             }
+            const QString keywords =
+                notice == Finished    ? QStringLiteral("Das unterbrochene Speichern wurde abgeschlossen")
+                : notice == LeftAlone ? QStringLiteral("Ein Speichern läuft möglicherweise noch und wurde beim Öffnen "
+                                                       "nicht angetastet")
+                                      : QStringLiteral("Wartet auf ein anderes Speichern der Datei");
+            const QString keyPart = notice == Finished    ? QStringLiteral("abgeschlossen")
+                                    : notice == LeftAlone ? QStringLiteral("läuft möglicherweise noch")
+                                                          : QStringLiteral("Wartet auf ein anderes Speichern");
+            const QString whole = keywords + QStringLiteral(": ") + QString::fromStdString(file);
+            // The status bar while the notice is shown.
+            int looked = 0;
+            const auto look = [&] {
+                ++looked;
+                TTabRow* bar = W().TabControl1();
+                const QLabel* label = bar->StatusLabel(6);
+                EXPECT_EQ(label->text(), whole);
+                EXPECT_EQ(label->toolTip(), whole);
+                const int width = label->contentsRect().width() - label->indent();
+                const QString shown = bar->ShownNameStatus();
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), width) << shown.toStdString();
+                EXPECT_TRUE(shown.contains(keyPart))
+                    << shown.toStdString() << " in " << width << " px, the window " << W().width() << " px wide";
+                EXPECT_TRUE(shown.startsWith(keywords + QStringLiteral(": "))) << shown.toStdString();
+                EXPECT_TRUE(shown == whole || shown.contains(ellipsis)) << shown.toStdString();
+                for (int n = 1; n <= 5; ++n) {
+                    const QLabel* other = bar->StatusLabel(n);
+                    const QString text = other->text();
+                    const QString drawn = bar->ShownStatus(n);
+                    const std::string told = "label " + std::to_string(n) + " \"" + text.toStdString() + "\" drawn as \"" +
+                                             drawn.toStdString() + "\" in " +
+                                             std::to_string(other->contentsRect().width()) + " px";
+                    EXPECT_LE(other->fontMetrics().horizontalAdvance(drawn), other->contentsRect().width()) << told;
+                    EXPECT_TRUE(drawn.isEmpty() || drawn == text ||
+                                (drawn.size() >= 2 && drawn.endsWith(ellipsis) && text.startsWith(drawn.chopped(1))))
+                        << told;
+                }
+            };
             pid_t stopped = -1;
-            if (running) {
+            if (notice == LeftAlone) {
                 // A save that stopped in the middle and whose process lives
                 // on: left alone.
                 stopped = fork();
@@ -454,7 +500,7 @@ TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsInViewAndShortensOnlyTheName) {
                 int status = 0;
                 ASSERT_EQ(waitpid(stopped, &status, WUNTRACED), stopped);
                 ASSERT_TRUE(WIFSTOPPED(status));
-            } else {
+            } else if (notice == Finished) {
                 KillSaveAt(file, test::TSaveStep::stTargetWriting, 262144, new_);
             }
             Start();
@@ -463,23 +509,31 @@ TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsInViewAndShortensOnlyTheName) {
             Open(file);
             QCoreApplication::processEvents();
             EXPECT_EQ(ui_.Titles(), std::vector<std::string>{});
-            const QString keywords = running ? QStringLiteral(
-                                                   "Ein Speichern läuft möglicherweise noch und wurde beim Öffnen "
-                                                   "nicht angetastet")
-                                             : QStringLiteral("Das unterbrochene Speichern wurde abgeschlossen");
-            const QString whole = keywords + QStringLiteral(": ") + QString::fromStdString(file);
-            const QLabel* label = W().TabControl1()->StatusLabel(6);
-            EXPECT_EQ(label->text(), whole);
-            EXPECT_EQ(label->toolTip(), whole);
-            const int width = label->contentsRect().width() - label->indent();
-            const QString shown = W().TabControl1()->ShownNameStatus();
-            EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), width) << shown.toStdString();
-            EXPECT_TRUE(shown.contains(running ? QStringLiteral("läuft möglicherweise noch")
-                                               : QStringLiteral("abgeschlossen")))
-                << shown.toStdString() << " in " << width << " px, the window " << W().width() << " px wide";
-            EXPECT_TRUE(shown.startsWith(keywords + QStringLiteral(": "))) << shown.toStdString();
-            EXPECT_TRUE(shown == whole || shown.contains(QChar(0x2026))) << shown.toStdString();
-            if (running) {
+            if (notice != Waiting) {
+                look();
+            } else {
+                // Another save holds the file's save lock: Ctrl+S waits,
+                // and says so, until the lock is given up.
+                Type(QStringLiteral("x"));
+                const fileio::TCheckedFile checked(file);
+                std::unique_ptr<TVorSaveLock> other =
+                    TVorSaveLock::Take(checked.Key, checked.St, fileio::FolderOf(checked.Target), file, 0);
+                ASSERT_TRUE(other);
+                QTimer pump;
+                pump.setInterval(0);
+                QObject::connect(&pump, &QTimer::timeout, [&] {
+                    if (!other || W().TabControl1()->StatusLabel(6)->text() != whole) return;
+                    look();
+                    other.reset();
+                });
+                pump.start();
+                Trigger("actDateiSpeichern");
+                pump.stop();
+                EXPECT_EQ(ui_.Titles(), std::vector<std::string>{});
+                EXPECT_FALSE(Current()->GetModified());
+            }
+            EXPECT_EQ(looked, 1);
+            if (stopped > 0) {
                 kill(stopped, SIGKILL);
                 waitpid(stopped, nullptr, 0);
             }

@@ -1185,9 +1185,11 @@ TEST_F(SaveTwoFaultsTest, AFailedSaveOfAFileOpenedAsItIsLeavesTheQuestionForTheN
         Type(QStringLiteral("edit "));
         ui_.TaskDialogs.clear();
         ui_.TaskAnswers = {mrYes};
+        // The file holds the new content whole and a line after it: not
+        // damaged, and the question before the save does not call it so.
         if (end == Written) {
             Trigger("actDateiSpeichern");
-            EXPECT_EQ(ui_.Titles(), std::vector<std::string>{"Beschädigte Datei"});
+            EXPECT_EQ(ui_.Titles(), std::vector<std::string>{"Unterbrochenes Speichern"});
             EXPECT_FALSE(Current()->GetModified());
         } else {
             // The backup of the file, then the new content beside it (1000
@@ -1198,7 +1200,7 @@ TEST_F(SaveTwoFaultsTest, AFailedSaveOfAFileOpenedAsItIsLeavesTheQuestionForTheN
                                                           : TSaveFault{test::fcWrite, held + 1000, true});
             Trigger("actDateiSpeichern");
             EXPECT_TRUE(test::TFaultySaveCalls::Fired());
-            EXPECT_EQ(ui_.Titles(), (std::vector<std::string>{"Beschädigte Datei", "Schreibfehler"}));
+            EXPECT_EQ(ui_.Titles(), (std::vector<std::string>{"Unterbrochenes Speichern", "Schreibfehler"}));
             EXPECT_TRUE(Current()->GetModified());
             EXPECT_EQ(Bytes(file_) == changed, end == FailsBefore);
         }
