@@ -41,6 +41,7 @@ protected:
 TEST_F(StoppedCopyTailTest, AStoppedCopyWithBytesAppendedIsDamagedWhateverTheLengths) {
     constexpr size_t kShort = 300000, kLong = 700000, kEven = 500000;
     constexpr size_t kDifference = kLong - kShort;
+    constexpr size_t kLastBlockAt = 5 * 65536;  // where a copy of 64 KiB pieces stops, a 4 KiB block's start
     struct Case {
         const char* Name;
         size_t OldSize, NewSize;
@@ -56,6 +57,10 @@ TEST_F(StoppedCopyTailTest, AStoppedCopyWithBytesAppendedIsDamagedWhateverTheLen
          kDifference + 50000, true},
         {"new longer, copied past the old length, short tail", kShort, kLong, TSaveStep::stTargetWriting, 400000, 0,
          100, true},
+        // Stopped at the start of the old content's last, partial block:
+        // nothing but new bytes before it.
+        {"new longer, stopped in the old content's last block", kLastBlockAt + 1000, kLong,
+         TSaveStep::stTargetWriting, kLastBlockAt - 1000, 0, 100, true},
         {"new shorter, short tail", kLong, kShort, TSaveStep::stTargetWriting, 131072, 0, 100, true},
         {"new shorter, tail longer than the difference", kLong, kShort, TSaveStep::stTargetWriting, 131072, 0,
          kDifference + 50000, true},
