@@ -359,19 +359,44 @@ std::unique_ptr<TFdGuard> OpenNewContent(const TSaveFiles& save, const TTrust& t
     return guard;
 }
 
-// Whether the file, over the length it shares with the longer content, is
-// what a stopped copy leaves and neither content: each block the old bytes
-// or the new ones (or one then the other), somewhere unlike the old
-// content and somewhere unlike the new. Bytes beyond (a line appended
-// since, say) do not hide it. False as well when a file cannot be read.
+// Whether the file is what a copy of one content over the other leaves
+// where it stopped, with bytes appended since or not, and neither content.
+// The copy writes from offset 0 and cuts to length only at its end, so it
+// leaves the one's bytes, then the other's up to the other's end (the new
+// then the old while saving, the reverse while putting back), at least as
+// long as the shorter content; a line another program appended follows
+// that, and may lie within the longer content's length.
+//
+// So the blocks are walked from the start while each is what a stopped
+// copy leaves (the old bytes or the new, or one then the other): that
+// region is what the copy left, the first block that is neither begins
+// what came after. It is a stopped copy when the file is at least as long
+// as the shorter content, the region reaches the block that holds the
+// shorter content's end, the region shows new bytes unlike the old
+// somewhere, and it shows old bytes unlike the new somewhere as well, or
+// it reaches the block that holds the old content's end (the copy went
+// over all of the old) while the file does not begin with the whole new
+// content. Nothing else is: the old content, whole or cut short, with
+// bytes after it shows no new bytes (an ordinary edit), and the whole new
+// content with bytes after it begins with that.
+// Evidence is counted in whole blocks, as a stopped copy leaves it, so a
+// few bytes appended that happen to match cannot make a file damaged. One
+// pass, a chunk at a time, never past either content's length. False as
+// well when a file cannot be read.
 bool MixedCopy(int file, int old, int fresh) {
     const int64_t fileSize = SizeOf(file), oldSize = SizeOf(old), freshSize = SizeOf(fresh);
     if (fileSize < 0 || oldSize < 0 || freshSize < 0) return false;
+    const int64_t shorter = std::min(oldSize, freshSize);
+    if (fileSize < shorter) return false;
     const int64_t length = std::min(fileSize, std::max(oldSize, freshSize));
-    bool unlikeOld = length > oldSize, unlikeNew = length > freshSize;
+    int64_t region = 0;      // the blocks a stopped copy left, from the start
+    int64_t likeNew = 0;     // how many leading bytes are the new content's
+    bool unlikeOld = false;  // in the region: new bytes unlike the old ones
+    bool unlikeNew = false;  // in the region: old bytes unlike the new ones
+    bool regionEnded = false;
     const size_t chunk = ChunkFor(length);
     std::vector<char> f(chunk), o(chunk), n(chunk);
-    for (int64_t at = 0; at < length; at += static_cast<int64_t>(chunk)) {
+    for (int64_t at = 0; at < length && !regionEnded; at += static_cast<int64_t>(chunk)) {
         const int64_t want = std::min<int64_t>(length - at, static_cast<int64_t>(chunk));
         const auto fill = [&](int fd, std::vector<char>& buffer, int64_t size) -> int64_t {
             const int64_t part = std::clamp<int64_t>(size - at, 0, want);
@@ -380,17 +405,33 @@ bool MixedCopy(int file, int old, int fresh) {
         };
         const int64_t nf = fill(file, f, fileSize), no = fill(old, o, oldSize), nn = fill(fresh, n, freshSize);
         if (nf != want || no < 0 || nn < 0) return false;
-        for (int64_t b = 0; b < nf; b += kBlock) {
+        for (int64_t b = 0; b < nf && !regionEnded; b += kBlock) {
             const int64_t e = std::min(b + kBlock, nf);
             const auto valid = [&](int64_t count) { return static_cast<size_t>(std::clamp<int64_t>(count - b, 0, e - b)); };
             const auto i = static_cast<size_t>(b);
-            const size_t size = static_cast<size_t>(e - b);
-            if (!BlockOfAStoppedCopy(&f[i], size, &o[i], valid(no), &n[i], valid(nn))) return false;
-            unlikeOld = unlikeOld || valid(no) < size || std::memcmp(&f[i], &o[i], size) != 0;
-            unlikeNew = unlikeNew || valid(nn) < size || std::memcmp(&f[i], &n[i], size) != 0;
+            const auto size = static_cast<size_t>(e - b);
+            const size_t oldValid = valid(no), freshValid = valid(nn);
+            // Counted in the block that ends the region too: the whole new
+            // content may end there, with the appended bytes after it.
+            if (likeNew == at + b) {
+                size_t same = 0;
+                while (same < freshValid && f[i + same] == n[i + same]) ++same;
+                likeNew += static_cast<int64_t>(same);
+            }
+            if (!BlockOfAStoppedCopy(&f[i], size, &o[i], oldValid, &n[i], freshValid)) {
+                regionEnded = true;
+                break;
+            }
+            region = at + e;
+            unlikeOld = unlikeOld || oldValid < size || std::memcmp(&f[i], &o[i], size) != 0;
+            unlikeNew = unlikeNew || freshValid < size || std::memcmp(&f[i], &n[i], size) != 0;
         }
     }
-    return unlikeOld && unlikeNew;
+    const auto blockOf = [](int64_t offset) { return offset / kBlock * kBlock; };
+    if (region < blockOf(shorter) || !unlikeOld) return false;
+    if (unlikeNew) return true;
+    const bool beginsWithNew = likeNew == freshSize;
+    return region >= blockOf(oldSize) && !beginsWithNew;
 }
 
 // What an opening finds of one ended save.
