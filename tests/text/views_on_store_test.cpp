@@ -18,7 +18,7 @@ namespace {
 
 using namespace test;
 
-std::vector<std::string> LinesOf(const TVorStrings& list) {
+std::vector<std::string> StringsOf(const TVorStrings& list) {
     std::vector<std::string> out;
     for (int32_t i = 0; i < list.GetCount(); ++i) out.push_back(list.GetString(i));
     return out;
@@ -82,7 +82,7 @@ TEST(EditLinesText, WritingIsOneUpdateOfTheStore) {
     lines.EndUpdate();
     EXPECT_EQ(std::count(rec.Log.begin(), rec.Log.end(), "nrUpdateBegin"), 1);
     EXPECT_EQ(std::count(rec.Log.begin(), rec.Log.end(), "nrUpdateEnd"), 1);
-    EXPECT_EQ(LinesOf(store), (std::vector<std::string>{"A", "b", "c", "d"}));
+    EXPECT_EQ(StringsOf(store), (std::vector<std::string>{"A", "b", "c", "d"}));
 }
 
 TEST(EditLinesText, WritesLeaveTheUndoListsUntouched) {
@@ -100,7 +100,7 @@ TEST(EditLinesText, WritesLeaveTheUndoListsUntouched) {
     lines.Insert(0, "zero");
     lines.Delete(2);
     lines.Add("end");
-    EXPECT_EQ(LinesOf(store), (std::vector<std::string>{"zero", "one", "end"}));
+    EXPECT_EQ(StringsOf(store), (std::vector<std::string>{"zero", "one", "end"}));
     EXPECT_EQ(store.GetUndoList()->GroupCount(), undoGroups);
     EXPECT_EQ(store.GetUndoList()->RealCount(), undoItems);
     EXPECT_FALSE(store.GetRedoList()->CanUndo());
@@ -120,7 +120,7 @@ TEST(EditLinesText, ErrorsComeFromTheStoreAndCloseTheBracket) {
     EXPECT_FALSE(store.IsUpdating());
     TVorStringList other(std::vector<std::string>{"p", "q"});
     lines.Assign(other);
-    EXPECT_EQ(LinesOf(store), (std::vector<std::string>{"p", "q"}));
+    EXPECT_EQ(StringsOf(store), (std::vector<std::string>{"p", "q"}));
     lines.AddStrings(other);
     EXPECT_EQ(lines.Count(), 4);
 }
