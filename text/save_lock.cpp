@@ -66,10 +66,9 @@ TOpen MakeNew(const std::string& path, const struct stat& file, int& fd, struct 
     fileio::TFdGuard guard(made);
     // Whoever may write the file may take its lock.
     journal::ShareLikeFile(made, file);
-    if (::fstat(made, &st) != 0) {
-        ::unlink(path.c_str());
-        return TOpen::Skipped;
-    }
+    // (Should it not tell its own identity, it stays as an idle lock file
+    // that a later opening removes.)
+    if (::fstat(made, &st) != 0) return TOpen::Skipped;
     fd = guard.Release();
     return TOpen::Opened;
 }
