@@ -26,35 +26,96 @@ TVorSaveLockWaiting& Waiting() {
     return waiting;
 }
 
-enum class TGot { Held, Busy, Skipped };
+enum class TGot { Held, Busy, Blocked, Skipped };
+
+// Whether what `st` describes may serve as a lock file: a regular file,
+// empty, with no other name. Anything else under a lock file's name (a
+// link to another file, the file itself, a pipe, a device, a folder, a file
+// with content) is somebody's, and is neither opened for writing nor changed.
+bool LooksLikeLockFile(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_size == 0; }
+
+enum class TOpen { Opened, Missing, Blocked, Skipped };
+
+// Opens the lock file at `path` that exists already, for locking. The name
+// is looked at without opening what it leads to; only a lock file is then
+// opened, and that very file, through its descriptor, never through the
+// name again (which may lead elsewhere by then).
+TOpen OpenExisting(const std::string& path, const journal::TTrust& trust, int& fd, struct stat& st) {
+    const int look = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (look < 0) return errno == ENOENT ? TOpen::Missing : TOpen::Skipped;
+    const fileio::TFdGuard lookGuard(look);
+    if (::fstat(look, &st) != 0) return TOpen::Skipped;
+    if (!LooksLikeLockFile(st)) return TOpen::Blocked;
+    if (!trust.Accepts(st)) return TOpen::Skipped;
+    // Without /proc only the name could reach the file: no lock file here.
+    const std::string self = "/proc/self/fd/" + std::to_string(look);
+    const int opened = ::open(self.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (opened < 0) return TOpen::Skipped;
+    fileio::TFdGuard guard(opened);
+    struct stat again {};
+    if (::fstat(opened, &again) != 0 || again.st_dev != st.st_dev || again.st_ino != st.st_ino) return TOpen::Skipped;
+    fd = guard.Release();
+    return TOpen::Opened;
+}
+
+// Makes the lock file at `path`, shared like `file`: only a file this call
+// made gets a mode and a group. Missing when another made one meanwhile.
+TOpen MakeNew(const std::string& path, const struct stat& file, int& fd, struct stat& st) {
+    const int made = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
+    if (made < 0) return errno == EEXIST ? TOpen::Missing : TOpen::Skipped;
+    fileio::TFdGuard guard(made);
+    // Whoever may write the file may take its lock.
+    journal::ShareLikeFile(made, file);
+    // (Should it not tell its own identity, it stays as an idle lock file
+    // that a later opening removes.)
+    if (::fstat(made, &st) != 0) return TOpen::Skipped;
+    fd = guard.Release();
+    return TOpen::Opened;
+}
 
 // Takes the lock of one lock file without waiting. Skipped where no lock
 // file can be had there (a folder that takes no new file, a file of
-// someone this file's saves do not trust, a file system without locks).
-// With `file`, a missing lock file is made, shared like that file; without
-// it only an existing one is taken.
+// someone this file's saves do not trust, a file system without locks);
+// Blocked where something else has the lock file's name. With `file`, a
+// missing lock file is made, shared like that file; without it only an
+// existing one is taken.
 TGot TryLockFile(const std::string& path, const journal::TTrust& trust, const struct stat* file, int& held) {
     // A lock file removed between opening and locking it is opened anew;
     // a few rounds, since every round means that a save just ended.
-    const int create = file != nullptr ? O_CREAT : 0;
     for (int round = 0; round < 16; ++round) {
-        const int fd = ::open(path.c_str(), O_RDWR | create | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
-        if (fd < 0) return TGot::Skipped;
-        fileio::TFdGuard guard(fd);
+        int fd = -1;
         struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !trust.Accepts(st)) return TGot::Skipped;
-        // Whoever may write the file may take its lock.
-        if (file != nullptr && st.st_uid == ::geteuid()) journal::ShareLikeFile(fd, *file);
+        TOpen opened = OpenExisting(path, trust, fd, st);
+        if (opened == TOpen::Missing) {
+            if (file == nullptr) return TGot::Skipped;
+            opened = MakeNew(path, *file, fd, st);
+            if (opened == TOpen::Missing) continue;
+        }
+        if (opened == TOpen::Blocked) return TGot::Blocked;
+        if (opened != TOpen::Opened) return TGot::Skipped;
+        fileio::TFdGuard guard(fd);
         const journal::TLock got = journal::TryLock(fd);
         if (got == journal::TLock::Unsupported) return TGot::Skipped;
         if (got == journal::TLock::Busy) return TGot::Busy;
-        struct stat now {};
+        // Locked: still a lock file, and still the one the name leads to
+        // (else its holder removed it while we waited, and we try anew).
+        struct stat locked {}, now {};
+        if (::fstat(fd, &locked) != 0 || !LooksLikeLockFile(locked)) return TGot::Blocked;
         if (::lstat(path.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
             held = guard.Release();
             return TGot::Held;
         }
     }
     return TGot::Busy;
+}
+
+void RemoveIfStillNamed(int fd, const std::string& path) noexcept {
+    // Only while the name still leads to the held file: whatever another
+    // put under the name since stays.
+    struct stat held {}, named {};
+    if (::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino)
+        ::unlink(path.c_str());
 }
 
 }  // namespace
@@ -75,19 +136,40 @@ std::string LockFileName(const std::string& dir, const TVorFileKey& key) {
                                    "-" + std::to_string(key.Birth));
 }
 
+bool IsLockFileName(std::string_view leaf) {
+    if (leaf.substr(0, kLockPrefix.size()) != kLockPrefix) return false;
+    leaf.remove_prefix(kLockPrefix.size());
+    // Device, inode and birth: three decimal numbers, each at most as long
+    // as the largest 64-bit one, and nothing else.
+    constexpr size_t kMaxDigits = 20;
+    for (int part = 0; part < 3; ++part) {
+        if (part > 0) {
+            if (leaf.empty() || leaf.front() != '-') return false;
+            leaf.remove_prefix(1);
+        }
+        size_t digits = 0;
+        while (digits < leaf.size() && leaf[digits] >= '0' && leaf[digits] <= '9') ++digits;
+        if (digits == 0 || digits > kMaxDigits) return false;
+        leaf.remove_prefix(digits);
+    }
+    return leaf.empty();
+}
+
 void RemoveIdleLockFiles(const std::string& dir, const TTrust& trust) {
     DIR* folder = ::opendir(dir.c_str());
     if (folder == nullptr) return;
     std::vector<std::string> names;
     while (const struct dirent* entry = ::readdir(folder))
-        if (std::string_view(entry->d_name).substr(0, kLockPrefix.size()) == kLockPrefix) names.emplace_back(entry->d_name);
+        if (IsLockFileName(entry->d_name)) names.emplace_back(entry->d_name);
     ::closedir(folder);
     for (const std::string& name : names) {
         const std::string path = fileio::Joined(dir, name);
         int fd = -1;
+        // Only a lock file (regular, empty, one link) is taken, so only
+        // one is removed.
         if (TryLockFile(path, trust, nullptr, fd) != TGot::Held) continue;
         // Removed while held, as a save gives its lock up.
-        ::unlink(path.c_str());
+        RemoveIfStillNamed(fd, path);
         ::close(fd);
     }
 }
@@ -96,7 +178,8 @@ void RemoveIdleLockFiles(const std::string& dir, const TTrust& trust) {
 
 std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const struct stat& file,
                                                  const std::string& folder, const std::string& fileName,
-                                                 int waitMilliseconds) {
+                                                 int waitMilliseconds, std::string* blockedBy) {
+    if (blockedBy != nullptr) blockedBy->clear();
     std::unique_ptr<TVorSaveLock> lock(new TVorSaveLock);
     const std::string cache = FallbackBackupFolder();
     const bool haveCache = !cache.empty() && fileio::MakePrivateFolder(cache) == 0;
@@ -115,27 +198,36 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const s
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
         // This user's lock first, then the one beside the file; never one
-        // of them held while waiting for the other.
+        // of them held while waiting for the other. Something else under a
+        // lock file's name counts as a lock held: it may go again (its
+        // planter removing it), else the save fails naming it.
+        std::string blocker;
         TGot got = TGot::Skipped;
         if (!privatePath.empty()) {
             got = TryLockFile(privatePath, own, &file, lock->private_.Fd);
             if (got == TGot::Held) lock->private_.Path = privatePath;
+            if (got == TGot::Blocked) blocker = privatePath;
         }
-        if (got != TGot::Busy && !sharedPath.empty()) {
+        if ((got == TGot::Held || got == TGot::Skipped) && !sharedPath.empty()) {
             got = TryLockFile(sharedPath, sharers, &file, lock->shared_.Fd);
             if (got == TGot::Held) lock->shared_.Path = sharedPath;
-            if (got == TGot::Busy) Release(lock->private_);
+            if (got == TGot::Blocked) blocker = sharedPath;
+            if (got == TGot::Busy || got == TGot::Blocked) Release(lock->private_);
         }
-        if (got != TGot::Busy) return lock;
+        if (got == TGot::Held || got == TGot::Skipped) return lock;
+        const auto given = [&]() -> std::unique_ptr<TVorSaveLock> {
+            if (blockedBy != nullptr) *blockedBy = blocker;
+            return nullptr;
+        };
         const auto waited =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-        if (waited >= waitMilliseconds) return nullptr;
+        if (waited >= waitMilliseconds) return given();
         TVorSaveLockWaiting waiting;
         {
             const std::lock_guard<std::mutex> hold(gWaitingMutex);
             waiting = Waiting();
         }
-        if (waiting && !waiting(fileName, waited)) return nullptr;
+        if (waiting && !waiting(fileName, waited)) return given();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
@@ -149,10 +241,16 @@ void TVorSaveLock::Release(THeld& held) noexcept {
     if (held.Fd < 0) return;
     // Removed while still held: a save waiting for it then finds the name
     // gone, or leading to a new lock file, and takes that one.
-    if (!held.Path.empty()) ::unlink(held.Path.c_str());
+    if (!held.Path.empty()) RemoveIfStillNamed(held.Fd, held.Path);
     ::close(held.Fd);
     held.Fd = -1;
     held.Path.clear();
 }
+
+EVorSaveLockBlocked::EVorSaveLockBlocked(const std::string& fileName, std::string blocker)
+    : EVorFileError("Cannot save file " + fileio::Quoted(fileName) +
+                        ": something other than a lock file has its lock file's name: " + blocker,
+                    ffSystem, EBUSY),
+      Blocker(std::move(blocker)) {}
 
 }  // namespace vor

@@ -22,6 +22,21 @@
 // still leads to the file it locked (else it tries again), so that a
 // removed lock file never lets two saves in.
 //
+// Whoever may write into a shared folder may put anything under a lock
+// file's name, and its name is easily computed. So a lock file is made
+// only where the name is free (O_EXCL), and only a file made so gets a
+// mode and a group: a link planted there to another of the owner's files,
+// or to the file itself, never lends the lock's mode or group to that file.
+// An existing lock file is used only if it is a regular, empty file with
+// one link, looked at without opening it and then opened as that very
+// file; nothing else under the name (a link, a pipe, a device, a folder, a
+// file with content) is ever opened for writing or changed. It counts as a
+// lock held by someone: a save waits for it to go, then fails naming it
+// (EVorSaveLockBlocked), so that the person learns what stands in the way
+// instead of a save without its lock. Idle lock files are removed only
+// under a lock file's full name and shape, never a person's file whose
+// name merely begins like one.
+//
 // A save that finds the lock held waits for it, at most a bounded time,
 // and calls the waiting hook meanwhile (the program keeps its window
 // alive there and says what the save waits for); an opening never waits.
@@ -32,8 +47,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "text/save_journal.h"
+#include "text/text_file.h"
 
 namespace vor {
 
@@ -54,11 +71,14 @@ public:
     // reached through `folder` (the folder of the name it was opened by).
     // Waits up to `waitMilliseconds` (0: not at all) while another holds
     // it, calling the waiting hook with `fileName`. Null when it is held
-    // by another (Busy). Where no lock file can be made at all (no cache
-    // folder, a file system without locks), the lock is held without it:
-    // the process check of a save's files still tells a running save.
+    // by another (Busy), or when something other than a lock file has a
+    // lock file's name: then `blockedBy` (if given) gets that path, else
+    // "". Where no lock file can be made at all (no cache folder, a file
+    // system without locks), the lock is held without it: the process
+    // check of a save's files still tells a running save.
     static std::unique_ptr<TVorSaveLock> Take(const TVorFileKey& key, const struct stat& file, const std::string& folder,
-                                              const std::string& fileName, int waitMilliseconds);
+                                              const std::string& fileName, int waitMilliseconds,
+                                              std::string* blockedBy = nullptr);
     ~TVorSaveLock();
     TVorSaveLock(const TVorSaveLock&) = delete;
     TVorSaveLock& operator=(const TVorSaveLock&) = delete;
@@ -77,12 +97,25 @@ private:
     THeld private_, shared_;
 };
 
+// A save that could not take the file's save lock because something other
+// than a lock file has a lock file's name: EBUSY, as for a lock held, and
+// the path of what blocks it.
+class EVorSaveLockBlocked : public EVorFileError {
+public:
+    EVorSaveLockBlocked(const std::string& fileName, std::string blocker);
+    std::string Blocker;
+};
+
 namespace journal {
 // The name of a file's lock file in `dir`.
 std::string LockFileName(const std::string& dir, const TVorFileKey& key);
+// Whether a folder entry's name is a lock file's full name (the prefix and
+// three decimal numbers), as LockFileName makes it.
+bool IsLockFileName(std::string_view leaf);
 // Removes the lock files in `dir` that no save holds (a killed save's, or
 // one of a file replaced since): a lock file means something only while it
-// is locked. Safe against a save that is just taking one, which finds the
+// is locked. Only entries with a lock file's full name that are regular,
+// empty files with one link. Safe against a save that is just taking one, which finds the
 // name gone after it locked and makes it anew.
 void RemoveIdleLockFiles(const std::string& dir, const TTrust& trust);
 }  // namespace journal

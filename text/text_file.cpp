@@ -497,8 +497,10 @@ void TVorEditFileWriter::Open(const TCheckedFile& file, bool exists) {
         // One save of the file at a time, from here to its end: what it
         // checks now still holds when it writes.
         if (!options_.Lock) {
+            std::string blocker;
             options_.Lock = TVorSaveLock::Take(file.Key, st, FolderOf(target_), fileName_,
-                                               TVorSaveLock::kWaitMilliseconds);
+                                               TVorSaveLock::kWaitMilliseconds, &blocker);
+            if (!options_.Lock && !blocker.empty()) throw EVorSaveLockBlocked(fileName_, blocker);
             if (!options_.Lock) ThrowFileError("Cannot save file", fileName_, EBUSY);
         }
         lockedStamp_ = FileStampOfOpen(file.Fd());

@@ -8,6 +8,7 @@
 
 #include "app/files/document_file.h"
 #include "text/line_limit.h"
+#include "text/save_lock.h"
 #include "text/text_file.h"
 
 namespace vor::app {
@@ -70,6 +71,10 @@ std::string FailureText(const EVorFileError& e) {
 std::string FileFailureReason(const std::exception& e) {
     if (const auto* file = dynamic_cast<const EVorFileError*>(&e)) {
         std::string text = FailureText(*file);
+        // Something put under the name of the file's lock file: the person
+        // can look at it and remove it.
+        if (const auto* blocked = dynamic_cast<const EVorSaveLockBlocked*>(file))
+            text += " Unter dem Namen ihrer Sperrdatei liegt etwas anderes als eine Sperrdatei: " + blocked->Blocker;
         if (!file->KeptBackup.empty()) {
             text += " Der alte Inhalt konnte nicht zurückgeschrieben werden; er ist in " + file->KeptBackup +
                     " erhalten";

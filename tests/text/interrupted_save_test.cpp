@@ -1403,10 +1403,11 @@ TEST_F(InterruptedSaveTest, AnotherMembersPlantedFilesNeverTurnAnOpeningOrAnAnsw
             return journal::NameFor(shared, "doc.txt", kind, {pid, key, suffix});
         };
         using journal::TKind;
+        // (Something under the lock file's name blocks a save and an answer
+        // until it goes: planted_lock_files_test.cpp.)
         const std::vector<std::string> links = {
             name(TKind::Backup, "sYmln2"), name(TKind::NewContent, "sYmln2"), name(TKind::Record, "sYmln2"),
-            name(TKind::Temporary, "sYmlt2"), journal::LockFileName(shared, key),
-            shared + "/doc.txt.vor-replaced-AbCdEf"};
+            name(TKind::Temporary, "sYmlt2"), shared + "/doc.txt.vor-replaced-AbCdEf"};
         const std::vector<std::string> pipes = {name(TKind::Backup, "fIfo03"), name(TKind::NewContent, "fIfo03"),
                                                 name(TKind::Record, "fIfo03"), name(TKind::Temporary, "fIfo3t")};
         // B's planting.

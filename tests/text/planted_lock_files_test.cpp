@@ -1,0 +1,322 @@
+// A folder shared by a group without the sticky bit: another member (B) may
+// put anything under the name of the lock file of the owner's (A's) file,
+// which anyone can compute from the file's key, and name files of their own
+// like lock files. A's saves and openings then never open such a thing for
+// writing, never give it a mode or a group, and never remove a file that
+// is no idle lock file; a save waits for the thing to go as for a held
+// lock, and fails naming it.
+
+#include <grp.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include "text/interrupted_save_fixture.h"
+
+namespace vor {
+namespace {
+namespace planted_locks {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kOwner = 4711, kOther = 4712;
+constexpr gid_t kGroup = 4713;       // the group the file is shared with
+constexpr gid_t kOwnersGroup = 4714;  // the owner's own, shared with no one
+
+// Runs `body` as `user` (primary group `group`, a member of kGroup too) in
+// a child process: its answer, and what it wrote to `out`.
+std::pair<int, std::string> RunAs(uid_t user, gid_t group, const std::function<int(std::ostream& out)>& body) {
+    int report[2];
+    if (::pipe(report) != 0) return {-1, "no pipe"};
+    const int status = InChild([&] {
+        ::close(report[0]);
+        const gid_t groups[] = {kGroup, group};
+        if (::setgroups(2, groups) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0) return 90;
+        // Its own /proc files readable again (a change of user hides them).
+        ::prctl(PR_SET_DUMPABLE, 1);
+        ::alarm(60);  // should a save wait on for ever
+        std::ostringstream out;
+        const int answer = body(out);
+        const std::string text = out.str();
+        return ::write(report[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? answer : 91;
+    });
+    ::close(report[1]);
+    std::string seen;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<size_t>(got));
+    ::close(report[0]);
+    return {status, seen};
+}
+
+std::string ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+struct TFileState {
+    uid_t Owner = 0;
+    gid_t Group = 0;
+    mode_t Mode = 0;
+    std::string Content;
+    bool operator==(const TFileState&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TFileState& state) {
+    return out << "owner " << state.Owner << " group " << state.Group << " mode " << std::oct << state.Mode << std::dec
+               << " " << state.Content.size() << " bytes";
+}
+
+TFileState StateOf(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return {};
+    return {st.st_uid, st.st_gid, st.st_mode & 07777, ReadFileBytes(path)};
+}
+
+void MakeFileOf(const std::string& path, const std::string& content, uid_t owner, gid_t group, mode_t mode) {
+    WriteFileBytes(path, content);
+    ASSERT_EQ(::chown(path.c_str(), owner, group), 0) << path;
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+}
+
+// A save of the whole content, as a document save does.
+void SaveContent(const std::string& file, const std::string& content) {
+    TVorEditFileWriter writer(file);
+    writer.WriteBytes(content);
+    writer.Commit();
+}
+
+// The shared folder with A's file, A's other files beside it and the
+// files people named like lock files; A's private cache folder.
+class TSharedFolder {
+public:
+    explicit TSharedFolder(const std::string& root) : Shared(root + "/shared"), Cache(root + "/cache-a") {}
+    void Make(bool linked) {
+        for (const std::string& folder : {Shared, Cache}) fs::remove_all(folder);
+        ASSERT_EQ(::mkdir(Shared.c_str(), 0770), 0);
+        ASSERT_EQ(::chmod(Shared.c_str(), 0770), 0);  // no sticky bit
+        ASSERT_EQ(::chown(Shared.c_str(), kOwner, kGroup), 0);
+        ASSERT_EQ(::mkdir(Cache.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(Cache.c_str(), kOwner, kOwnersGroup), 0);
+        MakeFileOf(File, kOld, kOwner, kGroup, 0664);
+        if (linked) {
+            ASSERT_EQ(::link(File.c_str(), Link.c_str()), 0);
+        }
+        MakeFileOf(Tool, "#!/bin/sh\necho tool\n", kOwner, kGroup, 0775);
+        MakeFileOf(Private, "nur für A\n", kOwner, kOwnersGroup, 0640);
+        MakeFileOf(Notes, "Notizen\n", kOwner, kGroup, 0640);
+        // Named like a lock file in full, but holding something: B's.
+        MakeFileOf(LockLike, "kein Schloss\n", kOther, kGroup, 0660);
+        // A killed save's lock file of some other file: empty, idle.
+        MakeFileOf(Idle, "", kOther, kGroup, 0660);
+        struct stat st {};
+        ASSERT_EQ(::stat(File.c_str(), &st), 0);
+        const int fd = ::open(File.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        const std::optional<TVorFileKey> key = FileKeyOf(fd);
+        ::close(fd);
+        ASSERT_TRUE(key.has_value());
+        LockName = journal::LockFileName(Shared, *key);
+    }
+
+    const std::string Shared, Cache;
+    const std::string File = Shared + "/doc.txt", Link = Shared + "/link.txt";
+    const std::string Tool = Shared + "/tool.sh", Private = Shared + "/private.txt";
+    const std::string Notes = Shared + "/.vor-lock-notes", LockLike = Shared + "/.vor-lock-7-8-9";
+    const std::string Idle = Shared + "/.vor-lock-5-6-7";
+    std::string LockName;
+    const std::string kOld = "alter Inhalt\n", kNew = "neuer Inhalt, etwas länger\n";
+};
+
+class PlantedLockFilesTest : public InterruptedSaveTest {};
+
+TEST_F(PlantedLockFilesTest, WhatAnotherPutsUnderTheLockFilesNameBlocksTheSaveAndStaysAsItWas) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs to act as two users";
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    enum TPlant { None, LinkToTool, LinkToPrivate, LinkToFile, SymbolicLink, Pipe, Folder, FileWithContent };
+    struct Case {
+        const char* Name;
+        TPlant Plant;
+    };
+    const Case cases[] = {
+        {"nothing", None},
+        {"a hard link to the owner's executable file", LinkToTool},
+        {"a hard link to a file of the owner's own group", LinkToPrivate},
+        {"a hard link to the file itself", LinkToFile},
+        {"a symbolic link", SymbolicLink},
+        {"a pipe", Pipe},
+        {"a folder", Folder},
+        {"a file with content", FileWithContent},
+    };
+    TSharedFolder folder(dir.string());
+    for (const Case& c : cases) {
+        for (const bool linked : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.Name << (linked ? ", the file hard-linked" : ", a plain file"));
+            folder.Make(linked);
+            if (HasFatalFailure()) return;
+            // Hard links made as root: a system may refuse B a link to a
+            // file B cannot write, but not every system does.
+            const std::string& planted = folder.LockName;
+            if (c.Plant == LinkToTool) {
+                ASSERT_EQ(::link(folder.Tool.c_str(), planted.c_str()), 0);
+            }
+            if (c.Plant == LinkToPrivate) {
+                ASSERT_EQ(::link(folder.Private.c_str(), planted.c_str()), 0);
+            }
+            if (c.Plant == LinkToFile) {
+                ASSERT_EQ(::link(folder.File.c_str(), planted.c_str()), 0);
+            }
+            ASSERT_EQ(RunAs(kOther, kGroup,
+                            [&](std::ostream&) {
+                                if (c.Plant == SymbolicLink && ::symlink(folder.Tool.c_str(), planted.c_str()) != 0)
+                                    return 1;
+                                if (c.Plant == Pipe && ::mkfifo(planted.c_str(), 0660) != 0) return 2;
+                                if (c.Plant == Folder && ::mkdir(planted.c_str(), 0770) != 0) return 3;
+                                if (c.Plant == FileWithContent) {
+                                    WriteFileBytes(planted, "B\n");
+                                    if (::chmod(planted.c_str(), 0660) != 0) return 4;
+                                }
+                                return 0;
+                            })
+                          .first,
+                      0);
+            struct stat plantedSt {};
+            const bool isPlanted = ::lstat(planted.c_str(), &plantedSt) == 0;
+            ASSERT_EQ(isPlanted, c.Plant != None);
+            const TFileState tool = StateOf(folder.Tool), privateFile = StateOf(folder.Private);
+            const TFileState notes = StateOf(folder.Notes), lockLike = StateOf(folder.LockLike);
+            const mode_t fileMode = StateOf(folder.File).Mode;
+
+            // A saves the file (giving up the wait at once), opens it, and
+            // saves it again while the planted thing goes during the wait.
+            const auto [status, seen] = RunAs(kOwner, kOwnersGroup, [&](std::ostream& out) {
+                SetFallbackBackupFolder(folder.Cache);
+                struct stat st {};
+                int waits = 0;
+                SetSaveLockWaiting([&](const std::string&, int64_t) {
+                    ++waits;
+                    return false;
+                });
+                try {
+                    SaveContent(folder.File, folder.kNew);
+                    out << "saved\n";
+                } catch (const EVorSaveLockBlocked& e) {
+                    out << "blocked " << e.ErrorNumber << " " << e.Blocker << "\n";
+                } catch (const std::exception& e) {
+                    out << "failed " << e.what() << "\n";
+                }
+                out << "waits " << waits << "\n";
+                out << "stayed " << (::lstat(planted.c_str(), &st) == 0 && st.st_ino == plantedSt.st_ino) << "\n";
+                SettleInterruptedSaves(folder.File);
+                out << "opened " << (::lstat(planted.c_str(), &st) == 0 && st.st_ino == plantedSt.st_ino) << "\n";
+                if (c.Plant == None) return 0;
+                waits = 0;
+                SetSaveLockWaiting([&](const std::string&, int64_t) {
+                    ++waits;
+                    if (c.Plant == Folder) return ::rmdir(planted.c_str()) == 0;
+                    return ::unlink(planted.c_str()) == 0;
+                });
+                try {
+                    SaveContent(folder.File, folder.kNew);
+                    out << "then saved\n";
+                } catch (const std::exception& e) {
+                    out << "then failed " << e.what() << "\n";
+                }
+                out << "waits " << waits << "\n";
+                SetSaveLockWaiting(nullptr);
+                SettleInterruptedSaves(folder.File);
+                return 0;
+            });
+            ASSERT_EQ(status, 0) << seen;
+            if (c.Plant == None) {
+                EXPECT_EQ(seen, "saved\nwaits 0\nstayed 0\nopened 0\n");
+            } else {
+                EXPECT_EQ(seen, "blocked " + std::to_string(EBUSY) + " " + planted +
+                                    "\nwaits 1\nstayed 1\nopened 1\nthen saved\nwaits 1\n");
+            }
+            EXPECT_EQ(StateOf(folder.Tool), tool);
+            EXPECT_EQ(StateOf(folder.Private), privateFile);
+            EXPECT_EQ(StateOf(folder.Notes), notes) << "a person's file named like a lock file";
+            EXPECT_EQ(StateOf(folder.LockLike), lockLike) << "a file with content under a lock file's name";
+            EXPECT_FALSE(fs::exists(folder.Idle)) << "an idle lock file goes";
+            const TFileState file = StateOf(folder.File);
+            EXPECT_EQ(file.Mode, fileMode);
+            EXPECT_EQ(file.Owner, kOwner);
+            EXPECT_EQ(file.Group, kGroup);
+            EXPECT_EQ(file.Content, folder.kNew);
+            if (linked) {
+                EXPECT_EQ(ReadBytes(folder.Link), folder.kNew);
+            }
+            EXPECT_FALSE(fs::exists(fs::symlink_status(planted))) << "no lock file stays";
+        }
+    }
+}
+
+// The lock file a save makes beside a file shared by group takes the
+// file's group and the group's bits; an empty lock file another member
+// made is taken as it is.
+TEST_F(PlantedLockFilesTest, ALockFileASaveMakesIsSharedLikeTheFileAnotherMembersIsUsedUnchanged) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs to act as two users";
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    TSharedFolder folder(dir.string());
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "another member's lock file" : "made by the save");
+        folder.Make(false);
+        if (HasFatalFailure()) return;
+        TFileState before;
+        struct stat beforeSt {};
+        if (existing) {
+            MakeFileOf(folder.LockName, "", kOther, kGroup, 0664);
+            const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, folder.LockName.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+            before = StateOf(folder.LockName);
+            ASSERT_EQ(::lstat(folder.LockName.c_str(), &beforeSt), 0);
+        }
+        const auto [status, seen] = RunAs(kOwner, kOwnersGroup, [&](std::ostream& out) {
+            SetFallbackBackupFolder(folder.Cache);
+            struct stat fileSt {};
+            if (::stat(folder.File.c_str(), &fileSt) != 0) return 1;
+            const int fd = ::open(folder.File.c_str(), O_RDONLY);
+            const std::optional<TVorFileKey> key = FileKeyOf(fd);
+            ::close(fd);
+            if (!key) return 2;
+            const std::unique_ptr<TVorSaveLock> lock =
+                TVorSaveLock::Take(*key, fileSt, folder.Shared, folder.File, 0);
+            if (!lock) return 3;
+            struct stat st {};
+            if (::lstat(lock->SharedLockFile().c_str(), &st) != 0) return 4;
+            out << lock->SharedLockFile() << " " << st.st_uid << " " << st.st_gid << " " << std::oct
+                << (st.st_mode & 07777) << std::dec << " " << st.st_ino << " " << st.st_mtim.tv_sec << "\n";
+            return 0;
+        });
+        ASSERT_EQ(status, 0) << seen;
+        std::ostringstream expected;
+        if (existing) {
+            expected << folder.LockName << " " << kOther << " " << kGroup << " " << std::oct << before.Mode << std::dec
+                     << " " << beforeSt.st_ino << " " << beforeSt.st_mtim.tv_sec << "\n";
+        } else {
+            expected << folder.LockName << " " << kOwner << " " << kGroup << " " << std::oct << 0660 << std::dec;
+        }
+        if (existing) {
+            EXPECT_EQ(seen, expected.str());
+        } else {
+            EXPECT_EQ(seen.substr(0, expected.str().size()), expected.str()) << seen;
+        }
+        EXPECT_FALSE(fs::exists(fs::symlink_status(folder.LockName))) << "given up, the lock file goes";
+    }
+}
+
+}  // namespace planted_locks
+}  // namespace
+}  // namespace vor
