@@ -845,8 +845,10 @@ TVorInterruptedSave AskedNow(const std::string& fileName, const std::string& bac
 
 // The file's save lock for an answer, waiting as a save does.
 std::shared_ptr<TVorSaveLock> LockForAnswer(const TVorHeldSave& held, const std::string& fileName) {
+    std::string blocker;
     std::shared_ptr<TVorSaveLock> lock = TVorSaveLock::Take(held.File.Key, held.File.St, FolderOf(held.File.Target),
-                                                            fileName, TVorSaveLock::kWaitMilliseconds);
+                                                            fileName, TVorSaveLock::kWaitMilliseconds, &blocker);
+    if (!lock && !blocker.empty()) throw EVorSaveLockBlocked(fileName, blocker);
     if (!lock) ThrowFileError("Cannot answer for file", fileName, EBUSY);
     return lock;
 }
