@@ -459,6 +459,19 @@ std::string TVorEditFileReader::ReadLine() {
 
 // --- TVorEditFileWriter ---------------------------------------------------------------
 
+namespace {
+
+// Whether the name, looked up again, leads by the same way to a regular
+// file other than the one found before: one put there whole by a rename.
+// A symbolic link put where there was none (or one that now leads
+// elsewhere), a missing name or anything but a regular file is not.
+bool NameLeadsToAnotherFile(const std::string& fileName, const TCheckedFile& before) {
+    const TCheckedFile now(fileName);
+    return now.Valid && now.Target == before.Target && now.Key != before.Key;
+}
+
+}  // namespace
+
 TVorEditFileWriter::TVorEditFileWriter(const std::string& fileName, TVorWriteOptions options)
     : options_(std::move(options)), fileName_(fileName) {
     // The one lookup of the name: from here on the file found is taken.
@@ -502,6 +515,12 @@ void TVorEditFileWriter::Open(const TCheckedFile& file, bool exists) {
                                                TVorSaveLock::kWaitMilliseconds, &blocker);
             if (!options_.Lock && !blocker.empty()) throw EVorSaveLockBlocked(fileName_, blocker);
             if (!options_.Lock) ThrowFileError("Cannot save file", fileName_, EBUSY);
+            // The save whose lock this one waited for may have renamed its
+            // new file over the name meanwhile: that is the file changed on
+            // disk, as if written in place, and the caller asks about the
+            // file found now. Anything else there is no save's doing.
+            if (!checked_->StillNamed() && NameLeadsToAnotherFile(fileName_, file))
+                ThrowFileError("Cannot save file", fileName_, ffChanged);
         }
         lockedStamp_ = FileStampOfOpen(file.Fd());
         CheckTarget(options_.Expected.value_or(lockedStamp_));

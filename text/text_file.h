@@ -302,7 +302,9 @@ struct TVorWriteOptions {
 // then on the writer takes the file it found (fileio::TCheckedFile): it
 // writes in place through a descriptor of that file, and a name that by
 // then leads elsewhere fails the save with ffReplaced before anything is
-// written over.
+// written over. Only a regular file that took the name by a rename while
+// the save waited for the file's save lock (another save's new content)
+// fails it with ffChanged instead: a change on disk, to be asked about.
 //
 // One save of a file at a time: the writer holds the file's save lock
 // (save_lock.h) from its start to its end, and compares the file with

@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -245,20 +246,34 @@ TEST_F(SaveEventsTest, WhatAnotherInstanceDoesDuringTheQuestionIsNeverAnsweredBl
 
 // ---------------------------------------------------------------- two saves at once
 
-// Another instance holds the file's save lock and writes the file; the
+// Another instance holds the file's save lock and changes the file; the
 // main window's save waits for it (its window alive meanwhile, telling
 // what it waits for), then finds the file changed and asks. No leaves the
 // other instance's content and the document modified; Yes writes the
-// document. So for a file written in place (it has a second link) and for
-// one replaced by a new file.
+// document into the file the name leads to now. So for a file written
+// through its inode (with one link or two), for an ordinary file that the
+// other instance's save replaced by renaming its new content over the
+// name, and for a whole file renamed over a hard-linked name (the old
+// file, through its other link, is then no longer the one saved).
 TEST_F(SaveEventsTest, ASaveThatWaitedForAnotherFindsTheFileChangedAndAsks) {
+    enum TOther { WritesThrough, SavesByRename, RenamesOver };
+    struct Row {
+        const char* Name;
+        TOther Other;
+        bool Linked;
+    };
+    const Row rows[] = {
+        {"written through, one link", WritesThrough, false},
+        {"written through, hard-linked", WritesThrough, true},
+        {"saved by rename, one link", SavesByRename, false},
+        {"a whole file renamed over, hard-linked", RenamesOver, true},
+    };
     const std::string theirs = "their content\n";
-    for (const bool inPlace : {false, true}) {
+    for (const Row& row : rows) {
         for (const int answer : {mrNo, mrYes}) {
-            SCOPED_TRACE(::testing::Message() << (inPlace ? "in place" : "replaced") << ", "
-                                              << (answer == mrYes ? "yes" : "no"));
+            SCOPED_TRACE(::testing::Message() << row.Name << ", " << (answer == mrYes ? "yes" : "no"));
             const std::string file = MakeFile("doc.txt", "old\n");
-            if (inPlace) {
+            if (row.Linked) {
                 ASSERT_EQ(link(file.c_str(), Path("link.txt").c_str()), 0);
             }
             Start({QString::fromStdString(file)});
@@ -269,22 +284,45 @@ TEST_F(SaveEventsTest, ASaveThatWaitedForAnotherFindsTheFileChangedAndAsks) {
             const pid_t child = fork();
             ASSERT_GE(child, 0);
             if (child == 0) {
-                const fileio::TCheckedFile checked(file);
-                const std::unique_ptr<TVorSaveLock> lock =
-                    TVorSaveLock::Take(checked.Key, checked.St, fileio::FolderOf(checked.Target), file, 0);
-                if (!lock) _exit(3);
-                // Written through the file's inode, as an in-place save
-                // does.
-                const int fd = open(file.c_str(), O_WRONLY | O_TRUNC);
-                if (fd < 0 || write(fd, theirs.data(), theirs.size()) != static_cast<ssize_t>(theirs.size()) ||
-                    close(fd) != 0)
-                    _exit(4);
-                char c = 'r';
-                if (write(ready[1], &c, 1) != 1) _exit(5);
-                // Held a while longer once the other save waits.
-                if (read(go[0], &c, 1) != 1) _exit(6);
-                usleep(300000);
-                _exit(0);
+                int status = 0;
+                try {
+                    // A save of the other instance, its lock held from its
+                    // start; or the lock alone, taken by hand.
+                    std::optional<TVorEditFileWriter> save;
+                    std::unique_ptr<TVorSaveLock> lock;
+                    if (row.Other == SavesByRename) {
+                        save.emplace(file);
+                        if (save->WritesInPlace()) _exit(7);
+                        save->WriteBytes(theirs);
+                    } else {
+                        const fileio::TCheckedFile checked(file);
+                        lock = TVorSaveLock::Take(checked.Key, checked.St, fileio::FolderOf(checked.Target), file, 0);
+                        if (!lock) _exit(3);
+                    }
+                    if (row.Other == WritesThrough) {
+                        // Written through the file's inode, as an in-place
+                        // save does.
+                        const int fd = open(file.c_str(), O_WRONLY | O_TRUNC);
+                        if (fd < 0 || write(fd, theirs.data(), theirs.size()) != static_cast<ssize_t>(theirs.size()) ||
+                            close(fd) != 0)
+                            _exit(4);
+                    }
+                    char c = 'r';
+                    if (write(ready[1], &c, 1) != 1) _exit(5);
+                    // Held until the other save has told that it waits.
+                    if (read(go[0], &c, 1) != 1) _exit(6);
+                    if (row.Other == SavesByRename) save->Commit();
+                    if (row.Other == RenamesOver) {
+                        const std::string swap = Path("swap.tmp");
+                        WriteBytes(swap, theirs);
+                        if (rename(swap.c_str(), file.c_str()) != 0) _exit(8);
+                    }
+                    save.reset();
+                    lock.reset();
+                } catch (...) {
+                    status = 9;
+                }
+                _exit(status);
             }
             close(ready[1]);
             close(go[0]);
@@ -292,18 +330,18 @@ TEST_F(SaveEventsTest, ASaveThatWaitedForAnotherFindsTheFileChangedAndAsks) {
             ASSERT_EQ(read(ready[0], &c, 1), 1);
             close(ready[0]);
             // Runs only while events are handled, which the waiting save
-            // does: the first run lets the other instance go on.
+            // does: once it tells that it waits, the other instance goes on.
             bool told = false, waitingShown = false;
             QTimer pump;
             pump.setInterval(0);
             QObject::connect(&pump, &QTimer::timeout, [&] {
-                if (!told) {
-                    told = write(go[1], "g", 1) == 1;
-                }
                 waitingShown = waitingShown ||
                                W().TabControl1()->StatusLabel(6)->text() ==
                                    QStringLiteral("Wartet auf ein anderes Speichern der Datei: ") +
                                        QString::fromStdString(file);
+                if (waitingShown && !told) {
+                    told = write(go[1], "g", 1) == 1;
+                }
             });
             pump.start();
             ui_.TaskAnswers = {answer};
@@ -320,8 +358,8 @@ TEST_F(SaveEventsTest, ASaveThatWaitedForAnotherFindsTheFileChangedAndAsks) {
             EXPECT_TRUE(ui_.TaskDialogs[0].Text.contains(QString::fromStdString(file)));
             const std::string expected = answer == mrYes ? "mine old\n" : theirs;
             EXPECT_EQ(ReadBytes(file), expected);
-            if (inPlace) {
-                EXPECT_EQ(ReadBytes(Path("link.txt")), expected);
+            if (row.Linked) {
+                EXPECT_EQ(ReadBytes(Path("link.txt")), row.Other == WritesThrough ? expected : "old\n");
             }
             EXPECT_EQ(Current()->GetModified(), answer == mrNo);
             EXPECT_EQ(SaveFiles(), std::vector<std::string>{});
