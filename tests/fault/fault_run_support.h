@@ -133,7 +133,9 @@ int RunTwoWriters(const fs::path& dir, int saves);
 
 // Rows of two faults: a save killed or failing, then the opening that
 // settles it killed or failing (with any answer to its question), then an
-// opening without a fault. `onlyRow` >= 0 runs that row alone.
+// opening without a fault. On top of the `rows` rows, every fifth row puts
+// a later save by another writer before that opening. `onlyRow` >= 0 runs
+// that row alone.
 int RunSecondFaults(const fs::path& dir, int rows, size_t size, uint32_t seed, int onlyRow);
 
 }  // namespace vor::test::fault

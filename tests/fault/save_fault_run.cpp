@@ -11,15 +11,17 @@
 // while three others open it over and over: no running save may lose its
 // backup or record, no opening may ask about it or change the file. Then
 // two processes save such a file at once (two_writers_run.cpp), and rows
-// of two faults follow, the second in the opening that settles the first
+// of two faults follow, the second in the opening that settles the first,
+// some with a later save by another writer between them
 // (second_fault_run.cpp).
 //
 //     save_fault_run [--trials N] [--megabytes M] [--seed S] [--concurrent-saves K]
 //                    [--second-fault-row R]
 //
 // The two writers share the K saves; there are N rows of two faults, of
-// M MB files. --second-fault-row runs that row alone (and nothing else), to
-// see again what a row that broke a promise did.
+// M MB files, and N/4 more with a later save by another writer.
+// --second-fault-row runs that row alone (and nothing else), to see again
+// what a row that broke a promise did.
 //
 // Prints the figures and exits non-zero when a promise was broken: a save
 // whose new content was complete on disk was not finished, or a question
@@ -33,8 +35,9 @@
 // them: an answer removed the only whole copy of a content while the file
 // held neither, a question was untrue about what the file held, a dialog
 // named a copy that was not there, a saved content ended without a
-// question, or an answer was carried out over a situation that changed
-// while its question was open).
+// question, an answer was carried out over a situation that changed
+// while its question was open, or an opening changed what a later save by
+// another writer wrote without the answer Restore).
 
 #include <signal.h>
 #include <sys/wait.h>

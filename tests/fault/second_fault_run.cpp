@@ -10,6 +10,13 @@
 // the file, settles it, or restores or removes the asked save's backup.
 // Then an opening without a fault answers as the defaults do.
 //
+// Every fifth row, on top of the others, puts a later save between the
+// stopped save and the faulty opening: another writer, who knew nothing of
+// the stopped save, saves the file through its link, writing the old
+// content, the new content without its last line, the old content cut
+// short, or something else. Block by block such a file may look like what
+// a stopped copy leaves, yet it is a save the person made.
+//
 // Counted as broken promises:
 //  1. a complete new content that no file holds any more, although no
 //     answer that named it (Restore, Delete) removed it;
@@ -38,7 +45,12 @@
 //  9. an answer carried out over a situation changed while its question
 //     was open (another instance's save, say): the file or the asked
 //     save's files changed by the answer after that, without a question
-//     about what had become.
+//     about what had become;
+// 10. in a row of a later save: an opening that changed what the later
+//     save wrote (or another instance's save after it) although no answer
+//     was Restore; the stopped save's backup or new content removed or
+//     changed although no answer named them (Restore, Delete); the later
+//     save failing.
 // A row that breaks a promise is told step by step; --second-fault-row
 // runs it alone again.
 
@@ -190,6 +202,16 @@ enum TIntervention { ivNone, ivSave, ivSettle, ivRestore, ivRemove };
 const char* const kInterventionNames[] = {"nothing", "saved the file", "settled the file", "restored the backup",
                                           "removed the backup"};
 
+// What a later save by another writer writes over a stopped save.
+enum TLater { lsOld, lsNewCut, lsOldCut, lsElse };
+const char* const kLaterNames[] = {"the old content", "the new content without its last line",
+                                   "the old content cut short", "something else"};
+
+// Rows that put a later save by another writer between the stopped save
+// and the faulty opening: every fifth, on top of the rows asked for.
+bool IsLaterSaveRow(int index) { return index % 5 == 4; }
+int RowsWithLaterSaves(int rows) { return rows + rows / 4; }
+
 // Shared with the opening in a child process, which may die at any point:
 // what it wrote stays.
 struct TSharedRow {
@@ -210,6 +232,7 @@ struct TRow {
     std::string File, Other;
     std::string Old, New, Others;  // Others: what another program wrote ("" when none)
     std::string Intervened;         // what another instance saves while a question is open
+    std::string Later;              // what a later save by another writer wrote ("" when none)
 };
 
 struct TSecondFaultFigures {
@@ -226,6 +249,10 @@ struct TSecondFaultFigures {
     int Untrue = 0;  // rows; by what was untrue:
     int UntrueDamaged = 0, UntrueNew = 0, UntrueChanged = 0;
     int OnlyCopyRemoved = 0, UntrueHolds = 0, MissingCopy = 0, EndedUnasked = 0, OverChanged = 0;
+    // Rows of a later save by another writer: by what it wrote (TLater),
+    // and after a killed or a failed first save.
+    int LaterSaves = 0, LaterKinds[4] = {}, LaterAfterKilled = 0, LaterAfterFailed = 0;
+    int LaterFailed = 0, LaterChanged = 0, LaterCopyLost = 0;  // broken promises
 };
 
 class TRowRun {
@@ -244,6 +271,9 @@ public:
 
 private:
     void FirstFault();
+    // Another writer saves the file through its link, knowing nothing of
+    // the first save.
+    void LaterSave();
     void SecondFault();
     void Recorded(const vor::app::TTaskDialogRequest& request, int answer);
     THeld HeldAs(const std::string& bytes) const {
@@ -251,6 +281,7 @@ private:
         if (bytes == row_.New) return hdNew;
         if (!row_.Others.empty() && bytes == row_.Others) return hdOthers;
         if (intervenedSave_ && bytes == row_.Intervened) return hdOthers;
+        if (laterSaved_ && bytes == row_.Later) return hdOthers;
         return hdNone;
     }
     std::vector<TDialog> TakeDialogs() {
@@ -269,6 +300,9 @@ private:
     // Checks promises 5, 8 and 9 after an opening whose dialogs are
     // `from`..end of dialogs_.
     void CheckAnswers(size_t from, bool last);
+    // Checks promise 10 after the faulty opening or (`last`) after the one
+    // without a fault.
+    void CheckLater(bool last);
 
     const fs::path& dir_;
     int index_;
@@ -285,6 +319,13 @@ private:
     bool onlyCopy_ = false, holds_ = false, missing_ = false, ended_ = false, over_ = false;
     bool intervenedSave_ = false;  // another instance's save wrote row_.Intervened
     bool restoreTookNew_ = false;
+    TIntervention intervention_ = ivNone;  // what another instance did during the question
+    bool laterSaved_ = false;              // a later save by another writer wrote row_.Later
+    // The stopped save's copies (backup, new content) after the later save,
+    // as size and hash.
+    std::map<std::string, std::pair<size_t, size_t>> laterCopies_;
+    bool laterChanged_ = false, laterCopy_ = false;
+    int firstOutcome_ = 0;  // the first save: 0 saved, 1 failed, 2 killed
 };
 
 void TRowRun::Broken(int& figure, bool& counted, const std::string& what) {
@@ -409,8 +450,66 @@ void TRowRun::FirstFault() {
     while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     const char* outcome = WIFSIGNALED(status) ? "killed" : WEXITSTATUS(status) == 0 ? "saved" : "failed";
+    firstOutcome_ = WIFSIGNALED(status) ? 2 : WEXITSTATUS(status) == 0 ? 0 : 1;
     ++(WIFSIGNALED(status) ? f_.FirstKilled : WEXITSTATUS(status) == 0 ? f_.FirstSaved : f_.FirstFailed);
     story_ += std::string(" (") + outcome + ", the file then holds " + kHeldNames[HeldAs(ReadAll(row_.File))] + ")";
+}
+
+void TRowRun::LaterSave() {
+    const auto kind = static_cast<TLater>(random_() % std::size(kLaterNames));
+    switch (kind) {
+    case lsOld: row_.Later = row_.Old; break;
+    case lsNewCut: {
+        // Without the last line break (or the last byte of a line cut
+        // short), then up to the line break before.
+        std::string cut = row_.New;
+        if (!cut.empty()) cut.pop_back();
+        const size_t lastBreak = cut.rfind('\n');
+        cut.resize(lastBreak == std::string::npos ? 0 : lastBreak + 1);
+        row_.Later = cut;
+        break;
+    }
+    case lsOldCut:
+        row_.Later = row_.Old.substr(0, 1 + random_() % std::max<size_t>(row_.Old.size() - 1, 1));
+        break;
+    case lsElse: row_.Later = Content('L', size_ / 2 + random_() % size_, static_cast<uint32_t>(index_) + 5000); break;
+    }
+    ++f_.LaterSaves;
+    ++f_.LaterKinds[kind];
+    if (firstOutcome_ == 2) ++f_.LaterAfterKilled;
+    if (firstOutcome_ == 1) ++f_.LaterAfterFailed;
+    story_ += std::string("; another writer saved ") + kLaterNames[kind] + " (" + std::to_string(row_.Later.size()) +
+              " bytes) through the link";
+    std::fflush(stdout);
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        // Another process, with no fault of the first save's.
+        vor::detail::SaveCalls() = vor::detail::SystemSaveCalls();
+        try {
+            vor::TVorEditFileWriter later(row_.Other);
+            later.WriteBytes(row_.Later);
+            later.Commit();
+        } catch (const std::exception& e) {
+            std::printf("second-fault row %d: the later save failed: %s\n", index_, e.what());
+            std::fflush(stdout);
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    while (writer > 0 && ::waitpid(writer, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (writer < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || ReadAll(row_.File) != row_.Later) {
+        bool counted = false;
+        Broken(f_.LaterFailed, counted, "the later save by another writer failed");
+        return;
+    }
+    laterSaved_ = true;
+    for (const char* tag : {".vor-backup-", ".vor-new-"})
+        for (const fs::path& name : Ours(dir_, tag)) {
+            const std::string bytes = ReadAll(name.string());
+            laterCopies_[name.string()] = {bytes.size(), Hash(bytes)};
+        }
 }
 
 void TRowRun::SecondFault() {
@@ -473,11 +572,15 @@ void TRowRun::SecondFault() {
     }
     // A kill in a restore strikes only when the answer restores.
     static int answer;
-    answer = restoring && random_() % 3 != 0 ? vor::app::mrRestoreBackup : kAnswers[random_() % std::size(kAnswers)];
+    // After a later save, mostly answers that keep the file, to see that
+    // they do.
+    answer = restoring && !laterSaved_ && random_() % 3 != 0 ? vor::app::mrRestoreBackup
+                                                             : kAnswers[random_() % std::size(kAnswers)];
     // Another instance acts while the first question is open, in a third
     // of the rows.
     static TIntervention intervention;
     intervention = random_() % 3 == 0 ? static_cast<TIntervention>(1 + random_() % 4) : ivNone;
+    intervention_ = intervention;
     const bool byLink = index_ % 4 >= 2;
     std::string second = "; " + (found.empty() ? std::string("nothing") : found) + " to settle, opened by its " +
                          (byLink ? "link" : "name");
@@ -664,6 +767,37 @@ void TRowRun::CheckAnswers(size_t from, bool last) {
     }
 }
 
+void TRowRun::CheckLater(bool last) {
+    if (!laterSaved_) return;
+    const std::string when = last ? "the opening without a fault" : "the faulty opening";
+    // Restore names what the file holds (it keeps it in a copy) and the
+    // save's copies; Delete names the copies.
+    bool restored = false, removed = false;
+    for (const TDialog& d : dialogs_) {
+        if (!d.Question) continue;
+        restored = restored || d.Answer == vor::app::mrRestoreBackup;
+        removed = removed || d.Answer == vor::app::mrDeleteBackup;
+    }
+    // Another instance that restored or removed the asked save's backup
+    // while the question was open answered for the person.
+    const bool otherChanged = shared_->Acted && shared_->Changed;
+    restored = restored || (otherChanged && intervention_ == ivRestore);
+    removed = removed || restored || (otherChanged && intervention_ == ivRemove);
+    // Another instance's save during the question is a later save too.
+    const std::string& saved = intervenedSave_ ? row_.Intervened : row_.Later;
+    if (!restored && ReadAll(row_.File) != saved)
+        Broken(f_.LaterChanged, laterChanged_,
+               when + " changed what a later save by another writer wrote, although no answer was Restore");
+    if (removed) return;
+    for (const auto& [name, content] : laterCopies_) {
+        std::error_code ec;
+        const std::string bytes = ReadAll(name);
+        if (fs::exists(name, ec) && bytes.size() == content.first && Hash(bytes) == content.second) continue;
+        Broken(f_.LaterCopyLost, laterCopy_,
+               when + " removed or changed the stopped save's copy " + name + " although no answer named it");
+    }
+}
+
 void TRowRun::CheckCopies(bool last) {
     const std::string when = last ? "after the opening without a fault" : "after the faulty opening";
     const THoldings held = Holdings(dir_);
@@ -704,8 +838,11 @@ void TRowRun::Run() {
 
     FirstFault();
     // Now and then the disk spoils the save's new content (its last byte),
-    // or another program writes the file.
-    const unsigned variant = random_() % 6;
+    // or another program writes the file; in a row of its own, another
+    // writer saves the file instead.
+    const bool later = IsLaterSaveRow(index_);
+    if (later) LaterSave();
+    const unsigned variant = later ? 0 : random_() % 6;
     if (variant == 4) {
         for (const fs::path& name : Ours(dir_, ".vor-new-")) {
             std::string bytes = ReadAll(name.string());
@@ -738,6 +875,7 @@ void TRowRun::Run() {
 
     SecondFault();
     CheckCopies(false);
+    CheckLater(false);
     const bool defaults = std::all_of(dialogs_.begin(), dialogs_.end(),
                                       [](const TDialog& d) { return !d.Question || d.Answer == d.Default; });
 
@@ -761,6 +899,7 @@ void TRowRun::Run() {
     story_ += last + " (the file then holds " + kHeldNames[HeldAs(now)] + ")";
     CheckCopies(true);
     CheckAnswers(lastFrom, true);
+    CheckLater(true);
 
     // Untrue: "damaged" about a whole content; a copy named that is not
     // there, or a new content named complete that is none; "changed since,
@@ -768,7 +907,8 @@ void TRowRun::Run() {
     // faults struck (nobody changed the file, and its new content was
     // whole), or about what an earlier question called damaged. Asked
     // "changed" about a whole content where only faults struck is told.
-    const bool faultsAlone = !otherWriter_ && !damagedCopy_ && !(shared_->Acted && shared_->Changed);
+    const bool faultsAlone =
+        !otherWriter_ && !damagedCopy_ && !IsLaterSaveRow(index_) && !(shared_->Acted && shared_->Changed);
     bool missing = false, notNew = false, damagedWhole = false, changedMix = false, changedWhole = false;
     bool holdsUntrue = false;
     for (const TDialog& d : dialogs_) {
@@ -831,7 +971,7 @@ int RunSecondFaults(const fs::path& dir, int rows, size_t size, uint32_t seed, i
     if (memory == MAP_FAILED) return 1;
     auto* shared = new (memory) TSharedRow;
     TSecondFaultFigures f;
-    for (int row = 0; row < rows; ++row) {
+    for (int row = 0; row < RowsWithLaterSaves(rows); ++row) {
         if (onlyRow >= 0 && row != onlyRow) continue;
         TRowRun run(dir, row, size, seed, shared, f);
         run.Tell = onlyRow >= 0;
@@ -873,8 +1013,16 @@ int RunSecondFaults(const fs::path& dir, int rows, size_t size, uint32_t seed, i
     std::printf("named copy missing %d\n", f.MissingCopy);
     std::printf("saved content ended without a question %d\n", f.EndedUnasked);
     std::printf("answer carried out over a changed situation %d\n", f.OverChanged);
+    std::printf("a later save by another writer %d (after a killed save %d, a failed one %d; it wrote the old content "
+                "%d, the new content without its last line %d, the old content cut short %d, something else %d): "
+                "the later save failed %d, what it wrote changed without Restore %d, a copy removed unasked %d, "
+                "broken promises %d\n",
+                f.LaterSaves, f.LaterAfterKilled, f.LaterAfterFailed, f.LaterKinds[lsOld], f.LaterKinds[lsNewCut],
+                f.LaterKinds[lsOldCut], f.LaterKinds[lsElse], f.LaterFailed, f.LaterChanged, f.LaterCopyLost,
+                f.LaterFailed + f.LaterChanged + f.LaterCopyLost);
     return f.NewLost + f.OldLost + f.NotWhole + f.JournalLeft + f.AskedAgain + f.Untrue + f.OnlyCopyRemoved +
-           f.UntrueHolds + f.MissingCopy + f.EndedUnasked + f.OverChanged;
+           f.UntrueHolds + f.MissingCopy + f.EndedUnasked + f.OverChanged + f.LaterFailed + f.LaterChanged +
+           f.LaterCopyLost;
 }
 
 }  // namespace vor::test::fault
