@@ -1122,9 +1122,10 @@ TVorQuietlySettled SettleWithoutQuestion(const std::string& fileName) {
         // Newest first, as they touched the file.
         for (auto asked = settled.Asked.rbegin(); asked != settled.Asked.rend(); ++asked) {
             // Only what the save itself left is given up: a file changed
-            // since (by hand, say, or by a later save) keeps that change,
-            // and the save's copies stay, named.
-            const bool changedSince = asked->State == isChanged || asked->Superseded || asked->Uncertain;
+            // since (by hand, say, or by a later save, which makes it
+            // "changed" too) keeps that change, and the save's copies stay,
+            // named; so do those that may be an earlier file's.
+            const bool changedSince = asked->State == isChanged || asked->Uncertain;
             try {
                 if (!changedSince && asked->Holds == fhOld) {
                     RemoveSaveBackup(fileName, *asked);

@@ -55,7 +55,8 @@ public:
         if (metrics.horizontalAdvance(text()) <= width) return text();
         QString shortened = metrics.elidedText(text(), Qt::ElideRight, width);
         // "Text 1…", not "Text 1 …".
-        while (shortened.size() >= 2 && shortened.at(shortened.size() - 2).isSpace()) shortened.remove(shortened.size() - 2, 1);
+        while (shortened.size() >= 2 && shortened.at(shortened.size() - 2).isSpace())
+            shortened.remove(shortened.size() - 2, 1);
         // Only a part of the text with the mark says anything; the mark
         // alone, or a text the metrics could not shorten to the width,
         // is not drawn.
