@@ -385,10 +385,16 @@ private:
 }  // namespace
 
 TVorEditFileReader::TVorEditFileReader(const std::string& fileName, int64_t maxLineBytes) {
+    // Where the name leads, before the file is opened: should a link be
+    // put in between, the file read is not the one there, and the next save
+    // finds the name led elsewhere.
+    const std::string target = ResolveWriteTarget(fileName);
     TFdGuard fd(OpenRegularFileForReading(fileName));
     const int handle = fd.Get();
     struct stat st {};
     if (::fstat(handle, &st) != 0) ThrowFileError("Cannot read file", fileName, errno);
+    stamp_ = FileStampOfOpen(handle);
+    if (const std::optional<TVorFileKey> key = FileKeyOf(handle)) file_ = TVorKnownFile{target, *key};
     TLineFollower lines(handle, fileName, maxLineBytes, static_cast<int64_t>(st.st_size));
     lines.Start();
     // The size is only a hint: the file may change, and some (those of /proc)
@@ -459,23 +465,74 @@ std::string TVorEditFileReader::ReadLine() {
 
 // --- TVorEditFileWriter ---------------------------------------------------------------
 
+TVorFoundFile FoundUnder(const std::string& fileName) {
+    TVorFoundFile found;
+    try {
+        found.Target = ResolveWriteTarget(fileName);
+    } catch (const EVorFileError&) {
+        return found;
+    }
+    // O_PATH opens nothing for reading or writing: a FIFO or a device is
+    // only looked at.
+    const int fd = ::open(found.Target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return found;
+    TFdGuard guard(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return found;
+    found.Type = st.st_mode & S_IFMT;
+    found.Links = st.st_nlink;
+    if (S_ISREG(st.st_mode)) {
+        if (const std::optional<TVorFileKey> key = FileKeyOf(fd)) found.Key = *key;
+        found.Stamp = FileStampOfOpen(fd);
+    }
+    return found;
+}
+
 namespace {
 
-// Whether the name, looked up again, leads by the same way to a regular
-// file other than the one found before: one put there whole by a rename.
-// A symbolic link put where there was none (or one that now leads
-// elsewhere), a missing name or anything but a regular file is not.
-bool NameLeadsToAnotherFile(const std::string& fileName, const TCheckedFile& before) {
-    const TCheckedFile now(fileName);
-    return now.Valid && now.Target == before.Target && now.Key != before.Key;
+// A regular file looked up, as found.
+TVorFoundFile FoundIn(const TCheckedFile& file) {
+    TVorFoundFile found;
+    found.Target = file.Target;
+    found.Type = file.St.st_mode & S_IFMT;
+    found.Links = file.St.st_nlink;
+    found.Key = file.Key;
+    found.Stamp = FileStampOfOpen(file.Fd());
+    return found;
+}
+
+// Whether another file that took a known name is a change on disk: a
+// regular file of one link, as a save by renaming leaves it (and writing
+// it by renaming touches no other name). A file with other links is
+// another file's, and a save must not write it.
+bool IsChangeOnDisk(const TCheckedFile& file) {
+    return file.Valid && S_ISREG(file.St.st_mode) && file.St.st_nlink == 1;
+}
+
+// Where the name leads, links followed; "" where it cannot be followed.
+std::string ResolvedOrNothing(const std::string& fileName) {
+    try {
+        return ResolveWriteTarget(fileName);
+    } catch (const EVorFileError&) {
+        return std::string();
+    }
 }
 
 }  // namespace
 
 TVorEditFileWriter::TVorEditFileWriter(const std::string& fileName, TVorWriteOptions options)
     : options_(std::move(options)), fileName_(fileName) {
+    if (options_.Known) {
+        // A name that no longer leads the way the caller knew, or to
+        // something other than a file, ends the save before what is there
+        // is opened at all.
+        const TVorFoundFile there = FoundUnder(fileName);
+        if (there.Target != options_.Known->Target || (there.Type != 0 && there.Type != S_IFREG))
+            ThrowFound(ffReplaced, there);
+    }
     // The one lookup of the name: from here on the file found is taken.
     const TCheckedFile file(fileName);
+    if (options_.Known) CheckKnown(file);
     if (!file.Valid && file.Error != ENOENT) {
         // A link put in the target's place after the name was followed.
         if (file.Error == ELOOP) ThrowFileError("Cannot save file", fileName, ffReplaced);
@@ -518,9 +575,16 @@ void TVorEditFileWriter::Open(const TCheckedFile& file, bool exists) {
             // The save whose lock this one waited for may have renamed its
             // new file over the name meanwhile: that is the file changed on
             // disk, as if written in place, and the caller asks about the
-            // file found now. Anything else there is no save's doing.
-            if (!checked_->StillNamed() && NameLeadsToAnotherFile(fileName_, file))
-                ThrowFileError("Cannot save file", fileName_, ffChanged);
+            // file found now. Anything else there is no save's doing: a
+            // link, a FIFO or a device, or a file with other links.
+            if (!checked_->StillNamed()) {
+                const TVorFoundFile there = FoundUnder(fileName_);
+                if (there.Target != file.Target || there.Type != S_IFREG) ThrowFound(ffReplaced, there);
+                const TCheckedFile now(fileName_);
+                if (now.Target == file.Target && now.Key != file.Key && IsChangeOnDisk(now))
+                    ThrowFound(ffChanged, FoundIn(now));
+                ThrowFound(ffReplaced, now.Valid ? FoundIn(now) : FoundUnder(fileName_));
+            }
         }
         lockedStamp_ = FileStampOfOpen(file.Fd());
         CheckTarget(options_.Expected.value_or(lockedStamp_));
@@ -537,10 +601,40 @@ void TVorEditFileWriter::Open(const TCheckedFile& file, bool exists) {
         OpenInPlace();
 }
 
+void TVorEditFileWriter::CheckKnown(const TCheckedFile& file) const {
+    const TVorKnownFile& known = *options_.Known;
+    if (file.Target != known.Target) ThrowFound(ffReplaced, FoundUnder(fileName_));
+    if (!file.Valid) {
+        // Gone: written anew, as a file deleted on disk is. An error of
+        // the lookup is told as such.
+        if (file.Error == 0 || file.Error == ELOOP) ThrowFound(ffReplaced, FoundUnder(fileName_));
+        return;
+    }
+    if (file.Key == known.Key) return;
+    ThrowFound(IsChangeOnDisk(file) ? ffChanged : ffReplaced, FoundIn(file));
+}
+
+void TVorEditFileWriter::ThrowFound(TVorFileFailure failure, TVorFoundFile found) const {
+    try {
+        ThrowFileError("Cannot save file", fileName_, failure);
+    } catch (EVorFileError& e) {
+        e.Found = std::move(found);
+        throw;
+    }
+}
+
 void TVorEditFileWriter::CheckTarget(const TVorFileStamp& expected) {
     if (!checked_) return;
-    if (!checked_->StillNamed()) ThrowFileError("Cannot save file", fileName_, ffReplaced);
-    if (FileStampOfOpen(checked_->Fd()) != expected) ThrowFileError("Cannot save file", fileName_, ffChanged);
+    // The name still leads the same way (a link's target unchanged) to the
+    // file looked up.
+    if (ResolvedOrNothing(fileName_) != checked_->Target || !checked_->StillNamed())
+        ThrowFound(ffReplaced, FoundUnder(fileName_));
+    const TVorFileStamp now = FileStampOfOpen(checked_->Fd());
+    if (now != expected) {
+        TVorFoundFile found = FoundIn(*checked_);
+        found.Stamp = now;
+        ThrowFound(ffChanged, found);
+    }
 }
 
 TVorEditFileWriter::~TVorEditFileWriter() {
@@ -805,6 +899,7 @@ void TVorEditFileWriter::CommitInPlace() {
     touched_ = false;
     committed_ = true;
     writtenStamp_ = FileStampOfOpen(fd_);
+    if (const std::optional<TVorFileKey> key = FileKeyOf(fd_)) writtenFile_ = TVorKnownFile{target_, *key};
     detail::EndSavesAfterSave(*checked_, id_.Suffix, options_.KnownSaves, options_.Restores);
     ::close(fd_);
     fd_ = -1;
@@ -872,7 +967,9 @@ void TVorEditFileWriter::FailAndRethrow() {
     try {
         throw;
     } catch (const EVorFileError& e) {
-        throw EVorFileError(e.what() + kept, e.Failure, e.ErrorNumber, backup, fresh);
+        EVorFileError named(e.what() + kept, e.Failure, e.ErrorNumber, backup, fresh);
+        named.Found = e.Found;
+        throw named;
     } catch (const std::exception& e) {
         throw EVorFileError(e.what() + kept, ffSystem, 0, backup, fresh);
     }
@@ -946,6 +1043,7 @@ TVorSaveDurability TVorEditFileWriter::Commit() {
         if (calls.FSync(fd_) != 0) ThrowFileError("Cannot write file", fileName_, errno);
         Reach(TSaveStep::stTempSynced, written_);
         const TVorFileStamp written = FileStampOfOpen(fd_);
+        const std::optional<TVorFileKey> writtenKey = FileKeyOf(fd_);
         const int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0) ThrowFileError("Cannot write file", fileName_, errno);
@@ -958,6 +1056,7 @@ TVorSaveDurability TVorEditFileWriter::Commit() {
         tempName_.clear();
         committed_ = true;
         writtenStamp_ = written;
+        if (writtenKey) writtenFile_ = TVorKnownFile{target_, *writtenKey};
         if (checked_) detail::EndSavesAfterSave(*checked_, std::string(), options_.KnownSaves, options_.Restores);
         EndSaves();
         options_.Lock.reset();

@@ -78,11 +78,35 @@ enum class TVorFileFailure : int32_t {
 };
 using enum TVorFileFailure;
 
+// Which file a name led to: where the name led (symbolic links followed,
+// as the writer follows them) and the key of the file found there. What a
+// caller knows of the file it saves (TVorWriteOptions::Known).
+struct TVorKnownFile {
+    std::string Target;
+    TVorFileKey Key;
+    bool operator==(const TVorKnownFile&) const = default;
+};
+
+// What a save found under a file's name where that was not the file it
+// was about: where the name leads now (empty where it cannot be followed),
+// what lies there, and for a regular file its key and stamp as found.
+struct TVorFoundFile {
+    std::string Target;
+    mode_t Type = 0;    // the S_IFMT bits of what lies there; 0: nothing
+    nlink_t Links = 0;  // its hard links
+    TVorFileKey Key;
+    TVorFileStamp Stamp;
+    TVorKnownFile Known() const { return {Target, Key}; }
+};
+
 // A file that cannot be read, created or written. The message (for logs)
 // names the file and the reason; the program tells the user from Failure,
 // ErrorNumber (errno, for ffSystem; 0 when unknown), KeptBackup (where
 // the old content of a file written in place was kept, when putting it back
 // failed) and KeptNewContent (where the complete new content was kept then).
+// A save's ffChanged carries the file it found changed (Found: the one a
+// retry may write, Known and Expected taken from it), and its ffReplaced
+// where the name leads now, where it could tell.
 class EVorFileError : public std::runtime_error {
 public:
     explicit EVorFileError(const std::string& message, TVorFileFailure failure = ffSystem, int errorNumber = 0,
@@ -96,7 +120,13 @@ public:
     int ErrorNumber;
     std::string KeptBackup;
     std::string KeptNewContent;
+    std::optional<TVorFoundFile> Found;
 };
+
+// What lies under a name now, looked at without opening it (a FIFO or a
+// device is never opened): where the name leads, what is there, and a
+// regular file's key and stamp.
+TVorFoundFile FoundUnder(const std::string& fileName);
 
 // Line-break kinds of the file path, with their stored codes. Any other code
 // may occur in a kind field (the write kind is a plain number); it writes CR
@@ -239,6 +269,13 @@ public:
     // opened or read, or holds a line that is too long.
     explicit TVorEditFileReader(const std::string& fileName, int64_t maxLineBytes = kVorMaxLineBytes);
 
+    // The file read: where its name led (links followed) and its key, and
+    // its stamp, both taken from the descriptor read before the first byte
+    // was read (a program that writes the file meanwhile leaves another
+    // stamp). No key where the file could not be examined.
+    const std::optional<TVorKnownFile>& File() const { return file_; }
+    const TVorFileStamp& Stamp() const { return stamp_; }
+
     // No byte left.
     bool Eof() const { return position_ >= size_; }
     // The next line without its break (LF CR is two breaks, as in
@@ -255,6 +292,8 @@ public:
 private:
     int64_t position_ = 0;
     int64_t size_ = 0;
+    std::optional<TVorKnownFile> file_;
+    TVorFileStamp stamp_;
 };
 
 // How a writer puts its content in place: as the file allows (see the top
@@ -277,6 +316,14 @@ struct TVorWriteOptions {
     // otherwise fails the save with ffChanged; nothing has been written
     // then. None: not compared. A file gone meanwhile is written anew.
     std::optional<TVorFileStamp> Expected;
+    // The file the save is about, as the caller last read or wrote it: the
+    // save writes only that file. The name must lead the same way (no
+    // symbolic link put in its place, a link's target unchanged), else
+    // ffReplaced; another file there fails it with ffChanged only where it
+    // is a regular file of one link (what a save by renaming leaves), else
+    // with ffReplaced; nothing written either way. None: the file the name
+    // leads to now (a new name, a name chosen again).
+    std::optional<TVorKnownFile> Known;
     // The save puts a backup back: its record says so.
     bool Restore = false;
     // Once the save has succeeded, still under the file's save lock, the
@@ -301,10 +348,11 @@ struct TVorWriteOptions {
 // The file is looked up by its name once, when the writer is made; from
 // then on the writer takes the file it found (fileio::TCheckedFile): it
 // writes in place through a descriptor of that file, and a name that by
-// then leads elsewhere fails the save with ffReplaced before anything is
-// written over. Only a regular file that took the name by a rename while
-// the save waited for the file's save lock (another save's new content)
-// fails it with ffChanged instead: a change on disk, to be asked about.
+// then leads elsewhere (or by another way) fails the save with ffReplaced
+// before anything is written over. Only a regular file of one link that
+// took the name by a rename while the save waited for the file's save lock
+// (another save's new content) fails it with ffChanged instead: a change
+// on disk, to be asked about. The error carries the file found (Found).
 //
 // One save of a file at a time: the writer holds the file's save lock
 // (save_lock.h) from its start to its end, and compares the file with
@@ -354,6 +402,9 @@ public:
     // The stamp of what the save wrote, taken under its lock once committed
     // (the next save compares the file with it); none before.
     const TVorFileStamp& WrittenStamp() const { return writtenStamp_; }
+    // The file the save wrote (its target and key), once committed: what
+    // the next save of the document knows (TVorWriteOptions::Known).
+    const std::optional<TVorKnownFile>& WrittenFile() const { return writtenFile_; }
 
 private:
     static TVorWriteOptions Way(TVorWriteWay way) {
@@ -362,8 +413,14 @@ private:
         return options;
     }
     void Open(const fileio::TCheckedFile& file, bool exists);
-    // Under the lock: the name still leads to the file looked up, and the
-    // file is as the caller expects (or as it was when the lock was taken).
+    // The file looked up is the one the caller knew (Known), or nothing is
+    // there; else throws ffChanged or ffReplaced.
+    void CheckKnown(const fileio::TCheckedFile& file) const;
+    // Throws `failure`, carrying what was found.
+    [[noreturn]] void ThrowFound(TVorFileFailure failure, TVorFoundFile found) const;
+    // Under the lock: the name still leads the same way to the file looked
+    // up, and the file is as the caller expects (or as it was when the
+    // lock was taken).
     void CheckTarget(const TVorFileStamp& expected);
     // False, with nothing made, when the folder takes no new file although
     // the target exists (the caller then writes in place).
@@ -416,6 +473,7 @@ private:
     std::unique_ptr<fileio::TCheckedFile> checked_;  // the file looked up, when it exists
     TVorFileStamp lockedStamp_;                      // the file's, when the lock was taken
     TVorFileStamp writtenStamp_;
+    std::optional<TVorKnownFile> writtenFile_;
     std::string fileName_;  // as given, for messages
     std::string target_;
     std::string stem_;        // the target's name

@@ -55,8 +55,12 @@ std::string Utf8Of(char32_t cp) {
 
 TDocumentText ReadDocumentFile(const std::string& fileName, int64_t maxLineBytes) {
     std::string bytes;
+    std::optional<TVorKnownFile> file;
+    TVorFileStamp stamp;
     {
         TVorEditFileReader reader(fileName, maxLineBytes);
+        file = reader.File();
+        stamp = reader.Stamp();
         bytes = reader.TakeText();
     }
     TVorDecodedText decoded = DecodeText(std::move(bytes));
@@ -66,6 +70,8 @@ TDocumentText ReadDocumentFile(const std::string& fileName, int64_t maxLineBytes
     if (HasLineLongerThan(decoded.Text, maxLineBytes))
         throw EVorFileError("Cannot read file \"" + fileName + "\": a line is too long", ffLineTooLong);
     TDocumentText result;
+    result.File = std::move(file);
+    result.Stamp = stamp;
     result.Text = std::move(decoded.Text);
     result.Encoding = std::move(decoded.Encoding);
     // An empty file gives nothing to guess from: it is UTF-8, which is how
@@ -203,10 +209,11 @@ void ConvertInPieces(const TTextSource& text, const std::string& encoding, TVorE
 
 TVorSaveDurability WriteDocumentFile(const std::string& fileName, const TTextSource& text,
                                      const std::string& encoding, const TVorWriteOptions& options,
-                                     TVorFileStamp* written) {
+                                     TVorFileStamp* written, std::optional<TVorKnownFile>* writtenFile) {
     const auto commit = [&](TVorEditFileWriter& writer) {
         const TVorSaveDurability durability = writer.Commit();
         if (written != nullptr) *written = writer.WrittenStamp();
+        if (writtenFile != nullptr) *writtenFile = writer.WrittenFile();
         return durability;
     };
     if (IsPlainUtf8(encoding)) {
@@ -240,9 +247,9 @@ TVorSaveDurability WriteDocumentFile(const std::string& fileName, const TTextSou
 
 TVorSaveDurability WriteDocumentFile(const std::string& fileName, std::string_view utf8Text,
                                      const std::string& encoding, const TVorWriteOptions& options,
-                                     TVorFileStamp* written) {
+                                     TVorFileStamp* written, std::optional<TVorKnownFile>* writtenFile) {
     return WriteDocumentFile(fileName, [utf8Text](const TTextSink& sink) { sink(utf8Text); }, encoding, options,
-                             written);
+                             written, writtenFile);
 }
 
 std::string ExtractFileName(const std::string& path) {

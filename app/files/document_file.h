@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -39,6 +40,10 @@ struct TDocumentText {
     // What a save of the unchanged text would change in the file, in German
     // sentences separated by CR LF; empty when it gives back every byte.
     std::string SaveChanges;
+    // The file read (where its name led, its key) and its stamp, from the
+    // descriptor read, before its first byte was read.
+    std::optional<TVorKnownFile> File;
+    TVorFileStamp Stamp;
 };
 
 // Reads the whole file, guesses its encoding, converts it to UTF-8 and finds
@@ -65,14 +70,17 @@ using TTextSource = std::function<void(const TTextSink&)>;
 // its first byte is touched). Once the new content is in place, the answer
 // tells whether its folder was synced as well.
 // `options` say what the file must still be (TVorWriteOptions::Expected:
-// else ffChanged, nothing written); `written` takes the stamp of what was
-// written, taken under the save's lock.
+// else ffChanged, nothing written; TVorWriteOptions::Known: the file it
+// must be); `written` takes the stamp of what was written, taken under the
+// save's lock, and `writtenFile` the file written (its target and key).
 TVorSaveDurability WriteDocumentFile(const std::string& fileName, const TTextSource& text,
                                      const std::string& encoding, const TVorWriteOptions& options = {},
-                                     TVorFileStamp* written = nullptr);
+                                     TVorFileStamp* written = nullptr,
+                                     std::optional<TVorKnownFile>* writtenFile = nullptr);
 TVorSaveDurability WriteDocumentFile(const std::string& fileName, std::string_view utf8Text,
                                      const std::string& encoding, const TVorWriteOptions& options = {},
-                                     TVorFileStamp* written = nullptr);
+                                     TVorFileStamp* written = nullptr,
+                                     std::optional<TVorKnownFile>* writtenFile = nullptr);
 
 // The file-name part after the last '/'.
 std::string ExtractFileName(const std::string& path);

@@ -1,5 +1,7 @@
 #include "app/files/file_error_text.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -66,11 +68,29 @@ std::string FailureText(const EVorFileError& e) {
     return "Der Vorgang ist fehlgeschlagen.";
 }
 
+// Where the name of a replaced file leads now, as the save found it.
+std::string LeadsToText(const TVorFoundFile& found) {
+    if (found.Target.empty()) return " Der Name lässt sich nicht mehr bis zu einer Datei verfolgen.";
+    const std::string leads = " Der Name führt jetzt zu " + found.Target;
+    switch (found.Type) {
+    case 0: return leads + ", wo keine Datei liegt.";
+    case S_IFREG:
+        return leads + (found.Links > 1 ? ", einer anderen Datei mit weiteren Namen (harten Verknüpfungen)."
+                                        : ", einer anderen Datei.");
+    case S_IFIFO: return leads + ", einer Pipe.";
+    case S_IFCHR:
+    case S_IFBLK: return leads + ", einem Gerät.";
+    case S_IFDIR: return leads + ", einem Ordner.";
+    default: return leads + ", keiner gewöhnlichen Datei.";
+    }
+}
+
 }  // namespace
 
 std::string FileFailureReason(const std::exception& e) {
     if (const auto* file = dynamic_cast<const EVorFileError*>(&e)) {
         std::string text = FailureText(*file);
+        if (file->Failure == ffReplaced && file->Found) text += LeadsToText(*file->Found);
         // Something put under the name of the file's lock file: the person
         // can look at it and remove it.
         if (const auto* blocked = dynamic_cast<const EVorSaveLockBlocked*>(file))

@@ -89,9 +89,9 @@ int32_t MainWindow::DateiLaden(const std::string& fileName) {
     if (!recovery.Open) return -1;
     const int32_t index = reuse ? 0 : NeuesTextfenster();
     try {
-        // Taken before reading: a program that writes the file while it is
-        // read then leaves another stamp, and the next save asks.
-        const TVorFileStamp stamp = FileStampOf(fileName);
+        // The stamp and the file's identity come from the descriptor read,
+        // taken before its first byte: a program that writes the file while
+        // it is read then leaves another stamp, and the next save asks.
         TDocumentText loaded = ReadDocumentFile(fileName);
         // The text then differs from the file: the document says so.
         const bool converted = preset.TabZuLeerOeffnen && loaded.Text.find('\t') != std::string::npos;
@@ -112,7 +112,8 @@ int32_t MainWindow::DateiLaden(const std::string& fileName) {
         document.LineBreak = loaded.LineBreak;
         document.FinalBreak = loaded.FinalBreak;
         document.SaveChanges = loaded.SaveChanges;
-        document.DiskStamp = stamp;
+        document.DiskStamp = loaded.Stamp;
+        document.DiskFile = loaded.File;
         document.KeptBackup = recovery.KeptBackup;
         document.KeptNewContent = recovery.KeptNewContent;
         document.FailedSaves.clear();
@@ -236,10 +237,15 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, bool
     TVorSaveDurability durability = TVorSaveDurability::sdSynced;
     // The file must still be as it was read or last written here; the save
     // compares under its lock, right before it writes, and asks when
-    // another program (or instance) wrote it meanwhile.
+    // another program (or instance) wrote it meanwhile. It must also be
+    // that very file, its name leading there the same way: else the save
+    // asks about a regular file of one link that took the name (another
+    // save's), and ends as replaced for anything else.
     TVorWriteOptions options;
-    if (!overwriteConfirmed && target == document.FileName && document.DiskStamp.Exists)
+    if (!overwriteConfirmed && target == document.FileName && document.DiskStamp.Exists) {
         options.Expected = document.DiskStamp;
+        options.Known = document.DiskFile;
+    }
     // Knowingly saved over, once written: no later opening asks about that
     // save again, and its copies stay where the question said. So for this
     // document's own saves that failed earlier. Every other save of the
@@ -249,6 +255,7 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, bool
     if (overDamage) options.KnownSaves.push_back(document.KeptBackup);
     options.KnownSaves.insert(options.KnownSaves.end(), document.FailedSaves.begin(), document.FailedSaves.end());
     TVorFileStamp written;
+    std::optional<TVorKnownFile> writtenFile;
     for (;;) {
         try {
             TBusyCursor busy;
@@ -270,18 +277,27 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, bool
                         sink(expanded);
                     }, document.LineBreak, document.FinalBreak);
                 },
-                document.Encoding, options, &written);
+                document.Encoding, options, &written, &writtenFile);
             EndWaitingNotice();
             break;
         } catch (const EVorFileError& e) {
             EndWaitingNotice();
-            if (e.Failure == ffChanged) {
-                // Asked about the file as it is now; should it change again
-                // before the save has it, the save asks again.
-                const TVorFileStamp now = FileStampOf(target);
+            if (e.Failure == ffChanged && e.Found) {
+                // Asked about the file the save found, and on Ja written
+                // only to that very file, as it was found: should the name
+                // lead elsewhere by then, or the file change again, the
+                // save asks again or ends as replaced.
                 if (!OverwriteChangedFile(document)) return false;
-                options.Expected = now.Exists ? std::optional<TVorFileStamp>(now) : std::nullopt;
+                options.Known = e.Found->Known();
+                options.Expected = e.Found->Stamp;
                 continue;
+            }
+            if (e.Failure == ffReplaced && !e.Found) {
+                // Told where the name leads now.
+                EVorFileError told = e;
+                told.Found = FoundUnder(target);
+                ShowWriteFailure(target, told);
+                return false;
             }
             // A failed save that kept its copies is this document's: the
             // next successful save ends the question about it. What it left
@@ -308,6 +324,7 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, bool
     // What is on disk now is ours (taken under the save's lock): the next
     // save compares with it.
     document.DiskStamp = written.Exists ? written : FileStampOf(target);
+    document.DiskFile = writtenFile;
     if (durability == TVorSaveDurability::sdFolderNotSynced) {
         // Saved all the same: the new content is complete in the file's
         // place, only its folder's entry may not yet be on the disk.

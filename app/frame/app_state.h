@@ -6,12 +6,14 @@
 // window.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/settings/presets.h"
 #include "editor/search_replace_options.h"
 #include "text/file_stamp.h"
+#include "text/text_file.h"
 #include "text/text_form.h"
 
 namespace vor {
@@ -47,6 +49,12 @@ struct TPropClass {
     // save compares it with the file now, to find what another program
     // wrote meanwhile.
     TVorFileStamp DiskStamp;
+    // Which file that was: where the name led (symbolic links followed)
+    // and the file's key, from the descriptor read at the opening and from
+    // each save's own file. A save writes only that file: where the name
+    // leads elsewhere now, it asks ("Datei geändert") only about a regular
+    // file of one link, and ends as replaced for anything else.
+    std::optional<TVorKnownFile> DiskFile;
 };
 
 // The untitled test: the name starts with "Unbenannt". Names from dialogs,
