@@ -89,10 +89,12 @@ private:
 // lets go. A regular file put there by a rename (another save's new
 // content, or any whole file) is a change: the save fails with ffChanged,
 // writing nothing, and a retry that expects that file's stamp writes it.
-// A symbolic link put where there was none, a missing name or a FIFO
-// stay ffReplaced. With and without an expected stamp.
+// A symbolic link put where there was none, a missing name, a FIFO or a
+// hard link of another file (a file with other links is another's, never
+// a save's) stay ffReplaced, and the error names what is there. With and
+// without an expected stamp.
 TEST_F(InterruptedSaveTest, AFileAnotherSavePutUnderTheNameWhileThisOneWaitedIsAChange) {
-    enum TOther { SavedByRename, RenamedOver, LinkPut, Removed, Fifo };
+    enum TOther { SavedByRename, RenamedOver, LinkPut, Removed, Fifo, HardLinkPut };
     struct Row {
         const char* Name;
         TOther Other;
@@ -107,6 +109,7 @@ TEST_F(InterruptedSaveTest, AFileAnotherSavePutUnderTheNameWhileThisOneWaitedIsA
         {"a symbolic link put under the name", LinkPut, false, false, ffReplaced},
         {"the name removed", Removed, false, false, ffReplaced},
         {"a FIFO put under the name", Fifo, false, false, ffReplaced},
+        {"a hard link of another file renamed over the name", HardLinkPut, false, false, ffReplaced},
     };
     ASSERT_TRUE(fs::create_directory(Path("home")));
     const std::string secret = Path("home/secret.txt");
@@ -143,6 +146,7 @@ TEST_F(InterruptedSaveTest, AFileAnotherSavePutUnderTheNameWhileThisOneWaitedIsA
                 if (row.Other == RenamedOver) WriteBytes(swap, theirs);
                 if (row.Other == LinkPut && ::symlink(secret.c_str(), swap.c_str()) != 0) return 5;
                 if (row.Other == Fifo && ::mkfifo(swap.c_str(), 0600) != 0) return 5;
+                if (row.Other == HardLinkPut && ::link(secret.c_str(), swap.c_str()) != 0) return 5;
                 if (row.Other == Removed) return ::unlink(target.c_str()) == 0 ? 0 : 6;
                 return ::rename(swap.c_str(), target.c_str()) == 0 ? 0 : 7;
             });
@@ -180,6 +184,9 @@ TEST_F(InterruptedSaveTest, AFileAnotherSavePutUnderTheNameWhileThisOneWaitedIsA
                 EXPECT_EQ(fs::read_symlink(target).string(), secret);
             } else if (row.Other == Removed) {
                 EXPECT_NE(::lstat(target.c_str(), &st), 0);
+            } else if (row.Other == HardLinkPut) {
+                ASSERT_EQ(::lstat(target.c_str(), &st), 0);
+                EXPECT_EQ(st.st_nlink, 2u);
             } else {
                 ASSERT_EQ(::lstat(target.c_str(), &st), 0);
                 EXPECT_TRUE(S_ISFIFO(st.st_mode));
@@ -189,6 +196,20 @@ TEST_F(InterruptedSaveTest, AFileAnotherSavePutUnderTheNameWhileThisOneWaitedIsA
             }
             EXPECT_TRUE(ReadBytes(secret) == secretContent);
             EXPECT_EQ(Ours(), std::vector<std::string>{});
+            // What the error carries: the file to ask about, or where the
+            // name leads now.
+            ASSERT_TRUE(error->Found.has_value());
+            const TVorFoundFile& found = *error->Found;
+            EXPECT_EQ(found.Target, row.Other == LinkPut ? secret : target);
+            const mode_t types[] = {S_IFREG, S_IFREG, S_IFREG, 0, S_IFIFO, S_IFREG};
+            EXPECT_EQ(found.Type, types[row.Other]);
+            if (row.Other == HardLinkPut) {
+                EXPECT_EQ(found.Links, 2u);
+            }
+            if (row.Failure == ffChanged) {
+                EXPECT_EQ(found.Links, 1u);
+                EXPECT_EQ(found.Stamp, FileStampOf(name));
+            }
 
             // Asked, and answered yes: the save expects what it was told
             // of and writes the file the name leads to now.
