@@ -101,7 +101,6 @@ namespace vor {
 enum class TVorInterruptedSaveState {
     isRunning,
     isUnreadable,
-    isBlocked,
     isKept,
     isFinishable,
     isUnfinished,
@@ -110,6 +109,7 @@ enum class TVorInterruptedSaveState {
     isDamaged,
     isRestoreStopped,
     isChanged,
+    isBlocked,  // last: tools name the states by their place
 };
 using enum TVorInterruptedSaveState;
 
