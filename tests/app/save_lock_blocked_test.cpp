@@ -12,6 +12,7 @@
 // the folder's owner and the thing's) only its owner, the folder's owner
 // and root.
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
