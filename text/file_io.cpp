@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -162,6 +163,25 @@ bool TCheckedFile::StillNamed() const {
     TFdGuard guard(fd);
     const std::optional<TVorFileKey> key = FileKeyOf(fd);
     return key && *key == Key;
+}
+
+bool TCheckedFile::CopyUp() {
+    // The overlay file system's magic number (linux/magic.h).
+    constexpr int64_t kOverlayMagic = 0x794c7630;
+    struct statfs system {};
+    if (!Valid || ::fstatfs(Fd(), &system) != 0 || static_cast<int64_t>(system.f_type) != kOverlayMagic) return false;
+    const std::string self = "/proc/self/fd/" + std::to_string(Fd());
+    const int fd = ::open(self.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    // What cannot be written is the save's to fail on, as before.
+    if (fd < 0) return false;
+    ::close(fd);
+    struct stat st {};
+    const std::optional<TVorFileKey> key = FileKeyOf(Fd());
+    if (::fstat(Fd(), &st) != 0 || !S_ISREG(st.st_mode) || !key || *key == Key) return false;
+    St = st;
+    Key = *key;
+    Trust = journal::TTrust::Of(St);
+    return true;
 }
 
 int TCheckedFile::OpenForWriting(const std::string& fileName) const {

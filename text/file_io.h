@@ -103,6 +103,17 @@ public:
     // EVorFileError naming `fileName` when it cannot be had (ffReplaced
     // where only the name could reach it and it leads elsewhere).
     int OpenForWriting(const std::string& fileName) const;
+    // On an overlay file system (containers, live systems) a file of a
+    // lower layer is copied up to the upper one when it is first opened
+    // for writing, and the copy is a new file: a new birth time and, where
+    // the overlay keeps no index of hard links, a new inode (its other
+    // links keep the lower file). Where this file lies on an overlay,
+    // opens it for writing once, through its descriptor (never the name),
+    // so that this happens now, and takes the identity the descriptor then
+    // tells (St, Key, Trust): it is the same file. True when that changed.
+    // Anywhere else, or where it cannot be opened for writing, nothing is
+    // done.
+    bool CopyUp();
 
     bool Valid = false;
     int Error = 0;

@@ -538,23 +538,27 @@ int OpenBackupToSettle(const std::string& backup, const TTrust& trust, struct st
 
 
 // Finish's answers besides 0 and the system's errors: another writes the
-// file now, or wrote it since it was looked at.
+// file now, or wrote it since it was looked at, or something other than a
+// lock file lies under its lock file's name.
 constexpr int kFileBusy = -1;
 constexpr int kFileChanged = -2;
+constexpr int kLockBlocked = -3;
 
 // Copies the new content over the file looked up (through a descriptor of
 // that file) under the file's save lock, cuts it to length and syncs it:
-// 0, the system's error, kFileBusy or kFileChanged. Never waits: another
-// instance's save holding the lock leaves the save to a later opening.
-// Room for the new length is made first; a copy that fails part-way all
-// the same puts the old content back where it can.
-int Finish(const TCheckedFile& file, const TSaveFiles& save, int backup) {
+// 0, the system's error, kFileBusy, kFileChanged or kLockBlocked (then
+// `blockedBy` names what blocks the lock). Never waits: another instance's
+// save holding the lock leaves the save to a later opening. Room for the
+// new length is made first; a copy that fails part-way all the same puts
+// the old content back where it can.
+int Finish(const TCheckedFile& file, const TSaveFiles& save, int backup, std::string& blockedBy) {
     const std::optional<TVorSaveRecord> record = ReadRecord(save.Record, file.Trust);
     if (!record) return errno != 0 ? errno : EIO;
     const std::unique_ptr<TFdGuard> fresh = OpenNewContent(save, file.Trust);
     if (!fresh) return errno != 0 ? errno : EIO;
-    const std::unique_ptr<TVorSaveLock> lock = TVorSaveLock::Take(file.Key, file.St, FolderOf(file.Target), file.Target, 0);
-    if (!lock) return kFileBusy;
+    const std::unique_ptr<TVorSaveLock> lock =
+        TVorSaveLock::Take(file.Key, file.St, FolderOf(file.Target), file.Target, 0, &blockedBy);
+    if (!lock) return blockedBy.empty() ? kFileBusy : kLockBlocked;
     try {
         if (!file.StillNamed()) return kFileChanged;
         TFdGuard to(file.OpenForWriting(file.Target));
@@ -956,15 +960,23 @@ TVorSettledSaves SettleInterruptedSaves(const std::string& fileName) {
                 continue;
             }
             switch (finding.State) {
-            case isFinishable:
+            case isFinishable: {
                 // A newer save is asked about, its question telling what the
                 // file holds now: an older one is not finished over that
                 // (the next opening settles it).
                 if (!settled.Asked.empty()) break;
-                if (const int err = Finish(file, save, backup); err == 0) {
+                std::string blockedBy;
+                if (const int err = Finish(file, save, backup, blockedBy); err == 0) {
                     RemoveSave(save);
                     ++settled.Finished;
                     if (finding.Record && finding.Record->Restore) ++settled.FinishedRestores;
+                } else if (err == kLockBlocked) {
+                    // No save of the file can take its lock until that
+                    // thing is gone, so none runs: the person is told what
+                    // is in the way.
+                    TVorInterruptedSave blocked = Told(save.Backup, isBlocked);
+                    blocked.BlockedBy = blockedBy;
+                    settled.LeftAlone.push_back(std::move(blocked));
                 } else if (err == kFileBusy || err == kFileChanged) {
                     // Another writes the file now: its turn first.
                     settled.LeftAlone.push_back(Told(save.Backup, isRunning));
@@ -973,6 +985,7 @@ TVorSettledSaves SettleInterruptedSaves(const std::string& fileName) {
                     ask(isUnfinished, err);
                 }
                 break;
+            }
             case isFinished:
                 // The new content goes only once the file's bytes are on
                 // the disk.
@@ -989,6 +1002,7 @@ TVorSettledSaves SettleInterruptedSaves(const std::string& fileName) {
             case isKept:
             case isRunning:
             case isUnreadable:
+            case isBlocked:
             case isUnfinished: break;
             }
         }
@@ -1164,7 +1178,11 @@ std::vector<TVorKeptCopy> KeptCopiesOf(const std::string& fileName) {
             for (const std::string* path : {&save.Backup, &save.NewContent}) {
                 struct stat st {};
                 if (path->empty() || ::lstat(path->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-                copies.push_back({*path, static_cast<int64_t>(st.st_size)});
+                // st_blocks counts units of 512 bytes, whatever the file
+                // system's block size.
+                constexpr int64_t kUnit = 512;
+                const int64_t blocks = std::clamp<int64_t>(st.st_blocks, 0, INT64_MAX / kUnit);
+                copies.push_back({*path, blocks * kUnit});
             }
         }
     } catch (const std::exception&) {

@@ -17,6 +17,10 @@
 //                   about, removed, restored or finished
 //   unreadable   its files cannot be read (another user's, say)
 //                -> left alone, and the opening says so
+//   blocked      finishable, but something other than a lock file lies
+//                under the name of the file's lock file (save_lock.h), so
+//                that no save of the file can take its lock
+//                -> left alone, and the opening names what blocks it
 //   leftover     no backup (stopped before the backup had its name, or
 //                after it was removed)
 //                -> its temporary files, record and note go, and its new
@@ -105,6 +109,7 @@ enum class TVorInterruptedSaveState {
     isDamaged,
     isRestoreStopped,
     isChanged,
+    isBlocked,  // last: tools name the states by their place
 };
 using enum TVorInterruptedSaveState;
 
@@ -135,6 +140,7 @@ struct TVorInterruptedSave {
     bool Uncertain = false;
     std::string Reason;   // unfinished: why (the system's words)
     int ErrorNumber = 0;  // unfinished: the system's error, where it said
+    std::string BlockedBy;  // blocked: what lies under the lock file's name
     // Asked saves: held against other instances until the answer.
     std::shared_ptr<TVorHeldSave> Held;
 };
@@ -147,7 +153,7 @@ struct TVorSettledSaves {
     int Finished = 0;                            // saves finished, restores among them
     int FinishedRestores = 0;                    // of those, restores the person had chosen
     std::vector<TVorInterruptedSave> Asked;      // for the person, oldest first, held
-    std::vector<TVorInterruptedSave> LeftAlone;  // running or unreadable: to be told
+    std::vector<TVorInterruptedSave> LeftAlone;  // running, unreadable or blocked: to be told
 };
 // Settles the file's interrupted saves that need no question: leftovers go,
 // finishable saves are finished, finished and unchanged ones removed. A save
@@ -230,7 +236,10 @@ void EndSavesAfterSave(const fileio::TCheckedFile& file, const std::string& ownS
 // A copy an ended save of a file kept: its backup or its new content.
 struct TVorKeptCopy {
     std::string Path;
-    int64_t Size = 0;  // in bytes
+    // The room it takes on the disk: its allocated blocks, in bytes. Not
+    // its length, which a file with holes (a sparse file put under a
+    // copy's name, say) may give as far larger than what freeing it gains.
+    int64_t Room = 0;
 };
 // The copies that ended saves of the file keep (kept, asked about or left
 // behind), found as an opening finds them, newest save first; the files of

@@ -247,6 +247,31 @@ void TVorSaveLock::Release(THeld& held) noexcept {
     held.Path.clear();
 }
 
+TVorLockBlocker DescribeLockBlocker(const std::string& path) {
+    using TKind = TVorLockBlocker::TKind;
+    TVorLockBlocker found;
+    found.Path = path;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+        found.HaveOwner = true;
+        found.Owner = st.st_uid;
+        if (S_ISDIR(st.st_mode)) found.Kind = TKind::Folder;
+        else if (S_ISLNK(st.st_mode)) found.Kind = TKind::SymbolicLink;
+        else if (S_ISFIFO(st.st_mode)) found.Kind = TKind::Pipe;
+        else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) found.Kind = TKind::Device;
+        else if (S_ISSOCK(st.st_mode)) found.Kind = TKind::Socket;
+        else if (S_ISREG(st.st_mode) && st.st_nlink > 1) found.Kind = TKind::LinkedFile;
+        else if (S_ISREG(st.st_mode) && st.st_size > 0) found.Kind = TKind::FileWithContent;
+    }
+    struct stat folder {};
+    if (::stat(fileio::FolderOf(path).c_str(), &folder) == 0 && S_ISDIR(folder.st_mode)) {
+        found.HaveFolder = true;
+        found.FolderOwner = folder.st_uid;
+        found.FolderSticky = (folder.st_mode & S_ISVTX) != 0;
+    }
+    return found;
+}
+
 EVorSaveLockBlocked::EVorSaveLockBlocked(const std::string& fileName, std::string blocker)
     : EVorFileError("Cannot save file " + fileio::Quoted(fileName) +
                         ": something other than a lock file has its lock file's name: " + blocker,

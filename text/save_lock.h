@@ -106,6 +106,33 @@ public:
     std::string Blocker;
 };
 
+// What lies under a lock file's name instead of a lock file, looked at
+// without following it, for the person who is to remove it: what it is,
+// whose it is, and whose folder it lies in. Whoever may write a folder may
+// remove its entries; in a sticky folder (mode 1000, as shared folders
+// mostly are) only an entry's owner, the folder's owner and root.
+struct TVorLockBlocker {
+    enum class TKind {
+        Unknown,  // gone since, or a lock file's shape again
+        Folder,
+        SymbolicLink,
+        Pipe,
+        Device,
+        Socket,
+        LinkedFile,       // a file with other names (hard links) too
+        FileWithContent,  // a file of one name that is not empty
+    };
+    std::string Path;
+    TKind Kind = TKind::Unknown;
+    bool HaveOwner = false;
+    uid_t Owner = 0;
+    bool HaveFolder = false;  // its folder could be looked at
+    uid_t FolderOwner = 0;
+    bool FolderSticky = false;
+};
+// Looks at what lies at `path` now (lstat, and its folder's stat).
+TVorLockBlocker DescribeLockBlocker(const std::string& path);
+
 namespace journal {
 // The name of a file's lock file in `dir`.
 std::string LockFileName(const std::string& dir, const TVorFileKey& key);

@@ -518,6 +518,13 @@ std::string ResolvedOrNothing(const std::string& fileName) {
     }
 }
 
+// Whether a save of the file `st` tells of may go in place (as Open
+// decides, where the folder's answer is only known once it refuses a new
+// file): several links, or a folder this user may not make a file in.
+bool MayWriteInPlace(const struct stat& st, TVorWriteWay way, const std::string& folder) {
+    return way == wwInPlace || st.st_nlink > 1 || ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0;
+}
+
 }  // namespace
 
 TVorEditFileWriter::TVorEditFileWriter(const std::string& fileName, TVorWriteOptions options)
@@ -562,13 +569,28 @@ void TVorEditFileWriter::Open(const TCheckedFile& file, bool exists) {
     if (exists && IsFileReadOnly(target_)) ThrowFileError("Cannot save file", fileName_, ffReadOnly);
     targetExists_ = exists;
     if (exists) {
-        st = file.St;
         checked_ = std::make_unique<TCheckedFile>(file);
+        // A file of an overlay's lower layer that may be written in place
+        // becomes its upper copy, a new file, when first opened for
+        // writing: that happens now, before its key names the lock and its
+        // stamp is compared. The copy keeps size and time, so a stamp taken
+        // of the lower file stands for it.
+        if (!options_.Lock && MayWriteInPlace(file.St, options_.Way, FolderOf(target_))) {
+            const TVorFileStamp lower = FileStampOfOpen(checked_->Fd());
+            if (checked_->CopyUp()) {
+                const TVorFileStamp upper = FileStampOfOpen(checked_->Fd());
+                if (options_.Expected == lower && upper.Size == lower.Size &&
+                    upper.ModifiedSeconds == lower.ModifiedSeconds &&
+                    upper.ModifiedNanoseconds == lower.ModifiedNanoseconds)
+                    options_.Expected = upper;
+            }
+        }
+        st = checked_->St;
         // One save of the file at a time, from here to its end: what it
         // checks now still holds when it writes.
         if (!options_.Lock) {
             std::string blocker;
-            options_.Lock = TVorSaveLock::Take(file.Key, st, FolderOf(target_), fileName_,
+            options_.Lock = TVorSaveLock::Take(checked_->Key, st, FolderOf(target_), fileName_,
                                                TVorSaveLock::kWaitMilliseconds, &blocker);
             if (!options_.Lock && !blocker.empty()) throw EVorSaveLockBlocked(fileName_, blocker);
             if (!options_.Lock) ThrowFileError("Cannot save file", fileName_, EBUSY);
@@ -579,14 +601,14 @@ void TVorEditFileWriter::Open(const TCheckedFile& file, bool exists) {
             // link, a FIFO or a device, or a file with other links.
             if (!checked_->StillNamed()) {
                 const TVorFoundFile there = FoundUnder(fileName_);
-                if (there.Target != file.Target || there.Type != S_IFREG) ThrowFound(ffReplaced, there);
+                if (there.Target != checked_->Target || there.Type != S_IFREG) ThrowFound(ffReplaced, there);
                 const TCheckedFile now(fileName_);
-                if (now.Target == file.Target && now.Key != file.Key && IsChangeOnDisk(now))
+                if (now.Target == checked_->Target && now.Key != checked_->Key && IsChangeOnDisk(now))
                     ThrowFound(ffChanged, FoundIn(now));
                 ThrowFound(ffReplaced, now.Valid ? FoundIn(now) : FoundUnder(fileName_));
             }
         }
-        lockedStamp_ = FileStampOfOpen(file.Fd());
+        lockedStamp_ = FileStampOfOpen(checked_->Fd());
         CheckTarget(options_.Expected.value_or(lockedStamp_));
     } else {
         st = {};

@@ -1,5 +1,6 @@
 #include "app/files/file_error_text.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <iterator>
 #include <new>
+#include <vector>
 
 #include "app/files/document_file.h"
 #include "text/line_limit.h"
@@ -89,12 +91,14 @@ std::string LeadsToText(const TVorFoundFile& found) {
 
 std::string FileFailureReason(const std::exception& e) {
     if (const auto* file = dynamic_cast<const EVorFileError*>(&e)) {
-        std::string text = FailureText(*file);
+        // Something put under the name of the file's lock file: not the
+        // file in use, but that thing in the way, which the person can look
+        // at and have removed.
+        const auto* blocked = dynamic_cast<const EVorSaveLockBlocked*>(file);
+        std::string text = blocked != nullptr ? "Unter dem Namen ihrer Sperrdatei liegt etwas anderes als eine Sperrdatei" +
+                                                    LockBlockerText(DescribeLockBlocker(blocked->Blocker)) + "."
+                                              : FailureText(*file);
         if (file->Failure == ffReplaced && file->Found) text += LeadsToText(*file->Found);
-        // Something put under the name of the file's lock file: the person
-        // can look at it and remove it.
-        if (const auto* blocked = dynamic_cast<const EVorSaveLockBlocked*>(file))
-            text += " Unter dem Namen ihrer Sperrdatei liegt etwas anderes als eine Sperrdatei: " + blocked->Blocker;
         if (!file->KeptBackup.empty()) {
             text += " Der alte Inhalt konnte nicht zurückgeschrieben werden; er ist in " + file->KeptBackup +
                     " erhalten";
@@ -109,6 +113,69 @@ std::string FileFailureReason(const std::exception& e) {
     // An inserted text whose line joined to the caret's would be too long.
     if (dynamic_cast<const EVorLineTooLong*>(&e) != nullptr) return e.what();
     return "Ein unerwarteter interner Fehler ist aufgetreten.";
+}
+
+namespace {
+
+// A user's name, or their number where the system knows no name.
+std::string UserName(uid_t user) {
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        found->pw_name != nullptr && found->pw_name[0] != '\0')
+        return found->pw_name;
+    return "Benutzer " + std::to_string(user);
+}
+
+// "a", "a und b", "a, b und c".
+std::string Listed(const std::vector<std::string>& items) {
+    std::string text;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) text += i + 1 == items.size() ? " und " : ", ";
+        text += items[i];
+    }
+    return text;
+}
+
+const char* KindText(TVorLockBlocker::TKind kind) {
+    using TKind = TVorLockBlocker::TKind;
+    switch (kind) {
+    case TKind::Folder: return "ein Ordner";
+    case TKind::SymbolicLink: return "eine symbolische Verknüpfung";
+    case TKind::Pipe: return "eine Pipe";
+    case TKind::Device: return "ein Gerät";
+    case TKind::Socket: return "ein Socket";
+    case TKind::LinkedFile: return "eine Datei, die noch weitere Namen hat";
+    case TKind::FileWithContent: return "eine Datei mit Inhalt";
+    case TKind::Unknown: break;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::string LockBlockerText(const TVorLockBlocker& blocker) {
+    std::string text;
+    if (const char* kind = KindText(blocker.Kind)) text += std::string(" (") + kind + ")";
+    text += ": " + blocker.Path + ". ";
+    if (blocker.HaveOwner) {
+        const std::string owner = UserName(blocker.Owner);
+        text += "Es gehört " + owner;
+        if (blocker.HaveFolder && blocker.FolderSticky) {
+            // Only the entry's owner, the folder's and root.
+            std::vector<std::string> may{owner};
+            if (blocker.FolderOwner != blocker.Owner)
+                may.push_back("der Besitzer des Ordners (" + UserName(blocker.FolderOwner) + ")");
+            if (blocker.Owner != 0 && blocker.FolderOwner != 0) may.push_back(UserName(0));
+            text += std::string("; in diesem Ordner ") + (may.size() == 1 ? "kann" : "können") + " es nur " +
+                    Listed(may) + " entfernen";
+        } else if (blocker.HaveFolder) {
+            text += "; entfernen kann es jeder, der in den Ordner schreiben darf";
+        }
+        text += ". ";
+    }
+    return text + "Bis es entfernt ist, versperrt es jedes Speichern der Datei";
 }
 
 bool ForWantOfRoom(const std::exception& e) {
@@ -139,7 +206,7 @@ std::string KeptCopiesNote(const std::exception& e, const std::vector<TVorKeptCo
     for (const TVorKeptCopy& copy : copies) {
         // The failure's own copies are named in its reason already.
         if (file != nullptr && (copy.Path == file->KeptBackup || copy.Path == file->KeptNewContent)) continue;
-        list += "\r\n" + copy.Path + " (" + SizeText(copy.Size) + ")";
+        list += "\r\n" + copy.Path + " (" + SizeText(copy.Room) + ")";
     }
     if (list.empty()) return std::string();
     return "\r\n\r\nFrühere Speichervorgänge dieser Datei haben Kopien aufbewahrt, die Platz auf dem Datenträger "

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "text/interrupted_save.h"
+#include "text/save_lock.h"
 
 namespace vor::app {
 
@@ -23,6 +24,14 @@ std::string SystemErrorText(int errorNumber);
 // message; any other failure gets a general German sentence.
 std::string FileFailureReason(const std::exception& e);
 
+// What lies under the name of a file's lock file instead of a lock file,
+// told from the kind on: " (ein Ordner): PATH. Es gehört …; … entfernen.
+// Bis es entfernt ist, versperrt es jedes Speichern der Datei" (no full
+// stop, so that a caller may go on). Its owner and its folder's by user
+// name where one is known, and who may remove it: whoever may write the
+// folder, or in a sticky folder only its owner, the folder's and root.
+std::string LockBlockerText(const TVorLockBlocker& blocker);
+
 // Whether a write failed for want of room: the disk or the quota is full.
 bool ForWantOfRoom(const std::exception& e);
 
@@ -30,9 +39,9 @@ bool ForWantOfRoom(const std::exception& e);
 std::string SizeText(int64_t bytes);
 
 // For a save that failed for want of room: the copies that earlier saves
-// of the file keep (`copies`), each with its size, since they may be what
-// fills the disk; those the failure `e` names itself are left out. "" when
-// there are none.
+// of the file keep (`copies`), each with the room it takes on the disk,
+// since they may be what fills it; those the failure `e` names itself are
+// left out. "" when there are none.
 std::string KeptCopiesNote(const std::exception& e, const std::vector<TVorKeptCopy>& copies);
 
 }  // namespace vor::app

@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "text/interrupted_save.h"
+#include "text/save_lock.h"
 #include "text/text_file.h"
 
 namespace vor::app {
@@ -169,11 +170,25 @@ void ReportRestoreFailure(UiServices& ui, QWidget* parent, const std::string& fi
 }
 
 // Tells the saves the opening left alone (the key words; the status bar
-// adds the file's name).
+// adds the file's name). A save left because something else lies under the
+// lock file's name is no running save: that thing is named, and who may
+// remove it.
 QString LeftAloneNotice(const std::vector<TVorInterruptedSave>& left) {
     bool running = false, unreadable = false;
-    for (const TVorInterruptedSave& save : left) (save.State == isUnreadable ? unreadable : running) = true;
+    std::string blockedBy;
+    for (const TVorInterruptedSave& save : left) {
+        if (save.State == isBlocked) {
+            // Every save of the file has the same lock file.
+            if (blockedBy.empty()) blockedBy = save.BlockedBy;
+            continue;
+        }
+        (save.State == isUnreadable ? unreadable : running) = true;
+    }
     QStringList notice;
+    if (!blockedBy.empty())
+        notice << QStringLiteral("Ein unterbrochenes Speichern wurde beim Öffnen nicht abgeschlossen: Unter dem Namen "
+                                 "der Sperrdatei liegt etwas anderes als eine Sperrdatei") +
+                      Q(LockBlockerText(DescribeLockBlocker(blockedBy)));
     if (running)
         notice << QStringLiteral("Ein Speichern läuft möglicherweise noch und wurde beim Öffnen nicht angetastet");
     if (unreadable)
@@ -248,19 +263,25 @@ TSaveRecovery OfferSaveRecovery(UiServices& ui, QWidget* parent, const std::stri
             return openAsItIs();
         }
         case mrOpenDamaged: return openAsItIs();
-        case mrDeleteBackup:
+        case mrDeleteBackup: {
+            // Between the sentences: why, where something else lies under
+            // the lock file's name (who may remove it).
+            QString between = QStringLiteral(" ");
             try {
                 RemoveSaveBackup(fileName, oldest);
                 return result;
             } catch (const EVorFileError& e) {
                 if (IsChange(e)) continue;
+                if (dynamic_cast<const EVorSaveLockBlocked*>(&e) != nullptr)
+                    between = QStringLiteral("\r\n\r\n") + Q(FileFailureReason(e)) + QStringLiteral("\r\n\r\n");
             }
             Report(ui, parent, QStringLiteral("Löschfehler"),
-                   QStringLiteral("Die Sicherung ") + Q(oldest.Backup) +
-                       QStringLiteral(" kann nicht gelöscht werden. Die Datei ") + Q(fileName) +
+                   QStringLiteral("Die Sicherung ") + Q(oldest.Backup) + QStringLiteral(" kann nicht gelöscht werden.") +
+                       between + QStringLiteral("Die Datei ") + Q(fileName) +
                        QStringLiteral(" wird geöffnet, wie sie ist") + StillThere(oldest) + QStringLiteral("."),
                    TTaskDialogIcon::tdiWarning);
             return openAsItIs();
+        }
         default: result.Open = false; return result;
         }
     }

@@ -27,8 +27,10 @@
 // carried out only if the file and the save are still as the question saw
 // them. Otherwise the question is asked again about what is now.
 //
-// Saves the opening leaves alone (one that may still run, or whose files
-// it may not read) are told in the status bar, naming the file.
+// Saves the opening leaves alone (one that may still run, one whose files
+// it may not read, or one it could not finish because something other than
+// a lock file lies under the lock file's name: that thing and who may
+// remove it named) are told in the status bar, naming the file.
 
 #include <string>
 

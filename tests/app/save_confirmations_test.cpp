@@ -1,7 +1,7 @@
 // What a save of a file opened as it was after an interrupted save says,
 // through the main window: the question before it tells what the file
 // holds now, and a save that fails for want of room names the copies that
-// earlier saves of the file keep, with their sizes.
+// earlier saves of the file keep, with the room each takes on the disk.
 
 #include <stdio.h>
 #include <sys/stat.h>
@@ -116,19 +116,25 @@ TEST_F(SaveConfirmationsTest, TheQuestionBeforeSavingAFileOpenedAsItWasSaysWhatI
 // copies of an earlier interrupted save of the file are kept: the file
 // opened as it was (asked about again at the next opening), or then saved
 // over knowingly (asked about no more). The message names each copy with
-// its size; the save's own files are gone again.
-TEST_F(SaveConfirmationsTest, ASaveThatFailsForWantOfRoomNamesTheKeptCopiesWithTheirSizes) {
+// the room it takes on the disk (its blocks), which is what removing it
+// frees: a copy made long and sparse since (5 GB of holes, as another user
+// may put under a copy's name) is given by its few blocks, not its length.
+// The save's own files are gone again.
+TEST_F(SaveConfirmationsTest, ASaveThatFailsForWantOfRoomNamesTheKeptCopiesWithTheirRoom) {
     struct Row {
         const char* Name;
         bool SavedOver;  // the file then saved once, over the interrupted save
         int Error;
         const char* Reason;
+        bool Sparse;  // the kept new content then made 5 GB long, all of it a hole past its bytes
     };
     const Row rows[] = {
-        {"opened as it was, full disk", false, ENOSPC, "Auf dem Datenträger ist kein Platz mehr frei."},
-        {"saved over, full disk", true, ENOSPC, "Auf dem Datenträger ist kein Platz mehr frei."},
-        {"opened as it was, quota", false, EDQUOT, "Das Speicherkontingent auf dem Datenträger ist erschöpft."},
+        {"opened as it was, full disk", false, ENOSPC, "Auf dem Datenträger ist kein Platz mehr frei.", false},
+        {"saved over, full disk", true, ENOSPC, "Auf dem Datenträger ist kein Platz mehr frei.", false},
+        {"opened as it was, quota", false, EDQUOT, "Das Speicherkontingent auf dem Datenträger ist erschöpft.", false},
+        {"saved over, a copy long and sparse", true, ENOSPC, "Auf dem Datenträger ist kein Platz mehr frei.", true},
     };
+    constexpr off_t kSparseLength = 5'000'000'000;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
         const std::string file = Prepare();
@@ -151,6 +157,9 @@ TEST_F(SaveConfirmationsTest, ASaveThatFailsForWantOfRoomNamesTheKeptCopiesWithT
             ASSERT_FALSE(Current()->GetModified());
             Type(QStringLiteral("more "));
             ui_.TaskDialogs.clear();
+            if (row.Sparse) {
+                ASSERT_EQ(::truncate(fresh[0].c_str(), kSparseLength), 0);
+            }
         } else {
             ui_.TaskAnswers = {mrYes};
         }
@@ -173,12 +182,21 @@ TEST_F(SaveConfirmationsTest, ASaveThatFailsForWantOfRoomNamesTheKeptCopiesWithT
                              0),
                   0u)
             << text;
-        // Each copy once, on a line of its own with its size.
-        for (const auto& [copy, size] : {std::pair{backup, "300 KB"}, std::pair{fresh[0], "700 KB"}}) {
-            const std::string line = "\r\n" + copy + " (" + size + ")";
+        // Each copy once, on a line of its own with its room: about its
+        // content's length (a few blocks more at most), never the length
+        // of its holes.
+        for (const auto& [copy, length] : {std::pair{backup, int64_t{300000}}, std::pair{fresh[0], int64_t{700000}}}) {
+            struct stat st {};
+            ASSERT_EQ(::lstat(copy.c_str(), &st), 0);
+            const int64_t room = static_cast<int64_t>(st.st_blocks) * 512;
+            EXPECT_GE(room, length);
+            EXPECT_LT(room, length + 100000);
+            EXPECT_EQ(st.st_size, row.Sparse && copy == fresh[0] ? kSparseLength : length);
+            const std::string line = "\r\n" + copy + " (" + SizeText(room) + ")";
             EXPECT_NE(text.find(line), std::string::npos) << text;
             EXPECT_EQ(text.find(copy), text.rfind(copy)) << text;
         }
+        EXPECT_EQ(text.find("GB"), std::string::npos) << text;
         // Nothing written, nothing of the failed save left.
         EXPECT_TRUE(ReadBytes(file) == held);
         EXPECT_EQ(SaveFiles(), before);

@@ -1,74 +1,292 @@
-// A save whose lock file's name another has taken with something that is no
-// lock file (here a pipe beside a file shared by group): the save waits as
-// for another's save, then fails, and its German message names what blocks
-// it; once that is gone, the save goes on.
+// Something that is no lock file under the name of a file's lock file (a
+// pipe or a folder another user of the group made beside a file shared by
+// group): the file is not in use, that thing is in the way of every save.
+// A save waits as for another's save, then fails, and its German message
+// names the thing, its owner and who may remove it; once it is gone, the
+// save goes on. An opening that could finish a stopped save leaves it as it
+// is and says the same in the status bar, never that a save runs; an answer
+// to the question about a stopped save says it too.
+//
+// In a plain folder whoever may write the folder may remove it; in a sticky
+// folder shared by a group (mode 1775, made as root, with two other users:
+// the folder's owner and the thing's) only its owner, the folder's owner
+// and root.
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "tests/app/app_test_support.h"
+#include "app/files/save_recovery.h"
+#include "tests/app/save_recovery_fixture.h"
 #include "text/file_io.h"
 #include "text/save_journal.h"
 #include "text/save_lock.h"
 
 namespace vor::app::testing {
 namespace {
+// Its own names: test sources share translation units.
+namespace lock_blocked {
 
-class SaveLockBlockedTest : public AppTest {};
+using SaveLockBlockedTest = SaveRecoveryTest;
 
-TEST_F(SaveLockBlockedTest, AThingUnderTheLockFilesNameFailsTheSaveNamingItUntilItIsGone) {
-    const std::string file = MakeFile("doc.txt", "alt\n");
-    // Shared by group: its save takes the lock file beside it too.
-    ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
-    const int fd = ::open(file.c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    const std::optional<TVorFileKey> key = FileKeyOf(fd);
-    ::close(fd);
-    ASSERT_TRUE(key.has_value());
-    const std::string planted = journal::LockFileName(fileio::FolderOf(file), *key);
-    ASSERT_EQ(::mkfifo(planted.c_str(), 0660), 0);
+struct TPerson {
+    uid_t Uid = 0;
+    std::string Name;
+};
 
-    Start({QString::fromStdString(file)}, false);
-    Type(QStringLiteral("neu "));
-    // The person gives up waiting at once (the program itself waits its
-    // full time); then the pipe is still there.
-    std::vector<std::string> waits;
-    SetSaveLockWaiting([&waits](const std::string& fileName, int64_t) {
-        waits.push_back(fileName);
-        return false;
-    });
-    Trigger("actDateiSpeichern");
-    EXPECT_EQ(waits, std::vector<std::string>{file}) << "it waited as for another's save";
-    ASSERT_EQ(ui_.TaskDialogs.size(), 1u);
-    EXPECT_EQ(ui_.TaskDialogs[0].Title, QStringLiteral("Schreibfehler"));
-    EXPECT_EQ(ui_.TaskDialogs[0].Text.toStdString(),
-              "Die Datei " + file + " kann nicht geschrieben werden.\r\n\r\nDie Datei wird gerade verwendet. Unter dem "
-              "Namen ihrer Sperrdatei liegt etwas anderes als eine Sperrdatei: " + planted);
-    EXPECT_EQ(ReadBytes(file), "alt\n");
-    EXPECT_TRUE(Current()->GetModified());
-    struct stat st {};
-    ASSERT_EQ(::lstat(planted.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISFIFO(st.st_mode));
-    ui_.TaskDialogs.clear();
-
-    // Removed while the save waits: the save goes on.
-    waits.clear();
-    SetSaveLockWaiting([&waits, &planted](const std::string& fileName, int64_t) {
-        waits.push_back(fileName);
-        ::unlink(planted.c_str());
-        return true;
-    });
-    Trigger("actDateiSpeichern");
-    EXPECT_EQ(waits, std::vector<std::string>{file});
-    EXPECT_TRUE(ui_.TaskDialogs.empty());
-    EXPECT_EQ(ReadBytes(file), "neu alt\n");
-    EXPECT_FALSE(Current()->GetModified());
-    SetSaveLockWaiting(nullptr);
+// A user the system knows by that name, else a number it has no name for.
+TPerson PersonNamed(const char* name, uid_t fallback) {
+    if (const struct passwd* entry = ::getpwnam(name)) return {entry->pw_uid, name};
+    return {fallback, "Benutzer " + std::to_string(fallback)};
 }
 
+TPerson Me() {
+    const uid_t me = ::geteuid();
+    if (const struct passwd* entry = ::getpwuid(me)) return {me, entry->pw_name};
+    return {me, "Benutzer " + std::to_string(me)};
+}
+
+constexpr gid_t kGroup = 4713;  // the group the sticky folder and its file are shared with
+
+enum class TPlace { Plain, Sticky };
+enum class TThing { Pipe, Folder };
+
+// The test's folder, or a sticky folder in it shared by group, owned by
+// another user. "" where that cannot be had (not root).
+std::string MakePlace(const std::string& dir, TPlace place, const TPerson& folderOwner) {
+    if (place == TPlace::Plain) return dir;
+    if (::geteuid() != 0) return std::string();
+    const std::string folder = dir + "/shared";
+    std::filesystem::create_directories(folder);
+    if (::chown(folder.c_str(), folderOwner.Uid, kGroup) != 0 || ::chmod(folder.c_str(), 01775) != 0)
+        return std::string();
+    return folder;
+}
+
+// The file's lock file beside it, with `thing` under its name instead,
+// owned by `owner` where that is not this user.
+std::string Plant(const std::string& file, TThing thing, const TPerson& owner) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    const std::optional<TVorFileKey> key = FileKeyOf(fd);
+    ::close(fd);
+    EXPECT_TRUE(key.has_value());
+    if (!key) return std::string();
+    const std::string planted = journal::LockFileName(fileio::FolderOf(file), *key);
+    // An idle lock file a killed save left goes first.
+    ::unlink(planted.c_str());
+    const int made = thing == TThing::Pipe ? ::mkfifo(planted.c_str(), 0660) : ::mkdir(planted.c_str(), 0770);
+    EXPECT_EQ(made, 0) << planted;
+    if (owner.Uid != ::geteuid()) {
+        EXPECT_EQ(::lchown(planted.c_str(), owner.Uid, kGroup), 0);
+    }
+    return planted;
+}
+
+void Unplant(const std::string& planted) {
+    if (::rmdir(planted.c_str()) != 0) ::unlink(planted.c_str());
+}
+
+// What the program says of the thing, from its kind on.
+std::string Told(TThing thing, const std::string& planted, TPlace place, const TPerson& owner,
+                 const TPerson& folderOwner) {
+    std::string text = thing == TThing::Pipe ? " (eine Pipe): " : " (ein Ordner): ";
+    text += planted + ". Es gehört " + owner.Name;
+    text += place == TPlace::Sticky ? "; in diesem Ordner können es nur " + owner.Name + ", der Besitzer des Ordners (" +
+                                          folderOwner.Name + ") und root entfernen. "
+                                    : std::string("; entfernen kann es jeder, der in den Ordner schreiben darf. ");
+    return text + "Bis es entfernt ist, versperrt es jedes Speichern der Datei";
+}
+
+// The hook every wait for the save lock calls, for the time of a scope.
+class TWaiting {
+public:
+    explicit TWaiting(TVorSaveLockWaiting waiting) { SetSaveLockWaiting(std::move(waiting)); }
+    ~TWaiting() { SetSaveLockWaiting(nullptr); }
+    TWaiting(const TWaiting&) = delete;
+    TWaiting& operator=(const TWaiting&) = delete;
+};
+
+struct TRow {
+    const char* Name;
+    TPlace Place;
+    TThing Thing;
+};
+
+TEST_F(SaveLockBlockedTest, AThingUnderTheLockFilesNameFailsTheSaveNamingItAndWhoMayRemoveItUntilItIsGone) {
+    const TPerson me = Me(), folderOwner = PersonNamed("daemon", 4711), other = PersonNamed("nobody", 4712);
+    const TRow rows[] = {
+        {"a pipe in a plain folder", TPlace::Plain, TThing::Pipe},
+        {"a folder in a plain folder", TPlace::Plain, TThing::Folder},
+        {"a folder of another user in a sticky group folder", TPlace::Sticky, TThing::Folder},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const std::string folder = MakePlace(dir_.path().toStdString(), row.Place, folderOwner);
+        if (folder.empty()) {
+            std::cout << "[  SKIPPED ] " << row.Name << ": needs root\n";
+            continue;
+        }
+        const std::string file = folder + "/doc.txt";
+        WriteBytes(file, "alt\n");
+        // Shared by group: its save takes the lock file beside it too.
+        ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
+        if (row.Place == TPlace::Sticky) {
+            ASSERT_EQ(::chown(file.c_str(), me.Uid, kGroup), 0);
+        }
+        const TPerson& owner = row.Place == TPlace::Sticky ? other : me;
+        const std::string planted = Plant(file, row.Thing, owner);
+        ASSERT_FALSE(planted.empty());
+
+        Start({QString::fromStdString(file)}, false);
+        Type(QStringLiteral("neu "));
+        // The person gives up waiting at once (the program itself waits its
+        // full time); then the thing is still there.
+        std::vector<std::string> waits;
+        {
+            const TWaiting waiting([&waits](const std::string& fileName, int64_t) {
+                waits.push_back(fileName);
+                return false;
+            });
+            Trigger("actDateiSpeichern");
+        }
+        EXPECT_EQ(waits, std::vector<std::string>{file}) << "it waited as for another's save";
+        ASSERT_EQ(ui_.TaskDialogs.size(), 1u);
+        EXPECT_EQ(ui_.TaskDialogs[0].Title, QStringLiteral("Schreibfehler"));
+        EXPECT_EQ(ui_.TaskDialogs[0].Text.toStdString(),
+                  "Die Datei " + file + " kann nicht geschrieben werden.\r\n\r\nUnter dem Namen ihrer Sperrdatei liegt "
+                  "etwas anderes als eine Sperrdatei" + Told(row.Thing, planted, row.Place, owner, folderOwner) + ".");
+        EXPECT_EQ(ReadBytes(file), "alt\n");
+        EXPECT_TRUE(Current()->GetModified());
+        struct stat st {};
+        ASSERT_EQ(::lstat(planted.c_str(), &st), 0);
+        EXPECT_TRUE(row.Thing == TThing::Pipe ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode));
+        ui_.TaskDialogs.clear();
+
+        // Removed while the save waits: the save goes on.
+        waits.clear();
+        {
+            const TWaiting waiting([&waits, &planted](const std::string& fileName, int64_t) {
+                waits.push_back(fileName);
+                Unplant(planted);
+                return true;
+            });
+            Trigger("actDateiSpeichern");
+        }
+        EXPECT_EQ(waits, std::vector<std::string>{file});
+        EXPECT_TRUE(ui_.TaskDialogs.empty());
+        EXPECT_EQ(ReadBytes(file), "neu alt\n");
+        EXPECT_FALSE(Current()->GetModified());
+        Unplant(planted);
+        Clean();
+    }
+}
+
+// A save killed while it copied over the file (finishable), or whose new
+// content was damaged since (asked about, Restore pressed), and then the
+// thing under the lock file's name. The opening finishes nothing and says
+// why in the status bar, not that a save runs; the answer says why it
+// cannot restore; the file and the save's copies stay. Once the thing is
+// gone, the next opening finishes the save.
+TEST_F(SaveLockBlockedTest, AnOpeningThatMeetsAThingUnderTheLockFilesNameNamesItAndCallsNoSaveRunning) {
+    const TPerson me = Me(), folderOwner = PersonNamed("daemon", 4711), other = PersonNamed("nobody", 4712);
+    struct TOpeningRow {
+        const char* Name;
+        TPlace Place;
+        bool Damaged;  // else finishable
+    };
+    const TOpeningRow rows[] = {
+        {"finishable, a folder in a plain folder", TPlace::Plain, false},
+        {"finishable, a folder of another user in a sticky group folder", TPlace::Sticky, false},
+        {"damaged, a folder in a plain folder", TPlace::Plain, true},
+        {"damaged, a folder of another user in a sticky group folder", TPlace::Sticky, true},
+    };
+    for (const TOpeningRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const bool damaged = row.Damaged;
+        const std::string folder = MakePlace(dir_.path().toStdString(), row.Place, folderOwner);
+        if (folder.empty()) {
+            std::cout << "[  SKIPPED ] " << row.Name << ": needs root\n";
+            continue;
+        }
+        // Saved in place (a second link), shared by group.
+        const std::string file = folder + "/doc.txt";
+        WriteBytes(file, old_);
+        ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
+        if (row.Place == TPlace::Sticky) {
+            ASSERT_EQ(::chown(file.c_str(), me.Uid, kGroup), 0);
+        }
+        ASSERT_EQ(::link(file.c_str(), (folder + "/link.txt").c_str()), 0);
+        if (damaged) {
+            MakeDamaged(file);
+        } else {
+            KillSaveAt(file, test::TSaveStep::stTargetWriting, 262144, new_);
+        }
+        const std::string stopped = ReadBytes(file);
+        ASSERT_FALSE(stopped == old_ || stopped == new_);
+        const std::vector<std::string> copies = SaveFiles();
+        ASSERT_EQ(Backups().size(), 1u);
+        const TPerson& owner = row.Place == TPlace::Sticky ? other : me;
+        const std::string planted = Plant(file, TThing::Folder, owner);
+        ASSERT_FALSE(planted.empty());
+        const std::string told = Told(TThing::Folder, planted, row.Place, owner, folderOwner);
+
+        Start();
+        {
+            const TWaiting waiting([](const std::string&, int64_t) { return false; });
+            if (damaged) ui_.TaskAnswers = {mrRestoreBackup};
+            Open(file);
+        }
+        if (damaged) {
+            // The question, then why its answer could not be carried out.
+            ASSERT_EQ(ui_.TaskDialogs.size(), 2u);
+            EXPECT_EQ(ui_.TaskDialogs[1].Title, QStringLiteral("Schreibfehler"));
+            const std::string text = ui_.TaskDialogs[1].Text.toStdString();
+            EXPECT_EQ(text.rfind("Die Datei " + file + " kann nicht wiederhergestellt werden.\r\n\r\nUnter dem Namen "
+                                 "ihrer Sperrdatei liegt etwas anderes als eine Sperrdatei" + told + ".\r\n\r\nSie wird "
+                                 "geöffnet, wie sie ist",
+                                 0),
+                      0u)
+                << text;
+        } else {
+            EXPECT_EQ(ui_.Titles(), std::vector<std::string>{});
+            const QString notice = StatusLabel(6);
+            EXPECT_EQ(notice.toStdString(), "Ein unterbrochenes Speichern wurde beim Öffnen nicht abgeschlossen: Unter "
+                                            "dem Namen der Sperrdatei liegt etwas anderes als eine Sperrdatei" +
+                                                told + ": " + file);
+            EXPECT_FALSE(notice.contains(QStringLiteral("läuft"))) << notice.toStdString();
+        }
+        EXPECT_TRUE(ReadBytes(file) == stopped);
+        EXPECT_EQ(SaveFiles(), copies);
+        struct stat st {};
+        EXPECT_EQ(::lstat(planted.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+
+        if (!damaged) {
+            // Gone: the next opening finishes the save.
+            Unplant(planted);
+            window_.reset();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            Start();
+            Open(file);
+            EXPECT_EQ(ui_.Titles(), std::vector<std::string>{});
+            EXPECT_TRUE(StatusLabel(6).startsWith(QStringLiteral("Das unterbrochene Speichern wurde abgeschlossen")))
+                << StatusLabel(6).toStdString();
+            EXPECT_TRUE(ReadBytes(file) == new_);
+            EXPECT_TRUE(Backups().empty());
+        }
+        Unplant(planted);
+        Clean();
+    }
+}
+
+}  // namespace lock_blocked
 }  // namespace
 }  // namespace vor::app::testing
