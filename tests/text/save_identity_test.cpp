@@ -210,5 +210,204 @@ INSTANTIATE_TEST_SUITE_P(Places, SaveIdentityTest,
                                             ::testing::Bool()),
                          RowName);
 
+// The real events, where the machine allows it (root, loop devices): ext4
+// images attached to loop devices and mounted in the test's folder. Each
+// disk is unmounted and its loop device detached when it goes, on every
+// path.
+class TLoopDisk {
+public:
+    // A new image of 48 MiB made with `mkfsOptions`; false where that fails.
+    static bool MakeImage(const std::string& image, const std::string& mkfsOptions) {
+        if (::geteuid() != 0 || !fs::exists("/dev/loop-control")) return false;
+        const std::string make = "truncate -s 48M '" + image + "' && mkfs.ext4 -q -F " + mkfsOptions + " '" + image +
+                                 "' >/dev/null 2>&1";
+        return std::system(make.c_str()) == 0;
+    }
+    TLoopDisk(const std::string& image, const std::string& mountPoint) : mountPoint_(mountPoint) {
+        if (::geteuid() != 0) return;
+        std::error_code ec;
+        fs::create_directories(mountPoint, ec);
+        device_ = Output("losetup -f --show '" + image + "'");
+        if (device_.empty()) return;
+        mounted_ = ::mount(device_.c_str(), mountPoint.c_str(), "ext4", 0, nullptr) == 0;
+    }
+    ~TLoopDisk() {
+        if (mounted_) ::umount2(mountPoint_.c_str(), MNT_DETACH);
+        if (!device_.empty()) (void)std::system(("losetup -d '" + device_ + "'").c_str());
+    }
+    TLoopDisk(const TLoopDisk&) = delete;
+    TLoopDisk& operator=(const TLoopDisk&) = delete;
+    bool Ready() const { return mounted_; }
+
+private:
+    static std::string Output(const std::string& command) {
+        std::string text;
+        if (std::FILE* p = ::popen(command.c_str(), "r")) {
+            char line[256];
+            while (std::fgets(line, sizeof line, p) != nullptr) text += line;
+            ::pclose(p);
+        }
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        return text;
+    }
+    std::string mountPoint_, device_;
+    bool mounted_ = false;
+};
+
+// The device numbers of two disks exchanged, as when they come back from a
+// restart counted the other way round.
+dev_t gSwappedA = 0, gSwappedB = 0;
+uint64_t SwappedDevice(const struct stat& st) {
+    if (st.st_dev == gSwappedA) return static_cast<uint64_t>(gSwappedB);
+    if (st.st_dev == gSwappedB) return static_cast<uint64_t>(gSwappedA);
+    return static_cast<uint64_t>(st.st_dev);
+}
+
+class SaveIdentityOnDisksTest : public SaveIdentityFixture {
+protected:
+    // `dir/doc.txt` (the old content) with a hard link `dir/link.txt`, on
+    // the disk mounted at `mnt`.
+    void MakeDocument(const std::string& mnt) {
+        fs::create_directory(mnt + "/dir");
+        WriteBytes(mnt + "/dir/doc.txt", old_);
+        ASSERT_EQ(::link((mnt + "/dir/doc.txt").c_str(), (mnt + "/dir/link.txt").c_str()), 0);
+    }
+    // Our files in those folders, lock files aside.
+    static std::vector<std::string> SaveFilesIn(const std::vector<std::string>& folders) {
+        std::vector<std::string> names;
+        for (const std::string& folder : folders)
+            for (const auto& e : fs::directory_iterator(folder)) {
+                const std::string leaf = e.path().filename().string();
+                if (leaf.find(".vor-") != std::string::npos && leaf.find(kLockTag) == std::string::npos)
+                    names.push_back(e.path().string());
+            }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // The other disk's file is opened, then saved, with the device numbers
+    // as they are and exchanged: neither touches the stopped save of
+    // `copied`, whose files are `files`, nor asks about it.
+    void OpeningAndSavingLeaveTheSaveAlone(const std::string& original, const std::string& copied,
+                                           const std::vector<std::string>& files, const std::string& mnt,
+                                           const std::string& other) {
+        const std::string halfCopied = ReadBytes(copied);
+        std::string record;
+        for (const std::string& name : files)
+            if (name.find(".vor-record-") != std::string::npos) record = ReadBytes(name);
+        ASSERT_FALSE(record.empty());
+        struct stat a {}, b {};
+        ASSERT_EQ(::stat(original.c_str(), &a), 0);
+        ASSERT_EQ(::stat(copied.c_str(), &b), 0);
+        gSwappedA = a.st_dev;
+        gSwappedB = b.st_dev;
+        for (const bool swapped : {false, true}) {
+            SCOPED_TRACE(swapped ? "the device numbers exchanged" : "the device numbers as they are");
+            if (swapped) detail::SaveCalls().DeviceOf = SwappedDevice;
+            const std::string before = ReadBytes(original);
+            // (a) The original opened.
+            EXPECT_TRUE(FindInterruptedSaves(original).empty()) << "never asked about";
+            EXPECT_TRUE(KeptCopiesOf(original).empty());
+            {
+                const TVorSettledSaves settled = SettleInterruptedSaves(original);
+                EXPECT_EQ(settled.Finished, 0);
+                EXPECT_TRUE(settled.Asked.empty());
+                EXPECT_TRUE(settled.LeftAlone.empty());
+            }
+            EXPECT_TRUE(ReadBytes(original) == before) << "the original is unchanged";
+            EXPECT_EQ(SaveFilesIn({mnt + "/dir", other}), files) << "the copy's copies stay";
+            // (b) The original saved.
+            SaveNew(original, swapped ? "zweimal gespeichert\n" : "gespeichert\n");
+            for (const std::string& name : files) {
+                EXPECT_TRUE(fs::exists(name)) << name;
+                if (name.find(".vor-record-") != std::string::npos) {
+                    EXPECT_EQ(ReadBytes(name), record) << "the copy's save is not marked superseded";
+                }
+            }
+            EXPECT_TRUE(ReadBytes(copied) == halfCopied);
+            detail::SaveCalls().DeviceOf = detail::SystemSaveCalls().DeviceOf;
+        }
+    }
+};
+
+// A block copy of a disk (an image, a cloned virtual disk, a snapshot)
+// mounted beside the original: the same inodes with the same birth times.
+// A save of the copy's file, stopped while it copied, belongs to the copy
+// alone, though the cache folder lies on the original.
+TEST_F(SaveIdentityOnDisksTest, ABlockCopyMountedBesideTheOriginalKeepsItsStoppedSave) {
+    const std::string imageA = Path("a.img"), imageB = Path("b.img"), mntA = Path("mnt-a"), mntB = Path("mnt-b");
+    if (!TLoopDisk::MakeImage(imageA, "-I 256")) GTEST_SKIP() << "needs root, loop devices and mkfs.ext4";
+    {
+        TLoopDisk first(imageA, mntA);
+        if (!first.Ready()) GTEST_SKIP() << "the image could not be mounted";
+        MakeDocument(mntA);
+        fs::create_directory(mntA + "/cache");
+    }
+    fs::copy_file(imageA, imageB);
+    TLoopDisk original(imageA, mntA), copy(imageB, mntB);
+    if (!original.Ready() || !copy.Ready()) GTEST_SKIP() << "the two images could not be mounted at once";
+    const std::string file = mntA + "/dir/doc.txt", copied = mntB + "/dir/doc.txt";
+    {
+        const std::optional<TVorFileKey> a = journal::KeyOfPath(file), b = journal::KeyOfPath(copied);
+        ASSERT_TRUE(a && b);
+        ASSERT_EQ(a->Inode, b->Inode);
+        ASSERT_NE(a->Device, b->Device);
+        if (a->Birth == 0) GTEST_SKIP() << "the file system keeps no birth time";
+        ASSERT_EQ(a->Birth, b->Birth);
+    }
+    SetFallbackBackupFolder(mntA + "/cache");
+    KillSaveAt(copied, TSaveStep::stTargetWriting, 65536, new_);
+    const std::string halfCopied = ReadBytes(copied);
+    ASSERT_FALSE(halfCopied == old_ || halfCopied == new_);
+    const std::vector<std::string> files = SaveFilesIn({mntB + "/dir", mntA + "/cache"});
+    ASSERT_EQ(files.size(), 4u) << "backup, new content, record and note";
+
+    OpeningAndSavingLeaveTheSaveAlone(file, copied, files, mntB, mntA + "/cache");
+
+    // The copy's own opening finishes its save.
+    const TVorSettledSaves settled = SettleInterruptedSaves(copied);
+    EXPECT_EQ(settled.Finished, 1);
+    EXPECT_TRUE(settled.Asked.empty());
+    EXPECT_TRUE(ReadBytes(copied) == new_);
+    EXPECT_TRUE(ReadBytes(mntB + "/dir/link.txt") == new_);
+    for (const std::string& name : files) EXPECT_FALSE(fs::exists(name)) << name;
+}
+
+// Two disks made apart without birth times (128-byte inodes) give their
+// first files the same inode number: the first file's opening neither asks
+// about nor touches the other disk's stopped save, and that disk's own
+// opening asks about it.
+TEST_F(SaveIdentityOnDisksTest, TwoDisksWithoutBirthTimesKeepTheirStoppedSavesApart) {
+    const std::string imageA = Path("a.img"), imageB = Path("b.img"), mntA = Path("mnt-a"), mntB = Path("mnt-b");
+    if (!TLoopDisk::MakeImage(imageA, "-I 128") || !TLoopDisk::MakeImage(imageB, "-I 128"))
+        GTEST_SKIP() << "needs root, loop devices and mkfs.ext4";
+    TLoopDisk first(imageA, mntA), second(imageB, mntB);
+    if (!first.Ready() || !second.Ready()) GTEST_SKIP() << "the images could not be mounted";
+    MakeDocument(mntA);
+    MakeDocument(mntB);
+    fs::create_directory(mntA + "/cache");
+    const std::string file = mntA + "/dir/doc.txt", other = mntB + "/dir/doc.txt";
+    {
+        const std::optional<TVorFileKey> a = journal::KeyOfPath(file), b = journal::KeyOfPath(other);
+        ASSERT_TRUE(a && b);
+        if (a->Birth != 0 || b->Birth != 0) GTEST_SKIP() << "the file system keeps birth times";
+        if (a->Inode != b->Inode) GTEST_SKIP() << "the first files took different inode numbers";
+    }
+    SetFallbackBackupFolder(mntA + "/cache");
+    KillSaveAt(other, TSaveStep::stTargetWriting, 65536, new_);
+    const std::string halfCopied = ReadBytes(other);
+    const std::vector<std::string> files = SaveFilesIn({mntB + "/dir", mntA + "/cache"});
+    ASSERT_EQ(files.size(), 4u) << "backup, new content, record and note";
+
+    OpeningAndSavingLeaveTheSaveAlone(file, other, files, mntB, mntA + "/cache");
+
+    // The other disk's own opening asks, knowing the match uncertain.
+    const TVorSettledSaves settled = SettleInterruptedSaves(other);
+    EXPECT_EQ(settled.Finished, 0);
+    ASSERT_EQ(settled.Asked.size(), 1u);
+    EXPECT_TRUE(settled.Asked[0].Uncertain);
+    EXPECT_EQ(settled.Asked[0].Holds, fhNeither);
+    EXPECT_TRUE(ReadBytes(other) == halfCopied);
+}
+
 }  // namespace
 }  // namespace vor::save_identity
