@@ -137,45 +137,59 @@ std::optional<TVorSaveRecord> ReadRecord(const std::string& path, const TTrust& 
 // A folder where saves of the file may keep their files.
 struct TSaveFolder {
     std::string Path;
-    // On the file's own file system: its entries match the file by inode
-    // and birth time, whatever device number they carry.
-    bool OnFilesFileSystem = false;
+    // The file's own folder (journal::BesideFile): a save's files here lie
+    // beside the file and match it by inode and birth time, whatever
+    // device number they carry.
+    bool BesideFile = false;
 };
 struct TSaveFolders {
     std::vector<TSaveFolder> Folders;
-    // The saves (process and suffix) whose note leads to the file: their
-    // files match it by inode and birth time in any folder, so that a cache
-    // folder on another file system finds them after the file's device
-    // number changed.
-    std::vector<std::pair<uint64_t, std::string>> Noted;
+    // The saves whose note leads to the file: their files match it by
+    // inode and birth time in any folder, so that they are found again
+    // after the file's device number changed.
+    std::vector<TSaveId> Noted;
+    // The saves whose note leads to another file of the file's inode and
+    // birth time (a block copy's, or another disk's without birth times):
+    // that file's, never this one's, whatever their device number says.
+    std::vector<TSaveId> Disowned;
 };
 
-// Whether a note's file is the file: its path leads to it now.
-bool NoteLeadsTo(const journal::TNote& note, const TCheckedFile& file) {
-    if (note.File.empty()) return false;
+// Where a note's file leads now, against the file.
+enum class TNoteLeads { Here, Twin, Elsewhere };
+TNoteLeads NoteLeads(const journal::TNote& note, const TCheckedFile& file) {
+    if (note.File.empty()) return TNoteLeads::Elsewhere;
     const std::optional<TVorFileKey> key = journal::KeyOfPath(note.File);
-    return key && *key == file.Key;
+    if (!key) return TNoteLeads::Elsewhere;
+    if (*key == file.Key) return TNoteLeads::Here;
+    if (key->Inode == file.Key.Inode && key->Birth == file.Key.Birth) return TNoteLeads::Twin;
+    return TNoteLeads::Elsewhere;
 }
 
 // The folders where saves of the file may keep their files: its own, the
 // cache folder, and those that notes of the file there name; each once.
 TSaveFolders SaveFolders(const TCheckedFile& file) {
     TSaveFolders found;
-    std::vector<std::string> candidates{FolderOf(file.Target)};
+    const std::string own = FolderOf(file.Target);
+    std::vector<std::string> candidates{own};
     const std::string cache = FallbackBackupFolder();
     if (!cache.empty()) {
         candidates.push_back(cache);
-        const bool cacheOnFilesFileSystem = journal::OnFileSystemOf(cache, file.St);
         for (const TEntry& entry : journal::EntriesIn(cache)) {
             if (entry.Kind != TKind::Note || !entry.Key || !KeyNamesFile(*entry.Key, file.Key, true)) continue;
             const std::optional<std::string> text = ReadSmall(entry.Path, file.Trust);
             if (!text) continue;
             const std::optional<journal::TNote> note = journal::ParseNote(*text);
             if (!note) continue;
-            // Another file system's inode of the same number is another
-            // file, unless the device agrees or the note leads here.
-            if (!KeyNamesFile(*entry.Key, file.Key, cacheOnFilesFileSystem) && !NoteLeadsTo(*note, file)) continue;
-            found.Noted.emplace_back(entry.Pid, entry.Suffix);
+            // The cache folder keeps saves of files on every disk: the same
+            // inode and birth time there is another file's unless the
+            // device agrees too or the note leads here.
+            const TNoteLeads leads = NoteLeads(*note, file);
+            if (leads == TNoteLeads::Twin) {
+                found.Disowned.push_back(entry.Id());
+                continue;
+            }
+            if (leads == TNoteLeads::Here) found.Noted.push_back(entry.Id());
+            else if (!KeyNamesFile(*entry.Key, file.Key, false)) continue;
             candidates.push_back(note->Folder);
         }
     }
@@ -186,9 +200,23 @@ TSaveFolders SaveFolders(const TCheckedFile& file) {
         const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
         if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
         seen.push_back(id);
-        found.Folders.push_back({folder, st.st_dev == file.St.st_dev});
+        found.Folders.push_back({folder, journal::BesideFile(folder, own, file.St, cache)});
     }
     return found;
+}
+
+// Whether a save's file found in `folder` is the file's: by its full key,
+// or by inode and birth time where the folder is the file's own or the
+// save's note leads to the file; never where that note leads to another
+// file.
+bool BelongsToFile(const TEntry& entry, const TSaveFolder& folder, const TSaveFolders& folders,
+                   const TVorFileKey& file) {
+    if (!entry.Key || !KeyNamesFile(*entry.Key, file, true)) return false;
+    const auto among = [&](const std::vector<TSaveId>& ids) {
+        return std::find(ids.begin(), ids.end(), entry.Id()) != ids.end();
+    };
+    if (among(folders.Disowned)) return false;
+    return folder.BesideFile || among(folders.Noted) || KeyNamesFile(*entry.Key, file, false);
 }
 
 // The file's saves in those folders (temporary files aside), newest backup
@@ -197,10 +225,7 @@ std::vector<TSaveFiles> SavesOf(const TCheckedFile& file, const TSaveFolders& fo
     std::map<std::pair<uint64_t, std::string>, TSaveFiles> saves;
     for (const TSaveFolder& folder : folders.Folders) {
         for (const TEntry& entry : journal::EntriesIn(folder.Path)) {
-            if (!entry.Key || entry.Kind == TKind::Temporary) continue;
-            const bool noted = std::find(folders.Noted.begin(), folders.Noted.end(),
-                                         std::pair{entry.Pid, entry.Suffix}) != folders.Noted.end();
-            if (!KeyNamesFile(*entry.Key, file.Key, folder.OnFilesFileSystem || noted)) continue;
+            if (entry.Kind == TKind::Temporary || !BelongsToFile(entry, folder, folders, file.Key)) continue;
             TSaveFiles& save = saves[{entry.Pid, entry.Suffix}];
             save.Id = entry.Id();
             save.Take(entry);
@@ -811,6 +836,11 @@ bool Names(const std::string& path, const struct stat& st) {
     struct stat now {};
     return ::lstat(path.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino;
 }
+// Whether two paths name one file of ours.
+bool Names(const std::string& path, const std::string& other) {
+    struct stat st {};
+    return !other.empty() && ::lstat(other.c_str(), &st) == 0 && Names(path, st);
+}
 
 // Under the file's save lock: the file and the save are as the question
 // saw them; else throws ffReplaced or ffChanged.
@@ -829,9 +859,9 @@ TVorInterruptedSave AskedNow(const std::string& fileName, const std::string& bac
     const TCheckedFile file(fileName);
     if (!file.Valid && file.Error != 0) ThrowFileError("Cannot restore file", fileName, file.Error);
     if (!file.Valid) ThrowFileError("Cannot restore file", fileName, ffNotRegular);
-    const std::optional<TEntry> entry = journal::ParseLeaf(LeafOf(backup));
-    if (!entry || entry->Kind != TKind::Backup || !entry->Key ||
-        !KeyNamesFile(*entry->Key, file.Key, journal::OnFileSystemOf(FolderOf(backup), file.St)))
+    // Only a save of this file, as an opening finds them.
+    const std::vector<TSaveFiles> saves = SavesOf(file, SaveFolders(file));
+    if (std::none_of(saves.begin(), saves.end(), [&](const TSaveFiles& one) { return Names(backup, one.Backup); }))
         ThrowFileError("Cannot restore file", fileName, ffReplaced);
     const std::optional<TSaveFiles> save = SaveOfBackup(backup);
     if (!save) ThrowFileError("Cannot restore file", fileName, ffReplaced);
@@ -893,7 +923,9 @@ void RemoveEndedSaveLeftovers(const std::string& fileName) {
         if (!file.Valid) return;
         const TSaveFolders folders = SaveFolders(file);
         for (const TSaveFolder& folder : folders.Folders)
-            journal::RemoveEndedTemporaries(folder.Path, {file.Key}, file.Trust, folder.OnFilesFileSystem);
+            journal::RemoveEndedTemporaries(
+                folder.Path, [&](const TEntry& entry) { return BelongsToFile(entry, folder, folders, file.Key); },
+                file.Trust);
         // The lock files killed saves left, of this file or of one that
         // replaced it.
         for (const TSaveFolder& folder : folders.Folders)

@@ -3,7 +3,10 @@
 // lost, or a failed save that could not put the old content back), settled
 // when the file is next opened. A save's files (save_journal.h) are found by
 // the file's key from any of its links: beside the link it is opened by, in
-// the cache folder, and in the folder a note in the cache folder names.
+// the cache folder, and in the folder a note in the cache folder names. Inode
+// and birth time match only beside the file or through a note that leads to
+// it; elsewhere the full key must (save_journal.h tells why). Every answer
+// below (finishing, removing, marking, asking, KeptCopiesOf) goes by that.
 //
 // Two kinds of file are copies of what the person had: the backup (the old
 // content) and the complete new content (it matches the record). Neither

@@ -31,8 +31,8 @@ std::optional<TVorFileKey> FileKeyOf(int fd) {
     return TVorFileKey{detail::SaveCalls().DeviceOf(st), static_cast<uint64_t>(st.st_ino), detail::SaveCalls().BirthOf(fd)};
 }
 
-bool KeyNamesFile(const TVorFileKey& named, const TVorFileKey& file, bool onFilesFileSystem) {
-    return named.Inode == file.Inode && named.Birth == file.Birth && (onFilesFileSystem || named.Device == file.Device);
+bool KeyNamesFile(const TVorFileKey& named, const TVorFileKey& file, bool besideFile) {
+    return named.Inode == file.Inode && named.Birth == file.Birth && (besideFile || named.Device == file.Device);
 }
 
 namespace journal {
@@ -200,9 +200,13 @@ std::optional<TNote> ParseNote(std::string_view text) {
     return note;
 }
 
-bool OnFileSystemOf(const std::string& dir, const struct stat& file) {
-    struct stat st {};
-    return ::stat(dir.c_str(), &st) == 0 && st.st_dev == file.st_dev;
+bool BesideFile(const std::string& dir, const std::string& fileFolder, const struct stat& file,
+                const std::string& cache) {
+    struct stat st {}, own {}, cached {};
+    if (::stat(dir.c_str(), &st) != 0 || ::stat(fileFolder.c_str(), &own) != 0) return false;
+    if (st.st_dev != own.st_dev || st.st_ino != own.st_ino || st.st_dev != file.st_dev) return false;
+    return cache.empty() || ::stat(cache.c_str(), &cached) != 0 || cached.st_dev != st.st_dev ||
+           cached.st_ino != st.st_ino;
 }
 
 TTrust TTrust::Of(const struct stat& file) {
@@ -358,13 +362,20 @@ TMaker MakerOf(const std::string& path, uint64_t pid, const std::string& suffix,
 }
 
 void RemoveEndedTemporaries(const std::string& dir, const std::vector<TVorFileKey>& keys, const TTrust& trust,
-                            bool onFilesFileSystem) {
+                            bool besideFile) {
+    RemoveEndedTemporaries(
+        dir,
+        [&](const TEntry& entry) {
+            return std::any_of(keys.begin(), keys.end(),
+                               [&](const TVorFileKey& key) { return KeyNamesFile(*entry.Key, key, besideFile); });
+        },
+        trust);
+}
+
+void RemoveEndedTemporaries(const std::string& dir, const std::function<bool(const TEntry&)>& belongs,
+                            const TTrust& trust) {
     for (const TEntry& entry : EntriesIn(dir)) {
-        if (entry.Kind != TKind::Temporary || !entry.Key) continue;
-        if (std::none_of(keys.begin(), keys.end(), [&](const TVorFileKey& key) {
-                return KeyNamesFile(*entry.Key, key, onFilesFileSystem);
-            }))
-            continue;
+        if (entry.Kind != TKind::Temporary || !entry.Key || !belongs(entry)) continue;
         if (MakerOf(entry.Path, entry.Pid, entry.Suffix, trust) == TMaker::Ended) ::unlink(entry.Path.c_str());
     }
 }

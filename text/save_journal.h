@@ -13,12 +13,18 @@
 //
 // The device number is not the disk's lasting name: after a crash a file
 // system may come back under another one (volumes activated in another
-// order, disks enumerated otherwise, numbers given out at mount time). So
-// the device in a name counts only for a folder on another file system
-// than the file's (KeyNamesFile); a folder's own entries lie on its file
-// system, and match the file by inode and birth time. Where the file
-// system keeps no birth time, such a match is uncertain: the inode may
-// have been an earlier file's.
+// order, disks enumerated otherwise, numbers given out at mount time). But
+// inode and birth time name no file alone either: a block copy of a disk
+// (an image, a cloned virtual disk, a snapshot) holds the same inodes with
+// the same birth times, and file systems made apart without birth times
+// give out the same inode numbers. So a save's files match the file by
+// inode and birth time only where their place proves it: beside the file,
+// in its own folder (a folder's entries lie on its own file system), or
+// through a note whose recorded path leads to this very file now.
+// Elsewhere (the cache folder, which keeps saves of files on every disk,
+// included) only the full key matches (KeyNamesFile). Where the file system
+// keeps no birth time, a match is uncertain: the inode may have been an
+// earlier file's.
 //
 //     .STEM.vor-KIND-PID-DEVICE-INODE-BIRTH-SUFFIX
 //
@@ -32,8 +38,11 @@
 //     note    in the cache folder: names the folder of the save's other
 //             files, so that an opening through a link in any folder, or
 //             after a move, finds them; and the file as the save found it
-//             (its path), so that a cache folder on another file system
-//             finds the file again after its device number changed
+//             (its path): where that path leads to the file, the save's
+//             files match it by inode and birth time in any folder, so
+//             that they are found again after its device number changed;
+//             where it leads to another file of that inode and birth time
+//             (a block copy's), the save is that file's
 // An ordinary save (a temporary file renamed over the file) has temporary
 // files only; they carry the key of the file they replace, or of its
 // folder for a file that does not exist yet, so that only what a save made
@@ -55,6 +64,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,9 +84,9 @@ struct TVorFileKey {
 std::optional<TVorFileKey> FileKeyOf(int fd);
 
 // Whether the key a name carries is the file's: the same inode and birth
-// time, and (only where the name lies on another file system than the
-// file, `onFilesFileSystem` false) the same device.
-bool KeyNamesFile(const TVorFileKey& named, const TVorFileKey& file, bool onFilesFileSystem);
+// time, and (unless the name lies beside the file, `besideFile`, see
+// BesideFile) the same device.
+bool KeyNamesFile(const TVorFileKey& named, const TVorFileKey& file, bool besideFile);
 
 namespace journal {
 
@@ -130,10 +140,12 @@ struct TNote {
 std::string FormatNote(const TNote& note);
 std::optional<TNote> ParseNote(std::string_view text);
 
-// Whether the folder `dir` lies on the file system that holds the file
-// (`file` its stat): its entries then match the file whatever device
-// number their names carry.
-bool OnFileSystemOf(const std::string& dir, const struct stat& file);
+// Whether the folder `dir` is the file's own folder `fileFolder` (`file`
+// the file's stat), on the file's file system, and not the cache folder
+// `cache`, which keeps saves of files on every disk: its entries then lie
+// beside the file and match it whatever device number their names carry.
+bool BesideFile(const std::string& dir, const std::string& fileFolder, const struct stat& file,
+                const std::string& cache);
 
 // Whose files a save of a file may have made: this user, the file's owner,
 // and where the file is shared by group (group-writable), the members of
@@ -182,9 +194,13 @@ enum class TMaker { Ended, Running, Unreadable };
 TMaker MakerOf(const std::string& path, uint64_t pid, const std::string& suffix, const TTrust& trust);
 // Removes the temporary files in `dir` of ended saves that carry one of
 // `keys` (the file's and, for an ordinary save, its folder's), matched as
-// KeyNamesFile does (`onFilesFileSystem`: `dir` lies on their file system).
+// KeyNamesFile does (`besideFile`: `dir` is the folder they lie beside).
 void RemoveEndedTemporaries(const std::string& dir, const std::vector<TVorFileKey>& keys, const TTrust& trust,
-                            bool onFilesFileSystem);
+                            bool besideFile);
+// The same for the temporary files in `dir` that `belongs` takes for the
+// file's.
+void RemoveEndedTemporaries(const std::string& dir, const std::function<bool(const TEntry&)>& belongs,
+                            const TTrust& trust);
 // The key of the file or folder at `path` (a folder's, for the temporary
 // files of a file not made yet); nothing when it cannot be opened.
 std::optional<TVorFileKey> KeyOfPath(const std::string& path);

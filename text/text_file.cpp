@@ -701,8 +701,10 @@ std::string TVorEditFileWriter::TryMakeTempIn(const std::string& dir, int& fd) {
     }
     // The folder's own entries lie on its file system: a new file's folder
     // key matches them whatever device number they carry, and so does the
-    // file's key where the file lies there too.
-    journal::RemoveEndedTemporaries(dir, keys, trust_, !targetExists_ || journal::OnFileSystemOf(dir, targetStat_));
+    // file's key beside the file; the cache folder keeps other disks' saves
+    // too, and only the full key matches there.
+    const bool beside = !targetExists_ || journal::BesideFile(dir, FolderOf(target_), targetStat_, FallbackBackupFolder());
+    journal::RemoveEndedTemporaries(dir, keys, trust_, beside);
     std::string pattern = journal::TempPattern(dir, stem_, keys.front());
     fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) return std::string();
@@ -804,7 +806,8 @@ bool TVorEditFileWriter::TryBackUpIn(const std::string& dir) {
     // known from every link.
     WriteNote(dir);
     if (!noteName_.empty()) {
-        journal::RemoveEndedTemporaries(dir, {key_}, trust_, journal::OnFileSystemOf(dir, targetStat_));
+        journal::RemoveEndedTemporaries(dir, {key_}, trust_,
+                                        journal::BesideFile(dir, FolderOf(target_), targetStat_, FallbackBackupFolder()));
         const std::string name = journal::NameFor(dir, stem_, journal::TKind::Temporary, id_);
         backupFd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (backupFd_ < 0) {
