@@ -450,8 +450,9 @@ TEST_F(SaveEventsTest, ASuccessfulSaveLeavesAnUnknownSaveToTheNextOpening) {
 
 // ---------------------------------------------------------------- the status bar
 
-// A notice, in a narrow window (795 px) or one as wide as the window
-// starts, with a short or a long (90-byte) path: its key words stay in
+// A notice, in a narrow window (795 px) or one as wide as the program's
+// window starts on a desktop (980 px), with a short or a long (90-byte)
+// path: its key words stay in
 // view, and the file's name after them is whole, its folder shortened from
 // the start ("…/doc.txt"), or, where not even that fits, left out with its
 // ": "; never cut inside. The other labels give up their room for its
@@ -464,13 +465,13 @@ TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsWholeAndTheFileNameWholeOrLeavesIt
     enum TNotice { Finished, RestoreFinished, LeftAlone, Unreadable, FinishedAndUnreadable, Waiting };
     struct Row {
         const char* Name;
-        int Width;  // 0: as the window starts
+        int Width;
         size_t PathBytes;
     };
     const Row rows[] = {{"narrow window", 795, 0},
                         {"narrow window, long path", 795, 90},
-                        {"as the window starts", 0, 0},
-                        {"as the window starts, long path", 0, 90}};
+                        {"default width", 980, 0},
+                        {"default width, long path", 980, 90}};
     const QChar ellipsis(0x2026);
     const QString finished = QStringLiteral("Das unterbrochene Speichern wurde abgeschlossen");
     const QString unreadable = QStringLiteral("Ein unterbrochenes Speichern wurde nicht bereinigt, seine Dateien können "
@@ -547,20 +548,26 @@ TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsWholeAndTheFileNameWholeOrLeavesIt
                 EXPECT_TRUE(nameWhole(shown) || nameLeftOut(shown)) << where;
                 // The name goes only where not even it fits; the key words
                 // are cut only where not even they fit.
-                if (metrics.horizontalAdvance(keywords + QStringLiteral(": ") + ellipsis + name) <= width)
+                if (metrics.horizontalAdvance(keywords + QStringLiteral(": ") + ellipsis + name) <= width) {
                     EXPECT_TRUE(nameWhole(shown)) << where;
-                if (metrics.horizontalAdvance(keywords) <= width) EXPECT_TRUE(shown.startsWith(keywords)) << where;
+                }
+                if (metrics.horizontalAdvance(keywords) <= width) {
+                    EXPECT_TRUE(shown.startsWith(keywords)) << where;
+                }
                 // One notice at a time leaves room for the name in either
                 // window: the other labels give up theirs first.
-                if (notice != FinishedAndUnreadable) EXPECT_TRUE(nameWhole(shown)) << where;
+                if (notice != FinishedAndUnreadable) {
+                    EXPECT_TRUE(nameWhole(shown)) << where;
+                }
                 // Whatever the label's width: the name whole or left out.
                 for (int narrower = 0; narrower <= width + 40; narrower += 3) {
                     const QString at = bar->ShownNameStatus(narrower);
                     const std::string there = at.toStdString() + " in " + std::to_string(narrower) + " px";
                     EXPECT_LE(metrics.horizontalAdvance(at), narrower) << there;
                     EXPECT_TRUE(at.isEmpty() || nameWhole(at) || nameLeftOut(at)) << there;
-                    if (metrics.horizontalAdvance(keywords + QStringLiteral(": ") + ellipsis + name) <= narrower)
+                    if (metrics.horizontalAdvance(keywords + QStringLiteral(": ") + ellipsis + name) <= narrower) {
                         EXPECT_TRUE(nameWhole(at)) << there;
+                    }
                 }
                 for (int n = 1; n <= 5; ++n) {
                     const QLabel* other = bar->StatusLabel(n);
@@ -620,10 +627,11 @@ TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsWholeAndTheFileNameWholeOrLeavesIt
                 }
             }
             Start();
-            if (row.Width > 0) W().resize(row.Width, W().height());
+            W().resize(row.Width, W().height());
             W().show();
             Open(file);
             QCoreApplication::processEvents();
+            ASSERT_EQ(W().width(), row.Width);
             EXPECT_EQ(ui_.Titles(), std::vector<std::string>{});
             if (notice != Waiting) {
                 look();

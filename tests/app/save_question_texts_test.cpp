@@ -51,6 +51,9 @@ TEST_F(SaveRecoveryTest, TheQuestionSaysWhetherTheNewContentIsCompleteWasOnceOrN
         ASSERT_EQ(Ours(".vor-new-").size(), 1u);
         const std::string fresh = Ours(".vor-new-")[0];
         if (row.New == NeverComplete) {
+            // As a stop in the middle of writing it leaves it (the writer
+            // hands it over in large pieces).
+            std::filesystem::resize_file(fresh, new_.size() / 2);
             ASSERT_GT(ReadBytes(fresh).size(), 0u);
             ASSERT_LT(ReadBytes(fresh).size(), new_.size());
         }
@@ -59,7 +62,9 @@ TEST_F(SaveRecoveryTest, TheQuestionSaysWhetherTheNewContentIsCompleteWasOnceOrN
             bytes[bytes.size() / 2] ^= 1;
             WriteBytes(fresh, bytes);
         }
-        if (row.New == Gone) ASSERT_TRUE(std::filesystem::remove(fresh));
+        if (row.New == Gone) {
+            ASSERT_TRUE(std::filesystem::remove(fresh));
+        }
         // Another program writes the file in place: it holds neither content.
         WriteBytes(file, theirs);
         const std::vector<std::string> before = SaveFiles();
@@ -93,8 +98,9 @@ TEST_F(SaveRecoveryTest, TheQuestionSaysWhetherTheNewContentIsCompleteWasOnceOrN
         EXPECT_TRUE(text.contains(QString::fromUtf8(row.NoDelete))) << told;
         // Restore removes the copies it names; every one of them is named.
         for (const std::string& copy : SaveFiles())
-            if (copy.find(".vor-record-") == std::string::npos && copy.find(".vor-note-") == std::string::npos)
+            if (copy.find(".vor-record-") == std::string::npos && copy.find(".vor-note-") == std::string::npos) {
                 EXPECT_TRUE(text.contains(QString::fromStdString(copy))) << copy << " in " << told;
+            }
         std::vector<std::pair<QString, int>> buttons;
         for (const TTaskDialogButton& b : question.CustomButtons) buttons.emplace_back(b.Caption, b.ModalResult);
         EXPECT_EQ(buttons, (std::vector<std::pair<QString, int>>{{QStringLiteral("Wiederherstellen"), mrRestoreBackup},
