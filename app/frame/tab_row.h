@@ -40,8 +40,8 @@ public:
     // text is cut nor the labels right of it move as it changes; a narrow
     // panel takes the room first. Label 6 takes the rest; where that is too
     // small, it shortens the path's folder from its start, the file's own
-    // name whole ("…/f.txt"; a name that does not fit even so in the
-    // middle).
+    // name whole ("…/f.txt"; a name too long even for that is shortened in
+    // the middle).
     void SetStatus(int number, const QString& text, const QStringList& alike = {});
     // Sets label 6 to a notice: its key words, then the file's name; where
     // the rest is too small, only the path's folder is shortened, from its
