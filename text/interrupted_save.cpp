@@ -521,6 +521,7 @@ TVorInterruptedSave Described(const TCheckedFile& checked, const TSaveFiles& sav
     told.Uncertain = checked.Key.Birth == 0;
     if (finding.NewComplete) told.NewContent = save.NewContent;
     else if (finding.HaveNew) told.SpoiledNewContent = save.NewContent;
+    told.NewContentRecorded = finding.Record && finding.Record->Size >= 0;
     if (SameContent(file, backup)) {
         told.Holds = fhOld;
     } else if (finding.Record && FileMatchesSaveRecord(file, *finding.Record)) {

@@ -128,6 +128,11 @@ struct TVorInterruptedSave {
     TVorInterruptedSaveState State = isRunning;
     std::string NewContent;         // the complete new content; "" when there is none
     std::string SpoiledNewContent;  // a new content no longer complete ("" when none): Restore and Delete remove it
+    // A record names the new content's size and digest: the new content was
+    // complete once (a save records it only once written whole and synced,
+    // and touches the file only after that). Without one, a spoiled new
+    // content was never complete: the save stopped while writing it.
+    bool NewContentRecorded = false;
     TVorFileHolds Holds = fhNeither;
     // fhNeither: the file's blocks are those of a copy of one content over
     // the other that stopped (it is damaged), perhaps changed since.

@@ -61,7 +61,7 @@ std::string FailureText(const EVorFileError& e) {
         return e.ErrorNumber != 0 ? SystemErrorText(e.ErrorNumber) : "Der Vorgang ist fehlgeschlagen.";
     case ffNotRegular: return "Der Name gehört nicht zu einer gewöhnlichen Datei (sondern zu einem Ordner, einem Gerät oder einer Pipe).";
     case ffReadOnly: return "Die Datei ist schreibgeschützt.";
-    case ffReplaced: return "Die Datei wurde währenddessen von einem anderen Programm ersetzt.";
+    case ffReplaced: return "Die Datei wurde währenddessen ersetzt oder entfernt.";
     case ffNoProgress: return "Das Betriebssystem hat keine Daten angenommen.";
     case ffClosed: return "Die Datei war bereits geschlossen.";
     case ffLineTooLong: return LineTooLongReason();

@@ -461,8 +461,8 @@ bool MainWindow::ConfirmSaveDamaged(TPropClass& document) {
 bool MainWindow::OverwriteChangedFile(const TPropClass& document) {
     return AskBeforeSaving(QStringLiteral("Datei geändert"),
                            QStringLiteral("Die Datei ") + Q(document.FileName) +
-                               QStringLiteral(" wurde inzwischen von einem anderen Programm geändert.\r\n\r\n"
-                                              "Soll sie trotzdem überschrieben werden?"));
+                               QStringLiteral(" wurde geändert, seit sie geöffnet oder zuletzt gespeichert wurde."
+                                              "\r\n\r\nSoll sie trotzdem überschrieben werden?"));
 }
 
 bool MainWindow::DateiSpeichernAbfragen(int32_t index, bool offerAll) {

@@ -19,6 +19,14 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QString Exists(const std::string& path) { return !path.empty() && QFileInfo::exists(Q(path)) ? Q(path) : QString(); }
 
+// A new content that is not complete: one that was (a record names it)
+// and has been damaged since, or one the save stopped writing, which never
+// was.
+QString SpoiledNewContent(const TVorInterruptedSave& save) {
+    return save.NewContentRecorded ? QStringLiteral("der nicht mehr vollständige neue Inhalt")
+                                   : QStringLiteral("der unvollständig geschriebene neue Inhalt");
+}
+
 // Where each copy of the save is, for the question's text.
 QString Copies(const TVorInterruptedSave& save) {
     QString text = QStringLiteral("Ihr Inhalt von vor diesem Speichern ist in ") + Q(save.Backup) +
@@ -26,8 +34,16 @@ QString Copies(const TVorInterruptedSave& save) {
     if (!save.NewContent.empty())
         text += QStringLiteral(", der neue Inhalt vollständig in ") + Q(save.NewContent);
     if (!save.SpoiledNewContent.empty())
-        text += QStringLiteral(", der nicht mehr vollständige neue Inhalt in ") + Q(save.SpoiledNewContent);
+        text += QStringLiteral(", ") + SpoiledNewContent(save) + QStringLiteral(" in ") + Q(save.SpoiledNewContent);
     return text + QStringLiteral(".\r\n\r\n");
+}
+
+// What "open as it is" keeps.
+QString KeptByOpening(const TVorInterruptedSave& save) {
+    if (!save.NewContent.empty()) return QStringLiteral("beide Sicherungen bleiben erhalten");
+    if (!save.SpoiledNewContent.empty())
+        return QStringLiteral("die Sicherung und ") + SpoiledNewContent(save) + QStringLiteral(" bleiben erhalten");
+    return QStringLiteral("die Sicherung bleibt erhalten");
 }
 
 // The save's files that Restore and Delete remove, named.
@@ -38,9 +54,11 @@ QString Removed(const TVorInterruptedSave& save) {
     return text;
 }
 
+// The file's blocks are those of a stopped copy.
+bool Damaged(const TVorInterruptedSave& save) { return save.Holds == fhNeither && save.StoppedCopy; }
+
 QString OpenButton(const TVorInterruptedSave& save) {
-    return save.Holds == fhNeither && save.StoppedCopy ? QStringLiteral("Beschädigt öffnen")
-                                                       : QStringLiteral("Unverändert öffnen");
+    return Damaged(save) ? QStringLiteral("Beschädigt öffnen") : QStringLiteral("Unverändert öffnen");
 }
 
 // What the file holds, told truly: the old content whole, the new one
@@ -75,10 +93,11 @@ bool OffersDelete(const TVorInterruptedSave& save) { return save.Holds != fhNeit
 
 int Ask(UiServices& ui, QWidget* parent, const std::string& fileName, const TVorInterruptedSave& save,
         const QString& again) {
-    const bool both = !save.NewContent.empty() || !save.SpoiledNewContent.empty();
     TTaskDialogRequest question;
     question.Caption = QStringLiteral("Datei öffnen");
-    question.Title = QStringLiteral("Wiederherstellen");
+    // What happened, as the confirmation before saving heads it: never what
+    // an answer would do.
+    question.Title = Damaged(save) ? QStringLiteral("Beschädigte Datei") : QStringLiteral("Unterbrochenes Speichern");
     QString what = again + QStringLiteral("Das Speichern der Datei ") + Q(fileName) + QStringLiteral(" wurde unterbrochen. ");
     switch (save.State) {
     case isUnfinished:
@@ -107,19 +126,20 @@ int Ask(UiServices& ui, QWidget* parent, const std::string& fileName, const TVor
                                "einer früheren, inzwischen gelöschten Datei gehören, deren Nummer diese Datei erhalten "
                                "hat. ");
     what += Holds(save);
-    const QString copies = both ? QStringLiteral("beide Sicherungen") : QStringLiteral("die Sicherung");
     QString answers =
         QStringLiteral("\u201EWiederherstellen\u201C schreibt den vorherigen Inhalt in die Datei zurück; was sie jetzt "
                        "enthält, wird vorher in einer Kopie neben ihr gesichert. Danach werden ") +
         Removed(save) + QStringLiteral(" gelöscht. ") + QStringLiteral("\u201E") + OpenButton(save) +
-        QStringLiteral("\u201C öffnet die Datei, wie sie ist; ") + copies +
-        (both ? QStringLiteral(" bleiben erhalten. ") : QStringLiteral(" bleibt erhalten. "));
+        QStringLiteral("\u201C öffnet die Datei, wie sie ist; ") + KeptByOpening(save) + QStringLiteral(". ");
     if (OffersDelete(save))
         answers += QStringLiteral("\u201ESicherung löschen\u201C öffnet die Datei, wie sie ist, und löscht ") + Removed(save) +
                    QStringLiteral(". ");
-    else
+    else if (!save.NewContent.empty())
         answers += QStringLiteral("Löschen wird nicht angeboten: Die Sicherungen sind alles, was von den beiden Inhalten "
                                   "vollständig erhalten ist. ");
+    else
+        answers += QStringLiteral("Löschen wird nicht angeboten: Nur die Sicherung enthält den vorherigen Inhalt noch "
+                                  "vollständig. ");
     answers += QStringLiteral("\u201EAbbrechen\u201C öffnet nichts und ändert nichts.");
     question.Text = what + Copies(save) + answers;
     question.Icon = TTaskDialogIcon::tdiQuestion;
@@ -153,7 +173,7 @@ QString StillThere(const TVorInterruptedSave& save, const std::string& copy = st
     if (const QString fresh = Exists(save.NewContent); !fresh.isEmpty())
         there << QStringLiteral("der neue Inhalt in ") + fresh;
     if (const QString spoiled = Exists(save.SpoiledNewContent); !spoiled.isEmpty())
-        there << QStringLiteral("der nicht mehr vollständige neue Inhalt in ") + spoiled;
+        there << SpoiledNewContent(save) + QStringLiteral(" in ") + spoiled;
     if (const QString kept = Exists(copy); !kept.isEmpty())
         there << QStringLiteral("die Kopie dessen, was die Datei enthielt, in ") + kept;
     if (there.isEmpty()) return QString();

@@ -8,11 +8,13 @@
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QTextBoundaryFinder>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 namespace vor::app {
 
@@ -87,27 +89,36 @@ private:
     int wanted_ = 0;
 };
 
-// The file-name label: as long as the name fits, a plain label (its text
-// can be selected); where it does not, the name is drawn shortened in the
-// middle, so that its folder's start and its file-name part stay visible.
-// Its text stays the whole name (also its tool tip), and it asks for no
-// width of its own, but for a notice's key words.
+// The file-name label: as long as its text fits, a plain label (its text
+// can be selected); where it does not, the path is drawn shortened from its
+// start ("…/folder/f.txt"): the file's own name stays whole, its folder
+// loses its first characters. Where not even "…/" and the name fit, a
+// notice shows its key words alone (the name and its ": " left out, never
+// cut inside); a plain name is then shortened in the middle. The text
+// stays whole (also the tool tip), and the label asks for no width of its
+// own, but for a notice's key words and file name.
 class TNameLabel : public QLabel {
 public:
     using QLabel::QLabel;
 
-    // A notice asks for the room of its key words and a shortened name, so
+    // A notice asks for the room of its key words and the file's name, so
     // that the other labels give up their spare room for them first.
     QSize minimumSizeHint() const override {
-        const int least = keep_ > 0 ? indent() + 2 * margin() + contentsMargins().left() + contentsMargins().right() +
-                                          fontMetrics().horizontalAdvance(text().left(keep_) + kShortened)
-                                    : 0;
+        int least = 0;
+        if (keep_ > 0) {
+            const QFontMetrics metrics = fontMetrics();
+            const QString& all = text();
+            const qsizetype slash = all.lastIndexOf(QLatin1Char('/'));
+            const QString named = slash >= keep_ ? all.left(keep_) + kEllipsis + all.mid(slash) : all;
+            least = indent() + 2 * margin() + contentsMargins().left() + contentsMargins().right() +
+                    std::min(metrics.horizontalAdvance(all), metrics.horizontalAdvance(named));
+        }
         return {least, QLabel::minimumSizeHint().height()};
     }
     QSize sizeHint() const override { return {minimumSizeHint().width(), QLabel::sizeHint().height()}; }
 
-    // The first `keep` characters (a notice's key words) stay whole where
-    // the text is shortened; only the name after them is.
+    // The first `keep` characters (a notice's key words and ": ") stay
+    // whole where the text is shortened; only the path after them is.
     void SetKeep(qsizetype keep) {
         if (keep == keep_) return;
         keep_ = keep;
@@ -115,22 +126,28 @@ public:
     }
 
     // The text as drawn where the label's text area is `width` wide: whole
-    // where it fits; else the name (after a notice's key words) shortened
-    // in the middle; where no part of the name fits, the key words alone,
-    // cut at their end only where even they do not fit.
+    // where it fits; else the path (after a notice's key words) shortened
+    // from its start, its file name whole; where that does not fit, a
+    // notice's key words alone, shortened at their end only where even they
+    // do not fit.
     QString Shown(int width) const {
         const QFontMetrics metrics = fontMetrics();
-        if (metrics.horizontalAdvance(text()) <= width) return text();
-        if (keep_ == 0) return metrics.elidedText(text(), Qt::ElideMiddle, width);
-        const QString kept = text().left(keep_);
-        const int room = width - metrics.horizontalAdvance(kept);
-        if (room >= metrics.horizontalAdvance(kShortened))
-            return kept + metrics.elidedText(text().mid(keep_), Qt::ElideMiddle, room);
-        // Too narrow for any of the name: the key words alone (the name is
-        // in the tool tip), cut at their end only where even they do not fit.
-        const QString words = kept + QChar(0x2026);
+        const QString& all = text();
+        if (metrics.horizontalAdvance(all) <= width) return all;
+        const QString kept = all.left(keep_);
+        if (const QString shown = ShortenedPath(metrics, kept, all.mid(keep_), width); !shown.isEmpty()) return shown;
+        if (keep_ == 0) return metrics.elidedText(all, Qt::ElideMiddle, width);
+        // The name is in the tool tip.
+        const QString words = all.left(keep_ - 2);
         if (metrics.horizontalAdvance(words) <= width) return words;
-        return metrics.elidedText(text().left(keep_ - 2), Qt::ElideRight, width);
+        QString shortened = metrics.elidedText(words, Qt::ElideRight, width);
+        // "Das unterbrochene…", not "Das unterbrochene …".
+        while (shortened.size() >= 2 && shortened.at(shortened.size() - 2).isSpace())
+            shortened.remove(shortened.size() - 2, 1);
+        if (shortened.size() < 2 || !shortened.endsWith(kEllipsis) || metrics.horizontalAdvance(shortened) > width ||
+            !words.startsWith(shortened.chopped(1)))
+            return QString();
+        return shortened;
     }
     int TextWidth() const { return contentsRect().adjusted(indent(), 0, 0, 0).width(); }
 
@@ -142,13 +159,37 @@ protected:
             QLabel::paintEvent(event);
             return;
         }
+        if (shown.isEmpty()) return;
         QPainter painter(this);
         style()->drawItemText(&painter, area, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
     }
 
 private:
-    // The least a shortened name shows.
-    static inline const QString kShortened = QStringLiteral("\u2026/\u2026");
+    static constexpr QChar kEllipsis = QChar(0x2026);
+
+    // `prefix`, then "…" and the longest end of `path` that fits in `width`
+    // and holds the path's last "/" and the file's name after it whole,
+    // starting at a character's start (never inside a glyph). "" where not
+    // even "…/NAME" fits, or the path has no folder to shorten.
+    static QString ShortenedPath(const QFontMetrics& metrics, const QString& prefix, const QString& path, int width) {
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        if (slash < 0) return QString();
+        // Where the kept end may start: after at least one character, at
+        // the "/" at the latest.
+        std::vector<qsizetype> starts;
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, path);
+        for (qsizetype at = graphemes.toNextBoundary(); at > 0 && at <= slash; at = graphemes.toNextBoundary())
+            starts.push_back(at);
+        if (starts.empty() || starts.back() != slash) starts.push_back(slash);
+        const auto shortened = [&](qsizetype start) { return prefix + kEllipsis + path.mid(start); };
+        const auto fits = [&](qsizetype start) { return metrics.horizontalAdvance(shortened(start)) <= width; };
+        // The later the start, the narrower: the first start that fits.
+        const auto first =
+            std::partition_point(starts.begin(), starts.end(), [&](qsizetype start) { return !fits(start); });
+        if (first == starts.end() || !fits(*first)) return QString();
+        return shortened(*first);
+    }
+
     qsizetype keep_ = 0;
 };
 

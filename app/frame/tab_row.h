@@ -38,13 +38,17 @@ public:
     // and `alike` (the texts it shows in turn, or a text with the most
     // digits it shows for now) with room on both sides, so that neither the
     // text is cut nor the labels right of it move as it changes; a narrow
-    // panel takes the room first. Label 6 takes the rest and shortens its
-    // text in the middle where the rest is too small.
+    // panel takes the room first. Label 6 takes the rest; where that is too
+    // small, it shortens the path's folder from its start, the file's own
+    // name whole ("…/f.txt"; a name too long even for that is shortened in
+    // the middle).
     void SetStatus(int number, const QString& text, const QStringList& alike = {});
     // Sets label 6 to a notice: its key words, then the file's name; where
-    // the rest is too small, only the name is shortened. While it is shown,
-    // labels 1 to 5 give up their room, then their texts (shortened at
-    // their end with "…", or not drawn), for the key words.
+    // the rest is too small, only the path's folder is shortened, from its
+    // start; the file's own name stays whole, or is left out with its ": "
+    // where not even it fits. While it is shown, labels 1 to 5 give up
+    // their room, then their texts (shortened at their end with "…", or
+    // not drawn), for the key words and the file's name.
     void SetNameStatus(const QString& keywords, const QString& name);
     // The text label 1 to 5 draws as it is now: its whole text, its text
     // shortened at the end with "…", or "" where it draws none.

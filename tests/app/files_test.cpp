@@ -422,11 +422,14 @@ TEST_F(SaveRecoveryTest, WhatHappenedSinceDecidesTheQuestionAndNoAnswerCostsACop
                 // Restore copies what the file holds unless that is the
                 // old content already.
                 const bool copied = restores && since != Unfinished;
+                const std::string heading = since == Damaged ? "Beschädigte Datei" : "Unterbrochenes Speichern";
                 if (asked) {
                     ASSERT_GE(ui_.TaskDialogs.size(), 1u);
                     const TTaskDialogRequest& question = ui_.TaskDialogs[0];
                     EXPECT_EQ(question.Caption, QStringLiteral("Datei öffnen"));
-                    EXPECT_EQ(question.Title, QStringLiteral("Wiederherstellen"));
+                    // What happened, not what an answer does.
+                    EXPECT_EQ(question.Title, since == Damaged ? QStringLiteral("Beschädigte Datei")
+                                                               : QStringLiteral("Unterbrochenes Speichern"));
                     EXPECT_EQ(question.DefaultButton, since == Damaged ? mrRestoreBackup : mrOpenDamaged);
                     EXPECT_EQ(question.Buttons, std::vector<int>{mrCancel}) << "closing it is Cancel";
                     std::vector<std::pair<QString, int>> custom;
@@ -480,10 +483,10 @@ TEST_F(SaveRecoveryTest, WhatHappenedSinceDecidesTheQuestionAndNoAnswerCostsACop
                 EXPECT_EQ(copies.size(), copied ? 1u : 0u);
                 if (copied) {
                     EXPECT_TRUE(ReadBytes(copies.at(0)) == left) << "what Restore replaced is kept";
-                    ASSERT_EQ(ui_.Titles(), (std::vector<std::string>{"Wiederherstellen", "Wiederhergestellt"}));
+                    ASSERT_EQ(ui_.Titles(), (std::vector<std::string>{heading, "Wiederhergestellt"}));
                     EXPECT_TRUE(ui_.TaskDialogs[1].Text.contains(QString::fromStdString(copies[0])));
                 } else if (asked) {
-                    EXPECT_EQ(ui_.Titles(), std::vector<std::string>{"Wiederherstellen"});
+                    EXPECT_EQ(ui_.Titles(), std::vector<std::string>{heading});
                 }
                 if (keeps || !asked) {
                     EXPECT_EQ(SaveFiles(), before) << "the save's files stay";
@@ -651,7 +654,7 @@ TEST_F(SaveRecoveryTest, ADeleteThatFailsSaysSo) {
     };
     Open(file);
     detail::SaveCalls() = detail::SystemSaveCalls();
-    ASSERT_EQ(ui_.Titles(), (std::vector<std::string>{"Wiederherstellen", "Löschfehler"}));
+    ASSERT_EQ(ui_.Titles(), (std::vector<std::string>{"Beschädigte Datei", "Löschfehler"}));
     EXPECT_TRUE(ui_.TaskDialogs[1].Text.contains(QString::fromStdString(backup)));
     EXPECT_TRUE(ReadBytes(backup) == old_);
     EXPECT_TRUE(ReadBytes(file) == left);
@@ -728,7 +731,7 @@ TEST_F(SaveRecoveryTest, ARestoreThatFailsSaysSoAndKeepsEveryCopy) {
             test::TFaultySaveCalls fault({calls, 0, true});
             Open(file);
         }
-        ASSERT_EQ(ui_.Titles(), (std::vector<std::string>{"Wiederherstellen", "Schreibfehler"}));
+        ASSERT_EQ(ui_.Titles(), (std::vector<std::string>{"Beschädigte Datei", "Schreibfehler"}));
         EXPECT_EQ(ui_.TaskDialogs[1].Caption, QStringLiteral("Datei öffnen"));
         ASSERT_EQ(Backups().size(), 1u);
         EXPECT_TRUE(ui_.TaskDialogs[1].Text.contains(QString::fromStdString(Backups()[0])));
@@ -749,7 +752,7 @@ TEST_F(SaveRecoveryTest, ARestoreThatFailsSaysSoAndKeepsEveryCopy) {
         ui_.TaskAnswers = {mrCancel};
         Start();
         Open(file);
-        EXPECT_EQ(ui_.Titles(), std::vector<std::string>{"Wiederherstellen"}) << "asked again";
+        EXPECT_EQ(ui_.Titles(), std::vector<std::string>{"Beschädigte Datei"}) << "asked again";
         Clean();
     }
 }

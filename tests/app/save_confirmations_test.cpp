@@ -67,7 +67,7 @@ TEST_F(SaveConfirmationsTest, TheQuestionBeforeSavingAFileOpenedAsItWasSaysWhatI
         Start();
         ui_.TaskAnswers = {mrOpenDamaged};
         Open(file);
-        ASSERT_EQ(ui_.Titles(), std::vector<std::string>{"Wiederherstellen"});
+        ASSERT_EQ(ui_.Titles(), std::vector<std::string>{"Beschädigte Datei"});
         ASSERT_EQ(W().Document(0).KeptBackup, backup);
         switch (row.Since) {
         case Left: break;

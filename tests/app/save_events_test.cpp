@@ -146,7 +146,7 @@ TEST_F(SaveEventsTest, WhatAnotherInstanceDoesDuringTheQuestionIsNeverAnsweredBl
                 bool acted = false;
                 std::vector<std::string> duringQuestion;
                 atDialog_ = [&](const TTaskDialogRequest& request) {
-                    if (request.Title != QStringLiteral("Wiederherstellen") || acted) return;
+                    if (request.Caption != QStringLiteral("Datei öffnen") || acted) return;
                     acted = true;
                     detail::SaveCalls() = detail::SystemSaveCalls();
                     switch (event) {
@@ -200,8 +200,10 @@ TEST_F(SaveEventsTest, WhatAnotherInstanceDoesDuringTheQuestionIsNeverAnsweredBl
                 const bool restored = !saved && answer == Restore;
                 const bool removed = !saved && answer == Delete;
                 const bool opens = answer != Closed && !askedAgain;
-                std::vector<std::string> titles{"Wiederherstellen"};
-                if (askedAgain) titles.push_back("Wiederherstellen");
+                // Headed with what happened: the damaged file a stopped copy;
+                // asked again, the file the other instance saved.
+                std::vector<std::string> titles{situation == Damaged ? "Beschädigte Datei" : "Unterbrochenes Speichern"};
+                if (askedAgain) titles.push_back("Unterbrochenes Speichern");
                 // Restore keeps what it replaces, and says where.
                 if (restored && situation == Damaged) titles.push_back("Wiederhergestellt");
                 EXPECT_EQ(ui_.Titles(), titles);
@@ -428,7 +430,7 @@ TEST_F(SaveEventsTest, ASuccessfulSaveLeavesAnUnknownSaveToTheNextOpening) {
     Start();
     ui_.TaskAnswers = {FakeUiServices::kDefaultAnswer};
     Open(file);
-    ASSERT_EQ(ui_.Titles(), std::vector<std::string>{"Wiederherstellen"});
+    ASSERT_EQ(ui_.Titles(), std::vector<std::string>{"Unterbrochenes Speichern"});
     const TTaskDialogRequest& question = ui_.TaskDialogs[0];
     EXPECT_EQ(question.DefaultButton, mrOpenDamaged);
     EXPECT_TRUE(question.Text.contains(QString::fromStdString(backup)));
@@ -448,27 +450,44 @@ TEST_F(SaveEventsTest, ASuccessfulSaveLeavesAnUnknownSaveToTheNextOpening) {
 
 // ---------------------------------------------------------------- the status bar
 
-// A notice, in a narrow window or with a long name: its key words stay in
-// view, only the name is shortened; the other labels give up their room
-// for its time, each whole, shortened at its end with "…", or not drawn,
-// never cut in the middle of a glyph. The notices: a save finished by the
-// opening, one the opening left alone (its process lives on), and the
-// longest, a save that waits for another instance's.
-TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsWholeAndCutsNoOtherLabel) {
-    enum TNotice { Finished, LeftAlone, Waiting };
+// A notice, in a narrow window (795 px) or one as wide as the program's
+// window starts on a desktop (980 px), with a short or a long (90-byte)
+// path: its key words stay in
+// view, and the file's name after them is whole, its folder shortened from
+// the start ("…/doc.txt"), or, where not even that fits, left out with its
+// ": "; never cut inside. The other labels give up their room for its
+// time, each whole, shortened at its end with "…", or not drawn, never cut
+// in the middle of a glyph. The notices: a save finished by the opening, a
+// restore finished by it, one the opening left alone (its process lives
+// on), one whose files cannot be read, a finished save beside an unreadable
+// one (the longest), and a save that waits for another instance's.
+TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsWholeAndTheFileNameWholeOrLeavesItOut) {
+    enum TNotice { Finished, RestoreFinished, LeftAlone, Unreadable, FinishedAndUnreadable, Waiting };
     struct Row {
         const char* Name;
-        int Width;  // 0: as the window starts
+        int Width;
         size_t PathBytes;
     };
-    const Row rows[] = {{"narrow window", 795, 0}, {"narrow window, long path", 795, 90}, {"long path", 0, 90}};
-    const QString ellipsis(QChar(0x2026));
-    for (const TNotice notice : {Finished, LeftAlone, Waiting}) {
+    const Row rows[] = {{"narrow window", 795, 0},
+                        {"narrow window, long path", 795, 90},
+                        {"default width", 980, 0},
+                        {"default width, long path", 980, 90}};
+    const QChar ellipsis(0x2026);
+    const QString finished = QStringLiteral("Das unterbrochene Speichern wurde abgeschlossen");
+    const QString unreadable = QStringLiteral("Ein unterbrochenes Speichern wurde nicht bereinigt, seine Dateien können "
+                                              "nicht gelesen oder entfernt werden");
+    // Its files cannot be read by this user: not its own (as root), or
+    // not readable (as anyone else).
+    const auto spoilRecord = [&] {
+        for (const std::string& record : Ours(".vor-record-")) {
+            if (::chown(record.c_str(), 65534, 65534) != 0) {
+            }
+            ASSERT_EQ(::chmod(record.c_str(), 0), 0);
+        }
+    };
+    for (const TNotice notice : {Finished, RestoreFinished, LeftAlone, Unreadable, FinishedAndUnreadable, Waiting}) {
         for (const Row& row : rows) {
-            SCOPED_TRACE(::testing::Message() << row.Name
-                                              << (notice == Finished    ? ", finished"
-                                                  : notice == LeftAlone ? ", left alone"
-                                                                        : ", waiting"));
+            SCOPED_TRACE(::testing::Message() << row.Name << ", notice " << int(notice));
             std::string folder = dir_.path().toStdString();
             if (row.PathBytes > 0) {
                 const size_t rest = row.PathBytes - folder.size() - std::string("/").size() - std::string("/doc.txt").size();
@@ -482,30 +501,74 @@ TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsWholeAndCutsNoOtherLabel) {
             if (row.PathBytes > 0) {
                 ASSERT_EQ(file.size(), row.PathBytes);
             }
-            const QString keywords =
-                notice == Finished    ? QStringLiteral("Das unterbrochene Speichern wurde abgeschlossen")
-                : notice == LeftAlone ? QStringLiteral("Ein Speichern läuft möglicherweise noch und wurde beim Öffnen "
-                                                       "nicht angetastet")
-                                      : QStringLiteral("Wartet auf ein anderes Speichern der Datei");
-            const QString keyPart = notice == Finished    ? QStringLiteral("abgeschlossen")
-                                    : notice == LeftAlone ? QStringLiteral("läuft möglicherweise noch")
-                                                          : QStringLiteral("Wartet auf ein anderes Speichern");
+            QString keywords;
+            switch (notice) {
+            case Finished: keywords = finished; break;
+            case RestoreFinished:
+                keywords = QStringLiteral("Das unterbrochene Wiederherstellen wurde abgeschlossen, die Datei enthält "
+                                          "wieder ihren vorherigen Inhalt");
+                break;
+            case LeftAlone:
+                keywords = QStringLiteral("Ein Speichern läuft möglicherweise noch und wurde beim Öffnen nicht angetastet");
+                break;
+            case Unreadable: keywords = unreadable; break;
+            case FinishedAndUnreadable: keywords = finished + QStringLiteral("; ") + unreadable; break;
+            case Waiting: keywords = QStringLiteral("Wartet auf ein anderes Speichern der Datei"); break;
+            }
             const QString whole = keywords + QStringLiteral(": ") + QString::fromStdString(file);
+            const QString name = QStringLiteral("/doc.txt");
+            // The name whole: the whole path, or "…", the path's end and
+            // the name.
+            const auto nameWhole = [&](const QString& shown) {
+                if (shown == whole) return true;
+                const QString kept = keywords + QStringLiteral(": ") + ellipsis;
+                return shown.startsWith(kept) && shown.endsWith(name) && whole.endsWith(shown.mid(kept.size()));
+            };
+            // The name left out: the key words alone, whole or shortened at
+            // their end (after a word or inside one, never after a blank).
+            const auto nameLeftOut = [&](const QString& shown) {
+                if (shown == keywords) return true;
+                return shown.size() >= 2 && shown.endsWith(ellipsis) && !shown.at(shown.size() - 2).isSpace() &&
+                       keywords.startsWith(shown.chopped(1));
+            };
             // The status bar while the notice is shown.
             int looked = 0;
             const auto look = [&] {
                 ++looked;
                 TTabRow* bar = W().TabControl1();
                 const QLabel* label = bar->StatusLabel(6);
+                const QFontMetrics metrics = label->fontMetrics();
                 EXPECT_EQ(label->text(), whole);
                 EXPECT_EQ(label->toolTip(), whole);
                 const int width = label->contentsRect().width() - label->indent();
                 const QString shown = bar->ShownNameStatus();
-                EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), width) << shown.toStdString();
-                EXPECT_TRUE(shown.contains(keyPart))
-                    << shown.toStdString() << " in " << width << " px, the window " << W().width() << " px wide";
-                EXPECT_TRUE(shown.startsWith(keywords + QStringLiteral(": "))) << shown.toStdString();
-                EXPECT_TRUE(shown == whole || shown.contains(ellipsis)) << shown.toStdString();
+                const std::string where = shown.toStdString() + " in " + std::to_string(width) + " px, the window " +
+                                          std::to_string(W().width()) + " px wide";
+                EXPECT_LE(metrics.horizontalAdvance(shown), width) << where;
+                EXPECT_TRUE(nameWhole(shown) || nameLeftOut(shown)) << where;
+                // The name goes only where not even it fits; the key words
+                // are cut only where not even they fit.
+                if (metrics.horizontalAdvance(keywords + QStringLiteral(": ") + ellipsis + name) <= width) {
+                    EXPECT_TRUE(nameWhole(shown)) << where;
+                }
+                if (metrics.horizontalAdvance(keywords) <= width) {
+                    EXPECT_TRUE(shown.startsWith(keywords)) << where;
+                }
+                // One notice at a time leaves room for the name in either
+                // window: the other labels give up theirs first.
+                if (notice != FinishedAndUnreadable) {
+                    EXPECT_TRUE(nameWhole(shown)) << where;
+                }
+                // Whatever the label's width: the name whole or left out.
+                for (int narrower = 0; narrower <= width + 40; narrower += 3) {
+                    const QString at = bar->ShownNameStatus(narrower);
+                    const std::string there = at.toStdString() + " in " + std::to_string(narrower) + " px";
+                    EXPECT_LE(metrics.horizontalAdvance(at), narrower) << there;
+                    EXPECT_TRUE(at.isEmpty() || nameWhole(at) || nameLeftOut(at)) << there;
+                    if (metrics.horizontalAdvance(keywords + QStringLiteral(": ") + ellipsis + name) <= narrower) {
+                        EXPECT_TRUE(nameWhole(at)) << there;
+                    }
+                }
                 for (int n = 1; n <= 5; ++n) {
                     const QLabel* other = bar->StatusLabel(n);
                     const QString text = other->text();
@@ -540,12 +603,35 @@ TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsWholeAndCutsNoOtherLabel) {
                 ASSERT_TRUE(WIFSTOPPED(status));
             } else if (notice == Finished) {
                 KillSaveAt(file, test::TSaveStep::stTargetWriting, 262144, new_);
+            } else if (notice == RestoreFinished) {
+                // A damaged file whose restore was chosen and stopped while
+                // it wrote the old content back.
+                MakeDamaged(file);
+                ASSERT_EQ(Backups().size(), 1u);
+                const std::string backup = Backups()[0];
+                ASSERT_TRUE(test::SaveKilledAt(test::TSaveStep::stTargetWriting, 65536,
+                                               [&] { RestoreSaveBackup(file, backup); }));
+            } else if (notice == Unreadable) {
+                KillSaveAt(file, test::TSaveStep::stRecordNamed, 0, new_);
+                spoilRecord();
+            } else if (notice == FinishedAndUnreadable) {
+                KillSaveAt(file, test::TSaveStep::stTargetWriting, 262144, new_);
+                const std::vector<std::string> first = Ours(".vor-record-");
+                ASSERT_EQ(first.size(), 1u);
+                KillSaveAt(file, test::TSaveStep::stRecordNamed, 0, old_);
+                for (const std::string& record : Ours(".vor-record-")) {
+                    if (record == first[0]) continue;
+                    if (::chown(record.c_str(), 65534, 65534) != 0) {
+                    }
+                    ASSERT_EQ(::chmod(record.c_str(), 0), 0);
+                }
             }
             Start();
-            if (row.Width > 0) W().resize(row.Width, W().height());
+            W().resize(row.Width, W().height());
             W().show();
             Open(file);
             QCoreApplication::processEvents();
+            ASSERT_EQ(W().width(), row.Width);
             EXPECT_EQ(ui_.Titles(), std::vector<std::string>{});
             if (notice != Waiting) {
                 look();

@@ -159,8 +159,8 @@ TEST_F(SaveFlowTest, AFileAnotherProgramChangedIsOverwrittenOnlyAfterAsking) {
         EXPECT_EQ(question.Caption, QStringLiteral("Datei speichern"));
         EXPECT_EQ(question.Title, QStringLiteral("Datei geändert"));
         EXPECT_EQ(question.Text, QStringLiteral("Die Datei ") + QString::fromStdString(file) +
-                                     QStringLiteral(" wurde inzwischen von einem anderen Programm geändert.\r\n\r\n"
-                                                    "Soll sie trotzdem überschrieben werden?"));
+                                     QStringLiteral(" wurde geändert, seit sie geöffnet oder zuletzt gespeichert "
+                                                    "wurde.\r\n\r\nSoll sie trotzdem überschrieben werden?"));
         EXPECT_EQ(question.Icon, TTaskDialogIcon::tdiQuestion);
         EXPECT_EQ(question.Buttons, (std::vector<int>{mrYes, mrNo}));
         EXPECT_EQ(question.DefaultButton, mrNo);

@@ -182,7 +182,7 @@ TEST_F(SaveNameSwapsTest, OnlyAnOrdinaryFileUnderTheNameIsAskedAboutAndWrittenEv
                 // Ended as replaced, naming where the name leads now.
                 ASSERT_EQ(ui_.Titles(), std::vector<std::string>{"Schreibfehler"});
                 const std::string text = ui_.TaskDialogs[0].Text.toStdString();
-                EXPECT_NE(text.find("Die Datei wurde währenddessen von einem anderen Programm ersetzt."),
+                EXPECT_NE(text.find("Die Datei wurde währenddessen ersetzt oder entfernt."),
                           std::string::npos)
                     << text;
                 std::string leads;

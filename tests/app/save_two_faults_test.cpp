@@ -786,7 +786,9 @@ protected:
                     backup = bytes;
                 }
                 if (Contains(s.Text, ("der neue Inhalt vollständig in " + path).c_str())) fresh = bytes;
-                if (Contains(s.Text, ("nicht mehr vollständige neue Inhalt in " + path).c_str())) spoiled = bytes;
+                if (Contains(s.Text, ("nicht mehr vollständige neue Inhalt in " + path).c_str()) ||
+                    Contains(s.Text, ("unvollständig geschriebene neue Inhalt in " + path).c_str()))
+                    spoiled = bytes;
             }
             EXPECT_TRUE(backupNamed) << "the question names no backup";
             if (backup) {
@@ -1180,7 +1182,7 @@ TEST_F(SaveTwoFaultsTest, AFailedSaveOfAFileOpenedAsItIsLeavesTheQuestionForTheN
 
         ui_.TaskAnswers = {mrOpenDamaged};
         Open();
-        ASSERT_EQ(ui_.Titles(), std::vector<std::string>{"Wiederherstellen"});
+        ASSERT_EQ(ui_.Titles(), std::vector<std::string>{"Unterbrochenes Speichern"});
         EXPECT_TRUE(Current()->GetModified());
         Type(QStringLiteral("edit "));
         ui_.TaskDialogs.clear();
@@ -1212,7 +1214,7 @@ TEST_F(SaveTwoFaultsTest, AFailedSaveOfAFileOpenedAsItIsLeavesTheQuestionForTheN
             EXPECT_EQ(ui_.Titles(), std::vector<std::string>{});
             ui_.TaskAnswers.clear();
         } else {
-            ASSERT_EQ(ui_.Titles(), std::vector<std::string>{"Wiederherstellen"});
+            ASSERT_EQ(ui_.Titles(), std::vector<std::string>{"Unterbrochenes Speichern"});
             EXPECT_TRUE(ui_.TaskDialogs[0].Text.contains(QString::fromStdString(backup)));
         }
         // The interrupted save's old content stays in every case.

@@ -31,7 +31,7 @@ TEST_F(SaveRecoveryTest, AStoppedCopyOfALongerContentWithALineAppendedIsCalledDa
     ASSERT_EQ(ui_.TaskDialogs.size(), 1u);
     const TTaskDialogRequest& question = ui_.TaskDialogs[0];
     const std::string text = question.Text.toStdString();
-    EXPECT_EQ(question.Title, QStringLiteral("Wiederherstellen"));
+    EXPECT_EQ(question.Title, QStringLiteral("Beschädigte Datei"));
     EXPECT_FALSE(question.Text.contains(QStringLiteral("wahrscheinlich nicht beschädigt"))) << text;
     EXPECT_TRUE(question.Text.contains(QStringLiteral("sie ist wahrscheinlich beschädigt"))) << text;
     EXPECT_TRUE(question.Text.contains(QStringLiteral("und wurde danach geändert"))) << text;
