@@ -120,9 +120,9 @@ void RemoveIfStillNamed(int fd, const std::string& path) noexcept {
 
 }  // namespace
 
-void SetSaveLockWaiting(TVorSaveLockWaiting waiting) {
+TVorSaveLockWaiting SetSaveLockWaiting(TVorSaveLockWaiting waiting) {
     const std::lock_guard<std::mutex> hold(gWaitingMutex);
-    Waiting() = std::move(waiting);
+    return std::exchange(Waiting(), std::move(waiting));
 }
 
 namespace journal {
@@ -227,7 +227,7 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const s
             const std::lock_guard<std::mutex> hold(gWaitingMutex);
             waiting = Waiting();
         }
-        if (waiting && !waiting(fileName, waited)) return given();
+        if (waiting && !waiting(fileName, waited, blocker)) return given();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }

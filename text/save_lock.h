@@ -56,10 +56,14 @@ namespace vor {
 
 // Called while a save waits for another instance's save of the file, about
 // every 20 ms, with the milliseconds waited so far; false stops the wait.
-using TVorSaveLockWaiting = std::function<bool(const std::string& fileName, int64_t waitedMilliseconds)>;
+// `blockedBy` is empty while a save holds the lock, else the path of what
+// lies under a lock file's name instead of a lock file (the save waits for
+// it to go, which no save of ours will make happen).
+using TVorSaveLockWaiting =
+    std::function<bool(const std::string& fileName, int64_t waitedMilliseconds, const std::string& blockedBy)>;
 // The hook every wait calls (none: the wait only sleeps). The program sets
-// it once; tests set their own.
-void SetSaveLockWaiting(TVorSaveLockWaiting waiting);
+// it once; tests set their own for a while and put back the one answered.
+TVorSaveLockWaiting SetSaveLockWaiting(TVorSaveLockWaiting waiting);
 
 class TVorSaveLock {
 public:

@@ -31,6 +31,9 @@ const QString kFileFilter = QStringLiteral("Alle Dateien|*.*|Textdateien (*.txt)
 const QString kNotUnchanged = QStringLiteral("Nicht unverändert speicherbar");
 // The status bar's notice while a save waits for another's.
 const QString kWaitingNotice = QStringLiteral("Wartet auf ein anderes Speichern der Datei");
+// No save holds the lock then: something else under its lock file's name
+// holds the save up until somebody removes it.
+const QString kBlockedNotice = QStringLiteral("Unter dem Namen der Sperrdatei liegt etwas anderes; das Speichern wartet");
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -355,12 +358,13 @@ void MainWindow::ShowWriteFailure(const std::string& target, const std::exceptio
                         (ForWantOfRoom(e) ? Q(KeptCopiesNote(e, KeptCopiesOf(target))) : QString()));
 }
 
-bool MainWindow::WaitingForSave(const std::string& fileName, int64_t waitedMilliseconds) {
+bool MainWindow::WaitingForSave(const std::string& fileName, int64_t waitedMilliseconds, bool blocked) {
     // Said once the wait is noticeable; the window stays alive meanwhile
     // (painted, timers run), but takes no input until the save goes on.
+    const QString& notice = blocked ? kBlockedNotice : kWaitingNotice;
     if (waitedMilliseconds >= 200 && state_.AktTextfenster >= 0 && state_.AktTextfenster < DocumentCount() &&
-        Document(state_.AktTextfenster).FileName == fileName && notice_ != kWaitingNotice) {
-        ShowNotice(state_.AktTextfenster, kWaitingNotice);
+        Document(state_.AktTextfenster).FileName == fileName && notice_ != notice) {
+        ShowNotice(state_.AktTextfenster, notice);
     }
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
     return true;
@@ -368,7 +372,7 @@ bool MainWindow::WaitingForSave(const std::string& fileName, int64_t waitedMilli
 
 void MainWindow::EndWaitingNotice() {
     // The wait is over, whatever came of it.
-    if (notice_ != kWaitingNotice) return;
+    if (notice_ != kWaitingNotice && notice_ != kBlockedNotice) return;
     notice_.clear();
     noticeTimer_.stop();
     StatusAktualisieren();

@@ -98,7 +98,9 @@ MainWindow::MainWindow(UiServices& ui, QWidget* parent) : QMainWindow(parent), u
     searchWindows_ = std::move(search);
     // A save that waits for another instance's save of its file keeps the
     // window alive and says what it waits for.
-    SetSaveLockWaiting([this](const std::string& fileName, int64_t waited) { return WaitingForSave(fileName, waited); });
+    SetSaveLockWaiting([this](const std::string& fileName, int64_t waited, const std::string& blockedBy) {
+        return WaitingForSave(fileName, waited, !blockedBy.empty());
+    });
 }
 
 MainWindow::~MainWindow() {

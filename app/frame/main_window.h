@@ -213,7 +213,7 @@ private:
     bool OverwriteChangedFile(const TPropClass& document);
     // What the status bar says while a save waits for another instance's
     // save of the file; pumps the window's events meanwhile.
-    bool WaitingForSave(const std::string& fileName, int64_t waitedMilliseconds);
+    bool WaitingForSave(const std::string& fileName, int64_t waitedMilliseconds, bool blocked);
     // Takes the waiting notice off once the save goes on or ends.
     void EndWaitingNotice();
     // The save dialog with the overwrite question; No runs the dialog again

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include <QTimer>
+
 #include "app/files/save_recovery.h"
 #include "tests/app/save_recovery_fixture.h"
 #include "text/file_io.h"
@@ -105,13 +107,17 @@ std::string Told(TThing thing, const std::string& planted, TPlace place, const T
     return text + "Bis es entfernt ist, versperrt es jedes Speichern der Datei";
 }
 
-// The hook every wait for the save lock calls, for the time of a scope.
+// The hook every wait for the save lock calls, for the time of a scope;
+// then the program's own again.
 class TWaiting {
 public:
-    explicit TWaiting(TVorSaveLockWaiting waiting) { SetSaveLockWaiting(std::move(waiting)); }
-    ~TWaiting() { SetSaveLockWaiting(nullptr); }
+    explicit TWaiting(TVorSaveLockWaiting waiting) : program_(SetSaveLockWaiting(std::move(waiting))) {}
+    ~TWaiting() { SetSaveLockWaiting(std::move(program_)); }
     TWaiting(const TWaiting&) = delete;
     TWaiting& operator=(const TWaiting&) = delete;
+
+private:
+    TVorSaveLockWaiting program_;
 };
 
 struct TRow {
@@ -151,7 +157,7 @@ TEST_F(SaveLockBlockedTest, AThingUnderTheLockFilesNameFailsTheSaveNamingItAndWh
         // full time); then the thing is still there.
         std::vector<std::string> waits;
         {
-            const TWaiting waiting([&waits](const std::string& fileName, int64_t) {
+            const TWaiting waiting([&waits](const std::string& fileName, int64_t, const std::string&) {
                 waits.push_back(fileName);
                 return false;
             });
@@ -173,7 +179,7 @@ TEST_F(SaveLockBlockedTest, AThingUnderTheLockFilesNameFailsTheSaveNamingItAndWh
         // Removed while the save waits: the save goes on.
         waits.clear();
         {
-            const TWaiting waiting([&waits, &planted](const std::string& fileName, int64_t) {
+            const TWaiting waiting([&waits, &planted](const std::string& fileName, int64_t, const std::string&) {
                 waits.push_back(fileName);
                 Unplant(planted);
                 return true;
@@ -184,7 +190,38 @@ TEST_F(SaveLockBlockedTest, AThingUnderTheLockFilesNameFailsTheSaveNamingItAndWh
         EXPECT_TRUE(ui_.TaskDialogs.empty());
         EXPECT_EQ(ReadBytes(file), "neu alt\n");
         EXPECT_FALSE(Current()->GetModified());
+
+        // With the program's own wait: the status bar says what holds the
+        // save up (no other save does), and the save goes on once the thing
+        // is gone.
+        Type(QStringLiteral("mehr "));
+        // (The save before renamed a new file over the name: its lock file
+        // has the new file's name.)
+        const std::string replanted = Plant(file, row.Thing, owner);
+        ASSERT_FALSE(replanted.empty());
+        QString shown;
+        QTimer pump;
+        pump.setInterval(0);
+        QObject::connect(&pump, &QTimer::timeout, [&] {
+            const QString now = W().TabControl1()->StatusLabel(6)->text();
+            if (shown.isEmpty() && now.startsWith(QStringLiteral("Unter dem Namen der Sperrdatei"))) {
+                shown = now;
+                Unplant(replanted);
+            }
+        });
+        pump.start();
+        Trigger("actDateiSpeichern");
+        pump.stop();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("Unter dem Namen der Sperrdatei liegt etwas anderes; das Speichern "
+                                                    "wartet: ")))
+            << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("/doc.txt"))) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QStringLiteral("anderes Speichern"))) << shown.toStdString();
+        EXPECT_TRUE(ui_.TaskDialogs.empty());
+        EXPECT_EQ(ReadBytes(file), "neu mehr alt\n");
+        EXPECT_NE(W().TabControl1()->StatusLabel(6)->text(), shown) << "the notice ends with the wait";
         Unplant(planted);
+        Unplant(replanted);
         Clean();
     }
 }
@@ -240,7 +277,7 @@ TEST_F(SaveLockBlockedTest, AnOpeningThatMeetsAThingUnderTheLockFilesNameNamesIt
 
         Start();
         {
-            const TWaiting waiting([](const std::string&, int64_t) { return false; });
+            const TWaiting waiting([](const std::string&, int64_t, const std::string&) { return false; });
             if (damaged) ui_.TaskAnswers = {mrRestoreBackup};
             Open(file);
         }

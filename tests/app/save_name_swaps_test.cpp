@@ -137,7 +137,7 @@ TEST_F(SaveNameSwapsTest, OnlyAnOrdinaryFileUnderTheNameIsAskedAboutAndWrittenEv
                 ASSERT_TRUE(checked.Valid);
                 held = TVorSaveLock::Take(checked.Key, checked.St, fileio::FolderOf(checked.Target), opened, 0);
                 ASSERT_TRUE(held);
-                SetSaveLockWaiting([&](const std::string&, int64_t) {
+                SetSaveLockWaiting([&](const std::string&, int64_t, const std::string&) {
                     ++waits;
                     if (!swapped) swapped = doSwap();
                     held.reset();

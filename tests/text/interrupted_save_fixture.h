@@ -181,7 +181,7 @@ protected:
     static constexpr const char* kLockTag = ".vor-lock-";
     // Every wait for another save's lock goes into `waits`.
     static void RecordWaits(std::vector<std::string>& waits) {
-        SetSaveLockWaiting([&waits](const std::string& fileName, int64_t) {
+        SetSaveLockWaiting([&waits](const std::string& fileName, int64_t, const std::string&) {
             waits.push_back(fileName);
             return true;
         });

@@ -903,7 +903,7 @@ TEST_F(InterruptedSaveTest, ASaveInPlaceWaitsForTheFilesLock) {
     first->WriteBytes("the first save\n");
     std::string whileHeld;
     std::vector<std::string> waitedFor;
-    SetSaveLockWaiting([&](const std::string& fileName, int64_t) {
+    SetSaveLockWaiting([&](const std::string& fileName, int64_t, const std::string&) {
         waitedFor.push_back(fileName);
         if (first) {
             whileHeld = ReadBytes(target);
@@ -923,7 +923,7 @@ TEST_F(InterruptedSaveTest, ASaveInPlaceWaitsForTheFilesLock) {
 
     // A wait given up fails the save before anything is written.
     first.emplace(Path("link.txt"));
-    SetSaveLockWaiting([](const std::string&, int64_t) { return false; });
+    SetSaveLockWaiting([](const std::string&, int64_t, const std::string&) { return false; });
     int error = 0;
     try {
         SaveNew(target, "the second save\n");

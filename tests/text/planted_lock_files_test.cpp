@@ -204,8 +204,10 @@ TEST_F(PlantedLockFilesTest, WhatAnotherPutsUnderTheLockFilesNameBlocksTheSaveAn
                 SetFallbackBackupFolder(folder.Cache);
                 struct stat st {};
                 int waits = 0;
-                SetSaveLockWaiting([&](const std::string&, int64_t) {
+                std::string waitedFor;
+                SetSaveLockWaiting([&](const std::string&, int64_t, const std::string& blockedBy) {
                     ++waits;
+                    waitedFor = blockedBy;
                     return false;
                 });
                 try {
@@ -216,13 +218,13 @@ TEST_F(PlantedLockFilesTest, WhatAnotherPutsUnderTheLockFilesNameBlocksTheSaveAn
                 } catch (const std::exception& e) {
                     out << "failed " << e.what() << "\n";
                 }
-                out << "waits " << waits << "\n";
+                out << "waits " << waits << (waitedFor.empty() ? "" : " for " + waitedFor) << "\n";
                 out << "stayed " << (::lstat(planted.c_str(), &st) == 0 && st.st_ino == plantedSt.st_ino) << "\n";
                 SettleInterruptedSaves(folder.File);
                 out << "opened " << (::lstat(planted.c_str(), &st) == 0 && st.st_ino == plantedSt.st_ino) << "\n";
                 if (c.Plant == None) return 0;
                 waits = 0;
-                SetSaveLockWaiting([&](const std::string&, int64_t) {
+                SetSaveLockWaiting([&](const std::string&, int64_t, const std::string&) {
                     ++waits;
                     if (c.Plant == Folder) return ::rmdir(planted.c_str()) == 0;
                     return ::unlink(planted.c_str()) == 0;
@@ -243,7 +245,7 @@ TEST_F(PlantedLockFilesTest, WhatAnotherPutsUnderTheLockFilesNameBlocksTheSaveAn
                 EXPECT_EQ(seen, "saved\nwaits 0\nstayed 0\nopened 0\n");
             } else {
                 EXPECT_EQ(seen, "blocked " + std::to_string(EBUSY) + " " + planted +
-                                    "\nwaits 1\nstayed 1\nopened 1\nthen saved\nwaits 1\n");
+                                    "\nwaits 1 for " + planted + "\nstayed 1\nopened 1\nthen saved\nwaits 1\n");
             }
             EXPECT_EQ(StateOf(folder.Tool), tool);
             EXPECT_EQ(StateOf(folder.Private), privateFile);

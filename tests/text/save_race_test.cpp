@@ -152,7 +152,7 @@ TEST_F(InterruptedSaveTest, AFileAnotherSavePutUnderTheNameWhileThisOneWaitedIsA
             });
             ASSERT_TRUE(other.Ready());
             int waits = 0;
-            SetSaveLockWaiting([&](const std::string&, int64_t) {
+            SetSaveLockWaiting([&](const std::string&, int64_t, const std::string&) {
                 ++waits;
                 other.Go();
                 return true;
