@@ -11,8 +11,9 @@
 #include <memory>
 #include <string>
 
+#include "text/file_error.h"
+#include "text/save_calls.h"
 #include "text/save_journal.h"
-#include "text/text_file.h"
 
 namespace vor::fileio {
 

@@ -21,7 +21,7 @@
 #include <utility>
 
 #include "text/file_io.h"
-#include "text/text_file.h"
+#include "text/save_calls.h"
 
 namespace vor {
 

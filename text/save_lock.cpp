@@ -13,8 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "text/file_error.h"
 #include "text/file_io.h"
-#include "text/text_file.h"
+#include "text/save_calls.h"
 
 namespace vor {
 

@@ -58,70 +58,14 @@
 #include <sys/types.h>
 
 #include "base/object.h"
+#include "text/file_error.h"
 #include "text/file_stamp.h"
 #include "text/line_limit.h"
+#include "text/save_calls.h"
 #include "text/save_journal.h"
 #include "text/save_record.h"
 
 namespace vor {
-
-// Why a file could not be read or written, beyond the system's error number.
-enum class TVorFileFailure : int32_t {
-    ffSystem,      // the system refused: the error number says why
-    ffNotRegular,  // a folder, a pipe or a device, not a file
-    ffReadOnly,    // the file is marked read-only
-    ffReplaced,    // another file took the name while it was being written
-    ffNoProgress,  // the system took no bytes
-    ffClosed,      // written to after it was finished or given up
-    ffLineTooLong,  // a line longer than a document can hold (kVorMaxLineBytes)
-    ffChanged,      // the file is not as the caller last saw it (TVorWriteOptions::Expected)
-};
-using enum TVorFileFailure;
-
-// Which file a name led to: where the name led (symbolic links followed,
-// as the writer follows them) and the key of the file found there. What a
-// caller knows of the file it saves (TVorWriteOptions::Known).
-struct TVorKnownFile {
-    std::string Target;
-    TVorFileKey Key;
-    bool operator==(const TVorKnownFile&) const = default;
-};
-
-// What a save found under a file's name where that was not the file it
-// was about: where the name leads now (empty where it cannot be followed),
-// what lies there, and for a regular file its key and stamp as found.
-struct TVorFoundFile {
-    std::string Target;
-    mode_t Type = 0;    // the S_IFMT bits of what lies there; 0: nothing
-    nlink_t Links = 0;  // its hard links
-    TVorFileKey Key;
-    TVorFileStamp Stamp;
-    TVorKnownFile Known() const { return {Target, Key}; }
-};
-
-// A file that cannot be read, created or written. The message (for logs)
-// names the file and the reason; the program tells the user from Failure,
-// ErrorNumber (errno, for ffSystem; 0 when unknown), KeptBackup (where
-// the old content of a file written in place was kept, when putting it back
-// failed) and KeptNewContent (where the complete new content was kept then).
-// A save's ffChanged carries the file it found changed (Found: the one a
-// retry may write, Known and Expected taken from it), and its ffReplaced
-// where the name leads now, where it could tell.
-class EVorFileError : public std::runtime_error {
-public:
-    explicit EVorFileError(const std::string& message, TVorFileFailure failure = ffSystem, int errorNumber = 0,
-                           std::string keptBackup = {}, std::string keptNewContent = {})
-        : std::runtime_error(message),
-          Failure(failure),
-          ErrorNumber(errorNumber),
-          KeptBackup(std::move(keptBackup)),
-          KeptNewContent(std::move(keptNewContent)) {}
-    TVorFileFailure Failure;
-    int ErrorNumber;
-    std::string KeptBackup;
-    std::string KeptNewContent;
-    std::optional<TVorFoundFile> Found;
-};
 
 // What lies under a name now, looked at without opening it (a FIFO or a
 // device is never opened): where the name leads, what is there, and a
@@ -149,14 +93,6 @@ bool IsFileReadOnly(const std::string& fileName);
 // restoring it would race with other threads). 022 when it cannot be read.
 mode_t ProcessUmask();
 
-// Where the backup of a file written in place goes when the file's own
-// folder takes no new files: the program's cache folder
-// ($XDG_CACHE_HOME, else $HOME/.cache, then QMV/Vorlindo), created when
-// missing. SetFallbackBackupFolder replaces it (an empty text restores the
-// default).
-std::string FallbackBackupFolder();
-void SetFallbackBackupFolder(const std::string& folder);
-
 // Opens a regular file for reading and answers its descriptor (the caller
 // closes it). Anything else (a folder, a pipe, a device) is refused before it
 // is read from, so that loading never blocks on a pipe or reads a device
@@ -174,60 +110,6 @@ using TWriteFunction = ssize_t (*)(int, const void*, size_t);
 // that makes no progress, throws EVorFileError naming the file.
 void WriteFully(int fd, const char* data, size_t size, const std::string& fileName, TWriteFunction write);
 
-// The points a save passes, in order; the byte counts of the *Writing steps
-// grow with every write.
-enum class TSaveStep {
-    // the ordinary path
-    stTempCreated,
-    stTempWriting,
-    stTempSynced,
-    stRenamed,
-    stFolderSynced,
-    // the in-place path
-    stBackupCreated,
-    stBackupWriting,
-    stBackupSynced,
-    stBackupNamed,
-    stContentWriting,  // the new content, to its temporary file
-    stContentSynced,
-    stRecordNamed,
-    stTargetWriting,  // the new content, copied over the file
-    stTargetTruncated,
-    stTargetSynced,
-    stBackupRemoved,
-    stRecordRemoved,
-    // putting a backup's content back (after a failure, or when asked)
-    stRestoring,
-    // an opening finishing a stopped save: its new content over the file
-    stFinishing,
-};
-
-// The system calls through which the writer changes files, and a probe at
-// each step; tests replace them to make a call fail or to stop the process
-// at a chosen point. Rename with noReplace refuses to replace an existing
-// name.
-struct TSaveCalls {
-    ssize_t (*Write)(int fd, const void* data, size_t size);
-    ssize_t (*PWrite)(int fd, const void* data, size_t size, off_t offset);
-    int (*FSync)(int fd);
-    int (*FTruncate)(int fd, off_t size);
-    int (*Rename)(const char* from, const char* to, bool noReplace);
-    // The device number that holds a file, as its key tells it (tests
-    // make a file seem to lie on another device).
-    uint64_t (*DeviceOf)(const struct stat& st);
-    // The birth time of an open file in nanoseconds since the epoch; 0
-    // where the file system keeps none (tests make a file seem so).
-    uint64_t (*BirthOf)(int fd);
-    // Removes a save's file as an opening settles it.
-    int (*Unlink)(const char* path);
-    // Makes room on the disk for a file of `size` bytes before its bytes
-    // are written over (a full disk fails it first); 0 where the file
-    // system cannot reserve room.
-    int (*Allocate)(int fd, off_t size);
-    void (*Reached)(TSaveStep step, int64_t bytes);  // may be null
-};
-TSaveCalls& SaveCalls();
-const TSaveCalls& SystemSaveCalls();
 }  // namespace detail
 
 // What the file reader and writer share: the line break and a byte

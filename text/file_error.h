@@ -1,0 +1,78 @@
+#pragma once
+// Why a file could not be read or written, and what a save found under a
+// file's name instead of the file it was about. Everything that reads,
+// writes, locks or settles a file throws these, so they sit below all of
+// those units.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "text/file_stamp.h"
+#include "text/save_journal.h"
+
+namespace vor {
+
+// Why a file could not be read or written, beyond the system's error number.
+enum class TVorFileFailure : int32_t {
+    ffSystem,      // the system refused: the error number says why
+    ffNotRegular,  // a folder, a pipe or a device, not a file
+    ffReadOnly,    // the file is marked read-only
+    ffReplaced,    // another file took the name while it was being written
+    ffNoProgress,  // the system took no bytes
+    ffClosed,      // written to after it was finished or given up
+    ffLineTooLong,  // a line longer than a document can hold (kVorMaxLineBytes)
+    ffChanged,      // the file is not as the caller last saw it (TVorWriteOptions::Expected)
+};
+using enum TVorFileFailure;
+
+// Which file a name led to: where the name led (symbolic links followed,
+// as the writer follows them) and the key of the file found there. What a
+// caller knows of the file it saves (TVorWriteOptions::Known).
+struct TVorKnownFile {
+    std::string Target;
+    TVorFileKey Key;
+    bool operator==(const TVorKnownFile&) const = default;
+};
+
+// What a save found under a file's name where that was not the file it
+// was about: where the name leads now (empty where it cannot be followed),
+// what lies there, and for a regular file its key and stamp as found.
+struct TVorFoundFile {
+    std::string Target;
+    mode_t Type = 0;    // the S_IFMT bits of what lies there; 0: nothing
+    nlink_t Links = 0;  // its hard links
+    TVorFileKey Key;
+    TVorFileStamp Stamp;
+    TVorKnownFile Known() const { return {Target, Key}; }
+};
+
+// A file that cannot be read, created or written. The message (for logs)
+// names the file and the reason; the program tells the user from Failure,
+// ErrorNumber (errno, for ffSystem; 0 when unknown), KeptBackup (where
+// the old content of a file written in place was kept, when putting it back
+// failed) and KeptNewContent (where the complete new content was kept then).
+// A save's ffChanged carries the file it found changed (Found: the one a
+// retry may write, Known and Expected taken from it), and its ffReplaced
+// where the name leads now, where it could tell.
+class EVorFileError : public std::runtime_error {
+public:
+    explicit EVorFileError(const std::string& message, TVorFileFailure failure = ffSystem, int errorNumber = 0,
+                           std::string keptBackup = {}, std::string keptNewContent = {})
+        : std::runtime_error(message),
+          Failure(failure),
+          ErrorNumber(errorNumber),
+          KeptBackup(std::move(keptBackup)),
+          KeptNewContent(std::move(keptNewContent)) {}
+    TVorFileFailure Failure;
+    int ErrorNumber;
+    std::string KeptBackup;
+    std::string KeptNewContent;
+    std::optional<TVorFoundFile> Found;
+};
+
+}  // namespace vor

@@ -1,0 +1,76 @@
+#include "text/save_calls.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace vor {
+
+namespace {
+
+std::string gFallbackBackupFolder;  // empty: the default below
+
+int SystemRename(const char* from, const char* to, bool noReplace) {
+    if (!noReplace) return ::rename(from, to);
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+    // A file system without that flag: a hard link is made only where no
+    // name is; without hard links either, the unique part of the name
+    // keeps it apart.
+    if (::link(from, to) == 0) return ::unlink(from);
+    if (errno == EEXIST) return -1;
+    return ::rename(from, to);
+}
+
+uint64_t SystemDeviceOf(const struct stat& st) { return static_cast<uint64_t>(st.st_dev); }
+
+uint64_t SystemBirthOf(int fd) {
+    struct statx sx {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx) != 0 || (sx.stx_mask & STATX_BTIME) == 0) return 0;
+    return static_cast<uint64_t>(sx.stx_btime.tv_sec) * 1000000000u + sx.stx_btime.tv_nsec;
+}
+
+int SystemAllocate(int fd, off_t size) {
+    if (size <= 0) return 0;
+    // The call itself, not posix_fallocate: where a file system cannot
+    // reserve room, its emulation would write into the file. The length
+    // stays: a copy stopped half-way leaves only old and new bytes.
+    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0) return 0;
+    return errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL ? 0 : -1;
+}
+
+constexpr detail::TSaveCalls kSystemSaveCalls{::write,        ::pwrite,      ::fsync,   ::ftruncate,    SystemRename,
+                                              SystemDeviceOf, SystemBirthOf, ::unlink, SystemAllocate, nullptr};
+detail::TSaveCalls gSaveCalls = kSystemSaveCalls;
+
+}  // namespace
+
+detail::TSaveCalls& detail::SaveCalls() { return gSaveCalls; }
+const detail::TSaveCalls& detail::SystemSaveCalls() { return kSystemSaveCalls; }
+
+std::string FallbackBackupFolder() {
+    if (!gFallbackBackupFolder.empty()) return gFallbackBackupFolder;
+    std::string base;
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    if (xdg != nullptr && xdg[0] == '/') {
+        base = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (home == nullptr || home[0] != '/') {
+            const struct passwd* pw = ::getpwuid(::geteuid());
+            home = pw != nullptr ? pw->pw_dir : nullptr;
+        }
+        if (home == nullptr || home[0] != '/') return std::string();
+        base = std::string(home) + "/.cache";
+    }
+    return base + "/QMV/Vorlindo";
+}
+
+void SetFallbackBackupFolder(const std::string& folder) { gFallbackBackupFolder = folder; }
+
+}  // namespace vor

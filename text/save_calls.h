@@ -1,0 +1,81 @@
+#pragma once
+// The system calls through which saving changes files, replaceable so that
+// tests can make one fail or stop the process at a chosen step, and the
+// cache folder where a save keeps what the file's own folder cannot hold.
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+namespace vor {
+
+// Where the backup of a file written in place goes when the file's own
+// folder takes no new files: the program's cache folder
+// ($XDG_CACHE_HOME, else $HOME/.cache, then QMV/Vorlindo), created when
+// missing. SetFallbackBackupFolder replaces it (an empty text restores the
+// default).
+std::string FallbackBackupFolder();
+void SetFallbackBackupFolder(const std::string& folder);
+
+namespace detail {
+
+// The points a save passes, in order; the byte counts of the *Writing steps
+// grow with every write.
+enum class TSaveStep {
+    // the ordinary path
+    stTempCreated,
+    stTempWriting,
+    stTempSynced,
+    stRenamed,
+    stFolderSynced,
+    // the in-place path
+    stBackupCreated,
+    stBackupWriting,
+    stBackupSynced,
+    stBackupNamed,
+    stContentWriting,  // the new content, to its temporary file
+    stContentSynced,
+    stRecordNamed,
+    stTargetWriting,  // the new content, copied over the file
+    stTargetTruncated,
+    stTargetSynced,
+    stBackupRemoved,
+    stRecordRemoved,
+    // putting a backup's content back (after a failure, or when asked)
+    stRestoring,
+    // an opening finishing a stopped save: its new content over the file
+    stFinishing,
+};
+
+// The system calls through which the writer changes files, and a probe at
+// each step; tests replace them to make a call fail or to stop the process
+// at a chosen point. Rename with noReplace refuses to replace an existing
+// name.
+struct TSaveCalls {
+    ssize_t (*Write)(int fd, const void* data, size_t size);
+    ssize_t (*PWrite)(int fd, const void* data, size_t size, off_t offset);
+    int (*FSync)(int fd);
+    int (*FTruncate)(int fd, off_t size);
+    int (*Rename)(const char* from, const char* to, bool noReplace);
+    // The device number that holds a file, as its key tells it (tests
+    // make a file seem to lie on another device).
+    uint64_t (*DeviceOf)(const struct stat& st);
+    // The birth time of an open file in nanoseconds since the epoch; 0
+    // where the file system keeps none (tests make a file seem so).
+    uint64_t (*BirthOf)(int fd);
+    // Removes a save's file as an opening settles it.
+    int (*Unlink)(const char* path);
+    // Makes room on the disk for a file of `size` bytes before its bytes
+    // are written over (a full disk fails it first); 0 where the file
+    // system cannot reserve room.
+    int (*Allocate)(int fd, off_t size);
+    void (*Reached)(TSaveStep step, int64_t bytes);  // may be null
+};
+TSaveCalls& SaveCalls();
+const TSaveCalls& SystemSaveCalls();
+
+}  // namespace detail
+
+}  // namespace vor
