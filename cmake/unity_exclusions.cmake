@@ -42,8 +42,8 @@ vor_unity_exclude(test_platform
     tests/platform/qt_canvas_test.cpp)
 vor_unity_exclude(test_text
     tests/text/edit_strings_test.cpp
-    tests/text/stopped_copy_tail_test.cpp
-    tests/text/save_race_test.cpp)
+    tests/text/saving/stopped_copy_tail_test.cpp
+    tests/text/saving/save_race_test.cpp)
 vor_unity_exclude(vor_app
     app/files/save_target.cpp
     app/help/html_export.cpp

@@ -12,7 +12,7 @@
 #include "text/edit_lines.h"
 #include "text/large_pages.h"
 #include "text/logical_physical_convertor.h"
-#include "text/text_file.h"
+#include "text/saving/text_file.h"
 #include "text/edit_string_list.h"
 #include "text/edit_strings.h"
 

@@ -6,7 +6,7 @@
 // view, and nothing done through it records undo.
 //
 // It also carries a file load and save path over the file reader and writer
-// of text/text_file.h.
+// of text/saving/text_file.h.
 
 #include <cstdint>
 #include <functional>
@@ -17,7 +17,7 @@
 #include "text/edit_strings.h"
 #include "text/line_split.h"
 #include "text/string_list.h"
-#include "text/text_file.h"
+#include "text/saving/text_file.h"
 #include "text/text_form.h"
 
 namespace vor {

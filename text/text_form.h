@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/text_file.h"
+#include "text/saving/text_file.h"
 
 namespace vor {
 

@@ -5,7 +5,7 @@
 
 #include "text/encoding.h"
 #include "text/line_limit.h"
-#include "text/text_file.h"
+#include "text/saving/text_file.h"
 #include "text/text_form.h"
 
 namespace vor::app {

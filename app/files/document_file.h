@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "text/line_limit.h"
-#include "text/text_file.h"
+#include "text/saving/text_file.h"
 #include "text/text_form.h"
 
 namespace vor::app {

@@ -12,8 +12,8 @@
 
 #include "app/files/document_file.h"
 #include "text/line_limit.h"
-#include "text/save_lock.h"
-#include "text/text_file.h"
+#include "text/saving/save_lock.h"
+#include "text/saving/text_file.h"
 
 namespace vor::app {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "text/interrupted_save.h"
-#include "text/save_lock.h"
+#include "text/saving/interrupted_save.h"
+#include "text/saving/save_lock.h"
 
 namespace vor::app {
 

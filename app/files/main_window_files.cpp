@@ -18,8 +18,8 @@
 #include "editor/edit.h"
 #include "text/edit_lines.h"
 #include "text/file_stamp.h"
-#include "text/interrupted_save.h"
-#include "text/text_file.h"
+#include "text/saving/interrupted_save.h"
+#include "text/saving/text_file.h"
 
 namespace vor::app {
 

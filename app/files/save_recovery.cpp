@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <exception>
 
-#include "text/interrupted_save.h"
-#include "text/save_lock.h"
-#include "text/text_file.h"
+#include "text/saving/interrupted_save.h"
+#include "text/saving/save_lock.h"
+#include "text/saving/text_file.h"
 
 namespace vor::app {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The question about an in-place save that was stopped half-way, asked
 // when the file is next opened, and its answers. What needs no question is
-// settled before (text/interrupted_save.h): a save whose new content is
+// settled before (text/saving/interrupted_save.h): a save whose new content is
 // complete on disk is finished, one that left the file unchanged or
 // finished is removed, and what ended saves left goes. Asked about:
 //  - unfinished (the new content is complete, but could not be written

@@ -13,7 +13,7 @@
 #include "app/settings/presets.h"
 #include "editor/search_replace_options.h"
 #include "text/file_stamp.h"
-#include "text/text_file.h"
+#include "text/saving/text_file.h"
 #include "text/text_form.h"
 
 namespace vor {

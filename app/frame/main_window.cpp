@@ -31,7 +31,7 @@
 #include "app/search/match_list_window.h"
 #include "app/settings/presets.h"
 #include "editor/edit.h"
-#include "text/save_lock.h"
+#include "text/saving/save_lock.h"
 
 namespace vor::app {
 

@@ -23,7 +23,7 @@
 #include "app/services/qt_printer_service.h"
 #include "editor/edit.h"
 #include "text/edit_lines.h"
-#include "text/text_file.h"
+#include "text/saving/text_file.h"
 #include "ui_print_window.h"
 
 namespace vor::app {

@@ -11,7 +11,7 @@
 
 #include "base/range_error.h"
 #include "platform/qt_canvas.h"
-#include "text/text_file.h"
+#include "text/saving/text_file.h"
 
 namespace vor::app {
 

@@ -16,8 +16,8 @@
 #include "app/files/file_error_text.h"
 #include "app/settings/presets.h"
 #include "text/encoding.h"
-#include "text/interrupted_save.h"
-#include "text/text_file.h"
+#include "text/saving/interrupted_save.h"
+#include "text/saving/text_file.h"
 
 namespace vor {
 

@@ -24,8 +24,8 @@
 #include "app/files/save_recovery.h"
 #include "app/frame/tab_row.h"
 #include "support/save_faults.h"
-#include "text/save_journal.h"
-#include "text/text_file.h"
+#include "text/saving/save_journal.h"
+#include "text/saving/text_file.h"
 #include "tests/app/app_test_support.h"
 #include "tests/app/save_recovery_fixture.h"
 

@@ -18,7 +18,7 @@
 #include "app/files/save_recovery.h"
 #include "support/save_faults.h"
 #include "tests/app/save_recovery_fixture.h"
-#include "text/text_file.h"
+#include "text/saving/text_file.h"
 
 namespace vor::app::testing {
 namespace {

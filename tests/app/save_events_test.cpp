@@ -27,10 +27,10 @@
 #include "app/files/save_recovery.h"
 #include "app/frame/tab_row.h"
 #include "support/save_faults.h"
-#include "text/file_io.h"
-#include "text/interrupted_save.h"
-#include "text/save_lock.h"
-#include "text/text_file.h"
+#include "text/saving/file_io.h"
+#include "text/saving/interrupted_save.h"
+#include "text/saving/save_lock.h"
+#include "text/saving/text_file.h"
 #include "tests/app/save_recovery_fixture.h"
 
 namespace vor::app::testing {

@@ -4,7 +4,7 @@
 // window, where the cache folder lies on the file's file system (home and
 // documents on one disk).
 
-#include "text/save_journal.h"
+#include "text/saving/save_journal.h"
 #include "tests/app/save_recovery_fixture.h"
 
 namespace vor::app::testing {

@@ -27,9 +27,9 @@
 
 #include "app/files/save_recovery.h"
 #include "tests/app/save_recovery_fixture.h"
-#include "text/file_io.h"
-#include "text/save_journal.h"
-#include "text/save_lock.h"
+#include "text/saving/file_io.h"
+#include "text/saving/save_journal.h"
+#include "text/saving/save_lock.h"
 
 namespace vor::app::testing {
 namespace {

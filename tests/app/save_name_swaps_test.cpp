@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "tests/app/save_recovery_fixture.h"
-#include "text/file_io.h"
-#include "text/save_lock.h"
-#include "text/text_file.h"
+#include "text/saving/file_io.h"
+#include "text/saving/save_lock.h"
+#include "text/saving/text_file.h"
 
 namespace vor::app::testing {
 namespace {

@@ -15,7 +15,7 @@
 #include "app/files/document_file.h"
 #include "app/frame/tab_row.h"
 #include "support/save_faults.h"
-#include "text/text_file.h"
+#include "text/saving/text_file.h"
 #include "tests/app/app_test_support.h"
 
 namespace vor::app::testing {

@@ -40,8 +40,8 @@
 #include "app/files/document_file.h"
 #include "app/files/save_recovery.h"
 #include "support/save_faults.h"
-#include "text/save_record.h"
-#include "text/text_file.h"
+#include "text/saving/save_record.h"
+#include "text/saving/text_file.h"
 #include "tests/app/app_test_support.h"
 
 namespace vor::app::testing {

@@ -5,7 +5,7 @@
 #include "app/settings/presets.h"
 #include "app/settings/settings_file.h"
 #include "support/save_faults.h"
-#include "text/text_file.h"
+#include "text/saving/text_file.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -19,9 +19,9 @@
 
 #include "app/files/save_recovery.h"
 #include "support/save_faults.h"
-#include "text/file_io.h"
-#include "text/save_lock.h"
-#include "text/text_file.h"
+#include "text/saving/file_io.h"
+#include "text/saving/save_lock.h"
+#include "text/saving/text_file.h"
 
 namespace vor::test::fault {
 

@@ -59,8 +59,8 @@
 #include "app/files/save_recovery.h"
 #include "fault/fault_run_support.h"
 #include "support/save_faults.h"
-#include "text/save_journal.h"
-#include "text/text_file.h"
+#include "text/saving/save_journal.h"
+#include "text/saving/text_file.h"
 
 namespace {
 

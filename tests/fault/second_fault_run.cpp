@@ -76,9 +76,9 @@
 #include "app/files/document_file.h"
 #include "fault/fault_run_support.h"
 #include "support/save_faults.h"
-#include "text/interrupted_save.h"
-#include "text/save_record.h"
-#include "text/text_file.h"
+#include "text/saving/interrupted_save.h"
+#include "text/saving/save_record.h"
+#include "text/saving/text_file.h"
 
 namespace vor::test::fault {
 

@@ -19,7 +19,7 @@
 
 #include "app/files/document_file.h"
 #include "fault/fault_run_support.h"
-#include "text/text_file.h"
+#include "text/saving/text_file.h"
 
 namespace vor::test::fault {
 

@@ -17,7 +17,7 @@
 #include <exception>
 #include <functional>
 
-#include "text/text_file.h"
+#include "text/saving/text_file.h"
 
 namespace vor::test {
 

@@ -20,7 +20,7 @@
 #include "text/edit_lines.h"
 #include "text/edit_string_list.h"
 #include "text/line_split.h"
-#include "text/text_file.h"
+#include "text/saving/text_file.h"
 #include "text/temp_dir_test.h"
 #include "text/vector_lines.h"
 

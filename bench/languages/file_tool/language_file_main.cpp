@@ -26,7 +26,7 @@
 #include "highlight/exporter_html.h"
 #include "highlight/language_descriptor.h"
 #include "highlight/languages/register_languages.h"
-#include "text/text_file.h"
+#include "text/saving/text_file.h"
 #include "text/text_form.h"
 
 namespace vor::bench {

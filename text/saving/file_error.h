@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "text/file_stamp.h"
-#include "text/save_journal.h"
+#include "text/saving/save_journal.h"
 
 namespace vor {
 

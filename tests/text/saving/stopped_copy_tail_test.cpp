@@ -4,7 +4,7 @@
 // lengths of the two contents. A file that holds one content whole, or the
 // old one cut short, with bytes appended is no stopped copy.
 
-#include "text/interrupted_save_fixture.h"
+#include "text/saving/interrupted_save_fixture.h"
 
 namespace vor {
 namespace {

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <tuple>
 
-#include "text/interrupted_save_fixture.h"
+#include "text/saving/interrupted_save_fixture.h"
 
 // A namespace of its own: the test programs are built in unity batches.
 namespace vor::save_identity {

@@ -14,7 +14,7 @@
 
 #include "text/line_limit.h"
 #include "text/temp_dir_test.h"
-#include "text/text_file.h"
+#include "text/saving/text_file.h"
 
 namespace vor {
 namespace {

@@ -58,12 +58,12 @@
 #include <sys/types.h>
 
 #include "base/object.h"
-#include "text/file_error.h"
+#include "text/saving/file_error.h"
 #include "text/file_stamp.h"
 #include "text/line_limit.h"
-#include "text/save_calls.h"
-#include "text/save_journal.h"
-#include "text/save_record.h"
+#include "text/saving/save_calls.h"
+#include "text/saving/save_journal.h"
+#include "text/saving/save_record.h"
 
 namespace vor {
 

@@ -3,7 +3,7 @@
 // a file changed since keeps that change; a save's files belong to one file
 // (device, inode, birth) and a running save is never touched.
 
-#include "text/interrupted_save_fixture.h"
+#include "text/saving/interrupted_save_fixture.h"
 
 namespace vor {
 namespace {

@@ -1,4 +1,4 @@
-#include "text/text_file.h"
+#include "text/saving/text_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -27,11 +27,11 @@
 #include <system_error>
 #include <vector>
 
-#include "text/file_io.h"
-#include "text/interrupted_save.h"
+#include "text/saving/file_io.h"
+#include "text/saving/interrupted_save.h"
 #include "text/large_pages.h"
-#include "text/save_journal.h"
-#include "text/save_lock.h"
+#include "text/saving/save_journal.h"
+#include "text/saving/save_lock.h"
 #include "text/text_form.h"
 
 namespace vor {

@@ -1,4 +1,4 @@
-#include "text/save_lock.h"
+#include "text/saving/save_lock.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "text/file_error.h"
-#include "text/file_io.h"
-#include "text/save_calls.h"
+#include "text/saving/file_error.h"
+#include "text/saving/file_io.h"
+#include "text/saving/save_calls.h"
 
 namespace vor {
 

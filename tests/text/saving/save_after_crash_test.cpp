@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 
-#include "text/interrupted_save_fixture.h"
+#include "text/saving/interrupted_save_fixture.h"
 
 namespace vor {
 namespace {

@@ -1,4 +1,4 @@
-#include "text/file_io.h"
+#include "text/saving/file_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

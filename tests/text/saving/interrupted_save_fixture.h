@@ -3,7 +3,7 @@
 // lengths, child processes that save, hold or end, and the fixture with its
 // private cache folder.
 
-#include "text/interrupted_save.h"
+#include "text/saving/interrupted_save.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -25,12 +25,12 @@
 #include <vector>
 
 #include "support/save_faults.h"
-#include "text/file_io.h"
-#include "text/save_journal.h"
-#include "text/save_lock.h"
-#include "text/save_record.h"
+#include "text/saving/file_io.h"
+#include "text/saving/save_journal.h"
+#include "text/saving/save_lock.h"
+#include "text/saving/save_record.h"
 #include "text/temp_dir_test.h"
-#include "text/text_file.h"
+#include "text/saving/text_file.h"
 
 namespace vor {
 

@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "text/file_error.h"
-#include "text/save_calls.h"
-#include "text/save_journal.h"
+#include "text/saving/file_error.h"
+#include "text/saving/save_calls.h"
+#include "text/saving/save_journal.h"
 
 namespace vor::fileio {
 

@@ -49,8 +49,8 @@
 #include <string>
 #include <string_view>
 
-#include "text/file_error.h"
-#include "text/save_journal.h"
+#include "text/saving/file_error.h"
+#include "text/saving/save_journal.h"
 
 namespace vor {
 

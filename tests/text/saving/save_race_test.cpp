@@ -4,7 +4,7 @@
 // (ffChanged), never written over blindly; anything else under the name
 // (a link to elsewhere, nothing, a FIFO) still ends the save as replaced.
 
-#include "text/interrupted_save_fixture.h"
+#include "text/saving/interrupted_save_fixture.h"
 
 namespace vor {
 namespace {

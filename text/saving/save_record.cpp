@@ -1,4 +1,4 @@
-#include "text/save_record.h"
+#include "text/saving/save_record.h"
 
 #include <nettle/sha2.h>
 #include <sys/stat.h>

@@ -2,7 +2,7 @@
 // failed save leaves the old file byte for byte, and a save keeps what the
 // old file carried (mode, owner, extended attributes, hard links).
 
-#include "text/text_file.h"
+#include "text/saving/text_file.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "support/save_faults.h"
-#include "text/interrupted_save.h"
-#include "text/save_journal.h"
+#include "text/saving/interrupted_save.h"
+#include "text/saving/save_journal.h"
 #include "text/edit_lines.h"
 #include "text/temp_dir_test.h"
 #include "text/vector_lines.h"

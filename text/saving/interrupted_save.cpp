@@ -1,4 +1,4 @@
-#include "text/interrupted_save.h"
+#include "text/saving/interrupted_save.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,12 +14,12 @@
 #include <random>
 #include <utility>
 
-#include "text/file_io.h"
+#include "text/saving/file_io.h"
 #include "text/file_stamp.h"
-#include "text/save_journal.h"
-#include "text/save_lock.h"
-#include "text/save_record.h"
-#include "text/text_file.h"
+#include "text/saving/save_journal.h"
+#include "text/saving/save_lock.h"
+#include "text/saving/save_record.h"
+#include "text/saving/text_file.h"
 
 namespace vor {
 

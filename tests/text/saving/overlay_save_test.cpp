@@ -13,7 +13,7 @@
 #include <iostream>
 #include <string>
 
-#include "text/interrupted_save_fixture.h"
+#include "text/saving/interrupted_save_fixture.h"
 #include "text/file_stamp.h"
 
 namespace vor {

@@ -18,7 +18,7 @@
 #include <string>
 #include <utility>
 
-#include "text/interrupted_save_fixture.h"
+#include "text/saving/interrupted_save_fixture.h"
 
 namespace vor {
 namespace {

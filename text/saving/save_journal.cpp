@@ -1,4 +1,4 @@
-#include "text/save_journal.h"
+#include "text/saving/save_journal.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -20,8 +20,8 @@
 #include <thread>
 #include <utility>
 
-#include "text/file_io.h"
-#include "text/save_calls.h"
+#include "text/saving/file_io.h"
+#include "text/saving/save_calls.h"
 
 namespace vor {
 

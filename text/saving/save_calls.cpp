@@ -1,4 +1,4 @@
-#include "text/save_calls.h"
+#include "text/saving/save_calls.h"
 
 #include <fcntl.h>
 #include <pwd.h>
