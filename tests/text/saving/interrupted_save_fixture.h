@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -198,5 +200,83 @@ protected:
     const std::string old_ = Pattern('a', 300000);
     const std::string new_ = Pattern('A', 700000);
 };
+
+// A save's files away from the file: a cache folder on another file system
+// than the test's folder, and a file in a folder that takes no new file
+// from its saver, whose save keeps its files in the cache folder.
+class CacheFolderSaveTest : public InterruptedSaveTest {
+protected:
+    // A user id that owns nothing here: saves that must not write into a
+    // folder run as it where the tests run as root.
+    static constexpr uid_t kSaver = 64123;
+
+    // Makes the cache folder one in shared memory, on another file system
+    // than the test's folder; false where there is none.
+    bool CacheOnAnotherFileSystem() {
+        std::string pattern = "/dev/shm/vor-cache-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) return false;
+        struct stat shm {}, here {};
+        if (::stat(pattern.c_str(), &shm) != 0 || ::stat(dir.c_str(), &here) != 0 || shm.st_dev == here.st_dev) {
+            std::filesystem::remove_all(pattern);
+            return false;
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(cache_, ec);
+        cache_ = pattern;
+        SetFallbackBackupFolder(cache_);
+        return true;
+    }
+    // A file in a folder that takes no new file from its saver. As root the
+    // save runs as another user (AsSaver), who owns the file and the cache
+    // folder.
+    std::string PrepareInClosedFolder() {
+        const std::string folder = Path("closed");
+        std::filesystem::create_directory(folder);
+        const std::string target = folder + "/doc.txt";
+        WriteBytes(target, old_);
+        if (::geteuid() == 0) {
+            EXPECT_EQ(::chmod(dir.c_str(), 0755), 0);
+            EXPECT_EQ(::chown(target.c_str(), kSaver, kSaver), 0);
+            EXPECT_EQ(::chown(cache_.c_str(), kSaver, kSaver), 0);
+        }
+        EXPECT_EQ(::chmod(folder.c_str(), 0555), 0);
+        return target;
+    }
+    static void AsSaver() {
+        if (::geteuid() != 0) return;
+        if (::setresgid(kSaver, kSaver, kSaver) != 0 || ::setresuid(kSaver, kSaver, kSaver) != 0) ::_exit(5);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::permissions(Path("closed"), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
+        InterruptedSaveTest::TearDown();
+    }
+};
+
+namespace test {
+
+// What a shell command printed, its last line breaks cut.
+inline std::string CommandOutput(const std::string& command) {
+    std::string text;
+    if (std::FILE* p = ::popen(command.c_str(), "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, p) != nullptr) text += line;
+        ::pclose(p);
+    }
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+// A new ext4 image of 48 MiB made with `mkfsOptions`, for a loop device;
+// false where that cannot be had (not root, no loop devices).
+inline bool MakeExt4Image(const std::string& image, const std::string& mkfsOptions) {
+    if (::geteuid() != 0 || !std::filesystem::exists("/dev/loop-control")) return false;
+    const std::string make =
+        "truncate -s 48M '" + image + "' && mkfs.ext4 -q -F " + mkfsOptions + " '" + image + "' >/dev/null 2>&1";
+    return std::system(make.c_str()) == 0;
+}
+
+}  // namespace test
 
 }  // namespace vor

@@ -16,58 +16,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace test;
 
-// A user id that owns nothing here: saves that must not write into a
-// folder run as it where the tests run as root.
-constexpr uid_t kSaver = 64123;
-
-class SaveAfterCrashTest : public InterruptedSaveTest {
+class SaveAfterCrashTest : public CacheFolderSaveTest {
 protected:
-    // A cache folder on another file system than the test's folder (shared
-    // memory), made the fixture's; false where there is none.
-    bool CacheOnAnotherFileSystem() {
-        std::string pattern = "/dev/shm/vor-cache-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) return false;
-        struct stat shm {}, here {};
-        if (::stat(pattern.c_str(), &shm) != 0 || ::stat(dir.c_str(), &here) != 0 || shm.st_dev == here.st_dev) {
-            fs::remove_all(pattern);
-            return false;
-        }
-        std::error_code ec;
-        fs::remove_all(cache_, ec);
-        cache_ = pattern;
-        SetFallbackBackupFolder(cache_);
-        return true;
-    }
-    // A file in a folder that takes no new file from its saver: its save
-    // keeps its files in the cache folder. As root the save runs as another
-    // user (AsSaver), who owns the file and the cache folder.
-    std::string PrepareInClosedFolder() {
-        const std::string folder = Path("closed");
-        fs::create_directory(folder);
-        const std::string target = folder + "/doc.txt";
-        WriteBytes(target, old_);
-        if (::geteuid() == 0) {
-            EXPECT_EQ(::chmod(dir.c_str(), 0755), 0);
-            EXPECT_EQ(::chown(target.c_str(), kSaver, kSaver), 0);
-            EXPECT_EQ(::chown(cache_.c_str(), kSaver, kSaver), 0);
-        }
-        EXPECT_EQ(::chmod(folder.c_str(), 0555), 0);
-        return target;
-    }
-    static void AsSaver() {
-        if (::geteuid() != 0) return;
-        if (::setresgid(kSaver, kSaver, kSaver) != 0 || ::setresuid(kSaver, kSaver, kSaver) != 0) ::_exit(5);
-    }
     void KillSaveAsSaverAt(const std::string& target, TSaveStep step, int64_t bytes) const {
         ASSERT_TRUE(test::SaveKilledAt(step, bytes, [&] {
             AsSaver();
             SaveNew(target, new_);
         }));
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::permissions(Path("closed"), fs::perms::owner_all, fs::perm_options::add, ec);
-        InterruptedSaveTest::TearDown();
     }
 };
 
@@ -360,10 +315,7 @@ class TLoopFileSystem {
 public:
     TLoopFileSystem(const std::string& image, const std::string& mountPoint, const std::string& mkfsOptions)
         : image_(image), mountPoint_(mountPoint) {
-        if (::geteuid() != 0 || !fs::exists("/dev/loop-control")) return;
-        const std::string make = "truncate -s 48M '" + image + "' && mkfs.ext4 -q -F " + mkfsOptions + " '" + image +
-                                 "' >/dev/null 2>&1";
-        if (std::system(make.c_str()) != 0) return;
+        if (!MakeExt4Image(image, mkfsOptions)) return;
         fs::create_directories(mountPoint);
         ready_ = Attach();
     }
@@ -376,23 +328,13 @@ public:
     bool AttachElsewhere(const std::string& placeholder) {
         Detach();
         if (std::system(("truncate -s 1M '" + placeholder + "'").c_str()) != 0) return false;
-        holder_ = Output("losetup -f --show '" + placeholder + "'");
+        holder_ = CommandOutput("losetup -f --show '" + placeholder + "'");
         return Attach();
     }
 
 private:
-    static std::string Output(const std::string& command) {
-        std::string text;
-        if (std::FILE* p = ::popen(command.c_str(), "r")) {
-            char line[256];
-            while (std::fgets(line, sizeof line, p) != nullptr) text += line;
-            ::pclose(p);
-        }
-        while (!text.empty() && text.back() == '\n') text.pop_back();
-        return text;
-    }
     bool Attach() {
-        device_ = Output("losetup -f --show '" + image_ + "'");
+        device_ = CommandOutput("losetup -f --show '" + image_ + "'");
         if (device_.empty()) return false;
         return ::mount(device_.c_str(), mountPoint_.c_str(), "ext4", 0, nullptr) == 0;
     }

@@ -20,59 +20,14 @@ namespace {
 namespace fs = std::filesystem;
 using namespace test;
 
-// A user id that owns nothing here: saves that must not write into a
-// folder run as it where the tests run as root.
-constexpr uid_t kSaver = 64124;
-
 uint64_t RenumberedDevice(const struct stat& st) { return static_cast<uint64_t>(st.st_dev) + 1; }
 uint64_t NoBirth(int) { return 0; }
 
-class SaveIdentityFixture : public InterruptedSaveTest {
+class SaveIdentityFixture : public CacheFolderSaveTest {
 protected:
-    // A cache folder on another file system than the test's folder (shared
-    // memory), made the fixture's; false where there is none.
-    bool CacheOnAnotherFileSystem() {
-        std::string pattern = "/dev/shm/vor-cache-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) return false;
-        struct stat shm {}, here {};
-        if (::stat(pattern.c_str(), &shm) != 0 || ::stat(dir.c_str(), &here) != 0 || shm.st_dev == here.st_dev) {
-            fs::remove_all(pattern);
-            return false;
-        }
-        std::error_code ec;
-        fs::remove_all(cache_, ec);
-        cache_ = pattern;
-        SetFallbackBackupFolder(cache_);
-        return true;
-    }
     bool CacheOnFilesFileSystem() const {
         struct stat a {}, b {};
         return ::stat(cache_.c_str(), &a) == 0 && ::stat(dir.c_str(), &b) == 0 && a.st_dev == b.st_dev;
-    }
-    // A file in a folder that takes no new file from its saver: its save
-    // keeps its files in the cache folder. As root the save runs as another
-    // user (AsSaver), who owns the file and the cache folder.
-    std::string PrepareInClosedFolder() {
-        const std::string folder = Path("closed");
-        fs::create_directory(folder);
-        const std::string target = folder + "/doc.txt";
-        WriteBytes(target, old_);
-        if (::geteuid() == 0) {
-            EXPECT_EQ(::chmod(dir.c_str(), 0755), 0);
-            EXPECT_EQ(::chown(target.c_str(), kSaver, kSaver), 0);
-            EXPECT_EQ(::chown(cache_.c_str(), kSaver, kSaver), 0);
-        }
-        EXPECT_EQ(::chmod(folder.c_str(), 0555), 0);
-        return target;
-    }
-    static void AsSaver() {
-        if (::geteuid() != 0) return;
-        if (::setresgid(kSaver, kSaver, kSaver) != 0 || ::setresuid(kSaver, kSaver, kSaver) != 0) ::_exit(5);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::permissions(Path("closed"), fs::perms::owner_all, fs::perm_options::add, ec);
-        InterruptedSaveTest::TearDown();
     }
     // Makes the save's note (in the cache folder) lead to another file.
     void NoteLeadsElsewhere() {
@@ -218,16 +173,13 @@ class TLoopDisk {
 public:
     // A new image of 48 MiB made with `mkfsOptions`; false where that fails.
     static bool MakeImage(const std::string& image, const std::string& mkfsOptions) {
-        if (::geteuid() != 0 || !fs::exists("/dev/loop-control")) return false;
-        const std::string make = "truncate -s 48M '" + image + "' && mkfs.ext4 -q -F " + mkfsOptions + " '" + image +
-                                 "' >/dev/null 2>&1";
-        return std::system(make.c_str()) == 0;
+        return MakeExt4Image(image, mkfsOptions);
     }
     TLoopDisk(const std::string& image, const std::string& mountPoint) : mountPoint_(mountPoint) {
         if (::geteuid() != 0) return;
         std::error_code ec;
         fs::create_directories(mountPoint, ec);
-        device_ = Output("losetup -f --show '" + image + "'");
+        device_ = CommandOutput("losetup -f --show '" + image + "'");
         if (device_.empty()) return;
         mounted_ = ::mount(device_.c_str(), mountPoint.c_str(), "ext4", 0, nullptr) == 0;
     }
@@ -240,16 +192,6 @@ public:
     bool Ready() const { return mounted_; }
 
 private:
-    static std::string Output(const std::string& command) {
-        std::string text;
-        if (std::FILE* p = ::popen(command.c_str(), "r")) {
-            char line[256];
-            while (std::fgets(line, sizeof line, p) != nullptr) text += line;
-            ::pclose(p);
-        }
-        while (!text.empty() && text.back() == '\n') text.pop_back();
-        return text;
-    }
     std::string mountPoint_, device_;
     bool mounted_ = false;
 };
