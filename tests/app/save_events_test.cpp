@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -462,7 +463,8 @@ TEST_F(SaveEventsTest, ASuccessfulSaveLeavesAnUnknownSaveToTheNextOpening) {
 // on), one whose files cannot be read, a finished save beside an unreadable
 // one (the longest), and a save that waits for another instance's.
 TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsWholeAndTheFileNameWholeOrLeavesItOut) {
-    enum TNotice { Finished, RestoreFinished, LeftAlone, Unreadable, FinishedAndUnreadable, Waiting };
+    enum TNotice { Finished, RestoreFinished, LeftAlone, Unreadable, FinishedAndUnreadable, Waiting, BlockedWaiting,
+                   BlockedOpening };
     struct Row {
         const char* Name;
         int Width;
@@ -485,7 +487,8 @@ TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsWholeAndTheFileNameWholeOrLeavesIt
             ASSERT_EQ(::chmod(record.c_str(), 0), 0);
         }
     };
-    for (const TNotice notice : {Finished, RestoreFinished, LeftAlone, Unreadable, FinishedAndUnreadable, Waiting}) {
+    for (const TNotice notice :
+         {Finished, RestoreFinished, LeftAlone, Unreadable, FinishedAndUnreadable, Waiting, BlockedWaiting, BlockedOpening}) {
         for (const Row& row : rows) {
             SCOPED_TRACE(::testing::Message() << row.Name << ", notice " << int(notice));
             std::string folder = dir_.path().toStdString();
@@ -514,8 +517,32 @@ TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsWholeAndTheFileNameWholeOrLeavesIt
             case Unreadable: keywords = unreadable; break;
             case FinishedAndUnreadable: keywords = finished + QStringLiteral("; ") + unreadable; break;
             case Waiting: keywords = QStringLiteral("Wartet auf ein anderes Speichern der Datei"); break;
+            case BlockedWaiting:
+                keywords = QStringLiteral("Unter dem Namen der Sperrdatei liegt etwas anderes; das Speichern wartet");
+                break;
+            case BlockedOpening: break;  // names the lock file: known once it is planted
             }
-            const QString whole = keywords + QStringLiteral(": ") + QString::fromStdString(file);
+            // A folder under the name of the file's lock file (this user's
+            // own, in the cache folder: the file is only its owner's).
+            const auto plantLockFolder = [&] {
+                const fileio::TCheckedFile checked(file);
+                EXPECT_EQ(fileio::MakePrivateFolder(FallbackBackupFolder()), 0);
+                const std::string planted = journal::LockFileName(FallbackBackupFolder(), checked.Key);
+                // (An idle lock file a killed save left goes first.)
+                ::unlink(planted.c_str());
+                EXPECT_EQ(::mkdir(planted.c_str(), 0700), 0) << planted << ": " << std::strerror(errno);
+                return planted;
+            };
+            std::string planted;
+            if (notice == BlockedOpening) {
+                // A finishable save that the opening cannot finish: its
+                // notice names what lies under the lock file's name.
+                KillSaveAt(file, test::TSaveStep::stTargetWriting, 262144, new_);
+                planted = plantLockFolder();
+            }
+            // The blocked opening's key words name the lock file and who may
+            // remove it: read off the label once it is shown.
+            QString whole = keywords + QStringLiteral(": ") + QString::fromStdString(file);
             const QString name = QStringLiteral("/doc.txt");
             // The name whole: the whole path, or "…", the path's end and
             // the name.
@@ -556,7 +583,7 @@ TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsWholeAndTheFileNameWholeOrLeavesIt
                 }
                 // One notice at a time leaves room for the name in either
                 // window: the other labels give up theirs first.
-                if (notice != FinishedAndUnreadable) {
+                if (notice != FinishedAndUnreadable && notice != BlockedOpening) {
                     EXPECT_TRUE(nameWhole(shown)) << where;
                 }
                 // Whatever the label's width: the name whole or left out.
@@ -633,22 +660,42 @@ TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsWholeAndTheFileNameWholeOrLeavesIt
             QCoreApplication::processEvents();
             ASSERT_EQ(W().width(), row.Width);
             EXPECT_EQ(ui_.Titles(), std::vector<std::string>{});
-            if (notice != Waiting) {
+            if (notice == BlockedOpening) {
+                const QString shownText = W().TabControl1()->StatusLabel(6)->text();
+                const QString prefix = QStringLiteral("Ein unterbrochenes Speichern wurde beim Öffnen nicht abgeschlossen: Unter "
+                                                      "dem Namen der Sperrdatei liegt etwas anderes als eine Sperrdatei "
+                                                      "(ein Ordner): ") +
+                                       QString::fromStdString(planted) + QStringLiteral(". ");
+                const QString suffix = QStringLiteral(": ") + QString::fromStdString(file);
+                EXPECT_TRUE(shownText.startsWith(prefix)) << shownText.toStdString();
+                ASSERT_TRUE(shownText.endsWith(suffix)) << shownText.toStdString();
+                keywords = shownText.chopped(suffix.size());
+                whole = shownText;
+                look();
+                ::rmdir(planted.c_str());
+            } else if (notice != Waiting && notice != BlockedWaiting) {
                 look();
             } else {
                 // Another save holds the file's save lock: Ctrl+S waits,
                 // and says so, until the lock is given up.
                 Type(QStringLiteral("x"));
-                const fileio::TCheckedFile checked(file);
-                std::unique_ptr<TVorSaveLock> other =
-                    TVorSaveLock::Take(checked.Key, checked.St, fileio::FolderOf(checked.Target), file, 0);
-                ASSERT_TRUE(other);
+                std::unique_ptr<TVorSaveLock> other;
+                if (notice == Waiting) {
+                    const fileio::TCheckedFile checked(file);
+                    other = TVorSaveLock::Take(checked.Key, checked.St, fileio::FolderOf(checked.Target), file, 0);
+                    ASSERT_TRUE(other);
+                } else {
+                    // Something else under the lock file's name, until it goes.
+                    planted = plantLockFolder();
+                }
                 QTimer pump;
                 pump.setInterval(0);
                 QObject::connect(&pump, &QTimer::timeout, [&] {
-                    if (!other || W().TabControl1()->StatusLabel(6)->text() != whole) return;
+                    if ((!other && planted.empty()) || W().TabControl1()->StatusLabel(6)->text() != whole) return;
                     look();
                     other.reset();
+                    if (!planted.empty()) ::rmdir(planted.c_str());
+                    planted.clear();
                 });
                 pump.start();
                 Trigger("actDateiSpeichern");
