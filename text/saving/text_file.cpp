@@ -407,13 +407,23 @@ std::string TVorEditFileReader::ReadLine() {
 
 // --- TVorEditFileWriter ---------------------------------------------------------------
 
+namespace {
+
+// Where the name leads, links followed; "" where it cannot be followed.
+std::string ResolvedOrNothing(const std::string& fileName) {
+    try {
+        return ResolveWriteTarget(fileName);
+    } catch (const EVorFileError&) {
+        return std::string();
+    }
+}
+
+}  // namespace
+
 TVorFoundFile FoundUnder(const std::string& fileName) {
     TVorFoundFile found;
-    try {
-        found.Target = ResolveWriteTarget(fileName);
-    } catch (const EVorFileError&) {
-        return found;
-    }
+    found.Target = ResolvedOrNothing(fileName);
+    if (found.Target.empty()) return found;
     // O_PATH opens nothing for reading or writing: a FIFO or a device is
     // only looked at.
     const int fd = ::open(found.Target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
@@ -449,15 +459,6 @@ TVorFoundFile FoundIn(const TCheckedFile& file) {
 // another file's, and a save must not write it.
 bool IsChangeOnDisk(const TCheckedFile& file) {
     return file.Valid && S_ISREG(file.St.st_mode) && file.St.st_nlink == 1;
-}
-
-// Where the name leads, links followed; "" where it cannot be followed.
-std::string ResolvedOrNothing(const std::string& fileName) {
-    try {
-        return ResolveWriteTarget(fileName);
-    } catch (const EVorFileError&) {
-        return std::string();
-    }
 }
 
 // Whether a save of the file `st` tells of may go in place (as Open
