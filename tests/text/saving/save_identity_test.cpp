@@ -70,7 +70,10 @@ std::string RowName(const ::testing::TestParamInfo<TIdentityRow>& info) {
 // it is left alone and not asked about. A match without birth time is
 // asked about, never settled alone.
 TEST_P(SaveIdentityTest, ASaveIsTheFilesOnlyWhereItsKeyOrItsPlaceProvesIt) {
-    const auto [cacheElsewhere, noteLeads, birth, inCache, renumbered] = GetParam();
+    // Named copies, not structured bindings: the lambdas below capture them.
+    const bool cacheElsewhere = std::get<0>(GetParam()), noteLeads = std::get<1>(GetParam()),
+               birth = std::get<2>(GetParam()), inCache = std::get<3>(GetParam()),
+               renumbered = std::get<4>(GetParam());
     if (cacheElsewhere && !CacheOnAnotherFileSystem()) GTEST_SKIP() << "no second file system for the cache folder";
     if (!cacheElsewhere && !CacheOnFilesFileSystem()) GTEST_SKIP() << "the cache folder lies on another file system";
     if (!birth) detail::SaveCalls().BirthOf = NoBirth;
