@@ -647,8 +647,8 @@ TEST_F(SaveRecoveryTest, ADeleteThatFailsSaysSo) {
     ui_.TaskAnswers = {mrDeleteBackup};
     static std::string refused;
     refused = backup;
-    detail::SaveCalls().Unlink = [](const char* path) {
-        if (refused != path) return ::unlink(path);
+    detail::SaveCalls().Unlink = [](int dir, const char* path) {
+        if (refused != path) return ::unlinkat(dir, path, 0);
         errno = EPERM;
         return -1;
     };

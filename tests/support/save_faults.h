@@ -62,8 +62,8 @@ public:
         calls.FTruncate = [](int fd, off_t size) -> int {
             return Fails(fcFTruncate) ? -1 : ::ftruncate(fd, size);
         };
-        calls.Rename = [](const char* from, const char* to, bool noReplace) -> int {
-            return Fails(fcRename) ? -1 : detail::SystemSaveCalls().Rename(from, to, noReplace);
+        calls.Rename = [](int fromDir, const char* from, int toDir, const char* to, bool noReplace) -> int {
+            return Fails(fcRename) ? -1 : detail::SystemSaveCalls().Rename(fromDir, from, toDir, to, noReplace);
         };
         calls.Allocate = [](int fd, off_t size) -> int {
             return Fails(fcAllocate) ? -1 : detail::SystemSaveCalls().Allocate(fd, size);

@@ -31,11 +31,13 @@ enum class TVorFileFailure : int32_t {
 using enum TVorFileFailure;
 
 // Which file a name led to: where the name led (symbolic links followed,
-// as the writer follows them) and the key of the file found there. What a
-// caller knows of the file it saves (TVorWriteOptions::Known).
+// as the writer follows them), the key of the file found there and of the
+// folder it lay in (all zero where not known). What a caller knows of the
+// file it saves (TVorWriteOptions::Known).
 struct TVorKnownFile {
     std::string Target;
     TVorFileKey Key;
+    TVorFileKey FolderKey;
     bool operator==(const TVorKnownFile&) const = default;
 };
 
@@ -47,8 +49,9 @@ struct TVorFoundFile {
     mode_t Type = 0;    // the S_IFMT bits of what lies there; 0: nothing
     nlink_t Links = 0;  // its hard links
     TVorFileKey Key;
+    TVorFileKey FolderKey;
     TVorFileStamp Stamp;
-    TVorKnownFile Known() const { return {Target, Key}; }
+    TVorKnownFile Known() const { return {Target, Key, FolderKey}; }
 };
 
 // A file that cannot be read, created or written. The message (for logs)

@@ -137,9 +137,37 @@ TCheckedFile::TCheckedFile(const std::string& fileName) {
         Error = e.ErrorNumber;
         return;
     }
+    Folder = FolderOf(Target);
+    Leaf = LeafOf(Target);
+    const int dir = ::open(Folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
+        Error = errno;
+        return;
+    }
+    folder_ = std::make_shared<TFdGuard>(dir);
+    if (const std::optional<TVorFileKey> key = FileKeyOf(dir)) FolderKey = *key;
+    if (Leaf.empty() || Leaf == "." || Leaf == "..") {
+        Error = EISDIR;
+        return;
+    }
+    // Looked at before it is opened: a FIFO or a device is never opened.
+    struct stat seen {};
+    if (::fstatat(dir, Leaf.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) {
+        Error = errno;
+        return;
+    }
+    if (S_ISLNK(seen.st_mode)) {
+        // A link put in the target's place after the name was followed.
+        Error = ELOOP;
+        return;
+    }
+    if (!S_ISREG(seen.st_mode)) {
+        St = seen;
+        return;
+    }
     // The name was followed once; a link that takes the target's place
     // now is not followed again.
-    const int fd = ::open(Target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+    const int fd = ::openat(dir, Leaf.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) {
         Error = errno;
         return;
@@ -158,7 +186,7 @@ TCheckedFile::TCheckedFile(const std::string& fileName) {
 
 bool TCheckedFile::StillNamed() const {
     if (!Valid) return false;
-    const int fd = ::open(Target.c_str(), O_PATH | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = ::openat(FolderFd(), Leaf.c_str(), O_PATH | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return false;
     TFdGuard guard(fd);
     const std::optional<TVorFileKey> key = FileKeyOf(fd);
@@ -189,8 +217,9 @@ int TCheckedFile::OpenForWriting(const std::string& fileName) const {
     const std::string self = "/proc/self/fd/" + std::to_string(Fd());
     int fd = ::open(self.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
     if (fd < 0 && errno == ENOENT) {
-        // No /proc: the name, and only if it still leads to this file.
-        fd = ::open(Target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+        // No /proc: the name in the folder, and only if it still leads to
+        // this file.
+        fd = ::openat(FolderFd(), Leaf.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
     }
     if (fd < 0 && errno == ELOOP) ThrowFileError("Cannot save file", fileName, ffReplaced);
     if (fd < 0) ThrowFileError("Cannot save file", fileName, errno);

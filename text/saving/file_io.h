@@ -84,21 +84,29 @@ bool PutBackContent(int from, int to, int64_t expected,
                     detail::TSaveStep step = detail::TSaveStep::stRestoring) noexcept;
 
 // A file looked up once by its name and from then on taken by what was
-// found: its descriptor (open for reading), its stat and key. Whatever is
-// written to it later goes through a descriptor of that very file (opened
-// anew through /proc/self/fd, never through the name), and a name that by
-// then leads elsewhere is told, not followed.
+// found: the folder it lies in (opened once, O_PATH, as the folder the
+// name's last link led to), its descriptor (open for reading, opened in
+// that folder), its stat and key. Every later step goes through these
+// descriptors: the file is written through a descriptor of that very file
+// (opened anew through /proc/self/fd, never through the name), and names
+// beside it (temporary files, renames, removals, the folder's sync) are
+// taken relative to the folder's descriptor, so that a folder renamed or
+// replaced by a link meanwhile never sends a step elsewhere. A name that
+// by then leads elsewhere is told, not followed.
 class TCheckedFile {
 public:
     // Looks the name up: a symbolic link is followed to the file it names
-    // (Target), which is opened without following a link again. Never
-    // throws: Valid tells whether it is a regular file that could be
-    // examined, Error why not (an errno; 0 for no regular file).
+    // (Target), whose folder is opened, and the file in it without
+    // following a link again. Never throws: Valid tells whether it is a
+    // regular file that could be examined, Error why not (an errno; 0 for
+    // no regular file). FolderFd is open wherever the folder could be,
+    // the file there or not.
     explicit TCheckedFile(const std::string& fileName);
     int Fd() const { return fd_ ? fd_->Get() : -1; }
+    int FolderFd() const { return folder_ ? folder_->Get() : -1; }
 
-    // Whether the target's name still leads to this file (device, inode
-    // and birth time).
+    // Whether the name in the folder still leads to this file (device,
+    // inode and birth time).
     bool StillNamed() const;
     // A new descriptor of this file, open for reading and writing; throws
     // EVorFileError naming `fileName` when it cannot be had (ffReplaced
@@ -115,15 +123,21 @@ public:
     // Anywhere else, or where it cannot be opened for writing, nothing is
     // done.
     bool CopyUp();
+    // What a caller knows of this file afterwards (TVorWriteOptions::Known).
+    TVorKnownFile Known() const { return {Target, Key, FolderKey}; }
 
     bool Valid = false;
     int Error = 0;
     std::string Target;
+    std::string Folder;  // the folder part of Target, as looked up
+    std::string Leaf;    // the file's name in it
+    TVorFileKey FolderKey;
     struct stat St {};
     TVorFileKey Key;
     journal::TTrust Trust;
 
 private:
+    std::shared_ptr<TFdGuard> folder_;
     std::shared_ptr<TFdGuard> fd_;
 };
 

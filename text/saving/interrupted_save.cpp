@@ -268,7 +268,7 @@ bool RemoveSave(const TSaveFiles& save, bool withNewContent = true) {
     std::vector<std::string> folders;
     for (const std::string& path : save.All()) {
         if (path == save.NewContent && !withNewContent) continue;
-        if (detail::SaveCalls().Unlink(path.c_str()) != 0 && errno != ENOENT) allGone = false;
+        if (detail::SaveCalls().Unlink(AT_FDCWD, path.c_str()) != 0 && errno != ENOENT) allGone = false;
         const std::string folder = FolderOf(path);
         if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
     }
@@ -724,7 +724,7 @@ std::string KeepCopy(const TCheckedFile& file, const std::string& fileName) {
         fail(errno);
     for (int attempt = 0;; ++attempt) {
         const std::string name = Joined(dir, stem + std::string(kReplacedTag) + RandomSuffix());
-        if (detail::SaveCalls().Rename(temp.c_str(), name.c_str(), true) == 0) {
+        if (detail::SaveCalls().Rename(AT_FDCWD, temp.c_str(), AT_FDCWD, name.c_str(), true) == 0) {
             SyncFolder(dir);
             return name;
         }
@@ -753,7 +753,7 @@ bool WriteRecordText(const TSaveFiles& save, const std::string& text) {
             detail::WriteFully(fd, text.data(), text.size(), temp, detail::SaveCalls().Write);
             written = ::lstat(save.Backup.c_str(), &backup) == 0 && journal::ShareLikeFile(fd, backup, false) &&
                       detail::SaveCalls().FSync(fd) == 0 &&
-                      detail::SaveCalls().Rename(temp.c_str(), SaveRecordOf(save.Backup).c_str(), false) == 0;
+                      detail::SaveCalls().Rename(AT_FDCWD, temp.c_str(), AT_FDCWD, SaveRecordOf(save.Backup).c_str(), false) == 0;
         } catch (const EVorFileError&) {
             written = false;
         }

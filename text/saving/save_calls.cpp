@@ -15,17 +15,19 @@ namespace {
 
 std::string gFallbackBackupFolder;  // empty: the default below
 
-int SystemRename(const char* from, const char* to, bool noReplace) {
-    if (!noReplace) return ::rename(from, to);
-    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+int SystemRename(int fromDir, const char* from, int toDir, const char* to, bool noReplace) {
+    if (!noReplace) return ::renameat(fromDir, from, toDir, to);
+    if (::renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return -1;
     // A file system without that flag: a hard link is made only where no
     // name is; without hard links either, the unique part of the name
     // keeps it apart.
-    if (::link(from, to) == 0) return ::unlink(from);
+    if (::linkat(fromDir, from, toDir, to, 0) == 0) return ::unlinkat(fromDir, from, 0);
     if (errno == EEXIST) return -1;
-    return ::rename(from, to);
+    return ::renameat(fromDir, from, toDir, to);
 }
+
+int SystemUnlink(int dir, const char* name) { return ::unlinkat(dir, name, 0); }
 
 uint64_t SystemDeviceOf(const struct stat& st) { return static_cast<uint64_t>(st.st_dev); }
 
@@ -45,7 +47,7 @@ int SystemAllocate(int fd, off_t size) {
 }
 
 constexpr detail::TSaveCalls kSystemSaveCalls{::write,        ::pwrite,      ::fsync,   ::ftruncate,    SystemRename,
-                                              SystemDeviceOf, SystemBirthOf, ::unlink, SystemAllocate, nullptr};
+                                              SystemDeviceOf, SystemBirthOf, SystemUnlink, SystemAllocate, nullptr};
 detail::TSaveCalls gSaveCalls = kSystemSaveCalls;
 
 }  // namespace

@@ -51,14 +51,16 @@ enum class TSaveStep {
 
 // The system calls through which the writer changes files, and a probe at
 // each step; tests replace them to make a call fail or to stop the process
-// at a chosen point. Rename with noReplace refuses to replace an existing
-// name.
+// at a chosen point. Names are taken relative to a folder's descriptor
+// (AT_FDCWD: the working folder), so that a step lands in the folder that
+// was checked whatever its path leads to by then. Rename with noReplace
+// refuses to replace an existing name.
 struct TSaveCalls {
     ssize_t (*Write)(int fd, const void* data, size_t size);
     ssize_t (*PWrite)(int fd, const void* data, size_t size, off_t offset);
     int (*FSync)(int fd);
     int (*FTruncate)(int fd, off_t size);
-    int (*Rename)(const char* from, const char* to, bool noReplace);
+    int (*Rename)(int fromDir, const char* from, int toDir, const char* to, bool noReplace);
     // The device number that holds a file, as its key tells it (tests
     // make a file seem to lie on another device).
     uint64_t (*DeviceOf)(const struct stat& st);
@@ -66,7 +68,7 @@ struct TSaveCalls {
     // where the file system keeps none (tests make a file seem so).
     uint64_t (*BirthOf)(int fd);
     // Removes a save's file as an opening settles it.
-    int (*Unlink)(const char* path);
+    int (*Unlink)(int dir, const char* name);
     // Makes room on the disk for a file of `size` bytes before its bytes
     // are written over (a full disk fails it first); 0 where the file
     // system cannot reserve room.

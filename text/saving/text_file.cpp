@@ -327,16 +327,22 @@ private:
 }  // namespace
 
 TVorEditFileReader::TVorEditFileReader(const std::string& fileName, int64_t maxLineBytes) {
-    // Where the name leads, before the file is opened: should a link be
-    // put in between, the file read is not the one there, and the next save
-    // finds the name led elsewhere.
-    const std::string target = ResolveWriteTarget(fileName);
-    TFdGuard fd(OpenRegularFileForReading(fileName));
-    const int handle = fd.Get();
-    struct stat st {};
-    if (::fstat(handle, &st) != 0) ThrowFileError("Cannot read file", fileName, errno);
+    // The file and its folder as the next save will check them: looked up
+    // once, the file opened in the folder found (a link put in between is
+    // not followed), so that what is read is what the document knows.
+    const TCheckedFile checked(fileName);
+    if (!checked.Valid) {
+        if (checked.Error != 0) ThrowFileError("Cannot open file", fileName, checked.Error);
+        ThrowFileError("Cannot open file", fileName, kNotRegular);
+    }
+    const int handle = checked.Fd();
+    const struct stat& st = checked.St;
+    // Opened without waiting (in case the name had become a pipe); reads
+    // wait as usual.
+    const int flags = ::fcntl(handle, F_GETFL);
+    if (flags < 0 || ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0) ThrowFileError("Cannot open file", fileName, errno);
     stamp_ = FileStampOfOpen(handle);
-    if (const std::optional<TVorFileKey> key = FileKeyOf(handle)) file_ = TVorKnownFile{target, *key};
+    file_ = checked.Known();
     TLineFollower lines(handle, fileName, maxLineBytes, static_cast<int64_t>(st.st_size));
     lines.Start();
     // The size is only a hint: the file may change, and some (those of /proc)
@@ -777,7 +783,7 @@ bool TVorEditFileWriter::TryBackUpIn(const std::string& dir) {
         ThrowFileError("Cannot back up file", fileName_, errno);
     Reach(TSaveStep::stBackupSynced, oldSize_);
     const std::string named = journal::NameFor(dir, stem_, journal::TKind::Backup, id_);
-    if (detail::SaveCalls().Rename(backupName_.c_str(), named.c_str(), true) != 0)
+    if (detail::SaveCalls().Rename(AT_FDCWD, backupName_.c_str(), AT_FDCWD, named.c_str(), true) != 0)
         ThrowFileError("Cannot back up file", fileName_, errno);
     backupName_ = named;
     // The backup's name must survive a crash as well as its bytes; a folder
@@ -833,7 +839,7 @@ void TVorEditFileWriter::WriteRecord() {
     detail::WriteFully(recordFd_, text.data(), text.size(), fileName_, calls.Write);
     if (calls.FSync(recordFd_) != 0) ThrowFileError("Cannot record the new content of", fileName_, errno);
     const std::string named = journal::NameFor(backupDir_, stem_, journal::TKind::Record, id_);
-    if (calls.Rename(recordName_.c_str(), named.c_str(), true) != 0)
+    if (calls.Rename(AT_FDCWD, recordName_.c_str(), AT_FDCWD, named.c_str(), true) != 0)
         ThrowFileError("Cannot record the new content of", fileName_, errno);
     recordName_ = named;
     const int err = SyncFolder(backupDir_);
@@ -867,7 +873,7 @@ void TVorEditFileWriter::CommitInPlace() {
     touched_ = false;
     committed_ = true;
     writtenStamp_ = FileStampOfOpen(fd_);
-    if (const std::optional<TVorFileKey> key = FileKeyOf(fd_)) writtenFile_ = TVorKnownFile{target_, *key};
+    if (const std::optional<TVorFileKey> key = FileKeyOf(fd_)) writtenFile_ = TVorKnownFile{target_, *key, checked_->FolderKey};
     detail::EndSavesAfterSave(*checked_, id_.Suffix, options_.KnownSaves, options_.Restores);
     ::close(fd_);
     fd_ = -1;
@@ -1019,12 +1025,15 @@ TVorSaveDurability TVorEditFileWriter::Commit() {
         // to the file looked up, and that is as it was when the lock was
         // taken.
         CheckTarget(lockedStamp_);
-        if (calls.Rename(tempName_.c_str(), target_.c_str(), false) != 0)
+        if (calls.Rename(AT_FDCWD, tempName_.c_str(), AT_FDCWD, target_.c_str(), false) != 0)
             ThrowFileError("Cannot replace file", fileName_, errno);
         tempName_.clear();
         committed_ = true;
         writtenStamp_ = written;
-        if (writtenKey) writtenFile_ = TVorKnownFile{target_, *writtenKey};
+        if (writtenKey) {
+            const std::optional<TVorFileKey> folderKey = journal::KeyOfPath(FolderOf(target_));
+            writtenFile_ = TVorKnownFile{target_, *writtenKey, folderKey.value_or(TVorFileKey{})};
+        }
         if (checked_) detail::EndSavesAfterSave(*checked_, std::string(), options_.KnownSaves, options_.Restores);
         EndSaves();
         options_.Lock.reset();
