@@ -1,7 +1,8 @@
 // Loads a text file into a line store as a whole process does and reports
 // the time and the peak memory, so that the figures can be compared with
 // another program loading the same file (run both under /usr/bin/time -v,
-// or read the figures this program prints).
+// or read the figures this program prints); or saves one back as the main
+// window does and reports the save's time.
 //
 //   bench_load_file generate FILE [MB]  writes a source-like text of MB
 //                                      megabytes (default 100; about 33
@@ -15,13 +16,22 @@
 //                                      line-break form and the check that a
 //                                      save gives every byte back, then the
 //                                      facade's Text setter
+//   bench_load_file save FILE [rename|inplace]
+//                                      opens FILE as the main window does
+//                                      and saves it back through the same
+//                                      call, by renaming (default) or in
+//                                      place: FILE then has a second hard
+//                                      link, FILE.link, made before the
+//                                      opening and removed after the save
 //
 // Without a mode (as the benchmark run of the build does) it generates a
 // small file in the temporary folder and loads it every way.
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +42,7 @@
 #include <random>
 #include <string>
 
+#include "app/files/document_file.h"
 #include "bench/text/generated_lines.h"
 #include "text/edit_lines.h"
 #include "text/edit_string_list.h"
@@ -109,6 +120,71 @@ int Load(const std::string& mode, const std::string& path) {
     return 0;
 }
 
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Opens `path` as the main window opens a document and saves it back as its
+// Speichern does: the file must still be the one read, as it was read.
+// Returns the seconds the save took.
+double OpenAndSave(const std::string& path, int32_t& lineCount) {
+    vor::app::TDocumentText document = vor::app::ReadDocumentFile(path);
+    TVorEditStringList store;
+    TVorEditLines lines(&store);
+    lines.SetText(std::move(document.Text));
+    lineCount = store.GetCount();
+    vor::TVorWriteOptions options;
+    if (document.Stamp.Exists) {
+        options.Expected = document.Stamp;
+        options.Known = document.File;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    vor::app::WriteDocumentFile(
+        path,
+        [&](const vor::app::TTextSink& sink) { lines.ForEachPiece(sink, document.LineBreak, document.FinalBreak); },
+        document.Encoding, options);
+    return SecondsSince(start);
+}
+
+// Saves `path` one way; prints one line of figures: the save alone, and the
+// whole (link, opening, save). inode_kept tells whether it went in place.
+int Save(const std::string& path, const std::string& way) {
+    if (way != "rename" && way != "inplace") {
+        std::fprintf(stderr, "unknown way %s (rename or inplace)\n", way.c_str());
+        return 2;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    struct stat before {};
+    if (::stat(path.c_str(), &before) != 0) {
+        std::fprintf(stderr, "cannot examine %s: %s\n", path.c_str(), std::strerror(errno));
+        return 1;
+    }
+    // A file of two hard links is written in place: every link must see
+    // the new content.
+    const std::string link = path + ".link";
+    const bool inPlace = way == "inplace";
+    if (inPlace && ::link(path.c_str(), link.c_str()) != 0) {
+        std::fprintf(stderr, "cannot link %s: %s\n", link.c_str(), std::strerror(errno));
+        return 1;
+    }
+    int32_t lineCount = 0;
+    double saveSeconds = 0;
+    try {
+        saveSeconds = OpenAndSave(path, lineCount);
+    } catch (...) {
+        if (inPlace) std::filesystem::remove(link);
+        throw;
+    }
+    if (inPlace) std::filesystem::remove(link);
+    const double totalSeconds = SecondsSince(start);
+    struct stat after {};
+    const bool inodeKept = ::stat(path.c_str(), &after) == 0 && after.st_ino == before.st_ino;
+    std::printf("save-%s lines=%d file_MB=%.1f save_s=%.3f total_s=%.3f peak_rss_MiB=%.1f inode_kept=%s\n",
+                way.c_str(), lineCount, static_cast<double>(after.st_size) / 1e6, saveSeconds, totalSeconds,
+                static_cast<double>(PeakResidentBytes()) / (1024.0 * 1024.0), inodeKept ? "yes" : "no");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,6 +193,7 @@ int main(int argc, char** argv) {
             Generate(argv[2], argc >= 4 ? std::atoll(argv[3]) : 100);
             return 0;
         }
+        if (argc >= 3 && std::strcmp(argv[1], "save") == 0) return Save(argv[2], argc >= 4 ? argv[3] : "rename");
         if (argc >= 3 && argv[1][0] != '-') return Load(argv[1], argv[2]);
         // The build's benchmark run: a small file, every way.
         const std::string path = (std::filesystem::temp_directory_path() /
