@@ -162,6 +162,12 @@ struct TTrust {
 // link) that `trust` accepts. -1 otherwise (errno EPERM when it is not one).
 int OpenOurFile(const std::string& path, const TTrust& trust, struct stat& st, int flags);
 
+// Gives a file a save made `mode`. Where the file system sets no modes
+// (a FUSE one such as fusefat gives ENOSYS, others EOPNOTSUPP or EPERM), the
+// mode it shows for its files stands where it lets no one but the owner do
+// more than `mode` does, without set-id bits. False, errno set, otherwise.
+bool SetMadeFileMode(int fd, mode_t mode);
+
 // Gives a file a save made the group of the file it belongs to and a mode
 // no more open than that file's. A group this user may not give (not one
 // of its groups) leaves the file to the owner alone. False when the mode
