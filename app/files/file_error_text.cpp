@@ -201,7 +201,20 @@ std::string LockBlockerText(const TVorLockBlocker& blocker) {
     if (blocker.HaveOwner) {
         const std::string owner = UserName(blocker.Owner);
         text += "Es gehört " + owner;
-        if (blocker.HaveFolder && blocker.FolderSticky) {
+        using TContent = TVorLockBlocker::TContent;
+        if (blocker.Kind == TVorLockBlocker::TKind::Folder && blocker.Content == TContent::Holds) {
+            // A folder goes only with its content: who may remove that too.
+            std::vector<std::string> may;
+            for (const uid_t user : blocker.MayEmpty)
+                may.push_back(user == blocker.Owner ? owner
+                                                    : "der Besitzer des Ordners (" + UserName(user) + ")");
+            may.push_back(UserName(0));
+            text += std::string(" und ist nicht leer; mit allem, was darin liegt, ") +
+                    (may.size() == 1 ? "kann" : "können") + " es " + Listed(may) + " entfernen";
+        } else if (blocker.Kind == TVorLockBlocker::TKind::Folder && blocker.Content == TContent::Unreadable) {
+            text += "; was darin liegt, lässt sich nicht lesen, und mit seinem Inhalt entfernen kann es nur, wer "
+                    "alles darin entfernen darf";
+        } else if (blocker.HaveFolder && blocker.FolderSticky) {
             // Only the entry's owner, the folder's and root.
             std::vector<std::string> may{owner};
             if (blocker.FolderOwner != blocker.Owner)
