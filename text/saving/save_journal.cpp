@@ -365,7 +365,12 @@ bool SaveMayStillRun(uint64_t pid, const std::string& suffix, const struct times
 TMaker MakerOf(const std::string& path, uint64_t pid, const std::string& suffix, const TTrust& trust) {
     struct stat st {};
     const int fd = OpenOurFile(path, trust, st, O_RDONLY);
-    if (fd < 0) return TMaker::Unreadable;
+    if (fd < 0) {
+        struct stat seen {};
+        const bool foreign = errno == EPERM && ::lstat(path.c_str(), &seen) == 0 && S_ISREG(seen.st_mode) &&
+                             !trust.Accepts(seen);
+        return foreign ? TMaker::Foreign : TMaker::Unreadable;
+    }
     fileio::TFdGuard guard(fd);
     const bool ended = LockHolder(fd) != THolder::Someone && !SaveMayStillRun(pid, suffix, st.st_mtim);
     return ended ? TMaker::Ended : TMaker::Running;

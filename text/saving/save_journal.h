@@ -193,10 +193,12 @@ THolder LockHolder(int fd);
 // own saves are known exactly. In doubt, true.
 bool SaveMayStillRun(uint64_t pid, const std::string& suffix, const struct timespec& changed);
 
-enum class TMaker { Ended, Running, Unreadable };
+enum class TMaker { Ended, Running, Unreadable, Foreign };
 // Whether the file at `path` (one `trust` accepts) was made by a save that
 // has ended: no lock is held on it, and its process cannot still run.
-// Unreadable when it cannot be opened or is not one of ours.
+// Foreign when it is a regular file `trust` does not accept (another
+// user's: no save this user may settle made it), Unreadable when it cannot
+// be opened or is no regular file.
 TMaker MakerOf(const std::string& path, uint64_t pid, const std::string& suffix, const TTrust& trust);
 // Removes the temporary files in `dir` of ended saves that carry one of
 // `keys` (the file's and, for an ordinary save, its folder's), matched as
