@@ -18,6 +18,8 @@
 namespace vor::app {
 
 std::string SystemErrorText(int errorNumber) {
+    // Every error a read or a save can meet has its words; the number is
+    // told only for one the system should never give here.
     switch (errorNumber) {
     case ENOENT: return "Die Datei oder der Ordner ist nicht vorhanden.";
     case ENOTDIR: return "Ein Teil des Pfades ist kein Ordner.";
@@ -29,10 +31,15 @@ std::string SystemErrorText(int errorNumber) {
     case EISDIR: return "Der Name gehört zu einem Ordner, nicht zu einer Datei.";
     case EFBIG:
     case EOVERFLOW: return "Die Datei ist zu groß.";
-    case ENOMEM: return "Nicht genügend Arbeitsspeicher.";
+    case ENOMEM:
+    case ENOBUFS: return "Nicht genügend Arbeitsspeicher.";
     case EIO: return "Ein-/Ausgabefehler beim Zugriff auf den Datenträger.";
     case ENAMETOOLONG: return "Der Dateiname ist zu lang.";
+    case EILSEQ: return "Der Dateiname enthält Zeichen, die das Dateisystem nicht speichern kann.";
     case ELOOP: return "Zu viele symbolische Verknüpfungen hintereinander.";
+    case EMLINK: return "Die Datei hat zu viele Namen (harte Verknüpfungen), oder der Ordner hat zu viele Einträge.";
+    case EEXIST: return "Unter dem Namen liegt bereits eine Datei oder ein Ordner.";
+    case ENOTEMPTY: return "Der Ordner ist nicht leer.";
     case EMFILE:
     case ENFILE: return "Es sind zu viele Dateien geöffnet.";
     case EBUSY:
@@ -40,14 +47,46 @@ std::string SystemErrorText(int errorNumber) {
     case EXDEV: return "Die Datei liegt auf einem anderen Datenträger.";
     case ENXIO:
     case ENODEV: return "Das Gerät ist nicht vorhanden.";
+    case ENOMEDIUM: return "Im Laufwerk liegt kein Datenträger.";
+    case EMEDIUMTYPE: return "Der Datenträger im Laufwerk kann nicht verwendet werden.";
     case ESTALE:
     case ENOTCONN:
     case ETIMEDOUT:
     case EHOSTDOWN:
-    case EHOSTUNREACH: return "Die Verbindung zum Datenträger im Netzwerk ist unterbrochen.";
+    case EHOSTUNREACH:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case ENETRESET:
+    case ECONNABORTED:
+    case ECONNRESET:
+    case ECONNREFUSED:
+    case ESHUTDOWN:
+    case ENOLINK:
+    case ECOMM:
+    case EPROTO:
+    case EREMOTEIO: return "Die Verbindung zum Datenträger im Netzwerk ist unterbrochen.";
+    case EPIPE: return "Der Empfänger der Daten hat die Verbindung geschlossen.";
     case EAGAIN: return "Die Datei ist vorübergehend nicht verfügbar.";
+    case EINTR: return "Der Vorgang wurde unterbrochen.";
+    case ECANCELED: return "Der Vorgang wurde abgebrochen.";
+    case ENOLCK: return "Das Dateisystem kann keine Sperre mehr vergeben.";
+    case EDEADLK: return "Die Datei lässt sich nicht sperren, ohne dass sich zwei Vorgänge gegenseitig aufhalten.";
+    case EBADF: return "Die Datei ist dafür nicht geöffnet oder bereits geschlossen.";
+    case ESPIPE: return "Die Datei lässt sich nur der Reihe nach lesen oder schreiben (eine Pipe oder ein Gerät).";
+    case E2BIG:
+    case ERANGE: return "Die erweiterten Attribute der Datei sind zu groß.";
+    case ENODATA: return "Ein erweitertes Attribut der Datei ist nicht mehr vorhanden.";
+    case EUCLEAN:
+    case EBADMSG: return "Das Dateisystem ist beschädigt und muss geprüft werden.";
+    case ENOKEY:
+    case EKEYEXPIRED:
+    case EKEYREVOKED:
+    case EKEYREJECTED: return "Der Schlüssel des verschlüsselten Ordners ist nicht verfügbar.";
+    case EFAULT: return "Das Betriebssystem hat eine ungültige Speicheradresse erhalten (ein interner Fehler).";
     case EINVAL:
-    case EOPNOTSUPP: return "Das Dateisystem unterstützt diesen Vorgang nicht.";
+    case EOPNOTSUPP:
+    case ENOSYS:
+    case ENOTTY: return "Das Dateisystem unterstützt diesen Vorgang nicht.";
     default: break;
     }
     return "Das Betriebssystem meldet den Fehler Nummer " + std::to_string(errorNumber) + ".";
@@ -162,7 +201,20 @@ std::string LockBlockerText(const TVorLockBlocker& blocker) {
     if (blocker.HaveOwner) {
         const std::string owner = UserName(blocker.Owner);
         text += "Es gehört " + owner;
-        if (blocker.HaveFolder && blocker.FolderSticky) {
+        using TContent = TVorLockBlocker::TContent;
+        if (blocker.Kind == TVorLockBlocker::TKind::Folder && blocker.Content == TContent::Holds) {
+            // A folder goes only with its content: who may remove that too.
+            std::vector<std::string> may;
+            for (const uid_t user : blocker.MayEmpty)
+                may.push_back(user == blocker.Owner ? owner
+                                                    : "der Besitzer des Ordners (" + UserName(user) + ")");
+            may.push_back(UserName(0));
+            text += std::string(" und ist nicht leer; mit allem, was darin liegt, ") +
+                    (may.size() == 1 ? "kann" : "können") + " es " + Listed(may) + " entfernen";
+        } else if (blocker.Kind == TVorLockBlocker::TKind::Folder && blocker.Content == TContent::Unreadable) {
+            text += "; was darin liegt, lässt sich nicht lesen, und mit seinem Inhalt entfernen kann es nur, wer "
+                    "alles darin entfernen darf";
+        } else if (blocker.HaveFolder && blocker.FolderSticky) {
             // Only the entry's owner, the folder's and root.
             std::vector<std::string> may{owner};
             if (blocker.FolderOwner != blocker.Owner)

@@ -29,7 +29,9 @@ std::string FileFailureReason(const std::exception& e);
 // Bis es entfernt ist, versperrt es jedes Speichern der Datei" (no full
 // stop, so that a caller may go on). Its owner and its folder's by user
 // name where one is known, and who may remove it: whoever may write the
-// folder, or in a sticky folder only its owner, the folder's and root.
+// folder, or in a sticky folder only its owner, the folder's and root; a
+// folder that holds something, those of its owner and the folder's who may
+// remove it with all it holds, and root.
 std::string LockBlockerText(const TVorLockBlocker& blocker);
 
 // Whether a write failed for want of room: the disk or the quota is full.

@@ -421,7 +421,8 @@ bool MainWindow::ConfirmSaveDamaged(TPropClass& document) {
         if (save.Backup == document.KeptBackup) found = &save;
     // A save another instance still runs, or whose files cannot be read,
     // tells nothing of the file.
-    const bool told = found != nullptr && found->State != isRunning && found->State != isUnreadable;
+    const bool told = found != nullptr && found->State != isRunning && found->State != isUnreadable &&
+                      found->State != isForeign;
     const bool damaged = told && found->Holds == fhNeither && found->StoppedCopy;
     QString holds;
     if (!told) {

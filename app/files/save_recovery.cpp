@@ -194,7 +194,7 @@ void ReportRestoreFailure(UiServices& ui, QWidget* parent, const std::string& fi
 // lock file's name is no running save: that thing is named, and who may
 // remove it.
 QString LeftAloneNotice(const std::vector<TVorInterruptedSave>& left) {
-    bool running = false, unreadable = false;
+    bool running = false, unreadable = false, foreign = false;
     std::string blockedBy;
     for (const TVorInterruptedSave& save : left) {
         if (save.State == isBlocked) {
@@ -202,7 +202,7 @@ QString LeftAloneNotice(const std::vector<TVorInterruptedSave>& left) {
             if (blockedBy.empty()) blockedBy = save.BlockedBy;
             continue;
         }
-        (save.State == isUnreadable ? unreadable : running) = true;
+        (save.State == isUnreadable ? unreadable : save.State == isForeign ? foreign : running) = true;
     }
     QStringList notice;
     if (!blockedBy.empty())
@@ -214,6 +214,11 @@ QString LeftAloneNotice(const std::vector<TVorInterruptedSave>& left) {
     if (unreadable)
         notice << QStringLiteral("Ein unterbrochenes Speichern wurde nicht bereinigt, seine Dateien können nicht "
                                  "gelesen oder entfernt werden");
+    // Readable, perhaps removable, but no save of this user's made them:
+    // they are neither trusted nor touched.
+    if (foreign)
+        notice << QStringLiteral("Dateien eines unterbrochenen Speicherns stammen nicht von diesem Benutzer und bleiben "
+                                 "unverändert");
     return notice.join(QStringLiteral("; "));
 }
 

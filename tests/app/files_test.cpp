@@ -577,7 +577,8 @@ TEST_F(SaveRecoveryTest, ASaveFinishedAtStartUpIsToldInTheStatusBar) {
 // An opening that leaves a save alone says so in the status bar, naming
 // the file: a save that may still run (its process lives, as after a save
 // that failed in another instance that still runs), or one whose files it
-// may not read.
+// may not read, or (as root, who reads every file) one whose files are
+// another user's: not this user's save, left unchanged.
 TEST_F(SaveRecoveryTest, ASaveLeftAloneIsToldInTheStatusBar) {
     for (const bool running : {true, false}) {
         SCOPED_TRACE(running ? "may still run" : "cannot be read");
@@ -626,7 +627,10 @@ TEST_F(SaveRecoveryTest, ASaveLeftAloneIsToldInTheStatusBar) {
         const QString notice = StatusLabel(6);
         EXPECT_TRUE(notice.contains(QString::fromStdString(opened))) << notice.toStdString();
         EXPECT_EQ(notice.contains(QStringLiteral("läuft möglicherweise noch")), running) << notice.toStdString();
-        EXPECT_EQ(notice.contains(QStringLiteral("können nicht gelesen oder entfernt werden")), !running)
+        const bool foreign = !running && geteuid() == 0;
+        EXPECT_EQ(notice.contains(QStringLiteral("können nicht gelesen oder entfernt werden")), !running && !foreign)
+            << notice.toStdString();
+        EXPECT_EQ(notice.contains(QStringLiteral("stammen nicht von diesem Benutzer und bleiben unverändert")), foreign)
             << notice.toStdString();
         if (running) {
             kill(live, SIGKILL);

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -461,10 +462,12 @@ TEST_F(SaveEventsTest, ASuccessfulSaveLeavesAnUnknownSaveToTheNextOpening) {
 // in the middle of a glyph. The notices: a save finished by the opening, a
 // restore finished by it, one the opening left alone (its process lives
 // on), one whose files cannot be read, a finished save beside an unreadable
-// one (the longest), and a save that waits for another instance's.
+// one (the longest), one whose files another user put beside the file
+// (readable, but no save of this user's made them), and a save that waits
+// for another instance's.
 TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsWholeAndTheFileNameWholeOrLeavesItOut) {
-    enum TNotice { Finished, RestoreFinished, LeftAlone, Unreadable, FinishedAndUnreadable, Waiting, BlockedWaiting,
-                   BlockedOpening };
+    enum TNotice { Finished, RestoreFinished, LeftAlone, Unreadable, FinishedAndUnreadable, Foreign, Waiting,
+                   BlockedWaiting, BlockedOpening };
     struct Row {
         const char* Name;
         int Width;
@@ -478,17 +481,25 @@ TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsWholeAndTheFileNameWholeOrLeavesIt
     const QString finished = QStringLiteral("Das unterbrochene Speichern wurde abgeschlossen");
     const QString unreadable = QStringLiteral("Ein unterbrochenes Speichern wurde nicht bereinigt, seine Dateien können "
                                               "nicht gelesen oder entfernt werden");
-    // Its files cannot be read by this user: not its own (as root), or
-    // not readable (as anyone else).
-    const auto spoilRecord = [&] {
-        for (const std::string& record : Ours(".vor-record-")) {
-            if (::chown(record.c_str(), 65534, 65534) != 0) {
-            }
+    // A record this user cannot read: a pipe under its name where this
+    // user may read every file (root), else one without permission.
+    const auto spoil = [](const std::string& record) {
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::unlink(record.c_str()), 0);
+            ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0);
+        } else {
             ASSERT_EQ(::chmod(record.c_str(), 0), 0);
         }
     };
-    for (const TNotice notice :
-         {Finished, RestoreFinished, LeftAlone, Unreadable, FinishedAndUnreadable, Waiting, BlockedWaiting, BlockedOpening}) {
+    const auto spoilRecord = [&] {
+        for (const std::string& record : Ours(".vor-record-")) spoil(record);
+    };
+    for (const TNotice notice : {Finished, RestoreFinished, LeftAlone, Unreadable, FinishedAndUnreadable, Foreign,
+                                 Waiting, BlockedWaiting, BlockedOpening}) {
+        if (notice == Foreign && ::geteuid() != 0) {
+            std::cout << "[  SKIPPED ] another user's save files: needs root\n";
+            continue;
+        }
         for (const Row& row : rows) {
             SCOPED_TRACE(::testing::Message() << row.Name << ", notice " << int(notice));
             std::string folder = dir_.path().toStdString();
@@ -516,6 +527,10 @@ TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsWholeAndTheFileNameWholeOrLeavesIt
                 break;
             case Unreadable: keywords = unreadable; break;
             case FinishedAndUnreadable: keywords = finished + QStringLiteral("; ") + unreadable; break;
+            case Foreign:
+                keywords = QStringLiteral("Dateien eines unterbrochenen Speicherns stammen nicht von diesem Benutzer und "
+                                          "bleiben unverändert");
+                break;
             case Waiting: keywords = QStringLiteral("Wartet auf ein anderes Speichern der Datei"); break;
             case BlockedWaiting:
                 keywords = QStringLiteral("Unter dem Namen der Sperrdatei liegt etwas anderes; das Speichern wartet");
@@ -647,10 +662,18 @@ TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsWholeAndTheFileNameWholeOrLeavesIt
                 ASSERT_EQ(first.size(), 1u);
                 KillSaveAt(file, test::TSaveStep::stRecordNamed, 0, old_);
                 for (const std::string& record : Ours(".vor-record-")) {
-                    if (record == first[0]) continue;
-                    if (::chown(record.c_str(), 65534, 65534) != 0) {
-                    }
-                    ASSERT_EQ(::chmod(record.c_str(), 0), 0);
+                    if (record != first[0]) spoil(record);
+                }
+            } else if (notice == Foreign) {
+                // Another user's files of a stopped save, put beside a file
+                // only its owner may write, readable and removable by this
+                // user: the files a stopped save leaves, given to that user.
+                ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+                KillSaveAt(file, test::TSaveStep::stRecordNamed, 0, new_);
+                for (const std::string& made : SaveFiles()) {
+                    if (fileio::FolderOf(made) != folder) continue;
+                    ASSERT_EQ(::chown(made.c_str(), 65534, 65534), 0);
+                    ASSERT_EQ(::chmod(made.c_str(), 0664), 0);
                 }
             }
             Start();

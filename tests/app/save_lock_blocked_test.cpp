@@ -10,12 +10,20 @@
 // In a plain folder whoever may write the folder may remove it; in a sticky
 // folder shared by a group (mode 1775, made as root, with two other users:
 // the folder's owner and the thing's) only its owner, the folder's owner
-// and root.
+// and root. A folder that holds something goes only with its content, which
+// needs write permission on the folder that holds each entry: in a sticky
+// folder everyone may write (mode 1777, another user's), a folder of another
+// user that holds a file of the folder's owner, or a subfolder of the
+// folder's owner with a file in it, can be removed by its own owner, or by
+// root alone; the folder's owner cannot (checked as those users).
 
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <iostream>
@@ -57,8 +65,8 @@ TPerson Me() {
 
 constexpr gid_t kGroup = 4713;  // the group the sticky folder and its file are shared with
 
-enum class TPlace { Plain, Sticky };
-enum class TThing { Pipe, Folder };
+enum class TPlace { Plain, Sticky, OpenSticky };
+enum class TThing { Pipe, Folder, FolderWithFile, FolderWithFolder };
 
 // The test's folder, or a sticky folder in it shared by group, owned by
 // another user. "" where that cannot be had (not root).
@@ -67,14 +75,17 @@ std::string MakePlace(const std::string& dir, TPlace place, const TPerson& folde
     if (::geteuid() != 0) return std::string();
     const std::string folder = dir + "/shared";
     std::filesystem::create_directories(folder);
-    if (::chown(folder.c_str(), folderOwner.Uid, kGroup) != 0 || ::chmod(folder.c_str(), 01775) != 0)
+    // The test's own folder must let the other users pass.
+    if (::chmod(dir.c_str(), 0755) != 0 || ::chown(folder.c_str(), folderOwner.Uid, kGroup) != 0 ||
+        ::chmod(folder.c_str(), place == TPlace::Sticky ? 01775 : 01777) != 0)
         return std::string();
     return folder;
 }
 
 // The file's lock file beside it, with `thing` under its name instead,
-// owned by `owner` where that is not this user.
-std::string Plant(const std::string& file, TThing thing, const TPerson& owner) {
+// owned by `owner` where that is not this user; what a folder holds belongs
+// to `inner` (a file, or a folder with a file in it).
+std::string Plant(const std::string& file, TThing thing, const TPerson& owner, const TPerson& inner = Me()) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     EXPECT_GE(fd, 0);
     const std::optional<TVorFileKey> key = FileKeyOf(fd);
@@ -89,11 +100,22 @@ std::string Plant(const std::string& file, TThing thing, const TPerson& owner) {
     if (owner.Uid != ::geteuid()) {
         EXPECT_EQ(::lchown(planted.c_str(), owner.Uid, kGroup), 0);
     }
+    if (thing == TThing::FolderWithFile || thing == TThing::FolderWithFolder) {
+        std::string held = planted + "/held";
+        if (thing == TThing::FolderWithFolder) {
+            EXPECT_EQ(::mkdir(held.c_str(), 0755), 0);
+            EXPECT_EQ(::lchown(held.c_str(), inner.Uid, kGroup), 0);
+            held += "/inner";
+        }
+        WriteBytes(held, "x");
+        EXPECT_EQ(::lchown(held.c_str(), inner.Uid, kGroup), 0);
+    }
     return planted;
 }
 
 void Unplant(const std::string& planted) {
-    if (::rmdir(planted.c_str()) != 0) ::unlink(planted.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(planted, ignored);
 }
 
 // What the program says of the thing, from its kind on.
@@ -101,10 +123,51 @@ std::string Told(TThing thing, const std::string& planted, TPlace place, const T
                  const TPerson& folderOwner) {
     std::string text = thing == TThing::Pipe ? " (eine Pipe): " : " (ein Ordner): ";
     text += planted + ". Es gehört " + owner.Name;
-    text += place == TPlace::Sticky ? "; in diesem Ordner können es nur " + owner.Name + ", der Besitzer des Ordners (" +
-                                          folderOwner.Name + ") und root entfernen. "
-                                    : std::string("; entfernen kann es jeder, der in den Ordner schreiben darf. ");
+    if (thing == TThing::FolderWithFile)
+        text += " und ist nicht leer; mit allem, was darin liegt, können es " + owner.Name + " und root entfernen. ";
+    else if (thing == TThing::FolderWithFolder)
+        text += " und ist nicht leer; mit allem, was darin liegt, kann es root entfernen. ";
+    else if (place == TPlace::Plain)
+        text += "; entfernen kann es jeder, der in den Ordner schreiben darf. ";
+    else
+        text += "; in diesem Ordner können es nur " + owner.Name + ", der Besitzer des Ordners (" + folderOwner.Name +
+                ") und root entfernen. ";
     return text + "Bis es entfernt ist, versperrt es jedes Speichern der Datei";
+}
+
+// Whether `user` can remove `path` with all it holds: rm -r as that user
+// (with the user's own group and no other).
+bool RemovesAs(const TPerson& user, const std::string& path) {
+    const std::string uid = "--reuid=" + std::to_string(user.Uid), gid = "--regid=" + std::to_string(user.Uid);
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (quiet >= 0) ::dup2(quiet, 2);
+        ::execlp("setpriv", "setpriv", uid.c_str(), gid.c_str(), "--clear-groups", "rm", "-rf", "--", path.c_str(),
+                 static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0)
+        if (errno != EINTR) return false;
+    struct stat st {};
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && ::lstat(path.c_str(), &st) != 0;
+}
+
+bool HaveSetpriv() {
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (quiet >= 0) ::dup2(quiet, 1);
+        ::execlp("setpriv", "setpriv", "--version", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0)
+        if (errno != EINTR) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // The hook every wait for the save lock calls, for the time of a scope;
@@ -132,6 +195,10 @@ TEST_F(SaveLockBlockedTest, AThingUnderTheLockFilesNameFailsTheSaveNamingItAndWh
         {"a pipe in a plain folder", TPlace::Plain, TThing::Pipe},
         {"a folder in a plain folder", TPlace::Plain, TThing::Folder},
         {"a folder of another user in a sticky group folder", TPlace::Sticky, TThing::Folder},
+        {"a folder of another user holding a file of the folder's owner, in a sticky open folder",
+         TPlace::OpenSticky, TThing::FolderWithFile},
+        {"a folder of another user holding a folder of the folder's owner with a file, in a sticky open folder",
+         TPlace::OpenSticky, TThing::FolderWithFolder},
     };
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.Name);
@@ -144,11 +211,11 @@ TEST_F(SaveLockBlockedTest, AThingUnderTheLockFilesNameFailsTheSaveNamingItAndWh
         WriteBytes(file, "alt\n");
         // Shared by group: its save takes the lock file beside it too.
         ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
-        if (row.Place == TPlace::Sticky) {
+        if (row.Place != TPlace::Plain) {
             ASSERT_EQ(::chown(file.c_str(), me.Uid, kGroup), 0);
         }
-        const TPerson& owner = row.Place == TPlace::Sticky ? other : me;
-        const std::string planted = Plant(file, row.Thing, owner);
+        const TPerson& owner = row.Place != TPlace::Plain ? other : me;
+        const std::string planted = Plant(file, row.Thing, owner, folderOwner);
         ASSERT_FALSE(planted.empty());
 
         Start({QString::fromStdString(file)}, false);
@@ -175,6 +242,19 @@ TEST_F(SaveLockBlockedTest, AThingUnderTheLockFilesNameFailsTheSaveNamingItAndWh
         ASSERT_EQ(::lstat(planted.c_str(), &st), 0);
         EXPECT_TRUE(row.Thing == TThing::Pipe ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode));
         ui_.TaskDialogs.clear();
+        if (row.Thing == TThing::FolderWithFile || row.Thing == TThing::FolderWithFolder) {
+            // As said: the folder's owner cannot remove it with its content,
+            // and its own owner can only where everything in it is his to
+            // remove.
+            if (HaveSetpriv()) {
+                EXPECT_FALSE(RemovesAs(folderOwner, planted));
+                EXPECT_EQ(RemovesAs(owner, planted), row.Thing == TThing::FolderWithFile);
+                Unplant(planted);
+                ASSERT_EQ(Plant(file, row.Thing, owner, folderOwner), planted);
+            } else {
+                std::cout << "[  SKIPPED ] " << row.Name << ": the check as those users needs setpriv\n";
+            }
+        }
 
         // Removed while the save waits: the save goes on.
         waits.clear();
@@ -197,7 +277,7 @@ TEST_F(SaveLockBlockedTest, AThingUnderTheLockFilesNameFailsTheSaveNamingItAndWh
         Type(QStringLiteral("mehr "));
         // (The save before renamed a new file over the name: its lock file
         // has the new file's name.)
-        const std::string replanted = Plant(file, row.Thing, owner);
+        const std::string replanted = Plant(file, row.Thing, owner, folderOwner);
         ASSERT_FALSE(replanted.empty());
         QString shown;
         QTimer pump;

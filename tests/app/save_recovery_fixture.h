@@ -48,7 +48,7 @@ protected:
         ui_.TaskAnswers.clear();
         std::error_code ec;
         for (const auto& e : std::filesystem::recursive_directory_iterator(dir_.path().toStdString()))
-            if (e.is_regular_file()) std::filesystem::remove(e.path(), ec);
+            if (e.is_regular_file() || e.is_fifo()) std::filesystem::remove(e.path(), ec);
     }
     // The application's save of the content, killed at `step`.
     void KillSaveAt(const std::string& file, test::TSaveStep step, int64_t bytes, const std::string& content) {

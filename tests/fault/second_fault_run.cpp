@@ -534,8 +534,8 @@ void TRowRun::SecondFault() {
     // second fault strikes what it does: finishing, or the answer.
     static const char* const kFound[] = {"running",  "unreadable", "kept",    "finishable",      "unfinished",
                                          "finished", "unchanged",  "damaged", "restore stopped", "changed",
-                                         "blocked"};
-    static_assert(std::size(kFound) == static_cast<size_t>(isBlocked) + 1, "a name for every state");
+                                         "blocked",  "foreign"};
+    static_assert(std::size(kFound) == static_cast<size_t>(isForeign) + 1, "a name for every state");
     bool finishes = false, syncs = false;
     std::string found;
     for (const TVorInterruptedSave& save : FindInterruptedSaves(row_.File)) {

@@ -247,17 +247,31 @@ std::vector<TSaveFiles> SavesOf(const TCheckedFile& file, const TSaveFolders& fo
 }
 
 // Whether the save's process has ended and holds none of its files; a
-// save none of whose files can be examined is unreadable.
+// save none of whose files can be examined is unreadable, one with a file
+// of a user its file's saves do not trust is foreign.
 TMaker MakerOfSave(const TSaveFiles& save, const TTrust& trust) {
     const std::vector<std::string> all = save.All();
     if (all.empty()) return TMaker::Unreadable;
     TMaker maker = TMaker::Ended;
+    bool foreign = false;
     for (const std::string& path : all) {
         const TMaker one = journal::MakerOf(path, save.Id.Pid, save.Id.Suffix, trust);
         if (one == TMaker::Running) return TMaker::Running;
+        foreign = foreign || one == TMaker::Foreign;
         if (one == TMaker::Unreadable && ::access(path.c_str(), F_OK) == 0) maker = TMaker::Unreadable;
     }
-    return maker;
+    return foreign ? TMaker::Foreign : maker;
+}
+
+// The state of a save an opening leaves alone for its maker.
+TVorInterruptedSaveState LeftAloneAs(TMaker maker) {
+    switch (maker) {
+    case TMaker::Running: return isRunning;
+    case TMaker::Foreign: return isForeign;
+    case TMaker::Ended:
+    case TMaker::Unreadable: break;
+    }
+    return isUnreadable;
 }
 
 // Removes the save's files in the order a save does (the new content only
@@ -795,14 +809,14 @@ void WriteContentOf(int from, TVorEditFileWriter& writer, const std::string& fil
 struct THeld {
     std::unique_ptr<TFdGuard> Backup;
     struct stat St {};
-    TVorInterruptedSaveState Why = isRunning;  // when not held: running or unreadable
+    TVorInterruptedSaveState Why = isRunning;  // when not held: running, unreadable or foreign
     bool Gone = false;                          // settled by another meanwhile
 };
 THeld Hold(const TSaveFiles& save, const TTrust& trust) {
     THeld held;
     const TMaker maker = MakerOfSave(save, trust);
     if (maker != TMaker::Ended) {
-        held.Why = maker == TMaker::Running ? isRunning : isUnreadable;
+        held.Why = LeftAloneAs(maker);
         return held;
     }
     const int fd = OpenBackupToSettle(save.Backup, trust, held.St);
@@ -901,7 +915,7 @@ std::vector<TVorInterruptedSave> FindInterruptedSaves(const std::string& fileNam
             if (save.Backup.empty()) continue;
             const TMaker maker = MakerOfSave(save, file.Trust);
             if (maker != TMaker::Ended) {
-                found.push_back(Told(save.Backup, maker == TMaker::Running ? isRunning : isUnreadable));
+                found.push_back(Told(save.Backup, LeftAloneAs(maker)));
                 continue;
             }
             struct stat st {};
@@ -1035,6 +1049,7 @@ TVorSettledSaves SettleInterruptedSaves(const std::string& fileName) {
             case isKept:
             case isRunning:
             case isUnreadable:
+            case isForeign:
             case isBlocked:
             case isUnfinished: break;
             }
@@ -1134,7 +1149,8 @@ void EndSavesAfterSave(const TCheckedFile& file, const std::string& ownSuffix, c
             // its answer finds the record changed and asks again.
             // Files that are not ours to read are left alone, as an
             // opening leaves them.
-            if (MakerOfSave(save, file.Trust) == TMaker::Unreadable) continue;
+            const TMaker maker = MakerOfSave(save, file.Trust);
+            if (maker == TMaker::Unreadable || maker == TMaker::Foreign) continue;
             const std::optional<TVorSaveRecord> record = ReadRecord(save.Record, file.Trust);
             // A record that does not read finishes nothing: it stays as it is.
             if (!save.Record.empty() && !record) continue;

@@ -18,7 +18,11 @@
 //   running      one of its files is locked, or its process may still run
 //                -> left alone, and the opening says so: never asked
 //                   about, removed, restored or finished
-//   unreadable   its files cannot be read (another user's, say)
+//   unreadable   its files cannot be read
+//                -> left alone, and the opening says so
+//   foreign      its files are another user's whom this file's saves do
+//                not trust (put beside a file not shared with that user):
+//                no save of this user's made them
 //                -> left alone, and the opening says so
 //   blocked      finishable, but something other than a lock file lies
 //                under the name of the file's lock file (save_lock.h), so
@@ -112,7 +116,8 @@ enum class TVorInterruptedSaveState {
     isDamaged,
     isRestoreStopped,
     isChanged,
-    isBlocked,  // last: tools name the states by their place
+    isBlocked,
+    isForeign,  // last: tools name the states by their place
 };
 using enum TVorInterruptedSaveState;
 

@@ -46,8 +46,9 @@ int SystemAllocate(int fd, off_t size) {
     return errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL ? 0 : -1;
 }
 
-constexpr detail::TSaveCalls kSystemSaveCalls{::write,        ::pwrite,      ::fsync,   ::ftruncate,    SystemRename,
-                                              SystemDeviceOf, SystemBirthOf, SystemUnlink, SystemAllocate, nullptr};
+constexpr detail::TSaveCalls kSystemSaveCalls{::write,         ::pwrite,       ::fsync,      ::ftruncate, SystemRename,
+                                              SystemDeviceOf,  SystemBirthOf,  SystemUnlink, SystemAllocate,
+                                              ::fchown,        nullptr};
 detail::TSaveCalls gSaveCalls = kSystemSaveCalls;
 
 }  // namespace

@@ -73,6 +73,11 @@ struct TSaveCalls {
     // are written over (a full disk fails it first); 0 where the file
     // system cannot reserve room.
     int (*Allocate)(int fd, off_t size);
+    // Gives a file a save made the owner or group of the file it stands
+    // for. A failure, whatever its error, leaves the file this user's: many
+    // file systems keep no owners (FUSE ones give ENOSYS, others EPERM,
+    // EOPNOTSUPP or EINVAL), and none of that stops a save.
+    int (*FChown)(int fd, uid_t owner, gid_t group);
     void (*Reached)(TSaveStep step, int64_t bytes);  // may be null
 };
 TSaveCalls& SaveCalls();

@@ -228,14 +228,24 @@ int OpenOurFile(const std::string& path, const TTrust& trust, struct stat& st, i
     return fd;
 }
 
+bool SetMadeFileMode(int fd, mode_t mode) {
+    if (::fchmod(fd, mode) == 0) return true;
+    const int err = errno;
+    struct stat st {};
+    const bool stands = (err == ENOSYS || err == EOPNOTSUPP || err == EPERM) && ::fstat(fd, &st) == 0 &&
+                        (st.st_mode & (S_ISUID | S_ISGID | S_IRWXG | S_IRWXO) & ~mode) == 0;
+    errno = err;
+    return stands;
+}
+
 bool ShareLikeFile(int fd, const struct stat& file, bool groupWrite) {
     mode_t mode = S_IRUSR | S_IWUSR;
     struct stat own {};
     if (::fstat(fd, &own) != 0) return false;
     // The group's bits only where the file's group is this file's too.
-    if (own.st_gid == file.st_gid || ::fchown(fd, static_cast<uid_t>(-1), file.st_gid) == 0)
+    if (own.st_gid == file.st_gid || detail::SaveCalls().FChown(fd, static_cast<uid_t>(-1), file.st_gid) == 0)
         mode |= file.st_mode & (groupWrite ? (S_IRGRP | S_IWGRP) : S_IRGRP);
-    return ::fchmod(fd, mode) == 0;
+    return SetMadeFileMode(fd, mode);
 }
 
 namespace {
@@ -355,7 +365,12 @@ bool SaveMayStillRun(uint64_t pid, const std::string& suffix, const struct times
 TMaker MakerOf(const std::string& path, uint64_t pid, const std::string& suffix, const TTrust& trust) {
     struct stat st {};
     const int fd = OpenOurFile(path, trust, st, O_RDONLY);
-    if (fd < 0) return TMaker::Unreadable;
+    if (fd < 0) {
+        struct stat seen {};
+        const bool foreign = errno == EPERM && ::lstat(path.c_str(), &seen) == 0 && S_ISREG(seen.st_mode) &&
+                             !trust.Accepts(seen);
+        return foreign ? TMaker::Foreign : TMaker::Unreadable;
+    }
     fileio::TFdGuard guard(fd);
     const bool ended = LockHolder(fd) != THolder::Someone && !SaveMayStillRun(pid, suffix, st.st_mtim);
     return ended ? TMaker::Ended : TMaker::Running;

@@ -162,6 +162,12 @@ struct TTrust {
 // link) that `trust` accepts. -1 otherwise (errno EPERM when it is not one).
 int OpenOurFile(const std::string& path, const TTrust& trust, struct stat& st, int flags);
 
+// Gives a file a save made `mode`. Where the file system sets no modes
+// (a FUSE one such as fusefat gives ENOSYS, others EOPNOTSUPP or EPERM), the
+// mode it shows for its files stands where it lets no one but the owner do
+// more than `mode` does, without set-id bits. False, errno set, otherwise.
+bool SetMadeFileMode(int fd, mode_t mode);
+
 // Gives a file a save made the group of the file it belongs to and a mode
 // no more open than that file's. A group this user may not give (not one
 // of its groups) leaves the file to the owner alone. False when the mode
@@ -187,10 +193,12 @@ THolder LockHolder(int fd);
 // own saves are known exactly. In doubt, true.
 bool SaveMayStillRun(uint64_t pid, const std::string& suffix, const struct timespec& changed);
 
-enum class TMaker { Ended, Running, Unreadable };
+enum class TMaker { Ended, Running, Unreadable, Foreign };
 // Whether the file at `path` (one `trust` accepts) was made by a save that
 // has ended: no lock is held on it, and its process cannot still run.
-// Unreadable when it cannot be opened or is not one of ours.
+// Foreign when it is a regular file `trust` does not accept (another
+// user's: no save this user may settle made it), Unreadable when it cannot
+// be opened or is no regular file.
 TMaker MakerOf(const std::string& path, uint64_t pid, const std::string& suffix, const TTrust& trust);
 // Removes the temporary files in `dir` of ended saves that carry one of
 // `keys` (the file's and, for an ordinary save, its folder's), matched as

@@ -48,6 +48,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/saving/file_error.h"
 #include "text/saving/save_journal.h"
@@ -133,8 +134,20 @@ struct TVorLockBlocker {
     bool HaveFolder = false;  // its folder could be looked at
     uid_t FolderOwner = 0;
     bool FolderSticky = false;
+    // A folder goes only with all it holds, and removing a folder's entries
+    // needs write permission on that folder (its owner may give it
+    // himself), in a sticky one the entry's or the folder's ownership. So
+    // for a folder that holds entries: which of its owner and its folder's
+    // owner may remove everything in it, at any depth (root always may).
+    enum class TContent { Empty, Holds, Unreadable };
+    TContent Content = TContent::Empty;
+    std::vector<uid_t> MayEmpty;
 };
-// Looks at what lies at `path` now (lstat, and its folder's stat).
+// Looks at what lies at `path` now (lstat, and its folder's stat), and what
+// a folder there holds, without following links and only so far
+// (kBlockerEntryLimit entries, nested folders included: beyond them no one
+// but root is said to be able to empty it).
+inline constexpr int kBlockerEntryLimit = 400;
 TVorLockBlocker DescribeLockBlocker(const std::string& path);
 
 namespace journal {

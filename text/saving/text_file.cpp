@@ -681,17 +681,15 @@ bool TVorEditFileWriter::OpenReplacement(const struct stat* old) {
     }
     try {
         if (old != nullptr) {
-            // The owner and group where permitted; a file then owned by the
-            // saving user is acceptable.
-            if (::fchown(fd_, old->st_uid, old->st_gid) != 0) {
-                if (errno != EPERM) ThrowFileError("Cannot save file", fileName_, errno);
-                if (::fchown(fd_, static_cast<uid_t>(-1), old->st_gid) != 0 && errno != EPERM)
-                    ThrowFileError("Cannot save file", fileName_, errno);
-            }
+            // The owner and group where they can be kept, else the group
+            // alone; a file then owned by the saving user is acceptable,
+            // whatever error the file system gives for it.
+            const auto chown = detail::SaveCalls().FChown;
+            if (chown(fd_, old->st_uid, old->st_gid) != 0) chown(fd_, static_cast<uid_t>(-1), old->st_gid);
         }
         // The mode after the owner: a change of owner may clear set-id bits.
         const mode_t mode = old != nullptr ? (old->st_mode & 07777) : (0666 & ~ProcessUmask());
-        if (::fchmod(fd_, mode) != 0) ThrowFileError("Cannot save file", fileName_, errno);
+        if (!journal::SetMadeFileMode(fd_, mode)) ThrowFileError("Cannot save file", fileName_, errno);
         if (old != nullptr) CopyAttributes(target_, fd_, fileName_);
     } catch (...) {
         Discard();

@@ -1,0 +1,185 @@
+// A file system that keeps no owners: a save works wherever the owner or
+// group of the file cannot be given to what the save makes, whatever error
+// the file system gives for it (a FUSE one ENOSYS, others EOPNOTSUPP, EINVAL
+// or EPERM). Through the main window's save, by renaming and in place
+// (a file with a second name), with the owner's call made to fail; and, as
+// root where FUSE and fusefat are at hand, on a FAT disk mounted through
+// FUSE.
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/app/app_test_support.h"
+#include "text/saving/save_calls.h"
+
+namespace vor::app::testing {
+namespace {
+// Its own names: test sources share translation units.
+namespace save_owners {
+
+constexpr gid_t kGroup = 4713;  // a group this user's files are not given by default
+
+int gChownError = 0;
+int gChownCalls = 0;
+
+int FailingChown(int, uid_t, gid_t) {
+    ++gChownCalls;
+    errno = gChownError;
+    return -1;
+}
+
+// The system's calls again once a row ends, whatever it did.
+class TSystemCallsAfter {
+public:
+    TSystemCallsAfter() = default;
+    ~TSystemCallsAfter() { detail::SaveCalls() = detail::SystemSaveCalls(); }
+    TSystemCallsAfter(const TSystemCallsAfter&) = delete;
+    TSystemCallsAfter& operator=(const TSystemCallsAfter&) = delete;
+};
+
+using SaveOwnersTest = AppTest;
+
+TEST_F(SaveOwnersTest, AnOwnerThatCannotBeSetStopsNoSaveWhateverTheError) {
+    struct TRow {
+        const char* Name;
+        int Error;
+    };
+    const TRow errors[] = {
+        {"ENOSYS", ENOSYS},
+        {"EOPNOTSUPP", EOPNOTSUPP},
+        {"EINVAL", EINVAL},
+        {"EPERM", EPERM},
+    };
+    const bool root = ::geteuid() == 0;
+    for (const TRow& row : errors) {
+        for (const bool inPlace : {false, true}) {
+            SCOPED_TRACE(std::string(row.Name) + (inPlace ? ", in place" : ", by renaming"));
+            const std::string file = MakeFile("doc.txt", "alt\n");
+            const std::string link = Path("link.txt");
+            // Shared by group, so that the lock file beside it and an
+            // in-place save's files are to take its group too.
+            ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
+            if (root) {
+                ASSERT_EQ(::chown(file.c_str(), ::geteuid(), kGroup), 0);
+            }
+            if (inPlace) {
+                ASSERT_EQ(::link(file.c_str(), link.c_str()), 0);
+            }
+            struct stat before {};
+            ASSERT_EQ(::stat(file.c_str(), &before), 0);
+            Start({QString::fromStdString(file)});
+            Type(QStringLiteral("neu "));
+            {
+                const TSystemCallsAfter restore;
+                gChownError = row.Error;
+                gChownCalls = 0;
+                detail::SaveCalls().FChown = FailingChown;
+                Trigger("actDateiSpeichern");
+            }
+            EXPECT_TRUE(ui_.TaskDialogs.empty()) << (ui_.TaskDialogs.empty() ? std::string()
+                                                                             : ui_.TaskDialogs[0].Text.toStdString());
+            EXPECT_FALSE(Current()->GetModified());
+            EXPECT_EQ(ReadBytes(file), "neu alt\n");
+            // Every call that gives a made file its group went through the
+            // failing one.
+            if (root || !inPlace) {
+                EXPECT_GT(gChownCalls, 0);
+            }
+            struct stat after {};
+            ASSERT_EQ(::stat(file.c_str(), &after), 0);
+            if (inPlace) {
+                EXPECT_EQ(after.st_ino, before.st_ino) << "written through, so that the other name sees it";
+                EXPECT_EQ(ReadBytes(link), "neu alt\n");
+            }
+            window_.reset();
+            ui_.TaskDialogs.clear();
+            ::unlink(link.c_str());
+            ::unlink(file.c_str());
+        }
+    }
+}
+
+// Runs a program with its arguments; its exit status, or -1.
+int Run(const std::vector<std::string>& args) {
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        std::vector<char*> argv;
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (quiet >= 0) {
+            ::dup2(quiet, 1);
+            ::dup2(quiet, 2);
+        }
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A FAT disk image mounted through FUSE; unmounted when it goes.
+class TFatDisk {
+public:
+    explicit TFatDisk(const std::string& dir) : image_(dir + "/fat.img"), mount_(dir + "/fat") {
+        if (::geteuid() != 0 || ::access("/dev/fuse", R_OK | W_OK) != 0) return;
+        if (::mkdir(mount_.c_str(), 0755) != 0) return;
+        const int fd = ::open(image_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) return;
+        const bool sized = ::ftruncate(fd, 8 << 20) == 0;
+        ::close(fd);
+        if (!sized || Run({"mkfs.fat", image_}) != 0) return;
+        mounted_ = Run({"fusefat", "-o", "rw+", image_, mount_}) == 0;
+    }
+    ~TFatDisk() {
+        if (mounted_ && Run({"fusermount", "-u", mount_}) != 0 && Run({"fusermount3", "-u", mount_}) != 0)
+            ::umount2(mount_.c_str(), MNT_DETACH);
+    }
+    TFatDisk(const TFatDisk&) = delete;
+    TFatDisk& operator=(const TFatDisk&) = delete;
+    bool Mounted() const { return mounted_; }
+    const std::string& Folder() const { return mount_; }
+
+private:
+    std::string image_, mount_;
+    bool mounted_ = false;
+};
+
+TEST_F(SaveOwnersTest, ASaveOnAFatDiskThroughFuseWorks) {
+    const TFatDisk disk(dir_.path().toStdString());
+    if (!disk.Mounted()) GTEST_SKIP() << "needs root, /dev/fuse, mkfs.fat (dosfstools) and fusefat";
+    const std::string file = disk.Folder() + "/doc.txt";
+    WriteBytes(file, "alt\n");
+    // The file system keeps no owners: the call gives ENOSYS there.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const int owned = ::fchown(fd, 0, 0) == 0 ? 0 : errno;
+    ::close(fd);
+    std::printf("fchown on fusefat: %s\n", owned == 0 ? "works" : std::strerror(owned));
+    Start({QString::fromStdString(file)});
+    Type(QStringLiteral("neu "));
+    Trigger("actDateiSpeichern");
+    EXPECT_TRUE(ui_.TaskDialogs.empty()) << (ui_.TaskDialogs.empty() ? std::string()
+                                                                     : ui_.TaskDialogs[0].Text.toStdString());
+    EXPECT_FALSE(Current()->GetModified());
+    EXPECT_EQ(ReadBytes(file), "neu alt\n");
+    window_.reset();
+}
+
+}  // namespace save_owners
+}  // namespace
+}  // namespace vor::app::testing
