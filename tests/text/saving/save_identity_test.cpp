@@ -303,6 +303,50 @@ TEST_P(SaveIdentityRenumberedTest, TheNoteSaysWhoseSaveItIsWhateverNumberItsFile
 INSTANTIATE_TEST_SUITE_P(Places, SaveIdentityRenumberedTest, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
                          RenumberedRowName);
 
+// Without birth time only the note says whose save it is once the disk's
+// numbers changed: an in-place save that cannot write one (a cache folder
+// that cannot be made, a name a note cannot hold on its line) fails before
+// it touches anything. With birth time it goes on without one, its files
+// found beside the file.
+TEST_F(SaveIdentityFixture, WithoutBirthTimeNoInPlaceSaveGoesOnWithoutItsNote) {
+    struct TRow {
+        const char* Name;
+        bool Birth;
+        bool CacheCannotBeMade;  // else the file's name holds a line break
+    };
+    const TRow rows[] = {
+        {"birth time, no cache folder", true, true},
+        {"no birth time, no cache folder", false, true},
+        {"birth time, a line break in the name", true, false},
+        {"no birth time, a line break in the name", false, false},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        detail::SaveCalls().BirthOf = row.Birth ? detail::SystemSaveCalls().BirthOf : NoBirth;
+        const std::string target = Path(row.CacheCannotBeMade ? "doc.txt" : "zwei\nZeilen.txt");
+        WriteBytes(target, old_);
+        ASSERT_EQ(::link(target.c_str(), Path("link.txt").c_str()), 0);
+        if (row.CacheCannotBeMade) {
+            WriteBytes(Path("plain.txt"), "eine Datei, kein Ordner\n");
+            SetFallbackBackupFolder(Path("plain.txt") + "/cache");
+        }
+        if (row.Birth) {
+            SaveNew(target, new_);
+            EXPECT_TRUE(ReadBytes(target) == new_);
+            EXPECT_TRUE(ReadBytes(Path("link.txt")) == new_);
+        } else {
+            EXPECT_THROW(SaveNew(target, new_), EVorFileError);
+            EXPECT_TRUE(ReadBytes(target) == old_) << "nothing touched";
+        }
+        EXPECT_TRUE(Ours().empty()) << "nothing left";
+        SetFallbackBackupFolder(cache_);
+        detail::SaveCalls().BirthOf = detail::SystemSaveCalls().BirthOf;
+        std::error_code ec;
+        for (const char* name : {"link.txt", "plain.txt"}) fs::remove(Path(name), ec);
+        fs::remove(target, ec);
+    }
+}
+
 // The real events, where the machine allows it (root, loop devices): ext4
 // images attached to loop devices and mounted in the test's folder. Each
 // disk is unmounted and its loop device detached when it goes, on every
