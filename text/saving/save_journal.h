@@ -44,10 +44,11 @@
 //             where it leads to another file of that inode and birth time
 //             (a block copy's), the save is that file's. Where the file
 //             system keeps no birth time, inode numbers may change at a
-//             remount: there the note alone says whose save it is (every
+//             remount: there the note says whose save it is (every
 //             in-place save of such a file has one), and a path that
 //             leads to the file gives it the save whatever number its
-//             files carry, one that leads to another file gives that file
+//             files carry, one that leads to another file gives it to
+//             that file
 // An ordinary save (a temporary file renamed over the file) has temporary
 // files only; they carry the key of the file they replace, or of its
 // folder for a file that does not exist yet, so that only what a save made
