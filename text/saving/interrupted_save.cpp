@@ -146,20 +146,23 @@ struct TSaveFolders {
     std::vector<TSaveFolder> Folders;
     // The saves whose note leads to the file: their files match it by
     // inode and birth time in any folder, so that they are found again
-    // after the file's device number changed.
+    // after the file's device number changed; where the file system keeps
+    // no birth time, whatever inode number they carry, since such a disk
+    // may give its files new numbers at a remount.
     std::vector<TSaveId> Noted;
     // The saves whose note leads to another file of the file's inode and
-    // birth time (a block copy's, or another disk's without birth times):
-    // that file's, never this one's, whatever their device number says.
+    // birth time (a block copy's, or another disk's without birth times),
+    // or without birth time to any other file: that file's, never this
+    // one's, whatever their key says.
     std::vector<TSaveId> Disowned;
 };
 
 // Where a note's file leads now, against the file.
-enum class TNoteLeads { Here, Twin, Elsewhere };
+enum class TNoteLeads { Here, Twin, Elsewhere, Nowhere };
 TNoteLeads NoteLeads(const journal::TNote& note, const TCheckedFile& file) {
-    if (note.File.empty()) return TNoteLeads::Elsewhere;
+    if (note.File.empty()) return TNoteLeads::Nowhere;
     const std::optional<TVorFileKey> key = journal::KeyOfPath(note.File);
-    if (!key) return TNoteLeads::Elsewhere;
+    if (!key) return TNoteLeads::Nowhere;
     if (*key == file.Key) return TNoteLeads::Here;
     if (key->Inode == file.Key.Inode && key->Birth == file.Key.Birth) return TNoteLeads::Twin;
     return TNoteLeads::Elsewhere;
@@ -172,24 +175,38 @@ TSaveFolders SaveFolders(const TCheckedFile& file) {
     const std::string own = FolderOf(file.Target);
     std::vector<std::string> candidates{own};
     const std::string cache = FallbackBackupFolder();
+    // Without birth time the inode number says little: a disk may give its
+    // files other numbers at each mount (numbers given out as files are
+    // looked up), so that the file has a new one and another file its old
+    // one. The note says whose save it is then.
+    const bool noBirth = file.Key.Birth == 0;
     if (!cache.empty()) {
         candidates.push_back(cache);
         for (const TEntry& entry : journal::EntriesIn(cache)) {
-            if (entry.Kind != TKind::Note || !entry.Key || !KeyNamesFile(*entry.Key, file.Key, true)) continue;
+            if (entry.Kind != TKind::Note || !entry.Key) continue;
+            const bool sameNumber = KeyNamesFile(*entry.Key, file.Key, true);
+            if (!sameNumber && !(noBirth && entry.Key->Birth == 0)) continue;
             const std::optional<std::string> text = ReadSmall(entry.Path, file.Trust);
             if (!text) continue;
             const std::optional<journal::TNote> note = journal::ParseNote(*text);
             if (!note) continue;
-            // The cache folder keeps saves of files on every disk: the same
-            // inode and birth time there is another file's unless the
-            // device agrees too or the note leads here.
             const TNoteLeads leads = NoteLeads(*note, file);
-            if (leads == TNoteLeads::Twin) {
+            if (leads == TNoteLeads::Here) {
+                found.Noted.push_back(entry.Id());
+                candidates.push_back(note->Folder);
+                continue;
+            }
+            if (!sameNumber) continue;
+            // The same inode (and birth time) is another file's where the
+            // note leads to that file: a block copy's, or without birth
+            // time any file that now holds the save's file's path.
+            if (leads == TNoteLeads::Twin || (noBirth && leads == TNoteLeads::Elsewhere)) {
                 found.Disowned.push_back(entry.Id());
                 continue;
             }
-            if (leads == TNoteLeads::Here) found.Noted.push_back(entry.Id());
-            else if (!KeyNamesFile(*entry.Key, file.Key, false)) continue;
+            // The cache folder keeps saves of files on every disk: only the
+            // full key matches there.
+            if (!KeyNamesFile(*entry.Key, file.Key, false)) continue;
             candidates.push_back(note->Folder);
         }
     }
@@ -205,18 +222,19 @@ TSaveFolders SaveFolders(const TCheckedFile& file) {
     return found;
 }
 
-// Whether a save's file found in `folder` is the file's: by its full key,
-// or by inode and birth time where the folder is the file's own or the
-// save's note leads to the file; never where that note leads to another
-// file.
+// Whether a save's file found in `folder` is the file's: through a note
+// that leads to the file, by its full key, or by inode and birth time
+// where the folder is the file's own; never where the save's note leads
+// to another file.
 bool BelongsToFile(const TEntry& entry, const TSaveFolder& folder, const TSaveFolders& folders,
                    const TVorFileKey& file) {
-    if (!entry.Key || !KeyNamesFile(*entry.Key, file, true)) return false;
+    if (!entry.Key) return false;
     const auto among = [&](const std::vector<TSaveId>& ids) {
         return std::find(ids.begin(), ids.end(), entry.Id()) != ids.end();
     };
     if (among(folders.Disowned)) return false;
-    return folder.BesideFile || among(folders.Noted) || KeyNamesFile(*entry.Key, file, false);
+    if (among(folders.Noted)) return true;
+    return KeyNamesFile(*entry.Key, file, true) && (folder.BesideFile || KeyNamesFile(*entry.Key, file, false));
 }
 
 // The file's saves in those folders (temporary files aside), newest backup

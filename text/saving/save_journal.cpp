@@ -96,7 +96,9 @@ std::string TempPattern(const std::string& dir, const std::string& stem, const T
 }
 
 std::optional<TVorFileKey> KeyOfPath(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    // Only looked at, never opened for reading: a file this user may not
+    // read has a key too, and a device or FIFO is not woken.
+    const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     const std::optional<TVorFileKey> key = FileKeyOf(fd);
     ::close(fd);

@@ -42,7 +42,13 @@
 //             files match it by inode and birth time in any folder, so
 //             that they are found again after its device number changed;
 //             where it leads to another file of that inode and birth time
-//             (a block copy's), the save is that file's
+//             (a block copy's), the save is that file's. Where the file
+//             system keeps no birth time, inode numbers may change at a
+//             remount: there the note says whose save it is (every
+//             in-place save of such a file has one), and a path that
+//             leads to the file gives it the save whatever number its
+//             files carry, one that leads to another file gives it to
+//             that file
 // An ordinary save (a temporary file renamed over the file) has temporary
 // files only; they carry the key of the file they replace, or of its
 // folder for a file that does not exist yet, so that only what a save made
@@ -210,7 +216,7 @@ void RemoveEndedTemporaries(const std::string& dir, const std::vector<TVorFileKe
 void RemoveEndedTemporaries(const std::string& dir, const std::function<bool(const TEntry&)>& belongs,
                             const TTrust& trust);
 // The key of the file or folder at `path` (a folder's, for the temporary
-// files of a file not made yet); nothing when it cannot be opened.
+// files of a file not made yet); nothing when the path leads nowhere.
 std::optional<TVorFileKey> KeyOfPath(const std::string& path);
 
 // This process's saves say while they run.

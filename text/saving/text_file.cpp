@@ -699,28 +699,31 @@ bool TVorEditFileWriter::OpenReplacement(const struct stat* old) {
     return true;
 }
 
-void TVorEditFileWriter::WriteNote(const std::string& folderOfFiles) {
+int TVorEditFileWriter::WriteNote(const std::string& folderOfFiles) {
     // Without it the save's files are still found from the file's own
     // folder and in the cache folder; only a link in a third folder would
     // miss them. So a cache folder that cannot take it does not stop the
-    // save.
+    // save, except where the file system keeps no birth time (see below).
     const std::string cache = FallbackBackupFolder();
-    if (cache.empty() || MakePrivateFolder(cache) != 0) return;
+    if (cache.empty()) return ENOENT;
+    if (const int made = MakePrivateFolder(cache); made != 0) return made;
     std::error_code ec;
     const std::string folder = std::filesystem::canonical(folderOfFiles, ec).string();
-    if (ec) return;
+    if (ec) return ec.value();
     // The file as this save found it: what finds it again where its device
     // number changes before the next opening and the save's files lie on
-    // another file system.
+    // another file system, and where the file system keeps no birth time
+    // what tells whose save it is after its inode numbers changed.
     const std::string fileFolder = std::filesystem::canonical(FolderOf(target_), ec).string();
     std::string file = ec ? std::string() : Joined(fileFolder, LeafOf(target_));
     // A note must read back: a name it cannot hold on one line is left out
     // (the folder alone still finds the save from the file's own links).
     if (file.find('\n') != std::string::npos) file.clear();
+    if (file.empty() && key_.Birth == 0) return EINVAL;
     const auto pid = static_cast<uint64_t>(::getpid());
     std::string name = journal::NameFor(cache, stem_, journal::TKind::Note, {pid, key_, "XXXXXX"});
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0) return errno;
     noteFd_ = fd;
     noteName_ = name;
     suffixes_.push_back(journal::SuffixOf(name));
@@ -728,13 +731,16 @@ void TVorEditFileWriter::WriteNote(const std::string& folderOfFiles) {
     const std::string text = journal::FormatNote({folder, file});
     try {
         detail::WriteFully(fd, text.data(), text.size(), name, ::write);
-    } catch (const EVorFileError&) {
+    } catch (const EVorFileError& e) {
         CloseAndRemove(noteFd_, noteName_);
-        return;
+        return e.ErrorNumber != 0 ? e.ErrorNumber : EIO;
     }
-    if (journal::LockForSave(fd, kLockWaitMilliseconds) == journal::TLock::Busy || ::fsync(fd) != 0) {
+    const int err = journal::LockForSave(fd, kLockWaitMilliseconds) == journal::TLock::Busy ? EBUSY
+                    : ::fsync(fd) != 0                                                  ? errno
+                                                                                        : 0;
+    if (err != 0) {
         CloseAndRemove(noteFd_, noteName_);
-        return;
+        return err;
     }
     // Directly, not through the replaceable calls: the note is no step the
     // save's outcome depends on.
@@ -745,13 +751,22 @@ void TVorEditFileWriter::WriteNote(const std::string& folderOfFiles) {
     }
     // Its suffix is the save's: every other file of the save carries it.
     id_ = {pid, key_, journal::SuffixOf(name)};
+    return 0;
 }
 
 bool TVorEditFileWriter::TryBackUpIn(const std::string& dir) {
     using detail::TSaveStep;
     // The note comes first: whatever is found of the save, its folder is
     // known from every link.
-    WriteNote(dir);
+    const int noteError = WriteNote(dir);
+    // Where the file system keeps no birth time, its inode numbers may
+    // change at a remount, and another file may then carry this one's: a
+    // save without a note saying whose it is could be taken for that
+    // file's, so none is made.
+    if (noteError != 0 && key_.Birth == 0) {
+        errno = noteError;
+        return false;
+    }
     if (!noteName_.empty()) {
         journal::RemoveEndedTemporaries(dir, {key_}, trust_,
                                         journal::BesideFile(dir, FolderOf(target_), targetStat_, FallbackBackupFolder()));

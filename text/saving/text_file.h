@@ -328,9 +328,10 @@ private:
     // Gives a file the save made the file's group and no more open a mode
     // than the file's; when that fails, removes it and throws.
     void ShareLikeTarget(int& fd, const std::string& name);
-    // Writes the note that names the folder of the save's files, where it
-    // can; its suffix becomes the save's.
-    void WriteNote(const std::string& folderOfFiles);
+    // Writes the note that names the folder of the save's files and the
+    // file, where it can; its suffix becomes the save's. 0, or the error
+    // that kept it from being written.
+    int WriteNote(const std::string& folderOfFiles);
     // This process's saves no longer run.
     void EndSaves() noexcept;
     // Makes the complete, synced backup of the old content under its

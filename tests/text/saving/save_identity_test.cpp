@@ -65,10 +65,12 @@ std::string RowName(const ::testing::TestParamInfo<TIdentityRow>& info) {
            (inCache ? "_FilesInCache" : "_FilesBeside") + (renumbered ? "_OtherDevice" : "_SameDevice");
 }
 
-// A save is finished, removed or marked only where the full key matches,
-// its files lie beside the file, or its note leads to the file; otherwise
-// it is left alone and not asked about. A match without birth time is
-// asked about, never settled alone.
+// A save is finished, removed or marked only where its note leads to the
+// file, or (where the note leads elsewhere) the full key matches or its
+// files lie beside the file; without birth time a note that leads to
+// another file disowns it even then. Otherwise it is left alone and not
+// asked about. A match without birth time is asked about, never settled
+// alone.
 TEST_P(SaveIdentityTest, ASaveIsTheFilesOnlyWhereItsKeyOrItsPlaceProvesIt) {
     // Named copies, not structured bindings: the lambdas below capture them.
     const bool cacheElsewhere = std::get<0>(GetParam()), noteLeads = std::get<1>(GetParam()),
@@ -80,9 +82,9 @@ TEST_P(SaveIdentityTest, ASaveIsTheFilesOnlyWhereItsKeyOrItsPlaceProvesIt) {
     // Whether a file of the save belongs to the file, by where it lies.
     const auto belongs = [&](const std::string& path) {
         const bool inCacheFolder = path.rfind(cache_ + "/", 0) == 0;
-        return !renumbered || noteLeads || !inCacheFolder;
+        return noteLeads || (birth && (!renumbered || !inCacheFolder));
     };
-    const bool saveBelongs = !renumbered || noteLeads || !inCache;
+    const bool saveBelongs = noteLeads || (birth && (!renumbered || !inCache));
 
     enum TPhase { Settled, LeftOver, Marked };
     for (const TPhase phase : {Settled, LeftOver, Marked}) {
@@ -167,6 +169,183 @@ INSTANTIATE_TEST_SUITE_P(Places, SaveIdentityTest,
                          ::testing::Combine(::testing::Bool(), ::testing::Bool(), ::testing::Bool(), ::testing::Bool(),
                                             ::testing::Bool()),
                          RowName);
+
+// Where the file system keeps no birth time, a disk may give its files
+// other inode numbers at each mount (numbers given out as files are looked
+// up): the save's files then carry a number the file no longer has, and
+// another file, `other3.txt`, may have it now. The note says whose save it
+// is. Shown by giving the save's files (the note among them) `other3.txt`'s
+// inode number, as a remount that looked the other files up first does.
+// {the save's files beside the file, in the cache folder} x {the same
+// device number, another}.
+using TRenumberedRow = std::tuple<bool, bool>;
+
+class SaveIdentityRenumberedTest : public SaveIdentityFixture,
+                                   public ::testing::WithParamInterface<TRenumberedRow> {
+protected:
+    // Gives every file of the save the inode number `inode` in its name.
+    void Renumber(uint64_t inode) {
+        for (const std::string& name : Ours()) {
+            const std::optional<journal::TEntry> entry = journal::ParseLeaf(fs::path(name).filename().string());
+            ASSERT_TRUE(entry && entry->Key) << name;
+            journal::TSaveId id = entry->Id();
+            id.Key.Inode = inode;
+            fs::rename(name, journal::NameFor(fs::path(name).parent_path().string(), entry->Stem, entry->Kind, id));
+        }
+    }
+    // Another file beside the file, of the file's owner.
+    std::string MakeOther(const std::string& target) {
+        const std::string folder = fileio::FolderOf(target), other = folder + "/other3.txt";
+        struct stat st {};
+        EXPECT_EQ(::stat(target.c_str(), &st), 0);
+        std::error_code ec;
+        fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add, ec);
+        WriteBytes(other, "eine andere Datei\n");
+        if (::geteuid() == 0) {
+            EXPECT_EQ(::chown(other.c_str(), st.st_uid, st.st_gid), 0);
+        }
+        if (folder != dir.string()) fs::permissions(folder, fs::perms::owner_write, fs::perm_options::remove, ec);
+        return other;
+    }
+};
+
+std::string RenumberedRowName(const ::testing::TestParamInfo<TRenumberedRow>& info) {
+    const auto [inCache, renumbered] = info.param;
+    return std::string(inCache ? "FilesInCache" : "FilesBeside") + (renumbered ? "_OtherDevice" : "_SameDevice");
+}
+
+// The file whose number changed is asked about (uncertainly) and its
+// copies are named; the file that took its old number asks nothing, has
+// nothing touched or marked, and no restore can write the save's old
+// content into it.
+TEST_P(SaveIdentityRenumberedTest, TheNoteSaysWhoseSaveItIsWhateverNumberItsFilesCarry) {
+    const bool inCache = std::get<0>(GetParam()), renumbered = std::get<1>(GetParam());
+    detail::SaveCalls().BirthOf = NoBirth;
+    enum TPhase { Settled, LeftOver, Marked };
+    for (const TPhase phase : {Settled, LeftOver, Marked}) {
+        SCOPED_TRACE(phase == Settled ? "settled" : phase == LeftOver ? "left over" : "marked by a later save");
+        const std::string target = inCache ? PrepareInClosedFolder() : Prepare(true);
+        const std::string other = MakeOther(target);
+        const TSaveStep step = phase == LeftOver ? TSaveStep::stBackupWriting : TSaveStep::stTargetWriting;
+        ASSERT_TRUE(test::SaveKilledAt(step, 65536, [&] {
+            if (inCache) AsSaver();
+            SaveNew(target, new_);
+        }));
+        ASSERT_EQ(Ours(".vor-note-").size(), 1u) << "a save without birth time has its note";
+        const std::optional<TVorFileKey> otherKey = journal::KeyOfPath(other);
+        ASSERT_TRUE(otherKey);
+        Renumber(otherKey->Inode);
+        if (renumbered) detail::SaveCalls().DeviceOf = RenumberedDevice;
+        const std::vector<std::string> files = Ours();
+        const std::string left = ReadBytes(target), otherBefore = ReadBytes(other);
+
+        // The other file, opened.
+        EXPECT_TRUE(FindInterruptedSaves(other).empty());
+        EXPECT_TRUE(KeptCopiesOf(other).empty());
+        RemoveEndedSaveLeftovers(other);
+        {
+            const TVorSettledSaves settled = SettleInterruptedSaves(other);
+            EXPECT_EQ(settled.Finished, 0);
+            EXPECT_TRUE(settled.Asked.empty());
+            EXPECT_TRUE(settled.LeftAlone.empty());
+        }
+        for (const std::string& backup : Ours(".vor-backup-"))
+            EXPECT_THROW(RestoreSaveBackup(other, backup), EVorFileError) << "never into another file";
+        EXPECT_EQ(ReadBytes(other), otherBefore);
+        EXPECT_EQ(Ours(), files) << "nothing of the save touched";
+
+        // The file itself.
+        switch (phase) {
+        case Settled: {
+            EXPECT_EQ(KeptCopiesOf(target).size(), 2u);
+            const std::vector<TVorInterruptedSave> found = FindInterruptedSaves(target);
+            ASSERT_EQ(found.size(), 1u);
+            EXPECT_TRUE(found[0].Uncertain);
+            const TVorSettledSaves settled = SettleInterruptedSaves(target);
+            EXPECT_EQ(settled.Finished, 0) << "never finished unasked";
+            ASSERT_EQ(settled.Asked.size(), 1u);
+            EXPECT_TRUE(settled.Asked[0].Uncertain);
+            EXPECT_TRUE(ReadBytes(target) == left);
+            EXPECT_EQ(Ours(), files);
+            break;
+        }
+        case LeftOver:
+            RemoveEndedSaveLeftovers(target);
+            EXPECT_TRUE(Ours().empty()) << "what the stopped save left is the file's, and goes";
+            EXPECT_TRUE(ReadBytes(target) == left);
+            break;
+        case Marked: {
+            const std::vector<std::string> records = Ours(".vor-record-");
+            ASSERT_EQ(records.size(), 1u);
+            const std::string record = ReadBytes(records[0]);
+            const auto saveAsSaver = [&](const std::string& file, const std::string& content) {
+                return InChild([&] {
+                    if (inCache) AsSaver();
+                    SaveNew(file, content);
+                    return 0;
+                });
+            };
+            EXPECT_EQ(saveAsSaver(other, "die andere, gespeichert\n"), 0);
+            EXPECT_EQ(ReadBytes(records[0]), record) << "another file's save is not marked";
+            EXPECT_EQ(saveAsSaver(target, "gespeichert\n"), 0);
+            EXPECT_EQ(ReadBytes(target), "gespeichert\n");
+            EXPECT_NE(ReadBytes(records[0]).find("superseded\n"), std::string::npos);
+            for (const std::string& name : files) EXPECT_TRUE(fs::exists(name)) << name;
+            break;
+        }
+        }
+        detail::SaveCalls().DeviceOf = detail::SystemSaveCalls().DeviceOf;
+        Clean(target);
+        fs::remove(other);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, SaveIdentityRenumberedTest, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         RenumberedRowName);
+
+// Without birth time only the note says whose save it is once the disk's
+// numbers changed: an in-place save that cannot write one (a cache folder
+// that cannot be made, a name a note cannot hold on its line) fails before
+// it touches anything. With birth time it goes on without one, its files
+// found beside the file.
+TEST_F(SaveIdentityFixture, WithoutBirthTimeNoInPlaceSaveGoesOnWithoutItsNote) {
+    struct TRow {
+        const char* Name;
+        bool Birth;
+        bool CacheCannotBeMade;  // else the file's name holds a line break
+    };
+    const TRow rows[] = {
+        {"birth time, no cache folder", true, true},
+        {"no birth time, no cache folder", false, true},
+        {"birth time, a line break in the name", true, false},
+        {"no birth time, a line break in the name", false, false},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        detail::SaveCalls().BirthOf = row.Birth ? detail::SystemSaveCalls().BirthOf : NoBirth;
+        const std::string target = Path(row.CacheCannotBeMade ? "doc.txt" : "zwei\nZeilen.txt");
+        WriteBytes(target, old_);
+        ASSERT_EQ(::link(target.c_str(), Path("link.txt").c_str()), 0);
+        if (row.CacheCannotBeMade) {
+            WriteBytes(Path("plain.txt"), "eine Datei, kein Ordner\n");
+            SetFallbackBackupFolder(Path("plain.txt") + "/cache");
+        }
+        if (row.Birth) {
+            SaveNew(target, new_);
+            EXPECT_TRUE(ReadBytes(target) == new_);
+            EXPECT_TRUE(ReadBytes(Path("link.txt")) == new_);
+        } else {
+            EXPECT_THROW(SaveNew(target, new_), EVorFileError);
+            EXPECT_TRUE(ReadBytes(target) == old_) << "nothing touched";
+        }
+        EXPECT_TRUE(Ours().empty()) << "nothing left";
+        SetFallbackBackupFolder(cache_);
+        detail::SaveCalls().BirthOf = detail::SystemSaveCalls().BirthOf;
+        std::error_code ec;
+        for (const char* name : {"link.txt", "plain.txt"}) fs::remove(Path(name), ec);
+        fs::remove(target, ec);
+    }
+}
 
 // The real events, where the machine allows it (root, loop devices): ext4
 // images attached to loop devices and mounted in the test's folder. Each
@@ -352,6 +531,156 @@ TEST_F(SaveIdentityOnDisksTest, TwoDisksWithoutBirthTimesKeepTheirStoppedSavesAp
     EXPECT_TRUE(settled.Asked[0].Uncertain);
     EXPECT_EQ(settled.Asked[0].Holds, fhNeither);
     EXPECT_TRUE(ReadBytes(other) == halfCopied);
+}
+
+// An exFAT disk through FUSE, as a removable disk is mounted: its image on
+// a loop device, mounted for one user (uid and gid), its folders read-only
+// (so that a save goes in place with its copies in the cache folder), its
+// files that user's to write. It keeps no birth time and gives out inode
+// numbers as files are looked up: after each mount they follow the order
+// of the lookups. Unmounted and detached when it goes, on every path.
+class TFuseExfatDisk {
+public:
+    // Why it cannot be had on this machine; empty where it can.
+    static std::string Missing() {
+        if (::geteuid() != 0) return "needs root";
+        if (!fs::exists("/dev/fuse")) return "needs /dev/fuse";
+        if (!fs::exists("/dev/loop-control")) return "needs loop devices";
+        for (const std::string tool : {"mkfs.exfat", "mount.exfat-fuse"})
+            if (std::system((kPath + "command -v " + tool + " >/dev/null 2>&1").c_str()) != 0)
+                return "needs " + tool + " (exfatprogs, exfat-fuse)";
+        return std::string();
+    }
+    TFuseExfatDisk(const std::string& image, const std::string& mountPoint, uid_t owner)
+        : mountPoint_(mountPoint), owner_(owner) {
+        std::error_code ec;
+        fs::create_directories(mountPoint, ec);
+        const std::string make = kPath + "truncate -s 16M '" + image + "' && mkfs.exfat '" + image + "' >/dev/null 2>&1";
+        if (std::system(make.c_str()) != 0) return;
+        device_ = CommandOutput("losetup -f --show '" + image + "'");
+        if (!device_.empty()) Mount();
+    }
+    ~TFuseExfatDisk() {
+        if (mounted_) ::umount2(mountPoint_.c_str(), MNT_DETACH);
+        if (!device_.empty()) (void)std::system(("losetup -d '" + device_ + "'").c_str());
+    }
+    TFuseExfatDisk(const TFuseExfatDisk&) = delete;
+    TFuseExfatDisk& operator=(const TFuseExfatDisk&) = delete;
+    bool Ready() const { return mounted_; }
+    // Unmounts the disk (the file system writes out what it holds) and
+    // mounts it again: every file gets the number of its first lookup.
+    bool Remount() {
+        if (mounted_ && ::umount(mountPoint_.c_str()) == 0) mounted_ = false;
+        return !mounted_ && Mount();
+    }
+
+private:
+    // The system folders too, where the tools are.
+    inline static const std::string kPath = "PATH=\"$PATH:/usr/sbin:/sbin\" ";
+    bool Mount() {
+        const std::string id = std::to_string(owner_);
+        const std::string mount = kPath + "mount.exfat-fuse -o uid=" + id + ",gid=" + id + ",dmask=0222,fmask=0022 '" +
+                                  device_ + "' '" + mountPoint_ + "' >/dev/null 2>&1";
+        mounted_ = std::system(mount.c_str()) == 0;
+        return mounted_;
+    }
+    std::string mountPoint_, device_;
+    uid_t owner_ = 0;
+    bool mounted_ = false;
+};
+
+// A save of `f.txt` on such a disk, killed while it wrote the file; the
+// disk mounted again with the other files looked up first, so that
+// `f.txt` has another inode number and `other3.txt` its old one (the same
+// device too: the full key). `other3.txt`'s opening asks nothing, touches
+// nothing and cannot restore into it; `f.txt`'s opening finds its save by
+// its note, asks about it (uncertainly) without finishing it, names its
+// copies, and its restore writes the old content back.
+TEST_F(SaveIdentityOnDisksTest, AnExfatDiskThroughFuseFindsItsSaveByItsNoteAfterItsNumbersChanged) {
+    if (const std::string missing = TFuseExfatDisk::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    const std::string mnt = Path("mnt");
+    TFuseExfatDisk disk(Path("exfat.img"), mnt, kSaver);
+    if (!disk.Ready()) GTEST_SKIP() << "the exFAT image could not be mounted through FUSE";
+    const std::string file = mnt + "/f.txt", other3 = mnt + "/other3.txt";
+    const std::vector<std::string> othersFirst = {mnt + "/other1.txt", mnt + "/other2.txt", other3, file};
+    const std::vector<std::string> made = {othersFirst[0], othersFirst[1], file, other3};
+    for (const std::string& name : made) WriteBytes(name, name == file ? old_ : "eine andere Datei: " + name + "\n");
+    // Each file's number is given by its first lookup after a mount.
+    const auto lookUp = [](const std::vector<std::string>& names) {
+        for (const std::string& name : names) {
+            struct stat st {};
+            EXPECT_EQ(::stat(name.c_str(), &st), 0) << name;
+        }
+    };
+    ASSERT_TRUE(disk.Remount());
+    lookUp(made);
+    const std::optional<TVorFileKey> before = journal::KeyOfPath(file);
+    ASSERT_TRUE(before);
+    if (before->Birth != 0) GTEST_SKIP() << "the file system keeps birth times";
+    // The saver reaches the disk and owns the cache folder.
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(cache_.c_str(), kSaver, kSaver), 0);
+    ASSERT_TRUE(test::SaveKilledAt(TSaveStep::stTargetWriting, 65536, [&] {
+        AsSaver();
+        SaveNew(file, new_);
+    }));
+    const std::string half = ReadBytes(file);
+    ASSERT_FALSE(half == old_ || half == new_);
+    const std::vector<std::string> files = SaveFilesIn({cache_});
+    ASSERT_EQ(files.size(), 4u) << "backup, new content, record and note in the cache folder";
+    std::string record;
+    for (const std::string& name : files)
+        if (name.find(".vor-record-") != std::string::npos) record = ReadBytes(name);
+
+    ASSERT_TRUE(disk.Remount());
+    lookUp(othersFirst);
+    const std::optional<TVorFileKey> now = journal::KeyOfPath(file), taken = journal::KeyOfPath(other3);
+    ASSERT_TRUE(now && taken);
+    ASSERT_NE(now->Inode, before->Inode) << "f.txt has another number after the mount";
+    ASSERT_EQ(*taken, *before) << "other3.txt has f.txt's old key";
+    EXPECT_TRUE(ReadBytes(file) == half);
+
+    // other3.txt, opened.
+    const std::string otherBefore = ReadBytes(other3);
+    EXPECT_TRUE(FindInterruptedSaves(other3).empty()) << "never asked about";
+    EXPECT_TRUE(KeptCopiesOf(other3).empty());
+    {
+        const TVorSettledSaves settled = SettleInterruptedSaves(other3);
+        EXPECT_EQ(settled.Finished, 0);
+        EXPECT_TRUE(settled.Asked.empty());
+        EXPECT_TRUE(settled.LeftAlone.empty());
+    }
+    for (const std::string& name : files)
+        if (name.find(".vor-backup-") != std::string::npos) {
+            EXPECT_THROW(RestoreSaveBackup(other3, name), EVorFileError) << "f.txt's old content never goes there";
+        }
+    EXPECT_EQ(ReadBytes(other3), otherBefore);
+    EXPECT_EQ(SaveFilesIn({cache_}), files) << "nothing of the save touched";
+    for (const std::string& name : files)
+        if (name.find(".vor-record-") != std::string::npos) {
+            EXPECT_EQ(ReadBytes(name), record);
+        }
+
+    // f.txt, opened.
+    const std::vector<TVorKeptCopy> copies = KeptCopiesOf(file);
+    ASSERT_EQ(copies.size(), 2u) << "the backup and the new content";
+    for (const TVorKeptCopy& copy : copies)
+        EXPECT_TRUE(std::find(files.begin(), files.end(), copy.Path) != files.end()) << copy.Path;
+    ASSERT_EQ(FindInterruptedSaves(file).size(), 1u);
+    {
+        const TVorSettledSaves settled = SettleInterruptedSaves(file);
+        EXPECT_EQ(settled.Finished, 0) << "never finished unasked";
+        ASSERT_EQ(settled.Asked.size(), 1u);
+        EXPECT_TRUE(settled.Asked[0].Uncertain);
+        EXPECT_EQ(settled.Asked[0].Holds, fhNeither);
+        EXPECT_TRUE(ReadBytes(file) == half);
+        EXPECT_EQ(SaveFilesIn({cache_}), files);
+        // "Wiederherstellen" writes the old content back into f.txt.
+        RestoreSaveBackup(file, settled.Asked[0]);
+    }
+    EXPECT_TRUE(ReadBytes(file) == old_);
+    EXPECT_EQ(ReadBytes(other3), otherBefore);
+    EXPECT_TRUE(SaveFilesIn({cache_}).empty());
 }
 
 }  // namespace
