@@ -86,7 +86,7 @@ TEST_F(SaveRecoveryFolderSwapTest, AnAnswerWritesAndRemovesOnlyInTheFoldersTheQu
             ui_.OnTaskDialog = [&](const TTaskDialogRequest& request) {
                 if (ui_.TaskDialogs.size() != 1) return;
                 EXPECT_TRUE(std::any_of(request.CustomButtons.begin(), request.CustomButtons.end(),
-                                        [&](const auto& button) { return button.second == answer; }))
+                                        [&](const auto& button) { return button.ModalResult == answer; }))
                     << request.Text.toStdString();
                 switch (change) {
                 case Nothing: break;

@@ -53,10 +53,10 @@ struct TFolder {
         if (fd >= 0) folder.Fd = std::make_shared<fileio::TFdGuard>(fd);
         return folder;
     }
-    // Whether its path still leads to it.
+    // Whether its path still leads to it (the folder of that key).
     bool StillAt() const {
         const TFolder now = Open(Path);
-        return Fd && now.Fd && now.Key == Key;
+        return now.Fd && now.Key == Key;
     }
 };
 
