@@ -102,11 +102,20 @@ TEST_F(SaveRecoveryFolderSwapTest, AnAnswerWritesAndRemovesOnlyInTheFoldersTheQu
             Open(file);
             ui_.OnTaskDialog = nullptr;
             ASSERT_FALSE(ui_.TaskDialogs.empty());
-            for (const std::string& title : ui_.Titles())
-                EXPECT_TRUE(title == "Unterbrochenes Speichern" || title == "Beschädigte Datei" ||
-                            (change == Nothing && title == "Wiederhergestellt") ||
+            int questions = 0;
+            for (const std::string& title : ui_.Titles()) {
+                const bool question = title == "Unterbrochenes Speichern" || title == "Beschädigte Datei";
+                questions += question ? 1 : 0;
+                // No failure told: the answer ended as replaced.
+                EXPECT_TRUE(question || (change == Nothing && title == "Wiederhergestellt") ||
                             (change == FolderRenamed && title == "Lesefehler"))
                     << title;
+            }
+            // Where the file's name leads to another file now, nothing of
+            // the save is found there; where the cache folder changed, the
+            // question is asked again about the save as it is now found.
+            const bool again = change == CacheLinked && answer != mrOpenDamaged;
+            EXPECT_EQ(questions, again ? 2 : 1);
             if (change != Nothing || answer == mrOpenDamaged) {
                 // Nothing written, made or removed anywhere: not in the
                 // folders the question saw (their paths lead elsewhere now),

@@ -1068,7 +1068,7 @@ void RemoveLeftovers(const TCheckedFile& file, const TSaveFolders& folders) {
         // The lock files killed saves left, of this file or of one that
         // replaced it.
         for (const TSaveFolder& folder : folders.Folders)
-            journal::RemoveIdleLockFiles(folder.Path, folder.Path == FallbackBackupFolder()
+            journal::RemoveIdleLockFiles(folder.Path, folders.Cache.Fd && folder.Key == folders.Cache.Key
                                                           ? TTrust{::geteuid(), ::getegid(), false}
                                                           : file.Trust);
         for (const TSaveFiles& save : SavesOf(file, folders)) {
