@@ -650,7 +650,7 @@ TEST_F(SaveRecoveryTest, ADeleteThatFailsSaysSo) {
     Start();
     ui_.TaskAnswers = {mrDeleteBackup};
     static std::string refused;
-    refused = backup;
+    refused = std::filesystem::path(backup).filename().string();  // the name in its folder
     detail::SaveCalls().Unlink = [](int dir, const char* path) {
         if (refused != path) return ::unlinkat(dir, path, 0);
         errno = EPERM;

@@ -3,8 +3,6 @@
 // whose files match the file by its inode number alone (a file system
 // without birth times). Through the main window, answered by default.
 
-#include <sys/wait.h>
-
 #include "app/files/save_recovery.h"
 #include "tests/app/save_recovery_fixture.h"
 
@@ -14,23 +12,6 @@ namespace {
 class SaveAfterCrashQuestionTest : public SaveRecoveryTest {};
 
 uint64_t NoBirth(int) { return 0; }
-
-// Another instance, which had the file open and knew nothing of the stopped
-// save, saves the file.
-void SaveInAnotherInstance(const std::string& file, const std::string& content) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        try {
-            WriteDocumentFile(file, content, "UTF8");
-        } catch (...) {
-            ::_exit(2);
-        }
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-}
 
 TEST_F(SaveAfterCrashQuestionTest, ASaveALaterSaveWroteOverIsAskedAboutAndTheLaterSaveStays) {
     struct Case {

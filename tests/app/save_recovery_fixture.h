@@ -5,6 +5,7 @@
 // saving a person does.
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,6 +54,22 @@ protected:
     // The application's save of the content, killed at `step`.
     void KillSaveAt(const std::string& file, test::TSaveStep step, int64_t bytes, const std::string& content) {
         ASSERT_TRUE(test::SaveKilledAt(step, bytes, [&] { WriteDocumentFile(file, content, "UTF8"); }));
+    }
+    // Another instance, which had the file open and knew nothing of a
+    // stopped save, saves the file.
+    static void SaveInAnotherInstance(const std::string& file, const std::string& content) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            try {
+                WriteDocumentFile(file, content, "UTF8");
+            } catch (...) {
+                ::_exit(2);
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     void Open(const std::string& file) {
         ui_.OpenAnswers = {QStringList{QString::fromStdString(file)}};

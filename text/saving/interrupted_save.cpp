@@ -1,5 +1,6 @@
 #include "text/saving/interrupted_save.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,28 +27,87 @@ namespace vor {
 // the held save of the header keeps one).
 namespace recovery {
 
+// A folder as it was found: opened once (O_PATH), its path as it was
+// found by and its key. Every later step in it goes through the
+// descriptor, whatever the path leads to by then.
+struct TFolder {
+    std::string Path;
+    std::shared_ptr<fileio::TFdGuard> Fd;
+    TVorFileKey Key;
+    int Get() const { return Fd ? Fd->Get() : -1; }
+    // Opens the folder at `path`; no descriptor when it cannot be had.
+    static TFolder Open(const std::string& path) {
+        TFolder folder{path, nullptr, {}};
+        const int fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return folder;
+        folder.Fd = std::make_shared<fileio::TFdGuard>(fd);
+        const std::optional<TVorFileKey> key = FileKeyOf(fd);
+        if (!key) folder.Fd.reset();
+        else folder.Key = *key;
+        return folder;
+    }
+    // The folder the checked file was found in, shared with it.
+    static TFolder Of(const fileio::TCheckedFile& file) {
+        TFolder folder{file.Folder, nullptr, file.FolderKey};
+        const int fd = ::fcntl(file.FolderFd(), F_DUPFD_CLOEXEC, 0);
+        if (fd >= 0) folder.Fd = std::make_shared<fileio::TFdGuard>(fd);
+        return folder;
+    }
+    // Whether its path still leads to it (the folder of that key).
+    bool StillAt() const {
+        const TFolder now = Open(Path);
+        return now.Fd && now.Key == Key;
+    }
+};
+
 struct TSaveFiles {
     journal::TSaveId Id;
+    // Paths, for the person's eye and for comparing; the files are reached
+    // through their folders: the backup, new content and record lie in
+    // `Folder` (the backup's, as a save makes them), the note in
+    // `NoteFolder`.
     std::string Backup, NewContent, Record, Note;
+    TFolder Folder, NoteFolder;
     struct timespec Made {};  // the backup's
-    // Takes an entry of this save as its file of that kind (the first one
-    // found); temporary files belong to no save.
-    void Take(const journal::TEntry& entry) {
+    // Takes an entry of this save, found in `folder`, as its file of that
+    // kind (the first one found, and for the new content and record one
+    // beside the backup); temporary files belong to no save.
+    void Take(const journal::TEntry& entry, const TFolder& folder) {
         std::string* slot = nullptr;
+        TFolder* in = &Folder;
         switch (entry.Kind) {
         case journal::TKind::Temporary: return;
         case journal::TKind::Backup: slot = &Backup; break;
         case journal::TKind::NewContent: slot = &NewContent; break;
         case journal::TKind::Record: slot = &Record; break;
-        case journal::TKind::Note: slot = &Note; break;
+        case journal::TKind::Note:
+            slot = &Note;
+            in = &NoteFolder;
+            break;
         }
-        if (slot != nullptr && slot->empty()) *slot = entry.Path;
+        if (slot == nullptr || !slot->empty()) return;
+        if (in->Fd && in->Fd != folder.Fd) {
+            if (entry.Kind != journal::TKind::Backup) return;
+            // What was found before in another folder than the backup's
+            // is no file of this save.
+            NewContent.clear();
+            Record.clear();
+        }
+        *in = folder;
+        *slot = entry.Path;
     }
+    // A file of the save: its folder's descriptor and its name there.
+    struct TAt {
+        std::string Path;
+        int Dir = -1;
+        std::string Leaf() const { return fileio::LeafOf(Path); }
+    };
     // In the order a save removes them.
-    std::vector<std::string> All() const {
-        std::vector<std::string> all;
-        for (const std::string* name : {&NewContent, &Backup, &Record, &Note})
-            if (!name->empty()) all.push_back(*name);
+    std::vector<TAt> All() const {
+        std::vector<TAt> all;
+        for (const std::string* name : {&NewContent, &Backup, &Record})
+            if (!name->empty()) all.push_back({*name, Folder.Get()});
+        if (!Note.empty()) all.push_back({Note, NoteFolder.Get()});
         return all;
     }
 };
@@ -56,9 +115,11 @@ struct TSaveFiles {
 }  // namespace recovery
 
 // What a question saw, held until its answer: the file as looked up for
-// it, and the save with its backup locked against other instances.
+// it, the cache folder, and the save with its backup locked against other
+// instances, each folder by the descriptor it was found by.
 struct TVorHeldSave {
     fileio::TCheckedFile File;
+    recovery::TFolder Cache;
     recovery::TSaveFiles Save;
     std::unique_ptr<fileio::TFdGuard> Backup;
     struct stat BackupSt {};
@@ -89,10 +150,18 @@ constexpr size_t kChunk = size_t{1} << 20;
 constexpr int64_t kMostlyHoleFrom = int64_t{1} << 20;
 constexpr int64_t kMostlyHoleRatio = 64;
 
-// The bytes of a small file of ours; nothing when it is not one.
-std::optional<std::string> ReadSmall(const std::string& path, const TTrust& trust) {
+// A file of ours in the folder open as `dir` (`path` ends with its name),
+// and whether it is there (whatever it is: not followed).
+bool Exists(int dir, const std::string& path) {
     struct stat st {};
-    const int fd = journal::OpenOurFile(path, trust, st, O_RDONLY);
+    return !path.empty() && ::fstatat(dir, LeafOf(path).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// The bytes of a small file of ours in the folder open as `dir`; nothing
+// when it is not one.
+std::optional<std::string> ReadSmall(int dir, const std::string& path, const TTrust& trust) {
+    struct stat st {};
+    const int fd = journal::OpenOurFile(dir, LeafOf(path), trust, st, O_RDONLY);
     if (fd < 0) return std::nullopt;
     TFdGuard guard(fd);
     if (st.st_size < 0 || static_cast<size_t>(st.st_size) > kMaxSmallFile) return std::nullopt;
@@ -111,11 +180,11 @@ struct TRecordRead {
     std::string Text;
     bool OwnedHere = false;
 };
-TRecordRead ReadRecordOf(const std::string& path, const TTrust& trust) {
+TRecordRead ReadRecordOf(const TSaveFiles& save, const TTrust& trust) {
     TRecordRead read;
-    if (path.empty()) return read;
+    if (save.Record.empty()) return read;
     struct stat st {};
-    const int fd = journal::OpenOurFile(path, trust, st, O_RDONLY);
+    const int fd = journal::OpenOurFile(save.Folder.Get(), LeafOf(save.Record), trust, st, O_RDONLY);
     if (fd < 0) return read;
     TFdGuard guard(fd);
     if (st.st_size < 0 || static_cast<size_t>(st.st_size) > kMaxSmallFile) return read;
@@ -130,13 +199,12 @@ TRecordRead ReadRecordOf(const std::string& path, const TTrust& trust) {
     return read;
 }
 
-std::optional<TVorSaveRecord> ReadRecord(const std::string& path, const TTrust& trust) {
-    return ReadRecordOf(path, trust).Record;
+std::optional<TVorSaveRecord> ReadRecord(const TSaveFiles& save, const TTrust& trust) {
+    return ReadRecordOf(save, trust).Record;
 }
 
-// A folder where saves of the file may keep their files.
-struct TSaveFolder {
-    std::string Path;
+// A folder where saves of the file may keep their files, opened once.
+struct TSaveFolder : recovery::TFolder {
     // The file's own folder (journal::BesideFile): a save's files here lie
     // beside the file and match it by inode and birth time, whatever
     // device number they carry.
@@ -144,6 +212,8 @@ struct TSaveFolder {
 };
 struct TSaveFolders {
     std::vector<TSaveFolder> Folders;
+    // The cache folder as found (no descriptor where there is none).
+    recovery::TFolder Cache;
     // The saves whose note leads to the file: their files match it by
     // inode and birth time in any folder, so that they are found again
     // after the file's device number changed; where the file system keeps
@@ -172,28 +242,27 @@ TNoteLeads NoteLeads(const journal::TNote& note, const TCheckedFile& file) {
 // cache folder, and those that notes of the file there name; each once.
 TSaveFolders SaveFolders(const TCheckedFile& file) {
     TSaveFolders found;
-    const std::string own = FolderOf(file.Target);
-    std::vector<std::string> candidates{own};
-    const std::string cache = FallbackBackupFolder();
+    std::vector<recovery::TFolder> candidates{recovery::TFolder::Of(file)};
     // Without birth time the inode number says little: a disk may give its
     // files other numbers at each mount (numbers given out as files are
     // looked up), so that the file has a new one and another file its old
     // one. The note says whose save it is then.
     const bool noBirth = file.Key.Birth == 0;
-    if (!cache.empty()) {
-        candidates.push_back(cache);
-        for (const TEntry& entry : journal::EntriesIn(cache)) {
+    if (const std::string cache = FallbackBackupFolder(); !cache.empty()) {
+        found.Cache = recovery::TFolder::Open(cache);
+        candidates.push_back(found.Cache);
+        for (const TEntry& entry : journal::EntriesIn(found.Cache.Get(), cache)) {
             if (entry.Kind != TKind::Note || !entry.Key) continue;
             const bool sameNumber = KeyNamesFile(*entry.Key, file.Key, true);
             if (!sameNumber && !(noBirth && entry.Key->Birth == 0)) continue;
-            const std::optional<std::string> text = ReadSmall(entry.Path, file.Trust);
+            const std::optional<std::string> text = ReadSmall(found.Cache.Get(), entry.Path, file.Trust);
             if (!text) continue;
             const std::optional<journal::TNote> note = journal::ParseNote(*text);
             if (!note) continue;
             const TNoteLeads leads = NoteLeads(*note, file);
             if (leads == TNoteLeads::Here) {
                 found.Noted.push_back(entry.Id());
-                candidates.push_back(note->Folder);
+                candidates.push_back(recovery::TFolder::Open(note->Folder));
                 continue;
             }
             if (!sameNumber) continue;
@@ -207,17 +276,21 @@ TSaveFolders SaveFolders(const TCheckedFile& file) {
             // The cache folder keeps saves of files on every disk: only the
             // full key matches there.
             if (!KeyNamesFile(*entry.Key, file.Key, false)) continue;
-            candidates.push_back(note->Folder);
+            candidates.push_back(recovery::TFolder::Open(note->Folder));
         }
     }
+    struct stat own {}, cached {};
+    const bool haveOwn = ::fstat(file.FolderFd(), &own) == 0;
+    const bool haveCache = ::fstat(found.Cache.Get(), &cached) == 0;
     std::vector<std::pair<dev_t, ino_t>> seen;
-    for (const std::string& folder : candidates) {
+    for (recovery::TFolder& folder : candidates) {
         struct stat st {};
-        if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+        if (::fstat(folder.Get(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
         const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
         if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
         seen.push_back(id);
-        found.Folders.push_back({folder, journal::BesideFile(folder, own, file.St, cache)});
+        const bool beside = haveOwn && journal::BesideFile(st, own, file.St, haveCache ? &cached : nullptr);
+        found.Folders.push_back({std::move(folder), beside});
     }
     return found;
 }
@@ -242,17 +315,19 @@ bool BelongsToFile(const TEntry& entry, const TSaveFolder& folder, const TSaveFo
 std::vector<TSaveFiles> SavesOf(const TCheckedFile& file, const TSaveFolders& folders) {
     std::map<std::pair<uint64_t, std::string>, TSaveFiles> saves;
     for (const TSaveFolder& folder : folders.Folders) {
-        for (const TEntry& entry : journal::EntriesIn(folder.Path)) {
+        for (const TEntry& entry : journal::EntriesIn(folder.Get(), folder.Path)) {
             if (entry.Kind == TKind::Temporary || !BelongsToFile(entry, folder, folders, file.Key)) continue;
             TSaveFiles& save = saves[{entry.Pid, entry.Suffix}];
             save.Id = entry.Id();
-            save.Take(entry);
+            save.Take(entry, folder);
         }
     }
     std::vector<TSaveFiles> list;
     for (auto& [id, save] : saves) {
         struct stat st {};
-        if (!save.Backup.empty() && ::lstat(save.Backup.c_str(), &st) == 0) save.Made = st.st_mtim;
+        if (!save.Backup.empty() &&
+            ::fstatat(save.Folder.Get(), LeafOf(save.Backup).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            save.Made = st.st_mtim;
         list.push_back(std::move(save));
     }
     std::sort(list.begin(), list.end(), [](const TSaveFiles& a, const TSaveFiles& b) {
@@ -268,15 +343,15 @@ std::vector<TSaveFiles> SavesOf(const TCheckedFile& file, const TSaveFolders& fo
 // save none of whose files can be examined is unreadable, one with a file
 // of a user its file's saves do not trust is foreign.
 TMaker MakerOfSave(const TSaveFiles& save, const TTrust& trust) {
-    const std::vector<std::string> all = save.All();
+    const std::vector<TSaveFiles::TAt> all = save.All();
     if (all.empty()) return TMaker::Unreadable;
     TMaker maker = TMaker::Ended;
     bool foreign = false;
-    for (const std::string& path : all) {
-        const TMaker one = journal::MakerOf(path, save.Id.Pid, save.Id.Suffix, trust);
+    for (const TSaveFiles::TAt& file : all) {
+        const TMaker one = journal::MakerOf(file.Dir, file.Leaf(), save.Id.Pid, save.Id.Suffix, trust);
         if (one == TMaker::Running) return TMaker::Running;
         foreign = foreign || one == TMaker::Foreign;
-        if (one == TMaker::Unreadable && ::access(path.c_str(), F_OK) == 0) maker = TMaker::Unreadable;
+        if (one == TMaker::Unreadable && Exists(file.Dir, file.Path)) maker = TMaker::Unreadable;
     }
     return foreign ? TMaker::Foreign : maker;
 }
@@ -292,19 +367,28 @@ TVorInterruptedSaveState LeftAloneAs(TMaker maker) {
     return isUnreadable;
 }
 
+// Syncs the folder open as `dir` (O_PATH will do), so that a rename or
+// removal in it survives a crash; 0 or the system's error. File systems
+// that cannot sync a folder answer EINVAL; that is no failure.
+int SyncFolderAt(int dir) {
+    const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const TFdGuard guard(fd);
+    if (detail::SaveCalls().FSync(fd) != 0 && errno != EINVAL) return errno;
+    return 0;
+}
+
 // Removes the save's files in the order a save does (the new content only
 // `withNewContent`), and syncs their folders; false when one that was to
 // go is still there.
 bool RemoveSave(const TSaveFiles& save, bool withNewContent = true) {
     bool allGone = true;
-    std::vector<std::string> folders;
-    for (const std::string& path : save.All()) {
-        if (path == save.NewContent && !withNewContent) continue;
-        if (detail::SaveCalls().Unlink(AT_FDCWD, path.c_str()) != 0 && errno != ENOENT) allGone = false;
-        const std::string folder = FolderOf(path);
-        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    for (const TSaveFiles::TAt& file : save.All()) {
+        if (file.Path == save.NewContent && !withNewContent) continue;
+        if (detail::SaveCalls().Unlink(file.Dir, file.Leaf().c_str()) != 0 && errno != ENOENT) allGone = false;
     }
-    for (const std::string& folder : folders) SyncFolder(folder);
+    SyncFolderAt(save.Folder.Get());
+    if (!save.Note.empty() && save.NoteFolder.Key != save.Folder.Key) SyncFolderAt(save.NoteFolder.Get());
     return allGone;
 }
 
@@ -398,7 +482,7 @@ std::unique_ptr<TFdGuard> OpenNewContent(const TSaveFiles& save, const TTrust& t
         return nullptr;
     }
     struct stat st {};
-    const int fd = journal::OpenOurFile(save.NewContent, trust, st, O_RDONLY);
+    const int fd = journal::OpenOurFile(save.Folder.Get(), LeafOf(save.NewContent), trust, st, O_RDONLY);
     if (fd < 0) return nullptr;
     auto guard = std::make_unique<TFdGuard>(fd);
     // A save writes every byte of its new content, so the file takes room
@@ -505,7 +589,7 @@ struct TFinding {
 // backup is open as `backup`.
 TFinding Classify(int file, const TSaveFiles& save, int backup, const TTrust& trust) {
     TFinding found;
-    const TRecordRead read = ReadRecordOf(save.Record, trust);
+    const TRecordRead read = ReadRecordOf(save, trust);
     found.Record = read.Record;
     const std::optional<TVorSaveRecord>& record = found.Record;
     if (record && record->Kept) {
@@ -574,9 +658,11 @@ TVorInterruptedSave Described(const TCheckedFile& checked, const TSaveFiles& sav
 // writable where that is allowed, since only a writable file takes the
 // lock. -1 when it cannot be opened (errno set), another opening holds it
 // (errno EBUSY), or another opening settled it meanwhile (errno ENOENT).
-int OpenBackupToSettle(const std::string& backup, const TTrust& trust, struct stat& st) {
-    int fd = journal::OpenOurFile(backup, trust, st, O_RDWR);
-    if (fd < 0) fd = journal::OpenOurFile(backup, trust, st, O_RDONLY);
+int OpenBackupToSettle(const TSaveFiles& save, const TTrust& trust, struct stat& st) {
+    const int dir = save.Folder.Get();
+    const std::string leaf = LeafOf(save.Backup);
+    int fd = journal::OpenOurFile(dir, leaf, trust, st, O_RDWR);
+    if (fd < 0) fd = journal::OpenOurFile(dir, leaf, trust, st, O_RDONLY);
     if (fd < 0) return -1;
     if (journal::TryLock(fd) == journal::TLock::Busy) {
         ::close(fd);
@@ -586,7 +672,8 @@ int OpenBackupToSettle(const std::string& backup, const TTrust& trust, struct st
     // Locked, but perhaps only after another opening removed it: the name
     // must still lead to the file that is held.
     struct stat now {};
-    if (::lstat(backup.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+    if (::fstatat(dir, leaf.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != st.st_dev ||
+        now.st_ino != st.st_ino) {
         ::close(fd);
         errno = ENOENT;
         return -1;
@@ -610,12 +697,12 @@ constexpr int kLockBlocked = -3;
 // new length is made first; a copy that fails part-way all the same puts
 // the old content back where it can.
 int Finish(const TCheckedFile& file, const TSaveFiles& save, int backup, std::string& blockedBy) {
-    const std::optional<TVorSaveRecord> record = ReadRecord(save.Record, file.Trust);
+    const std::optional<TVorSaveRecord> record = ReadRecord(save, file.Trust);
     if (!record) return errno != 0 ? errno : EIO;
     const std::unique_ptr<TFdGuard> fresh = OpenNewContent(save, file.Trust);
     if (!fresh) return errno != 0 ? errno : EIO;
     const std::unique_ptr<TVorSaveLock> lock =
-        TVorSaveLock::Take(file.Key, file.St, FolderOf(file.Target), file.Target, 0, &blockedBy);
+        TVorSaveLock::Take(file.Key, file.St, file.Folder, file.Target, 0, &blockedBy);
     if (!lock) return blockedBy.empty() ? kFileBusy : kLockBlocked;
     try {
         if (!file.StillNamed()) return kFileChanged;
@@ -647,30 +734,34 @@ int Finish(const TCheckedFile& file, const TSaveFiles& save, int backup, std::st
 }
 
 // The save whose backup is `backup`, found beside it and (its note) in the
-// cache folder.
+// cache folder, each folder opened once.
 std::optional<TSaveFiles> SaveOfBackup(const std::string& backup) {
     const std::optional<TEntry> entry = journal::ParseLeaf(LeafOf(backup));
     if (!entry || entry->Kind != TKind::Backup || !entry->Key) return std::nullopt;
     TSaveFiles save;
     save.Id = entry->Id();
-    save.Backup = backup;
-    std::vector<std::string> folders{FolderOf(backup)};
-    const std::string cache = FallbackBackupFolder();
-    if (!cache.empty()) folders.push_back(cache);
-    for (const std::string& folder : folders) {
-        for (const TEntry& other : journal::EntriesIn(folder)) {
+    std::vector<recovery::TFolder> folders{recovery::TFolder::Open(FolderOf(backup))};
+    if (const std::string cache = FallbackBackupFolder(); !cache.empty())
+        folders.push_back(recovery::TFolder::Open(cache));
+    for (const recovery::TFolder& folder : folders) {
+        for (const TEntry& other : journal::EntriesIn(folder.Get(), folder.Path)) {
             if (!other.Key || other.Id() != save.Id) continue;
-            save.Take(other);
+            // The backup is the one named, not another of the save's.
+            if (other.Kind == TKind::Backup && (&folder != &folders.front() || LeafOf(other.Path) != entry->Path))
+                continue;
+            save.Take(other, folder);
         }
     }
+    if (save.Backup.empty()) return std::nullopt;
     return save;
 }
 
 // Whose files a backup's save may have made: those the backup itself
 // would accept as its peers.
-TTrust TrustOfBackup(const std::string& path) {
+TTrust TrustOfBackup(const TSaveFiles& save) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return TTrust{::geteuid(), ::getegid(), false};
+    if (::fstatat(save.Folder.Get(), LeafOf(save.Backup).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return TTrust{::geteuid(), ::getegid(), false};
     return TTrust::Of(st);
 }
 
@@ -683,6 +774,23 @@ std::string RandomSuffix() {
     return suffix;
 }
 
+// Makes a temporary file of this process in the folder open as `dir`
+// (mode 0600, only where the name is free): `leaf` is a pattern whose last
+// six letters are filled in, and names the file made. -1 on a failure
+// (errno set).
+int MakeTemporary(int dir, std::string& leaf) {
+    if (leaf.size() < journal::kSuffixSize) {
+        errno = EINVAL;
+        return -1;
+    }
+    for (int attempt = 0;; ++attempt) {
+        leaf.replace(leaf.size() - journal::kSuffixSize, journal::kSuffixSize, RandomSuffix());
+        const int fd =
+            ::openat(dir, leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (fd >= 0 || errno != EEXIST || attempt == 100) return fd;
+    }
+}
+
 // A file name cut to at most `bytes` bytes, never inside a UTF-8 character.
 std::string CutName(const std::string& leaf, size_t bytes) {
     if (leaf.size() <= bytes) return leaf;
@@ -693,48 +801,57 @@ std::string CutName(const std::string& leaf, size_t bytes) {
 
 constexpr std::string_view kReplacedTag = ".vor-replaced-";
 
+// The names in the folder open as `dir`, read through that descriptor.
+std::vector<std::string> LeavesIn(int dir) {
+    std::vector<std::string> leaves;
+    const int readable = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (readable < 0) return leaves;
+    DIR* folder = ::fdopendir(readable);
+    if (folder == nullptr) {
+        ::close(readable);
+        return leaves;
+    }
+    while (const struct dirent* entry = ::readdir(folder)) leaves.emplace_back(entry->d_name);
+    ::closedir(folder);
+    return leaves;
+}
+
 // A copy of what the file holds that an earlier restore made in `dir`
 // (named as KeepCopy names them, this user's or the file's sharers'), or "".
-std::string SameCopyIn(const std::string& dir, const std::string& stem, const TCheckedFile& file) {
+std::string SameCopyIn(const recovery::TFolder& dir, const std::string& stem, const TCheckedFile& file) {
     const std::string prefix = stem + std::string(kReplacedTag);
     const int64_t size = SizeOf(file.Fd());
-    for (const std::filesystem::directory_entry& entry :
-         std::filesystem::directory_iterator(dir, std::filesystem::directory_options::skip_permission_denied)) {
-        const std::string leaf = entry.path().filename().string();
+    for (const std::string& leaf : LeavesIn(dir.Get())) {
         if (leaf.size() != prefix.size() + journal::kSuffixSize || leaf.compare(0, prefix.size(), prefix) != 0) continue;
         struct stat st {};
-        const int fd = journal::OpenOurFile(entry.path().string(), file.Trust, st, O_RDONLY);
+        const int fd = journal::OpenOurFile(dir.Get(), leaf, file.Trust, st, O_RDONLY);
         if (fd < 0) continue;
         TFdGuard guard(fd);
-        if (static_cast<int64_t>(st.st_size) == size && SameContent(file.Fd(), fd)) return entry.path().string();
+        if (static_cast<int64_t>(st.st_size) == size && SameContent(file.Fd(), fd)) return Joined(dir.Path, leaf);
     }
     return std::string();
 }
 
 // Keeps what the file holds in a new file beside it (or in the cache
-// folder, when its folder takes no new file), synced: under a temporary
-// name of the file's key until complete, so that a stop leaves only a
-// temporary file that the next opening removes. Answers its name. A copy
-// of the same content that an earlier attempt made is used again.
-std::string KeepCopy(const TCheckedFile& file, const std::string& fileName) {
+// folder `cache`, when its folder takes no new file), synced: under a
+// temporary name of the file's key until complete, so that a stop leaves
+// only a temporary file that the next opening removes. Answers its name. A
+// copy of the same content that an earlier attempt made is used again.
+// Every step goes through the folders' descriptors.
+std::string KeepCopy(const TCheckedFile& file, const recovery::TFolder& cache, const std::string& fileName) {
     // Room for the tag in any folder.
-    const std::string stem = CutName(LeafOf(file.Target), 200);
-    for (const std::string& dir : {FolderOf(file.Target), FallbackBackupFolder()}) {
-        if (dir.empty()) continue;
-        try {
-            if (std::string same = SameCopyIn(dir, stem, file); !same.empty()) return same;
-        } catch (const std::filesystem::filesystem_error&) {
-            // A folder that cannot be listed holds no copy to use.
-        }
-    }
-    std::string dir = FolderOf(file.Target);
-    std::string temp = journal::TempPattern(dir, LeafOf(file.Target), file.Key);
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0 && FolderRefusesNewFiles(errno) && !FallbackBackupFolder().empty() &&
-        MakePrivateFolder(FallbackBackupFolder()) == 0) {
-        dir = FallbackBackupFolder();
-        temp = journal::TempPattern(dir, LeafOf(file.Target), file.Key);
-        fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    const std::string stem = CutName(file.Leaf, 200);
+    const recovery::TFolder own = recovery::TFolder::Of(file);
+    for (const recovery::TFolder* dir : {&own, &cache})
+        if (dir->Fd)
+            if (std::string same = SameCopyIn(*dir, stem, file); !same.empty()) return same;
+    const recovery::TFolder* dir = &own;
+    std::string temp = LeafOf(journal::TempPattern(own.Path, file.Leaf, file.Key));
+    int fd = MakeTemporary(own.Get(), temp);
+    if (fd < 0 && FolderRefusesNewFiles(errno) && cache.Fd) {
+        dir = &cache;
+        temp = LeafOf(journal::TempPattern(cache.Path, file.Leaf, file.Key));
+        fd = MakeTemporary(cache.Get(), temp);
     }
     if (fd < 0) ThrowFileError("Cannot keep a copy of", fileName, errno);
     TFdGuard guard(fd);
@@ -747,7 +864,7 @@ std::string KeepCopy(const TCheckedFile& file, const std::string& fileName) {
     } end{suffix};
     journal::TryLock(fd);
     const auto fail = [&](int err) {
-        ::unlink(temp.c_str());
+        detail::SaveCalls().Unlink(dir->Get(), temp.c_str());
         ThrowFileError("Cannot keep a copy of", fileName, err);
     };
     int64_t copied = 0;
@@ -755,10 +872,10 @@ std::string KeepCopy(const TCheckedFile& file, const std::string& fileName) {
     if (!CopyFileContent(file.Fd(), fd, copied, detail::TSaveStep::stRestoring) || detail::SaveCalls().FSync(fd) != 0)
         fail(errno);
     for (int attempt = 0;; ++attempt) {
-        const std::string name = Joined(dir, stem + std::string(kReplacedTag) + RandomSuffix());
-        if (detail::SaveCalls().Rename(AT_FDCWD, temp.c_str(), AT_FDCWD, name.c_str(), true) == 0) {
-            SyncFolder(dir);
-            return name;
+        const std::string name = stem + std::string(kReplacedTag) + RandomSuffix();
+        if (detail::SaveCalls().Rename(dir->Get(), temp.c_str(), dir->Get(), name.c_str(), true) == 0) {
+            SyncFolderAt(dir->Get());
+            return Joined(dir->Path, name);
         }
         if (errno != EEXIST || attempt == 16) fail(errno);
     }
@@ -766,14 +883,15 @@ std::string KeepCopy(const TCheckedFile& file, const std::string& fileName) {
 
 // Rewrites the record beside a save's backup (under a temporary name of
 // this process first, so that a stop leaves the old record or the new
-// one); false when that failed. Its group may read it, not write it: its
-// marks are this user's.
+// one), through the descriptor of their folder; false when that failed.
+// Its group may read it, not write it: its marks are this user's.
 bool WriteRecordText(const TSaveFiles& save, const std::string& text) {
-    const std::string dir = FolderOf(save.Backup);
-    const std::optional<TEntry> entry = journal::ParseLeaf(LeafOf(save.Backup));
+    const int dir = save.Folder.Get();
+    const std::string backupLeaf = LeafOf(save.Backup);
+    const std::optional<TEntry> entry = journal::ParseLeaf(backupLeaf);
     if (!entry) return false;
-    std::string temp = journal::TempPattern(dir, entry->Stem, save.Id.Key);
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    std::string temp = LeafOf(journal::TempPattern(save.Folder.Path, entry->Stem, save.Id.Key));
+    const int fd = MakeTemporary(dir, temp);
     if (fd < 0) return false;
     const std::string suffix = journal::SuffixOf(temp);
     journal::SaveStarted(suffix);
@@ -783,19 +901,20 @@ bool WriteRecordText(const TSaveFiles& save, const std::string& text) {
         struct stat backup {};
         try {
             detail::WriteFully(fd, text.data(), text.size(), temp, detail::SaveCalls().Write);
-            written = ::lstat(save.Backup.c_str(), &backup) == 0 && journal::ShareLikeFile(fd, backup, false) &&
-                      detail::SaveCalls().FSync(fd) == 0 &&
-                      detail::SaveCalls().Rename(AT_FDCWD, temp.c_str(), AT_FDCWD, SaveRecordOf(save.Backup).c_str(), false) == 0;
+            written = ::fstatat(dir, backupLeaf.c_str(), &backup, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      journal::ShareLikeFile(fd, backup, false) && detail::SaveCalls().FSync(fd) == 0 &&
+                      detail::SaveCalls().Rename(dir, temp.c_str(), dir, LeafOf(SaveRecordOf(save.Backup)).c_str(),
+                                                 false) == 0;
         } catch (const EVorFileError&) {
             written = false;
         }
     }
     journal::SaveEnded(suffix);
     if (!written) {
-        ::unlink(temp.c_str());
+        detail::SaveCalls().Unlink(dir, temp.c_str());
         return false;
     }
-    SyncFolder(dir);
+    SyncFolderAt(dir);
     return true;
 }
 
@@ -807,7 +926,7 @@ bool MarkKept(const TSaveFiles& save, const std::optional<TVorSaveRecord>& recor
     kept.Kept = true;
     kept.Restoring = false;
     if (!WriteRecordText(save, FormatSaveRecord(kept))) return false;
-    if (!save.Note.empty()) ::unlink(save.Note.c_str());
+    if (!save.Note.empty()) detail::SaveCalls().Unlink(save.NoteFolder.Get(), LeafOf(save.Note).c_str());
     return true;
 }
 
@@ -837,7 +956,7 @@ THeld Hold(const TSaveFiles& save, const TTrust& trust) {
         held.Why = LeftAloneAs(maker);
         return held;
     }
-    const int fd = OpenBackupToSettle(save.Backup, trust, held.St);
+    const int fd = OpenBackupToSettle(save, trust, held.St);
     if (fd >= 0) {
         held.Backup = std::make_unique<TFdGuard>(fd);
     } else if (errno == ENOENT) {
@@ -855,34 +974,43 @@ TVorInterruptedSave Told(const std::string& backup, TVorInterruptedSaveState sta
     return told;
 }
 
-// Keeps the save held, with what the question tells of it, for the answer.
-void HoldFor(TVorInterruptedSave& asked, const TCheckedFile& file, const TSaveFiles& save, THeld& held) {
-    auto kept = std::make_shared<TVorHeldSave>(TVorHeldSave{file, save, std::move(held.Backup), held.St,
+// Keeps the save held, with what the question tells of it, for the answer:
+// the file, the cache folder and the save's folders by the descriptors the
+// question found them by.
+void HoldFor(TVorInterruptedSave& asked, const TCheckedFile& file, const recovery::TFolder& cache,
+             const TSaveFiles& save, THeld& held) {
+    auto kept = std::make_shared<TVorHeldSave>(TVorHeldSave{file, cache, save, std::move(held.Backup), held.St,
                                                             FileStampOfOpen(file.Fd()),
-                                                            ReadRecordOf(save.Record, file.Trust).Text, asked.Holds,
+                                                            ReadRecordOf(save, file.Trust).Text, asked.Holds,
                                                             asked.NewContent, asked.SpoiledNewContent});
     asked.Held = std::move(kept);
 }
 
-// Whether `path` still names the file that `st` describes.
-bool Names(const std::string& path, const struct stat& st) {
-    struct stat now {};
-    return ::lstat(path.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino;
-}
-// Whether two paths name one file of ours.
-bool Names(const std::string& path, const std::string& other) {
-    struct stat st {};
-    return !other.empty() && ::lstat(other.c_str(), &st) == 0 && Names(path, st);
+// Every folder the question saw is still where its path leads (the
+// file's, the cache folder, the save's); else throws ffReplaced: an
+// answer writes and removes only in the folders the question was about.
+void CheckFolders(const TVorHeldSave& held, const std::string& fileName) {
+    const recovery::TFolder own{held.File.Folder, nullptr, held.File.FolderKey};
+    for (const recovery::TFolder* folder : {&own, &held.Cache, &held.Save.Folder, &held.Save.NoteFolder}) {
+        if (folder != &own && !folder->Fd) continue;
+        if (!folder->StillAt()) ThrowFileError("Cannot answer for file", fileName, ffReplaced);
+    }
 }
 
-// Under the file's save lock: the file and the save are as the question
-// saw them; else throws ffReplaced or ffChanged.
+// Under the file's save lock: the folders, the file and the save are as
+// the question saw them, looked at through the descriptors it found them
+// by; else throws ffReplaced or ffChanged.
 void CheckAsAsked(const TVorHeldSave& held, const std::string& fileName) {
+    CheckFolders(held, fileName);
     if (!held.File.StillNamed()) ThrowFileError("Cannot answer for file", fileName, ffReplaced);
-    const bool same = FileStampOfOpen(held.File.Fd()) == held.FileStamp && Names(held.Save.Backup, held.BackupSt) &&
-                      ReadRecordOf(held.Save.Record, held.File.Trust).Text == held.RecordText &&
-                      (held.NewContent.empty() || ::access(held.NewContent.c_str(), F_OK) == 0) &&
-                      (held.SpoiledNewContent.empty() || ::access(held.SpoiledNewContent.c_str(), F_OK) == 0);
+    const int dir = held.Save.Folder.Get();
+    struct stat backup {};
+    const bool same = FileStampOfOpen(held.File.Fd()) == held.FileStamp &&
+                      ::fstatat(dir, LeafOf(held.Save.Backup).c_str(), &backup, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      backup.st_dev == held.BackupSt.st_dev && backup.st_ino == held.BackupSt.st_ino &&
+                      ReadRecordOf(held.Save, held.File.Trust).Text == held.RecordText &&
+                      (held.NewContent.empty() || Exists(dir, held.NewContent)) &&
+                      (held.SpoiledNewContent.empty() || Exists(dir, held.SpoiledNewContent));
     if (!same) ThrowFileError("Cannot answer for file", fileName, ffChanged);
 }
 
@@ -892,12 +1020,19 @@ TVorInterruptedSave AskedNow(const std::string& fileName, const std::string& bac
     const TCheckedFile file(fileName);
     if (!file.Valid && file.Error != 0) ThrowFileError("Cannot restore file", fileName, file.Error);
     if (!file.Valid) ThrowFileError("Cannot restore file", fileName, ffNotRegular);
-    // Only a save of this file, as an opening finds them.
-    const std::vector<TSaveFiles> saves = SavesOf(file, SaveFolders(file));
-    if (std::none_of(saves.begin(), saves.end(), [&](const TSaveFiles& one) { return Names(backup, one.Backup); }))
-        ThrowFileError("Cannot restore file", fileName, ffReplaced);
-    const std::optional<TSaveFiles> save = SaveOfBackup(backup);
-    if (!save) ThrowFileError("Cannot restore file", fileName, ffReplaced);
+    // Only a save of this file, as an opening finds them: the one whose
+    // backup that is.
+    const TSaveFolders folders = SaveFolders(file);
+    const std::vector<TSaveFiles> saves = SavesOf(file, folders);
+    struct stat named {};
+    if (::lstat(backup.c_str(), &named) != 0) ThrowFileError("Cannot restore file", fileName, ffReplaced);
+    const auto save = std::find_if(saves.begin(), saves.end(), [&](const TSaveFiles& one) {
+        struct stat st {};
+        return !one.Backup.empty() &&
+               ::fstatat(one.Folder.Get(), LeafOf(one.Backup).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+               st.st_dev == named.st_dev && st.st_ino == named.st_ino;
+    });
+    if (save == saves.end()) ThrowFileError("Cannot restore file", fileName, ffReplaced);
     // Another opening settling the same backup, or a save still running,
     // holds it; where the file system keeps no locks, the process tells.
     THeld held = Hold(*save, file.Trust);
@@ -906,15 +1041,17 @@ TVorInterruptedSave AskedNow(const std::string& fileName, const std::string& bac
     if (!held.Backup) ThrowFileError("Cannot read the backup", backup, EACCES);
     const TFinding finding = Classify(file.Fd(), *save, held.Backup->Get(), file.Trust);
     TVorInterruptedSave asked = Described(file, *save, held.Backup->Get(), finding);
-    HoldFor(asked, file, *save, held);
+    HoldFor(asked, file, folders.Cache, *save, held);
     return asked;
 }
 
-// The file's save lock for an answer, waiting as a save does.
+// The file's save lock for an answer, waiting as a save does; not taken
+// where a folder the question saw is no longer where its path leads.
 std::shared_ptr<TVorSaveLock> LockForAnswer(const TVorHeldSave& held, const std::string& fileName) {
+    CheckFolders(held, fileName);
     std::string blocker;
-    std::shared_ptr<TVorSaveLock> lock = TVorSaveLock::Take(held.File.Key, held.File.St, FolderOf(held.File.Target),
-                                                            fileName, TVorSaveLock::kWaitMilliseconds, &blocker);
+    std::shared_ptr<TVorSaveLock> lock = TVorSaveLock::Take(held.File.Key, held.File.St, held.File.Folder, fileName,
+                                                            TVorSaveLock::kWaitMilliseconds, &blocker);
     if (!lock && !blocker.empty()) throw EVorSaveLockBlocked(fileName, blocker);
     if (!lock) ThrowFileError("Cannot answer for file", fileName, EBUSY);
     return lock;
@@ -937,7 +1074,7 @@ std::vector<TVorInterruptedSave> FindInterruptedSaves(const std::string& fileNam
                 continue;
             }
             struct stat st {};
-            const int fd = journal::OpenOurFile(save.Backup, file.Trust, st, O_RDONLY);
+            const int fd = journal::OpenOurFile(save.Folder.Get(), LeafOf(save.Backup), file.Trust, st, O_RDONLY);
             if (fd < 0) continue;
             TFdGuard backup(fd);
             const TFinding finding = Classify(file.Fd(), save, fd, file.Trust);
@@ -950,26 +1087,27 @@ std::vector<TVorInterruptedSave> FindInterruptedSaves(const std::string& fileNam
     return found;
 }
 
-void RemoveEndedSaveLeftovers(const std::string& fileName) {
+namespace {
+
+// Removes what ended saves of the file left and nothing needs, in the
+// folders found for it. Never throws.
+void RemoveLeftovers(const TCheckedFile& file, const TSaveFolders& folders) {
     try {
-        const TCheckedFile file(fileName);
-        if (!file.Valid) return;
-        const TSaveFolders folders = SaveFolders(file);
         for (const TSaveFolder& folder : folders.Folders)
             journal::RemoveEndedTemporaries(
-                folder.Path, [&](const TEntry& entry) { return BelongsToFile(entry, folder, folders, file.Key); },
+                folder.Get(), [&](const TEntry& entry) { return BelongsToFile(entry, folder, folders, file.Key); },
                 file.Trust);
         // The lock files killed saves left, of this file or of one that
         // replaced it.
         for (const TSaveFolder& folder : folders.Folders)
-            journal::RemoveIdleLockFiles(folder.Path, folder.Path == FallbackBackupFolder()
+            journal::RemoveIdleLockFiles(folder.Path, folders.Cache.Fd && folder.Key == folders.Cache.Key
                                                           ? TTrust{::geteuid(), ::getegid(), false}
                                                           : file.Trust);
         for (const TSaveFiles& save : SavesOf(file, folders)) {
             if (!save.Backup.empty() || MakerOfSave(save, file.Trust) != TMaker::Ended) continue;
             // A complete new content is a copy the person had, unless the
             // file holds it (synced).
-            const std::optional<TVorSaveRecord> record = ReadRecord(save.Record, file.Trust);
+            const std::optional<TVorSaveRecord> record = ReadRecord(save, file.Trust);
             bool keepNew = false;
             if (record) {
                 if (const std::unique_ptr<TFdGuard> fresh = OpenNewContent(save, file.Trust))
@@ -977,25 +1115,37 @@ void RemoveEndedSaveLeftovers(const std::string& fileName) {
                               !(FileMatchesSaveRecord(file.Fd(), *record) && detail::SaveCalls().FSync(file.Fd()) == 0);
             }
             if (keepNew) {
-                if (!save.Note.empty()) ::unlink(save.Note.c_str());
+                if (!save.Note.empty()) detail::SaveCalls().Unlink(save.NoteFolder.Get(), LeafOf(save.Note).c_str());
             } else {
                 RemoveSave(save);
             }
         }
     } catch (const std::exception&) {
-        // A name that cannot be resolved has no leftovers to remove.
+        // What could not be looked at stays for the next opening.
+    }
+}
+
+}  // namespace
+
+void RemoveEndedSaveLeftovers(const std::string& fileName) {
+    try {
+        const TCheckedFile file(fileName);
+        if (file.Valid) RemoveLeftovers(file, SaveFolders(file));
+    } catch (const std::exception&) {
+        // A folder that cannot be looked at has no leftovers to remove.
     }
 }
 
 TVorSettledSaves SettleInterruptedSaves(const std::string& fileName) {
     TVorSettledSaves settled;
     try {
-        RemoveEndedSaveLeftovers(fileName);
         const TCheckedFile file(fileName);
         if (!file.Valid) return settled;
+        const TSaveFolders folders = SaveFolders(file);
+        RemoveLeftovers(file, folders);
         // Newest first: the file reflects the last save that touched it;
         // once that one is settled, older ones are told against the result.
-        for (const TSaveFiles& save : SavesOf(file, SaveFolders(file))) {
+        for (const TSaveFiles& save : SavesOf(file, folders)) {
             if (save.Backup.empty()) continue;
             THeld held = Hold(save, file.Trust);
             if (held.Gone) continue;
@@ -1013,7 +1163,7 @@ TVorSettledSaves SettleInterruptedSaves(const std::string& fileName) {
                     asked.Reason = std::strerror(err);
                     asked.ErrorNumber = err;
                 }
-                HoldFor(asked, file, save, held);
+                HoldFor(asked, file, folders.Cache, save, held);
                 settled.Asked.push_back(std::move(asked));
             };
             // Where the file system keeps no birth time, the save may be an
@@ -1079,7 +1229,20 @@ TVorSettledSaves SettleInterruptedSaves(const std::string& fileName) {
     return settled;
 }
 
-std::string RestoreSaveBackup(const std::string& fileName, const TVorInterruptedSave& asked, std::string* copyMade) {
+namespace {
+
+// The file, looked at through its folder's descriptor, is marked
+// read-only or may not be written by this user.
+bool ReadOnly(const TCheckedFile& file) {
+    struct stat st {};
+    if (::fstat(file.Fd(), &st) != 0) return false;
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+           ::faccessat(file.FolderFd(), file.Leaf.c_str(), W_OK, AT_SYMLINK_NOFOLLOW) != 0;
+}
+
+// Restore, keeping a copy of what the file held first where `keepCopy`.
+std::string Restore(const std::string& fileName, const TVorInterruptedSave& asked, std::string* copyMade,
+                    bool keepCopy) {
     if (!asked.Held || !asked.Held->Backup) ThrowFileError("Cannot restore file", fileName, ffChanged);
     const TVorHeldSave& held = *asked.Held;
     const TCheckedFile& file = held.File;
@@ -1087,12 +1250,12 @@ std::string RestoreSaveBackup(const std::string& fileName, const TVorInterrupted
     const int from = held.Backup->Get();
     const std::shared_ptr<TVorSaveLock> lock = LockForAnswer(held, fileName);
     CheckAsAsked(held, fileName);
-    if (IsFileReadOnly(file.Target)) ThrowFileError("Cannot restore file", fileName, ffReadOnly);
+    if (ReadOnly(file)) ThrowFileError("Cannot restore file", fileName, ffReadOnly);
     if (SameContent(file.Fd(), from)) {
         RemoveSave(save);
         return std::string();
     }
-    const std::string copy = KeepCopy(file, fileName);
+    const std::string copy = keepCopy ? KeepCopy(file, held.Cache, fileName) : std::string();
     if (copyMade != nullptr) *copyMade = copy;
     // Never finished over the restored content, should this restore stop.
     std::optional<TVorSaveRecord> record = ParseSaveRecord(held.RecordText);
@@ -1123,6 +1286,12 @@ std::string RestoreSaveBackup(const std::string& fileName, const TVorInterrupted
     return copy;
 }
 
+}  // namespace
+
+std::string RestoreSaveBackup(const std::string& fileName, const TVorInterruptedSave& asked, std::string* copyMade) {
+    return Restore(fileName, asked, copyMade, true);
+}
+
 std::string RestoreSaveBackup(const std::string& fileName, const std::string& backup, std::string* copyMade) {
     return RestoreSaveBackup(fileName, AskedNow(fileName, backup), copyMade);
 }
@@ -1140,7 +1309,7 @@ void RemoveSaveBackup(const std::string& fileName, const TVorInterruptedSave& as
 bool RemoveSaveBackup(const std::string& backup) {
     const std::optional<TSaveFiles> save = SaveOfBackup(backup);
     if (!save) return false;
-    const THeld held = Hold(*save, TrustOfBackup(backup));
+    const THeld held = Hold(*save, TrustOfBackup(*save));
     if (!held.Backup) return held.Gone;
     return RemoveSave(*save);
 }
@@ -1148,10 +1317,10 @@ bool RemoveSaveBackup(const std::string& backup) {
 bool KeepSaveBackup(const std::string& backup) {
     const std::optional<TSaveFiles> save = SaveOfBackup(backup);
     if (!save) return false;
-    const TTrust trust = TrustOfBackup(backup);
+    const TTrust trust = TrustOfBackup(*save);
     const THeld held = Hold(*save, trust);
     if (!held.Backup) return false;
-    return MarkKept(*save, ReadRecord(save->Record, trust));
+    return MarkKept(*save, ReadRecord(*save, trust));
 }
 
 namespace detail {
@@ -1169,7 +1338,7 @@ void EndSavesAfterSave(const TCheckedFile& file, const std::string& ownSuffix, c
             // opening leaves them.
             const TMaker maker = MakerOfSave(save, file.Trust);
             if (maker == TMaker::Unreadable || maker == TMaker::Foreign) continue;
-            const std::optional<TVorSaveRecord> record = ReadRecord(save.Record, file.Trust);
+            const std::optional<TVorSaveRecord> record = ReadRecord(save, file.Trust);
             // A record that does not read finishes nothing: it stays as it is.
             if (!save.Record.empty() && !record) continue;
             if (record && record->Kept) continue;
@@ -1216,8 +1385,7 @@ TVorQuietlySettled SettleWithoutQuestion(const std::string& fileName) {
                 if (!changedSince && asked->Holds == fhNeither && asked->StoppedCopy) {
                     // What the program's own file held half-written is no
                     // one's text: no copy of it is kept.
-                    const std::string copy = RestoreSaveBackup(fileName, *asked);
-                    if (!copy.empty()) ::unlink(copy.c_str());
+                    Restore(fileName, *asked, nullptr, false);
                     ++result.KeptOld;
                     continue;
                 }
@@ -1225,8 +1393,9 @@ TVorQuietlySettled SettleWithoutQuestion(const std::string& fileName) {
                 result.Failed = true;
             }
             if (!changedSince) result.Failed = true;
+            const int dir = asked->Held ? asked->Held->Save.Folder.Get() : -1;
             for (const std::string* copy : {&asked->Backup, &asked->NewContent, &asked->SpoiledNewContent})
-                if (!copy->empty() && ::access(copy->c_str(), F_OK) == 0) result.KeptCopies.push_back(*copy);
+                if (Exists(dir, *copy)) result.KeptCopies.push_back(*copy);
             if (changedSince) ++result.KeptChanged;
         }
     } catch (const std::exception&) {
@@ -1244,7 +1413,10 @@ std::vector<TVorKeptCopy> KeptCopiesOf(const std::string& fileName) {
             if (MakerOfSave(save, file.Trust) != TMaker::Ended) continue;
             for (const std::string* path : {&save.Backup, &save.NewContent}) {
                 struct stat st {};
-                if (path->empty() || ::lstat(path->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+                if (path->empty() ||
+                    ::fstatat(save.Folder.Get(), LeafOf(*path).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+                    !S_ISREG(st.st_mode))
+                    continue;
                 // st_blocks counts units of 512 bytes, whatever the file
                 // system's block size.
                 constexpr int64_t kUnit = 512;

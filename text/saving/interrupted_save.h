@@ -82,7 +82,11 @@
 // answer takes the file's save lock and is carried out only if the file
 // (the one looked up for the question, by its stamp) and the save's files
 // are still as the question saw them. Otherwise it throws ffChanged or
-// ffReplaced, and the program asks again.
+// ffReplaced, and the program asks again. The folders a question found
+// (the file's, the cache folder, one a note names) are opened once and
+// kept with the held save: the answer takes every step in them through
+// their descriptors, and a folder whose path leads to another folder now
+// ends it as replaced before anything is written or removed.
 //
 // Restoring is an in-place save of the backup's content (text_file.h) to
 // the file looked up for the question, so that a restore stopped half-way

@@ -139,18 +139,32 @@ std::optional<TEntry> ParseLeaf(std::string_view leaf) {
     return entry;
 }
 
-std::vector<TEntry> EntriesIn(const std::string& dir) {
+std::vector<TEntry> EntriesIn(int dir, const std::string& path) {
     std::vector<TEntry> found;
-    DIR* folder = ::opendir(dir.c_str());
-    if (folder == nullptr) return found;
+    // A descriptor of its own to read the folder by: an O_PATH one cannot
+    // be read, and closedir closes what it reads.
+    const int readable = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (readable < 0) return found;
+    DIR* folder = ::fdopendir(readable);
+    if (folder == nullptr) {
+        ::close(readable);
+        return found;
+    }
     while (const struct dirent* entry = ::readdir(folder)) {
         if (std::optional<TEntry> parsed = ParseLeaf(entry->d_name)) {
-            parsed->Path = fileio::Joined(dir, parsed->Path);
+            parsed->Path = fileio::Joined(path, parsed->Path);
             found.push_back(std::move(*parsed));
         }
     }
     ::closedir(folder);
     return found;
+}
+
+std::vector<TEntry> EntriesIn(const std::string& path) {
+    const int dir = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return {};
+    const fileio::TFdGuard guard(dir);
+    return EntriesIn(dir, path);
 }
 
 std::string Sibling(const std::string& path, TKind kind) {
@@ -206,9 +220,14 @@ bool BesideFile(const std::string& dir, const std::string& fileFolder, const str
                 const std::string& cache) {
     struct stat st {}, own {}, cached {};
     if (::stat(dir.c_str(), &st) != 0 || ::stat(fileFolder.c_str(), &own) != 0) return false;
-    if (st.st_dev != own.st_dev || st.st_ino != own.st_ino || st.st_dev != file.st_dev) return false;
-    return cache.empty() || ::stat(cache.c_str(), &cached) != 0 || cached.st_dev != st.st_dev ||
-           cached.st_ino != st.st_ino;
+    const bool haveCache = !cache.empty() && ::stat(cache.c_str(), &cached) == 0;
+    return BesideFile(st, own, file, haveCache ? &cached : nullptr);
+}
+
+bool BesideFile(const struct stat& dir, const struct stat& fileFolder, const struct stat& file,
+                const struct stat* cache) {
+    if (dir.st_dev != fileFolder.st_dev || dir.st_ino != fileFolder.st_ino || dir.st_dev != file.st_dev) return false;
+    return cache == nullptr || cache->st_dev != dir.st_dev || cache->st_ino != dir.st_ino;
 }
 
 TTrust TTrust::Of(const struct stat& file) {
@@ -219,8 +238,8 @@ bool TTrust::Accepts(const struct stat& st) const {
     return st.st_uid == ::geteuid() || st.st_uid == Owner || (GroupShared && st.st_gid == Group);
 }
 
-int OpenOurFile(const std::string& path, const TTrust& trust, struct stat& st, int flags) {
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+int OpenOurFile(int dir, const std::string& leaf, const TTrust& trust, struct stat& st, int flags) {
+    const int fd = ::openat(dir, leaf.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) return -1;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !trust.Accepts(st)) {
         ::close(fd);
@@ -364,13 +383,13 @@ bool SaveMayStillRun(uint64_t pid, const std::string& suffix, const struct times
     return !process || process->Start <= static_cast<double>(changed.tv_sec) + kMargin;
 }
 
-TMaker MakerOf(const std::string& path, uint64_t pid, const std::string& suffix, const TTrust& trust) {
+TMaker MakerOf(int dir, const std::string& leaf, uint64_t pid, const std::string& suffix, const TTrust& trust) {
     struct stat st {};
-    const int fd = OpenOurFile(path, trust, st, O_RDONLY);
+    const int fd = OpenOurFile(dir, leaf, trust, st, O_RDONLY);
     if (fd < 0) {
         struct stat seen {};
-        const bool foreign = errno == EPERM && ::lstat(path.c_str(), &seen) == 0 && S_ISREG(seen.st_mode) &&
-                             !trust.Accepts(seen);
+        const bool foreign = errno == EPERM && ::fstatat(dir, leaf.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0 &&
+                             S_ISREG(seen.st_mode) && !trust.Accepts(seen);
         return foreign ? TMaker::Foreign : TMaker::Unreadable;
     }
     fileio::TFdGuard guard(fd);
@@ -380,8 +399,11 @@ TMaker MakerOf(const std::string& path, uint64_t pid, const std::string& suffix,
 
 void RemoveEndedTemporaries(const std::string& dir, const std::vector<TVorFileKey>& keys, const TTrust& trust,
                             bool besideFile) {
+    const int folder = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return;
+    const fileio::TFdGuard guard(folder);
     RemoveEndedTemporaries(
-        dir,
+        folder,
         [&](const TEntry& entry) {
             return std::any_of(keys.begin(), keys.end(),
                                [&](const TVorFileKey& key) { return KeyNamesFile(*entry.Key, key, besideFile); });
@@ -389,11 +411,11 @@ void RemoveEndedTemporaries(const std::string& dir, const std::vector<TVorFileKe
         trust);
 }
 
-void RemoveEndedTemporaries(const std::string& dir, const std::function<bool(const TEntry&)>& belongs,
-                            const TTrust& trust) {
-    for (const TEntry& entry : EntriesIn(dir)) {
+void RemoveEndedTemporaries(int dir, const std::function<bool(const TEntry&)>& belongs, const TTrust& trust) {
+    for (const TEntry& entry : EntriesIn(dir, std::string())) {
         if (entry.Kind != TKind::Temporary || !entry.Key || !belongs(entry)) continue;
-        if (MakerOf(entry.Path, entry.Pid, entry.Suffix, trust) == TMaker::Ended) ::unlink(entry.Path.c_str());
+        if (MakerOf(dir, entry.Path, entry.Pid, entry.Suffix, trust) == TMaker::Ended)
+            detail::SaveCalls().Unlink(dir, entry.Path.c_str());
     }
 }
 

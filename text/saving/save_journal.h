@@ -132,8 +132,12 @@ std::string NameFor(const std::string& dir, const std::string& stem, TKind kind,
 std::string TempPattern(const std::string& dir, const std::string& stem, const TVorFileKey& key);
 // The entry a folder entry's name makes; nothing when it is not one of ours.
 std::optional<TEntry> ParseLeaf(std::string_view leaf);
-// Our entries in a folder; none when it cannot be read.
-std::vector<TEntry> EntriesIn(const std::string& dir);
+// Our entries in the folder open as `dir` (O_PATH will do), read through
+// that descriptor; their paths begin with `path`, the folder's path as it
+// was found. None when it cannot be read.
+std::vector<TEntry> EntriesIn(int dir, const std::string& path);
+// The same for the folder at `path`, opened once.
+std::vector<TEntry> EntriesIn(const std::string& path);
 // The path of the file of another kind of the same save, beside `path`.
 std::string Sibling(const std::string& path, TKind kind);
 
@@ -152,6 +156,9 @@ std::optional<TNote> ParseNote(std::string_view text);
 // beside the file and match it whatever device number their names carry.
 bool BesideFile(const std::string& dir, const std::string& fileFolder, const struct stat& file,
                 const std::string& cache);
+// The same for folders already looked at (`cache` null where there is none).
+bool BesideFile(const struct stat& dir, const struct stat& fileFolder, const struct stat& file,
+                const struct stat* cache);
 
 // Whose files a save of a file may have made: this user, the file's owner,
 // and where the file is shared by group (group-writable), the members of
@@ -164,9 +171,10 @@ struct TTrust {
     bool Accepts(const struct stat& st) const;
 };
 
-// Opens a file the writer made, for a look at it: a regular file (not a
-// link) that `trust` accepts. -1 otherwise (errno EPERM when it is not one).
-int OpenOurFile(const std::string& path, const TTrust& trust, struct stat& st, int flags);
+// Opens a file the writer made, `leaf` in the folder open as `dir`, for a
+// look at it: a regular file (not a link) that `trust` accepts. -1
+// otherwise (errno EPERM when it is not one).
+int OpenOurFile(int dir, const std::string& leaf, const TTrust& trust, struct stat& st, int flags);
 
 // Gives a file a save made `mode`. Where the file system sets no modes
 // (a FUSE one such as fusefat gives ENOSYS, others EOPNOTSUPP or EPERM), the
@@ -200,21 +208,20 @@ THolder LockHolder(int fd);
 bool SaveMayStillRun(uint64_t pid, const std::string& suffix, const struct timespec& changed);
 
 enum class TMaker { Ended, Running, Unreadable, Foreign };
-// Whether the file at `path` (one `trust` accepts) was made by a save that
-// has ended: no lock is held on it, and its process cannot still run.
-// Foreign when it is a regular file `trust` does not accept (another
-// user's: no save this user may settle made it), Unreadable when it cannot
-// be opened or is no regular file.
-TMaker MakerOf(const std::string& path, uint64_t pid, const std::string& suffix, const TTrust& trust);
+// Whether the file `leaf` in the folder open as `dir` (one `trust`
+// accepts) was made by a save that has ended: no lock is held on it, and
+// its process cannot still run. Foreign when it is a regular file `trust`
+// does not accept (another user's: no save this user may settle made it),
+// Unreadable when it cannot be opened or is no regular file.
+TMaker MakerOf(int dir, const std::string& leaf, uint64_t pid, const std::string& suffix, const TTrust& trust);
 // Removes the temporary files in `dir` of ended saves that carry one of
 // `keys` (the file's and, for an ordinary save, its folder's), matched as
 // KeyNamesFile does (`besideFile`: `dir` is the folder they lie beside).
 void RemoveEndedTemporaries(const std::string& dir, const std::vector<TVorFileKey>& keys, const TTrust& trust,
                             bool besideFile);
-// The same for the temporary files in `dir` that `belongs` takes for the
-// file's.
-void RemoveEndedTemporaries(const std::string& dir, const std::function<bool(const TEntry&)>& belongs,
-                            const TTrust& trust);
+// The same for the temporary files in the folder open as `dir` that
+// `belongs` takes for the file's, removed through that descriptor.
+void RemoveEndedTemporaries(int dir, const std::function<bool(const TEntry&)>& belongs, const TTrust& trust);
 // The key of the file or folder at `path` (a folder's, for the temporary
 // files of a file not made yet); nothing when the path leads nowhere.
 std::optional<TVorFileKey> KeyOfPath(const std::string& path);
