@@ -209,6 +209,13 @@ bool BesideFile(const std::string& dir, const std::string& fileFolder, const str
            cached.st_ino != st.st_ino;
 }
 
+bool BesideFile(int dirfd, const struct stat& file, const std::string& cache) {
+    struct stat st {}, cached {};
+    if (::fstat(dirfd, &st) != 0 || st.st_dev != file.st_dev) return false;
+    return cache.empty() || ::stat(cache.c_str(), &cached) != 0 || cached.st_dev != st.st_dev ||
+           cached.st_ino != st.st_ino;
+}
+
 TTrust TTrust::Of(const struct stat& file) {
     return {file.st_uid, file.st_gid, (file.st_mode & S_IWGRP) != 0};
 }
@@ -361,15 +368,31 @@ TMaker MakerOf(const std::string& path, uint64_t pid, const std::string& suffix,
     return ended ? TMaker::Ended : TMaker::Running;
 }
 
-void RemoveEndedTemporaries(const std::string& dir, const std::vector<TVorFileKey>& keys, const TTrust& trust,
-                            bool besideFile) {
-    RemoveEndedTemporaries(
-        dir,
-        [&](const TEntry& entry) {
-            return std::any_of(keys.begin(), keys.end(),
-                               [&](const TVorFileKey& key) { return KeyNamesFile(*entry.Key, key, besideFile); });
-        },
-        trust);
+void RemoveEndedTemporaries(int dirfd, const std::vector<TVorFileKey>& keys, const TTrust& trust, bool besideFile) {
+    std::vector<TEntry> entries;
+    const int listed = ::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return;
+    DIR* folder = ::fdopendir(listed);
+    if (folder == nullptr) {
+        ::close(listed);
+        return;
+    }
+    while (const struct dirent* entry = ::readdir(folder))
+        if (std::optional<TEntry> parsed = ParseLeaf(entry->d_name)) entries.push_back(std::move(*parsed));
+    ::closedir(folder);
+    for (const TEntry& entry : entries) {
+        if (entry.Kind != TKind::Temporary || !entry.Key ||
+            std::none_of(keys.begin(), keys.end(),
+                         [&](const TVorFileKey& key) { return KeyNamesFile(*entry.Key, key, besideFile); }))
+            continue;
+        const int fd = ::openat(dirfd, entry.Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+        if (fd < 0) continue;
+        fileio::TFdGuard guard(fd);
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !trust.Accepts(st)) continue;
+        if (LockHolder(fd) == THolder::Someone || SaveMayStillRun(entry.Pid, entry.Suffix, st.st_mtim)) continue;
+        detail::SaveCalls().Unlink(dirfd, entry.Path.c_str());
+    }
 }
 
 void RemoveEndedTemporaries(const std::string& dir, const std::function<bool(const TEntry&)>& belongs,
