@@ -1,6 +1,7 @@
 #include "text/saving/file_io.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -8,7 +9,6 @@
 #include <climits>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 #include <random>
 #include <string_view>
 #include <filesystem>
@@ -101,13 +101,15 @@ int MakeUniqueFile(int dirfd, std::string& leaf) {
         errno = EINVAL;
         return -1;
     }
-    static std::mutex mutex;
-    static std::mt19937_64 random{std::random_device{}() ^ static_cast<uint64_t>(::getpid())};
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        {
-            const std::lock_guard<std::mutex> hold(mutex);
-            for (size_t i = leaf.size() - kRandom; i < leaf.size(); ++i) leaf[i] = kLetters[random() % kLetters.size()];
+        // Fresh from the system each time, never a generator's state: a
+        // process forked from this one must not make the same names.
+        unsigned char bytes[kRandom] = {};
+        if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+            std::random_device device;
+            for (unsigned char& byte : bytes) byte = static_cast<unsigned char>(device());
         }
+        for (size_t i = 0; i < kRandom; ++i) leaf[leaf.size() - kRandom + i] = kLetters[bytes[i] % kLetters.size()];
         const int fd = ::openat(dirfd, leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
