@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "support/save_faults.h"
 #include "tests/app/save_recovery_fixture.h"
 #include "text/saving/file_io.h"
 #include "text/saving/save_lock.h"
@@ -28,6 +29,7 @@ namespace {
 class SaveNameSwapsTest : public SaveRecoveryTest {
 protected:
     void TearDown() override {
+        detail::SaveCalls() = detail::SystemSaveCalls();
         SetSaveLockWaiting(nullptr);
         SaveRecoveryTest::TearDown();
     }
@@ -302,6 +304,56 @@ TEST_F(SaveNameSwapsTest, OnlyTheKnownFileIsToldAsReadOnlyAReplacedNameIsReplace
         }
         EXPECT_EQ(ReadBytes(theirs), "not the person's\n");
         EXPECT_TRUE(Current()->GetModified());
+        EXPECT_EQ(SaveFiles(), std::vector<std::string>{});
+        ui_.TaskAnswers.clear();
+        ui_.TaskDialogs.clear();
+        window_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The step of an in-place save at which another program's save by renaming
+// lands, and that save.
+struct TLandingRename {
+    test::TSaveStep Step = test::TSaveStep::stRecordNamed;
+    std::string From, To;
+    bool Done = false;
+};
+TLandingRename gLandingRename;
+
+// Another program's save by renaming lands while an in-place save writes its
+// copies (before it touches the file): the file under the name is then
+// another ordinary file of one link, a change on disk, and the save asks
+// "Datei geändert" as it does when that file is found at the lookup. Ja
+// writes that file; the file the in-place save knew (still under its other
+// link) keeps its content, and no copy is left.
+TEST_F(SaveNameSwapsTest, ASaveByRenamingThatLandsWhileAnInPlaceSaveWritesIsAskedAbout) {
+    for (const test::TSaveStep step : {test::TSaveStep::stBackupNamed, test::TSaveStep::stContentSynced,
+                                       test::TSaveStep::stRecordNamed}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        const std::string folder = Path("landing" + std::to_string(static_cast<int>(step)));
+        ASSERT_TRUE(std::filesystem::create_directory(folder));
+        const std::string file = folder + "/doc.txt";
+        WriteBytes(file, "old\n");
+        const std::string other = folder + "/other.txt";
+        ASSERT_EQ(::link(file.c_str(), other.c_str()), 0);
+        const std::string theirs = folder + "/theirs.tmp";
+        WriteBytes(theirs, "their save\n");
+        Start({QString::fromStdString(file)});
+        Type(QStringLiteral("mine "));
+        gLandingRename = {step, theirs, file, false};
+        detail::SaveCalls().Reached = [](test::TSaveStep reached, int64_t) {
+            if (gLandingRename.Done || reached != gLandingRename.Step) return;
+            gLandingRename.Done = ::rename(gLandingRename.From.c_str(), gLandingRename.To.c_str()) == 0;
+        };
+        ui_.TaskAnswers = {mrYes};
+        Save();
+        detail::SaveCalls().Reached = nullptr;
+        EXPECT_TRUE(gLandingRename.Done);
+        EXPECT_EQ(ui_.Titles(), std::vector<std::string>{"Datei geändert"});
+        EXPECT_EQ(ReadBytes(file), "mine old\n");
+        EXPECT_EQ(ReadBytes(other), "old\n") << "no longer under the name";
+        EXPECT_FALSE(Current()->GetModified());
         EXPECT_EQ(SaveFiles(), std::vector<std::string>{});
         ui_.TaskAnswers.clear();
         ui_.TaskDialogs.clear();

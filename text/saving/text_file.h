@@ -234,13 +234,15 @@ struct TVorWriteOptions {
 // keeps its old content and no temporary file stays behind.
 //
 // The file is looked up by its name once, when the writer is made; from
-// then on the writer takes the file it found (fileio::TCheckedFile): it
-// writes in place through a descriptor of that file, and a name that by
-// then leads elsewhere (or by another way) fails the save with ffReplaced
-// before anything is written over. Only a regular file of one link that
-// took the name by a rename while the save waited for the file's save lock
-// (another save's new content) fails it with ffChanged instead: a change
-// on disk, to be asked about. The error carries the file found (Found).
+// then on the writer takes the file it found and its folder
+// (fileio::TCheckedFile): it writes in place through a descriptor of that
+// file, takes every other step relative to the folder's descriptor, and a
+// name that by then leads elsewhere (or by another way) fails the save
+// with ffReplaced before anything is written over. Only a regular file of
+// one link that took the name in that folder (another save's new content,
+// renamed over it while the save waited for the file's save lock or ran)
+// fails it with ffChanged instead: a change on disk, to be asked about.
+// The error carries the file found (Found).
 //
 // One save of a file at a time: the writer holds the file's save lock
 // (save_lock.h) from its start to its end, and compares the file with
