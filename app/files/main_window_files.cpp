@@ -4,6 +4,8 @@
 #include <QMenu>
 #include <QTabBar>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "app/files/document_file.h"
@@ -170,13 +172,13 @@ void MainWindow::FormDropFiles(const QStringList& fileNames) {
 // ---------------------------------------------------------------- saving
 
 std::string MainWindow::ChooseSaveName(const std::string& folder, const std::string& fileName, bool againOnNo,
-                                       bool& cancelled) {
+                                       bool& cancelled, TVorFoundFile& found) {
     TFileDialogRequest request;
     request.Title = QStringLiteral("Datei speichern");
     request.Folder = Q(folder);
     request.FileName = Q(fileName);
     request.Filter = kFileFilter;
-    const std::optional<std::string> chosen = ChooseSaveTarget(ui_, this, request, againOnNo);
+    const std::optional<std::string> chosen = ChooseSaveTarget(ui_, this, request, againOnNo, &found);
     cancelled = !chosen;
     return chosen.value_or(std::string());
 }
@@ -197,13 +199,14 @@ void MainWindow::actDateiSpeichernUnterExecute() {
     TPropClass& document = Document(c);
     const bool untitled = IsUntitled(document.FileName);
     bool cancelled = false;
+    TVorFoundFile found;
     const std::string chosen =
-        untitled ? ChooseSaveName(state_.OrdnerSpeichern, "Noname.txt", true, cancelled)
+        untitled ? ChooseSaveName(state_.OrdnerSpeichern, "Noname.txt", true, cancelled, found)
                  : ChooseSaveName(ExtractFilePath(document.FileName), ExtractFileName(document.FileName), true,
-                                  cancelled);
+                                  cancelled, found);
     if (cancelled) return;
     // The overwrite question has been asked for an existing file.
-    if (DateiSchreiben(c, chosen, true)) document.FileName = chosen;
+    if (DateiSchreiben(c, chosen, &found)) document.FileName = chosen;
     TTabRow* row = Editor(c)->parentWidget() == tabControl2_->Client() ? tabControl2_ : tabControl1_;
     QTabBar* tabs = row->Tabs();
     if (tabs->currentIndex() >= 0) tabs->setTabText(tabs->currentIndex(), TabText(document));
@@ -211,11 +214,12 @@ void MainWindow::actDateiSpeichernUnterExecute() {
     state_.OrdnerSpeichern = ExtractFilePath(chosen);
 }
 
-bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, bool overwriteConfirmed) {
+bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, const TVorFoundFile* chosen) {
     if (index < 0 || index >= DocumentCount()) return false;
     std::string target = fileName;
     // The untitled test comes before the read-only test: an untitled name
-    // is no file at all.
+    // is no file at all. The read-only test is the save's, made of the
+    // file it checked.
     const auto refuseReadOnly = [this](const std::string& name) {
         ShowFileMessage(QStringLiteral("Datei speichern"), QStringLiteral("Schreibgeschützt"),
                         QStringLiteral("Die Datei\r\n\r\n") + Q(name) +
@@ -223,13 +227,12 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, bool
                                            "anderen Dateinamen."));
         return false;
     };
-    if (!IsUntitled(target) && IsFileReadOnly(target)) return refuseReadOnly(target);
+    TVorFoundFile chosenHere;
     if (IsUntitled(target)) {
         bool cancelled = false;
-        target = ChooseSaveName(state_.OrdnerSpeichern, "Noname.txt", false, cancelled);
+        target = ChooseSaveName(state_.OrdnerSpeichern, "Noname.txt", false, cancelled, chosenHere);
         if (cancelled) return false;
-        if (IsFileReadOnly(target)) return refuseReadOnly(target);
-        overwriteConfirmed = true;
+        chosen = &chosenHere;
     }
     TVorEdit* edit = Editor(index);
     TPropClass& document = Document(index);
@@ -244,8 +247,14 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, bool
     // that very file, its name leading there the same way: else the save
     // asks about a regular file of one link that took the name (another
     // save's), and ends as replaced for anything else.
+    // A name just chosen: the file the overwrite question was about, as it
+    // was found then (its folder too), or a name that was free and is
+    // taken only while it still is.
     TVorWriteOptions options;
-    if (!overwriteConfirmed && target == document.FileName && document.DiskStamp.Exists) {
+    if (chosen != nullptr) {
+        if (!chosen->Target.empty() && (chosen->Type == 0 || chosen->Type == S_IFREG)) options.Known = chosen->Known();
+        if (chosen->Type == S_IFREG) options.Expected = chosen->Stamp;
+    } else if (target == document.FileName && document.DiskStamp.Exists) {
         options.Expected = document.DiskStamp;
         options.Known = document.DiskFile;
     }
@@ -295,6 +304,7 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, bool
                 options.Expected = e.Found->Stamp;
                 continue;
             }
+            if (e.Failure == ffReadOnly) return refuseReadOnly(target);
             if (e.Failure == ffReplaced && !e.Found) {
                 // Told where the name leads now.
                 EVorFileError told = e;

@@ -2,10 +2,8 @@
 
 #include <QFileInfo>
 
-#include <filesystem>
-#include <system_error>
-
 #include "app/files/document_file.h"
+#include "text/saving/text_file.h"
 
 namespace vor::app {
 
@@ -13,20 +11,19 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-bool FileExists(const std::string& name) {
-    std::error_code error;
-    return std::filesystem::exists(name, error);
-}
-
 }  // namespace
 
 std::optional<std::string> ChooseSaveTarget(UiServices& ui, QWidget* parent, TFileDialogRequest request,
-                                            bool againOnNo) {
+                                            bool againOnNo, TVorFoundFile* found) {
     for (;;) {
         const std::optional<QString> chosen = ui.SaveFile(parent, request);
         if (!chosen) return std::nullopt;
         const std::string name = QFileInfo(*chosen).absoluteFilePath().toStdString();
-        if (!FileExists(name)) return name;
+        // Looked at once: what the question is about is what a save may
+        // write over.
+        const TVorFoundFile there = FoundUnder(name);
+        if (found != nullptr) *found = there;
+        if (there.Type == 0) return name;
         TTaskDialogRequest question;
         question.Caption = QStringLiteral("Datei speichern");
         question.Title = QStringLiteral("Überschreiben");

@@ -138,10 +138,12 @@ public:
     void FormDropFiles(const QStringList& fileNames);
     void actDateiSpeichernExecute();
     void actDateiSpeichernUnterExecute();
-    // Writes document `document` to fileName. Unless the user has just
-    // agreed to overwrite that file, a save to the document's own file asks
-    // first when another program changed it since it was read or saved.
-    bool DateiSchreiben(int32_t document, const std::string& fileName, bool overwriteConfirmed = false);
+    // Writes document `document` to fileName. A name the person has just
+    // chosen comes with what lay under it then (`chosen`: the file the
+    // overwrite question was about, or nothing), and only that is written.
+    // Otherwise a save to the document's own file asks first when another
+    // program changed it since it was read or saved.
+    bool DateiSchreiben(int32_t document, const std::string& fileName, const TVorFoundFile* chosen = nullptr);
     bool DateiSpeichernAbfragen(int32_t document, bool offerAll);
     void SetEncoding(const std::string& name);
     void ZuletztGeoeffnetHinzufuegen(const QString& fileName);
@@ -218,8 +220,9 @@ private:
     void EndWaitingNotice();
     // The save dialog with the overwrite question; No runs the dialog again
     // when againOnNo, else it cancels.
+    // `found`: what lay under the name chosen when it was settled.
     std::string ChooseSaveName(const std::string& folder, const std::string& fileName, bool againOnNo,
-                               bool& cancelled);
+                               bool& cancelled, TVorFoundFile& found);
     // Asks before a save writes a file read in a form it cannot give back
     // (No is the default); true when the user says Yes.
     bool ConfirmSaveChanges(const TPropClass& document);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "support/save_faults.h"
 #include "tests/app/save_recovery_fixture.h"
 #include "text/saving/file_io.h"
 #include "text/saving/save_lock.h"
@@ -28,6 +29,7 @@ namespace {
 class SaveNameSwapsTest : public SaveRecoveryTest {
 protected:
     void TearDown() override {
+        detail::SaveCalls() = detail::SystemSaveCalls();
         SetSaveLockWaiting(nullptr);
         SaveRecoveryTest::TearDown();
     }
@@ -236,6 +238,127 @@ TEST_F(SaveNameSwapsTest, OnlyAnOrdinaryFileUnderTheNameIsAskedAboutAndWrittenEv
             window_.reset();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
+    }
+}
+
+// "Schreibgeschützt" is said of the document's own file only, as the save
+// checked it: another group member's symbolic link to a file the person
+// may not write, or a hard link of such a file, put under the name is
+// told as replaced, naming where the name leads (the read-only test comes
+// after the check of the name, and asks the file checked). A file that
+// really is read-only keeps its message. Files without a write bit are
+// read-only for every user (root too, who runs these tests).
+TEST_F(SaveNameSwapsTest, OnlyTheKnownFileIsToldAsReadOnlyAReplacedNameIsReplaced) {
+    enum TPut { LinkToReadOnly, HardLinkOfReadOnly, OwnFileReadOnly };
+    struct Row {
+        const char* Name;
+        TPut Put;
+    };
+    const Row rows[] = {
+        {"a symbolic link to a read-only file of another", LinkToReadOnly},
+        {"a hard link of another's read-only file", HardLinkOfReadOnly},
+        {"the document's own file made read-only", OwnFileReadOnly},
+    };
+    int round = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const std::string folder = Path("readonly" + std::to_string(round++));
+        ASSERT_TRUE(std::filesystem::create_directory(folder));
+        const std::string file = folder + "/doc.txt";
+        WriteBytes(file, "old\n");
+        const std::string theirs = folder + "/theirs.txt";
+        WriteBytes(theirs, "not the person's\n");
+        ASSERT_EQ(::chmod(theirs.c_str(), 0444), 0);
+        Start({QString::fromStdString(file)});
+        Type(QStringLiteral("mine "));
+        const std::string swap = folder + "/swap.tmp";
+        switch (row.Put) {
+        case LinkToReadOnly:
+            ASSERT_EQ(::symlink(theirs.c_str(), swap.c_str()), 0);
+            ASSERT_EQ(::rename(swap.c_str(), file.c_str()), 0);
+            break;
+        case HardLinkOfReadOnly:
+            ASSERT_EQ(::link(theirs.c_str(), swap.c_str()), 0);
+            ASSERT_EQ(::rename(swap.c_str(), file.c_str()), 0);
+            break;
+        case OwnFileReadOnly: ASSERT_EQ(::chmod(file.c_str(), 0444), 0); break;
+        }
+        ui_.TaskAnswers = {mrYes, mrYes};
+        Save();
+        const std::string text = ui_.TaskDialogs.empty() ? std::string() : ui_.TaskDialogs[0].Text.toStdString();
+        if (row.Put == OwnFileReadOnly) {
+            EXPECT_EQ(ui_.Titles(), std::vector<std::string>{"Schreibgeschützt"});
+            EXPECT_EQ(ui_.TaskDialogs.at(0).Text,
+                      QStringLiteral("Die Datei\r\n\r\n") + QString::fromStdString(file) +
+                          QStringLiteral("\r\n\r\nist Schreibgeschützt.\r\n\r\n\r\nBitte verwenden Sie einen "
+                                         "anderen Dateinamen."));
+            EXPECT_EQ(ReadBytes(file), "old\n");
+        } else {
+            EXPECT_EQ(ui_.Titles(), std::vector<std::string>{"Schreibfehler"});
+            EXPECT_NE(text.find("Die Datei wurde währenddessen ersetzt oder entfernt."), std::string::npos) << text;
+            const std::string leads =
+                row.Put == LinkToReadOnly
+                    ? theirs + ", einer anderen Datei."
+                    : file + ", einer anderen Datei mit weiteren Namen (harten Verknüpfungen).";
+            EXPECT_NE(text.find("Der Name führt jetzt zu " + leads), std::string::npos) << text;
+        }
+        EXPECT_EQ(ReadBytes(theirs), "not the person's\n");
+        EXPECT_TRUE(Current()->GetModified());
+        EXPECT_EQ(SaveFiles(), std::vector<std::string>{});
+        ui_.TaskAnswers.clear();
+        ui_.TaskDialogs.clear();
+        window_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The step of an in-place save at which another program's save by renaming
+// lands, and that save.
+struct TLandingRename {
+    test::TSaveStep Step = test::TSaveStep::stRecordNamed;
+    std::string From, To;
+    bool Done = false;
+};
+TLandingRename gLandingRename;
+
+// Another program's save by renaming lands while an in-place save writes its
+// copies (before it touches the file): the file under the name is then
+// another ordinary file of one link, a change on disk, and the save asks
+// "Datei geändert" as it does when that file is found at the lookup. Ja
+// writes that file; the file the in-place save knew (still under its other
+// link) keeps its content, and no copy is left.
+TEST_F(SaveNameSwapsTest, ASaveByRenamingThatLandsWhileAnInPlaceSaveWritesIsAskedAbout) {
+    for (const test::TSaveStep step : {test::TSaveStep::stBackupNamed, test::TSaveStep::stContentSynced,
+                                       test::TSaveStep::stRecordNamed}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        const std::string folder = Path("landing" + std::to_string(static_cast<int>(step)));
+        ASSERT_TRUE(std::filesystem::create_directory(folder));
+        const std::string file = folder + "/doc.txt";
+        WriteBytes(file, "old\n");
+        const std::string other = folder + "/other.txt";
+        ASSERT_EQ(::link(file.c_str(), other.c_str()), 0);
+        const std::string theirs = folder + "/theirs.tmp";
+        WriteBytes(theirs, "their save\n");
+        Start({QString::fromStdString(file)});
+        Type(QStringLiteral("mine "));
+        gLandingRename = {step, theirs, file, false};
+        detail::SaveCalls().Reached = [](test::TSaveStep reached, int64_t) {
+            if (gLandingRename.Done || reached != gLandingRename.Step) return;
+            gLandingRename.Done = ::rename(gLandingRename.From.c_str(), gLandingRename.To.c_str()) == 0;
+        };
+        ui_.TaskAnswers = {mrYes};
+        Save();
+        detail::SaveCalls().Reached = nullptr;
+        EXPECT_TRUE(gLandingRename.Done);
+        EXPECT_EQ(ui_.Titles(), std::vector<std::string>{"Datei geändert"});
+        EXPECT_EQ(ReadBytes(file), "mine old\n");
+        EXPECT_EQ(ReadBytes(other), "old\n") << "no longer under the name";
+        EXPECT_FALSE(Current()->GetModified());
+        EXPECT_EQ(SaveFiles(), std::vector<std::string>{});
+        ui_.TaskAnswers.clear();
+        ui_.TaskDialogs.clear();
+        window_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 

@@ -1,12 +1,16 @@
 #include "text/saving/file_io.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cerrno>
 #include <cstring>
+#include <random>
+#include <string_view>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -69,6 +73,48 @@ int SyncFolder(const std::string& dir) {
     TFdGuard guard(fd);
     if (detail::SaveCalls().FSync(fd) != 0 && errno != EINVAL) return errno;
     return 0;
+}
+
+int SyncFolder(int dirfd) {
+    const int fd = ::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    TFdGuard guard(fd);
+    if (detail::SaveCalls().FSync(fd) != 0 && errno != EINVAL) return errno;
+    return 0;
+}
+
+int OpenFolder(const std::string& dir) { return ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }
+
+std::string PathOf(int fd) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    std::string path(PATH_MAX, '\0');
+    const ssize_t got = ::readlink(self.c_str(), path.data(), path.size());
+    if (got <= 0 || static_cast<size_t>(got) >= path.size() || path[0] != '/') return std::string();
+    path.resize(static_cast<size_t>(got));
+    return path;
+}
+
+int MakeUniqueFile(int dirfd, std::string& leaf) {
+    static constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    constexpr size_t kRandom = 6;
+    if (leaf.size() < kRandom || leaf.compare(leaf.size() - kRandom, kRandom, "XXXXXX") != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        // Fresh from the system each time, never a generator's state: a
+        // process forked from this one must not make the same names.
+        unsigned char bytes[kRandom] = {};
+        if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+            std::random_device device;
+            for (unsigned char& byte : bytes) byte = static_cast<unsigned char>(device());
+        }
+        for (size_t i = 0; i < kRandom; ++i) leaf[leaf.size() - kRandom + i] = kLetters[bytes[i] % kLetters.size()];
+        const int fd = ::openat(dirfd, leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 int MakePrivateFolder(const std::string& dir) {
@@ -146,6 +192,23 @@ TCheckedFile::TCheckedFile(const std::string& fileName) {
     }
     folder_ = std::make_shared<TFdGuard>(dir);
     if (const std::optional<TVorFileKey> key = FileKeyOf(dir)) FolderKey = *key;
+    LookUp();
+}
+
+TCheckedFile TCheckedFile::Again() const {
+    TCheckedFile again;
+    again.Target = Target;
+    again.Folder = Folder;
+    again.Leaf = Leaf;
+    again.FolderKey = FolderKey;
+    again.folder_ = folder_;
+    if (folder_) again.LookUp();
+    else again.Error = Error;
+    return again;
+}
+
+void TCheckedFile::LookUp() {
+    const int dir = FolderFd();
     if (Leaf.empty() || Leaf == "." || Leaf == "..") {
         Error = EISDIR;
         return;
@@ -191,6 +254,20 @@ bool TCheckedFile::StillNamed() const {
     TFdGuard guard(fd);
     const std::optional<TVorFileKey> key = FileKeyOf(fd);
     return key && *key == Key;
+}
+
+bool TCheckedFile::ReadOnly() const {
+    if (!Valid) return false;
+    // Its mode as it is now: a question may have been open a while.
+    struct stat now {};
+    if (::fstat(Fd(), &now) != 0) return false;
+    if ((now.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+    // Asked of this very file, through its descriptor; without /proc, of
+    // the name in its folder, which the caller has just checked.
+    const std::string self = "/proc/self/fd/" + std::to_string(Fd());
+    if (::faccessat(AT_FDCWD, self.c_str(), W_OK, AT_EACCESS) == 0) return false;
+    if (errno != ENOENT) return true;
+    return ::faccessat(FolderFd(), Leaf.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0;
 }
 
 bool TCheckedFile::CopyUp() {

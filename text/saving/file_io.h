@@ -56,6 +56,22 @@ std::string Joined(const std::string& dir, const std::string& leaf);
 // the system's error. File systems that cannot sync a folder answer EINVAL;
 // that is no failure.
 int SyncFolder(const std::string& dir);
+// The same for the folder open as `dirfd` (O_PATH will do): its entry "."
+// is opened for reading there, never a path looked up again.
+int SyncFolder(int dirfd);
+
+// Opens a folder once, to take steps in it (O_PATH: nothing is read); -1
+// with errno set where it cannot be opened.
+int OpenFolder(const std::string& dir);
+// The path an open descriptor names now (its folder moved or not); ""
+// where the system does not tell it.
+std::string PathOf(int fd);
+// Makes a new file in the folder `dirfd` from `leaf`, a name that ends in
+// "XXXXXX" (as for mkostemp): those letters become random ones until a
+// name is free. Made with O_CREAT | O_EXCL | O_NOFOLLOW, mode 0600, open
+// for reading and writing; `leaf` then holds the name. -1 with errno set
+// where no file can be made.
+int MakeUniqueFile(int dirfd, std::string& leaf);
 
 // Makes a folder only this user may enter (0700), with its parents as the
 // umask has them; an existing one is left as it is. 0 or the error.
@@ -102,6 +118,9 @@ public:
     // no regular file). FolderFd is open wherever the folder could be,
     // the file there or not.
     explicit TCheckedFile(const std::string& fileName);
+    // The name looked up again in the same folder (its descriptor, never
+    // the path): what lies under it now.
+    TCheckedFile Again() const;
     int Fd() const { return fd_ ? fd_->Get() : -1; }
     int FolderFd() const { return folder_ ? folder_->Get() : -1; }
 
@@ -125,6 +144,10 @@ public:
     bool CopyUp();
     // What a caller knows of this file afterwards (TVorWriteOptions::Known).
     TVorKnownFile Known() const { return {Target, Key, FolderKey}; }
+    // Whether this file (not its name) is marked read-only: no write bit
+    // (that counts even where the process could write anyway, as root
+    // can), or not writable for this process.
+    bool ReadOnly() const;
 
     bool Valid = false;
     int Error = 0;
@@ -137,6 +160,9 @@ public:
     journal::TTrust Trust;
 
 private:
+    TCheckedFile() = default;
+    // Looks up Leaf in the open folder.
+    void LookUp();
     std::shared_ptr<TFdGuard> folder_;
     std::shared_ptr<TFdGuard> fd_;
 };

@@ -1231,15 +1231,6 @@ TVorSettledSaves SettleInterruptedSaves(const std::string& fileName) {
 
 namespace {
 
-// The file, looked at through its folder's descriptor, is marked
-// read-only or may not be written by this user.
-bool ReadOnly(const TCheckedFile& file) {
-    struct stat st {};
-    if (::fstat(file.Fd(), &st) != 0) return false;
-    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
-           ::faccessat(file.FolderFd(), file.Leaf.c_str(), W_OK, AT_SYMLINK_NOFOLLOW) != 0;
-}
-
 // Restore, keeping a copy of what the file held first where `keepCopy`.
 std::string Restore(const std::string& fileName, const TVorInterruptedSave& asked, std::string* copyMade,
                     bool keepCopy) {
@@ -1250,7 +1241,7 @@ std::string Restore(const std::string& fileName, const TVorInterruptedSave& aske
     const int from = held.Backup->Get();
     const std::shared_ptr<TVorSaveLock> lock = LockForAnswer(held, fileName);
     CheckAsAsked(held, fileName);
-    if (ReadOnly(file)) ThrowFileError("Cannot restore file", fileName, ffReadOnly);
+    if (file.ReadOnly()) ThrowFileError("Cannot restore file", fileName, ffReadOnly);
     if (SameContent(file.Fd(), from)) {
         RemoveSave(save);
         return std::string();

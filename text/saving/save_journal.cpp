@@ -230,6 +230,13 @@ bool BesideFile(const struct stat& dir, const struct stat& fileFolder, const str
     return cache == nullptr || cache->st_dev != dir.st_dev || cache->st_ino != dir.st_ino;
 }
 
+bool BesideFile(int dirfd, const struct stat& file, const std::string& cache) {
+    struct stat st {}, cached {};
+    if (::fstat(dirfd, &st) != 0 || st.st_dev != file.st_dev) return false;
+    return cache.empty() || ::stat(cache.c_str(), &cached) != 0 || cached.st_dev != st.st_dev ||
+           cached.st_ino != st.st_ino;
+}
+
 TTrust TTrust::Of(const struct stat& file) {
     return {file.st_uid, file.st_gid, (file.st_mode & S_IWGRP) != 0};
 }
@@ -397,13 +404,9 @@ TMaker MakerOf(int dir, const std::string& leaf, uint64_t pid, const std::string
     return ended ? TMaker::Ended : TMaker::Running;
 }
 
-void RemoveEndedTemporaries(const std::string& dir, const std::vector<TVorFileKey>& keys, const TTrust& trust,
-                            bool besideFile) {
-    const int folder = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return;
-    const fileio::TFdGuard guard(folder);
+void RemoveEndedTemporaries(int dirfd, const std::vector<TVorFileKey>& keys, const TTrust& trust, bool besideFile) {
     RemoveEndedTemporaries(
-        folder,
+        dirfd,
         [&](const TEntry& entry) {
             return std::any_of(keys.begin(), keys.end(),
                                [&](const TVorFileKey& key) { return KeyNamesFile(*entry.Key, key, besideFile); });

@@ -159,6 +159,9 @@ bool BesideFile(const std::string& dir, const std::string& fileFolder, const str
 // The same for folders already looked at (`cache` null where there is none).
 bool BesideFile(const struct stat& dir, const struct stat& fileFolder, const struct stat& file,
                 const struct stat* cache);
+// The same for the file's own folder, open as `dirfd`: on the file's file
+// system, and not the cache folder.
+bool BesideFile(int dirfd, const struct stat& file, const std::string& cache);
 
 // Whose files a save of a file may have made: this user, the file's owner,
 // and where the file is shared by group (group-writable), the members of
@@ -214,11 +217,11 @@ enum class TMaker { Ended, Running, Unreadable, Foreign };
 // does not accept (another user's: no save this user may settle made it),
 // Unreadable when it cannot be opened or is no regular file.
 TMaker MakerOf(int dir, const std::string& leaf, uint64_t pid, const std::string& suffix, const TTrust& trust);
-// Removes the temporary files in `dir` of ended saves that carry one of
-// `keys` (the file's and, for an ordinary save, its folder's), matched as
-// KeyNamesFile does (`besideFile`: `dir` is the folder they lie beside).
-void RemoveEndedTemporaries(const std::string& dir, const std::vector<TVorFileKey>& keys, const TTrust& trust,
-                            bool besideFile);
+// Removes the temporary files in the folder open as `dirfd` of ended
+// saves that carry one of `keys` (the file's and, for an ordinary save,
+// its folder's), matched as KeyNamesFile does (`besideFile`: the folder is
+// the one they lie beside). Every step is taken relative to `dirfd`.
+void RemoveEndedTemporaries(int dirfd, const std::vector<TVorFileKey>& keys, const TTrust& trust, bool besideFile);
 // The same for the temporary files in the folder open as `dir` that
 // `belongs` takes for the file's, removed through that descriptor.
 void RemoveEndedTemporaries(int dir, const std::function<bool(const TEntry&)>& belongs, const TTrust& trust);

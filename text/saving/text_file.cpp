@@ -43,11 +43,11 @@ using namespace fileio;
 constexpr TVorFileFailure kNotRegular = ffNotRegular;
 
 // Closes the descriptor (when open) and removes the named file (when
-// named).
-void CloseAndRemove(int& fd, std::string& name) {
+// named) from the folder open as `dir`, where it was made.
+void CloseAndRemove(int& fd, std::string& name, int dir) {
     if (fd >= 0) ::close(fd);
     fd = -1;
-    if (!name.empty()) ::unlink(name.c_str());
+    if (!name.empty()) detail::SaveCalls().Unlink(dir, LeafOf(name).c_str());
     name.clear();
 }
 
@@ -426,13 +426,24 @@ std::string ResolvedOrNothing(const std::string& fileName) {
 
 }  // namespace
 
-TVorFoundFile FoundUnder(const std::string& fileName) {
+namespace {
+
+// What lies under the name now; `placed`: its folder's links followed too,
+// so that the path names where the person finds it.
+TVorFoundFile FoundAt(const std::string& fileName, bool placed) {
     TVorFoundFile found;
     found.Target = ResolvedOrNothing(fileName);
     if (found.Target.empty()) return found;
+    const int dir = OpenFolder(FolderOf(found.Target));
+    if (dir < 0) return found;
+    TFdGuard folder(dir);
+    if (const std::optional<TVorFileKey> key = FileKeyOf(dir)) found.FolderKey = *key;
+    const std::string leaf = LeafOf(found.Target);
+    if (const std::string real = placed ? PathOf(dir) : std::string(); !real.empty())
+        found.Target = Joined(real, leaf);
     // O_PATH opens nothing for reading or writing: a FIFO or a device is
     // only looked at.
-    const int fd = ::open(found.Target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::openat(dir, leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return found;
     TFdGuard guard(fd);
     struct stat st {};
@@ -446,6 +457,10 @@ TVorFoundFile FoundUnder(const std::string& fileName) {
     return found;
 }
 
+}  // namespace
+
+TVorFoundFile FoundUnder(const std::string& fileName) { return FoundAt(fileName, false); }
+
 namespace {
 
 // A regular file looked up, as found.
@@ -455,6 +470,7 @@ TVorFoundFile FoundIn(const TCheckedFile& file) {
     found.Type = file.St.st_mode & S_IFMT;
     found.Links = file.St.st_nlink;
     found.Key = file.Key;
+    found.FolderKey = file.FolderKey;
     found.Stamp = FileStampOfOpen(file.Fd());
     return found;
 }
@@ -470,34 +486,24 @@ bool IsChangeOnDisk(const TCheckedFile& file) {
 // Whether a save of the file `st` tells of may go in place (as Open
 // decides, where the folder's answer is only known once it refuses a new
 // file): several links, or a folder this user may not make a file in.
-bool MayWriteInPlace(const struct stat& st, TVorWriteWay way, const std::string& folder) {
-    return way == wwInPlace || st.st_nlink > 1 || ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0;
+bool MayWriteInPlace(const struct stat& st, TVorWriteWay way, int folder) {
+    return way == wwInPlace || st.st_nlink > 1 || ::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0;
 }
 
 }  // namespace
 
 TVorEditFileWriter::TVorEditFileWriter(const std::string& fileName, TVorWriteOptions options)
     : options_(std::move(options)), fileName_(fileName) {
-    if (options_.Known) {
-        // A name that no longer leads the way the caller knew, or to
-        // something other than a file, ends the save before what is there
-        // is opened at all.
-        const TVorFoundFile there = FoundUnder(fileName);
-        if (there.Target != options_.Known->Target || (there.Type != 0 && there.Type != S_IFREG))
-            ThrowFound(ffReplaced, there);
-    }
-    // The one lookup of the name: from here on the file found is taken.
+    // The one lookup of the name: from here on the folder and the file
+    // found are taken, through their descriptors.
     const TCheckedFile file(fileName);
     if (options_.Known) CheckKnown(file);
+    if (file.FolderFd() < 0) ThrowFileError("Cannot save file", fileName, file.Error != 0 ? file.Error : ENOENT);
     if (!file.Valid && file.Error != ENOENT) {
         // A link put in the target's place after the name was followed.
         if (file.Error == ELOOP) ThrowFileError("Cannot save file", fileName, ffReplaced);
         if (file.Error != 0) ThrowFileError("Cannot save file", fileName, file.Error);
         ThrowFileError("Cannot save file", fileName, kNotRegular);
-    }
-    if (!file.Valid) {
-        // No file yet: the name the link leads to, or the name itself.
-        target_ = file.Target.empty() ? fileName : file.Target;
     }
     Open(file, file.Valid);
 }
@@ -510,21 +516,23 @@ TVorEditFileWriter::TVorEditFileWriter(const std::string& fileName, const TCheck
 
 void TVorEditFileWriter::Open(const TCheckedFile& file, bool exists) {
     buffer_.reserve(kWriteBufferSize);
-    if (exists) target_ = file.Target;
+    // The file, or where it is to be made: its folder, opened once.
+    checked_ = std::make_unique<TCheckedFile>(file);
+    target_ = file.Target;
     stem_ = LeafOf(target_);
     struct stat& st = targetStat_;
     if (!exists && options_.Way == wwInPlace) ThrowFileError("Cannot save file", fileName_, ENOENT);
-    // Renaming would replace even a file marked read-only; refuse it.
-    if (exists && IsFileReadOnly(target_)) ThrowFileError("Cannot save file", fileName_, ffReadOnly);
+    // Renaming would replace even a file marked read-only; refuse it. Of
+    // the file checked, never of what the name leads to now.
+    if (exists && file.ReadOnly()) ThrowFileError("Cannot save file", fileName_, ffReadOnly);
     targetExists_ = exists;
     if (exists) {
-        checked_ = std::make_unique<TCheckedFile>(file);
         // A file of an overlay's lower layer that may be written in place
         // becomes its upper copy, a new file, when first opened for
         // writing: that happens now, before its key names the lock and its
         // stamp is compared. The copy keeps size and time, so a stamp taken
         // of the lower file stands for it.
-        if (!options_.Lock && MayWriteInPlace(file.St, options_.Way, FolderOf(target_))) {
+        if (!options_.Lock && MayWriteInPlace(file.St, options_.Way, file.FolderFd())) {
             const TVorFileStamp lower = FileStampOfOpen(checked_->Fd());
             if (checked_->CopyUp()) {
                 const TVorFileStamp upper = FileStampOfOpen(checked_->Fd());
@@ -539,23 +547,13 @@ void TVorEditFileWriter::Open(const TCheckedFile& file, bool exists) {
         // checks now still holds when it writes.
         if (!options_.Lock) {
             std::string blocker;
-            options_.Lock = TVorSaveLock::Take(checked_->Key, st, FolderOf(target_), fileName_,
+            options_.Lock = TVorSaveLock::Take(checked_->Key, st, checked_->Folder, fileName_,
                                                TVorSaveLock::kWaitMilliseconds, &blocker);
             if (!options_.Lock && !blocker.empty()) throw EVorSaveLockBlocked(fileName_, blocker);
             if (!options_.Lock) ThrowFileError("Cannot save file", fileName_, EBUSY);
             // The save whose lock this one waited for may have renamed its
-            // new file over the name meanwhile: that is the file changed on
-            // disk, as if written in place, and the caller asks about the
-            // file found now. Anything else there is no save's doing: a
-            // link, a FIFO or a device, or a file with other links.
-            if (!checked_->StillNamed()) {
-                const TVorFoundFile there = FoundUnder(fileName_);
-                if (there.Target != checked_->Target || there.Type != S_IFREG) ThrowFound(ffReplaced, there);
-                const TCheckedFile now(fileName_);
-                if (now.Target == checked_->Target && now.Key != checked_->Key && IsChangeOnDisk(now))
-                    ThrowFound(ffChanged, FoundIn(now));
-                ThrowFound(ffReplaced, now.Valid ? FoundIn(now) : FoundUnder(fileName_));
-            }
+            // new file over the name meanwhile.
+            if (!checked_->StillNamed()) ThrowNameTaken(checked_->Again());
         }
         lockedStamp_ = FileStampOfOpen(checked_->Fd());
         CheckTarget(options_.Expected.value_or(lockedStamp_));
@@ -565,6 +563,7 @@ void TVorEditFileWriter::Open(const TCheckedFile& file, bool exists) {
         st.st_gid = ::getegid();
     }
     trust_ = journal::TTrust::Of(st);
+    ownBeside_ = !exists || journal::BesideFile(checked_->FolderFd(), st, FallbackBackupFolder());
 
     // A hard-linked file is written through, so that every link sees the
     // new content; so is one whose folder takes no temporary file.
@@ -574,15 +573,26 @@ void TVorEditFileWriter::Open(const TCheckedFile& file, bool exists) {
 
 void TVorEditFileWriter::CheckKnown(const TCheckedFile& file) const {
     const TVorKnownFile& known = *options_.Known;
-    if (file.Target != known.Target) ThrowFound(ffReplaced, FoundUnder(fileName_));
-    if (!file.Valid) {
-        // Gone: written anew, as a file deleted on disk is. An error of
-        // the lookup is told as such.
-        if (file.Error == 0 || file.Error == ELOOP) ThrowFound(ffReplaced, FoundUnder(fileName_));
-        return;
-    }
-    if (file.Key == known.Key) return;
-    ThrowFound(IsChangeOnDisk(file) ? ffChanged : ffReplaced, FoundIn(file));
+    // The name leads the same way, into the folder the caller knew (by its
+    // key: a folder renamed away, a link put in its place or a disk
+    // mounted anew is another).
+    if (file.Target != known.Target ||
+        (known.FolderKey != TVorFileKey{} && (file.FolderFd() < 0 || file.FolderKey != known.FolderKey)))
+        ThrowFound(ffReplaced, FoundAt(fileName_, true));
+    const bool wasFree = known.Key == TVorFileKey{};
+    // Free, or gone (written anew, as a file deleted on disk is); an error
+    // of the lookup is told as such.
+    if (!file.Valid && file.Error != 0 && file.Error != ELOOP) return;
+    if (!wasFree && file.Valid && file.Key == known.Key) return;
+    ThrowNameTaken(file);
+}
+
+void TVorEditFileWriter::ThrowNameTaken(const TCheckedFile& now) const {
+    // A regular file of one link is what a save by renaming leaves, and
+    // writing it by renaming touches no other name: a change on disk, to
+    // be asked about. Anything else is no save's doing.
+    if (IsChangeOnDisk(now)) ThrowFound(ffChanged, FoundIn(now));
+    ThrowFound(ffReplaced, now.Valid ? FoundIn(now) : FoundAt(fileName_, true));
 }
 
 void TVorEditFileWriter::ThrowFound(TVorFileFailure failure, TVorFoundFile found) const {
@@ -595,11 +605,12 @@ void TVorEditFileWriter::ThrowFound(TVorFileFailure failure, TVorFoundFile found
 }
 
 void TVorEditFileWriter::CheckTarget(const TVorFileStamp& expected) {
-    if (!checked_) return;
-    // The name still leads the same way (a link's target unchanged) to the
-    // file looked up.
-    if (ResolvedOrNothing(fileName_) != checked_->Target || !checked_->StillNamed())
-        ThrowFound(ffReplaced, FoundUnder(fileName_));
+    if (!targetExists_) return;
+    // The name in the checked folder still leads to the file looked up;
+    // and a name that is a symbolic link still leads there (a link
+    // re-pointed is no change of the file but another way).
+    if (!checked_->StillNamed()) ThrowNameTaken(checked_->Again());
+    if (target_ != fileName_ && ResolvedOrNothing(fileName_) != target_) ThrowFound(ffReplaced, FoundAt(fileName_, true));
     const TVorFileStamp now = FileStampOfOpen(checked_->Fd());
     if (now != expected) {
         TVorFoundFile found = FoundIn(*checked_);
@@ -618,29 +629,29 @@ void TVorEditFileWriter::EndSaves() noexcept {
     suffixes_.clear();
 }
 
-void TVorEditFileWriter::HoldLock(int& fd, const std::string& name) {
+void TVorEditFileWriter::HoldLock(int& fd, int dir, const std::string& name) {
     // Other openings only ask whether the lock is held, so it is mostly
     // free at once; another opening putting a backup back holds its own
     // files, never ours. A file system without locks leaves the process
     // check to tell a running save.
     if (journal::LockForSave(fd, kLockWaitMilliseconds) != journal::TLock::Busy) return;
-    DropMadeFile(fd, name);
+    DropMadeFile(fd, dir, name);
     ThrowFileError("Cannot lock the temporary file for", fileName_, EBUSY);
 }
 
-void TVorEditFileWriter::DropMadeFile(int& fd, const std::string& name) noexcept {
+void TVorEditFileWriter::DropMadeFile(int& fd, int dir, const std::string& name) noexcept {
     ::close(fd);
     fd = -1;
-    ::unlink(name.c_str());
+    detail::SaveCalls().Unlink(dir, LeafOf(name).c_str());
 }
 
-std::string TVorEditFileWriter::TryMakeTempIn(const std::string& dir, int& fd) {
+std::string TVorEditFileWriter::TryMakeTempIn(int dirfd, const std::string& dir, bool beside, int& fd) {
     // Temporary files carry the key of what they belong to: the file, or
     // for a file not made yet its folder (any of whose new files may have
     // left one). Only those are ever removed.
     std::optional<TVorFileKey> key = inPlace_ ? std::optional<TVorFileKey>(key_) : std::nullopt;
-    if (!key && checked_) key = checked_->Key;
-    const std::optional<TVorFileKey> folderKey = journal::KeyOfPath(dir);
+    if (!key && targetExists_) key = checked_->Key;
+    const std::optional<TVorFileKey> folderKey = FileKeyOf(dirfd);
     std::vector<TVorFileKey> keys;
     if (key) keys.push_back(*key);
     if (folderKey && !inPlace_) keys.push_back(*folderKey);
@@ -652,28 +663,48 @@ std::string TVorEditFileWriter::TryMakeTempIn(const std::string& dir, int& fd) {
     // key matches them whatever device number they carry, and so does the
     // file's key beside the file; the cache folder keeps other disks' saves
     // too, and only the full key matches there.
-    const bool beside = !targetExists_ || journal::BesideFile(dir, FolderOf(target_), targetStat_, FallbackBackupFolder());
-    journal::RemoveEndedTemporaries(dir, keys, trust_, beside);
-    std::string pattern = journal::TempPattern(dir, stem_, keys.front());
-    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    journal::RemoveEndedTemporaries(dirfd, keys, trust_, beside);
+    std::string leaf = LeafOf(journal::TempPattern(dir, stem_, keys.front()));
+    fd = MakeUniqueFile(dirfd, leaf);
     if (fd < 0) return std::string();
+    const std::string name = Joined(dir, leaf);
     // Known as running in this process before anything else can look at it.
-    suffixes_.push_back(journal::SuffixOf(pattern));
+    suffixes_.push_back(journal::SuffixOf(name));
     journal::SaveStarted(suffixes_.back());
-    HoldLock(fd, pattern);
-    if (inPlace_) ShareLikeTarget(fd, pattern);
-    return pattern;
+    HoldLock(fd, dirfd, name);
+    if (inPlace_) ShareLikeTarget(fd, dirfd, name);
+    return name;
 }
 
-void TVorEditFileWriter::ShareLikeTarget(int& fd, const std::string& name) {
+void TVorEditFileWriter::ShareLikeTarget(int& fd, int dir, const std::string& name) {
     if (journal::ShareLikeFile(fd, targetStat_)) return;
     const int err = errno;
-    DropMadeFile(fd, name);
+    DropMadeFile(fd, dir, name);
     ThrowFileError("Cannot save file", fileName_, err);
 }
 
+int TVorEditFileWriter::NoteFolderFd() const { return cache_ ? cache_->Get() : -1; }
+
+int TVorEditFileWriter::CacheFolderFd() {
+    if (cache_) return cache_->Get();
+    const std::string cache = FallbackBackupFolder();
+    if (cache.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    if (const int made = MakePrivateFolder(cache); made != 0) {
+        errno = made;
+        return -1;
+    }
+    const int fd = OpenFolder(cache);
+    if (fd < 0) return -1;
+    cache_ = std::make_shared<TFdGuard>(fd);
+    cacheDir_ = cache;
+    return fd;
+}
+
 bool TVorEditFileWriter::OpenReplacement(const struct stat* old) {
-    tempName_ = TryMakeTempIn(FolderOf(target_), fd_);
+    tempName_ = TryMakeTempIn(checked_->FolderFd(), checked_->Folder, ownBeside_, fd_);
     if (tempName_.empty()) {
         const int err = errno;
         if (old != nullptr && FolderRefusesNewFiles(err)) return false;
@@ -699,31 +730,31 @@ bool TVorEditFileWriter::OpenReplacement(const struct stat* old) {
     return true;
 }
 
-int TVorEditFileWriter::WriteNote(const std::string& folderOfFiles) {
+int TVorEditFileWriter::WriteNote(int folderOfFiles) {
     // Without it the save's files are still found from the file's own
     // folder and in the cache folder; only a link in a third folder would
     // miss them. So a cache folder that cannot take it does not stop the
     // save, except where the file system keeps no birth time (see below).
-    const std::string cache = FallbackBackupFolder();
-    if (cache.empty()) return ENOENT;
-    if (const int made = MakePrivateFolder(cache); made != 0) return made;
-    std::error_code ec;
-    const std::string folder = std::filesystem::canonical(folderOfFiles, ec).string();
-    if (ec) return ec.value();
-    // The file as this save found it: what finds it again where its device
-    // number changes before the next opening and the save's files lie on
-    // another file system, and where the file system keeps no birth time
-    // what tells whose save it is after its inode numbers changed.
-    const std::string fileFolder = std::filesystem::canonical(FolderOf(target_), ec).string();
-    std::string file = ec ? std::string() : Joined(fileFolder, LeafOf(target_));
+    const int cacheFd = CacheFolderFd();
+    if (cacheFd < 0) return errno != 0 ? errno : ENOENT;
+    const std::string folder = PathOf(folderOfFiles);
+    if (folder.empty()) return ENOENT;
+    // The file as this save found it (its folder where it is now): what
+    // finds it again where its device number changes before the next
+    // opening and the save's files lie on another file system, and where
+    // the file system keeps no birth time what tells whose save it is
+    // after its inode numbers changed.
+    const std::string fileFolder = PathOf(checked_->FolderFd());
+    std::string file = fileFolder.empty() ? std::string() : Joined(fileFolder, checked_->Leaf);
     // A note must read back: a name it cannot hold on one line is left out
     // (the folder alone still finds the save from the file's own links).
     if (file.find('\n') != std::string::npos) file.clear();
     if (file.empty() && key_.Birth == 0) return EINVAL;
     const auto pid = static_cast<uint64_t>(::getpid());
-    std::string name = journal::NameFor(cache, stem_, journal::TKind::Note, {pid, key_, "XXXXXX"});
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    std::string leaf = LeafOf(journal::NameFor(cacheDir_, stem_, journal::TKind::Note, {pid, key_, "XXXXXX"}));
+    const int fd = MakeUniqueFile(cacheFd, leaf);
     if (fd < 0) return errno;
+    const std::string name = Joined(cacheDir_, leaf);
     noteFd_ = fd;
     noteName_ = name;
     suffixes_.push_back(journal::SuffixOf(name));
@@ -732,33 +763,33 @@ int TVorEditFileWriter::WriteNote(const std::string& folderOfFiles) {
     try {
         detail::WriteFully(fd, text.data(), text.size(), name, ::write);
     } catch (const EVorFileError& e) {
-        CloseAndRemove(noteFd_, noteName_);
+        CloseAndRemove(noteFd_, noteName_, cacheFd);
         return e.ErrorNumber != 0 ? e.ErrorNumber : EIO;
     }
     const int err = journal::LockForSave(fd, kLockWaitMilliseconds) == journal::TLock::Busy ? EBUSY
                     : ::fsync(fd) != 0                                                  ? errno
                                                                                         : 0;
     if (err != 0) {
-        CloseAndRemove(noteFd_, noteName_);
+        CloseAndRemove(noteFd_, noteName_, cacheFd);
         return err;
     }
     // Directly, not through the replaceable calls: the note is no step the
     // save's outcome depends on.
-    const int cacheFd = ::open(cache.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (cacheFd >= 0) {
-        ::fsync(cacheFd);
-        ::close(cacheFd);
+    const int synced = ::openat(cacheFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (synced >= 0) {
+        ::fsync(synced);
+        ::close(synced);
     }
     // Its suffix is the save's: every other file of the save carries it.
     id_ = {pid, key_, journal::SuffixOf(name)};
     return 0;
 }
 
-bool TVorEditFileWriter::TryBackUpIn(const std::string& dir) {
+bool TVorEditFileWriter::TryBackUpIn(int dirfd, const std::string& dir, bool beside) {
     using detail::TSaveStep;
     // The note comes first: whatever is found of the save, its folder is
     // known from every link.
-    const int noteError = WriteNote(dir);
+    const int noteError = WriteNote(dirfd);
     // Where the file system keeps no birth time, its inode numbers may
     // change at a remount, and another file may then carry this one's: a
     // save without a note saying whose it is could be taken for that
@@ -768,25 +799,26 @@ bool TVorEditFileWriter::TryBackUpIn(const std::string& dir) {
         return false;
     }
     if (!noteName_.empty()) {
-        journal::RemoveEndedTemporaries(dir, {key_}, trust_,
-                                        journal::BesideFile(dir, FolderOf(target_), targetStat_, FallbackBackupFolder()));
+        journal::RemoveEndedTemporaries(dirfd, {key_}, trust_, beside);
         const std::string name = journal::NameFor(dir, stem_, journal::TKind::Temporary, id_);
-        backupFd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        backupFd_ = ::openat(dirfd, LeafOf(name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (backupFd_ < 0) {
             const int err = errno;
-            CloseAndRemove(noteFd_, noteName_);
+            CloseAndRemove(noteFd_, noteName_, NoteFolderFd());
             errno = err;
             return false;
         }
-        HoldLock(backupFd_, name);
-        ShareLikeTarget(backupFd_, name);
+        HoldLock(backupFd_, dirfd, name);
+        ShareLikeTarget(backupFd_, dirfd, name);
         backupName_ = name;
     } else {
-        backupName_ = TryMakeTempIn(dir, backupFd_);
+        backupName_ = TryMakeTempIn(dirfd, dir, beside, backupFd_);
         if (backupName_.empty()) return false;
         id_ = {static_cast<uint64_t>(::getpid()), key_, journal::SuffixOf(backupName_)};
     }
     backupDir_ = dir;
+    backupDirFd_ = dirfd;
+    backupBeside_ = beside;
     Reach(TSaveStep::stBackupCreated, 0);
     // Whole and synced under the temporary name first: a save stopped
     // half-way through the copy leaves a leftover, never a backup that
@@ -796,13 +828,13 @@ bool TVorEditFileWriter::TryBackUpIn(const std::string& dir) {
         ThrowFileError("Cannot back up file", fileName_, errno);
     Reach(TSaveStep::stBackupSynced, oldSize_);
     const std::string named = journal::NameFor(dir, stem_, journal::TKind::Backup, id_);
-    if (detail::SaveCalls().Rename(AT_FDCWD, backupName_.c_str(), AT_FDCWD, named.c_str(), true) != 0)
+    if (detail::SaveCalls().Rename(dirfd, LeafOf(backupName_).c_str(), dirfd, LeafOf(named).c_str(), true) != 0)
         ThrowFileError("Cannot back up file", fileName_, errno);
     backupName_ = named;
     // The backup's name must survive a crash as well as its bytes; a folder
     // that cannot be opened for syncing (no read permission) still holds a
     // synced backup file.
-    const int err = SyncFolder(dir);
+    const int err = SyncFolder(dirfd);
     if (err != 0 && err != EACCES) ThrowFileError("Cannot back up file", fileName_, err);
     Reach(TSaveStep::stBackupNamed, oldSize_);
     return true;
@@ -817,24 +849,27 @@ void TVorEditFileWriter::OpenInPlace() {
         // The old content stays safe in a backup until the new one is
         // complete: beside the file, or in the cache folder when the file's
         // folder takes no new file.
-        if (!TryBackUpIn(FolderOf(target_))) {
+        if (!TryBackUpIn(checked_->FolderFd(), checked_->Folder, ownBeside_)) {
             const int err = errno;
             const std::string cache = FallbackBackupFolder();
             if (!FolderRefusesNewFiles(err) || cache.empty())
                 ThrowFileError("Cannot create a backup for", fileName_, err);
-            if (const int made = MakePrivateFolder(cache); made != 0)
-                ThrowFileError("Cannot create the backup folder " + Quoted(cache) + " for", fileName_, made);
-            if (!TryBackUpIn(cache)) ThrowFileError("Cannot create a backup for", fileName_, errno);
+            const int cacheFd = CacheFolderFd();
+            if (cacheFd < 0)
+                ThrowFileError("Cannot create the backup folder " + Quoted(cache) + " for", fileName_, errno);
+            // The cache folder keeps saves of every disk: never beside the
+            // file.
+            if (!TryBackUpIn(cacheFd, cacheDir_, false)) ThrowFileError("Cannot create a backup for", fileName_, errno);
         }
         // The new content is gathered whole beside the backup, under the
         // save's name: what the file will hold must be known, and recorded,
         // before it is touched, and an opening that finds it complete
         // finishes the save.
         const std::string name = journal::NameFor(backupDir_, stem_, journal::TKind::NewContent, id_);
-        tempFd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        tempFd_ = ::openat(backupDirFd_, LeafOf(name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (tempFd_ < 0) ThrowFileError("Cannot create a temporary file for", fileName_, errno);
-        HoldLock(tempFd_, name);
-        ShareLikeTarget(tempFd_, name);
+        HoldLock(tempFd_, backupDirFd_, name);
+        ShareLikeTarget(tempFd_, backupDirFd_, name);
         tempName_ = name;
     } catch (...) {
         Discard();
@@ -844,7 +879,7 @@ void TVorEditFileWriter::OpenInPlace() {
 
 void TVorEditFileWriter::WriteRecord() {
     const detail::TSaveCalls& calls = detail::SaveCalls();
-    recordName_ = TryMakeTempIn(backupDir_, recordFd_);
+    recordName_ = TryMakeTempIn(backupDirFd_, backupDir_, backupBeside_, recordFd_);
     if (recordName_.empty()) ThrowFileError("Cannot record the new content of", fileName_, errno);
     TVorSaveRecord record{written_, hash_.Finish()};
     record.Restore = options_.Restore;
@@ -852,10 +887,10 @@ void TVorEditFileWriter::WriteRecord() {
     detail::WriteFully(recordFd_, text.data(), text.size(), fileName_, calls.Write);
     if (calls.FSync(recordFd_) != 0) ThrowFileError("Cannot record the new content of", fileName_, errno);
     const std::string named = journal::NameFor(backupDir_, stem_, journal::TKind::Record, id_);
-    if (calls.Rename(AT_FDCWD, recordName_.c_str(), AT_FDCWD, named.c_str(), true) != 0)
+    if (calls.Rename(backupDirFd_, LeafOf(recordName_).c_str(), backupDirFd_, LeafOf(named).c_str(), true) != 0)
         ThrowFileError("Cannot record the new content of", fileName_, errno);
     recordName_ = named;
-    const int err = SyncFolder(backupDir_);
+    const int err = SyncFolder(backupDirFd_);
     if (err != 0 && err != EACCES) ThrowFileError("Cannot record the new content of", fileName_, err);
     Reach(detail::TSaveStep::stRecordNamed, written_);
 }
@@ -894,12 +929,12 @@ void TVorEditFileWriter::CommitInPlace() {
     // record (a record without its backup is a mere leftover; a backup
     // without its record would be taken for a save that never touched the
     // file), the note last.
-    CloseAndRemove(tempFd_, tempName_);
-    CloseAndRemove(backupFd_, backupName_);
+    CloseAndRemove(tempFd_, tempName_, backupDirFd_);
+    CloseAndRemove(backupFd_, backupName_, backupDirFd_);
     Reach(TSaveStep::stBackupRemoved, written_);
-    CloseAndRemove(recordFd_, recordName_);
+    CloseAndRemove(recordFd_, recordName_, backupDirFd_);
     Reach(TSaveStep::stRecordRemoved, written_);
-    CloseAndRemove(noteFd_, noteName_);
+    CloseAndRemove(noteFd_, noteName_, NoteFolderFd());
     EndSaves();
     options_.Lock.reset();
 }
@@ -920,9 +955,9 @@ bool TVorEditFileWriter::Discard() noexcept {
         const bool restored = fd_ < 0 || RestoreInPlace();
         if (restored) {
             // The backup before its record, as on success.
-            CloseAndRemove(backupFd_, backupName_);
-            CloseAndRemove(recordFd_, recordName_);
-            CloseAndRemove(noteFd_, noteName_);
+            CloseAndRemove(backupFd_, backupName_, backupDirFd_);
+            CloseAndRemove(recordFd_, recordName_, backupDirFd_);
+            CloseAndRemove(noteFd_, noteName_, NoteFolderFd());
         } else {
             // They stay for the next opening, which tells from them what
             // the file holds now: with the complete new content beside the
@@ -939,7 +974,9 @@ bool TVorEditFileWriter::Discard() noexcept {
         ::close(fd_);
         fd_ = -1;
     }
-    if (backupGone) CloseAndRemove(tempFd_, tempName_);
+    // In place the new content lies beside the backup; otherwise the
+    // replacement beside the file.
+    if (backupGone) CloseAndRemove(tempFd_, tempName_, inPlace_ ? backupDirFd_ : checked_->FolderFd());
     EndSaves();
     options_.Lock.reset();
     return backupGone;
@@ -1038,16 +1075,18 @@ TVorSaveDurability TVorEditFileWriter::Commit() {
         // to the file looked up, and that is as it was when the lock was
         // taken.
         CheckTarget(lockedStamp_);
-        if (calls.Rename(AT_FDCWD, tempName_.c_str(), AT_FDCWD, target_.c_str(), false) != 0)
+        // A name that was free is taken only while it still is.
+        const int folder = checked_->FolderFd();
+        if (calls.Rename(folder, LeafOf(tempName_).c_str(), folder, checked_->Leaf.c_str(), !targetExists_) != 0) {
+            if (!targetExists_ && errno == EEXIST) ThrowNameTaken(checked_->Again());
             ThrowFileError("Cannot replace file", fileName_, errno);
+        }
         tempName_.clear();
         committed_ = true;
         writtenStamp_ = written;
-        if (writtenKey) {
-            const std::optional<TVorFileKey> folderKey = journal::KeyOfPath(FolderOf(target_));
-            writtenFile_ = TVorKnownFile{target_, *writtenKey, folderKey.value_or(TVorFileKey{})};
-        }
-        if (checked_) detail::EndSavesAfterSave(*checked_, std::string(), options_.KnownSaves, options_.Restores);
+        if (writtenKey) writtenFile_ = TVorKnownFile{target_, *writtenKey, checked_->FolderKey};
+        if (targetExists_)
+            detail::EndSavesAfterSave(*checked_, std::string(), options_.KnownSaves, options_.Restores);
         EndSaves();
         options_.Lock.reset();
         Reach(TSaveStep::stRenamed, written_);
@@ -1057,7 +1096,7 @@ TVorSaveDurability TVorEditFileWriter::Commit() {
     }
     // The new content has its place; only its lasting through a power loss
     // depends on the folder's sync.
-    if (SyncFolder(FolderOf(target_)) != 0) return TVorSaveDurability::sdFolderNotSynced;
+    if (SyncFolder(checked_->FolderFd()) != 0) return TVorSaveDurability::sdFolderNotSynced;
     Reach(TSaveStep::stFolderSynced, written_);
     return TVorSaveDurability::sdSynced;
 }

@@ -86,7 +86,9 @@ using enum TVorLineBreakKind;
 
 // True when the file exists and has no write-permission bit or is not
 // writable for this process. The bits count even where the process could
-// write anyway (root), so a file marked read-only is never replaced.
+// write anyway (root), so a file marked read-only is never replaced. For a
+// name chosen apart from a save (printing to a file): the writer asks the
+// file it checked (fileio::TCheckedFile::ReadOnly), never a name again.
 bool IsFileReadOnly(const std::string& fileName);
 
 // The process's file-creation mask, read without changing it (changing and
@@ -187,6 +189,7 @@ using enum TVorWriteWay;
 class TVorSaveLock;
 namespace fileio {
 class TCheckedFile;
+class TFdGuard;
 }
 
 // How a save checks what it writes over.
@@ -198,13 +201,16 @@ struct TVorWriteOptions {
     // otherwise fails the save with ffChanged; nothing has been written
     // then. None: not compared. A file gone meanwhile is written anew.
     std::optional<TVorFileStamp> Expected;
-    // The file the save is about, as the caller last read or wrote it: the
-    // save writes only that file. The name must lead the same way (no
-    // symbolic link put in its place, a link's target unchanged), else
-    // ffReplaced; another file there fails it with ffChanged only where it
-    // is a regular file of one link (what a save by renaming leaves), else
-    // with ffReplaced; nothing written either way. None: the file the name
-    // leads to now (a new name, a name chosen again).
+    // The file the save is about, as the caller last read or wrote it (or
+    // found it when the person chose the name): the save writes only that
+    // file, in that folder. The name must lead the same way (no symbolic
+    // link put in its place, a link's target unchanged) into the folder of
+    // that key (where it is known), else ffReplaced; another file there
+    // fails it with ffChanged only where it is a regular file of one link
+    // (what a save by renaming leaves), else with ffReplaced; nothing
+    // written either way. A Known without a key: nothing lay there, and the
+    // name is taken only while it is still free. None: the file the name
+    // leads to now (the settings file).
     std::optional<TVorKnownFile> Known;
     // The save puts a backup back: its record says so.
     bool Restore = false;
@@ -228,13 +234,15 @@ struct TVorWriteOptions {
 // keeps its old content and no temporary file stays behind.
 //
 // The file is looked up by its name once, when the writer is made; from
-// then on the writer takes the file it found (fileio::TCheckedFile): it
-// writes in place through a descriptor of that file, and a name that by
-// then leads elsewhere (or by another way) fails the save with ffReplaced
-// before anything is written over. Only a regular file of one link that
-// took the name by a rename while the save waited for the file's save lock
-// (another save's new content) fails it with ffChanged instead: a change
-// on disk, to be asked about. The error carries the file found (Found).
+// then on the writer takes the file it found and its folder
+// (fileio::TCheckedFile): it writes in place through a descriptor of that
+// file, takes every other step relative to the folder's descriptor, and a
+// name that by then leads elsewhere (or by another way) fails the save
+// with ffReplaced before anything is written over. Only a regular file of
+// one link that took the name in that folder (another save's new content,
+// renamed over it while the save waited for the file's save lock or ran)
+// fails it with ffChanged instead: a change on disk, to be asked about.
+// The error carries the file found (Found).
 //
 // One save of a file at a time: the writer holds the file's save lock
 // (save_lock.h) from its start to its end, and compares the file with
@@ -295,14 +303,18 @@ private:
         return options;
     }
     void Open(const fileio::TCheckedFile& file, bool exists);
-    // The file looked up is the one the caller knew (Known), or nothing is
-    // there; else throws ffChanged or ffReplaced.
+    // The file looked up is the one the caller knew (Known), in the folder
+    // it knew, or nothing is there; else throws ffChanged or ffReplaced.
     void CheckKnown(const fileio::TCheckedFile& file) const;
+    // Another file, or something else, under the name in the checked
+    // folder (`now`): ffChanged for a regular file of one link, else
+    // ffReplaced, carrying what was found.
+    [[noreturn]] void ThrowNameTaken(const fileio::TCheckedFile& now) const;
     // Throws `failure`, carrying what was found.
     [[noreturn]] void ThrowFound(TVorFileFailure failure, TVorFoundFile found) const;
-    // Under the lock: the name still leads the same way to the file looked
-    // up, and the file is as the caller expects (or as it was when the
-    // lock was taken).
+    // Under the lock: the name in the checked folder still leads to the
+    // file looked up, and the file is as the caller expects (or as it was
+    // when the lock was taken).
     void CheckTarget(const TVorFileStamp& expected);
     // False, with nothing made, when the folder takes no new file although
     // the target exists (the caller then writes in place).
@@ -314,30 +326,36 @@ private:
     // How long a save waits for the lock on a file it made.
     static constexpr int kLockWaitMilliseconds = 10000;
 
-    // A new temporary file in `dir` named after the target and this
+    // A new temporary file in the folder open as `dirfd` (whose path is
+    // `dir`, for names and messages) named after the target and this
     // process (and the target's key when writing in place), held locked
-    // while it is open; "" with errno set when it cannot be made. Temporary
-    // files of ended saves of the file in `dir` go first. Throws when the
-    // lock cannot be had.
-    std::string TryMakeTempIn(const std::string& dir, int& fd);
-    // Takes the save's lock on a file it made; when another holds it past
-    // the wait, removes the file and throws.
-    void HoldLock(int& fd, const std::string& name);
-    // Closes and removes a file the save just made.
-    static void DropMadeFile(int& fd, const std::string& name) noexcept;
+    // while it is open; its path, or "" with errno set when it cannot be
+    // made. Temporary files of ended saves of the file there go first
+    // (`beside`: the folder is the file's own). Throws when the lock
+    // cannot be had.
+    std::string TryMakeTempIn(int dirfd, const std::string& dir, bool beside, int& fd);
+    // Takes the save's lock on a file it made in `dir`; when another holds
+    // it past the wait, removes the file and throws.
+    void HoldLock(int& fd, int dir, const std::string& name);
+    // Closes and removes a file the save just made in `dir`.
+    static void DropMadeFile(int& fd, int dir, const std::string& name) noexcept;
     // Gives a file the save made the file's group and no more open a mode
     // than the file's; when that fails, removes it and throws.
-    void ShareLikeTarget(int& fd, const std::string& name);
-    // Writes the note that names the folder of the save's files and the
-    // file, where it can; its suffix becomes the save's. 0, or the error
-    // that kept it from being written.
-    int WriteNote(const std::string& folderOfFiles);
+    void ShareLikeTarget(int& fd, int dir, const std::string& name);
+    // The cache folder, made where missing and opened once; -1 with errno
+    // set where it cannot be had.
+    int CacheFolderFd();
+    int NoteFolderFd() const;
+    // Writes the note that names the folder of the save's files (open as
+    // `folderOfFiles`) and the file, where it can; its suffix becomes the
+    // save's. 0, or the error that kept it from being written.
+    int WriteNote(int folderOfFiles);
     // This process's saves no longer run.
     void EndSaves() noexcept;
     // Makes the complete, synced backup of the old content under its
-    // temporary name in `dir` and renames it to the backup name; false with
-    // errno set when no file can be made in `dir`.
-    bool TryBackUpIn(const std::string& dir);
+    // temporary name in the folder open as `dirfd` and renames it to the
+    // backup name; false with errno set when no file can be made there.
+    bool TryBackUpIn(int dirfd, const std::string& dir, bool beside);
     // Records the new content's size and digest beside the backup, synced.
     void WriteRecord();
     // The in-place commit: the record, then the new content over the
@@ -353,7 +371,11 @@ private:
     [[noreturn]] void FailAndRethrow();
 
     TVorWriteOptions options_;
-    std::unique_ptr<fileio::TCheckedFile> checked_;  // the file looked up, when it exists
+    // The file looked up (when it exists) and its folder, opened once:
+    // every step of the save is taken relative to that folder.
+    std::unique_ptr<fileio::TCheckedFile> checked_;
+    std::shared_ptr<fileio::TFdGuard> cache_;  // the cache folder, once opened
+    std::string cacheDir_;
     TVorFileStamp lockedStamp_;                      // the file's, when the lock was taken
     TVorFileStamp writtenStamp_;
     std::optional<TVorKnownFile> writtenFile_;
@@ -364,6 +386,8 @@ private:
     std::string backupName_;  // in place: under its temporary name until complete
     std::string recordName_;  // in place: likewise
     std::string backupDir_;   // in place: where the backup and its helpers are
+    int backupDirFd_ = -1;    // in place: that folder (the file's own, or the cache folder)
+    bool backupBeside_ = false;
     std::string noteName_;    // in place: the note in the cache folder
     int fd_ = -1;             // the replacement, or in place the target
     int tempFd_ = -1;         // in place: the new content
@@ -372,6 +396,7 @@ private:
     int noteFd_ = -1;
     struct stat targetStat_ {};  // of the old file
     bool targetExists_ = false;
+    bool ownBeside_ = false;  // the file's folder holds its save's files beside it
     journal::TTrust trust_;  // whose files a save of the file may have made
     TVorFileKey key_;        // in place: the target's
     journal::TSaveId id_;    // in place: this save's

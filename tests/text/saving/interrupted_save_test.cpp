@@ -1039,7 +1039,9 @@ struct TAtPoint {
 };
 
 // Another file takes the file's name while a save, an opening's finish or
-// a restore runs: each either fails with ffReplaced before it writes, or
+// a restore runs: each either fails with ffReplaced (ffChanged for an
+// ordinary file of one link renamed over the name while the writer runs)
+// before it writes, or
 // writes only the file it looked up (the inode, seen through its other
 // link). The file that took the name, a file a link points at, and the
 // looked-up file stay whole, and nothing new takes the name.
@@ -1132,8 +1134,14 @@ TEST_F(InterruptedSaveTest, ANameTakenByAnotherFileMeanwhileIsNeverWrittenThroug
 
             EXPECT_EQ(error.has_value(), c.Outcome == Replaced) << (error ? error->what() : "no error");
             if (error) {
-                EXPECT_EQ(error->Failure, ffReplaced);
-                EXPECT_NE(std::string(error->what()).find("the file was replaced meanwhile"), std::string::npos)
+                // Another ordinary file of one link renamed over the name
+                // while the writer runs (what a save by renaming leaves) is
+                // a change on disk, asked about; anything else is replaced.
+                const bool changed = swap == RenamedOver && c.Moment == AtStep;
+                EXPECT_EQ(error->Failure, changed ? ffChanged : ffReplaced);
+                EXPECT_NE(std::string(error->what())
+                              .find(changed ? "the file was changed since it was read" : "the file was replaced meanwhile"),
+                          std::string::npos)
                     << error->what();
             }
             if (c.Action == Finish) {

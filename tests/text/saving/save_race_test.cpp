@@ -238,5 +238,171 @@ TEST_F(InterruptedSaveTest, AFileAnotherSavePutUnderTheNameWhileThisOneWaitedIsA
     }
 }
 
+// The step at which the folder swap comes, and the swap itself.
+struct TFolderSwapProbe {
+    test::TSaveStep Step = test::TSaveStep::stTempCreated;
+    std::string Folder, Moved, Elsewhere;
+    bool Done = false;
+};
+TFolderSwapProbe gFolderSwap;
+
+// Another user who may write the folder above renames the document's
+// folder away and puts a link to another folder (holding a file of the
+// document's name) in its place, between two steps of a save. The save
+// opened its folder once and takes every later step relative to it: the
+// file it knew is written where it now lies, and nothing is written or
+// made in the other folder. By renaming and in place, with and without a
+// cache folder in the way.
+TEST_F(InterruptedSaveTest, AFolderSwappedForALinkWhileTheSaveRunsSendsNoStepElsewhere) {
+    struct Row {
+        const char* Name;
+        bool InPlace;
+        TSaveStep Step;
+    };
+    const Row rows[] = {
+        {"by renaming, once the temporary file is made", false, TSaveStep::stTempCreated},
+        {"by renaming, once it is synced", false, TSaveStep::stTempSynced},
+        {"in place, once the backup is made", true, TSaveStep::stBackupCreated},
+        {"in place, once the backup has its name", true, TSaveStep::stBackupNamed},
+        {"in place, once the record has its name", true, TSaveStep::stRecordNamed},
+    };
+    const std::string theirs = Pattern('t', 5000);
+    int round = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const std::string top = Path("top" + std::to_string(round));
+        const std::string folder = top + "/dir";
+        ASSERT_TRUE(fs::create_directories(folder));
+        const std::string file = folder + "/doc.txt";
+        WriteBytes(file, old_);
+        if (row.InPlace) {
+            ASSERT_EQ(::link(file.c_str(), (folder + "/link.txt").c_str()), 0);
+        }
+        const std::string elsewhere = Path("elsewhere" + std::to_string(round++));
+        ASSERT_TRUE(fs::create_directory(elsewhere));
+        WriteBytes(elsewhere + "/doc.txt", theirs);
+        gFolderSwap = {row.Step, folder, top + "/dir.moved", elsewhere, false};
+        detail::SaveCalls().Reached = [](TSaveStep step, int64_t) {
+            if (gFolderSwap.Done || step != gFolderSwap.Step) return;
+            gFolderSwap.Done = ::rename(gFolderSwap.Folder.c_str(), gFolderSwap.Moved.c_str()) == 0 &&
+                               ::symlink(gFolderSwap.Elsewhere.c_str(), gFolderSwap.Folder.c_str()) == 0;
+        };
+        const fileio::TCheckedFile known(file);
+        TVorWriteOptions options;
+        options.Known = known.Known();
+        options.Expected = FileStampOf(file);
+        {
+            TVorEditFileWriter writer(file, options);
+            EXPECT_EQ(writer.WritesInPlace(), row.InPlace);
+            writer.WriteBytes(new_);
+            writer.Commit();
+        }
+        detail::SaveCalls().Reached = nullptr;
+        EXPECT_TRUE(gFolderSwap.Done);
+        // The file it knew got the new content, in its folder as moved.
+        EXPECT_TRUE(ReadBytes(gFolderSwap.Moved + "/doc.txt") == new_);
+        if (row.InPlace) {
+            EXPECT_TRUE(ReadBytes(gFolderSwap.Moved + "/link.txt") == new_);
+        }
+        // Nothing written or made elsewhere.
+        std::vector<std::string> there;
+        for (const auto& e : fs::directory_iterator(elsewhere)) there.push_back(e.path().filename().string());
+        EXPECT_EQ(there, std::vector<std::string>{"doc.txt"});
+        EXPECT_TRUE(ReadBytes(elsewhere + "/doc.txt") == theirs);
+        EXPECT_EQ(Ours(), std::vector<std::string>{});
+        // The next save through the name finds another folder: replaced.
+        try {
+            TVorWriteOptions next;
+            next.Known = TVorKnownFile{file, fileio::TCheckedFile(gFolderSwap.Moved + "/doc.txt").Key, known.FolderKey};
+            TVorEditFileWriter writer(file, next);
+            ADD_FAILURE() << "the save went on in another folder";
+        } catch (const EVorFileError& e) {
+            EXPECT_EQ(e.Failure, ffReplaced) << e.what();
+        }
+        EXPECT_TRUE(ReadBytes(elsewhere + "/doc.txt") == theirs);
+    }
+}
+
+// A name that was free when the person chose it (a Known without a key) is
+// taken only while it is still free: whatever is put there before the
+// save looks it up, or while it runs, is asked about where it is an
+// ordinary file of one link, and ends the save as replaced otherwise.
+// Nothing is written through it.
+TEST_F(InterruptedSaveTest, AFreeNameIsTakenOnlyWhileItIsStillFree) {
+    enum TPut { Link, Ordinary, HardLink, Fifo };
+    struct Row {
+        const char* Name;
+        TPut Put;
+        TVorFileFailure Failure;
+    };
+    const Row rows[] = {
+        {"a symbolic link to another file", Link, ffReplaced},
+        {"an ordinary file of one link", Ordinary, ffChanged},
+        {"a hard link of another file", HardLink, ffReplaced},
+        {"a FIFO", Fifo, ffReplaced},
+    };
+    const std::string secret = Path("secret.txt");
+    const std::string secretContent = Pattern('s', 3000);
+    WriteBytes(secret, secretContent);
+    const std::string name = Path("new.txt");
+    static std::function<void()> put;
+    for (const Row& row : rows) {
+        for (const bool whileRunning : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << row.Name << (whileRunning ? ", while the save runs" : ", before"));
+            std::error_code ec;
+            fs::remove(name, ec);
+            TVorWriteOptions options;
+            options.Known = FoundUnder(name).Known();
+            ASSERT_EQ(options.Known->Key, TVorFileKey{});
+            ASSERT_NE(options.Known->FolderKey, TVorFileKey{});
+            bool done = false;
+            put = [&] {
+                done = true;
+                switch (row.Put) {
+                case Link: ASSERT_EQ(::symlink(secret.c_str(), name.c_str()), 0); break;
+                case Ordinary: WriteBytes(name, "theirs\n"); break;
+                case HardLink: ASSERT_EQ(::link(secret.c_str(), name.c_str()), 0); break;
+                case Fifo: ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0); break;
+                }
+            };
+            if (whileRunning) {
+                detail::SaveCalls().Reached = [](TSaveStep step, int64_t) {
+                    if (step == TSaveStep::stTempSynced && put) std::exchange(put, nullptr)();
+                };
+            } else {
+                put();
+            }
+            std::optional<EVorFileError> error;
+            try {
+                TVorEditFileWriter writer(name, options);
+                writer.WriteBytes(new_);
+                writer.Commit();
+            } catch (const EVorFileError& e) {
+                error = e;
+            }
+            detail::SaveCalls().Reached = nullptr;
+            EXPECT_TRUE(done);
+            ASSERT_TRUE(error.has_value()) << "written over what took the name";
+            EXPECT_EQ(error->Failure, row.Failure) << error->what();
+            ASSERT_TRUE(error->Found.has_value());
+            EXPECT_EQ(error->Found->Target, row.Put == Link ? secret : name);
+            EXPECT_TRUE(ReadBytes(secret) == secretContent);
+            if (row.Put == Ordinary) {
+                EXPECT_EQ(ReadBytes(name), "theirs\n");
+                // Asked, and answered yes: that file is written.
+                TVorWriteOptions again;
+                again.Known = error->Found->Known();
+                again.Expected = error->Found->Stamp;
+                TVorEditFileWriter writer(name, again);
+                writer.WriteBytes(new_);
+                writer.Commit();
+                EXPECT_TRUE(ReadBytes(name) == new_);
+            }
+            EXPECT_EQ(Ours(), std::vector<std::string>{});
+            fs::remove(name, ec);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vor
