@@ -702,7 +702,7 @@ int Finish(const TCheckedFile& file, const TSaveFiles& save, int backup, std::st
     const std::unique_ptr<TFdGuard> fresh = OpenNewContent(save, file.Trust);
     if (!fresh) return errno != 0 ? errno : EIO;
     const std::unique_ptr<TVorSaveLock> lock =
-        TVorSaveLock::Take(file.Key, file.St, file.Folder, file.Target, 0, &blockedBy);
+        TVorSaveLock::Take(file.Key, file.St, file.FolderFd(), file.Folder, file.Target, 0, &blockedBy);
     if (!lock) return blockedBy.empty() ? kFileBusy : kLockBlocked;
     try {
         if (!file.StillNamed()) return kFileChanged;
@@ -1050,7 +1050,7 @@ TVorInterruptedSave AskedNow(const std::string& fileName, const std::string& bac
 std::shared_ptr<TVorSaveLock> LockForAnswer(const TVorHeldSave& held, const std::string& fileName) {
     CheckFolders(held, fileName);
     std::string blocker;
-    std::shared_ptr<TVorSaveLock> lock = TVorSaveLock::Take(held.File.Key, held.File.St, held.File.Folder, fileName,
+    std::shared_ptr<TVorSaveLock> lock = TVorSaveLock::Take(held.File.Key, held.File.St, held.File.FolderFd(), held.File.Folder, fileName,
                                                             TVorSaveLock::kWaitMilliseconds, &blocker);
     if (!lock && !blocker.empty()) throw EVorSaveLockBlocked(fileName, blocker);
     if (!lock) ThrowFileError("Cannot answer for file", fileName, EBUSY);
@@ -1100,7 +1100,7 @@ void RemoveLeftovers(const TCheckedFile& file, const TSaveFolders& folders) {
         // The lock files killed saves left, of this file or of one that
         // replaced it.
         for (const TSaveFolder& folder : folders.Folders)
-            journal::RemoveIdleLockFiles(folder.Path, folders.Cache.Fd && folder.Key == folders.Cache.Key
+            journal::RemoveIdleLockFiles(folder.Get(), folders.Cache.Fd && folder.Key == folders.Cache.Key
                                                           ? TTrust{::geteuid(), ::getegid(), false}
                                                           : file.Trust);
         for (const TSaveFiles& save : SavesOf(file, folders)) {

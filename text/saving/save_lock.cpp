@@ -40,12 +40,13 @@ bool LooksLikeLockFile(const struct stat& st) { return S_ISREG(st.st_mode) && st
 
 enum class TOpen { Opened, Missing, Blocked, Skipped };
 
-// Opens the lock file at `path` that exists already, for locking. The name
-// is looked at without opening what it leads to; only a lock file is then
-// opened, and that very file, through its descriptor, never through the
-// name again (which may lead elsewhere by then).
-TOpen OpenExisting(const std::string& path, const journal::TTrust& trust, int& fd, struct stat& st) {
-    const int look = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+// Opens the lock file `leaf` of the folder open as `dir` that exists
+// already, for locking. The name is looked at without opening what it
+// leads to; only a lock file is then opened, and that very file, through
+// its descriptor, never through the name again (which may lead elsewhere
+// by then).
+TOpen OpenExisting(int dir, const std::string& leaf, const journal::TTrust& trust, int& fd, struct stat& st) {
+    const int look = ::openat(dir, leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (look < 0) return errno == ENOENT ? TOpen::Missing : TOpen::Skipped;
     const fileio::TFdGuard lookGuard(look);
     if (::fstat(look, &st) != 0) return TOpen::Skipped;
@@ -62,10 +63,12 @@ TOpen OpenExisting(const std::string& path, const journal::TTrust& trust, int& f
     return TOpen::Opened;
 }
 
-// Makes the lock file at `path`, shared like `file`: only a file this call
-// made gets a mode and a group. Missing when another made one meanwhile.
-TOpen MakeNew(const std::string& path, const struct stat& file, int& fd, struct stat& st) {
-    const int made = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
+// Makes the lock file `leaf` in the folder open as `dir`, shared like
+// `file`: only a file this call made gets a mode and a group. Missing when
+// another made one meanwhile.
+TOpen MakeNew(int dir, const std::string& leaf, const struct stat& file, int& fd, struct stat& st) {
+    const int made =
+        ::openat(dir, leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
     if (made < 0) return errno == EEXIST ? TOpen::Missing : TOpen::Skipped;
     fileio::TFdGuard guard(made);
     // Whoever may write the file may take its lock.
@@ -83,16 +86,17 @@ TOpen MakeNew(const std::string& path, const struct stat& file, int& fd, struct 
 // Blocked where something else has the lock file's name. With `file`, a
 // missing lock file is made, shared like that file; without it only an
 // existing one is taken.
-TGot TryLockFile(const std::string& path, const journal::TTrust& trust, const struct stat* file, int& held) {
+TGot TryLockFile(int dir, const std::string& leaf, const journal::TTrust& trust, const struct stat* file, int& held) {
+    if (dir < 0) return TGot::Skipped;
     // A lock file removed between opening and locking it is opened anew;
     // a few rounds, since every round means that a save just ended.
     for (int round = 0; round < 16; ++round) {
         int fd = -1;
         struct stat st {};
-        TOpen opened = OpenExisting(path, trust, fd, st);
+        TOpen opened = OpenExisting(dir, leaf, trust, fd, st);
         if (opened == TOpen::Missing) {
             if (file == nullptr) return TGot::Skipped;
-            opened = MakeNew(path, *file, fd, st);
+            opened = MakeNew(dir, leaf, *file, fd, st);
             if (opened == TOpen::Missing) continue;
         }
         if (opened == TOpen::Blocked) return TGot::Blocked;
@@ -105,7 +109,8 @@ TGot TryLockFile(const std::string& path, const journal::TTrust& trust, const st
         // (else its holder removed it while we waited, and we try anew).
         struct stat locked {}, now {};
         if (::fstat(fd, &locked) != 0 || !LooksLikeLockFile(locked)) return TGot::Blocked;
-        if (::lstat(path.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
+        if (::fstatat(dir, leaf.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev &&
+            now.st_ino == st.st_ino) {
             held = guard.Release();
             return TGot::Held;
         }
@@ -113,13 +118,13 @@ TGot TryLockFile(const std::string& path, const journal::TTrust& trust, const st
     return TGot::Busy;
 }
 
-void RemoveIfStillNamed(int fd, const std::string& path) noexcept {
+void RemoveIfStillNamed(int fd, int dir, const std::string& leaf) noexcept {
     // Only while the name still leads to the held file: whatever another
     // put under the name since stays.
     struct stat held {}, named {};
-    if (::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-        held.st_ino == named.st_ino)
-        ::unlink(path.c_str());
+    if (::fstat(fd, &held) == 0 && ::fstatat(dir, leaf.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+        ::unlinkat(dir, leaf.c_str(), 0);
 }
 
 }  // namespace
@@ -159,21 +164,25 @@ bool IsLockFileName(std::string_view leaf) {
     return leaf.empty();
 }
 
-void RemoveIdleLockFiles(const std::string& dir, const TTrust& trust) {
-    DIR* folder = ::opendir(dir.c_str());
-    if (folder == nullptr) return;
+void RemoveIdleLockFiles(int dir, const TTrust& trust) {
+    const int listed = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return;
+    DIR* folder = ::fdopendir(listed);
+    if (folder == nullptr) {
+        ::close(listed);
+        return;
+    }
     std::vector<std::string> names;
     while (const struct dirent* entry = ::readdir(folder))
         if (IsLockFileName(entry->d_name)) names.emplace_back(entry->d_name);
     ::closedir(folder);
     for (const std::string& name : names) {
-        const std::string path = fileio::Joined(dir, name);
         int fd = -1;
         // Only a lock file (regular, empty, one link) is taken, so only
         // one is removed.
-        if (TryLockFile(path, trust, nullptr, fd) != TGot::Held) continue;
+        if (TryLockFile(dir, name, trust, nullptr, fd) != TGot::Held) continue;
         // Removed while held, as a save gives its lock up.
-        RemoveIfStillNamed(fd, path);
+        RemoveIfStillNamed(fd, dir, name);
         ::close(fd);
     }
 }
@@ -183,20 +192,31 @@ void RemoveIdleLockFiles(const std::string& dir, const TTrust& trust) {
 std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const struct stat& file,
                                                  const std::string& folder, const std::string& fileName,
                                                  int waitMilliseconds, std::string* blockedBy) {
+    const int fd = fileio::OpenFolder(folder);
+    const fileio::TFdGuard guard(fd);
+    return Take(key, file, fd, folder, fileName, waitMilliseconds, blockedBy);
+}
+
+std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const struct stat& file, int folderFd,
+                                                 const std::string& folder, const std::string& fileName,
+                                                 int waitMilliseconds, std::string* blockedBy) {
     if (blockedBy != nullptr) blockedBy->clear();
     std::unique_ptr<TVorSaveLock> lock(new TVorSaveLock);
     const std::string cache = FallbackBackupFolder();
-    const bool haveCache = !cache.empty() && fileio::MakePrivateFolder(cache) == 0;
-    const std::string privatePath = haveCache ? journal::LockFileName(cache, key) : std::string();
+    const int cacheFd = !cache.empty() && fileio::MakePrivateFolder(cache) == 0 ? fileio::OpenFolder(cache) : -1;
+    const fileio::TFdGuard cacheGuard(cacheFd);
+    const bool haveCache = cacheFd >= 0;
+    const std::string leaf = fileio::LeafOf(journal::LockFileName(".", key));
     // Beside the file only where other users may write it too: a file only
     // its owner may write needs no more than the owner's own lock, and its
     // folder is not touched for it.
-    const bool shared = (file.st_mode & (S_IWGRP | S_IWOTH)) != 0 || !haveCache;
-    std::string sharedPath = shared ? journal::LockFileName(folder, key) : std::string();
+    bool shared = ((file.st_mode & (S_IWGRP | S_IWOTH)) != 0 || !haveCache) && folderFd >= 0;
     struct stat cacheSt {}, folderSt {};
-    if (haveCache && ::stat(cache.c_str(), &cacheSt) == 0 && ::stat(folder.c_str(), &folderSt) == 0 &&
+    if (shared && haveCache && ::fstat(cacheFd, &cacheSt) == 0 && ::fstat(folderFd, &folderSt) == 0 &&
         cacheSt.st_dev == folderSt.st_dev && cacheSt.st_ino == folderSt.st_ino)
-        sharedPath.clear();
+        shared = false;
+    const std::string privatePath = haveCache ? journal::LockFileName(cache, key) : std::string();
+    const std::string sharedPath = shared ? journal::LockFileName(folder, key) : std::string();
     const journal::TTrust own{::geteuid(), ::getegid(), false};
     const journal::TTrust sharers = journal::TTrust::Of(file);
     const auto start = std::chrono::steady_clock::now();
@@ -207,14 +227,14 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const s
         // planter removing it), else the save fails naming it.
         std::string blocker;
         TGot got = TGot::Skipped;
-        if (!privatePath.empty()) {
-            got = TryLockFile(privatePath, own, &file, lock->private_.Fd);
-            if (got == TGot::Held) lock->private_.Path = privatePath;
+        if (haveCache) {
+            got = TryLockFile(cacheFd, leaf, own, &file, lock->private_.Fd);
+            if (got == TGot::Held) lock->private_.Hold(cacheFd, leaf, privatePath);
             if (got == TGot::Blocked) blocker = privatePath;
         }
-        if ((got == TGot::Held || got == TGot::Skipped) && !sharedPath.empty()) {
-            got = TryLockFile(sharedPath, sharers, &file, lock->shared_.Fd);
-            if (got == TGot::Held) lock->shared_.Path = sharedPath;
+        if ((got == TGot::Held || got == TGot::Skipped) && shared) {
+            got = TryLockFile(folderFd, leaf, sharers, &file, lock->shared_.Fd);
+            if (got == TGot::Held) lock->shared_.Hold(folderFd, leaf, sharedPath);
             if (got == TGot::Blocked) blocker = sharedPath;
             if (got == TGot::Busy || got == TGot::Blocked) Release(lock->private_);
         }
@@ -236,6 +256,14 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const s
     }
 }
 
+void TVorSaveLock::THeld::Hold(int dir, const std::string& leaf, const std::string& path) {
+    // The folder stays open while the lock is held: the lock file goes
+    // from that very folder, whatever its path leads to by then.
+    Dir = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
+    Leaf = leaf;
+    Path = path;
+}
+
 TVorSaveLock::~TVorSaveLock() {
     Release(shared_);
     Release(private_);
@@ -245,9 +273,12 @@ void TVorSaveLock::Release(THeld& held) noexcept {
     if (held.Fd < 0) return;
     // Removed while still held: a save waiting for it then finds the name
     // gone, or leading to a new lock file, and takes that one.
-    if (!held.Path.empty()) RemoveIfStillNamed(held.Fd, held.Path);
+    if (held.Dir >= 0) RemoveIfStillNamed(held.Fd, held.Dir, held.Leaf);
     ::close(held.Fd);
     held.Fd = -1;
+    if (held.Dir >= 0) ::close(held.Dir);
+    held.Dir = -1;
+    held.Leaf.clear();
     held.Path.clear();
 }
 

@@ -84,6 +84,12 @@ public:
     static std::unique_ptr<TVorSaveLock> Take(const TVorFileKey& key, const struct stat& file, const std::string& folder,
                                               const std::string& fileName, int waitMilliseconds,
                                               std::string* blockedBy = nullptr);
+    // The same through the folder open as `folderFd` (`folder` its path,
+    // for messages): a lock file beside the file is made, taken and
+    // removed in that very folder, whatever its path leads to meanwhile.
+    static std::unique_ptr<TVorSaveLock> Take(const TVorFileKey& key, const struct stat& file, int folderFd,
+                                              const std::string& folder, const std::string& fileName,
+                                              int waitMilliseconds, std::string* blockedBy = nullptr);
     ~TVorSaveLock();
     TVorSaveLock(const TVorSaveLock&) = delete;
     TVorSaveLock& operator=(const TVorSaveLock&) = delete;
@@ -95,7 +101,10 @@ public:
 private:
     struct THeld {
         int Fd = -1;
+        int Dir = -1;  // the folder it lies in, open while held
+        std::string Leaf;
         std::string Path;
+        void Hold(int dir, const std::string& leaf, const std::string& path);
     };
     TVorSaveLock() = default;
     static void Release(THeld& held) noexcept;
@@ -156,12 +165,12 @@ std::string LockFileName(const std::string& dir, const TVorFileKey& key);
 // Whether a folder entry's name is a lock file's full name (the prefix and
 // three decimal numbers), as LockFileName makes it.
 bool IsLockFileName(std::string_view leaf);
-// Removes the lock files in `dir` that no save holds (a killed save's, or
+// Removes the lock files in the folder open as `dir` that no save holds (a killed save's, or
 // one of a file replaced since): a lock file means something only while it
 // is locked. Only entries with a lock file's full name that are regular,
 // empty files with one link. Safe against a save that is just taking one, which finds the
 // name gone after it locked and makes it anew.
-void RemoveIdleLockFiles(const std::string& dir, const TTrust& trust);
+void RemoveIdleLockFiles(int dir, const TTrust& trust);
 }  // namespace journal
 
 }  // namespace vor

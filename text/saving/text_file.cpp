@@ -547,7 +547,7 @@ void TVorEditFileWriter::Open(const TCheckedFile& file, bool exists) {
         // checks now still holds when it writes.
         if (!options_.Lock) {
             std::string blocker;
-            options_.Lock = TVorSaveLock::Take(checked_->Key, st, checked_->Folder, fileName_,
+            options_.Lock = TVorSaveLock::Take(checked_->Key, st, checked_->FolderFd(), checked_->Folder, fileName_,
                                                TVorSaveLock::kWaitMilliseconds, &blocker);
             if (!options_.Lock && !blocker.empty()) throw EVorSaveLockBlocked(fileName_, blocker);
             if (!options_.Lock) ThrowFileError("Cannot save file", fileName_, EBUSY);
