@@ -5,6 +5,8 @@
 // text ("No such file or directory"), but ours: a sentence for each common
 // error number and kind, and a German general sentence for the rest.
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -31,6 +33,9 @@ std::string FileFailureReason(const std::exception& e);
 // name where one is known, and who may remove it: whoever may write the
 // folder, or in a sticky folder only its owner, the folder's and root.
 std::string LockBlockerText(const TVorLockBlocker& blocker);
+
+// A user's name, or "Benutzer N" where the system knows no name.
+std::string UserName(uid_t user);
 
 // Whether a write failed for want of room: the disk or the quota is full.
 bool ForWantOfRoom(const std::exception& e);

@@ -4,6 +4,8 @@
 #include <QMenu>
 #include <QTabBar>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "app/files/document_file.h"
@@ -290,8 +292,10 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, bool
                 // only to that very file, as it was found: should the name
                 // lead elsewhere by then, or the file change again, the
                 // save asks again or ends as replaced.
-                if (!OverwriteChangedFile(document)) return false;
-                options.Known = e.Found->Known();
+                // The file the document knew stays the bound of what the
+                // text may be given: the file found may be more open.
+                if (!OverwriteChangedFile(document, *e.Found, options.Known)) return false;
+                options.Known = e.Found->Known(options.Known ? options.Known->Access : std::nullopt);
                 options.Expected = e.Found->Stamp;
                 continue;
             }
@@ -462,11 +466,19 @@ bool MainWindow::ConfirmSaveDamaged(TPropClass& document) {
                                QStringLiteral("\r\n\r\nSoll die Datei trotzdem gespeichert werden?"));
 }
 
-bool MainWindow::OverwriteChangedFile(const TPropClass& document) {
+bool MainWindow::OverwriteChangedFile(const TPropClass& document, const TVorFoundFile& found,
+                                      const std::optional<TVorKnownFile>& known) {
+    // Said where the file found is neither the person's nor the known
+    // file's owner's: someone else put it there.
+    const bool others = found.Owner != ::geteuid() && (!known || !known->Access || found.Owner != known->Access->Owner);
     return AskBeforeSaving(QStringLiteral("Datei geändert"),
                            QStringLiteral("Die Datei ") + Q(document.FileName) +
-                               QStringLiteral(" wurde geändert, seit sie geöffnet oder zuletzt gespeichert wurde."
-                                              "\r\n\r\nSoll sie trotzdem überschrieben werden?"));
+                               QStringLiteral(" wurde geändert, seit sie geöffnet oder zuletzt gespeichert wurde.") +
+                               (others ? QStringLiteral(" Die Datei, die jetzt unter dem Namen liegt, gehört einem "
+                                                        "anderen Benutzer (") +
+                                             Q(UserName(found.Owner)) + QStringLiteral(").")
+                                       : QString()) +
+                               QStringLiteral("\r\n\r\nSoll sie trotzdem überschrieben werden?"));
 }
 
 bool MainWindow::DateiSpeichernAbfragen(int32_t index, bool offerAll) {
