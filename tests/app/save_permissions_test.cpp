@@ -359,29 +359,41 @@ TEST_F(SavePermissionsTest, ANameSwappedWhileTheTemporaryFileIsMadeLendsNoAttrib
     struct stat baitStat {};
     ASSERT_EQ(::stat(bait.c_str(), &baitStat), 0);
 
+    // The watcher swaps the names when a temporary file appears, and back
+    // at the next thing that happens to that file (its first bytes, or its
+    // removal): the span in which the writer sets the temporary file's
+    // attributes.
     const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, folder.c_str(), IN_CREATE), 0);
+    ASSERT_GE(::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MODIFY | IN_DELETE | IN_MOVED_FROM), 0);
     const int stop = ::eventfd(0, EFD_CLOEXEC);
     ASSERT_GE(stop, 0);
     std::atomic<int> swaps{0};
     std::thread watcher([&] {
+        const auto exchange = [&] {
+            return ::renameat2(AT_FDCWD, bait.c_str(), AT_FDCWD, file.c_str(), RENAME_EXCHANGE) == 0;
+        };
+        bool swapped = false;
         alignas(struct inotify_event) char events[4096];
         for (;;) {
             struct pollfd fds[2] = {{watch, POLLIN, 0}, {stop, POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0 && errno != EINTR) return;
-            if ((fds[1].revents & POLLIN) != 0) return;
+            if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
+            if ((fds[1].revents & POLLIN) != 0) break;
             const ssize_t got = ::read(watch, events, sizeof events);
             if (got <= 0) continue;
             for (ssize_t at = 0; at < got;) {
                 const auto* event = reinterpret_cast<const struct inotify_event*>(events + at);
                 at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
-                if (event->len == 0 || std::string(event->name).find(".vor-") == std::string::npos) continue;
-                if (::renameat2(AT_FDCWD, bait.c_str(), AT_FDCWD, file.c_str(), RENAME_EXCHANGE) != 0) continue;
-                ::renameat2(AT_FDCWD, bait.c_str(), AT_FDCWD, file.c_str(), RENAME_EXCHANGE);
-                ++swaps;
+                if (event->len == 0 || std::string(event->name).find(".vor-save-") == std::string::npos) continue;
+                if (!swapped && (event->mask & IN_CREATE) != 0) {
+                    swapped = exchange();
+                    if (swapped) ++swaps;
+                } else if (swapped && (event->mask & IN_CREATE) == 0) {
+                    swapped = !exchange();
+                }
             }
         }
+        if (swapped) exchange();
     });
 
     // Every regular file in the folder but the watcher's own that carries
@@ -396,10 +408,19 @@ TEST_F(SavePermissionsTest, ANameSwappedWhileTheTemporaryFileIsMadeLendsNoAttrib
         }
         return names;
     };
+    // Saved as the main window saves: each save knows the file read or
+    // last written, so that a save that finds the watcher's file under the
+    // name (the watcher may lag a save behind) writes nothing.
+    TVorWriteOptions options;
+    options.Known = TVorEditFileReader(file).File();
+    ASSERT_TRUE(options.Known && options.Known->Access);
     int saved = 0;
     for (int i = 0; i < 200; ++i) {
         try {
-            WriteDocumentFile(file, "mine " + std::to_string(i) + "\n", "UTF8");
+            TVorFileStamp stamp;
+            std::optional<TVorKnownFile> written;
+            WriteDocumentFile(file, "mine " + std::to_string(i) + "\n", "UTF8", options, &stamp, &written);
+            options.Known = written;
             ++saved;
         } catch (const EVorFileError& e) {
             // A save that saw the name lead elsewhere writes nothing.
