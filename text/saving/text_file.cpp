@@ -508,8 +508,9 @@ void TVorEditFileWriter::Open(const TCheckedFile& file, bool exists) {
     trust_ = journal::TTrust::Of(st);
     // The text goes to another file than the one the document knew (a file
     // that took the name, or one made anew where the known one went): it
-    // gets no wider access than the known file had.
-    if (options_.Known && options_.Known->Access && (!exists || checked_->Key != options_.Known->Access->File))
+    // gets no wider access than the known file had. (The key as looked up:
+    // an overlay's copy made above is the same file.)
+    if (options_.Known && options_.Known->Access && (!exists || file.Key != options_.Known->Access->File))
         bound_ = options_.Known->Access;
 
     // A hard-linked file is written through, so that every link sees the
