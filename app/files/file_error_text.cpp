@@ -154,9 +154,6 @@ std::string FileFailureReason(const std::exception& e) {
     return "Ein unerwarteter interner Fehler ist aufgetreten.";
 }
 
-namespace {
-
-// A user's name, or their number where the system knows no name.
 std::string UserName(uid_t user) {
     struct passwd entry {};
     struct passwd* found = nullptr;
@@ -166,6 +163,8 @@ std::string UserName(uid_t user) {
         return found->pw_name;
     return "Benutzer " + std::to_string(user);
 }
+
+namespace {
 
 // "a", "a und b", "a, b und c".
 std::string Listed(const std::vector<std::string>& items) {

@@ -5,6 +5,8 @@
 // text ("No such file or directory"), but ours: a sentence for each common
 // error number and kind, and a German general sentence for the rest.
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -33,6 +35,9 @@ std::string FileFailureReason(const std::exception& e);
 // folder that holds something, those of its owner and the folder's who may
 // remove it with all it holds, and root.
 std::string LockBlockerText(const TVorLockBlocker& blocker);
+
+// A user's name, or "Benutzer N" where the system knows no name.
+std::string UserName(uid_t user);
 
 // Whether a write failed for want of room: the disk or the quota is full.
 bool ForWantOfRoom(const std::exception& e);

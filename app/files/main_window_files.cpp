@@ -5,6 +5,7 @@
 #include <QTabBar>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -252,7 +253,7 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, cons
     // taken only while it still is.
     TVorWriteOptions options;
     if (chosen != nullptr) {
-        if (!chosen->Target.empty() && (chosen->Type == 0 || chosen->Type == S_IFREG)) options.Known = chosen->Known();
+        if (!chosen->Target.empty() && (chosen->Type == 0 || chosen->Type == S_IFREG)) options.Known = chosen->Known(std::nullopt);
         if (chosen->Type == S_IFREG) options.Expected = chosen->Stamp;
     } else if (target == document.FileName && document.DiskStamp.Exists) {
         options.Expected = document.DiskStamp;
@@ -299,8 +300,10 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, cons
                 // only to that very file, as it was found: should the name
                 // lead elsewhere by then, or the file change again, the
                 // save asks again or ends as replaced.
-                if (!OverwriteChangedFile(document)) return false;
-                options.Known = e.Found->Known();
+                // The file the document knew stays the bound of what the
+                // text may be given: the file found may be more open.
+                if (!OverwriteChangedFile(document, *e.Found, options.Known)) return false;
+                options.Known = e.Found->Known(options.Known ? options.Known->Access : std::nullopt);
                 options.Expected = e.Found->Stamp;
                 continue;
             }
@@ -473,11 +476,19 @@ bool MainWindow::ConfirmSaveDamaged(TPropClass& document) {
                                QStringLiteral("\r\n\r\nSoll die Datei trotzdem gespeichert werden?"));
 }
 
-bool MainWindow::OverwriteChangedFile(const TPropClass& document) {
+bool MainWindow::OverwriteChangedFile(const TPropClass& document, const TVorFoundFile& found,
+                                      const std::optional<TVorKnownFile>& known) {
+    // Said where the file found is neither the person's nor the known
+    // file's owner's: someone else put it there.
+    const bool others = found.Owner != ::geteuid() && (!known || !known->Access || found.Owner != known->Access->Owner);
     return AskBeforeSaving(QStringLiteral("Datei geändert"),
                            QStringLiteral("Die Datei ") + Q(document.FileName) +
-                               QStringLiteral(" wurde geändert, seit sie geöffnet oder zuletzt gespeichert wurde."
-                                              "\r\n\r\nSoll sie trotzdem überschrieben werden?"));
+                               QStringLiteral(" wurde geändert, seit sie geöffnet oder zuletzt gespeichert wurde.") +
+                               (others ? QStringLiteral(" Die Datei, die jetzt unter dem Namen liegt, gehört einem "
+                                                        "anderen Benutzer (") +
+                                             Q(UserName(found.Owner)) + QStringLiteral(").")
+                                       : QString()) +
+                               QStringLiteral("\r\n\r\nSoll sie trotzdem überschrieben werden?"));
 }
 
 bool MainWindow::DateiSpeichernAbfragen(int32_t index, bool offerAll) {

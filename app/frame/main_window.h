@@ -212,7 +212,8 @@ private:
     // Asked when a save found the file changed since it was read or last
     // written here (under the save's lock): true when the user agrees to
     // overwrite another program's changes.
-    bool OverwriteChangedFile(const TPropClass& document);
+    bool OverwriteChangedFile(const TPropClass& document, const TVorFoundFile& found,
+                              const std::optional<TVorKnownFile>& known);
     // What the status bar says while a save waits for another instance's
     // save of the file; pumps the window's events meanwhile.
     bool WaitingForSave(const std::string& fileName, int64_t waitedMilliseconds, bool blocked);

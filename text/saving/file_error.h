@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "text/file_stamp.h"
+#include "text/saving/file_access.h"
 #include "text/saving/save_journal.h"
 
 namespace vor {
@@ -33,25 +34,38 @@ using enum TVorFileFailure;
 // Which file a name led to: where the name led (symbolic links followed,
 // as the writer follows them), the key of the file found there and of the
 // folder it lay in (all zero where not known). What a caller knows of the
-// file it saves (TVorWriteOptions::Known).
+// file it saves (TVorWriteOptions::Known). Access is who could read and
+// write the file the document was read from or last saved to: a save that
+// writes another file (one that took the name, or a file made anew where
+// it went) gives the text no wider access than that
+// (fileaccess::Bounded). Its key tells which file it is of, so it stays the
+// bound when a retry knows the file found instead.
 struct TVorKnownFile {
     std::string Target;
     TVorFileKey Key;
     TVorFileKey FolderKey;
+    std::optional<TVorFileAccess> Access;
     bool operator==(const TVorKnownFile&) const = default;
 };
 
 // What a save found under a file's name where that was not the file it
 // was about: where the name leads now (empty where it cannot be followed),
-// what lies there, and for a regular file its key and stamp as found.
+// what lies there, and for a regular file its key, owner and stamp as
+// found.
 struct TVorFoundFile {
     std::string Target;
     mode_t Type = 0;    // the S_IFMT bits of what lies there; 0: nothing
     nlink_t Links = 0;  // its hard links
+    uid_t Owner = 0;
     TVorFileKey Key;
     TVorFileKey FolderKey;
     TVorFileStamp Stamp;
-    TVorKnownFile Known() const { return {Target, Key, FolderKey}; }
+    // The file found, as the file a retry knows; `bound` is the access of
+    // the file known before, which stays the bound of what the retry may
+    // give the text.
+    TVorKnownFile Known(std::optional<TVorFileAccess> bound) const {
+        return {Target, Key, FolderKey, std::move(bound)};
+    }
 };
 
 // A file that cannot be read, created or written. The message (for logs)

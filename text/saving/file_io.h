@@ -143,7 +143,7 @@ public:
     // done.
     bool CopyUp();
     // What a caller knows of this file afterwards (TVorWriteOptions::Known).
-    TVorKnownFile Known() const { return {Target, Key, FolderKey}; }
+    TVorKnownFile Known() const { return {Target, Key, FolderKey, std::nullopt}; }
     // Whether this file (not its name) is marked read-only: no write bit
     // (that counts even where the process could write anyway, as root
     // can), or not writable for this process.

@@ -20,6 +20,7 @@
 #include <thread>
 #include <utility>
 
+#include "text/saving/file_access.h"
 #include "text/saving/file_io.h"
 #include "text/saving/save_calls.h"
 
@@ -273,7 +274,8 @@ bool ShareLikeFile(int fd, const struct stat& file, bool groupWrite) {
     // The group's bits only where the file's group is this file's too.
     if (own.st_gid == file.st_gid || detail::SaveCalls().FChown(fd, static_cast<uid_t>(-1), file.st_gid) == 0)
         mode |= file.st_mode & (groupWrite ? (S_IRGRP | S_IWGRP) : S_IRGRP);
-    return SetMadeFileMode(fd, mode);
+    // Its mode alone: no entry a folder's default ACL would give it.
+    return fileaccess::OnlyItsMode(fd, mode);
 }
 
 namespace {

@@ -186,7 +186,8 @@ int OpenOurFile(int dir, const std::string& leaf, const TTrust& trust, struct st
 bool SetMadeFileMode(int fd, mode_t mode);
 
 // Gives a file a save made the group of the file it belongs to and a mode
-// no more open than that file's. A group this user may not give (not one
+// no more open than that file's, and no ACL entry beyond that mode (what a
+// folder's default ACL gave it goes). A group this user may not give (not one
 // of its groups) leaves the file to the owner alone. False when the mode
 // cannot be set.
 // `groupWrite` false: the group may read it only (a record, which is only

@@ -7,7 +7,6 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +26,7 @@
 #include <system_error>
 #include <vector>
 
+#include "text/saving/file_access.h"
 #include "text/saving/file_io.h"
 #include "text/saving/interrupted_save.h"
 #include "text/large_pages.h"
@@ -50,62 +50,6 @@ void CloseAndRemove(int& fd, std::string& name, int dir) {
     if (!name.empty()) detail::SaveCalls().Unlink(dir, LeafOf(name).c_str());
     name.clear();
 }
-
-bool Unsupported(int err) { return err == ENOTSUP || err == EOPNOTSUPP || err == ENODATA; }
-
-// Lists the extended attribute names of a file ("" entries skipped); an
-// empty list where the file system has none.
-std::vector<std::string> ListAttributes(const std::string& path, const std::string& fileName) {
-    std::vector<char> names;
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const ssize_t need = ::listxattr(path.c_str(), nullptr, 0);
-        if (need < 0) {
-            if (Unsupported(errno)) return {};
-            ThrowFileError("Cannot read the extended attributes of file", fileName, errno);
-        }
-        names.resize(static_cast<size_t>(need));
-        const ssize_t got = need == 0 ? 0 : ::listxattr(path.c_str(), names.data(), names.size());
-        if (got < 0 && errno == ERANGE) continue;  // the list grew meanwhile
-        if (got < 0) ThrowFileError("Cannot read the extended attributes of file", fileName, errno);
-        names.resize(static_cast<size_t>(got));
-        std::vector<std::string> out;
-        size_t start = 0;
-        for (size_t i = 0; i < names.size(); ++i) {
-            if (names[i] != '\0') continue;
-            if (i > start) out.emplace_back(names.data() + start, i - start);
-            start = i + 1;
-        }
-        return out;
-    }
-    ThrowFileError("Cannot read the extended attributes of file", fileName, ERANGE);
-}
-
-// Copies every extended attribute (ACLs are the attribute
-// system.posix_acl_access) of `from` to the open file `to`. Attributes the
-// process may not set (trusted.*, some security.*) or that the new file's
-// file system does not support are left out; any other failure is an error.
-void CopyAttributes(const std::string& from, int to, const std::string& fileName) {
-    for (const std::string& name : ListAttributes(from, fileName)) {
-        std::vector<char> value;
-        ssize_t got = -1;
-        for (int attempt = 0; attempt < 8; ++attempt) {
-            const ssize_t need = ::getxattr(from.c_str(), name.c_str(), nullptr, 0);
-            if (need < 0) break;
-            value.resize(static_cast<size_t>(need));
-            got = need == 0 ? 0 : ::getxattr(from.c_str(), name.c_str(), value.data(), value.size());
-            if (got >= 0 || errno != ERANGE) break;
-        }
-        if (got < 0) {
-            if (Unsupported(errno) || errno == EPERM || errno == EACCES) continue;  // gone or not for us
-            ThrowFileError("Cannot read the extended attributes of file", fileName, errno);
-        }
-        if (::fsetxattr(to, name.c_str(), value.data(), static_cast<size_t>(got), 0) != 0) {
-            if (Unsupported(errno) || errno == EPERM || errno == EACCES) continue;
-            ThrowFileError("Cannot keep the extended attributes of file", fileName, errno);
-        }
-    }
-}
-
 
 }  // namespace
 
@@ -343,6 +287,7 @@ TVorEditFileReader::TVorEditFileReader(const std::string& fileName, int64_t maxL
     if (flags < 0 || ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0) ThrowFileError("Cannot open file", fileName, errno);
     stamp_ = FileStampOfOpen(handle);
     file_ = checked.Known();
+    file_->Access = fileaccess::AccessOf(handle);
     TLineFollower lines(handle, fileName, maxLineBytes, static_cast<int64_t>(st.st_size));
     lines.Start();
     // The size is only a hint: the file may change, and some (those of /proc)
@@ -450,6 +395,7 @@ TVorFoundFile FoundAt(const std::string& fileName, bool placed) {
     if (::fstat(fd, &st) != 0) return found;
     found.Type = st.st_mode & S_IFMT;
     found.Links = st.st_nlink;
+    found.Owner = st.st_uid;
     if (S_ISREG(st.st_mode)) {
         if (const std::optional<TVorFileKey> key = FileKeyOf(fd)) found.Key = *key;
         found.Stamp = FileStampOfOpen(fd);
@@ -469,6 +415,7 @@ TVorFoundFile FoundIn(const TCheckedFile& file) {
     found.Target = file.Target;
     found.Type = file.St.st_mode & S_IFMT;
     found.Links = file.St.st_nlink;
+    found.Owner = file.St.st_uid;
     found.Key = file.Key;
     found.FolderKey = file.FolderKey;
     found.Stamp = FileStampOfOpen(file.Fd());
@@ -564,6 +511,12 @@ void TVorEditFileWriter::Open(const TCheckedFile& file, bool exists) {
     }
     trust_ = journal::TTrust::Of(st);
     ownBeside_ = !exists || journal::BesideFile(checked_->FolderFd(), st, FallbackBackupFolder());
+    // The text goes to another file than the one the document knew (a file
+    // that took the name, or one made anew where the known one went): it
+    // gets no wider access than the known file had. (The key as looked up:
+    // an overlay's copy made above is the same file.)
+    if (options_.Known && options_.Known->Access && (!exists || file.Key != options_.Known->Access->File))
+        bound_ = options_.Known->Access;
 
     // A hard-linked file is written through, so that every link sees the
     // new content; so is one whose folder takes no temporary file.
@@ -676,6 +629,18 @@ std::string TVorEditFileWriter::TryMakeTempIn(int dirfd, const std::string& dir,
     return name;
 }
 
+void TVorEditFileWriter::KeepWithinBound() {
+    // Its owner may always read a file, whatever its mode: another file
+    // than the known one takes the text in place only where it is the
+    // known file's owner's (or this user's), and only once it is no more
+    // open than the known file was. Its copies follow its narrowed mode.
+    const struct stat& st = checked_->St;
+    if (st.st_uid != bound_->Owner && st.st_uid != ::geteuid()) ThrowFound(ffReplaced, FoundIn(*checked_));
+    const TVorFileAccess access = fileaccess::Bounded(*bound_, st.st_mode, st.st_gid);
+    if (!fileaccess::SetAclAndMode(fd_, access.Acl, access.Mode)) ThrowFileError("Cannot save file", fileName_, errno);
+    targetStat_.st_mode = (st.st_mode & S_IFMT) | access.Mode;
+}
+
 void TVorEditFileWriter::ShareLikeTarget(int& fd, int dir, const std::string& name) {
     if (journal::ShareLikeFile(fd, targetStat_)) return;
     const int err = errno;
@@ -711,17 +676,41 @@ bool TVorEditFileWriter::OpenReplacement(const struct stat* old) {
         ThrowFileError("Cannot create a temporary file for", fileName_, err);
     }
     try {
-        if (old != nullptr) {
+        // Whatever a folder's default ACL gave the new file goes: it takes
+        // exactly the access it is to have. The same file keeps its owner
+        // (where it can be kept), mode, attributes and ACL, read from the
+        // file looked up; another file than the known one, or a file made
+        // anew where the known one went, takes the known file's owner and
+        // no wider access than it had, nothing of the file found; a new
+        // name the umask's mode.
+        const TVorFileAccess* bound = bound_ ? &*bound_ : nullptr;
+        if (old != nullptr || bound != nullptr) {
             // The owner and group where they can be kept, else the group
             // alone; a file then owned by the saving user is acceptable,
             // whatever error the file system gives for it.
+            const uid_t owner = bound != nullptr ? bound->Owner : old->st_uid;
+            const gid_t group = bound != nullptr ? bound->Group : old->st_gid;
             const auto chown = detail::SaveCalls().FChown;
-            if (chown(fd_, old->st_uid, old->st_gid) != 0) chown(fd_, static_cast<uid_t>(-1), old->st_gid);
+            if (chown(fd_, owner, group) != 0) chown(fd_, static_cast<uid_t>(-1), group);
         }
         // The mode after the owner: a change of owner may clear set-id bits.
-        const mode_t mode = old != nullptr ? (old->st_mode & 07777) : (0666 & ~ProcessUmask());
-        if (!journal::SetMadeFileMode(fd_, mode)) ThrowFileError("Cannot save file", fileName_, errno);
-        if (old != nullptr) CopyAttributes(target_, fd_, fileName_);
+        std::string acl;
+        mode_t mode = 0666 & ~ProcessUmask();
+        if (bound != nullptr) {
+            struct stat made {};
+            if (::fstat(fd_, &made) != 0) ThrowFileError("Cannot save file", fileName_, errno);
+            const TVorFileAccess access = fileaccess::Bounded(*bound, old != nullptr ? old->st_mode : mode, made.st_gid);
+            acl = access.Acl;
+            mode = access.Mode;
+        } else if (old != nullptr) {
+            const std::optional<std::string> own = fileaccess::AclOf(checked_->Fd());
+            if (!own) ThrowFileError("Cannot read the extended attributes of file", fileName_, errno);
+            if (const int err = fileaccess::CopyAttributes(checked_->Fd(), fd_); err != 0)
+                ThrowFileError("Cannot keep the extended attributes of file", fileName_, err);
+            acl = *own;
+            mode = old->st_mode & 07777;
+        }
+        if (!fileaccess::SetAclAndMode(fd_, acl, mode)) ThrowFileError("Cannot save file", fileName_, errno);
     } catch (...) {
         Discard();
         throw;
@@ -752,9 +741,15 @@ int TVorEditFileWriter::WriteNote(int folderOfFiles) {
     if (file.empty() && key_.Birth == 0) return EINVAL;
     const auto pid = static_cast<uint64_t>(::getpid());
     std::string leaf = LeafOf(journal::NameFor(cacheDir_, stem_, journal::TKind::Note, {pid, key_, "XXXXXX"}));
-    const int fd = MakeUniqueFile(cacheFd, leaf);
+    int fd = MakeUniqueFile(cacheFd, leaf);
     if (fd < 0) return errno;
     const std::string name = Joined(cacheDir_, leaf);
+    // Nothing a default ACL of the cache folder's would give it.
+    if (!fileaccess::OnlyItsMode(fd, S_IRUSR | S_IWUSR)) {
+        const int err = errno;
+        DropMadeFile(fd, cacheFd, name);
+        return err;
+    }
     noteFd_ = fd;
     noteName_ = name;
     suffixes_.push_back(journal::SuffixOf(name));
@@ -845,6 +840,7 @@ void TVorEditFileWriter::OpenInPlace() {
     // Through the file looked up, whatever its name leads to now.
     fd_ = checked_->OpenForWriting(fileName_);
     try {
+        if (bound_) KeepWithinBound();
         key_ = checked_->Key;
         // The old content stays safe in a backup until the new one is
         // complete: beside the file, or in the cache folder when the file's
@@ -921,7 +917,8 @@ void TVorEditFileWriter::CommitInPlace() {
     touched_ = false;
     committed_ = true;
     writtenStamp_ = FileStampOfOpen(fd_);
-    if (const std::optional<TVorFileKey> key = FileKeyOf(fd_)) writtenFile_ = TVorKnownFile{target_, *key, checked_->FolderKey};
+    if (const std::optional<TVorFileKey> key = FileKeyOf(fd_))
+        writtenFile_ = TVorKnownFile{target_, *key, checked_->FolderKey, fileaccess::AccessOf(fd_)};
     detail::EndSavesAfterSave(*checked_, id_.Suffix, options_.KnownSaves, options_.Restores);
     ::close(fd_);
     fd_ = -1;
@@ -1068,6 +1065,7 @@ TVorSaveDurability TVorEditFileWriter::Commit() {
         Reach(TSaveStep::stTempSynced, written_);
         const TVorFileStamp written = FileStampOfOpen(fd_);
         const std::optional<TVorFileKey> writtenKey = FileKeyOf(fd_);
+        std::optional<TVorFileAccess> writtenAccess = fileaccess::AccessOf(fd_);
         const int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0) ThrowFileError("Cannot write file", fileName_, errno);
@@ -1084,7 +1082,7 @@ TVorSaveDurability TVorEditFileWriter::Commit() {
         tempName_.clear();
         committed_ = true;
         writtenStamp_ = written;
-        if (writtenKey) writtenFile_ = TVorKnownFile{target_, *writtenKey, checked_->FolderKey};
+        if (writtenKey) writtenFile_ = TVorKnownFile{target_, *writtenKey, checked_->FolderKey, std::move(writtenAccess)};
         if (targetExists_)
             detail::EndSavesAfterSave(*checked_, std::string(), options_.KnownSaves, options_.Restores);
         EndSaves();

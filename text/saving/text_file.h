@@ -8,10 +8,12 @@
 // new content goes to a temporary file in the target's folder, which is
 // synced and renamed over the target (and the folder synced after it); the
 // new file keeps the old one's mode, owner (where permitted) and extended
-// attributes, ACLs included. A file with several hard links is written
-// through in place instead, so that every link sees the new content; its old
-// content is first copied to a backup beside it, which puts it back when the
-// write fails and is removed once the new content is complete.
+// attributes, ACLs included, read from the file looked up (file_access.h
+// tells what another file than the known one gets). A file with several
+// hard links is written through in place instead, so that every link sees
+// the new content; its old content is first copied to a backup beside it,
+// which puts it back when the write fails and is removed once the new
+// content is complete.
 //
 // A file the user may write in a folder that takes no new files (no write
 // permission on the folder) is written in place the same way; its backup
@@ -342,6 +344,9 @@ private:
     // Gives a file the save made the file's group and no more open a mode
     // than the file's; when that fails, removes it and throws.
     void ShareLikeTarget(int& fd, int dir, const std::string& name);
+    // In place, another file than the known one: refuses a file of another
+    // owner (ffReplaced), and narrows it to the bound.
+    void KeepWithinBound();
     // The cache folder, made where missing and opened once; -1 with errno
     // set where it cannot be had.
     int CacheFolderFd();
@@ -398,6 +403,9 @@ private:
     bool targetExists_ = false;
     bool ownBeside_ = false;  // the file's folder holds its save's files beside it
     journal::TTrust trust_;  // whose files a save of the file may have made
+    // The known file's access, where the text goes to another file than it
+    // (TVorKnownFile::Access): no wider access than this.
+    std::optional<TVorFileAccess> bound_;
     TVorFileKey key_;        // in place: the target's
     journal::TSaveId id_;    // in place: this save's
     std::vector<std::string> suffixes_;  // of the files this save made, while it runs

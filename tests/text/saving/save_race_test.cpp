@@ -313,7 +313,7 @@ TEST_F(InterruptedSaveTest, AFolderSwappedForALinkWhileTheSaveRunsSendsNoStepEls
         // The next save through the name finds another folder: replaced.
         try {
             TVorWriteOptions next;
-            next.Known = TVorKnownFile{file, fileio::TCheckedFile(gFolderSwap.Moved + "/doc.txt").Key, known.FolderKey};
+            next.Known = TVorKnownFile{file, fileio::TCheckedFile(gFolderSwap.Moved + "/doc.txt").Key, known.FolderKey, std::nullopt};
             TVorEditFileWriter writer(file, next);
             ADD_FAILURE() << "the save went on in another folder";
         } catch (const EVorFileError& e) {
@@ -352,7 +352,7 @@ TEST_F(InterruptedSaveTest, AFreeNameIsTakenOnlyWhileItIsStillFree) {
             std::error_code ec;
             fs::remove(name, ec);
             TVorWriteOptions options;
-            options.Known = FoundUnder(name).Known();
+            options.Known = FoundUnder(name).Known(std::nullopt);
             ASSERT_EQ(options.Known->Key, TVorFileKey{});
             ASSERT_NE(options.Known->FolderKey, TVorFileKey{});
             bool done = false;
@@ -391,7 +391,7 @@ TEST_F(InterruptedSaveTest, AFreeNameIsTakenOnlyWhileItIsStillFree) {
                 EXPECT_EQ(ReadBytes(name), "theirs\n");
                 // Asked, and answered yes: that file is written.
                 TVorWriteOptions again;
-                again.Known = error->Found->Known();
+                again.Known = error->Found->Known(std::nullopt);
                 again.Expected = error->Found->Stamp;
                 TVorEditFileWriter writer(name, again);
                 writer.WriteBytes(new_);
