@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
+#include <QLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -64,18 +66,28 @@ std::vector<qsizetype> Boundaries(const QString& text) {
 }
 
 // `text` shortened at its end: every start of it that holds its first word
-// whole, with "…" ("Text 1…", never "Text 1 …"; "Zeile: 1 - Sp…"); then the
-// whole text. A text of one word is whole or not shown. `extra`: the
-// label's own blank.
+// whole, and its first number where it tells one, with "…" ("Text 1…",
+// "Zeile: 1 - Sp…", never "Text 1 …" or "Zeile: 1 -…"); then the whole
+// text. A text of one word is whole or not shown. `extra`: the label's own
+// blank.
 std::vector<TStage> EndStages(const QFontMetrics& metrics, const QString& text, int extra) {
     std::vector<TStage> stages;
-    qsizetype word = 0;
-    while (word < text.size() && text.at(word).isSpace()) ++word;
-    while (word < text.size() && !text.at(word).isSpace()) ++word;
+    qsizetype least = 0;
+    while (least < text.size() && text.at(least).isSpace()) ++least;
+    while (least < text.size() && !text.at(least).isSpace()) ++least;
+    const auto digit = std::find_if(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+    if (digit != text.end()) {
+        qsizetype end = digit - text.begin();
+        while (end < text.size() && text.at(end).isDigit()) ++end;
+        least = std::max(least, end);
+    }
     for (const qsizetype at : Boundaries(text)) {
-        if (at < word || at >= text.size()) continue;
+        if (at < least || at >= text.size()) continue;
         QString start = text.left(at);
         while (!start.isEmpty() && start.back().isSpace()) start.chop(1);
+        // A last word of marks alone ("-") says nothing.
+        const QString last = start.mid(start.lastIndexOf(QLatin1Char(' ')) + 1);
+        if (std::none_of(last.begin(), last.end(), [](QChar c) { return c.isLetterOrNumber(); })) continue;
         QString shown = start + kEllipsis;
         if (!stages.empty() && stages.back().Text == shown) continue;
         const int need = metrics.horizontalAdvance(shown) + extra;
@@ -307,6 +319,51 @@ std::vector<int> Padding(const std::vector<TSlot*>& shares, int& room) {
     }
 }
 
+// The status panel's layout: it holds the button, the lines and the labels,
+// and has the row place them (TTabRow::PlaceStatus) whenever the panel's
+// size or a label changes. It asks for no more than the button's width.
+class TStatusLayout : public QLayout {
+public:
+    TStatusLayout(QWidget* panel, std::function<void()> place) : QLayout(panel), place_(std::move(place)) {
+        setContentsMargins(0, 0, 0, 0);
+        setSpacing(0);
+    }
+    ~TStatusLayout() override {
+        while (QLayoutItem* item = takeAt(0)) delete item;
+    }
+    void addItem(QLayoutItem* item) override { items_.push_back(item); }
+    int count() const override { return int(items_.size()); }
+    QLayoutItem* itemAt(int index) const override {
+        return index >= 0 && index < count() ? items_[size_t(index)] : nullptr;
+    }
+    QLayoutItem* takeAt(int index) override {
+        if (index < 0 || index >= count()) return nullptr;
+        QLayoutItem* item = items_[size_t(index)];
+        items_.erase(items_.begin() + index);
+        return item;
+    }
+    QSize sizeHint() const override {
+        int width = 0, height = 0;
+        for (const QLayoutItem* item : items_) {
+            width += item->sizeHint().width();
+            height = std::max(height, item->sizeHint().height());
+        }
+        return {width, height};
+    }
+    QSize minimumSize() const override {
+        const QLayoutItem* button = itemAt(0);
+        return button ? button->minimumSize() : QSize();
+    }
+    void setGeometry(const QRect& rect) override {
+        QLayout::setGeometry(rect);
+        place_();
+    }
+
+private:
+    std::vector<QLayoutItem*> items_;
+    std::function<void()> place_;
+};
+
 }  // namespace
 
 QString SingleLineName(const QString& name) {
@@ -359,19 +416,21 @@ TTabRow::TTabRow(const QString& name, int panel, QWidget* parent) : QWidget(pare
     panel_->setObjectName(QStringLiteral("pnlStatus") + number);
     panel_->setFixedHeight(26);
     panel_->setAutoFillBackground(true);
-    // Placed by PlaceStatus: the labels share the panel's width by their
-    // texts, which no layout of Qt's does.
-    panel_->installEventFilter(this);
+    // The labels share the panel's width by their texts, which no layout
+    // of Qt's does: PlaceStatus places them.
+    auto* panelLayout = new TStatusLayout(panel_, [this] { PlaceStatus(); });
     sideBarButton_ = new QToolButton(panel_);
     sideBarButton_->setObjectName(QStringLiteral("sbStatus") + number + QStringLiteral("BtnLeistLEinAus"));
     sideBarButton_->setAutoRaise(true);
     sideBarButton_->setFixedSize(24, 25);
     sideBarButton_->setFocusPolicy(Qt::NoFocus);
+    panelLayout->addWidget(sideBarButton_);
     for (int i = 0; i < 6; ++i) {
         auto* bevel = new QFrame(panel_);
         bevel->setFrameShape(QFrame::VLine);
         bevel->setFrameShadow(QFrame::Sunken);
         bevels_[static_cast<size_t>(i)] = bevel;
+        panelLayout->addWidget(bevel);
         QLabel* label = i < 5 ? static_cast<QLabel*>(new TStatusLabel(panel_)) : new TNameLabel(panel_);
         label->setObjectName(QStringLiteral("lblStatus") + number + QStringLiteral("Label") + QString::number(i + 1));
         if (i < 5) {
@@ -382,6 +441,7 @@ TTabRow::TTabRow(const QString& name, int panel, QWidget* parent) : QWidget(pare
             // Clear of the separator line before it.
             label->setIndent(label->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
         }
+        panelLayout->addWidget(label);
         labels_[static_cast<size_t>(i)] = label;
     }
     for (int i = 1; i <= 5; ++i) SetStatus(i, QString());
@@ -411,10 +471,11 @@ void TTabRow::SetNameStatus(const QString& words, const QString& name, const QSt
 // Shares the panel's width out among the labels. Labels 1 to 5 come first
 // (as wide as their texts, then shortened together), then the file's name
 // with the room left; a notice comes before them, with its key words and
-// the file's name, and only its further words after them. Whatever room is
-// left widens the whole labels 1 to 5 up to their steady widths, the rest
-// is the name's. A label without room for its first word (the name: for
-// "…/" and the name) is not shown, nor the line before it.
+// the file's name, and only the rest of it after them. Where label 6 shows
+// all of its text or nothing, the room left widens the whole labels 1 to 5
+// up to their steady widths; the rest is label 6's. A label without room
+// for its first word (the name: for "…/" and the name) is not shown, nor
+// the line before it.
 void TTabRow::PlaceStatus() {
     const int height = panel_->height();
     const QSize button = sideBarButton_->size();
@@ -441,7 +502,10 @@ void TTabRow::PlaceStatus() {
         GrowTogether(status, line, room);
         GrowTo(shares[5], all, line, room);
     }
-    const std::vector<int> padding = Padding(status, room);
+    // A name shortened keeps the room that is left: the others stay as
+    // wide as their texts.
+    std::vector<int> padding(status.size());
+    if (shares[5].Stage < 0 || shares[5].Whole()) padding = Padding(status, room);
 
     int x = button.width();
     for (size_t i = 0; i < 6; ++i) {
@@ -482,7 +546,6 @@ void TTabRow::SelectTab(int tab) {
 }
 
 bool TTabRow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == panel_ && event->type() == QEvent::Resize) PlaceStatus();
     if (event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (watched == tabs_) {
