@@ -471,11 +471,10 @@ void TTabRow::SetNameStatus(const QString& words, const QString& name, const QSt
 // Shares the panel's width out among the labels. Labels 1 to 5 come first
 // (as wide as their texts, then shortened together), then the file's name
 // with the room left; a notice comes before them, with its key words and
-// the file's name, and only the rest of it after them. Where label 6 shows
-// all of its text or nothing, the room left widens the whole labels 1 to 5
-// up to their steady widths; the rest is label 6's. A label without room
-// for its first word (the name: for "…/" and the name) is not shown, nor
-// the line before it.
+// the file's name, and only the rest of it after them. Where no label is
+// shortened, the room left widens labels 1 to 5 up to their steady widths;
+// the rest is label 6's. A label without room for its first word (the
+// name: for "…/" and the name) is not shown, nor the line before it.
 void TTabRow::PlaceStatus() {
     const int height = panel_->height();
     const QSize button = sideBarButton_->size();
@@ -502,10 +501,11 @@ void TTabRow::PlaceStatus() {
         GrowTogether(status, line, room);
         GrowTo(shares[5], all, line, room);
     }
-    // A name shortened keeps the room that is left: the others stay as
-    // wide as their texts.
+    // While a label is shortened, the others stay as wide as their texts;
+    // the room that is left is label 6's.
     std::vector<int> padding(status.size());
-    if (shares[5].Stage < 0 || shares[5].Whole()) padding = Padding(status, room);
+    if (std::none_of(shares.begin(), shares.end(), [](const TSlot& slot) { return slot.Stage >= 0 && !slot.Whole(); }))
+        padding = Padding(status, room);
 
     int x = button.width();
     for (size_t i = 0; i < 6; ++i) {

@@ -513,15 +513,18 @@ void ExpectPanelShares(TTabRow* bar, bool notice, const std::string& where) {
         const bool hidden = bar->StatusLabel(n)->width() == 0;
         const int more = cut.Width + room - (hidden ? line : 0);
         const QString wider = n == 6 ? bar->ShownNameStatus(more) : bar->ShownStatus(n, more);
-        EXPECT_EQ(wider, cut.Shown) << where << ": label " << n << " \"" << cut.Text.toStdString() << "\" drawn as \""
-                                    << cut.Shown.toStdString() << "\" while the others keep " << room << " px";
-        // Plainly: none of the others keeps more than a letter's room.
+        EXPECT_EQ(wider.toStdString(), cut.Shown.toStdString())
+            << where << ": label " << n << " \"" << cut.Text.toStdString() << "\" drawn as \"" << cut.Shown.toStdString()
+            << "\" while the others keep " << room << " px";
+        // Plainly: while a label is shortened, labels 1 to 5 that show their
+        // text whole are as wide as it and their blank (label 6, the last,
+        // ends the panel: its room is counted above).
         if (!cut.Shown.isEmpty()) {
-            const int letter = bar->StatusLabel(n)->fontMetrics().horizontalAdvance(QLatin1Char('W'));
-            for (int other = 1; other <= 6; ++other) {
-                if (other == n) continue;
-                EXPECT_LE(drawn[size_t(other - 1)].Room, letter)
-                    << where << ": label " << n << " shortened, label " << other << " keeps room";
+            for (int other = 1; other <= 5; ++other) {
+                const TDrawn& whole = drawn[size_t(other - 1)];
+                if (other == n || whole.Shown != whole.Text) continue;
+                EXPECT_LE(whole.Room, 2) << where << ": label " << n << " shortened, label " << other << " \""
+                                         << whole.Text.toStdString() << "\" keeps " << whole.Room << " px";
             }
         }
     }
