@@ -144,7 +144,8 @@ int32_t MainWindow::DateiLaden(const std::string& fileName) {
     state_.OrdnerOeffnen = ExtractFilePath(fileName);
     ArmCommandStates();
     // Told without a question: nothing is left to choose.
-    if (const QString notice = FinishedSaveNotice(recovery); !notice.isEmpty()) ShowNotice(index, notice);
+    if (const TNotice notice = FinishedSaveNotice(recovery); !notice.Words.isEmpty())
+        ShowNotice(index, notice.Words, notice.KeyWords);
     if (!Document(index).SaveChanges.empty()) {
         ShowFileMessage(QStringLiteral("Datei öffnen"), kNotUnchanged,
                         QStringLiteral("Die Datei ") + Q(fileName) +

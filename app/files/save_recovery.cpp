@@ -189,11 +189,11 @@ void ReportRestoreFailure(UiServices& ui, QWidget* parent, const std::string& fi
            TTaskDialogIcon::tdiWarning);
 }
 
-// Tells the saves the opening left alone (the key words; the status bar
-// adds the file's name). A save left because something else lies under the
-// lock file's name is no running save: that thing is named, and who may
-// remove it.
-QString LeftAloneNotice(const std::vector<TVorInterruptedSave>& left) {
+// Tells the saves the opening left alone (the status bar adds the file's
+// name). A save left because something else lies under the lock file's
+// name is no running save: that thing is named, and who may remove it;
+// where the status bar lacks the room, it keeps the words before them.
+TNotice LeftAloneNotice(const std::vector<TVorInterruptedSave>& left) {
     bool running = false, unreadable = false, foreign = false;
     std::string blockedBy;
     for (const TVorInterruptedSave& save : left) {
@@ -204,11 +204,13 @@ QString LeftAloneNotice(const std::vector<TVorInterruptedSave>& left) {
         }
         (save.State == isUnreadable ? unreadable : save.State == isForeign ? foreign : running) = true;
     }
-    QStringList notice;
-    if (!blockedBy.empty())
-        notice << QStringLiteral("Ein unterbrochenes Speichern wurde beim Öffnen nicht abgeschlossen: Unter dem Namen "
+    QStringList notice, keys;
+    if (!blockedBy.empty()) {
+        keys << QStringLiteral("Ein unterbrochenes Speichern wurde beim Öffnen nicht abgeschlossen");
+        notice << keys.back() + QStringLiteral(": Unter dem Namen "
                                  "der Sperrdatei liegt etwas anderes als eine Sperrdatei") +
                       Q(LockBlockerText(DescribeLockBlocker(blockedBy)));
+    }
     if (running)
         notice << QStringLiteral("Ein Speichern läuft möglicherweise noch und wurde beim Öffnen nicht angetastet");
     if (unreadable)
@@ -219,22 +221,27 @@ QString LeftAloneNotice(const std::vector<TVorInterruptedSave>& left) {
     if (foreign)
         notice << QStringLiteral("Dateien eines unterbrochenen Speicherns stammen nicht von diesem Benutzer und bleiben "
                                  "unverändert");
-    return notice.join(QStringLiteral("; "));
+    if (running || unreadable || foreign) keys << notice.mid(blockedBy.empty() ? 0 : 1);
+    return {notice.join(QStringLiteral("; ")), keys.join(QStringLiteral("; "))};
 }
 
 bool IsChange(const EVorFileError& e) { return e.Failure == ffChanged || e.Failure == ffReplaced; }
 
 }  // namespace
 
-QString FinishedSaveNotice(const TSaveRecovery& recovery) {
+TNotice FinishedSaveNotice(const TSaveRecovery& recovery) {
     QStringList notice;
     if (recovery.FinishedRestores > 0)
         notice << QStringLiteral("Das unterbrochene Wiederherstellen wurde abgeschlossen, die Datei enthält wieder ihren "
                                  "vorherigen Inhalt");
     if (recovery.Finished > recovery.FinishedRestores)
         notice << QStringLiteral("Das unterbrochene Speichern wurde abgeschlossen");
-    if (!recovery.Notice.isEmpty()) notice << recovery.Notice;
-    return notice.join(QStringLiteral("; "));
+    QStringList keys = notice;
+    if (!recovery.Notice.Words.isEmpty()) {
+        notice << recovery.Notice.Words;
+        keys << recovery.Notice.KeyWords;
+    }
+    return {notice.join(QStringLiteral("; ")), keys.join(QStringLiteral("; "))};
 }
 
 TSaveRecovery OfferSaveRecovery(UiServices& ui, QWidget* parent, const std::string& fileName) {

@@ -44,6 +44,14 @@ inline constexpr int mrRestoreBackup = 20;
 inline constexpr int mrOpenDamaged = 21;
 inline constexpr int mrDeleteBackup = 22;
 
+// A notice in the status bar: its words, and the key words it keeps where
+// the status bar lacks the room for the words (the rest is in the label's
+// tool tip); both "" when there is nothing to tell.
+struct TNotice {
+    QString Words;
+    QString KeyWords;
+};
+
 struct TSaveRecovery {
     // False when the person closed the question: the file is not opened.
     bool Open = true;
@@ -56,9 +64,9 @@ struct TSaveRecovery {
     // them were restores.
     int Finished = 0;
     int FinishedRestores = 0;
-    // What the status bar tells of the saves the opening left alone ("" when
-    // none): the key words; the status bar adds the file's name.
-    QString Notice;
+    // What the status bar tells of the saves the opening left alone (empty
+    // when none); the status bar adds the file's name.
+    TNotice Notice;
 };
 
 // Runs before the file is read. A restore that fails is reported; the
@@ -66,8 +74,7 @@ struct TSaveRecovery {
 TSaveRecovery OfferSaveRecovery(UiServices& ui, QWidget* parent, const std::string& fileName);
 
 // The status bar's notice of what the opening did and left alone, key
-// words first ("" when nothing): the status bar adds the file's name, and
-// shortens only that.
-QString FinishedSaveNotice(const TSaveRecovery& recovery);
+// words first (empty when nothing): the status bar adds the file's name.
+TNotice FinishedSaveNotice(const TSaveRecovery& recovery);
 
 }  // namespace vor::app

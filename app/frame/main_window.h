@@ -114,9 +114,11 @@ public:
     // place of its file name while it is shown, for kNoticeMilliseconds (or until
     // another notice, or another file is opened): what the program did on
     // its own and tells without a question.
-    // The text is the key words; the document's file name follows them,
-    // and only the name is shortened where the panel is too narrow.
-    void ShowNotice(int32_t index, const QString& text);
+    // The document's file name follows the text. Where the panel is too
+    // narrow for them, the text's `keyWords` (empty: the text is all key
+    // words) and the name are shown, the rest in the label's tool tip, and
+    // then only the name's folder is shortened.
+    void ShowNotice(int32_t index, const QString& text, const QString& keyWords = {});
     static constexpr int kNoticeMilliseconds = 15000;
     // The tab text of a document: its file-name part, on one line.
     static QString TabText(const TPropClass& document);
@@ -254,6 +256,7 @@ private:
     std::unique_ptr<TRecentMenu> recentSearches_;
     QTimer commandStatesTimer_;
     QString notice_;
+    QString noticeKeyWords_;
     std::string noticeFor_;  // the file name of the document it is about
     QTimer noticeTimer_;
     bool startedUp_ = false;

@@ -327,14 +327,15 @@ void MainWindow::StatusAktualisieren() {
     const bool notice = !notice_.isEmpty() && document.FileName == noticeFor_;
     const QString name = SingleLineName(QString::fromStdString(document.FileName));
     if (notice)
-        row->SetNameStatus(notice_, name);
+        row->SetNameStatus(notice_, name, noticeKeyWords_);
     else
         row->SetStatus(6, name);
 }
 
-void MainWindow::ShowNotice(int32_t index, const QString& text) {
+void MainWindow::ShowNotice(int32_t index, const QString& text, const QString& keyWords) {
     if (index < 0 || index >= DocumentCount()) return;
     notice_ = SingleLineName(text);
+    noticeKeyWords_ = SingleLineName(keyWords);
     noticeFor_ = Document(index).FileName;
     noticeTimer_.start();
     StatusAktualisieren();

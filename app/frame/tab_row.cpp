@@ -1,75 +1,156 @@
 #include "app/frame/tab_row.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
-#include <QHBoxLayout>
+#include <QLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QStyle>
-#include <QTextBoundaryFinder>
 #include <QTabBar>
+#include <QTextBoundaryFinder>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
+#include <functional>
+#include <limits>
+#include <utility>
 #include <vector>
 
 namespace vor::app {
 
 namespace {
 
-// Status labels 1 to 5: as wide as the widest text they show for now with
-// room on both sides, narrower only where the panel lacks the room (the
-// room goes first, the text last), never wider, whatever they show now.
-// A text that does not fit is drawn shortened at its end with "…" (whole
-// characters), or not at all where not even its first character and the
-// "…" fit: never cut in the middle of a glyph.
+constexpr QChar kEllipsis = QChar(0x2026);
+
+// One way a status label can show its text: the text drawn and the width
+// the label needs for it (the text's advance and the label's own blank).
+struct TStage {
+    int Need = 0;
+    QString Text;
+    bool Named = false;  // shows the file's name whole
+};
+
+// A label's ways to show its text, narrowest first, each wider one saying
+// more; the last is the whole text. A way that needs no less than a wider
+// one (kerning) is left out.
+std::vector<TStage> Ordered(std::vector<TStage> stages) {
+    std::vector<TStage> kept;
+    int least = std::numeric_limits<int>::max();
+    for (auto it = stages.rbegin(); it != stages.rend(); ++it) {
+        if (it->Need >= least) continue;
+        least = it->Need;
+        kept.push_back(std::move(*it));
+    }
+    std::reverse(kept.begin(), kept.end());
+    return kept;
+}
+
+// The widest way that fits in `width` ("" where none does).
+QString Best(const std::vector<TStage>& stages, int width) {
+    const auto after = std::upper_bound(stages.begin(), stages.end(), width,
+                                        [](int w, const TStage& stage) { return w < stage.Need; });
+    return after == stages.begin() ? QString() : std::prev(after)->Text;
+}
+
+// Where a text may be cut: after whole characters (never inside a glyph).
+std::vector<qsizetype> Boundaries(const QString& text) {
+    std::vector<qsizetype> at;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype b = graphemes.toNextBoundary(); b > 0; b = graphemes.toNextBoundary()) at.push_back(b);
+    return at;
+}
+
+// `text` shortened at its end: every start of it that holds its first word
+// whole, and its first number where it tells one, with "…" ("Text 1…",
+// "Zeile: 1 - Sp…", never "Text 1 …" or "Zeile: 1 -…"); then the whole
+// text. A text of one word is whole or not shown. `extra`: the label's own
+// blank.
+std::vector<TStage> EndStages(const QFontMetrics& metrics, const QString& text, int extra) {
+    std::vector<TStage> stages;
+    qsizetype least = 0;
+    while (least < text.size() && text.at(least).isSpace()) ++least;
+    while (least < text.size() && !text.at(least).isSpace()) ++least;
+    const auto digit = std::find_if(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+    if (digit != text.end()) {
+        qsizetype end = digit - text.begin();
+        while (end < text.size() && text.at(end).isDigit()) ++end;
+        least = std::max(least, end);
+    }
+    for (const qsizetype at : Boundaries(text)) {
+        if (at < least || at >= text.size()) continue;
+        QString start = text.left(at);
+        while (!start.isEmpty() && start.back().isSpace()) start.chop(1);
+        // A last word of marks alone ("-") says nothing.
+        const QString last = start.mid(start.lastIndexOf(QLatin1Char(' ')) + 1);
+        if (std::none_of(last.begin(), last.end(), [](QChar c) { return c.isLetterOrNumber(); })) continue;
+        QString shown = start + kEllipsis;
+        if (!stages.empty() && stages.back().Text == shown) continue;
+        const int need = metrics.horizontalAdvance(shown) + extra;
+        stages.push_back({need, std::move(shown)});
+    }
+    stages.push_back({metrics.horizontalAdvance(text) + extra, text});
+    return Ordered(std::move(stages));
+}
+
+// `prefix`, then `path` shortened from its start: "…" and every end of it
+// that holds its last "/" and the file's name after it whole, shortest
+// first ("…/f.txt", "…r/f.txt", …); then the whole path. Without a folder
+// to shorten, the whole path alone.
+std::vector<TStage> PathStages(const QFontMetrics& metrics, const QString& prefix, const QString& path, int extra) {
+    std::vector<TStage> stages;
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    std::vector<qsizetype> starts;
+    if (slash > 0) {
+        for (const qsizetype at : Boundaries(path))
+            if (at <= slash) starts.push_back(at);
+        if (starts.empty() || starts.back() != slash) starts.push_back(slash);
+    }
+    for (auto at = starts.rbegin(); at != starts.rend(); ++at) {
+        QString shown = prefix + kEllipsis + path.mid(*at);
+        const int need = metrics.horizontalAdvance(shown) + extra;
+        stages.push_back({need, std::move(shown)});
+    }
+    const QString whole = prefix + path;
+    stages.push_back({metrics.horizontalAdvance(whole) + extra, whole});
+    return Ordered(std::move(stages));
+}
+
+// Status labels 1 to 5: where the panel has the room, as wide as the
+// widest text they show for now with room on both sides, so that the
+// labels right of them do not move as the text changes; where it lacks
+// the room, as wide as their text with a blank, then shortened at its end
+// ("Zeile: 1 - Sp…"), never inside their first word: a label that cannot
+// show its first word is not shown.
 class TStatusLabel : public QLabel {
 public:
     using QLabel::QLabel;
 
-    void SetWidest(int widest) {
+    void SetText(const QString& text, int widest) {
         const int blank = fontMetrics().horizontalAdvance(QLatin1Char(' '));
-        const int least = widest + blank;
-        const int wanted = widest + 4 * blank;
-        if (least == least_ && wanted == wanted_) return;
-        least_ = least;
-        wanted_ = wanted;
-        setMaximumWidth(wanted);
-        updateGeometry();
+        wanted_ = widest + 4 * blank;
+        if (text == this->text() && !stages_.empty()) return;
+        setText(text);
+        Measure();
     }
-    QSize minimumSizeHint() const override { return {yield_ ? 0 : least_, QLabel::minimumSizeHint().height()}; }
-    QSize sizeHint() const override { return {wanted_, QLabel::sizeHint().height()}; }
-    // While a notice is shown, its key words come before these labels'
-    // texts: they may then become narrower than their texts.
-    void SetYield(bool yield) {
-        if (yield == yield_) return;
-        yield_ = yield;
-        updateGeometry();
-    }
+    const std::vector<TStage>& Stages() const { return stages_; }
+    // The width that keeps the label steady while its text changes.
+    int Wanted() const { return wanted_; }
 
-    // The text as drawn where the label's text area is `width` wide: whole
-    // where it fits, else shortened at its end, or "" (nothing drawn).
-    QString Shown(int width) const {
-        const QFontMetrics metrics = fontMetrics();
-        if (metrics.horizontalAdvance(text()) <= width) return text();
-        QString shortened = metrics.elidedText(text(), Qt::ElideRight, width);
-        // "Text 1…", not "Text 1 …".
-        while (shortened.size() >= 2 && shortened.at(shortened.size() - 2).isSpace())
-            shortened.remove(shortened.size() - 2, 1);
-        // Only a part of the text with the mark says anything; the mark
-        // alone, or a text the metrics could not shorten to the width,
-        // is not drawn.
-        if (shortened.size() < 2 || !shortened.endsWith(kEllipsis) || metrics.horizontalAdvance(shortened) > width ||
-            !text().startsWith(shortened.chopped(1)))
-            return QString();
-        return shortened;
-    }
+    // The text as drawn where the label is `width` wide: whole where it
+    // fits, else shortened at its end, or "" (nothing drawn).
+    QString Shown(int width) const { return Best(stages_, width); }
     int TextWidth() const { return contentsRect().width(); }
 
 protected:
+    void changeEvent(QEvent* event) override {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange) Measure();
+    }
     void paintEvent(QPaintEvent* event) override {
         const QString shown = Shown(TextWidth());
         if (shown == text()) {
@@ -83,75 +164,46 @@ protected:
     }
 
 private:
-    static constexpr QChar kEllipsis = QChar(0x2026);
-    bool yield_ = false;
-    int least_ = 0;
+    void Measure() {
+        const QFontMetrics metrics = fontMetrics();
+        stages_ = EndStages(metrics, text(), metrics.horizontalAdvance(QLatin1Char(' ')));
+    }
+
+    std::vector<TStage> stages_;
     int wanted_ = 0;
 };
 
-// The file-name label: as long as its text fits, a plain label (its text
-// can be selected); where it does not, the path is drawn shortened from its
-// start ("…/folder/f.txt"): the file's own name stays whole, its folder
-// loses its first characters. Where not even "…/" and the name fit, a
-// notice shows its key words alone (the name and its ": " left out, never
-// cut inside); a plain name is then shortened in the middle. The text
-// stays whole (also the tool tip), and the label asks for no width of its
-// own, but for a notice's key words and file name.
+// The file-name label. A file's path: whole where it fits, else its folder
+// shortened from its start ("…/folder/f.txt"), the file's own name whole,
+// else not shown. A notice: its words and the path; where they do not fit,
+// its key words (the rest is in the tool tip) and the path, shortened the
+// same way; else the key words alone (the name and its ": " left out),
+// shortened at their end only where even they do not fit, never inside
+// their first word. The text stays whole (also the tool tip).
 class TNameLabel : public QLabel {
 public:
     using QLabel::QLabel;
 
-    // A notice asks for the room of its key words and the file's name, so
-    // that the other labels give up their spare room for them first.
-    QSize minimumSizeHint() const override {
-        int least = 0;
-        if (keep_ > 0) {
-            const QFontMetrics metrics = fontMetrics();
-            const QString& all = text();
-            const qsizetype slash = all.lastIndexOf(QLatin1Char('/'));
-            const QString named = slash >= keep_ ? all.left(keep_) + kEllipsis + all.mid(slash) : all;
-            least = indent() + 2 * margin() + contentsMargins().left() + contentsMargins().right() +
-                    std::min(metrics.horizontalAdvance(all), metrics.horizontalAdvance(named));
-        }
-        return {least, QLabel::minimumSizeHint().height()};
+    void SetName(const QString& name) { Set(QString(), QString(), name); }
+    void SetNotice(const QString& words, const QString& keyWords, const QString& name) {
+        Set(words, keyWords.isEmpty() ? words : keyWords, name);
     }
-    QSize sizeHint() const override { return {minimumSizeHint().width(), QLabel::sizeHint().height()}; }
+    bool IsNotice() const { return !words_.isEmpty(); }
+    // Needs include the label's indent.
+    const std::vector<TStage>& Stages() const { return stages_; }
+    // The first stage that shows a notice's key words with the file's name
+    // (0 for a path alone).
+    size_t Named() const { return named_; }
 
-    // The first `keep` characters (a notice's key words and ": ") stay
-    // whole where the text is shortened; only the path after them is.
-    void SetKeep(qsizetype keep) {
-        if (keep == keep_) return;
-        keep_ = keep;
-        updateGeometry();
-    }
-
-    // The text as drawn where the label's text area is `width` wide: whole
-    // where it fits; else the path (after a notice's key words) shortened
-    // from its start, its file name whole; where that does not fit, a
-    // notice's key words alone, shortened at their end only where even they
-    // do not fit.
-    QString Shown(int width) const {
-        const QFontMetrics metrics = fontMetrics();
-        const QString& all = text();
-        if (metrics.horizontalAdvance(all) <= width) return all;
-        const QString kept = all.left(keep_);
-        if (const QString shown = ShortenedPath(metrics, kept, all.mid(keep_), width); !shown.isEmpty()) return shown;
-        if (keep_ == 0) return metrics.elidedText(all, Qt::ElideMiddle, width);
-        // The name is in the tool tip.
-        const QString words = all.left(keep_ - 2);
-        if (metrics.horizontalAdvance(words) <= width) return words;
-        QString shortened = metrics.elidedText(words, Qt::ElideRight, width);
-        // "Das unterbrochene…", not "Das unterbrochene …".
-        while (shortened.size() >= 2 && shortened.at(shortened.size() - 2).isSpace())
-            shortened.remove(shortened.size() - 2, 1);
-        if (shortened.size() < 2 || !shortened.endsWith(kEllipsis) || metrics.horizontalAdvance(shortened) > width ||
-            !words.startsWith(shortened.chopped(1)))
-            return QString();
-        return shortened;
-    }
+    // The text as drawn where the label's text area is `width` wide.
+    QString Shown(int width) const { return Best(stages_, width + indent()); }
     int TextWidth() const { return contentsRect().adjusted(indent(), 0, 0, 0).width(); }
 
 protected:
+    void changeEvent(QEvent* event) override {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange) Measure();
+    }
     void paintEvent(QPaintEvent* event) override {
         const QRect area = contentsRect().adjusted(indent(), 0, 0, 0);
         const QString shown = Shown(area.width());
@@ -165,32 +217,151 @@ protected:
     }
 
 private:
-    static constexpr QChar kEllipsis = QChar(0x2026);
-
-    // `prefix`, then "…" and the longest end of `path` that fits in `width`
-    // and holds the path's last "/" and the file's name after it whole,
-    // starting at a character's start (never inside a glyph). "" where not
-    // even "…/NAME" fits, or the path has no folder to shorten.
-    static QString ShortenedPath(const QFontMetrics& metrics, const QString& prefix, const QString& path, int width) {
-        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-        if (slash < 0) return QString();
-        // Where the kept end may start: after at least one character, at
-        // the "/" at the latest.
-        std::vector<qsizetype> starts;
-        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, path);
-        for (qsizetype at = graphemes.toNextBoundary(); at > 0 && at <= slash; at = graphemes.toNextBoundary())
-            starts.push_back(at);
-        if (starts.empty() || starts.back() != slash) starts.push_back(slash);
-        const auto shortened = [&](qsizetype start) { return prefix + kEllipsis + path.mid(start); };
-        const auto fits = [&](qsizetype start) { return metrics.horizontalAdvance(shortened(start)) <= width; };
-        // The later the start, the narrower: the first start that fits.
-        const auto first =
-            std::partition_point(starts.begin(), starts.end(), [&](qsizetype start) { return !fits(start); });
-        if (first == starts.end() || !fits(*first)) return QString();
-        return shortened(*first);
+    void Set(const QString& words, const QString& keyWords, const QString& name) {
+        const QString text = words.isEmpty() ? name : words + QStringLiteral(": ") + name;
+        if (text == this->text() && words == words_ && keyWords == keyWords_ && name == name_ && !stages_.empty())
+            return;
+        words_ = words;
+        keyWords_ = keyWords;
+        name_ = name;
+        setText(text);
+        setToolTip(text);
+        Measure();
+    }
+    void Measure() {
+        const QFontMetrics metrics = fontMetrics();
+        const int extra = indent();
+        if (words_.isEmpty()) {
+            stages_ = PathStages(metrics, QString(), name_, extra);
+            for (TStage& stage : stages_) stage.Named = true;
+            named_ = 0;
+            return;
+        }
+        std::vector<TStage> stages = EndStages(metrics, keyWords_, extra);
+        std::vector<TStage> named = PathStages(metrics, keyWords_ + QStringLiteral(": "), name_, extra);
+        if (keyWords_ != words_) named.push_back({metrics.horizontalAdvance(text()) + extra, text()});
+        for (TStage& stage : named) stage.Named = true;
+        stages.insert(stages.end(), named.begin(), named.end());
+        stages_ = Ordered(std::move(stages));
+        named_ = 0;
+        while (named_ + 1 < stages_.size() && !stages_[named_].Named) ++named_;
     }
 
-    qsizetype keep_ = 0;
+    QString words_, keyWords_, name_;
+    std::vector<TStage> stages_;
+    size_t named_ = 0;
+};
+
+TNameLabel* NameLabelOf(QLabel* label) { return static_cast<TNameLabel*>(label); }
+
+// A label's part in the panel's share-out: the widths of its stages, the
+// stage it has (-1: not shown, nor the line before it) and, for labels 1
+// to 5, the width that keeps it steady.
+struct TSlot {
+    std::vector<int> Needs;
+    int Wanted = 0;
+    int Stage = -1;
+    int Width() const { return Stage < 0 ? 0 : Needs[size_t(Stage)]; }
+    bool Whole() const { return Stage + 1 >= int(Needs.size()); }
+    // What its next stage costs more (with the line before it where it
+    // is not shown yet).
+    int Step(int line) const { return Stage < 0 ? line + Needs[0] : Needs[size_t(Stage) + 1] - Width(); }
+};
+
+// Grows one label stage by stage up to stage `last` while the room lasts.
+void GrowTo(TSlot& slot, int last, int line, int& room) {
+    last = std::min(last, int(slot.Needs.size()) - 1);
+    while (slot.Stage < last && slot.Step(line) <= room) {
+        room -= slot.Step(line);
+        ++slot.Stage;
+    }
+}
+
+// Grows labels together: the narrowest first, one stage at a time (of
+// labels not shown, the one that needs the least first), until none has a
+// stage left that the room pays for. So no label is shortened while
+// another keeps room that would show more of it.
+void GrowTogether(const std::vector<TSlot*>& shares, int line, int& room) {
+    std::vector<bool> done(shares.size());
+    for (;;) {
+        size_t next = shares.size();
+        for (size_t i = 0; i < shares.size(); ++i) {
+            if (done[i] || shares[i]->Whole()) continue;
+            if (next == shares.size() ||
+                std::pair(shares[i]->Width(), shares[i]->Step(line)) < std::pair(shares[next]->Width(), shares[next]->Step(line)))
+                next = i;
+        }
+        if (next == shares.size()) return;
+        TSlot& slot = *shares[next];
+        if (slot.Step(line) > room) {
+            done[next] = true;
+            continue;
+        }
+        room -= slot.Step(line);
+        ++slot.Stage;
+    }
+}
+
+// The room that is left goes to the whole labels 1 to 5, a pixel at a time
+// to the one with the least so far, up to the width that keeps each steady.
+std::vector<int> Padding(const std::vector<TSlot*>& shares, int& room) {
+    std::vector<int> padding(shares.size());
+    for (;;) {
+        size_t next = shares.size();
+        for (size_t i = 0; i < shares.size(); ++i) {
+            const TSlot& slot = *shares[i];
+            if (slot.Stage < 0 || !slot.Whole() || slot.Width() + padding[i] >= slot.Wanted) continue;
+            if (next == shares.size() || padding[i] < padding[next]) next = i;
+        }
+        if (next == shares.size() || room <= 0) return padding;
+        ++padding[next];
+        --room;
+    }
+}
+
+// The status panel's layout: it holds the button, the lines and the labels,
+// and has the row place them (TTabRow::PlaceStatus) whenever the panel's
+// size or a label changes. It asks for no more than the button's width.
+class TStatusLayout : public QLayout {
+public:
+    TStatusLayout(QWidget* panel, std::function<void()> place) : QLayout(panel), place_(std::move(place)) {
+        setContentsMargins(0, 0, 0, 0);
+        setSpacing(0);
+    }
+    ~TStatusLayout() override {
+        while (QLayoutItem* item = takeAt(0)) delete item;
+    }
+    void addItem(QLayoutItem* item) override { items_.push_back(item); }
+    int count() const override { return int(items_.size()); }
+    QLayoutItem* itemAt(int index) const override {
+        return index >= 0 && index < count() ? items_[size_t(index)] : nullptr;
+    }
+    QLayoutItem* takeAt(int index) override {
+        if (index < 0 || index >= count()) return nullptr;
+        QLayoutItem* item = items_[size_t(index)];
+        items_.erase(items_.begin() + index);
+        return item;
+    }
+    QSize sizeHint() const override {
+        int width = 0, height = 0;
+        for (const QLayoutItem* item : items_) {
+            width += item->sizeHint().width();
+            height = std::max(height, item->sizeHint().height());
+        }
+        return {width, height};
+    }
+    QSize minimumSize() const override {
+        const QLayoutItem* button = itemAt(0);
+        return button ? button->minimumSize() : QSize();
+    }
+    void setGeometry(const QRect& rect) override {
+        QLayout::setGeometry(rect);
+        place_();
+    }
+
+private:
+    std::vector<QLayoutItem*> items_;
+    std::function<void()> place_;
 };
 
 }  // namespace
@@ -245,9 +416,9 @@ TTabRow::TTabRow(const QString& name, int panel, QWidget* parent) : QWidget(pare
     panel_->setObjectName(QStringLiteral("pnlStatus") + number);
     panel_->setFixedHeight(26);
     panel_->setAutoFillBackground(true);
-    auto* panelLayout = new QHBoxLayout(panel_);
-    panelLayout->setContentsMargins(0, 0, 0, 0);
-    panelLayout->setSpacing(0);
+    // The labels share the panel's width by their texts, which no layout
+    // of Qt's does: PlaceStatus places them.
+    auto* panelLayout = new TStatusLayout(panel_, [this] { PlaceStatus(); });
     sideBarButton_ = new QToolButton(panel_);
     sideBarButton_->setObjectName(QStringLiteral("sbStatus") + number + QStringLiteral("BtnLeistLEinAus"));
     sideBarButton_->setAutoRaise(true);
@@ -258,61 +429,105 @@ TTabRow::TTabRow(const QString& name, int panel, QWidget* parent) : QWidget(pare
         auto* bevel = new QFrame(panel_);
         bevel->setFrameShape(QFrame::VLine);
         bevel->setFrameShadow(QFrame::Sunken);
+        bevels_[static_cast<size_t>(i)] = bevel;
         panelLayout->addWidget(bevel);
         QLabel* label = i < 5 ? static_cast<QLabel*>(new TStatusLabel(panel_)) : new TNameLabel(panel_);
         label->setObjectName(QStringLiteral("lblStatus") + number + QStringLiteral("Label") + QString::number(i + 1));
         if (i < 5) {
             label->setAlignment(Qt::AlignCenter);
-            panelLayout->addWidget(label);
         } else {
             label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             label->setTextInteractionFlags(Qt::TextSelectableByMouse);
             // Clear of the separator line before it.
             label->setIndent(label->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
-            panelLayout->addWidget(label, 1);
         }
+        panelLayout->addWidget(label);
         labels_[static_cast<size_t>(i)] = label;
     }
+    for (int i = 1; i <= 5; ++i) SetStatus(i, QString());
+    SetStatus(6, QString());
     labels_[2]->installEventFilter(this);
     layout->addWidget(panel_);
 }
 
 void TTabRow::SetStatus(int number, const QString& text, const QStringList& alike) {
-    QLabel* label = StatusLabel(number);
-    label->setText(text);
     if (number > 5) {
-        label->setToolTip(text);
-        static_cast<TNameLabel*>(label)->SetKeep(0);
-        Yield(false);
-        return;
+        NameLabelOf(labels_[5])->SetName(text);
+    } else {
+        auto* label = static_cast<TStatusLabel*>(StatusLabel(number));
+        const QFontMetrics metrics = label->fontMetrics();
+        int widest = metrics.horizontalAdvance(text);
+        for (const QString& other : alike) widest = std::max(widest, metrics.horizontalAdvance(other));
+        label->SetText(text, widest);
     }
-    const QFontMetrics metrics = label->fontMetrics();
-    int widest = metrics.horizontalAdvance(text);
-    for (const QString& other : alike) widest = std::max(widest, metrics.horizontalAdvance(other));
-    static_cast<TStatusLabel*>(label)->SetWidest(widest);
+    PlaceStatus();
 }
 
-void TTabRow::SetNameStatus(const QString& keywords, const QString& name) {
-    const QString text = keywords + QStringLiteral(": ") + name;
-    QLabel* label = StatusLabel(6);
-    label->setText(text);
-    label->setToolTip(text);
-    static_cast<TNameLabel*>(label)->SetKeep(keywords.size() + 2);
-    Yield(true);
+void TTabRow::SetNameStatus(const QString& words, const QString& name, const QString& keyWords) {
+    NameLabelOf(labels_[5])->SetNotice(words, keyWords, name);
+    PlaceStatus();
 }
 
-void TTabRow::Yield(bool yield) {
-    for (int i = 0; i < 5; ++i) static_cast<TStatusLabel*>(labels_[static_cast<size_t>(i)])->SetYield(yield);
+// Shares the panel's width out among the labels. Labels 1 to 5 come first
+// (as wide as their texts, then shortened together), then the file's name
+// with the room left; a notice comes before them, with its key words and
+// the file's name, and only the rest of it after them. Where no label is
+// shortened, the room left widens labels 1 to 5 up to their steady widths;
+// the rest is label 6's. A label without room for its first word (the
+// name: for "…/" and the name) is not shown, nor the line before it.
+void TTabRow::PlaceStatus() {
+    const int height = panel_->height();
+    const QSize button = sideBarButton_->size();
+    sideBarButton_->move(0, std::max(0, (height - button.height()) / 2));
+    const int line = bevels_[0]->sizeHint().width();
+    int room = panel_->width() - button.width();
+
+    std::array<TSlot, 6> shares;
+    for (size_t i = 0; i < 5; ++i) {
+        const auto* label = static_cast<const TStatusLabel*>(labels_[i]);
+        for (const TStage& stage : label->Stages()) shares[i].Needs.push_back(stage.Need);
+        shares[i].Wanted = label->Wanted();
+    }
+    const TNameLabel* name = NameLabelOf(labels_[5]);
+    for (const TStage& stage : name->Stages()) shares[5].Needs.push_back(stage.Need);
+    std::vector<TSlot*> status;
+    for (size_t i = 0; i < 5; ++i) status.push_back(&shares[i]);
+    const int all = int(shares[5].Needs.size()) - 1;
+    if (name->IsNotice()) {
+        GrowTo(shares[5], int(name->Named()), line, room);
+        GrowTogether(status, line, room);
+        GrowTo(shares[5], all, line, room);
+    } else {
+        GrowTogether(status, line, room);
+        GrowTo(shares[5], all, line, room);
+    }
+    // While a label is shortened, the others stay as wide as their texts;
+    // the room that is left is label 6's.
+    std::vector<int> padding(status.size());
+    if (std::none_of(shares.begin(), shares.end(), [](const TSlot& slot) { return slot.Stage >= 0 && !slot.Whole(); }))
+        padding = Padding(status, room);
+
+    int x = button.width();
+    for (size_t i = 0; i < 6; ++i) {
+        const bool shown = shares[i].Stage >= 0;
+        int width = shares[i].Width();
+        if (i < 5) width += padding[i];
+        else if (shown) width += std::max(room, 0);
+        bevels_[i]->setGeometry(x, 0, shown ? line : 0, height);
+        if (shown) x += line;
+        labels_[i]->setGeometry(x, 0, width, height);
+        x += width;
+    }
 }
 
-QString TTabRow::ShownStatus(int number) const {
+QString TTabRow::ShownStatus(int number, int width) const {
     if (number < 1 || number > 5) return QString();
     const auto* label = static_cast<const TStatusLabel*>(labels_.at(static_cast<size_t>(number - 1)));
-    return label->Shown(label->TextWidth());
+    return label->Shown(width < 0 ? label->TextWidth() : width);
 }
 
 QString TTabRow::ShownNameStatus(int width) const {
-    const auto* label = static_cast<const TNameLabel*>(labels_[5]);
+    const TNameLabel* label = NameLabelOf(labels_[5]);
     return label->Shown(width < 0 ? label->TextWidth() : width);
 }
 

@@ -8,6 +8,7 @@
 
 #include <array>
 
+class QFrame;
 class QGridLayout;
 class QLabel;
 class QTabBar;
@@ -34,25 +35,29 @@ public:
     QWidget* StatusPanel() const { return panel_; }
     // Labels 1 to 6.
     QLabel* StatusLabel(int number) const { return labels_.at(static_cast<size_t>(number - 1)); }
-    // Sets label 1 to 5 to text and makes it as wide as the widest of text
-    // and `alike` (the texts it shows in turn, or a text with the most
-    // digits it shows for now) with room on both sides, so that neither the
-    // text is cut nor the labels right of it move as it changes; a narrow
-    // panel takes the room first. Label 6 takes the rest; where that is too
-    // small, it shortens the path's folder from its start, the file's own
-    // name whole ("…/f.txt"; a name too long even for that is shortened in
-    // the middle).
+    // Sets label 1 to 5 to text; `alike`: the texts it shows in turn, or a
+    // text with the most digits it shows for now. Where the panel has the
+    // room, the label is as wide as the widest of them with room on both
+    // sides, so that the labels right of it do not move as it changes.
+    // Label 6 is a file's path: whole, or its folder shortened from its
+    // start with the file's own name whole ("…/f.txt"), or not shown.
+    // Where the panel lacks the room, the labels are as wide as their texts,
+    // then shortened together, so that none is shortened while another keeps
+    // room: labels 1 to 5 at their end, never inside their first word; a
+    // label that cannot keep that is not shown.
     void SetStatus(int number, const QString& text, const QStringList& alike = {});
-    // Sets label 6 to a notice: its key words, then the file's name; where
-    // the rest is too small, only the path's folder is shortened, from its
-    // start; the file's own name stays whole, or is left out with its ": "
-    // where not even it fits. While it is shown, labels 1 to 5 give up
-    // their room, then their texts (shortened at their end with "…", or
-    // not drawn), for the key words and the file's name.
-    void SetNameStatus(const QString& keywords, const QString& name);
-    // The text label 1 to 5 draws as it is now: its whole text, its text
-    // shortened at the end with "…", or "" where it draws none.
-    QString ShownStatus(int number) const;
+    // Sets label 6 to a notice: its words, then the file's name. Where they
+    // do not fit, it shows `keyWords` (empty: the words are all key words)
+    // and the name, the rest in its tool tip; where the rest is too small,
+    // only the path's folder is shortened, from its start; the file's own
+    // name stays whole, or is left out with its ": " where not even it
+    // fits. While it is shown, labels 1 to 5 have only the room the key
+    // words and the name leave.
+    void SetNameStatus(const QString& words, const QString& name, const QString& keyWords = {});
+    // The text label 1 to 5 draws where it is `width` wide (-1: as wide as
+    // it is now): its whole text, its text shortened at the end with "…",
+    // or "" where it draws none.
+    QString ShownStatus(int number, int width = -1) const;
     // Label 6's text as it is drawn where its text area is `width` wide
     // (-1: as wide as it is now).
     QString ShownNameStatus(int width = -1) const;
@@ -73,14 +78,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Labels 1 to 5 give way to a notice's key words (or no longer).
-    void Yield(bool yield);
+    // Shares the panel's width out among the button and the labels.
+    void PlaceStatus();
 
     QTabBar* tabs_ = nullptr;
     QWidget* client_ = nullptr;
     QGridLayout* clientLayout_ = nullptr;
     QWidget* panel_ = nullptr;
     QToolButton* sideBarButton_ = nullptr;
+    std::array<QFrame*, 6> bevels_{};  // the line before each label
     std::array<QLabel*, 6> labels_{};
     bool selectionCleared_ = false;
 };

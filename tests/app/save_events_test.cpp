@@ -6,6 +6,7 @@
 // in view.
 
 #include <QFontMetrics>
+#include <QFrame>
 #include <QLabel>
 #include <QTimer>
 
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -452,31 +454,118 @@ TEST_F(SaveEventsTest, ASuccessfulSaveLeavesAnUnknownSaveToTheNextOpening) {
 
 // ---------------------------------------------------------------- the status bar
 
-// A notice, in a narrow window (795 px) or one as wide as the program's
-// window starts on a desktop (980 px), with a short or a long (90-byte)
-// path: its key words stay in
-// view, and the file's name after them is whole, its folder shortened from
-// the start ("…/doc.txt"), or, where not even that fits, left out with its
-// ": "; never cut inside. The other labels give up their room for its
-// time, each whole, shortened at its end with "…", or not drawn, never cut
-// in the middle of a glyph. The notices: a save finished by the opening, a
-// restore finished by it, one the opening left alone (its process lives
-// on), one whose files cannot be read, a finished save beside an unreadable
-// one (the longest), one whose files another user put beside the file
-// (readable, but no save of this user's made them), and a save that waits
-// for another instance's.
+// The status panel of a tab row as drawn, checked for what every panel
+// keeps at any width: labels 1 to 5 show their text whole, shortened at its
+// end after their first word ("Zeile: 1 - Sp…", never "T…"), or nothing;
+// a label that shows a path (label 6 without a notice) shows it whole, with
+// its folder shortened from the start ("…/doc.txt"), or not at all; and no
+// label is shortened while the others keep room that would show more of
+// it: their room together, given to it, shows no more (a label not shown
+// would also need the line before it). `notice`: label 6 shows a notice,
+// checked by the caller.
+void ExpectPanelShares(TTabRow* bar, bool notice, const std::string& where) {
+    const QChar ellipsis(0x2026);
+    int line = 0;
+    for (const QFrame* frame : bar->StatusPanel()->findChildren<QFrame*>())
+        if (frame->frameShape() == QFrame::VLine) line = std::max(line, frame->width());
+    if (line == 0) line = 3;
+    struct TDrawn {
+        QString Text, Shown;
+        int Width = 0;  // the text area (label 6: after its indent)
+        int Room = 0;   // the width it keeps beyond what it draws
+    };
+    std::array<TDrawn, 6> drawn;
+    for (int n = 1; n <= 6; ++n) {
+        const QLabel* label = bar->StatusLabel(n);
+        const QFontMetrics metrics = label->fontMetrics();
+        TDrawn& d = drawn[size_t(n - 1)];
+        d.Text = label->text();
+        d.Width = label->contentsRect().width() - (n == 6 ? label->indent() : 0);
+        d.Shown = n == 6 ? bar->ShownNameStatus() : bar->ShownStatus(n);
+        // Labels 1 to 5 keep a blank beside their text.
+        const int blank = n == 6 ? 0 : metrics.horizontalAdvance(QLatin1Char(' '));
+        d.Room = std::max(0, d.Width - blank - metrics.horizontalAdvance(d.Shown));
+        const std::string told = where + ", label " + std::to_string(n) + " \"" + d.Text.toStdString() +
+                                 "\" drawn as \"" + d.Shown.toStdString() + "\" in " + std::to_string(d.Width) + " px";
+        EXPECT_LE(metrics.horizontalAdvance(d.Shown), std::max(d.Width, 0)) << told;
+        if (n <= 5) {
+            const qsizetype word = d.Text.indexOf(QLatin1Char(' '));
+            const QString first = word < 0 ? d.Text : d.Text.left(word);
+            EXPECT_TRUE(d.Shown.isEmpty() || d.Shown == d.Text ||
+                        (d.Shown.endsWith(ellipsis) && d.Text.startsWith(d.Shown.chopped(1)) &&
+                         d.Shown.chopped(1).startsWith(first) && !d.Shown.at(d.Shown.size() - 2).isSpace()))
+                << told;
+        } else if (!notice) {
+            // A path: whole, "…/NAME" with more or less of its folder, or
+            // nothing.
+            const QString name = d.Text.mid(d.Text.lastIndexOf(QLatin1Char('/')));
+            EXPECT_TRUE(d.Shown.isEmpty() || d.Shown == d.Text ||
+                        (d.Shown.startsWith(ellipsis) && d.Shown.endsWith(name) && name.startsWith(QLatin1Char('/')) &&
+                         d.Text.endsWith(d.Shown.mid(1))))
+                << told;
+        }
+    }
+    for (int n = 1; n <= 6; ++n) {
+        const TDrawn& cut = drawn[size_t(n - 1)];
+        if (cut.Shown == cut.Text) continue;
+        int room = 0;
+        for (int other = 1; other <= 6; ++other)
+            if (other != n) room += drawn[size_t(other - 1)].Room;
+        const bool hidden = bar->StatusLabel(n)->width() == 0;
+        const int more = cut.Width + room - (hidden ? line : 0);
+        const QString wider = n == 6 ? bar->ShownNameStatus(more) : bar->ShownStatus(n, more);
+        EXPECT_EQ(wider.toStdString(), cut.Shown.toStdString())
+            << where << ": label " << n << " \"" << cut.Text.toStdString() << "\" drawn as \"" << cut.Shown.toStdString()
+            << "\" while the others keep " << room << " px";
+        // Plainly: while a label is shortened, labels 1 to 5 that show their
+        // text whole are as wide as it and their blank (label 6, the last,
+        // ends the panel: its room is counted above).
+        if (!cut.Shown.isEmpty()) {
+            for (int other = 1; other <= 5; ++other) {
+                const TDrawn& whole = drawn[size_t(other - 1)];
+                if (other == n || whole.Shown != whole.Text) continue;
+                EXPECT_LE(whole.Room, 2) << where << ": label " << n << " shortened, label " << other << " \""
+                                         << whole.Text.toStdString() << "\" keeps " << whole.Room << " px";
+            }
+        }
+    }
+}
+
+// Every notice, alone in the window or in the split view (the notice's
+// document in the second pane, another file of the same folder in the
+// first), in a narrow window (795 px) or one as wide as the program's
+// window starts on a 1280 px desktop (980 px), with a short or a long
+// (90-byte) path. The notice's key words stay in view, and the file's name
+// after them is whole, its folder shortened from the start ("…/doc.txt"),
+// or, where not even that fits, left out with its ": "; never cut inside.
+// A notice that does not fit keeps its key words and the name, the rest in
+// the tool tip. The other labels give up their room for its time, each
+// whole, shortened at its end after its first word, or not drawn; and in
+// both panes, at the window's width and at every narrower width of the
+// panel, no label is shortened while another keeps room (ExpectPanelShares).
+// The notices: a save finished by the opening, a restore finished by it,
+// one the opening left alone (its process lives on), one whose files
+// cannot be read, a finished save beside an unreadable one (the longest),
+// one whose files another user put beside the file (readable, but no save
+// of this user's made them), a save that waits for another instance's or for something under the
+// lock file's name, an opening that meets such a thing; and none.
 TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsWholeAndTheFileNameWholeOrLeavesItOut) {
     enum TNotice { Finished, RestoreFinished, LeftAlone, Unreadable, FinishedAndUnreadable, Foreign, Waiting,
-                   BlockedWaiting, BlockedOpening };
+                   BlockedWaiting, BlockedOpening, NoNotice };
     struct Row {
         const char* Name;
         int Width;
         size_t PathBytes;
+        bool Split;
     };
-    const Row rows[] = {{"narrow window", 795, 0},
-                        {"narrow window, long path", 795, 90},
-                        {"default width", 980, 0},
-                        {"default width, long path", 980, 90}};
+    const Row rows[] = {{"narrow window", 795, 0, false},
+                        {"narrow window, long path", 795, 90, false},
+                        {"default width", 980, 0, false},
+                        {"default width, long path", 980, 90, false},
+                        {"narrow window, split", 795, 0, true},
+                        {"narrow window, long path, split", 795, 90, true},
+                        {"default width, split", 980, 0, true},
+                        {"default width, long path, split", 980, 90, true}};
     const QChar ellipsis(0x2026);
     const QString finished = QStringLiteral("Das unterbrochene Speichern wurde abgeschlossen");
     const QString unreadable = QStringLiteral("Ein unterbrochenes Speichern wurde nicht bereinigt, seine Dateien können "
@@ -495,7 +584,7 @@ TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsWholeAndTheFileNameWholeOrLeavesIt
         for (const std::string& record : Ours(".vor-record-")) spoil(record);
     };
     for (const TNotice notice : {Finished, RestoreFinished, LeftAlone, Unreadable, FinishedAndUnreadable, Foreign,
-                                 Waiting, BlockedWaiting, BlockedOpening}) {
+                                 Waiting, BlockedWaiting, BlockedOpening, NoNotice}) {
         if (notice == Foreign && ::geteuid() != 0) {
             std::cout << "[  SKIPPED ] another user's save files: needs root\n";
             continue;
@@ -515,6 +604,9 @@ TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsWholeAndTheFileNameWholeOrLeavesIt
             if (row.PathBytes > 0) {
                 ASSERT_EQ(file.size(), row.PathBytes);
             }
+            // The first pane's file in the split view.
+            const std::string otherFile = folder + "/other.txt";
+            if (row.Split) WriteBytes(otherFile, old_);
             QString keywords;
             switch (notice) {
             case Finished: keywords = finished; break;
@@ -535,7 +627,12 @@ TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsWholeAndTheFileNameWholeOrLeavesIt
             case BlockedWaiting:
                 keywords = QStringLiteral("Unter dem Namen der Sperrdatei liegt etwas anderes; das Speichern wartet");
                 break;
-            case BlockedOpening: break;  // names the lock file: known once it is planted
+            case BlockedOpening:
+                // What lies there, and who may remove it, go to the tool tip
+                // where the panel lacks the room.
+                keywords = QStringLiteral("Ein unterbrochenes Speichern wurde beim Öffnen nicht abgeschlossen");
+                break;
+            case NoNotice: break;
             }
             // A folder under the name of the file's lock file (this user's
             // own, in the cache folder: the file is only its owner's).
@@ -555,30 +652,63 @@ TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsWholeAndTheFileNameWholeOrLeavesIt
                 KillSaveAt(file, test::TSaveStep::stTargetWriting, 262144, new_);
                 planted = plantLockFolder();
             }
-            // The blocked opening's key words name the lock file and who may
-            // remove it: read off the label once it is shown.
+            // The blocked opening's whole words name the lock file and who
+            // may remove it: read off the label once it is shown.
             QString whole = keywords + QStringLiteral(": ") + QString::fromStdString(file);
+            const QString path = QString::fromStdString(file);
             const QString name = QStringLiteral("/doc.txt");
-            // The name whole: the whole path, or "…", the path's end and
-            // the name.
+            // The name whole: the whole text, or the key words, ": ", and
+            // the whole path or "…", the path's end and the name.
             const auto nameWhole = [&](const QString& shown) {
                 if (shown == whole) return true;
-                const QString kept = keywords + QStringLiteral(": ") + ellipsis;
-                return shown.startsWith(kept) && shown.endsWith(name) && whole.endsWith(shown.mid(kept.size()));
+                const QString kept = keywords + QStringLiteral(": ");
+                if (!shown.startsWith(kept)) return false;
+                const QString rest = shown.mid(kept.size());
+                return rest == path || (rest.startsWith(ellipsis) && rest.endsWith(name) && path.endsWith(rest.mid(1)));
             };
             // The name left out: the key words alone, whole or shortened at
-            // their end (after a word or inside one, never after a blank).
+            // their end (after their first word, never after a blank).
             const auto nameLeftOut = [&](const QString& shown) {
                 if (shown == keywords) return true;
                 return shown.size() >= 2 && shown.endsWith(ellipsis) && !shown.at(shown.size() - 2).isSpace() &&
-                       keywords.startsWith(shown.chopped(1));
+                       keywords.startsWith(shown.chopped(1)) &&
+                       shown.chopped(1).startsWith(keywords.left(keywords.indexOf(QLatin1Char(' '))));
+            };
+            // Both panes' status panels at the window's width, and at every
+            // narrower width of the panel.
+            const auto sharesEverywhere = [&](TTabRow* bar, bool withNotice, const char* pane) {
+                QWidget* panel = bar->StatusPanel();
+                const int full = panel->width();
+                ExpectPanelShares(bar, withNotice, std::string(pane) + " at " + std::to_string(full) + " px");
+                for (int narrower = full - 7; narrower >= 30; narrower -= 13) {
+                    panel->resize(narrower, panel->height());
+                    ExpectPanelShares(bar, withNotice, std::string(pane) + " at " + std::to_string(narrower) + " px");
+                }
+                panel->resize(full, panel->height());
+                ASSERT_EQ(panel->width(), full);
             };
             // The status bar while the notice is shown.
             int looked = 0;
             const auto look = [&] {
                 ++looked;
-                TTabRow* bar = W().TabControl1();
+                TTabRow* bar = row.Split ? W().TabControl2() : W().TabControl1();
+                if (row.Split) {
+                    EXPECT_TRUE(W().TabControl2()->isVisible());
+                    EXPECT_LT(bar->StatusPanel()->width(), row.Width / 2 + 5);
+                    const QLabel* first = W().TabControl1()->StatusLabel(6);
+                    EXPECT_EQ(first->text(), QString::fromStdString(otherFile));
+                    sharesEverywhere(W().TabControl1(), false, "first pane");
+                }
                 const QLabel* label = bar->StatusLabel(6);
+                if (notice == NoNotice) {
+                    EXPECT_EQ(label->text(), path);
+                    sharesEverywhere(bar, false, "the file's pane");
+                    // Alone in the window, the name has the room.
+                    if (!row.Split) {
+                        EXPECT_TRUE(bar->ShownNameStatus().endsWith(name)) << bar->ShownNameStatus().toStdString();
+                    }
+                    return;
+                }
                 const QFontMetrics metrics = label->fontMetrics();
                 EXPECT_EQ(label->text(), whole);
                 EXPECT_EQ(label->toolTip(), whole);
@@ -596,9 +726,9 @@ TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsWholeAndTheFileNameWholeOrLeavesIt
                 if (metrics.horizontalAdvance(keywords) <= width) {
                     EXPECT_TRUE(shown.startsWith(keywords)) << where;
                 }
-                // One notice at a time leaves room for the name in either
-                // window: the other labels give up theirs first.
-                if (notice != FinishedAndUnreadable && notice != BlockedOpening) {
+                // One notice at a time leaves room for the name alone in
+                // either window: the other labels give up theirs first.
+                if (notice != FinishedAndUnreadable && !row.Split) {
                     EXPECT_TRUE(nameWhole(shown)) << where;
                 }
                 // Whatever the label's width: the name whole or left out.
@@ -611,18 +741,7 @@ TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsWholeAndTheFileNameWholeOrLeavesIt
                         EXPECT_TRUE(nameWhole(at)) << there;
                     }
                 }
-                for (int n = 1; n <= 5; ++n) {
-                    const QLabel* other = bar->StatusLabel(n);
-                    const QString text = other->text();
-                    const QString drawn = bar->ShownStatus(n);
-                    const std::string told = "label " + std::to_string(n) + " \"" + text.toStdString() + "\" drawn as \"" +
-                                             drawn.toStdString() + "\" in " +
-                                             std::to_string(other->contentsRect().width()) + " px";
-                    EXPECT_LE(other->fontMetrics().horizontalAdvance(drawn), other->contentsRect().width()) << told;
-                    EXPECT_TRUE(drawn.isEmpty() || drawn == text ||
-                                (drawn.size() >= 2 && drawn.endsWith(ellipsis) && text.startsWith(drawn.chopped(1))))
-                        << told;
-                }
+                sharesEverywhere(bar, true, "the notice's pane");
             };
             pid_t stopped = -1;
             if (notice == LeftAlone) {
@@ -679,20 +798,22 @@ TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsWholeAndTheFileNameWholeOrLeavesIt
             Start();
             W().resize(row.Width, W().height());
             W().show();
+            if (row.Split) Open(otherFile);
             Open(file);
+            if (row.Split) Trigger("actAnsichtNebeneinander");
             QCoreApplication::processEvents();
             ASSERT_EQ(W().width(), row.Width);
             EXPECT_EQ(ui_.Titles(), std::vector<std::string>{});
+            TTabRow* const noticeBar = row.Split ? W().TabControl2() : W().TabControl1();
             if (notice == BlockedOpening) {
-                const QString shownText = W().TabControl1()->StatusLabel(6)->text();
-                const QString prefix = QStringLiteral("Ein unterbrochenes Speichern wurde beim Öffnen nicht abgeschlossen: Unter "
+                const QString shownText = noticeBar->StatusLabel(6)->text();
+                const QString prefix = keywords + QStringLiteral(": Unter "
                                                       "dem Namen der Sperrdatei liegt etwas anderes als eine Sperrdatei "
                                                       "(ein Ordner): ") +
                                        QString::fromStdString(planted) + QStringLiteral(". ");
                 const QString suffix = QStringLiteral(": ") + QString::fromStdString(file);
                 EXPECT_TRUE(shownText.startsWith(prefix)) << shownText.toStdString();
                 ASSERT_TRUE(shownText.endsWith(suffix)) << shownText.toStdString();
-                keywords = shownText.chopped(suffix.size());
                 whole = shownText;
                 look();
                 ::rmdir(planted.c_str());
@@ -714,7 +835,7 @@ TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsWholeAndTheFileNameWholeOrLeavesIt
                 QTimer pump;
                 pump.setInterval(0);
                 QObject::connect(&pump, &QTimer::timeout, [&] {
-                    if ((!other && planted.empty()) || W().TabControl1()->StatusLabel(6)->text() != whole) return;
+                    if ((!other && planted.empty()) || noticeBar->StatusLabel(6)->text() != whole) return;
                     look();
                     other.reset();
                     if (!planted.empty()) ::rmdir(planted.c_str());

@@ -142,7 +142,7 @@ TEST_F(WindowTextsTest, StatusLabelsFitTheirTextsInBothViewsAndDoNotShift) {
     }
 }
 
-TEST_F(WindowTextsTest, TheFileNameLabelShortensALongNameInTheMiddleAndKeepsItWhole) {
+TEST_F(WindowTextsTest, TheFileNameLabelShowsALongNameWholeOrLeavesItOut) {
     const std::string file = MakeFile(std::string(120, 'n') + ".txt", "text\n");
     Start({QString::fromStdString(file)});
     W().resize(600, 400);
@@ -153,6 +153,10 @@ TEST_F(WindowTextsTest, TheFileNameLabelShortensALongNameInTheMiddleAndKeepsItWh
     const QLabel* name = W().TabControl2()->StatusLabel(6);
     EXPECT_EQ(name->text(), QString::fromStdString(file));
     EXPECT_EQ(name->toolTip(), QString::fromStdString(file));
+    // Too long for the half of the window: not shown, never cut inside.
+    const QString leaf = QString::fromStdString("/" + std::string(120, 'n') + ".txt");
+    const QString shown = W().TabControl2()->ShownNameStatus();
+    EXPECT_TRUE(shown.isEmpty() || shown.endsWith(leaf)) << shown.toStdString();
     // It asks for no room, so the other labels keep theirs.
     EXPECT_LE(W().TabControl2()->StatusLabel(5)->geometry().right(), W().TabControl2()->StatusPanel()->width());
 }
