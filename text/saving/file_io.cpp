@@ -1,5 +1,6 @@
 #include "text/saving/file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -115,6 +116,22 @@ int MakeUniqueFile(int dirfd, std::string& leaf) {
     }
     errno = EEXIST;
     return -1;
+}
+
+std::vector<std::string> LeavesIn(int dir) {
+    std::vector<std::string> leaves;
+    // A descriptor of its own to read the folder by: an O_PATH one cannot
+    // be read, and closedir closes what it reads.
+    const int readable = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (readable < 0) return leaves;
+    DIR* folder = ::fdopendir(readable);
+    if (folder == nullptr) {
+        ::close(readable);
+        return leaves;
+    }
+    while (const struct dirent* entry = ::readdir(folder)) leaves.emplace_back(entry->d_name);
+    ::closedir(folder);
+    return leaves;
 }
 
 int MakePrivateFolder(const std::string& dir) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "text/saving/file_error.h"
 #include "text/saving/save_calls.h"
@@ -72,6 +73,11 @@ std::string PathOf(int fd);
 // for reading and writing; `leaf` then holds the name. -1 with errno set
 // where no file can be made.
 int MakeUniqueFile(int dirfd, std::string& leaf);
+
+// The names in the folder open as `dir` (an O_PATH descriptor will do),
+// read through a descriptor of that very folder; none where it cannot be
+// read.
+std::vector<std::string> LeavesIn(int dir);
 
 // Makes a folder only this user may enter (0700), with its parents as the
 // umask has them; an existing one is left as it is. 0 or the error.

@@ -801,21 +801,6 @@ std::string CutName(const std::string& leaf, size_t bytes) {
 
 constexpr std::string_view kReplacedTag = ".vor-replaced-";
 
-// The names in the folder open as `dir`, read through that descriptor.
-std::vector<std::string> LeavesIn(int dir) {
-    std::vector<std::string> leaves;
-    const int readable = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (readable < 0) return leaves;
-    DIR* folder = ::fdopendir(readable);
-    if (folder == nullptr) {
-        ::close(readable);
-        return leaves;
-    }
-    while (const struct dirent* entry = ::readdir(folder)) leaves.emplace_back(entry->d_name);
-    ::closedir(folder);
-    return leaves;
-}
-
 // A copy of what the file holds that an earlier restore made in `dir`
 // (named as KeepCopy names them, this user's or the file's sharers'), or "".
 std::string SameCopyIn(const recovery::TFolder& dir, const std::string& stem, const TCheckedFile& file) {

@@ -142,22 +142,12 @@ std::optional<TEntry> ParseLeaf(std::string_view leaf) {
 
 std::vector<TEntry> EntriesIn(int dir, const std::string& path) {
     std::vector<TEntry> found;
-    // A descriptor of its own to read the folder by: an O_PATH one cannot
-    // be read, and closedir closes what it reads.
-    const int readable = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (readable < 0) return found;
-    DIR* folder = ::fdopendir(readable);
-    if (folder == nullptr) {
-        ::close(readable);
-        return found;
-    }
-    while (const struct dirent* entry = ::readdir(folder)) {
-        if (std::optional<TEntry> parsed = ParseLeaf(entry->d_name)) {
+    for (const std::string& leaf : fileio::LeavesIn(dir)) {
+        if (std::optional<TEntry> parsed = ParseLeaf(leaf)) {
             parsed->Path = fileio::Joined(path, parsed->Path);
             found.push_back(std::move(*parsed));
         }
     }
-    ::closedir(folder);
     return found;
 }
 

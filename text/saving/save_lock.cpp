@@ -165,18 +165,8 @@ bool IsLockFileName(std::string_view leaf) {
 }
 
 void RemoveIdleLockFiles(int dir, const TTrust& trust) {
-    const int listed = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listed < 0) return;
-    DIR* folder = ::fdopendir(listed);
-    if (folder == nullptr) {
-        ::close(listed);
-        return;
-    }
-    std::vector<std::string> names;
-    while (const struct dirent* entry = ::readdir(folder))
-        if (IsLockFileName(entry->d_name)) names.emplace_back(entry->d_name);
-    ::closedir(folder);
-    for (const std::string& name : names) {
+    for (const std::string& name : fileio::LeavesIn(dir)) {
+        if (!IsLockFileName(name)) continue;
         int fd = -1;
         // Only a lock file (regular, empty, one link) is taken, so only
         // one is removed.

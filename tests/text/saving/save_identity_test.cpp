@@ -23,6 +23,17 @@ using namespace test;
 uint64_t RenumberedDevice(const struct stat& st) { return static_cast<uint64_t>(st.st_dev) + 1; }
 uint64_t NoBirth(int) { return 0; }
 
+// An opening of `file` that finds no save of its own: none asked about,
+// no copy listed, nothing finished, asked or left alone.
+void ExpectNoSaveOf(const std::string& file) {
+    EXPECT_TRUE(FindInterruptedSaves(file).empty()) << "never asked about";
+    EXPECT_TRUE(KeptCopiesOf(file).empty());
+    const TVorSettledSaves settled = SettleInterruptedSaves(file);
+    EXPECT_EQ(settled.Finished, 0);
+    EXPECT_TRUE(settled.Asked.empty());
+    EXPECT_TRUE(settled.LeftAlone.empty());
+}
+
 class SaveIdentityFixture : public CacheFolderSaveTest {
 protected:
     bool CacheOnFilesFileSystem() const {
@@ -240,15 +251,8 @@ TEST_P(SaveIdentityRenumberedTest, TheNoteSaysWhoseSaveItIsWhateverNumberItsFile
         const std::string left = ReadBytes(target), otherBefore = ReadBytes(other);
 
         // The other file, opened.
-        EXPECT_TRUE(FindInterruptedSaves(other).empty());
-        EXPECT_TRUE(KeptCopiesOf(other).empty());
         RemoveEndedSaveLeftovers(other);
-        {
-            const TVorSettledSaves settled = SettleInterruptedSaves(other);
-            EXPECT_EQ(settled.Finished, 0);
-            EXPECT_TRUE(settled.Asked.empty());
-            EXPECT_TRUE(settled.LeftAlone.empty());
-        }
+        ExpectNoSaveOf(other);
         for (const std::string& backup : Ours(".vor-backup-"))
             EXPECT_THROW(RestoreSaveBackup(other, backup), EVorFileError) << "never into another file";
         EXPECT_EQ(ReadBytes(other), otherBefore);
@@ -429,14 +433,7 @@ protected:
             if (swapped) detail::SaveCalls().DeviceOf = SwappedDevice;
             const std::string before = ReadBytes(original);
             // (a) The original opened.
-            EXPECT_TRUE(FindInterruptedSaves(original).empty()) << "never asked about";
-            EXPECT_TRUE(KeptCopiesOf(original).empty());
-            {
-                const TVorSettledSaves settled = SettleInterruptedSaves(original);
-                EXPECT_EQ(settled.Finished, 0);
-                EXPECT_TRUE(settled.Asked.empty());
-                EXPECT_TRUE(settled.LeftAlone.empty());
-            }
+            ExpectNoSaveOf(original);
             EXPECT_TRUE(ReadBytes(original) == before) << "the original is unchanged";
             EXPECT_EQ(SaveFilesIn({mnt + "/dir", other}), files) << "the copy's copies stay";
             // (b) The original saved.
@@ -642,14 +639,7 @@ TEST_F(SaveIdentityOnDisksTest, AnExfatDiskThroughFuseFindsItsSaveByItsNoteAfter
 
     // other3.txt, opened.
     const std::string otherBefore = ReadBytes(other3);
-    EXPECT_TRUE(FindInterruptedSaves(other3).empty()) << "never asked about";
-    EXPECT_TRUE(KeptCopiesOf(other3).empty());
-    {
-        const TVorSettledSaves settled = SettleInterruptedSaves(other3);
-        EXPECT_EQ(settled.Finished, 0);
-        EXPECT_TRUE(settled.Asked.empty());
-        EXPECT_TRUE(settled.LeftAlone.empty());
-    }
+    ExpectNoSaveOf(other3);
     for (const std::string& name : files)
         if (name.find(".vor-backup-") != std::string::npos) {
             EXPECT_THROW(RestoreSaveBackup(other3, name), EVorFileError) << "f.txt's old content never goes there";
