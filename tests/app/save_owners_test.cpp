@@ -100,6 +100,11 @@ TEST_F(SaveOwnersTest, AnOwnerThatCannotBeSetStopsNoSaveWhateverTheError) {
             if (inPlace) {
                 EXPECT_EQ(after.st_ino, before.st_ino) << "written through, so that the other name sees it";
                 EXPECT_EQ(ReadBytes(link), "neu alt\n");
+            } else if (root) {
+                // The file's group could not be given to the new file: the
+                // saving user's group gets none of the old group's rights.
+                EXPECT_NE(after.st_gid, kGroup);
+                EXPECT_EQ(after.st_mode & 07777, 0600u);
             }
             window_.reset();
             ui_.TaskDialogs.clear();
