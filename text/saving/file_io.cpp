@@ -68,14 +68,6 @@ std::string Joined(const std::string& dir, const std::string& leaf) {
     return (std::filesystem::path(dir) / leaf).string();
 }
 
-int SyncFolder(const std::string& dir) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    TFdGuard guard(fd);
-    if (detail::SaveCalls().FSync(fd) != 0 && errno != EINVAL) return errno;
-    return 0;
-}
-
 int SyncFolder(int dirfd) {
     const int fd = ::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return errno;

@@ -53,12 +53,10 @@ std::string LeafOf(const std::string& path);
 // dir/leaf.
 std::string Joined(const std::string& dir, const std::string& leaf);
 
-// Syncs a folder so that a rename or removal in it survives a crash; 0 or
-// the system's error. File systems that cannot sync a folder answer EINVAL;
-// that is no failure.
-int SyncFolder(const std::string& dir);
-// The same for the folder open as `dirfd` (O_PATH will do): its entry "."
-// is opened for reading there, never a path looked up again.
+// Syncs the folder open as `dirfd` (O_PATH will do) so that a rename or
+// removal in it survives a crash: its entry "." is opened for reading
+// there, never a path looked up again. 0 or the system's error; file
+// systems that cannot sync a folder answer EINVAL, which is no failure.
 int SyncFolder(int dirfd);
 
 // Opens a folder once, to take steps in it (O_PATH: nothing is read); -1

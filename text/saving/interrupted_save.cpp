@@ -367,17 +367,6 @@ TVorInterruptedSaveState LeftAloneAs(TMaker maker) {
     return isUnreadable;
 }
 
-// Syncs the folder open as `dir` (O_PATH will do), so that a rename or
-// removal in it survives a crash; 0 or the system's error. File systems
-// that cannot sync a folder answer EINVAL; that is no failure.
-int SyncFolderAt(int dir) {
-    const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    const TFdGuard guard(fd);
-    if (detail::SaveCalls().FSync(fd) != 0 && errno != EINVAL) return errno;
-    return 0;
-}
-
 // Removes the save's files in the order a save does (the new content only
 // `withNewContent`), and syncs their folders; false when one that was to
 // go is still there.
@@ -387,8 +376,8 @@ bool RemoveSave(const TSaveFiles& save, bool withNewContent = true) {
         if (file.Path == save.NewContent && !withNewContent) continue;
         if (detail::SaveCalls().Unlink(file.Dir, file.Leaf().c_str()) != 0 && errno != ENOENT) allGone = false;
     }
-    SyncFolderAt(save.Folder.Get());
-    if (!save.Note.empty() && save.NoteFolder.Key != save.Folder.Key) SyncFolderAt(save.NoteFolder.Get());
+    SyncFolder(save.Folder.Get());
+    if (!save.Note.empty() && save.NoteFolder.Key != save.Folder.Key) SyncFolder(save.NoteFolder.Get());
     return allGone;
 }
 
@@ -859,7 +848,7 @@ std::string KeepCopy(const TCheckedFile& file, const recovery::TFolder& cache, c
     for (int attempt = 0;; ++attempt) {
         const std::string name = stem + std::string(kReplacedTag) + RandomSuffix();
         if (detail::SaveCalls().Rename(dir->Get(), temp.c_str(), dir->Get(), name.c_str(), true) == 0) {
-            SyncFolderAt(dir->Get());
+            SyncFolder(dir->Get());
             return Joined(dir->Path, name);
         }
         if (errno != EEXIST || attempt == 16) fail(errno);
@@ -899,7 +888,7 @@ bool WriteRecordText(const TSaveFiles& save, const std::string& text) {
         detail::SaveCalls().Unlink(dir, temp.c_str());
         return false;
     }
-    SyncFolderAt(dir);
+    SyncFolder(dir);
     return true;
 }
 
