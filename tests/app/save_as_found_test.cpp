@@ -159,7 +159,8 @@ TEST_F(SaveAsFoundTest, YesWritesMixedLineBreaksAsTheFirstOneAndAsksOnlyOnce) {
     const std::string file = MakeFile("mixed.txt", "a\nb\r\nc\rd");
     Start({QString::fromStdString(file)});
     ASSERT_EQ(ui_.Titles(), std::vector<std::string>{kNotUnchanged.toStdString()});
-    EXPECT_NE(ui_.TaskDialogs[0].Text.indexOf(QStringLiteral("LF")), -1) << ui_.TaskDialogs[0].Text.toStdString();
+    EXPECT_TRUE(ui_.TaskDialogs[0].Text.contains(QStringLiteral("jede Zeile mit LF wie die erste.")))
+        << ui_.TaskDialogs[0].Text.toStdString();
     ui_.TaskAnswers.push_back(mrYes);
     Type(QStringLiteral("!"));
     Save();

@@ -196,7 +196,9 @@ TEST_F(SaveConfirmationsTest, ASaveThatFailsForWantOfRoomNamesTheKeptCopiesWithT
             EXPECT_NE(text.find(line), std::string::npos) << text;
             EXPECT_EQ(text.find(copy), text.rfind(copy)) << text;
         }
-        EXPECT_EQ(text.find("GB"), std::string::npos) << text;
+        // No room given in gigabytes (the sparse copy's length); the room's
+        // own text, since a random folder name or suffix may hold "GB".
+        EXPECT_EQ(text.find(" GB)"), std::string::npos) << text;
         // Nothing written, nothing of the failed save left.
         EXPECT_TRUE(ReadBytes(file) == held);
         EXPECT_EQ(SaveFiles(), before);

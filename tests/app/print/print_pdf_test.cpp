@@ -121,7 +121,10 @@ TEST_F(PrintPdfTest, AFileThatCannotBeWrittenIsReportedAndTheWindowStaysOpen) {
     QTest::mouseClick(window->btnDrucken(), Qt::LeftButton);
     ASSERT_EQ(ui_.TaskDialogs.size(), 1u);
     EXPECT_EQ(ui_.TaskDialogs[0].Icon, TTaskDialogIcon::tdiError);
-    EXPECT_TRUE(ui_.TaskDialogs[0].Text.contains(QStringLiteral("fehlt"))) << ui_.TaskDialogs[0].Text.toStdString();
+    // The file named whole ("fehlt" alone, its folder's name, is in any
+    // path of the test's folder that the message might give).
+    EXPECT_TRUE(ui_.TaskDialogs[0].Text.contains(QString::fromStdString(target)))
+        << ui_.TaskDialogs[0].Text.toStdString();
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(target)));
     EXPECT_FALSE(window->Printer().Printing());

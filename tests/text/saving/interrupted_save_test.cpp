@@ -1521,7 +1521,7 @@ TEST_F(InterruptedSaveTest, AnotherMembersPlantedFilesNeverTurnAnOpeningOrAnAnsw
         EXPECT_EQ(asked, (std::vector<std::string>{"rEstr1", "sPars4"})) << seen;
         EXPECT_EQ(alone, (std::vector<std::string>{"fIfo03", "sYmln2"})) << seen;
         if (c.Answer == Remove) {
-            EXPECT_NE(seen.find("refused " + std::to_string(EPERM)), std::string::npos) << seen;
+            EXPECT_NE(seen.find("refused " + std::to_string(EPERM) + " ("), std::string::npos) << seen;
         } else if (c.Answer != NoAnswer) {
             EXPECT_NE(seen.find("answered"), std::string::npos) << seen;
         }
