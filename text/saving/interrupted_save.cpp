@@ -942,7 +942,10 @@ THeld Hold(const TSaveFiles& save, const TTrust& trust) {
 }
 
 TVorInterruptedSave Told(const std::string& backup, TVorInterruptedSaveState state) {
-    return {.Backup = backup, .State = state};
+    TVorInterruptedSave told;
+    told.Backup = backup;
+    told.State = state;
+    return told;
 }
 
 // Keeps the save held, with what the question tells of it, for the answer:
@@ -1271,8 +1274,7 @@ bool RemoveSaveBackup(const std::string& backup) {
     const std::optional<TSaveFiles> save = SaveOfBackup(backup);
     if (!save) return false;
     const THeld held = Hold(*save, TrustOfBackup(*save));
-    if (!held.Backup) return held.Gone;
-    return RemoveSave(*save);
+    return held.Backup ? RemoveSave(*save) : held.Gone;
 }
 
 bool KeepSaveBackup(const std::string& backup) {
@@ -1280,8 +1282,7 @@ bool KeepSaveBackup(const std::string& backup) {
     if (!save) return false;
     const TTrust trust = TrustOfBackup(*save);
     const THeld held = Hold(*save, trust);
-    if (!held.Backup) return false;
-    return MarkKept(*save, ReadRecord(*save, trust));
+    return held.Backup && MarkKept(*save, ReadRecord(*save, trust));
 }
 
 namespace detail {
