@@ -86,9 +86,6 @@ int32_t MainWindow::DateiLaden(const std::string& fileName) {
     const TPresetRecord& preset = state_.CurrentPreset();
     // The untouched start-up document takes the file; otherwise a new one.
     const bool reuse = IsUntouchedStart();
-    // A notice is about the opening that made it.
-    notice_.clear();
-    noticeTimer_.stop();
     // A save of this file that was stopped half-way is settled first, so
     // that what is read is what the person chose.
     const TSaveRecovery recovery = OfferSaveRecovery(ui_, this, fileName);
@@ -123,6 +120,7 @@ int32_t MainWindow::DateiLaden(const std::string& fileName) {
         document.KeptBackup = recovery.KeptBackup;
         document.KeptNewContent = recovery.KeptNewContent;
         document.FailedSaves.clear();
+        document.LeftAlone = recovery.LeftAlone;
     } catch (const std::exception& e) {
         // The document made for the file goes again, so that tabs and
         // documents keep the same indexes; a reused one stays untitled and
@@ -238,6 +236,13 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, cons
     }
     TVorEdit* edit = Editor(index);
     TPropClass& document = Document(index);
+    // The text may be what a save the opening left alone had left in the
+    // file: that save is looked at again before anything is written.
+    TSaveOverLeftAlone overLeftAlone;
+    if (target == document.FileName && !document.LeftAlone.empty()) {
+        overLeftAlone = AskBeforeSavingOverLeftAlone(ui_, this, target, document.LeftAlone);
+        if (!overLeftAlone.Write) return false;
+    }
     if (target == document.FileName && !document.SaveChanges.empty() && !ConfirmSaveChanges(document)) return false;
     const bool overDamage = target == document.FileName && !document.KeptBackup.empty();
     if (overDamage && !ConfirmSaveDamaged(document)) return false;
@@ -268,6 +273,7 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, cons
     // this save wrote.
     if (overDamage) options.KnownSaves.push_back(document.KeptBackup);
     options.KnownSaves.insert(options.KnownSaves.end(), document.FailedSaves.begin(), document.FailedSaves.end());
+    options.KnownSaves.insert(options.KnownSaves.end(), overLeftAlone.Known.begin(), overLeftAlone.Known.end());
     TVorFileStamp written;
     std::optional<TVorKnownFile> writtenFile;
     for (;;) {
@@ -357,6 +363,12 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, cons
     document.SaveChanges.clear();
     document.KeptBackup.clear();
     document.KeptNewContent.clear();
+    // Nor is it a stopped copy's: the notice of the saves left alone goes.
+    if (!document.LeftAlone.empty()) {
+        document.LeftAlone.clear();
+        document.Notice.clear();
+        document.NoticeKeyWords.clear();
+    }
     highlighterChooser_->HighlighterSetzen(index, target);
     ZuletztGeoeffnetHinzufuegen(Q(target));
     if (index == state_.AktTextfenster) StatusAktualisieren();
@@ -376,9 +388,10 @@ bool MainWindow::WaitingForSave(const std::string& fileName, int64_t waitedMilli
     // Said once the wait is noticeable; the window stays alive meanwhile
     // (painted, timers run), but takes no input until the save goes on.
     const QString& notice = blocked ? kBlockedNotice : kWaitingNotice;
-    if (waitedMilliseconds >= 200 && state_.AktTextfenster >= 0 && state_.AktTextfenster < DocumentCount() &&
-        Document(state_.AktTextfenster).FileName == fileName && notice_ != notice) {
-        ShowNotice(state_.AktTextfenster, notice);
+    if (waitedMilliseconds >= 200 && (waitingNotice_ != notice || waitingFor_ != fileName)) {
+        waitingNotice_ = notice;
+        waitingFor_ = fileName;
+        StatusAktualisieren();
     }
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
     return true;
@@ -386,9 +399,9 @@ bool MainWindow::WaitingForSave(const std::string& fileName, int64_t waitedMilli
 
 void MainWindow::EndWaitingNotice() {
     // The wait is over, whatever came of it.
-    if (notice_ != kWaitingNotice && notice_ != kBlockedNotice) return;
-    notice_.clear();
-    noticeTimer_.stop();
+    if (waitingNotice_.isEmpty()) return;
+    waitingNotice_.clear();
+    waitingFor_.clear();
     StatusAktualisieren();
 }
 

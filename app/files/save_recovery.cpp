@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 #include "text/saving/interrupted_save.h"
 #include "text/saving/save_lock.h"
@@ -16,6 +17,8 @@ namespace vor::app {
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+bool IsChange(const EVorFileError& e) { return e.Failure == ffChanged || e.Failure == ffReplaced; }
 
 QString Exists(const std::string& path) { return !path.empty() && QFileInfo::exists(Q(path)) ? Q(path) : QString(); }
 
@@ -91,14 +94,25 @@ QString Holds(const TVorInterruptedSave& save) {
 // whole: otherwise they are all that is left of both.
 bool OffersDelete(const TVorInterruptedSave& save) { return save.Holds != fhNeither; }
 
+QString Caption(bool beforeSaving) {
+    return beforeSaving ? QStringLiteral("Datei speichern") : QStringLiteral("Datei öffnen");
+}
+
+// Asked at an opening, or `beforeSaving` a document whose opening left the
+// save alone: its text was read while the save was not finished, and the
+// answers are to save it anyway (keeping every copy), to restore the file
+// (the text is not saved), or neither.
 int Ask(UiServices& ui, QWidget* parent, const std::string& fileName, const TVorInterruptedSave& save,
-        const QString& again) {
+        const QString& again, bool beforeSaving) {
     TTaskDialogRequest question;
-    question.Caption = QStringLiteral("Datei öffnen");
+    question.Caption = Caption(beforeSaving);
     // What happened, as the confirmation before saving heads it: never what
     // an answer would do.
     question.Title = Damaged(save) ? QStringLiteral("Beschädigte Datei") : QStringLiteral("Unterbrochenes Speichern");
     QString what = again + QStringLiteral("Das Speichern der Datei ") + Q(fileName) + QStringLiteral(" wurde unterbrochen. ");
+    if (beforeSaving)
+        what += QStringLiteral("Der Text in diesem Fenster wurde gelesen, als es noch nicht abgeschlossen war: Er ist "
+                               "womöglich weder ihr vorheriger noch der neue Inhalt vollständig. ");
     switch (save.State) {
     case isUnfinished:
         what += QStringLiteral("Es konnte beim Öffnen nicht abgeschlossen werden: ") +
@@ -129,9 +143,23 @@ int Ask(UiServices& ui, QWidget* parent, const std::string& fileName, const TVor
     QString answers =
         QStringLiteral("\u201EWiederherstellen\u201C schreibt den vorherigen Inhalt in die Datei zurück; was sie jetzt "
                        "enthält, wird vorher in einer Kopie neben ihr gesichert. Danach werden ") +
-        Removed(save) + QStringLiteral(" gelöscht. ") + QStringLiteral("\u201E") + OpenButton(save) +
-        QStringLiteral("\u201C öffnet die Datei, wie sie ist; ") + KeptByOpening(save) + QStringLiteral(". ");
-    if (OffersDelete(save))
+        Removed(save) + QStringLiteral(" gelöscht");
+    if (beforeSaving)
+        answers += QStringLiteral("; der Text in diesem Fenster wird nicht gespeichert. \u201ETrotzdem speichern\u201C "
+                                  "schreibt den Text in diesem Fenster in die Datei; ") +
+                   KeptByOpening(save) + QStringLiteral(", und beim Öffnen wird nicht mehr nach jenem Speichern "
+                                                         "gefragt. ");
+    else
+        answers += QStringLiteral(". \u201E") + OpenButton(save) + QStringLiteral("\u201C öffnet die Datei, wie sie ist; ") +
+                   KeptByOpening(save) + QStringLiteral(". ");
+    if (beforeSaving) {
+        // Copies the text in the window may not hold are not offered for
+        // removal before it is written.
+        answers += QStringLiteral("\u201EAbbrechen\u201C speichert nichts und ändert nichts") +
+                   (save.State == isFinishable && !save.Uncertain
+                        ? QStringLiteral("; beim nächsten Öffnen der Datei wird jenes Speichern abgeschlossen.")
+                        : QStringLiteral("."));
+    } else if (OffersDelete(save))
         answers += QStringLiteral("\u201ESicherung löschen\u201C öffnet die Datei, wie sie ist, und löscht ") + Removed(save) +
                    QStringLiteral(". ");
     else if (!save.NewContent.empty())
@@ -140,11 +168,13 @@ int Ask(UiServices& ui, QWidget* parent, const std::string& fileName, const TVor
     else
         answers += QStringLiteral("Löschen wird nicht angeboten: Nur die Sicherung enthält den vorherigen Inhalt noch "
                                   "vollständig. ");
-    answers += QStringLiteral("\u201EAbbrechen\u201C öffnet nichts und ändert nichts.");
+    if (!beforeSaving) answers += QStringLiteral("\u201EAbbrechen\u201C öffnet nichts und ändert nichts.");
     question.Text = what + Copies(save) + answers;
     question.Icon = TTaskDialogIcon::tdiQuestion;
-    question.CustomButtons = {{QStringLiteral("Wiederherstellen"), mrRestoreBackup}, {OpenButton(save), mrOpenDamaged}};
-    if (OffersDelete(save)) question.CustomButtons.push_back({QStringLiteral("Sicherung löschen"), mrDeleteBackup});
+    question.CustomButtons = {{QStringLiteral("Wiederherstellen"), mrRestoreBackup},
+                              {beforeSaving ? QStringLiteral("Trotzdem speichern") : OpenButton(save), mrOpenDamaged}};
+    if (OffersDelete(save) && !beforeSaving)
+        question.CustomButtons.push_back({QStringLiteral("Sicherung löschen"), mrDeleteBackup});
     // Closing the question is Cancel.
     question.Buttons = {mrCancel};
     // Only a file that a stopped copy damaged, or whose restore this person
@@ -153,13 +183,15 @@ int Ask(UiServices& ui, QWidget* parent, const std::string& fileName, const TVor
     // may be an earlier file's never replace this one by default.
     const bool restore =
         !save.Uncertain && (save.State == isDamaged || (save.State == isRestoreStopped && save.ChosenHere));
-    question.DefaultButton = restore ? mrRestoreBackup : mrOpenDamaged;
+    // Before saving, nothing is written by default.
+    question.DefaultButton = restore ? mrRestoreBackup : beforeSaving ? mrCancel : mrOpenDamaged;
     return ui.TaskDialog(parent, question);
 }
 
-void Report(UiServices& ui, QWidget* parent, const QString& title, const QString& text, TTaskDialogIcon icon) {
+void Report(UiServices& ui, QWidget* parent, const QString& title, const QString& text, TTaskDialogIcon icon,
+            bool beforeSaving = false) {
     TTaskDialogRequest report;
-    report.Caption = QStringLiteral("Datei öffnen");
+    report.Caption = Caption(beforeSaving);
     report.Title = title;
     report.Text = text;
     report.Icon = icon;
@@ -180,13 +212,58 @@ QString StillThere(const TVorInterruptedSave& save, const std::string& copy = st
     return QStringLiteral("; erhalten bleiben ") + there.join(QStringLiteral(", "));
 }
 
+// Said after a restore before saving: the window's text stays unsaved.
+const QString kNotSaved = QStringLiteral("\r\n\r\nDer Text in diesem Fenster wurde nicht gespeichert.");
+
 void ReportRestoreFailure(UiServices& ui, QWidget* parent, const std::string& fileName, const TVorInterruptedSave& save,
-                          const std::string& copy, const std::exception& e) {
+                          const std::string& copy, const std::exception& e, bool beforeSaving) {
     Report(ui, parent, QStringLiteral("Schreibfehler"),
            QStringLiteral("Die Datei ") + Q(fileName) + QStringLiteral(" kann nicht wiederhergestellt werden.\r\n\r\n") +
-               Q(FileFailureReason(e)) + QStringLiteral("\r\n\r\nSie wird geöffnet, wie sie ist") +
-               StillThere(save, copy) + QStringLiteral("."),
-           TTaskDialogIcon::tdiWarning);
+               Q(FileFailureReason(e)) +
+               (beforeSaving ? QStringLiteral("\r\n\r\nSie bleibt, wie sie ist") : QStringLiteral("\r\n\r\nSie wird geöffnet, wie sie ist")) +
+               StillThere(save, copy) + QStringLiteral(".") + (beforeSaving ? kNotSaved : QString()),
+           TTaskDialogIcon::tdiWarning, beforeSaving);
+}
+
+// Asks about `asked` and carries out a Restore: the answer, or nullopt
+// where the file or the save changed under the question (it is asked
+// again). A Restore that fails is reported, and answers that the file
+// stays as it is (before saving: nothing is written).
+std::optional<int> AskAndRestore(UiServices& ui, QWidget* parent, const std::string& fileName,
+                                 const TVorInterruptedSave& asked, const QString& again, bool beforeSaving) {
+    const int answer = Ask(ui, parent, fileName, asked, again, beforeSaving);
+    if (answer != mrRestoreBackup) return answer;
+    std::string copy;
+    try {
+        RestoreSaveBackup(fileName, asked, &copy);
+        if (!copy.empty() || beforeSaving) {
+            Report(ui, parent, QStringLiteral("Wiederhergestellt"),
+                   QStringLiteral("Der vorherige Inhalt der Datei ") + Q(fileName) + QStringLiteral(" wurde wiederhergestellt.") +
+                       (copy.empty() ? QString()
+                                     : QStringLiteral("\r\n\r\nWas sie bis eben enthielt, ist in ") + Q(copy) +
+                                           QStringLiteral(" gesichert.")) +
+                       (beforeSaving ? kNotSaved : QString()),
+                   TTaskDialogIcon::tdiInformation, beforeSaving);
+        }
+        return answer;
+    } catch (const EVorFileError& e) {
+        if (IsChange(e) && copy.empty()) return std::nullopt;
+        ReportRestoreFailure(ui, parent, fileName, asked, copy, e, beforeSaving);
+    } catch (const std::exception& e) {
+        ReportRestoreFailure(ui, parent, fileName, asked, copy, e, beforeSaving);
+    }
+    return beforeSaving ? mrCancel : mrOpenDamaged;
+}
+
+// The save asked about first: one that could not be finished left the
+// file as its stopped copy (the newest such), since every other answer
+// would be about what that save is still to write; otherwise the oldest
+// backup, which holds the content from before the first save that did not
+// finish. The others stay: each holds content the person had.
+const TVorInterruptedSave& AskedFirst(const std::vector<TVorInterruptedSave>& asked) {
+    const auto unfinished = std::find_if(asked.rbegin(), asked.rend(),
+                                         [](const TVorInterruptedSave& save) { return save.State == isUnfinished; });
+    return unfinished != asked.rend() ? *unfinished : asked.front();
 }
 
 // Tells the saves the opening left alone (the status bar adds the file's
@@ -225,8 +302,6 @@ TNotice LeftAloneNotice(const std::vector<TVorInterruptedSave>& left) {
     return {notice.join(QStringLiteral("; ")), keys.join(QStringLiteral("; "))};
 }
 
-bool IsChange(const EVorFileError& e) { return e.Failure == ffChanged || e.Failure == ffReplaced; }
-
 }  // namespace
 
 TNotice FinishedSaveNotice(const TSaveRecovery& recovery) {
@@ -244,6 +319,10 @@ TNotice FinishedSaveNotice(const TSaveRecovery& recovery) {
     return {notice.join(QStringLiteral("; ")), keys.join(QStringLiteral("; "))};
 }
 
+// Before a question asked again.
+const QString kAskedAgain = QStringLiteral("Die Datei oder ihre Sicherungen haben sich geändert, während die Frage "
+                                           "offen war; die Frage gilt dem, was jetzt ist.\r\n\r\n");
+
 TSaveRecovery OfferSaveRecovery(UiServices& ui, QWidget* parent, const std::string& fileName) {
     TSaveRecovery result;
     QString again;
@@ -255,45 +334,19 @@ TSaveRecovery OfferSaveRecovery(UiServices& ui, QWidget* parent, const std::stri
         result.Finished += settled.Finished;
         result.FinishedRestores += settled.FinishedRestores;
         result.Notice = LeftAloneNotice(settled.LeftAlone);
+        result.LeftAlone = settled.LeftAlone;
         if (settled.Asked.empty()) return result;
-        // A save that could not be finished left the file as its stopped
-        // copy: it is asked about first (the newest such), since every
-        // other answer would be about what that save is still to write.
-        // Otherwise the oldest backup, which holds the content from before
-        // the first save that did not finish. The others stay for later
-        // openings: each holds content the person had.
-        const auto unfinished = std::find_if(settled.Asked.rbegin(), settled.Asked.rend(),
-                                             [](const TVorInterruptedSave& save) { return save.State == isUnfinished; });
-        const TVorInterruptedSave& oldest = unfinished != settled.Asked.rend() ? *unfinished : settled.Asked.front();
+        const TVorInterruptedSave& oldest = AskedFirst(settled.Asked);
         const auto openAsItIs = [&] {
             result.KeptBackup = Exists(oldest.Backup).toStdString();
             result.KeptNewContent = Exists(oldest.NewContent).toStdString();
             return result;
         };
-        const int answer = Ask(ui, parent, fileName, oldest, again);
-        again = QStringLiteral("Die Datei oder ihre Sicherungen haben sich geändert, während die Frage offen war; "
-                               "die Frage gilt dem, was jetzt ist.\r\n\r\n");
-        switch (answer) {
-        case mrRestoreBackup: {
-            std::string copy;
-            try {
-                RestoreSaveBackup(fileName, oldest, &copy);
-                if (!copy.empty()) {
-                    Report(ui, parent, QStringLiteral("Wiederhergestellt"),
-                           QStringLiteral("Der vorherige Inhalt der Datei ") + Q(fileName) +
-                               QStringLiteral(" wurde wiederhergestellt.\r\n\r\nWas sie bis eben enthielt, ist in ") +
-                               Q(copy) + QStringLiteral(" gesichert."),
-                           TTaskDialogIcon::tdiInformation);
-                }
-                return result;
-            } catch (const EVorFileError& e) {
-                if (IsChange(e) && copy.empty()) continue;
-                ReportRestoreFailure(ui, parent, fileName, oldest, copy, e);
-            } catch (const std::exception& e) {
-                ReportRestoreFailure(ui, parent, fileName, oldest, copy, e);
-            }
-            return openAsItIs();
-        }
+        const std::optional<int> answer = AskAndRestore(ui, parent, fileName, oldest, again, false);
+        again = kAskedAgain;
+        if (!answer) continue;
+        switch (*answer) {
+        case mrRestoreBackup: return result;
         case mrOpenDamaged: return openAsItIs();
         case mrDeleteBackup: {
             // Between the sentences: why, where something else lies under
@@ -316,6 +369,99 @@ TSaveRecovery OfferSaveRecovery(UiServices& ui, QWidget* parent, const std::stri
         }
         default: result.Open = false; return result;
         }
+    }
+    return result;
+}
+
+namespace {
+
+// Whether to write the window's text although saves the opening left alone
+// are still there (running, blocked, unreadable, foreign): each told with
+// why; No the default.
+bool WriteAnyway(UiServices& ui, QWidget* parent, const std::string& fileName,
+                 const std::vector<TVorInterruptedSave>& still) {
+    bool running = false, unreadable = false, foreign = false;
+    QString blocked;
+    QStringList copies;
+    for (const TVorInterruptedSave& save : still) {
+        copies << Q(save.Backup);
+        if (save.State == isBlocked && blocked.isEmpty())
+            blocked = QStringLiteral("Es kann nicht abgeschlossen werden: Unter dem Namen der Sperrdatei liegt etwas "
+                                     "anderes als eine Sperrdatei") +
+                      Q(LockBlockerText(DescribeLockBlocker(save.BlockedBy))) + QStringLiteral(". ");
+        else if (save.State != isBlocked)
+            (save.State == isUnreadable ? unreadable : save.State == isForeign ? foreign : running) = true;
+    }
+    QString why;
+    if (running)
+        why += QStringLiteral("Es läuft möglicherweise noch (seine Dateien sind gesperrt, oder sein Prozess läuft noch) "
+                              "und kann die Datei weiter schreiben. ");
+    why += blocked;
+    if (unreadable || foreign)
+        why += (unreadable ? QStringLiteral("Seine Dateien können nicht gelesen werden")
+                           : QStringLiteral("Seine Dateien stammen nicht von diesem Benutzer")) +
+               QStringLiteral(": Was es in der Datei hinterlassen hat, lässt sich nicht feststellen. ");
+    TTaskDialogRequest question;
+    question.Caption = Caption(true);
+    question.Title = QStringLiteral("Speichern nicht abgeschlossen");
+    question.Text = QStringLiteral("Die Datei ") + Q(fileName) +
+                    QStringLiteral(" wurde geöffnet, während ein Speichern der Datei nicht abgeschlossen war; es wurde "
+                                   "beim Öffnen nicht angetastet. Der Text in diesem Fenster ist daher womöglich weder "
+                                   "ihr vorheriger noch der neue Inhalt jenes Speicherns vollständig. ") +
+                    why + QStringLiteral("Seine Dateien bleiben unverändert erhalten: ") +
+                    copies.join(QStringLiteral(", ")) +
+                    QStringLiteral(".\r\n\r\nSoll der Text in diesem Fenster trotzdem in die Datei geschrieben "
+                                   "werden?");
+    question.Icon = TTaskDialogIcon::tdiQuestion;
+    question.Buttons = {mrYes, mrNo};
+    question.DefaultButton = mrNo;
+    return ui.TaskDialog(parent, question) == mrYes;
+}
+
+}  // namespace
+
+TSaveOverLeftAlone AskBeforeSavingOverLeftAlone(UiServices& ui, QWidget* parent, const std::string& fileName,
+                                                const std::vector<TVorInterruptedSave>& leftAlone) {
+    TSaveOverLeftAlone result;
+    bool stillAsked = false;
+    QString again;
+    for (int round = 0; round < 8; ++round) {
+        // Each save as it is now, oldest first (as an opening asks); ended
+        // ones held for the question.
+        std::vector<TVorInterruptedSave> still, ended;
+        for (auto left = leftAlone.rbegin(); left != leftAlone.rend(); ++left) {
+            try {
+                TVorInterruptedSave now = InterruptedSaveNow(fileName, left->Backup);
+                // Ended, but still blocked by what lay under the lock file's
+                // name: no save can take the lock until it is gone.
+                if (left->State == isBlocked &&
+                    DescribeLockBlocker(left->BlockedBy).Kind != TVorLockBlocker::TKind::Unknown)
+                    now = *left;
+                (now.Held ? ended : still).push_back(std::move(now));
+            } catch (const std::exception&) {
+                // Gone since (finished, settled or answered elsewhere), or
+                // no longer this file's: nothing of it is left to ask about.
+            }
+        }
+        if (!still.empty() && !stillAsked) {
+            stillAsked = true;
+            if (!WriteAnyway(ui, parent, fileName, still)) return result;
+        }
+        if (ended.empty()) {
+            result.Write = true;
+            return result;
+        }
+        const TVorInterruptedSave& asked = AskedFirst(ended);
+        const std::optional<int> answer = AskAndRestore(ui, parent, fileName, asked, again, true);
+        again = kAskedAgain;
+        if (!answer) continue;
+        // Saved anyway: the answer named its copies, which stay; the save
+        // ends the question about it.
+        if (*answer == mrOpenDamaged) {
+            result.Write = true;
+            result.Known.push_back(asked.Backup);
+        }
+        return result;
     }
     return result;
 }

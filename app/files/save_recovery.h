@@ -28,13 +28,17 @@
 // them. Otherwise the question is asked again about what is now.
 //
 // Saves the opening leaves alone (one that may still run, one whose files
-// it may not read, or one it could not finish because something other than
-// a lock file lies under the lock file's name: that thing and who may
-// remove it named) are told in the status bar, naming the file.
+// it may not read or that are another user's, or one it could not finish
+// because something other than a lock file lies under the lock file's
+// name: that thing and who may remove it named) are told in the status
+// bar, naming the file, for as long as the document shows the text it
+// read; its first save looks at them again (AskBeforeSavingOverLeftAlone).
 
 #include <string>
+#include <vector>
 
 #include "app/services/app_ui_services.h"
+#include "text/saving/interrupted_save.h"
 
 namespace vor::app {
 
@@ -67,11 +71,32 @@ struct TSaveRecovery {
     // What the status bar tells of the saves the opening left alone (empty
     // when none); the status bar adds the file's name.
     TNotice Notice;
+    // Those saves (running, unreadable, foreign or blocked), newest first.
+    std::vector<TVorInterruptedSave> LeftAlone;
 };
 
 // Runs before the file is read. A restore that fails is reported; the
 // backup then stays and the file opens as it is.
 TSaveRecovery OfferSaveRecovery(UiServices& ui, QWidget* parent, const std::string& fileName);
+
+// Before the first save of a document whose opening left saves of its
+// file alone (`leftAlone`, as the opening told them): the text in the
+// window may be what a stopped copy left. Each save is looked at again
+// before anything is written. One that has ended since is asked about as
+// at an opening, the question saying that the text was read while it was
+// not finished: "Wiederherstellen" restores the file and saves nothing,
+// "Trotzdem speichern" saves and keeps every copy, "Abbrechen" (the default
+// where the opening's would not restore) changes nothing. One still left
+// alone (running, its lock still blocked, its files unreadable or another
+// user's) is told, with the question whether to write anyway (No the
+// default). A save's copies are never ended unless an answer named them:
+// `Known` holds the backups whose question the save is to end.
+struct TSaveOverLeftAlone {
+    bool Write = false;
+    std::vector<std::string> Known;
+};
+TSaveOverLeftAlone AskBeforeSavingOverLeftAlone(UiServices& ui, QWidget* parent, const std::string& fileName,
+                                                const std::vector<TVorInterruptedSave>& leftAlone);
 
 // The status bar's notice of what the opening did and left alone, key
 // words first (empty when nothing): the status bar adds the file's name.

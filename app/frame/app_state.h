@@ -5,6 +5,8 @@
 // globals: every part of the application reaches this through the main
 // window.
 
+#include <QString>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,6 +15,7 @@
 #include "app/settings/presets.h"
 #include "editor/search_replace_options.h"
 #include "text/file_stamp.h"
+#include "text/saving/interrupted_save.h"
 #include "text/saving/text_file.h"
 #include "text/text_form.h"
 
@@ -45,6 +48,18 @@ struct TPropClass {
     // Backups of saves of this document that failed here and kept their
     // copies: the next successful save ends their questions.
     std::vector<std::string> FailedSaves;
+    // The saves of its file that the opening left alone (running, its
+    // files unreadable or another user's, or its lock blocked): the text
+    // may be what a stopped copy left, not the file's content. The first
+    // save looks at them again before it writes; one that has written the
+    // document ends them here.
+    std::vector<TVorInterruptedSave> LeftAlone;
+    // What the status bar says of the document in place of its file's name
+    // whenever it is the current one ("" for nothing), and the key words it
+    // keeps where the panel is short. It lasts while LeftAlone holds saves
+    // (it tells of them); else it goes once it has been seen.
+    QString Notice;
+    QString NoticeKeyWords;
     // The file as it was on disk when it was last read or written here; a
     // save compares it with the file now, to find what another program
     // wrote meanwhile.

@@ -75,8 +75,13 @@ MainWindow::MainWindow(UiServices& ui, QWidget* parent) : QMainWindow(parent), u
     noticeTimer_.setInterval(kNoticeMilliseconds);
     connect(&noticeTimer_, &QTimer::timeout, this, [this] {
         RunGuarded([this] {
-            notice_.clear();
-            StatusAktualisieren();
+            // Seen: the notice goes, unless it tells of saves left alone.
+            const int32_t index = IndexOfEditor(noticeSeenIn_);
+            noticeSeenIn_ = nullptr;
+            if (index < 0 || !Document(index).LeftAlone.empty()) return;
+            Document(index).Notice.clear();
+            Document(index).NoticeKeyWords.clear();
+            if (index == state_.AktTextfenster) StatusAktualisieren();
         });
     });
 

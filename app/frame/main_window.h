@@ -110,10 +110,12 @@ public:
     int32_t NeuesTextfenster();
     void TextfensterAnzeigen(int32_t index);
     void StatusAktualisieren();
-    // Shows a notice about a document in the status panel's last label, in
-    // place of its file name while it is shown, for kNoticeMilliseconds (or until
-    // another notice, or another file is opened): what the program did on
-    // its own and tells without a question.
+    // Gives a document a notice, shown in its status panel's last label in
+    // place of its file name whenever it is the current document, until it
+    // has been current for kNoticeMilliseconds (or another notice of it
+    // comes): what the program did on its own and tells without a
+    // question. A notice of saves its opening left alone lasts while the
+    // document knows of them (TPropClass::LeftAlone).
     // The document's file name follows the text. Where the panel is too
     // narrow for them, the text's `keyWords` (empty: the text is all key
     // words) and the name are shown, the rest in the label's tool tip, and
@@ -255,10 +257,14 @@ private:
     std::unique_ptr<TRecentMenu> recentFiles_;
     std::unique_ptr<TRecentMenu> recentSearches_;
     QTimer commandStatesTimer_;
-    QString notice_;
-    QString noticeKeyWords_;
-    std::string noticeFor_;  // the file name of the document it is about
+    // Counts while the document of that editor is current and shows a
+    // notice that goes once seen.
     QTimer noticeTimer_;
+    const TVorEdit* noticeSeenIn_ = nullptr;
+    // What a save that waits for the lock says meanwhile, over the notice
+    // of the document saved to that file.
+    QString waitingNotice_;
+    std::string waitingFor_;
     bool startedUp_ = false;
     // The window is being closed by the close query's own decision.
     bool closing_ = false;

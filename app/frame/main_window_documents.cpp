@@ -324,20 +324,33 @@ void MainWindow::StatusAktualisieren() {
         edit->MarkTextAsSaved();
     }
     row->SetStatus(5, QString::fromStdString(document.Encoding).toUpper());
-    const bool notice = !notice_.isEmpty() && document.FileName == noticeFor_;
+    // A save's wait is told over the document's own notice; a notice that
+    // goes once seen counts only while its document is current.
+    const bool waiting = !waitingNotice_.isEmpty() && document.FileName == waitingFor_;
+    const bool passing = !document.Notice.isEmpty() && document.LeftAlone.empty();
+    if (!passing) {
+        noticeTimer_.stop();
+        noticeSeenIn_ = nullptr;
+    } else if (noticeSeenIn_ != edit) {
+        noticeSeenIn_ = edit;
+        noticeTimer_.start();
+    }
     const QString name = SingleLineName(QString::fromStdString(document.FileName));
-    if (notice)
-        row->SetNameStatus(notice_, name, noticeKeyWords_);
+    if (waiting)
+        row->SetNameStatus(waitingNotice_, name);
+    else if (!document.Notice.isEmpty())
+        row->SetNameStatus(document.Notice, name, document.NoticeKeyWords);
     else
         row->SetStatus(6, name);
 }
 
 void MainWindow::ShowNotice(int32_t index, const QString& text, const QString& keyWords) {
     if (index < 0 || index >= DocumentCount()) return;
-    notice_ = SingleLineName(text);
-    noticeKeyWords_ = SingleLineName(keyWords);
-    noticeFor_ = Document(index).FileName;
-    noticeTimer_.start();
+    TPropClass& document = Document(index);
+    document.Notice = SingleLineName(text);
+    document.NoticeKeyWords = SingleLineName(keyWords);
+    // Seen anew from now.
+    if (noticeSeenIn_ == Editor(index)) noticeSeenIn_ = nullptr;
     StatusAktualisieren();
 }
 
@@ -358,6 +371,7 @@ void MainWindow::ReleaseEditor(TVorEdit* edit) {
 
 void MainWindow::RemoveDocument(int32_t index) {
     TVorEdit* edit = Editor(index);
+    if (noticeSeenIn_ == edit) noticeSeenIn_ = nullptr;
     {
         QTabBar* tabs = tabControl1_->Tabs();
         const QSignalBlocker block(tabs);

@@ -988,9 +988,21 @@ void CheckAsAsked(const TVorHeldSave& held, const std::string& fileName) {
     if (!same) ThrowFileError("Cannot answer for file", fileName, ffChanged);
 }
 
-// The save of a backup as it is now, held and described, as a question
-// would have seen it.
-TVorInterruptedSave AskedNow(const std::string& fileName, const std::string& backup) {
+// The file's save lock for an answer, waiting as a save does; not taken
+// where a folder the question saw is no longer where its path leads.
+std::shared_ptr<TVorSaveLock> LockForAnswer(const TVorHeldSave& held, const std::string& fileName) {
+    CheckFolders(held, fileName);
+    std::string blocker;
+    std::shared_ptr<TVorSaveLock> lock = TVorSaveLock::Take(held.File.Key, held.File.St, held.File.FolderFd(), held.File.Folder, fileName,
+                                                            TVorSaveLock::kWaitMilliseconds, &blocker);
+    if (!lock && !blocker.empty()) throw EVorSaveLockBlocked(fileName, blocker);
+    if (!lock) ThrowFileError("Cannot answer for file", fileName, EBUSY);
+    return lock;
+}
+
+}  // namespace
+
+TVorInterruptedSave InterruptedSaveNow(const std::string& fileName, const std::string& backup) {
     const TCheckedFile file(fileName);
     if (!file.Valid && file.Error != 0) ThrowFileError("Cannot restore file", fileName, file.Error);
     if (!file.Valid) ThrowFileError("Cannot restore file", fileName, ffNotRegular);
@@ -1011,27 +1023,12 @@ TVorInterruptedSave AskedNow(const std::string& fileName, const std::string& bac
     // holds it; where the file system keeps no locks, the process tells.
     THeld held = Hold(*save, file.Trust);
     if (held.Gone) ThrowFileError("Cannot read the backup", backup, ENOENT);
-    if (!held.Backup && held.Why == isRunning) ThrowFileError("Cannot restore file", fileName, EBUSY);
-    if (!held.Backup) ThrowFileError("Cannot read the backup", backup, EACCES);
+    if (!held.Backup) return Told(backup, held.Why);
     const TFinding finding = Classify(file.Fd(), *save, held.Backup->Get(), file.Trust);
     TVorInterruptedSave asked = Described(file, *save, held.Backup->Get(), finding);
     HoldFor(asked, file, folders.Cache, *save, held);
     return asked;
 }
-
-// The file's save lock for an answer, waiting as a save does; not taken
-// where a folder the question saw is no longer where its path leads.
-std::shared_ptr<TVorSaveLock> LockForAnswer(const TVorHeldSave& held, const std::string& fileName) {
-    CheckFolders(held, fileName);
-    std::string blocker;
-    std::shared_ptr<TVorSaveLock> lock = TVorSaveLock::Take(held.File.Key, held.File.St, held.File.FolderFd(), held.File.Folder, fileName,
-                                                            TVorSaveLock::kWaitMilliseconds, &blocker);
-    if (!lock && !blocker.empty()) throw EVorSaveLockBlocked(fileName, blocker);
-    if (!lock) ThrowFileError("Cannot answer for file", fileName, EBUSY);
-    return lock;
-}
-
-}  // namespace
 
 std::string SaveRecordOf(const std::string& backup) { return journal::Sibling(backup, TKind::Record); }
 
@@ -1258,7 +1255,9 @@ std::string RestoreSaveBackup(const std::string& fileName, const TVorInterrupted
 }
 
 std::string RestoreSaveBackup(const std::string& fileName, const std::string& backup, std::string* copyMade) {
-    return RestoreSaveBackup(fileName, AskedNow(fileName, backup), copyMade);
+    const TVorInterruptedSave asked = InterruptedSaveNow(fileName, backup);
+    if (!asked.Held) ThrowFileError("Cannot restore file", fileName, asked.State == isRunning ? EBUSY : EACCES);
+    return RestoreSaveBackup(fileName, asked, copyMade);
 }
 
 void RemoveSaveBackup(const std::string& fileName, const TVorInterruptedSave& asked) {
@@ -1275,8 +1274,7 @@ bool RemoveSaveBackup(const std::string& backup) {
     const std::optional<TSaveFiles> save = SaveOfBackup(backup);
     if (!save) return false;
     const THeld held = Hold(*save, TrustOfBackup(*save));
-    if (!held.Backup) return held.Gone;
-    return RemoveSave(*save);
+    return held.Backup ? RemoveSave(*save) : held.Gone;
 }
 
 bool KeepSaveBackup(const std::string& backup) {
@@ -1284,8 +1282,7 @@ bool KeepSaveBackup(const std::string& backup) {
     if (!save) return false;
     const TTrust trust = TrustOfBackup(*save);
     const THeld held = Hold(*save, trust);
-    if (!held.Backup) return false;
-    return MarkKept(*save, ReadRecord(*save, trust));
+    return held.Backup && MarkKept(*save, ReadRecord(*save, trust));
 }
 
 namespace detail {

@@ -165,6 +165,9 @@ struct TVorInterruptedSave {
 // The file's interrupted saves that have a backup, oldest first, each with
 // its state; nothing is changed and nothing held. Never throws.
 std::vector<TVorInterruptedSave> FindInterruptedSaves(const std::string& fileName);
+// The save of `backup` as it is now (settling nothing): held for a question
+// where ended, else told as left alone; EVorFileError where gone or not the file's.
+TVorInterruptedSave InterruptedSaveNow(const std::string& fileName, const std::string& backup);
 
 struct TVorSettledSaves {
     int Finished = 0;                            // saves finished, restores among them

@@ -1,0 +1,411 @@
+// A document whose opening left a stopped save of its file alone (one that
+// may still run, one whose lock something else blocks, one whose files
+// cannot be read or are another user's): its text may be what a stopped
+// copy left. It says so in its status panel for as long as it shows that
+// text, whatever was opened after it, and its first save (Ctrl+S, or
+// closing with saving) looks at that save again before anything is
+// written: ended since, it asks as an opening does, saying that the text
+// was read while the save was not finished; still there, it asks whether
+// to write anyway. The file and every copy stay as they are until an
+// answer says otherwise.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <QLabel>
+
+#include "app/files/save_recovery.h"
+#include "tests/app/save_recovery_fixture.h"
+#include "text/saving/file_io.h"
+#include "text/saving/save_journal.h"
+#include "text/saving/save_lock.h"
+
+namespace vor::app::testing {
+namespace {
+// Its own names: test sources share translation units.
+namespace left_alone {
+
+// How the opening finds the save and leaves it alone.
+enum class TLeft {
+    Stopped,     // its program stopped while it copies over the file: its files locked
+    Process,     // its process lives on (a failed save of an instance that still runs)
+    Blocked,     // something else lies under the name of the file's lock file
+    Unreadable,  // its record cannot be read
+    Foreign,     // its files are another user's
+};
+
+// The hook every wait for the save lock calls, for the time of a scope.
+class TGiveUpWaiting {
+public:
+    TGiveUpWaiting() : program_(SetSaveLockWaiting([](const std::string&, int64_t, const std::string&) { return false; })) {}
+    ~TGiveUpWaiting() { SetSaveLockWaiting(std::move(program_)); }
+    TGiveUpWaiting(const TGiveUpWaiting&) = delete;
+    TGiveUpWaiting& operator=(const TGiveUpWaiting&) = delete;
+
+private:
+    TVorSaveLockWaiting program_;
+};
+
+class SaveLeftAloneTest : public SaveRecoveryTest {
+protected:
+    void TearDown() override {
+        End();
+        SaveRecoveryTest::TearDown();
+    }
+
+    // A save of the file, left alone by the next opening as `left` says.
+    void Leave(const std::string& file, TLeft left) {
+        left_ = left;
+        if (left == TLeft::Stopped) {
+            process_ = ::fork();
+            ASSERT_GE(process_, 0);
+            if (process_ == 0) {
+                detail::SaveCalls().Reached = [](test::TSaveStep step, int64_t written) {
+                    if (step == test::TSaveStep::stTargetWriting && written >= 262144) ::raise(SIGSTOP);
+                };
+                try {
+                    WriteDocumentFile(file, new_, "UTF8");
+                } catch (...) {
+                }
+                ::_exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(process_, &status, WUNTRACED), process_);
+            ASSERT_TRUE(WIFSTOPPED(status));
+            return;
+        }
+        KillSaveAt(file, test::TSaveStep::stTargetWriting, 262144, new_);
+        switch (left) {
+        case TLeft::Process: {
+            process_ = ::fork();
+            ASSERT_GE(process_, 0);
+            if (process_ == 0) {
+                ::pause();
+                ::_exit(0);
+            }
+            // The save's files carry that process's id, written after it
+            // started.
+            for (const std::string& name : SaveFiles()) {
+                std::optional<journal::TEntry> entry = journal::ParseLeaf(std::filesystem::path(name).filename().string());
+                ASSERT_TRUE(entry.has_value());
+                journal::TSaveId id = entry->Id();
+                id.Pid = static_cast<uint64_t>(process_);
+                const std::string renamed =
+                    journal::NameFor(std::filesystem::path(name).parent_path().string(), entry->Stem, entry->Kind, id);
+                std::filesystem::rename(name, renamed);
+                ::utimensat(AT_FDCWD, renamed.c_str(), nullptr, 0);
+            }
+            break;
+        }
+        case TLeft::Blocked: {
+            // This user's own file: its lock file lies in the cache folder.
+            const fileio::TCheckedFile checked(file);
+            ASSERT_EQ(fileio::MakePrivateFolder(FallbackBackupFolder()), 0);
+            planted_ = journal::LockFileName(FallbackBackupFolder(), checked.Key);
+            ::unlink(planted_.c_str());
+            ASSERT_EQ(::mkdir(planted_.c_str(), 0700), 0) << planted_;
+            break;
+        }
+        case TLeft::Unreadable: {
+            // A record this user cannot read: a pipe in its place where this
+            // user may read every file (root), else one without permission.
+            const std::vector<std::string> records = Ours(".vor-record-");
+            ASSERT_EQ(records.size(), 1u);
+            record_ = records[0];
+            recordBytes_ = ReadBytes(record_);
+            struct stat st {};
+            ASSERT_EQ(::stat(record_.c_str(), &st), 0);
+            recordMode_ = st.st_mode & 07777;
+            if (::geteuid() == 0) {
+                ASSERT_EQ(::unlink(record_.c_str()), 0);
+                ASSERT_EQ(::mkfifo(record_.c_str(), 0600), 0);
+            } else {
+                ASSERT_EQ(::chmod(record_.c_str(), 0), 0);
+            }
+            break;
+        }
+        case TLeft::Foreign:
+            given_ = SaveFiles();
+            for (const std::string& name : given_) ASSERT_EQ(::chown(name.c_str(), 4714, 4714), 0);
+            break;
+        case TLeft::Stopped: break;
+        }
+    }
+
+    // The save left alone ends: its program killed, the thing under the
+    // lock file's name removed, its files readable or this user's again.
+    void End() {
+        if (process_ > 0) {
+            ::kill(process_, SIGKILL);
+            ::waitpid(process_, nullptr, 0);
+            process_ = -1;
+        }
+        if (!planted_.empty()) ::rmdir(planted_.c_str());
+        planted_.clear();
+        if (!record_.empty()) {
+            if (::geteuid() == 0) {
+                ::unlink(record_.c_str());
+                WriteBytes(record_, recordBytes_);
+            }
+            ::chmod(record_.c_str(), recordMode_);
+            record_.clear();
+        }
+        for (const std::string& name : given_) EXPECT_EQ(::chown(name.c_str(), ::geteuid(), ::getegid()), 0);
+        given_.clear();
+    }
+
+    // The status label that names the current document's file.
+    QString NameLabel() {
+        TVorEdit* edit = Current();
+        TTabRow* row = edit->parentWidget() == W().TabControl2()->Client() ? W().TabControl2() : W().TabControl1();
+        return row->StatusLabel(6)->text();
+    }
+
+    TLeft left_ = TLeft::Stopped;
+    pid_t process_ = -1;
+    std::string planted_;
+    std::string record_, recordBytes_;
+    mode_t recordMode_ = 0600;
+    std::vector<std::string> given_;
+};
+
+struct TRow {
+    const char* Name;
+    TLeft Left;
+    const char* Notice;  // the key words of the opening's notice
+    const char* Why;     // what the question says of the save still left alone
+    bool WritesAnyway;   // Ja to that question writes the file (no lock stands in the way)
+};
+
+const TRow kRows[] = {
+    {"stopped while it copies", TLeft::Stopped, "Ein Speichern läuft möglicherweise noch und wurde beim Öffnen nicht "
+     "angetastet", "Es läuft möglicherweise noch (seine Dateien sind gesperrt, oder sein Prozess läuft noch)", false},
+    {"its process lives on", TLeft::Process, "Ein Speichern läuft möglicherweise noch und wurde beim Öffnen nicht "
+     "angetastet", "Es läuft möglicherweise noch (seine Dateien sind gesperrt, oder sein Prozess läuft noch)", true},
+    {"its lock blocked", TLeft::Blocked, "Ein unterbrochenes Speichern wurde beim Öffnen nicht abgeschlossen",
+     "Es kann nicht abgeschlossen werden: Unter dem Namen der Sperrdatei liegt etwas anderes als eine Sperrdatei "
+     "(ein Ordner): ", false},
+    {"its files unreadable", TLeft::Unreadable, "Ein unterbrochenes Speichern wurde nicht bereinigt, seine Dateien "
+     "können nicht gelesen oder entfernt werden", "Seine Dateien können nicht gelesen werden: Was es in der Datei "
+     "hinterlassen hat, lässt sich nicht feststellen.", true},
+    {"its files another user's", TLeft::Foreign, "Dateien eines unterbrochenen Speicherns stammen nicht von diesem "
+     "Benutzer und bleiben unverändert", "Seine Dateien stammen nicht von diesem Benutzer: Was es in der Datei "
+     "hinterlassen hat, lässt sich nicht feststellen.", true},
+};
+
+bool HasButton(const TTaskDialogRequest& question, const char* caption) {
+    for (const auto& button : question.CustomButtons)
+        if (button.Caption == QString::fromUtf8(caption)) return true;
+    return false;
+}
+
+TEST_F(SaveLeftAloneTest, TheFirstSaveLooksAtTheSaveLeftAloneAgainAndWritesNothingUnasked) {
+    for (const TRow& row : kRows) {
+        if (row.Left == TLeft::Foreign && ::geteuid() != 0) {
+            std::cout << "[  SKIPPED ] " << row.Name << ": another user's files need root\n";
+            continue;
+        }
+        for (const bool ended : {true, false}) {
+            for (const bool closing : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << row.Name << (ended ? ", ended meanwhile" : ", still there")
+                                                  << (closing ? ", closed with saving" : ", Ctrl+S"));
+                const std::string file = Prepare();
+                Leave(file, row.Left);
+                const std::string left = ReadBytes(file);
+                ASSERT_EQ(Backups().size(), 1u);
+                const std::string backup = Backups()[0];
+                Start();
+                // Closing needs a second document.
+                if (closing) Open(MakeFile("other.txt", "anderes\n"));
+                Open(file);
+                ASSERT_EQ(ui_.Titles(), std::vector<std::string>{});
+                const QString path = QString::fromStdString(file);
+                const QString notice = QString::fromUtf8(row.Notice);
+                EXPECT_TRUE(NameLabel().startsWith(notice)) << NameLabel().toStdString();
+                EXPECT_TRUE(NameLabel().endsWith(QStringLiteral(": ") + path)) << NameLabel().toStdString();
+                EXPECT_EQ(Text(S().AktTextfenster), AsLoaded(left));
+                if (ended) End();
+                // The save's files as the person saves (a record that cannot
+                // be read is no regular file).
+                const std::vector<std::string> files = SaveFiles();
+                std::vector<std::string> copies = Ours(".vor-new-");
+                copies.push_back(backup);
+                Type(QStringLiteral("neu "));
+                // The default answer writes nothing.
+                const auto save = [&] {
+                    const TGiveUpWaiting giveUp;
+                    if (closing)
+                        Trigger("actDateiSchliessen");
+                    else
+                        Save();
+                };
+                ui_.TaskAnswers = {FakeUiServices::kDefaultAnswer};
+                if (closing) ui_.TaskAnswers.insert(ui_.TaskAnswers.begin(), mrYes);
+                save();
+                ASSERT_EQ(ui_.TaskDialogs.size(), closing ? 2u : 1u);
+                const TTaskDialogRequest& question = ui_.TaskDialogs.back();
+                EXPECT_EQ(question.Caption, QStringLiteral("Datei speichern"));
+                EXPECT_TRUE(question.Text.contains(path)) << question.Text.toStdString();
+                EXPECT_TRUE(question.Text.contains(QString::fromStdString(backup))) << question.Text.toStdString();
+                if (ended) {
+                    // As at an opening, with what the text in the window is.
+                    EXPECT_TRUE(question.Title == QStringLiteral("Beschädigte Datei") ||
+                                question.Title == QStringLiteral("Unterbrochenes Speichern"))
+                        << question.Title.toStdString();
+                    EXPECT_TRUE(question.Text.contains(QStringLiteral(
+                        "Der Text in diesem Fenster wurde gelesen, als es noch nicht abgeschlossen war")))
+                        << question.Text.toStdString();
+                    EXPECT_EQ(question.DefaultButton, mrCancel);
+                    EXPECT_TRUE(HasButton(question, "Trotzdem speichern"));
+                    EXPECT_TRUE(HasButton(question, "Wiederherstellen"));
+                    EXPECT_FALSE(HasButton(question, "Sicherung löschen")) << "no copy goes before the text is written";
+                } else {
+                    EXPECT_EQ(question.Title, QStringLiteral("Speichern nicht abgeschlossen"));
+                    EXPECT_TRUE(question.Text.contains(QString::fromUtf8(row.Why))) << question.Text.toStdString();
+                    EXPECT_TRUE(question.Text.contains(QStringLiteral("Der Text in diesem Fenster ist daher womöglich "
+                                                                      "weder ihr vorheriger noch der neue Inhalt")))
+                        << question.Text.toStdString();
+                    EXPECT_EQ(question.DefaultButton, mrNo);
+                }
+                EXPECT_TRUE(ReadBytes(file) == left) << "nothing written";
+                EXPECT_EQ(SaveFiles(), files);
+                EXPECT_TRUE(ReadBytes(backup) == old_);
+                EXPECT_EQ(W().DocumentCount(), closing ? 2 : 1) << "not closed";
+                EXPECT_TRUE(Current()->GetModified());
+                EXPECT_TRUE(NameLabel().startsWith(notice)) << "the notice stays: " << NameLabel().toStdString();
+
+                // The answer that writes: the file takes the text, and every
+                // copy stays.
+                ui_.TaskDialogs.clear();
+                ui_.TaskAnswers = {ended ? mrOpenDamaged : mrYes};
+                if (closing) ui_.TaskAnswers.insert(ui_.TaskAnswers.begin(), mrYes);
+                save();
+                const bool written = ended || row.WritesAnyway;
+                if (written) {
+                    EXPECT_EQ(ui_.Titles().size(), closing ? 2u : 1u);
+                    EXPECT_TRUE(ReadBytes(file) == "neu " + left);
+                    EXPECT_EQ(W().DocumentCount(), 1);
+                    if (!closing) {
+                        EXPECT_FALSE(Current()->GetModified());
+                        EXPECT_EQ(NameLabel(), path) << "the notice is over";
+                    }
+                } else {
+                    // Its lock stands in the way, until it is given up or
+                    // the thing is removed: the save fails and says so.
+                    ASSERT_EQ(ui_.TaskDialogs.size(), closing ? 3u : 2u);
+                    EXPECT_EQ(ui_.TaskDialogs.back().Title, QStringLiteral("Schreibfehler"));
+                    EXPECT_TRUE(ReadBytes(file) == left);
+                    EXPECT_TRUE(NameLabel().startsWith(notice)) << NameLabel().toStdString();
+                }
+                for (const std::string& copy : copies) EXPECT_TRUE(std::filesystem::exists(copy)) << copy;
+                EXPECT_TRUE(ReadBytes(backup) == old_);
+                EXPECT_TRUE(ui_.Drained());
+                if (ended && !closing) {
+                    // Saved over knowingly: no opening asks about that save
+                    // again, and its copies stay.
+                    Open(file);
+                    EXPECT_EQ(ui_.Titles().size(), 1u);
+                    EXPECT_TRUE(std::filesystem::exists(backup));
+                }
+                End();
+                Clean();
+            }
+        }
+    }
+}
+
+// Before saving, Restore puts the old content back (a copy of what the
+// file held kept) and saves nothing: the text stays in the window.
+TEST_F(SaveLeftAloneTest, RestoreBeforeSavingPutsTheOldContentBackAndSavesNothing) {
+    const std::string file = Prepare();
+    Leave(file, TLeft::Process);
+    const std::string left = ReadBytes(file);
+    Start({QString::fromStdString(file)});
+    End();
+    Type(QStringLiteral("neu "));
+    ui_.TaskAnswers = {mrRestoreBackup, FakeUiServices::kDefaultAnswer};
+    Save();
+    ASSERT_EQ(ui_.Titles().size(), 2u);
+    EXPECT_EQ(ui_.TaskDialogs[1].Title, QStringLiteral("Wiederhergestellt"));
+    EXPECT_TRUE(ui_.TaskDialogs[1].Text.endsWith(QStringLiteral("Der Text in diesem Fenster wurde nicht gespeichert.")))
+        << ui_.TaskDialogs[1].Text.toStdString();
+    EXPECT_TRUE(ReadBytes(file) == old_);
+    EXPECT_TRUE(Backups().empty());
+    const std::vector<std::string> kept = Ours(".vor-replaced-");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(ReadBytes(kept[0]) == left);
+    EXPECT_TRUE(Current()->GetModified());
+    EXPECT_EQ(Text(0), "neu " + AsLoaded(left));
+}
+
+// A start with several files, the one whose save was left alone (or
+// finished) first, in the middle or last: its notice shows on its document
+// whenever that is the current one, in the single view and in both split
+// views; the others show their names.
+TEST_F(SaveLeftAloneTest, ANoticeShowsOnItsDocumentWhateverWasOpenedAfterIt) {
+    struct TStart {
+        int Files;
+        int Stopped;  // its place among them
+    };
+    const TStart starts[] = {{2, 0}, {2, 1}, {3, 0}, {3, 1}, {3, 2}};
+    for (const bool finished : {false, true}) {
+        for (const TStart& start : starts) {
+            SCOPED_TRACE(::testing::Message() << (finished ? "finished" : "left alone") << ", file " << start.Stopped + 1
+                                              << " of " << start.Files);
+            const std::string file = Prepare();
+            if (finished)
+                KillSaveAt(file, test::TSaveStep::stTargetWriting, 262144, new_);
+            else
+                Leave(file, TLeft::Process);
+            QStringList args;
+            for (int i = 0; i < start.Files; ++i)
+                args << QString::fromStdString(i == start.Stopped ? file
+                                                                  : MakeFile("plain" + std::to_string(i) + ".txt", "x\n"));
+            Start(args);
+            ASSERT_EQ(W().DocumentCount(), start.Files);
+            const QString notice = finished ? QStringLiteral("Das unterbrochene Speichern wurde abgeschlossen: ")
+                                            : QStringLiteral("Ein Speichern läuft möglicherweise noch und wurde beim "
+                                                             "Öffnen nicht angetastet: ");
+            const auto expectEachShowsItsOwn = [&](const char* view) {
+                SCOPED_TRACE(view);
+                for (int step = 0; step < start.Files; ++step) {
+                    const int32_t current = S().AktTextfenster;
+                    const QString name = QString::fromStdString(W().Document(current).FileName);
+                    if (current == start.Stopped)
+                        EXPECT_EQ(NameLabel(), notice + name);
+                    else
+                        EXPECT_EQ(NameLabel(), name);
+                    Trigger("actAnsichtVor");
+                }
+            };
+            // The first file named is the current document.
+            EXPECT_EQ(S().AktTextfenster, 0);
+            expectEachShowsItsOwn("single view");
+            for (const char* split : {"actAnsichtNebeneinander", "actAnsichtUebereinander"}) {
+                // The stopped one's document in the second pane, then in the
+                // first.
+                for (int z = 0; z < start.Files; ++z) {
+                    Trigger("actAnsichtEinzelfenster");
+                    W().TextfensterAnzeigen(z);
+                    Trigger(split);
+                    expectEachShowsItsOwn(split);
+                }
+            }
+            Trigger("actAnsichtEinzelfenster");
+            End();
+            Clean();
+        }
+    }
+}
+
+}  // namespace left_alone
+}  // namespace
+}  // namespace vor::app::testing
