@@ -1267,7 +1267,7 @@ TEST_F(InterruptedSaveTest, AnOpeningLeavesASaveAloneWhileAnotherHoldsTheFilesSa
         const fileio::TCheckedFile file(Path("link.txt"));
         if (!file.Valid) return false;
         // Kept by the child until it ends.
-        return TVorSaveLock::Take(file.Key, file.St, dir.string(), Path("link.txt"), 0).release() != nullptr;
+        return TVorSaveLock::Take(file.Key, file.Access, dir.string(), Path("link.txt"), 0).release() != nullptr;
     });
     ASSERT_TRUE(other.Ready());
     std::vector<std::string> waits;

@@ -287,14 +287,13 @@ TEST_F(PlantedLockFilesTest, ALockFileASaveMakesIsSharedLikeTheFileAnotherMember
         }
         const auto [status, seen] = RunAs(kOwner, kOwnersGroup, [&](std::ostream& out) {
             SetFallbackBackupFolder(folder.Cache);
-            struct stat fileSt {};
-            if (::stat(folder.File.c_str(), &fileSt) != 0) return 1;
             const int fd = ::open(folder.File.c_str(), O_RDONLY);
             const std::optional<TVorFileKey> key = FileKeyOf(fd);
+            const std::optional<TVorFileAccess> fileAccess = fileaccess::AccessOf(fd);
             ::close(fd);
-            if (!key) return 2;
+            if (!key || !fileAccess) return 2;
             const std::unique_ptr<TVorSaveLock> lock =
-                TVorSaveLock::Take(*key, fileSt, folder.Shared, folder.File, 0);
+                TVorSaveLock::Take(*key, *fileAccess, folder.Shared, folder.File, 0);
             if (!lock) return 3;
             struct stat st {};
             if (::lstat(lock->SharedLockFile().c_str(), &st) != 0) return 4;
