@@ -86,9 +86,7 @@ std::optional<TVorFileAccess> AccessOf(int fd) {
 bool OnlyItsMode(int fd, mode_t mode) { return SetAclAndMode(fd, std::string(), mode); }
 
 bool SetAclAndMode(int fd, const std::string& acl, mode_t mode) {
-    const bool set = acl.empty() ? ::fremovexattr(fd, kAclAttribute) == 0
-                                 : ::fsetxattr(fd, kAclAttribute, acl.data(), acl.size(), 0) == 0;
-    if (!set) {
+    if (detail::SaveCalls().SetAcl(fd, acl.data(), acl.size()) != 0) {
         // Only narrowing where the file carries that ACL already.
         const int err = errno;
         const std::optional<std::string> now = AclOf(fd);
@@ -112,24 +110,25 @@ uint32_t LittleEndian(const std::string& bytes, size_t at, size_t count) {
     return value;
 }
 
-// A file's entries: its ACL's, each checked (version 2, whole entries of
-// known tags and permissions, one owner, group, other and mask entry at
-// most, a mask beside named entries), or its mode's three; nothing where
-// its ACL is malformed.
+// A file's entries: its ACL's, checked as the kernel stores them (version
+// 2, whole entries of known tags in their order and permissions, one owner,
+// group and other entry, a mask beside named entries), or its mode's three;
+// nothing where its ACL is malformed.
 std::optional<std::vector<TEntry>> EntriesOf(const TVorFileAccess& file) {
     const std::string& acl = file.Acl;
     const auto bits = [&](int shift) { return static_cast<uint16_t>(file.Mode >> shift & 7); };
     if (acl.empty()) return std::vector<TEntry>{{kUserObj, bits(6), 0}, {kGroupObj, bits(3), 0}, {kOther, bits(0), 0}};
     if (acl.size() < 4 || (acl.size() - 4) % 8 != 0 || LittleEndian(acl, 0, 4) != 2) return std::nullopt;
     std::vector<TEntry> entries;
-    unsigned seen = 0;
+    unsigned seen = 0, last = 0;
     for (size_t at = 4; at < acl.size(); at += 8) {
         const TEntry entry{static_cast<uint16_t>(LittleEndian(acl, at, 2)),
                            static_cast<uint16_t>(LittleEndian(acl, at + 2, 2)), LittleEndian(acl, at + 4, 4)};
         const bool named = entry.Tag == kUser || entry.Tag == kGroup;
-        const bool single = entry.Tag == kUserObj || entry.Tag == kGroupObj || entry.Tag == kMask || entry.Tag == kOther;
-        if (entry.Perm > 7 || (!named && !single) || (single && (seen & entry.Tag) != 0)) return std::nullopt;
-        seen |= entry.Tag;
+        if (entry.Perm > 7 || (entry.Tag & (entry.Tag - 1)) != 0 || entry.Tag > kOther || entry.Tag < last ||
+            (entry.Tag == last && !named))
+            return std::nullopt;
+        seen |= last = entry.Tag;
         entries.push_back(entry);
     }
     const unsigned needed = kUserObj | kGroupObj | kOther | ((seen & (kUser | kGroup)) != 0 ? kMask : 0);
@@ -157,20 +156,16 @@ bool Allows(const TVorFileAccess& file, uid_t user, const std::vector<gid_t>& gr
     const unsigned mask = MaskOf(*entries), wanted = static_cast<unsigned>(want);
     const auto grants = [wanted](unsigned perm) { return (perm & wanted) == wanted; };
     const auto member = [&](gid_t group) { return std::find(groups.begin(), groups.end(), group) != groups.end(); };
-    for (const TEntry& entry : *entries)
-        if (entry.Tag == kUserObj && user == file.Owner) return grants(entry.Perm);
-    for (const TEntry& entry : *entries)
-        if (entry.Tag == kUser && entry.Id == user) return grants(entry.Perm & mask);
-    bool inGroup = false, granted = false;
+    bool inGroup = false, granted = false;  // the entries in the kernel's order
     for (const TEntry& entry : *entries) {
+        if (entry.Tag == kUserObj && user == file.Owner) return grants(entry.Perm);
+        if (entry.Tag == kUser && entry.Id == user) return grants(entry.Perm & mask);
         if ((entry.Tag == kGroupObj && member(file.Group)) || (entry.Tag == kGroup && member(entry.Id))) {
             inGroup = true;
             granted = granted || grants(entry.Perm & mask);
         }
+        if (entry.Tag == kOther) return inGroup ? granted : grants(entry.Perm);
     }
-    if (inGroup) return granted;
-    for (const TEntry& entry : *entries)
-        if (entry.Tag == kOther) return grants(entry.Perm);
     return false;
 }
 

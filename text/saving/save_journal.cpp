@@ -247,7 +247,7 @@ int OpenOurFile(int dir, const std::string& leaf, const TTrust& trust, struct st
 }
 
 bool SetMadeFileMode(int fd, mode_t mode) {
-    if (::fchmod(fd, mode) == 0) return true;
+    if (detail::SaveCalls().FChmod(fd, mode) == 0) return true;
     const int err = errno;
     struct stat st {};
     const bool stands = (err == ENOSYS || err == EOPNOTSUPP || err == EPERM) && ::fstat(fd, &st) == 0 &&
