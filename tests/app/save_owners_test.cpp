@@ -7,6 +7,7 @@
 // FUSE.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -152,7 +153,9 @@ TEST_F(SaveOwnersTest, AStepThatOnlyNarrowsNeverStopsASaveOneThatMattersDoes) {
             const std::string file = MakeFile("doc.txt", "alt\n");
             const std::string link = Path("link.txt");
             ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
-            if (inPlace) ASSERT_EQ(::link(file.c_str(), link.c_str()), 0);
+            if (inPlace) {
+                ASSERT_EQ(::link(file.c_str(), link.c_str()), 0);
+            }
             const std::string folder = dir_.path().toStdString();
             if (row.DefaultAcl) {
                 // user::rw- user:nobody:rw- group::--- mask::rw- other::---

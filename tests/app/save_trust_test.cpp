@@ -11,6 +11,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -115,8 +116,11 @@ TEST_F(SaveTrustTest, OnlyThoseWhoMayWriteTheFileAreTrustedWithItsSaves) {
             KillSaveAt(file, test::TSaveStep::stTargetWriting, 262144, new_);
             const std::string before = ReadBytes(file);
             // Planted by the maker: theirs, of the folder's group.
-            for (const std::string& name : SaveFiles())
-                if (name.find("/cache/") == std::string::npos) ASSERT_EQ(::chown(name.c_str(), maker.Uid, kTeam), 0);
+            for (const std::string& name : SaveFiles()) {
+                if (name.find("/cache/") == std::string::npos) {
+                    ASSERT_EQ(::chown(name.c_str(), maker.Uid, kTeam), 0);
+                }
+            }
             const bool trusted = maker.Column < 0 || shape.Writes[maker.Column];
             Start();
             Open(file);
@@ -191,12 +195,15 @@ TEST_F(SaveTrustTest, ASavesCopiesLetInNoOneTheFileKeepsOut) {
                     for (const int want : {fileaccess::kMayRead, fileaccess::kMayWrite}) {
                         const bool onFile = fileaccess::Allows(access, user, want);
                         const bool onCopy = fileaccess::Allows(made, user, want);
-                        if (!onFile) EXPECT_FALSE(onCopy) << copy << ": " << user << " wants " << want;
+                        if (!onFile) {
+                            EXPECT_FALSE(onCopy) << copy << ": " << user << " wants " << want;
+                        }
                     }
                     // The system agrees: who may not read the file cannot
                     // read the copy.
-                    if (!fileaccess::Allows(access, user, fileaccess::kMayRead))
+                    if (!fileaccess::Allows(access, user, fileaccess::kMayRead)) {
                         EXPECT_NE(RunAsUser(user, "cat \"" + copy + "\""), 0) << copy << " read by " << user;
+                    }
                 }
             }
             // Whoever may write the file settles it: the writer opens it.
