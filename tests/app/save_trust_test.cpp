@@ -208,6 +208,9 @@ TEST_F(SaveTrustTest, ASavesCopiesLetInNoOneTheFileKeepsOut) {
             }
             // Whoever may write the file settles it: the writer opens it.
             const uid_t settler = saver == kOwner ? (shape.Writes[1] ? kWriter : kReader) : kOwner;
+            // The settler's own cache folder (the saver's note stays in the saver's).
+            std::filesystem::rename(Path("cache"), Path("elsewhere/saver-cache"));
+            std::filesystem::create_directory(Path("cache"));
             ASSERT_EQ(::chown(Path("cache").c_str(), settler, kTeam), 0);
             const pid_t child = ::fork();
             if (child == 0) {
@@ -221,6 +224,7 @@ TEST_F(SaveTrustTest, ASavesCopiesLetInNoOneTheFileKeepsOut) {
             Clean();
             std::error_code ec;
             std::filesystem::remove_all(Path("cache"), ec);
+            std::filesystem::remove_all(Path("elsewhere/saver-cache"), ec);
         }
     }
 }
