@@ -302,7 +302,7 @@ TEST_F(SaveEventsTest, ASaveThatWaitedForAnotherFindsTheFileChangedAndAsks) {
                         save->WriteBytes(theirs);
                     } else {
                         const fileio::TCheckedFile checked(file);
-                        lock = TVorSaveLock::Take(checked.Key, checked.St, fileio::FolderOf(checked.Target), file, 0);
+                        lock = TVorSaveLock::Take(checked.Key, checked.Access, fileio::FolderOf(checked.Target), file, 0);
                         if (!lock) _exit(3);
                     }
                     if (row.Other == WritesThrough) {
@@ -826,7 +826,7 @@ TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsWholeAndTheFileNameWholeOrLeavesIt
                 std::unique_ptr<TVorSaveLock> other;
                 if (notice == Waiting) {
                     const fileio::TCheckedFile checked(file);
-                    other = TVorSaveLock::Take(checked.Key, checked.St, fileio::FolderOf(checked.Target), file, 0);
+                    other = TVorSaveLock::Take(checked.Key, checked.Access, fileio::FolderOf(checked.Target), file, 0);
                     ASSERT_TRUE(other);
                 } else {
                     // Something else under the lock file's name, until it goes.

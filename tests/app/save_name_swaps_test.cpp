@@ -137,7 +137,7 @@ TEST_F(SaveNameSwapsTest, OnlyAnOrdinaryFileUnderTheNameIsAskedAboutAndWrittenEv
                 // while this save waits for it, after its lookup of the name.
                 const fileio::TCheckedFile checked(opened);
                 ASSERT_TRUE(checked.Valid);
-                held = TVorSaveLock::Take(checked.Key, checked.St, fileio::FolderOf(checked.Target), opened, 0);
+                held = TVorSaveLock::Take(checked.Key, checked.Access, fileio::FolderOf(checked.Target), opened, 0);
                 ASSERT_TRUE(held);
                 SetSaveLockWaiting([&](const std::string&, int64_t, const std::string&) {
                     ++waits;

@@ -7,9 +7,11 @@
 // FUSE.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,7 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "app/files/document_file.h"
 #include "tests/app/app_test_support.h"
+#include "text/saving/file_access.h"
 #include "text/saving/save_calls.h"
 
 namespace vor::app::testing {
@@ -114,6 +118,88 @@ TEST_F(SaveOwnersTest, AnOwnerThatCannotBeSetStopsNoSaveWhateverTheError) {
     }
 }
 
+int gAclCalls = 0, gChmodCalls = 0;
+int FailingSetAcl(int, const char*, size_t) {
+    ++gAclCalls;
+    errno = EPERM;
+    return -1;
+}
+int FailingChmod(int, mode_t) {
+    ++gChmodCalls;
+    errno = EPERM;
+    return -1;
+}
+
+// A disk that shows every file as another's (FUSE with allow_other) refuses
+// to remove an ACL and to set a mode: where the step only narrows (no ACL
+// to remove, the mode already as it is to be), the save goes on; where it
+// matters (an ACL entry a folder's default ACL gave the new file, which
+// would let another user in), the save stops and the file stays as it was.
+TEST_F(SaveOwnersTest, AStepThatOnlyNarrowsNeverStopsASaveOneThatMattersDoes) {
+    struct TRow {
+        const char* Name;
+        bool FailAcl, FailChmod, DefaultAcl;
+        bool Saves;
+    };
+    const TRow rows[] = {
+        {"removing an ACL the file does not carry fails", true, false, false, true},
+        {"setting the mode the file has fails", false, true, false, true},
+        {"both fail", true, true, false, true},
+        {"removing an ACL entry the folder gave the new file fails", true, false, true, false},
+    };
+    for (const TRow& row : rows) {
+        for (const bool inPlace : {false, true}) {
+            SCOPED_TRACE(std::string(row.Name) + (inPlace ? ", in place" : ", by renaming"));
+            const std::string file = MakeFile("doc.txt", "alt\n");
+            const std::string link = Path("link.txt");
+            ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+            if (inPlace) {
+                ASSERT_EQ(::link(file.c_str(), link.c_str()), 0);
+            }
+            const std::string folder = dir_.path().toStdString();
+            if (row.DefaultAcl) {
+                // user::rw- user:nobody:rw- group::--- mask::rw- other::---
+                const char acl[] = "\x02\0\0\0"
+                                   "\x01\0\x06\0\xff\xff\xff\xff"
+                                   "\x02\0\x06\0\xfe\xff\0\0"
+                                   "\x04\0\0\0\xff\xff\xff\xff"
+                                   "\x10\0\x06\0\xff\xff\xff\xff"
+                                   "\x20\0\0\0\xff\xff\xff\xff";
+                if (::setxattr(folder.c_str(), "system.posix_acl_default", acl, sizeof acl - 1, 0) != 0) {
+                    std::printf("[  SKIPPED ] %s: no default ACLs here\n", row.Name);
+                    ::unlink(link.c_str());
+                    ::unlink(file.c_str());
+                    continue;
+                }
+            }
+            Start({QString::fromStdString(file)});
+            Type(QStringLiteral("neu "));
+            {
+                const TSystemCallsAfter restore;
+                gAclCalls = gChmodCalls = 0;
+                if (row.FailAcl) detail::SaveCalls().SetAcl = FailingSetAcl;
+                if (row.FailChmod) detail::SaveCalls().FChmod = FailingChmod;
+                Trigger("actDateiSpeichern");
+                EXPECT_GT(gAclCalls + gChmodCalls, 0);
+            }
+            ::removexattr(folder.c_str(), "system.posix_acl_default");
+            EXPECT_EQ(Current()->GetModified(), !row.Saves);
+            EXPECT_EQ(ReadBytes(file), row.Saves ? "neu alt\n" : "alt\n");
+            EXPECT_EQ(ui_.TaskDialogs.empty(), row.Saves);
+            struct stat st {};
+            ASSERT_EQ(::stat(file.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0600u);
+            const std::optional<TVorFileAccess> access = fileaccess::AccessAt(AT_FDCWD, file);
+            EXPECT_TRUE(access && access->Acl.empty()) << "no one let in";
+            window_.reset();
+            ui_.TaskDialogs.clear();
+            ui_.TaskAnswers.clear();
+            ::unlink(link.c_str());
+            ::unlink(file.c_str());
+        }
+    }
+}
+
 // Runs a program with its arguments; its exit status, or -1.
 int Run(const std::vector<std::string>& args) {
     const pid_t child = ::fork();
@@ -140,7 +226,8 @@ int Run(const std::vector<std::string>& args) {
 // A FAT disk image mounted through FUSE; unmounted when it goes.
 class TFatDisk {
 public:
-    explicit TFatDisk(const std::string& dir) : image_(dir + "/fat.img"), mount_(dir + "/fat") {
+    explicit TFatDisk(const std::string& dir, bool allowOther = false)
+        : image_(dir + "/fat.img"), mount_(dir + "/fat") {
         if (::geteuid() != 0 || ::access("/dev/fuse", R_OK | W_OK) != 0) return;
         if (::mkdir(mount_.c_str(), 0755) != 0) return;
         const int fd = ::open(image_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -148,7 +235,7 @@ public:
         const bool sized = ::ftruncate(fd, 8 << 20) == 0;
         ::close(fd);
         if (!sized || Run({"mkfs.fat", image_}) != 0) return;
-        mounted_ = Run({"fusefat", "-o", "rw+", image_, mount_}) == 0;
+        mounted_ = Run({"fusefat", "-o", allowOther ? "rw+,allow_other" : "rw+", image_, mount_}) == 0;
     }
     ~TFatDisk() {
         if (mounted_ && Run({"fusermount", "-u", mount_}) != 0 && Run({"fusermount3", "-u", mount_}) != 0)
@@ -183,6 +270,34 @@ TEST_F(SaveOwnersTest, ASaveOnAFatDiskThroughFuseWorks) {
     EXPECT_FALSE(Current()->GetModified());
     EXPECT_EQ(ReadBytes(file), "neu alt\n");
     window_.reset();
+}
+
+// As another user on a FAT disk mounted by root with allow_other: every
+// file shows as root's, so that removing an ACL and setting a mode are
+// refused; the save the main window makes works all the same.
+TEST_F(SaveOwnersTest, ASaveOfAnotherUserOnAFatDiskOfRootsWorks) {
+    const TFatDisk disk(dir_.path().toStdString(), true);
+    if (!disk.Mounted()) GTEST_SKIP() << "needs root, /dev/fuse, mkfs.fat (dosfstools) and fusefat";
+    ASSERT_EQ(::chmod(dir_.path().toStdString().c_str(), 0755), 0);
+    const std::string file = disk.Folder() + "/doc.txt";
+    WriteBytes(file, "alt\n");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // nobody, with no group of root's
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(90);
+        SetFallbackBackupFolder(disk.Folder() + "/cache");
+        try {
+            WriteDocumentFile(file, "neu alt\n", "UTF8");
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            ::_exit(91);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ReadBytes(file), "neu alt\n");
 }
 
 }  // namespace save_owners

@@ -57,7 +57,7 @@ inline std::string ReadWhenNoSaveWrites(const std::string& path) {
     if (!file.Valid) return std::string();
     // Longer than a save waits, so that a reader never gives up first.
     const std::unique_ptr<vor::TVorSaveLock> lock = vor::TVorSaveLock::Take(
-        file.Key, file.St, fs::path(file.Target).parent_path().string(), path, 4 * vor::TVorSaveLock::kWaitMilliseconds);
+        file.Key, file.Access, fs::path(file.Target).parent_path().string(), path, 4 * vor::TVorSaveLock::kWaitMilliseconds);
     std::string bytes;
     char block[65536];
     for (off_t at = 0;;) {

@@ -1,18 +1,26 @@
 #include "text/saving/file_access.h"
 
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <vector>
+
+#include "text/saving/save_calls.h"
 
 namespace vor::fileaccess {
 
 namespace {
 
 // The file system keeps no such attribute, or none at all.
-bool Absent(int err) { return err == ENODATA || err == ENOTSUP || err == EOPNOTSUPP; }
+bool Absent(int err) { return err == ENODATA || err == ENOTSUP || err == EOPNOTSUPP || err == ENOSYS; }
 
 // One attribute's value, read through the descriptor; nothing (errno set)
 // on a failure. Retried while the value grows between the two calls.
@@ -78,13 +86,174 @@ std::optional<TVorFileAccess> AccessOf(int fd) {
 bool OnlyItsMode(int fd, mode_t mode) { return SetAclAndMode(fd, std::string(), mode); }
 
 bool SetAclAndMode(int fd, const std::string& acl, mode_t mode) {
-    if (acl.empty()) {
-        // A file system without extended attributes has no ACL to remove.
-        if (::fremovexattr(fd, kAclAttribute) != 0 && !Absent(errno) && errno != ENOSYS) return false;
-    } else if (::fsetxattr(fd, kAclAttribute, acl.data(), acl.size(), 0) != 0) {
-        return false;
+    if (detail::SaveCalls().SetAcl(fd, acl.data(), acl.size()) != 0) {
+        // Only narrowing where the file carries that ACL already.
+        const int err = errno;
+        const std::optional<std::string> now = AclOf(fd);
+        errno = err;
+        if (!now || *now != acl) return false;
     }
     return journal::SetMadeFileMode(fd, mode);
+}
+
+namespace {
+
+enum : uint16_t { kUserObj = 1, kUser = 2, kGroupObj = 4, kGroup = 8, kMask = 0x10, kOther = 0x20 };
+struct TEntry {
+    uint16_t Tag = 0, Perm = 0;
+    uint32_t Id = 0;
+};
+
+uint32_t LittleEndian(const std::string& bytes, size_t at, size_t count) {
+    uint32_t value = 0;
+    for (size_t i = count; i-- > 0;) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+// A file's entries: its ACL's, checked as the kernel stores them (version
+// 2, whole entries of known tags in their order and permissions, one owner,
+// group and other entry, a mask beside named entries), or its mode's three;
+// nothing where its ACL is malformed.
+std::optional<std::vector<TEntry>> EntriesOf(const TVorFileAccess& file) {
+    const std::string& acl = file.Acl;
+    const auto bits = [&](int shift) { return static_cast<uint16_t>(file.Mode >> shift & 7); };
+    if (acl.empty()) return std::vector<TEntry>{{kUserObj, bits(6), 0}, {kGroupObj, bits(3), 0}, {kOther, bits(0), 0}};
+    if (acl.size() < 4 || (acl.size() - 4) % 8 != 0 || LittleEndian(acl, 0, 4) != 2) return std::nullopt;
+    std::vector<TEntry> entries;
+    unsigned seen = 0, last = 0;
+    for (size_t at = 4; at < acl.size(); at += 8) {
+        const TEntry entry{static_cast<uint16_t>(LittleEndian(acl, at, 2)),
+                           static_cast<uint16_t>(LittleEndian(acl, at + 2, 2)), LittleEndian(acl, at + 4, 4)};
+        const bool named = entry.Tag == kUser || entry.Tag == kGroup;
+        if (entry.Perm > 7 || (entry.Tag & (entry.Tag - 1)) != 0 || entry.Tag > kOther || entry.Tag < last ||
+            (entry.Tag == last && !named))
+            return std::nullopt;
+        seen |= last = entry.Tag;
+        entries.push_back(entry);
+    }
+    const unsigned needed = kUserObj | kGroupObj | kOther | ((seen & (kUser | kGroup)) != 0 ? kMask : 0);
+    if ((seen & needed) != needed) return std::nullopt;
+    return entries;
+}
+
+unsigned MaskOf(const std::vector<TEntry>& entries) {
+    for (const TEntry& entry : entries)
+        if (entry.Tag == kMask) return entry.Perm;
+    return 7;
+}
+
+void Put(std::string& acl, uint16_t tag, unsigned perm, uint32_t id) {
+    for (const uint32_t word : {tag | perm << 16, id})
+        for (int shift = 0; shift < 32; shift += 8) acl.push_back(static_cast<char>(word >> shift & 0xff));
+}
+
+}  // namespace
+
+bool Allows(const TVorFileAccess& file, uid_t user, const std::vector<gid_t>& groups, int want) {
+    if (user == 0) return true;
+    const std::optional<std::vector<TEntry>> entries = EntriesOf(file);
+    if (!entries) return false;
+    const unsigned mask = MaskOf(*entries), wanted = static_cast<unsigned>(want);
+    const auto grants = [wanted](unsigned perm) { return (perm & wanted) == wanted; };
+    const auto member = [&](gid_t group) { return std::find(groups.begin(), groups.end(), group) != groups.end(); };
+    bool inGroup = false, granted = false;  // the entries in the kernel's order
+    for (const TEntry& entry : *entries) {
+        if (entry.Tag == kUserObj && user == file.Owner) return grants(entry.Perm);
+        if (entry.Tag == kUser && entry.Id == user) return grants(entry.Perm & mask);
+        if ((entry.Tag == kGroupObj && member(file.Group)) || (entry.Tag == kGroup && member(entry.Id))) {
+            inGroup = true;
+            granted = granted || grants(entry.Perm & mask);
+        }
+        if (entry.Tag == kOther) return inGroup ? granted : grants(entry.Perm);
+    }
+    return false;
+}
+
+bool Allows(const TVorFileAccess& file, uid_t user, int want) { return Allows(file, user, GroupsOf(user), want); }
+
+std::vector<gid_t> GroupsOf(uid_t user) {
+    std::vector<gid_t> groups;
+    if (user == ::geteuid()) {
+        const int count = ::getgroups(0, nullptr);
+        groups.resize(static_cast<size_t>(std::max(count, 0)));
+        if (count > 0 && ::getgroups(count, groups.data()) != count) groups.clear();
+        groups.push_back(::getegid());
+        return groups;
+    }
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return groups;
+    for (int count = 64; count <= 65536; count *= 2) {
+        groups.resize(static_cast<size_t>(count));
+        int got = count;
+        if (::getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &got) >= 0 && got >= 0 && got <= count) {
+            groups.resize(static_cast<size_t>(got));
+            return groups;
+        }
+    }
+    return {entry.pw_gid};
+}
+
+bool OthersMayWrite(const TVorFileAccess& file) {
+    const std::optional<std::vector<TEntry>> entries = EntriesOf(file);
+    if (!entries) return true;
+    const unsigned mask = MaskOf(*entries);
+    for (const TEntry& entry : *entries)
+        if (entry.Tag != kUserObj && entry.Tag != kMask && (entry.Perm & (entry.Tag == kOther ? 7 : mask) & 2) != 0)
+            return true;
+    return false;
+}
+
+bool ShareLike(int fd, const TVorFileAccess& file, bool write) {
+    struct stat own {};
+    if (::fstat(fd, &own) != 0) return false;
+    if (own.st_gid != file.Group && detail::SaveCalls().FChown(fd, static_cast<uid_t>(-1), file.Group) == 0)
+        own.st_gid = file.Group;
+    const std::optional<std::vector<TEntry>> entries = EntriesOf(file);
+    if (!entries) return OnlyItsMode(fd, S_IRUSR | S_IWUSR);
+    // Each user's access to the file as entries of this user's file: the
+    // file's owner by name, the file's group by name where this file has
+    // another; the rest as the file has them, under its mask. No one runs
+    // it, and (`write` false) no one but this user writes it.
+    const unsigned keep = write ? 6 : 4, mask = MaskOf(*entries);
+    std::map<std::pair<uint16_t, uint32_t>, unsigned> named;
+    unsigned group = 0, other = 0;
+    for (const TEntry& entry : *entries) {
+        const unsigned masked = entry.Perm & mask & keep;
+        if (entry.Tag == kUserObj && file.Owner != own.st_uid && file.Owner != 0)
+            named[{kUser, file.Owner}] |= entry.Perm & keep;
+        if (entry.Tag == kUser && entry.Id != own.st_uid && entry.Id != file.Owner) named[{kUser, entry.Id}] |= masked;
+        if (entry.Tag == kGroupObj && own.st_gid == file.Group) group = masked;
+        if (entry.Tag == kGroupObj && own.st_gid != file.Group) named[{kGroup, file.Group}] |= masked;
+        if (entry.Tag == kGroup) named[{kGroup, entry.Id}] |= masked;
+        if (entry.Tag == kOther) other = entry.Perm & keep;
+    }
+    const auto modeOf = [&](unsigned groupBits) { return static_cast<mode_t>(S_IRUSR | S_IWUSR | groupBits << 3 | other); };
+    if (named.empty()) return OnlyItsMode(fd, modeOf(group));
+    unsigned all = group;
+    std::string acl("\x02\0\0\0", 4);  // version 2
+    Put(acl, kUserObj, 6, ~0u);
+    for (const bool groups : {false, true}) {
+        if (groups) Put(acl, kGroupObj, group, ~0u);
+        for (const auto& [key, perm] : named) {
+            if ((key.first == kGroup) != groups) continue;
+            Put(acl, key.first, perm, key.second);
+            all |= perm;
+        }
+    }
+    Put(acl, kMask, all, ~0u);
+    Put(acl, kOther, other, ~0u);
+    // A file system that keeps no ACL: the named entries go.
+    return SetAclAndMode(fd, acl, modeOf(all)) || OnlyItsMode(fd, modeOf(group));
+}
+
+std::optional<TVorFileAccess> AccessAt(int dir, const std::string& leaf) {
+    const int fd = ::openat(dir, leaf.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) return std::nullopt;
+    std::optional<TVorFileAccess> access = AccessOf(fd);
+    ::close(fd);
+    return access;
 }
 
 TVorFileAccess Bounded(const TVorFileAccess& known, mode_t mode, gid_t group) {

@@ -19,6 +19,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "text/saving/save_journal.h"
 
@@ -51,15 +52,45 @@ std::optional<std::string> AclOf(int fd);
 
 // Gives a file this process made its mode alone: an access ACL that a
 // folder's default ACL gave it is removed, then `mode` is set. False with
-// errno set when either fails (a file system without ACLs has none to
-// remove).
+// errno set when either fails.
 bool OnlyItsMode(int fd, mode_t mode);
 
 // Sets an open file's ACL to `acl` (raw, as AclOf answers; "": none beyond
-// the mode) and then its mode to `mode`, which narrows the ACL's mask (or
-// group entry), owner and other entries to the mode's bits. False with
-// errno set on a failure.
+// the mode) and then its mode to `mode`. A step that only narrows never
+// fails it: where the file already carries that ACL (none, on a file
+// system that keeps none or shows every file as another's), a failed call
+// to set it is no failure. False with errno set on any other failure.
 bool SetAclAndMode(int fd, const std::string& acl, mode_t mode);
+
+// Who may read and write a file, as the kernel decides it: the owner by
+// the owner's entry; else a named user's entry under the mask; else, where
+// the owning group or a named group is one of the user's groups, whether
+// one of those entries grants it, under the mask; else the other entry.
+// Root (uid 0) may do both. A file without an ACL has the three entries
+// of its mode. An ACL that cannot be read or is malformed grants no one
+// anything but root.
+inline constexpr int kMayRead = 4, kMayWrite = 2;
+bool Allows(const TVorFileAccess& file, uid_t user, const std::vector<gid_t>& groups, int want);
+// The same for `user` with the groups the system gives that user (this
+// process's own groups for its user).
+bool Allows(const TVorFileAccess& file, uid_t user, int want);
+std::vector<gid_t> GroupsOf(uid_t user);
+// Whether anyone but the file's owner and root may write it (true where in
+// doubt).
+bool OthersMayWrite(const TVorFileAccess& file);
+
+// Gives a file this process made (a save's copy or lock file of `file`)
+// the group of `file` where it may, and access that lets each user read
+// and write it only as `file` lets that user (the file's owner by a named
+// entry, as the copy is this user's): whoever may write the file may so
+// settle its save, and no one else reaches it. `write` false: no one but
+// its owner may write it. Where no such ACL can be set, or `file`'s cannot
+// be read, the named entries go. False with errno set when its mode
+// cannot be set.
+bool ShareLike(int fd, const TVorFileAccess& file, bool write = true);
+
+// The access of the file `leaf` in the folder open as `dir` (not a link).
+std::optional<TVorFileAccess> AccessAt(int dir, const std::string& leaf);
 
 // The access a file that is not the known one may have when the text goes
 // into it: `mode` (what the file would have otherwise) narrowed to the

@@ -252,8 +252,15 @@ void TCheckedFile::LookUp() {
         return;
     }
     Key = *key;
-    Trust = journal::TTrust::Of(St);
+    TakeAccess();
     Valid = true;
+}
+
+void TCheckedFile::TakeAccess() {
+    // An ACL that cannot be read is one that grants no one but the owner.
+    Access = fileaccess::AccessOf(Fd()).value_or(
+        TVorFileAccess{Key, static_cast<mode_t>(St.st_mode & 07777), St.st_uid, St.st_gid, "?"});
+    Trust = journal::TTrust::Of(Access);
 }
 
 bool TCheckedFile::StillNamed() const {
@@ -294,7 +301,7 @@ bool TCheckedFile::CopyUp() {
     if (::fstat(Fd(), &st) != 0 || !S_ISREG(st.st_mode) || !key || *key == Key) return false;
     St = st;
     Key = *key;
-    Trust = journal::TTrust::Of(St);
+    TakeAccess();
     return true;
 }
 

@@ -142,7 +142,7 @@ public:
     // links keep the lower file). Where this file lies on an overlay,
     // opens it for writing once, through its descriptor (never the name),
     // so that this happens now, and takes the identity the descriptor then
-    // tells (St, Key, Trust): it is the same file. True when that changed.
+    // tells (St, Key, Access, Trust): it is the same file. True when that changed.
     // Anywhere else, or where it cannot be opened for writing, nothing is
     // done.
     bool CopyUp();
@@ -161,12 +161,14 @@ public:
     TVorFileKey FolderKey;
     struct stat St {};
     TVorFileKey Key;
+    TVorFileAccess Access;  // its access, read from its descriptor
     journal::TTrust Trust;
 
 private:
     TCheckedFile() = default;
     // Looks up Leaf in the open folder.
     void LookUp();
+    void TakeAccess();
     std::shared_ptr<TFdGuard> folder_;
     std::shared_ptr<TFdGuard> fd_;
 };

@@ -195,7 +195,8 @@ TRecordRead ReadRecordOf(const TSaveFiles& save, const TTrust& trust) {
     // A record that cannot be read says nothing: never "finished".
     read.Record = ParseSaveRecord(text);
     read.Text = std::move(text);
-    read.OwnedHere = st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    const std::optional<TVorFileAccess> access = fileaccess::AccessOf(fd);
+    read.OwnedHere = st.st_uid == ::geteuid() && access && !fileaccess::OthersMayWrite(*access);
     return read;
 }
 
@@ -691,7 +692,7 @@ int Finish(const TCheckedFile& file, const TSaveFiles& save, int backup, std::st
     const std::unique_ptr<TFdGuard> fresh = OpenNewContent(save, file.Trust);
     if (!fresh) return errno != 0 ? errno : EIO;
     const std::unique_ptr<TVorSaveLock> lock =
-        TVorSaveLock::Take(file.Key, file.St, file.FolderFd(), file.Folder, file.Target, 0, &blockedBy);
+        TVorSaveLock::Take(file.Key, file.Access, file.FolderFd(), file.Folder, file.Target, 0, &blockedBy);
     if (!lock) return blockedBy.empty() ? kFileBusy : kLockBlocked;
     try {
         if (!file.StillNamed()) return kFileChanged;
@@ -748,10 +749,8 @@ std::optional<TSaveFiles> SaveOfBackup(const std::string& backup) {
 // Whose files a backup's save may have made: those the backup itself
 // would accept as its peers.
 TTrust TrustOfBackup(const TSaveFiles& save) {
-    struct stat st {};
-    if (::fstatat(save.Folder.Get(), LeafOf(save.Backup).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return TTrust{::geteuid(), ::getegid(), false};
-    return TTrust::Of(st);
+    const std::optional<TVorFileAccess> backup = fileaccess::AccessAt(save.Folder.Get(), LeafOf(save.Backup));
+    return backup ? TTrust::Of(*backup) : TTrust{};
 }
 
 // Six letters or digits, for a name no other has.
@@ -842,7 +841,7 @@ std::string KeepCopy(const TCheckedFile& file, const recovery::TFolder& cache, c
         ThrowFileError("Cannot keep a copy of", fileName, err);
     };
     int64_t copied = 0;
-    if (!journal::ShareLikeFile(fd, file.St)) fail(errno);
+    if (!fileaccess::ShareLike(fd, file.Access)) fail(errno);
     if (!CopyFileContent(file.Fd(), fd, copied, detail::TSaveStep::stRestoring) || detail::SaveCalls().FSync(fd) != 0)
         fail(errno);
     for (int attempt = 0;; ++attempt) {
@@ -872,11 +871,10 @@ bool WriteRecordText(const TSaveFiles& save, const std::string& text) {
     bool written = false;
     {
         TFdGuard guard(fd);
-        struct stat backup {};
         try {
             detail::WriteFully(fd, text.data(), text.size(), temp, detail::SaveCalls().Write);
-            written = ::fstatat(dir, backupLeaf.c_str(), &backup, AT_SYMLINK_NOFOLLOW) == 0 &&
-                      journal::ShareLikeFile(fd, backup, false) && detail::SaveCalls().FSync(fd) == 0 &&
+            const std::optional<TVorFileAccess> backup = fileaccess::AccessAt(dir, backupLeaf);
+            written = backup && fileaccess::ShareLike(fd, *backup, false) && detail::SaveCalls().FSync(fd) == 0 &&
                       detail::SaveCalls().Rename(dir, temp.c_str(), dir, LeafOf(SaveRecordOf(save.Backup)).c_str(),
                                                  false) == 0;
         } catch (const EVorFileError&) {
@@ -993,7 +991,7 @@ void CheckAsAsked(const TVorHeldSave& held, const std::string& fileName) {
 std::shared_ptr<TVorSaveLock> LockForAnswer(const TVorHeldSave& held, const std::string& fileName) {
     CheckFolders(held, fileName);
     std::string blocker;
-    std::shared_ptr<TVorSaveLock> lock = TVorSaveLock::Take(held.File.Key, held.File.St, held.File.FolderFd(), held.File.Folder, fileName,
+    std::shared_ptr<TVorSaveLock> lock = TVorSaveLock::Take(held.File.Key, held.File.Access, held.File.FolderFd(), held.File.Folder, fileName,
                                                             TVorSaveLock::kWaitMilliseconds, &blocker);
     if (!lock && !blocker.empty()) throw EVorSaveLockBlocked(fileName, blocker);
     if (!lock) ThrowFileError("Cannot answer for file", fileName, EBUSY);
@@ -1072,7 +1070,7 @@ void RemoveLeftovers(const TCheckedFile& file, const TSaveFolders& folders) {
         // replaced it.
         for (const TSaveFolder& folder : folders.Folders)
             journal::RemoveIdleLockFiles(folder.Get(), folders.Cache.Fd && folder.Key == folders.Cache.Key
-                                                          ? TTrust{::geteuid(), ::getegid(), false}
+                                                          ? TTrust{}
                                                           : file.Trust);
         for (const TSaveFiles& save : SavesOf(file, folders)) {
             if (!save.Backup.empty() || MakerOfSave(save, file.Trust) != TMaker::Ended) continue;

@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,6 +30,11 @@ int SystemRename(int fromDir, const char* from, int toDir, const char* to, bool 
 
 int SystemUnlink(int dir, const char* name) { return ::unlinkat(dir, name, 0); }
 
+int SystemSetAcl(int fd, const char* acl, size_t size) {
+    constexpr const char* kName = "system.posix_acl_access";
+    return size == 0 ? ::fremovexattr(fd, kName) : ::fsetxattr(fd, kName, acl, size, 0);
+}
+
 uint64_t SystemDeviceOf(const struct stat& st) { return static_cast<uint64_t>(st.st_dev); }
 
 uint64_t SystemBirthOf(int fd) {
@@ -48,7 +54,7 @@ int SystemAllocate(int fd, off_t size) {
 
 constexpr detail::TSaveCalls kSystemSaveCalls{::write,         ::pwrite,       ::fsync,      ::ftruncate, SystemRename,
                                               SystemDeviceOf,  SystemBirthOf,  SystemUnlink, SystemAllocate,
-                                              ::fchown,        nullptr};
+                                              ::fchown,        SystemSetAcl,   ::fchmod,     nullptr};
 detail::TSaveCalls gSaveCalls = kSystemSaveCalls;
 
 }  // namespace

@@ -78,6 +78,9 @@ struct TSaveCalls {
     // file systems keep no owners (FUSE ones give ENOSYS, others EPERM,
     // EOPNOTSUPP or EINVAL), and none of that stops a save.
     int (*FChown)(int fd, uid_t owner, gid_t group);
+    // Sets a file's access ACL (raw; size 0: removes it), and its mode.
+    int (*SetAcl)(int fd, const char* acl, size_t size);
+    int (*FChmod)(int fd, mode_t mode);
     void (*Reached)(TSaveStep step, int64_t bytes);  // may be null
 };
 TSaveCalls& SaveCalls();

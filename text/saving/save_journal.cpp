@@ -228,12 +228,11 @@ bool BesideFile(int dirfd, const struct stat& file, const std::string& cache) {
            cached.st_ino != st.st_ino;
 }
 
-TTrust TTrust::Of(const struct stat& file) {
-    return {file.st_uid, file.st_gid, (file.st_mode & S_IWGRP) != 0};
-}
+TTrust TTrust::Of(const TVorFileAccess& file) { return {std::make_shared<const TVorFileAccess>(file)}; }
 
 bool TTrust::Accepts(const struct stat& st) const {
-    return st.st_uid == ::geteuid() || st.st_uid == Owner || (GroupShared && st.st_gid == Group);
+    return st.st_uid == ::geteuid() ||
+           (File && (st.st_uid == File->Owner || fileaccess::Allows(*File, st.st_uid, fileaccess::kMayWrite)));
 }
 
 int OpenOurFile(int dir, const std::string& leaf, const TTrust& trust, struct stat& st, int flags) {
@@ -248,24 +247,13 @@ int OpenOurFile(int dir, const std::string& leaf, const TTrust& trust, struct st
 }
 
 bool SetMadeFileMode(int fd, mode_t mode) {
-    if (::fchmod(fd, mode) == 0) return true;
+    if (detail::SaveCalls().FChmod(fd, mode) == 0) return true;
     const int err = errno;
     struct stat st {};
     const bool stands = (err == ENOSYS || err == EOPNOTSUPP || err == EPERM) && ::fstat(fd, &st) == 0 &&
                         (st.st_mode & (S_ISUID | S_ISGID | S_IRWXG | S_IRWXO) & ~mode) == 0;
     errno = err;
     return stands;
-}
-
-bool ShareLikeFile(int fd, const struct stat& file, bool groupWrite) {
-    mode_t mode = S_IRUSR | S_IWUSR;
-    struct stat own {};
-    if (::fstat(fd, &own) != 0) return false;
-    // The group's bits only where the file's group is this file's too.
-    if (own.st_gid == file.st_gid || detail::SaveCalls().FChown(fd, static_cast<uid_t>(-1), file.st_gid) == 0)
-        mode |= file.st_mode & (groupWrite ? (S_IRGRP | S_IWGRP) : S_IRGRP);
-    // Its mode alone: no entry a folder's default ACL would give it.
-    return fileaccess::OnlyItsMode(fd, mode);
 }
 
 namespace {

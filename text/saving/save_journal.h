@@ -71,6 +71,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -93,6 +94,8 @@ std::optional<TVorFileKey> FileKeyOf(int fd);
 // time, and (unless the name lies beside the file, `besideFile`, see
 // BesideFile) the same device.
 bool KeyNamesFile(const TVorFileKey& named, const TVorFileKey& file, bool besideFile);
+
+struct TVorFileAccess;
 
 namespace journal {
 
@@ -164,13 +167,11 @@ bool BesideFile(const struct stat& dir, const struct stat& fileFolder, const str
 bool BesideFile(int dirfd, const struct stat& file, const std::string& cache);
 
 // Whose files a save of a file may have made: this user, the file's owner,
-// and where the file is shared by group (group-writable), the members of
-// its group.
+// and every user whom the file's access lets write it (fileaccess::Allows),
+// never by a group alone. Without the file's access, this user's alone.
 struct TTrust {
-    uid_t Owner = 0;
-    gid_t Group = 0;
-    bool GroupShared = false;
-    static TTrust Of(const struct stat& file);
+    std::shared_ptr<const TVorFileAccess> File;
+    static TTrust Of(const TVorFileAccess& file);
     bool Accepts(const struct stat& st) const;
 };
 
@@ -184,15 +185,6 @@ int OpenOurFile(int dir, const std::string& leaf, const TTrust& trust, struct st
 // mode it shows for its files stands where it lets no one but the owner do
 // more than `mode` does, without set-id bits. False, errno set, otherwise.
 bool SetMadeFileMode(int fd, mode_t mode);
-
-// Gives a file a save made the group of the file it belongs to and a mode
-// no more open than that file's, and no ACL entry beyond that mode (what a
-// folder's default ACL gave it goes). A group this user may not give (not one
-// of its groups) leaves the file to the owner alone. False when the mode
-// cannot be set.
-// `groupWrite` false: the group may read it only (a record, which is only
-// ever replaced, never written into, and whose marks tell who chose what).
-bool ShareLikeFile(int fd, const struct stat& file, bool groupWrite = true);
 
 enum class TLock { Held, Busy, Unsupported };
 // Takes the save's lock on a file it made (writable), retrying for up to

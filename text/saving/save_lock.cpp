@@ -66,13 +66,13 @@ TOpen OpenExisting(int dir, const std::string& leaf, const journal::TTrust& trus
 // Makes the lock file `leaf` in the folder open as `dir`, shared like
 // `file`: only a file this call made gets a mode and a group. Missing when
 // another made one meanwhile.
-TOpen MakeNew(int dir, const std::string& leaf, const struct stat& file, int& fd, struct stat& st) {
+TOpen MakeNew(int dir, const std::string& leaf, const TVorFileAccess& file, int& fd, struct stat& st) {
     const int made =
         ::openat(dir, leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
     if (made < 0) return errno == EEXIST ? TOpen::Missing : TOpen::Skipped;
     fileio::TFdGuard guard(made);
     // Whoever may write the file may take its lock.
-    journal::ShareLikeFile(made, file);
+    fileaccess::ShareLike(made, file);
     // (Should it not tell its own identity, it stays as an idle lock file
     // that a later opening removes.)
     if (::fstat(made, &st) != 0) return TOpen::Skipped;
@@ -86,7 +86,8 @@ TOpen MakeNew(int dir, const std::string& leaf, const struct stat& file, int& fd
 // Blocked where something else has the lock file's name. With `file`, a
 // missing lock file is made, shared like that file; without it only an
 // existing one is taken.
-TGot TryLockFile(int dir, const std::string& leaf, const journal::TTrust& trust, const struct stat* file, int& held) {
+TGot TryLockFile(int dir, const std::string& leaf, const journal::TTrust& trust, const TVorFileAccess* file,
+                 int& held) {
     if (dir < 0) return TGot::Skipped;
     // A lock file removed between opening and locking it is opened anew;
     // a few rounds, since every round means that a save just ended.
@@ -179,7 +180,7 @@ void RemoveIdleLockFiles(int dir, const TTrust& trust) {
 
 }  // namespace journal
 
-std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const struct stat& file,
+std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const TVorFileAccess& file,
                                                  const std::string& folder, const std::string& fileName,
                                                  int waitMilliseconds, std::string* blockedBy) {
     const int fd = fileio::OpenFolder(folder);
@@ -187,7 +188,7 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const s
     return Take(key, file, fd, folder, fileName, waitMilliseconds, blockedBy);
 }
 
-std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const struct stat& file, int folderFd,
+std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const TVorFileAccess& file, int folderFd,
                                                  const std::string& folder, const std::string& fileName,
                                                  int waitMilliseconds, std::string* blockedBy) {
     if (blockedBy != nullptr) blockedBy->clear();
@@ -200,15 +201,14 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const s
     // Beside the file only where other users may write it too: a file only
     // its owner may write needs no more than the owner's own lock, and its
     // folder is not touched for it.
-    bool shared = ((file.st_mode & (S_IWGRP | S_IWOTH)) != 0 || !haveCache) && folderFd >= 0;
+    bool shared = (fileaccess::OthersMayWrite(file) || !haveCache) && folderFd >= 0;
     struct stat cacheSt {}, folderSt {};
     if (shared && haveCache && ::fstat(cacheFd, &cacheSt) == 0 && ::fstat(folderFd, &folderSt) == 0 &&
         cacheSt.st_dev == folderSt.st_dev && cacheSt.st_ino == folderSt.st_ino)
         shared = false;
     const std::string privatePath = haveCache ? journal::LockFileName(cache, key) : std::string();
     const std::string sharedPath = shared ? journal::LockFileName(folder, key) : std::string();
-    const journal::TTrust own{::geteuid(), ::getegid(), false};
-    const journal::TTrust sharers = journal::TTrust::Of(file);
+    const journal::TTrust own, sharers = journal::TTrust::Of(file);
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
         // This user's lock first, then the one beside the file; never one

@@ -72,7 +72,8 @@ public:
     // How long a save waits for another's at most.
     static constexpr int kWaitMilliseconds = 10000;
 
-    // Takes the lock of the file with that key, open as `file` (its stat),
+    // Takes the lock of the file with that key, whose access (read from its
+    // descriptor) is `file`,
     // reached through `folder` (the folder of the name it was opened by).
     // Waits up to `waitMilliseconds` (0: not at all) while another holds
     // it, calling the waiting hook with `fileName`. Null when it is held
@@ -81,13 +82,13 @@ public:
     // "". Where no lock file can be made at all (no cache folder, a file
     // system without locks), the lock is held without it: the process
     // check of a save's files still tells a running save.
-    static std::unique_ptr<TVorSaveLock> Take(const TVorFileKey& key, const struct stat& file, const std::string& folder,
+    static std::unique_ptr<TVorSaveLock> Take(const TVorFileKey& key, const TVorFileAccess& file, const std::string& folder,
                                               const std::string& fileName, int waitMilliseconds,
                                               std::string* blockedBy = nullptr);
     // The same through the folder open as `folderFd` (`folder` its path,
     // for messages): a lock file beside the file is made, taken and
     // removed in that very folder, whatever its path leads to meanwhile.
-    static std::unique_ptr<TVorSaveLock> Take(const TVorFileKey& key, const struct stat& file, int folderFd,
+    static std::unique_ptr<TVorSaveLock> Take(const TVorFileKey& key, const TVorFileAccess& file, int folderFd,
                                               const std::string& folder, const std::string& fileName,
                                               int waitMilliseconds, std::string* blockedBy = nullptr);
     ~TVorSaveLock();

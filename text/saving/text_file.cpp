@@ -467,7 +467,7 @@ void TVorEditFileWriter::Open(const TCheckedFile& file, bool exists) {
     checked_ = std::make_unique<TCheckedFile>(file);
     target_ = file.Target;
     stem_ = LeafOf(target_);
-    struct stat& st = targetStat_;
+    struct stat st {};
     if (!exists && options_.Way == wwInPlace) ThrowFileError("Cannot save file", fileName_, ENOENT);
     // Renaming would replace even a file marked read-only; refuse it. Of
     // the file checked, never of what the name leads to now.
@@ -494,7 +494,7 @@ void TVorEditFileWriter::Open(const TCheckedFile& file, bool exists) {
         // checks now still holds when it writes.
         if (!options_.Lock) {
             std::string blocker;
-            options_.Lock = TVorSaveLock::Take(checked_->Key, st, checked_->FolderFd(), checked_->Folder, fileName_,
+            options_.Lock = TVorSaveLock::Take(checked_->Key, checked_->Access, checked_->FolderFd(), checked_->Folder, fileName_,
                                                TVorSaveLock::kWaitMilliseconds, &blocker);
             if (!options_.Lock && !blocker.empty()) throw EVorSaveLockBlocked(fileName_, blocker);
             if (!options_.Lock) ThrowFileError("Cannot save file", fileName_, EBUSY);
@@ -509,7 +509,7 @@ void TVorEditFileWriter::Open(const TCheckedFile& file, bool exists) {
         st.st_uid = ::geteuid();
         st.st_gid = ::getegid();
     }
-    trust_ = journal::TTrust::Of(st);
+    trust_ = exists ? checked_->Trust : journal::TTrust{};
     ownBeside_ = !exists || journal::BesideFile(checked_->FolderFd(), st, FallbackBackupFolder());
     // The text goes to another file than the one the document knew (a file
     // that took the name, or one made anew where the known one went): it
@@ -637,12 +637,14 @@ void TVorEditFileWriter::KeepWithinBound() {
     const struct stat& st = checked_->St;
     if (st.st_uid != bound_->Owner && st.st_uid != ::geteuid()) ThrowFound(ffReplaced, FoundIn(*checked_));
     const TVorFileAccess access = fileaccess::Bounded(*bound_, st.st_mode, st.st_gid);
-    if (!fileaccess::SetAclAndMode(fd_, access.Acl, access.Mode)) ThrowFileError("Cannot save file", fileName_, errno);
-    targetStat_.st_mode = (st.st_mode & S_IFMT) | access.Mode;
+    const std::optional<TVorFileAccess> narrowed =
+        fileaccess::SetAclAndMode(fd_, access.Acl, access.Mode) ? fileaccess::AccessOf(fd_) : std::nullopt;
+    if (!narrowed) ThrowFileError("Cannot save file", fileName_, errno);
+    checked_->Access = *narrowed;
 }
 
 void TVorEditFileWriter::ShareLikeTarget(int& fd, int dir, const std::string& name) {
-    if (journal::ShareLikeFile(fd, targetStat_)) return;
+    if (fileaccess::ShareLike(fd, checked_->Access)) return;
     const int err = errno;
     DropMadeFile(fd, dir, name);
     ThrowFileError("Cannot save file", fileName_, err);

@@ -399,7 +399,6 @@ private:
     int backupFd_ = -1;
     int recordFd_ = -1;
     int noteFd_ = -1;
-    struct stat targetStat_ {};  // of the old file
     bool targetExists_ = false;
     bool ownBeside_ = false;  // the file's folder holds its save's files beside it
     journal::TTrust trust_;  // whose files a save of the file may have made

@@ -4,6 +4,7 @@
 // (device, inode, birth) and a running save is never touched.
 
 #include "text/saving/interrupted_save_fixture.h"
+#include "support/test_users.h"
 
 namespace vor {
 namespace {
@@ -945,6 +946,8 @@ TEST_F(InterruptedSaveTest, TheFilesOfASaveOfAFileSharedByGroupTakeItsGroup) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs to give files to other users";
     constexpr uid_t kOwner = 4711, kOther = 4712;
     constexpr gid_t kGroup = 4713;
+    // The saver a member of the file's group as the system knows it.
+    ASSERT_TRUE(test::EnsureTestUser(kOwner, 4714, {kGroup}) && test::EnsureTestUser(kOther, kGroup));
     const std::string target = Prepare(true);
     ASSERT_EQ(::chown(target.c_str(), kOwner, kGroup), 0);
     ASSERT_EQ(::chmod(target.c_str(), 0664), 0);
@@ -955,7 +958,7 @@ TEST_F(InterruptedSaveTest, TheFilesOfASaveOfAFileSharedByGroupTakeItsGroup) {
         struct stat st {};
         ASSERT_EQ(::stat(name.c_str(), &st), 0);
         EXPECT_EQ(st.st_gid, kGroup) << name;
-        EXPECT_EQ(st.st_mode & 07777, 0660u) << name;
+        EXPECT_EQ(st.st_mode & 07777, 0664u) << name;  // no more open than the file
         // As if another member of the group had saved.
         ASSERT_EQ(::chown(name.c_str(), kOther, kGroup), 0);
     }
@@ -974,14 +977,17 @@ TEST_F(InterruptedSaveTest, TheFilesOfASaveOfAFileSharedByGroupTakeItsGroup) {
     EXPECT_TRUE(ReadBytes(target) == new_);
     for (const std::string& name : Ours()) EXPECT_EQ(fs::path(name).parent_path(), fs::path(cache_)) << name;
 
-    // A file only its owner may write: nothing of a save of it is open to
-    // the group.
+    // A file only its owner may write: the group may read a save's files,
+    // as it may read the file, and only the file's owner (by name, as this
+    // user made them) may write them.
     ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
     KillSaveAt(target, TSaveStep::stTargetWriting, 65536, old_);
     for (const std::string& name : Ours(".vor-backup-")) {
-        struct stat st {};
-        ASSERT_EQ(::stat(name.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, 0640u) << name;
+        const std::optional<TVorFileAccess> access = fileaccess::AccessAt(AT_FDCWD, name);
+        ASSERT_TRUE(access) << name;
+        EXPECT_TRUE(fileaccess::Allows(*access, kOther, fileaccess::kMayRead)) << name;
+        EXPECT_FALSE(fileaccess::Allows(*access, kOther, fileaccess::kMayWrite)) << name;
+        EXPECT_TRUE(fileaccess::Allows(*access, kOwner, fileaccess::kMayWrite)) << name;
     }
 }
 
@@ -1267,7 +1273,7 @@ TEST_F(InterruptedSaveTest, AnOpeningLeavesASaveAloneWhileAnotherHoldsTheFilesSa
         const fileio::TCheckedFile file(Path("link.txt"));
         if (!file.Valid) return false;
         // Kept by the child until it ends.
-        return TVorSaveLock::Take(file.Key, file.St, dir.string(), Path("link.txt"), 0).release() != nullptr;
+        return TVorSaveLock::Take(file.Key, file.Access, dir.string(), Path("link.txt"), 0).release() != nullptr;
     });
     ASSERT_TRUE(other.Ready());
     std::vector<std::string> waits;
@@ -1352,6 +1358,7 @@ TEST_F(InterruptedSaveTest, AnotherMembersPlantedFilesNeverTurnAnOpeningOrAnAnsw
     if (::geteuid() != 0) GTEST_SKIP() << "needs to act as two users";
     constexpr uid_t kOwner = 4711, kOther = 4712;
     constexpr gid_t kGroup = 4713;
+    ASSERT_TRUE(test::EnsureTestUser(kOwner, 4714, {kGroup}) && test::EnsureTestUser(kOther, kGroup));
     // Runs `body` as `user`, a member of the group, in a child process.
     const auto as = [](uid_t user, const std::function<int()>& body) {
         return InChild([&] {

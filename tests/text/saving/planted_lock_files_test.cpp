@@ -18,6 +18,7 @@
 #include <string>
 #include <utility>
 
+#include "support/test_users.h"
 #include "text/saving/interrupted_save_fixture.h"
 
 namespace vor {
@@ -33,6 +34,9 @@ constexpr gid_t kOwnersGroup = 4714;  // the owner's own, shared with no one
 // Runs `body` as `user` (primary group `group`, a member of kGroup too) in
 // a child process: its answer, and what it wrote to `out`.
 std::pair<int, std::string> RunAs(uid_t user, gid_t group, const std::function<int(std::ostream& out)>& body) {
+    // Both known to the system, the other a member of the file's group.
+    if (!test::EnsureTestUser(kOwner, kOwnersGroup, {kGroup}) || !test::EnsureTestUser(kOther, kGroup))
+        return {-1, "no test users"};
     int report[2];
     if (::pipe(report) != 0) return {-1, "no pipe"};
     const int status = InChild([&] {
@@ -266,7 +270,7 @@ TEST_F(PlantedLockFilesTest, WhatAnotherPutsUnderTheLockFilesNameBlocksTheSaveAn
 }
 
 // The lock file a save makes beside a file shared by group takes the
-// file's group and the group's bits; an empty lock file another member
+// file's group and no more than the file's bits (0664); an empty lock file another member
 // made is taken as it is.
 TEST_F(PlantedLockFilesTest, ALockFileASaveMakesIsSharedLikeTheFileAnotherMembersIsUsedUnchanged) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs to act as two users";
@@ -287,14 +291,13 @@ TEST_F(PlantedLockFilesTest, ALockFileASaveMakesIsSharedLikeTheFileAnotherMember
         }
         const auto [status, seen] = RunAs(kOwner, kOwnersGroup, [&](std::ostream& out) {
             SetFallbackBackupFolder(folder.Cache);
-            struct stat fileSt {};
-            if (::stat(folder.File.c_str(), &fileSt) != 0) return 1;
             const int fd = ::open(folder.File.c_str(), O_RDONLY);
             const std::optional<TVorFileKey> key = FileKeyOf(fd);
+            const std::optional<TVorFileAccess> fileAccess = fileaccess::AccessOf(fd);
             ::close(fd);
-            if (!key) return 2;
+            if (!key || !fileAccess) return 2;
             const std::unique_ptr<TVorSaveLock> lock =
-                TVorSaveLock::Take(*key, fileSt, folder.Shared, folder.File, 0);
+                TVorSaveLock::Take(*key, *fileAccess, folder.Shared, folder.File, 0);
             if (!lock) return 3;
             struct stat st {};
             if (::lstat(lock->SharedLockFile().c_str(), &st) != 0) return 4;
@@ -308,7 +311,7 @@ TEST_F(PlantedLockFilesTest, ALockFileASaveMakesIsSharedLikeTheFileAnotherMember
             expected << folder.LockName << " " << kOther << " " << kGroup << " " << std::oct << before.Mode << std::dec
                      << " " << beforeSt.st_ino << " " << beforeSt.st_mtim.tv_sec << "\n";
         } else {
-            expected << folder.LockName << " " << kOwner << " " << kGroup << " " << std::oct << 0660 << std::dec;
+            expected << folder.LockName << " " << kOwner << " " << kGroup << " " << std::oct << 0664 << std::dec;
         }
         if (existing) {
             EXPECT_EQ(seen, expected.str());

@@ -139,7 +139,7 @@ TEST_F(InterruptedSaveTest, AFileAnotherSavePutUnderTheNameWhileThisOneWaitedIsA
                 }
                 const fileio::TCheckedFile file(name);
                 const std::unique_ptr<TVorSaveLock> lock =
-                    TVorSaveLock::Take(file.Key, file.St, fileio::FolderOf(file.Target), name, 0);
+                    TVorSaveLock::Take(file.Key, file.Access, fileio::FolderOf(file.Target), name, 0);
                 if (!lock) return 4;
                 if (!pause()) return 3;
                 const std::string swap = Path("swap.tmp");

@@ -1,0 +1,52 @@
+#pragma once
+// Users and groups for the tests about other users, made as root under fixed
+// ids where missing: who may write a file depends on the groups the system
+// gives a user (its supplementary groups included), not on what a process
+// took for itself, so a user that only a test's process stands for would
+// be a stranger to every file.
+
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace vor::test {
+
+// Whether the system knows user `uid` (named vortest<uid>), its primary
+// group `group` and its membership of `more`; made where it can be (root,
+// useradd), retried while another test holds the user database's lock.
+inline bool EnsureTestUser(uid_t uid, gid_t group, const std::vector<gid_t>& more = {}) {
+    const auto has = [&] {
+        const struct passwd* pw = ::getpwuid(uid);
+        if (pw == nullptr || pw->pw_gid != group) return false;
+        std::vector<gid_t> groups(256);
+        int count = static_cast<int>(groups.size());
+        if (::getgrouplist(pw->pw_name, pw->pw_gid, groups.data(), &count) < 0) return false;
+        groups.resize(static_cast<size_t>(count));
+        return std::all_of(more.begin(), more.end(), [&](gid_t g) {
+            return std::find(groups.begin(), groups.end(), g) != groups.end();
+        });
+    };
+    if (has()) return true;
+    if (::geteuid() != 0) return false;
+    std::string groups, make;
+    for (const gid_t g : more) groups += (groups.empty() ? "" : ",") + std::to_string(g);
+    for (const gid_t g : more) make += "getent group " + std::to_string(g) + " >/dev/null || groupadd -g " +
+                                       std::to_string(g) + " vortest" + std::to_string(g) + "; ";
+    const std::string name = "vortest" + std::to_string(uid);
+    make += "getent group " + std::to_string(group) + " >/dev/null || groupadd -g " + std::to_string(group) + " vortest" +
+            std::to_string(group) + "; getent passwd " + std::to_string(uid) + " >/dev/null || useradd -M -N -u " +
+            std::to_string(uid) + " -g " + std::to_string(group) + " -s /usr/sbin/nologin " + name + "; ";
+    if (!groups.empty()) make += "usermod -a -G " + groups + " " + name;
+    make += " >/dev/null 2>&1";
+    for (int attempt = 0; attempt < 50 && !has(); ++attempt) {
+        if (std::system(make.c_str()) != 0) ::usleep(100000);  // another test holds the lock
+    }
+    return has();
+}
+
+}  // namespace vor::test
