@@ -33,10 +33,10 @@ const QString kFileFilter = QStringLiteral("Alle Dateien|*.*|Textdateien (*.txt)
 // cannot give back byte for byte.
 const QString kNotUnchanged = QStringLiteral("Nicht unverändert speicherbar");
 // The status bar's notice while a save waits for another's.
-const QString kWaitingNotice = QStringLiteral("Wartet auf ein anderes Speichern der Datei");
+const TNotice kWaitingNotice = MakeNotice(TNoticeKind::nkWaiting);
 // No save holds the lock then: something else under its lock file's name
 // holds the save up until somebody removes it.
-const QString kBlockedNotice = QStringLiteral("Unter dem Namen der Sperrdatei liegt etwas anderes; das Speichern wartet");
+const TNotice kBlockedNotice = MakeNotice(TNoticeKind::nkBlockedWaiting);
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -87,7 +87,7 @@ int32_t MainWindow::DateiLaden(const std::string& fileName) {
     // The untouched start-up document takes the file; otherwise a new one.
     const bool reuse = IsUntouchedStart();
     // A notice is about the opening that made it.
-    notice_.clear();
+    notice_ = {};
     noticeTimer_.stop();
     // A save of this file that was stopped half-way is settled first, so
     // that what is read is what the person chose.
@@ -145,7 +145,7 @@ int32_t MainWindow::DateiLaden(const std::string& fileName) {
     ArmCommandStates();
     // Told without a question: nothing is left to choose.
     if (const TNotice notice = FinishedSaveNotice(recovery); !notice.Words.isEmpty())
-        ShowNotice(index, notice.Words, notice.KeyWords);
+        ShowNotice(index, notice);
     if (!Document(index).SaveChanges.empty()) {
         ShowFileMessage(QStringLiteral("Datei öffnen"), kNotUnchanged,
                         QStringLiteral("Die Datei ") + Q(fileName) +
@@ -375,9 +375,9 @@ void MainWindow::ShowWriteFailure(const std::string& target, const std::exceptio
 bool MainWindow::WaitingForSave(const std::string& fileName, int64_t waitedMilliseconds, bool blocked) {
     // Said once the wait is noticeable; the window stays alive meanwhile
     // (painted, timers run), but takes no input until the save goes on.
-    const QString& notice = blocked ? kBlockedNotice : kWaitingNotice;
+    const TNotice& notice = blocked ? kBlockedNotice : kWaitingNotice;
     if (waitedMilliseconds >= 200 && state_.AktTextfenster >= 0 && state_.AktTextfenster < DocumentCount() &&
-        Document(state_.AktTextfenster).FileName == fileName && notice_ != notice) {
+        Document(state_.AktTextfenster).FileName == fileName && notice_.Words != notice.Words) {
         ShowNotice(state_.AktTextfenster, notice);
     }
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
@@ -386,8 +386,8 @@ bool MainWindow::WaitingForSave(const std::string& fileName, int64_t waitedMilli
 
 void MainWindow::EndWaitingNotice() {
     // The wait is over, whatever came of it.
-    if (notice_ != kWaitingNotice && notice_ != kBlockedNotice) return;
-    notice_.clear();
+    if (notice_.Words != kWaitingNotice.Words && notice_.Words != kBlockedNotice.Words) return;
+    notice_ = {};
     noticeTimer_.stop();
     StatusAktualisieren();
 }

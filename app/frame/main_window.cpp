@@ -75,7 +75,7 @@ MainWindow::MainWindow(UiServices& ui, QWidget* parent) : QMainWindow(parent), u
     noticeTimer_.setInterval(kNoticeMilliseconds);
     connect(&noticeTimer_, &QTimer::timeout, this, [this] {
         RunGuarded([this] {
-            notice_.clear();
+            notice_ = {};
             StatusAktualisieren();
         });
     });

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "app/files/status_notices.h"
 #include "app/frame/app_state.h"
 #include "app/frame/command_id.h"
 #include "app/frame/window_links.h"
@@ -114,11 +115,11 @@ public:
     // place of its file name while it is shown, for kNoticeMilliseconds (or until
     // another notice, or another file is opened): what the program did on
     // its own and tells without a question.
-    // The document's file name follows the text. Where the panel is too
-    // narrow for them, the text's `keyWords` (empty: the text is all key
-    // words) and the name are shown, the rest in the label's tool tip, and
-    // then only the name's folder is shortened.
-    void ShowNotice(int32_t index, const QString& text, const QString& keyWords = {});
+    // The document's file name follows the words. Where the panel is too
+    // narrow for them, the key words and the name are shown, the rest in
+    // the label's tool tip, then only the name's folder is shortened; where
+    // not even the key words fit, the notice's short form.
+    void ShowNotice(int32_t index, const TNotice& notice);
     static constexpr int kNoticeMilliseconds = 15000;
     // The tab text of a document: its file-name part, on one line.
     static QString TabText(const TPropClass& document);
@@ -255,8 +256,7 @@ private:
     std::unique_ptr<TRecentMenu> recentFiles_;
     std::unique_ptr<TRecentMenu> recentSearches_;
     QTimer commandStatesTimer_;
-    QString notice_;
-    QString noticeKeyWords_;
+    TNotice notice_;
     std::string noticeFor_;  // the file name of the document it is about
     QTimer noticeTimer_;
     bool startedUp_ = false;

@@ -324,18 +324,17 @@ void MainWindow::StatusAktualisieren() {
         edit->MarkTextAsSaved();
     }
     row->SetStatus(5, QString::fromStdString(document.Encoding).toUpper());
-    const bool notice = !notice_.isEmpty() && document.FileName == noticeFor_;
+    const bool notice = !notice_.Words.isEmpty() && document.FileName == noticeFor_;
     const QString name = SingleLineName(QString::fromStdString(document.FileName));
     if (notice)
-        row->SetNameStatus(notice_, name, noticeKeyWords_);
+        row->SetNameStatus(notice_.Words, name, notice_.KeyWords, notice_.Short);
     else
         row->SetStatus(6, name);
 }
 
-void MainWindow::ShowNotice(int32_t index, const QString& text, const QString& keyWords) {
+void MainWindow::ShowNotice(int32_t index, const TNotice& notice) {
     if (index < 0 || index >= DocumentCount()) return;
-    notice_ = SingleLineName(text);
-    noticeKeyWords_ = SingleLineName(keyWords);
+    notice_ = {SingleLineName(notice.Words), SingleLineName(notice.KeyWords), SingleLineName(notice.Short)};
     noticeFor_ = Document(index).FileName;
     noticeTimer_.start();
     StatusAktualisieren();
