@@ -33,10 +33,10 @@ const QString kFileFilter = QStringLiteral("Alle Dateien|*.*|Textdateien (*.txt)
 // cannot give back byte for byte.
 const QString kNotUnchanged = QStringLiteral("Nicht unverändert speicherbar");
 // The status bar's notice while a save waits for another's.
-const QString kWaitingNotice = QStringLiteral("Wartet auf ein anderes Speichern der Datei");
+const TNotice kWaitingNotice = MakeNotice(TNoticeKind::nkWaiting);
 // No save holds the lock then: something else under its lock file's name
 // holds the save up until somebody removes it.
-const QString kBlockedNotice = QStringLiteral("Unter dem Namen der Sperrdatei liegt etwas anderes; das Speichern wartet");
+const TNotice kBlockedNotice = MakeNotice(TNoticeKind::nkBlockedWaiting);
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -143,7 +143,7 @@ int32_t MainWindow::DateiLaden(const std::string& fileName) {
     ArmCommandStates();
     // Told without a question: nothing is left to choose.
     if (const TNotice notice = FinishedSaveNotice(recovery); !notice.Words.isEmpty())
-        ShowNotice(index, notice.Words, notice.KeyWords);
+        ShowNotice(index, notice);
     if (!Document(index).SaveChanges.empty()) {
         ShowFileMessage(QStringLiteral("Datei öffnen"), kNotUnchanged,
                         QStringLiteral("Die Datei ") + Q(fileName) +
@@ -366,8 +366,7 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, cons
     // Nor is it a stopped copy's: the notice of the saves left alone goes.
     if (!document.LeftAlone.empty()) {
         document.LeftAlone.clear();
-        document.Notice.clear();
-        document.NoticeKeyWords.clear();
+        document.Notice = {};
     }
     highlighterChooser_->HighlighterSetzen(index, target);
     ZuletztGeoeffnetHinzufuegen(Q(target));
@@ -387,8 +386,8 @@ void MainWindow::ShowWriteFailure(const std::string& target, const std::exceptio
 bool MainWindow::WaitingForSave(const std::string& fileName, int64_t waitedMilliseconds, bool blocked) {
     // Said once the wait is noticeable; the window stays alive meanwhile
     // (painted, timers run), but takes no input until the save goes on.
-    const QString& notice = blocked ? kBlockedNotice : kWaitingNotice;
-    if (waitedMilliseconds >= 200 && (waitingNotice_ != notice || waitingFor_ != fileName)) {
+    const TNotice& notice = blocked ? kBlockedNotice : kWaitingNotice;
+    if (waitedMilliseconds >= 200 && (waitingNotice_.Words != notice.Words || waitingFor_ != fileName)) {
         waitingNotice_ = notice;
         waitingFor_ = fileName;
         StatusAktualisieren();
@@ -399,8 +398,8 @@ bool MainWindow::WaitingForSave(const std::string& fileName, int64_t waitedMilli
 
 void MainWindow::EndWaitingNotice() {
     // The wait is over, whatever came of it.
-    if (waitingNotice_.isEmpty()) return;
-    waitingNotice_.clear();
+    if (waitingNotice_.Words.isEmpty()) return;
+    waitingNotice_ = {};
     waitingFor_.clear();
     StatusAktualisieren();
 }

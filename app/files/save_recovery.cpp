@@ -281,42 +281,25 @@ TNotice LeftAloneNotice(const std::vector<TVorInterruptedSave>& left) {
         }
         (save.State == isUnreadable ? unreadable : save.State == isForeign ? foreign : running) = true;
     }
-    QStringList notice, keys;
-    if (!blockedBy.empty()) {
-        keys << QStringLiteral("Ein unterbrochenes Speichern wurde beim Öffnen nicht abgeschlossen");
-        notice << keys.back() + QStringLiteral(": Unter dem Namen "
-                                 "der Sperrdatei liegt etwas anderes als eine Sperrdatei") +
-                      Q(LockBlockerText(DescribeLockBlocker(blockedBy)));
-    }
-    if (running)
-        notice << QStringLiteral("Ein Speichern läuft möglicherweise noch und wurde beim Öffnen nicht angetastet");
-    if (unreadable)
-        notice << QStringLiteral("Ein unterbrochenes Speichern wurde nicht bereinigt, seine Dateien können nicht "
-                                 "gelesen oder entfernt werden");
+    std::vector<TNotice> notices;
+    if (!blockedBy.empty())
+        notices.push_back(MakeNotice(TNoticeKind::nkBlockedOpening, Q(LockBlockerText(DescribeLockBlocker(blockedBy)))));
+    if (running) notices.push_back(MakeNotice(TNoticeKind::nkRunning));
+    if (unreadable) notices.push_back(MakeNotice(TNoticeKind::nkUnreadable));
     // Readable, perhaps removable, but no save of this user's made them:
     // they are neither trusted nor touched.
-    if (foreign)
-        notice << QStringLiteral("Dateien eines unterbrochenen Speicherns stammen nicht von diesem Benutzer und bleiben "
-                                 "unverändert");
-    if (running || unreadable || foreign) keys << notice.mid(blockedBy.empty() ? 0 : 1);
-    return {notice.join(QStringLiteral("; ")), keys.join(QStringLiteral("; "))};
+    if (foreign) notices.push_back(MakeNotice(TNoticeKind::nkForeign));
+    return JoinNotices(notices);
 }
 
 }  // namespace
 
 TNotice FinishedSaveNotice(const TSaveRecovery& recovery) {
-    QStringList notice;
-    if (recovery.FinishedRestores > 0)
-        notice << QStringLiteral("Das unterbrochene Wiederherstellen wurde abgeschlossen, die Datei enthält wieder ihren "
-                                 "vorherigen Inhalt");
-    if (recovery.Finished > recovery.FinishedRestores)
-        notice << QStringLiteral("Das unterbrochene Speichern wurde abgeschlossen");
-    QStringList keys = notice;
-    if (!recovery.Notice.Words.isEmpty()) {
-        notice << recovery.Notice.Words;
-        keys << recovery.Notice.KeyWords;
-    }
-    return {notice.join(QStringLiteral("; ")), keys.join(QStringLiteral("; "))};
+    std::vector<TNotice> notices;
+    if (recovery.FinishedRestores > 0) notices.push_back(MakeNotice(TNoticeKind::nkRestoreFinished));
+    if (recovery.Finished > recovery.FinishedRestores) notices.push_back(MakeNotice(TNoticeKind::nkSaveFinished));
+    notices.push_back(recovery.Notice);
+    return JoinNotices(notices);
 }
 
 // Before a question asked again.

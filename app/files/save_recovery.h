@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "app/files/status_notices.h"
 #include "app/services/app_ui_services.h"
 #include "text/saving/interrupted_save.h"
 
@@ -47,14 +48,6 @@ namespace vor::app {
 inline constexpr int mrRestoreBackup = 20;
 inline constexpr int mrOpenDamaged = 21;
 inline constexpr int mrDeleteBackup = 22;
-
-// A notice in the status bar: its words, and the key words it keeps where
-// the status bar lacks the room for the words (the rest is in the label's
-// tool tip); both "" when there is nothing to tell.
-struct TNotice {
-    QString Words;
-    QString KeyWords;
-};
 
 struct TSaveRecovery {
     // False when the person closed the question: the file is not opened.

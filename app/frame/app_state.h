@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/files/status_notices.h"
 #include "app/settings/presets.h"
 #include "editor/search_replace_options.h"
 #include "text/file_stamp.h"
@@ -58,8 +59,7 @@ struct TPropClass {
     // whenever it is the current one ("" for nothing), and the key words it
     // keeps where the panel is short. It lasts while LeftAlone holds saves
     // (it tells of them); else it goes once it has been seen.
-    QString Notice;
-    QString NoticeKeyWords;
+    TNotice Notice;
     // The file as it was on disk when it was last read or written here; a
     // save compares it with the file now, to find what another program
     // wrote meanwhile.

@@ -79,8 +79,7 @@ MainWindow::MainWindow(UiServices& ui, QWidget* parent) : QMainWindow(parent), u
             const int32_t index = IndexOfEditor(noticeSeenIn_);
             noticeSeenIn_ = nullptr;
             if (index < 0 || !Document(index).LeftAlone.empty()) return;
-            Document(index).Notice.clear();
-            Document(index).NoticeKeyWords.clear();
+            Document(index).Notice = {};
             if (index == state_.AktTextfenster) StatusAktualisieren();
         });
     });

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "app/files/status_notices.h"
 #include "app/frame/app_state.h"
 #include "app/frame/command_id.h"
 #include "app/frame/window_links.h"
@@ -113,14 +114,13 @@ public:
     // Gives a document a notice, shown in its status panel's last label in
     // place of its file name whenever it is the current document, until it
     // has been current for kNoticeMilliseconds (or another notice of it
-    // comes): what the program did on its own and tells without a
-    // question. A notice of saves its opening left alone lasts while the
-    // document knows of them (TPropClass::LeftAlone).
-    // The document's file name follows the text. Where the panel is too
-    // narrow for them, the text's `keyWords` (empty: the text is all key
-    // words) and the name are shown, the rest in the label's tool tip, and
-    // then only the name's folder is shortened.
-    void ShowNotice(int32_t index, const QString& text, const QString& keyWords = {});
+    // comes): what the program did on its own and tells without a question.
+    // A notice of saves its opening left alone lasts while the document
+    // knows of them (TPropClass::LeftAlone). The file name follows the
+    // words; where the panel is too narrow, the key words and the name are
+    // shown, the rest in the tool tip, then only the name's folder is
+    // shortened; where not even the key words fit, the notice's short form.
+    void ShowNotice(int32_t index, const TNotice& notice);
     static constexpr int kNoticeMilliseconds = 15000;
     // The tab text of a document: its file-name part, on one line.
     static QString TabText(const TPropClass& document);

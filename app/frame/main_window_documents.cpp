@@ -326,8 +326,8 @@ void MainWindow::StatusAktualisieren() {
     row->SetStatus(5, QString::fromStdString(document.Encoding).toUpper());
     // A save's wait is told over the document's own notice; a notice that
     // goes once seen counts only while its document is current.
-    const bool waiting = !waitingNotice_.isEmpty() && document.FileName == waitingFor_;
-    const bool passing = !document.Notice.isEmpty() && document.LeftAlone.empty();
+    const bool waiting = !waitingNotice_.Words.isEmpty() && document.FileName == waitingFor_;
+    const bool passing = !document.Notice.Words.isEmpty() && document.LeftAlone.empty();
     if (!passing) {
         noticeTimer_.stop();
         noticeSeenIn_ = nullptr;
@@ -337,18 +337,17 @@ void MainWindow::StatusAktualisieren() {
     }
     const QString name = SingleLineName(QString::fromStdString(document.FileName));
     if (waiting)
-        row->SetNameStatus(waitingNotice_, name);
-    else if (!document.Notice.isEmpty())
-        row->SetNameStatus(document.Notice, name, document.NoticeKeyWords);
+        row->SetNameStatus(waitingNotice_.Words, name, waitingNotice_.KeyWords, waitingNotice_.Short);
+    else if (!document.Notice.Words.isEmpty())
+        row->SetNameStatus(document.Notice.Words, name, document.Notice.KeyWords, document.Notice.Short);
     else
         row->SetStatus(6, name);
 }
 
-void MainWindow::ShowNotice(int32_t index, const QString& text, const QString& keyWords) {
+void MainWindow::ShowNotice(int32_t index, const TNotice& notice) {
     if (index < 0 || index >= DocumentCount()) return;
     TPropClass& document = Document(index);
-    document.Notice = SingleLineName(text);
-    document.NoticeKeyWords = SingleLineName(keyWords);
+    document.Notice = {SingleLineName(notice.Words), SingleLineName(notice.KeyWords), SingleLineName(notice.Short)};
     // Seen anew from now.
     if (noticeSeenIn_ == Editor(index)) noticeSeenIn_ = nullptr;
     StatusAktualisieren();

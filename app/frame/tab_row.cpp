@@ -32,7 +32,7 @@ constexpr QChar kEllipsis = QChar(0x2026);
 struct TStage {
     int Need = 0;
     QString Text;
-    bool Named = false;  // shows the file's name whole
+    bool Named = false;  // shows a notice's key words and the file's name
 };
 
 // A label's ways to show its text, narrowest first, each wider one saying
@@ -97,19 +97,15 @@ std::vector<TStage> EndStages(const QFontMetrics& metrics, const QString& text, 
     return Ordered(std::move(stages));
 }
 
-// `prefix`, then `path` shortened from its start: "…" and every end of it
-// that holds its last "/" and the file's name after it whole, shortest
-// first ("…/f.txt", "…r/f.txt", …); then the whole path. Without a folder
-// to shorten, the whole path alone.
+// `prefix`, then `path` shortened from its start at a folder's boundary:
+// "…" and every end of it from a "/" on, shortest first ("…/f.txt",
+// "…/folder/f.txt", …; never "…r/f.txt", which reads like a folder "r");
+// then the whole path. Without a folder to shorten, the whole path alone.
 std::vector<TStage> PathStages(const QFontMetrics& metrics, const QString& prefix, const QString& path, int extra) {
     std::vector<TStage> stages;
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     std::vector<qsizetype> starts;
-    if (slash > 0) {
-        for (const qsizetype at : Boundaries(path))
-            if (at <= slash) starts.push_back(at);
-        if (starts.empty() || starts.back() != slash) starts.push_back(slash);
-    }
+    for (qsizetype at = path.indexOf(QLatin1Char('/'), 1); at > 0; at = path.indexOf(QLatin1Char('/'), at + 1))
+        starts.push_back(at);
     for (auto at = starts.rbegin(); at != starts.rend(); ++at) {
         QString shown = prefix + kEllipsis + path.mid(*at);
         const int need = metrics.horizontalAdvance(shown) + extra;
@@ -174,25 +170,28 @@ private:
 };
 
 // The file-name label. A file's path: whole where it fits, else its folder
-// shortened from its start ("…/folder/f.txt"), the file's own name whole,
-// else not shown. A notice: its words and the path; where they do not fit,
-// its key words (the rest is in the tool tip) and the path, shortened the
-// same way; else the key words alone (the name and its ": " left out),
-// shortened at their end only where even they do not fit, never inside
-// their first word. The text stays whole (also the tool tip).
+// shortened from its start at a folder's boundary ("…/folder/f.txt"), the
+// file's own name whole, else not shown. A notice: its words and the path;
+// where they do not fit, its key words (the rest is in the tool tip) and
+// the path, shortened the same way; else the key words alone (the name and
+// its ": " left out); where not even they fit, its short form with the
+// path, or alone; else nothing. Words are never cut. The text stays whole
+// (also the tool tip).
 class TNameLabel : public QLabel {
 public:
     using QLabel::QLabel;
 
-    void SetName(const QString& name) { Set(QString(), QString(), name); }
-    void SetNotice(const QString& words, const QString& keyWords, const QString& name) {
-        Set(words, keyWords.isEmpty() ? words : keyWords, name);
+    void SetName(const QString& name) { Set(QString(), QString(), QString(), name); }
+    void SetNotice(const QString& words, const QString& keyWords, const QString& shortForm, const QString& name) {
+        const QString& keys = keyWords.isEmpty() ? words : keyWords;
+        Set(words, keys, shortForm.isEmpty() ? keys : shortForm, name);
     }
     bool IsNotice() const { return !words_.isEmpty(); }
     // Needs include the label's indent.
     const std::vector<TStage>& Stages() const { return stages_; }
-    // The first stage that shows a notice's key words with the file's name
-    // (0 for a path alone).
+    // The stage that comes before the other labels: a notice's key words
+    // with the file's name; a path's file name ("…/f.txt", or the whole
+    // path where it has no folder to shorten).
     size_t Named() const { return named_; }
 
     // The text as drawn where the label's text area is `width` wide.
@@ -217,12 +216,14 @@ protected:
     }
 
 private:
-    void Set(const QString& words, const QString& keyWords, const QString& name) {
+    void Set(const QString& words, const QString& keyWords, const QString& shortForm, const QString& name) {
         const QString text = words.isEmpty() ? name : words + QStringLiteral(": ") + name;
-        if (text == this->text() && words == words_ && keyWords == keyWords_ && name == name_ && !stages_.empty())
+        if (text == this->text() && words == words_ && keyWords == keyWords_ && shortForm == short_ && name == name_ &&
+            !stages_.empty())
             return;
         words_ = words;
         keyWords_ = keyWords;
+        short_ = shortForm;
         name_ = name;
         setText(text);
         setToolTip(text);
@@ -233,21 +234,30 @@ private:
         const int extra = indent();
         if (words_.isEmpty()) {
             stages_ = PathStages(metrics, QString(), name_, extra);
-            for (TStage& stage : stages_) stage.Named = true;
             named_ = 0;
             return;
         }
-        std::vector<TStage> stages = EndStages(metrics, keyWords_, extra);
-        std::vector<TStage> named = PathStages(metrics, keyWords_ + QStringLiteral(": "), name_, extra);
-        if (keyWords_ != words_) named.push_back({metrics.horizontalAdvance(text()) + extra, text()});
-        for (TStage& stage : named) stage.Named = true;
-        stages.insert(stages.end(), named.begin(), named.end());
+        // The ways to show a notice, from the one that says least; a way
+        // that needs no less room than one that says more is left out.
+        std::vector<TStage> stages;
+        const auto add = [&](const QString& words, bool key, bool alone) {
+            if (alone || name_.isEmpty()) stages.push_back({metrics.horizontalAdvance(words) + extra, words});
+            if (name_.isEmpty()) return;
+            for (TStage& stage : PathStages(metrics, words + QStringLiteral(": "), name_, extra)) {
+                stage.Named = key;
+                stages.push_back(std::move(stage));
+            }
+        };
+        // The rest of the words never takes the name's place.
+        if (short_ != keyWords_) add(short_, false, true);
+        add(keyWords_, true, true);
+        if (keyWords_ != words_) add(words_, true, false);
         stages_ = Ordered(std::move(stages));
         named_ = 0;
         while (named_ + 1 < stages_.size() && !stages_[named_].Named) ++named_;
     }
 
-    QString words_, keyWords_, name_;
+    QString words_, keyWords_, short_, name_;
     std::vector<TStage> stages_;
     size_t named_ = 0;
 };
@@ -255,14 +265,17 @@ private:
 TNameLabel* NameLabelOf(QLabel* label) { return static_cast<TNameLabel*>(label); }
 
 // A label's part in the panel's share-out: the widths of its stages, the
-// stage it has (-1: not shown, nor the line before it) and, for labels 1
-// to 5, the width that keeps it steady.
+// stage it has (-1: not shown, nor the line before it), the last stage it
+// may grow to in the share-out it takes part in, and, for labels 1 to 5,
+// the width that keeps it steady.
 struct TSlot {
     std::vector<int> Needs;
     int Wanted = 0;
     int Stage = -1;
+    int Last = std::numeric_limits<int>::max();
     int Width() const { return Stage < 0 ? 0 : Needs[size_t(Stage)]; }
     bool Whole() const { return Stage + 1 >= int(Needs.size()); }
+    bool Grown() const { return Whole() || Stage >= Last; }
     // What its next stage costs more (with the line before it where it
     // is not shown yet).
     int Step(int line) const { return Stage < 0 ? line + Needs[0] : Needs[size_t(Stage) + 1] - Width(); }
@@ -286,7 +299,7 @@ void GrowTogether(const std::vector<TSlot*>& shares, int line, int& room) {
     for (;;) {
         size_t next = shares.size();
         for (size_t i = 0; i < shares.size(); ++i) {
-            if (done[i] || shares[i]->Whole()) continue;
+            if (done[i] || shares[i]->Grown()) continue;
             if (next == shares.size() ||
                 std::pair(shares[i]->Width(), shares[i]->Step(line)) < std::pair(shares[next]->Width(), shares[next]->Step(line)))
                 next = i;
@@ -463,16 +476,18 @@ void TTabRow::SetStatus(int number, const QString& text, const QStringList& alik
     PlaceStatus();
 }
 
-void TTabRow::SetNameStatus(const QString& words, const QString& name, const QString& keyWords) {
-    NameLabelOf(labels_[5])->SetNotice(words, keyWords, name);
+void TTabRow::SetNameStatus(const QString& words, const QString& name, const QString& keyWords,
+                            const QString& shortForm) {
+    NameLabelOf(labels_[5])->SetNotice(words, keyWords, shortForm, name);
     PlaceStatus();
 }
 
-// Shares the panel's width out among the labels. Labels 1 to 5 come first
-// (as wide as their texts, then shortened together), then the file's name
-// with the room left; a notice comes before them, with its key words and
-// the file's name, and only the rest of it after them. Where no label is
-// shortened, the room left widens labels 1 to 5 up to their steady widths;
+// Shares the panel's width out among the labels. Labels 1 to 5 and the
+// file's own name ("…/f.txt") grow together (as wide as their texts, then
+// shortened together), then the name's folder with the room left; a notice
+// comes before them, with its key words and the file's name (or its short
+// form), and only the rest of it after them. Where no label is shortened
+// or hidden, the room left widens labels 1 to 5 up to their steady widths;
 // the rest is label 6's. A label without room for its first word (the
 // name: for "…/" and the name) is not shown, nor the line before it.
 void TTabRow::PlaceStatus() {
@@ -496,15 +511,17 @@ void TTabRow::PlaceStatus() {
     if (name->IsNotice()) {
         GrowTo(shares[5], int(name->Named()), line, room);
         GrowTogether(status, line, room);
-        GrowTo(shares[5], all, line, room);
     } else {
-        GrowTogether(status, line, room);
-        GrowTo(shares[5], all, line, room);
+        shares[5].Last = int(name->Named());
+        std::vector<TSlot*> together = status;
+        together.push_back(&shares[5]);
+        GrowTogether(together, line, room);
     }
-    // While a label is shortened, the others stay as wide as their texts;
-    // the room that is left is label 6's.
+    GrowTo(shares[5], all, line, room);
+    // While a label is shortened or hidden, the others stay as wide as
+    // their texts; the room that is left is label 6's.
     std::vector<int> padding(status.size());
-    if (std::none_of(shares.begin(), shares.end(), [](const TSlot& slot) { return slot.Stage >= 0 && !slot.Whole(); }))
+    if (std::all_of(shares.begin(), shares.end(), [](const TSlot& slot) { return slot.Whole(); }))
         padding = Padding(status, room);
 
     int x = button.width();

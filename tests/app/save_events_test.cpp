@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QTimer>
+#include <QToolButton>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -458,11 +459,12 @@ TEST_F(SaveEventsTest, ASuccessfulSaveLeavesAnUnknownSaveToTheNextOpening) {
 // keeps at any width: labels 1 to 5 show their text whole, shortened at its
 // end after their first word ("Zeile: 1 - Sp…", never "T…"), or nothing;
 // a label that shows a path (label 6 without a notice) shows it whole, with
-// its folder shortened from the start ("…/doc.txt"), or not at all; and no
-// label is shortened while the others keep room that would show more of
-// it: their room together, given to it, shows no more (a label not shown
-// would also need the line before it). `notice`: label 6 shows a notice,
-// checked by the caller.
+// its folder shortened from the start at a folder's boundary ("…/doc.txt",
+// never "…o/doc.txt"), or not at all; and no label is shortened or hidden
+// while the others keep room that would show more of it: their room
+// together and the panel's room after the last label, given to it, show no
+// more (a label not shown would also need the line before it). `notice`:
+// label 6 shows a notice, checked by the caller.
 void ExpectPanelShares(TTabRow* bar, bool notice, const std::string& where) {
     const QChar ellipsis(0x2026);
     int line = 0;
@@ -475,6 +477,11 @@ void ExpectPanelShares(TTabRow* bar, bool notice, const std::string& where) {
         int Room = 0;   // the width it keeps beyond what it draws
     };
     std::array<TDrawn, 6> drawn;
+    // The panel's room after the last label it shows.
+    int end = 0;
+    for (const QWidget* child : bar->StatusPanel()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->width() > 0) end = std::max(end, child->geometry().right() + 1);
+    const int after = std::max(0, bar->StatusPanel()->width() - end);
     for (int n = 1; n <= 6; ++n) {
         const QLabel* label = bar->StatusLabel(n);
         const QFontMetrics metrics = label->fontMetrics();
@@ -500,15 +507,15 @@ void ExpectPanelShares(TTabRow* bar, bool notice, const std::string& where) {
             // nothing.
             const QString name = d.Text.mid(d.Text.lastIndexOf(QLatin1Char('/')));
             EXPECT_TRUE(d.Shown.isEmpty() || d.Shown == d.Text ||
-                        (d.Shown.startsWith(ellipsis) && d.Shown.endsWith(name) && name.startsWith(QLatin1Char('/')) &&
-                         d.Text.endsWith(d.Shown.mid(1))))
+                        (d.Shown.startsWith(QString(ellipsis) + QLatin1Char('/')) && d.Shown.endsWith(name) &&
+                         name.startsWith(QLatin1Char('/')) && d.Text.endsWith(d.Shown.mid(1))))
                 << told;
         }
     }
     for (int n = 1; n <= 6; ++n) {
         const TDrawn& cut = drawn[size_t(n - 1)];
         if (cut.Shown == cut.Text) continue;
-        int room = 0;
+        int room = after;
         for (int other = 1; other <= 6; ++other)
             if (other != n) room += drawn[size_t(other - 1)].Room;
         const bool hidden = bar->StatusLabel(n)->width() == 0;
@@ -517,32 +524,32 @@ void ExpectPanelShares(TTabRow* bar, bool notice, const std::string& where) {
         EXPECT_EQ(wider.toStdString(), cut.Shown.toStdString())
             << where << ": label " << n << " \"" << cut.Text.toStdString() << "\" drawn as \"" << cut.Shown.toStdString()
             << "\" while the others keep " << room << " px";
-        // Plainly: while a label is shortened, labels 1 to 5 that show their
-        // text whole are as wide as it and their blank (label 6, the last,
-        // ends the panel: its room is counted above).
-        if (!cut.Shown.isEmpty()) {
-            for (int other = 1; other <= 5; ++other) {
-                const TDrawn& whole = drawn[size_t(other - 1)];
-                if (other == n || whole.Shown != whole.Text) continue;
-                EXPECT_LE(whole.Room, 2) << where << ": label " << n << " shortened, label " << other << " \""
-                                         << whole.Text.toStdString() << "\" keeps " << whole.Room << " px";
-            }
+        // Plainly: while a label is shortened or hidden, labels 1 to 5 that
+        // show their text whole are as wide as it and their blank (label 6,
+        // the last, ends the panel: its room is counted above).
+        for (int other = 1; other <= 5; ++other) {
+            const TDrawn& whole = drawn[size_t(other - 1)];
+            if (other == n || whole.Shown != whole.Text) continue;
+            EXPECT_LE(whole.Room, 2) << where << ": label " << n << " shortened, label " << other << " \""
+                                     << whole.Text.toStdString() << "\" keeps " << whole.Room << " px";
         }
     }
 }
 
-// Every notice, alone in the window or in the split view (the notice's
-// document in the second pane, another file of the same folder in the
-// first), in a narrow window (795 px) or one as wide as the program's
-// window starts on a 1280 px desktop (980 px), with a short or a long
-// (90-byte) path. The notice's key words stay in view, and the file's name
-// after them is whole, its folder shortened from the start ("…/doc.txt"),
-// or, where not even that fits, left out with its ": "; never cut inside.
-// A notice that does not fit keeps its key words and the name, the rest in
-// the tool tip. The other labels give up their room for its time, each
-// whole, shortened at its end after its first word, or not drawn; and in
-// both panes, at the window's width and at every narrower width of the
-// panel, no label is shortened while another keeps room (ExpectPanelShares).
+// Every notice, alone in the window or in a split view, side by side or
+// stacked (the notice's document in the second pane, another file of the
+// same folder in the first), in a narrow window (795 px) or one as wide as
+// the program's window starts on a 1280 px desktop (980 px), with a short
+// or a long (90-byte) path. The notice shows its key words whole, or where
+// not even they fit, its short form whole; never words cut. The file's name
+// after them is whole, its folder shortened from the start at a folder's
+// boundary ("…/doc.txt"), or, where not even that fits, left out with its
+// ": ". The rest of the words is in the tool tip. The other labels give up
+// their room for its time, each whole, shortened at its end after its
+// first word, or not drawn; and in both panes, at the window's width and at
+// every narrower width of the panel, no label is shortened or hidden while
+// another keeps room (ExpectPanelShares). Without a notice, the file's own
+// name shows in both panes.
 // The notices: a save finished by the opening, a restore finished by it,
 // one the opening left alone (its process lives on), one whose files
 // cannot be read, a finished save beside an unreadable one (the longest),
@@ -556,20 +563,29 @@ TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsWholeAndTheFileNameWholeOrLeavesIt
         const char* Name;
         int Width;
         size_t PathBytes;
-        bool Split;
+        const char* View;  // the split view's menu action, or none
+        bool Split() const { return View != nullptr; }
     };
-    const Row rows[] = {{"narrow window", 795, 0, false},
-                        {"narrow window, long path", 795, 90, false},
-                        {"default width", 980, 0, false},
-                        {"default width, long path", 980, 90, false},
-                        {"narrow window, split", 795, 0, true},
-                        {"narrow window, long path, split", 795, 90, true},
-                        {"default width, split", 980, 0, true},
-                        {"default width, long path, split", 980, 90, true}};
+    const char* const single = nullptr;
+    const char* const sideBySide = "actAnsichtNebeneinander";
+    const char* const stacked = "actAnsichtUebereinander";
+    const Row rows[] = {{"narrow window", 795, 0, single},
+                        {"narrow window, long path", 795, 90, single},
+                        {"default width", 980, 0, single},
+                        {"default width, long path", 980, 90, single},
+                        {"narrow window, side by side", 795, 0, sideBySide},
+                        {"narrow window, long path, side by side", 795, 90, sideBySide},
+                        {"default width, side by side", 980, 0, sideBySide},
+                        {"default width, long path, side by side", 980, 90, sideBySide},
+                        {"narrow window, stacked", 795, 0, stacked},
+                        {"narrow window, long path, stacked", 795, 90, stacked},
+                        {"default width, stacked", 980, 0, stacked},
+                        {"default width, long path, stacked", 980, 90, stacked}};
     const QChar ellipsis(0x2026);
     const QString finished = QStringLiteral("Das unterbrochene Speichern wurde abgeschlossen");
-    const QString unreadable = QStringLiteral("Ein unterbrochenes Speichern wurde nicht bereinigt, seine Dateien können "
-                                              "nicht gelesen oder entfernt werden");
+    const QString unreadableKeys = QStringLiteral("Ein unterbrochenes Speichern wurde nicht bereinigt");
+    const QString unreadable =
+        unreadableKeys + QStringLiteral(", seine Dateien können nicht gelesen oder entfernt werden");
     // A record this user cannot read: a pipe under its name where this
     // user may read every file (root), else one without permission.
     const auto spoil = [](const std::string& record) {
@@ -606,31 +622,54 @@ TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsWholeAndTheFileNameWholeOrLeavesIt
             }
             // The first pane's file in the split view.
             const std::string otherFile = folder + "/other.txt";
-            if (row.Split) WriteBytes(otherFile, old_);
-            QString keywords;
+            if (row.Split()) WriteBytes(otherFile, old_);
+            // The notice's words, key words and short form.
+            QString words, keywords, shortForm;
             switch (notice) {
-            case Finished: keywords = finished; break;
+            case Finished:
+                words = keywords = finished;
+                shortForm = QStringLiteral("Speichern abgeschlossen");
+                break;
             case RestoreFinished:
-                keywords = QStringLiteral("Das unterbrochene Wiederherstellen wurde abgeschlossen, die Datei enthält "
-                                          "wieder ihren vorherigen Inhalt");
+                keywords = QStringLiteral("Das unterbrochene Wiederherstellen wurde abgeschlossen");
+                words = keywords + QStringLiteral(", die Datei enthält wieder ihren vorherigen Inhalt");
+                shortForm = QStringLiteral("Wiederherstellen abgeschlossen");
                 break;
             case LeftAlone:
-                keywords = QStringLiteral("Ein Speichern läuft möglicherweise noch und wurde beim Öffnen nicht angetastet");
+                words = keywords =
+                    QStringLiteral("Ein Speichern läuft möglicherweise noch und wurde beim Öffnen nicht angetastet");
+                shortForm = QStringLiteral("Speichern läuft möglicherweise noch");
                 break;
-            case Unreadable: keywords = unreadable; break;
-            case FinishedAndUnreadable: keywords = finished + QStringLiteral("; ") + unreadable; break;
+            case Unreadable:
+                words = unreadable;
+                keywords = unreadableKeys;
+                shortForm = QStringLiteral("Speichern nicht bereinigt");
+                break;
+            case FinishedAndUnreadable:
+                words = finished + QStringLiteral("; ") + unreadable;
+                keywords = finished + QStringLiteral("; ") + unreadableKeys;
+                shortForm = QStringLiteral("Speichern abgeschlossen; Speichern nicht bereinigt");
+                break;
             case Foreign:
-                keywords = QStringLiteral("Dateien eines unterbrochenen Speicherns stammen nicht von diesem Benutzer und "
-                                          "bleiben unverändert");
+                keywords = QStringLiteral("Dateien eines unterbrochenen Speicherns stammen nicht von diesem Benutzer");
+                words = keywords + QStringLiteral(" und bleiben unverändert");
+                shortForm = QStringLiteral("Speicherdateien eines anderen Benutzers");
                 break;
-            case Waiting: keywords = QStringLiteral("Wartet auf ein anderes Speichern der Datei"); break;
+            case Waiting:
+                words = keywords = QStringLiteral("Wartet auf ein anderes Speichern der Datei");
+                shortForm = QStringLiteral("Speichern wartet");
+                break;
             case BlockedWaiting:
-                keywords = QStringLiteral("Unter dem Namen der Sperrdatei liegt etwas anderes; das Speichern wartet");
+                words = keywords =
+                    QStringLiteral("Unter dem Namen der Sperrdatei liegt etwas anderes; das Speichern wartet");
+                shortForm = QStringLiteral("Sperrdatei blockiert, Speichern wartet");
                 break;
             case BlockedOpening:
                 // What lies there, and who may remove it, go to the tool tip
-                // where the panel lacks the room.
+                // where the panel lacks the room (the words are read off the
+                // label below).
                 keywords = QStringLiteral("Ein unterbrochenes Speichern wurde beim Öffnen nicht abgeschlossen");
+                shortForm = QStringLiteral("Speichern nicht abgeschlossen");
                 break;
             case NoNotice: break;
             }
@@ -654,25 +693,48 @@ TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsWholeAndTheFileNameWholeOrLeavesIt
             }
             // The blocked opening's whole words name the lock file and who
             // may remove it: read off the label once it is shown.
-            QString whole = keywords + QStringLiteral(": ") + QString::fromStdString(file);
+            QString whole = words + QStringLiteral(": ") + QString::fromStdString(file);
             const QString path = QString::fromStdString(file);
             const QString name = QStringLiteral("/doc.txt");
-            // The name whole: the whole text, or the key words, ": ", and
-            // the whole path or "…", the path's end and the name.
-            const auto nameWhole = [&](const QString& shown) {
-                if (shown == whole) return true;
-                const QString kept = keywords + QStringLiteral(": ");
+            // `form`, ": " and the file's name whole: the whole path, or "…"
+            // and the path's end from a folder's boundary on.
+            const auto named = [&](const QString& form, const QString& shown) {
+                const QString kept = form + QStringLiteral(": ");
                 if (!shown.startsWith(kept)) return false;
                 const QString rest = shown.mid(kept.size());
-                return rest == path || (rest.startsWith(ellipsis) && rest.endsWith(name) && path.endsWith(rest.mid(1)));
+                return rest == path || (rest.startsWith(QString(ellipsis) + QLatin1Char('/')) && rest.endsWith(name) &&
+                                        path.endsWith(rest.mid(1)));
             };
-            // The name left out: the key words alone, whole or shortened at
-            // their end (after their first word, never after a blank).
-            const auto nameLeftOut = [&](const QString& shown) {
-                if (shown == keywords) return true;
-                return shown.size() >= 2 && shown.endsWith(ellipsis) && !shown.at(shown.size() - 2).isSpace() &&
-                       keywords.startsWith(shown.chopped(1)) &&
-                       shown.chopped(1).startsWith(keywords.left(keywords.indexOf(QLatin1Char(' '))));
+            // The key words, with the name whole or left out (the rest of
+            // the words only with the name).
+            const auto keysKept = [&](const QString& shown) {
+                return shown == keywords || named(keywords, shown) || named(whole.chopped(path.size() + 2), shown);
+            };
+            // The short form, with the name whole or left out.
+            const auto shortKept = [&](const QString& shown) { return shown == shortForm || named(shortForm, shown); };
+            const auto nameWhole = [&](const QString& shown) {
+                return named(keywords, shown) || named(whole.chopped(path.size() + 2), shown) || named(shortForm, shown);
+            };
+            // What a notice shows where its label's text may be `width` wide:
+            // the key words whole, with the name where they and "…/doc.txt"
+            // fit; else the short form whole, with the name where they fit;
+            // never words cut, nor the name.
+            const auto expectForm = [&](const QFontMetrics& metrics, const QString& shown, int width,
+                                        const std::string& where) {
+                const auto fits = [&](const QString& text) { return metrics.horizontalAdvance(text) <= width; };
+                const QString andName = QStringLiteral(": ") + ellipsis + name;
+                EXPECT_LE(metrics.horizontalAdvance(shown), std::max(width, 0)) << where;
+                if (fits(keywords + andName)) {
+                    EXPECT_TRUE(keysKept(shown) && nameWhole(shown)) << where;
+                } else if (fits(keywords)) {
+                    EXPECT_TRUE(keysKept(shown)) << where;
+                } else if (fits(shortForm + andName)) {
+                    EXPECT_TRUE(shortKept(shown) && nameWhole(shown)) << where;
+                } else if (fits(shortForm)) {
+                    EXPECT_EQ(shown.toStdString(), shortForm.toStdString()) << where;
+                } else {
+                    EXPECT_EQ(shown.toStdString(), "") << where;
+                }
             };
             // Both panes' status panels at the window's width, and at every
             // narrower width of the panel.
@@ -691,22 +753,27 @@ TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsWholeAndTheFileNameWholeOrLeavesIt
             int looked = 0;
             const auto look = [&] {
                 ++looked;
-                TTabRow* bar = row.Split ? W().TabControl2() : W().TabControl1();
-                if (row.Split) {
+                TTabRow* bar = row.Split() ? W().TabControl2() : W().TabControl1();
+                if (row.Split()) {
                     EXPECT_TRUE(W().TabControl2()->isVisible());
-                    EXPECT_LT(bar->StatusPanel()->width(), row.Width / 2 + 5);
+                    // Side by side, each pane has half the window; stacked, all of it.
+                    if (row.View == sideBySide) {
+                        EXPECT_LT(bar->StatusPanel()->width(), row.Width / 2 + 5);
+                    } else {
+                        EXPECT_GT(bar->StatusPanel()->width(), row.Width - 40);
+                    }
                     const QLabel* first = W().TabControl1()->StatusLabel(6);
                     EXPECT_EQ(first->text(), QString::fromStdString(otherFile));
                     sharesEverywhere(W().TabControl1(), false, "first pane");
+                    EXPECT_TRUE(W().TabControl1()->ShownNameStatus().endsWith(QStringLiteral("/other.txt")))
+                        << W().TabControl1()->ShownNameStatus().toStdString();
                 }
                 const QLabel* label = bar->StatusLabel(6);
                 if (notice == NoNotice) {
                     EXPECT_EQ(label->text(), path);
                     sharesEverywhere(bar, false, "the file's pane");
-                    // Alone in the window, the name has the room.
-                    if (!row.Split) {
-                        EXPECT_TRUE(bar->ShownNameStatus().endsWith(name)) << bar->ShownNameStatus().toStdString();
-                    }
+                    // The file's own name has the room in every pane.
+                    EXPECT_TRUE(bar->ShownNameStatus().endsWith(name)) << bar->ShownNameStatus().toStdString();
                     return;
                 }
                 const QFontMetrics metrics = label->fontMetrics();
@@ -716,30 +783,19 @@ TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsWholeAndTheFileNameWholeOrLeavesIt
                 const QString shown = bar->ShownNameStatus();
                 const std::string where = shown.toStdString() + " in " + std::to_string(width) + " px, the window " +
                                           std::to_string(W().width()) + " px wide";
-                EXPECT_LE(metrics.horizontalAdvance(shown), width) << where;
-                EXPECT_TRUE(nameWhole(shown) || nameLeftOut(shown)) << where;
-                // The name goes only where not even it fits; the key words
-                // are cut only where not even they fit.
-                if (metrics.horizontalAdvance(keywords + QStringLiteral(": ") + ellipsis + name) <= width) {
-                    EXPECT_TRUE(nameWhole(shown)) << where;
-                }
-                if (metrics.horizontalAdvance(keywords) <= width) {
-                    EXPECT_TRUE(shown.startsWith(keywords)) << where;
-                }
-                // One notice at a time leaves room for the name alone in
-                // either window: the other labels give up theirs first.
-                if (notice != FinishedAndUnreadable && !row.Split) {
-                    EXPECT_TRUE(nameWhole(shown)) << where;
-                }
-                // Whatever the label's width: the name whole or left out.
+                EXPECT_FALSE(shown.isEmpty()) << where;
+                // The other labels give up their room first: the notice has
+                // the panel's width but for the button and the line.
+                int line = 0;
+                for (const QFrame* frame : bar->StatusPanel()->findChildren<QFrame*>())
+                    if (frame->frameShape() == QFrame::VLine) line = std::max(line, frame->width());
+                const int most =
+                    bar->StatusPanel()->width() - bar->SideBarButton()->width() - line - label->indent();
+                expectForm(metrics, shown, most, where + " (" + std::to_string(most) + " px for the notice)");
+                // Whatever the label's width.
                 for (int narrower = 0; narrower <= width + 40; narrower += 3) {
                     const QString at = bar->ShownNameStatus(narrower);
-                    const std::string there = at.toStdString() + " in " + std::to_string(narrower) + " px";
-                    EXPECT_LE(metrics.horizontalAdvance(at), narrower) << there;
-                    EXPECT_TRUE(at.isEmpty() || nameWhole(at) || nameLeftOut(at)) << there;
-                    if (metrics.horizontalAdvance(keywords + QStringLiteral(": ") + ellipsis + name) <= narrower) {
-                        EXPECT_TRUE(nameWhole(at)) << there;
-                    }
+                    expectForm(metrics, at, narrower, at.toStdString() + " in " + std::to_string(narrower) + " px");
                 }
                 sharesEverywhere(bar, true, "the notice's pane");
             };
@@ -798,13 +854,13 @@ TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsWholeAndTheFileNameWholeOrLeavesIt
             Start();
             W().resize(row.Width, W().height());
             W().show();
-            if (row.Split) Open(otherFile);
+            if (row.Split()) Open(otherFile);
             Open(file);
-            if (row.Split) Trigger("actAnsichtNebeneinander");
+            if (row.Split()) Trigger(row.View);
             QCoreApplication::processEvents();
             ASSERT_EQ(W().width(), row.Width);
             EXPECT_EQ(ui_.Titles(), std::vector<std::string>{});
-            TTabRow* const noticeBar = row.Split ? W().TabControl2() : W().TabControl1();
+            TTabRow* const noticeBar = row.Split() ? W().TabControl2() : W().TabControl1();
             if (notice == BlockedOpening) {
                 const QString shownText = noticeBar->StatusLabel(6)->text();
                 const QString prefix = keywords + QStringLiteral(": Unter "

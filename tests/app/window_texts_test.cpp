@@ -92,19 +92,28 @@ TEST_F(WindowTextsTest, ControlCharactersInNamesAreShownEscapedOnOneLine) {
 }
 
 // Labels 1 to 5 of a panel: each holds its text with room on both sides, and
-// all of them fit in the panel side by side.
-void ExpectLabelsFit(TTabRow* row) {
+// all of them fit in the panel side by side. Where the panel is narrower
+// (`whole` false), each still shows its text, shortened at its end where
+// the file's name, which label 6 shows whole, needs the room.
+void ExpectLabelsFit(TTabRow* row, bool whole = true) {
     row->StatusPanel()->layout()->activate();
     int right = 0;
     for (int n = 1; n <= 5; ++n) {
         const QLabel* label = row->StatusLabel(n);
         SCOPED_TRACE(label->objectName().toStdString() + " \"" + label->text().toStdString() + "\"");
         const int text = label->fontMetrics().horizontalAdvance(label->text());
-        EXPECT_GE(label->width(), text + label->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
+        if (whole) {
+            EXPECT_GE(label->width(), text + label->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
+        } else {
+            EXPECT_FALSE(row->ShownStatus(n).isEmpty());
+        }
         EXPECT_GT(label->x(), right);
         right = label->geometry().right();
     }
     EXPECT_LE(right, row->StatusPanel()->width());
+    if (!whole) {
+        EXPECT_EQ(row->ShownNameStatus(), row->StatusLabel(6)->text());
+    }
 }
 
 TEST_F(WindowTextsTest, StatusLabelsFitTheirTextsInBothViewsAndDoNotShift) {
@@ -131,14 +140,19 @@ TEST_F(WindowTextsTest, StatusLabelsFitTheirTextsInBothViewsAndDoNotShift) {
     for (int n = 2; n <= 6; ++n) after.push_back(row->StatusLabel(n)->x());
     EXPECT_EQ(after, before);
 
-    for (const char* split : {"actAnsichtNebeneinander", "actAnsichtUebereinander"}) {
+    // Side by side, each pane is too narrow for all six labels whole.
+    const struct {
+        const char* Split;
+        bool Whole;
+    } views[] = {{"actAnsichtNebeneinander", false}, {"actAnsichtUebereinander", true}};
+    for (const auto& [split, whole] : views) {
         SCOPED_TRACE(split);
         Trigger(split);
         W().TextfensterAnzeigen(2);
         W().TextfensterAnzeigen(9);
         QCoreApplication::processEvents();
-        ExpectLabelsFit(W().TabControl1());
-        ExpectLabelsFit(W().TabControl2());
+        ExpectLabelsFit(W().TabControl1(), whole);
+        ExpectLabelsFit(W().TabControl2(), whole);
     }
 }
 

@@ -1,0 +1,61 @@
+#include "app/files/status_notices.h"
+
+#include <QStringList>
+
+#include <array>
+
+namespace vor::app {
+
+namespace {
+
+struct TNoticeText {
+    TNoticeKind Kind;
+    const char16_t* KeyWords;
+    const char16_t* Rest;  // the words after the key words
+    const char16_t* Short;
+};
+
+// Every notice: its key words, the rest of its words, and its short form.
+// The key words say what happened, the rest why or what follows; the short
+// form names the event in a few words.
+constexpr std::array<TNoticeText, 8> kNotices{{
+    {TNoticeKind::nkSaveFinished, u"Das unterbrochene Speichern wurde abgeschlossen", u"", u"Speichern abgeschlossen"},
+    {TNoticeKind::nkRestoreFinished, u"Das unterbrochene Wiederherstellen wurde abgeschlossen",
+     u", die Datei enthält wieder ihren vorherigen Inhalt", u"Wiederherstellen abgeschlossen"},
+    {TNoticeKind::nkBlockedOpening, u"Ein unterbrochenes Speichern wurde beim Öffnen nicht abgeschlossen",
+     u": Unter dem Namen der Sperrdatei liegt etwas anderes als eine Sperrdatei", u"Speichern nicht abgeschlossen"},
+    {TNoticeKind::nkRunning, u"Ein Speichern läuft möglicherweise noch und wurde beim Öffnen nicht angetastet", u"",
+     u"Speichern läuft möglicherweise noch"},
+    {TNoticeKind::nkUnreadable, u"Ein unterbrochenes Speichern wurde nicht bereinigt",
+     u", seine Dateien können nicht gelesen oder entfernt werden", u"Speichern nicht bereinigt"},
+    {TNoticeKind::nkForeign, u"Dateien eines unterbrochenen Speicherns stammen nicht von diesem Benutzer",
+     u" und bleiben unverändert", u"Speicherdateien eines anderen Benutzers"},
+    {TNoticeKind::nkWaiting, u"Wartet auf ein anderes Speichern der Datei", u"", u"Speichern wartet"},
+    {TNoticeKind::nkBlockedWaiting, u"Unter dem Namen der Sperrdatei liegt etwas anderes; das Speichern wartet", u"",
+     u"Sperrdatei blockiert, Speichern wartet"},
+}};
+
+}  // namespace
+
+TNotice MakeNotice(TNoticeKind kind, const QString& more) {
+    for (const TNoticeText& text : kNotices) {
+        if (text.Kind != kind) continue;
+        const QString key = QString::fromUtf16(text.KeyWords);
+        return {key + QString::fromUtf16(text.Rest) + more, key, QString::fromUtf16(text.Short)};
+    }
+    return {};
+}
+
+TNotice JoinNotices(const std::vector<TNotice>& notices) {
+    QStringList words, keys, shorts;
+    for (const TNotice& notice : notices) {
+        if (notice.Words.isEmpty()) continue;
+        words << notice.Words;
+        keys << notice.KeyWords;
+        shorts << notice.Short;
+    }
+    const QString separator = QStringLiteral("; ");
+    return {words.join(separator), keys.join(separator), shorts.join(separator)};
+}
+
+}  // namespace vor::app

@@ -1,0 +1,39 @@
+#pragma once
+// The notices the status bar shows in place of a document's file name: what
+// the program did or does on its own and tells without a question. Each has
+// its words; its key words, which the status bar keeps where it lacks the
+// room for the words (the rest goes to the label's tool tip); and a short
+// form for where not even the key words fit. The status bar adds the file's
+// name after them. Every notice is in the table of status_notices.cpp.
+
+#include <QString>
+
+#include <vector>
+
+namespace vor::app {
+
+// A notice: all three "" when there is nothing to tell.
+struct TNotice {
+    QString Words;
+    QString KeyWords;
+    QString Short;
+};
+
+enum class TNoticeKind {
+    nkSaveFinished,     // an opening finished a stopped save
+    nkRestoreFinished,  // an opening finished a stopped restore
+    nkBlockedOpening,   // an opening could not finish a save: something lies under the lock file's name
+    nkRunning,          // an opening left a save alone that may still run
+    nkUnreadable,       // an opening left a save alone whose files it cannot read or remove
+    nkForeign,          // an opening left another user's save files alone
+    nkWaiting,          // a save waits for another save of the file
+    nkBlockedWaiting,   // a save waits for something under the lock file's name
+};
+
+// The notice of `kind`; `more` follows its words (it is never a key word).
+TNotice MakeNotice(TNoticeKind kind, const QString& more = {});
+
+// Notices told at once, in their order, joined part by part with "; ".
+TNotice JoinNotices(const std::vector<TNotice>& notices);
+
+}  // namespace vor::app
