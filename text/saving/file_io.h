@@ -77,9 +77,16 @@ int MakeUniqueFile(int dirfd, std::string& leaf);
 // read.
 std::vector<std::string> LeavesIn(int dir);
 
-// Makes a folder only this user may enter (0700), with its parents as the
-// umask has them; an existing one is left as it is. 0 or the error.
-int MakePrivateFolder(const std::string& dir);
+// Opens (O_PATH) the folder `dir` whose last `own` parts the program makes
+// for itself (made 0700 when `make`; those above as the umask has them, the
+// user's choice). Each own part is looked at through its descriptor, never
+// followed: a link, no folder, another user's folder, or one others may
+// write (mode or ACL) that cannot be made 0700 throws ffForeignFolder; this
+// user's wider one is made 0700 without ACLs. -1 with errno set where it
+// is missing (not `make`) or cannot be had.
+int OpenOwnFolder(const std::string& dir, size_t own, bool make);
+// The cache folder (FallbackBackupFolder) opened so.
+int OpenCacheFolder(bool make);
 
 // The folder does not let this user create a file in it.
 bool FolderRefusesNewFiles(int err);

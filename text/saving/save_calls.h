@@ -15,8 +15,8 @@ namespace vor {
 // folder takes no new files: the program's cache folder
 // ($XDG_CACHE_HOME, else $HOME/.cache, then QMV/Vorlindo), created when
 // missing. SetFallbackBackupFolder replaces it (an empty text restores the
-// default).
-std::string FallbackBackupFolder();
+// default). `own`: how many of its last parts the program makes itself.
+std::string FallbackBackupFolder(size_t* own = nullptr);
 void SetFallbackBackupFolder(const std::string& folder);
 
 namespace detail {
