@@ -5,7 +5,6 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <climits>
@@ -136,14 +135,12 @@ std::vector<std::string> LeavesIn(int dir) {
 static void KeepPrivate(int fd, const std::string& path) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) ThrowFileError("Cannot examine the folder", path, errno);
-    static constexpr const char* kDefaultAcl = "system.posix_acl_default";
     const TFdGuard readable(S_ISDIR(st.st_mode) ? ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1);
     const int rd = readable.Get();
     const std::optional<std::string> acl = rd >= 0 ? fileaccess::AclOf(rd) : std::nullopt;
-    const bool inherits = rd >= 0 && ::fgetxattr(rd, kDefaultAcl, nullptr, 0) > 0;
     if (S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()) {
-        if ((st.st_mode & 07777) == S_IRWXU && acl && acl->empty() && !inherits) return;
-        if (rd >= 0 && fileaccess::OnlyItsMode(rd, S_IRWXU) && (!inherits || ::fremovexattr(rd, kDefaultAcl) == 0)) return;
+        if ((st.st_mode & 07777) == S_IRWXU && acl && acl->empty()) return;
+        if (rd >= 0 && fileaccess::OnlyItsMode(rd, S_IRWXU)) return;
         // Left as it is only where no one else may write it.
         if ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0 && acl && acl->empty()) return;
     }

@@ -77,13 +77,10 @@ int MakeUniqueFile(int dirfd, std::string& leaf);
 // read.
 std::vector<std::string> LeavesIn(int dir);
 
-// Opens (O_PATH) the folder `dir` whose last `own` parts the program makes
-// for itself (made 0700 when `make`; those above as the umask has them, the
-// user's choice). Each own part is looked at through its descriptor, never
-// followed: a link, no folder, another user's folder, or one others may
-// write (mode or ACL) that cannot be made 0700 throws ffForeignFolder; this
-// user's wider one is made 0700 without ACLs. -1 with errno set where it
-// is missing (not `make`) or cannot be had.
+// Opens (O_PATH) `dir`, whose last `own` parts the program makes itself
+// (0700, where `make`), each looked at through its descriptor, never
+// followed: this user's wider one is made 0700 without ACL; anything else
+// throws ffForeignFolder. -1 (errno) where missing or not to be had.
 int OpenOwnFolder(const std::string& dir, size_t own, bool make);
 // The cache folder (FallbackBackupFolder) opened so.
 int OpenCacheFolder(bool make);

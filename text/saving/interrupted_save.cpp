@@ -39,11 +39,9 @@ struct TFolder {
     static TFolder Open(const std::string& path, int fd = -2) {
         TFolder folder{path, nullptr, {}};
         if (fd == -2) fd = fileio::OpenFolder(path);
-        if (fd < 0) return folder;
-        folder.Fd = std::make_shared<fileio::TFdGuard>(fd);
-        const std::optional<TVorFileKey> key = FileKeyOf(fd);
-        if (!key) folder.Fd.reset();
-        else folder.Key = *key;
+        if (fd >= 0) folder.Fd = std::make_shared<fileio::TFdGuard>(fd);
+        if (const std::optional<TVorFileKey> key = fd >= 0 ? FileKeyOf(fd) : std::nullopt) folder.Key = *key;
+        else folder.Fd.reset();
         return folder;
     }
     // The cache folder where it is this user's own; never made here.
