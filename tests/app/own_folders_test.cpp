@@ -136,6 +136,9 @@ TEST_F(OwnFoldersTest, OnlyAFolderOfThePersonsThatNoOneElseMayWriteIsUsed) {
                     waits.push_back(fileName);
                     return false;
                 });
+            // A settings file made anew takes no lock (an existing one's
+            // write would need the cache folder too).
+            std::remove(SettingsFileName().c_str());
             Start({QString::fromStdString(file)}, cache);
             if (cache) {
                 Type(QStringLiteral("neu "));
