@@ -2,6 +2,7 @@
 
 #include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +12,9 @@
 #include <vector>
 
 #include "app/files/document_file.h"
+#include "app/settings/presets.h"
 #include "text/line_limit.h"
+#include "text/saving/file_io.h"
 #include "text/saving/save_lock.h"
 #include "text/saving/text_file.h"
 
@@ -94,6 +97,24 @@ std::string SystemErrorText(int errorNumber) {
 
 namespace {
 
+// A folder the program makes for itself that is not its own: what lies
+// there, whose it is, and what to do (the variable that chooses another
+// place); nothing was written there.
+std::string ForeignFolderText(const TVorFoundFile& folder) {
+    const std::string owner = UserName(folder.Owner);
+    const bool mine = folder.Owner == ::geteuid();
+    std::string text = "Der eigene Ordner des Programms " + folder.Target;
+    if (folder.Type == S_IFLNK) text += " ist eine symbolische Verknüpfung (sie gehört " + owner + ")";
+    else if (folder.Type != S_IFDIR) text += " ist kein Ordner (es gehört " + owner + ")";
+    else if (!mine) text += " gehört einem anderen Benutzer (" + owner + ")";
+    else text += " gehört Ihnen, aber auch andere dürfen hineinschreiben";
+    text += "; das Programm legt dort nichts ab. ";
+    text += mine ? "Entfernen Sie ihn" : "Lassen Sie ihn von " + owner + " entfernen";
+    const bool settings = folder.Target == fileio::FolderOf(SettingsFileName());
+    return text + ", oder setzen Sie " + (settings ? "XDG_CONFIG_HOME" : "XDG_CACHE_HOME") +
+           " auf einen Ordner, der nur Ihnen gehört.";
+}
+
 std::string FailureText(const EVorFileError& e) {
     switch (e.Failure) {
     case ffSystem:
@@ -105,6 +126,7 @@ std::string FailureText(const EVorFileError& e) {
     case ffClosed: return "Die Datei war bereits geschlossen.";
     case ffLineTooLong: return LineTooLongReason();
     case ffChanged: return "Die Datei wurde inzwischen geändert.";
+    case ffForeignFolder: return e.Found ? ForeignFolderText(*e.Found) : SystemErrorText(EACCES);
     }
     return "Der Vorgang ist fehlgeschlagen.";
 }

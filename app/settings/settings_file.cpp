@@ -1,5 +1,9 @@
 #include "app/settings/settings_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -16,6 +20,8 @@
 #include "app/files/file_error_text.h"
 #include "app/settings/presets.h"
 #include "text/encoding.h"
+#include "text/saving/file_access.h"
+#include "text/saving/file_io.h"
 #include "text/saving/interrupted_save.h"
 #include "text/saving/text_file.h"
 
@@ -30,11 +36,37 @@ QString SettingsKey(const std::string& path, const std::string& name) {
     return QString::fromUtf8(path) + QLatin1Char('/') + QString::fromUtf8(name);
 }
 
+// The settings file's folder (the part the program makes: QMV), checked
+// as the program's own; -1 where it is missing or cannot be made.
+int OwnSettingsFolder(const std::string& fileName, bool make) {
+    return fileio::OpenOwnFolder(fileio::FolderOf(fileName), 1, make);
+}
+
+// The person's settings file in that folder (links followed, as the writer
+// follows them) made readable and writable by its owner alone.
+void OnlyForOwner(int folder, const std::string& leaf) {
+    const fileio::TFdGuard file(::openat(folder, leaf.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st {};
+    if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return;
+    const std::optional<std::string> acl = fileaccess::AclOf(file.Get());
+    if (((st.st_mode & 07777 & ~S_IRWXU) != 0 || !acl || !acl->empty()) &&
+        !fileaccess::OnlyItsMode(file.Get(), st.st_mode & (S_IRUSR | S_IWUSR)))
+        fileio::ThrowFileError("Cannot narrow the settings file", fileio::Joined(fileio::PathOf(folder), leaf), errno);
+}
+
 // The bytes of the file, or nothing when it cannot be read as a whole. The
 // file is written in place where it has several links: a save of it that
 // was stopped is settled first, without a question (finished, or given up
 // with the old content in the file), and what was given up is told.
 QByteArray FileContent(const std::string& fileName) {
+    // Nothing of a folder that is not the program's own: another user's
+    // settings, or a stopped save of them settled there.
+    try {
+        const fileio::TFdGuard folder(OwnSettingsFolder(fileName, false));
+    } catch (const EVorFileError& e) {
+        qWarning("Vorlindo: %s", app::FileFailureReason(e).c_str());
+        return {};
+    }
     const TVorQuietlySettled settled = SettleWithoutQuestion(fileName);
     if (settled.KeptOld > 0)
         qWarning("Vorlindo: Ein unterbrochenes Speichern der Einstellungen %s wurde aufgegeben; die Datei enthält ihren "
@@ -243,14 +275,18 @@ void TSettingsWriter::Commit() {
     QFile copy(settings_->fileName());
     if (!copy.open(QIODevice::ReadOnly)) throw ESettingsError(failure + copy.errorString().toStdString());
     const QByteArray content = copy.readAll();
-    const QFileInfo target(QString::fromStdString(fileName_));
-    if (!QDir().mkpath(target.absolutePath())) {
-        throw ESettingsError(failure + "Der Ordner kann nicht angelegt werden.");
-    }
     try {
+        // Into the program's own folder only, and readable by the person
+        // alone (it names recent files and search texts): an existing file
+        // is narrowed first, so that the new one keeps that mode.
+        const fileio::TFdGuard folder(OwnSettingsFolder(fileName_, true));
+        if (folder.Get() < 0) throw ESettingsError(failure + "Der Ordner kann nicht angelegt werden.");
+        const std::string leaf = fileio::LeafOf(fileName_);
+        OnlyForOwner(folder.Get(), leaf);
         TVorEditFileWriter writer(fileName_);
         writer.WriteBytes(std::string_view(content.constData(), static_cast<size_t>(content.size())));
         writer.Commit();
+        OnlyForOwner(folder.Get(), leaf);
     } catch (const EVorFileError& e) {
         throw ESettingsError(failure + app::FileFailureReason(e));
     }

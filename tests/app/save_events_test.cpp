@@ -677,7 +677,7 @@ TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsWholeAndTheFileNameWholeOrLeavesIt
             // own, in the cache folder: the file is only its owner's).
             const auto plantLockFolder = [&] {
                 const fileio::TCheckedFile checked(file);
-                EXPECT_EQ(fileio::MakePrivateFolder(FallbackBackupFolder()), 0);
+                EXPECT_EQ(::close(fileio::OpenCacheFolder(true)), 0);
                 const std::string planted = journal::LockFileName(FallbackBackupFolder(), checked.Key);
                 // (An idle lock file a killed save left goes first.)
                 ::unlink(planted.c_str());

@@ -28,6 +28,7 @@ enum class TVorFileFailure : int32_t {
     ffClosed,      // written to after it was finished or given up
     ffLineTooLong,  // a line longer than a document can hold (kVorMaxLineBytes)
     ffChanged,      // the file is not as the caller last saw it (TVorWriteOptions::Expected)
+    ffForeignFolder,  // a folder the program makes for itself is not its own (Found: what lies there, whose)
 };
 using enum TVorFileFailure;
 

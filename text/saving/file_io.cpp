@@ -16,6 +16,8 @@
 #include <optional>
 #include <system_error>
 
+#include "text/saving/file_access.h"
+
 namespace vor::fileio {
 
 std::string Quoted(const std::string& fileName) { return "\"" + fileName + "\""; }
@@ -35,6 +37,7 @@ void ThrowFileError(const std::string& what, const std::string& fileName, TVorFi
     case ffClosed: reason = "already closed"; break;
     case ffLineTooLong: reason = "a line is too long"; break;
     case ffChanged: reason = "the file was changed since it was read"; break;
+    case ffForeignFolder: reason = "not the program's own folder"; break;
     }
     throw EVorFileError(what + " " + Quoted(fileName) + ": " + reason, failure);
 }
@@ -126,14 +129,50 @@ std::vector<std::string> LeavesIn(int dir) {
     return leaves;
 }
 
-int MakePrivateFolder(const std::string& dir) {
+// The program's own folder open as `fd` (O_PATH, not followed) at `path`:
+// made 0700 without ACLs where it is this user's but wider; anything else
+// fails with ffForeignFolder, its Found telling what lies there and whose.
+static void KeepPrivate(int fd, const std::string& path) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) ThrowFileError("Cannot examine the folder", path, errno);
+    const TFdGuard readable(S_ISDIR(st.st_mode) ? ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1);
+    const int rd = readable.Get();
+    const std::optional<std::string> acl = rd >= 0 ? fileaccess::AclOf(rd) : std::nullopt;
+    if (S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()) {
+        if ((st.st_mode & 07777) == S_IRWXU && acl && acl->empty()) return;
+        if (rd >= 0 && fileaccess::OnlyItsMode(rd, S_IRWXU)) return;
+        // Left as it is only where no one else may write it.
+        if ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0 && acl && acl->empty()) return;
+    }
+    EVorFileError e("Cannot use " + Quoted(path), ffForeignFolder, EACCES);
+    e.Found = TVorFoundFile{
+        .Target = path, .Type = st.st_mode & S_IFMT, .Owner = st.st_uid, .Key = {}, .FolderKey = {}, .Stamp = {}};
+    throw e;
+}
+
+int OpenOwnFolder(const std::string& dir, size_t own, bool make) {
+    std::string base = dir;
+    std::vector<std::string> parts;
+    for (; own > 0; --own, base = FolderOf(base)) parts.insert(parts.begin(), LeafOf(base));
     std::error_code ec;
-    std::string name = dir;
-    while (name.size() > 1 && name.back() == '/') name.pop_back();
-    const std::filesystem::path path(name);
-    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-    if (::mkdir(name.c_str(), 0700) == 0 || errno == EEXIST) return 0;
-    return errno;
+    if (make) std::filesystem::create_directories(base, ec);
+    int at = ::open(base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (const std::string& part : parts) {
+        const TFdGuard parent(at);
+        if (at < 0) return -1;
+        if (make && ::mkdirat(at, part.c_str(), 0700) != 0 && errno != EEXIST) return -1;
+        TFdGuard child(::openat(at, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        base = Joined(base, part);
+        if (child.Get() >= 0) KeepPrivate(child.Get(), base);
+        at = child.Release();
+    }
+    return at;
+}
+
+int OpenCacheFolder(bool make) {
+    size_t own = 0;
+    const std::string cache = FallbackBackupFolder(&own);
+    return cache.empty() ? (errno = ENOENT, -1) : OpenOwnFolder(cache, own, make);
 }
 
 bool FolderRefusesNewFiles(int err) { return err == EACCES || err == EPERM; }

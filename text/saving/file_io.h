@@ -77,9 +77,13 @@ int MakeUniqueFile(int dirfd, std::string& leaf);
 // read.
 std::vector<std::string> LeavesIn(int dir);
 
-// Makes a folder only this user may enter (0700), with its parents as the
-// umask has them; an existing one is left as it is. 0 or the error.
-int MakePrivateFolder(const std::string& dir);
+// Opens (O_PATH) `dir`, whose last `own` parts the program makes itself
+// (0700, where `make`), each looked at through its descriptor, never
+// followed: this user's wider one is made 0700 without ACL; anything else
+// throws ffForeignFolder. -1 (errno) where missing or not to be had.
+int OpenOwnFolder(const std::string& dir, size_t own, bool make);
+// The cache folder (FallbackBackupFolder) opened so.
+int OpenCacheFolder(bool make);
 
 // The folder does not let this user create a file in it.
 bool FolderRefusesNewFiles(int err);

@@ -36,22 +36,26 @@ struct TFolder {
     TVorFileKey Key;
     int Get() const { return Fd ? Fd->Get() : -1; }
     // Opens the folder at `path`; no descriptor when it cannot be had.
-    static TFolder Open(const std::string& path) {
+    static TFolder Open(const std::string& path, int fd = -2) {
         TFolder folder{path, nullptr, {}};
-        const int fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return folder;
-        folder.Fd = std::make_shared<fileio::TFdGuard>(fd);
-        const std::optional<TVorFileKey> key = FileKeyOf(fd);
-        if (!key) folder.Fd.reset();
-        else folder.Key = *key;
+        if (fd == -2) fd = fileio::OpenFolder(path);
+        if (fd >= 0) folder.Fd = std::make_shared<fileio::TFdGuard>(fd);
+        if (const std::optional<TVorFileKey> key = fd >= 0 ? FileKeyOf(fd) : std::nullopt) folder.Key = *key;
+        else folder.Fd.reset();
         return folder;
+    }
+    // The cache folder where it is this user's own; never made here.
+    static TFolder Cache() {
+        int fd = -1;
+        try {
+            fd = fileio::OpenCacheFolder(false);
+        } catch (const EVorFileError&) {
+        }
+        return Open(FallbackBackupFolder(), fd);
     }
     // The folder the checked file was found in, shared with it.
     static TFolder Of(const fileio::TCheckedFile& file) {
-        TFolder folder{file.Folder, nullptr, file.FolderKey};
-        const int fd = ::fcntl(file.FolderFd(), F_DUPFD_CLOEXEC, 0);
-        if (fd >= 0) folder.Fd = std::make_shared<fileio::TFdGuard>(fd);
-        return folder;
+        return Open(file.Folder, ::fcntl(file.FolderFd(), F_DUPFD_CLOEXEC, 0));
     }
     // Whether its path still leads to it (the folder of that key).
     bool StillAt() const {
@@ -249,10 +253,9 @@ TSaveFolders SaveFolders(const TCheckedFile& file) {
     // looked up), so that the file has a new one and another file its old
     // one. The note says whose save it is then.
     const bool noBirth = file.Key.Birth == 0;
-    if (const std::string cache = FallbackBackupFolder(); !cache.empty()) {
-        found.Cache = recovery::TFolder::Open(cache);
+    if (found.Cache = recovery::TFolder::Cache(); found.Cache.Fd) {
         candidates.push_back(found.Cache);
-        for (const TEntry& entry : journal::EntriesIn(found.Cache.Get(), cache)) {
+        for (const TEntry& entry : journal::EntriesIn(found.Cache.Get(), found.Cache.Path)) {
             if (entry.Kind != TKind::Note || !entry.Key) continue;
             const bool sameNumber = KeyNamesFile(*entry.Key, file.Key, true);
             if (!sameNumber && !(noBirth && entry.Key->Birth == 0)) continue;
@@ -691,10 +694,10 @@ int Finish(const TCheckedFile& file, const TSaveFiles& save, int backup, std::st
     if (!record) return errno != 0 ? errno : EIO;
     const std::unique_ptr<TFdGuard> fresh = OpenNewContent(save, file.Trust);
     if (!fresh) return errno != 0 ? errno : EIO;
-    const std::unique_ptr<TVorSaveLock> lock =
-        TVorSaveLock::Take(file.Key, file.Access, file.FolderFd(), file.Folder, file.Target, 0, &blockedBy);
-    if (!lock) return blockedBy.empty() ? kFileBusy : kLockBlocked;
     try {
+        const std::unique_ptr<TVorSaveLock> lock =
+            TVorSaveLock::Take(file.Key, file.Access, file.FolderFd(), file.Folder, file.Target, 0, &blockedBy);
+        if (!lock) return blockedBy.empty() ? kFileBusy : kLockBlocked;
         if (!file.StillNamed()) return kFileChanged;
         TFdGuard to(file.OpenForWriting(file.Target));
         // Told again under the lock: a save that wrote the file meanwhile
@@ -731,8 +734,7 @@ std::optional<TSaveFiles> SaveOfBackup(const std::string& backup) {
     TSaveFiles save;
     save.Id = entry->Id();
     std::vector<recovery::TFolder> folders{recovery::TFolder::Open(FolderOf(backup))};
-    if (const std::string cache = FallbackBackupFolder(); !cache.empty())
-        folders.push_back(recovery::TFolder::Open(cache));
+    if (recovery::TFolder cache = recovery::TFolder::Cache(); cache.Fd) folders.push_back(std::move(cache));
     for (const recovery::TFolder& folder : folders) {
         for (const TEntry& other : journal::EntriesIn(folder.Get(), folder.Path)) {
             if (!other.Key || other.Id() != save.Id) continue;
@@ -760,23 +762,6 @@ std::string RandomSuffix() {
     std::string suffix;
     for (size_t i = 0; i < journal::kSuffixSize; ++i) suffix += kLetters[device() % (sizeof kLetters - 1)];
     return suffix;
-}
-
-// Makes a temporary file of this process in the folder open as `dir`
-// (mode 0600, only where the name is free): `leaf` is a pattern whose last
-// six letters are filled in, and names the file made. -1 on a failure
-// (errno set).
-int MakeTemporary(int dir, std::string& leaf) {
-    if (leaf.size() < journal::kSuffixSize) {
-        errno = EINVAL;
-        return -1;
-    }
-    for (int attempt = 0;; ++attempt) {
-        leaf.replace(leaf.size() - journal::kSuffixSize, journal::kSuffixSize, RandomSuffix());
-        const int fd =
-            ::openat(dir, leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, S_IRUSR | S_IWUSR);
-        if (fd >= 0 || errno != EEXIST || attempt == 100) return fd;
-    }
 }
 
 // A file name cut to at most `bytes` bytes, never inside a UTF-8 character.
@@ -820,11 +805,11 @@ std::string KeepCopy(const TCheckedFile& file, const recovery::TFolder& cache, c
             if (std::string same = SameCopyIn(*dir, stem, file); !same.empty()) return same;
     const recovery::TFolder* dir = &own;
     std::string temp = LeafOf(journal::TempPattern(own.Path, file.Leaf, file.Key));
-    int fd = MakeTemporary(own.Get(), temp);
+    int fd = MakeUniqueFile(own.Get(), temp);
     if (fd < 0 && FolderRefusesNewFiles(errno) && cache.Fd) {
         dir = &cache;
         temp = LeafOf(journal::TempPattern(cache.Path, file.Leaf, file.Key));
-        fd = MakeTemporary(cache.Get(), temp);
+        fd = MakeUniqueFile(cache.Get(), temp);
     }
     if (fd < 0) ThrowFileError("Cannot keep a copy of", fileName, errno);
     TFdGuard guard(fd);
@@ -864,7 +849,7 @@ bool WriteRecordText(const TSaveFiles& save, const std::string& text) {
     const std::optional<TEntry> entry = journal::ParseLeaf(backupLeaf);
     if (!entry) return false;
     std::string temp = LeafOf(journal::TempPattern(save.Folder.Path, entry->Stem, save.Id.Key));
-    const int fd = MakeTemporary(dir, temp);
+    const int fd = MakeUniqueFile(dir, temp);
     if (fd < 0) return false;
     const std::string suffix = journal::SuffixOf(temp);
     journal::SaveStarted(suffix);

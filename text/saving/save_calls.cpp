@@ -62,22 +62,15 @@ detail::TSaveCalls gSaveCalls = kSystemSaveCalls;
 detail::TSaveCalls& detail::SaveCalls() { return gSaveCalls; }
 const detail::TSaveCalls& detail::SystemSaveCalls() { return kSystemSaveCalls; }
 
-std::string FallbackBackupFolder() {
+std::string FallbackBackupFolder(size_t* own) {
+    if (own != nullptr) *own = gFallbackBackupFolder.empty() ? 2 : 1;
     if (!gFallbackBackupFolder.empty()) return gFallbackBackupFolder;
-    std::string base;
     const char* xdg = std::getenv("XDG_CACHE_HOME");
-    if (xdg != nullptr && xdg[0] == '/') {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (home == nullptr || home[0] != '/') {
-            const struct passwd* pw = ::getpwuid(::geteuid());
-            home = pw != nullptr ? pw->pw_dir : nullptr;
-        }
-        if (home == nullptr || home[0] != '/') return std::string();
-        base = std::string(home) + "/.cache";
-    }
-    return base + "/QMV/Vorlindo";
+    if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/QMV/Vorlindo";
+    const char* home = std::getenv("HOME");
+    const struct passwd* pw = home == nullptr || home[0] != '/' ? ::getpwuid(::geteuid()) : nullptr;
+    if (pw != nullptr) home = pw->pw_dir;
+    return home != nullptr && home[0] == '/' ? std::string(home) + "/.cache/QMV/Vorlindo" : std::string();
 }
 
 void SetFallbackBackupFolder(const std::string& folder) { gFallbackBackupFolder = folder; }

@@ -11,12 +11,11 @@
 
 namespace vor {
 
-// Where the backup of a file written in place goes when the file's own
-// folder takes no new files: the program's cache folder
-// ($XDG_CACHE_HOME, else $HOME/.cache, then QMV/Vorlindo), created when
-// missing. SetFallbackBackupFolder replaces it (an empty text restores the
+// The program's cache folder ($XDG_CACHE_HOME, else $HOME/.cache, then
+// QMV/Vorlindo: `own`, the parts it makes itself), which holds what a save
+// cannot keep beside the file; SetFallbackBackupFolder replaces it ("": the
 // default).
-std::string FallbackBackupFolder();
+std::string FallbackBackupFolder(size_t* own = nullptr);
 void SetFallbackBackupFolder(const std::string& folder);
 
 namespace detail {

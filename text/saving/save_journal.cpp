@@ -207,14 +207,6 @@ std::optional<TNote> ParseNote(std::string_view text) {
     return note;
 }
 
-bool BesideFile(const std::string& dir, const std::string& fileFolder, const struct stat& file,
-                const std::string& cache) {
-    struct stat st {}, own {}, cached {};
-    if (::stat(dir.c_str(), &st) != 0 || ::stat(fileFolder.c_str(), &own) != 0) return false;
-    const bool haveCache = !cache.empty() && ::stat(cache.c_str(), &cached) == 0;
-    return BesideFile(st, own, file, haveCache ? &cached : nullptr);
-}
-
 bool BesideFile(const struct stat& dir, const struct stat& fileFolder, const struct stat& file,
                 const struct stat* cache) {
     if (dir.st_dev != fileFolder.st_dev || dir.st_ino != fileFolder.st_ino || dir.st_dev != file.st_dev) return false;

@@ -155,11 +155,9 @@ std::optional<TNote> ParseNote(std::string_view text);
 
 // Whether the folder `dir` is the file's own folder `fileFolder` (`file`
 // the file's stat), on the file's file system, and not the cache folder
-// `cache`, which keeps saves of files on every disk: its entries then lie
-// beside the file and match it whatever device number their names carry.
-bool BesideFile(const std::string& dir, const std::string& fileFolder, const struct stat& file,
-                const std::string& cache);
-// The same for folders already looked at (`cache` null where there is none).
+// (`cache`, null where there is none), which keeps saves of files on every
+// disk: its entries then lie beside the file and match it whatever device
+// number their names carry.
 bool BesideFile(const struct stat& dir, const struct stat& fileFolder, const struct stat& file,
                 const struct stat* cache);
 // The same for the file's own folder, open as `dirfd`: on the file's file

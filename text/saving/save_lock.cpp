@@ -194,7 +194,7 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const T
     if (blockedBy != nullptr) blockedBy->clear();
     std::unique_ptr<TVorSaveLock> lock(new TVorSaveLock);
     const std::string cache = FallbackBackupFolder();
-    const int cacheFd = !cache.empty() && fileio::MakePrivateFolder(cache) == 0 ? fileio::OpenFolder(cache) : -1;
+    const int cacheFd = fileio::OpenCacheFolder(true);
     const fileio::TFdGuard cacheGuard(cacheFd);
     const bool haveCache = cacheFd >= 0;
     const std::string leaf = fileio::LeafOf(journal::LockFileName(".", key));

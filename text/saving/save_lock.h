@@ -81,7 +81,8 @@ public:
     // lock file's name: then `blockedBy` (if given) gets that path, else
     // "". Where no lock file can be made at all (no cache folder, a file
     // system without locks), the lock is held without it: the process
-    // check of a save's files still tells a running save.
+    // check of a save's files still tells a running save. A cache folder
+    // that is not this user's own throws ffForeignFolder: none is used.
     static std::unique_ptr<TVorSaveLock> Take(const TVorFileKey& key, const TVorFileAccess& file, const std::string& folder,
                                               const std::string& fileName, int waitMilliseconds,
                                               std::string* blockedBy = nullptr);

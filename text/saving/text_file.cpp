@@ -654,19 +654,10 @@ int TVorEditFileWriter::NoteFolderFd() const { return cache_ ? cache_->Get() : -
 
 int TVorEditFileWriter::CacheFolderFd() {
     if (cache_) return cache_->Get();
-    const std::string cache = FallbackBackupFolder();
-    if (cache.empty()) {
-        errno = ENOENT;
-        return -1;
-    }
-    if (const int made = MakePrivateFolder(cache); made != 0) {
-        errno = made;
-        return -1;
-    }
-    const int fd = OpenFolder(cache);
+    const int fd = OpenCacheFolder(true);
     if (fd < 0) return -1;
     cache_ = std::make_shared<TFdGuard>(fd);
-    cacheDir_ = cache;
+    cacheDir_ = FallbackBackupFolder();
     return fd;
 }
 
@@ -857,15 +848,12 @@ void TVorEditFileWriter::OpenInPlace() {
         // folder takes no new file.
         if (!TryBackUpIn(checked_->FolderFd(), checked_->Folder, ownBeside_)) {
             const int err = errno;
-            const std::string cache = FallbackBackupFolder();
-            if (!FolderRefusesNewFiles(err) || cache.empty())
+            if (!FolderRefusesNewFiles(err) || FallbackBackupFolder().empty())
                 ThrowFileError("Cannot create a backup for", fileName_, err);
+            // The cache folder keeps saves of every disk: never beside the file.
             const int cacheFd = CacheFolderFd();
-            if (cacheFd < 0)
-                ThrowFileError("Cannot create the backup folder " + Quoted(cache) + " for", fileName_, errno);
-            // The cache folder keeps saves of every disk: never beside the
-            // file.
-            if (!TryBackUpIn(cacheFd, cacheDir_, false)) ThrowFileError("Cannot create a backup for", fileName_, errno);
+            if (cacheFd < 0 || !TryBackUpIn(cacheFd, cacheDir_, false))
+                ThrowFileError("Cannot create a backup in " + Quoted(FallbackBackupFolder()) + " for", fileName_, errno);
         }
         // The new content is gathered whole beside the backup, under the
         // save's name: what the file will hold must be known, and recorded,

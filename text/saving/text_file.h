@@ -348,7 +348,7 @@ private:
     // owner (ffReplaced), and narrows it to the bound.
     void KeepWithinBound();
     // The cache folder, made where missing and opened once; -1 with errno
-    // set where it cannot be had.
+    // set where it cannot be had; ffForeignFolder where it is not ours.
     int CacheFolderFd();
     int NoteFolderFd() const;
     // Writes the note that names the folder of the save's files (open as
