@@ -276,14 +276,17 @@ TSaveRecovery OfferSaveRecovery(UiServices& ui, QWidget* parent, const std::stri
         switch (answer) {
         case mrRestoreBackup: {
             std::string copy;
+            bool movedAway = false;
             try {
-                RestoreSaveBackup(fileName, oldest, &copy);
-                if (!copy.empty()) {
-                    Report(ui, parent, QStringLiteral("Wiederhergestellt"),
-                           QStringLiteral("Der vorherige Inhalt der Datei ") + Q(fileName) +
-                               QStringLiteral(" wurde wiederhergestellt.\r\n\r\nWas sie bis eben enthielt, ist in ") +
-                               Q(copy) + QStringLiteral(" gesichert."),
-                           TTaskDialogIcon::tdiInformation);
+                RestoreSaveBackup(fileName, oldest, &copy, &movedAway);
+                if (!copy.empty() || movedAway) {
+                    QString text = QStringLiteral("Der vorherige Inhalt der Datei ") + Q(fileName) +
+                                   QStringLiteral(" wurde wiederhergestellt.");
+                    if (!copy.empty())
+                        text += QStringLiteral("\r\n\r\nWas sie bis eben enthielt, ist in ") + Q(copy) +
+                                QStringLiteral(" gesichert.");
+                    if (movedAway) text += QStringLiteral("\r\n\r\n") + Q(CopiesMovedAwayText());
+                    Report(ui, parent, QStringLiteral("Wiederhergestellt"), text, TTaskDialogIcon::tdiInformation);
                 }
                 return result;
             } catch (const EVorFileError& e) {

@@ -28,6 +28,7 @@ enum class TVorFileFailure : int32_t {
     ffClosed,      // written to after it was finished or given up
     ffLineTooLong,  // a line longer than a document can hold (kVorMaxLineBytes)
     ffChanged,      // the file is not as the caller last saw it (TVorWriteOptions::Expected)
+    ffMovedAway,    // a file the save made was renamed or exchanged by someone before the file was touched
 };
 using enum TVorFileFailure;
 

@@ -16,6 +16,8 @@
 #include <optional>
 #include <system_error>
 
+#include "text/saving/save_record.h"
+
 namespace vor::fileio {
 
 std::string Quoted(const std::string& fileName) { return "\"" + fileName + "\""; }
@@ -35,6 +37,7 @@ void ThrowFileError(const std::string& what, const std::string& fileName, TVorFi
     case ffClosed: reason = "already closed"; break;
     case ffLineTooLong: reason = "a line is too long"; break;
     case ffChanged: reason = "the file was changed since it was read"; break;
+    case ffMovedAway: reason = "a file of the save was renamed away or exchanged"; break;
     }
     throw EVorFileError(what + " " + Quoted(fileName) + ": " + reason, failure);
 }
@@ -154,7 +157,7 @@ ssize_t ReadAt(int fd, char* data, size_t size, int64_t at) noexcept {
     return static_cast<ssize_t>(got);
 }
 
-bool CopyFileContent(int from, int to, int64_t& copied, detail::TSaveStep step) noexcept {
+bool CopyFileContent(int from, int to, int64_t& copied, detail::TSaveStep step, TVorContentHash* hash) noexcept {
     char chunk[65536];
     copied = 0;
     for (;;) {
@@ -172,9 +175,22 @@ bool CopyFileContent(int from, int to, int64_t& copied, detail::TSaveStep step) 
             if (put <= 0) return false;
             done += static_cast<size_t>(put);
         }
+        if (hash != nullptr) hash->Add(chunk, static_cast<size_t>(got));
         copied += got;
         Reach(step, copied);
     }
+}
+
+bool NamesOwn(int dir, const std::string& leaf, int fd) {
+    struct stat named {}, own {};
+    return ::fstatat(dir, leaf.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &own) == 0 &&
+           named.st_dev == own.st_dev && named.st_ino == own.st_ino;
+}
+
+int RenameOwn(int dir, const std::string& from, const std::string& to, int fd, bool noReplace) {
+    if (!NamesOwn(dir, from, fd)) return kNotOursBefore;
+    if (detail::SaveCalls().Rename(dir, from.c_str(), dir, to.c_str(), noReplace) != 0) return errno;
+    return NamesOwn(dir, to, fd) ? 0 : kNotOursAfter;
 }
 
 bool PutBackContent(int from, int to, int64_t expected, detail::TSaveStep step) noexcept {
