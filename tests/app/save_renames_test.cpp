@@ -128,7 +128,9 @@ TEST_F(SaveRenamesTest, RenamesByAnotherRollNothingBackLoseNoTextAndTellNoSucces
         const std::string theirs = Path("theirs.txt");
         WriteBytes(theirs, "their text\n");
         ASSERT_EQ(::chmod(theirs.c_str(), 0666), 0);
-        if (::geteuid() == 0) ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+        }
         std::string damaged;
         if (row.Attack == Recombined) {
             // Two saves whose files were moved away as they appeared; then
@@ -147,7 +149,9 @@ TEST_F(SaveRenamesTest, RenamesByAnotherRollNothingBackLoseNoTextAndTellNoSucces
             damaged = MakeDamaged(file);
         }
         const std::string copyNamed = file + ".vor-replaced-ABCDEF";
-        if (row.Attack == CopyNamedLink) ASSERT_EQ(::rename(Path("link.txt").c_str(), copyNamed.c_str()), 0);
+        if (row.Attack == CopyNamedLink) {
+            ASSERT_EQ(::rename(Path("link.txt").c_str(), copyNamed.c_str()), 0);
+        }
         if (row.Way == ByRenaming) {
             fs::remove(Path("link.txt"));
             fs::remove(Path("elsewhere/far.txt"));
@@ -162,11 +166,14 @@ TEST_F(SaveRenamesTest, RenamesByAnotherRollNothingBackLoseNoTextAndTellNoSucces
         if (row.Way == Restore)
             gRenamer.Step = row.Attack == MovedAwayAfter ? test::TSaveStep::stTargetSynced : test::TSaveStep::stRestoring;
         const bool attacking = row.Attack != Recombined && row.Attack != CopyNamedLink;
-        if (attacking) detail::SaveCalls().Reached = AtStep;
-        if (row.Attack == ExchangedInRename) {
-            detail::SaveCalls().Reached = nullptr;
-            detail::SaveCalls().Rename = ExchangingRename;
-        }
+        // From the person's action on (the settings file is no target).
+        const auto attack = [&] {
+            if (attacking) detail::SaveCalls().Reached = AtStep;
+            if (row.Attack == ExchangedInRename) {
+                detail::SaveCalls().Reached = nullptr;
+                detail::SaveCalls().Rename = ExchangingRename;
+            }
+        };
         const bool moved = row.Attack == ExchangedBefore || row.Attack == MovedAwayBefore ||
                            (row.Attack == ExchangedInRename && row.Way != ByRenaming);
 
@@ -174,6 +181,7 @@ TEST_F(SaveRenamesTest, RenamesByAnotherRollNothingBackLoseNoTextAndTellNoSucces
         if (row.Way == Restore) {
             // Wiederherstellen, the person's choice.
             ui_.TaskAnswers = {mrRestoreBackup};
+            attack();
             Open(file);
             detail::SaveCalls() = detail::SystemSaveCalls();
             if (attacking) {
@@ -226,12 +234,8 @@ TEST_F(SaveRenamesTest, RenamesByAnotherRollNothingBackLoseNoTextAndTellNoSucces
                 Open(file);
             }
             const size_t asked = ui_.TaskDialogs.size();
-            if (attacking) detail::SaveCalls().Reached = AtStep;
-            if (row.Attack == ExchangedInRename) {
-                detail::SaveCalls().Reached = nullptr;
-                detail::SaveCalls().Rename = ExchangingRename;
-            }
             Type(QStringLiteral("mine "));
+            attack();
             Save();
             detail::SaveCalls() = detail::SystemSaveCalls();
             if (attacking) {
