@@ -127,6 +127,9 @@ std::string FailureText(const EVorFileError& e) {
     case ffLineTooLong: return LineTooLongReason();
     case ffChanged: return "Die Datei wurde inzwischen geändert.";
     case ffForeignFolder: return e.Found ? ForeignFolderText(*e.Found) : SystemErrorText(EACCES);
+    case ffMovedAway:
+        return "Eine Datei, die das Speichern neben ihr angelegt hatte, wurde währenddessen von jemandem umbenannt "
+               "oder ausgetauscht. Die Datei selbst blieb unverändert.";
     }
     return "Der Vorgang ist fehlgeschlagen.";
 }
@@ -254,6 +257,12 @@ std::string LockBlockerText(const TVorLockBlocker& blocker) {
 bool ForWantOfRoom(const std::exception& e) {
     const auto* file = dynamic_cast<const EVorFileError*>(&e);
     return file != nullptr && file->Failure == ffSystem && (file->ErrorNumber == ENOSPC || file->ErrorNumber == EDQUOT);
+}
+
+std::string CopiesMovedAwayText() {
+    return "Dateien, die das Speichern neben der Datei angelegt hatte (Sicherung, neuer Inhalt, Aufzeichnung), "
+           "wurden währenddessen von jemandem umbenannt oder ausgetauscht. Sie wurden nicht entfernt und bleiben, wo sie "
+           "jetzt sind.";
 }
 
 std::string SizeText(int64_t bytes) {

@@ -45,6 +45,10 @@ bool ForWantOfRoom(const std::exception& e);
 // A size in bytes as a person reads it ("243 MB", "1,5 GB", "12 Bytes").
 std::string SizeText(int64_t bytes);
 
+// Said after a save or a restore that found files it had made renamed away
+// or exchanged by someone at its end (they stay where they are).
+std::string CopiesMovedAwayText();
+
 // For a save that failed for want of room: the copies that earlier saves
 // of the file keep (`copies`), each with the room it takes on the disk,
 // since they may be what fills it; those the failure `e` names itself are

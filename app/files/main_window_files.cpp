@@ -357,6 +357,7 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, cons
                                            "geschrieben werden.\r\n\r\nBei einem Stromausfall kann die Änderung "
                                            "verloren gehen."));
     }
+    if (durability == TVorSaveDurability::sdCopiesMovedAway) ShowCopiesMovedAway(target);
     edit->SetModified(false);
     // The file now holds what the document writes. A backup from before a
     // damage stays on disk, but the document is what the person saved.
@@ -373,6 +374,15 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, cons
     if (index == state_.AktTextfenster) StatusAktualisieren();
     ArmCommandStates();
     return true;
+}
+
+void MainWindow::ShowCopiesMovedAway(const std::string& target) {
+    // Saved, but not all the save's own files were where it left them:
+    // someone who may write the folder renamed or exchanged them. They were
+    // left as they are, never taken for another's.
+    ShowFileMessage(QStringLiteral("Datei speichern"), QStringLiteral("Warnung"),
+                    QStringLiteral("Die Datei ") + Q(target) + QStringLiteral(" wurde gespeichert.\r\n\r\n") +
+                        Q(CopiesMovedAwayText()));
 }
 
 void MainWindow::ShowWriteFailure(const std::string& target, const std::exception& e) {

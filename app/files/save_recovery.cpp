@@ -234,14 +234,16 @@ std::optional<int> AskAndRestore(UiServices& ui, QWidget* parent, const std::str
     const int answer = Ask(ui, parent, fileName, asked, again, beforeSaving);
     if (answer != mrRestoreBackup) return answer;
     std::string copy;
+    bool movedAway = false;
     try {
-        RestoreSaveBackup(fileName, asked, &copy);
-        if (!copy.empty() || beforeSaving) {
+        RestoreSaveBackup(fileName, asked, &copy, &movedAway);
+        if (!copy.empty() || movedAway || beforeSaving) {
             Report(ui, parent, QStringLiteral("Wiederhergestellt"),
                    QStringLiteral("Der vorherige Inhalt der Datei ") + Q(fileName) + QStringLiteral(" wurde wiederhergestellt.") +
                        (copy.empty() ? QString()
                                      : QStringLiteral("\r\n\r\nWas sie bis eben enthielt, ist in ") + Q(copy) +
                                            QStringLiteral(" gesichert.")) +
+                       (movedAway ? QStringLiteral("\r\n\r\n") + Q(CopiesMovedAwayText()) : QString()) +
                        (beforeSaving ? kNotSaved : QString()),
                    TTaskDialogIcon::tdiInformation, beforeSaving);
         }

@@ -234,6 +234,7 @@ private:
     // Before a document opened damaged is written over its file.
     bool ConfirmSaveDamaged(TPropClass& document);
     void ShowWriteFailure(const std::string& target, const std::exception& e);
+    void ShowCopiesMovedAway(const std::string& target);
     // The Yes/No question of a save ("Datei speichern", No the default);
     // true for Yes.
     bool AskBeforeSaving(const QString& title, const QString& text);

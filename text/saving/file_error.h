@@ -29,6 +29,7 @@ enum class TVorFileFailure : int32_t {
     ffLineTooLong,  // a line longer than a document can hold (kVorMaxLineBytes)
     ffChanged,      // the file is not as the caller last saw it (TVorWriteOptions::Expected)
     ffForeignFolder,  // a folder the program makes for itself is not its own (Found: what lies there, whose)
+    ffMovedAway,    // a file the save made was renamed or exchanged by someone before the file was touched
 };
 using enum TVorFileFailure;
 

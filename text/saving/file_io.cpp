@@ -17,6 +17,7 @@
 #include <system_error>
 
 #include "text/saving/file_access.h"
+#include "text/saving/save_record.h"
 
 namespace vor::fileio {
 
@@ -38,6 +39,7 @@ void ThrowFileError(const std::string& what, const std::string& fileName, TVorFi
     case ffLineTooLong: reason = "a line is too long"; break;
     case ffChanged: reason = "the file was changed since it was read"; break;
     case ffForeignFolder: reason = "not the program's own folder"; break;
+    case ffMovedAway: reason = "a file of the save was renamed away or exchanged"; break;
     }
     throw EVorFileError(what + " " + Quoted(fileName) + ": " + reason, failure);
 }
@@ -193,7 +195,7 @@ ssize_t ReadAt(int fd, char* data, size_t size, int64_t at) noexcept {
     return static_cast<ssize_t>(got);
 }
 
-bool CopyFileContent(int from, int to, int64_t& copied, detail::TSaveStep step) noexcept {
+bool CopyFileContent(int from, int to, int64_t& copied, detail::TSaveStep step, TVorContentHash* hash) noexcept {
     char chunk[65536];
     copied = 0;
     for (;;) {
@@ -211,9 +213,22 @@ bool CopyFileContent(int from, int to, int64_t& copied, detail::TSaveStep step) 
             if (put <= 0) return false;
             done += static_cast<size_t>(put);
         }
+        if (hash != nullptr) hash->Add(chunk, static_cast<size_t>(got));
         copied += got;
         Reach(step, copied);
     }
+}
+
+bool NamesOwn(int dir, const std::string& leaf, int fd) {
+    struct stat named {}, own {};
+    return ::fstatat(dir, leaf.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &own) == 0 &&
+           named.st_dev == own.st_dev && named.st_ino == own.st_ino;
+}
+
+int RenameOwn(int dir, const std::string& from, const std::string& to, int fd, bool noReplace) {
+    if (!NamesOwn(dir, from, fd)) return kNotOursBefore;
+    if (detail::SaveCalls().Rename(dir, from.c_str(), dir, to.c_str(), noReplace) != 0) return errno;
+    return NamesOwn(dir, to, fd) ? 0 : kNotOursAfter;
 }
 
 bool PutBackContent(int from, int to, int64_t expected, detail::TSaveStep step) noexcept {

@@ -16,6 +16,10 @@
 #include "text/saving/save_calls.h"
 #include "text/saving/save_journal.h"
 
+namespace vor {
+class TVorContentHash;
+}
+
 namespace vor::fileio {
 
 std::string Quoted(const std::string& fileName);
@@ -96,9 +100,21 @@ void Reach(detail::TSaveStep step, int64_t bytes);
 ssize_t ReadAt(int fd, char* data, size_t size, int64_t at) noexcept;
 
 // Copies the bytes of one open file to another from offset 0 on (pread and
-// pwrite leave the file offsets alone), reporting the progress as `step`;
-// false on a failure.
-bool CopyFileContent(int from, int to, int64_t& copied, detail::TSaveStep step) noexcept;
+// pwrite leave the file offsets alone), reporting the progress as `step`
+// and hashing them into `hash` where given; false on a failure.
+bool CopyFileContent(int from, int to, int64_t& copied, detail::TSaveStep step,
+                     TVorContentHash* hash = nullptr) noexcept;
+
+// Whether `leaf` in the folder open as `dir` leads to the file open as
+// `fd` (not followed): whoever may write a folder may rename its entries.
+bool NamesOwn(int dir, const std::string& leaf, int fd);
+// Renames `from` to `to` in the folder open as `dir` (SaveCalls().Rename)
+// where `from` still leads to the file open as `fd`, and checks that `to`
+// leads to it afterwards: 0, the rename's error, kNotOursBefore (nothing
+// renamed) or kNotOursAfter (`to` now leads to another file: someone
+// exchanged it for ours).
+inline constexpr int kNotOursBefore = -1, kNotOursAfter = -2;
+int RenameOwn(int dir, const std::string& from, const std::string& to, int fd, bool noReplace);
 
 // Writes the whole content of `from` over `to` from its start, cuts `to` to
 // that length and syncs it, reporting the progress as `step`; false on a

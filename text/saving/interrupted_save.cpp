@@ -73,6 +73,9 @@ struct TSaveFiles {
     std::string Backup, NewContent, Record, Note;
     TFolder Folder, NoteFolder;
     struct timespec Made {};  // the backup's
+    // Its record names its backup (or, without one, its new content) by
+    // identity (TakeNamed): only then do its size and digest count.
+    bool Named = false;
     // Takes an entry of this save, found in `folder`, as its file of that
     // kind (the first one found, and for the new content and record one
     // beside the backup); temporary files belong to no save.
@@ -163,11 +166,14 @@ bool Exists(int dir, const std::string& path) {
 
 // The bytes of a small file of ours in the folder open as `dir`; nothing
 // when it is not one.
-std::optional<std::string> ReadSmall(int dir, const std::string& path, const TTrust& trust) {
-    struct stat st {};
+std::optional<std::string> ReadSmall(int dir, const std::string& path, const TTrust& trust, struct stat* seen = nullptr,
+                                     std::optional<TVorFileAccess>* access = nullptr) {
+    struct stat own {};
+    struct stat& st = seen != nullptr ? *seen : own;
     const int fd = journal::OpenOurFile(dir, LeafOf(path), trust, st, O_RDONLY);
     if (fd < 0) return std::nullopt;
     TFdGuard guard(fd);
+    if (access != nullptr) *access = fileaccess::AccessOf(fd);
     if (st.st_size < 0 || static_cast<size_t>(st.st_size) > kMaxSmallFile) return std::nullopt;
     std::string text(kMaxSmallFile + 1, '\0');
     const ssize_t got = ReadAt(fd, text.data(), text.size(), 0);
@@ -186,22 +192,36 @@ struct TRecordRead {
 };
 TRecordRead ReadRecordOf(const TSaveFiles& save, const TTrust& trust) {
     TRecordRead read;
-    if (save.Record.empty()) return read;
     struct stat st {};
-    const int fd = journal::OpenOurFile(save.Folder.Get(), LeafOf(save.Record), trust, st, O_RDONLY);
-    if (fd < 0) return read;
-    TFdGuard guard(fd);
-    if (st.st_size < 0 || static_cast<size_t>(st.st_size) > kMaxSmallFile) return read;
-    std::string text(kMaxSmallFile + 1, '\0');
-    const ssize_t got = ReadAt(fd, text.data(), text.size(), 0);
-    if (got < 0 || static_cast<size_t>(got) > kMaxSmallFile) return read;
-    text.resize(static_cast<size_t>(got));
-    // A record that cannot be read says nothing: never "finished".
-    read.Record = ParseSaveRecord(text);
-    read.Text = std::move(text);
-    const std::optional<TVorFileAccess> access = fileaccess::AccessOf(fd);
-    read.OwnedHere = st.st_uid == ::geteuid() && access && !fileaccess::OthersMayWrite(*access);
+    std::optional<TVorFileAccess> access;
+    std::optional<std::string> text =
+        save.Record.empty() ? std::nullopt : ReadSmall(save.Folder.Get(), save.Record, trust, &st, &access);
+    if (!text) return read;
+    // A record that cannot be read says nothing: never "finished". One
+    // that does not name the save's files makes nothing complete, finished
+    // or damaged, and no choice its maker's.
+    read.Record = ParseSaveRecord(*text);
+    if (read.Record && !save.Named) read.Record->Size = -1;
+    read.Text = std::move(*text);
+    read.OwnedHere = save.Named && st.st_uid == ::geteuid() && access && !fileaccess::OthersMayWrite(*access);
     return read;
+}
+
+// Takes for the save's only what its record names: the record counts where
+// it names the backup (or, without one, the new content), a new content is
+// the save's where the record names it (one without a size names none: that
+// new content was never whole). Other saves' pieces under their names stay.
+void TakeNamed(TSaveFiles& save, const TTrust& trust) {
+    const std::optional<std::string> text = save.Record.empty() ? std::nullopt : ReadSmall(save.Folder.Get(), save.Record, trust);
+    const std::optional<TVorSaveRecord> record = text ? ParseSaveRecord(*text) : std::nullopt;
+    if (!record || record->Size < 0) return;
+    const auto is = [&](const std::string& path, const std::optional<TVorSavePiece>& piece) {
+        struct stat st {};
+        const TFdGuard fd(path.empty() ? -1 : journal::OpenOurFile(save.Folder.Get(), LeafOf(path), trust, st, O_RDONLY));
+        return fd.Get() >= 0 && IsPiece(fd.Get(), piece);
+    };
+    save.Named = save.Backup.empty() ? is(save.NewContent, record->New) : is(save.Backup, record->Backup);
+    if (!save.Named || !is(save.NewContent, record->New)) save.NewContent.clear();
 }
 
 std::optional<TVorSaveRecord> ReadRecord(const TSaveFiles& save, const TTrust& trust) {
@@ -328,6 +348,7 @@ std::vector<TSaveFiles> SavesOf(const TCheckedFile& file, const TSaveFolders& fo
     }
     std::vector<TSaveFiles> list;
     for (auto& [id, save] : saves) {
+        TakeNamed(save, file.Trust);
         struct stat st {};
         if (!save.Backup.empty() &&
             ::fstatat(save.Folder.Get(), LeafOf(save.Backup).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
@@ -373,12 +394,18 @@ TVorInterruptedSaveState LeftAloneAs(TMaker maker) {
 
 // Removes the save's files in the order a save does (the new content only
 // `withNewContent`), and syncs their folders; false when one that was to
-// go is still there.
-bool RemoveSave(const TSaveFiles& save, bool withNewContent = true) {
+// go is still there. Where the backup is held open (`backup`), a name
+// that leads to another file is left; `movedAway` tells whether one was
+// gone or another's (someone renamed it away).
+bool RemoveSave(const TSaveFiles& save, bool withNewContent = true, int backup = -1, bool* movedAway = nullptr) {
     bool allGone = true;
     for (const TSaveFiles::TAt& file : save.All()) {
         if (file.Path == save.NewContent && !withNewContent) continue;
-        if (detail::SaveCalls().Unlink(file.Dir, file.Leaf().c_str()) != 0 && errno != ENOENT) allGone = false;
+        // Another file under the held backup's name stays.
+        const bool other = backup >= 0 && file.Path == save.Backup && !NamesOwn(file.Dir, file.Leaf(), backup);
+        if (!other && detail::SaveCalls().Unlink(file.Dir, file.Leaf().c_str()) == 0) continue;
+        if (!other && errno != ENOENT) allGone = false;
+        else if (movedAway != nullptr) *movedAway = true;
     }
     SyncFolder(save.Folder.Get());
     if (!save.Note.empty() && save.NoteFolder.Key != save.Folder.Key) SyncFolder(save.NoteFolder.Get());
@@ -395,6 +422,13 @@ size_t ChunkFor(int64_t size) {
 int64_t SizeOf(int fd) {
     struct stat st {};
     return ::fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+}
+
+// Reads what lies of [at, at + want) within the first `size` bytes of the
+// file into `buffer`: its length, or -1.
+int64_t ReadPart(int fd, std::vector<char>& buffer, int64_t at, int64_t want, int64_t size) {
+    const int64_t part = std::clamp<int64_t>(size - at, 0, want);
+    return part == 0 ? 0 : ReadAt(fd, buffer.data(), static_cast<size_t>(part), at) == part ? part : -1;
 }
 
 // Whether one block of the file is what a copy of one content over the
@@ -428,16 +462,10 @@ bool HoldsOldOrNew(int file, int old, int fresh) {
     if (fileSize < std::min(oldSize, freshSize) || fileSize > std::max(oldSize, freshSize)) return false;
     const size_t chunk = ChunkFor(fileSize);
     std::vector<char> f(chunk), o(chunk), n(chunk);
-    const auto fill = [](int fd, std::vector<char>& buffer, int64_t at, int64_t size) -> int64_t {
-        const int64_t want = std::clamp<int64_t>(size - at, 0, static_cast<int64_t>(buffer.size()));
-        if (want == 0) return 0;
-        const ssize_t got = ReadAt(fd, buffer.data(), static_cast<size_t>(want), at);
-        return got == want ? want : -1;
-    };
-    for (int64_t at = 0; at < fileSize; at += static_cast<int64_t>(chunk)) {
-        const int64_t nf = fill(file, f, at, fileSize);
-        const int64_t no = fill(old, o, at, oldSize);
-        const int64_t nn = fill(fresh, n, at, freshSize);
+    const auto want = static_cast<int64_t>(chunk);
+    for (int64_t at = 0; at < fileSize; at += want) {
+        const int64_t nf = ReadPart(file, f, at, want, fileSize), no = ReadPart(old, o, at, want, oldSize),
+                      nn = ReadPart(fresh, n, at, want, freshSize);
         if (nf <= 0 || no < 0 || nn < 0) return false;
         for (int64_t b = 0; b < nf; b += kBlock) {
             const int64_t e = std::min(b + kBlock, nf);
@@ -532,12 +560,8 @@ bool MixedCopy(int file, int old, int fresh) {
     std::vector<char> f(chunk), o(chunk), n(chunk);
     for (int64_t at = 0; at < length && !regionEnded; at += static_cast<int64_t>(chunk)) {
         const int64_t want = std::min<int64_t>(length - at, static_cast<int64_t>(chunk));
-        const auto fill = [&](int fd, std::vector<char>& buffer, int64_t size) -> int64_t {
-            const int64_t part = std::clamp<int64_t>(size - at, 0, want);
-            if (part == 0) return 0;
-            return ReadAt(fd, buffer.data(), static_cast<size_t>(part), at) == part ? part : -1;
-        };
-        const int64_t nf = fill(file, f, fileSize), no = fill(old, o, oldSize), nn = fill(fresh, n, freshSize);
+        const int64_t nf = ReadPart(file, f, at, want, fileSize), no = ReadPart(old, o, at, want, oldSize),
+                      nn = ReadPart(fresh, n, at, want, freshSize);
         if (nf != want || no < 0 || nn < 0) return false;
         for (int64_t b = 0; b < nf && !regionEnded; b += kBlock) {
             const int64_t e = std::min(b + kBlock, nf);
@@ -726,6 +750,8 @@ int Finish(const TCheckedFile& file, const TSaveFiles& save, int backup, std::st
     }
 }
 
+TTrust TrustOfBackup(const TSaveFiles& save);
+
 // The save whose backup is `backup`, found beside it and (its note) in the
 // cache folder, each folder opened once.
 std::optional<TSaveFiles> SaveOfBackup(const std::string& backup) {
@@ -745,6 +771,7 @@ std::optional<TSaveFiles> SaveOfBackup(const std::string& backup) {
         }
     }
     if (save.Backup.empty()) return std::nullopt;
+    TakeNamed(save, TrustOfBackup(save));
     return save;
 }
 
@@ -785,6 +812,9 @@ std::string SameCopyIn(const recovery::TFolder& dir, const std::string& stem, co
         const int fd = journal::OpenOurFile(dir.Get(), leaf, file.Trust, st, O_RDONLY);
         if (fd < 0) continue;
         TFdGuard guard(fd);
+        // A copy is a file of one link that is not the file: a link of the
+        // file renamed to a copy's name changes with it.
+        if (st.st_nlink != 1 || (st.st_dev == file.St.st_dev && st.st_ino == file.St.st_ino)) continue;
         if (static_cast<int64_t>(st.st_size) == size && SameContent(file.Fd(), fd)) return Joined(dir.Path, leaf);
     }
     return std::string();
@@ -822,7 +852,8 @@ std::string KeepCopy(const TCheckedFile& file, const recovery::TFolder& cache, c
     } end{suffix};
     journal::TryLock(fd);
     const auto fail = [&](int err) {
-        detail::SaveCalls().Unlink(dir->Get(), temp.c_str());
+        if (NamesOwn(dir->Get(), temp, fd)) detail::SaveCalls().Unlink(dir->Get(), temp.c_str());
+        if (err < 0) ThrowFileError("Cannot keep a copy of", fileName, ffMovedAway);
         ThrowFileError("Cannot keep a copy of", fileName, err);
     };
     int64_t copied = 0;
@@ -831,11 +862,12 @@ std::string KeepCopy(const TCheckedFile& file, const recovery::TFolder& cache, c
         fail(errno);
     for (int attempt = 0;; ++attempt) {
         const std::string name = stem + std::string(kReplacedTag) + RandomSuffix();
-        if (detail::SaveCalls().Rename(dir->Get(), temp.c_str(), dir->Get(), name.c_str(), true) == 0) {
+        const int err = RenameOwn(dir->Get(), temp, name, fd, true);
+        if (err == 0) {
             SyncFolder(dir->Get());
             return Joined(dir->Path, name);
         }
-        if (errno != EEXIST || attempt == 16) fail(errno);
+        if (err != EEXIST || attempt == 16) fail(err);
     }
 }
 
@@ -860,17 +892,14 @@ bool WriteRecordText(const TSaveFiles& save, const std::string& text) {
             detail::WriteFully(fd, text.data(), text.size(), temp, detail::SaveCalls().Write);
             const std::optional<TVorFileAccess> backup = fileaccess::AccessAt(dir, backupLeaf);
             written = backup && fileaccess::ShareLike(fd, *backup, false) && detail::SaveCalls().FSync(fd) == 0 &&
-                      detail::SaveCalls().Rename(dir, temp.c_str(), dir, LeafOf(SaveRecordOf(save.Backup)).c_str(),
-                                                 false) == 0;
+                      RenameOwn(dir, temp, LeafOf(SaveRecordOf(save.Backup)), fd, false) == 0;
         } catch (const EVorFileError&) {
             written = false;
         }
+        if (!written && NamesOwn(dir, temp, fd)) detail::SaveCalls().Unlink(dir, temp.c_str());
     }
     journal::SaveEnded(suffix);
-    if (!written) {
-        detail::SaveCalls().Unlink(dir, temp.c_str());
-        return false;
-    }
+    if (!written) return false;
     SyncFolder(dir);
     return true;
 }
@@ -1187,7 +1216,7 @@ namespace {
 
 // Restore, keeping a copy of what the file held first where `keepCopy`.
 std::string Restore(const std::string& fileName, const TVorInterruptedSave& asked, std::string* copyMade,
-                    bool keepCopy) {
+                    bool keepCopy, bool* movedAway = nullptr) {
     if (!asked.Held || !asked.Held->Backup) ThrowFileError("Cannot restore file", fileName, ffChanged);
     const TVorHeldSave& held = *asked.Held;
     const TCheckedFile& file = held.File;
@@ -1221,20 +1250,21 @@ std::string Restore(const std::string& fileName, const TVorInterruptedSave& aske
         options.Lock = lock;
         TVorEditFileWriter writer(fileName, file, options);
         WriteContentOf(from, writer, fileName);
-        writer.Commit();
+        if (writer.Commit() == TVorSaveDurability::sdCopiesMovedAway && movedAway != nullptr) *movedAway = true;
     } catch (const EVorFileError& e) {
         // The file is as it was: the save is asked about again.
         if (e.KeptBackup.empty() && !held.RecordText.empty()) WriteRecordText(save, held.RecordText);
         throw;
     }
-    RemoveSave(save);
+    RemoveSave(save, true, from, movedAway);
     return copy;
 }
 
 }  // namespace
 
-std::string RestoreSaveBackup(const std::string& fileName, const TVorInterruptedSave& asked, std::string* copyMade) {
-    return Restore(fileName, asked, copyMade, true);
+std::string RestoreSaveBackup(const std::string& fileName, const TVorInterruptedSave& asked, std::string* copyMade,
+                              bool* movedAway) {
+    return Restore(fileName, asked, copyMade, true, movedAway);
 }
 
 std::string RestoreSaveBackup(const std::string& fileName, const std::string& backup, std::string* copyMade) {

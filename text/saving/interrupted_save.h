@@ -13,94 +13,13 @@
 // goes unless the file holds it (checked after the file's sync) or the
 // person chose an answer that named it.
 //
-// One save's states, as an opening finds them, and what it does:
-//
-//   running      one of its files is locked, or its process may still run
-//                -> left alone, and the opening says so: never asked
-//                   about, removed, restored or finished
-//   unreadable   its files cannot be read
-//                -> left alone, and the opening says so
-//   foreign      its files are another user's whom this file's saves do
-//                not trust (put beside a file not shared with that user):
-//                no save of this user's made them
-//                -> left alone, and the opening says so
-//   blocked      finishable, but something other than a lock file lies
-//                under the name of the file's lock file (save_lock.h), so
-//                that no save of the file can take its lock
-//                -> left alone, and the opening names what blocks it
-//   leftover     no backup (stopped before the backup had its name, or
-//                after it was removed)
-//                -> its temporary files, record and note go, and its new
-//                   content unless that is complete and the file does not
-//                   hold it
-//   kept         the save is asked about no more: the person knowingly
-//                saved over the file opened as it was, or a save of the
-//                same document succeeded after this one failed (the
-//                record says so)
-//                -> nothing; its copies stay until the person removes them
-//   finishable   its new content is complete, and each block of the file
-//                holds the old or the new content at its offset (what a
-//                stopped copy leaves, in either direction)
-//                -> finished under the file's save lock (save_lock.h),
-//                   through the file looked up: room is made for the new
-//                   length first, the new content is written over the
-//                   file through its inode (every link sees it), cut to
-//                   length and synced; then the save's files go. No
-//                   question. A save of a restore is told as a restore.
-//                   Not while a newer save is asked about: the question
-//                   tells the file as it is, so the next opening does it.
-//   unfinished   finishable, but finishing failed (a full disk, say), or
-//                the file holds the new content but cannot be synced
-//                -> a finish that failed part-way puts the old content
-//                   back where it can; the save stays, and the question
-//                   says why, what the file holds and names both copies;
-//                   the default opens the file as it is and keeps them,
-//                   and the next opening tries again
-//   finished     the file holds exactly the recorded content, synced
-//                -> its files go
-//   unchanged    the file holds the backup's content -> its files go
-//   damaged      the new content is there but not complete (damaged since),
-//                and each block of the file holds the old bytes or those
-//                -> the question, Restore the default
-//   restore stopped  a restore of the save's backup stopped before it
-//                touched the file (the record says "restoring") -> the
-//                question, never finished; Restore the default only where
-//                this user's own record says this user chose it
-//   changed      anything else: another program wrote the file since, or
-//                a save that knew nothing of this one, or the new content
-//                is gone -> the question, the default keeps the file as it
-//                is, and every copy
-//
-// Every question says what the file holds: the old content whole, the new
-// one whole, or neither; and for neither whether its blocks are those of a
-// stopped copy (then it is damaged). No answer removes the only whole copy
-// of a content while the file holds neither: deleting the copies is not
-// offered then.
-//
-// An asked save stays held (its backup locked) until the answer is carried
-// out, so that no other instance settles or removes it meanwhile; the
-// answer takes the file's save lock and is carried out only if the file
-// (the one looked up for the question, by its stamp) and the save's files
-// are still as the question saw them. Otherwise it throws ffChanged or
-// ffReplaced, and the program asks again. The folders a question found
-// (the file's, the cache folder, one a note names) are opened once and
-// kept with the held save: the answer takes every step in them through
-// their descriptors, and a folder whose path leads to another folder now
-// ends it as replaced before anything is written or removed.
-//
-// Restoring is an in-place save of the backup's content (text_file.h) to
-// the file looked up for the question, so that a restore stopped half-way
-// is finished by the next opening like any save. What the file held is
-// first kept in a copy beside it (or in the cache folder), written under a
-// temporary name and renamed once complete (a copy of the same content
-// made by an earlier attempt is used again); the save is marked
-// "restoring" meanwhile, so that it is never finished over the restored
-// content.
-//
-// A save ends the question about an interrupted save only when its
-// document knew of it (KeepSaveBackup): a save of its own that failed, or
-// one whose question the person answered by opening the file as it is. A
-// restore ends only the save it restores.
+// A save's files are its own only where its record names them by identity
+// (save_record.h): pieces of other saves put under its names are neither
+// told, used nor removed. The states an opening finds a save in, what each
+// leads to, the questions and their answers (each carried out only while
+// the file and the save's files are as the question saw them, through the
+// folders it found), and restoring (an in-place save of the backup's
+// content, after a copy of what the file held) are told in docs/saving.md.
 
 #include <cstdint>
 #include <memory>
@@ -198,9 +117,11 @@ void RemoveEndedSaveLeftovers(const std::string& fileName);
 // held is kept first in a copy beside it (or in the cache folder) unless
 // it is the backup's content; the answer names the copy ("" when none was
 // needed), and so does `copyMade` as soon as it exists. Throws
-// EVorFileError when that fails; every copy then stays.
+// EVorFileError when that fails; every copy then stays. `movedAway` tells
+// that files of the save or of the restore were no longer under their names
+// at its end (renamed away or exchanged by someone): they stay.
 std::string RestoreSaveBackup(const std::string& fileName, const TVorInterruptedSave& asked,
-                              std::string* copyMade = nullptr);
+                              std::string* copyMade = nullptr, bool* movedAway = nullptr);
 // The same for the save of that backup as it is now (no question before).
 std::string RestoreSaveBackup(const std::string& fileName, const std::string& backup,
                               std::string* copyMade = nullptr);

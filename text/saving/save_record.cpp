@@ -6,9 +6,10 @@
 
 #include <cerrno>
 #include <charconv>
-#include <initializer_list>
-#include <utility>
+#include <iterator>
 #include <vector>
+
+#include "text/saving/save_calls.h"
 
 namespace vor {
 
@@ -34,50 +35,84 @@ TVorSha256 TVorContentHash::Finish() {
 namespace {
 
 constexpr std::string_view kHeader = "Vorlindo save record 1\n";
-constexpr std::string_view kSizeKey = "size ";
-constexpr std::string_view kHashKey = "sha256 ";
 constexpr std::string_view kHexDigits = "0123456789abcdef";
-constexpr std::string_view kKept = "kept\n";
-constexpr std::string_view kRestoring = "restoring\n";
-constexpr std::string_view kRestore = "restore\n";
-constexpr std::string_view kSuperseded = "superseded\n";
+constexpr std::string_view kMarks[] = {"restore", "kept", "superseded", "restoring"};
+constexpr bool TVorSaveRecord::*kMarkOf[] = {&TVorSaveRecord::Restore, &TVorSaveRecord::Kept,
+                                             &TVorSaveRecord::Superseded, &TVorSaveRecord::Restoring};
 
-// Takes `key`, the value and its line break off the front of `text`;
-// nothing when the text does not start so.
-std::optional<std::string_view> TakeLine(std::string_view& text, std::string_view key) {
-    if (text.substr(0, key.size()) != key) return std::nullopt;
-    const size_t end = text.find('\n', key.size());
-    if (end == std::string_view::npos) return std::nullopt;
-    const std::string_view value = text.substr(key.size(), end - key.size());
+std::string Hex(const TVorSha256& digest) {
+    std::string text;
+    for (const uint8_t byte : digest) text += {kHexDigits[byte >> 4], kHexDigits[byte & 15]};
+    return text;
+}
+
+// Takes the line `key`, blank-separated values, line break off the front
+// of `text` into `values` (exactly `count` of them); false, `text` as it
+// was, when it does not start so.
+bool TakeLine(std::string_view& text, std::string_view key, size_t count, std::vector<std::string_view>& values) {
+    const size_t end = text.find('\n');
+    if (end == std::string_view::npos || text.substr(0, key.size()) != key) return false;
+    std::string_view line = text.substr(key.size(), end - key.size());
+    values.clear();
+    while (count > 0 && line.size() > 1 && line[0] == ' ') {
+        line.remove_prefix(1);
+        values.push_back(line.substr(0, line.find(' ')));
+        line.remove_prefix(values.back().size());
+    }
+    if (!line.empty() || values.size() != count) return false;
     text.remove_prefix(end + 1);
-    return value;
+    return true;
+}
+
+template <typename T>
+bool ParseNumber(std::string_view digits, T& value) {
+    if (digits.empty() || digits.size() > 20 || digits[0] < '0' || digits[0] > '9') return false;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return error == std::errc() && end == digits.data() + digits.size();
+}
+
+bool ParseDigest(std::string_view hex, TVorSha256& digest) {
+    if (hex.size() != 2 * digest.size()) return false;
+    for (size_t i = 0; i < digest.size(); ++i) {
+        const size_t high = kHexDigits.find(hex[2 * i]), low = kHexDigits.find(hex[2 * i + 1]);
+        if (high == std::string_view::npos || low == std::string_view::npos) return false;
+        digest[i] = static_cast<uint8_t>(high << 4 | low);
+    }
+    return true;
+}
+
+// Whether the open file holds `size` bytes of that digest.
+bool ContentIs(int fd, int64_t size, const TVorSha256& digest) {
+    struct stat st {};
+    if (size < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != size) return false;
+    const std::optional<TVorSavePiece> piece = PieceOf(fd, true);
+    return piece && piece->Size == size && piece->Sha256 == digest;
 }
 
 }  // namespace
 
 std::string FormatSaveRecord(const TVorSaveRecord& record) {
-    if (record.Size < 0) return record.Kept || !record.Superseded ? FormatKeptSaveRecord() : FormatSupersededSaveRecord();
     std::string text(kHeader);
-    text += kSizeKey;
-    text += std::to_string(record.Size);
-    text += '\n';
-    text += kHashKey;
-    for (const uint8_t byte : record.Sha256) {
-        text += kHexDigits[byte >> 4];
-        text += kHexDigits[byte & 15];
+    if (record.Size >= 0) {
+        text += "size " + std::to_string(record.Size) + "\nsha256 " + Hex(record.Sha256) + "\n";
+        if (record.Backup)
+            text += "backup " + std::to_string(record.Backup->Inode) + " " + std::to_string(record.Backup->Birth) + " " +
+                    std::to_string(record.Backup->Size) + " " + Hex(record.Backup->Sha256) + "\n";
+        if (record.New) text += "new " + std::to_string(record.New->Inode) + " " + std::to_string(record.New->Birth) + "\n";
+    } else if (!record.Kept && !record.Superseded) {
+        return FormatKeptSaveRecord();
     }
-    text += '\n';
     // Always in this order, each at most once: what is written reads back.
-    if (record.Restore) text += kRestore;
-    if (record.Kept) text += kKept;
-    if (record.Superseded) text += kSuperseded;
-    if (record.Restoring) text += kRestoring;
+    // The short form has one mark, kept where both are set.
+    for (size_t i = 0; i < std::size(kMarks); ++i)
+        if (record.*kMarkOf[i] && (record.Size >= 0 || (i == 1 || (i == 2 && !record.Kept))))
+            text += std::string(kMarks[i]) + "\n";
     return text;
 }
 
-std::string FormatKeptSaveRecord() { return std::string(kHeader) + std::string(kKept); }
+std::string FormatKeptSaveRecord() { return std::string(kHeader) + "kept\n"; }
 
-std::string FormatSupersededSaveRecord() { return std::string(kHeader) + std::string(kSuperseded); }
+std::string FormatSupersededSaveRecord() { return std::string(kHeader) + "superseded\n"; }
 
 std::optional<TVorSaveRecord> ParseSaveRecord(std::string_view text) {
     if (text == FormatKeptSaveRecord()) return TVorSaveRecord{-1, {}, true, false, false, false};
@@ -85,47 +120,52 @@ std::optional<TVorSaveRecord> ParseSaveRecord(std::string_view text) {
     if (text.substr(0, kHeader.size()) != kHeader) return std::nullopt;
     text.remove_prefix(kHeader.size());
     TVorSaveRecord record;
-    const std::optional<std::string_view> size = TakeLine(text, kSizeKey);
-    if (!size || size->empty() || size->size() > 19) return std::nullopt;
-    const auto [end, error] = std::from_chars(size->data(), size->data() + size->size(), record.Size);
-    if (error != std::errc() || end != size->data() + size->size() || record.Size < 0) return std::nullopt;
-    const std::optional<std::string_view> hash = TakeLine(text, kHashKey);
-    if (!hash || hash->size() != 2 * record.Sha256.size()) return std::nullopt;
+    std::vector<std::string_view> v;
+    if (!TakeLine(text, "size", 1, v) || !ParseNumber(v[0], record.Size)) return std::nullopt;
+    if (!TakeLine(text, "sha256", 1, v) || !ParseDigest(v[0], record.Sha256)) return std::nullopt;
+    if (TakeLine(text, "backup", 4, v)) {
+        TVorSavePiece& backup = record.Backup.emplace();
+        if (!ParseNumber(v[0], backup.Inode) || !ParseNumber(v[1], backup.Birth) || !ParseNumber(v[2], backup.Size) ||
+            !ParseDigest(v[3], backup.Sha256))
+            return std::nullopt;
+    }
+    if (TakeLine(text, "new", 2, v)) {
+        TVorSavePiece& fresh = record.New.emplace();
+        if (!ParseNumber(v[0], fresh.Inode) || !ParseNumber(v[1], fresh.Birth)) return std::nullopt;
+    }
     // The marks in the order FormatSaveRecord writes them, each at most
     // once; anything else is no record.
-    for (const auto& [line, mark] : {std::pair{kRestore, &TVorSaveRecord::Restore}, std::pair{kKept, &TVorSaveRecord::Kept},
-                                     std::pair{kSuperseded, &TVorSaveRecord::Superseded},
-                                     std::pair{kRestoring, &TVorSaveRecord::Restoring}}) {
-        if (text.substr(0, line.size()) != line) continue;
-        record.*mark = true;
-        text.remove_prefix(line.size());
-    }
+    for (size_t i = 0; i < std::size(kMarks); ++i)
+        if (TakeLine(text, kMarks[i], 0, v)) record.*kMarkOf[i] = true;
     if (!text.empty()) return std::nullopt;
-    for (size_t i = 0; i < record.Sha256.size(); ++i) {
-        const size_t high = kHexDigits.find((*hash)[2 * i]);
-        const size_t low = kHexDigits.find((*hash)[2 * i + 1]);
-        if (high == std::string_view::npos || low == std::string_view::npos) return std::nullopt;
-        record.Sha256[i] = static_cast<uint8_t>(high << 4 | low);
-    }
     return record;
 }
 
-bool FileMatchesSaveRecord(int fd, const TVorSaveRecord& record) {
-    if (record.Size < 0) return false;
+std::optional<TVorSavePiece> PieceOf(int fd, bool withContent) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != record.Size) return false;
+    if (::fstat(fd, &st) != 0) return std::nullopt;
+    TVorSavePiece piece{static_cast<uint64_t>(st.st_ino), detail::SaveCalls().BirthOf(fd)};
+    if (!withContent) return piece;
     TVorContentHash hash;
     std::vector<char> chunk(size_t{1} << 20);
-    int64_t at = 0;
-    for (;;) {
-        const ssize_t got = ::pread(fd, chunk.data(), chunk.size(), static_cast<off_t>(at));
+    for (piece.Size = 0;;) {
+        const ssize_t got = ::pread(fd, chunk.data(), chunk.size(), static_cast<off_t>(piece.Size));
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return false;
+        if (got < 0) return std::nullopt;
         if (got == 0) break;
         hash.Add(chunk.data(), static_cast<size_t>(got));
-        at += got;
+        piece.Size += got;
     }
-    return at == record.Size && hash.Finish() == record.Sha256;
+    piece.Sha256 = hash.Finish();
+    return piece;
 }
+
+bool IsPiece(int fd, const std::optional<TVorSavePiece>& piece) {
+    const std::optional<TVorSavePiece> is = piece ? PieceOf(fd, false) : std::nullopt;
+    return is && is->Inode == piece->Inode && is->Birth == piece->Birth &&
+           (piece->Size < 0 || ContentIs(fd, piece->Size, piece->Sha256));
+}
+
+bool FileMatchesSaveRecord(int fd, const TVorSaveRecord& record) { return ContentIs(fd, record.Size, record.Sha256); }
 
 }  // namespace vor

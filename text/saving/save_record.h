@@ -10,35 +10,24 @@
 //     Vorlindo save record 1
 //     size 12345
 //     sha256 <64 lower-case hex digits>
+//     backup <inode> <birth> <size> <sha256>
+//     new <inode> <birth>
 //
-// A save the person knowingly saved over, or that a later save of the same
-// document ended, is marked "kept" and asked about no more; its copies stay
-// until the person removes them. A save that a later save of the file wrote
-// over without knowing of it is marked "superseded": what the file holds is
-// that later save's, so the save is never finished over it and its copies
-// never removed unasked; the next opening asks about it as a file changed
-// since. The marks follow the size and digest (kept as they were, so that
-// the new content is still known complete); a save stopped before it had a
-// record gets the short form, with no size:
+// The last two lines name the save's own backup and new content by
+// identity (inode and birth time, the backup's size and digest too), not
+// by their names, which whoever may write the folder can rename: an
+// opening takes no file for part of a save that its record does not name,
+// and a record that names nothing (one of an earlier version) makes
+// nothing complete, finished or damaged (interrupted_save.cpp).
 //
-//     Vorlindo save record 1
-//     size 12345
-//     sha256 <64 lower-case hex digits>
-//     kept
-//
-//     Vorlindo save record 1
-//     kept
-//
-//     Vorlindo save record 1
-//     superseded
-//
-// A save whose backup the person chose to put back is marked "restoring"
-// until the file holds the backup's content: it is never finished again.
-// The save that puts it back (itself a save in place) is marked "restore",
-// so that an opening that finishes it tells it as a restore. The marks
-// follow the digest in this order, each at most once: "restore", "kept",
-// "superseded", "restoring".
-//
+// Marks follow, in this order, each at most once: "restore" (the save is
+// itself a restore, told so when an opening finishes it), "kept" (the
+// person knowingly saved over it, or a later save of the same document
+// ended it: asked about no more, its copies stay), "superseded" (a later
+// save that knew nothing of it wrote the file: never finished over that,
+// asked about as changed), "restoring" (the person chose to put its backup
+// back: never finished again). A save stopped before it had a record gets
+// the short form, the header and one mark: "kept" or "superseded".
 // Anything else (cut short, changed, too long) is no record.
 
 #include <array>
@@ -70,6 +59,15 @@ private:
     std::unique_ptr<TState> state_;
 };
 
+// A file of a save as its record names it.
+struct TVorSavePiece {
+    uint64_t Inode = 0;
+    uint64_t Birth = 0;  // SaveCalls().BirthOf
+    int64_t Size = -1;   // the backup's size and digest; -1 for the new content (the record's own)
+    TVorSha256 Sha256{};
+    bool operator==(const TVorSavePiece&) const = default;
+};
+
 struct TVorSaveRecord {
     int64_t Size = 0;  // -1: unknown (the short kept form)
     TVorSha256 Sha256{};
@@ -77,7 +75,14 @@ struct TVorSaveRecord {
     bool Restoring = false;  // the backup is being put back: never finished
     bool Restore = false;    // this save is itself a restore (a backup's content put back)
     bool Superseded = false;  // a later save that knew nothing of this one wrote the file
+    std::optional<TVorSavePiece> Backup{}, New{};  // only with a size
 };
+
+// The piece the open file is: its inode and birth time (its size and
+// digest too where `withContent`); nothing where it cannot be read.
+std::optional<TVorSavePiece> PieceOf(int fd, bool withContent);
+// Whether the open file is that piece (none: never).
+bool IsPiece(int fd, const std::optional<TVorSavePiece>& piece);
 
 std::string FormatSaveRecord(const TVorSaveRecord& record);
 // The short form of a save that is asked about no more.

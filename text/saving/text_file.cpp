@@ -43,12 +43,16 @@ using namespace fileio;
 constexpr TVorFileFailure kNotRegular = ffNotRegular;
 
 // Closes the descriptor (when open) and removes the named file (when
-// named) from the folder open as `dir`, where it was made.
-void CloseAndRemove(int& fd, std::string& name, int dir) {
+// named) from the folder open as `dir`, where it was made, where the name
+// still leads to that file (open as `fd`); false where someone renamed it
+// away or put another file under it, which stays.
+bool CloseAndRemove(int& fd, std::string& name, int dir) {
+    const bool own = name.empty() || fd < 0 || NamesOwn(dir, LeafOf(name), fd);
+    if (!name.empty() && own) detail::SaveCalls().Unlink(dir, LeafOf(name).c_str());
     if (fd >= 0) ::close(fd);
     fd = -1;
-    if (!name.empty()) detail::SaveCalls().Unlink(dir, LeafOf(name).c_str());
     name.clear();
+    return own;
 }
 
 }  // namespace
@@ -369,9 +373,6 @@ std::string ResolvedOrNothing(const std::string& fileName) {
     }
 }
 
-}  // namespace
-
-namespace {
 
 // What lies under the name now; `placed`: its folder's links followed too,
 // so that the path names where the person finds it.
@@ -819,14 +820,15 @@ bool TVorEditFileWriter::TryBackUpIn(int dirfd, const std::string& dir, bool bes
     // Whole and synced under the temporary name first: a save stopped
     // half-way through the copy leaves a leftover, never a backup that
     // lacks a part.
-    if (!CopyFileContent(fd_, backupFd_, oldSize_, TSaveStep::stBackupWriting) ||
+    TVorContentHash hash;
+    backupPiece_ = PieceOf(backupFd_, false);
+    if (!backupPiece_ || !CopyFileContent(fd_, backupFd_, oldSize_, TSaveStep::stBackupWriting, &hash) ||
         detail::SaveCalls().FSync(backupFd_) != 0)
         ThrowFileError("Cannot back up file", fileName_, errno);
+    backupPiece_->Size = oldSize_;
+    backupPiece_->Sha256 = hash.Finish();
     Reach(TSaveStep::stBackupSynced, oldSize_);
-    const std::string named = journal::NameFor(dir, stem_, journal::TKind::Backup, id_);
-    if (detail::SaveCalls().Rename(dirfd, LeafOf(backupName_).c_str(), dirfd, LeafOf(named).c_str(), true) != 0)
-        ThrowFileError("Cannot back up file", fileName_, errno);
-    backupName_ = named;
+    RenameMade(dirfd, backupName_, journal::NameFor(dir, stem_, journal::TKind::Backup, id_), backupFd_);
     // The backup's name must survive a crash as well as its bytes; a folder
     // that cannot be opened for syncing (no read permission) still holds a
     // synced backup file.
@@ -875,29 +877,40 @@ void TVorEditFileWriter::WriteRecord() {
     const detail::TSaveCalls& calls = detail::SaveCalls();
     recordName_ = TryMakeTempIn(backupDirFd_, backupDir_, backupBeside_, recordFd_);
     if (recordName_.empty()) ThrowFileError("Cannot record the new content of", fileName_, errno);
+    // It names the backup and the new content by identity: nothing else
+    // put under their names is taken for them.
     TVorSaveRecord record{written_, hash_.Finish()};
     record.Restore = options_.Restore;
+    record.Backup = backupPiece_;
+    record.New = PieceOf(tempFd_, false);
     const std::string text = FormatSaveRecord(record);
     detail::WriteFully(recordFd_, text.data(), text.size(), fileName_, calls.Write);
     if (calls.FSync(recordFd_) != 0) ThrowFileError("Cannot record the new content of", fileName_, errno);
-    const std::string named = journal::NameFor(backupDir_, stem_, journal::TKind::Record, id_);
-    if (calls.Rename(backupDirFd_, LeafOf(recordName_).c_str(), backupDirFd_, LeafOf(named).c_str(), true) != 0)
-        ThrowFileError("Cannot record the new content of", fileName_, errno);
-    recordName_ = named;
+    RenameMade(backupDirFd_, recordName_, journal::NameFor(backupDir_, stem_, journal::TKind::Record, id_), recordFd_);
     const int err = SyncFolder(backupDirFd_);
     if (err != 0 && err != EACCES) ThrowFileError("Cannot record the new content of", fileName_, err);
     Reach(detail::TSaveStep::stRecordNamed, written_);
 }
 
-void TVorEditFileWriter::CommitInPlace() {
+void TVorEditFileWriter::RenameMade(int dir, std::string& name, const std::string& to, int fd) {
+    const int err = RenameOwn(dir, LeafOf(name), LeafOf(to), fd, true);
+    if (err == kNotOursBefore || err == kNotOursAfter) ThrowFileError("Cannot save file", fileName_, ffMovedAway);
+    if (err != 0) ThrowFileError("Cannot save file", fileName_, err);
+    name = to;
+}
+
+TVorSaveDurability TVorEditFileWriter::CommitInPlace() {
     using detail::TSaveStep;
     const detail::TSaveCalls& calls = detail::SaveCalls();
     if (calls.FSync(tempFd_) != 0) ThrowFileError("Cannot write file", fileName_, errno);
     Reach(TSaveStep::stContentSynced, written_);
     WriteRecord();
     // Right before the file is written: still the file looked up, and as
-    // it was when the lock was taken.
+    // it was when the lock was taken; and the save's own files still under
+    // their names (else a stop could leave the file with none to finish it).
     CheckTarget(lockedStamp_);
+    for (const auto& [fd, name] : {std::pair{backupFd_, &backupName_}, {tempFd_, &tempName_}, {recordFd_, &recordName_}})
+        if (!NamesOwn(backupDirFd_, LeafOf(*name), fd)) ThrowFileError("Cannot save file", fileName_, ffMovedAway);
     // Room for the new length first: a full disk fails the save here,
     // before a byte of the file has changed.
     if (calls.Allocate(fd_, static_cast<off_t>(written_)) != 0) ThrowFileError("Cannot write file", fileName_, errno);
@@ -923,15 +936,16 @@ void TVorEditFileWriter::CommitInPlace() {
     // The new content is complete: the helpers go, the backup before its
     // record (a record without its backup is a mere leftover; a backup
     // without its record would be taken for a save that never touched the
-    // file), the note last.
-    CloseAndRemove(tempFd_, tempName_, backupDirFd_);
-    CloseAndRemove(backupFd_, backupName_, backupDirFd_);
+    // file), the note last. One that someone renamed away is told.
+    bool own = CloseAndRemove(tempFd_, tempName_, backupDirFd_);
+    own = CloseAndRemove(backupFd_, backupName_, backupDirFd_) && own;
     Reach(TSaveStep::stBackupRemoved, written_);
-    CloseAndRemove(recordFd_, recordName_, backupDirFd_);
+    own = CloseAndRemove(recordFd_, recordName_, backupDirFd_) && own;
     Reach(TSaveStep::stRecordRemoved, written_);
     CloseAndRemove(noteFd_, noteName_, NoteFolderFd());
     EndSaves();
     options_.Lock.reset();
+    return own ? TVorSaveDurability::sdSynced : TVorSaveDurability::sdCopiesMovedAway;
 }
 
 bool TVorEditFileWriter::RestoreInPlace() noexcept {
@@ -965,13 +979,11 @@ bool TVorEditFileWriter::Discard() noexcept {
         }
         backupGone = restored;
     }
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
     // In place the new content lies beside the backup; otherwise the
     // replacement beside the file.
-    if (backupGone) CloseAndRemove(tempFd_, tempName_, inPlace_ ? backupDirFd_ : checked_->FolderFd());
+    if (backupGone) CloseAndRemove(inPlace_ ? tempFd_ : fd_, tempName_, inPlace_ ? backupDirFd_ : checked_->FolderFd());
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
     EndSaves();
     options_.Lock.reset();
     return backupGone;
@@ -1055,29 +1067,31 @@ TVorSaveDurability TVorEditFileWriter::Commit() {
     Flush();
     const detail::TSaveCalls& calls = detail::SaveCalls();
     try {
-        if (inPlace_) {
-            CommitInPlace();
-            return TVorSaveDurability::sdSynced;
-        }
+        if (inPlace_) return CommitInPlace();
         if (calls.FSync(fd_) != 0) ThrowFileError("Cannot write file", fileName_, errno);
         Reach(TSaveStep::stTempSynced, written_);
         const TVorFileStamp written = FileStampOfOpen(fd_);
         const std::optional<TVorFileKey> writtenKey = FileKeyOf(fd_);
         std::optional<TVorFileAccess> writtenAccess = fileaccess::AccessOf(fd_);
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) ThrowFileError("Cannot write file", fileName_, errno);
         // Right before the name is given to the new content: it still leads
         // to the file looked up, and that is as it was when the lock was
-        // taken.
+        // taken. The temporary name must still lead to the file written
+        // (held open, so that its inode is no other's), and the file's name
+        // to it afterwards: else someone exchanged one, and the save fails
+        // as moved away, or as replaced once the name has another file.
         CheckTarget(lockedStamp_);
         // A name that was free is taken only while it still is.
-        const int folder = checked_->FolderFd();
-        if (calls.Rename(folder, LeafOf(tempName_).c_str(), folder, checked_->Leaf.c_str(), !targetExists_) != 0) {
-            if (!targetExists_ && errno == EEXIST) ThrowNameTaken(checked_->Again());
-            ThrowFileError("Cannot replace file", fileName_, errno);
+        const int err = RenameOwn(checked_->FolderFd(), LeafOf(tempName_), checked_->Leaf, fd_, !targetExists_);
+        if (err == kNotOursBefore) ThrowFileError("Cannot replace file", fileName_, ffMovedAway);
+        if (err == kNotOursAfter) ThrowFound(ffReplaced, FoundAt(fileName_, true));
+        if (err != 0) {
+            if (!targetExists_ && err == EEXIST) ThrowNameTaken(checked_->Again());
+            ThrowFileError("Cannot replace file", fileName_, err);
         }
         tempName_.clear();
+        // Synced: its close has nothing left to fail on.
+        ::close(fd_);
+        fd_ = -1;
         committed_ = true;
         writtenStamp_ = written;
         if (writtenKey) writtenFile_ = TVorKnownFile{target_, *writtenKey, checked_->FolderKey, std::move(writtenAccess)};

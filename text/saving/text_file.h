@@ -4,44 +4,18 @@
 // files are read or replaced: a pipe, a device or a folder is refused at once
 // with an error that names it.
 //
-// Saving never leaves a half-written file in the target's place. Normally the
-// new content goes to a temporary file in the target's folder, which is
-// synced and renamed over the target (and the folder synced after it); the
-// new file keeps the old one's mode, owner (where permitted) and extended
-// attributes, ACLs included, read from the file looked up (file_access.h
-// tells what another file than the known one gets). A file with several
-// hard links is written through in place instead, so that every link sees
-// the new content; its old content is first copied to a backup beside it,
-// which puts it back when the write fails and is removed once the new
-// content is complete.
-//
-// A file the user may write in a folder that takes no new files (no write
-// permission on the folder) is written in place the same way; its backup
-// then goes to the program's cache folder (FallbackBackupFolder), since the
-// file's own folder cannot hold it.
-//
-// A save that is stopped half-way (the process killed, the power lost) leaves
-// no damage unannounced and loses no complete content. Its files are named
-// and held as save_journal.h tells: after the saving process, and when
-// writing in place after the file's device, inode and birth time, held
-// locked while the save runs. The next save of the file, and the next
-// opening, remove those of ended saves that nothing needs.
-//
-// Writing in place goes in this order, so that whatever point a stop
-// leaves the file at can be told apart, and finished, later
-// (interrupted_save.h):
-//  1. a note in the cache folder names the folder of the save's files;
-//  2. the old content is written whole under a temporary name, synced, and
-//     renamed to the backup's name, so a file under a backup name is
-//     always a complete copy;
-//  3. the new content is written whole beside the backup, hashed while it
-//     streams, and synced;
-//  4. its size and SHA-256 are recorded beside it (save_record.h), under a
-//     temporary name first, synced and renamed;
-//  5. only then is the new content copied over the file, which is cut to
-//     its length and synced;
-//  6. the new content, the backup, the record and the note go, in that
-//     order.
+// Saving never leaves a half-written file in the target's place: a
+// temporary file beside it, synced and renamed over it (keeping mode, owner
+// where permitted and extended attributes; file_access.h tells what another
+// file than the known one gets), or for a file of several hard links, or
+// one in a folder that takes no new file, written through in place as a
+// journal (a note, the backup, the new content, its record naming both,
+// then the file; the backup in the cache folder where the folder takes
+// none). docs/saving.md tells the steps and why each comes where it does.
+// Every name a save made is checked to still lead to its file before it is
+// renamed, after, and before it is removed: whoever may write the folder
+// may rename it. The next save and the next opening remove what ended
+// saves left and nothing needs (save_journal.h, interrupted_save.h).
 //
 // A file-size limit (setrlimit) makes a write fail with EFBIG, reported as an
 // error like any other, provided the program ignores SIGXFSZ, whose default
@@ -105,8 +79,10 @@ int OpenRegularFileForReading(const std::string& fileName);
 
 // How far a committed save reached: its new content is in place either way,
 // but a folder that could not be synced may lose the new name in a power
-// loss (the file then has its old content again).
-enum class TVorSaveDurability { sdSynced, sdFolderNotSynced };
+// loss (the file then has its old content again); or files the save made
+// were no longer under their names at its end (someone renamed them away
+// or put others there), and stay where they are.
+enum class TVorSaveDurability { sdSynced, sdFolderNotSynced, sdCopiesMovedAway };
 
 namespace detail {
 using TWriteFunction = ssize_t (*)(int, const void*, size_t);
@@ -235,21 +211,14 @@ struct TVorWriteOptions {
 // top of this file for how). Without Commit (a failure on the way) the target
 // keeps its old content and no temporary file stays behind.
 //
-// The file is looked up by its name once, when the writer is made; from
-// then on the writer takes the file it found and its folder
-// (fileio::TCheckedFile): it writes in place through a descriptor of that
-// file, takes every other step relative to the folder's descriptor, and a
-// name that by then leads elsewhere (or by another way) fails the save
-// with ffReplaced before anything is written over. Only a regular file of
-// one link that took the name in that folder (another save's new content,
-// renamed over it while the save waited for the file's save lock or ran)
-// fails it with ffChanged instead: a change on disk, to be asked about.
-// The error carries the file found (Found).
-//
-// One save of a file at a time: the writer holds the file's save lock
-// (save_lock.h) from its start to its end, and compares the file with
-// Expected under it. Once it has written the file, it marks the file's
-// other interrupted saves under that lock (KnownSaves).
+// The file is looked up by its name once, when the writer is made, and
+// from then on taken by what was found (fileio::TCheckedFile): a name that
+// leads elsewhere fails the save with ffReplaced before anything is written
+// over, or with ffChanged where a regular file of one link took it (another
+// save's); the error carries the file found (Found). The writer holds the
+// file's save lock (save_lock.h) from its start to its end, compares the
+// file with Expected under it, and once it has written the file marks the
+// file's other interrupted saves (KnownSaves).
 class TVorEditFileWriter : public TVorEditFiler {
 public:
     // A target that is a symbolic link is written through to the file it
@@ -365,7 +334,11 @@ private:
     void WriteRecord();
     // The in-place commit: the record, then the new content over the
     // target, then the helpers go.
-    void CommitInPlace();
+    TVorSaveDurability CommitInPlace();
+    // Renames a file the save made (open as `fd`, `name` in the folder open
+    // as `dir`) to `to` and takes that name, where both lead to it (else
+    // ffMovedAway).
+    void RenameMade(int dir, std::string& name, const std::string& to, int fd);
     // Puts the old content back when writing in place; false when that
     // failed (the backup then stays).
     bool RestoreInPlace() noexcept;
@@ -408,6 +381,7 @@ private:
     TVorFileKey key_;        // in place: the target's
     journal::TSaveId id_;    // in place: this save's
     std::vector<std::string> suffixes_;  // of the files this save made, while it runs
+    std::optional<TVorSavePiece> backupPiece_;  // in place: what the record names
     int64_t oldSize_ = 0;
     int64_t written_ = 0;
     TVorContentHash hash_;  // in place: of the new content

@@ -1514,9 +1514,9 @@ TEST_F(InterruptedSaveTest, AnotherMembersPlantedFilesNeverTurnAnOpeningOrAnAnsw
                 if (word == "asked") {
                     lines >> chosen >> spoiled;
                     EXPECT_EQ(chosen, 0) << "B's mark is no choice of A's: " << suffix;
-                    // The huge file is named as the new content no longer
-                    // complete, which an answer removes with the save.
-                    EXPECT_EQ(spoiled, suffix == "sPars4" ? 1 : 0) << suffix;
+                    // B's records name no file of the save by identity: the
+                    // huge file is no part of it, neither told nor removed.
+                    EXPECT_EQ(spoiled, 0) << suffix;
                 }
                 (word == "asked" ? asked : alone).push_back(suffix);
             }
