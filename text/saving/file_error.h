@@ -28,6 +28,7 @@ enum class TVorFileFailure : int32_t {
     ffClosed,      // written to after it was finished or given up
     ffLineTooLong,  // a line longer than a document can hold (kVorMaxLineBytes)
     ffChanged,      // the file is not as the caller last saw it (TVorWriteOptions::Expected)
+    ffForeign,      // another user's link or file in a shared folder (fileio::ForeignInSharedFolder; Found says which)
 };
 using enum TVorFileFailure;
 
@@ -60,6 +61,10 @@ struct TVorFoundFile {
     TVorFileKey Key;
     TVorFileKey FolderKey;
     TVorFileStamp Stamp;
+    // Where the rule of shared folders refuses what lies there: the folder's
+    // owner, and for a link the link's own path (Target: where it leads).
+    std::optional<uid_t> SharedFolderOwner;
+    std::string Link;
     // The file found, as the file a retry knows; `bound` is the access of
     // the file known before, which stays the bound of what the retry may
     // give the text.

@@ -24,7 +24,8 @@ void ThrowFileError(const std::string& what, const std::string& fileName, int er
     throw EVorFileError(what + " " + Quoted(fileName) + ": " + std::strerror(err), ffSystem, err);
 }
 
-void ThrowFileError(const std::string& what, const std::string& fileName, TVorFileFailure failure) {
+void ThrowFileError(const std::string& what, const std::string& fileName, TVorFileFailure failure,
+                    std::optional<TVorFoundFile> found) {
     const char* reason = "";
     switch (failure) {
     case ffSystem: reason = "failed"; break;
@@ -35,21 +36,93 @@ void ThrowFileError(const std::string& what, const std::string& fileName, TVorFi
     case ffClosed: reason = "already closed"; break;
     case ffLineTooLong: reason = "a line is too long"; break;
     case ffChanged: reason = "the file was changed since it was read"; break;
+    case ffForeign: reason = "another user's link or file in a shared folder"; break;
     }
-    throw EVorFileError(what + " " + Quoted(fileName) + ": " + reason, failure);
+    EVorFileError e(what + " " + Quoted(fileName) + ": " + reason, failure, failure == ffForeign ? EACCES : 0);
+    e.Found = std::move(found);
+    throw e;
 }
 
 TFdGuard::~TFdGuard() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+bool ForeignInSharedFolder(const struct stat& folder, const struct stat& entry) {
+    const uid_t owner = entry.st_uid;
+    if ((folder.st_mode & S_ISVTX) == 0 || owner == ::geteuid() || owner == folder.st_uid) return false;
+    if (S_ISLNK(entry.st_mode)) return (folder.st_mode & S_IWOTH) != 0;
+    return S_ISREG(entry.st_mode) && (folder.st_mode & (S_IWOTH | S_IWGRP)) != 0;
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What the rule of shared folders refuses: `target` (a link's: where it
+// leads, `link` its own path) as `st` tells it, in a folder of `owner`.
+TVorFoundFile Refusal(std::string target, const struct stat& st, uid_t owner, std::string link = {}) {
+    TVorFoundFile found;
+    found.Target = std::move(target);
+    found.Type = st.st_mode & S_IFMT;
+    found.Links = st.st_nlink;
+    found.Owner = st.st_uid;
+    found.SharedFolderOwner = owner;
+    found.Link = std::move(link);
+    return found;
+}
+
+// Throws ffForeign where the rule of shared folders keeps the link `link`
+// (as lstat told it: `st`) from being followed, telling where it leads.
+void CheckLink(const fs::path& link, const struct stat& st, const std::string& fileName) {
+    const fs::path dir = link.has_parent_path() ? link.parent_path() : fs::path(".");
+    struct stat folder {};
+    if (::stat(dir.c_str(), &folder) != 0 || !ForeignInSharedFolder(folder, st)) return;
+    std::error_code ec;
+    const fs::path to = fs::read_symlink(link, ec);
+    ThrowFileError("Cannot follow the link", fileName, ffForeign,
+                   Refusal(ec ? std::string() : (dir / to).string(), st, folder.st_uid, link.string()));
+}
+
+// Checks every link on the way through the folder `dir`, followed one part
+// at a time as the system follows them, each in the folder it lies in.
+void CheckWay(const fs::path& dir, const std::string& fileName) {
+    std::vector<std::string> rest;  // the parts still to go, the next one last
+    for (const fs::path& part : fs::absolute(dir.empty() ? fs::path(".") : dir)) rest.insert(rest.begin(), part);
+    fs::path done = "/";  // where the parts gone lead: no link in it
+    for (int hops = 0; !rest.empty();) {
+        const std::string part = rest.back();
+        rest.pop_back();
+        if (part.empty() || part == "/" || part == ".") continue;
+        if (part == "..") {
+            done = done.parent_path();
+            continue;
+        }
+        const fs::path next = done / part;
+        struct stat st {};
+        if (::lstat(next.c_str(), &st) != 0) return;  // the lookup itself fails there
+        if (!S_ISLNK(st.st_mode)) {
+            done = next;
+            continue;
+        }
+        CheckLink(next, st, fileName);
+        std::error_code ec;
+        const fs::path to = fs::read_symlink(next, ec);
+        if (ec || ++hops > 40) return;
+        if (to.is_absolute()) done = "/";
+        for (auto it = to.end(); it != to.begin();) rest.push_back(*--it);
+    }
+}
+
+}  // namespace
+
 std::string ResolveWriteTarget(const std::string& fileName) {
-    namespace fs = std::filesystem;
     fs::path p(fileName);
     for (int hops = 0; hops < 40; ++hops) {
+        CheckWay(p.parent_path(), fileName);
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p.string();
+        CheckLink(p, st, fileName);
         std::error_code ec;
-        const fs::file_status st = fs::symlink_status(p, ec);
-        if (ec || !fs::is_symlink(st)) return p.string();
         fs::path next = fs::read_symlink(p, ec);
         if (ec) ThrowFileError("Cannot follow the link", fileName, ec.value());
         p = next.is_absolute() ? next : p.parent_path() / next;
@@ -190,6 +263,7 @@ TCheckedFile::TCheckedFile(const std::string& fileName) {
         Target = ResolveWriteTarget(fileName);
     } catch (const EVorFileError& e) {
         Error = e.ErrorNumber;
+        Refused = e.Found;
         return;
     }
     Folder = FolderOf(Target);
@@ -254,6 +328,8 @@ void TCheckedFile::LookUp() {
     Key = *key;
     Trust = journal::TTrust::Of(St);
     Valid = true;
+    struct stat folder {};
+    if (::fstat(dir, &folder) == 0 && ForeignInSharedFolder(folder, St)) Refused = Refusal(Target, St, folder.st_uid);
 }
 
 bool TCheckedFile::StillNamed() const {

@@ -276,6 +276,7 @@ TVorEditFileReader::TVorEditFileReader(const std::string& fileName, int64_t maxL
     // not followed), so that what is read is what the document knows.
     const TCheckedFile checked(fileName);
     if (!checked.Valid) {
+        if (checked.Refused) ThrowFileError("Cannot open file", fileName, ffForeign, checked.Refused);
         if (checked.Error != 0) ThrowFileError("Cannot open file", fileName, checked.Error);
         ThrowFileError("Cannot open file", fileName, kNotRegular);
     }
@@ -369,16 +370,16 @@ std::string ResolvedOrNothing(const std::string& fileName) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 // What lies under the name now; `placed`: its folder's links followed too,
-// so that the path names where the person finds it.
+// so that the path names where the person finds it. A link or file the
+// rule of shared folders refuses, as refused.
 TVorFoundFile FoundAt(const std::string& fileName, bool placed) {
     TVorFoundFile found;
-    found.Target = ResolvedOrNothing(fileName);
-    if (found.Target.empty()) return found;
+    try {
+        found.Target = ResolveWriteTarget(fileName);
+    } catch (const EVorFileError& e) {
+        return e.Found.value_or(found);
+    }
     const int dir = OpenFolder(FolderOf(found.Target));
     if (dir < 0) return found;
     TFdGuard folder(dir);
@@ -391,11 +392,12 @@ TVorFoundFile FoundAt(const std::string& fileName, bool placed) {
     const int fd = ::openat(dir, leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return found;
     TFdGuard guard(fd);
-    struct stat st {};
+    struct stat st {}, shared {};
     if (::fstat(fd, &st) != 0) return found;
     found.Type = st.st_mode & S_IFMT;
     found.Links = st.st_nlink;
     found.Owner = st.st_uid;
+    if (::fstat(dir, &shared) == 0 && ForeignInSharedFolder(shared, st)) found.SharedFolderOwner = shared.st_uid;
     if (S_ISREG(st.st_mode)) {
         if (const std::optional<TVorFileKey> key = FileKeyOf(fd)) found.Key = *key;
         found.Stamp = FileStampOfOpen(fd);
@@ -444,6 +446,8 @@ TVorEditFileWriter::TVorEditFileWriter(const std::string& fileName, TVorWriteOpt
     // The one lookup of the name: from here on the folder and the file
     // found are taken, through their descriptors.
     const TCheckedFile file(fileName);
+    // Another user's link or file in a shared folder: not even asked about.
+    if (file.Refused) ThrowFound(ffForeign, *file.Refused);
     if (options_.Known) CheckKnown(file);
     if (file.FolderFd() < 0) ThrowFileError("Cannot save file", fileName, file.Error != 0 ? file.Error : ENOENT);
     if (!file.Valid && file.Error != ENOENT) {
@@ -458,6 +462,7 @@ TVorEditFileWriter::TVorEditFileWriter(const std::string& fileName, TVorWriteOpt
 TVorEditFileWriter::TVorEditFileWriter(const std::string& fileName, const TCheckedFile& file, TVorWriteOptions options)
     : options_(std::move(options)), fileName_(fileName) {
     if (!file.Valid) ThrowFileError("Cannot save file", fileName, file.Error != 0 ? file.Error : ENOENT);
+    if (file.Refused) ThrowFound(ffForeign, *file.Refused);
     Open(file, true);
 }
 
@@ -543,18 +548,15 @@ void TVorEditFileWriter::CheckKnown(const TCheckedFile& file) const {
 void TVorEditFileWriter::ThrowNameTaken(const TCheckedFile& now) const {
     // A regular file of one link is what a save by renaming leaves, and
     // writing it by renaming touches no other name: a change on disk, to
-    // be asked about. Anything else is no save's doing.
+    // be asked about. Anything else is no save's doing, and what the rule
+    // of shared folders refuses is not asked about.
+    if (now.Refused) ThrowFound(ffForeign, *now.Refused);
     if (IsChangeOnDisk(now)) ThrowFound(ffChanged, FoundIn(now));
     ThrowFound(ffReplaced, now.Valid ? FoundIn(now) : FoundAt(fileName_, true));
 }
 
 void TVorEditFileWriter::ThrowFound(TVorFileFailure failure, TVorFoundFile found) const {
-    try {
-        ThrowFileError("Cannot save file", fileName_, failure);
-    } catch (EVorFileError& e) {
-        e.Found = std::move(found);
-        throw;
-    }
+    ThrowFileError("Cannot save file", fileName_, failure, std::move(found));
 }
 
 void TVorEditFileWriter::CheckTarget(const TVorFileStamp& expected) {
