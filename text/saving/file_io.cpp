@@ -64,7 +64,6 @@ TVorFoundFile Refusal(std::string target, const struct stat& st, uid_t owner, st
     TVorFoundFile found;
     found.Target = std::move(target);
     found.Type = st.st_mode & S_IFMT;
-    found.Links = st.st_nlink;
     found.Owner = st.st_uid;
     found.SharedFolderOwner = owner;
     found.Link = std::move(link);
@@ -83,33 +82,21 @@ void CheckLink(const fs::path& link, const struct stat& st, const std::string& f
                    Refusal(ec ? std::string() : (dir / to).string(), st, folder.st_uid, link.string()));
 }
 
-// Checks every link on the way through the folder `dir`, followed one part
-// at a time as the system follows them, each in the folder it lies in.
-void CheckWay(const fs::path& dir, const std::string& fileName) {
-    std::vector<std::string> rest;  // the parts still to go, the next one last
-    for (const fs::path& part : fs::absolute(dir.empty() ? fs::path(".") : dir)) rest.insert(rest.begin(), part);
-    fs::path done = "/";  // where the parts gone lead: no link in it
-    for (int hops = 0; !rest.empty();) {
-        const std::string part = rest.back();
-        rest.pop_back();
-        if (part.empty() || part == "/" || part == ".") continue;
-        if (part == "..") {
-            done = done.parent_path();
-            continue;
-        }
-        const fs::path next = done / part;
+// Checks every link on the way to `path` (itself included), each in the
+// folder it lies in, and those on the way to where each leads; `budget`:
+// how many links may yet be followed.
+void CheckWay(const fs::path& path, const std::string& fileName, int& budget) {
+    fs::path prefix;
+    for (const fs::path& part : path) {
+        prefix /= part;
         struct stat st {};
-        if (::lstat(next.c_str(), &st) != 0) return;  // the lookup itself fails there
-        if (!S_ISLNK(st.st_mode)) {
-            done = next;
-            continue;
-        }
-        CheckLink(next, st, fileName);
+        if (::lstat(prefix.c_str(), &st) != 0) return;  // the lookup itself fails there
+        if (!S_ISLNK(st.st_mode)) continue;
+        CheckLink(prefix, st, fileName);
         std::error_code ec;
-        const fs::path to = fs::read_symlink(next, ec);
-        if (ec || ++hops > 40) return;
-        if (to.is_absolute()) done = "/";
-        for (auto it = to.end(); it != to.begin();) rest.push_back(*--it);
+        const fs::path to = fs::read_symlink(prefix, ec);
+        if (--budget < 0) ThrowFileError("Cannot follow the link", fileName, ELOOP);
+        if (!ec) CheckWay(prefix.parent_path() / to, fileName, budget);
     }
 }
 
@@ -118,7 +105,8 @@ void CheckWay(const fs::path& dir, const std::string& fileName) {
 std::string ResolveWriteTarget(const std::string& fileName) {
     fs::path p(fileName);
     for (int hops = 0; hops < 40; ++hops) {
-        CheckWay(p.parent_path(), fileName);
+        int budget = 40;
+        CheckWay(p.parent_path(), fileName, budget);
         struct stat st {};
         if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p.string();
         CheckLink(p, st, fileName);

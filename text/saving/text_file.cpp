@@ -40,8 +40,6 @@ namespace {
 
 using namespace fileio;
 
-constexpr TVorFileFailure kNotRegular = ffNotRegular;
-
 // Closes the descriptor (when open) and removes the named file (when
 // named) from the folder open as `dir`, where it was made.
 void CloseAndRemove(int& fd, std::string& name, int dir) {
@@ -74,23 +72,6 @@ mode_t ProcessUmask() {
     }
     std::fclose(f);
     return mask;
-}
-
-int OpenRegularFileForReading(const std::string& fileName) {
-    // Checked before opening: opening a pipe for reading would wait for a
-    // writer, and opening some devices has effects of its own.
-    struct stat st {};
-    if (::stat(fileName.c_str(), &st) != 0) ThrowFileError("Cannot open file", fileName, errno);
-    if (!S_ISREG(st.st_mode)) ThrowFileError("Cannot open file", fileName, kNotRegular);
-    // Non-blocking, in case the name was replaced by a pipe in between.
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) ThrowFileError("Cannot open file", fileName, errno);
-    TFdGuard guard(fd);
-    if (::fstat(fd, &st) != 0) ThrowFileError("Cannot open file", fileName, errno);
-    if (!S_ISREG(st.st_mode)) ThrowFileError("Cannot open file", fileName, kNotRegular);
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) ThrowFileError("Cannot open file", fileName, errno);
-    return guard.Release();
 }
 
 void detail::WriteFully(int fd, const char* data, size_t size, const std::string& fileName, TWriteFunction write) {
@@ -278,7 +259,7 @@ TVorEditFileReader::TVorEditFileReader(const std::string& fileName, int64_t maxL
     if (!checked.Valid) {
         if (checked.Refused) ThrowFileError("Cannot open file", fileName, ffForeign, checked.Refused);
         if (checked.Error != 0) ThrowFileError("Cannot open file", fileName, checked.Error);
-        ThrowFileError("Cannot open file", fileName, kNotRegular);
+        ThrowFileError("Cannot open file", fileName, ffNotRegular);
     }
     const int handle = checked.Fd();
     const struct stat& st = checked.St;
@@ -361,15 +342,6 @@ std::string TVorEditFileReader::ReadLine() {
 
 namespace {
 
-// Where the name leads, links followed; "" where it cannot be followed.
-std::string ResolvedOrNothing(const std::string& fileName) {
-    try {
-        return ResolveWriteTarget(fileName);
-    } catch (const EVorFileError&) {
-        return std::string();
-    }
-}
-
 // What lies under the name now; `placed`: its folder's links followed too,
 // so that the path names where the person finds it. A link or file the
 // rule of shared folders refuses, as refused.
@@ -405,12 +377,6 @@ TVorFoundFile FoundAt(const std::string& fileName, bool placed) {
     return found;
 }
 
-}  // namespace
-
-TVorFoundFile FoundUnder(const std::string& fileName) { return FoundAt(fileName, false); }
-
-namespace {
-
 // A regular file looked up, as found.
 TVorFoundFile FoundIn(const TCheckedFile& file) {
     TVorFoundFile found;
@@ -441,6 +407,8 @@ bool MayWriteInPlace(const struct stat& st, TVorWriteWay way, int folder) {
 
 }  // namespace
 
+TVorFoundFile FoundUnder(const std::string& fileName) { return FoundAt(fileName, false); }
+
 TVorEditFileWriter::TVorEditFileWriter(const std::string& fileName, TVorWriteOptions options)
     : options_(std::move(options)), fileName_(fileName) {
     // The one lookup of the name: from here on the folder and the file
@@ -454,7 +422,7 @@ TVorEditFileWriter::TVorEditFileWriter(const std::string& fileName, TVorWriteOpt
         // A link put in the target's place after the name was followed.
         if (file.Error == ELOOP) ThrowFileError("Cannot save file", fileName, ffReplaced);
         if (file.Error != 0) ThrowFileError("Cannot save file", fileName, file.Error);
-        ThrowFileError("Cannot save file", fileName, kNotRegular);
+        ThrowFileError("Cannot save file", fileName, ffNotRegular);
     }
     Open(file, file.Valid);
 }
@@ -565,7 +533,7 @@ void TVorEditFileWriter::CheckTarget(const TVorFileStamp& expected) {
     // and a name that is a symbolic link still leads there (a link
     // re-pointed is no change of the file but another way).
     if (!checked_->StillNamed()) ThrowNameTaken(checked_->Again());
-    if (target_ != fileName_ && ResolvedOrNothing(fileName_) != target_) ThrowFound(ffReplaced, FoundAt(fileName_, true));
+    if (target_ != fileName_ && FoundAt(fileName_, false).Target != target_) ThrowFound(ffReplaced, FoundAt(fileName_, true));
     const TVorFileStamp now = FileStampOfOpen(checked_->Fd());
     if (now != expected) {
         TVorFoundFile found = FoundIn(*checked_);

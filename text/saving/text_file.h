@@ -4,44 +4,16 @@
 // files are read or replaced: a pipe, a device or a folder is refused at once
 // with an error that names it.
 //
-// Saving never leaves a half-written file in the target's place. Normally the
-// new content goes to a temporary file in the target's folder, which is
-// synced and renamed over the target (and the folder synced after it); the
-// new file keeps the old one's mode, owner (where permitted) and extended
-// attributes, ACLs included, read from the file looked up (file_access.h
-// tells what another file than the known one gets). A file with several
-// hard links is written through in place instead, so that every link sees
-// the new content; its old content is first copied to a backup beside it,
-// which puts it back when the write fails and is removed once the new
-// content is complete.
-//
-// A file the user may write in a folder that takes no new files (no write
-// permission on the folder) is written in place the same way; its backup
-// then goes to the program's cache folder (FallbackBackupFolder), since the
-// file's own folder cannot hold it.
-//
-// A save that is stopped half-way (the process killed, the power lost) leaves
-// no damage unannounced and loses no complete content. Its files are named
-// and held as save_journal.h tells: after the saving process, and when
-// writing in place after the file's device, inode and birth time, held
-// locked while the save runs. The next save of the file, and the next
-// opening, remove those of ended saves that nothing needs.
-//
-// Writing in place goes in this order, so that whatever point a stop
-// leaves the file at can be told apart, and finished, later
-// (interrupted_save.h):
-//  1. a note in the cache folder names the folder of the save's files;
-//  2. the old content is written whole under a temporary name, synced, and
-//     renamed to the backup's name, so a file under a backup name is
-//     always a complete copy;
-//  3. the new content is written whole beside the backup, hashed while it
-//     streams, and synced;
-//  4. its size and SHA-256 are recorded beside it (save_record.h), under a
-//     temporary name first, synced and renamed;
-//  5. only then is the new content copied over the file, which is cut to
-//     its length and synced;
-//  6. the new content, the backup, the record and the note go, in that
-//     order.
+// Saving never leaves a half-written file in the target's place: a synced
+// temporary file beside it is renamed over it, keeping the old file's mode,
+// owner (where permitted) and extended attributes (file_access.h tells what
+// another file than the known one gets); a file with several hard links, or
+// one in a folder that takes no new files, is written in place as a journal
+// (a backup, the new content and its record first, in the cache folder,
+// FallbackBackupFolder, where the folder takes none), so that a stop at any
+// point leaves it finishable or untouched. docs/saving.md tells the steps in
+// their order, save_journal.h the names of a save's files, and
+// interrupted_save.h what the next opening does with a stopped save.
 //
 // A file-size limit (setrlimit) makes a write fail with EFBIG, reported as an
 // error like any other, provided the program ignores SIGXFSZ, whose default
@@ -96,12 +68,6 @@ bool IsFileReadOnly(const std::string& fileName);
 // The process's file-creation mask, read without changing it (changing and
 // restoring it would race with other threads). 022 when it cannot be read.
 mode_t ProcessUmask();
-
-// Opens a regular file for reading and answers its descriptor (the caller
-// closes it). Anything else (a folder, a pipe, a device) is refused before it
-// is read from, so that loading never blocks on a pipe or reads a device
-// without end. Throws EVorFileError naming the file.
-int OpenRegularFileForReading(const std::string& fileName);
 
 // How far a committed save reached: its new content is in place either way,
 // but a folder that could not be synced may lose the new name in a power
@@ -231,33 +197,27 @@ struct TVorWriteOptions {
     std::shared_ptr<TVorSaveLock> Lock;
 };
 
-// Writes lines for a target file and puts them in its place on Commit (see the
-// top of this file for how). Without Commit (a failure on the way) the target
-// keeps its old content and no temporary file stays behind.
-//
-// The file is looked up by its name once, when the writer is made; from
-// then on the writer takes the file it found and its folder
-// (fileio::TCheckedFile): it writes in place through a descriptor of that
-// file, takes every other step relative to the folder's descriptor, and a
-// name that by then leads elsewhere (or by another way) fails the save
-// with ffReplaced before anything is written over. Only a regular file of
-// one link that took the name in that folder (another save's new content,
-// renamed over it while the save waited for the file's save lock or ran)
-// fails it with ffChanged instead: a change on disk, to be asked about.
-// The error carries the file found (Found).
-//
-// One save of a file at a time: the writer holds the file's save lock
-// (save_lock.h) from its start to its end, and compares the file with
-// Expected under it. Once it has written the file, it marks the file's
-// other interrupted saves under that lock (KnownSaves).
+// Writes lines for a target file and puts them in its place on Commit;
+// without Commit (a failure on the way) the target keeps its old content
+// and no temporary file stays behind. The name is looked up once, when the
+// writer is made (fileio::TCheckedFile): every later step goes through the
+// descriptors of the file and folder found, and a name that by then leads
+// elsewhere fails the save with ffReplaced before anything is written over
+// (ffChanged for a regular file of one link that took it, another save's:
+// a change on disk, to be asked about); the error carries the file found
+// (Found). The writer holds the file's save lock (save_lock.h) from its
+// start to its end, compares the file with Expected under it and, once it
+// has written the file, marks the file's other interrupted saves
+// (KnownSaves).
 class TVorEditFileWriter : public TVorEditFiler {
 public:
     // A target that is a symbolic link is written through to the file it
     // names. Throws EVorFileError, before anything is written, when the
     // target exists and is not a regular file or is read-only
-    // (IsFileReadOnly), when another instance's save holds the file past the
-    // wait (EBUSY), when the file is not as expected (ffChanged), or when
-    // the temporary file or backup cannot be made.
+    // (IsFileReadOnly), when the rule of shared folders refuses a link on
+    // the way or the file (ffForeign), when another instance's save holds
+    // the file past the wait (EBUSY), when the file is not as expected
+    // (ffChanged), or when the temporary file or backup cannot be made.
     explicit TVorEditFileWriter(const std::string& fileName, TVorWriteOptions options = {});
     TVorEditFileWriter(const std::string& fileName, TVorWriteWay way) : TVorEditFileWriter(fileName, Way(way)) {}
     // Writes the file already looked up and checked (a restore): never
