@@ -438,12 +438,13 @@ void TVorCustomExporter::PassToSink() {
     position_ = 0;
 }
 
-void TVorCustomExporter::ExportAllToFile(TVorStrings* lines, const std::string& fileName) {
+void TVorCustomExporter::ExportAllToFile(TVorStrings* lines, const std::string& fileName,
+                                         const TVorWriteOptions& options) {
     if (HeaderNeedsBody()) {
         ExportAll(lines);
-        SaveToFile(fileName);
+        SaveToFile(fileName, options);
     } else {
-        TVorEditFileWriter writer(fileName);
+        TVorEditFileWriter writer(fileName, options);
         sink_ = &writer;
         try {
             ExportAll(lines);
@@ -461,8 +462,8 @@ void TVorCustomExporter::ExportAllToFile(TVorStrings* lines, const std::string& 
     position_ = 0;
 }
 
-void TVorCustomExporter::SaveToFile(const std::string& fileName) {
-    TVorEditFileWriter writer(fileName);
+void TVorCustomExporter::SaveToFile(const std::string& fileName, const TVorWriteOptions& options) {
+    TVorEditFileWriter writer(fileName, options);
     writer.WriteBytes(buffer_);
     writer.Commit();
 }

@@ -25,13 +25,13 @@
 #include "base/object.h"
 #include "highlight/font_style.h"
 #include "highlight/highlighter_attributes.h"
+#include "text/saving/text_file.h"
 #include "text/string_list.h"
 
 namespace vor {
 
 class TVorCustomHighlighter;
 class TVorEditStrings;
-class TVorEditFileWriter;
 
 // An export without lines or without a highlighter.
 class EVorExport : public std::runtime_error {
@@ -78,14 +78,16 @@ public:
     // export leaves an empty buffer.
     void ExportRange(TVorStrings* lines, TPoint start, TPoint stop);
     // Writes the whole buffer to the file, replacing it safely (a failed
-    // save leaves the old file as it was). Throws EVorFileError.
-    void SaveToFile(const std::string& fileName);
+    // save leaves the old file as it was), checked as `options` say (the
+    // file a question was about, or a name still free). Throws
+    // EVorFileError.
+    void SaveToFile(const std::string& fileName, const TVorWriteOptions& options = {});
     // ExportAll and SaveToFile in one, with the same bytes in the file: where
     // the header does not depend on the body, the output goes to the file
     // piece by piece instead of whole into the buffer (an output of tens of
     // megabytes is never held at once). The buffer is left empty. A failed
     // export or write leaves the old file as it was; throws as both do.
-    void ExportAllToFile(TVorStrings* lines, const std::string& fileName);
+    void ExportAllToFile(TVorStrings* lines, const std::string& fileName, const TVorWriteOptions& options = {});
 
     // The output bytes of the last export.
     const std::string& Buffer() const { return buffer_; }

@@ -130,6 +130,9 @@ std::string FailureText(const EVorFileError& e) {
     case ffMovedAway:
         return "Eine Datei, die das Speichern neben ihr angelegt hatte, wurde währenddessen von jemandem umbenannt "
                "oder ausgetauscht. Die Datei selbst blieb unverändert.";
+    case ffForeign:
+        return e.Found ? ForeignText(*e.Found)
+                       : "Dort liegt eine Verknüpfung oder Datei eines anderen Benutzers in einem gemeinsamen Ordner.";
     }
     return "Der Vorgang ist fehlgeschlagen.";
 }
@@ -187,6 +190,26 @@ std::string UserName(uid_t user) {
         found->pw_name != nullptr && found->pw_name[0] != '\0')
         return found->pw_name;
     return "Benutzer " + std::to_string(user);
+}
+
+std::string ForeignText(const TVorFoundFile& found) {
+    const std::string owner = " einem anderen Benutzer (" + UserName(found.Owner) + ") gehört";
+    const std::string folderOwner = "Ihnen oder dem Besitzer des Ordners (" +
+                                    (found.SharedFolderOwner ? UserName(*found.SharedFolderOwner) : "?") + ") gehören.";
+    if (found.Type == S_IFLNK)
+        return "Unter dem Namen " + found.Link + " liegt eine symbolische Verknüpfung, die" + owner +
+               (found.Target.empty() ? "" : " und zu " + found.Target + " führt") +
+               ". In einem Ordner mit Sticky-Bit, in den alle schreiben dürfen, werden nur Verknüpfungen verfolgt, "
+               "die " + folderOwner;
+    return "Unter dem Namen " + found.Target + " liegt eine Datei, die" + owner +
+           ". In einem Ordner mit Sticky-Bit, in den auch andere schreiben dürfen, werden nur Dateien überschrieben, "
+           "die " + folderOwner;
+}
+
+std::string CannotWriteText(const std::string& fileName, const std::exception& e) {
+    const auto* file = dynamic_cast<const EVorFileError*>(&e);
+    return "Die Datei " + fileName + " kann nicht geschrieben werden.\r\n\r\n" + FileFailureReason(e) +
+           (file != nullptr && file->Failure == ffForeign ? std::string(" ") + kFreeNameHint : std::string());
 }
 
 namespace {

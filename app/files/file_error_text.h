@@ -39,6 +39,19 @@ std::string LockBlockerText(const TVorLockBlocker& blocker);
 // A user's name, or "Benutzer N" where the system knows no name.
 std::string UserName(uid_t user);
 
+// What the rule of shared folders refused (EVorFileError::Found of
+// ffForeign, or TVorFoundFile::SharedFolderOwner of a file looked at):
+// what lies there, whose it is, where a link leads, and which links or
+// files such a folder lets the program use.
+std::string ForeignText(const TVorFoundFile& found);
+// The way past it: a name under which nothing lies yet.
+inline constexpr const char* kFreeNameHint = "Bitte verwenden Sie einen Dateinamen, unter dem noch nichts liegt.";
+
+// "Die Datei NAME kann nicht geschrieben werden." with the German reason
+// (FileFailureReason), and the way past another user's link or file: the
+// report of a failed save, export or printing into a file.
+std::string CannotWriteText(const std::string& fileName, const std::exception& e);
+
 // Whether a write failed for want of room: the disk or the quota is full.
 bool ForWantOfRoom(const std::exception& e);
 

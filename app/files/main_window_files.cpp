@@ -259,8 +259,7 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, cons
     // taken only while it still is.
     TVorWriteOptions options;
     if (chosen != nullptr) {
-        if (!chosen->Target.empty() && (chosen->Type == 0 || chosen->Type == S_IFREG)) options.Known = chosen->Known(std::nullopt);
-        if (chosen->Type == S_IFREG) options.Expected = chosen->Stamp;
+        options = WriteOptionsFor(*chosen);
     } else if (target == document.FileName && document.DiskStamp.Exists) {
         options.Expected = document.DiskStamp;
         options.Known = document.DiskFile;
@@ -387,8 +386,7 @@ void MainWindow::ShowCopiesMovedAway(const std::string& target) {
 
 void MainWindow::ShowWriteFailure(const std::string& target, const std::exception& e) {
     ShowFileMessage(QStringLiteral("Datei speichern"), QStringLiteral("Schreibfehler"),
-                    QStringLiteral("Die Datei ") + Q(target) + QStringLiteral(" kann nicht geschrieben werden.") +
-                        Reason(e) +
+                    Q(CannotWriteText(target, e)) +
                         // Copies earlier saves kept may be what fills the disk.
                         (ForWantOfRoom(e) ? Q(KeptCopiesNote(e, KeptCopiesOf(target))) : QString()));
 }

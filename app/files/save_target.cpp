@@ -2,8 +2,11 @@
 
 #include <QFileInfo>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "app/files/document_file.h"
-#include "text/saving/text_file.h"
+#include "app/files/file_error_text.h"
 
 namespace vor::app {
 
@@ -12,6 +15,40 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
+
+TChosenName AskAboutChosenName(UiServices& ui, QWidget* parent, const QString& caption, const std::string& name,
+                               const TVorFoundFile& there) {
+    if (there.SharedFolderOwner) {
+        TTaskDialogRequest refused;
+        refused.Caption = caption;
+        refused.Title = there.Type == S_IFLNK ? QStringLiteral("Verknüpfung eines anderen Benutzers")
+                                              : QStringLiteral("Datei eines anderen Benutzers");
+        refused.Text = Q(ForeignText(there)) + QStringLiteral("\r\n\r\n") + QString::fromUtf8(kFreeNameHint);
+        refused.Icon = TTaskDialogIcon::tdiWarning;
+        refused.Buttons = {mrOk};
+        refused.DefaultButton = mrOk;
+        ui.TaskDialog(parent, refused);
+        return TChosenName::cnAgain;
+    }
+    if (there.Type == 0) return TChosenName::cnWrite;
+    TTaskDialogRequest question;
+    question.Caption = caption;
+    question.Title = QStringLiteral("Überschreiben");
+    question.Text = QStringLiteral("Eine Datei mit dem Namen ") + Q(name) + QStringLiteral(" ist bereits vorhanden.");
+    // Said as "Datei geändert" says it: what the Ja would write.
+    if (!there.Target.empty() && there.Target != name)
+        question.Text += QStringLiteral(" Der Name ist eine symbolische Verknüpfung und führt zu ") + Q(there.Target) +
+                         QStringLiteral(".");
+    if (there.Type == S_IFREG && there.Owner != ::geteuid())
+        question.Text += QStringLiteral(" Die Datei gehört einem anderen Benutzer (") + Q(UserName(there.Owner)) +
+                         QStringLiteral(").");
+    question.Text += QStringLiteral("\r\n\r\nSoll die Datei überschrieben werden?");
+    question.Icon = TTaskDialogIcon::tdiQuestion;
+    question.Buttons = {mrYes, mrNo, mrCancel};
+    question.DefaultButton = mrNo;
+    const int answer = ui.TaskDialog(parent, question);
+    return answer == mrYes ? TChosenName::cnWrite : answer == mrNo ? TChosenName::cnAgain : TChosenName::cnStop;
+}
 
 std::optional<std::string> ChooseSaveTarget(UiServices& ui, QWidget* parent, TFileDialogRequest request,
                                             bool againOnNo, TVorFoundFile* found) {
@@ -23,22 +60,22 @@ std::optional<std::string> ChooseSaveTarget(UiServices& ui, QWidget* parent, TFi
         // write over.
         const TVorFoundFile there = FoundUnder(name);
         if (found != nullptr) *found = there;
-        if (there.Type == 0) return name;
-        TTaskDialogRequest question;
-        question.Caption = QStringLiteral("Datei speichern");
-        question.Title = QStringLiteral("Überschreiben");
-        question.Text = QStringLiteral("Eine Datei mit dem Namen ") + Q(name) +
-                        QStringLiteral(" ist bereits vorhanden.\r\n\r\nSoll die Datei überschrieben werden?");
-        question.Icon = TTaskDialogIcon::tdiQuestion;
-        question.Buttons = {mrYes, mrNo, mrCancel};
-        question.DefaultButton = mrNo;
-        const int answer = ui.TaskDialog(parent, question);
-        if (answer == mrYes) return name;
-        if (answer != mrNo || !againOnNo) return std::nullopt;
-        // No: the dialog again.
+        const TChosenName answer = AskAboutChosenName(ui, parent, QStringLiteral("Datei speichern"), name, there);
+        if (answer == TChosenName::cnWrite) return name;
+        // What the rule of shared folders refuses asks for another name
+        // whatever againOnNo says.
+        if (answer == TChosenName::cnStop || (!againOnNo && !there.SharedFolderOwner)) return std::nullopt;
+        // The dialog again, at the chosen name.
         request.Folder = Q(ExtractFilePath(name));
         request.FileName = Q(ExtractFileName(name));
     }
+}
+
+TVorWriteOptions WriteOptionsFor(const TVorFoundFile& chosen) {
+    TVorWriteOptions options;
+    if (!chosen.Target.empty() && (chosen.Type == 0 || chosen.Type == S_IFREG)) options.Known = chosen.Known(std::nullopt);
+    if (chosen.Type == S_IFREG) options.Expected = chosen.Stamp;
+    return options;
 }
 
 }  // namespace vor::app

@@ -67,7 +67,8 @@ void THtmlExport::actDateiHTMLExportExecute() {
     request.Folder = Q(IsUntitled(document.FileName) ? state.OrdnerSpeichern : ExtractFilePath(document.FileName));
     request.FileName = Q(HtmlExportName(document.FileName));
     request.Filter = QStringLiteral("Alle Dateien|*.*|Textdateien (*.html)|*.html");
-    const std::optional<std::string> chosen = ChooseSaveTarget(ui, &window_, request, true);
+    TVorFoundFile found;
+    const std::optional<std::string> chosen = ChooseSaveTarget(ui, &window_, request, true, &found);
     if (!chosen) return;
     const std::string& target = *chosen;
 
@@ -77,14 +78,14 @@ void THtmlExport::actDateiHTMLExportExecute() {
         exporter_.SetTitle(ExtractFileName(document.FileName));
         exporter_.SetHighlighter(edit->GetHighlighter());
         exporter_.SetExportAsText(true);
-        exporter_.ExportAllToFile(edit->GetLines(), target);
+        // Only the file the question was about, or a name still free.
+        exporter_.ExportAllToFile(edit->GetLines(), target, WriteOptionsFor(found));
     } catch (const std::exception& e) {
         // The safe writer left an existing file as it was.
         TTaskDialogRequest report;
         report.Caption = kCaption;
         report.Title = QStringLiteral("Schreibfehler");
-        report.Text = QStringLiteral("Die Datei ") + Q(target) +
-                      QStringLiteral(" kann nicht geschrieben werden.\r\n\r\n") + Q(FileFailureReason(e));
+        report.Text = Q(CannotWriteText(target, e));
         report.Icon = TTaskDialogIcon::tdiError;
         ui.TaskDialog(&window_, report);
     }

@@ -11,6 +11,9 @@
 #include <cmath>
 #include <string>
 
+#include "app/files/document_file.h"
+#include "app/files/file_error_text.h"
+#include "app/files/save_target.h"
 #include "app/frame/action_table.h"
 #include "app/frame/app_state.h"
 #include "app/frame/busy_cursor.h"
@@ -220,7 +223,7 @@ void TfrmDrucken::Message(const QString& title, const QString& text) {
     ui_.TaskDialog(this, request);
 }
 
-std::optional<QString> TfrmDrucken::ChoosePdfFile() {
+std::optional<QString> TfrmDrucken::ChoosePdfFile(TVorFoundFile& found) {
     TFileDialogRequest request;
     request.Title = QStringLiteral("In PDF-Datei drucken");
     request.Filter = QStringLiteral("PDF-Dateien (*.pdf)|*.pdf|Alle Dateien (*.*)|*.*");
@@ -243,24 +246,19 @@ std::optional<QString> TfrmDrucken::ChoosePdfFile() {
         QString name = QFileInfo(*chosen).absoluteFilePath();
         if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".pdf");
         const QFileInfo target(name);
-        if (!target.exists()) return name;
-        if (IsFileReadOnly(QFile::encodeName(name).toStdString()) || !target.isFile()) {
+        // Looked at once: what the question is about is what printing may
+        // write over.
+        found = FoundUnder(QFile::encodeName(name).toStdString());
+        if (!found.SharedFolderOwner && target.exists() &&
+            (IsFileReadOnly(QFile::encodeName(name).toStdString()) || !target.isFile())) {
             Message(QStringLiteral("Schreibgeschützt"), QStringLiteral("Die Datei\r\n\r\n") + name +
                                                             QStringLiteral("\r\n\r\nkann nicht überschrieben werden."
                                                                            "\r\n\r\n\r\nBitte verwenden Sie einen "
                                                                            "anderen Dateinamen."));
         } else {
-            TTaskDialogRequest question;
-            question.Caption = kCaption;
-            question.Title = QStringLiteral("Überschreiben");
-            question.Text = QStringLiteral("Eine Datei mit dem Namen ") + name +
-                            QStringLiteral(" ist bereits vorhanden.\r\n\r\nSoll die Datei überschrieben werden?");
-            question.Icon = TTaskDialogIcon::tdiQuestion;
-            question.Buttons = {mrYes, mrNo, mrCancel};
-            question.DefaultButton = mrNo;
-            const int answer = ui_.TaskDialog(this, question);
-            if (answer == mrYes) return name;
-            if (answer != mrNo) return std::nullopt;
+            const TChosenName answer = AskAboutChosenName(ui_, this, kCaption, QFile::encodeName(name).toStdString(), found);
+            if (answer == TChosenName::cnWrite) return name;
+            if (answer == TChosenName::cnStop) return std::nullopt;
         }
         request.Folder = target.absolutePath();
         request.FileName = target.fileName();
@@ -285,8 +283,10 @@ void TfrmDrucken::btnDruckenClick() {
                 LayoutError(layout, margins) + QStringLiteral("\r\n\r\nBitte verkleinern Sie die Ränder."));
         return;
     }
+    std::optional<QString> file;
+    TVorFoundFile found;
     if (printer.PrintsToFile()) {
-        const std::optional<QString> file = ChoosePdfFile();
+        file = ChoosePdfFile(found);
         if (!file) return;
         lastPdfFile_ = *file;
         printer.SetOutputFile(*file);
@@ -302,6 +302,27 @@ void TfrmDrucken::btnDruckenClick() {
             // Nothing of a failed job reaches the printer or the file.
             printer.Abort();
             throw;
+        }
+        // The finished document goes as a save goes, through the checked
+        // writer: only to the file the question was about, or to a name
+        // that is still free; never a path looked up again.
+        if (file) {
+            const std::string name = QFile::encodeName(*file).toStdString();
+            try {
+                WriteDocumentFile(name, [&](const TTextSink& sink) { printer.TakeOutput(sink); }, std::string(),
+                                  WriteOptionsFor(found));
+            } catch (const EVorFileError& e) {
+                printer.Abort();  // what the job made goes too
+                TTaskDialogRequest report;
+                report.Caption = kCaption;
+                report.Title = QStringLiteral("Schreibfehler");
+                report.Text = QString::fromStdString(CannotWriteText(name, e));
+                report.Icon = TTaskDialogIcon::tdiError;
+                report.Buttons = {mrOk};
+                report.DefaultButton = mrOk;
+                ui_.TaskDialog(this, report);
+                return;
+            }
         }
     }
     accept();

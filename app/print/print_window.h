@@ -18,6 +18,8 @@
 #include <memory>
 #include <optional>
 
+#include "text/saving/file_error.h"
+
 namespace Ui {
 class TfrmDrucken;
 }
@@ -80,8 +82,9 @@ private:
     // The printer choice shows the printers and the selected one.
     void ShowPrinterChoice();
     // The PDF file to print into, asked of the person; nothing when
-    // cancelled or refused.
-    std::optional<QString> ChoosePdfFile();
+    // cancelled or refused. `found` receives what lay under the name then:
+    // what printing into it may write over.
+    std::optional<QString> ChoosePdfFile(TVorFoundFile& found);
     void Message(const QString& title, const QString& text);
 
     AppState& state_;

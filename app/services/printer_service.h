@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -68,9 +69,14 @@ public:
 
     // ---- printing into a file
     // The selected printer writes a file (the PDF choice): a job needs the
-    // file's name first.
+    // file's name first. The service writes no file by that name: its job
+    // goes to a place of its own, and once the job has ended, TakeOutput
+    // hands the finished document to `sink` piece by piece (the print
+    // window writes it through the checked writer, to the file its
+    // question was about). Throws EPrinterError.
     virtual bool PrintsToFile() = 0;
     virtual void SetOutputFile(const QString& fileName) = 0;
+    virtual void TakeOutput(const std::function<void(std::string_view)>& sink) = 0;
 
     // ---- the job
     // Begins a job on the selected printer with its first page and answers

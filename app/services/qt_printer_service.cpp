@@ -1,17 +1,20 @@
 #include "app/services/qt_printer_service.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFontMetrics>
 #include <QPageLayout>
 #include <QPrinterInfo>
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <string>
+#include <vector>
 
 #include "base/range_error.h"
 #include "platform/qt_canvas.h"
-#include "text/saving/text_file.h"
 
 namespace vor::app {
 
@@ -104,20 +107,19 @@ TVorCanvas& QtPrinterService::BeginDoc() {
     if (Printing()) throw EPrinterError("Es läuft bereits ein Druckauftrag.");
     if (PrintsToFile()) {
         if (outputFile_.isEmpty()) throw EPrinterError("Für die PDF-Datei ist kein Dateiname gewählt.");
-        // The pages go to a temporary file; the chosen file is replaced only
-        // by a complete document.
-        pdfTemp_ = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("vorlindo-XXXXXX.pdf")));
-        if (!pdfTemp_->open()) {
-            pdfTemp_.reset();
-            throw EPrinterError("Die temporäre Datei für die PDF-Ausgabe konnte nicht angelegt werden.");
-        }
-        pdfTemp_->close();
-        printer_.setOutputFileName(pdfTemp_->fileName());
+        // The pages go to a file in memory that has no name anyone could
+        // reach; the chosen file is written only with a complete document,
+        // by the print window, through the checked writer.
+        ClosePdf();
+        pdf_ = ::memfd_create("vorlindo-pdf", MFD_CLOEXEC);
+        if (pdf_ < 0) throw EPrinterError("Der Speicher für die PDF-Ausgabe konnte nicht angelegt werden.");
+        printer_.setOutputFileName(QStringLiteral("/proc/self/fd/") + QString::number(pdf_));
     }
     painter_ = std::make_unique<QPainter>();
     if (!painter_->begin(&printer_)) {
         painter_.reset();
-        pdfTemp_.reset();
+        ShowChosenFile();
+        ClosePdf();
         throw EPrinterError("Der Druckauftrag für \"" + Utf8(PrinterName()) + "\" konnte nicht begonnen werden.");
     }
     canvas_ = std::make_unique<TVorQtCanvas>(*painter_);
@@ -136,35 +138,39 @@ void QtPrinterService::EndDoc() {
     painter_.reset();
     ShowChosenFile();
     if (!ended || printer_.printerState() == QPrinter::Error) {
-        pdfTemp_.reset();
+        ClosePdf();
         throw EPrinterError("Der Druckauftrag für \"" + Utf8(PrinterName()) + "\" konnte nicht abgeschlossen werden.");
     }
-    if (pdfTemp_) DeliverPdf();
 }
 
-void QtPrinterService::DeliverPdf() {
-    // The temporary file goes whatever happens here.
-    const std::unique_ptr<QTemporaryFile> temp = std::move(pdfTemp_);
-    QFile pdf(temp->fileName());
-    if (!pdf.open(QIODevice::ReadOnly))
-        throw EPrinterError("Die PDF-Ausgabe konnte nicht gelesen werden: " + Utf8(pdf.errorString()));
-    // A document cut short (a full disk) lacks its closing mark.
-    constexpr qint64 kTail = 64;
-    pdf.seek(std::max<qint64>(0, pdf.size() - kTail));
-    if (!pdf.read(kTail).trimmed().endsWith("%%EOF"))
+void QtPrinterService::TakeOutput(const std::function<void(std::string_view)>& sink) {
+    if (pdf_ < 0 || Printing()) throw EPrinterError("Es liegt keine fertige PDF-Ausgabe vor.");
+    // The output goes whatever happens here.
+    struct TClose {
+        QtPrinterService& Service;
+        ~TClose() { Service.ClosePdf(); }
+    } close{*this};
+    const auto failed = [] { return EPrinterError("Die PDF-Ausgabe konnte nicht gelesen werden."); };
+    struct stat st {};
+    if (::fstat(pdf_, &st) != 0) throw failed();
+    // A document cut short lacks its closing mark.
+    constexpr off_t kTail = 64;
+    const off_t from = std::max<off_t>(0, st.st_size - kTail);
+    char tail[kTail] = {};
+    const ssize_t got = ::pread(pdf_, tail, static_cast<size_t>(st.st_size - from), from);
+    if (got < 0) throw failed();
+    if (!QByteArray(tail, static_cast<qsizetype>(got)).trimmed().endsWith("%%EOF"))
         throw EPrinterError("Die PDF-Ausgabe ist unvollständig; die Datei \"" + Utf8(outputFile_) +
                             "\" wurde nicht geschrieben.");
-    pdf.seek(0);
-    TVorEditFileWriter writer(QFile::encodeName(outputFile_).toStdString());
-    constexpr qint64 kChunk = 1 << 20;
-    for (;;) {
-        const QByteArray chunk = pdf.read(kChunk);
-        if (chunk.isEmpty()) break;
-        writer.WriteBytes(std::string_view(chunk.constData(), static_cast<size_t>(chunk.size())));
+    std::vector<char> chunk(size_t{1} << 20);
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(pdf_, chunk.data(), chunk.size(), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw failed();
+        if (n == 0) break;
+        sink(std::string_view(chunk.data(), static_cast<size_t>(n)));
+        at += n;
     }
-    if (pdf.error() != QFileDevice::NoError)
-        throw EPrinterError("Die PDF-Ausgabe konnte nicht gelesen werden: " + Utf8(pdf.errorString()));
-    writer.Commit();
 }
 
 void QtPrinterService::Abort() noexcept {
@@ -175,13 +181,19 @@ void QtPrinterService::Abort() noexcept {
         painter_.reset();
         ShowChosenFile();
     }
-    pdfTemp_.reset();
+    ClosePdf();
+}
+
+void QtPrinterService::ClosePdf() noexcept {
+    if (pdf_ >= 0) ::close(pdf_);
+    pdf_ = -1;
 }
 
 void QtPrinterService::ShowChosenFile() noexcept {
-    // The set-up dialog shows the file the person chose, not the temporary
-    // one (an empty name would switch the printer away from the PDF file).
-    if (pdfTemp_ && !outputFile_.isEmpty()) printer_.setOutputFileName(outputFile_);
+    // The set-up dialog shows the file the person chose, not the one in
+    // memory (an empty name would switch the printer away from the PDF
+    // file).
+    if (pdf_ >= 0 && !outputFile_.isEmpty()) printer_.setOutputFileName(outputFile_);
 }
 
 }  // namespace vor::app

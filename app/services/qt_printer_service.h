@@ -1,13 +1,13 @@
 #pragma once
 // The program's printer: one QPrinter in high resolution. Its choices are
 // the system's printers (QPrinterInfo) followed by printing into a PDF file.
-// A PDF job is written to a temporary file first and reaches the chosen
-// file only when the job ended well, through the program's safe file writer
-// (the old file stays whole when anything fails).
+// A PDF job is written to a file in memory (no name anyone could reach);
+// once it ended well, TakeOutput hands it out, and the print window writes
+// it through the program's checked writer (the old file stays whole when
+// anything fails).
 
 #include <QPainter>
 #include <QPrinter>
-#include <QTemporaryFile>
 
 #include <memory>
 
@@ -38,6 +38,7 @@ public:
     TSize TextExtent(const TVorFont& font, std::string_view text) override;
     bool PrintsToFile() override;
     void SetOutputFile(const QString& fileName) override { outputFile_ = fileName; }
+    void TakeOutput(const std::function<void(std::string_view)>& sink) override;
     TVorCanvas& BeginDoc() override;
     void NewPage() override;
     void EndDoc() override;
@@ -51,13 +52,11 @@ private:
     void UseSmallestMargins();
     void Choose(int32_t index);
     void ShowChosenFile() noexcept;
-    // Copies the finished temporary PDF into the chosen file.
-    void DeliverPdf();
-    void EndJob() noexcept;
+    void ClosePdf() noexcept;
 
     QPrinter printer_{QPrinter::HighResolution};
     QString outputFile_;
-    std::unique_ptr<QTemporaryFile> pdfTemp_;
+    int pdf_ = -1;  // the job's file in memory, until its output is taken
     std::unique_ptr<QPainter> painter_;
     std::unique_ptr<TVorQtCanvas> canvas_;
 };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -84,6 +85,15 @@ public:
     }
     bool PrintsToFile() override { return Selected >= 0 && Current().Name == FilePrinterName; }
     void SetOutputFile(const QString& fileName) override { OutputFile = fileName; }
+    // The last job's pages as the file printed into holds them: each text
+    // on its own line, a form feed between pages.
+    void TakeOutput(const std::function<void(std::string_view)>& sink) override {
+        EXPECT_FALSE(printing_) << "output taken during a job";
+        for (size_t page = 0; page < Pages.size(); ++page) {
+            if (page > 0) sink("\f");
+            for (const TPrinted& printed : Texts(page)) sink(printed.Text + "\n");
+        }
+    }
 
     TVorCanvas& BeginDoc() override {
         EXPECT_FALSE(printing_) << "a job began inside a job";

@@ -30,6 +30,7 @@ enum class TVorFileFailure : int32_t {
     ffChanged,      // the file is not as the caller last saw it (TVorWriteOptions::Expected)
     ffForeignFolder,  // a folder the program makes for itself is not its own (Found: what lies there, whose)
     ffMovedAway,    // a file the save made was renamed or exchanged by someone before the file was touched
+    ffForeign,      // another user's link or file in a shared folder (fileio::ForeignInSharedFolder; Found says which)
 };
 using enum TVorFileFailure;
 
@@ -62,6 +63,10 @@ struct TVorFoundFile {
     TVorFileKey Key;
     TVorFileKey FolderKey;
     TVorFileStamp Stamp;
+    // Where the rule of shared folders refuses what lies there: the folder's
+    // owner, and for a link the link's own path (Target: where it leads).
+    std::optional<uid_t> SharedFolderOwner;
+    std::string Link;
     // The file found, as the file a retry knows; `bound` is the access of
     // the file known before, which stays the bound of what the retry may
     // give the text.

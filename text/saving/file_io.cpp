@@ -27,7 +27,8 @@ void ThrowFileError(const std::string& what, const std::string& fileName, int er
     throw EVorFileError(what + " " + Quoted(fileName) + ": " + std::strerror(err), ffSystem, err);
 }
 
-void ThrowFileError(const std::string& what, const std::string& fileName, TVorFileFailure failure) {
+void ThrowFileError(const std::string& what, const std::string& fileName, TVorFileFailure failure,
+                    std::optional<TVorFoundFile> found) {
     const char* reason = "";
     switch (failure) {
     case ffSystem: reason = "failed"; break;
@@ -40,21 +41,81 @@ void ThrowFileError(const std::string& what, const std::string& fileName, TVorFi
     case ffChanged: reason = "the file was changed since it was read"; break;
     case ffForeignFolder: reason = "not the program's own folder"; break;
     case ffMovedAway: reason = "a file of the save was renamed away or exchanged"; break;
+    case ffForeign: reason = "another user's link or file in a shared folder"; break;
     }
-    throw EVorFileError(what + " " + Quoted(fileName) + ": " + reason, failure);
+    EVorFileError e(what + " " + Quoted(fileName) + ": " + reason, failure, failure == ffForeign ? EACCES : 0);
+    e.Found = std::move(found);
+    throw e;
 }
 
 TFdGuard::~TFdGuard() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+bool ForeignInSharedFolder(const struct stat& folder, const struct stat& entry) {
+    const uid_t owner = entry.st_uid;
+    if ((folder.st_mode & S_ISVTX) == 0 || owner == ::geteuid() || owner == folder.st_uid) return false;
+    if (S_ISLNK(entry.st_mode)) return (folder.st_mode & S_IWOTH) != 0;
+    return S_ISREG(entry.st_mode) && (folder.st_mode & (S_IWOTH | S_IWGRP)) != 0;
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What the rule of shared folders refuses: `target` (a link's: where it
+// leads, `link` its own path) as `st` tells it, in a folder of `owner`.
+TVorFoundFile Refusal(std::string target, const struct stat& st, uid_t owner, std::string link = {}) {
+    TVorFoundFile found;
+    found.Target = std::move(target);
+    found.Type = st.st_mode & S_IFMT;
+    found.Owner = st.st_uid;
+    found.SharedFolderOwner = owner;
+    found.Link = std::move(link);
+    return found;
+}
+
+// Throws ffForeign where the rule of shared folders keeps the link `link`
+// (as lstat told it: `st`) from being followed, telling where it leads.
+void CheckLink(const fs::path& link, const struct stat& st, const std::string& fileName) {
+    const fs::path dir = link.has_parent_path() ? link.parent_path() : fs::path(".");
+    struct stat folder {};
+    if (::stat(dir.c_str(), &folder) != 0 || !ForeignInSharedFolder(folder, st)) return;
+    std::error_code ec;
+    const fs::path to = fs::read_symlink(link, ec);
+    ThrowFileError("Cannot follow the link", fileName, ffForeign,
+                   Refusal(ec ? std::string() : (dir / to).string(), st, folder.st_uid, link.string()));
+}
+
+// Checks every link on the way to `path` (itself included), each in the
+// folder it lies in, and those on the way to where each leads; `budget`:
+// how many links may yet be followed.
+void CheckWay(const fs::path& path, const std::string& fileName, int& budget) {
+    fs::path prefix;
+    for (const fs::path& part : path) {
+        prefix /= part;
+        struct stat st {};
+        if (::lstat(prefix.c_str(), &st) != 0) return;  // the lookup itself fails there
+        if (!S_ISLNK(st.st_mode)) continue;
+        CheckLink(prefix, st, fileName);
+        std::error_code ec;
+        const fs::path to = fs::read_symlink(prefix, ec);
+        if (--budget < 0) ThrowFileError("Cannot follow the link", fileName, ELOOP);
+        if (!ec) CheckWay(prefix.parent_path() / to, fileName, budget);
+    }
+}
+
+}  // namespace
+
 std::string ResolveWriteTarget(const std::string& fileName) {
-    namespace fs = std::filesystem;
     fs::path p(fileName);
     for (int hops = 0; hops < 40; ++hops) {
+        int budget = 40;
+        CheckWay(p.parent_path(), fileName, budget);
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p.string();
+        CheckLink(p, st, fileName);
         std::error_code ec;
-        const fs::file_status st = fs::symlink_status(p, ec);
-        if (ec || !fs::is_symlink(st)) return p.string();
         fs::path next = fs::read_symlink(p, ec);
         if (ec) ThrowFileError("Cannot follow the link", fileName, ec.value());
         p = next.is_absolute() ? next : p.parent_path() / next;
@@ -139,16 +200,18 @@ static void KeepPrivate(int fd, const std::string& path) {
     if (::fstat(fd, &st) != 0) ThrowFileError("Cannot examine the folder", path, errno);
     const TFdGuard readable(S_ISDIR(st.st_mode) ? ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1);
     const int rd = readable.Get();
-    const std::optional<std::string> acl = rd >= 0 ? fileaccess::AclOf(rd) : std::nullopt;
     if (S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()) {
-        if ((st.st_mode & 07777) == S_IRWXU && acl && acl->empty()) return;
+        const std::optional<TVorFileAccess> access = rd >= 0 ? fileaccess::AccessOf(rd) : std::nullopt;
+        if (access && (access->Mode & 07777) == S_IRWXU && access->Acl.empty()) return;
         if (rd >= 0 && fileaccess::OnlyItsMode(rd, S_IRWXU)) return;
         // Left as it is only where no one else may write it.
-        if ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0 && acl && acl->empty()) return;
+        if (access && !fileaccess::OthersMayWrite(*access)) return;
     }
     EVorFileError e("Cannot use " + Quoted(path), ffForeignFolder, EACCES);
-    e.Found = TVorFoundFile{
-        .Target = path, .Type = st.st_mode & S_IFMT, .Owner = st.st_uid, .Key = {}, .FolderKey = {}, .Stamp = {}};
+    e.Found.emplace();
+    e.Found->Target = path;
+    e.Found->Type = st.st_mode & S_IFMT;
+    e.Found->Owner = st.st_uid;
     throw e;
 }
 
@@ -244,6 +307,7 @@ TCheckedFile::TCheckedFile(const std::string& fileName) {
         Target = ResolveWriteTarget(fileName);
     } catch (const EVorFileError& e) {
         Error = e.ErrorNumber;
+        Refused = e.Found;
         return;
     }
     Folder = FolderOf(Target);
@@ -308,6 +372,8 @@ void TCheckedFile::LookUp() {
     Key = *key;
     TakeAccess();
     Valid = true;
+    struct stat folder {};
+    if (::fstat(dir, &folder) == 0 && ForeignInSharedFolder(folder, St)) Refused = Refusal(Target, St, folder.st_uid);
 }
 
 void TCheckedFile::TakeAccess() {

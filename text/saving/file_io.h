@@ -25,7 +25,8 @@ namespace vor::fileio {
 std::string Quoted(const std::string& fileName);
 
 [[noreturn]] void ThrowFileError(const std::string& what, const std::string& fileName, int err);
-[[noreturn]] void ThrowFileError(const std::string& what, const std::string& fileName, TVorFileFailure failure);
+[[noreturn]] void ThrowFileError(const std::string& what, const std::string& fileName, TVorFileFailure failure,
+                                 std::optional<TVorFoundFile> found = std::nullopt);
 
 // Closes a descriptor on every path out of a scope unless released.
 class TFdGuard {
@@ -45,9 +46,19 @@ private:
     int fd_;
 };
 
+// The rule of shared folders, the kernel's protected_symlinks (at 1) and
+// protected_regular (at 2) whatever the machine sets: in a folder whose
+// sticky bit is set, a link (`entry`, not followed) is not followed where
+// everyone may write the folder, and a regular file is not written where
+// others may (everyone, or its group), unless it belongs to this user or
+// to the folder's owner.
+bool ForeignInSharedFolder(const struct stat& folder, const struct stat& entry);
+
 // The file that writing to `fileName` should replace: a symbolic link is
 // followed to the file it names, so that the link itself stays a link.
-// Throws EVorFileError when a link cannot be followed.
+// Throws EVorFileError when a link cannot be followed, ffForeign (Found
+// tells the link) where the rule of shared folders refuses a link on the
+// way: in a folder of the path or of a link's target, or the name itself.
 std::string ResolveWriteTarget(const std::string& fileName);
 
 // The folder part of a path ("." for a bare name).
@@ -183,6 +194,9 @@ public:
     TVorFileKey Key;
     TVorFileAccess Access;  // its access, read from its descriptor
     journal::TTrust Trust;
+    // What the rule of shared folders refuses: a link on the way (the file
+    // is then not looked up), or the file found, which may still be read.
+    std::optional<TVorFoundFile> Refused;
 
 private:
     TCheckedFile() = default;

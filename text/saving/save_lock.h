@@ -1,45 +1,19 @@
 #pragma once
 // One save of a file at a time, among the instances of this program: every
-// save (in place or by renaming a new file over it), every finish of a
-// stopped save and every answer about one holds the file's save lock while
-// it checks the file and writes it.
-//
-// The lock is not taken on the file itself: other programs lock files in
-// their own ways (a file server holds a read lock for each client, a shell
-// script runs `flock`), and a save must neither wait for them nor fail
-// because of them. It is an open-file-description write lock on a lock
-// file named after the file's key (device, inode, birth time), so that
-// every link of the file leads to the same lock:
-//  - in this user's cache folder (private), which every instance of this
-//    user finds whatever link or folder it saves through;
-//  - and beside the file, where other users may write it too (group- or
-//    other-writable) and its folder takes new files, so that two users
-//    saving one file shared by group exclude one another as well (the lock
-//    file takes the file's group and mode, as a save's files do). A file
-//    only its owner may write leaves its folder untouched.
-// A lock file goes again when its lock is given up: it is removed while
-// still locked, and whoever takes a lock checks afterwards that the name
-// still leads to the file it locked (else it tries again), so that a
-// removed lock file never lets two saves in.
-//
-// Whoever may write into a shared folder may put anything under a lock
-// file's name, and its name is easily computed. So a lock file is made
-// only where the name is free (O_EXCL), and only a file made so gets a
-// mode and a group: a link planted there to another of the owner's files,
-// or to the file itself, never lends the lock's mode or group to that file.
-// An existing lock file is used only if it is a regular, empty file with
-// one link, looked at without opening it and then opened as that very
-// file; nothing else under the name (a link, a pipe, a device, a folder, a
-// file with content) is ever opened for writing or changed. It counts as a
-// lock held by someone: a save waits for it to go, then fails naming it
-// (EVorSaveLockBlocked), so that the person learns what stands in the way
-// instead of a save without its lock. Idle lock files are removed only
-// under a lock file's full name and shape, never a person's file whose
-// name merely begins like one.
-//
-// A save that finds the lock held waits for it, at most a bounded time,
-// and calls the waiting hook meanwhile (the program keeps its window
-// alive there and says what the save waits for); an opening never waits.
+// save, every finish of a stopped save and every answer about one holds the
+// file's save lock while it checks the file and writes it. Never a lock on
+// the file itself (other programs' locks neither stop nor delay a save): an
+// open-file-description write lock on a lock file named after the file's
+// key, in this user's cache folder and, where other users may write the
+// file too and its folder takes new files, beside the file. A lock file is
+// made only where the name is free (O_EXCL), and only such a one gets a
+// mode and a group; an existing one is used only if it is a regular, empty
+// file with one link, and anything else under the name blocks the save,
+// which waits for it, then fails naming it (EVorSaveLockBlocked). A lock
+// file is removed while still locked, and a taker checks afterwards that
+// the name still leads to the file it locked. A save waits a bounded time,
+// calling the waiting hook; an opening never waits. docs/saving.md ("One
+// save of a file at a time") tells why each of these holds.
 
 #include <sys/stat.h>
 

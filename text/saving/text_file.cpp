@@ -40,8 +40,6 @@ namespace {
 
 using namespace fileio;
 
-constexpr TVorFileFailure kNotRegular = ffNotRegular;
-
 // Closes the descriptor (when open) and removes the named file (when
 // named) from the folder open as `dir`, where it was made, where the name
 // still leads to that file (open as `fd`); false where someone renamed it
@@ -78,23 +76,6 @@ mode_t ProcessUmask() {
     }
     std::fclose(f);
     return mask;
-}
-
-int OpenRegularFileForReading(const std::string& fileName) {
-    // Checked before opening: opening a pipe for reading would wait for a
-    // writer, and opening some devices has effects of its own.
-    struct stat st {};
-    if (::stat(fileName.c_str(), &st) != 0) ThrowFileError("Cannot open file", fileName, errno);
-    if (!S_ISREG(st.st_mode)) ThrowFileError("Cannot open file", fileName, kNotRegular);
-    // Non-blocking, in case the name was replaced by a pipe in between.
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) ThrowFileError("Cannot open file", fileName, errno);
-    TFdGuard guard(fd);
-    if (::fstat(fd, &st) != 0) ThrowFileError("Cannot open file", fileName, errno);
-    if (!S_ISREG(st.st_mode)) ThrowFileError("Cannot open file", fileName, kNotRegular);
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) ThrowFileError("Cannot open file", fileName, errno);
-    return guard.Release();
 }
 
 void detail::WriteFully(int fd, const char* data, size_t size, const std::string& fileName, TWriteFunction write) {
@@ -280,8 +261,9 @@ TVorEditFileReader::TVorEditFileReader(const std::string& fileName, int64_t maxL
     // not followed), so that what is read is what the document knows.
     const TCheckedFile checked(fileName);
     if (!checked.Valid) {
+        if (checked.Refused) ThrowFileError("Cannot open file", fileName, ffForeign, checked.Refused);
         if (checked.Error != 0) ThrowFileError("Cannot open file", fileName, checked.Error);
-        ThrowFileError("Cannot open file", fileName, kNotRegular);
+        ThrowFileError("Cannot open file", fileName, ffNotRegular);
     }
     const int handle = checked.Fd();
     const struct stat& st = checked.St;
@@ -364,22 +346,16 @@ std::string TVorEditFileReader::ReadLine() {
 
 namespace {
 
-// Where the name leads, links followed; "" where it cannot be followed.
-std::string ResolvedOrNothing(const std::string& fileName) {
-    try {
-        return ResolveWriteTarget(fileName);
-    } catch (const EVorFileError&) {
-        return std::string();
-    }
-}
-
-
 // What lies under the name now; `placed`: its folder's links followed too,
-// so that the path names where the person finds it.
+// so that the path names where the person finds it. A link or file the
+// rule of shared folders refuses, as refused.
 TVorFoundFile FoundAt(const std::string& fileName, bool placed) {
     TVorFoundFile found;
-    found.Target = ResolvedOrNothing(fileName);
-    if (found.Target.empty()) return found;
+    try {
+        found.Target = ResolveWriteTarget(fileName);
+    } catch (const EVorFileError& e) {
+        return e.Found.value_or(found);
+    }
     const int dir = OpenFolder(FolderOf(found.Target));
     if (dir < 0) return found;
     TFdGuard folder(dir);
@@ -392,23 +368,18 @@ TVorFoundFile FoundAt(const std::string& fileName, bool placed) {
     const int fd = ::openat(dir, leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return found;
     TFdGuard guard(fd);
-    struct stat st {};
+    struct stat st {}, shared {};
     if (::fstat(fd, &st) != 0) return found;
     found.Type = st.st_mode & S_IFMT;
     found.Links = st.st_nlink;
     found.Owner = st.st_uid;
+    if (::fstat(dir, &shared) == 0 && ForeignInSharedFolder(shared, st)) found.SharedFolderOwner = shared.st_uid;
     if (S_ISREG(st.st_mode)) {
         if (const std::optional<TVorFileKey> key = FileKeyOf(fd)) found.Key = *key;
         found.Stamp = FileStampOfOpen(fd);
     }
     return found;
 }
-
-}  // namespace
-
-TVorFoundFile FoundUnder(const std::string& fileName) { return FoundAt(fileName, false); }
-
-namespace {
 
 // A regular file looked up, as found.
 TVorFoundFile FoundIn(const TCheckedFile& file) {
@@ -440,18 +411,22 @@ bool MayWriteInPlace(const struct stat& st, TVorWriteWay way, int folder) {
 
 }  // namespace
 
+TVorFoundFile FoundUnder(const std::string& fileName) { return FoundAt(fileName, false); }
+
 TVorEditFileWriter::TVorEditFileWriter(const std::string& fileName, TVorWriteOptions options)
     : options_(std::move(options)), fileName_(fileName) {
     // The one lookup of the name: from here on the folder and the file
     // found are taken, through their descriptors.
     const TCheckedFile file(fileName);
+    // Another user's link or file in a shared folder: not even asked about.
+    if (file.Refused) ThrowFound(ffForeign, *file.Refused);
     if (options_.Known) CheckKnown(file);
     if (file.FolderFd() < 0) ThrowFileError("Cannot save file", fileName, file.Error != 0 ? file.Error : ENOENT);
     if (!file.Valid && file.Error != ENOENT) {
         // A link put in the target's place after the name was followed.
         if (file.Error == ELOOP) ThrowFileError("Cannot save file", fileName, ffReplaced);
         if (file.Error != 0) ThrowFileError("Cannot save file", fileName, file.Error);
-        ThrowFileError("Cannot save file", fileName, kNotRegular);
+        ThrowFileError("Cannot save file", fileName, ffNotRegular);
     }
     Open(file, file.Valid);
 }
@@ -459,6 +434,7 @@ TVorEditFileWriter::TVorEditFileWriter(const std::string& fileName, TVorWriteOpt
 TVorEditFileWriter::TVorEditFileWriter(const std::string& fileName, const TCheckedFile& file, TVorWriteOptions options)
     : options_(std::move(options)), fileName_(fileName) {
     if (!file.Valid) ThrowFileError("Cannot save file", fileName, file.Error != 0 ? file.Error : ENOENT);
+    if (file.Refused) ThrowFound(ffForeign, *file.Refused);
     Open(file, true);
 }
 
@@ -544,18 +520,15 @@ void TVorEditFileWriter::CheckKnown(const TCheckedFile& file) const {
 void TVorEditFileWriter::ThrowNameTaken(const TCheckedFile& now) const {
     // A regular file of one link is what a save by renaming leaves, and
     // writing it by renaming touches no other name: a change on disk, to
-    // be asked about. Anything else is no save's doing.
+    // be asked about. Anything else is no save's doing, and what the rule
+    // of shared folders refuses is not asked about.
+    if (now.Refused) ThrowFound(ffForeign, *now.Refused);
     if (IsChangeOnDisk(now)) ThrowFound(ffChanged, FoundIn(now));
     ThrowFound(ffReplaced, now.Valid ? FoundIn(now) : FoundAt(fileName_, true));
 }
 
 void TVorEditFileWriter::ThrowFound(TVorFileFailure failure, TVorFoundFile found) const {
-    try {
-        ThrowFileError("Cannot save file", fileName_, failure);
-    } catch (EVorFileError& e) {
-        e.Found = std::move(found);
-        throw;
-    }
+    ThrowFileError("Cannot save file", fileName_, failure, std::move(found));
 }
 
 void TVorEditFileWriter::CheckTarget(const TVorFileStamp& expected) {
@@ -564,7 +537,7 @@ void TVorEditFileWriter::CheckTarget(const TVorFileStamp& expected) {
     // and a name that is a symbolic link still leads there (a link
     // re-pointed is no change of the file but another way).
     if (!checked_->StillNamed()) ThrowNameTaken(checked_->Again());
-    if (target_ != fileName_ && ResolvedOrNothing(fileName_) != target_) ThrowFound(ffReplaced, FoundAt(fileName_, true));
+    if (target_ != fileName_ && FoundAt(fileName_, false).Target != target_) ThrowFound(ffReplaced, FoundAt(fileName_, true));
     const TVorFileStamp now = FileStampOfOpen(checked_->Fd());
     if (now != expected) {
         TVorFoundFile found = FoundIn(*checked_);

@@ -71,12 +71,6 @@ bool IsFileReadOnly(const std::string& fileName);
 // restoring it would race with other threads). 022 when it cannot be read.
 mode_t ProcessUmask();
 
-// Opens a regular file for reading and answers its descriptor (the caller
-// closes it). Anything else (a folder, a pipe, a device) is refused before it
-// is read from, so that loading never blocks on a pipe or reads a device
-// without end. Throws EVorFileError naming the file.
-int OpenRegularFileForReading(const std::string& fileName);
-
 // How far a committed save reached: its new content is in place either way,
 // but a folder that could not be synced may lose the new name in a power
 // loss (the file then has its old content again); or files the save made
@@ -207,26 +201,27 @@ struct TVorWriteOptions {
     std::shared_ptr<TVorSaveLock> Lock;
 };
 
-// Writes lines for a target file and puts them in its place on Commit (see the
-// top of this file for how). Without Commit (a failure on the way) the target
-// keeps its old content and no temporary file stays behind.
-//
-// The file is looked up by its name once, when the writer is made, and
-// from then on taken by what was found (fileio::TCheckedFile): a name that
-// leads elsewhere fails the save with ffReplaced before anything is written
-// over, or with ffChanged where a regular file of one link took it (another
-// save's); the error carries the file found (Found). The writer holds the
-// file's save lock (save_lock.h) from its start to its end, compares the
-// file with Expected under it, and once it has written the file marks the
-// file's other interrupted saves (KnownSaves).
+// Writes lines for a target file and puts them in its place on Commit;
+// without Commit (a failure on the way) the target keeps its old content
+// and no temporary file stays behind. The name is looked up once, when the
+// writer is made (fileio::TCheckedFile): every later step goes through the
+// descriptors of the file and folder found, and a name that by then leads
+// elsewhere fails the save with ffReplaced before anything is written over
+// (ffChanged for a regular file of one link that took it, another save's:
+// a change on disk, to be asked about); the error carries the file found
+// (Found). The writer holds the file's save lock (save_lock.h) from its
+// start to its end, compares the file with Expected under it and, once it
+// has written the file, marks the file's other interrupted saves
+// (KnownSaves).
 class TVorEditFileWriter : public TVorEditFiler {
 public:
     // A target that is a symbolic link is written through to the file it
     // names. Throws EVorFileError, before anything is written, when the
     // target exists and is not a regular file or is read-only
-    // (IsFileReadOnly), when another instance's save holds the file past the
-    // wait (EBUSY), when the file is not as expected (ffChanged), or when
-    // the temporary file or backup cannot be made.
+    // (IsFileReadOnly), when the rule of shared folders refuses a link on
+    // the way or the file (ffForeign), when another instance's save holds
+    // the file past the wait (EBUSY), when the file is not as expected
+    // (ffChanged), or when the temporary file or backup cannot be made.
     explicit TVorEditFileWriter(const std::string& fileName, TVorWriteOptions options = {});
     TVorEditFileWriter(const std::string& fileName, TVorWriteWay way) : TVorEditFileWriter(fileName, Way(way)) {}
     // Writes the file already looked up and checked (a restore): never

@@ -98,7 +98,6 @@ TEST_F(TextFileTest, LoadingRefusesAnythingButARegularFile) {
         EXPECT_NE(message.find("\"" + name + "\""), std::string::npos) << message;
         EXPECT_NE(message.find("not a regular file"), std::string::npos) << message;
         EXPECT_EQ(store.GetCount(), 1);
-        EXPECT_THROW(OpenRegularFileForReading(name), EVorFileError);
     }
     // A missing file names itself and the system's reason.
     const std::string message = FileErrorOf([&] { TVorEditFileReader reader(Path("missing")); });
