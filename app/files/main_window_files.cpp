@@ -303,7 +303,7 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, cons
                 // save asks again or ends as replaced.
                 // The file the document knew stays the bound of what the
                 // text may be given: the file found may be more open.
-                if (!OverwriteChangedFile(document, *e.Found, options.Known)) return false;
+                if (!OverwriteChangedFile(document, *e.Found, options.Known, options.Expected)) return false;
                 options.Known = e.Found->Known(options.Known ? options.Known->Access : std::nullopt);
                 options.Expected = e.Found->Stamp;
                 continue;
@@ -313,7 +313,7 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, cons
                 // Told where the name leads now.
                 EVorFileError told = e;
                 told.Found = FoundUnder(target);
-                ShowWriteFailure(target, told);
+                ShowWriteFailure(target, told, options.Known);
                 return false;
             }
             // A failed save that kept its copies is this document's: the
@@ -324,7 +324,7 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, cons
                 document.FailedSaves.push_back(e.KeptBackup);
                 document.DiskStamp = FileStampOf(target);
             }
-            ShowWriteFailure(target, e);
+            ShowWriteFailure(target, e, options.Known);
             return false;
         } catch (const std::exception& e) {
             EndWaitingNotice();
@@ -364,10 +364,11 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, cons
     return true;
 }
 
-void MainWindow::ShowWriteFailure(const std::string& target, const std::exception& e) {
+void MainWindow::ShowWriteFailure(const std::string& target, const std::exception& e,
+                                  const std::optional<TVorKnownFile>& known) {
     ShowFileMessage(QStringLiteral("Datei speichern"), QStringLiteral("Schreibfehler"),
                     QStringLiteral("Die Datei ") + Q(target) + QStringLiteral(" kann nicht geschrieben werden.") +
-                        Reason(e) +
+                        QStringLiteral("\r\n\r\n") + Q(FileFailureReason(e, known ? &*known : nullptr)) +
                         // Copies earlier saves kept may be what fills the disk.
                         (ForWantOfRoom(e) ? Q(KeptCopiesNote(e, KeptCopiesOf(target))) : QString()));
 }
@@ -478,18 +479,36 @@ bool MainWindow::ConfirmSaveDamaged(TPropClass& document) {
 }
 
 bool MainWindow::OverwriteChangedFile(const TPropClass& document, const TVorFoundFile& found,
-                                      const std::optional<TVorKnownFile>& known) {
+                                      const std::optional<TVorKnownFile>& known,
+                                      const std::optional<TVorFileStamp>& expected) {
     // Said where the file found is neither the person's nor the known
     // file's owner's: someone else put it there.
     const bool others = found.Owner != ::geteuid() && (!known || !known->Access || found.Owner != known->Access->Owner);
+    const QString owner = others ? QStringLiteral(" Die Datei, die jetzt unter dem Namen liegt, gehört einem anderen "
+                                                  "Benutzer (") +
+                                       Q(UserName(found.Owner)) + QStringLiteral(").")
+                                 : QString();
+    if (known && Renumbered(found, *known)) {
+        // Only its number differs, which such a disk does not keep across
+        // a remount: what is known is told, not a change.
+        const bool agree = expected && expected->SameSizeAndTime(found.Stamp);
+        return AskBeforeSaving(
+            agree ? QStringLiteral("Neue Dateinummer") : QStringLiteral("Datei geändert"),
+            QStringLiteral("Der Datenträger hat der Datei ") + Q(document.FileName) +
+                QStringLiteral(" eine neue Nummer gegeben, seit sie geöffnet oder zuletzt gespeichert wurde; er "
+                               "bewahrt keine Entstehungszeit seiner Dateien, und nach einem erneuten Einhängen "
+                               "nummeriert er sie neu. ") +
+                (agree ? QStringLiteral("Größe und Zeitpunkt der letzten Änderung stimmen noch mit dem überein, was "
+                                        "das Dokument gelesen oder gespeichert hat.")
+                       : QStringLiteral("Größe oder Zeitpunkt der letzten Änderung stimmen nicht mehr mit dem "
+                                        "überein, was das Dokument gelesen oder gespeichert hat: Die Datei wurde "
+                                        "geändert.")) +
+                owner + QStringLiteral("\r\n\r\nSoll sie überschrieben werden?"));
+    }
     return AskBeforeSaving(QStringLiteral("Datei geändert"),
                            QStringLiteral("Die Datei ") + Q(document.FileName) +
                                QStringLiteral(" wurde geändert, seit sie geöffnet oder zuletzt gespeichert wurde.") +
-                               (others ? QStringLiteral(" Die Datei, die jetzt unter dem Namen liegt, gehört einem "
-                                                        "anderen Benutzer (") +
-                                             Q(UserName(found.Owner)) + QStringLiteral(").")
-                                       : QString()) +
-                               QStringLiteral("\r\n\r\nSoll sie trotzdem überschrieben werden?"));
+                               owner + QStringLiteral("\r\n\r\nSoll sie trotzdem überschrieben werden?"));
 }
 
 bool MainWindow::DateiSpeichernAbfragen(int32_t index, bool offerAll) {

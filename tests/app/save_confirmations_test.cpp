@@ -177,10 +177,14 @@ TEST_F(SaveConfirmationsTest, ASaveThatFailsForWantOfRoomNamesTheKeptCopiesWithT
         const TTaskDialogRequest& report = ui_.TaskDialogs.back();
         const std::string text = report.Text.toStdString();
         EXPECT_EQ(text.rfind("Die Datei " + file + " kann nicht geschrieben werden.\r\n\r\n" + row.Reason +
-                                 "\r\n\r\nFrühere Speichervorgänge dieser Datei haben Kopien aufbewahrt, die Platz auf "
-                                 "dem Datenträger belegen; sie bleiben erhalten, bis Sie sie löschen:\r\n",
+                                 " Die Datei hat weitere Namen (harte Verknüpfungen), deshalb wird sie an Ort und "
+                                 "Stelle überschrieben; dafür braucht das Speichern neben ihr ",
                              0),
                   0u)
+            << text;
+        EXPECT_NE(text.find(".\r\n\r\nFrühere Speichervorgänge dieser Datei haben Kopien aufbewahrt, die Platz auf "
+                            "dem Datenträger belegen; sie bleiben erhalten, bis Sie sie löschen:\r\n"),
+                  std::string::npos)
             << text;
         // Each copy once, on a line of its own with its room: about its
         // content's length (a few blocks more at most), never the length
@@ -196,7 +200,9 @@ TEST_F(SaveConfirmationsTest, ASaveThatFailsForWantOfRoomNamesTheKeptCopiesWithT
             EXPECT_NE(text.find(line), std::string::npos) << text;
             EXPECT_EQ(text.find(copy), text.rfind(copy)) << text;
         }
-        EXPECT_EQ(text.find("GB"), std::string::npos) << text;
+        // The copies' own room, never their holes (the free room may be
+        // given in GB, and a temporary name may hold those letters).
+        EXPECT_EQ(text.find(" GB)"), std::string::npos) << text;
         // Nothing written, nothing of the failed save left.
         EXPECT_TRUE(ReadBytes(file) == held);
         EXPECT_EQ(SaveFiles(), before);
