@@ -173,6 +173,7 @@ TEST_F(SaveRemountTextsTest, EachTextAfterARemountOrOfASaveThatCannotWriteSaysWh
         immutable.reset();
 
         const bool asks = row.Case == SameNumberAgrees || row.Case == SameNumberChanged;
+        // One dialog: the question, or the message with no question before it.
         ASSERT_EQ(ui_.TaskDialogs.size(), 1u);
         const TTaskDialogRequest& told = ui_.TaskDialogs[0];
         const std::string text = told.Text.toStdString();
@@ -198,7 +199,6 @@ TEST_F(SaveRemountTextsTest, EachTextAfterARemountOrOfASaveThatCannotWriteSaysWh
             EXPECT_EQ(told.Title.toStdString(), "Schreibfehler");
             EXPECT_EQ(ReadBytes(file), before) << "nothing written";
             EXPECT_TRUE(Current()->GetModified());
-            EXPECT_EQ(ui_.TaskAnswers.size(), 1u) << "nothing asked";
         }
         switch (row.Case) {
         case SameNumberAgrees:
