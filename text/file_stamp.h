@@ -21,6 +21,12 @@ struct TVorFileStamp {
     uint64_t Device = 0;
 
     bool operator==(const TVorFileStamp&) const = default;
+    // The same size and time of the last change, whatever holds the file
+    // (a copy that keeps them, a disk that numbers its files anew).
+    bool SameSizeAndTime(const TVorFileStamp& other) const {
+        return Size == other.Size && ModifiedSeconds == other.ModifiedSeconds &&
+               ModifiedNanoseconds == other.ModifiedNanoseconds;
+    }
 };
 
 // The stamp of the file a name leads to (a symbolic link is followed to

@@ -1,8 +1,16 @@
 #include "app/files/document_file.h"
 
-#include <algorithm>
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/files/file_error_text.h"
 #include "text/encoding.h"
 #include "text/line_limit.h"
 #include "text/saving/text_file.h"
@@ -146,15 +154,15 @@ struct TLossAt {
 };
 
 // Converts a text in pieces of about kPieceSize, each cut after a line feed
-// (a longer line stays whole), and hands each converted piece to the writer
+// (a longer line stays whole), and hands each converted piece to `out`
 // (none: only checks that everything converts). Memory stays at a piece's
 // size whatever the size of the text.
 class TPieceConverter {
 public:
     static constexpr size_t kPieceSize = size_t{1} << 20;
 
-    TPieceConverter(const std::string& encoding, TVorEditFileWriter* writer)
-        : encoding_(encoding), writer_(writer), markSize_(ConvertEncodingFromUTF8("", encoding).size()) {}
+    TPieceConverter(const std::string& encoding, const TTextSink& out)
+        : encoding_(encoding), out_(out), markSize_(ConvertEncodingFromUTF8("", encoding).size()) {}
 
     void Add(std::string_view piece) {
         pending_.append(piece);
@@ -180,23 +188,23 @@ private:
         }
         // Every piece but the first would repeat the byte-order mark.
         const size_t skip = first_ ? 0 : std::min(markSize_, out.size());
-        if (writer_ != nullptr) writer_->WriteBytes(std::string_view(out).substr(skip));
+        if (out_) out_(std::string_view(out).substr(skip));
         bytesBefore_ += cut;
         first_ = false;
         pending_.erase(0, cut);
     }
 
     const std::string& encoding_;
-    TVorEditFileWriter* writer_;
+    const TTextSink& out_;
     size_t markSize_;
     std::string pending_;
     size_t bytesBefore_ = 0;
     bool first_ = true;
 };
 
-void ConvertInPieces(const TTextSource& text, const std::string& encoding, TVorEditFileWriter* writer) {
+void ConvertInPieces(const TTextSource& text, const std::string& encoding, const TTextSink& out) {
     try {
-        TPieceConverter converter(encoding, writer);
+        TPieceConverter converter(encoding, out);
         text([&](std::string_view piece) { converter.Add(piece); });
         converter.Finish();
     } catch (const TLossAt& at) {
@@ -205,11 +213,51 @@ void ConvertInPieces(const TTextSource& text, const std::string& encoding, TVorE
     }
 }
 
-}  // namespace
+// The length of the text in the encoding (it converts: a save checked it).
+int64_t EncodedSize(const TTextSource& text, const std::string& encoding) {
+    int64_t size = 0;
+    const TTextSink count = [&size](std::string_view piece) { size += static_cast<int64_t>(piece.size()); };
+    if (IsPlainUtf8(encoding)) {
+        text(count);
+    } else if (!ConvertsPiecewise(encoding)) {
+        std::string whole;
+        text([&](std::string_view piece) { whole.append(piece); });
+        size = static_cast<int64_t>(ConvertEncodingFromUTF8(whole, encoding).size());
+    } else {
+        ConvertInPieces(text, encoding, count);
+    }
+    return size;
+}
 
-TVorSaveDurability WriteDocumentFile(const std::string& fileName, const TTextSource& text,
-                                     const std::string& encoding, const TVorWriteOptions& options,
-                                     TVorFileStamp* written, std::optional<TVorKnownFile>* writtenFile) {
+// A save that failed for want of room, where it goes in place (as the
+// writer decides: a file of several links, or a folder that takes no new
+// file): with the room its copies of the old and the new content take
+// where they go (beside the file, the file's growth too, or the cache
+// folder), and the room there is. None where it does not go in place.
+std::optional<EDocumentNoRoom> NoRoom(const EVorFileError& e, const std::string& fileName, const TTextSource& text,
+                                      const std::string& encoding) {
+    char* real = ::realpath(fileName.c_str(), nullptr);
+    const std::string target = real != nullptr ? real : fileName;
+    std::free(real);
+    const std::string folder = ExtractFilePath(target);
+    struct stat st {};
+    if (folder.empty() || ::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    const bool beside = ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+    if (st.st_nlink < 2 && beside) return std::nullopt;
+    const std::string copies = beside ? folder : FallbackBackupFolder();
+    struct statvfs disk {};
+    if (copies.empty() || ::statvfs(copies.c_str(), &disk) != 0) return std::nullopt;
+    const int64_t old = st.st_size;
+    const int64_t fresh = EncodedSize(text, encoding);
+    const int64_t needed = old + fresh + (beside ? std::max<int64_t>(fresh - old, 0) : 0);
+    const auto room = static_cast<int64_t>(std::min<unsigned long long>(
+        static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize, INT64_MAX));
+    return EDocumentNoRoom(e, needed, room, beside ? std::string() : copies);
+}
+
+TVorSaveDurability WriteThrough(const std::string& fileName, const TTextSource& text, const std::string& encoding,
+                                const TVorWriteOptions& options, TVorFileStamp* written,
+                                std::optional<TVorKnownFile>* writtenFile) {
     const auto commit = [&](TVorEditFileWriter& writer) {
         const TVorSaveDurability durability = writer.Commit();
         if (written != nullptr) *written = writer.WrittenStamp();
@@ -240,9 +288,23 @@ TVorSaveDurability WriteDocumentFile(const std::string& fileName, const TTextSou
     TVorEditFileWriter writer(fileName, options);
     // Written in place, the file's own bytes change as the pieces go out:
     // check that the whole text converts before the first one does.
-    if (writer.WritesInPlace()) ConvertInPieces(text, encoding, nullptr);
-    ConvertInPieces(text, encoding, &writer);
+    if (writer.WritesInPlace()) ConvertInPieces(text, encoding, {});
+    ConvertInPieces(text, encoding, [&writer](std::string_view piece) { writer.WriteBytes(piece); });
     return commit(writer);
+}
+
+}  // namespace
+
+TVorSaveDurability WriteDocumentFile(const std::string& fileName, const TTextSource& text,
+                                     const std::string& encoding, const TVorWriteOptions& options,
+                                     TVorFileStamp* written, std::optional<TVorKnownFile>* writtenFile) {
+    try {
+        return WriteThrough(fileName, text, encoding, options, written, writtenFile);
+    } catch (const EVorFileError& e) {
+        if (!ForWantOfRoom(e)) throw;
+        if (std::optional<EDocumentNoRoom> room = NoRoom(e, fileName, text, encoding)) throw *room;
+        throw;
+    }
 }
 
 TVorSaveDurability WriteDocumentFile(const std::string& fileName, std::string_view utf8Text,

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "text/line_limit.h"
 #include "text/saving/text_file.h"
@@ -30,6 +31,20 @@ public:
         : std::runtime_error(message), CodePoint(codePoint), Line(line) {}
     char32_t CodePoint;
     int32_t Line;  // from 1
+};
+
+// A save in place that failed for want of room (the disk or the quota
+// full): the room its copies of the old and the new content needed where
+// they go (beside the file, with the file's growth; or in CopiesFolder,
+// the cache folder, where the file's folder takes no new file), and the
+// room there was then.
+class EDocumentNoRoom : public EVorFileError {
+public:
+    EDocumentNoRoom(const EVorFileError& e, int64_t needed, int64_t free, std::string copiesFolder)
+        : EVorFileError(e), Needed(needed), Free(free), CopiesFolder(std::move(copiesFolder)) {}
+    int64_t Needed;
+    int64_t Free;
+    std::string CopiesFolder;  // empty: beside the file
 };
 
 struct TDocumentText {
@@ -67,7 +82,8 @@ using TTextSource = std::function<void(const TTextSink&)>;
 // a character cannot be represented, or EVorFileError when writing fails;
 // either way the old file keeps its content (the new one goes to a
 // temporary file first; a file written in place is checked in full before
-// its first byte is touched). Once the new content is in place, the answer
+// its first byte is touched); a save in place that fails for want of room
+// throws EDocumentNoRoom. Once the new content is in place, the answer
 // tells whether its folder was synced as well.
 // `options` say what the file must still be (TVorWriteOptions::Expected:
 // else ffChanged, nothing written; TVorWriteOptions::Known: the file it

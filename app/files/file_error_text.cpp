@@ -156,16 +156,60 @@ std::string LeadsToText(const TVorFoundFile& found) {
 
 }  // namespace
 
-std::string FileFailureReason(const std::exception& e) {
+bool Renumbered(const TVorFoundFile& found, const TVorKnownFile& known) {
+    return known.Key.Birth == 0 && found.Key.Birth == 0 && found.Key.Device == known.Key.Device &&
+           found.Key.Inode != known.Key.Inode && known.Key.Inode != 0 && found.Key.Inode != 0;
+}
+
+namespace {
+
+// Why a save ended as replaced where the caller knows which file it was
+// about; "" where nothing beyond the general words is known.
+std::string ReplacedText(const TVorFoundFile& found, const TVorKnownFile& known) {
+    if (found.Target != known.Target) return std::string();
+    // The same path into another folder: the folder replaced, or its disk
+    // mounted anew (which gives it another key). The path is named once.
+    if (known.FolderKey != TVorFileKey{} && found.FolderKey != known.FolderKey)
+        return std::string("Ihr Ordner oder der Datenträger, auf dem sie liegt, wurde währenddessen ersetzt oder neu "
+                           "eingehängt: Unter demselben Pfad liegt jetzt ein anderer Ordner") +
+               (found.Type == 0 ? ", ohne eine Datei dieses Namens" : "") +
+               ". Um den Text dort zu speichern, wählen Sie \"Speichern unter\" mit demselben Namen.";
+    // Another's file that a save could only write in place: its owner
+    // could always read the text.
+    if (found.Type == S_IFREG && found.Links == 1 && known.Access && found.Owner != known.Access->Owner &&
+        found.Owner != ::geteuid())
+        return "Die Datei wurde währenddessen ersetzt: Unter ihrem Namen liegt jetzt eine Datei eines anderen "
+               "Benutzers (" +
+               UserName(found.Owner) +
+               "). Da der Ordner keine neuen Dateien aufnimmt, ließe sie sich nur an Ort und Stelle überschreiben, "
+               "und ihr Besitzer könnte den Text dann lesen; sie bleibt unverändert.";
+    return std::string();
+}
+
+}  // namespace
+
+std::string FileFailureReason(const std::exception& e, const TVorKnownFile* known) {
     if (const auto* file = dynamic_cast<const EVorFileError*>(&e)) {
+        const bool replaced = file->Failure == ffReplaced && file->Found;
+        const std::string told = replaced && known ? ReplacedText(*file->Found, *known) : std::string();
         // Something put under the name of the file's lock file: not the
         // file in use, but that thing in the way, which the person can look
         // at and have removed.
         const auto* blocked = dynamic_cast<const EVorSaveLockBlocked*>(file);
         std::string text = blocked != nullptr ? "Unter dem Namen ihrer Sperrdatei liegt etwas anderes als eine Sperrdatei" +
                                                     LockBlockerText(DescribeLockBlocker(blocked->Blocker)) + "."
-                                              : FailureText(*file);
-        if (file->Failure == ffReplaced && file->Found) text += LeadsToText(*file->Found);
+                           : !told.empty() ? told
+                                           : FailureText(*file);
+        if (replaced && told.empty()) text += LeadsToText(*file->Found);
+        if (const auto* room = dynamic_cast<const EDocumentNoRoom*>(file)) {
+            const bool beside = room->CopiesFolder.empty();
+            text += (beside ? std::string(" Die Datei hat weitere Namen (harte Verknüpfungen)")
+                            : std::string(" Ihr Ordner nimmt keine neuen Dateien auf")) +
+                    ", deshalb wird sie an Ort und Stelle überschrieben; dafür braucht das Speichern " +
+                    (beside ? std::string("neben ihr ") : "in " + room->CopiesFolder + " ") +
+                    SizeText(room->Needed) + " freien Platz, für Kopien des alten und des neuen Inhalts. Frei sind " +
+                    (beside ? "" : "dort ") + SizeText(room->Free) + ".";
+        }
         if (!file->KeptBackup.empty()) {
             text += " Der alte Inhalt konnte nicht zurückgeschrieben werden; er ist in " + file->KeptBackup +
                     " erhalten";
@@ -206,9 +250,9 @@ std::string ForeignText(const TVorFoundFile& found) {
            "die " + folderOwner;
 }
 
-std::string CannotWriteText(const std::string& fileName, const std::exception& e) {
+std::string CannotWriteText(const std::string& fileName, const std::exception& e, const TVorKnownFile* known) {
     const auto* file = dynamic_cast<const EVorFileError*>(&e);
-    return "Die Datei " + fileName + " kann nicht geschrieben werden.\r\n\r\n" + FileFailureReason(e) +
+    return "Die Datei " + fileName + " kann nicht geschrieben werden.\r\n\r\n" + FileFailureReason(e, known) +
            (file != nullptr && file->Failure == ffForeign ? std::string(" ") + kFreeNameHint : std::string());
 }
 

@@ -23,8 +23,16 @@ std::string SystemErrorText(int errorNumber);
 // The German reason a read or write failed with `e`: for a file error its
 // kind or error number (and where the old content was kept), for a lack of
 // memory that, for a refused conversion or a line too long its own German
-// message; any other failure gets a general German sentence.
-std::string FileFailureReason(const std::exception& e);
+// message; any other failure gets a general German sentence. `known`, the
+// file a save was about, tells a save that ended as replaced more: the
+// same path into another folder (a folder replaced, a disk mounted anew),
+// or another user's file that the save could only write in place.
+std::string FileFailureReason(const std::exception& e, const TVorKnownFile* known = nullptr);
+
+// Whether the file found differs from the known one only by a number that
+// a disk without birth times does not keep across a remount: the same
+// device, another inode.
+bool Renumbered(const TVorFoundFile& found, const TVorKnownFile& known);
 
 // What lies under the name of a file's lock file instead of a lock file,
 // told from the kind on: " (ein Ordner): PATH. Es gehört …; … entfernen.
@@ -50,7 +58,7 @@ inline constexpr const char* kFreeNameHint = "Bitte verwenden Sie einen Dateinam
 // "Die Datei NAME kann nicht geschrieben werden." with the German reason
 // (FileFailureReason), and the way past another user's link or file: the
 // report of a failed save, export or printing into a file.
-std::string CannotWriteText(const std::string& fileName, const std::exception& e);
+std::string CannotWriteText(const std::string& fileName, const std::exception& e, const TVorKnownFile* known = nullptr);
 
 // Whether a write failed for want of room: the disk or the quota is full.
 bool ForWantOfRoom(const std::exception& e);

@@ -308,7 +308,7 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, cons
                 // save asks again or ends as replaced.
                 // The file the document knew stays the bound of what the
                 // text may be given: the file found may be more open.
-                if (!OverwriteChangedFile(document, *e.Found, options.Known)) return false;
+                if (!OverwriteChangedFile(document, *e.Found, options.Known, options.Expected)) return false;
                 options.Known = e.Found->Known(options.Known ? options.Known->Access : std::nullopt);
                 options.Expected = e.Found->Stamp;
                 continue;
@@ -318,7 +318,7 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, cons
                 // Told where the name leads now.
                 EVorFileError told = e;
                 told.Found = FoundUnder(target);
-                ShowWriteFailure(target, told);
+                ShowWriteFailure(target, told, options.Known);
                 return false;
             }
             // A failed save that kept its copies is this document's: the
@@ -329,7 +329,7 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, cons
                 document.FailedSaves.push_back(e.KeptBackup);
                 document.DiskStamp = FileStampOf(target);
             }
-            ShowWriteFailure(target, e);
+            ShowWriteFailure(target, e, options.Known);
             return false;
         } catch (const std::exception& e) {
             EndWaitingNotice();
@@ -384,9 +384,10 @@ void MainWindow::ShowCopiesMovedAway(const std::string& target) {
                         Q(CopiesMovedAwayText()));
 }
 
-void MainWindow::ShowWriteFailure(const std::string& target, const std::exception& e) {
+void MainWindow::ShowWriteFailure(const std::string& target, const std::exception& e,
+                                  const std::optional<TVorKnownFile>& known) {
     ShowFileMessage(QStringLiteral("Datei speichern"), QStringLiteral("Schreibfehler"),
-                    Q(CannotWriteText(target, e)) +
+                    Q(CannotWriteText(target, e, known ? &*known : nullptr)) +
                         // Copies earlier saves kept may be what fills the disk.
                         (ForWantOfRoom(e) ? Q(KeptCopiesNote(e, KeptCopiesOf(target))) : QString()));
 }
@@ -498,18 +499,36 @@ bool MainWindow::ConfirmSaveDamaged(TPropClass& document) {
 }
 
 bool MainWindow::OverwriteChangedFile(const TPropClass& document, const TVorFoundFile& found,
-                                      const std::optional<TVorKnownFile>& known) {
+                                      const std::optional<TVorKnownFile>& known,
+                                      const std::optional<TVorFileStamp>& expected) {
     // Said where the file found is neither the person's nor the known
     // file's owner's: someone else put it there.
     const bool others = found.Owner != ::geteuid() && (!known || !known->Access || found.Owner != known->Access->Owner);
+    const QString owner = others ? QStringLiteral(" Die Datei, die jetzt unter dem Namen liegt, gehört einem anderen "
+                                                  "Benutzer (") +
+                                       Q(UserName(found.Owner)) + QStringLiteral(").")
+                                 : QString();
+    if (known && Renumbered(found, *known)) {
+        // Only its number differs, which such a disk does not keep across
+        // a remount: what is known is told, not a change.
+        const bool agree = expected && expected->SameSizeAndTime(found.Stamp);
+        return AskBeforeSaving(
+            agree ? QStringLiteral("Neue Dateinummer") : QStringLiteral("Datei geändert"),
+            QStringLiteral("Der Datenträger hat der Datei ") + Q(document.FileName) +
+                QStringLiteral(" eine neue Nummer gegeben, seit sie geöffnet oder zuletzt gespeichert wurde; er "
+                               "bewahrt keine Entstehungszeit seiner Dateien, und nach einem erneuten Einhängen "
+                               "nummeriert er sie neu. ") +
+                (agree ? QStringLiteral("Größe und Zeitpunkt der letzten Änderung stimmen noch mit dem überein, was "
+                                        "das Dokument gelesen oder gespeichert hat.")
+                       : QStringLiteral("Größe oder Zeitpunkt der letzten Änderung stimmen nicht mehr mit dem "
+                                        "überein, was das Dokument gelesen oder gespeichert hat: Die Datei wurde "
+                                        "geändert.")) +
+                owner + QStringLiteral("\r\n\r\nSoll sie überschrieben werden?"));
+    }
     return AskBeforeSaving(QStringLiteral("Datei geändert"),
                            QStringLiteral("Die Datei ") + Q(document.FileName) +
                                QStringLiteral(" wurde geändert, seit sie geöffnet oder zuletzt gespeichert wurde.") +
-                               (others ? QStringLiteral(" Die Datei, die jetzt unter dem Namen liegt, gehört einem "
-                                                        "anderen Benutzer (") +
-                                             Q(UserName(found.Owner)) + QStringLiteral(").")
-                                       : QString()) +
-                               QStringLiteral("\r\n\r\nSoll sie trotzdem überschrieben werden?"));
+                               owner + QStringLiteral("\r\n\r\nSoll sie trotzdem überschrieben werden?"));
 }
 
 bool MainWindow::DateiSpeichernAbfragen(int32_t index, bool offerAll) {

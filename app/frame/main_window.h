@@ -215,9 +215,13 @@ private:
     void ShowFileMessage(const QString& caption, const QString& title, const QString& text);
     // Asked when a save found the file changed since it was read or last
     // written here (under the save's lock): true when the user agrees to
-    // overwrite another program's changes.
+    // overwrite another program's changes. A file that differs from the
+    // known one only by a number its disk does not keep across a remount
+    // is told as that, with whether its size and time still agree with
+    // `expected`.
     bool OverwriteChangedFile(const TPropClass& document, const TVorFoundFile& found,
-                              const std::optional<TVorKnownFile>& known);
+                              const std::optional<TVorKnownFile>& known,
+                              const std::optional<TVorFileStamp>& expected);
     // What the status bar says while a save waits for another instance's
     // save of the file; pumps the window's events meanwhile.
     bool WaitingForSave(const std::string& fileName, int64_t waitedMilliseconds, bool blocked);
@@ -233,7 +237,8 @@ private:
     bool ConfirmSaveChanges(const TPropClass& document);
     // Before a document opened damaged is written over its file.
     bool ConfirmSaveDamaged(TPropClass& document);
-    void ShowWriteFailure(const std::string& target, const std::exception& e);
+    void ShowWriteFailure(const std::string& target, const std::exception& e,
+                          const std::optional<TVorKnownFile>& known = std::nullopt);
     void ShowCopiesMovedAway(const std::string& target);
     // The Yes/No question of a save ("Datei speichern", No the default);
     // true for Yes.
@@ -264,7 +269,7 @@ private:
     const TVorEdit* noticeSeenIn_ = nullptr;
     // What a save that waits for the lock says meanwhile, over the notice
     // of the document saved to that file.
-    QString waitingNotice_;
+    TNotice waitingNotice_;
     std::string waitingFor_;
     bool startedUp_ = false;
     // The window is being closed by the close query's own decision.

@@ -177,10 +177,14 @@ TEST_F(SaveConfirmationsTest, ASaveThatFailsForWantOfRoomNamesTheKeptCopiesWithT
         const TTaskDialogRequest& report = ui_.TaskDialogs.back();
         const std::string text = report.Text.toStdString();
         EXPECT_EQ(text.rfind("Die Datei " + file + " kann nicht geschrieben werden.\r\n\r\n" + row.Reason +
-                                 "\r\n\r\nFrühere Speichervorgänge dieser Datei haben Kopien aufbewahrt, die Platz auf "
-                                 "dem Datenträger belegen; sie bleiben erhalten, bis Sie sie löschen:\r\n",
+                                 " Die Datei hat weitere Namen (harte Verknüpfungen), deshalb wird sie an Ort und "
+                                 "Stelle überschrieben; dafür braucht das Speichern neben ihr ",
                              0),
                   0u)
+            << text;
+        EXPECT_NE(text.find(".\r\n\r\nFrühere Speichervorgänge dieser Datei haben Kopien aufbewahrt, die Platz auf "
+                            "dem Datenträger belegen; sie bleiben erhalten, bis Sie sie löschen:\r\n"),
+                  std::string::npos)
             << text;
         // Each copy once, on a line of its own with its room: about its
         // content's length (a few blocks more at most), never the length

@@ -80,42 +80,6 @@ TOwned OwnedOf(const std::string& path) {
     return {static_cast<mode_t>(st.st_mode & 07777), st.st_uid, true};
 }
 
-// The other user of these tests, and whether the tests may act as them.
-struct TOther {
-    uid_t Uid = 0;
-    gid_t Gid = 0;
-    bool Usable = false;
-};
-TOther OtherUser() {
-    if (::geteuid() != 0) return {};
-    const struct passwd* pw = ::getpwnam("nobody");
-    if (pw == nullptr) return {};
-    return {pw->pw_uid, pw->pw_gid, pw->pw_uid != 0};
-}
-
-// Makes a folder immutable while it lives, so that it takes no new file
-// even from root (a save then goes in place); Made tells whether it could.
-class TImmutableFolder {
-public:
-    explicit TImmutableFolder(const std::string& folder) {
-        fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd_ < 0 || ::ioctl(fd_, FS_IOC_GETFLAGS, &flags_) != 0) return;
-        int on = flags_ | FS_IMMUTABLE_FL;
-        Made = ::ioctl(fd_, FS_IOC_SETFLAGS, &on) == 0;
-    }
-    ~TImmutableFolder() {
-        if (Made) ::ioctl(fd_, FS_IOC_SETFLAGS, &flags_);
-        if (fd_ >= 0) ::close(fd_);
-    }
-    TImmutableFolder(const TImmutableFolder&) = delete;
-    TImmutableFolder& operator=(const TImmutableFolder&) = delete;
-    bool Made = false;
-
-private:
-    int fd_ = -1;
-    int flags_ = 0;
-};
-
 class SavePermissionsTest : public SaveRecoveryTest {};
 
 TEST_F(SavePermissionsTest, TextWrittenToAnotherFileIsNoMoreOpenThanTheKnownFile) {
@@ -196,10 +160,11 @@ TEST_F(SavePermissionsTest, TextWrittenToAnotherFileIsNoMoreOpenThanTheKnownFile
             Save();
             immutable.reset();
 
-            const bool asked = row.Swap != Removed && row.Swap != SameFileWidened;
             // In place, only a file of the known file's owner takes the
-            // text; a file made anew needs a folder that takes one.
+            // text (so another's is no question whose Ja could work); a
+            // file made anew needs a folder that takes one.
             const bool refused = way == FolderTakesNoFile && (theirsPlanted || row.Swap == Removed);
+            const bool asked = row.Swap != Removed && row.Swap != SameFileWidened && !(refused && theirsPlanted);
             std::vector<std::string> titles;
             if (asked) titles.push_back("Datei geändert");
             if (refused) titles.push_back("Schreibfehler");
@@ -217,8 +182,11 @@ TEST_F(SavePermissionsTest, TextWrittenToAnotherFileIsNoMoreOpenThanTheKnownFile
             if (refused) {
                 EXPECT_TRUE(Current()->GetModified());
                 if (theirsPlanted) {
-                    const std::string text = ui_.TaskDialogs[1].Text.toStdString();
-                    EXPECT_NE(text.find("Die Datei wurde währenddessen ersetzt oder entfernt."), std::string::npos)
+                    const std::string text = ui_.TaskDialogs[0].Text.toStdString();
+                    EXPECT_NE(text.find("Die Datei wurde währenddessen ersetzt: Unter ihrem Namen liegt jetzt eine "
+                                        "Datei eines anderen Benutzers (" +
+                                        std::string(::getpwuid(other.Uid)->pw_name) + ")."),
+                              std::string::npos)
                         << text;
                     EXPECT_EQ(ReadBytes(file), theirs) << "their file keeps its content";
                     const TOwned now = OwnedOf(file);

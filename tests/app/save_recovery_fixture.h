@@ -4,6 +4,10 @@
 // step, the writer's files found in the test's folder, and the opening and
 // saving a person does.
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +24,42 @@
 #include "tests/app/app_test_support.h"
 
 namespace vor::app::testing {
+
+// The other user of these tests, and whether the tests may act as them.
+struct TOther {
+    uid_t Uid = 0;
+    gid_t Gid = 0;
+    bool Usable = false;
+};
+inline TOther OtherUser() {
+    if (::geteuid() != 0) return {};
+    const struct passwd* pw = ::getpwnam("nobody");
+    if (pw == nullptr) return {};
+    return {pw->pw_uid, pw->pw_gid, pw->pw_uid != 0};
+}
+
+// Makes a folder immutable while it lives, so that it takes no new file
+// even from root (a save then goes in place); Made tells whether it could.
+class TImmutableFolder {
+public:
+    explicit TImmutableFolder(const std::string& folder) {
+        fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0 || ::ioctl(fd_, FS_IOC_GETFLAGS, &flags_) != 0) return;
+        int on = flags_ | FS_IMMUTABLE_FL;
+        Made = ::ioctl(fd_, FS_IOC_SETFLAGS, &on) == 0;
+    }
+    ~TImmutableFolder() {
+        if (Made) ::ioctl(fd_, FS_IOC_SETFLAGS, &flags_);
+        if (fd_ >= 0) ::close(fd_);
+    }
+    TImmutableFolder(const TImmutableFolder&) = delete;
+    TImmutableFolder& operator=(const TImmutableFolder&) = delete;
+    bool Made = false;
+
+private:
+    int fd_ = -1;
+    int flags_ = 0;
+};
 
 class SaveRecoveryTest : public AppTest {
 protected:

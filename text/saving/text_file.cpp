@@ -1,29 +1,18 @@
 #include "text/saving/text_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <new>
-#include <limits>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
-#include <system_error>
 #include <vector>
 
 #include "text/saving/file_access.h"
@@ -409,6 +398,12 @@ bool MayWriteInPlace(const struct stat& st, TVorWriteWay way, int folder) {
     return way == wwInPlace || st.st_nlink > 1 || ::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0;
 }
 
+// A file of neither the known file's owner (`bound`) nor this user, whom
+// its owner may always read: written in place, it takes no text.
+bool OthersFile(uid_t owner, const std::optional<TVorFileAccess>& bound) {
+    return bound && owner != bound->Owner && owner != ::geteuid();
+}
+
 }  // namespace
 
 TVorFoundFile FoundUnder(const std::string& fileName) { return FoundAt(fileName, false); }
@@ -460,10 +455,7 @@ void TVorEditFileWriter::Open(const TCheckedFile& file, bool exists) {
             const TVorFileStamp lower = FileStampOfOpen(checked_->Fd());
             if (checked_->CopyUp()) {
                 const TVorFileStamp upper = FileStampOfOpen(checked_->Fd());
-                if (options_.Expected == lower && upper.Size == lower.Size &&
-                    upper.ModifiedSeconds == lower.ModifiedSeconds &&
-                    upper.ModifiedNanoseconds == lower.ModifiedNanoseconds)
-                    options_.Expected = upper;
+                if (options_.Expected == lower && upper.SameSizeAndTime(lower)) options_.Expected = upper;
             }
         }
         st = checked_->St;
@@ -521,9 +513,14 @@ void TVorEditFileWriter::ThrowNameTaken(const TCheckedFile& now) const {
     // A regular file of one link is what a save by renaming leaves, and
     // writing it by renaming touches no other name: a change on disk, to
     // be asked about. Anything else is no save's doing, and what the rule
-    // of shared folders refuses is not asked about.
+    // of shared folders refuses is not asked about; nor is another's file
+    // that the save could only write in place, which no answer lets it
+    // write (KeepWithinBound).
     if (now.Refused) ThrowFound(ffForeign, *now.Refused);
-    if (IsChangeOnDisk(now)) ThrowFound(ffChanged, FoundIn(now));
+    const std::optional<TVorFileAccess> bound = options_.Known ? options_.Known->Access : std::nullopt;
+    if (IsChangeOnDisk(now) &&
+        !(OthersFile(now.St.st_uid, bound) && MayWriteInPlace(now.St, options_.Way, now.FolderFd())))
+        ThrowFound(ffChanged, FoundIn(now));
     ThrowFound(ffReplaced, now.Valid ? FoundIn(now) : FoundAt(fileName_, true));
 }
 
@@ -609,7 +606,7 @@ void TVorEditFileWriter::KeepWithinBound() {
     // known file's owner's (or this user's), and only once it is no more
     // open than the known file was. Its copies follow its narrowed mode.
     const struct stat& st = checked_->St;
-    if (st.st_uid != bound_->Owner && st.st_uid != ::geteuid()) ThrowFound(ffReplaced, FoundIn(*checked_));
+    if (OthersFile(st.st_uid, bound_)) ThrowFound(ffReplaced, FoundIn(*checked_));
     const TVorFileAccess access = fileaccess::Bounded(*bound_, st.st_mode, st.st_gid);
     const std::optional<TVorFileAccess> narrowed =
         fileaccess::SetAclAndMode(fd_, access.Acl, access.Mode) ? fileaccess::AccessOf(fd_) : std::nullopt;
