@@ -108,7 +108,8 @@ protected:
         case TLeft::Blocked: {
             // This user's own file: its lock file lies in the cache folder.
             const fileio::TCheckedFile checked(file);
-            ASSERT_EQ(fileio::MakePrivateFolder(FallbackBackupFolder()), 0);
+            const fileio::TFdGuard cache(fileio::OpenCacheFolder(true));
+            ASSERT_GE(cache.Get(), 0);
             planted_ = journal::LockFileName(FallbackBackupFolder(), checked.Key);
             ::unlink(planted_.c_str());
             ASSERT_EQ(::mkdir(planted_.c_str(), 0700), 0) << planted_;

@@ -108,7 +108,9 @@ TEST_P(SaveIdentityTest, ASaveIsTheFilesOnlyWhereItsKeyOrItsPlaceProvesIt) {
         }));
         // A cache folder is used only by its owner: the saver's goes to the
         // opener, as one user's saves and openings share it.
-        if (inCache && ::geteuid() == 0) ASSERT_EQ(::chown(cache_.c_str(), 0, 0), 0);
+        if (inCache && ::geteuid() == 0) {
+            ASSERT_EQ(::chown(cache_.c_str(), 0, 0), 0);
+        }
         for (const std::string& name : Ours())
             EXPECT_EQ(name.rfind(cache_ + "/", 0) == 0, inCache || name.find(".vor-note-") != std::string::npos)
                 << name;
