@@ -168,8 +168,9 @@ namespace {
 std::string ReplacedText(const TVorFoundFile& found, const TVorKnownFile& known) {
     if (found.Target != known.Target) return std::string();
     // The same path into another folder: the folder replaced, or its disk
-    // mounted anew (which gives it another key). The path is named once.
-    if (known.FolderKey != TVorFileKey{} && found.FolderKey != known.FolderKey)
+    // mounted anew (which gives it another key). The path is named once. A
+    // folder gone altogether is told as the name leading nowhere.
+    if (known.FolderKey != TVorFileKey{} && found.FolderKey != TVorFileKey{} && found.FolderKey != known.FolderKey)
         return std::string("Ihr Ordner oder der Datenträger, auf dem sie liegt, wurde währenddessen ersetzt oder neu "
                            "eingehängt: Unter demselben Pfad liegt jetzt ein anderer Ordner") +
                (found.Type == 0 ? ", ohne eine Datei dieses Namens" : "") +

@@ -281,11 +281,16 @@ TEST_F(SaveOwnersTest, ASaveOfAnotherUserOnAFatDiskOfRootsWorks) {
     ASSERT_EQ(::chmod(dir_.path().toStdString().c_str(), 0755), 0);
     const std::string file = disk.Folder() + "/doc.txt";
     WriteBytes(file, "alt\n");
+    // Its cache folder its own: one on the disk would show as root's, and
+    // another's folder is never used.
+    const std::string cache = dir_.path().toStdString() + "/cache";
+    ASSERT_EQ(::mkdir(cache.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(cache.c_str(), 65534, 65534), 0);
     const pid_t child = ::fork();
     if (child == 0) {
         // nobody, with no group of root's
         if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(90);
-        SetFallbackBackupFolder(disk.Folder() + "/cache");
+        SetFallbackBackupFolder(cache);
         try {
             WriteDocumentFile(file, "neu alt\n", "UTF8");
         } catch (const std::exception& e) {

@@ -40,6 +40,7 @@
 #include "app/files/document_file.h"
 #include "app/files/save_recovery.h"
 #include "support/save_faults.h"
+#include "text/saving/save_journal.h"
 #include "text/saving/save_record.h"
 #include "text/saving/text_file.h"
 #include "tests/app/app_test_support.h"
@@ -618,6 +619,29 @@ protected:
             EXPECT_EQ(::write(fd, f.Bytes.data(), f.Bytes.size()), static_cast<ssize_t>(f.Bytes.size()));
             EXPECT_EQ(::fchmod(fd, f.Mode), 0);
             EXPECT_EQ(::futimens(fd, f.Times), 0);
+            ::close(fd);
+        }
+        // A record names its save's files by their identity, which copies
+        // do not keep: it names the copies, as the save would have.
+        for (const std::string& record : Ours(".vor-record-")) {
+            std::optional<TVorSaveRecord> parsed = ParseSaveRecord(Bytes(record));
+            if (!parsed) continue;
+            const auto renamed = [&](std::optional<TVorSavePiece>& piece, journal::TKind kind) {
+                const int fd = ::open(journal::Sibling(record, kind).c_str(), O_RDONLY | O_CLOEXEC);
+                const std::optional<TVorSavePiece> now = fd >= 0 ? PieceOf(fd, false) : std::nullopt;
+                if (fd >= 0) ::close(fd);
+                if (piece && now) {
+                    piece->Inode = now->Inode;
+                    piece->Birth = now->Birth;
+                }
+            };
+            renamed(parsed->Backup, journal::TKind::Backup);
+            renamed(parsed->New, journal::TKind::NewContent);
+            const std::string text = FormatSaveRecord(*parsed);
+            const int fd = ::open(record.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            EXPECT_GE(fd, 0) << record;
+            if (fd < 0) return false;
+            EXPECT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
             ::close(fd);
         }
         return true;

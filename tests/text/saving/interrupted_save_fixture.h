@@ -242,9 +242,18 @@ protected:
         EXPECT_EQ(::chmod(folder.c_str(), 0555), 0);
         return target;
     }
-    static void AsSaver() {
+    // The cache folder is used only by its owner: whoever saves or opens
+    // takes it first, as one user's saves and openings share theirs.
+    void AsSaver() const {
         if (::geteuid() != 0) return;
-        if (::setresgid(kSaver, kSaver, kSaver) != 0 || ::setresuid(kSaver, kSaver, kSaver) != 0) ::_exit(5);
+        if (::chown(cache_.c_str(), kSaver, kSaver) != 0 || ::setresgid(kSaver, kSaver, kSaver) != 0 ||
+            ::setresuid(kSaver, kSaver, kSaver) != 0)
+            ::_exit(5);
+    }
+    void AsOpener() const {
+        if (::geteuid() == 0) {
+            EXPECT_EQ(::chown(cache_.c_str(), 0, 0), 0);
+        }
     }
     void TearDown() override {
         std::error_code ec;

@@ -962,11 +962,16 @@ TEST_F(InterruptedSaveTest, TheFilesOfASaveOfAFileSharedByGroupTakeItsGroup) {
         // As if another member of the group had saved.
         ASSERT_EQ(::chown(name.c_str(), kOther, kGroup), 0);
     }
-    // Opened by the file's owner: neither this user nor the saver.
+    // Opened by the file's owner: neither this user nor the saver, with a
+    // cache folder of its own (another's is never used).
+    const std::string ownerCache = Path("owner-cache");
+    ASSERT_TRUE(fs::create_directory(ownerCache));
+    ASSERT_EQ(::chown(ownerCache.c_str(), kOwner, kGroup), 0);
     const pid_t child = ::fork();
     if (child == 0) {
         const gid_t groups[] = {kGroup};
         if (::setgroups(1, groups) != 0 || ::setgid(kGroup) != 0 || ::setuid(kOwner) != 0) ::_exit(3);
+        SetFallbackBackupFolder(ownerCache);
         const TVorSettledSaves settled = SettleInterruptedSaves(target);
         ::_exit(settled.Finished == 1 && settled.LeftAlone.empty() ? 0 : 4);
     }

@@ -23,6 +23,7 @@ protected:
             AsSaver();
             SaveNew(target, new_);
         }));
+        AsOpener();
     }
 };
 

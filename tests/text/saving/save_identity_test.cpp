@@ -106,11 +106,7 @@ TEST_P(SaveIdentityTest, ASaveIsTheFilesOnlyWhereItsKeyOrItsPlaceProvesIt) {
             if (inCache) AsSaver();
             SaveNew(target, new_);
         }));
-        // A cache folder is used only by its owner: the saver's goes to the
-        // opener, as one user's saves and openings share it.
-        if (inCache && ::geteuid() == 0) {
-            ASSERT_EQ(::chown(cache_.c_str(), 0, 0), 0);
-        }
+        AsOpener();
         for (const std::string& name : Ours())
             EXPECT_EQ(name.rfind(cache_ + "/", 0) == 0, inCache || name.find(".vor-note-") != std::string::npos)
                 << name;
@@ -247,6 +243,7 @@ TEST_P(SaveIdentityRenumberedTest, TheNoteSaysWhoseSaveItIsWhateverNumberItsFile
             if (inCache) AsSaver();
             SaveNew(target, new_);
         }));
+        AsOpener();
         ASSERT_EQ(Ours(".vor-note-").size(), 1u) << "a save without birth time has its note";
         const std::optional<TVorFileKey> otherKey = journal::KeyOfPath(other);
         ASSERT_TRUE(otherKey);
@@ -626,6 +623,7 @@ TEST_F(SaveIdentityOnDisksTest, AnExfatDiskThroughFuseFindsItsSaveByItsNoteAfter
         AsSaver();
         SaveNew(file, new_);
     }));
+    AsOpener();
     const std::string half = ReadBytes(file);
     ASSERT_FALSE(half == old_ || half == new_);
     const std::vector<std::string> files = SaveFilesIn({cache_});
