@@ -1,21 +1,7 @@
 #pragma once
-// The file reader and writer. Files are read whole, as bytes; any byte
-// sequence loads without loss (lines are cut only at CR and LF). Only regular
-// files are read or replaced: a pipe, a device or a folder is refused at once
-// with an error that names it.
-//
-// Saving never leaves a half-written file in the target's place: a
-// temporary file beside it, synced and renamed over it (keeping mode, owner
-// where permitted and extended attributes; file_access.h tells what another
-// file than the known one gets), or for a file of several hard links, or
-// one in a folder that takes no new file, written through in place as a
-// journal (a note, the backup, the new content, its record naming both,
-// then the file; the backup in the cache folder where the folder takes
-// none). docs/saving.md tells the steps and why each comes where it does.
-// Every name a save made is checked to still lead to its file before it is
-// renamed, after, and before it is removed: whoever may write the folder
-// may rename it. The next save and the next opening remove what ended
-// saves left and nothing needs (save_journal.h, interrupted_save.h).
+// The file reader and writer. Files are read whole, as bytes (lines are cut only at CR and LF); only regular files are
+// read or replaced. Saving never leaves a half-written file in the target's place: it renames a synced temporary file
+// over it, or writes in place as a journal; docs/saving.md tells the steps and why each comes where it does.
 //
 // A file-size limit (setrlimit) makes a write fail with EFBIG, reported as an
 // error like any other, provided the program ignores SIGXFSZ, whose default
@@ -139,7 +125,6 @@ public:
     // reader's kind (2 CR LF, 3 CR, 4 LF). At the end it answers the empty
     // string.
     std::string ReadLine();
-    int64_t FilePosition() const { return position_; }
     int64_t FileSize() const { return size_; }
     // Hands the unread rest of the file over (without a copy when nothing
     // was read yet); the reader is then at its end.
@@ -167,30 +152,17 @@ class TFdGuard;
 // How a save checks what it writes over.
 struct TVorWriteOptions {
     TVorWriteWay Way = wwAsFileAllows;
-    // The stamp the file had when the caller last read or wrote it. Under
-    // the file's save lock, when the lock is taken and again right before
-    // the file is written (renamed over, or written through), a file found
-    // otherwise fails the save with ffChanged; nothing has been written
-    // then. None: not compared. A file gone meanwhile is written anew.
+    // The stamp the file had when the caller last read or wrote it; compared under the save lock when it is taken and
+    // right before the file is written (else ffChanged, nothing written). None: not compared. A file gone is written anew.
     std::optional<TVorFileStamp> Expected;
-    // The file the save is about, as the caller last read or wrote it (or
-    // found it when the person chose the name): the save writes only that
-    // file, in that folder. The name must lead the same way (no symbolic
-    // link put in its place, a link's target unchanged) into the folder of
-    // that key (where it is known), else ffReplaced; another file there
-    // fails it with ffChanged only where it is a regular file of one link
-    // (what a save by renaming leaves), else with ffReplaced; nothing
-    // written either way. A Known without a key: nothing lay there, and the
-    // name is taken only while it is still free. None: the file the name
-    // leads to now (the settings file).
+    // The file the save is about, as the caller last read or wrote it: the save writes only that file, in that folder
+    // (else ffReplaced, or ffChanged for a regular file of one link there; see CheckKnown). Without a key: nothing lay
+    // there, and the name is taken only while still free. None: the file the name leads to now (the settings file).
     std::optional<TVorKnownFile> Known;
     // The save puts a backup back: its record says so.
     bool Restore = false;
-    // Once the save has succeeded, still under the file's save lock, the
-    // file's other interrupted saves stand against what it wrote: those
-    // the document knew of (their backups here: its own saves that failed,
-    // one it opened as it was) are asked about no more; every other is
-    // asked about as changed, never finished over this save.
+    // The backups of the file's interrupted saves the document knew of: asked about no more once this save succeeded
+    // (every other is then asked about as changed; detail::EndSavesAfterSave).
     std::vector<std::string> KnownSaves;
     // The backup whose content a restore puts back: its save is the
     // restore's caller's to remove.
@@ -201,27 +173,14 @@ struct TVorWriteOptions {
     std::shared_ptr<TVorSaveLock> Lock;
 };
 
-// Writes lines for a target file and puts them in its place on Commit;
-// without Commit (a failure on the way) the target keeps its old content
-// and no temporary file stays behind. The name is looked up once, when the
-// writer is made (fileio::TCheckedFile): every later step goes through the
-// descriptors of the file and folder found, and a name that by then leads
-// elsewhere fails the save with ffReplaced before anything is written over
-// (ffChanged for a regular file of one link that took it, another save's:
-// a change on disk, to be asked about); the error carries the file found
-// (Found). The writer holds the file's save lock (save_lock.h) from its
-// start to its end, compares the file with Expected under it and, once it
-// has written the file, marks the file's other interrupted saves
-// (KnownSaves).
+// Writes lines for a target file and puts them in its place on Commit; without Commit the target keeps its old content
+// and no temporary file stays behind. The name is looked up once (fileio::TCheckedFile); every later step goes through
+// the descriptors found, under the file's save lock (docs/saving.md, "What a save checks").
 class TVorEditFileWriter : public TVorEditFiler {
 public:
-    // A target that is a symbolic link is written through to the file it
-    // names. Throws EVorFileError, before anything is written, when the
-    // target exists and is not a regular file or is read-only
-    // (IsFileReadOnly), when the rule of shared folders refuses a link on
-    // the way or the file (ffForeign), when another instance's save holds
-    // the file past the wait (EBUSY), when the file is not as expected
-    // (ffChanged), or when the temporary file or backup cannot be made.
+    // A symbolic link is written through to the file it names. Throws EVorFileError, before anything is written, when
+    // the target is no regular file, is read-only or foreign, is held by another save past the wait (EBUSY), is not as
+    // expected (ffChanged), or when the temporary file or backup cannot be made.
     explicit TVorEditFileWriter(const std::string& fileName, TVorWriteOptions options = {});
     TVorEditFileWriter(const std::string& fileName, TVorWriteWay way) : TVorEditFileWriter(fileName, Way(way)) {}
     // Writes the file already looked up and checked (a restore): never
@@ -249,8 +208,6 @@ public:
     // is no failure: the answer says so.
     TVorSaveDurability Commit();
 
-    // The file the content goes to (the link target of a symbolic link).
-    const std::string& TargetName() const { return target_; }
     // The temporary file, or when writing in place the backup of the old
     // content; empty once committed or discarded.
     const std::string& TempName() const { return inPlace_ ? backupName_ : tempName_; }
