@@ -1,70 +1,11 @@
 #pragma once
-// The files of an in-place save on disk: how they are named, which file they
-// belong to, how a running save holds them and how others tell that it
-// still runs. The writer (text_file) makes them; the recovery
-// (interrupted_save) finds and settles them.
+// The files of an in-place save on disk: how they are named, which file they belong to, how a running save holds them
+// and how others tell that it still runs. The writer (text_file) makes them; the recovery (interrupted_save) finds and
+// settles them. Names carry the file's key, never only its name, so that no other file is taken for it; inode and birth
+// time match only where the place proves it, elsewhere the full key must (KeyNamesFile). The naming scheme, the kinds,
+// the locks and why: docs/saving.md, "A save's files" and "Finding a file's saves again".
 //
-// A save's files belong to one file, told by its key: the device and inode
-// that hold it, and its birth time where the file system keeps one (an
-// inode number is reused for a new file once the old one is gone; the birth
-// time tells the two apart). Names carry the key, never only the file's
-// name, so that no other file (of another mount, made anew under the same
-// name, named like a long name's short stem) is taken for it.
-//
-// The device number is not the disk's lasting name: after a crash a file
-// system may come back under another one (volumes activated in another
-// order, disks enumerated otherwise, numbers given out at mount time). But
-// inode and birth time name no file alone either: a block copy of a disk
-// (an image, a cloned virtual disk, a snapshot) holds the same inodes with
-// the same birth times, and file systems made apart without birth times
-// give out the same inode numbers. So a save's files match the file by
-// inode and birth time only where their place proves it: beside the file,
-// in its own folder (a folder's entries lie on its own file system), or
-// through a note whose recorded path leads to this very file now.
-// Elsewhere (the cache folder, which keeps saves of files on every disk,
-// included) only the full key matches (KeyNamesFile). Where the file system
-// keeps no birth time, a match is uncertain: the inode may have been an
-// earlier file's.
-//
-//     .STEM.vor-KIND-PID-DEVICE-INODE-BIRTH-SUFFIX
-//
-// STEM is the file's name, or "vor" where that would make the name too long
-// (for the person's eye only: matching goes by the key); PID the saving
-// process; SUFFIX six letters or digits that one save's files share. KIND:
-//     save    a temporary file, complete only once renamed (its own SUFFIX)
-//     backup  the old content, complete
-//     new     the new content, complete once a record names its size
-//     record  the new content's size and SHA-256 (save_record.h)
-//     note    in the cache folder: names the folder of the save's other
-//             files, so that an opening through a link in any folder, or
-//             after a move, finds them; and the file as the save found it
-//             (its path): where that path leads to the file, the save's
-//             files match it by inode and birth time in any folder, so
-//             that they are found again after its device number changed;
-//             where it leads to another file of that inode and birth time
-//             (a block copy's), the save is that file's. Where the file
-//             system keeps no birth time, inode numbers may change at a
-//             remount: there the note says whose save it is (every
-//             in-place save of such a file has one), and a path that
-//             leads to the file gives it the save whatever number its
-//             files carry, one that leads to another file gives it to
-//             that file
-// An ordinary save (a temporary file renamed over the file) has temporary
-// files only; they carry the key of the file they replace, or of its
-// folder for a file that does not exist yet, so that only what a save made
-// is ever removed (a name merely like ours is the person's own).
-//
-// A save holds a write lock (an open-file-description lock) on every file it
-// made while it runs; others only ask whether such a lock is held, which
-// takes nothing from the save. Where the file system refuses locks, and
-// always besides the lock, the process decides: a save may still run while
-// a process of its id runs (not a zombie) that started before its files
-// were written.
-//
-// A save's files take the group of the file they belong to and are never
-// more open than it (owner read and write, group as the file has it, others
-// nothing), so that whoever may write a file shared by group can settle its
-// interrupted save.
+//     .STEM.vor-KIND-PID-DEVICE-INODE-BIRTH-SUFFIX    KIND: save, backup, new, record or note
 
 #include <sys/stat.h>
 #include <sys/types.h>
