@@ -1,19 +1,8 @@
 #pragma once
-// One save of a file at a time, among the instances of this program: every
-// save, every finish of a stopped save and every answer about one holds the
-// file's save lock while it checks the file and writes it. Never a lock on
-// the file itself (other programs' locks neither stop nor delay a save): an
-// open-file-description write lock on a lock file named after the file's
-// key, in this user's cache folder and, where other users may write the
-// file too and its folder takes new files, beside the file. A lock file is
-// made only where the name is free (O_EXCL), and only such a one gets a
-// mode and a group; an existing one is used only if it is a regular, empty
-// file with one link, and anything else under the name blocks the save,
-// which waits for it, then fails naming it (EVorSaveLockBlocked). A lock
-// file is removed while still locked, and a taker checks afterwards that
-// the name still leads to the file it locked. A save waits a bounded time,
-// calling the waiting hook; an opening never waits. docs/saving.md ("One
-// save of a file at a time") tells why each of these holds.
+// One save of a file at a time, among the instances of this program: every save, every finish of a stopped save and
+// every answer about one holds the file's save lock while it checks the file and writes it. Never a lock on the file
+// itself: a lock file named after the file's key, in the cache folder and, where others may write the file, beside it.
+// docs/saving.md ("One save of a file at a time") tells its rules and why each holds.
 
 #include <sys/stat.h>
 
@@ -46,17 +35,10 @@ public:
     // How long a save waits for another's at most.
     static constexpr int kWaitMilliseconds = 10000;
 
-    // Takes the lock of the file with that key, whose access (read from its
-    // descriptor) is `file`,
-    // reached through `folder` (the folder of the name it was opened by).
-    // Waits up to `waitMilliseconds` (0: not at all) while another holds
-    // it, calling the waiting hook with `fileName`. Null when it is held
-    // by another (Busy), or when something other than a lock file has a
-    // lock file's name: then `blockedBy` (if given) gets that path, else
-    // "". Where no lock file can be made at all (no cache folder, a file
-    // system without locks), the lock is held without it: the process
-    // check of a save's files still tells a running save. A cache folder
-    // that is not this user's own throws ffForeignFolder: none is used.
+    // Takes the lock of the file with that key and access, reached through `folder` (of the name it was opened by),
+    // waiting up to `waitMilliseconds` (0: not at all) and calling the waiting hook with `fileName`. Null when another
+    // holds it, or when something other than a lock file has its name (`blockedBy`, if given, gets that path, else "").
+    // Where no lock file can be made at all, the lock is held without it. A foreign cache folder throws ffForeignFolder.
     static std::unique_ptr<TVorSaveLock> Take(const TVorFileKey& key, const TVorFileAccess& file, const std::string& folder,
                                               const std::string& fileName, int waitMilliseconds,
                                               std::string* blockedBy = nullptr);
@@ -70,8 +52,7 @@ public:
     TVorSaveLock(const TVorSaveLock&) = delete;
     TVorSaveLock& operator=(const TVorSaveLock&) = delete;
 
-    // The lock files held (for tests: "" where none was made).
-    const std::string& PrivateLockFile() const { return private_.Path; }
+    // The lock file beside the file (for tests: "" where none was made).
     const std::string& SharedLockFile() const { return shared_.Path; }
 
 private:
@@ -141,11 +122,8 @@ std::string LockFileName(const std::string& dir, const TVorFileKey& key);
 // Whether a folder entry's name is a lock file's full name (the prefix and
 // three decimal numbers), as LockFileName makes it.
 bool IsLockFileName(std::string_view leaf);
-// Removes the lock files in the folder open as `dir` that no save holds (a killed save's, or
-// one of a file replaced since): a lock file means something only while it
-// is locked. Only entries with a lock file's full name that are regular,
-// empty files with one link. Safe against a save that is just taking one, which finds the
-// name gone after it locked and makes it anew.
+// Removes the lock files in the folder open as `dir` that no save holds (only regular, empty files of one link with a
+// lock file's full name); a save just taking one finds the name gone after it locked and makes it anew.
 void RemoveIdleLockFiles(int dir, const TTrust& trust);
 }  // namespace journal
 
