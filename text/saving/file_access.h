@@ -1,18 +1,7 @@
 #pragma once
-// Who may read and write a file, and how a save gives the files it makes
-// exactly the access they are to have. Everything is read from and set
-// through a descriptor of the file meant, never its name: a name may lead
-// elsewhere by the time it is used again.
-//
-// A file made in a folder with a default ACL inherits that ACL's entries;
-// every file a save makes loses them (OnlyItsMode), and takes only the
-// entries of the file it replaces, or none.
-//
-// Where a save writes another file than the one its document knew (a file
-// that took the name, a file gone and made anew), the text may reach no one
-// the known file kept out: the file gets no wider mode than the known one's
-// (never set-id bits), only the known one's ACL entries, and the known
-// one's group bits only where it has the known one's group (Bounded).
+// Who may read and write a file, and how a save gives the files it makes exactly the access they are to have, always
+// through a descriptor of the file meant, never its name (docs/saving.md, "Who may read, write and settle a file" and
+// "Who may read the text").
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -62,13 +51,8 @@ bool OnlyItsMode(int fd, mode_t mode);
 // to set it is no failure. False with errno set on any other failure.
 bool SetAclAndMode(int fd, const std::string& acl, mode_t mode);
 
-// Who may read and write a file, as the kernel decides it: the owner by
-// the owner's entry; else a named user's entry under the mask; else, where
-// the owning group or a named group is one of the user's groups, whether
-// one of those entries grants it, under the mask; else the other entry.
-// Root (uid 0) may do both. A file without an ACL has the three entries
-// of its mode. An ACL that cannot be read or is malformed grants no one
-// anything but root.
+// Who may read and write a file, as the kernel decides it from its owner, group, mode and ACL (docs/saving.md); an ACL
+// that cannot be read or is malformed grants no one anything but root.
 inline constexpr int kMayRead = 4, kMayWrite = 2;
 bool Allows(const TVorFileAccess& file, uid_t user, const std::vector<gid_t>& groups, int want);
 // The same for `user` with the groups the system gives that user (this
@@ -79,14 +63,9 @@ std::vector<gid_t> GroupsOf(uid_t user);
 // doubt).
 bool OthersMayWrite(const TVorFileAccess& file);
 
-// Gives a file this process made (a save's copy or lock file of `file`)
-// the group of `file` where it may, and access that lets each user read
-// and write it only as `file` lets that user (the file's owner by a named
-// entry, as the copy is this user's): whoever may write the file may so
-// settle its save, and no one else reaches it. `write` false: no one but
-// its owner may write it. Where no such ACL can be set, or `file`'s cannot
-// be read, the named entries go. False with errno set when its mode
-// cannot be set.
+// Gives a file this process made (a save's copy or lock file of `file`) the group of `file` where it may, and access
+// that lets each user read and write it only as `file` lets that user, so that whoever may write the file may settle
+// its save. `write` false: no one but its owner may write it. False with errno set when its mode cannot be set.
 bool ShareLike(int fd, const TVorFileAccess& file, bool write = true);
 
 // The access of the file `leaf` in the folder open as `dir` (not a link).
