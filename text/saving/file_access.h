@@ -14,10 +14,9 @@
 
 namespace vor {
 
-// A file's access as read from its descriptor: its key (which file it is),
-// its mode bits (permission, set-id and sticky), owner and group, and its
-// access ACL as the system stores it (the attribute system.posix_acl_access;
-// empty where the file has none beyond its mode).
+// A file's access as read from its descriptor: its key (which file it is), its mode bits (permission, set-id and
+// sticky), owner and group, and its access ACL as the system stores it (the attribute system.posix_acl_access; empty
+// where the file has none beyond its mode).
 struct TVorFileAccess {
     TVorFileKey File;
     mode_t Mode = 0;
@@ -39,16 +38,14 @@ std::optional<TVorFileAccess> AccessOf(int fd);
 // system keeps none), nothing (errno set) where it cannot be read.
 std::optional<std::string> AclOf(int fd);
 
-// Gives a file this process made its mode alone: an access ACL that a
-// folder's default ACL gave it is removed, then `mode` is set. False with
-// errno set when either fails.
+// Gives a file this process made its mode alone: an access ACL that a folder's default ACL gave it is removed, then
+// `mode` is set. False with errno set when either fails.
 bool OnlyItsMode(int fd, mode_t mode);
 
-// Sets an open file's ACL to `acl` (raw, as AclOf answers; "": none beyond
-// the mode) and then its mode to `mode`. A step that only narrows never
-// fails it: where the file already carries that ACL (none, on a file
-// system that keeps none or shows every file as another's), a failed call
-// to set it is no failure. False with errno set on any other failure.
+// Sets an open file's ACL to `acl` (raw, as AclOf answers; "": none beyond the mode) and then its mode to `mode`. A
+// step that only narrows never fails it: where the file already carries that ACL (none, on a file system that keeps
+// none or shows every file as another's), a failed call to set it is no failure. False with errno set on any other
+// failure.
 bool SetAclAndMode(int fd, const std::string& acl, mode_t mode);
 
 // Who may read and write a file, as the kernel decides it from its owner, group, mode and ACL (docs/saving.md); an ACL
@@ -71,18 +68,14 @@ bool ShareLike(int fd, const TVorFileAccess& file, bool write = true);
 // The access of the file `leaf` in the folder open as `dir` (not a link).
 std::optional<TVorFileAccess> AccessAt(int dir, const std::string& leaf);
 
-// The access a file that is not the known one may have when the text goes
-// into it: `mode` (what the file would have otherwise) narrowed to the
-// known file's permission bits, without set-id or sticky bits, and without
-// group bits where the file's group `group` is not the known one's; the
-// known file's ACL entries only.
+// The access a file that is not the known one may have when the text goes into it: `mode` (what the file would have
+// otherwise) narrowed to the known file's permission bits, without set-id or sticky bits, and without group bits where
+// the file's group `group` is not the known one's; the known file's ACL entries only.
 TVorFileAccess Bounded(const TVorFileAccess& known, mode_t mode, gid_t group);
 
-// Copies the extended attributes of one open file to another, except the
-// access ACL (which the caller sets: SetAclAndMode). Attributes the process
-// may not read or set (trusted.*, some security.*), or that the file system
-// of `to` does not keep, are left out. 0, or the error of any other
-// failure.
+// Copies the extended attributes of one open file to another, except the access ACL (which the caller sets:
+// SetAclAndMode). Attributes the process may not read or set (trusted.*, some security.*), or that the file system of
+// `to` does not keep, are left out. 0, or the error of any other failure.
 int CopyAttributes(int from, int to);
 
 }  // namespace fileaccess

@@ -87,9 +87,8 @@ void CheckLink(const fs::path& link, const struct stat& st, const std::string& f
                    Refusal(ec ? std::string() : (dir / to).string(), st, folder.st_uid, link.string()));
 }
 
-// Checks every link on the way to `path` (itself included), each in the
-// folder it lies in, and those on the way to where each leads; `budget`:
-// how many links may yet be followed.
+// Checks every link on the way to `path` (itself included), each in the folder it lies in, and those on the way to
+// where each leads; `budget`: how many links may yet be followed.
 void CheckWay(const fs::path& path, const std::string& fileName, int& budget) {
     fs::path prefix;
     for (const fs::path& part : path) {
@@ -192,9 +191,8 @@ std::vector<std::string> LeavesIn(int dir) {
     return leaves;
 }
 
-// The program's own folder open as `fd` (O_PATH, not followed) at `path`:
-// made 0700 without ACLs where it is this user's but wider; anything else
-// fails with ffForeignFolder, its Found telling what lies there and whose.
+// The program's own folder open as `fd` (O_PATH, not followed) at `path`: made 0700 without ACLs where it is this
+// user's but wider; anything else fails with ffForeignFolder, its Found telling what lies there and whose.
 static void KeepPrivate(int fd, const std::string& path) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) ThrowFileError("Cannot examine the folder", path, errno);

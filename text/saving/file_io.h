@@ -47,10 +47,9 @@ private:
 // followed) in that sticky folder is refused.
 bool ForeignInSharedFolder(const struct stat& folder, const struct stat& entry);
 
-// The file that writing to `fileName` should replace: a symbolic link is
-// followed to the file it names, so that the link itself stays a link.
-// Throws EVorFileError when a link cannot be followed, ffForeign (Found tells the link) where the rule of shared
-// folders refuses a link on the way.
+// The file that writing to `fileName` should replace: a symbolic link is followed to the file it names, so that the
+// link itself stays a link. Throws EVorFileError when a link cannot be followed, ffForeign (Found tells the link) where
+// the rule of shared folders refuses a link on the way.
 std::string ResolveWriteTarget(const std::string& fileName);
 
 // The folder part of a path ("." for a bare name).
@@ -60,10 +59,9 @@ std::string LeafOf(const std::string& path);
 // dir/leaf.
 std::string Joined(const std::string& dir, const std::string& leaf);
 
-// Syncs the folder open as `dirfd` (O_PATH will do) so that a rename or
-// removal in it survives a crash: its entry "." is opened for reading
-// there, never a path looked up again. 0 or the system's error; file
-// systems that cannot sync a folder answer EINVAL, which is no failure.
+// Syncs the folder open as `dirfd` (O_PATH will do) so that a rename or removal in it survives a crash: its entry "."
+// is opened for reading there, never a path looked up again. 0 or the system's error; file systems that cannot sync a
+// folder answer EINVAL, which is no failure.
 int SyncFolder(int dirfd);
 
 // Opens a folder once, to take steps in it (O_PATH: nothing is read); -1
@@ -79,10 +77,9 @@ int MakeUniqueFile(int dirfd, std::string& leaf);
 // The names in the folder open as `dir` (O_PATH will do), read through that very folder; none where it cannot be read.
 std::vector<std::string> LeavesIn(int dir);
 
-// Opens (O_PATH) `dir`, whose last `own` parts the program makes itself
-// (0700, where `make`), each looked at through its descriptor, never
-// followed: this user's wider one is made 0700 without ACL; anything else
-// throws ffForeignFolder. -1 (errno) where missing or not to be had.
+// Opens (O_PATH) `dir`, whose last `own` parts the program makes itself (0700, where `make`), each looked at through
+// its descriptor, never followed: this user's wider one is made 0700 without ACL; anything else throws ffForeignFolder.
+// -1 (errno) where missing or not to be had.
 int OpenOwnFolder(const std::string& dir, size_t own, bool make);
 // The cache folder (FallbackBackupFolder) opened so.
 int OpenCacheFolder(bool make);
@@ -97,27 +94,22 @@ void Reach(detail::TSaveStep step, int64_t bytes);
 // short reads; the count read (less only at the end), -1 on a failure.
 ssize_t ReadAt(int fd, char* data, size_t size, int64_t at) noexcept;
 
-// Copies the bytes of one open file to another from offset 0 on (pread and
-// pwrite leave the file offsets alone), reporting the progress as `step`
-// and hashing them into `hash` where given; false on a failure.
+// Copies the bytes of one open file to another from offset 0 on (pread and pwrite leave the file offsets alone),
+// reporting the progress as `step` and hashing them into `hash` where given; false on a failure.
 bool CopyFileContent(int from, int to, int64_t& copied, detail::TSaveStep step,
                      TVorContentHash* hash = nullptr) noexcept;
 
 // Whether `leaf` in the folder open as `dir` leads to the file open as
 // `fd` (not followed): whoever may write a folder may rename its entries.
 bool NamesOwn(int dir, const std::string& leaf, int fd);
-// Renames `from` to `to` in the folder open as `dir` (SaveCalls().Rename)
-// where `from` still leads to the file open as `fd`, and checks that `to`
-// leads to it afterwards: 0, the rename's error, kNotOursBefore (nothing
-// renamed) or kNotOursAfter (`to` now leads to another file: someone
-// exchanged it for ours).
+// Renames `from` to `to` in the folder open as `dir` (SaveCalls().Rename) where `from` still leads to the file open as
+// `fd`, and checks that `to` leads to it afterwards: 0, the rename's error, kNotOursBefore (nothing renamed) or
+// kNotOursAfter (`to` now leads to another file: someone exchanged it for ours).
 inline constexpr int kNotOursBefore = -1, kNotOursAfter = -2;
 int RenameOwn(int dir, const std::string& from, const std::string& to, int fd, bool noReplace);
 
-// Writes the whole content of `from` over `to` from its start, cuts `to` to
-// that length and syncs it, reporting the progress as `step`; false on a
-// failure, or when the content is not `expected` bytes long (any length
-// when negative).
+// Writes the whole content of `from` over `to` from its start, cuts `to` to that length and syncs it, reporting the
+// progress as `step`; false on a failure, or when the content is not `expected` bytes long (any length when negative).
 bool PutBackContent(int from, int to, int64_t expected,
                     detail::TSaveStep step = detail::TSaveStep::stRestoring) noexcept;
 
@@ -126,12 +118,10 @@ bool PutBackContent(int from, int to, int64_t expected,
 // checks"); a name that by then leads elsewhere is told, not followed.
 class TCheckedFile {
 public:
-    // Looks the name up: a symbolic link is followed to the file it names
-    // (Target), whose folder is opened, and the file in it without
-    // following a link again. Never throws: Valid tells whether it is a
-    // regular file that could be examined, Error why not (an errno; 0 for
-    // no regular file). FolderFd is open wherever the folder could be,
-    // the file there or not.
+    // Looks the name up: a symbolic link is followed to the file it names (Target), whose folder is opened, and the
+    // file in it without following a link again. Never throws: Valid tells whether it is a regular file that could be
+    // examined, Error why not (an errno; 0 for no regular file). FolderFd is open wherever the folder could be, the
+    // file there or not.
     explicit TCheckedFile(const std::string& fileName);
     // The name looked up again in the same folder (its descriptor, never
     // the path): what lies under it now.
@@ -142,9 +132,8 @@ public:
     // Whether the name in the folder still leads to this file (device,
     // inode and birth time).
     bool StillNamed() const;
-    // A new descriptor of this file, open for reading and writing; throws
-    // EVorFileError naming `fileName` when it cannot be had (ffReplaced
-    // where only the name could reach it and it leads elsewhere).
+    // A new descriptor of this file, open for reading and writing; throws EVorFileError naming `fileName` when it
+    // cannot be had (ffReplaced where only the name could reach it and it leads elsewhere).
     int OpenForWriting(const std::string& fileName) const;
     // On an overlay file system a lower file is copied up, as a new file, when first opened for writing: this does it
     // now, through the descriptor, and takes the identity it then tells (St, Key, Access, Trust). True when that
@@ -152,9 +141,8 @@ public:
     bool CopyUp();
     // What a caller knows of this file afterwards (TVorWriteOptions::Known).
     TVorKnownFile Known() const { return {Target, Key, FolderKey, std::nullopt}; }
-    // Whether this file (not its name) is marked read-only: no write bit
-    // (that counts even where the process could write anyway, as root
-    // can), or not writable for this process.
+    // Whether this file (not its name) is marked read-only: no write bit (that counts even where the process could
+    // write anyway, as root can), or not writable for this process.
     bool ReadOnly() const;
 
     bool Valid = false;

@@ -27,9 +27,8 @@ namespace vor {
 // the held save of the header keeps one).
 namespace recovery {
 
-// A folder as it was found: opened once (O_PATH), its path as it was
-// found by and its key. Every later step in it goes through the
-// descriptor, whatever the path leads to by then.
+// A folder as it was found: opened once (O_PATH), its path as it was found by and its key. Every later step in it goes
+// through the descriptor, whatever the path leads to by then.
 struct TFolder {
     std::string Path;
     std::shared_ptr<fileio::TFdGuard> Fd;
@@ -66,19 +65,16 @@ struct TFolder {
 
 struct TSaveFiles {
     journal::TSaveId Id;
-    // Paths, for the person's eye and for comparing; the files are reached
-    // through their folders: the backup, new content and record lie in
-    // `Folder` (the backup's, as a save makes them), the note in
-    // `NoteFolder`.
+    // Paths, for the person's eye and for comparing; the files are reached through their folders: the backup, new
+    // content and record lie in `Folder` (the backup's, as a save makes them), the note in `NoteFolder`.
     std::string Backup, NewContent, Record, Note;
     TFolder Folder, NoteFolder;
     struct timespec Made {};  // the backup's
     // Its record names its backup (or, without one, its new content) by
     // identity (TakeNamed): only then do its size and digest count.
     bool Named = false;
-    // Takes an entry of this save, found in `folder`, as its file of that
-    // kind (the first one found, and for the new content and record one
-    // beside the backup); temporary files belong to no save.
+    // Takes an entry of this save, found in `folder`, as its file of that kind (the first one found, and for the new
+    // content and record one beside the backup); temporary files belong to no save.
     void Take(const journal::TEntry& entry, const TFolder& folder) {
         std::string* slot = nullptr;
         TFolder* in = &Folder;
@@ -121,9 +117,8 @@ struct TSaveFiles {
 
 }  // namespace recovery
 
-// What a question saw, held until its answer: the file as looked up for
-// it, the cache folder, and the save with its backup locked against other
-// instances, each folder by the descriptor it was found by.
+// What a question saw, held until its answer: the file as looked up for it, the cache folder, and the save with its
+// backup locked against other instances, each folder by the descriptor it was found by.
 struct TVorHeldSave {
     fileio::TCheckedFile File;
     recovery::TFolder Cache;
@@ -182,9 +177,8 @@ std::optional<std::string> ReadSmall(int dir, const std::string& path, const TTr
     return text;
 }
 
-// A save's record, and whether it is this user's own (made by this user
-// and writable by no one else: only then do its marks speak for this
-// user's choices).
+// A save's record, and whether it is this user's own (made by this user and writable by no one else: only then do its
+// marks speak for this user's choices).
 struct TRecordRead {
     std::optional<TVorSaveRecord> Record;
     std::string Text;
@@ -197,9 +191,8 @@ TRecordRead ReadRecordOf(const TSaveFiles& save, const TTrust& trust) {
     std::optional<std::string> text =
         save.Record.empty() ? std::nullopt : ReadSmall(save.Folder.Get(), save.Record, trust, &st, &access);
     if (!text) return read;
-    // A record that cannot be read says nothing: never "finished". One
-    // that does not name the save's files makes nothing complete, finished
-    // or damaged, and no choice its maker's.
+    // A record that cannot be read says nothing: never "finished". One that does not name the save's files makes
+    // nothing complete, finished or damaged, and no choice its maker's.
     read.Record = ParseSaveRecord(*text);
     if (read.Record && !save.Named) read.Record->Size = -1;
     read.Text = std::move(*text);
@@ -207,10 +200,9 @@ TRecordRead ReadRecordOf(const TSaveFiles& save, const TTrust& trust) {
     return read;
 }
 
-// Takes for the save's only what its record names: the record counts where
-// it names the backup (or, without one, the new content), a new content is
-// the save's where the record names it (one without a size names none: that
-// new content was never whole). Other saves' pieces under their names stay.
+// Takes for the save's only what its record names: the record counts where it names the backup (or, without one, the
+// new content), a new content is the save's where the record names it (one without a size names none: that new content
+// was never whole). Other saves' pieces under their names stay.
 void TakeNamed(TSaveFiles& save, const TTrust& trust) {
     const std::optional<std::string> text = save.Record.empty() ? std::nullopt : ReadSmall(save.Folder.Get(), save.Record, trust);
     const std::optional<TVorSaveRecord> record = text ? ParseSaveRecord(*text) : std::nullopt;
@@ -230,25 +222,21 @@ std::optional<TVorSaveRecord> ReadRecord(const TSaveFiles& save, const TTrust& t
 
 // A folder where saves of the file may keep their files, opened once.
 struct TSaveFolder : recovery::TFolder {
-    // The file's own folder (journal::BesideFile): a save's files here lie
-    // beside the file and match it by inode and birth time, whatever
-    // device number they carry.
+    // The file's own folder (journal::BesideFile): a save's files here lie beside the file and match it by inode and
+    // birth time, whatever device number they carry.
     bool BesideFile = false;
 };
 struct TSaveFolders {
     std::vector<TSaveFolder> Folders;
     // The cache folder as found (no descriptor where there is none).
     recovery::TFolder Cache;
-    // The saves whose note leads to the file: their files match it by
-    // inode and birth time in any folder, so that they are found again
-    // after the file's device number changed; where the file system keeps
-    // no birth time, whatever inode number they carry, since such a disk
-    // may give its files new numbers at a remount.
+    // The saves whose note leads to the file: their files match it by inode and birth time in any folder, so that they
+    // are found again after the file's device number changed; where the file system keeps no birth time, whatever inode
+    // number they carry, since such a disk may give its files new numbers at a remount.
     std::vector<TSaveId> Noted;
-    // The saves whose note leads to another file of the file's inode and
-    // birth time (a block copy's, or another disk's without birth times),
-    // or without birth time to any other file: that file's, never this
-    // one's, whatever their key says.
+    // The saves whose note leads to another file of the file's inode and birth time (a block copy's, or another disk's
+    // without birth times), or without birth time to any other file: that file's, never this one's, whatever their key
+    // says.
     std::vector<TSaveId> Disowned;
 };
 
@@ -268,10 +256,9 @@ TNoteLeads NoteLeads(const journal::TNote& note, const TCheckedFile& file) {
 TSaveFolders SaveFolders(const TCheckedFile& file) {
     TSaveFolders found;
     std::vector<recovery::TFolder> candidates{recovery::TFolder::Of(file)};
-    // Without birth time the inode number says little: a disk may give its
-    // files other numbers at each mount (numbers given out as files are
-    // looked up), so that the file has a new one and another file its old
-    // one. The note says whose save it is then.
+    // Without birth time the inode number says little: a disk may give its files other numbers at each mount (numbers
+    // given out as files are looked up), so that the file has a new one and another file its old one. The note says
+    // whose save it is then.
     const bool noBirth = file.Key.Birth == 0;
     if (found.Cache = recovery::TFolder::Cache(); found.Cache.Fd) {
         candidates.push_back(found.Cache);
@@ -290,9 +277,8 @@ TSaveFolders SaveFolders(const TCheckedFile& file) {
                 continue;
             }
             if (!sameNumber) continue;
-            // The same inode (and birth time) is another file's where the
-            // note leads to that file: a block copy's, or without birth
-            // time any file that now holds the save's file's path.
+            // The same inode (and birth time) is another file's where the note leads to that file: a block copy's, or
+            // without birth time any file that now holds the save's file's path.
             if (leads == TNoteLeads::Twin || (noBirth && leads == TNoteLeads::Elsewhere)) {
                 found.Disowned.push_back(entry.Id());
                 continue;
@@ -319,10 +305,8 @@ TSaveFolders SaveFolders(const TCheckedFile& file) {
     return found;
 }
 
-// Whether a save's file found in `folder` is the file's: through a note
-// that leads to the file, by its full key, or by inode and birth time
-// where the folder is the file's own; never where the save's note leads
-// to another file.
+// Whether a save's file found in `folder` is the file's: through a note that leads to the file, by its full key, or by
+// inode and birth time where the folder is the file's own; never where the save's note leads to another file.
 bool BelongsToFile(const TEntry& entry, const TSaveFolder& folder, const TSaveFolders& folders,
                    const TVorFileKey& file) {
     if (!entry.Key) return false;
@@ -364,9 +348,8 @@ std::vector<TSaveFiles> SavesOf(const TCheckedFile& file, const TSaveFolders& fo
     return list;
 }
 
-// Whether the save's process has ended and holds none of its files; a
-// save none of whose files can be examined is unreadable, one with a file
-// of a user its file's saves do not trust is foreign.
+// Whether the save's process has ended and holds none of its files; a save none of whose files can be examined is
+// unreadable, one with a file of a user its file's saves do not trust is foreign.
 TMaker MakerOfSave(const TSaveFiles& save, const TTrust& trust) {
     const std::vector<TSaveFiles::TAt> all = save.All();
     if (all.empty()) return TMaker::Unreadable;
@@ -392,11 +375,9 @@ TVorInterruptedSaveState LeftAloneAs(TMaker maker) {
     return isUnreadable;
 }
 
-// Removes the save's files in the order a save does (the new content only
-// `withNewContent`), and syncs their folders; false when one that was to
-// go is still there. Where the backup is held open (`backup`), a name
-// that leads to another file is left; `movedAway` tells whether one was
-// gone or another's (someone renamed it away).
+// Removes the save's files in the order a save does (the new content only `withNewContent`), and syncs their folders;
+// false when one that was to go is still there. Where the backup is held open (`backup`), a name that leads to another
+// file is left; `movedAway` tells whether one was gone or another's (someone renamed it away).
 bool RemoveSave(const TSaveFiles& save, bool withNewContent = true, int backup = -1, bool* movedAway = nullptr) {
     bool allGone = true;
     for (const TSaveFiles::TAt& file : save.All()) {
@@ -431,10 +412,9 @@ int64_t ReadPart(int fd, std::vector<char>& buffer, int64_t at, int64_t want, in
     return part == 0 ? 0 : ReadAt(fd, buffer.data(), static_cast<size_t>(part), at) == part ? part : -1;
 }
 
-// Whether one block of the file is what a copy of one content over the
-// other leaves where it stopped: the one's bytes, then the other's (either
-// may be empty). `old` and `fresh` hold `oldValid` and `freshValid` bytes
-// of the block (less past their ends).
+// Whether one block of the file is what a copy of one content over the other leaves where it stopped: the one's bytes,
+// then the other's (either may be empty). `old` and `fresh` hold `oldValid` and `freshValid` bytes of the block (less
+// past their ends).
 bool BlockOfAStoppedCopy(const char* file, size_t size, const char* old, size_t oldValid, const char* fresh,
                          size_t freshValid) {
     const auto prefix = [&](const char* other, size_t valid) {
@@ -451,11 +431,9 @@ bool BlockOfAStoppedCopy(const char* file, size_t size, const char* old, size_t 
            prefix(old, oldValid) >= suffixStart(fresh, freshValid);
 }
 
-// Whether the file holds, block by block, the old or the new content at
-// the same offset: what a copy of either over the other leaves wherever it
-// stopped (a block the copy stopped inside holds the one, then the other),
-// also when a failed save's putting back stopped as well. Its length must
-// lie between the two. False as well when a file cannot be read.
+// Whether the file holds, block by block, the old or the new content at the same offset: what a copy of either over the
+// other leaves wherever it stopped (a block the copy stopped inside holds the one, then the other), also when a failed
+// save's putting back stopped as well. Its length must lie between the two. False as well when a file cannot be read.
 bool HoldsOldOrNew(int file, int old, int fresh) {
     const int64_t fileSize = SizeOf(file), oldSize = SizeOf(old), freshSize = SizeOf(fresh);
     if (fileSize < 0 || oldSize < 0 || freshSize < 0) return false;
@@ -492,10 +470,8 @@ bool SameContent(int a, int b) {
     return true;
 }
 
-// The save's new content, open for reading; null when there is none or it
-// cannot be opened (errno set).
-// `mostlyHole` (when given) tells a new content refused for being nearly
-// all hole: it is there, and answers that remove it name it.
+// The save's new content, open for reading; null when there is none or it cannot be opened (errno set). `mostlyHole`
+// (when given) tells a new content refused for being nearly all hole: it is there, and answers that remove it name it.
 std::unique_ptr<TFdGuard> OpenNewContent(const TSaveFiles& save, const TTrust& trust, bool* mostlyHole = nullptr) {
     if (mostlyHole != nullptr) *mostlyHole = false;
     if (save.NewContent.empty()) {
@@ -506,11 +482,10 @@ std::unique_ptr<TFdGuard> OpenNewContent(const TSaveFiles& save, const TTrust& t
     const int fd = journal::OpenOurFile(save.Folder.Get(), LeafOf(save.NewContent), trust, st, O_RDONLY);
     if (fd < 0) return nullptr;
     auto guard = std::make_unique<TFdGuard>(fd);
-    // A save writes every byte of its new content, so the file takes room
-    // on the disk for most of its length (compressed at most). One that is
-    // nearly all hole was made otherwise (by someone else who may write
-    // the folder): it is no new content, and is never read, since hashing
-    // a length that costs nothing to claim could take an opening minutes.
+    // A save writes every byte of its new content, so the file takes room on the disk for most of its length
+    // (compressed at most). One that is nearly all hole was made otherwise (by someone else who may write the folder):
+    // it is no new content, and is never read, since hashing a length that costs nothing to claim could take an opening
+    // minutes.
     const auto size = static_cast<int64_t>(st.st_size);
     const int64_t taken = static_cast<int64_t>(st.st_blocks) * 512;
     if (size > kMostlyHoleFrom && taken < size / kMostlyHoleRatio) {
@@ -521,30 +496,22 @@ std::unique_ptr<TFdGuard> OpenNewContent(const TSaveFiles& save, const TTrust& t
     return guard;
 }
 
-// Whether the file is what a copy of one content over the other leaves
-// where it stopped, with bytes appended since or not, and neither content.
-// The copy writes from offset 0 and cuts to length only at its end, so it
-// leaves the one's bytes, then the other's up to the other's end (the new
-// then the old while saving, the reverse while putting back), at least as
-// long as the shorter content; a line another program appended follows
-// that, and may lie within the longer content's length.
+// Whether the file is what a copy of one content over the other leaves where it stopped, with bytes appended since or
+// not, and neither content. The copy writes from offset 0 and cuts to length only at its end, so it leaves the one's
+// bytes, then the other's up to the other's end (the new then the old while saving, the reverse while putting back), at
+// least as long as the shorter content; a line another program appended follows that, and may lie within the longer
+// content's length.
 //
-// So the blocks are walked from the start while each is what a stopped
-// copy leaves (the old bytes or the new, or one then the other): that
-// region is what the copy left, the first block that is neither begins
-// what came after. It is a stopped copy when the file is at least as long
-// as the shorter content, the region reaches the block that holds the
-// shorter content's end, the region shows new bytes unlike the old
-// somewhere, and it shows old bytes unlike the new somewhere as well, or
-// it reaches the block that holds the old content's end (the copy went
-// over all of the old) while the file does not begin with the whole new
-// content. Nothing else is: the old content, whole or cut short, with
-// bytes after it shows no new bytes (an ordinary edit), and the whole new
-// content with bytes after it begins with that.
-// Evidence is counted in whole blocks, as a stopped copy leaves it, so a
-// few bytes appended that happen to match cannot make a file damaged. One
-// pass, a chunk at a time, never past either content's length. False as
-// well when a file cannot be read.
+// So the blocks are walked from the start while each is what a stopped copy leaves (the old bytes or the new, or one
+// then the other): that region is what the copy left, the first block that is neither begins what came after. It is a
+// stopped copy when the file is at least as long as the shorter content, the region reaches the block that holds the
+// shorter content's end, the region shows new bytes unlike the old somewhere, and it shows old bytes unlike the new
+// somewhere as well, or it reaches the block that holds the old content's end (the copy went over all of the old) while
+// the file does not begin with the whole new content. Nothing else is: the old content, whole or cut short, with bytes
+// after it shows no new bytes (an ordinary edit), and the whole new content with bytes after it begins with that.
+// Evidence is counted in whole blocks, as a stopped copy leaves it, so a few bytes appended that happen to match cannot
+// make a file damaged. One pass, a chunk at a time, never past either content's length. False as well when a file
+// cannot be read.
 bool MixedCopy(int file, int old, int fresh) {
     const int64_t fileSize = SizeOf(file), oldSize = SizeOf(old), freshSize = SizeOf(fresh);
     if (fileSize < 0 || oldSize < 0 || freshSize < 0) return false;
@@ -671,10 +638,9 @@ TVorInterruptedSave Described(const TCheckedFile& checked, const TSaveFiles& sav
     return told;
 }
 
-// Opens a save's backup to settle it, holding it against other openings:
-// writable where that is allowed, since only a writable file takes the
-// lock. -1 when it cannot be opened (errno set), another opening holds it
-// (errno EBUSY), or another opening settled it meanwhile (errno ENOENT).
+// Opens a save's backup to settle it, holding it against other openings: writable where that is allowed, since only a
+// writable file takes the lock. -1 when it cannot be opened (errno set), another opening holds it (errno EBUSY), or
+// another opening settled it meanwhile (errno ENOENT).
 int OpenBackupToSettle(const TSaveFiles& save, const TTrust& trust, struct stat& st) {
     const int dir = save.Folder.Get();
     const std::string leaf = LeafOf(save.Backup);
@@ -699,20 +665,16 @@ int OpenBackupToSettle(const TSaveFiles& save, const TTrust& trust, struct stat&
 }
 
 
-// Finish's answers besides 0 and the system's errors: another writes the
-// file now, or wrote it since it was looked at, or something other than a
-// lock file lies under its lock file's name.
+// Finish's answers besides 0 and the system's errors: another writes the file now, or wrote it since it was looked at,
+// or something other than a lock file lies under its lock file's name.
 constexpr int kFileBusy = -1;
 constexpr int kFileChanged = -2;
 constexpr int kLockBlocked = -3;
 
-// Copies the new content over the file looked up (through a descriptor of
-// that file) under the file's save lock, cuts it to length and syncs it:
-// 0, the system's error, kFileBusy, kFileChanged or kLockBlocked (then
-// `blockedBy` names what blocks the lock). Never waits: another instance's
-// save holding the lock leaves the save to a later opening. Room for the
-// new length is made first; a copy that fails part-way all the same puts
-// the old content back where it can.
+// Copies the new content over the file looked up (through a descriptor of that file) under the file's save lock, cuts
+// it to length and syncs it: 0, the system's error, kFileBusy, kFileChanged or kLockBlocked (then `blockedBy` names
+// what blocks the lock). Never waits: another instance's save holding the lock leaves the save to a later opening. Room
+// for the new length is made first; a copy that fails part-way all the same puts the old content back where it can.
 int Finish(const TCheckedFile& file, const TSaveFiles& save, int backup, std::string& blockedBy) {
     const std::optional<TVorSaveRecord> record = ReadRecord(save, file.Trust);
     if (!record) return errno != 0 ? errno : EIO;
@@ -730,9 +692,8 @@ int Finish(const TCheckedFile& file, const TSaveFiles& save, int backup, std::st
         errno = 0;
         if (detail::SaveCalls().Allocate(to.Get(), static_cast<off_t>(record->Size)) != 0) {
             const int err = errno != 0 ? errno : ENOSPC;
-            // No room for the new content: a file that an earlier copy left
-            // stopped gets its old content back all the same where it can
-            // (it needs no more room than the file has, or little).
+            // No room for the new content: a file that an earlier copy left stopped gets its old content back all the
+            // same where it can (it needs no more room than the file has, or little).
             if (!SameContent(to.Get(), backup)) PutBackContent(backup, to.Get(), SizeOf(backup));
             return err;
         }
@@ -820,12 +781,10 @@ std::string SameCopyIn(const recovery::TFolder& dir, const std::string& stem, co
     return std::string();
 }
 
-// Keeps what the file holds in a new file beside it (or in the cache
-// folder `cache`, when its folder takes no new file), synced: under a
-// temporary name of the file's key until complete, so that a stop leaves
-// only a temporary file that the next opening removes. Answers its name. A
-// copy of the same content that an earlier attempt made is used again.
-// Every step goes through the folders' descriptors.
+// Keeps what the file holds in a new file beside it (or in the cache folder `cache`, when its folder takes no new
+// file), synced: under a temporary name of the file's key until complete, so that a stop leaves only a temporary file
+// that the next opening removes. Answers its name. A copy of the same content that an earlier attempt made is used
+// again. Every step goes through the folders' descriptors.
 std::string KeepCopy(const TCheckedFile& file, const recovery::TFolder& cache, const std::string& fileName) {
     // Room for the tag in any folder.
     const std::string stem = CutName(file.Leaf, 200);
@@ -871,10 +830,9 @@ std::string KeepCopy(const TCheckedFile& file, const recovery::TFolder& cache, c
     }
 }
 
-// Rewrites the record beside a save's backup (under a temporary name of
-// this process first, so that a stop leaves the old record or the new
-// one), through the descriptor of their folder; false when that failed.
-// Its group may read it, not write it: its marks are this user's.
+// Rewrites the record beside a save's backup (under a temporary name of this process first, so that a stop leaves the
+// old record or the new one), through the descriptor of their folder; false when that failed. Its group may read it,
+// not write it: its marks are this user's.
 bool WriteRecordText(const TSaveFiles& save, const std::string& text) {
     const int dir = save.Folder.Get();
     const std::string backupLeaf = LeafOf(save.Backup);
@@ -904,9 +862,8 @@ bool WriteRecordText(const TSaveFiles& save, const std::string& text) {
     return true;
 }
 
-// Marks a save as asked about no more (its size and digest kept, so that
-// its new content is still known complete); the note goes, the copies
-// stay.
+// Marks a save as asked about no more (its size and digest kept, so that its new content is still known complete); the
+// note goes, the copies stay.
 bool MarkKept(const TSaveFiles& save, const std::optional<TVorSaveRecord>& record) {
     TVorSaveRecord kept = record.value_or(TVorSaveRecord{-1, {}, false, false, false});
     kept.Kept = true;
@@ -960,9 +917,8 @@ TVorInterruptedSave Told(const std::string& backup, TVorInterruptedSaveState sta
     return told;
 }
 
-// Keeps the save held, with what the question tells of it, for the answer:
-// the file, the cache folder and the save's folders by the descriptors the
-// question found them by.
+// Keeps the save held, with what the question tells of it, for the answer: the file, the cache folder and the save's
+// folders by the descriptors the question found them by.
 void HoldFor(TVorInterruptedSave& asked, const TCheckedFile& file, const recovery::TFolder& cache,
              const TSaveFiles& save, THeld& held) {
     auto kept = std::make_shared<TVorHeldSave>(TVorHeldSave{file, cache, save, std::move(held.Backup), held.St,
@@ -972,9 +928,8 @@ void HoldFor(TVorInterruptedSave& asked, const TCheckedFile& file, const recover
     asked.Held = std::move(kept);
 }
 
-// Every folder the question saw is still where its path leads (the
-// file's, the cache folder, the save's); else throws ffReplaced: an
-// answer writes and removes only in the folders the question was about.
+// Every folder the question saw is still where its path leads (the file's, the cache folder, the save's); else throws
+// ffReplaced: an answer writes and removes only in the folders the question was about.
 void CheckFolders(const TVorHeldSave& held, const std::string& fileName) {
     const recovery::TFolder own{held.File.Folder, nullptr, held.File.FolderKey};
     for (const recovery::TFolder* folder : {&own, &held.Cache, &held.Save.Folder, &held.Save.NoteFolder}) {
@@ -983,9 +938,8 @@ void CheckFolders(const TVorHeldSave& held, const std::string& fileName) {
     }
 }
 
-// Under the file's save lock: the folders, the file and the save are as
-// the question saw them, looked at through the descriptors it found them
-// by; else throws ffReplaced or ffChanged.
+// Under the file's save lock: the folders, the file and the save are as the question saw them, looked at through the
+// descriptors it found them by; else throws ffReplaced or ffChanged.
 void CheckAsAsked(const TVorHeldSave& held, const std::string& fileName) {
     CheckFolders(held, fileName);
     if (!held.File.StillNamed()) ThrowFileError("Cannot answer for file", fileName, ffReplaced);
@@ -1149,9 +1103,8 @@ TVorSettledSaves SettleInterruptedSaves(const std::string& fileName) {
                 HoldFor(asked, file, folders.Cache, save, held);
                 settled.Asked.push_back(std::move(asked));
             };
-            // Where the file system keeps no birth time, the save may be an
-            // earlier file's that had the same inode number: nothing is
-            // finished or removed without a question then.
+            // Where the file system keeps no birth time, the save may be an earlier file's that had the same inode
+            // number: nothing is finished or removed without a question then.
             if (file.Key.Birth == 0 &&
                 (finding.State == isFinishable || finding.State == isFinished || finding.State == isUnchanged)) {
                 ask(finding.State);
@@ -1159,9 +1112,8 @@ TVorSettledSaves SettleInterruptedSaves(const std::string& fileName) {
             }
             switch (finding.State) {
             case isFinishable: {
-                // A newer save is asked about, its question telling what the
-                // file holds now: an older one is not finished over that
-                // (the next opening settles it).
+                // A newer save is asked about, its question telling what the file holds now: an older one is not
+                // finished over that (the next opening settles it).
                 if (!settled.Asked.empty()) break;
                 std::string blockedBy;
                 if (const int err = Finish(file, save, backup, blockedBy); err == 0) {
@@ -1169,9 +1121,8 @@ TVorSettledSaves SettleInterruptedSaves(const std::string& fileName) {
                     ++settled.Finished;
                     if (finding.Record && finding.Record->Restore) ++settled.FinishedRestores;
                 } else if (err == kLockBlocked) {
-                    // No save of the file can take its lock until that
-                    // thing is gone, so none runs: the person is told what
-                    // is in the way.
+                    // No save of the file can take its lock until that thing is gone, so none runs: the person is told
+                    // what is in the way.
                     TVorInterruptedSave blocked = Told(save.Backup, isBlocked);
                     blocked.BlockedBy = blockedBy;
                     settled.LeftAlone.push_back(std::move(blocked));
@@ -1239,9 +1190,8 @@ std::string Restore(const std::string& fileName, const TVorInterruptedSave& aske
             ThrowFileError("Cannot restore file", fileName, errno != 0 ? errno : EIO);
     }
     try {
-        // Written through in place, to the file the question was about, as
-        // a save: every hard link sees the old content again, and a stop
-        // half-way is finished by the next opening.
+        // Written through in place, to the file the question was about, as a save: every hard link sees the old content
+        // again, and a stop half-way is finished by the next opening.
         TVorWriteOptions options;
         options.Way = wwInPlace;
         options.Expected = held.FileStamp;
@@ -1306,11 +1256,9 @@ void EndSavesAfterSave(const TCheckedFile& file, const std::string& ownSuffix, c
         if (!file.Valid) return;
         for (const TSaveFiles& save : SavesOf(file, SaveFolders(file))) {
             if (save.Backup.empty() || save.Id.Suffix == ownSuffix || save.Backup == restored) continue;
-            // Under the file's save lock no other save of it runs: a save
-            // whose files are held is one a question is open about, and
-            // its answer finds the record changed and asks again.
-            // Files that are not ours to read are left alone, as an
-            // opening leaves them.
+            // Under the file's save lock no other save of it runs: a save whose files are held is one a question is
+            // open about, and its answer finds the record changed and asks again. Files that are not ours to read are
+            // left alone, as an opening leaves them.
             const TMaker maker = MakerOfSave(save, file.Trust);
             if (maker == TMaker::Unreadable || maker == TMaker::Foreign) continue;
             const std::optional<TVorSaveRecord> record = ReadRecord(save, file.Trust);
@@ -1346,10 +1294,9 @@ TVorQuietlySettled SettleWithoutQuestion(const std::string& fileName) {
         result.Finished = settled.Finished;
         // Newest first, as they touched the file.
         for (auto asked = settled.Asked.rbegin(); asked != settled.Asked.rend(); ++asked) {
-            // Only what the save itself left is given up: a file changed
-            // since (by hand, say, or by a later save, which makes it
-            // "changed" too) keeps that change, and the save's copies stay,
-            // named; so do those that may be an earlier file's.
+            // Only what the save itself left is given up: a file changed since (by hand, say, or by a later save, which
+            // makes it "changed" too) keeps that change, and the save's copies stay, named; so do those that may be an
+            // earlier file's.
             const bool changedSince = asked->State == isChanged || asked->Uncertain;
             try {
                 if (!changedSince && asked->Holds == fhOld) {

@@ -1,8 +1,8 @@
 #pragma once
 // In-place saves that were stopped half-way (the program killed, the power lost, or a failed save that could not put
 // the old content back), settled when the file is next opened. A save's files are its own only where its record names
-// them by identity; the backup and a complete new content are copies of what the person had and never go unless the file
-// holds them or the person chose so. How they are found, their states and the questions: docs/saving.md.
+// them by identity; the backup and a complete new content are copies of what the person had and never go unless the
+// file holds them or the person chose so. How they are found, their states and the questions: docs/saving.md.
 
 #include <cstdint>
 #include <memory>
@@ -73,42 +73,38 @@ struct TVorSettledSaves {
     std::vector<TVorInterruptedSave> Asked;      // for the person, oldest first, held
     std::vector<TVorInterruptedSave> LeftAlone;  // running, unreadable or blocked: to be told
 };
-// Settles the file's interrupted saves that need no question: leftovers go,
-// finishable saves are finished, finished and unchanged ones removed. A save
-// that cannot be finished stays and is asked about as unfinished; a save
-// whose file another instance's save holds is left alone at once. Never
-// throws.
+// Settles the file's interrupted saves that need no question: leftovers go, finishable saves are finished, finished and
+// unchanged ones removed. A save that cannot be finished stays and is asked about as unfinished; a save whose file
+// another instance's save holds is left alone at once. Never throws.
 TVorSettledSaves SettleInterruptedSaves(const std::string& fileName);
 
 // Removes what ended saves of the file left and nothing needs (part of
 // SettleInterruptedSaves). Never throws.
 void RemoveEndedSaveLeftovers(const std::string& fileName);
 
-// The answers to a question about `asked` (one of SettleInterruptedSaves' Asked). Each takes the file's save lock and is
-// carried out only if the file and the save are still as the question saw them; else EVorFileError with ffChanged (ask
-// again) or ffReplaced (the name leads to another file now).
+// The answers to a question about `asked` (one of SettleInterruptedSaves' Asked). Each takes the file's save lock and
+// is carried out only if the file and the save are still as the question saw them; else EVorFileError with ffChanged
+// (ask again) or ffReplaced (the name leads to another file now).
 //
 // Restore: writes the backup's content over the file in place, then removes the save's files. What the file held is
 // kept first in a copy unless it is the backup's content; the answer names it ("" when none was needed), and so does
-// `copyMade` as soon as it exists. Every copy stays when it fails. `movedAway`: files of the save or of the restore were
-// no longer under their names at its end (they stay).
+// `copyMade` as soon as it exists. Every copy stays when it fails. `movedAway`: files of the save or of the restore
+// were no longer under their names at its end (they stay).
 std::string RestoreSaveBackup(const std::string& fileName, const TVorInterruptedSave& asked,
                               std::string* copyMade = nullptr, bool* movedAway = nullptr);
 // The same for the save of that backup as it is now (no question before).
 std::string RestoreSaveBackup(const std::string& fileName, const std::string& backup,
                               std::string* copyMade = nullptr);
-// Delete: removes the backup and the rest of the save's files, its new
-// content included. Refused (EPERM) while the file holds neither content
-// whole, since the copies are then all that is left of both; throws
-// EVorFileError (EIO) when a file could not be removed.
+// Delete: removes the backup and the rest of the save's files, its new content included. Refused (EPERM) while the file
+// holds neither content whole, since the copies are then all that is left of both; throws EVorFileError (EIO) when a
+// file could not be removed.
 void RemoveSaveBackup(const std::string& fileName, const TVorInterruptedSave& asked);
 // The same for the save of that backup as it is now; false when it was not
 // removed.
 bool RemoveSaveBackup(const std::string& backup);
-// The person saved over the file they opened as it was, or a save of
-// theirs that had failed was followed by one that succeeded: that save is
-// asked about no more, and its backup and new content stay where they are.
-// False when it could not be marked (the next opening then asks again).
+// The person saved over the file they opened as it was, or a save of theirs that had failed was followed by one that
+// succeeded: that save is asked about no more, and its backup and new content stay where they are. False when it could
+// not be marked (the next opening then asks again).
 bool KeepSaveBackup(const std::string& backup);
 // The record beside a backup.
 std::string SaveRecordOf(const std::string& backup);
@@ -141,10 +137,8 @@ struct TVorKeptCopy {
     // The room it takes on the disk: its allocated blocks, in bytes (not its length, which holes may make far larger).
     int64_t Room = 0;
 };
-// The copies that ended saves of the file keep (kept, asked about or left
-// behind), found as an opening finds them, newest save first; the files of
-// saves that may still run are not among them. Nothing is changed. Never
-// throws.
+// The copies that ended saves of the file keep (kept, asked about or left behind), found as an opening finds them,
+// newest save first; the files of saves that may still run are not among them. Nothing is changed. Never throws.
 std::vector<TVorKeptCopy> KeptCopiesOf(const std::string& fileName);
 
 }  // namespace vor

@@ -309,9 +309,8 @@ std::optional<TProcess> ProcessOf(pid_t pid) {
     const bool read = std::fgets(line, sizeof line, f) != nullptr;
     std::fclose(f);
     if (!read) return std::nullopt;
-    // The command name in parentheses may hold blanks: count the fields
-    // after its closing parenthesis (the state is field 3); the start time
-    // is field 22.
+    // The command name in parentheses may hold blanks: count the fields after its closing parenthesis (the state is
+    // field 3); the start time is field 22.
     const char* p = std::strrchr(line, ')');
     if (p == nullptr) return std::nullopt;
     std::istringstream fields(p + 1);

@@ -31,9 +31,8 @@ struct TVorFileKey {
 // The key of an open file; nothing when it cannot be examined.
 std::optional<TVorFileKey> FileKeyOf(int fd);
 
-// Whether the key a name carries is the file's: the same inode and birth
-// time, and (unless the name lies beside the file, `besideFile`, see
-// BesideFile) the same device.
+// Whether the key a name carries is the file's: the same inode and birth time, and (unless the name lies beside the
+// file, `besideFile`, see BesideFile) the same device.
 bool KeyNamesFile(const TVorFileKey& named, const TVorFileKey& file, bool besideFile);
 
 struct TVorFileAccess;
@@ -76,9 +75,8 @@ std::string NameFor(const std::string& dir, const std::string& stem, TKind kind,
 std::string TempPattern(const std::string& dir, const std::string& stem, const TVorFileKey& key);
 // The entry a folder entry's name makes; nothing when it is not one of ours.
 std::optional<TEntry> ParseLeaf(std::string_view leaf);
-// Our entries in the folder open as `dir` (O_PATH will do), read through
-// that descriptor; their paths begin with `path`, the folder's path as it
-// was found. None when it cannot be read.
+// Our entries in the folder open as `dir` (O_PATH will do), read through that descriptor; their paths begin with
+// `path`, the folder's path as it was found. None when it cannot be read.
 std::vector<TEntry> EntriesIn(int dir, const std::string& path);
 // The same for the folder at `path`, opened once.
 std::vector<TEntry> EntriesIn(const std::string& path);
@@ -94,35 +92,30 @@ struct TNote {
 std::string FormatNote(const TNote& note);
 std::optional<TNote> ParseNote(std::string_view text);
 
-// Whether the folder `dir` is the file's own folder `fileFolder` (`file`
-// the file's stat), on the file's file system, and not the cache folder
-// (`cache`, null where there is none), which keeps saves of files on every
-// disk: its entries then lie beside the file and match it whatever device
-// number their names carry.
+// Whether the folder `dir` is the file's own folder `fileFolder` (`file` the file's stat), on the file's file system,
+// and not the cache folder (`cache`, null where there is none), which keeps saves of files on every disk: its entries
+// then lie beside the file and match it whatever device number their names carry.
 bool BesideFile(const struct stat& dir, const struct stat& fileFolder, const struct stat& file,
                 const struct stat* cache);
 // The same for the file's own folder, open as `dirfd`: on the file's file
 // system, and not the cache folder.
 bool BesideFile(int dirfd, const struct stat& file, const std::string& cache);
 
-// Whose files a save of a file may have made: this user, the file's owner,
-// and every user whom the file's access lets write it (fileaccess::Allows),
-// never by a group alone. Without the file's access, this user's alone.
+// Whose files a save of a file may have made: this user, the file's owner, and every user whom the file's access lets
+// write it (fileaccess::Allows), never by a group alone. Without the file's access, this user's alone.
 struct TTrust {
     std::shared_ptr<const TVorFileAccess> File;
     static TTrust Of(const TVorFileAccess& file);
     bool Accepts(const struct stat& st) const;
 };
 
-// Opens a file the writer made, `leaf` in the folder open as `dir`, for a
-// look at it: a regular file (not a link) that `trust` accepts. -1
-// otherwise (errno EPERM when it is not one).
+// Opens a file the writer made, `leaf` in the folder open as `dir`, for a look at it: a regular file (not a link) that
+// `trust` accepts. -1 otherwise (errno EPERM when it is not one).
 int OpenOurFile(int dir, const std::string& leaf, const TTrust& trust, struct stat& st, int flags);
 
-// Gives a file a save made `mode`. Where the file system sets no modes
-// (a FUSE one such as fusefat gives ENOSYS, others EOPNOTSUPP or EPERM), the
-// mode it shows for its files stands where it lets no one but the owner do
-// more than `mode` does, without set-id bits. False, errno set, otherwise.
+// Gives a file a save made `mode`. Where the file system sets no modes (a FUSE one such as fusefat gives ENOSYS, others
+// EOPNOTSUPP or EPERM), the mode it shows for its files stands where it lets no one but the owner do more than `mode`
+// does, without set-id bits. False, errno set, otherwise.
 bool SetMadeFileMode(int fd, mode_t mode);
 
 enum class TLock { Held, Busy, Unsupported };
@@ -136,23 +129,19 @@ enum class THolder { None, Someone, Unknown };
 // Whether another open file holds a lock on it; asks, takes nothing.
 THolder LockHolder(int fd);
 
-// Whether the save of process `pid` whose file last changed at `changed`
-// may still run: a process of that id runs (a zombie has ended) and
-// started before then (a later one merely reuses the id). This process's
-// own saves are known exactly. In doubt, true.
+// Whether the save of process `pid` whose file last changed at `changed` may still run: a process of that id runs (a
+// zombie has ended) and started before then (a later one merely reuses the id). This process's own saves are known
+// exactly. In doubt, true.
 bool SaveMayStillRun(uint64_t pid, const std::string& suffix, const struct timespec& changed);
 
 enum class TMaker { Ended, Running, Unreadable, Foreign };
-// Whether the file `leaf` in the folder open as `dir` (one `trust`
-// accepts) was made by a save that has ended: no lock is held on it, and
-// its process cannot still run. Foreign when it is a regular file `trust`
-// does not accept (another user's: no save this user may settle made it),
-// Unreadable when it cannot be opened or is no regular file.
+// Whether the file `leaf` in the folder open as `dir` (one `trust` accepts) was made by a save that has ended: no lock
+// is held on it, and its process cannot still run. Foreign when it is a regular file `trust` does not accept (another
+// user's: no save this user may settle made it), Unreadable when it cannot be opened or is no regular file.
 TMaker MakerOf(int dir, const std::string& leaf, uint64_t pid, const std::string& suffix, const TTrust& trust);
-// Removes the temporary files in the folder open as `dirfd` of ended
-// saves that carry one of `keys` (the file's and, for an ordinary save,
-// its folder's), matched as KeyNamesFile does (`besideFile`: the folder is
-// the one they lie beside). Every step is taken relative to `dirfd`.
+// Removes the temporary files in the folder open as `dirfd` of ended saves that carry one of `keys` (the file's and,
+// for an ordinary save, its folder's), matched as KeyNamesFile does (`besideFile`: the folder is the one they lie
+// beside). Every step is taken relative to `dirfd`.
 void RemoveEndedTemporaries(int dirfd, const std::vector<TVorFileKey>& keys, const TTrust& trust, bool besideFile);
 // The same for the temporary files in the folder open as `dir` that
 // `belongs` takes for the file's, removed through that descriptor.

@@ -32,19 +32,16 @@ TVorSaveLockWaiting& Waiting() {
 
 enum class TGot { Held, Busy, Blocked, Skipped };
 
-// Whether what `st` describes may serve as a lock file: a regular file,
-// empty, with no other name. Anything else under a lock file's name (a
-// link to another file, the file itself, a pipe, a device, a folder, a file
-// with content) is somebody's, and is neither opened for writing nor changed.
+// Whether what `st` describes may serve as a lock file: a regular file, empty, with no other name. Anything else under
+// a lock file's name (a link to another file, the file itself, a pipe, a device, a folder, a file with content) is
+// somebody's, and is neither opened for writing nor changed.
 bool LooksLikeLockFile(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_size == 0; }
 
 enum class TOpen { Opened, Missing, Blocked, Skipped };
 
-// Opens the lock file `leaf` of the folder open as `dir` that exists
-// already, for locking. The name is looked at without opening what it
-// leads to; only a lock file is then opened, and that very file, through
-// its descriptor, never through the name again (which may lead elsewhere
-// by then).
+// Opens the lock file `leaf` of the folder open as `dir` that exists already, for locking. The name is looked at
+// without opening what it leads to; only a lock file is then opened, and that very file, through its descriptor, never
+// through the name again (which may lead elsewhere by then).
 TOpen OpenExisting(int dir, const std::string& leaf, const journal::TTrust& trust, int& fd, struct stat& st) {
     const int look = ::openat(dir, leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (look < 0) return errno == ENOENT ? TOpen::Missing : TOpen::Skipped;
@@ -63,9 +60,8 @@ TOpen OpenExisting(int dir, const std::string& leaf, const journal::TTrust& trus
     return TOpen::Opened;
 }
 
-// Makes the lock file `leaf` in the folder open as `dir`, shared like
-// `file`: only a file this call made gets a mode and a group. Missing when
-// another made one meanwhile.
+// Makes the lock file `leaf` in the folder open as `dir`, shared like `file`: only a file this call made gets a mode
+// and a group. Missing when another made one meanwhile.
 TOpen MakeNew(int dir, const std::string& leaf, const TVorFileAccess& file, int& fd, struct stat& st) {
     const int made =
         ::openat(dir, leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
@@ -80,11 +76,9 @@ TOpen MakeNew(int dir, const std::string& leaf, const TVorFileAccess& file, int&
     return TOpen::Opened;
 }
 
-// Takes the lock of one lock file without waiting. Skipped where no lock
-// file can be had there (a folder that takes no new file, a file of
-// someone this file's saves do not trust, a file system without locks);
-// Blocked where something else has the lock file's name. With `file`, a
-// missing lock file is made, shared like that file; without it only an
+// Takes the lock of one lock file without waiting. Skipped where no lock file can be had there (a folder that takes no
+// new file, a file of someone this file's saves do not trust, a file system without locks); Blocked where something
+// else has the lock file's name. With `file`, a missing lock file is made, shared like that file; without it only an
 // existing one is taken.
 TGot TryLockFile(int dir, const std::string& leaf, const journal::TTrust& trust, const TVorFileAccess* file,
                  int& held) {
@@ -198,9 +192,8 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const T
     const fileio::TFdGuard cacheGuard(cacheFd);
     const bool haveCache = cacheFd >= 0;
     const std::string leaf = fileio::LeafOf(journal::LockFileName(".", key));
-    // Beside the file only where other users may write it too: a file only
-    // its owner may write needs no more than the owner's own lock, and its
-    // folder is not touched for it.
+    // Beside the file only where other users may write it too: a file only its owner may write needs no more than the
+    // owner's own lock, and its folder is not touched for it.
     bool shared = (fileaccess::OthersMayWrite(file) || !haveCache) && folderFd >= 0;
     struct stat cacheSt {}, folderSt {};
     if (shared && haveCache && ::fstat(cacheFd, &cacheSt) == 0 && ::fstat(folderFd, &folderSt) == 0 &&
@@ -211,10 +204,9 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const T
     const journal::TTrust own, sharers = journal::TTrust::Of(file);
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
-        // This user's lock first, then the one beside the file; never one
-        // of them held while waiting for the other. Something else under a
-        // lock file's name counts as a lock held: it may go again (its
-        // planter removing it), else the save fails naming it.
+        // This user's lock first, then the one beside the file; never one of them held while waiting for the other.
+        // Something else under a lock file's name counts as a lock held: it may go again (its planter removing it),
+        // else the save fails naming it.
         std::string blocker;
         TGot got = TGot::Skipped;
         if (haveCache) {
@@ -307,9 +299,8 @@ struct TFolderEntry {
     std::string Name;
 };
 
-// The entries of the open folder `fd`, looked at without following links;
-// false where it cannot be read or holds more than `budget` allows (which
-// it is lowered by).
+// The entries of the open folder `fd`, looked at without following links; false where it cannot be read or holds more
+// than `budget` allows (which it is lowered by).
 bool EntriesOf(int fd, int& budget, std::vector<TFolderEntry>& entries) {
     const int listed = ::dup(fd);
     if (listed < 0) return false;
@@ -340,9 +331,8 @@ bool EntriesOf(int fd, int& budget, std::vector<TFolderEntry>& entries) {
 
 enum class TEmpty { Yes, No, Unknown };
 
-// Whether `user` may remove everything the open folder `fd` (`st`) holds,
-// at any depth: each folder with entries writable for the user, in a
-// sticky one each entry the user's unless the folder is.
+// Whether `user` may remove everything the open folder `fd` (`st`) holds, at any depth: each folder with entries
+// writable for the user, in a sticky one each entry the user's unless the folder is.
 TEmpty MayEmpty(uid_t user, int fd, const struct stat& st, int& budget, int depth) {
     std::vector<TFolderEntry> entries;
     if (depth > 16 || !EntriesOf(fd, budget, entries)) return TEmpty::Unknown;
@@ -364,9 +354,8 @@ TEmpty MayEmpty(uid_t user, int fd, const struct stat& st, int& budget, int dept
     return TEmpty::Yes;
 }
 
-// What a folder under a lock file's name holds, and which of its owner and
-// its folder's owner (`parent`, where it could be looked at) may remove it
-// with all it holds.
+// What a folder under a lock file's name holds, and which of its owner and its folder's owner (`parent`, where it could
+// be looked at) may remove it with all it holds.
 void DescribeContent(const std::string& path, const struct stat& st, const struct stat* parent,
                      TVorLockBlocker& found) {
     using TContent = TVorLockBlocker::TContent;

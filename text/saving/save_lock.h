@@ -18,11 +18,9 @@
 
 namespace vor {
 
-// Called while a save waits for another instance's save of the file, about
-// every 20 ms, with the milliseconds waited so far; false stops the wait.
-// `blockedBy` is empty while a save holds the lock, else the path of what
-// lies under a lock file's name instead of a lock file (the save waits for
-// it to go, which no save of ours will make happen).
+// Called while a save waits for another instance's save of the file, about every 20 ms, with the milliseconds waited so
+// far; false stops the wait. `blockedBy` is empty while a save holds the lock, else the path of what lies under a lock
+// file's name instead of a lock file (the save waits for it to go, which no save of ours will make happen).
 using TVorSaveLockWaiting =
     std::function<bool(const std::string& fileName, int64_t waitedMilliseconds, const std::string& blockedBy)>;
 // The hook every wait calls (none: the wait only sleeps). The program sets
@@ -38,13 +36,13 @@ public:
     // Takes the lock of the file with that key and access, reached through `folder` (of the name it was opened by),
     // waiting up to `waitMilliseconds` (0: not at all) and calling the waiting hook with `fileName`. Null when another
     // holds it, or when something other than a lock file has its name (`blockedBy`, if given, gets that path, else "").
-    // Where no lock file can be made at all, the lock is held without it. A foreign cache folder throws ffForeignFolder.
+    // Where no lock file can be made at all, the lock is held without it. A foreign cache folder throws
+    // ffForeignFolder.
     static std::unique_ptr<TVorSaveLock> Take(const TVorFileKey& key, const TVorFileAccess& file, const std::string& folder,
                                               const std::string& fileName, int waitMilliseconds,
                                               std::string* blockedBy = nullptr);
-    // The same through the folder open as `folderFd` (`folder` its path,
-    // for messages): a lock file beside the file is made, taken and
-    // removed in that very folder, whatever its path leads to meanwhile.
+    // The same through the folder open as `folderFd` (`folder` its path, for messages): a lock file beside the file is
+    // made, taken and removed in that very folder, whatever its path leads to meanwhile.
     static std::unique_ptr<TVorSaveLock> Take(const TVorFileKey& key, const TVorFileAccess& file, int folderFd,
                                               const std::string& folder, const std::string& fileName,
                                               int waitMilliseconds, std::string* blockedBy = nullptr);
@@ -68,20 +66,17 @@ private:
     THeld private_, shared_;
 };
 
-// A save that could not take the file's save lock because something other
-// than a lock file has a lock file's name: EBUSY, as for a lock held, and
-// the path of what blocks it.
+// A save that could not take the file's save lock because something other than a lock file has a lock file's name:
+// EBUSY, as for a lock held, and the path of what blocks it.
 class EVorSaveLockBlocked : public EVorFileError {
 public:
     EVorSaveLockBlocked(const std::string& fileName, std::string blocker);
     std::string Blocker;
 };
 
-// What lies under a lock file's name instead of a lock file, looked at
-// without following it, for the person who is to remove it: what it is,
-// whose it is, and whose folder it lies in. Whoever may write a folder may
-// remove its entries; in a sticky folder (mode 1000, as shared folders
-// mostly are) only an entry's owner, the folder's owner and root.
+// What lies under a lock file's name instead of a lock file, looked at without following it, for the person who is to
+// remove it: what it is, whose it is, and whose folder it lies in. Whoever may write a folder may remove its entries;
+// in a sticky folder (mode 1000, as shared folders mostly are) only an entry's owner, the folder's owner and root.
 struct TVorLockBlocker {
     enum class TKind {
         Unknown,  // gone since, or a lock file's shape again
@@ -100,19 +95,16 @@ struct TVorLockBlocker {
     bool HaveFolder = false;  // its folder could be looked at
     uid_t FolderOwner = 0;
     bool FolderSticky = false;
-    // A folder goes only with all it holds, and removing a folder's entries
-    // needs write permission on that folder (its owner may give it
-    // himself), in a sticky one the entry's or the folder's ownership. So
-    // for a folder that holds entries: which of its owner and its folder's
-    // owner may remove everything in it, at any depth (root always may).
+    // A folder goes only with all it holds, and removing a folder's entries needs write permission on that folder (its
+    // owner may give it himself), in a sticky one the entry's or the folder's ownership. So for a folder that holds
+    // entries: which of its owner and its folder's owner may remove everything in it, at any depth (root always may).
     enum class TContent { Empty, Holds, Unreadable };
     TContent Content = TContent::Empty;
     std::vector<uid_t> MayEmpty;
 };
-// Looks at what lies at `path` now (lstat, and its folder's stat), and what
-// a folder there holds, without following links and only so far
-// (kBlockerEntryLimit entries, nested folders included: beyond them no one
-// but root is said to be able to empty it).
+// Looks at what lies at `path` now (lstat, and its folder's stat), and what a folder there holds, without following
+// links and only so far (kBlockerEntryLimit entries, nested folders included: beyond them no one but root is said to be
+// able to empty it).
 inline constexpr int kBlockerEntryLimit = 400;
 TVorLockBlocker DescribeLockBlocker(const std::string& path);
 

@@ -46,9 +46,8 @@ std::string Hex(const TVorSha256& digest) {
     return text;
 }
 
-// Takes the line `key`, blank-separated values, line break off the front
-// of `text` into `values` (exactly `count` of them); false, `text` as it
-// was, when it does not start so.
+// Takes the line `key`, blank-separated values, line break off the front of `text` into `values` (exactly `count` of
+// them); false, `text` as it was, when it does not start so.
 bool TakeLine(std::string_view& text, std::string_view key, size_t count, std::vector<std::string_view>& values) {
     const size_t end = text.find('\n');
     if (end == std::string_view::npos || text.substr(0, key.size()) != key) return false;

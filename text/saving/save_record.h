@@ -77,9 +77,8 @@ std::string FormatSupersededSaveRecord();
 // The record the text holds; nothing when it is not exactly one.
 std::optional<TVorSaveRecord> ParseSaveRecord(std::string_view text);
 
-// True when the open file holds exactly the recorded content: its size
-// first, then its bytes' digest. False as well when it cannot be read or
-// the record knows no size.
+// True when the open file holds exactly the recorded content: its size first, then its bytes' digest. False as well
+// when it cannot be read or the record knows no size.
 bool FileMatchesSaveRecord(int fd, const TVorSaveRecord& record);
 
 }  // namespace vor

@@ -3,9 +3,8 @@
 // read or replaced. Saving never leaves a half-written file in the target's place: it renames a synced temporary file
 // over it, or writes in place as a journal; docs/saving.md tells the steps and why each comes where it does.
 //
-// A file-size limit (setrlimit) makes a write fail with EFBIG, reported as an
-// error like any other, provided the program ignores SIGXFSZ, whose default
-// action would end it.
+// A file-size limit (setrlimit) makes a write fail with EFBIG, reported as an error like any other, provided the
+// program ignores SIGXFSZ, whose default action would end it.
 
 #include <cstdint>
 #include <memory>
@@ -29,14 +28,12 @@
 
 namespace vor {
 
-// What lies under a name now, looked at without opening it (a FIFO or a
-// device is never opened): where the name leads, what is there, and a
-// regular file's key and stamp.
+// What lies under a name now, looked at without opening it (a FIFO or a device is never opened): where the name leads,
+// what is there, and a regular file's key and stamp.
 TVorFoundFile FoundUnder(const std::string& fileName);
 
-// Line-break kinds of the file path, with their stored codes. Any other code
-// may occur in a kind field (the write kind is a plain number); it writes CR
-// LF.
+// Line-break kinds of the file path, with their stored codes. Any other code may occur in a kind field (the write kind
+// is a plain number); it writes CR LF.
 enum class TVorLineBreakKind : int32_t {
     lbkNone = 0,      // nothing read yet
     lbkAsLoaded = 1,  // write kind only: the kind found on loading
@@ -46,22 +43,19 @@ enum class TVorLineBreakKind : int32_t {
 };
 using enum TVorLineBreakKind;
 
-// True when the file exists and has no write-permission bit or is not
-// writable for this process. The bits count even where the process could
-// write anyway (root), so a file marked read-only is never replaced. For a
-// name chosen apart from a save (printing to a file): the writer asks the
-// file it checked (fileio::TCheckedFile::ReadOnly), never a name again.
+// True when the file exists and has no write-permission bit or is not writable for this process. The bits count even
+// where the process could write anyway (root), so a file marked read-only is never replaced. For a name chosen apart
+// from a save (printing to a file): the writer asks the file it checked (fileio::TCheckedFile::ReadOnly), never a name
+// again.
 bool IsFileReadOnly(const std::string& fileName);
 
 // The process's file-creation mask, read without changing it (changing and
 // restoring it would race with other threads). 022 when it cannot be read.
 mode_t ProcessUmask();
 
-// How far a committed save reached: its new content is in place either way,
-// but a folder that could not be synced may lose the new name in a power
-// loss (the file then has its old content again); or files the save made
-// were no longer under their names at its end (someone renamed them away
-// or put others there), and stay where they are.
+// How far a committed save reached: its new content is in place either way, but a folder that could not be synced may
+// lose the new name in a power loss (the file then has its old content again); or files the save made were no longer
+// under their names at its end (someone renamed them away or put others there), and stay where they are.
 enum class TVorSaveDurability { sdSynced, sdFolderNotSynced, sdCopiesMovedAway };
 
 namespace detail {
@@ -96,14 +90,11 @@ protected:
 
 // Reads a whole file at once and hands it out line by line.
 //
-// A line longer than maxLineBytes (lines end at CR and at LF) refuses the
-// file with ffLineTooLong, as soon as the reader can tell: it follows the
-// length of the line it reads, and once a line has grown long it looks ahead
-// in the file without keeping the bytes, so a file of one huge line is
-// refused before its memory is taken. A file that starts with a UTF-16
-// byte-order mark or names its own encoding ("{%encoding ") is not followed:
-// its bytes are no UTF-8 lines until they are decoded. Other text grows, if
-// at all, when it is decoded (Windows-1252), so a line refused here is too
+// A line longer than maxLineBytes (lines end at CR and at LF) refuses the file with ffLineTooLong, as soon as the
+// reader can tell: it follows the length of the line it reads, and once a line has grown long it looks ahead in the
+// file without keeping the bytes, so a file of one huge line is refused before its memory is taken. A file that starts
+// with a UTF-16 byte-order mark or names its own encoding ("{%encoding ") is not followed: its bytes are no UTF-8 lines
+// until they are decoded. Other text grows, if at all, when it is decoded (Windows-1252), so a line refused here is too
 // long for the document as well.
 class TVorEditFileReader : public TVorEditFiler {
 public:
@@ -111,19 +102,16 @@ public:
     // opened or read, or holds a line that is too long.
     explicit TVorEditFileReader(const std::string& fileName, int64_t maxLineBytes = kVorMaxLineBytes);
 
-    // The file read: where its name led (links followed) and its key, and
-    // its stamp, both taken from the descriptor read before the first byte
-    // was read (a program that writes the file meanwhile leaves another
-    // stamp). No key where the file could not be examined.
+    // The file read: where its name led (links followed) and its key, and its stamp, both taken from the descriptor
+    // read before the first byte was read (a program that writes the file meanwhile leaves another stamp). No key where
+    // the file could not be examined.
     const std::optional<TVorKnownFile>& File() const { return file_; }
     const TVorFileStamp& Stamp() const { return stamp_; }
 
     // No byte left.
     bool Eof() const { return position_ >= size_; }
-    // The next line without its break (LF CR is two breaks, as in
-    // SplitLinesLfCrAsTwoBreaks). The kind of the break read becomes the
-    // reader's kind (2 CR LF, 3 CR, 4 LF). At the end it answers the empty
-    // string.
+    // The next line without its break (LF CR is two breaks, as in SplitLinesLfCrAsTwoBreaks). The kind of the break
+    // read becomes the reader's kind (2 CR LF, 3 CR, 4 LF). At the end it answers the empty string.
     std::string ReadLine();
     int64_t FileSize() const { return size_; }
     // Hands the unread rest of the file over (without a copy when nothing
@@ -137,9 +125,8 @@ private:
     TVorFileStamp stamp_;
 };
 
-// How a writer puts its content in place: as the file allows (see the top
-// of this file), or always through the existing file in place (the file
-// must exist), as putting a backup back does.
+// How a writer puts its content in place: as the file allows (see the top of this file), or always through the existing
+// file in place (the file must exist), as putting a backup back does.
 enum class TVorWriteWay { wwAsFileAllows, wwInPlace };
 using enum TVorWriteWay;
 
@@ -167,9 +154,8 @@ struct TVorWriteOptions {
     // The backup whose content a restore puts back: its save is the
     // restore's caller's to remove.
     std::string Restores;
-    // The file's save lock, taken already by the caller (who checked the
-    // file under it); none: the writer takes it, waiting for another
-    // instance's save as TVorSaveLock::Take does.
+    // The file's save lock, taken already by the caller (who checked the file under it); none: the writer takes it,
+    // waiting for another instance's save as TVorSaveLock::Take does.
     std::shared_ptr<TVorSaveLock> Lock;
 };
 
@@ -202,10 +188,9 @@ public:
     // buffer is written at once.
     void WriteBytes(std::string_view bytes);
     void Flush() override;
-    // Flushes, syncs and puts the new content in the target's place. Throws
-    // EVorFileError on failure (the target keeps its old content). A folder
-    // that cannot be synced after the new content took the target's place
-    // is no failure: the answer says so.
+    // Flushes, syncs and puts the new content in the target's place. Throws EVorFileError on failure (the target keeps
+    // its old content). A folder that cannot be synced after the new content took the target's place is no failure: the
+    // answer says so.
     TVorSaveDurability Commit();
 
     // The temporary file, or when writing in place the backup of the old
@@ -229,15 +214,13 @@ private:
     // The file looked up is the one the caller knew (Known), in the folder
     // it knew, or nothing is there; else throws ffChanged or ffReplaced.
     void CheckKnown(const fileio::TCheckedFile& file) const;
-    // Another file, or something else, under the name in the checked folder
-    // (`now`): ffChanged for a regular file of one link that an answer could
-    // let the save write (not another's in place), else ffReplaced; with it.
+    // Another file, or something else, under the name in the checked folder (`now`): ffChanged for a regular file of
+    // one link that an answer could let the save write (not another's in place), else ffReplaced; with it.
     [[noreturn]] void ThrowNameTaken(const fileio::TCheckedFile& now) const;
     // Throws `failure`, carrying what was found.
     [[noreturn]] void ThrowFound(TVorFileFailure failure, TVorFoundFile found) const;
-    // Under the lock: the name in the checked folder still leads to the
-    // file looked up, and the file is as the caller expects (or as it was
-    // when the lock was taken).
+    // Under the lock: the name in the checked folder still leads to the file looked up, and the file is as the caller
+    // expects (or as it was when the lock was taken).
     void CheckTarget(const TVorFileStamp& expected);
     // False, with nothing made, when the folder takes no new file although
     // the target exists (the caller then writes in place).
@@ -249,13 +232,10 @@ private:
     // How long a save waits for the lock on a file it made.
     static constexpr int kLockWaitMilliseconds = 10000;
 
-    // A new temporary file in the folder open as `dirfd` (whose path is
-    // `dir`, for names and messages) named after the target and this
-    // process (and the target's key when writing in place), held locked
-    // while it is open; its path, or "" with errno set when it cannot be
-    // made. Temporary files of ended saves of the file there go first
-    // (`beside`: the folder is the file's own). Throws when the lock
-    // cannot be had.
+    // A new temporary file in the folder open as `dirfd` (whose path is `dir`, for names and messages) named after the
+    // target and this process (and the target's key when writing in place), held locked while it is open; its path, or
+    // "" with errno set when it cannot be made. Temporary files of ended saves of the file there go first (`beside`:
+    // the folder is the file's own). Throws when the lock cannot be had.
     std::string TryMakeTempIn(int dirfd, const std::string& dir, bool beside, int& fd);
     // Takes the save's lock on a file it made in `dir`; when another holds
     // it past the wait, removes the file and throws.
@@ -272,24 +252,21 @@ private:
     // set where it cannot be had; ffForeignFolder where it is not ours.
     int CacheFolderFd();
     int NoteFolderFd() const;
-    // Writes the note that names the folder of the save's files (open as
-    // `folderOfFiles`) and the file, where it can; its suffix becomes the
-    // save's. 0, or the error that kept it from being written.
+    // Writes the note that names the folder of the save's files (open as `folderOfFiles`) and the file, where it can;
+    // its suffix becomes the save's. 0, or the error that kept it from being written.
     int WriteNote(int folderOfFiles);
     // This process's saves no longer run.
     void EndSaves() noexcept;
-    // Makes the complete, synced backup of the old content under its
-    // temporary name in the folder open as `dirfd` and renames it to the
-    // backup name; false with errno set when no file can be made there.
+    // Makes the complete, synced backup of the old content under its temporary name in the folder open as `dirfd` and
+    // renames it to the backup name; false with errno set when no file can be made there.
     bool TryBackUpIn(int dirfd, const std::string& dir, bool beside);
     // Records the new content's size and digest beside the backup, synced.
     void WriteRecord();
     // The in-place commit: the record, then the new content over the
     // target, then the helpers go.
     TVorSaveDurability CommitInPlace();
-    // Renames a file the save made (open as `fd`, `name` in the folder open
-    // as `dir`) to `to` and takes that name, where both lead to it (else
-    // ffMovedAway).
+    // Renames a file the save made (open as `fd`, `name` in the folder open as `dir`) to `to` and takes that name,
+    // where both lead to it (else ffMovedAway).
     void RenameMade(int dir, std::string& name, const std::string& to, int fd);
     // Puts the old content back when writing in place; false when that
     // failed (the backup then stays).
