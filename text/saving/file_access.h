@@ -52,12 +52,10 @@ bool SetAclAndMode(int fd, const std::string& acl, mode_t mode);
 // that cannot be read or is malformed grants no one anything but root.
 inline constexpr int kMayRead = 4, kMayWrite = 2;
 bool Allows(const TVorFileAccess& file, uid_t user, const std::vector<gid_t>& groups, int want);
-// The same for `user` with the groups the system gives that user (this
-// process's own groups for its user).
+// The same for `user` with the groups the system gives that user (this process's own groups for its user).
 bool Allows(const TVorFileAccess& file, uid_t user, int want);
 std::vector<gid_t> GroupsOf(uid_t user);
-// Whether anyone but the file's owner and root may write it (true where in
-// doubt).
+// Whether anyone but the file's owner and root may write it (true where in doubt).
 bool OthersMayWrite(const TVorFileAccess& file);
 
 // Gives a file this process made (a save's copy or lock file of `file`) the group of `file` where it may, and access

@@ -64,11 +64,9 @@ std::string Joined(const std::string& dir, const std::string& leaf);
 // folder answer EINVAL, which is no failure.
 int SyncFolder(int dirfd);
 
-// Opens a folder once, to take steps in it (O_PATH: nothing is read); -1
-// with errno set where it cannot be opened.
+// Opens a folder once, to take steps in it (O_PATH: nothing is read); -1 with errno set where it cannot be opened.
 int OpenFolder(const std::string& dir);
-// The path an open descriptor names now (its folder moved or not); ""
-// where the system does not tell it.
+// The path an open descriptor names now (its folder moved or not); "" where the system does not tell it.
 std::string PathOf(int fd);
 // Makes a new file (0600, O_EXCL, read and write) in the folder `dirfd` from `leaf`, a name that ends in "XXXXXX" as
 // for mkostemp; `leaf` then holds the name. -1 with errno set where no file can be made.
@@ -123,14 +121,12 @@ public:
     // examined, Error why not (an errno; 0 for no regular file). FolderFd is open wherever the folder could be, the
     // file there or not.
     explicit TCheckedFile(const std::string& fileName);
-    // The name looked up again in the same folder (its descriptor, never
-    // the path): what lies under it now.
+    // The name looked up again in the same folder (its descriptor, never the path): what lies under it now.
     TCheckedFile Again() const;
     int Fd() const { return fd_ ? fd_->Get() : -1; }
     int FolderFd() const { return folder_ ? folder_->Get() : -1; }
 
-    // Whether the name in the folder still leads to this file (device,
-    // inode and birth time).
+    // Whether the name in the folder still leads to this file (device, inode and birth time).
     bool StillNamed() const;
     // A new descriptor of this file, open for reading and writing; throws EVorFileError naming `fileName` when it
     // cannot be had (ffReplaced where only the name could reach it and it leads elsewhere).

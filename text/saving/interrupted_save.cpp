@@ -23,8 +23,7 @@
 
 namespace vor {
 
-// The files of one save, wherever they were found (in a named namespace:
-// the held save of the header keeps one).
+// The files of one save, wherever they were found (in a named namespace: the held save of the header keeps one).
 namespace recovery {
 
 // A folder as it was found: opened once (O_PATH), its path as it was found by and its key. Every later step in it goes
@@ -91,8 +90,7 @@ struct TSaveFiles {
         if (slot == nullptr || !slot->empty()) return;
         if (in->Fd && in->Fd != folder.Fd) {
             if (entry.Kind != journal::TKind::Backup) return;
-            // What was found before in another folder than the backup's
-            // is no file of this save.
+            // What was found before in another folder than the backup's is no file of this save.
             NewContent.clear();
             Record.clear();
         }
@@ -143,8 +141,7 @@ using recovery::TSaveFiles;
 
 // Longer is no record or note of ours.
 constexpr size_t kMaxSmallFile = 8192;
-// The unit in which a stopped copy, or a power loss, leaves old and new
-// content side by side.
+// The unit in which a stopped copy, or a power loss, leaves old and new content side by side.
 constexpr int64_t kBlock = 4096;
 constexpr size_t kChunk = size_t{1} << 20;
 // A new content longer than this that takes less than this share of its
@@ -159,8 +156,7 @@ bool Exists(int dir, const std::string& path) {
     return !path.empty() && ::fstatat(dir, LeafOf(path).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-// The bytes of a small file of ours in the folder open as `dir`; nothing
-// when it is not one.
+// The bytes of a small file of ours in the folder open as `dir`; nothing when it is not one.
 std::optional<std::string> ReadSmall(int dir, const std::string& path, const TTrust& trust, struct stat* seen = nullptr,
                                      std::optional<TVorFileAccess>* access = nullptr) {
     struct stat own {};
@@ -283,8 +279,7 @@ TSaveFolders SaveFolders(const TCheckedFile& file) {
                 found.Disowned.push_back(entry.Id());
                 continue;
             }
-            // The cache folder keeps saves of files on every disk: only the
-            // full key matches there.
+            // The cache folder keeps saves of files on every disk: only the full key matches there.
             if (!KeyNamesFile(*entry.Key, file.Key, false)) continue;
             candidates.push_back(recovery::TFolder::Open(note->Folder));
         }
@@ -318,8 +313,7 @@ bool BelongsToFile(const TEntry& entry, const TSaveFolder& folder, const TSaveFo
     return KeyNamesFile(*entry.Key, file, true) && (folder.BesideFile || KeyNamesFile(*entry.Key, file, false));
 }
 
-// The file's saves in those folders (temporary files aside), newest backup
-// first, saves without a backup last.
+// The file's saves in those folders (temporary files aside), newest backup first, saves without a backup last.
 std::vector<TSaveFiles> SavesOf(const TCheckedFile& file, const TSaveFolders& folders) {
     std::map<std::pair<uint64_t, std::string>, TSaveFiles> saves;
     for (const TSaveFolder& folder : folders.Folders) {
@@ -405,8 +399,7 @@ int64_t SizeOf(int fd) {
     return ::fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
 }
 
-// Reads what lies of [at, at + want) within the first `size` bytes of the
-// file into `buffer`: its length, or -1.
+// Reads what lies of [at, at + want) within the first `size` bytes of the file into `buffer`: its length, or -1.
 int64_t ReadPart(int fd, std::vector<char>& buffer, int64_t at, int64_t want, int64_t size) {
     const int64_t part = std::clamp<int64_t>(size - at, 0, want);
     return part == 0 ? 0 : ReadAt(fd, buffer.data(), static_cast<size_t>(part), at) == part ? part : -1;
@@ -569,8 +562,7 @@ struct TFinding {
     bool Superseded = false;   // a later save that knew nothing of it wrote the file
 };
 
-// Where the file (open as `file`) stands against one ended save, whose
-// backup is open as `backup`.
+// Where the file (open as `file`) stands against one ended save, whose backup is open as `backup`.
 TFinding Classify(int file, const TSaveFiles& save, int backup, const TTrust& trust) {
     TFinding found;
     const TRecordRead read = ReadRecordOf(save, trust);
@@ -588,14 +580,12 @@ TFinding Classify(int file, const TSaveFiles& save, int backup, const TTrust& tr
         found.State = state;
         return found;
     };
-    // A restore of the backup was begun: done once the file holds it, and
-    // never finished over it.
+    // A restore of the backup was begun: done once the file holds it, and never finished over it.
     if (record && record->Restoring) {
         found.ChosenHere = read.OwnedHere;
         return is(SameContent(file, backup) ? isUnchanged : isRestoreStopped);
     }
-    // What the file holds is a later save's: never finished over, never
-    // removed unasked, whatever its bytes look like.
+    // What the file holds is a later save's: never finished over, never removed unasked, whatever its bytes look like.
     if (record && record->Superseded) {
         found.Superseded = true;
         return is(isChanged);
@@ -609,8 +599,7 @@ TFinding Classify(int file, const TSaveFiles& save, int backup, const TTrust& tr
     return is(isChanged);
 }
 
-// What a question tells of a save: what the file holds, and which copies
-// there are.
+// What a question tells of a save: what the file holds, and which copies there are.
 TVorInterruptedSave Described(const TCheckedFile& checked, const TSaveFiles& save, int backup, const TFinding& finding) {
     const int file = checked.Fd();
     TVorInterruptedSave told;
@@ -628,8 +617,7 @@ TVorInterruptedSave Described(const TCheckedFile& checked, const TSaveFiles& sav
         told.Holds = fhNew;
     } else {
         told.Holds = fhNeither;
-        // A later save wrote the whole file: whatever its bytes, they are
-        // that save's, not a stopped copy's.
+        // A later save wrote the whole file: whatever its bytes, they are that save's, not a stopped copy's.
         if (finding.Superseded) return told;
         const std::unique_ptr<TFdGuard> fresh = OpenNewContent(save, checked.Trust);
         told.StoppedCopy = finding.State == isDamaged || finding.State == isUnfinished ||
@@ -652,8 +640,7 @@ int OpenBackupToSettle(const TSaveFiles& save, const TTrust& trust, struct stat&
         errno = EBUSY;
         return -1;
     }
-    // Locked, but perhaps only after another opening removed it: the name
-    // must still lead to the file that is held.
+    // Locked, but perhaps only after another opening removed it: the name must still lead to the file that is held.
     struct stat now {};
     if (::fstatat(dir, leaf.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != st.st_dev ||
         now.st_ino != st.st_ino) {
@@ -686,8 +673,7 @@ int Finish(const TCheckedFile& file, const TSaveFiles& save, int backup, std::st
         if (!lock) return blockedBy.empty() ? kFileBusy : kLockBlocked;
         if (!file.StillNamed()) return kFileChanged;
         TFdGuard to(file.OpenForWriting(file.Target));
-        // Told again under the lock: a save that wrote the file meanwhile
-        // is not written over.
+        // Told again under the lock: a save that wrote the file meanwhile is not written over.
         if (Classify(to.Get(), save, backup, file.Trust).State != isFinishable) return kFileChanged;
         errno = 0;
         if (detail::SaveCalls().Allocate(to.Get(), static_cast<off_t>(record->Size)) != 0) {
@@ -713,8 +699,7 @@ int Finish(const TCheckedFile& file, const TSaveFiles& save, int backup, std::st
 
 TTrust TrustOfBackup(const TSaveFiles& save);
 
-// The save whose backup is `backup`, found beside it and (its note) in the
-// cache folder, each folder opened once.
+// The save whose backup is `backup`, found beside it and (its note) in the cache folder, each folder opened once.
 std::optional<TSaveFiles> SaveOfBackup(const std::string& backup) {
     const std::optional<TEntry> entry = journal::ParseLeaf(LeafOf(backup));
     if (!entry || entry->Kind != TKind::Backup || !entry->Key) return std::nullopt;
@@ -736,8 +721,7 @@ std::optional<TSaveFiles> SaveOfBackup(const std::string& backup) {
     return save;
 }
 
-// Whose files a backup's save may have made: those the backup itself
-// would accept as its peers.
+// Whose files a backup's save may have made: those the backup itself would accept as its peers.
 TTrust TrustOfBackup(const TSaveFiles& save) {
     const std::optional<TVorFileAccess> backup = fileaccess::AccessAt(save.Folder.Get(), LeafOf(save.Backup));
     return backup ? TTrust::Of(*backup) : TTrust{};
@@ -972,8 +956,7 @@ TVorInterruptedSave InterruptedSaveNow(const std::string& fileName, const std::s
     const TCheckedFile file(fileName);
     if (!file.Valid && file.Error != 0) ThrowFileError("Cannot restore file", fileName, file.Error);
     if (!file.Valid) ThrowFileError("Cannot restore file", fileName, ffNotRegular);
-    // Only a save of this file, as an opening finds them: the one whose
-    // backup that is.
+    // Only a save of this file, as an opening finds them: the one whose backup that is.
     const TSaveFolders folders = SaveFolders(file);
     const std::vector<TSaveFiles> saves = SavesOf(file, folders);
     struct stat named {};
@@ -1026,24 +1009,21 @@ std::vector<TVorInterruptedSave> FindInterruptedSaves(const std::string& fileNam
 
 namespace {
 
-// Removes what ended saves of the file left and nothing needs, in the
-// folders found for it. Never throws.
+// Removes what ended saves of the file left and nothing needs, in the folders found for it. Never throws.
 void RemoveLeftovers(const TCheckedFile& file, const TSaveFolders& folders) {
     try {
         for (const TSaveFolder& folder : folders.Folders)
             journal::RemoveEndedTemporaries(
                 folder.Get(), [&](const TEntry& entry) { return BelongsToFile(entry, folder, folders, file.Key); },
                 file.Trust);
-        // The lock files killed saves left, of this file or of one that
-        // replaced it.
+        // The lock files killed saves left, of this file or of one that replaced it.
         for (const TSaveFolder& folder : folders.Folders)
             journal::RemoveIdleLockFiles(folder.Get(), folders.Cache.Fd && folder.Key == folders.Cache.Key
                                                           ? TTrust{}
                                                           : file.Trust);
         for (const TSaveFiles& save : SavesOf(file, folders)) {
             if (!save.Backup.empty() || MakerOfSave(save, file.Trust) != TMaker::Ended) continue;
-            // A complete new content is a copy the person had, unless the
-            // file holds it (synced).
+            // A complete new content is a copy the person had, unless the file holds it (synced).
             const std::optional<TVorSaveRecord> record = ReadRecord(save, file.Trust);
             bool keepNew = false;
             if (record) {
@@ -1136,8 +1116,7 @@ TVorSettledSaves SettleInterruptedSaves(const std::string& fileName) {
                 break;
             }
             case isFinished:
-                // The new content goes only once the file's bytes are on
-                // the disk.
+                // The new content goes only once the file's bytes are on the disk.
                 if (detail::SaveCalls().FSync(file.Fd()) == 0) {
                     RemoveSave(save);
                 } else {
@@ -1271,8 +1250,7 @@ void EndSavesAfterSave(const TCheckedFile& file, const std::string& ownSuffix, c
             }
             if (record && record->Superseded) continue;
             if (!record) {
-                // Stopped before its record, the file untouched by it: the
-                // short form says enough.
+                // Stopped before its record, the file untouched by it: the short form says enough.
                 WriteRecordText(save, FormatSupersededSaveRecord());
                 continue;
             }
@@ -1305,8 +1283,7 @@ TVorQuietlySettled SettleWithoutQuestion(const std::string& fileName) {
                     continue;
                 }
                 if (!changedSince && asked->Holds == fhNeither && asked->StoppedCopy) {
-                    // What the program's own file held half-written is no
-                    // one's text: no copy of it is kept.
+                    // What the program's own file held half-written is no one's text: no copy of it is kept.
                     Restore(fileName, *asked, nullptr, false);
                     ++result.KeptOld;
                     continue;
@@ -1339,8 +1316,7 @@ std::vector<TVorKeptCopy> KeptCopiesOf(const std::string& fileName) {
                     ::fstatat(save.Folder.Get(), LeafOf(*path).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
                     !S_ISREG(st.st_mode))
                     continue;
-                // st_blocks counts units of 512 bytes, whatever the file
-                // system's block size.
+                // st_blocks counts units of 512 bytes, whatever the file system's block size.
                 constexpr int64_t kUnit = 512;
                 const int64_t blocks = std::clamp<int64_t>(st.st_blocks, 0, INT64_MAX / kUnit);
                 copies.push_back({*path, blocks * kUnit});

@@ -48,8 +48,7 @@ struct TVorInterruptedSave {
     bool StoppedCopy = false;
     // Restore stopped: this user's own record says that this user chose it.
     bool ChosenHere = false;
-    // A later save that knew nothing of this one wrote the file since: what
-    // the file holds is that save's.
+    // A later save that knew nothing of this one wrote the file since: what the file holds is that save's.
     bool Superseded = false;
     // No birth time kept: the save matches the file by its inode number alone (only ever asked about).
     bool Uncertain = false;
@@ -78,8 +77,7 @@ struct TVorSettledSaves {
 // another instance's save holds is left alone at once. Never throws.
 TVorSettledSaves SettleInterruptedSaves(const std::string& fileName);
 
-// Removes what ended saves of the file left and nothing needs (part of
-// SettleInterruptedSaves). Never throws.
+// Removes what ended saves of the file left and nothing needs (part of SettleInterruptedSaves). Never throws.
 void RemoveEndedSaveLeftovers(const std::string& fileName);
 
 // The answers to a question about `asked` (one of SettleInterruptedSaves' Asked). Each takes the file's save lock and
@@ -99,8 +97,7 @@ std::string RestoreSaveBackup(const std::string& fileName, const std::string& ba
 // holds neither content whole, since the copies are then all that is left of both; throws EVorFileError (EIO) when a
 // file could not be removed.
 void RemoveSaveBackup(const std::string& fileName, const TVorInterruptedSave& asked);
-// The same for the save of that backup as it is now; false when it was not
-// removed.
+// The same for the save of that backup as it is now; false when it was not removed.
 bool RemoveSaveBackup(const std::string& backup);
 // The person saved over the file they opened as it was, or a save of theirs that had failed was followed by one that
 // succeeded: that save is asked about no more, and its backup and new content stay where they are. False when it could

@@ -17,8 +17,7 @@ void SetFallbackBackupFolder(const std::string& folder);
 
 namespace detail {
 
-// The points a save passes, in order; the byte counts of the *Writing steps
-// grow with every write.
+// The points a save passes, in order; the byte counts of the *Writing steps grow with every write.
 enum class TSaveStep {
     // the ordinary path
     stTempCreated,
@@ -55,8 +54,7 @@ struct TSaveCalls {
     int (*FSync)(int fd);
     int (*FTruncate)(int fd, off_t size);
     int (*Rename)(int fromDir, const char* from, int toDir, const char* to, bool noReplace);
-    // The device number that holds a file, as its key tells it (tests
-    // make a file seem to lie on another device).
+    // The device number that holds a file, as its key tells it (tests make a file seem to lie on another device).
     uint64_t (*DeviceOf)(const struct stat& st);
     // The birth time of an open file in nanoseconds since the epoch; 0
     // where the file system keeps none (tests make a file seem so).

@@ -67,11 +67,9 @@ inline std::string SuffixOf(const std::string& path) {
     return path.size() < kSuffixSize ? std::string() : path.substr(path.size() - kSuffixSize);
 }
 
-// The name in `dir` of the save's file of that kind; a suffix of "XXXXXX"
-// makes a pattern for mkostemp.
+// The name in `dir` of the save's file of that kind; a suffix of "XXXXXX" makes a pattern for mkostemp.
 std::string NameFor(const std::string& dir, const std::string& stem, TKind kind, const TSaveId& id);
-// The mkostemp pattern of a temporary file in `dir` of this process for the
-// file (or folder) with that key.
+// The mkostemp pattern of a temporary file in `dir` of this process for the file (or folder) with that key.
 std::string TempPattern(const std::string& dir, const std::string& stem, const TVorFileKey& key);
 // The entry a folder entry's name makes; nothing when it is not one of ours.
 std::optional<TEntry> ParseLeaf(std::string_view leaf);
@@ -97,8 +95,7 @@ std::optional<TNote> ParseNote(std::string_view text);
 // then lie beside the file and match it whatever device number their names carry.
 bool BesideFile(const struct stat& dir, const struct stat& fileFolder, const struct stat& file,
                 const struct stat* cache);
-// The same for the file's own folder, open as `dirfd`: on the file's file
-// system, and not the cache folder.
+// The same for the file's own folder, open as `dirfd`: on the file's file system, and not the cache folder.
 bool BesideFile(int dirfd, const struct stat& file, const std::string& cache);
 
 // Whose files a save of a file may have made: this user, the file's owner, and every user whom the file's access lets
@@ -119,8 +116,7 @@ int OpenOurFile(int dir, const std::string& leaf, const TTrust& trust, struct st
 bool SetMadeFileMode(int fd, mode_t mode);
 
 enum class TLock { Held, Busy, Unsupported };
-// Takes the save's lock on a file it made (writable), retrying for up to
-// `waitMilliseconds` while another holds it.
+// Takes the save's lock on a file it made (writable), retrying for up to `waitMilliseconds` while another holds it.
 TLock LockForSave(int fd, int waitMilliseconds);
 // Takes the lock without waiting: so an opening keeps other openings off a
 // save's files while it settles them (the descriptor must be writable).

@@ -69,8 +69,7 @@ TOpen MakeNew(int dir, const std::string& leaf, const TVorFileAccess& file, int&
     fileio::TFdGuard guard(made);
     // Whoever may write the file may take its lock.
     fileaccess::ShareLike(made, file);
-    // (Should it not tell its own identity, it stays as an idle lock file
-    // that a later opening removes.)
+    // (Should it not tell its own identity, it stays as an idle lock file that a later opening removes.)
     if (::fstat(made, &st) != 0) return TOpen::Skipped;
     fd = guard.Release();
     return TOpen::Opened;
@@ -114,8 +113,7 @@ TGot TryLockFile(int dir, const std::string& leaf, const journal::TTrust& trust,
 }
 
 void RemoveIfStillNamed(int fd, int dir, const std::string& leaf) noexcept {
-    // Only while the name still leads to the held file: whatever another
-    // put under the name since stays.
+    // Only while the name still leads to the held file: whatever another put under the name since stays.
     struct stat held {}, named {};
     if (::fstat(fd, &held) == 0 && ::fstatat(dir, leaf.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
         held.st_dev == named.st_dev && held.st_ino == named.st_ino)
@@ -143,8 +141,7 @@ std::string LockFileName(const std::string& dir, const TVorFileKey& key) {
 bool IsLockFileName(std::string_view leaf) {
     if (leaf.substr(0, kLockPrefix.size()) != kLockPrefix) return false;
     leaf.remove_prefix(kLockPrefix.size());
-    // Device, inode and birth: three decimal numbers, each at most as long
-    // as the largest 64-bit one, and nothing else.
+    // Device, inode and birth: three decimal numbers, each at most as long as the largest 64-bit one, and nothing else.
     constexpr size_t kMaxDigits = 20;
     for (int part = 0; part < 3; ++part) {
         if (part > 0) {
@@ -163,8 +160,7 @@ void RemoveIdleLockFiles(int dir, const TTrust& trust) {
     for (const std::string& name : fileio::LeavesIn(dir)) {
         if (!IsLockFileName(name)) continue;
         int fd = -1;
-        // Only a lock file (regular, empty, one link) is taken, so only
-        // one is removed.
+        // Only a lock file (regular, empty, one link) is taken, so only one is removed.
         if (TryLockFile(dir, name, trust, nullptr, fd) != TGot::Held) continue;
         // Removed while held, as a save gives its lock up.
         RemoveIfStillNamed(fd, dir, name);
@@ -286,8 +282,7 @@ bool InGroup(uid_t user, gid_t group) {
     return false;
 }
 
-// Whether `user` may remove entries of the folder `st` (its owner may give
-// himself the permission).
+// Whether `user` may remove entries of the folder `st` (its owner may give himself the permission).
 bool MayWriteFolder(uid_t user, const struct stat& st) {
     constexpr mode_t kGroupBits = S_IWGRP | S_IXGRP, kOtherBits = S_IWOTH | S_IXOTH;
     if (user == 0 || user == st.st_uid || (st.st_mode & kOtherBits) == kOtherBits) return true;

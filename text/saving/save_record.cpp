@@ -132,8 +132,7 @@ std::optional<TVorSaveRecord> ParseSaveRecord(std::string_view text) {
         TVorSavePiece& fresh = record.New.emplace();
         if (!ParseNumber(v[0], fresh.Inode) || !ParseNumber(v[1], fresh.Birth)) return std::nullopt;
     }
-    // The marks in the order FormatSaveRecord writes them, each at most
-    // once; anything else is no record.
+    // The marks in the order FormatSaveRecord writes them, each at most once; anything else is no record.
     for (size_t i = 0; i < std::size(kMarks); ++i)
         if (TakeLine(text, kMarks[i], 0, v)) record.*kMarkOf[i] = true;
     if (!text.empty()) return std::nullopt;

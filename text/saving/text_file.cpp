@@ -249,8 +249,7 @@ TVorEditFileReader::TVorEditFileReader(const std::string& fileName, int64_t maxL
     }
     const int handle = checked.Fd();
     const struct stat& st = checked.St;
-    // Opened without waiting (in case the name had become a pipe); reads
-    // wait as usual.
+    // Opened without waiting (in case the name had become a pipe); reads wait as usual.
     const int flags = ::fcntl(handle, F_GETFL);
     if (flags < 0 || ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0) ThrowFileError("Cannot open file", fileName, errno);
     stamp_ = FileStampOfOpen(handle);
@@ -258,8 +257,7 @@ TVorEditFileReader::TVorEditFileReader(const std::string& fileName, int64_t maxL
     file_->Access = fileaccess::AccessOf(handle);
     TLineFollower lines(handle, fileName, maxLineBytes, static_cast<int64_t>(st.st_size));
     lines.Start();
-    // The size is only a hint: the file may change, and some (those of /proc)
-    // report none. Read until the end.
+    // The size is only a hint: the file may change, and some (those of /proc) report none. Read until the end.
     try {
         // Read through a small block that stays in the cache, appended to the buffer: a buffer sized up front would be
         // zero-filled first, a whole extra pass over fresh memory. It grows when the file does.
@@ -342,8 +340,7 @@ TVorFoundFile FoundAt(const std::string& fileName, bool placed) {
     const std::string leaf = LeafOf(found.Target);
     if (const std::string real = placed ? PathOf(dir) : std::string(); !real.empty())
         found.Target = Joined(real, leaf);
-    // O_PATH opens nothing for reading or writing: a FIFO or a device is
-    // only looked at.
+    // O_PATH opens nothing for reading or writing: a FIFO or a device is only looked at.
     const int fd = ::openat(dir, leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return found;
     TFdGuard guard(fd);
@@ -398,8 +395,7 @@ TVorFoundFile FoundUnder(const std::string& fileName) { return FoundAt(fileName,
 
 TVorEditFileWriter::TVorEditFileWriter(const std::string& fileName, TVorWriteOptions options)
     : options_(std::move(options)), fileName_(fileName) {
-    // The one lookup of the name: from here on the folder and the file
-    // found are taken, through their descriptors.
+    // The one lookup of the name: from here on the folder and the file found are taken, through their descriptors.
     const TCheckedFile file(fileName);
     // Another user's link or file in a shared folder: not even asked about.
     if (file.Refused) ThrowFound(ffForeign, *file.Refused);
@@ -445,16 +441,14 @@ void TVorEditFileWriter::Open(const TCheckedFile& file, bool exists) {
             }
         }
         st = checked_->St;
-        // One save of the file at a time, from here to its end: what it
-        // checks now still holds when it writes.
+        // One save of the file at a time, from here to its end: what it checks now still holds when it writes.
         if (!options_.Lock) {
             std::string blocker;
             options_.Lock = TVorSaveLock::Take(checked_->Key, checked_->Access, checked_->FolderFd(), checked_->Folder, fileName_,
                                                TVorSaveLock::kWaitMilliseconds, &blocker);
             if (!options_.Lock && !blocker.empty()) throw EVorSaveLockBlocked(fileName_, blocker);
             if (!options_.Lock) ThrowFileError("Cannot save file", fileName_, EBUSY);
-            // The save whose lock this one waited for may have renamed its
-            // new file over the name meanwhile.
+            // The save whose lock this one waited for may have renamed its new file over the name meanwhile.
             if (!checked_->StillNamed()) ThrowNameTaken(checked_->Again());
         }
         lockedStamp_ = FileStampOfOpen(checked_->Fd());
@@ -486,8 +480,7 @@ void TVorEditFileWriter::CheckKnown(const TCheckedFile& file) const {
         (known.FolderKey != TVorFileKey{} && (file.FolderFd() < 0 || file.FolderKey != known.FolderKey)))
         ThrowFound(ffReplaced, FoundAt(fileName_, true));
     const bool wasFree = known.Key == TVorFileKey{};
-    // Free, or gone (written anew, as a file deleted on disk is); an error
-    // of the lookup is told as such.
+    // Free, or gone (written anew, as a file deleted on disk is); an error of the lookup is told as such.
     if (!file.Valid && file.Error != 0 && file.Error != ELOOP) return;
     if (!wasFree && file.Valid && file.Key == known.Key) return;
     ThrowNameTaken(file);
@@ -708,8 +701,7 @@ int TVorEditFileWriter::WriteNote(int folderOfFiles) {
         CloseAndRemove(noteFd_, noteName_, cacheFd);
         return err;
     }
-    // Directly, not through the replaceable calls: the note is no step the
-    // save's outcome depends on.
+    // Directly, not through the replaceable calls: the note is no step the save's outcome depends on.
     const int synced = ::openat(cacheFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (synced >= 0) {
         ::fsync(synced);
@@ -722,8 +714,7 @@ int TVorEditFileWriter::WriteNote(int folderOfFiles) {
 
 bool TVorEditFileWriter::TryBackUpIn(int dirfd, const std::string& dir, bool beside) {
     using detail::TSaveStep;
-    // The note comes first: whatever is found of the save, its folder is
-    // known from every link.
+    // The note comes first: whatever is found of the save, its folder is known from every link.
     const int noteError = WriteNote(dirfd);
     // Where the file system keeps no birth time, its inode numbers may change at a remount, and another file may then
     // carry this one's: a save without a note saying whose it is could be taken for that file's, so none is made.
@@ -808,8 +799,7 @@ void TVorEditFileWriter::WriteRecord() {
     const detail::TSaveCalls& calls = detail::SaveCalls();
     recordName_ = TryMakeTempIn(backupDirFd_, backupDir_, backupBeside_, recordFd_);
     if (recordName_.empty()) ThrowFileError("Cannot record the new content of", fileName_, errno);
-    // It names the backup and the new content by identity: nothing else
-    // put under their names is taken for them.
+    // It names the backup and the new content by identity: nothing else put under their names is taken for them.
     TVorSaveRecord record{written_, hash_.Finish()};
     record.Restore = options_.Restore;
     record.Backup = backupPiece_;
@@ -841,8 +831,7 @@ TVorSaveDurability TVorEditFileWriter::CommitInPlace() {
     CheckTarget(lockedStamp_);
     for (const auto& [fd, name] : {std::pair{backupFd_, &backupName_}, {tempFd_, &tempName_}, {recordFd_, &recordName_}})
         if (!NamesOwn(backupDirFd_, LeafOf(*name), fd)) ThrowFileError("Cannot save file", fileName_, ffMovedAway);
-    // Room for the new length first: a full disk fails the save here,
-    // before a byte of the file has changed.
+    // Room for the new length first: a full disk fails the save here, before a byte of the file has changed.
     if (calls.Allocate(fd_, static_cast<off_t>(written_)) != 0) ThrowFileError("Cannot write file", fileName_, errno);
     // From here on a stop leaves the file between the backup's content and
     // the recorded one, and the next opening finishes the save.
@@ -906,8 +895,7 @@ bool TVorEditFileWriter::Discard() noexcept {
         }
         backupGone = restored;
     }
-    // In place the new content lies beside the backup; otherwise the
-    // replacement beside the file.
+    // In place the new content lies beside the backup; otherwise the replacement beside the file.
     if (backupGone) CloseAndRemove(inPlace_ ? tempFd_ : fd_, tempName_, inPlace_ ? backupDirFd_ : checked_->FolderFd());
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -953,8 +941,7 @@ void TVorEditFileWriter::WriteBytes(std::string_view bytes) {
         buffer_.append(bytes);
         return;
     }
-    // A block larger than the buffer goes out as it stands instead of being
-    // copied through the buffer piece by piece.
+    // A block larger than the buffer goes out as it stands instead of being copied through the buffer piece by piece.
     Flush();
     if (bytes.size() >= room) {
         WriteOut(bytes.data(), bytes.size());
@@ -1028,8 +1015,7 @@ TVorSaveDurability TVorEditFileWriter::Commit() {
         if (committed_) throw;
         FailAndRethrow();
     }
-    // The new content has its place; only its lasting through a power loss
-    // depends on the folder's sync.
+    // The new content has its place; only its lasting through a power loss depends on the folder's sync.
     if (SyncFolder(checked_->FolderFd()) != 0) return TVorSaveDurability::sdFolderNotSynced;
     Reach(TSaveStep::stFolderSynced, written_);
     return TVorSaveDurability::sdSynced;

@@ -66,8 +66,7 @@ void WriteFully(int fd, const char* data, size_t size, const std::string& fileNa
 
 }  // namespace detail
 
-// What the file reader and writer share: the line break and a byte
-// buffer.
+// What the file reader and writer share: the line break and a byte buffer.
 class TVorEditFiler : public TVorObject {
 public:
     static constexpr int32_t kInitialBufferSize = 16384;
@@ -114,8 +113,7 @@ public:
     // read becomes the reader's kind (2 CR LF, 3 CR, 4 LF). At the end it answers the empty string.
     std::string ReadLine();
     int64_t FileSize() const { return size_; }
-    // Hands the unread rest of the file over (without a copy when nothing
-    // was read yet); the reader is then at its end.
+    // Hands the unread rest of the file over (without a copy when nothing was read yet); the reader is then at its end.
     std::string TakeText();
 
 private:
@@ -151,8 +149,7 @@ struct TVorWriteOptions {
     // The backups of the file's interrupted saves the document knew of: asked about no more once this save succeeded
     // (every other is then asked about as changed; detail::EndSavesAfterSave).
     std::vector<std::string> KnownSaves;
-    // The backup whose content a restore puts back: its save is the
-    // restore's caller's to remove.
+    // The backup whose content a restore puts back: its save is the restore's caller's to remove.
     std::string Restores;
     // The file's save lock, taken already by the caller (who checked the file under it); none: the writer takes it,
     // waiting for another instance's save as TVorSaveLock::Take does.
@@ -169,23 +166,19 @@ public:
     // expected (ffChanged), or when the temporary file or backup cannot be made.
     explicit TVorEditFileWriter(const std::string& fileName, TVorWriteOptions options = {});
     TVorEditFileWriter(const std::string& fileName, TVorWriteWay way) : TVorEditFileWriter(fileName, Way(way)) {}
-    // Writes the file already looked up and checked (a restore): never
-    // through its name again.
+    // Writes the file already looked up and checked (a restore): never through its name again.
     TVorEditFileWriter(const std::string& fileName, const fileio::TCheckedFile& file, TVorWriteOptions options);
     ~TVorEditFileWriter() override;
 
-    // Lines are gathered into writes of this size (a large file would
-    // otherwise take thousands of small system calls).
+    // Lines are gathered into writes of this size (a large file would otherwise take thousands of small system calls).
     static constexpr size_t kWriteBufferSize = size_t{1} << 18;
-    // Writes of at least this many bytes are handed to the disk at once
-    // (the commit's sync then has less to wait for).
+    // Writes of at least this many bytes are handed to the disk at once (the commit's sync then has less to wait for).
     static constexpr size_t kEarlyWriteBytes = size_t{1} << 18;
 
     // Appends the text and the line break; flushes first when they do not fit
     // the buffer, and grows the buffer for a line larger than it.
     void WriteLine(std::string_view text);
-    // Appends bytes as they are (no line break); a block larger than the
-    // buffer is written at once.
+    // Appends bytes as they are (no line break); a block larger than the buffer is written at once.
     void WriteBytes(std::string_view bytes);
     void Flush() override;
     // Flushes, syncs and puts the new content in the target's place. Throws EVorFileError on failure (the target keeps
@@ -193,8 +186,7 @@ public:
     // answer says so.
     TVorSaveDurability Commit();
 
-    // The temporary file, or when writing in place the backup of the old
-    // content; empty once committed or discarded.
+    // The temporary file, or when writing in place the backup of the old content; empty once committed or discarded.
     const std::string& TempName() const { return inPlace_ ? backupName_ : tempName_; }
     bool WritesInPlace() const { return inPlace_; }
     // The stamp of what the save wrote, taken under its lock once committed
@@ -262,14 +254,12 @@ private:
     bool TryBackUpIn(int dirfd, const std::string& dir, bool beside);
     // Records the new content's size and digest beside the backup, synced.
     void WriteRecord();
-    // The in-place commit: the record, then the new content over the
-    // target, then the helpers go.
+    // The in-place commit: the record, then the new content over the target, then the helpers go.
     TVorSaveDurability CommitInPlace();
     // Renames a file the save made (open as `fd`, `name` in the folder open as `dir`) to `to` and takes that name,
     // where both lead to it (else ffMovedAway).
     void RenameMade(int dir, std::string& name, const std::string& to, int fd);
-    // Puts the old content back when writing in place; false when that
-    // failed (the backup then stays).
+    // Puts the old content back when writing in place; false when that failed (the backup then stays).
     bool RestoreInPlace() noexcept;
     // Undoes everything; noexcept so that the destructor can call it. Answers
     // false when an in-place backup had to be kept.
