@@ -654,9 +654,7 @@ int OpenBackupToSettle(const TSaveFiles& save, const TTrust& trust, struct stat&
 
 // Finish's answers besides 0 and the system's errors: another writes the file now, or wrote it since it was looked at,
 // or something other than a lock file lies under its lock file's name.
-constexpr int kFileBusy = -1;
-constexpr int kFileChanged = -2;
-constexpr int kLockBlocked = -3;
+constexpr int kFileBusy = -1, kFileChanged = -2, kLockBlocked = -3;
 
 // Copies the new content over the file looked up (through a descriptor of that file) under the file's save lock, cuts
 // it to length and syncs it: 0, the system's error, kFileBusy, kFileChanged or kLockBlocked (then `blockedBy` names

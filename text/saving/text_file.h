@@ -138,7 +138,8 @@ class TFdGuard;
 struct TVorWriteOptions {
     TVorWriteWay Way = wwAsFileAllows;
     // The stamp the file had when the caller last read or wrote it; compared under the save lock when it is taken and
-    // right before the file is written (else ffChanged, nothing written). None: not compared. A file gone is written anew.
+    // right before the file is written (else ffChanged, nothing written). None: not compared. A file gone is written
+    // anew.
     std::optional<TVorFileStamp> Expected;
     // The file the save is about, as the caller last read or wrote it: the save writes only that file, in that folder
     // (else ffReplaced, or ffChanged for a regular file of one link there; see CheckKnown). Without a key: nothing lay
@@ -165,7 +166,8 @@ public:
     // the target is no regular file, is read-only or foreign, is held by another save past the wait (EBUSY), is not as
     // expected (ffChanged), or when the temporary file or backup cannot be made.
     explicit TVorEditFileWriter(const std::string& fileName, TVorWriteOptions options = {});
-    TVorEditFileWriter(const std::string& fileName, TVorWriteWay way) : TVorEditFileWriter(fileName, Way(way)) {}
+    TVorEditFileWriter(const std::string& fileName, TVorWriteWay way)
+        : TVorEditFileWriter(fileName, TVorWriteOptions{.Way = way}) {}
     // Writes the file already looked up and checked (a restore): never through its name again.
     TVorEditFileWriter(const std::string& fileName, const fileio::TCheckedFile& file, TVorWriteOptions options);
     ~TVorEditFileWriter() override;
@@ -197,11 +199,6 @@ public:
     const std::optional<TVorKnownFile>& WrittenFile() const { return writtenFile_; }
 
 private:
-    static TVorWriteOptions Way(TVorWriteWay way) {
-        TVorWriteOptions options;
-        options.Way = way;
-        return options;
-    }
     void Open(const fileio::TCheckedFile& file, bool exists);
     // The file looked up is the one the caller knew (Known), in the folder
     // it knew, or nothing is there; else throws ffChanged or ffReplaced.
@@ -288,9 +285,7 @@ private:
     std::string noteName_;    // in place: the note in the cache folder
     int fd_ = -1;             // the replacement, or in place the target
     int tempFd_ = -1;         // in place: the new content
-    int backupFd_ = -1;
-    int recordFd_ = -1;
-    int noteFd_ = -1;
+    int backupFd_ = -1, recordFd_ = -1, noteFd_ = -1;
     bool targetExists_ = false;
     bool ownBeside_ = false;  // the file's folder holds its save's files beside it
     journal::TTrust trust_;  // whose files a save of the file may have made
@@ -306,8 +301,7 @@ private:
     TVorContentHash hash_;  // in place: of the new content
     bool inPlace_ = false;
     bool touched_ = false;  // in place: the target's bytes have been changed
-    bool committed_ = false;
-    bool discarded_ = false;
+    bool committed_ = false, discarded_ = false;
 };
 
 }  // namespace vor
