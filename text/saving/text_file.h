@@ -166,8 +166,7 @@ public:
     // the target is no regular file, is read-only or foreign, is held by another save past the wait (EBUSY), is not as
     // expected (ffChanged), or when the temporary file or backup cannot be made.
     explicit TVorEditFileWriter(const std::string& fileName, TVorWriteOptions options = {});
-    TVorEditFileWriter(const std::string& fileName, TVorWriteWay way)
-        : TVorEditFileWriter(fileName, TVorWriteOptions{.Way = way}) {}
+    TVorEditFileWriter(const std::string& fileName, TVorWriteWay way) : TVorEditFileWriter(fileName, Way(way)) {}
     // Writes the file already looked up and checked (a restore): never through its name again.
     TVorEditFileWriter(const std::string& fileName, const fileio::TCheckedFile& file, TVorWriteOptions options);
     ~TVorEditFileWriter() override;
@@ -199,6 +198,11 @@ public:
     const std::optional<TVorKnownFile>& WrittenFile() const { return writtenFile_; }
 
 private:
+    static TVorWriteOptions Way(TVorWriteWay way) {
+        TVorWriteOptions options;
+        options.Way = way;
+        return options;
+    }
     void Open(const fileio::TCheckedFile& file, bool exists);
     // The file looked up is the one the caller knew (Known), in the folder
     // it knew, or nothing is there; else throws ffChanged or ffReplaced.
