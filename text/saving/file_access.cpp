@@ -110,10 +110,9 @@ uint32_t LittleEndian(const std::string& bytes, size_t at, size_t count) {
     return value;
 }
 
-// A file's entries: its ACL's, checked as the kernel stores them (version
-// 2, whole entries of known tags in their order and permissions, one owner,
-// group and other entry, a mask beside named entries), or its mode's three;
-// nothing where its ACL is malformed.
+// A file's entries: its ACL's, checked as the kernel stores them (version 2, whole entries of known tags in their order
+// and permissions, one owner, group and other entry, a mask beside named entries), or its mode's three; nothing where
+// its ACL is malformed.
 std::optional<std::vector<TEntry>> EntriesOf(const TVorFileAccess& file) {
     const std::string& acl = file.Acl;
     const auto bits = [&](int shift) { return static_cast<uint16_t>(file.Mode >> shift & 7); };
@@ -212,10 +211,9 @@ bool ShareLike(int fd, const TVorFileAccess& file, bool write) {
         own.st_gid = file.Group;
     const std::optional<std::vector<TEntry>> entries = EntriesOf(file);
     if (!entries) return OnlyItsMode(fd, S_IRUSR | S_IWUSR);
-    // Each user's access to the file as entries of this user's file: the
-    // file's owner by name, the file's group by name where this file has
-    // another; the rest as the file has them, under its mask. No one runs
-    // it, and (`write` false) no one but this user writes it.
+    // Each user's access to the file as entries of this user's file: the file's owner by name, the file's group by name
+    // where this file has another; the rest as the file has them, under its mask. No one runs it, and (`write` false)
+    // no one but this user writes it.
     const unsigned keep = write ? 6 : 4, mask = MaskOf(*entries);
     std::map<std::pair<uint16_t, uint32_t>, unsigned> named;
     unsigned group = 0, other = 0;

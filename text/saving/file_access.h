@@ -1,18 +1,7 @@
 #pragma once
-// Who may read and write a file, and how a save gives the files it makes
-// exactly the access they are to have. Everything is read from and set
-// through a descriptor of the file meant, never its name: a name may lead
-// elsewhere by the time it is used again.
-//
-// A file made in a folder with a default ACL inherits that ACL's entries;
-// every file a save makes loses them (OnlyItsMode), and takes only the
-// entries of the file it replaces, or none.
-//
-// Where a save writes another file than the one its document knew (a file
-// that took the name, a file gone and made anew), the text may reach no one
-// the known file kept out: the file gets no wider mode than the known one's
-// (never set-id bits), only the known one's ACL entries, and the known
-// one's group bits only where it has the known one's group (Bounded).
+// Who may read and write a file, and how a save gives the files it makes exactly the access they are to have, always
+// through a descriptor of the file meant, never its name (docs/saving.md, "Who may read, write and settle a file" and
+// "Who may read the text").
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -25,10 +14,9 @@
 
 namespace vor {
 
-// A file's access as read from its descriptor: its key (which file it is),
-// its mode bits (permission, set-id and sticky), owner and group, and its
-// access ACL as the system stores it (the attribute system.posix_acl_access;
-// empty where the file has none beyond its mode).
+// A file's access as read from its descriptor: its key (which file it is), its mode bits (permission, set-id and
+// sticky), owner and group, and its access ACL as the system stores it (the attribute system.posix_acl_access; empty
+// where the file has none beyond its mode).
 struct TVorFileAccess {
     TVorFileKey File;
     mode_t Mode = 0;
@@ -50,60 +38,42 @@ std::optional<TVorFileAccess> AccessOf(int fd);
 // system keeps none), nothing (errno set) where it cannot be read.
 std::optional<std::string> AclOf(int fd);
 
-// Gives a file this process made its mode alone: an access ACL that a
-// folder's default ACL gave it is removed, then `mode` is set. False with
-// errno set when either fails.
+// Gives a file this process made its mode alone: an access ACL that a folder's default ACL gave it is removed, then
+// `mode` is set. False with errno set when either fails.
 bool OnlyItsMode(int fd, mode_t mode);
 
-// Sets an open file's ACL to `acl` (raw, as AclOf answers; "": none beyond
-// the mode) and then its mode to `mode`. A step that only narrows never
-// fails it: where the file already carries that ACL (none, on a file
-// system that keeps none or shows every file as another's), a failed call
-// to set it is no failure. False with errno set on any other failure.
+// Sets an open file's ACL to `acl` (raw, as AclOf answers; "": none beyond the mode) and then its mode to `mode`. A
+// step that only narrows never fails it: where the file already carries that ACL (none, on a file system that keeps
+// none or shows every file as another's), a failed call to set it is no failure. False with errno set on any other
+// failure.
 bool SetAclAndMode(int fd, const std::string& acl, mode_t mode);
 
-// Who may read and write a file, as the kernel decides it: the owner by
-// the owner's entry; else a named user's entry under the mask; else, where
-// the owning group or a named group is one of the user's groups, whether
-// one of those entries grants it, under the mask; else the other entry.
-// Root (uid 0) may do both. A file without an ACL has the three entries
-// of its mode. An ACL that cannot be read or is malformed grants no one
-// anything but root.
+// Who may read and write a file, as the kernel decides it from its owner, group, mode and ACL (docs/saving.md); an ACL
+// that cannot be read or is malformed grants no one anything but root.
 inline constexpr int kMayRead = 4, kMayWrite = 2;
 bool Allows(const TVorFileAccess& file, uid_t user, const std::vector<gid_t>& groups, int want);
-// The same for `user` with the groups the system gives that user (this
-// process's own groups for its user).
+// The same for `user` with the groups the system gives that user (this process's own groups for its user).
 bool Allows(const TVorFileAccess& file, uid_t user, int want);
 std::vector<gid_t> GroupsOf(uid_t user);
-// Whether anyone but the file's owner and root may write it (true where in
-// doubt).
+// Whether anyone but the file's owner and root may write it (true where in doubt).
 bool OthersMayWrite(const TVorFileAccess& file);
 
-// Gives a file this process made (a save's copy or lock file of `file`)
-// the group of `file` where it may, and access that lets each user read
-// and write it only as `file` lets that user (the file's owner by a named
-// entry, as the copy is this user's): whoever may write the file may so
-// settle its save, and no one else reaches it. `write` false: no one but
-// its owner may write it. Where no such ACL can be set, or `file`'s cannot
-// be read, the named entries go. False with errno set when its mode
-// cannot be set.
+// Gives a file this process made (a save's copy or lock file of `file`) the group of `file` where it may, and access
+// that lets each user read and write it only as `file` lets that user, so that whoever may write the file may settle
+// its save. `write` false: no one but its owner may write it. False with errno set when its mode cannot be set.
 bool ShareLike(int fd, const TVorFileAccess& file, bool write = true);
 
 // The access of the file `leaf` in the folder open as `dir` (not a link).
 std::optional<TVorFileAccess> AccessAt(int dir, const std::string& leaf);
 
-// The access a file that is not the known one may have when the text goes
-// into it: `mode` (what the file would have otherwise) narrowed to the
-// known file's permission bits, without set-id or sticky bits, and without
-// group bits where the file's group `group` is not the known one's; the
-// known file's ACL entries only.
+// The access a file that is not the known one may have when the text goes into it: `mode` (what the file would have
+// otherwise) narrowed to the known file's permission bits, without set-id or sticky bits, and without group bits where
+// the file's group `group` is not the known one's; the known file's ACL entries only.
 TVorFileAccess Bounded(const TVorFileAccess& known, mode_t mode, gid_t group);
 
-// Copies the extended attributes of one open file to another, except the
-// access ACL (which the caller sets: SetAclAndMode). Attributes the process
-// may not read or set (trusted.*, some security.*), or that the file system
-// of `to` does not keep, are left out. 0, or the error of any other
-// failure.
+// Copies the extended attributes of one open file to another, except the access ACL (which the caller sets:
+// SetAclAndMode). Attributes the process may not read or set (trusted.*, some security.*), or that the file system of
+// `to` does not keep, are left out. 0, or the error of any other failure.
 int CopyAttributes(int from, int to);
 
 }  // namespace fileaccess

@@ -1,8 +1,6 @@
 #pragma once
-// Why a file could not be read or written, and what a save found under a
-// file's name instead of the file it was about. Everything that reads,
-// writes, locks or settles a file throws these, so they sit below all of
-// those units.
+// Why a file could not be read or written, and what a save found under a file's name instead of the file it was about.
+// Everything that reads, writes, locks or settles a file throws these, so they sit below all of those units.
 
 #include <sys/types.h>
 
@@ -34,15 +32,12 @@ enum class TVorFileFailure : int32_t {
 };
 using enum TVorFileFailure;
 
-// Which file a name led to: where the name led (symbolic links followed,
-// as the writer follows them), the key of the file found there and of the
-// folder it lay in (all zero where not known). What a caller knows of the
-// file it saves (TVorWriteOptions::Known). Access is who could read and
-// write the file the document was read from or last saved to: a save that
-// writes another file (one that took the name, or a file made anew where
-// it went) gives the text no wider access than that
-// (fileaccess::Bounded). Its key tells which file it is of, so it stays the
-// bound when a retry knows the file found instead.
+// Which file a name led to: where the name led (symbolic links followed, as the writer follows them), the key of the
+// file found there and of the folder it lay in (all zero where not known). What a caller knows of the file it saves
+// (TVorWriteOptions::Known). Access is who could read and write the file the document was read from or last saved to: a
+// save that writes another file (one that took the name, or a file made anew where it went) gives the text no wider
+// access than that (fileaccess::Bounded). Its key tells which file it is of, so it stays the bound when a retry knows
+// the file found instead.
 struct TVorKnownFile {
     std::string Target;
     TVorFileKey Key;
@@ -51,10 +46,8 @@ struct TVorKnownFile {
     bool operator==(const TVorKnownFile&) const = default;
 };
 
-// What a save found under a file's name where that was not the file it
-// was about: where the name leads now (empty where it cannot be followed),
-// what lies there, and for a regular file its key, owner and stamp as
-// found.
+// What a save found under a file's name where that was not the file it was about: where the name leads now (empty where
+// it cannot be followed), what lies there, and for a regular file its key, owner and stamp as found.
 struct TVorFoundFile {
     std::string Target;
     mode_t Type = 0;    // the S_IFMT bits of what lies there; 0: nothing
@@ -67,22 +60,18 @@ struct TVorFoundFile {
     // owner, and for a link the link's own path (Target: where it leads).
     std::optional<uid_t> SharedFolderOwner;
     std::string Link;
-    // The file found, as the file a retry knows; `bound` is the access of
-    // the file known before, which stays the bound of what the retry may
-    // give the text.
+    // The file found, as the file a retry knows; `bound` is the access of the file known before, which stays the bound
+    // of what the retry may give the text.
     TVorKnownFile Known(std::optional<TVorFileAccess> bound) const {
         return {Target, Key, FolderKey, std::move(bound)};
     }
 };
 
-// A file that cannot be read, created or written. The message (for logs)
-// names the file and the reason; the program tells the user from Failure,
-// ErrorNumber (errno, for ffSystem; 0 when unknown), KeptBackup (where
-// the old content of a file written in place was kept, when putting it back
-// failed) and KeptNewContent (where the complete new content was kept then).
-// A save's ffChanged carries the file it found changed (Found: the one a
-// retry may write, Known and Expected taken from it), and its ffReplaced
-// where the name leads now, where it could tell.
+// A file that cannot be read, created or written. The message (for logs) names the file and the reason; the program
+// tells the user from Failure, ErrorNumber (errno, for ffSystem; 0 when unknown), KeptBackup (where the old content of
+// a file written in place was kept, when putting it back failed) and KeptNewContent (where the complete new content was
+// kept then). A save's ffChanged carries the file it found changed (Found: the one a retry may write, Known and
+// Expected taken from it), and its ffReplaced where the name leads now, where it could tell.
 class EVorFileError : public std::runtime_error {
 public:
     explicit EVorFileError(const std::string& message, TVorFileFailure failure = ffSystem, int errorNumber = 0,

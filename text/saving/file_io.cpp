@@ -87,9 +87,8 @@ void CheckLink(const fs::path& link, const struct stat& st, const std::string& f
                    Refusal(ec ? std::string() : (dir / to).string(), st, folder.st_uid, link.string()));
 }
 
-// Checks every link on the way to `path` (itself included), each in the
-// folder it lies in, and those on the way to where each leads; `budget`:
-// how many links may yet be followed.
+// Checks every link on the way to `path` (itself included), each in the folder it lies in, and those on the way to
+// where each leads; `budget`: how many links may yet be followed.
 void CheckWay(const fs::path& path, const std::string& fileName, int& budget) {
     fs::path prefix;
     for (const fs::path& part : path) {
@@ -178,8 +177,7 @@ int MakeUniqueFile(int dirfd, std::string& leaf) {
 
 std::vector<std::string> LeavesIn(int dir) {
     std::vector<std::string> leaves;
-    // A descriptor of its own to read the folder by: an O_PATH one cannot
-    // be read, and closedir closes what it reads.
+    // A descriptor of its own to read the folder by: an O_PATH one cannot be read, and closedir closes what it reads.
     const int readable = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (readable < 0) return leaves;
     DIR* folder = ::fdopendir(readable);
@@ -192,9 +190,8 @@ std::vector<std::string> LeavesIn(int dir) {
     return leaves;
 }
 
-// The program's own folder open as `fd` (O_PATH, not followed) at `path`:
-// made 0700 without ACLs where it is this user's but wider; anything else
-// fails with ffForeignFolder, its Found telling what lies there and whose.
+// The program's own folder open as `fd` (O_PATH, not followed) at `path`: made 0700 without ACLs where it is this
+// user's but wider; anything else fails with ffForeignFolder, its Found telling what lies there and whose.
 static void KeepPrivate(int fd, const std::string& path) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) ThrowFileError("Cannot examine the folder", path, errno);
@@ -355,8 +352,7 @@ void TCheckedFile::LookUp() {
         St = seen;
         return;
     }
-    // The name was followed once; a link that takes the target's place
-    // now is not followed again.
+    // The name was followed once; a link that takes the target's place now is not followed again.
     const int fd = ::openat(dir, Leaf.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) {
         Error = errno;
@@ -430,8 +426,7 @@ int TCheckedFile::OpenForWriting(const std::string& fileName) const {
     const std::string self = "/proc/self/fd/" + std::to_string(Fd());
     int fd = ::open(self.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
     if (fd < 0 && errno == ENOENT) {
-        // No /proc: the name in the folder, and only if it still leads to
-        // this file.
+        // No /proc: the name in the folder, and only if it still leads to this file.
         fd = ::openat(FolderFd(), Leaf.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
     }
     if (fd < 0 && errno == ELOOP) ThrowFileError("Cannot save file", fileName, ffReplaced);

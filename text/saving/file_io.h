@@ -1,9 +1,6 @@
 #pragma once
-// The file-system steps that the writer and the recovery of interrupted
-// saves share: errors that name the file, descriptors closed on every path,
-// a link followed to the file it names, folders synced, and whole-file
-// copies through the writer's replaceable calls (so that tests can make
-// them fail or stop the process at a chosen point).
+// The file-system steps that the writer and the recovery of interrupted saves share, through the writer's replaceable
+// calls (so that tests can make them fail or stop the process at a chosen point).
 
 #include <sys/stat.h>
 
@@ -46,19 +43,13 @@ private:
     int fd_;
 };
 
-// The rule of shared folders, the kernel's protected_symlinks (at 1) and
-// protected_regular (at 2) whatever the machine sets: in a folder whose
-// sticky bit is set, a link (`entry`, not followed) is not followed where
-// everyone may write the folder, and a regular file is not written where
-// others may (everyone, or its group), unless it belongs to this user or
-// to the folder's owner.
+// The rule of shared folders (docs/saving.md, "Shared folders"), whatever the machine sets: whether `entry` (not
+// followed) in that sticky folder is refused.
 bool ForeignInSharedFolder(const struct stat& folder, const struct stat& entry);
 
-// The file that writing to `fileName` should replace: a symbolic link is
-// followed to the file it names, so that the link itself stays a link.
-// Throws EVorFileError when a link cannot be followed, ffForeign (Found
-// tells the link) where the rule of shared folders refuses a link on the
-// way: in a folder of the path or of a link's target, or the name itself.
+// The file that writing to `fileName` should replace: a symbolic link is followed to the file it names, so that the
+// link itself stays a link. Throws EVorFileError when a link cannot be followed, ffForeign (Found tells the link) where
+// the rule of shared folders refuses a link on the way.
 std::string ResolveWriteTarget(const std::string& fileName);
 
 // The folder part of a path ("." for a bare name).
@@ -68,34 +59,25 @@ std::string LeafOf(const std::string& path);
 // dir/leaf.
 std::string Joined(const std::string& dir, const std::string& leaf);
 
-// Syncs the folder open as `dirfd` (O_PATH will do) so that a rename or
-// removal in it survives a crash: its entry "." is opened for reading
-// there, never a path looked up again. 0 or the system's error; file
-// systems that cannot sync a folder answer EINVAL, which is no failure.
+// Syncs the folder open as `dirfd` (O_PATH will do) so that a rename or removal in it survives a crash: its entry "."
+// is opened for reading there, never a path looked up again. 0 or the system's error; file systems that cannot sync a
+// folder answer EINVAL, which is no failure.
 int SyncFolder(int dirfd);
 
-// Opens a folder once, to take steps in it (O_PATH: nothing is read); -1
-// with errno set where it cannot be opened.
+// Opens a folder once, to take steps in it (O_PATH: nothing is read); -1 with errno set where it cannot be opened.
 int OpenFolder(const std::string& dir);
-// The path an open descriptor names now (its folder moved or not); ""
-// where the system does not tell it.
+// The path an open descriptor names now (its folder moved or not); "" where the system does not tell it.
 std::string PathOf(int fd);
-// Makes a new file in the folder `dirfd` from `leaf`, a name that ends in
-// "XXXXXX" (as for mkostemp): those letters become random ones until a
-// name is free. Made with O_CREAT | O_EXCL | O_NOFOLLOW, mode 0600, open
-// for reading and writing; `leaf` then holds the name. -1 with errno set
-// where no file can be made.
+// Makes a new file (0600, O_EXCL, read and write) in the folder `dirfd` from `leaf`, a name that ends in "XXXXXX" as
+// for mkostemp; `leaf` then holds the name. -1 with errno set where no file can be made.
 int MakeUniqueFile(int dirfd, std::string& leaf);
 
-// The names in the folder open as `dir` (an O_PATH descriptor will do),
-// read through a descriptor of that very folder; none where it cannot be
-// read.
+// The names in the folder open as `dir` (O_PATH will do), read through that very folder; none where it cannot be read.
 std::vector<std::string> LeavesIn(int dir);
 
-// Opens (O_PATH) `dir`, whose last `own` parts the program makes itself
-// (0700, where `make`), each looked at through its descriptor, never
-// followed: this user's wider one is made 0700 without ACL; anything else
-// throws ffForeignFolder. -1 (errno) where missing or not to be had.
+// Opens (O_PATH) `dir`, whose last `own` parts the program makes itself (0700, where `make`), each looked at through
+// its descriptor, never followed: this user's wider one is made 0700 without ACL; anything else throws ffForeignFolder.
+// -1 (errno) where missing or not to be had.
 int OpenOwnFolder(const std::string& dir, size_t own, bool make);
 // The cache folder (FallbackBackupFolder) opened so.
 int OpenCacheFolder(bool make);
@@ -110,78 +92,53 @@ void Reach(detail::TSaveStep step, int64_t bytes);
 // short reads; the count read (less only at the end), -1 on a failure.
 ssize_t ReadAt(int fd, char* data, size_t size, int64_t at) noexcept;
 
-// Copies the bytes of one open file to another from offset 0 on (pread and
-// pwrite leave the file offsets alone), reporting the progress as `step`
-// and hashing them into `hash` where given; false on a failure.
+// Copies the bytes of one open file to another from offset 0 on (pread and pwrite leave the file offsets alone),
+// reporting the progress as `step` and hashing them into `hash` where given; false on a failure.
 bool CopyFileContent(int from, int to, int64_t& copied, detail::TSaveStep step,
                      TVorContentHash* hash = nullptr) noexcept;
 
 // Whether `leaf` in the folder open as `dir` leads to the file open as
 // `fd` (not followed): whoever may write a folder may rename its entries.
 bool NamesOwn(int dir, const std::string& leaf, int fd);
-// Renames `from` to `to` in the folder open as `dir` (SaveCalls().Rename)
-// where `from` still leads to the file open as `fd`, and checks that `to`
-// leads to it afterwards: 0, the rename's error, kNotOursBefore (nothing
-// renamed) or kNotOursAfter (`to` now leads to another file: someone
-// exchanged it for ours).
+// Renames `from` to `to` in the folder open as `dir` (SaveCalls().Rename) where `from` still leads to the file open as
+// `fd`, and checks that `to` leads to it afterwards: 0, the rename's error, kNotOursBefore (nothing renamed) or
+// kNotOursAfter (`to` now leads to another file: someone exchanged it for ours).
 inline constexpr int kNotOursBefore = -1, kNotOursAfter = -2;
 int RenameOwn(int dir, const std::string& from, const std::string& to, int fd, bool noReplace);
 
-// Writes the whole content of `from` over `to` from its start, cuts `to` to
-// that length and syncs it, reporting the progress as `step`; false on a
-// failure, or when the content is not `expected` bytes long (any length
-// when negative).
+// Writes the whole content of `from` over `to` from its start, cuts `to` to that length and syncs it, reporting the
+// progress as `step`; false on a failure, or when the content is not `expected` bytes long (any length when negative).
 bool PutBackContent(int from, int to, int64_t expected,
                     detail::TSaveStep step = detail::TSaveStep::stRestoring) noexcept;
 
-// A file looked up once by its name and from then on taken by what was
-// found: the folder it lies in (opened once, O_PATH, as the folder the
-// name's last link led to), its descriptor (open for reading, opened in
-// that folder), its stat and key. Every later step goes through these
-// descriptors: the file is written through a descriptor of that very file
-// (opened anew through /proc/self/fd, never through the name), and names
-// beside it (temporary files, renames, removals, the folder's sync) are
-// taken relative to the folder's descriptor, so that a folder renamed or
-// replaced by a link meanwhile never sends a step elsewhere. A name that
-// by then leads elsewhere is told, not followed.
+// A file looked up once by its name and from then on taken by what was found: its folder (O_PATH) and its descriptor,
+// stat and key. Every later step goes through these descriptors, never the name again (docs/saving.md, "What a save
+// checks"); a name that by then leads elsewhere is told, not followed.
 class TCheckedFile {
 public:
-    // Looks the name up: a symbolic link is followed to the file it names
-    // (Target), whose folder is opened, and the file in it without
-    // following a link again. Never throws: Valid tells whether it is a
-    // regular file that could be examined, Error why not (an errno; 0 for
-    // no regular file). FolderFd is open wherever the folder could be,
-    // the file there or not.
+    // Looks the name up: a symbolic link is followed to the file it names (Target), whose folder is opened, and the
+    // file in it without following a link again. Never throws: Valid tells whether it is a regular file that could be
+    // examined, Error why not (an errno; 0 for no regular file). FolderFd is open wherever the folder could be, the
+    // file there or not.
     explicit TCheckedFile(const std::string& fileName);
-    // The name looked up again in the same folder (its descriptor, never
-    // the path): what lies under it now.
+    // The name looked up again in the same folder (its descriptor, never the path): what lies under it now.
     TCheckedFile Again() const;
     int Fd() const { return fd_ ? fd_->Get() : -1; }
     int FolderFd() const { return folder_ ? folder_->Get() : -1; }
 
-    // Whether the name in the folder still leads to this file (device,
-    // inode and birth time).
+    // Whether the name in the folder still leads to this file (device, inode and birth time).
     bool StillNamed() const;
-    // A new descriptor of this file, open for reading and writing; throws
-    // EVorFileError naming `fileName` when it cannot be had (ffReplaced
-    // where only the name could reach it and it leads elsewhere).
+    // A new descriptor of this file, open for reading and writing; throws EVorFileError naming `fileName` when it
+    // cannot be had (ffReplaced where only the name could reach it and it leads elsewhere).
     int OpenForWriting(const std::string& fileName) const;
-    // On an overlay file system (containers, live systems) a file of a
-    // lower layer is copied up to the upper one when it is first opened
-    // for writing, and the copy is a new file: a new birth time and, where
-    // the overlay keeps no index of hard links, a new inode (its other
-    // links keep the lower file). Where this file lies on an overlay,
-    // opens it for writing once, through its descriptor (never the name),
-    // so that this happens now, and takes the identity the descriptor then
-    // tells (St, Key, Access, Trust): it is the same file. True when that changed.
-    // Anywhere else, or where it cannot be opened for writing, nothing is
-    // done.
+    // On an overlay file system a lower file is copied up, as a new file, when first opened for writing: this does it
+    // now, through the descriptor, and takes the identity it then tells (St, Key, Access, Trust). True when that
+    // changed; anywhere else nothing is done.
     bool CopyUp();
     // What a caller knows of this file afterwards (TVorWriteOptions::Known).
     TVorKnownFile Known() const { return {Target, Key, FolderKey, std::nullopt}; }
-    // Whether this file (not its name) is marked read-only: no write bit
-    // (that counts even where the process could write anyway, as root
-    // can), or not writable for this process.
+    // Whether this file (not its name) is marked read-only: no write bit (that counts even where the process could
+    // write anyway, as root can), or not writable for this process.
     bool ReadOnly() const;
 
     bool Valid = false;

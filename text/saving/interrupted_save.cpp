@@ -23,13 +23,11 @@
 
 namespace vor {
 
-// The files of one save, wherever they were found (in a named namespace:
-// the held save of the header keeps one).
+// The files of one save, wherever they were found (in a named namespace: the held save of the header keeps one).
 namespace recovery {
 
-// A folder as it was found: opened once (O_PATH), its path as it was
-// found by and its key. Every later step in it goes through the
-// descriptor, whatever the path leads to by then.
+// A folder as it was found: opened once (O_PATH), its path as it was found by and its key. Every later step in it goes
+// through the descriptor, whatever the path leads to by then.
 struct TFolder {
     std::string Path;
     std::shared_ptr<fileio::TFdGuard> Fd;
@@ -66,19 +64,16 @@ struct TFolder {
 
 struct TSaveFiles {
     journal::TSaveId Id;
-    // Paths, for the person's eye and for comparing; the files are reached
-    // through their folders: the backup, new content and record lie in
-    // `Folder` (the backup's, as a save makes them), the note in
-    // `NoteFolder`.
+    // Paths, for the person's eye and for comparing; the files are reached through their folders: the backup, new
+    // content and record lie in `Folder` (the backup's, as a save makes them), the note in `NoteFolder`.
     std::string Backup, NewContent, Record, Note;
     TFolder Folder, NoteFolder;
     struct timespec Made {};  // the backup's
     // Its record names its backup (or, without one, its new content) by
     // identity (TakeNamed): only then do its size and digest count.
     bool Named = false;
-    // Takes an entry of this save, found in `folder`, as its file of that
-    // kind (the first one found, and for the new content and record one
-    // beside the backup); temporary files belong to no save.
+    // Takes an entry of this save, found in `folder`, as its file of that kind (the first one found, and for the new
+    // content and record one beside the backup); temporary files belong to no save.
     void Take(const journal::TEntry& entry, const TFolder& folder) {
         std::string* slot = nullptr;
         TFolder* in = &Folder;
@@ -95,8 +90,7 @@ struct TSaveFiles {
         if (slot == nullptr || !slot->empty()) return;
         if (in->Fd && in->Fd != folder.Fd) {
             if (entry.Kind != journal::TKind::Backup) return;
-            // What was found before in another folder than the backup's
-            // is no file of this save.
+            // What was found before in another folder than the backup's is no file of this save.
             NewContent.clear();
             Record.clear();
         }
@@ -121,9 +115,8 @@ struct TSaveFiles {
 
 }  // namespace recovery
 
-// What a question saw, held until its answer: the file as looked up for
-// it, the cache folder, and the save with its backup locked against other
-// instances, each folder by the descriptor it was found by.
+// What a question saw, held until its answer: the file as looked up for it, the cache folder, and the save with its
+// backup locked against other instances, each folder by the descriptor it was found by.
 struct TVorHeldSave {
     fileio::TCheckedFile File;
     recovery::TFolder Cache;
@@ -148,8 +141,7 @@ using recovery::TSaveFiles;
 
 // Longer is no record or note of ours.
 constexpr size_t kMaxSmallFile = 8192;
-// The unit in which a stopped copy, or a power loss, leaves old and new
-// content side by side.
+// The unit in which a stopped copy, or a power loss, leaves old and new content side by side.
 constexpr int64_t kBlock = 4096;
 constexpr size_t kChunk = size_t{1} << 20;
 // A new content longer than this that takes less than this share of its
@@ -164,8 +156,7 @@ bool Exists(int dir, const std::string& path) {
     return !path.empty() && ::fstatat(dir, LeafOf(path).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-// The bytes of a small file of ours in the folder open as `dir`; nothing
-// when it is not one.
+// The bytes of a small file of ours in the folder open as `dir`; nothing when it is not one.
 std::optional<std::string> ReadSmall(int dir, const std::string& path, const TTrust& trust, struct stat* seen = nullptr,
                                      std::optional<TVorFileAccess>* access = nullptr) {
     struct stat own {};
@@ -182,9 +173,8 @@ std::optional<std::string> ReadSmall(int dir, const std::string& path, const TTr
     return text;
 }
 
-// A save's record, and whether it is this user's own (made by this user
-// and writable by no one else: only then do its marks speak for this
-// user's choices).
+// A save's record, and whether it is this user's own (made by this user and writable by no one else: only then do its
+// marks speak for this user's choices).
 struct TRecordRead {
     std::optional<TVorSaveRecord> Record;
     std::string Text;
@@ -197,9 +187,8 @@ TRecordRead ReadRecordOf(const TSaveFiles& save, const TTrust& trust) {
     std::optional<std::string> text =
         save.Record.empty() ? std::nullopt : ReadSmall(save.Folder.Get(), save.Record, trust, &st, &access);
     if (!text) return read;
-    // A record that cannot be read says nothing: never "finished". One
-    // that does not name the save's files makes nothing complete, finished
-    // or damaged, and no choice its maker's.
+    // A record that cannot be read says nothing: never "finished". One that does not name the save's files makes
+    // nothing complete, finished or damaged, and no choice its maker's.
     read.Record = ParseSaveRecord(*text);
     if (read.Record && !save.Named) read.Record->Size = -1;
     read.Text = std::move(*text);
@@ -207,10 +196,9 @@ TRecordRead ReadRecordOf(const TSaveFiles& save, const TTrust& trust) {
     return read;
 }
 
-// Takes for the save's only what its record names: the record counts where
-// it names the backup (or, without one, the new content), a new content is
-// the save's where the record names it (one without a size names none: that
-// new content was never whole). Other saves' pieces under their names stay.
+// Takes for the save's only what its record names: the record counts where it names the backup (or, without one, the
+// new content), a new content is the save's where the record names it (one without a size names none: that new content
+// was never whole). Other saves' pieces under their names stay.
 void TakeNamed(TSaveFiles& save, const TTrust& trust) {
     const std::optional<std::string> text = save.Record.empty() ? std::nullopt : ReadSmall(save.Folder.Get(), save.Record, trust);
     const std::optional<TVorSaveRecord> record = text ? ParseSaveRecord(*text) : std::nullopt;
@@ -230,25 +218,21 @@ std::optional<TVorSaveRecord> ReadRecord(const TSaveFiles& save, const TTrust& t
 
 // A folder where saves of the file may keep their files, opened once.
 struct TSaveFolder : recovery::TFolder {
-    // The file's own folder (journal::BesideFile): a save's files here lie
-    // beside the file and match it by inode and birth time, whatever
-    // device number they carry.
+    // The file's own folder (journal::BesideFile): a save's files here lie beside the file and match it by inode and
+    // birth time, whatever device number they carry.
     bool BesideFile = false;
 };
 struct TSaveFolders {
     std::vector<TSaveFolder> Folders;
     // The cache folder as found (no descriptor where there is none).
     recovery::TFolder Cache;
-    // The saves whose note leads to the file: their files match it by
-    // inode and birth time in any folder, so that they are found again
-    // after the file's device number changed; where the file system keeps
-    // no birth time, whatever inode number they carry, since such a disk
-    // may give its files new numbers at a remount.
+    // The saves whose note leads to the file: their files match it by inode and birth time in any folder, so that they
+    // are found again after the file's device number changed; where the file system keeps no birth time, whatever inode
+    // number they carry, since such a disk may give its files new numbers at a remount.
     std::vector<TSaveId> Noted;
-    // The saves whose note leads to another file of the file's inode and
-    // birth time (a block copy's, or another disk's without birth times),
-    // or without birth time to any other file: that file's, never this
-    // one's, whatever their key says.
+    // The saves whose note leads to another file of the file's inode and birth time (a block copy's, or another disk's
+    // without birth times), or without birth time to any other file: that file's, never this one's, whatever their key
+    // says.
     std::vector<TSaveId> Disowned;
 };
 
@@ -268,10 +252,9 @@ TNoteLeads NoteLeads(const journal::TNote& note, const TCheckedFile& file) {
 TSaveFolders SaveFolders(const TCheckedFile& file) {
     TSaveFolders found;
     std::vector<recovery::TFolder> candidates{recovery::TFolder::Of(file)};
-    // Without birth time the inode number says little: a disk may give its
-    // files other numbers at each mount (numbers given out as files are
-    // looked up), so that the file has a new one and another file its old
-    // one. The note says whose save it is then.
+    // Without birth time the inode number says little: a disk may give its files other numbers at each mount (numbers
+    // given out as files are looked up), so that the file has a new one and another file its old one. The note says
+    // whose save it is then.
     const bool noBirth = file.Key.Birth == 0;
     if (found.Cache = recovery::TFolder::Cache(); found.Cache.Fd) {
         candidates.push_back(found.Cache);
@@ -290,15 +273,13 @@ TSaveFolders SaveFolders(const TCheckedFile& file) {
                 continue;
             }
             if (!sameNumber) continue;
-            // The same inode (and birth time) is another file's where the
-            // note leads to that file: a block copy's, or without birth
-            // time any file that now holds the save's file's path.
+            // The same inode (and birth time) is another file's where the note leads to that file: a block copy's, or
+            // without birth time any file that now holds the save's file's path.
             if (leads == TNoteLeads::Twin || (noBirth && leads == TNoteLeads::Elsewhere)) {
                 found.Disowned.push_back(entry.Id());
                 continue;
             }
-            // The cache folder keeps saves of files on every disk: only the
-            // full key matches there.
+            // The cache folder keeps saves of files on every disk: only the full key matches there.
             if (!KeyNamesFile(*entry.Key, file.Key, false)) continue;
             candidates.push_back(recovery::TFolder::Open(note->Folder));
         }
@@ -319,10 +300,8 @@ TSaveFolders SaveFolders(const TCheckedFile& file) {
     return found;
 }
 
-// Whether a save's file found in `folder` is the file's: through a note
-// that leads to the file, by its full key, or by inode and birth time
-// where the folder is the file's own; never where the save's note leads
-// to another file.
+// Whether a save's file found in `folder` is the file's: through a note that leads to the file, by its full key, or by
+// inode and birth time where the folder is the file's own; never where the save's note leads to another file.
 bool BelongsToFile(const TEntry& entry, const TSaveFolder& folder, const TSaveFolders& folders,
                    const TVorFileKey& file) {
     if (!entry.Key) return false;
@@ -334,8 +313,7 @@ bool BelongsToFile(const TEntry& entry, const TSaveFolder& folder, const TSaveFo
     return KeyNamesFile(*entry.Key, file, true) && (folder.BesideFile || KeyNamesFile(*entry.Key, file, false));
 }
 
-// The file's saves in those folders (temporary files aside), newest backup
-// first, saves without a backup last.
+// The file's saves in those folders (temporary files aside), newest backup first, saves without a backup last.
 std::vector<TSaveFiles> SavesOf(const TCheckedFile& file, const TSaveFolders& folders) {
     std::map<std::pair<uint64_t, std::string>, TSaveFiles> saves;
     for (const TSaveFolder& folder : folders.Folders) {
@@ -364,9 +342,8 @@ std::vector<TSaveFiles> SavesOf(const TCheckedFile& file, const TSaveFolders& fo
     return list;
 }
 
-// Whether the save's process has ended and holds none of its files; a
-// save none of whose files can be examined is unreadable, one with a file
-// of a user its file's saves do not trust is foreign.
+// Whether the save's process has ended and holds none of its files; a save none of whose files can be examined is
+// unreadable, one with a file of a user its file's saves do not trust is foreign.
 TMaker MakerOfSave(const TSaveFiles& save, const TTrust& trust) {
     const std::vector<TSaveFiles::TAt> all = save.All();
     if (all.empty()) return TMaker::Unreadable;
@@ -392,11 +369,9 @@ TVorInterruptedSaveState LeftAloneAs(TMaker maker) {
     return isUnreadable;
 }
 
-// Removes the save's files in the order a save does (the new content only
-// `withNewContent`), and syncs their folders; false when one that was to
-// go is still there. Where the backup is held open (`backup`), a name
-// that leads to another file is left; `movedAway` tells whether one was
-// gone or another's (someone renamed it away).
+// Removes the save's files in the order a save does (the new content only `withNewContent`), and syncs their folders;
+// false when one that was to go is still there. Where the backup is held open (`backup`), a name that leads to another
+// file is left; `movedAway` tells whether one was gone or another's (someone renamed it away).
 bool RemoveSave(const TSaveFiles& save, bool withNewContent = true, int backup = -1, bool* movedAway = nullptr) {
     bool allGone = true;
     for (const TSaveFiles::TAt& file : save.All()) {
@@ -424,17 +399,15 @@ int64_t SizeOf(int fd) {
     return ::fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
 }
 
-// Reads what lies of [at, at + want) within the first `size` bytes of the
-// file into `buffer`: its length, or -1.
+// Reads what lies of [at, at + want) within the first `size` bytes of the file into `buffer`: its length, or -1.
 int64_t ReadPart(int fd, std::vector<char>& buffer, int64_t at, int64_t want, int64_t size) {
     const int64_t part = std::clamp<int64_t>(size - at, 0, want);
     return part == 0 ? 0 : ReadAt(fd, buffer.data(), static_cast<size_t>(part), at) == part ? part : -1;
 }
 
-// Whether one block of the file is what a copy of one content over the
-// other leaves where it stopped: the one's bytes, then the other's (either
-// may be empty). `old` and `fresh` hold `oldValid` and `freshValid` bytes
-// of the block (less past their ends).
+// Whether one block of the file is what a copy of one content over the other leaves where it stopped: the one's bytes,
+// then the other's (either may be empty). `old` and `fresh` hold `oldValid` and `freshValid` bytes of the block (less
+// past their ends).
 bool BlockOfAStoppedCopy(const char* file, size_t size, const char* old, size_t oldValid, const char* fresh,
                          size_t freshValid) {
     const auto prefix = [&](const char* other, size_t valid) {
@@ -451,11 +424,9 @@ bool BlockOfAStoppedCopy(const char* file, size_t size, const char* old, size_t 
            prefix(old, oldValid) >= suffixStart(fresh, freshValid);
 }
 
-// Whether the file holds, block by block, the old or the new content at
-// the same offset: what a copy of either over the other leaves wherever it
-// stopped (a block the copy stopped inside holds the one, then the other),
-// also when a failed save's putting back stopped as well. Its length must
-// lie between the two. False as well when a file cannot be read.
+// Whether the file holds, block by block, the old or the new content at the same offset: what a copy of either over the
+// other leaves wherever it stopped (a block the copy stopped inside holds the one, then the other), also when a failed
+// save's putting back stopped as well. Its length must lie between the two. False as well when a file cannot be read.
 bool HoldsOldOrNew(int file, int old, int fresh) {
     const int64_t fileSize = SizeOf(file), oldSize = SizeOf(old), freshSize = SizeOf(fresh);
     if (fileSize < 0 || oldSize < 0 || freshSize < 0) return false;
@@ -492,10 +463,8 @@ bool SameContent(int a, int b) {
     return true;
 }
 
-// The save's new content, open for reading; null when there is none or it
-// cannot be opened (errno set).
-// `mostlyHole` (when given) tells a new content refused for being nearly
-// all hole: it is there, and answers that remove it name it.
+// The save's new content, open for reading; null when there is none or it cannot be opened (errno set). `mostlyHole`
+// (when given) tells a new content refused for being nearly all hole: it is there, and answers that remove it name it.
 std::unique_ptr<TFdGuard> OpenNewContent(const TSaveFiles& save, const TTrust& trust, bool* mostlyHole = nullptr) {
     if (mostlyHole != nullptr) *mostlyHole = false;
     if (save.NewContent.empty()) {
@@ -506,11 +475,10 @@ std::unique_ptr<TFdGuard> OpenNewContent(const TSaveFiles& save, const TTrust& t
     const int fd = journal::OpenOurFile(save.Folder.Get(), LeafOf(save.NewContent), trust, st, O_RDONLY);
     if (fd < 0) return nullptr;
     auto guard = std::make_unique<TFdGuard>(fd);
-    // A save writes every byte of its new content, so the file takes room
-    // on the disk for most of its length (compressed at most). One that is
-    // nearly all hole was made otherwise (by someone else who may write
-    // the folder): it is no new content, and is never read, since hashing
-    // a length that costs nothing to claim could take an opening minutes.
+    // A save writes every byte of its new content, so the file takes room on the disk for most of its length
+    // (compressed at most). One that is nearly all hole was made otherwise (by someone else who may write the folder):
+    // it is no new content, and is never read, since hashing a length that costs nothing to claim could take an opening
+    // minutes.
     const auto size = static_cast<int64_t>(st.st_size);
     const int64_t taken = static_cast<int64_t>(st.st_blocks) * 512;
     if (size > kMostlyHoleFrom && taken < size / kMostlyHoleRatio) {
@@ -521,30 +489,22 @@ std::unique_ptr<TFdGuard> OpenNewContent(const TSaveFiles& save, const TTrust& t
     return guard;
 }
 
-// Whether the file is what a copy of one content over the other leaves
-// where it stopped, with bytes appended since or not, and neither content.
-// The copy writes from offset 0 and cuts to length only at its end, so it
-// leaves the one's bytes, then the other's up to the other's end (the new
-// then the old while saving, the reverse while putting back), at least as
-// long as the shorter content; a line another program appended follows
-// that, and may lie within the longer content's length.
+// Whether the file is what a copy of one content over the other leaves where it stopped, with bytes appended since or
+// not, and neither content. The copy writes from offset 0 and cuts to length only at its end, so it leaves the one's
+// bytes, then the other's up to the other's end (the new then the old while saving, the reverse while putting back), at
+// least as long as the shorter content; a line another program appended follows that, and may lie within the longer
+// content's length.
 //
-// So the blocks are walked from the start while each is what a stopped
-// copy leaves (the old bytes or the new, or one then the other): that
-// region is what the copy left, the first block that is neither begins
-// what came after. It is a stopped copy when the file is at least as long
-// as the shorter content, the region reaches the block that holds the
-// shorter content's end, the region shows new bytes unlike the old
-// somewhere, and it shows old bytes unlike the new somewhere as well, or
-// it reaches the block that holds the old content's end (the copy went
-// over all of the old) while the file does not begin with the whole new
-// content. Nothing else is: the old content, whole or cut short, with
-// bytes after it shows no new bytes (an ordinary edit), and the whole new
-// content with bytes after it begins with that.
-// Evidence is counted in whole blocks, as a stopped copy leaves it, so a
-// few bytes appended that happen to match cannot make a file damaged. One
-// pass, a chunk at a time, never past either content's length. False as
-// well when a file cannot be read.
+// So the blocks are walked from the start while each is what a stopped copy leaves (the old bytes or the new, or one
+// then the other): that region is what the copy left, the first block that is neither begins what came after. It is a
+// stopped copy when the file is at least as long as the shorter content, the region reaches the block that holds the
+// shorter content's end, the region shows new bytes unlike the old somewhere, and it shows old bytes unlike the new
+// somewhere as well, or it reaches the block that holds the old content's end (the copy went over all of the old) while
+// the file does not begin with the whole new content. Nothing else is: the old content, whole or cut short, with bytes
+// after it shows no new bytes (an ordinary edit), and the whole new content with bytes after it begins with that.
+// Evidence is counted in whole blocks, as a stopped copy leaves it, so a few bytes appended that happen to match cannot
+// make a file damaged. One pass, a chunk at a time, never past either content's length. False as well when a file
+// cannot be read.
 bool MixedCopy(int file, int old, int fresh) {
     const int64_t fileSize = SizeOf(file), oldSize = SizeOf(old), freshSize = SizeOf(fresh);
     if (fileSize < 0 || oldSize < 0 || freshSize < 0) return false;
@@ -602,8 +562,7 @@ struct TFinding {
     bool Superseded = false;   // a later save that knew nothing of it wrote the file
 };
 
-// Where the file (open as `file`) stands against one ended save, whose
-// backup is open as `backup`.
+// Where the file (open as `file`) stands against one ended save, whose backup is open as `backup`.
 TFinding Classify(int file, const TSaveFiles& save, int backup, const TTrust& trust) {
     TFinding found;
     const TRecordRead read = ReadRecordOf(save, trust);
@@ -621,14 +580,12 @@ TFinding Classify(int file, const TSaveFiles& save, int backup, const TTrust& tr
         found.State = state;
         return found;
     };
-    // A restore of the backup was begun: done once the file holds it, and
-    // never finished over it.
+    // A restore of the backup was begun: done once the file holds it, and never finished over it.
     if (record && record->Restoring) {
         found.ChosenHere = read.OwnedHere;
         return is(SameContent(file, backup) ? isUnchanged : isRestoreStopped);
     }
-    // What the file holds is a later save's: never finished over, never
-    // removed unasked, whatever its bytes look like.
+    // What the file holds is a later save's: never finished over, never removed unasked, whatever its bytes look like.
     if (record && record->Superseded) {
         found.Superseded = true;
         return is(isChanged);
@@ -642,8 +599,7 @@ TFinding Classify(int file, const TSaveFiles& save, int backup, const TTrust& tr
     return is(isChanged);
 }
 
-// What a question tells of a save: what the file holds, and which copies
-// there are.
+// What a question tells of a save: what the file holds, and which copies there are.
 TVorInterruptedSave Described(const TCheckedFile& checked, const TSaveFiles& save, int backup, const TFinding& finding) {
     const int file = checked.Fd();
     TVorInterruptedSave told;
@@ -661,8 +617,7 @@ TVorInterruptedSave Described(const TCheckedFile& checked, const TSaveFiles& sav
         told.Holds = fhNew;
     } else {
         told.Holds = fhNeither;
-        // A later save wrote the whole file: whatever its bytes, they are
-        // that save's, not a stopped copy's.
+        // A later save wrote the whole file: whatever its bytes, they are that save's, not a stopped copy's.
         if (finding.Superseded) return told;
         const std::unique_ptr<TFdGuard> fresh = OpenNewContent(save, checked.Trust);
         told.StoppedCopy = finding.State == isDamaged || finding.State == isUnfinished ||
@@ -671,10 +626,9 @@ TVorInterruptedSave Described(const TCheckedFile& checked, const TSaveFiles& sav
     return told;
 }
 
-// Opens a save's backup to settle it, holding it against other openings:
-// writable where that is allowed, since only a writable file takes the
-// lock. -1 when it cannot be opened (errno set), another opening holds it
-// (errno EBUSY), or another opening settled it meanwhile (errno ENOENT).
+// Opens a save's backup to settle it, holding it against other openings: writable where that is allowed, since only a
+// writable file takes the lock. -1 when it cannot be opened (errno set), another opening holds it (errno EBUSY), or
+// another opening settled it meanwhile (errno ENOENT).
 int OpenBackupToSettle(const TSaveFiles& save, const TTrust& trust, struct stat& st) {
     const int dir = save.Folder.Get();
     const std::string leaf = LeafOf(save.Backup);
@@ -686,8 +640,7 @@ int OpenBackupToSettle(const TSaveFiles& save, const TTrust& trust, struct stat&
         errno = EBUSY;
         return -1;
     }
-    // Locked, but perhaps only after another opening removed it: the name
-    // must still lead to the file that is held.
+    // Locked, but perhaps only after another opening removed it: the name must still lead to the file that is held.
     struct stat now {};
     if (::fstatat(dir, leaf.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != st.st_dev ||
         now.st_ino != st.st_ino) {
@@ -699,20 +652,14 @@ int OpenBackupToSettle(const TSaveFiles& save, const TTrust& trust, struct stat&
 }
 
 
-// Finish's answers besides 0 and the system's errors: another writes the
-// file now, or wrote it since it was looked at, or something other than a
-// lock file lies under its lock file's name.
-constexpr int kFileBusy = -1;
-constexpr int kFileChanged = -2;
-constexpr int kLockBlocked = -3;
+// Finish's answers besides 0 and the system's errors: another writes the file now, or wrote it since it was looked at,
+// or something other than a lock file lies under its lock file's name.
+constexpr int kFileBusy = -1, kFileChanged = -2, kLockBlocked = -3;
 
-// Copies the new content over the file looked up (through a descriptor of
-// that file) under the file's save lock, cuts it to length and syncs it:
-// 0, the system's error, kFileBusy, kFileChanged or kLockBlocked (then
-// `blockedBy` names what blocks the lock). Never waits: another instance's
-// save holding the lock leaves the save to a later opening. Room for the
-// new length is made first; a copy that fails part-way all the same puts
-// the old content back where it can.
+// Copies the new content over the file looked up (through a descriptor of that file) under the file's save lock, cuts
+// it to length and syncs it: 0, the system's error, kFileBusy, kFileChanged or kLockBlocked (then `blockedBy` names
+// what blocks the lock). Never waits: another instance's save holding the lock leaves the save to a later opening. Room
+// for the new length is made first; a copy that fails part-way all the same puts the old content back where it can.
 int Finish(const TCheckedFile& file, const TSaveFiles& save, int backup, std::string& blockedBy) {
     const std::optional<TVorSaveRecord> record = ReadRecord(save, file.Trust);
     if (!record) return errno != 0 ? errno : EIO;
@@ -724,15 +671,13 @@ int Finish(const TCheckedFile& file, const TSaveFiles& save, int backup, std::st
         if (!lock) return blockedBy.empty() ? kFileBusy : kLockBlocked;
         if (!file.StillNamed()) return kFileChanged;
         TFdGuard to(file.OpenForWriting(file.Target));
-        // Told again under the lock: a save that wrote the file meanwhile
-        // is not written over.
+        // Told again under the lock: a save that wrote the file meanwhile is not written over.
         if (Classify(to.Get(), save, backup, file.Trust).State != isFinishable) return kFileChanged;
         errno = 0;
         if (detail::SaveCalls().Allocate(to.Get(), static_cast<off_t>(record->Size)) != 0) {
             const int err = errno != 0 ? errno : ENOSPC;
-            // No room for the new content: a file that an earlier copy left
-            // stopped gets its old content back all the same where it can
-            // (it needs no more room than the file has, or little).
+            // No room for the new content: a file that an earlier copy left stopped gets its old content back all the
+            // same where it can (it needs no more room than the file has, or little).
             if (!SameContent(to.Get(), backup)) PutBackContent(backup, to.Get(), SizeOf(backup));
             return err;
         }
@@ -752,8 +697,7 @@ int Finish(const TCheckedFile& file, const TSaveFiles& save, int backup, std::st
 
 TTrust TrustOfBackup(const TSaveFiles& save);
 
-// The save whose backup is `backup`, found beside it and (its note) in the
-// cache folder, each folder opened once.
+// The save whose backup is `backup`, found beside it and (its note) in the cache folder, each folder opened once.
 std::optional<TSaveFiles> SaveOfBackup(const std::string& backup) {
     const std::optional<TEntry> entry = journal::ParseLeaf(LeafOf(backup));
     if (!entry || entry->Kind != TKind::Backup || !entry->Key) return std::nullopt;
@@ -775,8 +719,7 @@ std::optional<TSaveFiles> SaveOfBackup(const std::string& backup) {
     return save;
 }
 
-// Whose files a backup's save may have made: those the backup itself
-// would accept as its peers.
+// Whose files a backup's save may have made: those the backup itself would accept as its peers.
 TTrust TrustOfBackup(const TSaveFiles& save) {
     const std::optional<TVorFileAccess> backup = fileaccess::AccessAt(save.Folder.Get(), LeafOf(save.Backup));
     return backup ? TTrust::Of(*backup) : TTrust{};
@@ -820,12 +763,10 @@ std::string SameCopyIn(const recovery::TFolder& dir, const std::string& stem, co
     return std::string();
 }
 
-// Keeps what the file holds in a new file beside it (or in the cache
-// folder `cache`, when its folder takes no new file), synced: under a
-// temporary name of the file's key until complete, so that a stop leaves
-// only a temporary file that the next opening removes. Answers its name. A
-// copy of the same content that an earlier attempt made is used again.
-// Every step goes through the folders' descriptors.
+// Keeps what the file holds in a new file beside it (or in the cache folder `cache`, when its folder takes no new
+// file), synced: under a temporary name of the file's key until complete, so that a stop leaves only a temporary file
+// that the next opening removes. Answers its name. A copy of the same content that an earlier attempt made is used
+// again. Every step goes through the folders' descriptors.
 std::string KeepCopy(const TCheckedFile& file, const recovery::TFolder& cache, const std::string& fileName) {
     // Room for the tag in any folder.
     const std::string stem = CutName(file.Leaf, 200);
@@ -871,10 +812,9 @@ std::string KeepCopy(const TCheckedFile& file, const recovery::TFolder& cache, c
     }
 }
 
-// Rewrites the record beside a save's backup (under a temporary name of
-// this process first, so that a stop leaves the old record or the new
-// one), through the descriptor of their folder; false when that failed.
-// Its group may read it, not write it: its marks are this user's.
+// Rewrites the record beside a save's backup (under a temporary name of this process first, so that a stop leaves the
+// old record or the new one), through the descriptor of their folder; false when that failed. Its group may read it,
+// not write it: its marks are this user's.
 bool WriteRecordText(const TSaveFiles& save, const std::string& text) {
     const int dir = save.Folder.Get();
     const std::string backupLeaf = LeafOf(save.Backup);
@@ -904,9 +844,8 @@ bool WriteRecordText(const TSaveFiles& save, const std::string& text) {
     return true;
 }
 
-// Marks a save as asked about no more (its size and digest kept, so that
-// its new content is still known complete); the note goes, the copies
-// stay.
+// Marks a save as asked about no more (its size and digest kept, so that its new content is still known complete); the
+// note goes, the copies stay.
 bool MarkKept(const TSaveFiles& save, const std::optional<TVorSaveRecord>& record) {
     TVorSaveRecord kept = record.value_or(TVorSaveRecord{-1, {}, false, false, false});
     kept.Kept = true;
@@ -960,9 +899,8 @@ TVorInterruptedSave Told(const std::string& backup, TVorInterruptedSaveState sta
     return told;
 }
 
-// Keeps the save held, with what the question tells of it, for the answer:
-// the file, the cache folder and the save's folders by the descriptors the
-// question found them by.
+// Keeps the save held, with what the question tells of it, for the answer: the file, the cache folder and the save's
+// folders by the descriptors the question found them by.
 void HoldFor(TVorInterruptedSave& asked, const TCheckedFile& file, const recovery::TFolder& cache,
              const TSaveFiles& save, THeld& held) {
     auto kept = std::make_shared<TVorHeldSave>(TVorHeldSave{file, cache, save, std::move(held.Backup), held.St,
@@ -972,9 +910,8 @@ void HoldFor(TVorInterruptedSave& asked, const TCheckedFile& file, const recover
     asked.Held = std::move(kept);
 }
 
-// Every folder the question saw is still where its path leads (the
-// file's, the cache folder, the save's); else throws ffReplaced: an
-// answer writes and removes only in the folders the question was about.
+// Every folder the question saw is still where its path leads (the file's, the cache folder, the save's); else throws
+// ffReplaced: an answer writes and removes only in the folders the question was about.
 void CheckFolders(const TVorHeldSave& held, const std::string& fileName) {
     const recovery::TFolder own{held.File.Folder, nullptr, held.File.FolderKey};
     for (const recovery::TFolder* folder : {&own, &held.Cache, &held.Save.Folder, &held.Save.NoteFolder}) {
@@ -983,9 +920,8 @@ void CheckFolders(const TVorHeldSave& held, const std::string& fileName) {
     }
 }
 
-// Under the file's save lock: the folders, the file and the save are as
-// the question saw them, looked at through the descriptors it found them
-// by; else throws ffReplaced or ffChanged.
+// Under the file's save lock: the folders, the file and the save are as the question saw them, looked at through the
+// descriptors it found them by; else throws ffReplaced or ffChanged.
 void CheckAsAsked(const TVorHeldSave& held, const std::string& fileName) {
     CheckFolders(held, fileName);
     if (!held.File.StillNamed()) ThrowFileError("Cannot answer for file", fileName, ffReplaced);
@@ -1018,8 +954,7 @@ TVorInterruptedSave InterruptedSaveNow(const std::string& fileName, const std::s
     const TCheckedFile file(fileName);
     if (!file.Valid && file.Error != 0) ThrowFileError("Cannot restore file", fileName, file.Error);
     if (!file.Valid) ThrowFileError("Cannot restore file", fileName, ffNotRegular);
-    // Only a save of this file, as an opening finds them: the one whose
-    // backup that is.
+    // Only a save of this file, as an opening finds them: the one whose backup that is.
     const TSaveFolders folders = SaveFolders(file);
     const std::vector<TSaveFiles> saves = SavesOf(file, folders);
     struct stat named {};
@@ -1072,24 +1007,21 @@ std::vector<TVorInterruptedSave> FindInterruptedSaves(const std::string& fileNam
 
 namespace {
 
-// Removes what ended saves of the file left and nothing needs, in the
-// folders found for it. Never throws.
+// Removes what ended saves of the file left and nothing needs, in the folders found for it. Never throws.
 void RemoveLeftovers(const TCheckedFile& file, const TSaveFolders& folders) {
     try {
         for (const TSaveFolder& folder : folders.Folders)
             journal::RemoveEndedTemporaries(
                 folder.Get(), [&](const TEntry& entry) { return BelongsToFile(entry, folder, folders, file.Key); },
                 file.Trust);
-        // The lock files killed saves left, of this file or of one that
-        // replaced it.
+        // The lock files killed saves left, of this file or of one that replaced it.
         for (const TSaveFolder& folder : folders.Folders)
             journal::RemoveIdleLockFiles(folder.Get(), folders.Cache.Fd && folder.Key == folders.Cache.Key
                                                           ? TTrust{}
                                                           : file.Trust);
         for (const TSaveFiles& save : SavesOf(file, folders)) {
             if (!save.Backup.empty() || MakerOfSave(save, file.Trust) != TMaker::Ended) continue;
-            // A complete new content is a copy the person had, unless the
-            // file holds it (synced).
+            // A complete new content is a copy the person had, unless the file holds it (synced).
             const std::optional<TVorSaveRecord> record = ReadRecord(save, file.Trust);
             bool keepNew = false;
             if (record) {
@@ -1149,9 +1081,8 @@ TVorSettledSaves SettleInterruptedSaves(const std::string& fileName) {
                 HoldFor(asked, file, folders.Cache, save, held);
                 settled.Asked.push_back(std::move(asked));
             };
-            // Where the file system keeps no birth time, the save may be an
-            // earlier file's that had the same inode number: nothing is
-            // finished or removed without a question then.
+            // Where the file system keeps no birth time, the save may be an earlier file's that had the same inode
+            // number: nothing is finished or removed without a question then.
             if (file.Key.Birth == 0 &&
                 (finding.State == isFinishable || finding.State == isFinished || finding.State == isUnchanged)) {
                 ask(finding.State);
@@ -1159,9 +1090,8 @@ TVorSettledSaves SettleInterruptedSaves(const std::string& fileName) {
             }
             switch (finding.State) {
             case isFinishable: {
-                // A newer save is asked about, its question telling what the
-                // file holds now: an older one is not finished over that
-                // (the next opening settles it).
+                // A newer save is asked about, its question telling what the file holds now: an older one is not
+                // finished over that (the next opening settles it).
                 if (!settled.Asked.empty()) break;
                 std::string blockedBy;
                 if (const int err = Finish(file, save, backup, blockedBy); err == 0) {
@@ -1169,9 +1099,8 @@ TVorSettledSaves SettleInterruptedSaves(const std::string& fileName) {
                     ++settled.Finished;
                     if (finding.Record && finding.Record->Restore) ++settled.FinishedRestores;
                 } else if (err == kLockBlocked) {
-                    // No save of the file can take its lock until that
-                    // thing is gone, so none runs: the person is told what
-                    // is in the way.
+                    // No save of the file can take its lock until that thing is gone, so none runs: the person is told
+                    // what is in the way.
                     TVorInterruptedSave blocked = Told(save.Backup, isBlocked);
                     blocked.BlockedBy = blockedBy;
                     settled.LeftAlone.push_back(std::move(blocked));
@@ -1185,8 +1114,7 @@ TVorSettledSaves SettleInterruptedSaves(const std::string& fileName) {
                 break;
             }
             case isFinished:
-                // The new content goes only once the file's bytes are on
-                // the disk.
+                // The new content goes only once the file's bytes are on the disk.
                 if (detail::SaveCalls().FSync(file.Fd()) == 0) {
                     RemoveSave(save);
                 } else {
@@ -1239,9 +1167,8 @@ std::string Restore(const std::string& fileName, const TVorInterruptedSave& aske
             ThrowFileError("Cannot restore file", fileName, errno != 0 ? errno : EIO);
     }
     try {
-        // Written through in place, to the file the question was about, as
-        // a save: every hard link sees the old content again, and a stop
-        // half-way is finished by the next opening.
+        // Written through in place, to the file the question was about, as a save: every hard link sees the old content
+        // again, and a stop half-way is finished by the next opening.
         TVorWriteOptions options;
         options.Way = wwInPlace;
         options.Expected = held.FileStamp;
@@ -1306,11 +1233,9 @@ void EndSavesAfterSave(const TCheckedFile& file, const std::string& ownSuffix, c
         if (!file.Valid) return;
         for (const TSaveFiles& save : SavesOf(file, SaveFolders(file))) {
             if (save.Backup.empty() || save.Id.Suffix == ownSuffix || save.Backup == restored) continue;
-            // Under the file's save lock no other save of it runs: a save
-            // whose files are held is one a question is open about, and
-            // its answer finds the record changed and asks again.
-            // Files that are not ours to read are left alone, as an
-            // opening leaves them.
+            // Under the file's save lock no other save of it runs: a save whose files are held is one a question is
+            // open about, and its answer finds the record changed and asks again. Files that are not ours to read are
+            // left alone, as an opening leaves them.
             const TMaker maker = MakerOfSave(save, file.Trust);
             if (maker == TMaker::Unreadable || maker == TMaker::Foreign) continue;
             const std::optional<TVorSaveRecord> record = ReadRecord(save, file.Trust);
@@ -1323,8 +1248,7 @@ void EndSavesAfterSave(const TCheckedFile& file, const std::string& ownSuffix, c
             }
             if (record && record->Superseded) continue;
             if (!record) {
-                // Stopped before its record, the file untouched by it: the
-                // short form says enough.
+                // Stopped before its record, the file untouched by it: the short form says enough.
                 WriteRecordText(save, FormatSupersededSaveRecord());
                 continue;
             }
@@ -1346,10 +1270,9 @@ TVorQuietlySettled SettleWithoutQuestion(const std::string& fileName) {
         result.Finished = settled.Finished;
         // Newest first, as they touched the file.
         for (auto asked = settled.Asked.rbegin(); asked != settled.Asked.rend(); ++asked) {
-            // Only what the save itself left is given up: a file changed
-            // since (by hand, say, or by a later save, which makes it
-            // "changed" too) keeps that change, and the save's copies stay,
-            // named; so do those that may be an earlier file's.
+            // Only what the save itself left is given up: a file changed since (by hand, say, or by a later save, which
+            // makes it "changed" too) keeps that change, and the save's copies stay, named; so do those that may be an
+            // earlier file's.
             const bool changedSince = asked->State == isChanged || asked->Uncertain;
             try {
                 if (!changedSince && asked->Holds == fhOld) {
@@ -1358,8 +1281,7 @@ TVorQuietlySettled SettleWithoutQuestion(const std::string& fileName) {
                     continue;
                 }
                 if (!changedSince && asked->Holds == fhNeither && asked->StoppedCopy) {
-                    // What the program's own file held half-written is no
-                    // one's text: no copy of it is kept.
+                    // What the program's own file held half-written is no one's text: no copy of it is kept.
                     Restore(fileName, *asked, nullptr, false);
                     ++result.KeptOld;
                     continue;
@@ -1392,8 +1314,7 @@ std::vector<TVorKeptCopy> KeptCopiesOf(const std::string& fileName) {
                     ::fstatat(save.Folder.Get(), LeafOf(*path).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
                     !S_ISREG(st.st_mode))
                     continue;
-                // st_blocks counts units of 512 bytes, whatever the file
-                // system's block size.
+                // st_blocks counts units of 512 bytes, whatever the file system's block size.
                 constexpr int64_t kUnit = 512;
                 const int64_t blocks = std::clamp<int64_t>(st.st_blocks, 0, INT64_MAX / kUnit);
                 copies.push_back({*path, blocks * kUnit});

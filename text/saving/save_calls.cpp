@@ -20,9 +20,8 @@ int SystemRename(int fromDir, const char* from, int toDir, const char* to, bool 
     if (!noReplace) return ::renameat(fromDir, from, toDir, to);
     if (::renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return -1;
-    // A file system without that flag: a hard link is made only where no
-    // name is; without hard links either, the unique part of the name
-    // keeps it apart.
+    // A file system without that flag: a hard link is made only where no name is; without hard links either, the unique
+    // part of the name keeps it apart.
     if (::linkat(fromDir, from, toDir, to, 0) == 0) return ::unlinkat(fromDir, from, 0);
     if (errno == EEXIST) return -1;
     return ::renameat(fromDir, from, toDir, to);
@@ -45,9 +44,8 @@ uint64_t SystemBirthOf(int fd) {
 
 int SystemAllocate(int fd, off_t size) {
     if (size <= 0) return 0;
-    // The call itself, not posix_fallocate: where a file system cannot
-    // reserve room, its emulation would write into the file. The length
-    // stays: a copy stopped half-way leaves only old and new bytes.
+    // The call itself, not posix_fallocate: where a file system cannot reserve room, its emulation would write into the
+    // file. The length stays: a copy stopped half-way leaves only old and new bytes.
     if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0) return 0;
     return errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL ? 0 : -1;
 }

@@ -127,8 +127,7 @@ std::optional<TEntry> ParseLeaf(std::string_view leaf) {
     if (rest.size() != kSuffixSize) return std::nullopt;
     for (const char c : rest)
         if (!std::isalnum(static_cast<unsigned char>(c))) return std::nullopt;
-    // Every name of ours carries a key: a name with fewer numbers is some
-    // other program's, or the person's own.
+    // Every name of ours carries a key: a name with fewer numbers is some other program's, or the person's own.
     if (numbers.size() != 4) return std::nullopt;
     TEntry entry;
     entry.Path = std::string(leaf);
@@ -281,8 +280,7 @@ TLock LockForSave(int fd, int waitMilliseconds) {
 
 THolder LockHolder(int fd) {
     struct flock lock = WholeFile(F_WRLCK);
-    // Refused (no locks on this file system) or failed: the process check
-    // must decide.
+    // Refused (no locks on this file system) or failed: the process check must decide.
     if (::fcntl(fd, F_OFD_GETLK, &lock) != 0) return THolder::Unknown;
     return lock.l_type == F_UNLCK ? THolder::None : THolder::Someone;
 }
@@ -309,9 +307,8 @@ std::optional<TProcess> ProcessOf(pid_t pid) {
     const bool read = std::fgets(line, sizeof line, f) != nullptr;
     std::fclose(f);
     if (!read) return std::nullopt;
-    // The command name in parentheses may hold blanks: count the fields
-    // after its closing parenthesis (the state is field 3); the start time
-    // is field 22.
+    // The command name in parentheses may hold blanks: count the fields after its closing parenthesis (the state is
+    // field 3); the start time is field 22.
     const char* p = std::strrchr(line, ')');
     if (p == nullptr) return std::nullopt;
     std::istringstream fields(p + 1);

@@ -1,70 +1,11 @@
 #pragma once
-// The files of an in-place save on disk: how they are named, which file they
-// belong to, how a running save holds them and how others tell that it
-// still runs. The writer (text_file) makes them; the recovery
-// (interrupted_save) finds and settles them.
+// The files of an in-place save on disk: how they are named, which file they belong to, how a running save holds them
+// and how others tell that it still runs. The writer (text_file) makes them; the recovery (interrupted_save) finds and
+// settles them. Names carry the file's key, never only its name, so that no other file is taken for it; inode and birth
+// time match only where the place proves it, elsewhere the full key must (KeyNamesFile). The naming scheme, the kinds,
+// the locks and why: docs/saving.md, "A save's files" and "Finding a file's saves again".
 //
-// A save's files belong to one file, told by its key: the device and inode
-// that hold it, and its birth time where the file system keeps one (an
-// inode number is reused for a new file once the old one is gone; the birth
-// time tells the two apart). Names carry the key, never only the file's
-// name, so that no other file (of another mount, made anew under the same
-// name, named like a long name's short stem) is taken for it.
-//
-// The device number is not the disk's lasting name: after a crash a file
-// system may come back under another one (volumes activated in another
-// order, disks enumerated otherwise, numbers given out at mount time). But
-// inode and birth time name no file alone either: a block copy of a disk
-// (an image, a cloned virtual disk, a snapshot) holds the same inodes with
-// the same birth times, and file systems made apart without birth times
-// give out the same inode numbers. So a save's files match the file by
-// inode and birth time only where their place proves it: beside the file,
-// in its own folder (a folder's entries lie on its own file system), or
-// through a note whose recorded path leads to this very file now.
-// Elsewhere (the cache folder, which keeps saves of files on every disk,
-// included) only the full key matches (KeyNamesFile). Where the file system
-// keeps no birth time, a match is uncertain: the inode may have been an
-// earlier file's.
-//
-//     .STEM.vor-KIND-PID-DEVICE-INODE-BIRTH-SUFFIX
-//
-// STEM is the file's name, or "vor" where that would make the name too long
-// (for the person's eye only: matching goes by the key); PID the saving
-// process; SUFFIX six letters or digits that one save's files share. KIND:
-//     save    a temporary file, complete only once renamed (its own SUFFIX)
-//     backup  the old content, complete
-//     new     the new content, complete once a record names its size
-//     record  the new content's size and SHA-256 (save_record.h)
-//     note    in the cache folder: names the folder of the save's other
-//             files, so that an opening through a link in any folder, or
-//             after a move, finds them; and the file as the save found it
-//             (its path): where that path leads to the file, the save's
-//             files match it by inode and birth time in any folder, so
-//             that they are found again after its device number changed;
-//             where it leads to another file of that inode and birth time
-//             (a block copy's), the save is that file's. Where the file
-//             system keeps no birth time, inode numbers may change at a
-//             remount: there the note says whose save it is (every
-//             in-place save of such a file has one), and a path that
-//             leads to the file gives it the save whatever number its
-//             files carry, one that leads to another file gives it to
-//             that file
-// An ordinary save (a temporary file renamed over the file) has temporary
-// files only; they carry the key of the file they replace, or of its
-// folder for a file that does not exist yet, so that only what a save made
-// is ever removed (a name merely like ours is the person's own).
-//
-// A save holds a write lock (an open-file-description lock) on every file it
-// made while it runs; others only ask whether such a lock is held, which
-// takes nothing from the save. Where the file system refuses locks, and
-// always besides the lock, the process decides: a save may still run while
-// a process of its id runs (not a zombie) that started before its files
-// were written.
-//
-// A save's files take the group of the file they belong to and are never
-// more open than it (owner read and write, group as the file has it, others
-// nothing), so that whoever may write a file shared by group can settle its
-// interrupted save.
+//     .STEM.vor-KIND-PID-DEVICE-INODE-BIRTH-SUFFIX    KIND: save, backup, new, record or note
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -90,9 +31,8 @@ struct TVorFileKey {
 // The key of an open file; nothing when it cannot be examined.
 std::optional<TVorFileKey> FileKeyOf(int fd);
 
-// Whether the key a name carries is the file's: the same inode and birth
-// time, and (unless the name lies beside the file, `besideFile`, see
-// BesideFile) the same device.
+// Whether the key a name carries is the file's: the same inode and birth time, and (unless the name lies beside the
+// file, `besideFile`, see BesideFile) the same device.
 bool KeyNamesFile(const TVorFileKey& named, const TVorFileKey& file, bool besideFile);
 
 struct TVorFileAccess;
@@ -127,17 +67,14 @@ inline std::string SuffixOf(const std::string& path) {
     return path.size() < kSuffixSize ? std::string() : path.substr(path.size() - kSuffixSize);
 }
 
-// The name in `dir` of the save's file of that kind; a suffix of "XXXXXX"
-// makes a pattern for mkostemp.
+// The name in `dir` of the save's file of that kind; a suffix of "XXXXXX" makes a pattern for mkostemp.
 std::string NameFor(const std::string& dir, const std::string& stem, TKind kind, const TSaveId& id);
-// The mkostemp pattern of a temporary file in `dir` of this process for the
-// file (or folder) with that key.
+// The mkostemp pattern of a temporary file in `dir` of this process for the file (or folder) with that key.
 std::string TempPattern(const std::string& dir, const std::string& stem, const TVorFileKey& key);
 // The entry a folder entry's name makes; nothing when it is not one of ours.
 std::optional<TEntry> ParseLeaf(std::string_view leaf);
-// Our entries in the folder open as `dir` (O_PATH will do), read through
-// that descriptor; their paths begin with `path`, the folder's path as it
-// was found. None when it cannot be read.
+// Our entries in the folder open as `dir` (O_PATH will do), read through that descriptor; their paths begin with
+// `path`, the folder's path as it was found. None when it cannot be read.
 std::vector<TEntry> EntriesIn(int dir, const std::string& path);
 // The same for the folder at `path`, opened once.
 std::vector<TEntry> EntriesIn(const std::string& path);
@@ -153,40 +90,33 @@ struct TNote {
 std::string FormatNote(const TNote& note);
 std::optional<TNote> ParseNote(std::string_view text);
 
-// Whether the folder `dir` is the file's own folder `fileFolder` (`file`
-// the file's stat), on the file's file system, and not the cache folder
-// (`cache`, null where there is none), which keeps saves of files on every
-// disk: its entries then lie beside the file and match it whatever device
-// number their names carry.
+// Whether the folder `dir` is the file's own folder `fileFolder` (`file` the file's stat), on the file's file system,
+// and not the cache folder (`cache`, null where there is none), which keeps saves of files on every disk: its entries
+// then lie beside the file and match it whatever device number their names carry.
 bool BesideFile(const struct stat& dir, const struct stat& fileFolder, const struct stat& file,
                 const struct stat* cache);
-// The same for the file's own folder, open as `dirfd`: on the file's file
-// system, and not the cache folder.
+// The same for the file's own folder, open as `dirfd`: on the file's file system, and not the cache folder.
 bool BesideFile(int dirfd, const struct stat& file, const std::string& cache);
 
-// Whose files a save of a file may have made: this user, the file's owner,
-// and every user whom the file's access lets write it (fileaccess::Allows),
-// never by a group alone. Without the file's access, this user's alone.
+// Whose files a save of a file may have made: this user, the file's owner, and every user whom the file's access lets
+// write it (fileaccess::Allows), never by a group alone. Without the file's access, this user's alone.
 struct TTrust {
     std::shared_ptr<const TVorFileAccess> File;
     static TTrust Of(const TVorFileAccess& file);
     bool Accepts(const struct stat& st) const;
 };
 
-// Opens a file the writer made, `leaf` in the folder open as `dir`, for a
-// look at it: a regular file (not a link) that `trust` accepts. -1
-// otherwise (errno EPERM when it is not one).
+// Opens a file the writer made, `leaf` in the folder open as `dir`, for a look at it: a regular file (not a link) that
+// `trust` accepts. -1 otherwise (errno EPERM when it is not one).
 int OpenOurFile(int dir, const std::string& leaf, const TTrust& trust, struct stat& st, int flags);
 
-// Gives a file a save made `mode`. Where the file system sets no modes
-// (a FUSE one such as fusefat gives ENOSYS, others EOPNOTSUPP or EPERM), the
-// mode it shows for its files stands where it lets no one but the owner do
-// more than `mode` does, without set-id bits. False, errno set, otherwise.
+// Gives a file a save made `mode`. Where the file system sets no modes (a FUSE one such as fusefat gives ENOSYS, others
+// EOPNOTSUPP or EPERM), the mode it shows for its files stands where it lets no one but the owner do more than `mode`
+// does, without set-id bits. False, errno set, otherwise.
 bool SetMadeFileMode(int fd, mode_t mode);
 
 enum class TLock { Held, Busy, Unsupported };
-// Takes the save's lock on a file it made (writable), retrying for up to
-// `waitMilliseconds` while another holds it.
+// Takes the save's lock on a file it made (writable), retrying for up to `waitMilliseconds` while another holds it.
 TLock LockForSave(int fd, int waitMilliseconds);
 // Takes the lock without waiting: so an opening keeps other openings off a
 // save's files while it settles them (the descriptor must be writable).
@@ -195,23 +125,19 @@ enum class THolder { None, Someone, Unknown };
 // Whether another open file holds a lock on it; asks, takes nothing.
 THolder LockHolder(int fd);
 
-// Whether the save of process `pid` whose file last changed at `changed`
-// may still run: a process of that id runs (a zombie has ended) and
-// started before then (a later one merely reuses the id). This process's
-// own saves are known exactly. In doubt, true.
+// Whether the save of process `pid` whose file last changed at `changed` may still run: a process of that id runs (a
+// zombie has ended) and started before then (a later one merely reuses the id). This process's own saves are known
+// exactly. In doubt, true.
 bool SaveMayStillRun(uint64_t pid, const std::string& suffix, const struct timespec& changed);
 
 enum class TMaker { Ended, Running, Unreadable, Foreign };
-// Whether the file `leaf` in the folder open as `dir` (one `trust`
-// accepts) was made by a save that has ended: no lock is held on it, and
-// its process cannot still run. Foreign when it is a regular file `trust`
-// does not accept (another user's: no save this user may settle made it),
-// Unreadable when it cannot be opened or is no regular file.
+// Whether the file `leaf` in the folder open as `dir` (one `trust` accepts) was made by a save that has ended: no lock
+// is held on it, and its process cannot still run. Foreign when it is a regular file `trust` does not accept (another
+// user's: no save this user may settle made it), Unreadable when it cannot be opened or is no regular file.
 TMaker MakerOf(int dir, const std::string& leaf, uint64_t pid, const std::string& suffix, const TTrust& trust);
-// Removes the temporary files in the folder open as `dirfd` of ended
-// saves that carry one of `keys` (the file's and, for an ordinary save,
-// its folder's), matched as KeyNamesFile does (`besideFile`: the folder is
-// the one they lie beside). Every step is taken relative to `dirfd`.
+// Removes the temporary files in the folder open as `dirfd` of ended saves that carry one of `keys` (the file's and,
+// for an ordinary save, its folder's), matched as KeyNamesFile does (`besideFile`: the folder is the one they lie
+// beside). Every step is taken relative to `dirfd`.
 void RemoveEndedTemporaries(int dirfd, const std::vector<TVorFileKey>& keys, const TTrust& trust, bool besideFile);
 // The same for the temporary files in the folder open as `dir` that
 // `belongs` takes for the file's, removed through that descriptor.

@@ -32,19 +32,16 @@ TVorSaveLockWaiting& Waiting() {
 
 enum class TGot { Held, Busy, Blocked, Skipped };
 
-// Whether what `st` describes may serve as a lock file: a regular file,
-// empty, with no other name. Anything else under a lock file's name (a
-// link to another file, the file itself, a pipe, a device, a folder, a file
-// with content) is somebody's, and is neither opened for writing nor changed.
+// Whether what `st` describes may serve as a lock file: a regular file, empty, with no other name. Anything else under
+// a lock file's name (a link to another file, the file itself, a pipe, a device, a folder, a file with content) is
+// somebody's, and is neither opened for writing nor changed.
 bool LooksLikeLockFile(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_size == 0; }
 
 enum class TOpen { Opened, Missing, Blocked, Skipped };
 
-// Opens the lock file `leaf` of the folder open as `dir` that exists
-// already, for locking. The name is looked at without opening what it
-// leads to; only a lock file is then opened, and that very file, through
-// its descriptor, never through the name again (which may lead elsewhere
-// by then).
+// Opens the lock file `leaf` of the folder open as `dir` that exists already, for locking. The name is looked at
+// without opening what it leads to; only a lock file is then opened, and that very file, through its descriptor, never
+// through the name again (which may lead elsewhere by then).
 TOpen OpenExisting(int dir, const std::string& leaf, const journal::TTrust& trust, int& fd, struct stat& st) {
     const int look = ::openat(dir, leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (look < 0) return errno == ENOENT ? TOpen::Missing : TOpen::Skipped;
@@ -63,9 +60,8 @@ TOpen OpenExisting(int dir, const std::string& leaf, const journal::TTrust& trus
     return TOpen::Opened;
 }
 
-// Makes the lock file `leaf` in the folder open as `dir`, shared like
-// `file`: only a file this call made gets a mode and a group. Missing when
-// another made one meanwhile.
+// Makes the lock file `leaf` in the folder open as `dir`, shared like `file`: only a file this call made gets a mode
+// and a group. Missing when another made one meanwhile.
 TOpen MakeNew(int dir, const std::string& leaf, const TVorFileAccess& file, int& fd, struct stat& st) {
     const int made =
         ::openat(dir, leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
@@ -73,18 +69,15 @@ TOpen MakeNew(int dir, const std::string& leaf, const TVorFileAccess& file, int&
     fileio::TFdGuard guard(made);
     // Whoever may write the file may take its lock.
     fileaccess::ShareLike(made, file);
-    // (Should it not tell its own identity, it stays as an idle lock file
-    // that a later opening removes.)
+    // (Should it not tell its own identity, it stays as an idle lock file that a later opening removes.)
     if (::fstat(made, &st) != 0) return TOpen::Skipped;
     fd = guard.Release();
     return TOpen::Opened;
 }
 
-// Takes the lock of one lock file without waiting. Skipped where no lock
-// file can be had there (a folder that takes no new file, a file of
-// someone this file's saves do not trust, a file system without locks);
-// Blocked where something else has the lock file's name. With `file`, a
-// missing lock file is made, shared like that file; without it only an
+// Takes the lock of one lock file without waiting. Skipped where no lock file can be had there (a folder that takes no
+// new file, a file of someone this file's saves do not trust, a file system without locks); Blocked where something
+// else has the lock file's name. With `file`, a missing lock file is made, shared like that file; without it only an
 // existing one is taken.
 TGot TryLockFile(int dir, const std::string& leaf, const journal::TTrust& trust, const TVorFileAccess* file,
                  int& held) {
@@ -120,8 +113,7 @@ TGot TryLockFile(int dir, const std::string& leaf, const journal::TTrust& trust,
 }
 
 void RemoveIfStillNamed(int fd, int dir, const std::string& leaf) noexcept {
-    // Only while the name still leads to the held file: whatever another
-    // put under the name since stays.
+    // Only while the name still leads to the held file: whatever another put under the name since stays.
     struct stat held {}, named {};
     if (::fstat(fd, &held) == 0 && ::fstatat(dir, leaf.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
         held.st_dev == named.st_dev && held.st_ino == named.st_ino)
@@ -149,8 +141,7 @@ std::string LockFileName(const std::string& dir, const TVorFileKey& key) {
 bool IsLockFileName(std::string_view leaf) {
     if (leaf.substr(0, kLockPrefix.size()) != kLockPrefix) return false;
     leaf.remove_prefix(kLockPrefix.size());
-    // Device, inode and birth: three decimal numbers, each at most as long
-    // as the largest 64-bit one, and nothing else.
+    // Device, inode and birth: three decimal numbers, each at most as long as the largest 64-bit one, and nothing else.
     constexpr size_t kMaxDigits = 20;
     for (int part = 0; part < 3; ++part) {
         if (part > 0) {
@@ -169,8 +160,7 @@ void RemoveIdleLockFiles(int dir, const TTrust& trust) {
     for (const std::string& name : fileio::LeavesIn(dir)) {
         if (!IsLockFileName(name)) continue;
         int fd = -1;
-        // Only a lock file (regular, empty, one link) is taken, so only
-        // one is removed.
+        // Only a lock file (regular, empty, one link) is taken, so only one is removed.
         if (TryLockFile(dir, name, trust, nullptr, fd) != TGot::Held) continue;
         // Removed while held, as a save gives its lock up.
         RemoveIfStillNamed(fd, dir, name);
@@ -198,9 +188,8 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const T
     const fileio::TFdGuard cacheGuard(cacheFd);
     const bool haveCache = cacheFd >= 0;
     const std::string leaf = fileio::LeafOf(journal::LockFileName(".", key));
-    // Beside the file only where other users may write it too: a file only
-    // its owner may write needs no more than the owner's own lock, and its
-    // folder is not touched for it.
+    // Beside the file only where other users may write it too: a file only its owner may write needs no more than the
+    // owner's own lock, and its folder is not touched for it.
     bool shared = (fileaccess::OthersMayWrite(file) || !haveCache) && folderFd >= 0;
     struct stat cacheSt {}, folderSt {};
     if (shared && haveCache && ::fstat(cacheFd, &cacheSt) == 0 && ::fstat(folderFd, &folderSt) == 0 &&
@@ -211,10 +200,9 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const T
     const journal::TTrust own, sharers = journal::TTrust::Of(file);
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
-        // This user's lock first, then the one beside the file; never one
-        // of them held while waiting for the other. Something else under a
-        // lock file's name counts as a lock held: it may go again (its
-        // planter removing it), else the save fails naming it.
+        // This user's lock first, then the one beside the file; never one of them held while waiting for the other.
+        // Something else under a lock file's name counts as a lock held: it may go again (its planter removing it),
+        // else the save fails naming it.
         std::string blocker;
         TGot got = TGot::Skipped;
         if (haveCache) {
@@ -294,8 +282,7 @@ bool InGroup(uid_t user, gid_t group) {
     return false;
 }
 
-// Whether `user` may remove entries of the folder `st` (its owner may give
-// himself the permission).
+// Whether `user` may remove entries of the folder `st` (its owner may give himself the permission).
 bool MayWriteFolder(uid_t user, const struct stat& st) {
     constexpr mode_t kGroupBits = S_IWGRP | S_IXGRP, kOtherBits = S_IWOTH | S_IXOTH;
     if (user == 0 || user == st.st_uid || (st.st_mode & kOtherBits) == kOtherBits) return true;
@@ -307,9 +294,8 @@ struct TFolderEntry {
     std::string Name;
 };
 
-// The entries of the open folder `fd`, looked at without following links;
-// false where it cannot be read or holds more than `budget` allows (which
-// it is lowered by).
+// The entries of the open folder `fd`, looked at without following links; false where it cannot be read or holds more
+// than `budget` allows (which it is lowered by).
 bool EntriesOf(int fd, int& budget, std::vector<TFolderEntry>& entries) {
     const int listed = ::dup(fd);
     if (listed < 0) return false;
@@ -340,9 +326,8 @@ bool EntriesOf(int fd, int& budget, std::vector<TFolderEntry>& entries) {
 
 enum class TEmpty { Yes, No, Unknown };
 
-// Whether `user` may remove everything the open folder `fd` (`st`) holds,
-// at any depth: each folder with entries writable for the user, in a
-// sticky one each entry the user's unless the folder is.
+// Whether `user` may remove everything the open folder `fd` (`st`) holds, at any depth: each folder with entries
+// writable for the user, in a sticky one each entry the user's unless the folder is.
 TEmpty MayEmpty(uid_t user, int fd, const struct stat& st, int& budget, int depth) {
     std::vector<TFolderEntry> entries;
     if (depth > 16 || !EntriesOf(fd, budget, entries)) return TEmpty::Unknown;
@@ -364,9 +349,8 @@ TEmpty MayEmpty(uid_t user, int fd, const struct stat& st, int& budget, int dept
     return TEmpty::Yes;
 }
 
-// What a folder under a lock file's name holds, and which of its owner and
-// its folder's owner (`parent`, where it could be looked at) may remove it
-// with all it holds.
+// What a folder under a lock file's name holds, and which of its owner and its folder's owner (`parent`, where it could
+// be looked at) may remove it with all it holds.
 void DescribeContent(const std::string& path, const struct stat& st, const struct stat* parent,
                      TVorLockBlocker& found) {
     using TContent = TVorLockBlocker::TContent;

@@ -1,19 +1,8 @@
 #pragma once
-// One save of a file at a time, among the instances of this program: every
-// save, every finish of a stopped save and every answer about one holds the
-// file's save lock while it checks the file and writes it. Never a lock on
-// the file itself (other programs' locks neither stop nor delay a save): an
-// open-file-description write lock on a lock file named after the file's
-// key, in this user's cache folder and, where other users may write the
-// file too and its folder takes new files, beside the file. A lock file is
-// made only where the name is free (O_EXCL), and only such a one gets a
-// mode and a group; an existing one is used only if it is a regular, empty
-// file with one link, and anything else under the name blocks the save,
-// which waits for it, then fails naming it (EVorSaveLockBlocked). A lock
-// file is removed while still locked, and a taker checks afterwards that
-// the name still leads to the file it locked. A save waits a bounded time,
-// calling the waiting hook; an opening never waits. docs/saving.md ("One
-// save of a file at a time") tells why each of these holds.
+// One save of a file at a time, among the instances of this program: every save, every finish of a stopped save and
+// every answer about one holds the file's save lock while it checks the file and writes it. Never a lock on the file
+// itself: a lock file named after the file's key, in the cache folder and, where others may write the file, beside it.
+// docs/saving.md ("One save of a file at a time") tells its rules and why each holds.
 
 #include <sys/stat.h>
 
@@ -29,11 +18,9 @@
 
 namespace vor {
 
-// Called while a save waits for another instance's save of the file, about
-// every 20 ms, with the milliseconds waited so far; false stops the wait.
-// `blockedBy` is empty while a save holds the lock, else the path of what
-// lies under a lock file's name instead of a lock file (the save waits for
-// it to go, which no save of ours will make happen).
+// Called while a save waits for another instance's save of the file, about every 20 ms, with the milliseconds waited so
+// far; false stops the wait. `blockedBy` is empty while a save holds the lock, else the path of what lies under a lock
+// file's name instead of a lock file (the save waits for it to go, which no save of ours will make happen).
 using TVorSaveLockWaiting =
     std::function<bool(const std::string& fileName, int64_t waitedMilliseconds, const std::string& blockedBy)>;
 // The hook every wait calls (none: the wait only sleeps). The program sets
@@ -46,23 +33,16 @@ public:
     // How long a save waits for another's at most.
     static constexpr int kWaitMilliseconds = 10000;
 
-    // Takes the lock of the file with that key, whose access (read from its
-    // descriptor) is `file`,
-    // reached through `folder` (the folder of the name it was opened by).
-    // Waits up to `waitMilliseconds` (0: not at all) while another holds
-    // it, calling the waiting hook with `fileName`. Null when it is held
-    // by another (Busy), or when something other than a lock file has a
-    // lock file's name: then `blockedBy` (if given) gets that path, else
-    // "". Where no lock file can be made at all (no cache folder, a file
-    // system without locks), the lock is held without it: the process
-    // check of a save's files still tells a running save. A cache folder
-    // that is not this user's own throws ffForeignFolder: none is used.
+    // Takes the lock of the file with that key and access, reached through `folder` (of the name it was opened by),
+    // waiting up to `waitMilliseconds` (0: not at all) and calling the waiting hook with `fileName`. Null when another
+    // holds it, or when something other than a lock file has its name (`blockedBy`, if given, gets that path, else "").
+    // Where no lock file can be made at all, the lock is held without it. A foreign cache folder throws
+    // ffForeignFolder.
     static std::unique_ptr<TVorSaveLock> Take(const TVorFileKey& key, const TVorFileAccess& file, const std::string& folder,
                                               const std::string& fileName, int waitMilliseconds,
                                               std::string* blockedBy = nullptr);
-    // The same through the folder open as `folderFd` (`folder` its path,
-    // for messages): a lock file beside the file is made, taken and
-    // removed in that very folder, whatever its path leads to meanwhile.
+    // The same through the folder open as `folderFd` (`folder` its path, for messages): a lock file beside the file is
+    // made, taken and removed in that very folder, whatever its path leads to meanwhile.
     static std::unique_ptr<TVorSaveLock> Take(const TVorFileKey& key, const TVorFileAccess& file, int folderFd,
                                               const std::string& folder, const std::string& fileName,
                                               int waitMilliseconds, std::string* blockedBy = nullptr);
@@ -70,8 +50,7 @@ public:
     TVorSaveLock(const TVorSaveLock&) = delete;
     TVorSaveLock& operator=(const TVorSaveLock&) = delete;
 
-    // The lock files held (for tests: "" where none was made).
-    const std::string& PrivateLockFile() const { return private_.Path; }
+    // The lock file beside the file (for tests: "" where none was made).
     const std::string& SharedLockFile() const { return shared_.Path; }
 
 private:
@@ -87,20 +66,17 @@ private:
     THeld private_, shared_;
 };
 
-// A save that could not take the file's save lock because something other
-// than a lock file has a lock file's name: EBUSY, as for a lock held, and
-// the path of what blocks it.
+// A save that could not take the file's save lock because something other than a lock file has a lock file's name:
+// EBUSY, as for a lock held, and the path of what blocks it.
 class EVorSaveLockBlocked : public EVorFileError {
 public:
     EVorSaveLockBlocked(const std::string& fileName, std::string blocker);
     std::string Blocker;
 };
 
-// What lies under a lock file's name instead of a lock file, looked at
-// without following it, for the person who is to remove it: what it is,
-// whose it is, and whose folder it lies in. Whoever may write a folder may
-// remove its entries; in a sticky folder (mode 1000, as shared folders
-// mostly are) only an entry's owner, the folder's owner and root.
+// What lies under a lock file's name instead of a lock file, looked at without following it, for the person who is to
+// remove it: what it is, whose it is, and whose folder it lies in. Whoever may write a folder may remove its entries;
+// in a sticky folder (mode 1000, as shared folders mostly are) only an entry's owner, the folder's owner and root.
 struct TVorLockBlocker {
     enum class TKind {
         Unknown,  // gone since, or a lock file's shape again
@@ -119,19 +95,16 @@ struct TVorLockBlocker {
     bool HaveFolder = false;  // its folder could be looked at
     uid_t FolderOwner = 0;
     bool FolderSticky = false;
-    // A folder goes only with all it holds, and removing a folder's entries
-    // needs write permission on that folder (its owner may give it
-    // himself), in a sticky one the entry's or the folder's ownership. So
-    // for a folder that holds entries: which of its owner and its folder's
-    // owner may remove everything in it, at any depth (root always may).
+    // A folder goes only with all it holds, and removing a folder's entries needs write permission on that folder (its
+    // owner may give it himself), in a sticky one the entry's or the folder's ownership. So for a folder that holds
+    // entries: which of its owner and its folder's owner may remove everything in it, at any depth (root always may).
     enum class TContent { Empty, Holds, Unreadable };
     TContent Content = TContent::Empty;
     std::vector<uid_t> MayEmpty;
 };
-// Looks at what lies at `path` now (lstat, and its folder's stat), and what
-// a folder there holds, without following links and only so far
-// (kBlockerEntryLimit entries, nested folders included: beyond them no one
-// but root is said to be able to empty it).
+// Looks at what lies at `path` now (lstat, and its folder's stat), and what a folder there holds, without following
+// links and only so far (kBlockerEntryLimit entries, nested folders included: beyond them no one but root is said to be
+// able to empty it).
 inline constexpr int kBlockerEntryLimit = 400;
 TVorLockBlocker DescribeLockBlocker(const std::string& path);
 
@@ -141,11 +114,8 @@ std::string LockFileName(const std::string& dir, const TVorFileKey& key);
 // Whether a folder entry's name is a lock file's full name (the prefix and
 // three decimal numbers), as LockFileName makes it.
 bool IsLockFileName(std::string_view leaf);
-// Removes the lock files in the folder open as `dir` that no save holds (a killed save's, or
-// one of a file replaced since): a lock file means something only while it
-// is locked. Only entries with a lock file's full name that are regular,
-// empty files with one link. Safe against a save that is just taking one, which finds the
-// name gone after it locked and makes it anew.
+// Removes the lock files in the folder open as `dir` that no save holds (only regular, empty files of one link with a
+// lock file's full name); a save just taking one finds the name gone after it locked and makes it anew.
 void RemoveIdleLockFiles(int dir, const TTrust& trust);
 }  // namespace journal
 

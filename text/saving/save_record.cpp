@@ -46,9 +46,8 @@ std::string Hex(const TVorSha256& digest) {
     return text;
 }
 
-// Takes the line `key`, blank-separated values, line break off the front
-// of `text` into `values` (exactly `count` of them); false, `text` as it
-// was, when it does not start so.
+// Takes the line `key`, blank-separated values, line break off the front of `text` into `values` (exactly `count` of
+// them); false, `text` as it was, when it does not start so.
 bool TakeLine(std::string_view& text, std::string_view key, size_t count, std::vector<std::string_view>& values) {
     const size_t end = text.find('\n');
     if (end == std::string_view::npos || text.substr(0, key.size()) != key) return false;
@@ -133,8 +132,7 @@ std::optional<TVorSaveRecord> ParseSaveRecord(std::string_view text) {
         TVorSavePiece& fresh = record.New.emplace();
         if (!ParseNumber(v[0], fresh.Inode) || !ParseNumber(v[1], fresh.Birth)) return std::nullopt;
     }
-    // The marks in the order FormatSaveRecord writes them, each at most
-    // once; anything else is no record.
+    // The marks in the order FormatSaveRecord writes them, each at most once; anything else is no record.
     for (size_t i = 0; i < std::size(kMarks); ++i)
         if (TakeLine(text, kMarks[i], 0, v)) record.*kMarkOf[i] = true;
     if (!text.empty()) return std::nullopt;

@@ -1,9 +1,6 @@
 #pragma once
-// What an in-place save is about to write, recorded beside the backup of the
-// old content before the file is touched: the new content's size and
-// SHA-256. When the save is stopped, the next opening compares the file with
-// both: the old content (the backup) means nothing was changed, the recorded
-// content means the save finished, anything else means the file is damaged.
+// What an in-place save is about to write, recorded beside the backup before the file is touched, so that the next
+// opening can tell the old content, the new one and a damaged file apart (docs/saving.md, "A save's files").
 //
 // The record is a few lines of text:
 //
@@ -13,22 +10,10 @@
 //     backup <inode> <birth> <size> <sha256>
 //     new <inode> <birth>
 //
-// The last two lines name the save's own backup and new content by
-// identity (inode and birth time, the backup's size and digest too), not
-// by their names, which whoever may write the folder can rename: an
-// opening takes no file for part of a save that its record does not name,
-// and a record that names nothing (one of an earlier version) makes
-// nothing complete, finished or damaged (interrupted_save.cpp).
-//
-// Marks follow, in this order, each at most once: "restore" (the save is
-// itself a restore, told so when an opening finishes it), "kept" (the
-// person knowingly saved over it, or a later save of the same document
-// ended it: asked about no more, its copies stay), "superseded" (a later
-// save that knew nothing of it wrote the file: never finished over that,
-// asked about as changed), "restoring" (the person chose to put its backup
-// back: never finished again). A save stopped before it had a record gets
-// the short form, the header and one mark: "kept" or "superseded".
-// Anything else (cut short, changed, too long) is no record.
+// The last two lines name the save's own backup and new content by identity, not by their names, which whoever may
+// write the folder can rename. Marks follow, in this order, each at most once: "restore", "kept", "superseded",
+// "restoring" (docs/saving.md tells each). A save stopped before it had a record gets the short form, the header and
+// one mark: "kept" or "superseded". Anything else (cut short, changed, too long) is no record.
 
 #include <array>
 #include <cstddef>
@@ -92,9 +77,8 @@ std::string FormatSupersededSaveRecord();
 // The record the text holds; nothing when it is not exactly one.
 std::optional<TVorSaveRecord> ParseSaveRecord(std::string_view text);
 
-// True when the open file holds exactly the recorded content: its size
-// first, then its bytes' digest. False as well when it cannot be read or
-// the record knows no size.
+// True when the open file holds exactly the recorded content: its size first, then its bytes' digest. False as well
+// when it cannot be read or the record knows no size.
 bool FileMatchesSaveRecord(int fd, const TVorSaveRecord& record);
 
 }  // namespace vor

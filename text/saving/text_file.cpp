@@ -29,10 +29,9 @@ namespace {
 
 using namespace fileio;
 
-// Closes the descriptor (when open) and removes the named file (when
-// named) from the folder open as `dir`, where it was made, where the name
-// still leads to that file (open as `fd`); false where someone renamed it
-// away or put another file under it, which stays.
+// Closes the descriptor (when open) and removes the named file (when named) from the folder open as `dir`, where it was
+// made, where the name still leads to that file (open as `fd`); false where someone renamed it away or put another file
+// under it, which stays.
 bool CloseAndRemove(int& fd, std::string& name, int dir) {
     const bool own = name.empty() || fd < 0 || NamesOwn(dir, LeafOf(name), fd);
     if (!name.empty() && own) detail::SaveCalls().Unlink(dir, LeafOf(name).c_str());
@@ -95,10 +94,9 @@ void TVorEditFiler::SetLineBreakStyle(TVorLineBreakKind kind) {
 
 namespace {
 
-// The room for a file's bytes: the size and the terminating zero, and for a
-// file of megabytes rounded up so that the allocation is whole large pages
-// (the allocator's header included), which the system maps on a large-page
-// boundary. Its pages are then filled large page by large page.
+// The room for a file's bytes: the size and the terminating zero, and for a file of megabytes rounded up so that the
+// allocation is whole large pages (the allocator's header included), which the system maps on a large-page boundary.
+// Its pages are then filled large page by large page.
 size_t ReadBufferCapacity(size_t expected) {
     constexpr size_t kAllocatorHeader = 32;
     if (expected < kLargePageBytes) return expected;
@@ -109,10 +107,9 @@ constexpr size_t kReadBlockBytes = 65536;
 
 bool IsLineBreak(char c) { return c == '\n' || c == '\r'; }
 
-// Whether the file, read on from offset `from`, has a line break before
-// offset `until` or ends before it. Reads through a block of its own and
-// keeps nothing; ranges that the file system reports as holes (zero bytes,
-// no breaks) are skipped. The descriptor's position stays where it was.
+// Whether the file, read on from offset `from`, has a line break before offset `until` or ends before it. Reads through
+// a block of its own and keeps nothing; ranges that the file system reports as holes (zero bytes, no breaks) are
+// skipped. The descriptor's position stays where it was.
 bool LineEndsBefore(int fd, int64_t from, int64_t until, const std::string& fileName) {
     const off_t resume = ::lseek(fd, 0, SEEK_CUR);
     std::vector<char> block(size_t{1} << 20);
@@ -158,10 +155,9 @@ public:
         : fd_(fd), fileName_(fileName), limit_(std::max<int64_t>(limit, 0)), sizeHint_(sizeHint),
           lookAheadFrom_(std::clamp<int64_t>(limit_ / 4, 1, kLookAheadFrom)) {}
 
-    // Before the file is read: whether its lines can be followed in its
-    // bytes, where the first line starts, and for a file large enough to
-    // hold a line that is too long, whether the first line is one (before
-    // any memory is taken for the file).
+    // Before the file is read: whether its lines can be followed in its bytes, where the first line starts, and for a
+    // file large enough to hold a line that is too long, whether the first line is one (before any memory is taken for
+    // the file).
     void Start() {
         char head[16] = {};
         ssize_t got = 0;
@@ -189,9 +185,8 @@ public:
                 NewLine(at + static_cast<int64_t>(i) + 1);
             }
         } else {
-            // A line inside one block is shorter than the limit: only the
-            // line that runs on into the block and the one that goes on past
-            // it count. The first is looked at only where it may be too long.
+            // A line inside one block is shorter than the limit: only the line that runs on into the block and the one
+            // that goes on past it count. The first is looked at only where it may be too long.
             if (end - lineStart_ > limit_) {
                 const auto* lf = static_cast<const char*>(std::memchr(block.data(), '\n', block.size()));
                 const size_t before = lf == nullptr ? block.size() : static_cast<size_t>(lf - block.data());
@@ -206,9 +201,8 @@ public:
             if (last != nullptr) NewLine(at + (last - block.data()) + 1);
         }
         Check(end);
-        // A line that has grown long is looked at ahead, in the file, before
-        // its bytes are kept: a file of one huge line is refused without
-        // taking its size in memory.
+        // A line that has grown long is looked at ahead, in the file, before its bytes are kept: a file of one huge
+        // line is refused without taking its size in memory.
         if (end - lineStart_ >= lookAheadFrom_) LookAhead(end);
     }
 
@@ -245,9 +239,8 @@ private:
 }  // namespace
 
 TVorEditFileReader::TVorEditFileReader(const std::string& fileName, int64_t maxLineBytes) {
-    // The file and its folder as the next save will check them: looked up
-    // once, the file opened in the folder found (a link put in between is
-    // not followed), so that what is read is what the document knows.
+    // The file and its folder as the next save will check them: looked up once, the file opened in the folder found (a
+    // link put in between is not followed), so that what is read is what the document knows.
     const TCheckedFile checked(fileName);
     if (!checked.Valid) {
         if (checked.Refused) ThrowFileError("Cannot open file", fileName, ffForeign, checked.Refused);
@@ -256,8 +249,7 @@ TVorEditFileReader::TVorEditFileReader(const std::string& fileName, int64_t maxL
     }
     const int handle = checked.Fd();
     const struct stat& st = checked.St;
-    // Opened without waiting (in case the name had become a pipe); reads
-    // wait as usual.
+    // Opened without waiting (in case the name had become a pipe); reads wait as usual.
     const int flags = ::fcntl(handle, F_GETFL);
     if (flags < 0 || ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0) ThrowFileError("Cannot open file", fileName, errno);
     stamp_ = FileStampOfOpen(handle);
@@ -265,18 +257,15 @@ TVorEditFileReader::TVorEditFileReader(const std::string& fileName, int64_t maxL
     file_->Access = fileaccess::AccessOf(handle);
     TLineFollower lines(handle, fileName, maxLineBytes, static_cast<int64_t>(st.st_size));
     lines.Start();
-    // The size is only a hint: the file may change, and some (those of /proc)
-    // report none. Read until the end.
+    // The size is only a hint: the file may change, and some (those of /proc) report none. Read until the end.
     try {
-        // Read through a small block that stays in the cache, appended to
-        // the buffer: a buffer sized up front would be zero-filled first, a
-        // whole extra pass over fresh memory. It grows when the file does.
+        // Read through a small block that stays in the cache, appended to the buffer: a buffer sized up front would be
+        // zero-filled first, a whole extra pass over fresh memory. It grows when the file does.
         const size_t expected = st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 65536;
         buffer_.reserve(ReadBufferCapacity(expected));
         AskForLargePages(buffer_.data(), buffer_.capacity());
-        // The buffer is filled whole right away; unless the file is large
-        // enough to hold a line that is too long: then its pages come as it
-        // is read, and a file that is refused half-way has not taken them.
+        // The buffer is filled whole right away; unless the file is large enough to hold a line that is too long: then
+        // its pages come as it is read, and a file that is refused half-way has not taken them.
         if (st.st_size <= maxLineBytes) MakePagesPresent(buffer_.data(), buffer_.capacity());
         std::array<char, kReadBlockBytes> block;
         for (;;) {
@@ -335,9 +324,8 @@ std::string TVorEditFileReader::ReadLine() {
 
 namespace {
 
-// What lies under the name now; `placed`: its folder's links followed too,
-// so that the path names where the person finds it. A link or file the
-// rule of shared folders refuses, as refused.
+// What lies under the name now; `placed`: its folder's links followed too, so that the path names where the person
+// finds it. A link or file the rule of shared folders refuses, as refused.
 TVorFoundFile FoundAt(const std::string& fileName, bool placed) {
     TVorFoundFile found;
     try {
@@ -352,8 +340,7 @@ TVorFoundFile FoundAt(const std::string& fileName, bool placed) {
     const std::string leaf = LeafOf(found.Target);
     if (const std::string real = placed ? PathOf(dir) : std::string(); !real.empty())
         found.Target = Joined(real, leaf);
-    // O_PATH opens nothing for reading or writing: a FIFO or a device is
-    // only looked at.
+    // O_PATH opens nothing for reading or writing: a FIFO or a device is only looked at.
     const int fd = ::openat(dir, leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return found;
     TFdGuard guard(fd);
@@ -383,17 +370,15 @@ TVorFoundFile FoundIn(const TCheckedFile& file) {
     return found;
 }
 
-// Whether another file that took a known name is a change on disk: a
-// regular file of one link, as a save by renaming leaves it (and writing
-// it by renaming touches no other name). A file with other links is
-// another file's, and a save must not write it.
+// Whether another file that took a known name is a change on disk: a regular file of one link, as a save by renaming
+// leaves it (and writing it by renaming touches no other name). A file with other links is another file's, and a save
+// must not write it.
 bool IsChangeOnDisk(const TCheckedFile& file) {
     return file.Valid && S_ISREG(file.St.st_mode) && file.St.st_nlink == 1;
 }
 
-// Whether a save of the file `st` tells of may go in place (as Open
-// decides, where the folder's answer is only known once it refuses a new
-// file): several links, or a folder this user may not make a file in.
+// Whether a save of the file `st` tells of may go in place (as Open decides, where the folder's answer is only known
+// once it refuses a new file): several links, or a folder this user may not make a file in.
 bool MayWriteInPlace(const struct stat& st, TVorWriteWay way, int folder) {
     return way == wwInPlace || st.st_nlink > 1 || ::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0;
 }
@@ -410,8 +395,7 @@ TVorFoundFile FoundUnder(const std::string& fileName) { return FoundAt(fileName,
 
 TVorEditFileWriter::TVorEditFileWriter(const std::string& fileName, TVorWriteOptions options)
     : options_(std::move(options)), fileName_(fileName) {
-    // The one lookup of the name: from here on the folder and the file
-    // found are taken, through their descriptors.
+    // The one lookup of the name: from here on the folder and the file found are taken, through their descriptors.
     const TCheckedFile file(fileName);
     // Another user's link or file in a shared folder: not even asked about.
     if (file.Refused) ThrowFound(ffForeign, *file.Refused);
@@ -446,11 +430,9 @@ void TVorEditFileWriter::Open(const TCheckedFile& file, bool exists) {
     if (exists && file.ReadOnly()) ThrowFileError("Cannot save file", fileName_, ffReadOnly);
     targetExists_ = exists;
     if (exists) {
-        // A file of an overlay's lower layer that may be written in place
-        // becomes its upper copy, a new file, when first opened for
-        // writing: that happens now, before its key names the lock and its
-        // stamp is compared. The copy keeps size and time, so a stamp taken
-        // of the lower file stands for it.
+        // A file of an overlay's lower layer that may be written in place becomes its upper copy, a new file, when
+        // first opened for writing: that happens now, before its key names the lock and its stamp is compared. The copy
+        // keeps size and time, so a stamp taken of the lower file stands for it.
         if (!options_.Lock && MayWriteInPlace(file.St, options_.Way, file.FolderFd())) {
             const TVorFileStamp lower = FileStampOfOpen(checked_->Fd());
             if (checked_->CopyUp()) {
@@ -459,16 +441,14 @@ void TVorEditFileWriter::Open(const TCheckedFile& file, bool exists) {
             }
         }
         st = checked_->St;
-        // One save of the file at a time, from here to its end: what it
-        // checks now still holds when it writes.
+        // One save of the file at a time, from here to its end: what it checks now still holds when it writes.
         if (!options_.Lock) {
             std::string blocker;
             options_.Lock = TVorSaveLock::Take(checked_->Key, checked_->Access, checked_->FolderFd(), checked_->Folder, fileName_,
                                                TVorSaveLock::kWaitMilliseconds, &blocker);
             if (!options_.Lock && !blocker.empty()) throw EVorSaveLockBlocked(fileName_, blocker);
             if (!options_.Lock) ThrowFileError("Cannot save file", fileName_, EBUSY);
-            // The save whose lock this one waited for may have renamed its
-            // new file over the name meanwhile.
+            // The save whose lock this one waited for may have renamed its new file over the name meanwhile.
             if (!checked_->StillNamed()) ThrowNameTaken(checked_->Again());
         }
         lockedStamp_ = FileStampOfOpen(checked_->Fd());
@@ -480,10 +460,9 @@ void TVorEditFileWriter::Open(const TCheckedFile& file, bool exists) {
     }
     trust_ = exists ? checked_->Trust : journal::TTrust{};
     ownBeside_ = !exists || journal::BesideFile(checked_->FolderFd(), st, FallbackBackupFolder());
-    // The text goes to another file than the one the document knew (a file
-    // that took the name, or one made anew where the known one went): it
-    // gets no wider access than the known file had. (The key as looked up:
-    // an overlay's copy made above is the same file.)
+    // The text goes to another file than the one the document knew (a file that took the name, or one made anew where
+    // the known one went): it gets no wider access than the known file had. (The key as looked up: an overlay's copy
+    // made above is the same file.)
     if (options_.Known && options_.Known->Access && (!exists || file.Key != options_.Known->Access->File))
         bound_ = options_.Known->Access;
 
@@ -495,27 +474,23 @@ void TVorEditFileWriter::Open(const TCheckedFile& file, bool exists) {
 
 void TVorEditFileWriter::CheckKnown(const TCheckedFile& file) const {
     const TVorKnownFile& known = *options_.Known;
-    // The name leads the same way, into the folder the caller knew (by its
-    // key: a folder renamed away, a link put in its place or a disk
-    // mounted anew is another).
+    // The name leads the same way, into the folder the caller knew (by its key: a folder renamed away, a link put in
+    // its place or a disk mounted anew is another).
     if (file.Target != known.Target ||
         (known.FolderKey != TVorFileKey{} && (file.FolderFd() < 0 || file.FolderKey != known.FolderKey)))
         ThrowFound(ffReplaced, FoundAt(fileName_, true));
     const bool wasFree = known.Key == TVorFileKey{};
-    // Free, or gone (written anew, as a file deleted on disk is); an error
-    // of the lookup is told as such.
+    // Free, or gone (written anew, as a file deleted on disk is); an error of the lookup is told as such.
     if (!file.Valid && file.Error != 0 && file.Error != ELOOP) return;
     if (!wasFree && file.Valid && file.Key == known.Key) return;
     ThrowNameTaken(file);
 }
 
 void TVorEditFileWriter::ThrowNameTaken(const TCheckedFile& now) const {
-    // A regular file of one link is what a save by renaming leaves, and
-    // writing it by renaming touches no other name: a change on disk, to
-    // be asked about. Anything else is no save's doing, and what the rule
-    // of shared folders refuses is not asked about; nor is another's file
-    // that the save could only write in place, which no answer lets it
-    // write (KeepWithinBound).
+    // A regular file of one link is what a save by renaming leaves, and writing it by renaming touches no other name: a
+    // change on disk, to be asked about. Anything else is no save's doing, and what the rule of shared folders refuses
+    // is not asked about; nor is another's file that the save could only write in place, which no answer lets it write
+    // (KeepWithinBound).
     if (now.Refused) ThrowFound(ffForeign, *now.Refused);
     const std::optional<TVorFileAccess> bound = options_.Known ? options_.Known->Access : std::nullopt;
     if (IsChangeOnDisk(now) &&
@@ -530,9 +505,8 @@ void TVorEditFileWriter::ThrowFound(TVorFileFailure failure, TVorFoundFile found
 
 void TVorEditFileWriter::CheckTarget(const TVorFileStamp& expected) {
     if (!targetExists_) return;
-    // The name in the checked folder still leads to the file looked up;
-    // and a name that is a symbolic link still leads there (a link
-    // re-pointed is no change of the file but another way).
+    // The name in the checked folder still leads to the file looked up; and a name that is a symbolic link still leads
+    // there (a link re-pointed is no change of the file but another way).
     if (!checked_->StillNamed()) ThrowNameTaken(checked_->Again());
     if (target_ != fileName_ && FoundAt(fileName_, false).Target != target_) ThrowFound(ffReplaced, FoundAt(fileName_, true));
     const TVorFileStamp now = FileStampOfOpen(checked_->Fd());
@@ -554,10 +528,9 @@ void TVorEditFileWriter::EndSaves() noexcept {
 }
 
 void TVorEditFileWriter::HoldLock(int& fd, int dir, const std::string& name) {
-    // Other openings only ask whether the lock is held, so it is mostly
-    // free at once; another opening putting a backup back holds its own
-    // files, never ours. A file system without locks leaves the process
-    // check to tell a running save.
+    // Other openings only ask whether the lock is held, so it is mostly free at once; another opening putting a backup
+    // back holds its own files, never ours. A file system without locks leaves the process check to tell a running
+    // save.
     if (journal::LockForSave(fd, kLockWaitMilliseconds) != journal::TLock::Busy) return;
     DropMadeFile(fd, dir, name);
     ThrowFileError("Cannot lock the temporary file for", fileName_, EBUSY);
@@ -570,9 +543,8 @@ void TVorEditFileWriter::DropMadeFile(int& fd, int dir, const std::string& name)
 }
 
 std::string TVorEditFileWriter::TryMakeTempIn(int dirfd, const std::string& dir, bool beside, int& fd) {
-    // Temporary files carry the key of what they belong to: the file, or
-    // for a file not made yet its folder (any of whose new files may have
-    // left one). Only those are ever removed.
+    // Temporary files carry the key of what they belong to: the file, or for a file not made yet its folder (any of
+    // whose new files may have left one). Only those are ever removed.
     std::optional<TVorFileKey> key = inPlace_ ? std::optional<TVorFileKey>(key_) : std::nullopt;
     if (!key && targetExists_) key = checked_->Key;
     const std::optional<TVorFileKey> folderKey = FileKeyOf(dirfd);
@@ -583,10 +555,9 @@ std::string TVorEditFileWriter::TryMakeTempIn(int dirfd, const std::string& dir,
         errno = ENOENT;
         return std::string();
     }
-    // The folder's own entries lie on its file system: a new file's folder
-    // key matches them whatever device number they carry, and so does the
-    // file's key beside the file; the cache folder keeps other disks' saves
-    // too, and only the full key matches there.
+    // The folder's own entries lie on its file system: a new file's folder key matches them whatever device number they
+    // carry, and so does the file's key beside the file; the cache folder keeps other disks' saves too, and only the
+    // full key matches there.
     journal::RemoveEndedTemporaries(dirfd, keys, trust_, beside);
     std::string leaf = LeafOf(journal::TempPattern(dir, stem_, keys.front()));
     fd = MakeUniqueFile(dirfd, leaf);
@@ -601,10 +572,9 @@ std::string TVorEditFileWriter::TryMakeTempIn(int dirfd, const std::string& dir,
 }
 
 void TVorEditFileWriter::KeepWithinBound() {
-    // Its owner may always read a file, whatever its mode: another file
-    // than the known one takes the text in place only where it is the
-    // known file's owner's (or this user's), and only once it is no more
-    // open than the known file was. Its copies follow its narrowed mode.
+    // Its owner may always read a file, whatever its mode: another file than the known one takes the text in place only
+    // where it is the known file's owner's (or this user's), and only once it is no more open than the known file was.
+    // Its copies follow its narrowed mode.
     const struct stat& st = checked_->St;
     if (OthersFile(st.st_uid, bound_)) ThrowFound(ffReplaced, FoundIn(*checked_));
     const TVorFileAccess access = fileaccess::Bounded(*bound_, st.st_mode, st.st_gid);
@@ -640,18 +610,14 @@ bool TVorEditFileWriter::OpenReplacement(const struct stat* old) {
         ThrowFileError("Cannot create a temporary file for", fileName_, err);
     }
     try {
-        // Whatever a folder's default ACL gave the new file goes: it takes
-        // exactly the access it is to have. The same file keeps its owner
-        // (where it can be kept), mode, attributes and ACL, read from the
-        // file looked up; another file than the known one, or a file made
-        // anew where the known one went, takes the known file's owner and
-        // no wider access than it had, nothing of the file found; a new
-        // name the umask's mode.
+        // Whatever a folder's default ACL gave the new file goes: it takes exactly the access it is to have. The same
+        // file keeps its owner (where it can be kept), mode, attributes and ACL, read from the file looked up; another
+        // file than the known one, or a file made anew where the known one went, takes the known file's owner and no
+        // wider access than it had, nothing of the file found; a new name the umask's mode.
         const TVorFileAccess* bound = bound_ ? &*bound_ : nullptr;
         if (old != nullptr || bound != nullptr) {
-            // The owner and group where they can be kept, else the group
-            // alone; a file then owned by the saving user is acceptable,
-            // whatever error the file system gives for it.
+            // The owner and group where they can be kept, else the group alone; a file then owned by the saving user is
+            // acceptable, whatever error the file system gives for it.
             const uid_t owner = bound != nullptr ? bound->Owner : old->st_uid;
             const gid_t group = bound != nullptr ? bound->Group : old->st_gid;
             const auto chown = detail::SaveCalls().FChown;
@@ -673,10 +639,8 @@ bool TVorEditFileWriter::OpenReplacement(const struct stat* old) {
                 ThrowFileError("Cannot keep the extended attributes of file", fileName_, err);
             acl = *own;
             mode = old->st_mode & 07777;
-            // Where the owner or the group could not be kept, the text goes
-            // no further than it did: no set-id bits for another owner, no
-            // group bits (nor an ACL's named entries, which the group bits
-            // mask) for another group.
+            // Where the owner or the group could not be kept, the text goes no further than it did: no set-id bits for
+            // another owner, no group bits (nor an ACL's named entries, which the group bits mask) for another group.
             struct stat made {};
             if (::fstat(fd_, &made) != 0) ThrowFileError("Cannot save file", fileName_, errno);
             if (made.st_uid != old->st_uid) mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
@@ -692,19 +656,16 @@ bool TVorEditFileWriter::OpenReplacement(const struct stat* old) {
 }
 
 int TVorEditFileWriter::WriteNote(int folderOfFiles) {
-    // Without it the save's files are still found from the file's own
-    // folder and in the cache folder; only a link in a third folder would
-    // miss them. So a cache folder that cannot take it does not stop the
-    // save, except where the file system keeps no birth time (see below).
+    // Without it the save's files are still found from the file's own folder and in the cache folder; only a link in a
+    // third folder would miss them. So a cache folder that cannot take it does not stop the save, except where the file
+    // system keeps no birth time (see below).
     const int cacheFd = CacheFolderFd();
     if (cacheFd < 0) return errno != 0 ? errno : ENOENT;
     const std::string folder = PathOf(folderOfFiles);
     if (folder.empty()) return ENOENT;
-    // The file as this save found it (its folder where it is now): what
-    // finds it again where its device number changes before the next
-    // opening and the save's files lie on another file system, and where
-    // the file system keeps no birth time what tells whose save it is
-    // after its inode numbers changed.
+    // The file as this save found it (its folder where it is now): what finds it again where its device number changes
+    // before the next opening and the save's files lie on another file system, and where the file system keeps no birth
+    // time what tells whose save it is after its inode numbers changed.
     const std::string fileFolder = PathOf(checked_->FolderFd());
     std::string file = fileFolder.empty() ? std::string() : Joined(fileFolder, checked_->Leaf);
     // A note must read back: a name it cannot hold on one line is left out
@@ -740,8 +701,7 @@ int TVorEditFileWriter::WriteNote(int folderOfFiles) {
         CloseAndRemove(noteFd_, noteName_, cacheFd);
         return err;
     }
-    // Directly, not through the replaceable calls: the note is no step the
-    // save's outcome depends on.
+    // Directly, not through the replaceable calls: the note is no step the save's outcome depends on.
     const int synced = ::openat(cacheFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (synced >= 0) {
         ::fsync(synced);
@@ -754,13 +714,10 @@ int TVorEditFileWriter::WriteNote(int folderOfFiles) {
 
 bool TVorEditFileWriter::TryBackUpIn(int dirfd, const std::string& dir, bool beside) {
     using detail::TSaveStep;
-    // The note comes first: whatever is found of the save, its folder is
-    // known from every link.
+    // The note comes first: whatever is found of the save, its folder is known from every link.
     const int noteError = WriteNote(dirfd);
-    // Where the file system keeps no birth time, its inode numbers may
-    // change at a remount, and another file may then carry this one's: a
-    // save without a note saying whose it is could be taken for that
-    // file's, so none is made.
+    // Where the file system keeps no birth time, its inode numbers may change at a remount, and another file may then
+    // carry this one's: a save without a note saying whose it is could be taken for that file's, so none is made.
     if (noteError != 0 && key_.Birth == 0) {
         errno = noteError;
         return false;
@@ -787,9 +744,8 @@ bool TVorEditFileWriter::TryBackUpIn(int dirfd, const std::string& dir, bool bes
     backupDirFd_ = dirfd;
     backupBeside_ = beside;
     Reach(TSaveStep::stBackupCreated, 0);
-    // Whole and synced under the temporary name first: a save stopped
-    // half-way through the copy leaves a leftover, never a backup that
-    // lacks a part.
+    // Whole and synced under the temporary name first: a save stopped half-way through the copy leaves a leftover,
+    // never a backup that lacks a part.
     TVorContentHash hash;
     backupPiece_ = PieceOf(backupFd_, false);
     if (!backupPiece_ || !CopyFileContent(fd_, backupFd_, oldSize_, TSaveStep::stBackupWriting, &hash) ||
@@ -799,9 +755,8 @@ bool TVorEditFileWriter::TryBackUpIn(int dirfd, const std::string& dir, bool bes
     backupPiece_->Sha256 = hash.Finish();
     Reach(TSaveStep::stBackupSynced, oldSize_);
     RenameMade(dirfd, backupName_, journal::NameFor(dir, stem_, journal::TKind::Backup, id_), backupFd_);
-    // The backup's name must survive a crash as well as its bytes; a folder
-    // that cannot be opened for syncing (no read permission) still holds a
-    // synced backup file.
+    // The backup's name must survive a crash as well as its bytes; a folder that cannot be opened for syncing (no read
+    // permission) still holds a synced backup file.
     const int err = SyncFolder(dirfd);
     if (err != 0 && err != EACCES) ThrowFileError("Cannot back up file", fileName_, err);
     Reach(TSaveStep::stBackupNamed, oldSize_);
@@ -815,9 +770,8 @@ void TVorEditFileWriter::OpenInPlace() {
     try {
         if (bound_) KeepWithinBound();
         key_ = checked_->Key;
-        // The old content stays safe in a backup until the new one is
-        // complete: beside the file, or in the cache folder when the file's
-        // folder takes no new file.
+        // The old content stays safe in a backup until the new one is complete: beside the file, or in the cache folder
+        // when the file's folder takes no new file.
         if (!TryBackUpIn(checked_->FolderFd(), checked_->Folder, ownBeside_)) {
             const int err = errno;
             if (!FolderRefusesNewFiles(err) || FallbackBackupFolder().empty())
@@ -827,10 +781,8 @@ void TVorEditFileWriter::OpenInPlace() {
             if (cacheFd < 0 || !TryBackUpIn(cacheFd, cacheDir_, false))
                 ThrowFileError("Cannot create a backup in " + Quoted(FallbackBackupFolder()) + " for", fileName_, errno);
         }
-        // The new content is gathered whole beside the backup, under the
-        // save's name: what the file will hold must be known, and recorded,
-        // before it is touched, and an opening that finds it complete
-        // finishes the save.
+        // The new content is gathered whole beside the backup, under the save's name: what the file will hold must be
+        // known, and recorded, before it is touched, and an opening that finds it complete finishes the save.
         const std::string name = journal::NameFor(backupDir_, stem_, journal::TKind::NewContent, id_);
         tempFd_ = ::openat(backupDirFd_, LeafOf(name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (tempFd_ < 0) ThrowFileError("Cannot create a temporary file for", fileName_, errno);
@@ -847,8 +799,7 @@ void TVorEditFileWriter::WriteRecord() {
     const detail::TSaveCalls& calls = detail::SaveCalls();
     recordName_ = TryMakeTempIn(backupDirFd_, backupDir_, backupBeside_, recordFd_);
     if (recordName_.empty()) ThrowFileError("Cannot record the new content of", fileName_, errno);
-    // It names the backup and the new content by identity: nothing else
-    // put under their names is taken for them.
+    // It names the backup and the new content by identity: nothing else put under their names is taken for them.
     TVorSaveRecord record{written_, hash_.Finish()};
     record.Restore = options_.Restore;
     record.Backup = backupPiece_;
@@ -875,14 +826,12 @@ TVorSaveDurability TVorEditFileWriter::CommitInPlace() {
     if (calls.FSync(tempFd_) != 0) ThrowFileError("Cannot write file", fileName_, errno);
     Reach(TSaveStep::stContentSynced, written_);
     WriteRecord();
-    // Right before the file is written: still the file looked up, and as
-    // it was when the lock was taken; and the save's own files still under
-    // their names (else a stop could leave the file with none to finish it).
+    // Right before the file is written: still the file looked up, and as it was when the lock was taken; and the save's
+    // own files still under their names (else a stop could leave the file with none to finish it).
     CheckTarget(lockedStamp_);
     for (const auto& [fd, name] : {std::pair{backupFd_, &backupName_}, {tempFd_, &tempName_}, {recordFd_, &recordName_}})
         if (!NamesOwn(backupDirFd_, LeafOf(*name), fd)) ThrowFileError("Cannot save file", fileName_, ffMovedAway);
-    // Room for the new length first: a full disk fails the save here,
-    // before a byte of the file has changed.
+    // Room for the new length first: a full disk fails the save here, before a byte of the file has changed.
     if (calls.Allocate(fd_, static_cast<off_t>(written_)) != 0) ThrowFileError("Cannot write file", fileName_, errno);
     // From here on a stop leaves the file between the backup's content and
     // the recorded one, and the next opening finishes the save.
@@ -903,10 +852,9 @@ TVorSaveDurability TVorEditFileWriter::CommitInPlace() {
     detail::EndSavesAfterSave(*checked_, id_.Suffix, options_.KnownSaves, options_.Restores);
     ::close(fd_);
     fd_ = -1;
-    // The new content is complete: the helpers go, the backup before its
-    // record (a record without its backup is a mere leftover; a backup
-    // without its record would be taken for a save that never touched the
-    // file), the note last. One that someone renamed away is told.
+    // The new content is complete: the helpers go, the backup before its record (a record without its backup is a mere
+    // leftover; a backup without its record would be taken for a save that never touched the file), the note last. One
+    // that someone renamed away is told.
     bool own = CloseAndRemove(tempFd_, tempName_, backupDirFd_);
     own = CloseAndRemove(backupFd_, backupName_, backupDirFd_) && own;
     Reach(TSaveStep::stBackupRemoved, written_);
@@ -938,10 +886,8 @@ bool TVorEditFileWriter::Discard() noexcept {
             CloseAndRemove(recordFd_, recordName_, backupDirFd_);
             CloseAndRemove(noteFd_, noteName_, NoteFolderFd());
         } else {
-            // They stay for the next opening, which tells from them what
-            // the file holds now: with the complete new content beside the
-            // old one, each block of a stopped copy is known, and the save
-            // is finished.
+            // They stay for the next opening, which tells from them what the file holds now: with the complete new
+            // content beside the old one, each block of a stopped copy is known, and the save is finished.
             for (int* fd : {&backupFd_, &recordFd_, &noteFd_, &tempFd_}) {
                 if (*fd >= 0) ::close(*fd);
                 *fd = -1;
@@ -949,8 +895,7 @@ bool TVorEditFileWriter::Discard() noexcept {
         }
         backupGone = restored;
     }
-    // In place the new content lies beside the backup; otherwise the
-    // replacement beside the file.
+    // In place the new content lies beside the backup; otherwise the replacement beside the file.
     if (backupGone) CloseAndRemove(inPlace_ ? tempFd_ : fd_, tempName_, inPlace_ ? backupDirFd_ : checked_->FolderFd());
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -996,8 +941,7 @@ void TVorEditFileWriter::WriteBytes(std::string_view bytes) {
         buffer_.append(bytes);
         return;
     }
-    // A block larger than the buffer goes out as it stands instead of being
-    // copied through the buffer piece by piece.
+    // A block larger than the buffer goes out as it stands instead of being copied through the buffer piece by piece.
     Flush();
     if (bytes.size() >= room) {
         WriteOut(bytes.data(), bytes.size());
@@ -1021,9 +965,8 @@ void TVorEditFileWriter::WriteOut(const char* data, size_t size) {
         FailAndRethrow();
     }
     if (inPlace_) hash_.Add(data, size);
-    // The commit waits until every byte is on the disk: the disk starts on
-    // a large file's pieces while the next ones are made, so that little is
-    // left for that wait. Only a hint; a system without it writes them then.
+    // The commit waits until every byte is on the disk: the disk starts on a large file's pieces while the next ones
+    // are made, so that little is left for that wait. Only a hint; a system without it writes them then.
     if (size >= kEarlyWriteBytes)
         (void)::sync_file_range(fd, static_cast<off_t>(written_), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
     written_ += static_cast<int64_t>(size);
@@ -1043,12 +986,10 @@ TVorSaveDurability TVorEditFileWriter::Commit() {
         const TVorFileStamp written = FileStampOfOpen(fd_);
         const std::optional<TVorFileKey> writtenKey = FileKeyOf(fd_);
         std::optional<TVorFileAccess> writtenAccess = fileaccess::AccessOf(fd_);
-        // Right before the name is given to the new content: it still leads
-        // to the file looked up, and that is as it was when the lock was
-        // taken. The temporary name must still lead to the file written
-        // (held open, so that its inode is no other's), and the file's name
-        // to it afterwards: else someone exchanged one, and the save fails
-        // as moved away, or as replaced once the name has another file.
+        // Right before the name is given to the new content: it still leads to the file looked up, and that is as it
+        // was when the lock was taken. The temporary name must still lead to the file written (held open, so that its
+        // inode is no other's), and the file's name to it afterwards: else someone exchanged one, and the save fails as
+        // moved away, or as replaced once the name has another file.
         CheckTarget(lockedStamp_);
         // A name that was free is taken only while it still is.
         const int err = RenameOwn(checked_->FolderFd(), LeafOf(tempName_), checked_->Leaf, fd_, !targetExists_);
@@ -1074,8 +1015,7 @@ TVorSaveDurability TVorEditFileWriter::Commit() {
         if (committed_) throw;
         FailAndRethrow();
     }
-    // The new content has its place; only its lasting through a power loss
-    // depends on the folder's sync.
+    // The new content has its place; only its lasting through a power loss depends on the folder's sync.
     if (SyncFolder(checked_->FolderFd()) != 0) return TVorSaveDurability::sdFolderNotSynced;
     Reach(TSaveStep::stFolderSynced, written_);
     return TVorSaveDurability::sdSynced;

@@ -1,25 +1,10 @@
 #pragma once
-// The file reader and writer. Files are read whole, as bytes; any byte
-// sequence loads without loss (lines are cut only at CR and LF). Only regular
-// files are read or replaced: a pipe, a device or a folder is refused at once
-// with an error that names it.
+// The file reader and writer. Files are read whole, as bytes (lines are cut only at CR and LF); only regular files are
+// read or replaced. Saving never leaves a half-written file in the target's place: it renames a synced temporary file
+// over it, or writes in place as a journal; docs/saving.md tells the steps and why each comes where it does.
 //
-// Saving never leaves a half-written file in the target's place: a
-// temporary file beside it, synced and renamed over it (keeping mode, owner
-// where permitted and extended attributes; file_access.h tells what another
-// file than the known one gets), or for a file of several hard links, or
-// one in a folder that takes no new file, written through in place as a
-// journal (a note, the backup, the new content, its record naming both,
-// then the file; the backup in the cache folder where the folder takes
-// none). docs/saving.md tells the steps and why each comes where it does.
-// Every name a save made is checked to still lead to its file before it is
-// renamed, after, and before it is removed: whoever may write the folder
-// may rename it. The next save and the next opening remove what ended
-// saves left and nothing needs (save_journal.h, interrupted_save.h).
-//
-// A file-size limit (setrlimit) makes a write fail with EFBIG, reported as an
-// error like any other, provided the program ignores SIGXFSZ, whose default
-// action would end it.
+// A file-size limit (setrlimit) makes a write fail with EFBIG, reported as an error like any other, provided the
+// program ignores SIGXFSZ, whose default action would end it.
 
 #include <cstdint>
 #include <memory>
@@ -43,14 +28,12 @@
 
 namespace vor {
 
-// What lies under a name now, looked at without opening it (a FIFO or a
-// device is never opened): where the name leads, what is there, and a
-// regular file's key and stamp.
+// What lies under a name now, looked at without opening it (a FIFO or a device is never opened): where the name leads,
+// what is there, and a regular file's key and stamp.
 TVorFoundFile FoundUnder(const std::string& fileName);
 
-// Line-break kinds of the file path, with their stored codes. Any other code
-// may occur in a kind field (the write kind is a plain number); it writes CR
-// LF.
+// Line-break kinds of the file path, with their stored codes. Any other code may occur in a kind field (the write kind
+// is a plain number); it writes CR LF.
 enum class TVorLineBreakKind : int32_t {
     lbkNone = 0,      // nothing read yet
     lbkAsLoaded = 1,  // write kind only: the kind found on loading
@@ -60,22 +43,19 @@ enum class TVorLineBreakKind : int32_t {
 };
 using enum TVorLineBreakKind;
 
-// True when the file exists and has no write-permission bit or is not
-// writable for this process. The bits count even where the process could
-// write anyway (root), so a file marked read-only is never replaced. For a
-// name chosen apart from a save (printing to a file): the writer asks the
-// file it checked (fileio::TCheckedFile::ReadOnly), never a name again.
+// True when the file exists and has no write-permission bit or is not writable for this process. The bits count even
+// where the process could write anyway (root), so a file marked read-only is never replaced. For a name chosen apart
+// from a save (printing to a file): the writer asks the file it checked (fileio::TCheckedFile::ReadOnly), never a name
+// again.
 bool IsFileReadOnly(const std::string& fileName);
 
 // The process's file-creation mask, read without changing it (changing and
 // restoring it would race with other threads). 022 when it cannot be read.
 mode_t ProcessUmask();
 
-// How far a committed save reached: its new content is in place either way,
-// but a folder that could not be synced may lose the new name in a power
-// loss (the file then has its old content again); or files the save made
-// were no longer under their names at its end (someone renamed them away
-// or put others there), and stay where they are.
+// How far a committed save reached: its new content is in place either way, but a folder that could not be synced may
+// lose the new name in a power loss (the file then has its old content again); or files the save made were no longer
+// under their names at its end (someone renamed them away or put others there), and stay where they are.
 enum class TVorSaveDurability { sdSynced, sdFolderNotSynced, sdCopiesMovedAway };
 
 namespace detail {
@@ -86,8 +66,7 @@ void WriteFully(int fd, const char* data, size_t size, const std::string& fileNa
 
 }  // namespace detail
 
-// What the file reader and writer share: the line break and a byte
-// buffer.
+// What the file reader and writer share: the line break and a byte buffer.
 class TVorEditFiler : public TVorObject {
 public:
     static constexpr int32_t kInitialBufferSize = 16384;
@@ -110,14 +89,11 @@ protected:
 
 // Reads a whole file at once and hands it out line by line.
 //
-// A line longer than maxLineBytes (lines end at CR and at LF) refuses the
-// file with ffLineTooLong, as soon as the reader can tell: it follows the
-// length of the line it reads, and once a line has grown long it looks ahead
-// in the file without keeping the bytes, so a file of one huge line is
-// refused before its memory is taken. A file that starts with a UTF-16
-// byte-order mark or names its own encoding ("{%encoding ") is not followed:
-// its bytes are no UTF-8 lines until they are decoded. Other text grows, if
-// at all, when it is decoded (Windows-1252), so a line refused here is too
+// A line longer than maxLineBytes (lines end at CR and at LF) refuses the file with ffLineTooLong, as soon as the
+// reader can tell: it follows the length of the line it reads, and once a line has grown long it looks ahead in the
+// file without keeping the bytes, so a file of one huge line is refused before its memory is taken. A file that starts
+// with a UTF-16 byte-order mark or names its own encoding ("{%encoding ") is not followed: its bytes are no UTF-8 lines
+// until they are decoded. Other text grows, if at all, when it is decoded (Windows-1252), so a line refused here is too
 // long for the document as well.
 class TVorEditFileReader : public TVorEditFiler {
 public:
@@ -125,24 +101,19 @@ public:
     // opened or read, or holds a line that is too long.
     explicit TVorEditFileReader(const std::string& fileName, int64_t maxLineBytes = kVorMaxLineBytes);
 
-    // The file read: where its name led (links followed) and its key, and
-    // its stamp, both taken from the descriptor read before the first byte
-    // was read (a program that writes the file meanwhile leaves another
-    // stamp). No key where the file could not be examined.
+    // The file read: where its name led (links followed) and its key, and its stamp, both taken from the descriptor
+    // read before the first byte was read (a program that writes the file meanwhile leaves another stamp). No key where
+    // the file could not be examined.
     const std::optional<TVorKnownFile>& File() const { return file_; }
     const TVorFileStamp& Stamp() const { return stamp_; }
 
     // No byte left.
     bool Eof() const { return position_ >= size_; }
-    // The next line without its break (LF CR is two breaks, as in
-    // SplitLinesLfCrAsTwoBreaks). The kind of the break read becomes the
-    // reader's kind (2 CR LF, 3 CR, 4 LF). At the end it answers the empty
-    // string.
+    // The next line without its break (LF CR is two breaks, as in SplitLinesLfCrAsTwoBreaks). The kind of the break
+    // read becomes the reader's kind (2 CR LF, 3 CR, 4 LF). At the end it answers the empty string.
     std::string ReadLine();
-    int64_t FilePosition() const { return position_; }
     int64_t FileSize() const { return size_; }
-    // Hands the unread rest of the file over (without a copy when nothing
-    // was read yet); the reader is then at its end.
+    // Hands the unread rest of the file over (without a copy when nothing was read yet); the reader is then at its end.
     std::string TakeText();
 
 private:
@@ -152,9 +123,8 @@ private:
     TVorFileStamp stamp_;
 };
 
-// How a writer puts its content in place: as the file allows (see the top
-// of this file), or always through the existing file in place (the file
-// must exist), as putting a backup back does.
+// How a writer puts its content in place: as the file allows (see the top of this file), or always through the existing
+// file in place (the file must exist), as putting a backup back does.
 enum class TVorWriteWay { wwAsFileAllows, wwInPlace };
 using enum TVorWriteWay;
 
@@ -167,92 +137,57 @@ class TFdGuard;
 // How a save checks what it writes over.
 struct TVorWriteOptions {
     TVorWriteWay Way = wwAsFileAllows;
-    // The stamp the file had when the caller last read or wrote it. Under
-    // the file's save lock, when the lock is taken and again right before
-    // the file is written (renamed over, or written through), a file found
-    // otherwise fails the save with ffChanged; nothing has been written
-    // then. None: not compared. A file gone meanwhile is written anew.
+    // The stamp the file had when the caller last read or wrote it; compared under the save lock when it is taken and
+    // right before the file is written (else ffChanged, nothing written). None: not compared. A file gone is written
+    // anew.
     std::optional<TVorFileStamp> Expected;
-    // The file the save is about, as the caller last read or wrote it (or
-    // found it when the person chose the name): the save writes only that
-    // file, in that folder. The name must lead the same way (no symbolic
-    // link put in its place, a link's target unchanged) into the folder of
-    // that key (where it is known), else ffReplaced; another file there
-    // fails it with ffChanged only where it is a regular file of one link
-    // (what a save by renaming leaves), else with ffReplaced; nothing
-    // written either way. A Known without a key: nothing lay there, and the
-    // name is taken only while it is still free. None: the file the name
-    // leads to now (the settings file).
+    // The file the save is about, as the caller last read or wrote it: the save writes only that file, in that folder
+    // (else ffReplaced, or ffChanged for a regular file of one link there; see CheckKnown). Without a key: nothing lay
+    // there, and the name is taken only while still free. None: the file the name leads to now (the settings file).
     std::optional<TVorKnownFile> Known;
     // The save puts a backup back: its record says so.
     bool Restore = false;
-    // Once the save has succeeded, still under the file's save lock, the
-    // file's other interrupted saves stand against what it wrote: those
-    // the document knew of (their backups here: its own saves that failed,
-    // one it opened as it was) are asked about no more; every other is
-    // asked about as changed, never finished over this save.
+    // The backups of the file's interrupted saves the document knew of: asked about no more once this save succeeded
+    // (every other is then asked about as changed; detail::EndSavesAfterSave).
     std::vector<std::string> KnownSaves;
-    // The backup whose content a restore puts back: its save is the
-    // restore's caller's to remove.
+    // The backup whose content a restore puts back: its save is the restore's caller's to remove.
     std::string Restores;
-    // The file's save lock, taken already by the caller (who checked the
-    // file under it); none: the writer takes it, waiting for another
-    // instance's save as TVorSaveLock::Take does.
+    // The file's save lock, taken already by the caller (who checked the file under it); none: the writer takes it,
+    // waiting for another instance's save as TVorSaveLock::Take does.
     std::shared_ptr<TVorSaveLock> Lock;
 };
 
-// Writes lines for a target file and puts them in its place on Commit;
-// without Commit (a failure on the way) the target keeps its old content
-// and no temporary file stays behind. The name is looked up once, when the
-// writer is made (fileio::TCheckedFile): every later step goes through the
-// descriptors of the file and folder found, and a name that by then leads
-// elsewhere fails the save with ffReplaced before anything is written over
-// (ffChanged for a regular file of one link that took it, another save's:
-// a change on disk, to be asked about); the error carries the file found
-// (Found). The writer holds the file's save lock (save_lock.h) from its
-// start to its end, compares the file with Expected under it and, once it
-// has written the file, marks the file's other interrupted saves
-// (KnownSaves).
+// Writes lines for a target file and puts them in its place on Commit; without Commit the target keeps its old content
+// and no temporary file stays behind. The name is looked up once (fileio::TCheckedFile); every later step goes through
+// the descriptors found, under the file's save lock (docs/saving.md, "What a save checks").
 class TVorEditFileWriter : public TVorEditFiler {
 public:
-    // A target that is a symbolic link is written through to the file it
-    // names. Throws EVorFileError, before anything is written, when the
-    // target exists and is not a regular file or is read-only
-    // (IsFileReadOnly), when the rule of shared folders refuses a link on
-    // the way or the file (ffForeign), when another instance's save holds
-    // the file past the wait (EBUSY), when the file is not as expected
-    // (ffChanged), or when the temporary file or backup cannot be made.
+    // A symbolic link is written through to the file it names. Throws EVorFileError, before anything is written, when
+    // the target is no regular file, is read-only or foreign, is held by another save past the wait (EBUSY), is not as
+    // expected (ffChanged), or when the temporary file or backup cannot be made.
     explicit TVorEditFileWriter(const std::string& fileName, TVorWriteOptions options = {});
     TVorEditFileWriter(const std::string& fileName, TVorWriteWay way) : TVorEditFileWriter(fileName, Way(way)) {}
-    // Writes the file already looked up and checked (a restore): never
-    // through its name again.
+    // Writes the file already looked up and checked (a restore): never through its name again.
     TVorEditFileWriter(const std::string& fileName, const fileio::TCheckedFile& file, TVorWriteOptions options);
     ~TVorEditFileWriter() override;
 
-    // Lines are gathered into writes of this size (a large file would
-    // otherwise take thousands of small system calls).
+    // Lines are gathered into writes of this size (a large file would otherwise take thousands of small system calls).
     static constexpr size_t kWriteBufferSize = size_t{1} << 18;
-    // Writes of at least this many bytes are handed to the disk at once
-    // (the commit's sync then has less to wait for).
+    // Writes of at least this many bytes are handed to the disk at once (the commit's sync then has less to wait for).
     static constexpr size_t kEarlyWriteBytes = size_t{1} << 18;
 
     // Appends the text and the line break; flushes first when they do not fit
     // the buffer, and grows the buffer for a line larger than it.
     void WriteLine(std::string_view text);
-    // Appends bytes as they are (no line break); a block larger than the
-    // buffer is written at once.
+    // Appends bytes as they are (no line break); a block larger than the buffer is written at once.
     void WriteBytes(std::string_view bytes);
     void Flush() override;
-    // Flushes, syncs and puts the new content in the target's place. Throws
-    // EVorFileError on failure (the target keeps its old content). A folder
-    // that cannot be synced after the new content took the target's place
-    // is no failure: the answer says so.
+    // Flushes, syncs and puts the new content in the target's place. Throws EVorFileError on failure (the target keeps
+    // its old content). A folder that cannot be synced after the new content took the target's place is no failure: the
+    // answer says so.
     TVorSaveDurability Commit();
 
-    // The file the content goes to (the link target of a symbolic link).
-    const std::string& TargetName() const { return target_; }
-    // The temporary file, or when writing in place the backup of the old
-    // content; empty once committed or discarded.
+    // The temporary file, or when writing in place the backup of the old content; empty once committed or discarded.
     const std::string& TempName() const { return inPlace_ ? backupName_ : tempName_; }
     bool WritesInPlace() const { return inPlace_; }
     // The stamp of what the save wrote, taken under its lock once committed
@@ -272,15 +207,13 @@ private:
     // The file looked up is the one the caller knew (Known), in the folder
     // it knew, or nothing is there; else throws ffChanged or ffReplaced.
     void CheckKnown(const fileio::TCheckedFile& file) const;
-    // Another file, or something else, under the name in the checked folder
-    // (`now`): ffChanged for a regular file of one link that an answer could
-    // let the save write (not another's in place), else ffReplaced; with it.
+    // Another file, or something else, under the name in the checked folder (`now`): ffChanged for a regular file of
+    // one link that an answer could let the save write (not another's in place), else ffReplaced; with it.
     [[noreturn]] void ThrowNameTaken(const fileio::TCheckedFile& now) const;
     // Throws `failure`, carrying what was found.
     [[noreturn]] void ThrowFound(TVorFileFailure failure, TVorFoundFile found) const;
-    // Under the lock: the name in the checked folder still leads to the
-    // file looked up, and the file is as the caller expects (or as it was
-    // when the lock was taken).
+    // Under the lock: the name in the checked folder still leads to the file looked up, and the file is as the caller
+    // expects (or as it was when the lock was taken).
     void CheckTarget(const TVorFileStamp& expected);
     // False, with nothing made, when the folder takes no new file although
     // the target exists (the caller then writes in place).
@@ -292,13 +225,10 @@ private:
     // How long a save waits for the lock on a file it made.
     static constexpr int kLockWaitMilliseconds = 10000;
 
-    // A new temporary file in the folder open as `dirfd` (whose path is
-    // `dir`, for names and messages) named after the target and this
-    // process (and the target's key when writing in place), held locked
-    // while it is open; its path, or "" with errno set when it cannot be
-    // made. Temporary files of ended saves of the file there go first
-    // (`beside`: the folder is the file's own). Throws when the lock
-    // cannot be had.
+    // A new temporary file in the folder open as `dirfd` (whose path is `dir`, for names and messages) named after the
+    // target and this process (and the target's key when writing in place), held locked while it is open; its path, or
+    // "" with errno set when it cannot be made. Temporary files of ended saves of the file there go first (`beside`:
+    // the folder is the file's own). Throws when the lock cannot be had.
     std::string TryMakeTempIn(int dirfd, const std::string& dir, bool beside, int& fd);
     // Takes the save's lock on a file it made in `dir`; when another holds
     // it past the wait, removes the file and throws.
@@ -315,27 +245,22 @@ private:
     // set where it cannot be had; ffForeignFolder where it is not ours.
     int CacheFolderFd();
     int NoteFolderFd() const;
-    // Writes the note that names the folder of the save's files (open as
-    // `folderOfFiles`) and the file, where it can; its suffix becomes the
-    // save's. 0, or the error that kept it from being written.
+    // Writes the note that names the folder of the save's files (open as `folderOfFiles`) and the file, where it can;
+    // its suffix becomes the save's. 0, or the error that kept it from being written.
     int WriteNote(int folderOfFiles);
     // This process's saves no longer run.
     void EndSaves() noexcept;
-    // Makes the complete, synced backup of the old content under its
-    // temporary name in the folder open as `dirfd` and renames it to the
-    // backup name; false with errno set when no file can be made there.
+    // Makes the complete, synced backup of the old content under its temporary name in the folder open as `dirfd` and
+    // renames it to the backup name; false with errno set when no file can be made there.
     bool TryBackUpIn(int dirfd, const std::string& dir, bool beside);
     // Records the new content's size and digest beside the backup, synced.
     void WriteRecord();
-    // The in-place commit: the record, then the new content over the
-    // target, then the helpers go.
+    // The in-place commit: the record, then the new content over the target, then the helpers go.
     TVorSaveDurability CommitInPlace();
-    // Renames a file the save made (open as `fd`, `name` in the folder open
-    // as `dir`) to `to` and takes that name, where both lead to it (else
-    // ffMovedAway).
+    // Renames a file the save made (open as `fd`, `name` in the folder open as `dir`) to `to` and takes that name,
+    // where both lead to it (else ffMovedAway).
     void RenameMade(int dir, std::string& name, const std::string& to, int fd);
-    // Puts the old content back when writing in place; false when that
-    // failed (the backup then stays).
+    // Puts the old content back when writing in place; false when that failed (the backup then stays).
     bool RestoreInPlace() noexcept;
     // Undoes everything; noexcept so that the destructor can call it. Answers
     // false when an in-place backup had to be kept.
@@ -364,9 +289,7 @@ private:
     std::string noteName_;    // in place: the note in the cache folder
     int fd_ = -1;             // the replacement, or in place the target
     int tempFd_ = -1;         // in place: the new content
-    int backupFd_ = -1;
-    int recordFd_ = -1;
-    int noteFd_ = -1;
+    int backupFd_ = -1, recordFd_ = -1, noteFd_ = -1;
     bool targetExists_ = false;
     bool ownBeside_ = false;  // the file's folder holds its save's files beside it
     journal::TTrust trust_;  // whose files a save of the file may have made
@@ -382,8 +305,7 @@ private:
     TVorContentHash hash_;  // in place: of the new content
     bool inPlace_ = false;
     bool touched_ = false;  // in place: the target's bytes have been changed
-    bool committed_ = false;
-    bool discarded_ = false;
+    bool committed_ = false, discarded_ = false;
 };
 
 }  // namespace vor
