@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/raw_acl.h"
 #include "support/test_users.h"
 #include "text/saving/file_access.h"
 #include "text/saving/interrupted_save.h"
@@ -28,19 +29,7 @@ namespace save_trust {
 constexpr gid_t kTeam = 4820, kWriters = 4823, kReaders = 4825, kOthers = 4827;
 constexpr uid_t kOwner = 4821, kWriter = 4822, kReader = 4824, kStranger = 4826;
 
-enum : uint16_t { U0 = 1, U = 2, G0 = 4, G = 8, M = 0x10, O = 0x20 };
-struct TAclEntry {
-    uint16_t Tag, Perm;
-    uint32_t Id;
-};
-std::string RawAcl(const std::vector<TAclEntry>& entries) {
-    std::string raw("\x02\0\0\0", 4);
-    for (const TAclEntry& e : entries)
-        for (const uint32_t word : {static_cast<uint32_t>(e.Tag | e.Perm << 16), e.Id})
-            for (int shift = 0; shift < 32; shift += 8) raw.push_back(static_cast<char>(word >> shift & 0xff));
-    return raw;
-}
-constexpr uint32_t kNone = 0xffffffff;
+using namespace test::acl;
 
 struct TShape {
     const char* Name;

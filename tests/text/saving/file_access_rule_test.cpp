@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/raw_acl.h"
 #include "text/saving/file_access.h"
 #include "text/saving/interrupted_save_fixture.h"
 
@@ -19,24 +20,10 @@ namespace vor {
 namespace {
 namespace access_rule {
 
-enum : uint16_t { U0 = 1, U = 2, G0 = 4, G = 8, M = 0x10, O = 0x20 };
-struct TAclEntry {
-    uint16_t Tag, Perm;
-    uint32_t Id;
-};
-
-// An access ACL as the system stores it (version 2, little-endian).
-std::string RawAcl(const std::vector<TAclEntry>& entries) {
-    std::string raw("\x02\0\0\0", 4);
-    for (const TAclEntry& e : entries)
-        for (const uint32_t word : {static_cast<uint32_t>(e.Tag | e.Perm << 16), e.Id})
-            for (int shift = 0; shift < 32; shift += 8) raw.push_back(static_cast<char>(word >> shift & 0xff));
-    return raw;
-}
+using namespace test::acl;
 
 constexpr uid_t kOwner = 4801, kWriter = 4802, kMember = 4803, kNamedMember = 4804, kBoth = 4805, kStranger = 4806;
 constexpr gid_t kFileGroup = 4810, kNamedGroup = 4811, kOtherGroup = 4812;
-constexpr uint32_t kNone = 0xffffffff;
 
 struct TUser {
     const char* Name;
