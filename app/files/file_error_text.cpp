@@ -177,8 +177,7 @@ std::string ReplacedText(const TVorFoundFile& found, const TVorKnownFile& known)
                ". Um den Text dort zu speichern, wählen Sie \"Speichern unter\" mit demselben Namen.";
     // Another's file that a save could only write in place: its owner
     // could always read the text.
-    if (found.Type == S_IFREG && found.Links == 1 && known.Access && found.Owner != known.Access->Owner &&
-        found.Owner != ::geteuid())
+    if (found.OthersInPlace)
         return "Die Datei wurde währenddessen ersetzt: Unter ihrem Namen liegt jetzt eine Datei eines anderen "
                "Benutzers (" +
                UserName(found.Owner) +

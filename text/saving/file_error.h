@@ -60,6 +60,8 @@ struct TVorFoundFile {
     // owner, and for a link the link's own path (Target: where it leads).
     std::optional<uid_t> SharedFolderOwner;
     std::string Link;
+    // Another user's file that the save could only write in place, where its owner would read the text.
+    bool OthersInPlace = false;
     // The file found, as the file a retry knows; `bound` is the access of the file known before, which stays the bound
     // of what the retry may give the text.
     TVorKnownFile Known(std::optional<TVorFileAccess> bound) const {

@@ -493,10 +493,12 @@ void TVorEditFileWriter::ThrowNameTaken(const TCheckedFile& now) const {
     // (KeepWithinBound).
     if (now.Refused) ThrowFound(ffForeign, *now.Refused);
     const std::optional<TVorFileAccess> bound = options_.Known ? options_.Known->Access : std::nullopt;
-    if (IsChangeOnDisk(now) &&
-        !(OthersFile(now.St.st_uid, bound) && MayWriteInPlace(now.St, options_.Way, now.FolderFd())))
-        ThrowFound(ffChanged, FoundIn(now));
-    ThrowFound(ffReplaced, now.Valid ? FoundIn(now) : FoundAt(fileName_, true));
+    const bool othersInPlace =
+        now.Valid && OthersFile(now.St.st_uid, bound) && MayWriteInPlace(now.St, options_.Way, now.FolderFd());
+    if (IsChangeOnDisk(now) && !othersInPlace) ThrowFound(ffChanged, FoundIn(now));
+    TVorFoundFile found = now.Valid ? FoundIn(now) : FoundAt(fileName_, true);
+    found.OthersInPlace = othersInPlace;
+    ThrowFound(ffReplaced, std::move(found));
 }
 
 void TVorEditFileWriter::ThrowFound(TVorFileFailure failure, TVorFoundFile found) const {
@@ -576,7 +578,11 @@ void TVorEditFileWriter::KeepWithinBound() {
     // where it is the known file's owner's (or this user's), and only once it is no more open than the known file was.
     // Its copies follow its narrowed mode.
     const struct stat& st = checked_->St;
-    if (OthersFile(st.st_uid, bound_)) ThrowFound(ffReplaced, FoundIn(*checked_));
+    if (OthersFile(st.st_uid, bound_)) {
+        TVorFoundFile found = FoundIn(*checked_);
+        found.OthersInPlace = true;
+        ThrowFound(ffReplaced, std::move(found));
+    }
     const TVorFileAccess access = fileaccess::Bounded(*bound_, st.st_mode, st.st_gid);
     const std::optional<TVorFileAccess> narrowed =
         fileaccess::SetAclAndMode(fd_, access.Acl, access.Mode) ? fileaccess::AccessOf(fd_) : std::nullopt;
