@@ -55,7 +55,7 @@ public:
     TKernelProbe& operator=(const TKernelProbe&) = delete;
 
     // For user u and path p, element [u * paths.size() + p]: 4 where the user may read the path, 2 where the user may
-    // write it, or both; empty where the child failed.
+    // write it, 1 where the user may do both at once (an open for reading and writing); empty where the child failed.
     std::vector<int> Access(const std::vector<std::string>& paths) {
         std::string request;
         for (const std::string& path : paths) request += path + '\0';
@@ -94,7 +94,8 @@ private:
                     return;
                 for (const std::string& path : paths)
                     answer += static_cast<char>((::access(path.c_str(), R_OK) == 0 ? 4 : 0) |
-                                                (::access(path.c_str(), W_OK) == 0 ? 2 : 0));
+                                                (::access(path.c_str(), W_OK) == 0 ? 2 : 0) |
+                                                (::access(path.c_str(), R_OK | W_OK) == 0 ? 1 : 0));
             }
             if (::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(answer.size())) return;
         }

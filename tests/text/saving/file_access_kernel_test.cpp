@@ -27,7 +27,8 @@ using FileAccessKernelTest = test::TempDirTest;
 
 int ModelOf(const TVorFileAccess& file, uid_t user) {
     return (fileaccess::Allows(file, user, fileaccess::kMayRead) ? 4 : 0) |
-           (fileaccess::Allows(file, user, fileaccess::kMayWrite) ? 2 : 0);
+           (fileaccess::Allows(file, user, fileaccess::kMayWrite) ? 2 : 0) |
+           (fileaccess::Allows(file, user, fileaccess::kMayRead | fileaccess::kMayWrite) ? 1 : 0);
 }
 
 // Shapes named for what they once got wrong, each with what the kernel gives a to e (root may always do both).
@@ -91,7 +92,7 @@ TEST_F(FileAccessKernelTest, AllowsAnswersAsTheKernelDoes) {
             const uid_t user = kShapeUsers[u];
             const int onFile = kernel[2 * u], onOther = kernel[2 * u + 1];
             const int model = ModelOf(*access, user);
-            EXPECT_EQ(model, onFile) << "user " << user << " (4 read, 2 write)";
+            EXPECT_EQ(model, onFile) << "user " << user << " (4 read, 2 write, 1 both at once)";
             differences += model != onFile;
             othersWrite = othersWrite || (user != 0 && user != access->Owner && (onFile & 2) != 0);
             EXPECT_EQ(onOther & ~onFile, 0) << "user " << user << " gets more on the bounded file, mode "
