@@ -83,19 +83,6 @@ std::optional<TVorFileAccess> AccessOf(int fd) {
     return TVorFileAccess{*key, static_cast<mode_t>(st.st_mode & 07777), st.st_uid, st.st_gid, std::move(*acl)};
 }
 
-bool OnlyItsMode(int fd, mode_t mode) { return SetAclAndMode(fd, std::string(), mode); }
-
-bool SetAclAndMode(int fd, const std::string& acl, mode_t mode) {
-    if (detail::SaveCalls().SetAcl(fd, acl.data(), acl.size()) != 0) {
-        // Only narrowing where the file carries that ACL already.
-        const int err = errno;
-        const std::optional<std::string> now = AclOf(fd);
-        errno = err;
-        if (!now || *now != acl) return false;
-    }
-    return journal::SetMadeFileMode(fd, mode);
-}
-
 namespace {
 
 enum : uint16_t { kUserObj = 1, kUser = 2, kGroupObj = 4, kGroup = 8, kMask = 0x10, kOther = 0x20 };
@@ -170,6 +157,24 @@ std::pair<std::string, mode_t> AclAndMode(unsigned owner, unsigned group, TNamed
 }
 
 }  // namespace
+
+bool OnlyItsMode(int fd, mode_t mode) { return SetAclAndMode(fd, std::string(), mode); }
+
+bool SetAclAndMode(int fd, const std::string& acl, mode_t mode) {
+    // Named entries under a mode without group bits, which the kernel would not read: each gives nothing, under r--.
+    TNamed named;
+    for (const TEntry& entry : EntriesOf({{}, 070, 0, 0, acl}).value_or(std::vector<TEntry>{}))
+        if ((mode & S_IRWXG) == 0 && (entry.Tag == kUser || entry.Tag == kGroup)) named[{entry.Tag, entry.Id}] = 0;
+    const auto [set, bits] = named.empty() ? std::pair(acl, mode) : AclAndMode(mode >> 6 & 7, 0, named, 0, mode & 7);
+    if (detail::SaveCalls().SetAcl(fd, set.data(), set.size()) != 0) {
+        // Only narrowing where the file carries that ACL already.
+        const int err = errno;
+        const std::optional<std::string> now = AclOf(fd);
+        errno = err;
+        if (!now || *now != set) return false;
+    }
+    return journal::SetMadeFileMode(fd, (mode & 07000) | (bits & 0777));
+}
 
 bool Allows(const TVorFileAccess& file, uid_t user, const std::vector<gid_t>& groups, int want) {
     if (user == 0) return true;

@@ -2,7 +2,8 @@
 // itself: for random owners, groups, modes and ACLs, and users in several
 // groups, fileaccess::Allows answers as access(2) made as each user does;
 // whoever else the kernel lets write a file is seen by OthersMayWrite; and
-// a file given Bounded access lets no one do more than the known file.
+// a file given Bounded access, or the file's ACL under a mode without group
+// bits, lets no one do more than the file.
 // As root, with users of the system's own (skipped otherwise).
 
 #include <fcntl.h>
@@ -71,9 +72,10 @@ TEST_F(FileAccessKernelTest, AllowsAnswersAsTheKernelDoes) {
         const TAclShape& shape = shapes[i];
         SCOPED_TRACE(Describe(shape));
         // The file, and a file that is not it but takes the text within its bound: any mode, its group or another.
-        const std::string file = Path("file"), other = Path("other");
-        WriteBytes(file, "x");
-        WriteBytes(other, "x");
+        // And the file's own ACL under its mode without group bits, as a save by renaming gives it where it cannot
+        // give the file's group: no entry may then be dropped unread, a denial least of all.
+        const std::string file = Path("file"), other = Path("other"), ungrouped = Path("ungrouped");
+        for (const std::string& path : {file, other, ungrouped}) WriteBytes(path, "x");
         ASSERT_TRUE(Apply(file, shape));
         const std::optional<TVorFileAccess> access = fileaccess::AccessAt(AT_FDCWD, file);
         ASSERT_TRUE(access);
@@ -84,19 +86,25 @@ TEST_F(FileAccessKernelTest, AllowsAnswersAsTheKernelDoes) {
         ASSERT_EQ(::fchown(fd, access->Owner, group), 0);
         ASSERT_TRUE(fileaccess::SetAclAndMode(fd, bounded.Acl, bounded.Mode));
         ::close(fd);
-        const std::vector<int> kernel = kernelOf.Access({file, other});
-        ASSERT_EQ(kernel.size(), 2 * kShapeUsers.size());
+        const int ungroupedFd = ::open(ungrouped.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(ungroupedFd, 0);
+        ASSERT_EQ(::fchown(ungroupedFd, access->Owner, access->Group), 0);
+        ASSERT_TRUE(fileaccess::SetAclAndMode(ungroupedFd, access->Acl, access->Mode & ~static_cast<mode_t>(S_IRWXG)));
+        ::close(ungroupedFd);
+        const std::vector<int> kernel = kernelOf.Access({file, other, ungrouped});
+        ASSERT_EQ(kernel.size(), 3 * kShapeUsers.size());
         bool othersWrite = false;
         std::string seen;
         for (size_t u = 0; u < kShapeUsers.size(); ++u) {
             const uid_t user = kShapeUsers[u];
-            const int onFile = kernel[2 * u], onOther = kernel[2 * u + 1];
+            const int onFile = kernel[3 * u], onOther = kernel[3 * u + 1], onUngrouped = kernel[3 * u + 2];
             const int model = ModelOf(*access, user);
             EXPECT_EQ(model, onFile) << "user " << user << " (4 read, 2 write, 1 both at once)";
             differences += model != onFile;
             othersWrite = othersWrite || (user != 0 && user != access->Owner && (onFile & 2) != 0);
             EXPECT_EQ(onOther & ~onFile, 0) << "user " << user << " gets more on the bounded file, mode "
                                             << std::oct << bounded.Mode << std::dec << ", group " << group;
+            EXPECT_EQ(onUngrouped & ~onFile, 0) << "user " << user << " gets more without the group bits";
             if (u > 0) seen += "-wrb"[onFile >> 1];
         }
         if (othersWrite) {
@@ -105,8 +113,7 @@ TEST_F(FileAccessKernelTest, AllowsAnswersAsTheKernelDoes) {
         if (i < std::size(kNamedShapes)) {
             EXPECT_EQ(seen, kNamedShapes[i].Expected) << kNamedShapes[i].Name;
         }
-        ::unlink(file.c_str());
-        ::unlink(other.c_str());
+        for (const std::string& path : {file, other, ungrouped}) ::unlink(path.c_str());
     }
     EXPECT_EQ(differences, 0);
 }
