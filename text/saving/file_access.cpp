@@ -83,19 +83,6 @@ std::optional<TVorFileAccess> AccessOf(int fd) {
     return TVorFileAccess{*key, static_cast<mode_t>(st.st_mode & 07777), st.st_uid, st.st_gid, std::move(*acl)};
 }
 
-bool OnlyItsMode(int fd, mode_t mode) { return SetAclAndMode(fd, std::string(), mode); }
-
-bool SetAclAndMode(int fd, const std::string& acl, mode_t mode) {
-    if (detail::SaveCalls().SetAcl(fd, acl.data(), acl.size()) != 0) {
-        // Only narrowing where the file carries that ACL already.
-        const int err = errno;
-        const std::optional<std::string> now = AclOf(fd);
-        errno = err;
-        if (!now || *now != acl) return false;
-    }
-    return journal::SetMadeFileMode(fd, mode);
-}
-
 namespace {
 
 enum : uint16_t { kUserObj = 1, kUser = 2, kGroupObj = 4, kGroup = 8, kMask = 0x10, kOther = 0x20 };
@@ -110,13 +97,14 @@ uint32_t LittleEndian(const std::string& bytes, size_t at, size_t count) {
     return value;
 }
 
-// A file's entries: its ACL's, checked as the kernel stores them (version 2, whole entries of known tags in their order
-// and permissions, one owner, group and other entry, a mask beside named entries), or its mode's three; nothing where
-// its ACL is malformed.
+// The entries the kernel reads of a file: its ACL's, checked as the kernel stores them (version 2, whole entries of known
+// tags in their order and permissions, one owner, group and other entry, a mask beside named entries), or its mode's
+// three where it has none or its group bits (the mask) are empty; nothing where its ACL is malformed.
 std::optional<std::vector<TEntry>> EntriesOf(const TVorFileAccess& file) {
     const std::string& acl = file.Acl;
     const auto bits = [&](int shift) { return static_cast<uint16_t>(file.Mode >> shift & 7); };
-    if (acl.empty()) return std::vector<TEntry>{{kUserObj, bits(6), 0}, {kGroupObj, bits(3), 0}, {kOther, bits(0), 0}};
+    const std::vector<TEntry> mode{{kUserObj, bits(6), 0}, {kGroupObj, bits(3), 0}, {kOther, bits(0), 0}};
+    if (acl.empty()) return mode;
     if (acl.size() < 4 || (acl.size() - 4) % 8 != 0 || LittleEndian(acl, 0, 4) != 2) return std::nullopt;
     std::vector<TEntry> entries;
     unsigned seen = 0, last = 0;
@@ -132,7 +120,7 @@ std::optional<std::vector<TEntry>> EntriesOf(const TVorFileAccess& file) {
     }
     const unsigned needed = kUserObj | kGroupObj | kOther | ((seen & (kUser | kGroup)) != 0 ? kMask : 0);
     if ((seen & needed) != needed) return std::nullopt;
-    return entries;
+    return bits(3) == 0 ? mode : entries;
 }
 
 unsigned MaskOf(const std::vector<TEntry>& entries) {
@@ -146,7 +134,47 @@ void Put(std::string& acl, uint16_t tag, unsigned perm, uint32_t id) {
         for (int shift = 0; shift < 32; shift += 8) acl.push_back(static_cast<char>(word >> shift & 0xff));
 }
 
+using TNamed = std::map<std::pair<uint16_t, uint32_t>, unsigned>;
+// The ACL (none where nothing is named) and mode that give a file's owner `owner`, its group `group`, each named entry
+// its permissions and others `other`, the group and named ones under `mask`. The kernel reads no entry under an empty
+// mask, named denials included: there every masked entry is already empty, and the mask is r--. The mode's group bits
+// are the mask, since setting the mode after the ACL sets the mask.
+std::pair<std::string, mode_t> AclAndMode(unsigned owner, unsigned group, TNamed named, unsigned mask, unsigned other) {
+    group &= mask;
+    for (auto& entry : named) entry.second &= mask;
+    if (named.empty()) return {std::string(), static_cast<mode_t>(owner << 6 | group << 3 | other)};
+    if (mask == 0) mask = 4;
+    std::string acl("\x02\0\0\0", 4);  // version 2
+    Put(acl, kUserObj, owner, ~0u);
+    for (const bool groups : {false, true}) {
+        if (groups) Put(acl, kGroupObj, group, ~0u);
+        for (const auto& [key, perm] : named)
+            if ((key.first == kGroup) == groups) Put(acl, key.first, perm, key.second);
+    }
+    Put(acl, kMask, mask, ~0u);
+    Put(acl, kOther, other, ~0u);
+    return {acl, static_cast<mode_t>(owner << 6 | mask << 3 | other)};
+}
+
 }  // namespace
+
+bool OnlyItsMode(int fd, mode_t mode) { return SetAclAndMode(fd, std::string(), mode); }
+
+bool SetAclAndMode(int fd, const std::string& acl, mode_t mode) {
+    // Named entries under a mode without group bits, which the kernel would not read: each gives nothing, under r--.
+    TNamed named;
+    for (const TEntry& entry : EntriesOf({{}, 070, 0, 0, acl}).value_or(std::vector<TEntry>{}))
+        if ((mode & S_IRWXG) == 0 && (entry.Tag == kUser || entry.Tag == kGroup)) named[{entry.Tag, entry.Id}] = 0;
+    const auto [set, bits] = named.empty() ? std::pair(acl, mode) : AclAndMode(mode >> 6 & 7, 0, named, 0, mode & 7);
+    if (detail::SaveCalls().SetAcl(fd, set.data(), set.size()) != 0) {
+        // Only narrowing where the file carries that ACL already.
+        const int err = errno;
+        const std::optional<std::string> now = AclOf(fd);
+        errno = err;
+        if (!now || *now != set) return false;
+    }
+    return journal::SetMadeFileMode(fd, (mode & 07000) | (bits & 0777));
+}
 
 bool Allows(const TVorFileAccess& file, uid_t user, const std::vector<gid_t>& groups, int want) {
     if (user == 0) return true;
@@ -155,9 +183,9 @@ bool Allows(const TVorFileAccess& file, uid_t user, const std::vector<gid_t>& gr
     const unsigned mask = MaskOf(*entries), wanted = static_cast<unsigned>(want);
     const auto grants = [wanted](unsigned perm) { return (perm & wanted) == wanted; };
     const auto member = [&](gid_t group) { return std::find(groups.begin(), groups.end(), group) != groups.end(); };
+    if (user == file.Owner) return grants(file.Mode >> 6 & 7);  // its ACL unread
     bool inGroup = false, granted = false;  // the entries in the kernel's order
     for (const TEntry& entry : *entries) {
-        if (entry.Tag == kUserObj && user == file.Owner) return grants(entry.Perm);
         if (entry.Tag == kUser && entry.Id == user) return grants(entry.Perm & mask);
         if ((entry.Tag == kGroupObj && member(file.Group)) || (entry.Tag == kGroup && member(entry.Id))) {
             inGroup = true;
@@ -215,35 +243,24 @@ bool ShareLike(int fd, const TVorFileAccess& file, bool write) {
     // where this file has another; the rest as the file has them, under its mask. No one runs it, and (`write` false)
     // no one but this user writes it.
     const unsigned keep = write ? 6 : 4, mask = MaskOf(*entries);
-    std::map<std::pair<uint16_t, uint32_t>, unsigned> named;
+    TNamed named;
     unsigned group = 0, other = 0;
     for (const TEntry& entry : *entries) {
         const unsigned masked = entry.Perm & mask & keep;
         if (entry.Tag == kUserObj && file.Owner != own.st_uid && file.Owner != 0)
             named[{kUser, file.Owner}] |= entry.Perm & keep;
-        if (entry.Tag == kUser && entry.Id != own.st_uid && entry.Id != file.Owner) named[{kUser, entry.Id}] |= masked;
+        if (entry.Tag == kUser && entry.Id != own.st_uid && entry.Id != file.Owner)
+            named.emplace(std::pair(kUser, entry.Id), masked);  // the first one counts
         if (entry.Tag == kGroupObj && own.st_gid == file.Group) group = masked;
         if (entry.Tag == kGroupObj && own.st_gid != file.Group) named[{kGroup, file.Group}] |= masked;
         if (entry.Tag == kGroup) named[{kGroup, entry.Id}] |= masked;
         if (entry.Tag == kOther) other = entry.Perm & keep;
     }
-    const auto modeOf = [&](unsigned groupBits) { return static_cast<mode_t>(S_IRUSR | S_IWUSR | groupBits << 3 | other); };
-    if (named.empty()) return OnlyItsMode(fd, modeOf(group));
     unsigned all = group;
-    std::string acl("\x02\0\0\0", 4);  // version 2
-    Put(acl, kUserObj, 6, ~0u);
-    for (const bool groups : {false, true}) {
-        if (groups) Put(acl, kGroupObj, group, ~0u);
-        for (const auto& [key, perm] : named) {
-            if ((key.first == kGroup) != groups) continue;
-            Put(acl, key.first, perm, key.second);
-            all |= perm;
-        }
-    }
-    Put(acl, kMask, all, ~0u);
-    Put(acl, kOther, other, ~0u);
+    for (const auto& entry : named) all |= entry.second;
+    const auto [acl, mode] = AclAndMode(6, group, named, all, other);
     // A file system that keeps no ACL: the named entries go.
-    return SetAclAndMode(fd, acl, modeOf(all)) || OnlyItsMode(fd, modeOf(group));
+    return SetAclAndMode(fd, acl, mode) || OnlyItsMode(fd, static_cast<mode_t>(0600 | group << 3 | other));
 }
 
 std::optional<TVorFileAccess> AccessAt(int dir, const std::string& leaf) {
@@ -255,9 +272,19 @@ std::optional<TVorFileAccess> AccessAt(int dir, const std::string& leaf) {
 }
 
 TVorFileAccess Bounded(const TVorFileAccess& known, mode_t mode, gid_t group) {
-    mode_t bits = mode & known.Mode & 0777;
-    if (group != known.Group) bits &= ~static_cast<mode_t>(S_IRWXG);
-    return TVorFileAccess{known.File, bits, known.Owner, known.Group, known.Acl};
+    const mode_t bits = mode & known.Mode & 0777;
+    const std::optional<std::vector<TEntry>> entries = EntriesOf(known);
+    if (!entries) return TVorFileAccess{known.File, bits & S_IRWXU, known.Owner, known.Group, std::string()};
+    // Under another group the known group's members are others: others get no more than those got.
+    unsigned own = group == known.Group ? bits >> 3 & 7 : 0, other = bits & 7;
+    TNamed named;
+    for (const TEntry& entry : *entries) {
+        if (entry.Tag == kUser) named.emplace(std::pair(kUser, entry.Id), entry.Perm);  // the first one counts
+        if (entry.Tag == kGroup) named[{kGroup, entry.Id}] |= entry.Perm;
+        if (entry.Tag == kGroupObj) (group == known.Group ? own : other) &= entry.Perm & MaskOf(*entries);
+    }
+    const auto [acl, narrowed] = AclAndMode(bits >> 6, own, named, bits >> 3 & 7, other);
+    return TVorFileAccess{known.File, narrowed, known.Owner, known.Group, acl};
 }
 
 int CopyAttributes(int from, int to) {

@@ -42,14 +42,15 @@ std::optional<std::string> AclOf(int fd);
 // `mode` is set. False with errno set when either fails.
 bool OnlyItsMode(int fd, mode_t mode);
 
-// Sets an open file's ACL to `acl` (raw, as AclOf answers; "": none beyond the mode) and then its mode to `mode`. A
-// step that only narrows never fails it: where the file already carries that ACL (none, on a file system that keeps
+// Sets an open file's ACL to `acl` (raw, as AclOf answers; "": none beyond the mode) and then its mode to `mode`; named
+// entries under a mode without group bits each give nothing, under a mask r--. A step that only narrows never fails it: where the file already carries that ACL (none, on a file system that keeps
 // none or shows every file as another's), a failed call to set it is no failure. False with errno set on any other
 // failure.
 bool SetAclAndMode(int fd, const std::string& acl, mode_t mode);
 
-// Who may read and write a file, as the kernel decides it from its owner, group, mode and ACL (docs/saving.md); an ACL
-// that cannot be read or is malformed grants no one anything but root.
+// Who may read and write a file, exactly as the kernel decides it from its owner, group, mode and ACL, which it reads
+// only where the group bits are not empty (docs/saving.md); an ACL that cannot be read or is malformed grants no one
+// anything but root.
 inline constexpr int kMayRead = 4, kMayWrite = 2;
 bool Allows(const TVorFileAccess& file, uid_t user, const std::vector<gid_t>& groups, int want);
 // The same for `user` with the groups the system gives that user (this process's own groups for its user).
@@ -67,8 +68,9 @@ bool ShareLike(int fd, const TVorFileAccess& file, bool write = true);
 std::optional<TVorFileAccess> AccessAt(int dir, const std::string& leaf);
 
 // The access a file that is not the known one may have when the text goes into it: `mode` (what the file would have
-// otherwise) narrowed to the known file's permission bits, without set-id or sticky bits, and without group bits where
-// the file's group `group` is not the known one's; the known file's ACL entries only.
+// otherwise) narrowed to the known file's permission bits, without set-id or sticky bits; the known file's ACL entries
+// only, under that mask; where the file's group `group` is not the known one's, nothing for it, and for others no more
+// than the known group had.
 TVorFileAccess Bounded(const TVorFileAccess& known, mode_t mode, gid_t group);
 
 // Copies the extended attributes of one open file to another, except the access ACL (which the caller sets:
