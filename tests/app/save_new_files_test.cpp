@@ -1,6 +1,7 @@
 // A file made under a name that was free gets what its folder gives every new file: "Speichern unter" and the first
 // save of an untitled document, the HTML export and printing into a file, each into a project folder (root:team, 2775)
-// under the umask alone (022 and 002), with a default ACL that lets the group write, and with one that names a user.
+// under the umask alone (022 and 002), and (umask 022) with a default ACL that lets the group write and with one that
+// names a user.
 // The file the program makes has the mode, group and ACL of a file made there by open(O_CREAT, 0666) under the same
 // umask, and the other member may write it exactly where the kernel lets them write that file. A file that replaces
 // another still gets nothing of the folder's default ACL and no more access than the file the document knew. Other
@@ -197,6 +198,8 @@ TEST_F(SaveNewFilesTest, AFileUnderAFreeNameGetsWhatItsFolderGivesEveryNewFile) 
     int row = 0;
     for (const mode_t umask : {mode_t{022}, mode_t{002}}) {
         for (const TFolder folder : {TFolder::UmaskOnly, TFolder::GroupWrites, TFolder::NamedUser}) {
+            // A default ACL leaves the umask out: one umask will do.
+            if (folder != TFolder::UmaskOnly && umask != 022) continue;
             for (const TWay way : {TWay::SaveAs, TWay::FirstSave, TWay::HtmlExport, TWay::PrintToFile}) {
                 SCOPED_TRACE(std::string(WayName(way)) + ", " + FolderName(folder) + ", umask 0" +
                              std::to_string(umask >> 3 & 7) + std::to_string(umask & 7));
