@@ -3,7 +3,8 @@
 // name (mode 0666, an ACL entry for themselves, set-id bits), and the person
 // saves, answering Ja. Whatever the text is written to then is no more open
 // than the person's file was. A folder's default ACL gives no entry to the
-// saved file nor to any copy a save makes; and a name swapped for another
+// saved file nor to any copy a save makes, only to a file under a new name
+// (as to any file made there); and a name swapped for another
 // file while a save makes its temporary file never lends that file's
 // attributes.
 
@@ -66,6 +67,11 @@ bool HasAttribute(const std::string& path, const char* name) {
     return ::lgetxattr(path.c_str(), name, nullptr, 0) >= 0 || errno != ENODATA;
 }
 bool HasAcl(const std::string& path) { return HasAttribute(path, "system.posix_acl_access"); }
+std::string AclBytes(const std::string& path) {
+    char acl[1024];
+    const ssize_t size = ::lgetxattr(path.c_str(), "system.posix_acl_access", acl, sizeof acl);
+    return size > 0 ? std::string(acl, static_cast<size_t>(size)) : std::string();
+}
 
 constexpr const char* kTheirMark = "user.theirs";
 
@@ -222,7 +228,7 @@ TEST_F(SavePermissionsTest, TextWrittenToAnotherFileIsNoMoreOpenThanTheKnownFile
     EXPECT_TRUE(immutableTried);
 }
 
-TEST_F(SavePermissionsTest, AFoldersDefaultAclGivesNoEntryToTheSavedFileOrAnyCopy) {
+TEST_F(SavePermissionsTest, AFoldersDefaultAclGivesNoEntryToAFileSavedOverAnotherOrAnyCopy) {
     const TOther other = OtherUser();
     if (!other.Usable) GTEST_SKIP() << "needs root and the user nobody";
     // Every file made below the test's folder (the cache folder included)
@@ -238,9 +244,11 @@ TEST_F(SavePermissionsTest, AFoldersDefaultAclGivesNoEntryToTheSavedFileOrAnyCop
             if (e.is_regular_file() && HasAcl(e.path().string())) names.push_back(e.path().string());
         return names;
     };
-    // The default ACL works: a file made as usual carries the entry.
+    // The default ACL works: a file made as usual carries the entry. A new name gets what such a file gets.
     const std::string probe = MakeFile("probe.txt", "x");
     ASSERT_TRUE(HasAcl(probe));
+    const TOwned probed = OwnedOf(probe);
+    const std::string probedAcl = AclBytes(probe);
     ASSERT_EQ(::unlink(probe.c_str()), 0);
 
     // Saved by renaming, in place (hard links), and under a new name.
@@ -269,8 +277,9 @@ TEST_F(SavePermissionsTest, AFoldersDefaultAclGivesNoEntryToTheSavedFileOrAnyCop
         }
         EXPECT_TRUE(ui_.TaskDialogs.empty());
         EXPECT_EQ(ReadBytes(saved), "mine old\n");
-        EXPECT_EQ(OwnedOf(saved).Mode, row.NewName ? (0666 & ~ProcessUmask()) : 0640u);
-        EXPECT_EQ(aclCarriers(), std::vector<std::string>{});
+        EXPECT_EQ(OwnedOf(saved).Mode, row.NewName ? probed.Mode : 0640u);
+        EXPECT_EQ(AclBytes(saved), row.NewName ? probedAcl : std::string());
+        EXPECT_EQ(aclCarriers(), row.NewName ? std::vector<std::string>{saved} : std::vector<std::string>{});
         Clean();
     }
 

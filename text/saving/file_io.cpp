@@ -152,7 +152,7 @@ std::string PathOf(int fd) {
     return path;
 }
 
-int MakeUniqueFile(int dirfd, std::string& leaf) {
+int MakeUniqueFile(int dirfd, std::string& leaf, mode_t mode) {
     static constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     constexpr size_t kRandom = 6;
     if (leaf.size() < kRandom || leaf.compare(leaf.size() - kRandom, kRandom, "XXXXXX") != 0) {
@@ -168,7 +168,7 @@ int MakeUniqueFile(int dirfd, std::string& leaf) {
             for (unsigned char& byte : bytes) byte = static_cast<unsigned char>(device());
         }
         for (size_t i = 0; i < kRandom; ++i) leaf[leaf.size() - kRandom + i] = kLetters[bytes[i] % kLetters.size()];
-        const int fd = ::openat(dirfd, leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+        const int fd = ::openat(dirfd, leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;

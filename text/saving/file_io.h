@@ -68,9 +68,9 @@ int SyncFolder(int dirfd);
 int OpenFolder(const std::string& dir);
 // The path an open descriptor names now (its folder moved or not); "" where the system does not tell it.
 std::string PathOf(int fd);
-// Makes a new file (0600, O_EXCL, read and write) in the folder `dirfd` from `leaf`, a name that ends in "XXXXXX" as
-// for mkostemp; `leaf` then holds the name. -1 with errno set where no file can be made.
-int MakeUniqueFile(int dirfd, std::string& leaf);
+// Makes a new file (`mode` as open(2) takes it, O_EXCL, read and write) in the folder `dirfd` from `leaf`, a name that
+// ends in "XXXXXX" as for mkostemp; `leaf` then holds the name. -1 with errno set where no file can be made.
+int MakeUniqueFile(int dirfd, std::string& leaf, mode_t mode = 0600);
 
 // The names in the folder open as `dir` (O_PATH will do), read through that very folder; none where it cannot be read.
 std::vector<std::string> LeavesIn(int dir);

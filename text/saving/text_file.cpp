@@ -562,7 +562,9 @@ std::string TVorEditFileWriter::TryMakeTempIn(int dirfd, const std::string& dir,
     // full key matches there.
     journal::RemoveEndedTemporaries(dirfd, keys, trust_, beside);
     std::string leaf = LeafOf(journal::TempPattern(dir, stem_, keys.front()));
-    fd = MakeUniqueFile(dirfd, leaf);
+    // The file of a name that was free is made as every program makes one, its access the kernel's alone: 0666 through
+    // the umask, or the folder's default ACL; a set-gid folder's group. It has that access while it is written.
+    fd = MakeUniqueFile(dirfd, leaf, !inPlace_ && !targetExists_ && !bound_ ? 0666 : 0600);
     if (fd < 0) return std::string();
     const std::string name = Joined(dir, leaf);
     // Known as running in this process before anything else can look at it.
@@ -616,10 +618,10 @@ bool TVorEditFileWriter::OpenReplacement(const struct stat* old) {
         ThrowFileError("Cannot create a temporary file for", fileName_, err);
     }
     try {
-        // Whatever a folder's default ACL gave the new file goes: it takes exactly the access it is to have. The same
-        // file keeps its owner (where it can be kept), mode, attributes and ACL, read from the file looked up; another
-        // file than the known one, or a file made anew where the known one went, takes the known file's owner and no
-        // wider access than it had, nothing of the file found; a new name the umask's mode.
+        // A file that stands for another loses whatever a folder's default ACL gave it: it takes exactly the access it is
+        // to have. The same file keeps its owner (where it can be kept), mode, attributes and ACL, read from the file
+        // looked up; another file than the known one, or a file made anew where the known one went, takes the known
+        // file's owner and no wider access than it had, nothing of the file found; a new name keeps what it was made with.
         const TVorFileAccess* bound = bound_ ? &*bound_ : nullptr;
         if (old != nullptr || bound != nullptr) {
             // The owner and group where they can be kept, else the group alone; a file then owned by the saving user is
@@ -652,7 +654,8 @@ bool TVorEditFileWriter::OpenReplacement(const struct stat* old) {
             if (made.st_uid != old->st_uid) mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
             if (made.st_gid != old->st_gid) mode &= ~static_cast<mode_t>(S_IRWXG | S_ISGID);
         }
-        if (!fileaccess::SetAclAndMode(fd_, acl, mode)) ThrowFileError("Cannot save file", fileName_, errno);
+        if ((old != nullptr || bound != nullptr) && !fileaccess::SetAclAndMode(fd_, acl, mode))
+            ThrowFileError("Cannot save file", fileName_, errno);
     } catch (...) {
         Discard();
         throw;
