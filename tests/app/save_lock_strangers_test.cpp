@@ -372,7 +372,7 @@ TEST_F(SaveLockStrangersTest, TwoWritersNeverHoldTheLockAtOnceWhileAStrangerPlan
                     }
                     const bool unforeseen = lock->SharedLockFile() != fixed;
                     Record(log, "+" + me + (unforeseen ? " unforeseen\n" : " fixed\n"));
-                    for (int spin = 0; spin < 50; ++spin) sched_yield();
+                    ::usleep(3000);  // a while for the other to try
                     Record(log, "-" + me + "\n");
                 }
             } catch (...) {
