@@ -46,7 +46,7 @@ bool SaveHolds(int fd) {
     return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type == F_WRLCK;
 }
 
-enum class TOpen { Opened, Missing, Blocked, Skipped, Foreign };
+enum class TOpen { Opened, Missing, Blocked, Skipped, Foreign, Busy };
 
 // Opens the lock file `leaf` of the folder open as `dir` that exists already, for locking (`flags`). The name is looked
 // at without opening what it leads to; only a lock file is then opened, and that very file, through its descriptor,
@@ -66,7 +66,8 @@ TOpen OpenExisting(int dir, const std::string& leaf, const journal::TTrust& trus
     // Without /proc only the name could reach the file: no lock file here.
     const std::string self = "/proc/self/fd/" + std::to_string(look);
     const int opened = ::open(self.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (opened < 0) return TOpen::Skipped;
+    // Not yet shared: its maker is just taking it.
+    if (opened < 0) return errno == EACCES ? TOpen::Busy : TOpen::Skipped;
     fileio::TFdGuard guard(opened);
     struct stat again {};
     if (::fstat(opened, &again) != 0 || again.st_dev != st.st_dev || again.st_ino != st.st_ino) return TOpen::Skipped;
@@ -126,6 +127,7 @@ TGot TryLockFile(int dir, const std::string& leaf, const journal::TTrust& trust,
             if (opened == TOpen::Missing) continue;
         }
         if (opened == TOpen::Blocked) return TGot::Blocked;
+        if (opened == TOpen::Busy) return TGot::Busy;
         if (opened == TOpen::Foreign) return TGot::Foreign;
         if (opened != TOpen::Opened) return TGot::Skipped;
         const TGot got = LockOpened(dir, leaf, fd, st, trust, made ? file : nullptr, held);
