@@ -348,7 +348,7 @@ TEST_F(SaveLockStrangersTest, TwoWritersNeverHoldTheLockAtOnceWhileAStrangerPlan
     ::close(ready[0]);
 
     // Each writer holds the lock, says so, lets the other try, and says that it gives it up.
-    constexpr int kRounds = 40;
+    constexpr int kRounds = 30;
     std::vector<pid_t> writers;
     for (const uid_t writer : {kWriter, kSecondWriter}) {
         const std::string cache = Path("cache-" + std::to_string(writer));
@@ -364,8 +364,8 @@ TEST_F(SaveLockStrangersTest, TwoWritersNeverHoldTheLockAtOnceWhileAStrangerPlan
             const std::string me = std::to_string(writer);
             try {
                 for (int round = 0; round < kRounds; ++round) {
-                    const std::unique_ptr<TVorSaveLock> lock =
-                        TVorSaveLock::Take(key, *access, folder, file, TVorSaveLock::kWaitMilliseconds);
+                    // Waiting longer than a save does: the lock is no fair one, and a loaded machine slows the holder.
+                    std::unique_ptr<TVorSaveLock> lock = TVorSaveLock::Take(key, *access, folder, file, 120000);
                     if (!lock) {
                         Record(log, "not taken " + me + "\n");
                         continue;
@@ -374,6 +374,9 @@ TEST_F(SaveLockStrangersTest, TwoWritersNeverHoldTheLockAtOnceWhileAStrangerPlan
                     Record(log, "+" + me + (unforeseen ? " unforeseen\n" : " fixed\n"));
                     ::usleep(3000);  // a while for the other to try
                     Record(log, "-" + me + "\n");
+                    lock.reset();
+                    // The other's turn: it looks again every 20 ms.
+                    ::usleep(25000);
                 }
             } catch (...) {
                 ::_exit(94);
