@@ -9,8 +9,8 @@
 //
 // In a plain folder whoever may write the folder may remove it; in a sticky
 // folder shared by a group (mode 1775, made as root, with two other users:
-// the folder's owner and the thing's) only its owner, the folder's owner
-// and root. A folder that holds something goes only with its content, which
+// the folder's owner and the thing's, who may write the file) only its
+// owner, the folder's owner and root. A folder that holds something goes only with its content, which
 // needs write permission on the folder that holds each entry: in a sticky
 // folder everyone may write (mode 1777, another user's), a folder of another
 // user that holds a file of the folder's owner, or a subfolder of the
@@ -34,6 +34,7 @@
 #include <QTimer>
 
 #include "app/files/save_recovery.h"
+#include "support/test_users.h"
 #include "tests/app/save_recovery_fixture.h"
 #include "text/saving/file_io.h"
 #include "text/saving/save_journal.h"
@@ -57,13 +58,21 @@ TPerson PersonNamed(const char* name, uid_t fallback) {
     return {fallback, "Benutzer " + std::to_string(fallback)};
 }
 
+constexpr gid_t kGroup = 4713;  // the group the sticky folder and its file are shared with
+
+// Another user, who may write the file (a member of its group): a thing of a user who may not is passed by.
+TPerson Writer() {
+    if (::geteuid() == 0) {
+        EXPECT_TRUE(test::EnsureTestUser(4712, kGroup));
+    }
+    return PersonNamed("vortest4712", 4712);
+}
+
 TPerson Me() {
     const uid_t me = ::geteuid();
     if (const struct passwd* entry = ::getpwuid(me)) return {me, entry->pw_name};
     return {me, "Benutzer " + std::to_string(me)};
 }
-
-constexpr gid_t kGroup = 4713;  // the group the sticky folder and its file are shared with
 
 enum class TPlace { Plain, Sticky, OpenSticky };
 enum class TThing { Pipe, Folder, FolderWithFile, FolderWithFolder };
@@ -190,7 +199,7 @@ struct TRow {
 };
 
 TEST_F(SaveLockBlockedTest, AThingUnderTheLockFilesNameFailsTheSaveNamingItAndWhoMayRemoveItUntilItIsGone) {
-    const TPerson me = Me(), folderOwner = PersonNamed("daemon", 4711), other = PersonNamed("nobody", 4712);
+    const TPerson me = Me(), folderOwner = PersonNamed("daemon", 4711), other = Writer();
     const TRow rows[] = {
         {"a pipe in a plain folder", TPlace::Plain, TThing::Pipe},
         {"a folder in a plain folder", TPlace::Plain, TThing::Folder},
@@ -313,7 +322,7 @@ TEST_F(SaveLockBlockedTest, AThingUnderTheLockFilesNameFailsTheSaveNamingItAndWh
 // cannot restore; the file and the save's copies stay. Once the thing is
 // gone, the next opening finishes the save.
 TEST_F(SaveLockBlockedTest, AnOpeningThatMeetsAThingUnderTheLockFilesNameNamesItAndCallsNoSaveRunning) {
-    const TPerson me = Me(), folderOwner = PersonNamed("daemon", 4711), other = PersonNamed("nobody", 4712);
+    const TPerson me = Me(), folderOwner = PersonNamed("daemon", 4711), other = Writer();
     struct TOpeningRow {
         const char* Name;
         TPlace Place;

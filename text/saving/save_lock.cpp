@@ -30,29 +30,44 @@ TVorSaveLockWaiting& Waiting() {
     return waiting;
 }
 
-enum class TGot { Held, Busy, Blocked, Skipped };
+enum class TGot { Held, Busy, Blocked, Skipped, Foreign, Again };
 
 // Whether what `st` describes may serve as a lock file: a regular file, empty, with no other name. Anything else under
 // a lock file's name (a link to another file, the file itself, a pipe, a device, a folder, a file with content) is
 // somebody's, and is neither opened for writing nor changed.
 bool LooksLikeLockFile(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_size == 0; }
 
-enum class TOpen { Opened, Missing, Blocked, Skipped };
+// Whether a save holds the open lock file: a write lock on it. A read lock (a reader's, who may not write the file) is
+// no save's, and while it lasts no save can hold that file.
+bool SaveHolds(int fd) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type == F_WRLCK;
+}
 
-// Opens the lock file `leaf` of the folder open as `dir` that exists already, for locking. The name is looked at
-// without opening what it leads to; only a lock file is then opened, and that very file, through its descriptor, never
-// through the name again (which may lead elsewhere by then).
-TOpen OpenExisting(int dir, const std::string& leaf, const journal::TTrust& trust, int& fd, struct stat& st) {
+enum class TOpen { Opened, Missing, Blocked, Skipped, Foreign, Busy };
+
+// Opens the lock file `leaf` of the folder open as `dir` that exists already, for locking (`flags`). The name is looked
+// at without opening what it leads to; only a lock file is then opened, and that very file, through its descriptor,
+// never through the name again (which may lead elsewhere by then). Beside a shared file (`trust` knows the file),
+// whatever a user its saves do not trust put there is Foreign: in no one's way. In this user's own folder anything
+// else is in the way.
+TOpen OpenExisting(int dir, const std::string& leaf, const journal::TTrust& trust, int& fd, struct stat& st,
+                   int flags = O_RDWR) {
     const int look = ::openat(dir, leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (look < 0) return errno == ENOENT ? TOpen::Missing : TOpen::Skipped;
     const fileio::TFdGuard lookGuard(look);
     if (::fstat(look, &st) != 0) return TOpen::Skipped;
+    const bool trusted = trust.Accepts(st);
+    if (!trusted && trust.File) return TOpen::Foreign;
     if (!LooksLikeLockFile(st)) return TOpen::Blocked;
-    if (!trust.Accepts(st)) return TOpen::Skipped;
+    if (!trusted) return TOpen::Skipped;
     // Without /proc only the name could reach the file: no lock file here.
     const std::string self = "/proc/self/fd/" + std::to_string(look);
-    const int opened = ::open(self.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (opened < 0) return TOpen::Skipped;
+    const int opened = ::open(self.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    // Not yet shared: its maker is just taking it.
+    if (opened < 0) return errno == EACCES ? TOpen::Busy : TOpen::Skipped;
     fileio::TFdGuard guard(opened);
     struct stat again {};
     if (::fstat(opened, &again) != 0 || again.st_dev != st.st_dev || again.st_ino != st.st_ino) return TOpen::Skipped;
@@ -60,25 +75,42 @@ TOpen OpenExisting(int dir, const std::string& leaf, const journal::TTrust& trus
     return TOpen::Opened;
 }
 
-// Makes the lock file `leaf` in the folder open as `dir`, shared like `file`: only a file this call made gets a mode
-// and a group. Missing when another made one meanwhile.
-TOpen MakeNew(int dir, const std::string& leaf, const TVorFileAccess& file, int& fd, struct stat& st) {
+// Makes the lock file `leaf` in the folder open as `dir`: 0600, so that no one else locks it before this call, which
+// shares it once it holds it. Missing when another made one meanwhile.
+TOpen MakeNew(int dir, const std::string& leaf, int& fd, struct stat& st) {
     const int made =
         ::openat(dir, leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
     if (made < 0) return errno == EEXIST ? TOpen::Missing : TOpen::Skipped;
     fileio::TFdGuard guard(made);
-    // Whoever may write the file may take its lock.
-    fileaccess::ShareLike(made, file);
     // (Should it not tell its own identity, it stays as an idle lock file that a later opening removes.)
     if (::fstat(made, &st) != 0) return TOpen::Skipped;
     fd = guard.Release();
     return TOpen::Opened;
 }
 
+// Locks the lock file open as `fd` (`st`), `leaf` in `dir`: Held (`held` then has it) where it is still a lock file and
+// still the one the name leads to, Again where its holder removed it meanwhile. One this call made (`made`, the file's
+// access) is then shared like the file: whoever may write the file may take its lock.
+TGot LockOpened(int dir, const std::string& leaf, int fd, const struct stat& st, const journal::TTrust& trust,
+                const TVorFileAccess* made, int& held) {
+    fileio::TFdGuard guard(fd);
+    const journal::TLock got = journal::TryLock(fd);
+    if (got == journal::TLock::Unsupported) return TGot::Skipped;
+    if (got == journal::TLock::Busy) return trust.File && !SaveHolds(fd) ? TGot::Foreign : TGot::Busy;
+    struct stat locked {}, now {};
+    if (::fstat(fd, &locked) != 0 || !LooksLikeLockFile(locked)) return TGot::Blocked;
+    if (::fstatat(dir, leaf.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != st.st_dev ||
+        now.st_ino != st.st_ino)
+        return TGot::Again;
+    if (made != nullptr) fileaccess::ShareLike(fd, *made);
+    held = guard.Release();
+    return TGot::Held;
+}
+
 // Takes the lock of one lock file without waiting. Skipped where no lock file can be had there (a folder that takes no
-// new file, a file of someone this file's saves do not trust, a file system without locks); Blocked where something
-// else has the lock file's name. With `file`, a missing lock file is made, shared like that file; without it only an
-// existing one is taken.
+// new file, another's file in this user's own folder, a file system without locks); Blocked where something else has
+// the lock file's name; Foreign where a stranger's thing has it or a stranger's read lock keeps it. With `file`, a
+// missing lock file is made, shared like that file; without it only an existing one is taken.
 TGot TryLockFile(int dir, const std::string& leaf, const journal::TTrust& trust, const TVorFileAccess* file,
                  int& held) {
     if (dir < 0) return TGot::Skipped;
@@ -88,28 +120,55 @@ TGot TryLockFile(int dir, const std::string& leaf, const journal::TTrust& trust,
         int fd = -1;
         struct stat st {};
         TOpen opened = OpenExisting(dir, leaf, trust, fd, st);
-        if (opened == TOpen::Missing) {
+        const bool made = opened == TOpen::Missing;
+        if (made) {
             if (file == nullptr) return TGot::Skipped;
-            opened = MakeNew(dir, leaf, *file, fd, st);
+            opened = MakeNew(dir, leaf, fd, st);
             if (opened == TOpen::Missing) continue;
         }
         if (opened == TOpen::Blocked) return TGot::Blocked;
+        if (opened == TOpen::Busy) return TGot::Busy;
+        if (opened == TOpen::Foreign) return TGot::Foreign;
         if (opened != TOpen::Opened) return TGot::Skipped;
-        fileio::TFdGuard guard(fd);
-        const journal::TLock got = journal::TryLock(fd);
-        if (got == journal::TLock::Unsupported) return TGot::Skipped;
-        if (got == journal::TLock::Busy) return TGot::Busy;
-        // Locked: still a lock file, and still the one the name leads to
-        // (else its holder removed it while we waited, and we try anew).
-        struct stat locked {}, now {};
-        if (::fstat(fd, &locked) != 0 || !LooksLikeLockFile(locked)) return TGot::Blocked;
-        if (::fstatat(dir, leaf.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev &&
-            now.st_ino == st.st_ino) {
-            held = guard.Release();
-            return TGot::Held;
-        }
+        const TGot got = LockOpened(dir, leaf, fd, st, trust, made ? file : nullptr, held);
+        if (got != TGot::Again) return got;
     }
     return TGot::Busy;
+}
+
+// Where a stranger's thing has the lock file's name: a lock file `leaf`-XXXXXX under a name no one can foresee (`leaf`
+// then holds it), made and locked before anyone else may open it.
+TGot LockUnforeseen(int dir, std::string& leaf, const journal::TTrust& trust, const TVorFileAccess& file, int& held) {
+    leaf += "-XXXXXX";
+    const int fd = fileio::MakeUniqueFile(dir, leaf);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        if (fd >= 0) ::close(fd);
+        return TGot::Skipped;
+    }
+    const TGot got = LockOpened(dir, leaf, fd, st, trust, &file, held);
+    return got == TGot::Again || got == TGot::Foreign ? TGot::Busy : got;
+}
+
+enum class TOthers { None, Wait, GiveWay };
+
+// After taking the lock file `mine` of the folder open as `dir`: whether a save holds another lock file of the same
+// file there (`fixed`, or `fixed`-XXXXXX), one of a user `trust` accepts. Of two such saves the one of the greater name
+// gives way, the other waits for it.
+TOthers OtherHolders(int dir, const std::string& fixed, const std::string& mine, const journal::TTrust& trust) {
+    TOthers found = TOthers::None;
+    for (const std::string& leaf : fileio::LeavesIn(dir)) {
+        if (leaf == mine || !(leaf == fixed || leaf.starts_with(fixed + "-")) || !journal::IsLockFileName(leaf))
+            continue;
+        int fd = -1;
+        struct stat st {};
+        if (OpenExisting(dir, leaf, trust, fd, st, O_RDONLY) != TOpen::Opened) continue;
+        const fileio::TFdGuard guard(fd);
+        if (!SaveHolds(fd)) continue;
+        if (mine > leaf) return TOthers::GiveWay;
+        found = TOthers::Wait;
+    }
+    return found;
 }
 
 void RemoveIfStillNamed(int fd, int dir, const std::string& leaf) noexcept {
@@ -153,7 +212,10 @@ bool IsLockFileName(std::string_view leaf) {
         if (digits == 0 || digits > kMaxDigits) return false;
         leaf.remove_prefix(digits);
     }
-    return leaf.empty();
+    // A name no one foresees, where a stranger's thing has the first.
+    return leaf.empty() || (leaf.size() == 7 && leaf[0] == '-' && std::all_of(leaf.begin() + 1, leaf.end(), [](char c) {
+                                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+                            }));
 }
 
 void RemoveIdleLockFiles(int dir, const TTrust& trust) {
@@ -200,21 +262,31 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const T
     const journal::TTrust own, sharers = journal::TTrust::Of(file);
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
-        // This user's lock first, then the one beside the file; never one of them held while waiting for the other.
-        // Something else under a lock file's name counts as a lock held: it may go again (its planter removing it),
-        // else the save fails naming it.
+        // This user's lock first, then the one beside the file; never one of them held while waiting for the other,
+        // but where a save of a greater lock file's name holds it too (that one gives way, or ends: only the look
+        // again then). Something else of a trusted user's under a lock file's name counts as a lock held: it may go
+        // again (its planter removing it), else the save fails naming it.
         std::string blocker;
         TGot got = TGot::Skipped;
-        if (haveCache) {
+        const bool holding = lock->shared_.Fd >= 0;
+        if (haveCache && !holding) {
             got = TryLockFile(cacheFd, leaf, own, &file, lock->private_.Fd);
             if (got == TGot::Held) lock->private_.Hold(cacheFd, leaf, privatePath);
             if (got == TGot::Blocked) blocker = privatePath;
         }
         if ((got == TGot::Held || got == TGot::Skipped) && shared) {
-            got = TryLockFile(folderFd, leaf, sharers, &file, lock->shared_.Fd);
-            if (got == TGot::Held) lock->shared_.Hold(folderFd, leaf, sharedPath);
+            std::string mine = leaf;
+            got = holding ? TGot::Held : TryLockFile(folderFd, mine, sharers, &file, lock->shared_.Fd);
+            // A stranger's thing under the name: another name, where the other saves can find it (else it blocks).
+            if (got == TGot::Foreign && fileio::LeavesIn(folderFd).empty()) got = TGot::Blocked;
+            if (got == TGot::Foreign) got = LockUnforeseen(folderFd, mine, sharers, file, lock->shared_.Fd);
+            if (got == TGot::Held && !holding) lock->shared_.Hold(folderFd, mine, fileio::Joined(folder, mine));
+            const TOthers others =
+                got == TGot::Held ? OtherHolders(folderFd, leaf, lock->shared_.Leaf, sharers) : TOthers::None;
+            if (others == TOthers::GiveWay) Release(lock->shared_);
+            if (others != TOthers::None) got = TGot::Busy;
             if (got == TGot::Blocked) blocker = sharedPath;
-            if (got == TGot::Busy || got == TGot::Blocked) Release(lock->private_);
+            if ((got == TGot::Busy && lock->shared_.Fd < 0) || got == TGot::Blocked) Release(lock->private_);
         }
         if (got == TGot::Held || got == TGot::Skipped) return lock;
         const auto given = [&]() -> std::unique_ptr<TVorSaveLock> {

@@ -35,7 +35,8 @@ public:
 
     // Takes the lock of the file with that key and access, reached through `folder` (of the name it was opened by),
     // waiting up to `waitMilliseconds` (0: not at all) and calling the waiting hook with `fileName`. Null when another
-    // holds it, or when something other than a lock file has its name (`blockedBy`, if given, gets that path, else "").
+    // holds it, or when something other than a lock file, of a user who may write the file, has its name
+    // (`blockedBy`, if given, gets that path, else ""); what others put there is passed by.
     // Where no lock file can be made at all, the lock is held without it. A foreign cache folder throws
     // ffForeignFolder.
     static std::unique_ptr<TVorSaveLock> Take(const TVorFileKey& key, const TVorFileAccess& file, const std::string& folder,
@@ -50,7 +51,8 @@ public:
     TVorSaveLock(const TVorSaveLock&) = delete;
     TVorSaveLock& operator=(const TVorSaveLock&) = delete;
 
-    // The lock file beside the file (for tests: "" where none was made).
+    // The lock file beside the file (for tests: "" where none was made; its name ends in "-" and six letters or digits
+    // where a stranger's thing had the first).
     const std::string& SharedLockFile() const { return shared_.Path; }
 
 private:
@@ -111,8 +113,8 @@ TVorLockBlocker DescribeLockBlocker(const std::string& path);
 namespace journal {
 // The name of a file's lock file in `dir`.
 std::string LockFileName(const std::string& dir, const TVorFileKey& key);
-// Whether a folder entry's name is a lock file's full name (the prefix and
-// three decimal numbers), as LockFileName makes it.
+// Whether a folder entry's name is a lock file's full name (the prefix and three decimal numbers, then perhaps a dash
+// and six letters or digits), as LockFileName makes it or a save where a stranger's thing has that name.
 bool IsLockFileName(std::string_view leaf);
 // Removes the lock files in the folder open as `dir` that no save holds (only regular, empty files of one link with a
 // lock file's full name); a save just taking one finds the name gone after it locked and makes it anew.
