@@ -432,7 +432,9 @@ TEST_F(SaveLeftAloneTest, TheFirstSaveSaysTheTextWasReadDuringASaveWhateverBecam
                                                                   "neben ihr gesichert.")))
                     << told;
             } else {
-                EXPECT_EQ(files.size(), 3u) << "backup, new content and record";
+                EXPECT_EQ(std::count_if(files.begin(), files.end(),
+                                        [](const std::string& one) { return one.find(".vor-note-") == std::string::npos; }),
+                          3) << "backup, new content and record";
             }
             if (row.Became == Killed) {
                 EXPECT_EQ(question.Buttons, std::vector<int>{mrCancel});
@@ -444,10 +446,11 @@ TEST_F(SaveLeftAloneTest, TheFirstSaveSaysTheTextWasReadDuringASaveWhateverBecam
                 EXPECT_TRUE(question.CustomButtons.empty());
                 EXPECT_EQ(question.DefaultButton, mrNo);
             }
-            if (row.Became == Running || row.Became == Blocked)
+            if (row.Became == Running || row.Became == Blocked) {
                 EXPECT_TRUE(question.Text.contains(QStringLiteral("Seine Dateien bleiben unverändert erhalten: die "
                                                                   "Sicherung ")))
                     << told;
+            }
             if (!writes || !row.Written) {
                 // Nothing written, nothing removed, no copy made.
                 if (writes) {
@@ -475,6 +478,8 @@ TEST_F(SaveLeftAloneTest, TheFirstSaveSaysTheTextWasReadDuringASaveWhateverBecam
                     remaining.push_back(kept[0]);
                     std::sort(remaining.begin(), remaining.end());
                 } else {
+                    // Saved over knowingly: the note goes, the copies stay.
+                    std::erase_if(remaining, [](const std::string& one) { return one.find(".vor-note-") != std::string::npos; });
                     EXPECT_EQ(ui_.TaskDialogs.size(), 1u);
                     EXPECT_TRUE(ReadBytes(Backups().at(0)) == old_);
                     EXPECT_TRUE(ReadBytes(Ours(".vor-new-").at(0)) == new_);
