@@ -240,7 +240,7 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, cons
     // file: that save is looked at again before anything is written.
     TSaveOverLeftAlone overLeftAlone;
     if (target == document.FileName && !document.LeftAlone.empty()) {
-        overLeftAlone = AskBeforeSavingOverLeftAlone(ui_, this, target, document.LeftAlone);
+        overLeftAlone = AskBeforeSavingOverLeftAlone(ui_, this, target, document.LeftAlone, document.DiskStamp);
         if (!overLeftAlone.Write) return false;
     }
     if (target == document.FileName && !document.SaveChanges.empty() && !ConfirmSaveChanges(document)) return false;
@@ -264,6 +264,9 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, cons
         options.Expected = document.DiskStamp;
         options.Known = document.DiskFile;
     }
+    // Asked about what a save that ended since wrote, and kept in a copy:
+    // that is what this save writes over.
+    if (overLeftAlone.Expected) options.Expected = overLeftAlone.Expected;
     // Knowingly saved over, once written: no later opening asks about that
     // save again, and its copies stay where the question said. So for this
     // document's own saves that failed earlier. Every other save of the
@@ -357,6 +360,11 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, cons
                                            "verloren gehen."));
     }
     if (durability == TVorSaveDurability::sdCopiesMovedAway) ShowCopiesMovedAway(target);
+    if (!overLeftAlone.Copy.empty())
+        ShowFileMessage(QStringLiteral("Datei speichern"), QStringLiteral("Kopie gesichert"),
+                        QStringLiteral("Die Datei ") + Q(target) +
+                            QStringLiteral(" wurde gespeichert. Was sie vorher enthielt, ist in ") +
+                            Q(overLeftAlone.Copy) + QStringLiteral(" gesichert."));
     edit->SetModified(false);
     // The file now holds what the document writes. A backup from before a
     // damage stays on disk, but the document is what the person saved.

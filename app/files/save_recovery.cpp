@@ -8,7 +8,9 @@
 #include <exception>
 #include <optional>
 
+#include "text/file_stamp.h"
 #include "text/saving/interrupted_save.h"
+#include "text/saving/save_journal.h"
 #include "text/saving/save_lock.h"
 #include "text/saving/text_file.h"
 
@@ -47,6 +49,27 @@ QString KeptByOpening(const TVorInterruptedSave& save) {
     if (!save.SpoiledNewContent.empty())
         return QStringLiteral("die Sicherung und ") + SpoiledNewContent(save) + QStringLiteral(" bleiben erhalten");
     return QStringLiteral("die Sicherung bleibt erhalten");
+}
+
+// Every file of a save that is there, for a question before saving: its backup, its new content (complete or not, as
+// far as it was looked at) and the record of the new content.
+QString FilesOf(const TVorInterruptedSave& save) {
+    QStringList files{QStringLiteral("die Sicherung ") + Q(save.Backup)};
+    if (!save.NewContent.empty())
+        files << QStringLiteral("der neue Inhalt vollständig in ") + Q(save.NewContent);
+    else if (!save.SpoiledNewContent.empty())
+        files << SpoiledNewContent(save) + QStringLiteral(" in ") + Q(save.SpoiledNewContent);
+    else if (const QString fresh = Exists(journal::Sibling(save.Backup, journal::TKind::NewContent)); !fresh.isEmpty())
+        files << QStringLiteral("der neue Inhalt, womöglich unvollständig, in ") + fresh;
+    if (const QString record = Exists(SaveRecordOf(save.Backup)); !record.isEmpty())
+        files << QStringLiteral("die Aufzeichnung des neuen Inhalts in ") + record;
+    return files.join(QStringLiteral(", "));
+}
+
+// Said first by every question before the first save of a text read while a save was not finished.
+QString ReadUnfinished() {
+    return QStringLiteral("Der Text in diesem Fenster wurde gelesen, als es noch nicht abgeschlossen war: Er ist "
+                          "womöglich weder ihr vorheriger noch der neue Inhalt vollständig. ");
 }
 
 // The save's files that Restore and Delete remove, named.
@@ -110,9 +133,7 @@ int Ask(UiServices& ui, QWidget* parent, const std::string& fileName, const TVor
     // an answer would do.
     question.Title = Damaged(save) ? QStringLiteral("Beschädigte Datei") : QStringLiteral("Unterbrochenes Speichern");
     QString what = again + QStringLiteral("Das Speichern der Datei ") + Q(fileName) + QStringLiteral(" wurde unterbrochen. ");
-    if (beforeSaving)
-        what += QStringLiteral("Der Text in diesem Fenster wurde gelesen, als es noch nicht abgeschlossen war: Er ist "
-                               "womöglich weder ihr vorheriger noch der neue Inhalt vollständig. ");
+    if (beforeSaving) what += ReadUnfinished();
     switch (save.State) {
     case isUnfinished:
         what += QStringLiteral("Es konnte beim Öffnen nicht abgeschlossen werden: ") +
@@ -146,9 +167,8 @@ int Ask(UiServices& ui, QWidget* parent, const std::string& fileName, const TVor
         Removed(save) + QStringLiteral(" gelöscht");
     if (beforeSaving)
         answers += QStringLiteral("; der Text in diesem Fenster wird nicht gespeichert. \u201ETrotzdem speichern\u201C "
-                                  "schreibt den Text in diesem Fenster in die Datei; ") +
-                   KeptByOpening(save) + QStringLiteral(", und beim Öffnen wird nicht mehr nach jenem Speichern "
-                                                         "gefragt. ");
+                                  "schreibt den Text in diesem Fenster in die Datei; seine Dateien bleiben erhalten (") +
+                   FilesOf(save) + QStringLiteral("), und beim Öffnen wird nicht mehr nach jenem Speichern gefragt. ");
     else
         answers += QStringLiteral(". \u201E") + OpenButton(save) + QStringLiteral("\u201C öffnet die Datei, wie sie ist; ") +
                    KeptByOpening(save) + QStringLiteral(". ");
@@ -362,26 +382,31 @@ namespace {
 
 // Whether to write the window's text although saves the opening left alone
 // are still there (running, blocked, unreadable, foreign): each told with
-// why; No the default.
+// why, what the file holds as far as known, and every file it has; No the
+// default.
 bool WriteAnyway(UiServices& ui, QWidget* parent, const std::string& fileName,
                  const std::vector<TVorInterruptedSave>& still) {
     bool running = false, unreadable = false, foreign = false;
-    QString blocked;
+    QString blocked, holds;
     QStringList copies;
     for (const TVorInterruptedSave& save : still) {
-        copies << Q(save.Backup);
-        if (save.State == isBlocked && blocked.isEmpty())
+        copies << FilesOf(save);
+        if (save.State == isBlocked && blocked.isEmpty()) {
             blocked = QStringLiteral("Es kann nicht abgeschlossen werden: Unter dem Namen der Sperrdatei liegt etwas "
                                      "anderes als eine Sperrdatei") +
                       Q(LockBlockerText(DescribeLockBlocker(save.BlockedBy))) + QStringLiteral(". ");
-        else if (save.State != isBlocked)
+            // Looked at as it is now, its files held meanwhile.
+            if (save.Held) holds = Holds(save);
+        } else if (save.State != isBlocked) {
             (save.State == isUnreadable ? unreadable : save.State == isForeign ? foreign : running) = true;
+        }
     }
     QString why;
     if (running)
         why += QStringLiteral("Es läuft möglicherweise noch (seine Dateien sind gesperrt, oder sein Prozess läuft noch) "
-                              "und kann die Datei weiter schreiben. ");
-    why += blocked;
+                              "und kann die Datei weiter schreiben: Was sie jetzt enthält, lässt sich nicht "
+                              "feststellen. ");
+    why += blocked + (running ? QString() : holds);
     if (unreadable || foreign)
         why += (unreadable ? QStringLiteral("Seine Dateien können nicht gelesen werden")
                            : QStringLiteral("Seine Dateien stammen nicht von diesem Benutzer")) +
@@ -389,14 +414,41 @@ bool WriteAnyway(UiServices& ui, QWidget* parent, const std::string& fileName,
     TTaskDialogRequest question;
     question.Caption = Caption(true);
     question.Title = QStringLiteral("Speichern nicht abgeschlossen");
-    question.Text = QStringLiteral("Die Datei ") + Q(fileName) +
-                    QStringLiteral(" wurde geöffnet, während ein Speichern der Datei nicht abgeschlossen war; es wurde "
-                                   "beim Öffnen nicht angetastet. Der Text in diesem Fenster ist daher womöglich weder "
-                                   "ihr vorheriger noch der neue Inhalt jenes Speicherns vollständig. ") +
-                    why + QStringLiteral("Seine Dateien bleiben unverändert erhalten: ") +
-                    copies.join(QStringLiteral(", ")) +
+    question.Text = QStringLiteral("Ein Speichern der Datei ") + Q(fileName) +
+                    QStringLiteral(" war beim Öffnen nicht abgeschlossen und wurde nicht angetastet. ") +
+                    ReadUnfinished() + why + QStringLiteral("Seine Dateien bleiben unverändert erhalten: ") +
+                    copies.join(QStringLiteral("; ")) +
                     QStringLiteral(".\r\n\r\nSoll der Text in diesem Fenster trotzdem in die Datei geschrieben "
                                    "werden?");
+    question.Icon = TTaskDialogIcon::tdiQuestion;
+    question.Buttons = {mrYes, mrNo};
+    question.DefaultButton = mrNo;
+    return ui.TaskDialog(parent, question) == mrYes;
+}
+
+// Whether to write the window's text although the saves the opening left
+// alone have ended since and left no file (finished, or settled by another
+// instance); No the default. What the file holds then is kept in a copy
+// where it was written since the text was read.
+bool WriteOverEnded(UiServices& ui, QWidget* parent, const std::string& fileName, bool writtenSince,
+                    const QString& again) {
+    TTaskDialogRequest question;
+    question.Caption = Caption(true);
+    question.Title = QStringLiteral("Speichern inzwischen beendet");
+    question.Text =
+        again + QStringLiteral("Ein Speichern der Datei ") + Q(fileName) +
+        QStringLiteral(" war beim Öffnen nicht abgeschlossen. ") + ReadUnfinished() +
+        QStringLiteral("Inzwischen ist es beendet, und keine seiner Dateien ist mehr vorhanden (weder Sicherung noch "
+                       "neuer Inhalt noch Aufzeichnung): Es wurde abgeschlossen, oder ein anderes Fenster hat es "
+                       "bereinigt. ") +
+        (writtenSince
+             ? QStringLiteral("Die Datei wurde geschrieben, seit der Text gelesen wurde: Sie enthält den neuen Inhalt "
+                              "jenes Speicherns vollständig, wenn es abgeschlossen wurde, sonst, was danach in sie "
+                              "geschrieben wurde.\r\n\r\nSoll der Text in diesem Fenster trotzdem in die Datei "
+                              "geschrieben werden? Was sie jetzt enthält, wird vorher in einer Kopie neben ihr "
+                              "gesichert.")
+             : QStringLiteral("Die Datei wurde nicht geändert, seit der Text gelesen wurde.\r\n\r\nSoll der Text in "
+                              "diesem Fenster trotzdem in die Datei geschrieben werden?"));
     question.Icon = TTaskDialogIcon::tdiQuestion;
     question.Buttons = {mrYes, mrNo};
     question.DefaultButton = mrNo;
@@ -406,7 +458,8 @@ bool WriteAnyway(UiServices& ui, QWidget* parent, const std::string& fileName,
 }  // namespace
 
 TSaveOverLeftAlone AskBeforeSavingOverLeftAlone(UiServices& ui, QWidget* parent, const std::string& fileName,
-                                                const std::vector<TVorInterruptedSave>& leftAlone) {
+                                                const std::vector<TVorInterruptedSave>& leftAlone,
+                                                const TVorFileStamp& read) {
     TSaveOverLeftAlone result;
     bool stillAsked = false;
     QString again;
@@ -414,18 +467,23 @@ TSaveOverLeftAlone AskBeforeSavingOverLeftAlone(UiServices& ui, QWidget* parent,
         // Each save as it is now, oldest first (as an opening asks); ended
         // ones held for the question.
         std::vector<TVorInterruptedSave> still, ended;
+        bool gone = false;
         for (auto left = leftAlone.rbegin(); left != leftAlone.rend(); ++left) {
             try {
                 TVorInterruptedSave now = InterruptedSaveNow(fileName, left->Backup);
                 // Ended, but still blocked by what lay under the lock file's
-                // name: no save can take the lock until it is gone.
+                // name: no save can take the lock until it is gone. What the
+                // file holds is told as now.
                 if (left->State == isBlocked &&
-                    DescribeLockBlocker(left->BlockedBy).Kind != TVorLockBlocker::TKind::Unknown)
-                    now = *left;
-                (now.Held ? ended : still).push_back(std::move(now));
+                    DescribeLockBlocker(left->BlockedBy).Kind != TVorLockBlocker::TKind::Unknown) {
+                    now.State = isBlocked;
+                    now.BlockedBy = left->BlockedBy;
+                }
+                (now.Held && now.State != isBlocked ? ended : still).push_back(std::move(now));
             } catch (const std::exception&) {
                 // Gone since (finished, settled or answered elsewhere), or
                 // no longer this file's: nothing of it is left to ask about.
+                gone = true;
             }
         }
         if (!still.empty() && !stillAsked) {
@@ -433,6 +491,29 @@ TSaveOverLeftAlone AskBeforeSavingOverLeftAlone(UiServices& ui, QWidget* parent,
             if (!WriteAnyway(ui, parent, fileName, still)) return result;
         }
         if (ended.empty()) {
+            const TVorFileStamp now = FileStampOf(fileName);
+            if (gone && !stillAsked && now.Exists) {
+                // The file a save that ended since wrote is never written over
+                // unasked, nor without a copy of it.
+                const bool writtenSince = !(now == read);
+                if (!WriteOverEnded(ui, parent, fileName, writtenSince, again)) return result;
+                again = kAskedAgain;
+                if (writtenSince) {
+                    try {
+                        TVorFileStamp copied;
+                        result.Copy = KeepCopyOfFile(fileName, &copied);
+                        result.Expected = copied;
+                    } catch (const EVorFileError& e) {
+                        if (e.Failure == ffChanged) continue;
+                        Report(ui, parent, QStringLiteral("Schreibfehler"),
+                               QStringLiteral("Was die Datei ") + Q(fileName) +
+                                   QStringLiteral(" jetzt enthält, kann nicht in einer Kopie gesichert werden.\r\n\r\n") +
+                                   Q(FileFailureReason(e)) + kNotSaved,
+                               TTaskDialogIcon::tdiWarning, true);
+                        return result;
+                    }
+                }
+            }
             result.Write = true;
             return result;
         }

@@ -34,11 +34,13 @@
 // bar, naming the file, for as long as the document shows the text it
 // read; its first save looks at them again (AskBeforeSavingOverLeftAlone).
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/files/status_notices.h"
 #include "app/services/app_ui_services.h"
+#include "text/file_stamp.h"
 #include "text/saving/interrupted_save.h"
 
 namespace vor::app {
@@ -73,23 +75,31 @@ struct TSaveRecovery {
 TSaveRecovery OfferSaveRecovery(UiServices& ui, QWidget* parent, const std::string& fileName);
 
 // Before the first save of a document whose opening left saves of its
-// file alone (`leftAlone`, as the opening told them): the text in the
-// window may be what a stopped copy left. Each save is looked at again
-// before anything is written. One that has ended since is asked about as
-// at an opening, the question saying that the text was read while it was
-// not finished: "Wiederherstellen" restores the file and saves nothing,
-// "Trotzdem speichern" saves and keeps every copy, "Abbrechen" (the default
-// where the opening's would not restore) changes nothing. One still left
-// alone (running, its lock still blocked, its files unreadable or another
-// user's) is told, with the question whether to write anyway (No the
-// default). A save's copies are never ended unless an answer named them:
-// `Known` holds the backups whose question the save is to end.
+// file alone (`leftAlone`, as the opening told them; `read`, the stamp of
+// the file the text was read from): the text in the window may be what a
+// stopped copy left, and every question says so first. Each save is looked
+// at again before anything is written. One that has ended since is asked
+// about as at an opening: "Wiederherstellen" restores the file and saves
+// nothing, "Trotzdem speichern" saves and keeps every copy, "Abbrechen"
+// (the default where the opening's would not restore) changes nothing. One
+// still left alone (running, its lock still blocked, its files unreadable
+// or another user's) is told with what the file holds as far as known and
+// every file it has, with the question whether to write anyway (No the
+// default). One that left no file (finished, or settled elsewhere) is told
+// too, No the default; where the file was written since the text was read,
+// Ja first keeps what it holds in a copy (`Copy`), and the save then
+// expects the file as copied (`Expected`). A save's copies are never ended
+// unless an answer named them: `Known` holds the backups whose question the
+// save is to end.
 struct TSaveOverLeftAlone {
     bool Write = false;
     std::vector<std::string> Known;
+    std::string Copy;
+    std::optional<TVorFileStamp> Expected;
 };
 TSaveOverLeftAlone AskBeforeSavingOverLeftAlone(UiServices& ui, QWidget* parent, const std::string& fileName,
-                                                const std::vector<TVorInterruptedSave>& leftAlone);
+                                                const std::vector<TVorInterruptedSave>& leftAlone,
+                                                const TVorFileStamp& read);
 
 // The status bar's notice of what the opening did and left alone, key
 // words first (empty when nothing): the status bar adds the file's name.

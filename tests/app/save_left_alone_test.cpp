@@ -15,12 +15,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include <QLabel>
+#include <QRegularExpression>
 
 #include "app/files/save_recovery.h"
 #include "tests/app/save_recovery_fixture.h"
@@ -68,8 +70,12 @@ protected:
             process_ = ::fork();
             ASSERT_GE(process_, 0);
             if (process_ == 0) {
+                // Once: told to go on, it finishes.
                 detail::SaveCalls().Reached = [](test::TSaveStep step, int64_t written) {
-                    if (step == test::TSaveStep::stTargetWriting && written >= 262144) ::raise(SIGSTOP);
+                    static bool stopped = false;
+                    if (stopped || step != test::TSaveStep::stTargetWriting || written < 262144) return;
+                    stopped = true;
+                    ::raise(SIGSTOP);
                 };
                 try {
                     WriteDocumentFile(file, new_, "UTF8");
@@ -161,6 +167,17 @@ protected:
         }
         for (const std::string& name : given_) EXPECT_EQ(::chown(name.c_str(), ::geteuid(), ::getegid()), 0);
         given_.clear();
+    }
+
+    // The save stopped while it copies goes on and finishes.
+    void Finish() {
+        ASSERT_EQ(left_, TLeft::Stopped);
+        ASSERT_GT(process_, 0);
+        ASSERT_EQ(::kill(process_, SIGCONT), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(process_, &status, 0), process_);
+        process_ = -1;
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
 
     // The status label that names the current document's file.
@@ -271,8 +288,9 @@ TEST_F(SaveLeftAloneTest, TheFirstSaveLooksAtTheSaveLeftAloneAgainAndWritesNothi
                 } else {
                     EXPECT_EQ(question.Title, QStringLiteral("Speichern nicht abgeschlossen"));
                     EXPECT_TRUE(question.Text.contains(QString::fromUtf8(row.Why))) << question.Text.toStdString();
-                    EXPECT_TRUE(question.Text.contains(QStringLiteral("Der Text in diesem Fenster ist daher womöglich "
-                                                                      "weder ihr vorheriger noch der neue Inhalt")))
+                    EXPECT_TRUE(question.Text.contains(QStringLiteral(
+                        "Der Text in diesem Fenster wurde gelesen, als es noch nicht abgeschlossen war: Er ist "
+                        "womöglich weder ihr vorheriger noch der neue Inhalt vollständig.")))
                         << question.Text.toStdString();
                     EXPECT_EQ(question.DefaultButton, mrNo);
                 }
@@ -319,6 +337,158 @@ TEST_F(SaveLeftAloneTest, TheFirstSaveLooksAtTheSaveLeftAloneAgainAndWritesNothi
                 End();
                 Clean();
             }
+        }
+    }
+}
+
+// What became of a save stopped while it copies, between the opening that
+// left it alone and the first save of the text read meanwhile: finished,
+// killed, still running, or ended with its lock blocked. Whatever it is,
+// the question says that the text was read while the save was not
+// finished and what the file holds now, names every file of the save that
+// is there (and none that is not), and its default writes nothing. The
+// answer that writes keeps every copy, and a copy of what a finished save
+// wrote.
+TEST_F(SaveLeftAloneTest, TheFirstSaveSaysTheTextWasReadDuringASaveWhateverBecameOfIt) {
+    enum TBecame { Finished, Killed, Running, Blocked };
+    struct TBecameRow {
+        const char* Name;
+        TBecame Became;
+        const char* Title;
+        const char* Holds;  // what the question says the file holds now
+        int Write;          // the answer that writes
+        bool Written;       // it writes the file (no lock stands in the way)
+    };
+    const char* const mixture = "Die Datei enthält weder ihren vorherigen noch den neuen Inhalt vollständig, sondern "
+                                "stellenweise den einen, stellenweise den anderen; sie ist wahrscheinlich beschädigt.";
+    const TBecameRow rows[] = {
+        {"finished", Finished, "Speichern inzwischen beendet",
+         "Die Datei wurde geschrieben, seit der Text gelesen wurde: Sie enthält den neuen Inhalt jenes Speicherns "
+         "vollständig, wenn es abgeschlossen wurde, sonst, was danach in sie geschrieben wurde.", mrYes, true},
+        {"killed", Killed, "Beschädigte Datei", mixture, mrOpenDamaged, true},
+        {"still running", Running, "Speichern nicht abgeschlossen",
+         "und kann die Datei weiter schreiben: Was sie jetzt enthält, lässt sich nicht feststellen.", mrYes, false},
+        {"blocked", Blocked, "Speichern nicht abgeschlossen", mixture, mrYes, false},
+    };
+    const QString read = QStringLiteral("Der Text in diesem Fenster wurde gelesen, als es noch nicht abgeschlossen "
+                                        "war: Er ist womöglich weder ihr vorheriger noch der neue Inhalt vollständig.");
+    // Every path in the test's folder a text names.
+    const auto named = [&](const QString& text) {
+        QStringList paths;
+        const QRegularExpression path(QRegularExpression::escape(dir_.path()) + QStringLiteral("/[^\\s,;()]+"));
+        for (auto match = path.globalMatch(text); match.hasNext();) {
+            QString one = match.next().captured();
+            while (one.endsWith(QLatin1Char('.'))) one.chop(1);
+            paths << one;
+        }
+        return paths;
+    };
+    for (const TBecameRow& row : rows) {
+        for (const bool writes : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << row.Name << (writes ? ", written" : ", the default"));
+            const std::string file = Prepare();
+            Leave(file, row.Became == Blocked ? TLeft::Blocked : TLeft::Stopped);
+            const std::string left = ReadBytes(file);
+            ASSERT_TRUE(left != old_ && left != new_) << "a mixture is read";
+            Start();
+            Open(file);
+            ASSERT_EQ(ui_.Titles(), std::vector<std::string>{});
+            EXPECT_EQ(Text(S().AktTextfenster), AsLoaded(left));
+            if (row.Became == Finished) {
+                Finish();
+                ASSERT_TRUE(ReadBytes(file) == new_);
+                ASSERT_EQ(SaveFiles(), std::vector<std::string>{}) << "a finished save leaves no file";
+            }
+            if (row.Became == Killed) End();
+            const std::string before = ReadBytes(file);
+            const std::vector<std::string> files = SaveFiles();
+            Type(QStringLiteral("neu "));
+            ui_.TaskAnswers = {writes ? row.Write : FakeUiServices::kDefaultAnswer};
+            {
+                const TGiveUpWaiting giveUp;
+                Save();
+            }
+            ASSERT_GE(ui_.TaskDialogs.size(), 1u);
+            const TTaskDialogRequest& question = ui_.TaskDialogs.front();
+            const std::string told = question.Text.toStdString();
+            EXPECT_EQ(question.Caption, QStringLiteral("Datei speichern"));
+            EXPECT_EQ(question.Title, QString::fromUtf8(row.Title));
+            EXPECT_TRUE(question.Text.contains(QString::fromStdString(file))) << told;
+            EXPECT_TRUE(question.Text.contains(read)) << told;
+            EXPECT_TRUE(question.Text.contains(QString::fromUtf8(row.Holds))) << told;
+            // Every file of the save that is there is named, and nothing else
+            // in the folder but the file.
+            for (const std::string& one : files)
+                if (one.find(".vor-note-") == std::string::npos) {
+                    EXPECT_TRUE(question.Text.contains(QString::fromStdString(one))) << one << " in " << told;
+                }
+            for (const QString& one : named(question.Text))
+                EXPECT_TRUE(one.toStdString() == file || one.toStdString() == planted_ ||
+                            std::find(files.begin(), files.end(), one.toStdString()) != files.end())
+                    << one.toStdString() << " named in " << told;
+            if (row.Became == Finished) {
+                EXPECT_TRUE(question.Text.contains(QStringLiteral("keine seiner Dateien ist mehr vorhanden"))) << told;
+                EXPECT_TRUE(question.Text.contains(QStringLiteral("Was sie jetzt enthält, wird vorher in einer Kopie "
+                                                                  "neben ihr gesichert.")))
+                    << told;
+            } else {
+                EXPECT_EQ(std::count_if(files.begin(), files.end(),
+                                        [](const std::string& one) { return one.find(".vor-note-") == std::string::npos; }),
+                          3) << "backup, new content and record";
+            }
+            if (row.Became == Killed) {
+                EXPECT_EQ(question.Buttons, std::vector<int>{mrCancel});
+                EXPECT_TRUE(HasButton(question, "Wiederherstellen"));
+                EXPECT_TRUE(HasButton(question, "Trotzdem speichern"));
+                EXPECT_EQ(question.DefaultButton, mrCancel);
+            } else {
+                EXPECT_EQ(question.Buttons, (std::vector<int>{mrYes, mrNo}));
+                EXPECT_TRUE(question.CustomButtons.empty());
+                EXPECT_EQ(question.DefaultButton, mrNo);
+            }
+            if (row.Became == Running || row.Became == Blocked) {
+                EXPECT_TRUE(question.Text.contains(QStringLiteral("Seine Dateien bleiben unverändert erhalten: die "
+                                                                  "Sicherung ")))
+                    << told;
+            }
+            if (!writes || !row.Written) {
+                // Nothing written, nothing removed, no copy made.
+                if (writes) {
+                    ASSERT_EQ(ui_.TaskDialogs.size(), 2u);
+                    EXPECT_EQ(ui_.TaskDialogs.back().Title, QStringLiteral("Schreibfehler"));
+                } else {
+                    EXPECT_EQ(ui_.TaskDialogs.size(), 1u);
+                }
+                EXPECT_TRUE(ReadBytes(file) == before);
+                EXPECT_EQ(SaveFiles(), files);
+                EXPECT_TRUE(Current()->GetModified());
+            } else {
+                EXPECT_TRUE(ReadBytes(file) == "neu " + left);
+                EXPECT_FALSE(Current()->GetModified());
+                std::vector<std::string> remaining = files;
+                if (row.Became == Finished) {
+                    // What the finished save wrote is kept, and the copy named.
+                    const std::vector<std::string> kept = Ours(".vor-replaced-");
+                    ASSERT_EQ(kept.size(), 1u);
+                    EXPECT_TRUE(ReadBytes(kept[0]) == new_);
+                    ASSERT_EQ(ui_.TaskDialogs.size(), 2u);
+                    EXPECT_EQ(ui_.TaskDialogs.back().Title, QStringLiteral("Kopie gesichert"));
+                    EXPECT_TRUE(ui_.TaskDialogs.back().Text.contains(QString::fromStdString(kept[0])))
+                        << ui_.TaskDialogs.back().Text.toStdString();
+                    remaining.push_back(kept[0]);
+                    std::sort(remaining.begin(), remaining.end());
+                } else {
+                    // Saved over knowingly: the note goes, the copies stay.
+                    std::erase_if(remaining, [](const std::string& one) { return one.find(".vor-note-") != std::string::npos; });
+                    EXPECT_EQ(ui_.TaskDialogs.size(), 1u);
+                    EXPECT_TRUE(ReadBytes(Backups().at(0)) == old_);
+                    EXPECT_TRUE(ReadBytes(Ours(".vor-new-").at(0)) == new_);
+                }
+                EXPECT_EQ(SaveFiles(), remaining);
+            }
+            EXPECT_TRUE(ui_.Drained());
+            End();
+            Clean();
         }
     }
 }

@@ -979,6 +979,17 @@ TVorInterruptedSave InterruptedSaveNow(const std::string& fileName, const std::s
 
 std::string SaveRecordOf(const std::string& backup) { return journal::Sibling(backup, TKind::Record); }
 
+std::string KeepCopyOfFile(const std::string& fileName, TVorFileStamp* copied) {
+    const TCheckedFile file(fileName);
+    if (!file.Valid && file.Error != 0) ThrowFileError("Cannot keep a copy of", fileName, file.Error);
+    if (!file.Valid) ThrowFileError("Cannot keep a copy of", fileName, ffNotRegular);
+    const TVorFileStamp before = FileStampOfOpen(file.Fd());
+    std::string copy = KeepCopy(file, recovery::TFolder::Cache(), fileName);
+    if (FileStampOfOpen(file.Fd()) != before) ThrowFileError("Cannot keep a copy of", fileName, ffChanged);
+    if (copied != nullptr) *copied = before;
+    return copy;
+}
+
 std::vector<TVorInterruptedSave> FindInterruptedSaves(const std::string& fileName) {
     std::vector<TVorInterruptedSave> found;
     try {

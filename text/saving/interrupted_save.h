@@ -105,6 +105,11 @@ bool RemoveSaveBackup(const std::string& backup);
 bool KeepSaveBackup(const std::string& backup);
 // The record beside a backup.
 std::string SaveRecordOf(const std::string& backup);
+// Keeps what the file holds in a copy as a restore does (NAME.vor-replaced-…), before the person writes over a file that
+// a save they knew only stopped has written since; answers its name, `copied` the file's stamp it copied. EVorFileError
+// (ffChanged where the file was written meanwhile).
+struct TVorFileStamp;
+std::string KeepCopyOfFile(const std::string& fileName, TVorFileStamp* copied);
 
 // Settles the interrupted saves of the program's own file (its settings) without a question (docs/saving.md, "The
 // settings file"); a file changed since is kept as it is, and so are that save's copies (KeptCopies). Never throws.
