@@ -590,6 +590,7 @@ TEST_F(SaveRecoveryTest, ASaveLeftAloneIsToldInTheStatusBar) {
         if (running) {
             live.Reset(test::LivingChild());
             ASSERT_GT(live.Pid(), 0);
+            usleep(20000);
         }
         // The save's files (its lock files held no lock once it was
         // killed: the opening removes them).

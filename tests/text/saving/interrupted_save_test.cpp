@@ -509,6 +509,7 @@ TEST_F(InterruptedSaveTest, OnlyTemporaryFilesOfEndedSavesOfTheFileAreRemoved) {
     ASSERT_GT(zombie.Pid(), 0);
     siginfo_t info{};
     ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(zombie.Pid()), &info, WEXITED | WNOWAIT), 0);  // ended, not reaped
+    ::usleep(20000);
     const std::string running = leftover(live.Pid(), key, "rR5tT6");
     const std::string dead = leftover(zombie.Pid(), key, "zZ6uU7");
 
@@ -632,6 +633,7 @@ TEST_F(InterruptedSaveTest, ARunningSaveIsLeftAlone) {
     KillSaveAt(target, TSaveStep::stTargetWriting, 65536, Pattern('b', 500000));
     test::TChildGuard live(test::LivingChild());
     ASSERT_GT(live.Pid(), 0);
+    ::usleep(20000);
     for (const std::string& name : Ours()) {
         std::optional<journal::TEntry> entry = journal::ParseLeaf(fs::path(name).filename().string());
         journal::TSaveId id = entry->Id();
