@@ -23,6 +23,7 @@
 #include "app/files/recent_menu.h"
 #include "app/files/save_recovery.h"
 #include "app/frame/tab_row.h"
+#include "support/child_process.h"
 #include "support/save_faults.h"
 #include "text/saving/save_journal.h"
 #include "text/saving/text_file.h"
@@ -585,13 +586,10 @@ TEST_F(SaveRecoveryTest, ASaveLeftAloneIsToldInTheStatusBar) {
         const std::string file = Prepare();
         KillSaveAt(file, test::TSaveStep::stTargetWriting, 262144, new_);
         const std::string left = ReadBytes(file);
-        pid_t live = -1;
+        test::TChildGuard live;
         if (running) {
-            live = fork();
-            if (live == 0) {
-                pause();
-                _exit(0);
-            }
+            live.Reset(test::LivingChild());
+            ASSERT_GT(live.Pid(), 0);
             usleep(20000);
         }
         // The save's files (its lock files held no lock once it was
@@ -601,7 +599,7 @@ TEST_F(SaveRecoveryTest, ASaveLeftAloneIsToldInTheStatusBar) {
             ASSERT_TRUE(entry.has_value());
             if (running) {
                 journal::TSaveId id = entry->Id();
-                id.Pid = static_cast<uint64_t>(live);
+                id.Pid = static_cast<uint64_t>(live.Pid());
                 const std::string renamed =
                     journal::NameFor(std::filesystem::path(name).parent_path().string(), entry->Stem, entry->Kind, id);
                 std::filesystem::rename(name, renamed);
@@ -632,10 +630,7 @@ TEST_F(SaveRecoveryTest, ASaveLeftAloneIsToldInTheStatusBar) {
             << notice.toStdString();
         EXPECT_EQ(notice.contains(QStringLiteral("stammen nicht von diesem Benutzer und bleiben unverändert")), foreign)
             << notice.toStdString();
-        if (running) {
-            kill(live, SIGKILL);
-            waitpid(live, nullptr, 0);
-        }
+        live.End();
         for (const std::string& name : files) chmod(name.c_str(), 0600);
         Clean();
     }

@@ -31,6 +31,7 @@
 #include "app/files/document_file.h"
 #include "app/files/save_recovery.h"
 #include "app/frame/tab_row.h"
+#include "support/child_process.h"
 #include "support/save_faults.h"
 #include "text/saving/file_io.h"
 #include "text/saving/interrupted_save.h"
@@ -799,13 +800,13 @@ TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsWholeAndTheFileNameWholeOrLeavesIt
                 }
                 sharesEverywhere(bar, true, "the notice's pane");
             };
-            pid_t stopped = -1;
+            test::TChildGuard stopped;
             if (notice == LeftAlone) {
                 // A save that stopped in the middle and whose process lives
                 // on: left alone.
-                stopped = fork();
-                ASSERT_GE(stopped, 0);
-                if (stopped == 0) {
+                stopped.Reset(fork());
+                ASSERT_GE(stopped.Pid(), 0);
+                if (stopped.Pid() == 0) {
                     detail::SaveCalls().Reached = [](test::TSaveStep step, int64_t) {
                         if (step == test::TSaveStep::stTargetWriting) raise(SIGSTOP);
                     };
@@ -816,7 +817,7 @@ TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsWholeAndTheFileNameWholeOrLeavesIt
                     _exit(0);
                 }
                 int status = 0;
-                ASSERT_EQ(waitpid(stopped, &status, WUNTRACED), stopped);
+                ASSERT_EQ(waitpid(stopped.Pid(), &status, WUNTRACED), stopped.Pid());
                 ASSERT_TRUE(WIFSTOPPED(status));
             } else if (notice == Finished) {
                 KillSaveAt(file, test::TSaveStep::stTargetWriting, 262144, new_);
@@ -904,10 +905,7 @@ TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsWholeAndTheFileNameWholeOrLeavesIt
                 EXPECT_FALSE(Current()->GetModified());
             }
             EXPECT_EQ(looked, 1);
-            if (stopped > 0) {
-                kill(stopped, SIGKILL);
-                waitpid(stopped, nullptr, 0);
-            }
+            stopped.End();
             Clean();
         }
     }

@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include "app/files/save_recovery.h"
+#include "support/one_descriptor.h"
 #include "tests/app/save_recovery_fixture.h"
 #include "text/saving/text_file.h"
 
@@ -64,7 +66,9 @@ std::string RawAcl(std::initializer_list<TAclEntry> entries) {
 
 // Whether the file at `path` carries the attribute (a link not followed).
 bool HasAttribute(const std::string& path, const char* name) {
-    return ::lgetxattr(path.c_str(), name, nullptr, 0) >= 0 || errno != ENODATA;
+    const test::TOneDescriptor seen(path);
+    EXPECT_TRUE(seen.Opened()) << "no file at " << path;
+    return seen.Has(name);
 }
 bool HasAcl(const std::string& path) { return HasAttribute(path, "system.posix_acl_access"); }
 std::string AclBytes(const std::string& path) {
@@ -340,30 +344,55 @@ TEST_F(SavePermissionsTest, ANameSwappedWhileTheTemporaryFileIsMadeLendsNoAttrib
     // The watcher swaps the names when a temporary file appears, and back
     // at the next thing that happens to that file (its first bytes, or its
     // removal): the span in which the writer sets the temporary file's
-    // attributes.
+    // attributes. Between saves it is held: a marker made in the folder
+    // comes after every event of the save before it, so once the watcher
+    // reaches it, it has done all it will do for that save, and it then
+    // waits until the folder has been looked at.
+    const std::string marker = folder + "/held";
     const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     ASSERT_GE(watch, 0);
     ASSERT_GE(::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MODIFY | IN_DELETE | IN_MOVED_FROM), 0);
     const int stop = ::eventfd(0, EFD_CLOEXEC);
-    ASSERT_GE(stop, 0);
+    const int held = ::eventfd(0, EFD_CLOEXEC);
+    const int resume = ::eventfd(0, EFD_CLOEXEC);
+    ASSERT_TRUE(stop >= 0 && held >= 0 && resume >= 0);
+    const uint64_t one = 1;
+    const auto post = [&one](int fd) { return ::write(fd, &one, sizeof one) == static_cast<ssize_t>(sizeof one); };
+    const auto take = [](int fd) {
+        uint64_t value = 0;
+        while (::read(fd, &value, sizeof value) < 0 && errno == EINTR) {
+        }
+        return value;
+    };
     std::atomic<int> swaps{0};
+    std::atomic<bool> watcherEnded{false}, swappedWhenHeld{false};
     std::thread watcher([&] {
         const auto exchange = [&] {
             return ::renameat2(AT_FDCWD, bait.c_str(), AT_FDCWD, file.c_str(), RENAME_EXCHANGE) == 0;
         };
-        bool swapped = false;
+        bool swapped = false, stopping = false;
         alignas(struct inotify_event) char events[4096];
-        for (;;) {
+        while (!stopping) {
             struct pollfd fds[2] = {{watch, POLLIN, 0}, {stop, POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                break;
+            }
             if ((fds[1].revents & POLLIN) != 0) break;
             const ssize_t got = ::read(watch, events, sizeof events);
             if (got <= 0) continue;
-            for (ssize_t at = 0; at < got;) {
+            for (ssize_t at = 0; at < got && !stopping;) {
                 const auto* event = reinterpret_cast<const struct inotify_event*>(events + at);
                 at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
-                if (event->len == 0 || std::string(event->name).find(".vor-save-") == std::string::npos) continue;
-                if (!swapped && (event->mask & IN_CREATE) != 0) {
+                if ((event->mask & IN_Q_OVERFLOW) != 0) stopping = true;  // events lost: the holds no longer hold
+                if (event->len == 0) continue;
+                const std::string name = event->name;
+                if (name == "held" && (event->mask & IN_CREATE) != 0) {
+                    swappedWhenHeld = swappedWhenHeld || swapped;
+                    stopping = !post(held) || take(resume) != 1;
+                } else if (name.find(".vor-save-") == std::string::npos) {
+                    continue;
+                } else if (!swapped && (event->mask & IN_CREATE) != 0) {
                     swapped = exchange();
                     if (swapped) ++swaps;
                 } else if (swapped && (event->mask & IN_CREATE) == 0) {
@@ -372,26 +401,36 @@ TEST_F(SavePermissionsTest, ANameSwappedWhileTheTemporaryFileIsMadeLendsNoAttrib
             }
         }
         if (swapped) exchange();
+        watcherEnded = true;
+        post(held);
     });
+    const auto endWatcher = [&] {
+        post(stop);
+        post(resume);
+        watcher.join();
+        for (const int fd : {stop, held, resume, watch}) ::close(fd);
+    };
 
     // Every regular file in the folder but the watcher's own that carries
-    // its ACL or attribute.
+    // its ACL or attribute, each looked at through one descriptor.
     const auto lent = [&] {
         std::vector<std::string> names;
         for (const auto& e : std::filesystem::directory_iterator(folder)) {
-            struct stat st {};
-            if (::lstat(e.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_ino == baitStat.st_ino) continue;
-            if (HasAcl(e.path().string()) || HasAttribute(e.path().string(), kTheirMark))
-                names.push_back(e.path().string());
+            const test::TOneDescriptor seen(e.path().string());
+            if (!seen.Regular() || seen.Stat().st_ino == baitStat.st_ino) continue;
+            if (seen.Has("system.posix_acl_access") || seen.Has(kTheirMark)) names.push_back(e.path().string());
         }
         return names;
     };
     // Saved as the main window saves: each save knows the file read or
     // last written, so that a save that finds the watcher's file under the
-    // name (the watcher may lag a save behind) writes nothing.
+    // name writes nothing.
     TVorWriteOptions options;
     options.Known = TVorEditFileReader(file).File();
-    ASSERT_TRUE(options.Known && options.Known->Access);
+    if (!options.Known || !options.Known->Access) {
+        endWatcher();
+        FAIL() << "the file was not read";
+    }
     int saved = 0;
     for (int i = 0; i < 200; ++i) {
         try {
@@ -404,20 +443,27 @@ TEST_F(SavePermissionsTest, ANameSwappedWhileTheTemporaryFileIsMadeLendsNoAttrib
             // A save that saw the name lead elsewhere writes nothing.
             EXPECT_TRUE(e.Failure == ffReplaced || e.Failure == ffChanged) << e.what();
         }
+        // The watcher held after this save's events, then the folder seen.
+        const int made = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const bool marked = made >= 0 && ::close(made) == 0 && ::unlink(marker.c_str()) == 0;
+        EXPECT_TRUE(marked) << "the marker after save " << i << ": " << std::strerror(errno);
+        if (!marked) break;
+        take(held);
+        if (watcherEnded) break;
+        EXPECT_FALSE(swappedWhenHeld) << "the names stayed exchanged after save " << i;
         const std::vector<std::string> names = lent();
         EXPECT_EQ(names, std::vector<std::string>{}) << "after save " << i;
-        if (!names.empty()) break;
+        if (!names.empty() || swappedWhenHeld || !post(resume)) break;
     }
-    const uint64_t one = 1;
-    ASSERT_EQ(::write(stop, &one, sizeof one), static_cast<ssize_t>(sizeof one));
-    watcher.join();
-    ::close(stop);
-    ::close(watch);
+    EXPECT_FALSE(watcherEnded) << "the watcher ended before the saves did";
+    endWatcher();
     EXPECT_GT(swaps.load(), 0);
     EXPECT_GT(saved, 0);
-    const TOwned mineNow = OwnedOf(file);
-    EXPECT_EQ(mineNow.Mode, 0600u);
-    EXPECT_EQ(mineNow.Owner, ::geteuid());
+    const test::TOneDescriptor mine(file);
+    ASSERT_TRUE(mine.Regular());
+    EXPECT_NE(mine.Stat().st_ino, baitStat.st_ino);
+    EXPECT_EQ(mine.Stat().st_mode & 07777, 0600u);
+    EXPECT_EQ(mine.Stat().st_uid, ::geteuid());
 }
 
 }  // namespace

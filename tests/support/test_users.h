@@ -5,11 +5,14 @@
 // took for itself, so a user that only a test's process stands for would
 // be a stranger to every file.
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -43,9 +46,15 @@ inline bool EnsureTestUser(uid_t uid, gid_t group, const std::vector<gid_t>& mor
             std::to_string(uid) + " -g " + std::to_string(group) + " -s /usr/sbin/nologin " + name + "; ";
     if (!groups.empty()) make += "usermod -a -G " + groups + " " + name;
     make += " >/dev/null 2>&1";
-    for (int attempt = 0; attempt < 50 && !has(); ++attempt) {
-        if (std::system(make.c_str()) != 0) ::usleep(100000);  // another test holds the lock
+    // Test programs run side by side take turns (a user another made meanwhile is seen at once); only a program
+    // outside them can still hold the user database's lock, and is waited for a while.
+    const int turn = ::open("/tmp/vortest-users.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    while (turn >= 0 && ::flock(turn, LOCK_EX) != 0 && errno == EINTR) {
     }
+    for (int attempt = 0; attempt < 50 && !has(); ++attempt) {
+        if (std::system(make.c_str()) != 0) ::usleep(100000);  // another program holds the lock
+    }
+    if (turn >= 0) ::close(turn);
     return has();
 }
 

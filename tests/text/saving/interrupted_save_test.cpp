@@ -4,6 +4,7 @@
 // (device, inode, birth) and a running save is never touched.
 
 #include "text/saving/interrupted_save_fixture.h"
+#include "support/child_process.h"
 #include "support/test_users.h"
 
 namespace vor {
@@ -501,18 +502,16 @@ TEST_F(InterruptedSaveTest, OnlyTemporaryFilesOfEndedSavesOfTheFileAreRemoved) {
     ASSERT_EQ(journal::TryLock(holder), journal::TLock::Held);
     // A live process that started before its file was written, and a
     // zombie, which has ended.
-    const pid_t live = ::fork();
-    if (live == 0) {
-        ::pause();
-        ::_exit(0);
-    }
-    const pid_t zombie = ::fork();
-    if (zombie == 0) ::_exit(0);
+    const test::TChildGuard live(test::LivingChild());
+    ASSERT_GT(live.Pid(), 0);
+    const test::TChildGuard zombie(::fork());
+    if (zombie.Pid() == 0) ::_exit(0);
+    ASSERT_GT(zombie.Pid(), 0);
     siginfo_t info{};
-    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(zombie), &info, WEXITED | WNOWAIT), 0);  // ended, not reaped
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(zombie.Pid()), &info, WEXITED | WNOWAIT), 0);  // ended, not reaped
     ::usleep(20000);
-    const std::string running = leftover(live, key, "rR5tT6");
-    const std::string dead = leftover(zombie, key, "zZ6uU7");
+    const std::string running = leftover(live.Pid(), key, "rR5tT6");
+    const std::string dead = leftover(zombie.Pid(), key, "zZ6uU7");
 
     SaveNew(target, "new");
     std::vector<std::string> rest = Leftovers({"doc.txt", "new.txt", "vor"});
@@ -522,9 +521,6 @@ TEST_F(InterruptedSaveTest, OnlyTemporaryFilesOfEndedSavesOfTheFileAreRemoved) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(rest, expected);
     ::close(holder);
-    ::kill(live, SIGKILL);
-    ::waitpid(live, nullptr, 0);
-    ::waitpid(zombie, nullptr, 0);
     for (const std::string& name : own) EXPECT_EQ(ReadBytes(Path(name)), "mine");
 }
 
@@ -635,16 +631,13 @@ TEST_F(InterruptedSaveTest, ARunningSaveIsLeftAlone) {
     // A live process's save whose files hold no lock (as on a file system
     // without locks): the process check decides.
     KillSaveAt(target, TSaveStep::stTargetWriting, 65536, Pattern('b', 500000));
-    const pid_t live = ::fork();
-    if (live == 0) {
-        ::pause();
-        ::_exit(0);
-    }
+    test::TChildGuard live(test::LivingChild());
+    ASSERT_GT(live.Pid(), 0);
     ::usleep(20000);
     for (const std::string& name : Ours()) {
         std::optional<journal::TEntry> entry = journal::ParseLeaf(fs::path(name).filename().string());
         journal::TSaveId id = entry->Id();
-        id.Pid = static_cast<uint64_t>(live);
+        id.Pid = static_cast<uint64_t>(live.Pid());
         const std::string renamed = journal::NameFor(fs::path(name).parent_path().string(), entry->Stem, entry->Kind, id);
         fs::rename(name, renamed);
         ::utimensat(AT_FDCWD, renamed.c_str(), nullptr, 0);  // written after the process started
@@ -658,8 +651,7 @@ TEST_F(InterruptedSaveTest, ARunningSaveIsLeftAlone) {
     EXPECT_FALSE(KeepSaveBackup(Ours(".vor-backup-")[0]));
     EXPECT_EQ(Ours(), files2);
     EXPECT_TRUE(ReadBytes(target) == mixed);
-    ::kill(live, SIGKILL);
-    ::waitpid(live, nullptr, 0);
+    live.End();
     EXPECT_EQ(SettleInterruptedSaves(target).Finished, 1);
     EXPECT_TRUE(ReadBytes(target) == Pattern('b', 500000));
 }

@@ -1,0 +1,60 @@
+#pragma once
+// A file looked at through one descriptor. A name may lead to another file
+// from one call to the next (someone exchanges names); a descriptor stays
+// with the file it was opened on, so its kind, owner and attributes are all
+// of that one file. An error that says nothing about the file (anything but
+// "no such attribute") fails the test instead of counting as an answer.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace vor::test {
+
+class TOneDescriptor {
+public:
+    // Opened without following a link (nor blocking on a FIFO); a link is
+    // seen as no file, any other failure but a missing name fails the test.
+    explicit TOneDescriptor(const std::string& path) : path_(path) {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd_ < 0) {
+            if (errno != ENOENT && errno != ELOOP) ADD_FAILURE() << "open " << path << ": " << std::strerror(errno);
+            return;
+        }
+        if (::fstat(fd_, &st_) != 0) {
+            ADD_FAILURE() << "fstat " << path << ": " << std::strerror(errno);
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~TOneDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    TOneDescriptor(const TOneDescriptor&) = delete;
+    TOneDescriptor& operator=(const TOneDescriptor&) = delete;
+
+    bool Opened() const { return fd_ >= 0; }
+    bool Regular() const { return Opened() && S_ISREG(st_.st_mode); }
+    const struct stat& Stat() const { return st_; }
+    // Whether the file carries attribute `name`.
+    bool Has(const char* name) const {
+        if (!Opened()) return false;
+        if (::fgetxattr(fd_, name, nullptr, 0) >= 0) return true;
+        if (errno != ENODATA) ADD_FAILURE() << "fgetxattr " << path_ << " " << name << ": " << std::strerror(errno);
+        return false;
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    struct stat st_ {};
+};
+
+}  // namespace vor::test
