@@ -36,8 +36,7 @@ public:
     // Takes the lock of the file with that key and access, reached through `folder` (of the name it was opened by),
     // waiting up to `waitMilliseconds` (0: not at all) and calling the waiting hook with `fileName`. Null when another
     // holds it, or when something other than a lock file has its name (`blockedBy`, if given, gets that path, else "").
-    // Where no lock file can be made at all, the lock is held without it. A foreign cache folder throws
-    // ffForeignFolder.
+    // Where no lock file can be made at all, the lock is held without it; without the cache folder, it lies beside the file.
     static std::unique_ptr<TVorSaveLock> Take(const TVorFileKey& key, const TVorFileAccess& file, const std::string& folder,
                                               const std::string& fileName, int waitMilliseconds,
                                               std::string* blockedBy = nullptr);
