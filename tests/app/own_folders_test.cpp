@@ -274,6 +274,8 @@ protected:
         std::filesystem::remove_all(Path("locked"), ec);
     }
 
+    void RunRaceRows(bool cache);
+
     bool Users() {
         if (::geteuid() != 0 || !test::EnsureTestUser(kOther, kOthers)) {
             std::cout << "[  SKIPPED ] needs root to act as another user\n";
@@ -300,14 +302,22 @@ TEST_F(OwnFoldersTest, ThePersonsOwnIsUsedAndNothingLandsInAnothersFolder) {
 
 // A racer of another user's exchanges the folder the program makes with its own during every step: a folder above
 // that others may write is no step of the person's own, and a sticky one of root's keeps their entry theirs.
-TEST_F(OwnFoldersTest, AnExchangeDuringTheCommitLandsNothingInAnothersFolder) {
-    if (!Users()) GTEST_SKIP() << "needs root";
+void OwnFoldersTest::RunRaceRows(bool cache) {
     const TRow rows[] = {
         {"a parent writable by others", TSetup::OpenParent, "Auch andere Benutzer dürfen in den Ordner "},
         {"a sticky parent of root's", TSetup::StickyParent, ""},
     };
-    for (const bool cache : {true, false})
-        for (const TRow& row : rows) RunRow(row, cache);
+    for (const TRow& row : rows) RunRow(row, cache);
+}
+
+TEST_F(OwnFoldersTest, AnExchangeDuringTheSettingsCommitLandsNothingInAnothersFolder) {
+    if (!Users()) GTEST_SKIP() << "needs root";
+    RunRaceRows(false);
+}
+
+TEST_F(OwnFoldersTest, AnExchangeDuringTheCacheFoldersUseLandsNothingInAnothersFolder) {
+    if (!Users()) GTEST_SKIP() << "needs root";
+    RunRaceRows(true);
 }
 
 // A settings file made anew is the person's alone too.
