@@ -233,7 +233,10 @@ bool OwnStep(int fd, const std::string& path, bool own, TVorFoundFile* why) {
 }
 
 int OpenOwnPath(const std::string& dir, size_t own, bool make, TVorFoundFile* why, int links) {
-    if (dir.empty() || dir[0] != '/' || links > 40) return (errno = dir.empty() || dir[0] != '/' ? ENOENT : ELOOP), -1;
+    if (dir.empty() || dir[0] != '/' || links > 40) {
+        errno = links > 40 ? ELOOP : ENOENT;
+        return Wanting(why, dir, nullptr), -1;
+    }
     std::vector<std::string> parts;
     for (size_t at = 1, end = 0; at <= dir.size(); at = end + 1) {
         end = std::min(dir.find('/', at), dir.size());
