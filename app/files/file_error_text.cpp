@@ -97,24 +97,6 @@ std::string SystemErrorText(int errorNumber) {
 
 namespace {
 
-// A folder the program makes for itself that is not its own: what lies
-// there, whose it is, and what to do (the variable that chooses another
-// place); nothing was written there.
-std::string ForeignFolderText(const TVorFoundFile& folder) {
-    const std::string owner = UserName(folder.Owner);
-    const bool mine = folder.Owner == ::geteuid();
-    std::string text = "Der eigene Ordner des Programms " + folder.Target;
-    if (folder.Type == S_IFLNK) text += " ist eine symbolische Verknüpfung (sie gehört " + owner + ")";
-    else if (folder.Type != S_IFDIR) text += " ist kein Ordner (es gehört " + owner + ")";
-    else if (!mine) text += " gehört einem anderen Benutzer (" + owner + ")";
-    else text += " gehört Ihnen, aber auch andere dürfen hineinschreiben";
-    text += "; das Programm legt dort nichts ab. ";
-    text += mine ? "Entfernen Sie ihn" : "Lassen Sie ihn von " + owner + " entfernen";
-    const bool settings = folder.Target == fileio::FolderOf(SettingsFileName());
-    return text + ", oder setzen Sie " + (settings ? "XDG_CONFIG_HOME" : "XDG_CACHE_HOME") +
-           " auf einen Ordner, der nur Ihnen gehört.";
-}
-
 std::string FailureText(const EVorFileError& e) {
     switch (e.Failure) {
     case ffSystem:
@@ -126,7 +108,7 @@ std::string FailureText(const EVorFileError& e) {
     case ffClosed: return "Die Datei war bereits geschlossen.";
     case ffLineTooLong: return LineTooLongReason();
     case ffChanged: return "Die Datei wurde inzwischen geändert.";
-    case ffForeignFolder: return e.Found ? ForeignFolderText(*e.Found) : SystemErrorText(EACCES);
+    case ffForeignFolder: return e.Found ? OwnFolderText(*e.Found, e.ErrorNumber) : SystemErrorText(EACCES);
     case ffMovedAway:
         return "Eine Datei, die das Speichern neben ihr angelegt hatte, wurde währenddessen von jemandem umbenannt "
                "oder ausgetauscht. Die Datei selbst blieb unverändert.";
@@ -155,6 +137,44 @@ std::string LeadsToText(const TVorFoundFile& found) {
 }
 
 }  // namespace
+
+std::string OwnFolderText(const TVorFoundFile& step, int err) {
+    const std::string& own = step.OwnFolder.empty() ? step.Target : step.OwnFolder;
+    const bool settings = own == fileio::FolderOf(SettingsFileName());
+    // The folders the program makes for itself, below the one that holds them ($XDG_CACHE_HOME or $XDG_CONFIG_HOME).
+    size_t parts = 1;
+    if (!settings) FallbackBackupFolder(&parts);
+    std::string base = own;
+    for (size_t i = 0; i < parts; ++i) base = fileio::FolderOf(base);
+    const bool programs = step.Target.size() > base.size() && step.Target.starts_with(base + "/");
+    const bool mine = step.Owner == ::geteuid();
+    const std::string owner = UserName(step.Owner), variable = settings ? "XDG_CONFIG_HOME" : "XDG_CACHE_HOME";
+    const std::string elsewhere = "setzen Sie " + (programs ? variable : "HOME oder " + variable) +
+                                  " auf einen Ordner, der nur Ihnen gehört.";
+    std::string text = "Der eigene Ordner des Programms " + own + " kann nicht verwendet werden: ";
+    if (step.Type == 0 && err == ENOENT)
+        return text + "Der Ordner " + step.Target + " ist nicht vorhanden, und das Programm legt ihn nicht an. " +
+               "Legen Sie ihn an, oder " + elsewhere;
+    if (step.Type == 0)
+        return text + "Der Ordner " + step.Target + " ist nicht erreichbar: " + SystemErrorText(err) + " Bitte " +
+               elsewhere;
+    if (step.Type == S_IFLNK)
+        return text + step.Target + " ist eine symbolische Verknüpfung eines anderen Benutzers (" + owner +
+               "); das Programm folgt ihr nicht. Bitte " + elsewhere;
+    if (step.Type != S_IFDIR)
+        return text + step.Target + " ist kein Ordner (es gehört " + owner + "). " +
+               (mine ? "Benennen Sie es um, oder " : "Bitte ") + elsewhere;
+    if (step.OthersMayWrite)
+        return text + "Auch andere Benutzer dürfen in den Ordner " + step.Target + " schreiben (er gehört " + owner +
+               "); das Programm legt dort nichts ab. " +
+               (mine ? "Nehmen Sie ihnen das Schreibrecht (chmod go-w), oder " : "Bitte ") + elsewhere;
+    if (mine || (step.Owner == 0 && !programs && err != EACCES))
+        return text + "Im Ordner " + step.Target + " kann er nicht angelegt werden: " + SystemErrorText(err) +
+               " Bitte " + elsewhere;
+    return text + "Der Ordner " + step.Target + " gehört einem anderen Benutzer (" + owner +
+           "); das Programm legt dort nichts ab. " +
+           (programs ? "Lassen Sie ihn von " + owner + " entfernen, oder " : "Bitte ") + elsewhere;
+}
 
 bool Renumbered(const TVorFoundFile& found, const TVorKnownFile& known) {
     return known.Key.Birth == 0 && found.Key.Birth == 0 && found.Key.Device == known.Key.Device &&

@@ -47,6 +47,11 @@ std::string LockBlockerText(const TVorLockBlocker& blocker);
 // A user's name, or "Benutzer N" where the system knows no name.
 std::string UserName(uid_t user);
 
+// Why the program's own folder (step.OwnFolder: the cache folder or the settings file's) cannot be had, from the step
+// of its path found wanting (fileio::OpenOwnFolder) and the error `err`: the folder, whose it is and what to do. Nothing
+// was made or written there.
+std::string OwnFolderText(const TVorFoundFile& step, int err);
+
 // What the rule of shared folders refused (EVorFileError::Found of
 // ffForeign, or TVorFoundFile::SharedFolderOwner of a file looked at):
 // what lies there, whose it is, where a link leads, and which links or

@@ -233,6 +233,11 @@ void MainWindow::startUp(const QStringList& args) {
     QGuiApplication::setApplicationDisplayName(QString());
     show();
     ReadGlobalSettings();
+    // Settings that cannot be kept are told now, before anything is changed, and not again at quit.
+    settingsUnkept_ = SettingsCannotBeKept();
+    if (!settingsUnkept_.empty())
+        ShowErrorReport(ui_, this, state_.Produktname.empty() ? std::string("Vorlindo") : state_.Produktname,
+                        "Die Einstellungen werden nicht gespeichert, auch nicht beim Beenden. " + settingsUnkept_);
 
     // The single view, laid out once, pending events handled.
     state_.Ansicht = 0;
@@ -305,8 +310,12 @@ void MainWindow::FormClose() {
     }
     global.Preset = state_.AktPreset;
     settings.Presets = state_.Presets;
-    WriteSettings(settings);
-    highlighterChooser_->WriteSettings(SettingsFileName());
+    try {
+        WriteSettings(settings);
+        highlighterChooser_->WriteSettings(SettingsFileName());
+    } catch (const ESettingsError&) {
+        if (settingsUnkept_.empty()) throw;
+    }
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

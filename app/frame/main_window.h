@@ -272,6 +272,8 @@ private:
     TNotice waitingNotice_;
     std::string waitingFor_;
     bool startedUp_ = false;
+    // Why settings cannot be kept, told once at start-up; "" where they can.
+    std::string settingsUnkept_;
     // The window is being closed by the close query's own decision.
     bool closing_ = false;
     QRect normalGeometry_;

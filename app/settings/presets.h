@@ -209,6 +209,9 @@ public:
 // Where the settings file lies: $XDG_CONFIG_HOME/QMV/Vorlindo.ini (or the
 // toolkit's default configuration folder when the variable is not set).
 std::string SettingsFileName();
+// Why settings cannot be kept (app::OwnFolderText: the settings file's folder cannot be had as the program's own,
+// made where it may be), or "" where they can.
+std::string SettingsCannotBeKept();
 
 // Single values, one read or write of the settings file per call. `path` is a
 // key path as above, `name` the value's name. Reading never creates a key or

@@ -36,16 +36,38 @@ QString SettingsKey(const std::string& path, const std::string& name) {
     return QString::fromUtf8(path) + QLatin1Char('/') + QString::fromUtf8(name);
 }
 
-// The settings file's folder (the part the program makes: QMV), checked
-// as the program's own; -1 where it is missing or cannot be made.
-int OwnSettingsFolder(const std::string& fileName, bool make) {
-    return fileio::OpenOwnFolder(fileio::FolderOf(fileName), 1, make);
+// The settings file's folder (QMV, which the program makes) checked as the program's own, and the file's name in it; a
+// link in its place is followed within the person's own folders. Folder -1 (errno, `why`) where it cannot be had.
+struct TOwnFile {
+    std::unique_ptr<fileio::TFdGuard> Folder;
+    std::string Leaf;
+    int Error = 0;
+};
+TOwnFile OwnSettingsFile(const std::string& fileName, bool make, TVorFoundFile& why) {
+    const std::string folder = fileio::FolderOf(fileName);
+    TOwnFile own{std::make_unique<fileio::TFdGuard>(fileio::OpenOwnFolder(folder, 1, make, &why)),
+                 fileio::LeafOf(fileName)};
+    for (int links = 0; own.Folder->Get() >= 0 && links < 8; ++links) {
+        struct stat st {};
+        std::string target(4096, '\0');
+        if (::fstatat(own.Folder->Get(), own.Leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode))
+            break;
+        const ssize_t got = ::readlinkat(own.Folder->Get(), own.Leaf.c_str(), target.data(), target.size());
+        if (got <= 0 || static_cast<size_t>(got) >= target.size()) break;  // the writer refuses it then
+        target.resize(static_cast<size_t>(got));
+        if (target[0] != '/') target = fileio::Joined(fileio::PathOf(own.Folder->Get()), target);
+        own = {std::make_unique<fileio::TFdGuard>(fileio::OpenOwnFolder(fileio::FolderOf(target), 0, false, &why)),
+               fileio::LeafOf(target)};
+    }
+    if (own.Folder->Get() < 0) own.Error = errno;
+    if (own.Folder->Get() < 0) why.OwnFolder = folder;
+    return own;
 }
 
-// The person's settings file in that folder (links followed, as the writer
-// follows them) made readable and writable by its owner alone.
+// The person's settings file in that folder made readable and writable by its owner alone.
 void OnlyForOwner(int folder, const std::string& leaf) {
-    const fileio::TFdGuard file(::openat(folder, leaf.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const fileio::TFdGuard file(
+        ::openat(folder, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st {};
     if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return;
     const std::optional<std::string> acl = fileaccess::AclOf(file.Get());
@@ -59,36 +81,33 @@ void OnlyForOwner(int folder, const std::string& leaf) {
 // was stopped is settled first, without a question (finished, or given up
 // with the old content in the file), and what was given up is told.
 QByteArray FileContent(const std::string& fileName) {
-    // Nothing of a folder that is not the program's own: another user's
-    // settings, or a stopped save of them settled there.
-    try {
-        const fileio::TFdGuard folder(OwnSettingsFolder(fileName, false));
-    } catch (const EVorFileError& e) {
-        qWarning("Vorlindo: %s", app::FileFailureReason(e).c_str());
-        return {};
-    }
-    const TVorQuietlySettled settled = SettleWithoutQuestion(fileName);
+    // Nothing of a folder that is not the program's own (the window tells why: SettingsCannotBeKept), and the file
+    // through the folder checked, never its name again.
+    TVorFoundFile why;
+    const TOwnFile own = OwnSettingsFile(fileName, false, why);
+    if (own.Folder->Get() < 0) return {};
+    const std::string path = fileio::Joined(fileio::PathOf(own.Folder->Get()), own.Leaf);
+    const TVorQuietlySettled settled = SettleWithoutQuestion(path);
     if (settled.KeptOld > 0)
         qWarning("Vorlindo: Ein unterbrochenes Speichern der Einstellungen %s wurde aufgegeben; die Datei enthält ihren "
-                 "vorherigen Inhalt.", fileName.c_str());
+                 "vorherigen Inhalt.", path.c_str());
     if (settled.Failed)
         qWarning("Vorlindo: Ein unterbrochenes Speichern der Einstellungen %s konnte weder abgeschlossen noch "
-                 "aufgegeben werden; seine Sicherungen bleiben erhalten.", fileName.c_str());
+                 "aufgegeben werden; seine Sicherungen bleiben erhalten.", path.c_str());
     if (settled.KeptChanged > 0)
         qWarning("Vorlindo: Die Einstellungen %s wurden nach einem unterbrochenen Speichern geändert und bleiben, wie "
-                 "sie sind.", fileName.c_str());
+                 "sie sind.", path.c_str());
     for (const std::string& copy : settled.KeptCopies)
         qWarning("Vorlindo: Erhalten bleibt die Sicherung %s.", copy.c_str());
-    try {
-        const QFileInfo info(QString::fromUtf8(fileName));
-        if (!info.exists() || info.size() > kMaxFileSize) return {};
-        TVorEditFileReader reader(fileName);
-        if (reader.FileSize() > kMaxFileSize) return {};
-        const std::string text = reader.TakeText();
-        return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
-    } catch (const EVorFileError&) {
-        return {};
-    }
+    const fileio::TFdGuard file(::openat(own.Folder->Get(), own.Leaf.c_str(),
+                                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st {};
+    if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) return {};
+    QByteArray content(static_cast<qsizetype>(st.st_size), '\0');
+    const ssize_t got = fileio::ReadAt(file.Get(), content.data(), static_cast<size_t>(content.size()), 0);
+    if (got < 0) return {};
+    content.resize(static_cast<qsizetype>(got));
+    return content;
 }
 
 // A fresh private folder with a settings file holding `content`, and
@@ -144,6 +163,12 @@ std::unique_ptr<QTemporaryDir> ReaderFolder() {
 }
 
 }  // namespace
+
+std::string SettingsCannotBeKept() {
+    TVorFoundFile why;
+    const TOwnFile own = OwnSettingsFile(SettingsFileName(), true, why);
+    return own.Folder->Get() >= 0 ? std::string() : app::OwnFolderText(why, own.Error);
+}
 
 std::string SettingsFileName() {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
@@ -279,14 +304,17 @@ void TSettingsWriter::Commit() {
         // Into the program's own folder only, and readable by the person
         // alone (it names recent files and search texts): an existing file
         // is narrowed first, so that the new one keeps that mode.
-        const fileio::TFdGuard folder(OwnSettingsFolder(fileName_, true));
-        if (folder.Get() < 0) throw ESettingsError(failure + "Der Ordner kann nicht angelegt werden.");
-        const std::string leaf = fileio::LeafOf(fileName_);
-        OnlyForOwner(folder.Get(), leaf);
-        TVorEditFileWriter writer(fileName_);
+        TVorFoundFile why;
+        const TOwnFile own = OwnSettingsFile(fileName_, true, why);
+        const int folder = own.Folder->Get();
+        if (folder < 0) throw ESettingsError(failure + app::OwnFolderText(why, own.Error));
+        OnlyForOwner(folder, own.Leaf);
+        // Through the folder checked, never the name again: where the file lands is the folder found the person's own.
+        const fileio::TCheckedFile file(folder, own.Leaf);
+        TVorEditFileWriter writer(file, file.Target);
         writer.WriteBytes(std::string_view(content.constData(), static_cast<size_t>(content.size())));
         writer.Commit();
-        OnlyForOwner(folder.Get(), leaf);
+        OnlyForOwner(folder, own.Leaf);
     } catch (const EVorFileError& e) {
         throw ESettingsError(failure + app::FileFailureReason(e));
     }

@@ -62,6 +62,9 @@ struct TVorFoundFile {
     std::string Link;
     // Another user's file that the save could only write in place, where its owner would read the text.
     bool OthersInPlace = false;
+    // A step to the program's own folder (OwnFolder) that others may write (ffForeignFolder).
+    bool OthersMayWrite = false;
+    std::string OwnFolder;
     // The file found, as the file a retry knows; `bound` is the access of the file known before, which stays the bound
     // of what the retry may give the text.
     TVorKnownFile Known(std::optional<TVorFileAccess> bound) const {

@@ -5,8 +5,10 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cerrno>
 #include <cstring>
@@ -29,6 +31,7 @@ void ThrowFileError(const std::string& what, const std::string& fileName, int er
 
 void ThrowFileError(const std::string& what, const std::string& fileName, TVorFileFailure failure,
                     std::optional<TVorFoundFile> found) {
+    const int err = failure == ffForeign ? EACCES : failure == ffForeignFolder ? errno : 0;
     const char* reason = "";
     switch (failure) {
     case ffSystem: reason = "failed"; break;
@@ -43,7 +46,7 @@ void ThrowFileError(const std::string& what, const std::string& fileName, TVorFi
     case ffMovedAway: reason = "a file of the save was renamed away or exchanged"; break;
     case ffForeign: reason = "another user's link or file in a shared folder"; break;
     }
-    EVorFileError e(what + " " + Quoted(fileName) + ": " + reason, failure, failure == ffForeign ? EACCES : 0);
+    EVorFileError e(what + " " + Quoted(fileName) + ": " + reason, failure, err);
     e.Found = std::move(found);
     throw e;
 }
@@ -190,51 +193,106 @@ std::vector<std::string> LeavesIn(int dir) {
     return leaves;
 }
 
-// The program's own folder open as `fd` (O_PATH, not followed) at `path`: made 0700 without ACLs where it is this
-// user's but wider; anything else fails with ffForeignFolder, its Found telling what lies there and whose.
-static void KeepPrivate(int fd, const std::string& path) {
+namespace {
+
+// Tells in `why` (where given) the step `path` found wanting: what lies there, whose, whether others may write it.
+bool Wanting(TVorFoundFile* why, const std::string& path, const struct stat* st, bool writable = false) {
+    const int err = st != nullptr ? EACCES : errno;
+    if (why != nullptr) {
+        *why = TVorFoundFile();
+        why->Target = path;
+        why->Type = st != nullptr ? st->st_mode & S_IFMT : 0;
+        why->Owner = st != nullptr ? st->st_uid : 0;
+        why->OthersMayWrite = writable;
+    }
+    errno = err;
+    return false;
+}
+
+// A step to the program's own folder, open as `fd` (O_PATH) at `path`: this user's or root's, and no one else may write
+// it, as OpenSSH's StrictModes reads a path; a sticky folder of root's (as /tmp) also, where no one else may rename
+// this user's entry. `own`: one of the folders the program makes, which must be this user's and is made 0700 without
+// ACL where it is wider.
+bool OwnStep(int fd, const std::string& path, bool own, TVorFoundFile* why) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0) ThrowFileError("Cannot examine the folder", path, errno);
-    const TFdGuard readable(S_ISDIR(st.st_mode) ? ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1);
-    const int rd = readable.Get();
-    if (S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()) {
-        const std::optional<TVorFileAccess> access = rd >= 0 ? fileaccess::AccessOf(rd) : std::nullopt;
-        if (access && (access->Mode & 07777) == S_IRWXU && access->Acl.empty()) return;
-        if (rd >= 0 && fileaccess::OnlyItsMode(rd, S_IRWXU)) return;
-        // Left as it is only where no one else may write it.
-        if (access && !fileaccess::OthersMayWrite(*access)) return;
+    if (::fstat(fd, &st) != 0) return Wanting(why, path, nullptr);
+    if (!S_ISDIR(st.st_mode) || (st.st_uid != ::geteuid() && (own || st.st_uid != 0))) return Wanting(why, path, &st);
+    if (!own && st.st_uid == 0 && (st.st_mode & S_ISVTX) != 0) return true;
+    // Its ACL through the descriptor's name, which needs no right to read the folder.
+    std::string acl(512, '\0');
+    const ssize_t got = ::getxattr(("/proc/self/fd/" + std::to_string(fd)).c_str(), fileaccess::kAclAttribute,
+                                   acl.data(), acl.size());
+    const bool known = got >= 0 || errno == ENODATA || errno == EOPNOTSUPP;
+    acl.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    const bool others = !known || fileaccess::OthersMayWrite({{}, st.st_mode & 07777, st.st_uid, st.st_gid, acl});
+    if (own && ((st.st_mode & 07777) != S_IRWXU || !acl.empty() || !known)) {
+        const TFdGuard rd(::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (rd.Get() >= 0 && fileaccess::OnlyItsMode(rd.Get(), S_IRWXU)) return true;
     }
-    EVorFileError e("Cannot use " + Quoted(path), ffForeignFolder, EACCES);
-    e.Found.emplace();
-    e.Found->Target = path;
-    e.Found->Type = st.st_mode & S_IFMT;
-    e.Found->Owner = st.st_uid;
-    throw e;
+    return !others || Wanting(why, path, &st, true);
 }
 
-int OpenOwnFolder(const std::string& dir, size_t own, bool make) {
-    std::string base = dir;
+int OpenOwnPath(const std::string& dir, size_t own, bool make, TVorFoundFile* why, int links) {
+    if (dir.empty() || dir[0] != '/' || links > 40) {
+        errno = links > 40 ? ELOOP : ENOENT;
+        return Wanting(why, dir, nullptr), -1;
+    }
     std::vector<std::string> parts;
-    for (; own > 0; --own, base = FolderOf(base)) parts.insert(parts.begin(), LeafOf(base));
-    std::error_code ec;
-    if (make) std::filesystem::create_directories(base, ec);
-    int at = ::open(base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    for (const std::string& part : parts) {
-        const TFdGuard parent(at);
-        if (at < 0) return -1;
-        if (make && ::mkdirat(at, part.c_str(), 0700) != 0 && errno != EEXIST) return -1;
-        TFdGuard child(::openat(at, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        base = Joined(base, part);
-        if (child.Get() >= 0) KeepPrivate(child.Get(), base);
-        at = child.Release();
+    for (size_t at = 1, end = 0; at <= dir.size(); at = end + 1) {
+        end = std::min(dir.find('/', at), dir.size());
+        if (end > at && dir.compare(at, end - at, ".") != 0) parts.push_back(dir.substr(at, end - at));
     }
-    return at;
+    std::string path = "/";
+    auto at = std::make_unique<TFdGuard>(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (at->Get() < 0 || !OwnStep(at->Get(), path, false, why)) return -1;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const size_t fromEnd = parts.size() - 1 - i;  // the last `own` parts are the program's, the one above may be made
+        const char* part = parts[i].c_str();
+        path = parts[i] == ".." ? FolderOf(path) : Joined(path, parts[i]);
+        struct stat st {};
+        if (::fstatat(at->Get(), part, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT || !make || fromEnd > own) return Wanting(why, path, nullptr), -1;
+            if (::mkdirat(at->Get(), part, 0700) != 0 && errno != EEXIST) {
+                const int err = errno;
+                struct stat above {};
+                ::fstat(at->Get(), &above);
+                Wanting(why, FolderOf(path), &above);
+                return (errno = err), -1;
+            }
+            if (::fstatat(at->Get(), part, &st, AT_SYMLINK_NOFOLLOW) != 0) return Wanting(why, path, nullptr), -1;
+        }
+        int next = -1;
+        if (S_ISLNK(st.st_mode)) {
+            // A link in a folder of the person's own: theirs or root's, followed to where it leads, checked anew.
+            if (st.st_uid != ::geteuid() && st.st_uid != 0) return Wanting(why, path, &st), -1;
+            std::string target(4096, '\0');
+            const ssize_t got = ::readlinkat(at->Get(), part, target.data(), target.size());
+            if (got <= 0 || static_cast<size_t>(got) >= target.size()) return Wanting(why, path, &st), -1;
+            target.resize(static_cast<size_t>(got));
+            next = OpenOwnPath(target[0] == '/' ? target : Joined(PathOf(at->Get()), target), 0, false, why, links + 1);
+            if (next < 0) return -1;
+        } else {
+            next = ::openat(at->Get(), part, O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+            if (next < 0) return Wanting(why, path, &st), -1;
+        }
+        at = std::make_unique<TFdGuard>(next);
+        if (!OwnStep(at->Get(), path, fromEnd < own, why)) return -1;
+    }
+    return at->Release();
 }
 
-int OpenCacheFolder(bool make) {
+}  // namespace
+
+int OpenOwnFolder(const std::string& dir, size_t own, bool make, TVorFoundFile* why) {
+    const int fd = OpenOwnPath(dir, own, make, why, 0);
+    if (fd < 0 && why != nullptr) why->OwnFolder = dir;
+    return fd;
+}
+
+int OpenCacheFolder(bool make, TVorFoundFile* why) {
     size_t own = 0;
     const std::string cache = FallbackBackupFolder(&own);
-    return cache.empty() ? (errno = ENOENT, -1) : OpenOwnFolder(cache, own, make);
+    return OpenOwnFolder(cache, own, make, why);
 }
 
 bool FolderRefusesNewFiles(int err) { return err == EACCES || err == EPERM; }
@@ -315,6 +373,19 @@ TCheckedFile::TCheckedFile(const std::string& fileName) {
         return;
     }
     folder_ = std::make_shared<TFdGuard>(dir);
+    if (const std::optional<TVorFileKey> key = FileKeyOf(dir)) FolderKey = *key;
+    LookUp();
+}
+
+TCheckedFile::TCheckedFile(int folder, const std::string& leaf) : Leaf(leaf) {
+    const int dir = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (dir < 0) {
+        Error = errno;
+        return;
+    }
+    folder_ = std::make_shared<TFdGuard>(dir);
+    Folder = PathOf(dir);
+    Target = Joined(Folder, leaf);
     if (const std::optional<TVorFileKey> key = FileKeyOf(dir)) FolderKey = *key;
     LookUp();
 }

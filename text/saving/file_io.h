@@ -75,12 +75,13 @@ int MakeUniqueFile(int dirfd, std::string& leaf, mode_t mode = 0600);
 // The names in the folder open as `dir` (O_PATH will do), read through that very folder; none where it cannot be read.
 std::vector<std::string> LeavesIn(int dir);
 
-// Opens (O_PATH) `dir`, whose last `own` parts the program makes itself (0700, where `make`), each looked at through
-// its descriptor, never followed: this user's wider one is made 0700 without ACL; anything else throws ffForeignFolder.
-// -1 (errno) where missing or not to be had.
-int OpenOwnFolder(const std::string& dir, size_t own, bool make);
+// Opens (O_PATH) `dir`, the program's own folder, step by step from "/" through descriptors (docs/saving.md, "The
+// program's own folders"): each step this user's or root's that no one else may write, a link in them followed; the
+// last `own` parts, which the program makes (0700, where `make`, as the one above them), this user's and kept private.
+// -1 (errno) where it cannot be had, and `why` tells the step found wanting (Type 0: missing) and the folder asked for.
+int OpenOwnFolder(const std::string& dir, size_t own, bool make, TVorFoundFile* why = nullptr);
 // The cache folder (FallbackBackupFolder) opened so.
-int OpenCacheFolder(bool make);
+int OpenCacheFolder(bool make, TVorFoundFile* why = nullptr);
 
 // The folder does not let this user create a file in it.
 bool FolderRefusesNewFiles(int err);
@@ -121,6 +122,8 @@ public:
     // examined, Error why not (an errno; 0 for no regular file). FolderFd is open wherever the folder could be, the
     // file there or not.
     explicit TCheckedFile(const std::string& fileName);
+    // `leaf` looked up in the folder open as `folder` (a descriptor of its own is kept), a link not followed.
+    TCheckedFile(int folder, const std::string& leaf);
     // The name looked up again in the same folder (its descriptor, never the path): what lies under it now.
     TCheckedFile Again() const;
     int Fd() const { return fd_ ? fd_->Get() : -1; }

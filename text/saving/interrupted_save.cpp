@@ -43,14 +43,7 @@ struct TFolder {
         return folder;
     }
     // The cache folder where it is this user's own; never made here.
-    static TFolder Cache() {
-        int fd = -1;
-        try {
-            fd = fileio::OpenCacheFolder(false);
-        } catch (const EVorFileError&) {
-        }
-        return Open(FallbackBackupFolder(), fd);
-    }
+    static TFolder Cache() { return Open(FallbackBackupFolder(), fileio::OpenCacheFolder(false)); }
     // The folder the checked file was found in, shared with it.
     static TFolder Of(const fileio::TCheckedFile& file) {
         return Open(file.Folder, ::fcntl(file.FolderFd(), F_DUPFD_CLOEXEC, 0));

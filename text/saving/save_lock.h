@@ -37,8 +37,7 @@ public:
     // waiting up to `waitMilliseconds` (0: not at all) and calling the waiting hook with `fileName`. Null when another
     // holds it, or when something other than a lock file, of a user who may write the file, has its name
     // (`blockedBy`, if given, gets that path, else ""); what others put there is passed by.
-    // Where no lock file can be made at all, the lock is held without it. A foreign cache folder throws
-    // ffForeignFolder.
+    // Where no lock file can be made at all, the lock is held without it; without the cache folder, it lies beside the file.
     static std::unique_ptr<TVorSaveLock> Take(const TVorFileKey& key, const TVorFileAccess& file, const std::string& folder,
                                               const std::string& fileName, int waitMilliseconds,
                                               std::string* blockedBy = nullptr);

@@ -393,10 +393,12 @@ bool OthersFile(uid_t owner, const std::optional<TVorFileAccess>& bound) {
 
 TVorFoundFile FoundUnder(const std::string& fileName) { return FoundAt(fileName, false); }
 
+// The one lookup of the name: from here on the folder and the file found are taken, through their descriptors.
 TVorEditFileWriter::TVorEditFileWriter(const std::string& fileName, TVorWriteOptions options)
+    : TVorEditFileWriter(TCheckedFile(fileName), fileName, std::move(options)) {}
+
+TVorEditFileWriter::TVorEditFileWriter(const TCheckedFile& file, const std::string& fileName, TVorWriteOptions options)
     : options_(std::move(options)), fileName_(fileName) {
-    // The one lookup of the name: from here on the folder and the file found are taken, through their descriptors.
-    const TCheckedFile file(fileName);
     // Another user's link or file in a shared folder: not even asked about.
     if (file.Refused) ThrowFound(ffForeign, *file.Refused);
     if (options_.Known) CheckKnown(file);
@@ -601,9 +603,9 @@ void TVorEditFileWriter::ShareLikeTarget(int& fd, int dir, const std::string& na
 
 int TVorEditFileWriter::NoteFolderFd() const { return cache_ ? cache_->Get() : -1; }
 
-int TVorEditFileWriter::CacheFolderFd() {
+int TVorEditFileWriter::CacheFolderFd(TVorFoundFile* why) {
     if (cache_) return cache_->Get();
-    const int fd = OpenCacheFolder(true);
+    const int fd = OpenCacheFolder(true, why);
     if (fd < 0) return -1;
     cache_ = std::make_shared<TFdGuard>(fd);
     cacheDir_ = FallbackBackupFolder();
@@ -785,9 +787,12 @@ void TVorEditFileWriter::OpenInPlace() {
             const int err = errno;
             if (!FolderRefusesNewFiles(err) || FallbackBackupFolder().empty())
                 ThrowFileError("Cannot create a backup for", fileName_, err);
-            // The cache folder keeps saves of every disk: never beside the file.
-            const int cacheFd = CacheFolderFd();
-            if (cacheFd < 0 || !TryBackUpIn(cacheFd, cacheDir_, false))
+            // The cache folder keeps saves of every disk: never beside the file. Where it cannot be had, the reason
+            // names the step found wanting.
+            TVorFoundFile why;
+            const int cacheFd = CacheFolderFd(&why);
+            if (cacheFd < 0) ThrowFileError("Cannot create a backup for", fileName_, ffForeignFolder, why);
+            if (!TryBackUpIn(cacheFd, cacheDir_, false))
                 ThrowFileError("Cannot create a backup in " + Quoted(FallbackBackupFolder()) + " for", fileName_, errno);
         }
         // The new content is gathered whole beside the backup, under the save's name: what the file will hold must be

@@ -169,6 +169,8 @@ public:
     TVorEditFileWriter(const std::string& fileName, TVorWriteWay way) : TVorEditFileWriter(fileName, Way(way)) {}
     // Writes the file already looked up and checked (a restore): never through its name again.
     TVorEditFileWriter(const std::string& fileName, const fileio::TCheckedFile& file, TVorWriteOptions options);
+    // Writes the name looked up in a folder already checked (TCheckedFile(folder, leaf)), the file there or not.
+    TVorEditFileWriter(const fileio::TCheckedFile& file, const std::string& fileName, TVorWriteOptions options = {});
     ~TVorEditFileWriter() override;
 
     // Lines are gathered into writes of this size (a large file would otherwise take thousands of small system calls).
@@ -241,9 +243,8 @@ private:
     // In place, another file than the known one: refuses a file of another
     // owner (ffReplaced), and narrows it to the bound.
     void KeepWithinBound();
-    // The cache folder, made where missing and opened once; -1 with errno
-    // set where it cannot be had; ffForeignFolder where it is not ours.
-    int CacheFolderFd();
+    // The cache folder, made where missing and opened once; -1 with errno set where it cannot be had (`why`: which step).
+    int CacheFolderFd(TVorFoundFile* why = nullptr);
     int NoteFolderFd() const;
     // Writes the note that names the folder of the save's files (open as `folderOfFiles`) and the file, where it can;
     // its suffix becomes the save's. 0, or the error that kept it from being written.
