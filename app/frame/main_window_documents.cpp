@@ -342,6 +342,17 @@ void MainWindow::StatusAktualisieren() {
         row->SetNameStatus(document.Notice.Words, name, document.Notice.KeyWords, document.Notice.Short);
     else
         row->SetStatus(6, name);
+    KeepStatusWhole();
+}
+
+void MainWindow::KeepStatusWhole() {
+    const QWidget* client = tabControl1_->parentWidget();
+    const bool sideBySide = state_.Ansicht == 1 && !tabControl2_->isHidden();
+    const int least = sideBySide ? 2 * std::max(tabControl1_->LeastWidth(), tabControl2_->LeastWidth())
+                                 : tabControl1_->LeastWidth();
+    // 300: what the window keeps without a status bar.
+    const int wanted = std::max(300, width() - client->width() + least);
+    if (wanted != minimumWidth()) setMinimumWidth(wanted);
 }
 
 void MainWindow::ShowNotice(int32_t index, const TNotice& notice) {

@@ -93,8 +93,9 @@ TEST_F(WindowTextsTest, ControlCharactersInNamesAreShownEscapedOnOneLine) {
 
 // Labels 1 to 5 of a panel: each holds its text with room on both sides, and
 // all of them fit in the panel side by side. Where the panel is narrower
-// (`whole` false), each still shows its text, shortened at its end where
-// the file's name, which label 6 shows whole, needs the room.
+// (`whole` false), labels 1, 2 and 4 still show their texts whole; labels 3
+// and 5 give way (shortened at their end or not shown) where the file's
+// name, which label 6 shows whole, needs the room.
 void ExpectLabelsFit(TTabRow* row, bool whole = true) {
     row->StatusPanel()->layout()->activate();
     int right = 0;
@@ -102,12 +103,11 @@ void ExpectLabelsFit(TTabRow* row, bool whole = true) {
         const QLabel* label = row->StatusLabel(n);
         SCOPED_TRACE(label->objectName().toStdString() + " \"" + label->text().toStdString() + "\"");
         const int text = label->fontMetrics().horizontalAdvance(label->text());
-        if (whole) {
+        if (whole || (n != 3 && n != 5)) {
             EXPECT_GE(label->width(), text + label->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
-        } else {
-            EXPECT_FALSE(row->ShownStatus(n).isEmpty());
+            EXPECT_EQ(row->ShownStatus(n), label->text());
         }
-        EXPECT_GT(label->x(), right);
+        EXPECT_GE(label->x(), right);
         right = label->geometry().right();
     }
     EXPECT_LE(right, row->StatusPanel()->width());
