@@ -347,9 +347,9 @@ void MainWindow::StatusAktualisieren() {
 
 void MainWindow::KeepStatusWhole() {
     const QWidget* client = tabControl1_->parentWidget();
-    const bool sideBySide = state_.Ansicht == 1 && !tabControl2_->isHidden();
-    const int least = sideBySide ? 2 * std::max(tabControl1_->LeastWidth(), tabControl2_->LeastWidth())
-                                 : tabControl1_->LeastWidth();
+    const bool split = !tabControl2_->isHidden();
+    const int least = std::max(tabControl1_->LeastWidth(), split ? tabControl2_->LeastWidth() : 0) *
+                      (split && state_.Ansicht == 1 ? 2 : 1);
     // 300: what the window keeps without a status bar.
     const int wanted = std::max(300, width() - client->width() + least);
     if (wanted != minimumWidth()) setMinimumWidth(wanted);

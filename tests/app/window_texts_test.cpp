@@ -156,6 +156,49 @@ TEST_F(WindowTextsTest, StatusLabelsFitTheirTextsInBothViewsAndDoNotShift) {
     }
 }
 
+// The window is never so narrow that a pane's status panel would cut the
+// text's number, the caret's place or the modified mark: in each view, at
+// the narrowest width it takes, labels 1, 2 and 4 of every shown panel are
+// whole, and the other views let the window narrower than side by side.
+TEST_F(WindowTextsTest, TheWindowKeepsTheWidthLabelsOneTwoAndFourNeedWhole) {
+    Start();
+    W().show();
+    for (int i = 1; i < 12; ++i) Trigger("actDateiNeu");
+    W().TextfensterAnzeigen(9);
+    Type(QStringLiteral("Zeile"));
+    int single = 0, sideBySide = 0;
+    for (const char* view : {"actAnsichtEinzelfenster", "actAnsichtNebeneinander", "actAnsichtUebereinander",
+                             "actAnsichtEinzelfenster"}) {
+        SCOPED_TRACE(view);
+        Trigger(view);
+        W().resize(300, 400);
+        QCoreApplication::processEvents();
+        EXPECT_GT(W().width(), 300);
+        if (std::string(view) == "actAnsichtEinzelfenster") single = W().width();
+        if (std::string(view) == "actAnsichtNebeneinander") {
+            sideBySide = W().width();
+            EXPECT_GT(sideBySide, single);
+        } else if (std::string(view) == "actAnsichtUebereinander") {
+            EXPECT_LT(W().width(), sideBySide);
+        } else {
+            EXPECT_EQ(W().width(), single);
+        }
+        for (TTabRow* row : {W().TabControl1(), W().TabControl2()}) {
+            if (row->isHidden()) continue;
+            row->StatusPanel()->layout()->activate();
+            for (const int n : {1, 2, 4}) {
+                const QLabel* label = row->StatusLabel(n);
+                SCOPED_TRACE(label->objectName().toStdString() + " \"" + label->text().toStdString() + "\"");
+                EXPECT_FALSE(label->text().isEmpty());
+                EXPECT_EQ(row->ShownStatus(n), label->text());
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
+                EXPECT_LE(label->geometry().right(), row->StatusPanel()->width());
+            }
+        }
+        W().resize(1000, 400);
+    }
+}
+
 TEST_F(WindowTextsTest, TheFileNameLabelShowsALongNameWholeOrLeavesItOut) {
     const std::string file = MakeFile(std::string(120, 'n') + ".txt", "text\n");
     Start({QString::fromStdString(file)});
