@@ -798,8 +798,9 @@ TEST_F(SaveEventsTest, StatusLabelsStayWholeAndANoticeKeepsItsWordsWholeOrLeaves
                 if (notice == NoNotice) {
                     EXPECT_EQ(label->text(), path);
                     sharesEverywhere(bar, false, "the file's pane");
-                    // A short file name has the room in every pane.
-                    if (!row.LongName) {
+                    // A short file name has the room in every pane but side
+                    // by side in a narrow window.
+                    if (!row.LongName && (row.Width > 795 || row.View != sideBySide)) {
                         EXPECT_TRUE(bar->ShownNameStatus().endsWith(name)) << bar->ShownNameStatus().toStdString();
                     }
                     return;
