@@ -346,12 +346,12 @@ void MainWindow::StatusAktualisieren() {
 }
 
 void MainWindow::KeepStatusWhole() {
-    const QWidget* client = tabControl1_->parentWidget();
+    // The panes span the window's whole width.
     const bool split = !tabControl2_->isHidden();
     const int least = std::max(tabControl1_->LeastWidth(), split ? tabControl2_->LeastWidth() : 0) *
                       (split && state_.Ansicht == 1 ? 2 : 1);
     // 300: what the window keeps without a status bar.
-    const int wanted = std::max(300, width() - client->width() + least);
+    const int wanted = std::max(300, least);
     if (wanted != minimumWidth()) setMinimumWidth(wanted);
 }
 
