@@ -205,6 +205,9 @@ private:
     // The window title: the document's name with the modified mark of its
     // tab, and the program's name.
     void UpdateTitle(int32_t index);
+    // Keeps the window at least as wide as its status panels need to show
+    // labels 1, 2 and 4 whole: in each pane where they are side by side.
+    void KeepStatusWhole();
     void SEditEnter(TVorEdit* edit);
     void SEditGutterClick(TVorEdit* edit);
 

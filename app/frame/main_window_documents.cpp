@@ -342,6 +342,17 @@ void MainWindow::StatusAktualisieren() {
         row->SetNameStatus(document.Notice.Words, name, document.Notice.KeyWords, document.Notice.Short);
     else
         row->SetStatus(6, name);
+    KeepStatusWhole();
+}
+
+void MainWindow::KeepStatusWhole() {
+    // The panes span the window's whole width.
+    const bool split = !tabControl2_->isHidden();
+    const int least = std::max(tabControl1_->LeastWidth(), split ? tabControl2_->LeastWidth() : 0) *
+                      (split && state_.Ansicht == 1 ? 2 : 1);
+    // 300: what the window keeps without a status bar.
+    const int wanted = std::max(300, least);
+    if (wanted != minimumWidth()) setMinimumWidth(wanted);
 }
 
 void MainWindow::ShowNotice(int32_t index, const TNotice& notice) {

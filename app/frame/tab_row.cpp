@@ -33,6 +33,7 @@ struct TStage {
     int Need = 0;
     QString Text;
     bool Named = false;  // shows a notice's key words and the file's name
+    bool Brief = false;  // shows a notice's short form and the file's name
 };
 
 // A label's ways to show its text, narrowest first, each wider one saying
@@ -129,6 +130,7 @@ public:
     void SetText(const QString& text, int widest) {
         const int blank = fontMetrics().horizontalAdvance(QLatin1Char(' '));
         wanted_ = widest + 4 * blank;
+        widest_ = widest + blank;
         if (text == this->text() && !stages_.empty()) return;
         setText(text);
         Measure();
@@ -136,6 +138,8 @@ public:
     const std::vector<TStage>& Stages() const { return stages_; }
     // The width that keeps the label steady while its text changes.
     int Wanted() const { return wanted_; }
+    // The width that shows the widest of its texts whole.
+    int Widest() const { return widest_; }
 
     // The text as drawn where the label is `width` wide: whole where it
     // fits, else shortened at its end, or "" (nothing drawn).
@@ -167,6 +171,7 @@ private:
 
     std::vector<TStage> stages_;
     int wanted_ = 0;
+    int widest_ = 0;
 };
 
 // The file-name label. A file's path: whole where it fits, else its folder
@@ -189,10 +194,12 @@ public:
     bool IsNotice() const { return !words_.isEmpty(); }
     // Needs include the label's indent.
     const std::vector<TStage>& Stages() const { return stages_; }
-    // The stage that comes before the other labels: a notice's key words
-    // with the file's name; a path's file name ("…/f.txt", or the whole
-    // path where it has no folder to shorten).
+    // A notice's key words with the file's name; a path's file name
+    // ("…/f.txt", or the whole path where it has no folder to shorten).
     size_t Named() const { return named_; }
+    // A notice's short form with the file's name (the short form alone
+    // where there is no name): what it shows before labels 3 and 5.
+    size_t Brief() const { return brief_; }
 
     // The text as drawn where the label's text area is `width` wide.
     QString Shown(int width) const { return Best(stages_, width + indent()); }
@@ -234,17 +241,20 @@ private:
         const int extra = indent();
         if (words_.isEmpty()) {
             stages_ = PathStages(metrics, QString(), name_, extra);
-            named_ = 0;
+            named_ = brief_ = 0;
             return;
         }
         // The ways to show a notice, from the one that says least; a way
         // that needs no less room than one that says more is left out.
         std::vector<TStage> stages;
         const auto add = [&](const QString& words, bool key, bool alone) {
-            if (alone || name_.isEmpty()) stages.push_back({metrics.horizontalAdvance(words) + extra, words});
+            const bool brief = words == short_;
+            if (alone || name_.isEmpty())
+                stages.push_back({metrics.horizontalAdvance(words) + extra, words, false, brief && name_.isEmpty()});
             if (name_.isEmpty()) return;
             for (TStage& stage : PathStages(metrics, words + QStringLiteral(": "), name_, extra)) {
                 stage.Named = key;
+                stage.Brief = brief;
                 stages.push_back(std::move(stage));
             }
         };
@@ -252,14 +262,19 @@ private:
         if (short_ != keyWords_) add(short_, false, true);
         add(keyWords_, true, true);
         if (keyWords_ != words_) add(words_, true, false);
+        int briefNeed = std::numeric_limits<int>::max();
+        for (const TStage& stage : stages)
+            if (stage.Brief) briefNeed = std::min(briefNeed, stage.Need);
         stages_ = Ordered(std::move(stages));
-        named_ = 0;
+        named_ = brief_ = 0;
         while (named_ + 1 < stages_.size() && !stages_[named_].Named) ++named_;
+        // The widest way that needs no more than the short form with the name.
+        while (brief_ < named_ && stages_[brief_ + 1].Need <= briefNeed) ++brief_;
     }
 
     QString words_, keyWords_, short_, name_;
     std::vector<TStage> stages_;
-    size_t named_ = 0;
+    size_t named_ = 0, brief_ = 0;
 };
 
 TNameLabel* NameLabelOf(QLabel* label) { return static_cast<TNameLabel*>(label); }
@@ -482,14 +497,17 @@ void TTabRow::SetNameStatus(const QString& words, const QString& name, const QSt
     PlaceStatus();
 }
 
-// Shares the panel's width out among the labels. Labels 1 to 5 and the
-// file's own name ("…/f.txt") grow together (as wide as their texts, then
-// shortened together), then the name's folder with the room left; a notice
-// comes before them, with its key words and the file's name (or its short
-// form), and only the rest of it after them. Where no label is shortened
-// or hidden, the room left widens labels 1 to 5 up to their steady widths;
-// the rest is label 6's. A label without room for its first word (the
-// name: for "…/" and the name) is not shown, nor the line before it.
+// Shares the panel's width out among the labels. Labels 1, 2 and 4 (the
+// document's number, the caret's position and the modified mark) come
+// first, whole; only where not even they fit are they shortened together.
+// Then labels 3 and 5 and the file's own name ("…/f.txt") grow together
+// (as wide as their texts, then shortened together), then the name's
+// folder with the room left. A notice comes before labels 3 and 5 with its
+// short form and the file's name, after them with its key words, and only
+// the rest of it last. Where no label is shortened or hidden, the room left
+// widens labels 1 to 5 up to their steady widths; the rest is label 6's. A
+// label without room for its first word (the name: for "…/" and the name)
+// is not shown, nor the line before it.
 void TTabRow::PlaceStatus() {
     const int height = panel_->height();
     const QSize button = sideBarButton_->size();
@@ -505,21 +523,24 @@ void TTabRow::PlaceStatus() {
     }
     const TNameLabel* name = NameLabelOf(labels_[5]);
     for (const TStage& stage : name->Stages()) shares[5].Needs.push_back(stage.Need);
-    std::vector<TSlot*> status;
-    for (size_t i = 0; i < 5; ++i) status.push_back(&shares[i]);
+    GrowTogether({&shares[0], &shares[1], &shares[3]}, line, room);
+    const std::vector<TSlot*> others{&shares[2], &shares[4]};
     const int all = int(shares[5].Needs.size()) - 1;
     if (name->IsNotice()) {
+        GrowTo(shares[5], int(name->Brief()), line, room);
+        GrowTogether(others, line, room);
         GrowTo(shares[5], int(name->Named()), line, room);
-        GrowTogether(status, line, room);
     } else {
         shares[5].Last = int(name->Named());
-        std::vector<TSlot*> together = status;
+        std::vector<TSlot*> together = others;
         together.push_back(&shares[5]);
         GrowTogether(together, line, room);
     }
     GrowTo(shares[5], all, line, room);
     // While a label is shortened or hidden, the others stay as wide as
     // their texts; the room that is left is label 6's.
+    std::vector<TSlot*> status;
+    for (size_t i = 0; i < 5; ++i) status.push_back(&shares[i]);
     std::vector<int> padding(status.size());
     if (std::all_of(shares.begin(), shares.end(), [](const TSlot& slot) { return slot.Whole(); }))
         padding = Padding(status, room);
@@ -535,6 +556,14 @@ void TTabRow::PlaceStatus() {
         labels_[i]->setGeometry(x, 0, width, height);
         x += width;
     }
+}
+
+int TTabRow::LeastWidth() const {
+    if (panel_->isHidden()) return 0;
+    int width = sideBarButton_->width();
+    for (const size_t i : {0, 1, 3})
+        width += bevels_[i]->sizeHint().width() + static_cast<const TStatusLabel*>(labels_[i])->Widest();
+    return width;
 }
 
 QString TTabRow::ShownStatus(int number, int width) const {

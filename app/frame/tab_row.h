@@ -41,12 +41,14 @@ public:
     // sides, so that the labels right of it do not move as it changes.
     // Label 6 is a file's path: whole, or its folder shortened from its
     // start at a folder's boundary with the file's own name whole
-    // ("…/f.txt"), or not shown. Where the panel lacks the room, the labels
-    // are as wide as their texts, then shortened together, so that none is
-    // shortened or hidden while another keeps room: labels 1 to 5 at their
-    // end, never inside their first word, label 6 to the file's own name
-    // (its folder gets only the room left); a label that cannot keep that
-    // is not shown.
+    // ("…/f.txt"), or not shown. Where the panel lacks the room, labels 1,
+    // 2 and 4 (the document's number, the caret's position, the modified
+    // mark) stay whole before all else; the others are as wide as their
+    // texts, then shortened together, so that none is shortened or hidden
+    // while another keeps room: labels 3 and 5 at their end, never inside
+    // their first word, label 6 to the file's own name (its folder gets only
+    // the room left); a label that cannot keep that is not shown. Only where
+    // not even labels 1, 2 and 4 fit are they shortened together the same way.
     void SetStatus(int number, const QString& text, const QStringList& alike = {});
     // Sets label 6 to a notice: its words, then the file's name. Where they
     // do not fit, it shows `keyWords` (empty: the words are all key words)
@@ -54,10 +56,14 @@ public:
     // only the path's folder is shortened, from its start; the file's own
     // name stays whole, or is left out with its ": " where not even it
     // fits. Where not even the key words fit, it shows `shortForm` (empty:
-    // the key words) the same way; no words are cut. While it is shown,
-    // labels 1 to 5 have only the room the key words and the name leave.
+    // the key words) the same way; no words are cut. Labels 1, 2 and 4 come
+    // before it; it keeps its short form and the name before labels 3 and
+    // 5, its key words after them.
     void SetNameStatus(const QString& words, const QString& name, const QString& keyWords = {},
                        const QString& shortForm = {});
+    // The panel's width that shows labels 1, 2 and 4 whole with the widest
+    // texts they show for now (0 while the panel is hidden).
+    int LeastWidth() const;
     // The text label 1 to 5 draws where it is `width` wide (-1: as wide as
     // it is now): its whole text, its text shortened at the end with "…",
     // or "" where it draws none.

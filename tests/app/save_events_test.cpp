@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QToolButton>
 
@@ -537,51 +538,75 @@ void ExpectPanelShares(TTabRow* bar, bool notice, const std::string& where) {
     }
 }
 
+// Labels 1, 2 and 4 of a panel (the document's number, the caret's place
+// and the modified mark) as drawn: each whole, within the panel, its text
+// as wide as its label's text area at most.
+void ExpectKeptWhole(TTabRow* bar, const std::string& where) {
+    const QRegularExpression texts[] = {QRegularExpression(QStringLiteral("^Text \\d+ von \\d+$")),
+                                        QRegularExpression(QStringLiteral("^Zeile: \\d+ - Spalte: \\d+$")),
+                                        QRegularExpression(QStringLiteral("^(Unver\u00e4ndert|Ge\u00e4ndert)$"))};
+    const int numbers[] = {1, 2, 4};
+    for (size_t i = 0; i < 3; ++i) {
+        const int n = numbers[i];
+        const QLabel* label = bar->StatusLabel(n);
+        const std::string told = where + ", label " + std::to_string(n) + " \"" + label->text().toStdString() +
+                                 "\" drawn as \"" + bar->ShownStatus(n).toStdString() + "\" in " +
+                                 std::to_string(label->contentsRect().width()) + " px";
+        EXPECT_TRUE(texts[i].match(label->text()).hasMatch()) << told;
+        EXPECT_TRUE(label->isVisible()) << told;
+        EXPECT_EQ(bar->ShownStatus(n), label->text()) << told;
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width()) << told;
+        EXPECT_GE(label->x(), bar->SideBarButton()->width()) << told;
+        EXPECT_LE(label->geometry().right(), bar->StatusPanel()->width()) << told;
+    }
+}
+
 // Every notice, alone in the window or in a split view, side by side or
 // stacked (the notice's document in the second pane, another file of the
-// same folder in the first), in a narrow window (795 px) or one as wide as
-// the program's window starts on a 1280 px desktop (980 px), with a short
-// or a long (90-byte) path. The notice shows its key words whole, or where
-// not even they fit, its short form whole; never words cut. The file's name
-// after them is whole, its folder shortened from the start at a folder's
-// boundary ("…/doc.txt"), or, where not even that fits, left out with its
-// ": ". The rest of the words is in the tool tip. The other labels give up
-// their room for its time, each whole, shortened at its end after its
-// first word, or not drawn; and in both panes, at the window's width and at
-// every narrower width of the panel, no label is shortened or hidden while
-// another keeps room (ExpectPanelShares). Without a notice, the file's own
-// name shows in both panes.
+// same folder in the first), in a narrow window (795 px), one of 1100 px
+// and one of 1400 px, with a short name or a long name in a long folder.
+// Labels 1, 2 and 4 of both panes show their texts whole in every row. The
+// notice shows its key words whole, or where not even they fit, its short
+// form whole; never words cut. The file's name after them is whole, its
+// folder shortened from the start at a folder's boundary ("…/doc.txt"),
+// or, where not even that fits, left out with its ": ". The rest of the
+// words is in the tool tip. The notice takes the room labels 1, 2 and 4
+// leave, at least for its short form with the name, before labels 3 and 5;
+// they keep their text before its key words. Each label is whole,
+// shortened at its end after its first word, or not drawn; and in both
+// panes, at the window's width and at every narrower width of the panel,
+// no label is shortened or hidden while another keeps room
+// (ExpectPanelShares). Without a notice, a short file name shows in both
+// panes.
 // The notices: a save finished by the opening, a restore finished by it,
 // one the opening left alone (its process lives on), one whose files
 // cannot be read, a finished save beside an unreadable one (the longest),
 // one whose files another user put beside the file (readable, but no save
 // of this user's made them), a save that waits for another instance's or for something under the
 // lock file's name, an opening that meets such a thing; and none.
-TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsWholeAndTheFileNameWholeOrLeavesItOut) {
+TEST_F(SaveEventsTest, StatusLabelsStayWholeAndANoticeKeepsItsWordsWholeOrLeavesThemOut) {
     enum TNotice { Finished, RestoreFinished, LeftAlone, Unreadable, FinishedAndUnreadable, Foreign, Waiting,
                    BlockedWaiting, BlockedOpening, NoNotice };
     struct Row {
-        const char* Name;
+        std::string Name;
         int Width;
-        size_t PathBytes;
+        bool LongName;
         const char* View;  // the split view's menu action, or none
         bool Split() const { return View != nullptr; }
     };
-    const char* const single = nullptr;
     const char* const sideBySide = "actAnsichtNebeneinander";
     const char* const stacked = "actAnsichtUebereinander";
-    const Row rows[] = {{"narrow window", 795, 0, single},
-                        {"narrow window, long path", 795, 90, single},
-                        {"default width", 980, 0, single},
-                        {"default width, long path", 980, 90, single},
-                        {"narrow window, side by side", 795, 0, sideBySide},
-                        {"narrow window, long path, side by side", 795, 90, sideBySide},
-                        {"default width, side by side", 980, 0, sideBySide},
-                        {"default width, long path, side by side", 980, 90, sideBySide},
-                        {"narrow window, stacked", 795, 0, stacked},
-                        {"narrow window, long path, stacked", 795, 90, stacked},
-                        {"default width, stacked", 980, 0, stacked},
-                        {"default width, long path, stacked", 980, 90, stacked}};
+    std::vector<Row> rows;
+    for (const int width : {795, 1100, 1400})
+        for (const char* view : {static_cast<const char*>(nullptr), sideBySide, stacked})
+            for (const bool longName : {false, true})
+                rows.push_back({std::to_string(width) + " px, " + (view ? view : "single view") +
+                                    (longName ? ", long name" : ", short name"),
+                                width, longName, view});
+    // A long name that leaves a 1100 px panel about as much room as the
+    // other labels need.
+    const std::string longName = "Niederschrift der ordentlichen Jahresversammlung mit allen Anlagen, "
+                                 "Nachträgen und Berichtigungen.txt";
     const QChar ellipsis(0x2026);
     const QString finished = QStringLiteral("Das unterbrochene Speichern wurde abgeschlossen");
     const QString unreadableKeys = QStringLiteral("Ein unterbrochenes Speichern wurde nicht bereinigt");
@@ -609,18 +634,13 @@ TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsWholeAndTheFileNameWholeOrLeavesIt
         for (const Row& row : rows) {
             SCOPED_TRACE(::testing::Message() << row.Name << ", notice " << int(notice));
             std::string folder = dir_.path().toStdString();
-            if (row.PathBytes > 0) {
-                const size_t rest = row.PathBytes - folder.size() - std::string("/").size() - std::string("/doc.txt").size();
-                ASSERT_GT(row.PathBytes, folder.size() + 9);
-                folder += "/" + std::string(rest, 'o');
+            if (row.LongName) {
+                folder += "/" + std::string(40, 'o');
                 std::filesystem::create_directories(folder);
             }
-            const std::string file = folder + "/doc.txt";
+            const std::string file = folder + "/" + (row.LongName ? longName : std::string("doc.txt"));
             WriteBytes(file, old_);
             ASSERT_EQ(link(file.c_str(), (folder + "/link.txt").c_str()), 0);
-            if (row.PathBytes > 0) {
-                ASSERT_EQ(file.size(), row.PathBytes);
-            }
             // The first pane's file in the split view.
             const std::string otherFile = folder + "/other.txt";
             if (row.Split()) WriteBytes(otherFile, old_);
@@ -696,7 +716,7 @@ TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsWholeAndTheFileNameWholeOrLeavesIt
             // may remove it: read off the label once it is shown.
             QString whole = words + QStringLiteral(": ") + QString::fromStdString(file);
             const QString path = QString::fromStdString(file);
-            const QString name = QStringLiteral("/doc.txt");
+            const QString name = QLatin1Char('/') + QString::fromStdString(file).section(QLatin1Char('/'), -1);
             // `form`, ": " and the file's name whole: the whole path, or "…"
             // and the path's end from a folder's boundary on.
             const auto named = [&](const QString& form, const QString& shown) {
@@ -737,13 +757,14 @@ TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsWholeAndTheFileNameWholeOrLeavesIt
                     EXPECT_EQ(shown.toStdString(), "") << where;
                 }
             };
-            // Both panes' status panels at the window's width, and at every
-            // narrower width of the panel.
+            // Both panes' status panels at the window's width, and in the
+            // widest window at every narrower width of the panel.
+            const bool widest = row.Width == rows.back().Width;
             const auto sharesEverywhere = [&](TTabRow* bar, bool withNotice, const char* pane) {
                 QWidget* panel = bar->StatusPanel();
                 const int full = panel->width();
                 ExpectPanelShares(bar, withNotice, std::string(pane) + " at " + std::to_string(full) + " px");
-                for (int narrower = full - 7; narrower >= 30; narrower -= 13) {
+                for (int narrower = full - 7; widest && narrower >= 30; narrower -= 13) {
                     panel->resize(narrower, panel->height());
                     ExpectPanelShares(bar, withNotice, std::string(pane) + " at " + std::to_string(narrower) + " px");
                 }
@@ -755,6 +776,8 @@ TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsWholeAndTheFileNameWholeOrLeavesIt
             const auto look = [&] {
                 ++looked;
                 TTabRow* bar = row.Split() ? W().TabControl2() : W().TabControl1();
+                ExpectKeptWhole(bar, "the file's pane");
+                if (row.Split()) ExpectKeptWhole(W().TabControl1(), "first pane");
                 if (row.Split()) {
                     EXPECT_TRUE(W().TabControl2()->isVisible());
                     // Side by side, each pane has half the window; stacked, all of it.
@@ -766,15 +789,21 @@ TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsWholeAndTheFileNameWholeOrLeavesIt
                     const QLabel* first = W().TabControl1()->StatusLabel(6);
                     EXPECT_EQ(first->text(), QString::fromStdString(otherFile));
                     sharesEverywhere(W().TabControl1(), false, "first pane");
-                    EXPECT_TRUE(W().TabControl1()->ShownNameStatus().endsWith(QStringLiteral("/other.txt")))
-                        << W().TabControl1()->ShownNameStatus().toStdString();
+                    // Side by side in a narrow window, labels 1 to 5 leave it no room.
+                    if (row.Width > 795 || row.View != sideBySide) {
+                        EXPECT_TRUE(W().TabControl1()->ShownNameStatus().endsWith(QStringLiteral("/other.txt")))
+                            << W().TabControl1()->ShownNameStatus().toStdString();
+                    }
                 }
                 const QLabel* label = bar->StatusLabel(6);
                 if (notice == NoNotice) {
                     EXPECT_EQ(label->text(), path);
                     sharesEverywhere(bar, false, "the file's pane");
-                    // The file's own name has the room in every pane.
-                    EXPECT_TRUE(bar->ShownNameStatus().endsWith(name)) << bar->ShownNameStatus().toStdString();
+                    // A short file name has the room in every pane but side
+                    // by side in a narrow window.
+                    if (!row.LongName && (row.Width > 795 || row.View != sideBySide)) {
+                        EXPECT_TRUE(bar->ShownNameStatus().endsWith(name)) << bar->ShownNameStatus().toStdString();
+                    }
                     return;
                 }
                 const QFontMetrics metrics = label->fontMetrics();
@@ -784,17 +813,25 @@ TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsWholeAndTheFileNameWholeOrLeavesIt
                 const QString shown = bar->ShownNameStatus();
                 const std::string where = shown.toStdString() + " in " + std::to_string(width) + " px, the window " +
                                           std::to_string(W().width()) + " px wide";
-                EXPECT_FALSE(shown.isEmpty()) << where;
-                // The other labels give up their room first: the notice has
-                // the panel's width but for the button and the line.
+                expectForm(metrics, shown, width, where);
+                // Labels 3 and 5 give up their room first for the short
+                // form with the name: the room labels 1, 2 and 4 leave.
                 int line = 0;
                 for (const QFrame* frame : bar->StatusPanel()->findChildren<QFrame*>())
                     if (frame->frameShape() == QFrame::VLine) line = std::max(line, frame->width());
-                const int most =
-                    bar->StatusPanel()->width() - bar->SideBarButton()->width() - line - label->indent();
-                expectForm(metrics, shown, most, where + " (" + std::to_string(most) + " px for the notice)");
+                int most = bar->StatusPanel()->width() - bar->SideBarButton()->width() - line - label->indent();
+                for (const int n : {1, 2, 4}) most -= line + bar->StatusLabel(n)->width();
+                const bool othersWhole = bar->ShownStatus(3) == bar->StatusLabel(3)->text() &&
+                                         bar->ShownStatus(5) == bar->StatusLabel(5)->text();
+                if (!othersWhole && metrics.horizontalAdvance(shortForm + QStringLiteral(": ") + ellipsis + name) <= most) {
+                    EXPECT_TRUE(keysKept(shown) || (shortKept(shown) && nameWhole(shown)))
+                        << where << " while label 3 or 5 is shortened, with " << most << " px left by labels 1, 2 and 4";
+                }
+                // Where not even its short form fits beside them (side by
+                // side in a narrow window), it is not shown.
+                EXPECT_EQ(shown.isEmpty(), metrics.horizontalAdvance(shortForm) > most) << where;
                 // Whatever the label's width.
-                for (int narrower = 0; narrower <= width + 40; narrower += 3) {
+                for (int narrower = 0; widest && narrower <= width + 40; narrower += 3) {
                     const QString at = bar->ShownNameStatus(narrower);
                     expectForm(metrics, at, narrower, at.toStdString() + " in " + std::to_string(narrower) + " px");
                 }
@@ -855,6 +892,7 @@ TEST_F(SaveEventsTest, ANoticeKeepsItsKeyWordsWholeAndTheFileNameWholeOrLeavesIt
             Start();
             W().resize(row.Width, W().height());
             W().show();
+            ASSERT_EQ(W().width(), row.Width);
             if (row.Split()) Open(otherFile);
             Open(file);
             if (row.Split()) Trigger(row.View);

@@ -93,8 +93,9 @@ TEST_F(WindowTextsTest, ControlCharactersInNamesAreShownEscapedOnOneLine) {
 
 // Labels 1 to 5 of a panel: each holds its text with room on both sides, and
 // all of them fit in the panel side by side. Where the panel is narrower
-// (`whole` false), each still shows its text, shortened at its end where
-// the file's name, which label 6 shows whole, needs the room.
+// (`whole` false), labels 1, 2 and 4 still show their texts whole; labels 3
+// and 5 give way (shortened at their end or not shown) where the file's
+// name, which label 6 shows whole, needs the room.
 void ExpectLabelsFit(TTabRow* row, bool whole = true) {
     row->StatusPanel()->layout()->activate();
     int right = 0;
@@ -102,12 +103,11 @@ void ExpectLabelsFit(TTabRow* row, bool whole = true) {
         const QLabel* label = row->StatusLabel(n);
         SCOPED_TRACE(label->objectName().toStdString() + " \"" + label->text().toStdString() + "\"");
         const int text = label->fontMetrics().horizontalAdvance(label->text());
-        if (whole) {
+        if (whole || (n != 3 && n != 5)) {
             EXPECT_GE(label->width(), text + label->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
-        } else {
-            EXPECT_FALSE(row->ShownStatus(n).isEmpty());
+            EXPECT_EQ(row->ShownStatus(n), label->text());
         }
-        EXPECT_GT(label->x(), right);
+        EXPECT_GE(label->x(), right);
         right = label->geometry().right();
     }
     EXPECT_LE(right, row->StatusPanel()->width());
@@ -153,6 +153,49 @@ TEST_F(WindowTextsTest, StatusLabelsFitTheirTextsInBothViewsAndDoNotShift) {
         QCoreApplication::processEvents();
         ExpectLabelsFit(W().TabControl1(), whole);
         ExpectLabelsFit(W().TabControl2(), whole);
+    }
+}
+
+// The window is never so narrow that a pane's status panel would cut the
+// text's number, the caret's place or the modified mark: in each view, at
+// the narrowest width it takes, labels 1, 2 and 4 of every shown panel are
+// whole, and the other views let the window narrower than side by side.
+TEST_F(WindowTextsTest, TheWindowKeepsTheWidthLabelsOneTwoAndFourNeedWhole) {
+    Start();
+    W().show();
+    for (int i = 1; i < 12; ++i) Trigger("actDateiNeu");
+    W().TextfensterAnzeigen(9);
+    Type(QStringLiteral("Zeile"));
+    int single = 0, sideBySide = 0;
+    for (const char* view : {"actAnsichtEinzelfenster", "actAnsichtNebeneinander", "actAnsichtUebereinander",
+                             "actAnsichtEinzelfenster"}) {
+        SCOPED_TRACE(view);
+        Trigger(view);
+        W().resize(300, 400);
+        QCoreApplication::processEvents();
+        EXPECT_GT(W().width(), 300);
+        if (std::string(view) == "actAnsichtEinzelfenster") single = W().width();
+        if (std::string(view) == "actAnsichtNebeneinander") {
+            sideBySide = W().width();
+            EXPECT_GT(sideBySide, single);
+        } else if (std::string(view) == "actAnsichtUebereinander") {
+            EXPECT_LT(W().width(), sideBySide);
+        } else {
+            EXPECT_EQ(W().width(), single);
+        }
+        for (TTabRow* row : {W().TabControl1(), W().TabControl2()}) {
+            if (row->isHidden()) continue;
+            row->StatusPanel()->layout()->activate();
+            for (const int n : {1, 2, 4}) {
+                const QLabel* label = row->StatusLabel(n);
+                SCOPED_TRACE(label->objectName().toStdString() + " \"" + label->text().toStdString() + "\"");
+                EXPECT_FALSE(label->text().isEmpty());
+                EXPECT_EQ(row->ShownStatus(n), label->text());
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
+                EXPECT_LE(label->geometry().right(), row->StatusPanel()->width());
+            }
+        }
+        W().resize(1000, 400);
     }
 }
 
