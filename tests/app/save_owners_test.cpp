@@ -23,6 +23,9 @@
 
 #include "app/files/document_file.h"
 #include "tests/app/app_test_support.h"
+#include "tests/support/kernel_access.h"
+#include "tests/support/raw_acl.h"
+#include "tests/support/test_users.h"
 #include "text/saving/file_access.h"
 #include "text/saving/save_calls.h"
 
@@ -115,6 +118,72 @@ TEST_F(SaveOwnersTest, AnOwnerThatCannotBeSetStopsNoSaveWhateverTheError) {
             ::unlink(link.c_str());
             ::unlink(file.c_str());
         }
+    }
+}
+
+// A save by renaming whose new file cannot take the file's group: the old group's members are others on the new file, so
+// others get no more than those had. The kernel decides, as each user, who may read and write either file.
+TEST_F(SaveOwnersTest, AFileThatCannotTakeTheGroupLetsNoMemberOfTheOldGroupIn) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: the file's group and the users it is asked for";
+    constexpr uid_t kMember = 4714, kNamed = 4715, kStranger = 4716;
+    ASSERT_TRUE(test::EnsureTestUser(kMember, kMember, {kGroup}));
+    ASSERT_TRUE(test::EnsureTestUser(kNamed, kNamed));
+    ASSERT_TRUE(test::EnsureTestUser(kStranger, kStranger));
+    using namespace test::acl;
+    struct TRow {
+        const char* Name;
+        mode_t Mode;
+        std::string Acl;
+    };
+    const TRow rows[] = {
+        {"group ---, other r--", 0604, ""},
+        {"group ---, other rw-", 0606, ""},
+        {"a named user under the mask, group ---, other r--", 0664,
+         RawAcl({{U0, 6, kNone}, {U, 6, kNamed}, {G0, 0, kNone}, {M, 6, kNone}, {O, 4, kNone}})},
+    };
+    const std::vector<uid_t> users = {kMember, kNamed, kStranger};
+    // The users may pass through the test's folder to the files.
+    ASSERT_EQ(::chmod(Path(".").c_str(), 0711), 0);
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        // The file, and a copy of it as it was, for the kernel to compare with.
+        const std::string file = MakeFile("doc.txt", "alt\n"), before = MakeFile("before.txt", "alt\n");
+        for (const std::string& path : {file, before}) {
+            ASSERT_EQ(::chown(path.c_str(), 0, kGroup), 0);
+            ASSERT_EQ(::chmod(path.c_str(), row.Mode), 0);
+            if (!row.Acl.empty()) {
+                ASSERT_EQ(::setxattr(path.c_str(), "system.posix_acl_access", row.Acl.data(), row.Acl.size(), 0), 0);
+            }
+        }
+        Start({QString::fromStdString(file)});
+        Type(QStringLiteral("neu "));
+        {
+            const TSystemCallsAfter restore;
+            gChownError = EPERM;
+            detail::SaveCalls().FChown = FailingChown;
+            Trigger("actDateiSpeichern");
+        }
+        EXPECT_TRUE(ui_.TaskDialogs.empty());
+        EXPECT_EQ(ReadBytes(file), "neu alt\n");
+        struct stat after {};
+        ASSERT_EQ(::stat(file.c_str(), &after), 0);
+        EXPECT_NE(after.st_gid, kGroup);
+        test::TKernelProbe kernel(users);
+        const std::vector<int> was = kernel.Access({before}), now = kernel.Access({file});
+        ASSERT_EQ(was.size(), users.size());
+        ASSERT_EQ(now.size(), users.size());
+        for (size_t u = 0; u < users.size(); ++u) {
+            SCOPED_TRACE("user " + std::to_string(users[u]));
+            EXPECT_EQ(now[u] & ~was[u], 0) << "more on the saved file than on the file it replaced";
+        }
+        // A named entry is kept as it was.
+        if (!row.Acl.empty()) {
+            EXPECT_EQ(now[1], was[1]);
+        }
+        window_.reset();
+        ui_.TaskDialogs.clear();
+        ::unlink(file.c_str());
+        ::unlink(before.c_str());
     }
 }
 

@@ -650,11 +650,15 @@ bool TVorEditFileWriter::OpenReplacement(const struct stat* old) {
             acl = *own;
             mode = old->st_mode & 07777;
             // Where the owner or the group could not be kept, the text goes no further than it did: no set-id bits for
-            // another owner, no group bits (nor an ACL's named entries, which the group bits mask) for another group.
+            // another owner; under another group the old group's members are others, who get no more than they had.
             struct stat made {};
             if (::fstat(fd_, &made) != 0) ThrowFileError("Cannot save file", fileName_, errno);
             if (made.st_uid != old->st_uid) mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
-            if (made.st_gid != old->st_gid) mode &= ~static_cast<mode_t>(S_IRWXG | S_ISGID);
+            if (made.st_gid != old->st_gid) {
+                const TVorFileAccess narrowed = fileaccess::Bounded(checked_->Access, mode, made.st_gid);
+                acl = narrowed.Acl;
+                mode = (mode & (S_ISUID | S_ISVTX)) | narrowed.Mode;
+            }
         }
         if ((old != nullptr || bound != nullptr) && !fileaccess::SetAclAndMode(fd_, acl, mode))
             ThrowFileError("Cannot save file", fileName_, errno);
