@@ -179,19 +179,6 @@ bool HaveSetpriv() {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// The hook every wait for the save lock calls, for the time of a scope;
-// then the program's own again.
-class TWaiting {
-public:
-    explicit TWaiting(TVorSaveLockWaiting waiting) : program_(SetSaveLockWaiting(std::move(waiting))) {}
-    ~TWaiting() { SetSaveLockWaiting(std::move(program_)); }
-    TWaiting(const TWaiting&) = delete;
-    TWaiting& operator=(const TWaiting&) = delete;
-
-private:
-    TVorSaveLockWaiting program_;
-};
-
 struct TRow {
     const char* Name;
     TPlace Place;

@@ -38,22 +38,12 @@ namespace lock_strangers {
 constexpr gid_t kTeam = 4850, kOwnGroups = 4851;
 constexpr uid_t kFolderOwner = 4852, kWriter = 4853, kSecondWriter = 4854, kStranger = 4855;
 
-// Takes on `user` with the groups the system gives that user (in a child), its /proc files readable again.
-void BecomeUser(uid_t user) {
-    const struct passwd* pw = ::getpwuid(user);
-    const std::vector<gid_t> groups = fileaccess::GroupsOf(user);
-    if (pw == nullptr || ::setgroups(groups.size(), groups.data()) != 0 || ::setgid(pw->pw_gid) != 0 ||
-        ::setuid(user) != 0)
-        ::_exit(90);
-    ::prctl(PR_SET_DUMPABLE, 1);
-}
-
 // Runs `body` as `user` in a child; its answer (90 and up: the child failed).
 int AsUser(uid_t user, const std::function<int()>& body) {
     const pid_t child = ::fork();
     if (child < 0) return 99;
     if (child == 0) {
-        BecomeUser(user);
+        test::BecomeUser(user);
         ::_exit(body());
     }
     int status = 0;
@@ -61,18 +51,6 @@ int AsUser(uid_t user, const std::function<int()>& body) {
         if (errno != EINTR) return 98;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 97;
 }
-
-// The hook every wait for the save lock calls, for the time of a scope.
-class TWaiting {
-public:
-    explicit TWaiting(TVorSaveLockWaiting waiting) : program_(SetSaveLockWaiting(std::move(waiting))) {}
-    ~TWaiting() { SetSaveLockWaiting(std::move(program_)); }
-    TWaiting(const TWaiting&) = delete;
-    TWaiting& operator=(const TWaiting&) = delete;
-
-private:
-    TVorSaveLockWaiting program_;
-};
 
 class SaveLockStrangersTest : public SaveRecoveryTest {
 protected:
@@ -192,7 +170,7 @@ TEST_F(SaveLockStrangersTest, ALockNamePlantedByAUserWhoMayNotWriteTheFileNeithe
             holder = ::fork();
             ASSERT_GE(holder, 0);
             if (holder == 0) {
-                BecomeUser(row.Planter);
+                test::BecomeUser(row.Planter);
                 ::close(release[1]);
                 ::_exit(Plant(row.Thing, planted, file, ready[1], release[0]));
             }
@@ -337,7 +315,7 @@ TEST_F(SaveLockStrangersTest, TwoWritersNeverHoldTheLockAtOnceWhileAStrangerPlan
     const pid_t racer = ::fork();
     ASSERT_GE(racer, 0);
     if (racer == 0) {
-        BecomeUser(kStranger);
+        test::BecomeUser(kStranger);
         ::close(stop[1]);
         ::_exit(Race(fixed, file, logRead, ready[1], stop[0]));
     }
@@ -358,7 +336,7 @@ TEST_F(SaveLockStrangersTest, TwoWritersNeverHoldTheLockAtOnceWhileAStrangerPlan
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::close(stop[1]);
-            BecomeUser(writer);
+            test::BecomeUser(writer);
             SetSaveLockWaiting(nullptr);
             SetFallbackBackupFolder(cache);
             const std::string me = std::to_string(writer);

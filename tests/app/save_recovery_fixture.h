@@ -20,6 +20,7 @@
 #include "app/files/document_file.h"
 #include "app/frame/tab_row.h"
 #include "support/save_faults.h"
+#include "text/saving/save_lock.h"
 #include "text/saving/text_file.h"
 #include "tests/app/app_test_support.h"
 
@@ -167,6 +168,18 @@ protected:
 
     const std::string old_ = Lines('a', 3000);
     const std::string new_ = Lines('A', 7000);
+};
+
+// The hook every wait for the save lock calls, for the time of a scope; then the program's own again.
+class TWaiting {
+public:
+    explicit TWaiting(TVorSaveLockWaiting waiting) : program_(SetSaveLockWaiting(std::move(waiting))) {}
+    ~TWaiting() { SetSaveLockWaiting(std::move(program_)); }
+    TWaiting(const TWaiting&) = delete;
+    TWaiting& operator=(const TWaiting&) = delete;
+
+private:
+    TVorSaveLockWaiting program_;
 };
 
 }  // namespace vor::app::testing

@@ -132,15 +132,6 @@ TEST_F(SaveTrustTest, OnlyThoseWhoMayWriteTheFileAreTrustedWithItsSaves) {
     }
 }
 
-// Takes on `user` with the groups the system gives that user (in a child).
-void BecomeUser(uid_t user) {
-    const struct passwd* pw = ::getpwuid(user);
-    const std::vector<gid_t> groups = fileaccess::GroupsOf(user);
-    if (pw == nullptr || ::setgroups(groups.size(), groups.data()) != 0 || ::setgid(pw->pw_gid) != 0 ||
-        ::setuid(user) != 0)
-        ::_exit(90);
-}
-
 // Runs `command` as `user` with the groups the system gives that user; its
 // exit status.
 int RunAsUser(uid_t user, const std::string& command) {
@@ -170,7 +161,7 @@ TEST_F(SaveTrustTest, ASavesCopiesLetInNoOneTheFileKeepsOut) {
             ASSERT_EQ(::chown(Path("cache").c_str(), saver, kTeam), 0);
             // The saver's own save, killed once its copies are made.
             ASSERT_TRUE(test::SaveKilledAt(test::TSaveStep::stTargetWriting, 262144, [&] {
-                BecomeUser(saver);
+                test::BecomeUser(saver);
                 WriteDocumentFile(file, new_, "UTF8");
             }));
             std::vector<std::string> copies;
@@ -203,7 +194,7 @@ TEST_F(SaveTrustTest, ASavesCopiesLetInNoOneTheFileKeepsOut) {
             ASSERT_EQ(::chown(Path("cache").c_str(), settler, kTeam), 0);
             const pid_t child = ::fork();
             if (child == 0) {
-                BecomeUser(settler);
+                test::BecomeUser(settler);
                 ::_exit(SettleInterruptedSaves(file).Finished == 1 ? 0 : 91);
             }
             int status = 0;

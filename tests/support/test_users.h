@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/prctl.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -56,6 +57,19 @@ inline bool EnsureTestUser(uid_t uid, gid_t group, const std::vector<gid_t>& mor
     }
     if (turn >= 0) ::close(turn);
     return has();
+}
+
+// Takes on `user` for good, with the groups the system gives that user (in a child: it ends with 90 where it cannot),
+// its /proc files readable again as a child of the test's own.
+inline void BecomeUser(uid_t user) {
+    const struct passwd* pw = ::getpwuid(user);
+    std::vector<gid_t> groups(1024);
+    int count = static_cast<int>(groups.size());
+    if (pw == nullptr || ::getgrouplist(pw->pw_name, pw->pw_gid, groups.data(), &count) < 0 ||
+        ::setgroups(static_cast<size_t>(count), groups.data()) != 0 || ::setgid(pw->pw_gid) != 0 ||
+        ::setuid(user) != 0)
+        ::_exit(90);
+    ::prctl(PR_SET_DUMPABLE, 1);
 }
 
 }  // namespace vor::test
