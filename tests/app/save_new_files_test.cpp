@@ -23,12 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "app/print/print_window.h"
-#include "highlight/languages/cpp_highlighter.h"
-#include "support/fake_printer_service.h"
 #include "support/raw_acl.h"
 #include "support/test_users.h"
-#include "tests/app/app_test_support.h"
+#include "tests/app/write_ways_fixture.h"
 #include "text/saving/file_access.h"
 
 namespace vor::app::testing {
@@ -41,7 +38,7 @@ constexpr uid_t kMember = 4871;  // of the team
 constexpr uid_t kNamed = 4873;   // of no group of the folder's, named by its default ACL
 
 enum class TFolder { UmaskOnly, GroupWrites, NamedUser };
-enum class TWay { SaveAs, FirstSave, HtmlExport, PrintToFile };
+using TWay = TWriteWay;
 
 const char* FolderName(TFolder folder) {
     switch (folder) {
@@ -126,10 +123,10 @@ private:
     mode_t before_;
 };
 
-class SaveNewFilesTest : public AppTest {
+class SaveNewFilesTest : public WriteWaysTest {
 protected:
     void SetUp() override {
-        AppTest::SetUp();
+        WriteWaysTest::SetUp();
         if (::geteuid() != 0 || !test::EnsureTestUser(kMember, kMembersOwn, {kTeam}) ||
             !test::EnsureTestUser(kNamed, kNamedOwn))
             GTEST_SKIP() << "needs root and users of the system's own, to ask the kernel as another member";
@@ -153,45 +150,12 @@ protected:
                ::setxattr(path.c_str(), "system.posix_acl_default", defaults.data(), defaults.size(), 0) == 0;
     }
 
-    // An untitled document whose text is "int neu;", highlighted (the export needs it), and the fake PDF printer in
-    // its print window.
+    // An untitled document whose text is "int neu;", ready for every way of writing it.
     void StartUntitled() {
         Start();
         Type(QStringLiteral("int neu;"));
-        Current()->SetHighlighter(&cpp_);
-        print_ = qobject_cast<TfrmDrucken*>(W().ToolWindow(QStringLiteral("frmDrucken")));
-        ASSERT_NE(print_, nullptr);
-        print_->SetPrinterService(std::make_unique<FakePrinterService>(
-            std::vector<TFakePrinter>{A4Printer(kPdfPrinterName, 254, 254, 0, 0, 0, 0)}, 25, 40, 10));
-        S().CurrentPreset().LetzterDrucker = kPdfPrinterName.toStdString();
+        PrepareWays();
     }
-
-    // The way's command, with the save dialog answering `name`.
-    void Run(TWay way, const std::string& name) {
-        ui_.SaveAnswers = {QString::fromStdString(name)};
-        switch (way) {
-        case TWay::SaveAs: Trigger("actDateiSpeichernUnter"); break;
-        case TWay::FirstSave: Trigger("actDateiSpeichern"); break;
-        case TWay::HtmlExport: Trigger("actDateiHTMLExport"); break;
-        case TWay::PrintToFile:
-            Trigger("actDateiDrucken");
-            ASSERT_TRUE(print_->isVisible());
-            QCoreApplication::processEvents();
-            QTest::mouseClick(print_->btnDrucken(), Qt::LeftButton);
-            break;
-        }
-    }
-
-    void Reset() {
-        window_.reset();
-        ui_.TaskDialogs.clear();
-        ui_.SaveRequests.clear();
-        ui_.TaskAnswers.clear();
-        ui_.SaveAnswers.clear();
-    }
-
-    TVorCppHighlighter cpp_;
-    TfrmDrucken* print_ = nullptr;
 };
 
 TEST_F(SaveNewFilesTest, AFileUnderAFreeNameGetsWhatItsFolderGivesEveryNewFile) {

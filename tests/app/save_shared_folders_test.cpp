@@ -26,10 +26,7 @@
 #include <vector>
 
 #include "app/files/file_error_text.h"
-#include "app/print/print_window.h"
-#include "highlight/languages/cpp_highlighter.h"
-#include "support/fake_printer_service.h"
-#include "tests/app/app_test_support.h"
+#include "tests/app/write_ways_fixture.h"
 #include "text/saving/file_io.h"
 
 namespace vor::app::testing {
@@ -52,7 +49,7 @@ constexpr gid_t kGroup = 4713;  // the group of the folders
 
 enum class TFolder { OpenSticky, GroupSticky, Ordinary };
 enum class TEntry { OthersLink, OwnLink, FolderOwnersLink, OthersFile, OwnFile, OthersLinkOnTheWay };
-enum class TWay { SaveAs, HtmlExport, PrintToFile };
+using TWay = TWriteWay;
 
 const char* FolderName(TFolder folder) {
     switch (folder) {
@@ -78,6 +75,7 @@ const char* EntryName(TEntry entry) {
 const char* WayName(TWay way) {
     switch (way) {
     case TWay::SaveAs: return "Speichern unter";
+    case TWay::FirstSave: return "first save";
     case TWay::HtmlExport: return "HTML export";
     case TWay::PrintToFile: return "printing into a file";
     }
@@ -114,10 +112,10 @@ struct TPlace {
     std::string Written;  // where the text goes when it is written
 };
 
-class SaveSharedFoldersTest : public AppTest {
+class SaveSharedFoldersTest : public WriteWaysTest {
 protected:
     void SetUp() override {
-        AppTest::SetUp();
+        WriteWaysTest::SetUp();
         if (::geteuid() != 0) GTEST_SKIP() << "needs root, to make other users' links, files and folders";
         me_ = {::geteuid(), UserName(::geteuid())};
         other_ = UserNamed("nobody", 4712);
@@ -169,44 +167,10 @@ protected:
         return place;
     }
 
-    // The program with a document whose text is "int neu;", highlighted
-    // (the export needs it), and the fake PDF printer in its print window.
+    // The program with a document whose text is "int neu;", ready for every way of writing it.
     void StartWithDocument() {
         Start({QString::fromStdString(MakeFile("doc.txt", "int neu;\n"))});
-        Current()->SetHighlighter(&cpp_);
-        print_ = qobject_cast<TfrmDrucken*>(W().ToolWindow(QStringLiteral("frmDrucken")));
-        ASSERT_NE(print_, nullptr);
-        auto printer = std::make_unique<FakePrinterService>(
-            std::vector<TFakePrinter>{A4Printer(kPdfPrinterName, 254, 254, 0, 0, 0, 0)}, 25, 40, 10);
-        printer_ = printer.get();
-        print_->SetPrinterService(std::move(printer));
-        S().CurrentPreset().LetzterDrucker = kPdfPrinterName.toStdString();
-    }
-
-    // The way's command, with the save dialog answering `name` (and then
-    // cancelled, when it comes again).
-    void Run(TWay way, const std::string& name) {
-        ui_.SaveAnswers = {QString::fromStdString(name), std::nullopt};
-        switch (way) {
-        case TWay::SaveAs: Trigger("actDateiSpeichernUnter"); break;
-        case TWay::HtmlExport: Trigger("actDateiHTMLExport"); break;
-        case TWay::PrintToFile:
-            Trigger("actDateiDrucken");
-            ASSERT_TRUE(print_->isVisible());
-            QCoreApplication::processEvents();
-            QTest::mouseClick(print_->btnDrucken(), Qt::LeftButton);
-            break;
-        }
-    }
-
-    // The window goes, and what the fake recorded and was given.
-    void Reset() {
-        window_.reset();
-        ui_.TaskDialogs.clear();
-        ui_.SaveRequests.clear();
-        ui_.TaskAnswers.clear();
-        ui_.SaveAnswers.clear();
-        ui_.OnTaskDialog = nullptr;
+        PrepareWays();
     }
 
     // "" where the request's text holds `part`, else the text (to be seen).
@@ -215,9 +179,6 @@ protected:
     }
 
     TUser me_, other_, folderOwner_;
-    TVorCppHighlighter cpp_;
-    TfrmDrucken* print_ = nullptr;
-    FakePrinterService* printer_ = nullptr;
 };
 
 TEST_F(SaveSharedFoldersTest, AnotherUsersLinkOrFileInASharedStickyFolderIsNeitherFollowedNorWritten) {
@@ -233,7 +194,7 @@ TEST_F(SaveSharedFoldersTest, AnotherUsersLinkOrFileInASharedStickyFolderIsNeith
                 StartWithDocument();
                 const bool refused = Refused(entry, folder);
                 if (!refused) ui_.TaskAnswers = {mrYes};
-                Run(way, place.Name);
+                Run(way, place.Name, true);
                 ASSERT_EQ(ui_.TaskDialogs.size(), 1u);
                 const TTaskDialogRequest& told = ui_.TaskDialogs[0];
                 EXPECT_EQ(told.Caption, way == TWay::PrintToFile ? QStringLiteral("Drucken") : QStringLiteral("Datei speichern"));
@@ -304,7 +265,7 @@ TEST_F(SaveSharedFoldersTest, PlantedWhileTheQuestionIsOpenTheWriterRefusesItAnd
                 }
                 ASSERT_EQ(::lchown(place.Name.c_str(), other_.Uid, kGroup), 0);
             };
-            Run(way, place.Name);
+            Run(way, place.Name, true);
             ASSERT_EQ(ui_.TaskDialogs.size(), 2u);
             const TTaskDialogRequest& report = ui_.TaskDialogs[1];
             EXPECT_EQ(report.Title, QStringLiteral("Schreibfehler"));
