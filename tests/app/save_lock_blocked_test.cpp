@@ -218,14 +218,7 @@ TEST_F(SaveLockBlockedTest, AThingUnderTheLockFilesNameFailsTheSaveNamingItAndWh
         Type(QStringLiteral("neu "));
         // The person gives up waiting at once (the program itself waits its
         // full time); then the thing is still there.
-        std::vector<std::string> waits;
-        {
-            const TWaiting waiting([&waits](const std::string& fileName, int64_t, const std::string&) {
-                waits.push_back(fileName);
-                return false;
-            });
-            Trigger("actDateiSpeichern");
-        }
+        std::vector<std::string> waits = SaveGivingUpWaits();
         EXPECT_EQ(waits, std::vector<std::string>{file}) << "it waited as for another's save";
         ASSERT_EQ(ui_.TaskDialogs.size(), 1u);
         EXPECT_EQ(ui_.TaskDialogs[0].Title, QStringLiteral("Schreibfehler"));

@@ -186,14 +186,7 @@ TEST_F(SaveLockStrangersTest, ALockNamePlantedByAUserWhoMayNotWriteTheFileNeithe
 
         Start({QString::fromStdString(file)}, false);
         Type(QStringLiteral("neu "));
-        std::vector<std::string> waits;
-        {
-            const TWaiting waiting([&waits](const std::string& fileName, int64_t, const std::string&) {
-                waits.push_back(fileName);
-                return false;
-            });
-            Trigger("actDateiSpeichern");
-        }
+        const std::vector<std::string> waits = SaveGivingUpWaits();
         EXPECT_EQ(Look(planted), before) << "the thing stays as it was";
         if (row.Kind == nullptr) {
             EXPECT_TRUE(waits.empty()) << "the save waited";

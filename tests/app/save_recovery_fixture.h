@@ -62,6 +62,18 @@ private:
     int flags_ = 0;
 };
 
+// The hook every wait for the save lock calls, for the time of a scope; then the program's own again.
+class TWaiting {
+public:
+    explicit TWaiting(TVorSaveLockWaiting waiting) : program_(SetSaveLockWaiting(std::move(waiting))) {}
+    ~TWaiting() { SetSaveLockWaiting(std::move(program_)); }
+    TWaiting(const TWaiting&) = delete;
+    TWaiting& operator=(const TWaiting&) = delete;
+
+private:
+    TVorSaveLockWaiting program_;
+};
+
 class SaveRecoveryTest : public AppTest {
 protected:
     void SetUp() override {
@@ -73,6 +85,16 @@ protected:
     void TearDown() override {
         SetFallbackBackupFolder("");
         AppTest::TearDown();
+    }
+    // The document's save, the person giving up at once any wait for the save lock; the files it waited for.
+    std::vector<std::string> SaveGivingUpWaits() {
+        std::vector<std::string> waits;
+        const TWaiting waiting([&waits](const std::string& fileName, int64_t, const std::string&) {
+            waits.push_back(fileName);
+            return false;
+        });
+        Trigger("actDateiSpeichern");
+        return waits;
     }
     // The file, with a second hard link beside it (so that it is saved in
     // place) and a third in another folder.
@@ -168,18 +190,6 @@ protected:
 
     const std::string old_ = Lines('a', 3000);
     const std::string new_ = Lines('A', 7000);
-};
-
-// The hook every wait for the save lock calls, for the time of a scope; then the program's own again.
-class TWaiting {
-public:
-    explicit TWaiting(TVorSaveLockWaiting waiting) : program_(SetSaveLockWaiting(std::move(waiting))) {}
-    ~TWaiting() { SetSaveLockWaiting(std::move(program_)); }
-    TWaiting(const TWaiting&) = delete;
-    TWaiting& operator=(const TWaiting&) = delete;
-
-private:
-    TVorSaveLockWaiting program_;
 };
 
 }  // namespace vor::app::testing
