@@ -219,9 +219,10 @@ bool OwnStep(int fd, const std::string& path, bool own, TVorFoundFile* why) {
     if (!S_ISDIR(st.st_mode) || (st.st_uid != ::geteuid() && (own || st.st_uid != 0))) return Wanting(why, path, &st);
     if (!own && st.st_uid == 0 && (st.st_mode & S_ISVTX) != 0) return true;
     // Its ACL through the descriptor's name, which needs no right to read the folder.
-    std::string acl(512, '\0');
-    const ssize_t got = ::getxattr(("/proc/self/fd/" + std::to_string(fd)).c_str(), fileaccess::kAclAttribute,
-                                   acl.data(), acl.size());
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t need = ::getxattr(self.c_str(), fileaccess::kAclAttribute, nullptr, 0);
+    std::string acl(need > 0 ? static_cast<size_t>(need) : 0, '\0');
+    const ssize_t got = need > 0 ? ::getxattr(self.c_str(), fileaccess::kAclAttribute, acl.data(), acl.size()) : need;
     const bool known = got >= 0 || errno == ENODATA || errno == EOPNOTSUPP;
     acl.resize(got > 0 ? static_cast<size_t>(got) : 0);
     const bool others = !known || fileaccess::OthersMayWrite({{}, st.st_mode & 07777, st.st_uid, st.st_gid, acl});
