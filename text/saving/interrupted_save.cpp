@@ -1148,7 +1148,7 @@ namespace {
 
 // Restore, keeping a copy of what the file held first where `keepCopy`.
 std::string Restore(const std::string& fileName, const TVorInterruptedSave& asked, std::string* copyMade,
-                    bool keepCopy, bool* movedAway = nullptr) {
+                    bool keepCopy, bool* movedAway = nullptr, TVorFileStamp* restored = nullptr) {
     if (!asked.Held || !asked.Held->Backup) ThrowFileError("Cannot restore file", fileName, ffChanged);
     const TVorHeldSave& held = *asked.Held;
     const TCheckedFile& file = held.File;
@@ -1158,6 +1158,7 @@ std::string Restore(const std::string& fileName, const TVorInterruptedSave& aske
     CheckAsAsked(held, fileName);
     if (file.ReadOnly()) ThrowFileError("Cannot restore file", fileName, ffReadOnly);
     if (SameContent(file.Fd(), from)) {
+        if (restored != nullptr) *restored = FileStampOfOpen(file.Fd());
         RemoveSave(save);
         return std::string();
     }
@@ -1182,6 +1183,7 @@ std::string Restore(const std::string& fileName, const TVorInterruptedSave& aske
         TVorEditFileWriter writer(fileName, file, options);
         WriteContentOf(from, writer, fileName);
         if (writer.Commit() == TVorSaveDurability::sdCopiesMovedAway && movedAway != nullptr) *movedAway = true;
+        if (restored != nullptr) *restored = writer.WrittenStamp();
     } catch (const EVorFileError& e) {
         // The file is as it was: the save is asked about again.
         if (e.KeptBackup.empty() && !held.RecordText.empty()) WriteRecordText(save, held.RecordText);
@@ -1194,8 +1196,8 @@ std::string Restore(const std::string& fileName, const TVorInterruptedSave& aske
 }  // namespace
 
 std::string RestoreSaveBackup(const std::string& fileName, const TVorInterruptedSave& asked, std::string* copyMade,
-                              bool* movedAway) {
-    return Restore(fileName, asked, copyMade, true, movedAway);
+                              bool* movedAway, TVorFileStamp* restored) {
+    return Restore(fileName, asked, copyMade, true, movedAway, restored);
 }
 
 std::string RestoreSaveBackup(const std::string& fileName, const std::string& backup, std::string* copyMade) {
@@ -1204,7 +1206,7 @@ std::string RestoreSaveBackup(const std::string& fileName, const std::string& ba
     return RestoreSaveBackup(fileName, asked, copyMade);
 }
 
-void RemoveSaveBackup(const std::string& fileName, const TVorInterruptedSave& asked) {
+void RemoveSaveBackup(const std::string& fileName, const TVorInterruptedSave& asked, TVorFileStamp* left) {
     if (!asked.Held || !asked.Held->Backup) ThrowFileError("Cannot remove the backup of", fileName, ffChanged);
     const TVorHeldSave& held = *asked.Held;
     const std::shared_ptr<TVorSaveLock> lock = LockForAnswer(held, fileName);
@@ -1212,6 +1214,7 @@ void RemoveSaveBackup(const std::string& fileName, const TVorInterruptedSave& as
     // The copies are all that is left of either content.
     if (held.Holds == fhNeither) ThrowFileError("Cannot remove the backup of", fileName, EPERM);
     if (!RemoveSave(held.Save)) ThrowFileError("Cannot remove the backup of", fileName, EIO);
+    if (left != nullptr) *left = FileStampOfOpen(held.File.Fd());
 }
 
 bool RemoveSaveBackup(const std::string& backup) {

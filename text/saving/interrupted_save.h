@@ -33,6 +33,7 @@ using enum TVorFileHolds;
 
 // An asked save held for its answer, with what the question saw.
 struct TVorHeldSave;
+struct TVorFileStamp;
 
 struct TVorInterruptedSave {
     std::string Backup;  // the old content
@@ -87,16 +88,18 @@ void RemoveEndedSaveLeftovers(const std::string& fileName);
 // Restore: writes the backup's content over the file in place, then removes the save's files. What the file held is
 // kept first in a copy unless it is the backup's content; the answer names it ("" when none was needed), and so does
 // `copyMade` as soon as it exists. Every copy stays when it fails. `movedAway`: files of the save or of the restore
-// were no longer under their names at its end (they stay).
+// were no longer under their names at its end (they stay). `restored`: the file's stamp right after, taken under the lock
+// (the file then holds the old content), so that what was written later can be told from it.
 std::string RestoreSaveBackup(const std::string& fileName, const TVorInterruptedSave& asked,
-                              std::string* copyMade = nullptr, bool* movedAway = nullptr);
+                              std::string* copyMade = nullptr, bool* movedAway = nullptr,
+                              TVorFileStamp* restored = nullptr);
 // The same for the save of that backup as it is now (no question before).
 std::string RestoreSaveBackup(const std::string& fileName, const std::string& backup,
                               std::string* copyMade = nullptr);
 // Delete: removes the backup and the rest of the save's files, its new content included. Refused (EPERM) while the file
 // holds neither content whole, since the copies are then all that is left of both; throws EVorFileError (EIO) when a
-// file could not be removed.
-void RemoveSaveBackup(const std::string& fileName, const TVorInterruptedSave& asked);
+// file could not be removed. `left`: the file's stamp as the removal left it, taken under the lock.
+void RemoveSaveBackup(const std::string& fileName, const TVorInterruptedSave& asked, TVorFileStamp* left = nullptr);
 // The same for the save of that backup as it is now; false when it was not removed.
 bool RemoveSaveBackup(const std::string& backup);
 // The person saved over the file they opened as it was, or a save of theirs that had failed was followed by one that
@@ -108,7 +111,6 @@ std::string SaveRecordOf(const std::string& backup);
 // Keeps what the file holds in a copy as a restore does (NAME.vor-replaced-…), before the person writes over a file that
 // a save they knew only stopped has written since; answers its name, `copied` the file's stamp it copied. EVorFileError
 // (ffChanged where the file was written meanwhile).
-struct TVorFileStamp;
 std::string KeepCopyOfFile(const std::string& fileName, TVorFileStamp* copied);
 
 // Settles the interrupted saves of the program's own file (its settings) without a question (docs/saving.md, "The
