@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/files/document_file.h"
@@ -42,6 +43,21 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // The German reason below the read-failure and write-failure messages.
 QString Reason(const std::exception& e) { return QStringLiteral("\r\n\r\n") + Q(FileFailureReason(e)); }
+
+// An answer in document `by` (-1: an opening that has no document yet)
+// restored a save or removed its files: each document whose opening left
+// that save alone keeps what was done, for its next save's question.
+void NoteSettled(MainWindow& window, const TSettledSave& settled, int32_t by) {
+    for (int32_t i = 0; i < window.DocumentCount(); ++i) {
+        TPropClass& document = window.Document(i);
+        const bool knows = std::any_of(document.LeftAlone.begin(), document.LeftAlone.end(),
+                                       [&](const TVorInterruptedSave& left) { return left.Backup == settled.Backup; });
+        if (!knows) continue;
+        TSettledSave kept = settled;
+        kept.ThisDocument = i == by;
+        document.SettledHere.push_back(std::move(kept));
+    }
+}
 
 }  // namespace
 
@@ -89,6 +105,7 @@ int32_t MainWindow::DateiLaden(const std::string& fileName) {
     // A save of this file that was stopped half-way is settled first, so
     // that what is read is what the person chose.
     const TSaveRecovery recovery = OfferSaveRecovery(ui_, this, fileName);
+    if (recovery.Settled) NoteSettled(*this, *recovery.Settled, -1);
     if (!recovery.Open) return -1;
     const int32_t index = reuse ? 0 : NeuesTextfenster();
     try {
@@ -121,6 +138,7 @@ int32_t MainWindow::DateiLaden(const std::string& fileName) {
         document.KeptNewContent = recovery.KeptNewContent;
         document.FailedSaves.clear();
         document.LeftAlone = recovery.LeftAlone;
+        document.SettledHere.clear();
     } catch (const std::exception& e) {
         // The document made for the file goes again, so that tabs and
         // documents keep the same indexes; a reused one stays untitled and
@@ -240,7 +258,9 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, cons
     // file: that save is looked at again before anything is written.
     TSaveOverLeftAlone overLeftAlone;
     if (target == document.FileName && !document.LeftAlone.empty()) {
-        overLeftAlone = AskBeforeSavingOverLeftAlone(ui_, this, target, document.LeftAlone, document.DiskStamp);
+        overLeftAlone = AskBeforeSavingOverLeftAlone(ui_, this, target, document.LeftAlone, document.SettledHere,
+                                                     document.DiskStamp);
+        if (overLeftAlone.Settled) NoteSettled(*this, *overLeftAlone.Settled, index);
         if (!overLeftAlone.Write) return false;
     }
     if (target == document.FileName && !document.SaveChanges.empty() && !ConfirmSaveChanges(document)) return false;
@@ -374,6 +394,7 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, cons
     // Nor is it a stopped copy's: the notice of the saves left alone goes.
     if (!document.LeftAlone.empty()) {
         document.LeftAlone.clear();
+        document.SettledHere.clear();
         document.Notice = {};
     }
     highlighterChooser_->HighlighterSetzen(index, target);

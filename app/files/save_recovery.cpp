@@ -248,15 +248,19 @@ void ReportRestoreFailure(UiServices& ui, QWidget* parent, const std::string& fi
 // Asks about `asked` and carries out a Restore: the answer, or nullopt
 // where the file or the save changed under the question (it is asked
 // again). A Restore that fails is reported, and answers that the file
-// stays as it is (before saving: nothing is written).
+// stays as it is (before saving: nothing is written); one that succeeds
+// is told in `settled`.
 std::optional<int> AskAndRestore(UiServices& ui, QWidget* parent, const std::string& fileName,
-                                 const TVorInterruptedSave& asked, const QString& again, bool beforeSaving) {
+                                 const TVorInterruptedSave& asked, const QString& again, bool beforeSaving,
+                                 std::optional<TSettledSave>& settled) {
     const int answer = Ask(ui, parent, fileName, asked, again, beforeSaving);
     if (answer != mrRestoreBackup) return answer;
     std::string copy;
     bool movedAway = false;
     try {
-        RestoreSaveBackup(fileName, asked, &copy, &movedAway);
+        TVorFileStamp restored;
+        RestoreSaveBackup(fileName, asked, &copy, &movedAway, &restored);
+        settled = TSettledSave{asked.Backup, TSettledHow::shRestored, true, fhOld, restored};
         if (!copy.empty() || movedAway || beforeSaving) {
             Report(ui, parent, QStringLiteral("Wiederhergestellt"),
                    QStringLiteral("Der vorherige Inhalt der Datei ") + Q(fileName) + QStringLiteral(" wurde wiederhergestellt.") +
@@ -347,7 +351,7 @@ TSaveRecovery OfferSaveRecovery(UiServices& ui, QWidget* parent, const std::stri
             result.KeptNewContent = Exists(oldest.NewContent).toStdString();
             return result;
         };
-        const std::optional<int> answer = AskAndRestore(ui, parent, fileName, oldest, again, false);
+        const std::optional<int> answer = AskAndRestore(ui, parent, fileName, oldest, again, false, result.Settled);
         again = kAskedAgain;
         if (!answer) continue;
         switch (*answer) {
@@ -358,7 +362,9 @@ TSaveRecovery OfferSaveRecovery(UiServices& ui, QWidget* parent, const std::stri
             // the lock file's name (who may remove it).
             QString between = QStringLiteral(" ");
             try {
-                RemoveSaveBackup(fileName, oldest);
+                TVorFileStamp left;
+                RemoveSaveBackup(fileName, oldest, &left);
+                result.Settled = TSettledSave{oldest.Backup, TSettledHow::shRemoved, true, oldest.Holds, left};
                 return result;
             } catch (const EVorFileError& e) {
                 if (IsChange(e)) continue;
@@ -426,29 +432,80 @@ bool WriteAnyway(UiServices& ui, QWidget* parent, const std::string& fileName,
     return ui.TaskDialog(parent, question) == mrYes;
 }
 
+// What an answer in this window did to a save that left no file.
+QString SettledHere(const TSettledSave& settled) {
+    const bool restored = settled.How == TSettledHow::shRestored;
+    const QString button = restored ? QStringLiteral("\u201EWiederherstellen\u201C")
+                                    : QStringLiteral("\u201ESicherung löschen\u201C");
+    return (settled.ThisDocument
+                ? QStringLiteral("In diesem Fenster wurde ") + button + QStringLiteral(" gewählt")
+                : QStringLiteral("Als die Datei in einem weiteren Fenster geöffnet wurde, wurde dort ") + button +
+                      QStringLiteral(" gewählt")) +
+           (restored ? QStringLiteral(": Der vorherige Inhalt der Datei wurde zurückgeschrieben, und seine Dateien "
+                                      "wurden gelöscht. ")
+                     : QStringLiteral(": Seine Dateien wurden gelöscht, die Datei blieb, wie sie war. "));
+}
+
+// What the file holds after that answer: what it left, where the file's
+// stamp is still the one taken right after it, else what was written
+// since.
+QString HoldsSinceSettled(const TSettledSave& settled, bool changedSince) {
+    const bool restored = settled.How == TSettledHow::shRestored;
+    if (changedSince)
+        return restored ? QStringLiteral("Seit dem Wiederherstellen wurde die Datei geschrieben, von einem anderen "
+                                         "Programm oder durch Speichern: Sie enthält, was danach in sie geschrieben "
+                                         "wurde. ")
+                        : QStringLiteral("Seit dem Löschen wurde die Datei geschrieben, von einem anderen Programm "
+                                         "oder durch Speichern: Sie enthält, was danach in sie geschrieben wurde. ");
+    if (restored)
+        return QStringLiteral("Die Datei enthält den wiederhergestellten vorherigen Inhalt vollständig und wurde "
+                              "seitdem nicht geändert. ");
+    return settled.Holds == fhNew ? QStringLiteral("Die Datei enthält den neuen Inhalt jenes Speicherns vollständig "
+                                                   "und wurde seitdem nicht geändert. ")
+                                  : QStringLiteral("Die Datei enthält ihren vorherigen Inhalt vollständig und wurde "
+                                                   "seitdem nicht geändert. ");
+}
+
 // Whether to write the window's text although the saves the opening left
-// alone have ended since and left no file (finished, or settled by another
-// instance); No the default. What the file holds then is kept in a copy
-// where it was written since the text was read.
+// alone have ended since and left no file; No the default. How they ended
+// is told where an answer in this window settled one (`settled`, the
+// latest such; `othersToo`, some other ended elsewhere), else that each
+// finished or was settled by another window. What the file holds then is
+// kept in a copy where it was written since the text was read.
 bool WriteOverEnded(UiServices& ui, QWidget* parent, const std::string& fileName, bool writtenSince,
+                    const std::optional<TSettledSave>& settled, bool othersToo, bool changedSinceSettled,
                     const QString& again) {
+    const QString write = writtenSince ? QStringLiteral("\r\n\r\nSoll der Text in diesem Fenster trotzdem in die Datei "
+                                                        "geschrieben werden? Was sie jetzt enthält, wird vorher in einer "
+                                                        "Kopie neben ihr gesichert.")
+                                       : QStringLiteral("\r\n\r\nSoll der Text in diesem Fenster trotzdem in die Datei "
+                                                        "geschrieben werden?");
+    QString ended;
+    if (settled) {
+        ended = QStringLiteral("Inzwischen ist es beendet, und keine seiner Dateien ist mehr vorhanden (weder Sicherung "
+                               "noch neuer Inhalt noch Aufzeichnung). ") +
+                SettledHere(*settled) +
+                (othersToo ? QStringLiteral("Ein weiteres Speichern, das beim Öffnen nicht abgeschlossen war, ist "
+                                            "ebenfalls beendet: Es wurde abgeschlossen, oder ein anderes Fenster hat "
+                                            "es bereinigt. ")
+                           : QString()) +
+                HoldsSinceSettled(*settled, changedSinceSettled);
+    } else {
+        ended = QStringLiteral("Inzwischen ist es beendet, und keine seiner Dateien ist mehr vorhanden (weder Sicherung "
+                               "noch neuer Inhalt noch Aufzeichnung): Es wurde abgeschlossen, oder ein anderes Fenster "
+                               "hat es bereinigt. ") +
+                (writtenSince ? QStringLiteral("Die Datei wurde geschrieben, seit der Text gelesen wurde: Sie enthält "
+                                               "den neuen Inhalt jenes Speicherns vollständig, wenn es abgeschlossen "
+                                               "wurde, sonst, was danach in sie geschrieben wurde.")
+                              : QStringLiteral("Die Datei wurde nicht geändert, seit der Text gelesen wurde."));
+    }
+    // The last sentence ends with its full stop, before the question.
+    if (ended.endsWith(QLatin1Char(' '))) ended.chop(1);
     TTaskDialogRequest question;
     question.Caption = Caption(true);
     question.Title = QStringLiteral("Speichern inzwischen beendet");
-    question.Text =
-        again + QStringLiteral("Ein Speichern der Datei ") + Q(fileName) +
-        QStringLiteral(" war beim Öffnen nicht abgeschlossen. ") + ReadUnfinished() +
-        QStringLiteral("Inzwischen ist es beendet, und keine seiner Dateien ist mehr vorhanden (weder Sicherung noch "
-                       "neuer Inhalt noch Aufzeichnung): Es wurde abgeschlossen, oder ein anderes Fenster hat es "
-                       "bereinigt. ") +
-        (writtenSince
-             ? QStringLiteral("Die Datei wurde geschrieben, seit der Text gelesen wurde: Sie enthält den neuen Inhalt "
-                              "jenes Speicherns vollständig, wenn es abgeschlossen wurde, sonst, was danach in sie "
-                              "geschrieben wurde.\r\n\r\nSoll der Text in diesem Fenster trotzdem in die Datei "
-                              "geschrieben werden? Was sie jetzt enthält, wird vorher in einer Kopie neben ihr "
-                              "gesichert.")
-             : QStringLiteral("Die Datei wurde nicht geändert, seit der Text gelesen wurde.\r\n\r\nSoll der Text in "
-                              "diesem Fenster trotzdem in die Datei geschrieben werden?"));
+    question.Text = again + QStringLiteral("Ein Speichern der Datei ") + Q(fileName) +
+                    QStringLiteral(" war beim Öffnen nicht abgeschlossen. ") + ReadUnfinished() + ended + write;
     question.Icon = TTaskDialogIcon::tdiQuestion;
     question.Buttons = {mrYes, mrNo};
     question.DefaultButton = mrNo;
@@ -459,7 +516,7 @@ bool WriteOverEnded(UiServices& ui, QWidget* parent, const std::string& fileName
 
 TSaveOverLeftAlone AskBeforeSavingOverLeftAlone(UiServices& ui, QWidget* parent, const std::string& fileName,
                                                 const std::vector<TVorInterruptedSave>& leftAlone,
-                                                const TVorFileStamp& read) {
+                                                const std::vector<TSettledSave>& settled, const TVorFileStamp& read) {
     TSaveOverLeftAlone result;
     bool stillAsked = false;
     QString again;
@@ -468,6 +525,10 @@ TSaveOverLeftAlone AskBeforeSavingOverLeftAlone(UiServices& ui, QWidget* parent,
         // ones held for the question.
         std::vector<TVorInterruptedSave> still, ended;
         bool gone = false;
+        // Of those gone, the latest that an answer in this window settled,
+        // and whether any other went otherwise.
+        std::ptrdiff_t latestHere = -1;
+        bool goneElsewhere = false;
         for (auto left = leftAlone.rbegin(); left != leftAlone.rend(); ++left) {
             try {
                 TVorInterruptedSave now = InterruptedSaveNow(fileName, left->Backup);
@@ -481,9 +542,18 @@ TSaveOverLeftAlone AskBeforeSavingOverLeftAlone(UiServices& ui, QWidget* parent,
                 }
                 (now.Held && now.State != isBlocked ? ended : still).push_back(std::move(now));
             } catch (const std::exception&) {
-                // Gone since (finished, settled or answered elsewhere), or
-                // no longer this file's: nothing of it is left to ask about.
+                // Gone since (finished, settled or answered elsewhere, or by
+                // an answer in this window), or no longer this file's:
+                // nothing of it is left to ask about.
                 gone = true;
+                // The latest answer here about it, if any.
+                const auto here = std::find_if(settled.rbegin(), settled.rend(), [&](const TSettledSave& one) {
+                    return one.Backup == left->Backup;
+                });
+                if (here == settled.rend())
+                    goneElsewhere = true;
+                else
+                    latestHere = std::max(latestHere, settled.rend() - here - 1);
             }
         }
         if (!still.empty() && !stillAsked) {
@@ -496,7 +566,12 @@ TSaveOverLeftAlone AskBeforeSavingOverLeftAlone(UiServices& ui, QWidget* parent,
                 // The file a save that ended since wrote is never written over
                 // unasked, nor without a copy of it.
                 const bool writtenSince = !(now == read);
-                if (!WriteOverEnded(ui, parent, fileName, writtenSince, again)) return result;
+                const std::optional<TSettledSave> settledHere =
+                    latestHere < 0 ? std::nullopt : std::optional<TSettledSave>(settled[static_cast<size_t>(latestHere)]);
+                const bool changedSinceSettled = settledHere && !(now == settledHere->Stamp);
+                if (!WriteOverEnded(ui, parent, fileName, writtenSince, settledHere, goneElsewhere, changedSinceSettled,
+                                    again))
+                    return result;
                 again = kAskedAgain;
                 if (writtenSince) {
                     try {
@@ -518,7 +593,7 @@ TSaveOverLeftAlone AskBeforeSavingOverLeftAlone(UiServices& ui, QWidget* parent,
             return result;
         }
         const TVorInterruptedSave& asked = AskedFirst(ended);
-        const std::optional<int> answer = AskAndRestore(ui, parent, fileName, asked, again, true);
+        const std::optional<int> answer = AskAndRestore(ui, parent, fileName, asked, again, true, result.Settled);
         again = kAskedAgain;
         if (!answer) continue;
         // Saved anyway: the answer named its copies, which stay; the save

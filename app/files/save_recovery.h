@@ -51,6 +51,24 @@ inline constexpr int mrRestoreBackup = 20;
 inline constexpr int mrOpenDamaged = 21;
 inline constexpr int mrDeleteBackup = 22;
 
+// What an answer in this program did to a stopped save of the file (known
+// by its backup): "Wiederherstellen" put the old content back, or
+// "Sicherung löschen" removed the save's files and left the file as it
+// was; with what the file held then and its stamp right after, taken under
+// the save's lock. A document whose opening left that save alone keeps it
+// (TPropClass::SettledHere), so that its next question tells what was done
+// and what the file holds instead of guessing how the save ended.
+enum class TSettledHow { shRestored, shRemoved };
+struct TSettledSave {
+    std::string Backup;
+    TSettledHow How = TSettledHow::shRestored;
+    // Answered in the document that keeps it (its save's question), or at
+    // an opening of the same file in another document of this window.
+    bool ThisDocument = true;
+    TVorFileHolds Holds = fhOld;
+    TVorFileStamp Stamp;
+};
+
 struct TSaveRecovery {
     // False when the person closed the question: the file is not opened.
     bool Open = true;
@@ -68,6 +86,8 @@ struct TSaveRecovery {
     TNotice Notice;
     // Those saves (running, unreadable, foreign or blocked), newest first.
     std::vector<TVorInterruptedSave> LeftAlone;
+    // The save the answer restored or removed, if any.
+    std::optional<TSettledSave> Settled;
 };
 
 // Runs before the file is read. A restore that fails is reported; the
@@ -80,26 +100,29 @@ TSaveRecovery OfferSaveRecovery(UiServices& ui, QWidget* parent, const std::stri
 // stopped copy left, and every question says so first. Each save is looked
 // at again before anything is written. One that has ended since is asked
 // about as at an opening: "Wiederherstellen" restores the file and saves
-// nothing, "Trotzdem speichern" saves and keeps every copy, "Abbrechen"
-// (the default where the opening's would not restore) changes nothing. One
-// still left alone (running, its lock still blocked, its files unreadable
-// or another user's) is told with what the file holds as far as known and
-// every file it has, with the question whether to write anyway (No the
-// default). One that left no file (finished, or settled elsewhere) is told
-// too, No the default; where the file was written since the text was read,
-// Ja first keeps what it holds in a copy (`Copy`), and the save then
-// expects the file as copied (`Expected`). A save's copies are never ended
-// unless an answer named them: `Known` holds the backups whose question the
-// save is to end.
+// nothing (`Settled` tells it), "Trotzdem speichern" saves and keeps every
+// copy, "Abbrechen" (the default where the opening's would not restore)
+// changes nothing. One still left alone (running, its lock still blocked,
+// its files unreadable or another user's) is told with what the file holds
+// as far as known and every file it has, with the question whether to
+// write anyway (No the default). One that left no file is told too, No the
+// default: where an answer in this window settled it (`settled`, as the
+// document keeps them), what that answer did and what the file holds,
+// written since or not; else that it finished or was settled elsewhere.
+// Where the file was written since the text was read, Ja first keeps what
+// it holds in a copy (`Copy`), and the save then expects the file as
+// copied (`Expected`). A save's copies are never ended unless an answer
+// named them: `Known` holds the backups whose question the save is to end.
 struct TSaveOverLeftAlone {
     bool Write = false;
     std::vector<std::string> Known;
     std::string Copy;
     std::optional<TVorFileStamp> Expected;
+    std::optional<TSettledSave> Settled;
 };
 TSaveOverLeftAlone AskBeforeSavingOverLeftAlone(UiServices& ui, QWidget* parent, const std::string& fileName,
                                                 const std::vector<TVorInterruptedSave>& leftAlone,
-                                                const TVorFileStamp& read);
+                                                const std::vector<TSettledSave>& settled, const TVorFileStamp& read);
 
 // The status bar's notice of what the opening did and left alone, key
 // words first (empty when nothing): the status bar adds the file's name.

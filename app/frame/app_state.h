@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/files/save_recovery.h"
 #include "app/files/status_notices.h"
 #include "app/settings/presets.h"
 #include "editor/search_replace_options.h"
@@ -55,6 +56,11 @@ struct TPropClass {
     // save looks at them again before it writes; one that has written the
     // document ends them here.
     std::vector<TVorInterruptedSave> LeftAlone;
+    // Of those, the ones an answer in this window has settled since
+    // (restored, or their files removed), oldest first: the next save's
+    // question tells what was done and what the file holds. Cleared with
+    // LeftAlone.
+    std::vector<TSettledSave> SettledHere;
     // What the status bar says of the document in place of its file's name
     // whenever it is the current one ("" for nothing), and the key words it
     // keeps where the panel is short. It lasts while LeftAlone holds saves

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -343,35 +344,74 @@ TEST_F(SaveLeftAloneTest, TheFirstSaveLooksAtTheSaveLeftAloneAgainAndWritesNothi
 
 // What became of a save stopped while it copies, between the opening that
 // left it alone and the first save of the text read meanwhile: finished,
-// killed, still running, or ended with its lock blocked. Whatever it is,
-// the question says that the text was read while the save was not
-// finished and what the file holds now, names every file of the save that
-// is there (and none that is not), and its default writes nothing. The
-// answer that writes keeps every copy, and a copy of what a finished save
-// wrote.
+// killed, still running, ended with its lock blocked, or settled since (by
+// this window's own Restore, by another instance's, or by an answer at
+// another opening of the file in this window). Whatever it is, the
+// question says that the text was read while the save was not finished
+// and what the file holds now (what this window did, where it settled the
+// save), names every file of the save that is there (and none that is
+// not), and its default writes nothing. The answer that writes keeps every
+// copy, and a copy of what the file held where it was written since the
+// text was read.
 TEST_F(SaveLeftAloneTest, TheFirstSaveSaysTheTextWasReadDuringASaveWhateverBecameOfIt) {
-    enum TBecame { Finished, Killed, Running, Blocked };
+    enum TBecame {
+        Finished,
+        Killed,
+        Running,
+        Blocked,
+        RestoredHere,              // killed; this window's save answered Restore
+        RestoredHereWrittenSince,  // the same, then another program wrote the file
+        RestoredElsewhere,         // killed; another instance restored it
+        RestoredByAnotherOpening,  // killed, its new content damaged; opened again here, answered Restore
+        RemovedByAnotherOpening,   // killed, saved over by another instance; opened again here, answered Delete
+    };
     struct TBecameRow {
         const char* Name;
         TBecame Became;
         const char* Title;
-        const char* Holds;  // what the question says the file holds now
+        const char* Holds;  // what the question says the file holds now (and how the save ended, where it left no file)
         int Write;          // the answer that writes
         bool Written;       // it writes the file (no lock stands in the way)
     };
     const char* const mixture = "Die Datei enthält weder ihren vorherigen noch den neuen Inhalt vollständig, sondern "
                                 "stellenweise den einen, stellenweise den anderen; sie ist wahrscheinlich beschädigt.";
+    const char* const finishedOrElsewhere =
+        "Es wurde abgeschlossen, oder ein anderes Fenster hat es bereinigt. Die Datei wurde geschrieben, seit der Text "
+        "gelesen wurde: Sie enthält den neuen Inhalt jenes Speicherns vollständig, wenn es abgeschlossen wurde, sonst, "
+        "was danach in sie geschrieben wurde.";
+    const char* const restoredNotChanged = "Der vorherige Inhalt der Datei wurde zurückgeschrieben, und seine Dateien "
+                                           "wurden gelöscht. Die Datei enthält den wiederhergestellten vorherigen "
+                                           "Inhalt vollständig und wurde seitdem nicht geändert.";
+    const std::string restoredHere = std::string("In diesem Fenster wurde \u201EWiederherstellen\u201C gewählt: ") +
+                                     restoredNotChanged;
+    const std::string restoredChanged =
+        "In diesem Fenster wurde \u201EWiederherstellen\u201C gewählt: Der vorherige Inhalt der Datei wurde "
+        "zurückgeschrieben, und seine Dateien wurden gelöscht. Seit dem Wiederherstellen wurde die Datei geschrieben, "
+        "von einem anderen Programm oder durch Speichern: Sie enthält, was danach in sie geschrieben wurde.";
+    const std::string restoredThere =
+        std::string("Als die Datei in einem weiteren Fenster geöffnet wurde, wurde dort \u201EWiederherstellen\u201C "
+                    "gewählt: ") +
+        restoredNotChanged;
+    const char* const removedThere = "Als die Datei in einem weiteren Fenster geöffnet wurde, wurde dort \u201ESicherung "
+                                     "löschen\u201C gewählt: Seine Dateien wurden gelöscht, die Datei blieb, wie sie "
+                                     "war. Die Datei enthält ihren vorherigen Inhalt vollständig und wurde seitdem "
+                                     "nicht geändert.";
+    const char* const ended = "Speichern inzwischen beendet";
     const TBecameRow rows[] = {
-        {"finished", Finished, "Speichern inzwischen beendet",
-         "Die Datei wurde geschrieben, seit der Text gelesen wurde: Sie enthält den neuen Inhalt jenes Speicherns "
-         "vollständig, wenn es abgeschlossen wurde, sonst, was danach in sie geschrieben wurde.", mrYes, true},
+        {"finished", Finished, ended, finishedOrElsewhere, mrYes, true},
         {"killed", Killed, "Beschädigte Datei", mixture, mrOpenDamaged, true},
         {"still running", Running, "Speichern nicht abgeschlossen",
          "und kann die Datei weiter schreiben: Was sie jetzt enthält, lässt sich nicht feststellen.", mrYes, false},
         {"blocked", Blocked, "Speichern nicht abgeschlossen", mixture, mrYes, false},
+        {"restored in this window", RestoredHere, ended, restoredHere.c_str(), mrYes, true},
+        {"restored in this window, written since", RestoredHereWrittenSince, ended, restoredChanged.c_str(), mrYes, true},
+        {"restored by another instance", RestoredElsewhere, ended, finishedOrElsewhere, mrYes, true},
+        {"restored at another opening here", RestoredByAnotherOpening, ended, restoredThere.c_str(), mrYes, true},
+        {"removed at another opening here", RemovedByAnotherOpening, ended, removedThere, mrYes, true},
     };
     const QString read = QStringLiteral("Der Text in diesem Fenster wurde gelesen, als es noch nicht abgeschlossen "
                                         "war: Er ist womöglich weder ihr vorheriger noch der neue Inhalt vollständig.");
+    const std::string theirs = "was ein anderes Programm schrieb\n";
     // Every path in the test's folder a text names.
     const auto named = [&](const QString& text) {
         QStringList paths;
@@ -383,9 +423,28 @@ TEST_F(SaveLeftAloneTest, TheFirstSaveSaysTheTextWasReadDuringASaveWhateverBecam
         }
         return paths;
     };
+    // Another instance's step, in a process of its own.
+    const auto inAnotherInstance = [](const std::function<void()>& step) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                step();
+            } catch (...) {
+                ::_exit(2);
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    };
     for (const TBecameRow& row : rows) {
         for (const bool writes : {false, true}) {
+            // The default of the question about a settled save: once is enough.
+            if (!writes && row.Became > RestoredHere) continue;
             SCOPED_TRACE(::testing::Message() << row.Name << (writes ? ", written" : ", the default"));
+            const bool gone = row.Became != Killed && row.Became != Running && row.Became != Blocked;
             const std::string file = Prepare();
             Leave(file, row.Became == Blocked ? TLeft::Blocked : TLeft::Stopped);
             const std::string left = ReadBytes(file);
@@ -394,15 +453,68 @@ TEST_F(SaveLeftAloneTest, TheFirstSaveSaysTheTextWasReadDuringASaveWhateverBecam
             Open(file);
             ASSERT_EQ(ui_.Titles(), std::vector<std::string>{});
             EXPECT_EQ(Text(S().AktTextfenster), AsLoaded(left));
+            ASSERT_EQ(Backups().size(), 1u);
+            const std::string backup = Backups()[0];
+            Type(QStringLiteral("neu "));
             if (row.Became == Finished) {
                 Finish();
                 ASSERT_TRUE(ReadBytes(file) == new_);
                 ASSERT_EQ(SaveFiles(), std::vector<std::string>{}) << "a finished save leaves no file";
             }
-            if (row.Became == Killed) End();
+            if (row.Became != Finished && row.Became != Running && row.Became != Blocked) End();
+            // What the file holds once the save is settled, where it is.
+            std::string settled = old_;
+            switch (row.Became) {
+            case RestoredHere:
+            case RestoredHereWrittenSince:
+                // The first save asks about the ended save, and Restore puts
+                // the old content back, saving nothing.
+                ui_.TaskAnswers = {mrRestoreBackup, FakeUiServices::kDefaultAnswer};
+                Save();
+                ASSERT_EQ(ui_.Titles(), (std::vector<std::string>{"Beschädigte Datei", "Wiederhergestellt"}));
+                ASSERT_TRUE(ReadBytes(file) == old_);
+                ASSERT_TRUE(Current()->GetModified());
+                if (row.Became == RestoredHereWrittenSince) {
+                    WriteBytes(file, theirs);
+                    settled = theirs;
+                }
+                break;
+            case RestoredElsewhere:
+                inAnotherInstance([&] { RestoreSaveBackup(file, backup); });
+                ASSERT_TRUE(ReadBytes(file) == old_);
+                break;
+            case RestoredByAnotherOpening:
+            case RemovedByAnotherOpening:
+                if (row.Became == RestoredByAnotherOpening) {
+                    // Damaged since: the opening asks, and cannot finish it.
+                    for (const std::string& name : Ours(".vor-new-")) {
+                        std::string bytes = ReadBytes(name);
+                        bytes[bytes.size() / 2] ^= 1;
+                        WriteBytes(name, bytes);
+                    }
+                } else {
+                    // Saved over by an instance that knew nothing of it: the
+                    // file holds one content whole, and the opening offers
+                    // to delete the copies.
+                    SaveInAnotherInstance(file, old_);
+                }
+                ui_.TaskAnswers = {row.Became == RestoredByAnotherOpening ? mrRestoreBackup : mrDeleteBackup,
+                                   FakeUiServices::kDefaultAnswer};
+                Open(file);
+                ASSERT_EQ(W().DocumentCount(), 2);
+                ASSERT_GE(ui_.TaskDialogs.size(), 1u);
+                ASSERT_TRUE(ReadBytes(file) == old_);
+                W().TextfensterAnzeigen(0);
+                ASSERT_EQ(S().AktTextfenster, 0);
+                break;
+            default: break;
+            }
+            if (row.Became >= RestoredHere) {
+                ASSERT_EQ(Backups(), std::vector<std::string>{}) << "settled";
+                ui_.TaskDialogs.clear();
+            }
             const std::string before = ReadBytes(file);
             const std::vector<std::string> files = SaveFiles();
-            Type(QStringLiteral("neu "));
             ui_.TaskAnswers = {writes ? row.Write : FakeUiServices::kDefaultAnswer};
             {
                 const TGiveUpWaiting giveUp;
@@ -416,17 +528,24 @@ TEST_F(SaveLeftAloneTest, TheFirstSaveSaysTheTextWasReadDuringASaveWhateverBecam
             EXPECT_TRUE(question.Text.contains(QString::fromStdString(file))) << told;
             EXPECT_TRUE(question.Text.contains(read)) << told;
             EXPECT_TRUE(question.Text.contains(QString::fromUtf8(row.Holds))) << told;
+            // What this window did is told only where it did it.
+            EXPECT_EQ(question.Text.contains(QStringLiteral("In diesem Fenster wurde")),
+                      row.Became == RestoredHere || row.Became == RestoredHereWrittenSince)
+                << told;
+            EXPECT_EQ(question.Text.contains(QStringLiteral("in einem weiteren Fenster geöffnet")),
+                      row.Became == RestoredByAnotherOpening || row.Became == RemovedByAnotherOpening)
+                << told;
             // Every file of the save that is there is named, and nothing else
             // in the folder but the file.
             for (const std::string& one : files)
-                if (one.find(".vor-note-") == std::string::npos) {
+                if (one.find(".vor-note-") == std::string::npos && one.find(".vor-replaced-") == std::string::npos) {
                     EXPECT_TRUE(question.Text.contains(QString::fromStdString(one))) << one << " in " << told;
                 }
             for (const QString& one : named(question.Text))
                 EXPECT_TRUE(one.toStdString() == file || one.toStdString() == planted_ ||
                             std::find(files.begin(), files.end(), one.toStdString()) != files.end())
                     << one.toStdString() << " named in " << told;
-            if (row.Became == Finished) {
+            if (gone) {
                 EXPECT_TRUE(question.Text.contains(QStringLiteral("keine seiner Dateien ist mehr vorhanden"))) << told;
                 EXPECT_TRUE(question.Text.contains(QStringLiteral("Was sie jetzt enthält, wird vorher in einer Kopie "
                                                                   "neben ihr gesichert.")))
@@ -466,11 +585,14 @@ TEST_F(SaveLeftAloneTest, TheFirstSaveSaysTheTextWasReadDuringASaveWhateverBecam
                 EXPECT_TRUE(ReadBytes(file) == "neu " + left);
                 EXPECT_FALSE(Current()->GetModified());
                 std::vector<std::string> remaining = files;
-                if (row.Became == Finished) {
-                    // What the finished save wrote is kept, and the copy named.
-                    const std::vector<std::string> kept = Ours(".vor-replaced-");
+                if (gone) {
+                    // What the file held is kept, and the copy named.
+                    std::vector<std::string> kept = Ours(".vor-replaced-");
+                    std::erase_if(kept, [&](const std::string& one) {
+                        return std::find(files.begin(), files.end(), one) != files.end();
+                    });
                     ASSERT_EQ(kept.size(), 1u);
-                    EXPECT_TRUE(ReadBytes(kept[0]) == new_);
+                    EXPECT_TRUE(ReadBytes(kept[0]) == (row.Became == Finished ? new_ : settled));
                     ASSERT_EQ(ui_.TaskDialogs.size(), 2u);
                     EXPECT_EQ(ui_.TaskDialogs.back().Title, QStringLiteral("Kopie gesichert"));
                     EXPECT_TRUE(ui_.TaskDialogs.back().Text.contains(QString::fromStdString(kept[0])))
