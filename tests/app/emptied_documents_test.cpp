@@ -18,7 +18,7 @@
 namespace vor::app::testing {
 namespace {
 
-// 29 bytes, two lines with CR LF, the last one ended.
+// 32 bytes, two lines with CR LF, the last one ended.
 const std::string kFileText = "Eine Zeile Text\r\nund noch eine\r\n";
 
 enum class TOrigin { FileWithText, EmptyFile, Untitled };
