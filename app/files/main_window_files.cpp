@@ -134,6 +134,7 @@ int32_t MainWindow::DateiLaden(const std::string& fileName) {
         document.SaveChanges = loaded.SaveChanges;
         document.DiskStamp = loaded.Stamp;
         document.DiskFile = loaded.File;
+        document.FileHasText = !IsEmptyText(index);
         document.KeptBackup = recovery.KeptBackup;
         document.KeptNewContent = recovery.KeptNewContent;
         document.FailedSaves.clear();
@@ -298,6 +299,10 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, cons
     options.KnownSaves.insert(options.KnownSaves.end(), overLeftAlone.Known.begin(), overLeftAlone.Known.end());
     TVorFileStamp written;
     std::optional<TVorKnownFile> writtenFile;
+    // An emptied file is written empty: no line break is left of the text
+    // taken out, as a person who empties a file expects.
+    const bool emptied = IsEmptyText(index) && document.EmptyingIsChange();
+    const TVorFinalBreak finalBreak = emptied ? fbUnlessEmpty : document.FinalBreak;
     for (;;) {
         try {
             TBusyCursor busy;
@@ -317,7 +322,7 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, cons
                         std::string expanded(piece);
                         ReplaceTabsBySpaces(expanded, tabWidth);
                         sink(expanded);
-                    }, document.LineBreak, document.FinalBreak);
+                    }, document.LineBreak, finalBreak);
                 },
                 document.Encoding, options, &written, &writtenFile);
             EndWaitingNotice();
@@ -386,6 +391,7 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, cons
                             QStringLiteral(" wurde gespeichert. Was sie vorher enthielt, ist in ") +
                             Q(overLeftAlone.Copy) + QStringLiteral(" gesichert."));
     edit->SetModified(false);
+    document.FileHasText = !IsEmptyText(index);
     // The file now holds what the document writes. A backup from before a
     // damage stays on disk, but the document is what the person saved.
     document.SaveChanges.clear();
@@ -599,7 +605,7 @@ void MainWindow::SetEncoding(const std::string& name) {
     TPropClass& document = Document(c);
     if (Q(document.Encoding).toUpper() == Q(name)) return;
     document.Encoding = name;
-    Editor(c)->SetModified(!state_.TextLeer);
+    Editor(c)->SetModified(!state_.TextLeer || document.EmptyingIsChange());
     StatusAktualisieren();
     ArmCommandStates();
 }

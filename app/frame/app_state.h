@@ -76,11 +76,21 @@ struct TPropClass {
     // leads elsewhere now, it asks ("Datei geändert") only about a regular
     // file of one link, and ends as replaced for anything else.
     std::optional<TVorKnownFile> DiskFile;
+    // Whether the file, as it was last read or written here, holds text:
+    // more than the one empty line of an empty file.
+    bool FileHasText = false;
+
+    // Whether a text of one empty line is a change: only where the document
+    // has a file that holds text, whose text emptying it takes away. A new
+    // document, and one whose file is empty, are unchanged when empty.
+    bool EmptyingIsChange() const;
 };
 
 // The untitled test: the name starts with "Unbenannt". Names from dialogs,
 // drops and the command line are absolute paths, which never do.
 bool IsUntitled(const std::string& fileName);
+
+inline bool TPropClass::EmptyingIsChange() const { return FileHasText && !IsUntitled(FileName); }
 
 struct AppState {
     // The editors; freeing is the main window's business (an editor may be

@@ -231,11 +231,14 @@ void CommandStates::update() {
     SetEnabled(act(BearbeitenErsetzen), !textEmpty);
 
     // Files: the last document cannot be closed; an empty text is never
-    // saved, printed or exported.
+    // printed or exported, and saved only where emptying it is the change
+    // (its file holds text): under its name, or another where its own
+    // cannot be written.
     TVorCustomHighlighter* highlighter = e.GetHighlighter();
+    const bool modified = window_.CountsAsModified(state.AktTextfenster);
     SetEnabled(act(DateiSchliessen), n > 1);
-    SetEnabled(act(DateiSpeichern), e.GetModified() && !textEmpty);
-    SetEnabled(act(DateiSpeichernUnter), !textEmpty);
+    SetEnabled(act(DateiSpeichern), modified);
+    SetEnabled(act(DateiSpeichernUnter), !textEmpty || modified);
     SetEnabled(act(DateiHTMLExport),
                !textEmpty && highlighter != nullptr && highlighter->Name() != "VorHTMLHighlighter");
     SetEnabled(act(DateiDrucken), !textEmpty);

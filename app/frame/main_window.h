@@ -75,6 +75,11 @@ public:
     int32_t DocumentCount() const { return state_.DocumentCount(); }
     // The document's text is exactly one empty line.
     bool IsEmptyText(int32_t index) const;
+    // The document counts as modified: its editor says so, and its text is
+    // not one empty line, unless emptying it is a change (its file holds
+    // text; TPropClass::EmptyingIsChange). The "*", the status, Speichern
+    // and the editor's own flag after each change follow this one rule.
+    bool CountsAsModified(int32_t index) const;
     QAction* Action(CommandId id) const { return commandActions_.at(CommandIndex(id)); }
     // By objectName ("actDateiNeu"), nullptr for none.
     QAction* Action(const QString& name) const;

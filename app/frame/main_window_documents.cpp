@@ -56,6 +56,11 @@ TVorEdit* MainWindow::Editor(int32_t index) const {
 
 bool MainWindow::IsEmptyText(int32_t index) const { return IsOneEmptyLine(*Editor(index)); }
 
+bool MainWindow::CountsAsModified(int32_t index) const {
+    return Editor(index)->GetModified() &&
+           (!IsEmptyText(index) || state_.PropListe.at(static_cast<size_t>(index)).EmptyingIsChange());
+}
+
 bool MainWindow::IsUntouchedStart() const {
     return DocumentCount() == 1 && IsUntitled(state_.PropListe.front().FileName) && IsEmptyText(0);
 }
@@ -72,7 +77,7 @@ void MainWindow::UpdateTitle(int32_t index) {
     // toolkit's own modified mark: doubled, it stands for itself.
     QString name = TabText(Document(index));
     name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
-    if (Editor(index)->GetModified() && !IsEmptyText(index)) name.prepend(QLatin1Char('*'));
+    if (CountsAsModified(index)) name.prepend(QLatin1Char('*'));
     const std::string product = state_.Produktname.empty() ? std::string("Vorlindo") : state_.Produktname;
     setWindowTitle(name + QStringLiteral(" \u2013 ") + QString::fromStdString(product));
 }
@@ -202,13 +207,14 @@ void MainWindow::BindEditorEvents(TVorEdit* edit) {
     };
     edit->OnChange = [this](TVorObject* sender) {
         StatusAktualisieren();
-        // A text that is one empty line never counts as modified; decided
-        // from the changed editor's own text, which need not be the current
-        // one (replacing in every document).
+        // A text that is one empty line counts as modified only where
+        // emptying it is a change (its file holds text); decided from the
+        // changed editor's own text, which need not be the current one
+        // (replacing in every document).
         const int32_t index = IndexOfEditor(sender);
         if (index >= 0) {
             TVorEdit* changed = Editor(index);
-            if (IsOneEmptyLine(*changed) && changed->GetModified()) {
+            if (changed->GetModified() && !CountsAsModified(index)) {
                 changed->SetModified(false);
                 if (index == state_.AktTextfenster) StatusAktualisieren();
             }
@@ -315,7 +321,7 @@ void MainWindow::StatusAktualisieren() {
     // The tab text is made from the document's name each time: taking the
     // star off the shown text would also take it off a file named "*x".
     const QString tab = TabText(document);
-    if (edit->GetModified() && !state_.TextLeer) {
+    if (CountsAsModified(c)) {
         row->SetStatus(4, states.at(0), states);
         tabs->setTabText(selected, QLatin1Char('*') + tab);
     } else {

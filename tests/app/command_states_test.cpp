@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -34,6 +35,13 @@ using Names = std::vector<const char*>;
 
 Names operator+(Names a, const Names& b) {
     a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Names operator-(Names a, const Names& b) {
+    std::erase_if(a, [&b](const char* name) {
+        return std::any_of(b.begin(), b.end(), [name](const char* other) { return std::string(name) == other; });
+    });
     return a;
 }
 
@@ -243,6 +251,18 @@ const TSituation kSituations[] = {
      }),
      // Modified or not, an empty text is not saved; undo stays possible.
      kOneDocument + kSingleView + kNoSelection + kEmptyText + kNoHighlighter + kEmptyClipboard +
+         Names{"actAnsichtPreset0", "actBearbeitenWiederherstellen", "actBearbeitenWeitersuchen"},
+     Names{"actHighlighterOhne"} + kWindowEdge, "Nach 80 Zeichen umbrechen"},
+    {"FileEmptied",
+     Arr([](CommandStatesSituation& t) {
+         StartWithFile(t, "abc\r\n");
+         t.Key(Qt::Key_A, Qt::ControlModifier);
+         t.Key(Qt::Key_Delete);
+     }),
+     // Emptying a file that holds text is a change: it is saved, under its
+     // name or another. An empty text is still not printed or searched.
+     kOneDocument + kSingleView + kNoSelection + (kEmptyText - Names{"actDateiSpeichern", "actDateiSpeichernUnter"}) +
+         kNoHighlighter + kEmptyClipboard +
          Names{"actAnsichtPreset0", "actBearbeitenWiederherstellen", "actBearbeitenWeitersuchen"},
      Names{"actHighlighterOhne"} + kWindowEdge, "Nach 80 Zeichen umbrechen"},
     {"UndoneTyping",
