@@ -231,8 +231,12 @@ void MainWindow::startUp(const QStringList& args) {
     // The help lives beside the program, or under share/ once installed.
     state_.HelpBase = FindHelpFolder(QCoreApplication::applicationDirPath()).toStdString();
     QGuiApplication::setApplicationDisplayName(QString());
-    show();
+    // Bounds and state are in place before the window is first shown: a
+    // window manager frames the window at the size it has when it is
+    // mapped, and a size set after that races its first placement (and can
+    // lose, leaving the window at the size of its contents).
     ReadGlobalSettings();
+    show();
     // Settings that cannot be kept are told now, before anything is changed, and not again at quit.
     settingsUnkept_ = SettingsCannotBeKept();
     if (!settingsUnkept_.empty())
