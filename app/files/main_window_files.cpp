@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "app/files/document_file.h"
 #include "app/files/file_error_text.h"
@@ -40,6 +41,19 @@ const TNotice kWaitingNotice = MakeNotice(TNoticeKind::nkWaiting);
 const TNotice kBlockedNotice = MakeNotice(TNoticeKind::nkBlockedWaiting);
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// Sets a pointer for the time of a scope, then gives it back what it held.
+class TPointerFor {
+public:
+    TPointerFor(const TVorEdit*& place, const TVorEdit* value) : place_(place), before_(std::exchange(place, value)) {}
+    ~TPointerFor() { place_ = before_; }
+    TPointerFor(const TPointerFor&) = delete;
+    TPointerFor& operator=(const TPointerFor&) = delete;
+
+private:
+    const TVorEdit*& place_;
+    const TVorEdit* before_;
+};
 
 // The German reason below the read-failure and write-failure messages.
 QString Reason(const std::exception& e) { return QStringLiteral("\r\n\r\n") + Q(FileFailureReason(e)); }
@@ -226,7 +240,7 @@ void MainWindow::actDateiSpeichernUnterExecute() {
     if (cancelled) return;
     // The overwrite question has been asked for an existing file.
     if (DateiSchreiben(c, chosen, &found)) document.FileName = chosen;
-    TTabRow* row = Editor(c)->parentWidget() == tabControl2_->Client() ? tabControl2_ : tabControl1_;
+    TTabRow* row = RowOf(Editor(c));
     QTabBar* tabs = row->Tabs();
     if (tabs->currentIndex() >= 0) tabs->setTabText(tabs->currentIndex(), TabText(document));
     StatusAktualisieren();
@@ -255,6 +269,9 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, cons
     }
     TVorEdit* edit = Editor(index);
     TPropClass& document = Document(index);
+    // A wait for the save lock from here on is this document's, whatever
+    // name it is saved under.
+    const TPointerFor saving(savingIn_, edit);
     // The text may be what a save the opening left alone had left in the
     // file: that save is looked at again before anything is written.
     TSaveOverLeftAlone overLeftAlone;
@@ -431,10 +448,18 @@ bool MainWindow::WaitingForSave(const std::string& fileName, int64_t waitedMilli
     // Said once the wait is noticeable; the window stays alive meanwhile
     // (painted, timers run), but takes no input until the save goes on.
     const TNotice& notice = blocked ? kBlockedNotice : kWaitingNotice;
-    if (waitedMilliseconds >= 200 && (waitingNotice_.Words != notice.Words || waitingFor_ != fileName)) {
+    // Whose save it is: the document being written, whatever name it is
+    // written under; else (an answer about a file's stopped save) a
+    // document of that file.
+    const TVorEdit* whose = savingIn_;
+    for (int32_t i = 0; whose == nullptr && i < DocumentCount(); ++i)
+        if (Document(i).FileName == fileName) whose = Editor(i);
+    if (waitedMilliseconds >= 200 && whose != nullptr && (waitingNotice_.Words != notice.Words || waitingIn_ != whose)) {
+        const TVorEdit* before = waitingNotice_.Words.isEmpty() ? nullptr : waitingIn_;
         waitingNotice_ = notice;
-        waitingFor_ = fileName;
-        StatusAktualisieren();
+        waitingIn_ = whose;
+        if (before != nullptr && before != whose) ShowWaitingChange(before);
+        ShowWaitingChange(whose);
     }
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
     return true;
@@ -443,9 +468,23 @@ bool MainWindow::WaitingForSave(const std::string& fileName, int64_t waitedMilli
 void MainWindow::EndWaitingNotice() {
     // The wait is over, whatever came of it.
     if (waitingNotice_.Words.isEmpty()) return;
+    const TVorEdit* whose = waitingIn_;
     waitingNotice_ = {};
-    waitingFor_.clear();
-    StatusAktualisieren();
+    waitingIn_ = nullptr;
+    ShowWaitingChange(whose);
+}
+
+void MainWindow::ShowWaitingChange(const TVorEdit* edit) {
+    const int32_t index = IndexOfEditor(edit);
+    if (index < 0) return;
+    if (index == state_.AktTextfenster) {
+        StatusAktualisieren();
+        return;
+    }
+    // Another pane's document, shown there: only its name label changes.
+    if (Editor(index)->isHidden()) return;
+    ShowNameStatus(RowOf(Editor(index)), index);
+    KeepStatusWhole();
 }
 
 bool MainWindow::AskBeforeSaving(const QString& title, const QString& text) {

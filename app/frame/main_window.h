@@ -211,8 +211,14 @@ private:
     // tab, and the program's name.
     void UpdateTitle(int32_t index);
     // Keeps the window at least as wide as its status panels need to show
-    // labels 1, 2 and 4 whole: in each pane where they are side by side.
+    // labels 1, 2 and 4 whole, and a notice's mark: in each pane where they
+    // are side by side.
     void KeepStatusWhole();
+    // Label 6 of `row` for document `index`: the notice of its waiting save,
+    // its own notice, or its name.
+    void ShowNameStatus(TTabRow* row, int32_t index);
+    // The tab row whose client holds the editor.
+    TTabRow* RowOf(const TVorEdit* edit) const;
     void SEditEnter(TVorEdit* edit);
     void SEditGutterClick(TVorEdit* edit);
 
@@ -231,10 +237,16 @@ private:
                               const std::optional<TVorKnownFile>& known,
                               const std::optional<TVorFileStamp>& expected);
     // What the status bar says while a save waits for another instance's
-    // save of the file; pumps the window's events meanwhile.
+    // save of the file: in the pane of the document whose save waits (the
+    // one DateiSchreiben writes, else one of that file's name); pumps the
+    // window's events meanwhile.
     bool WaitingForSave(const std::string& fileName, int64_t waitedMilliseconds, bool blocked);
     // Takes the waiting notice off once the save goes on or ends.
     void EndWaitingNotice();
+    // Tells the waiting notice's change in its document's pane: the whole
+    // status where it is the current document, else label 6 of its pane
+    // where its pane shows it.
+    void ShowWaitingChange(const TVorEdit* edit);
     // The save dialog with the overwrite question; No runs the dialog again
     // when againOnNo, else it cancels.
     // `found`: what lay under the name chosen when it was settled.
@@ -276,9 +288,11 @@ private:
     QTimer noticeTimer_;
     const TVorEdit* noticeSeenIn_ = nullptr;
     // What a save that waits for the lock says meanwhile, over the notice
-    // of the document saved to that file.
+    // of the document whose save it is.
     TNotice waitingNotice_;
-    std::string waitingFor_;
+    const TVorEdit* waitingIn_ = nullptr;
+    // The editor whose document DateiSchreiben writes, while it does.
+    const TVorEdit* savingIn_ = nullptr;
     bool startedUp_ = false;
     // Why settings cannot be kept, told once at start-up; "" where they can.
     std::string settingsUnkept_;

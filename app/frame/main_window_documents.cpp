@@ -298,7 +298,7 @@ void MainWindow::StatusAktualisieren() {
     if (c < 0 || c >= DocumentCount()) return;
     UpdateTitle(c);
     TVorEdit* edit = Editor(c);
-    TTabRow* row = (edit->parentWidget() == tabControl2_->Client()) ? tabControl2_ : tabControl1_;
+    TTabRow* row = RowOf(edit);
     QTabBar* tabs = row->Tabs();
     const int selected = row->SelectedTab();
     if (selected < 0) return;
@@ -330,9 +330,8 @@ void MainWindow::StatusAktualisieren() {
         edit->MarkTextAsSaved();
     }
     row->SetStatus(5, QString::fromStdString(document.Encoding).toUpper());
-    // A save's wait is told over the document's own notice; a notice that
-    // goes once seen counts only while its document is current.
-    const bool waiting = !waitingNotice_.Words.isEmpty() && document.FileName == waitingFor_;
+    // A notice that goes once seen counts only while its document is
+    // current.
     const bool passing = !document.Notice.Words.isEmpty() && document.LeftAlone.empty();
     if (!passing) {
         noticeTimer_.stop();
@@ -341,14 +340,24 @@ void MainWindow::StatusAktualisieren() {
         noticeSeenIn_ = edit;
         noticeTimer_.start();
     }
+    ShowNameStatus(row, c);
+    KeepStatusWhole();
+}
+
+void MainWindow::ShowNameStatus(TTabRow* row, int32_t index) {
+    const TPropClass& document = Document(index);
     const QString name = SingleLineName(QString::fromStdString(document.FileName));
-    if (waiting)
+    // A save's wait is told over the document's own notice.
+    if (!waitingNotice_.Words.isEmpty() && waitingIn_ == Editor(index))
         row->SetNameStatus(waitingNotice_.Words, name, waitingNotice_.KeyWords, waitingNotice_.Short);
     else if (!document.Notice.Words.isEmpty())
         row->SetNameStatus(document.Notice.Words, name, document.Notice.KeyWords, document.Notice.Short);
     else
         row->SetStatus(6, name);
-    KeepStatusWhole();
+}
+
+TTabRow* MainWindow::RowOf(const TVorEdit* edit) const {
+    return edit->parentWidget() == tabControl2_->Client() ? tabControl2_ : tabControl1_;
 }
 
 void MainWindow::KeepStatusWhole() {

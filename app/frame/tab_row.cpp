@@ -1,5 +1,6 @@
 #include "app/frame/tab_row.h"
 
+#include <QColor>
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -7,6 +8,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPen>
+#include <QPolygonF>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTabBar>
@@ -26,6 +29,11 @@ namespace vor::app {
 namespace {
 
 constexpr QChar kEllipsis = QChar(0x2026);
+// What a notice's label reports it shows where it shows its mark.
+constexpr QChar kMark = QChar(0x26A0);
+// The mark's colours: a warning's amber, edged and written in dark brown.
+const QColor kMarkFill(0xF5, 0xB3, 0x00);
+const QColor kMarkEdge(0x4A, 0x32, 0x00);
 
 // One way a status label can show its text: the text drawn and the width
 // the label needs for it (the text's advance and the label's own blank).
@@ -33,7 +41,7 @@ struct TStage {
     int Need = 0;
     QString Text;
     bool Named = false;  // shows a notice's key words and the file's name
-    bool Brief = false;  // shows a notice's short form and the file's name
+    bool Plain = false;  // shows a notice's mark, short form or key words alone
 };
 
 // A label's ways to show its text, narrowest first, each wider one saying
@@ -180,8 +188,9 @@ private:
 // where they do not fit, its key words (the rest is in the tool tip) and
 // the path, shortened the same way; else the key words alone (the name and
 // its ": " left out); where not even they fit, its short form with the
-// path, or alone; else nothing. Words are never cut. The text stays whole
-// (also the tool tip).
+// path, or alone; where not even that fits, its mark, a warning sign. Words
+// are never cut. The text stays whole, and so does the tool tip: hovering
+// the mark gives the whole notice.
 class TNameLabel : public QLabel {
 public:
     using QLabel::QLabel;
@@ -192,16 +201,18 @@ public:
         Set(words, keys, shortForm.isEmpty() ? keys : shortForm, name);
     }
     bool IsNotice() const { return !words_.isEmpty(); }
-    // Needs include the label's indent.
+    // Needs include the label's indent. A notice's first is its mark.
     const std::vector<TStage>& Stages() const { return stages_; }
     // A notice's key words with the file's name; a path's file name
     // ("…/f.txt", or the whole path where it has no folder to shorten).
     size_t Named() const { return named_; }
-    // A notice's short form with the file's name (the short form alone
-    // where there is no name): what it shows before labels 3 and 5.
-    size_t Brief() const { return brief_; }
+    // A notice's key words alone: the widest of the ways that name no file
+    // (its mark, its short form, its key words), which it shows before
+    // labels 3 and 5 and the file's name.
+    size_t Lead() const { return lead_; }
 
-    // The text as drawn where the label's text area is `width` wide.
+    // The text as drawn where the label's text area is `width` wide (the
+    // mark: "⚠").
     QString Shown(int width) const { return Best(stages_, width + indent()); }
     int TextWidth() const { return contentsRect().adjusted(indent(), 0, 0, 0).width(); }
 
@@ -219,10 +230,33 @@ protected:
         }
         if (shown.isEmpty()) return;
         QPainter painter(this);
+        if (IsNotice() && shown == QString(kMark)) {
+            PaintMark(painter, area);
+            return;
+        }
         style()->drawItemText(&painter, area, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
     }
 
 private:
+    // The warning sign's side: the height of a line of the label's text.
+    int MarkSide() const { return fontMetrics().height(); }
+    // An amber triangle with a dark edge and "!", as a warning is drawn
+    // everywhere; drawn, not a character of a font that may lack it.
+    void PaintMark(QPainter& painter, const QRect& area) const {
+        const qreal side = MarkSide();
+        const qreal left = area.left();
+        const qreal top = area.top() + (area.height() - side) / 2;
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPolygonF triangle{QPointF(left + side / 2, top + 0.5), QPointF(left + side - 0.5, top + side - 0.5),
+                                 QPointF(left + 0.5, top + side - 0.5)};
+        painter.setPen(QPen(kMarkEdge, 1.0));
+        painter.setBrush(kMarkFill);
+        painter.drawPolygon(triangle);
+        const qreal stroke = std::max<qreal>(1.5, side / 8);
+        painter.setPen(QPen(kMarkEdge, stroke, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(left + side / 2, top + side * 0.4), QPointF(left + side / 2, top + side * 0.66));
+        painter.drawPoint(QPointF(left + side / 2, top + side * 0.82));
+    }
     void Set(const QString& words, const QString& keyWords, const QString& shortForm, const QString& name) {
         const QString text = words.isEmpty() ? name : words + QStringLiteral(": ") + name;
         if (text == this->text() && words == words_ && keyWords == keyWords_ && shortForm == short_ && name == name_ &&
@@ -241,20 +275,20 @@ private:
         const int extra = indent();
         if (words_.isEmpty()) {
             stages_ = PathStages(metrics, QString(), name_, extra);
-            named_ = brief_ = 0;
+            named_ = lead_ = 0;
             return;
         }
         // The ways to show a notice, from the one that says least; a way
         // that needs no less room than one that says more is left out.
+        // The mark keeps a blank after it, clear of the line beside it.
         std::vector<TStage> stages;
+        stages.push_back({extra + MarkSide() + extra, QString(kMark), false, true});
         const auto add = [&](const QString& words, bool key, bool alone) {
-            const bool brief = words == short_;
             if (alone || name_.isEmpty())
-                stages.push_back({metrics.horizontalAdvance(words) + extra, words, false, brief && name_.isEmpty()});
+                stages.push_back({metrics.horizontalAdvance(words) + extra, words, false, alone});
             if (name_.isEmpty()) return;
             for (TStage& stage : PathStages(metrics, words + QStringLiteral(": "), name_, extra)) {
                 stage.Named = key;
-                stage.Brief = brief;
                 stages.push_back(std::move(stage));
             }
         };
@@ -262,19 +296,16 @@ private:
         if (short_ != keyWords_) add(short_, false, true);
         add(keyWords_, true, true);
         if (keyWords_ != words_) add(words_, true, false);
-        int briefNeed = std::numeric_limits<int>::max();
-        for (const TStage& stage : stages)
-            if (stage.Brief) briefNeed = std::min(briefNeed, stage.Need);
         stages_ = Ordered(std::move(stages));
-        named_ = brief_ = 0;
+        named_ = lead_ = 0;
         while (named_ + 1 < stages_.size() && !stages_[named_].Named) ++named_;
-        // The widest way that needs no more than the short form with the name.
-        while (brief_ < named_ && stages_[brief_ + 1].Need <= briefNeed) ++brief_;
+        for (size_t i = 0; i < stages_.size(); ++i)
+            if (stages_[i].Plain) lead_ = i;
     }
 
     QString words_, keyWords_, short_, name_;
     std::vector<TStage> stages_;
-    size_t named_ = 0, brief_ = 0;
+    size_t named_ = 0, lead_ = 0;
 };
 
 TNameLabel* NameLabelOf(QLabel* label) { return static_cast<TNameLabel*>(label); }
@@ -302,6 +333,20 @@ void GrowTo(TSlot& slot, int last, int line, int& room) {
     while (slot.Stage < last && slot.Step(line) <= room) {
         room -= slot.Step(line);
         ++slot.Stage;
+    }
+}
+
+// Grows a notice at once to the widest of its ways up to stage `last` that
+// name no file (its short form or its key words alone) that the room pays
+// for: the file's name waits for labels 3 and 5.
+void GrowPlain(TSlot& slot, const std::vector<TStage>& stages, int last, int line, int& room) {
+    for (int stage = std::min(last, int(slot.Needs.size()) - 1); stage > slot.Stage; --stage) {
+        if (!stages[size_t(stage)].Plain) continue;
+        const int cost = slot.Needs[size_t(stage)] - slot.Width() + (slot.Stage < 0 ? line : 0);
+        if (cost > room) continue;
+        room -= cost;
+        slot.Stage = stage;
+        return;
     }
 }
 
@@ -497,17 +542,18 @@ void TTabRow::SetNameStatus(const QString& words, const QString& name, const QSt
     PlaceStatus();
 }
 
-// Shares the panel's width out among the labels. Labels 1, 2 and 4 (the
-// document's number, the caret's position and the modified mark) come
-// first, whole; only where not even they fit are they shortened together.
-// Then labels 3 and 5 and the file's own name ("…/f.txt") grow together
-// (as wide as their texts, then shortened together), then the name's
-// folder with the room left. A notice comes before labels 3 and 5 with its
-// short form and the file's name, after them with its key words, and only
-// the rest of it last. Where no label is shortened or hidden, the room left
-// widens labels 1 to 5 up to their steady widths; the rest is label 6's. A
-// label without room for its first word (the name: for "…/" and the name)
-// is not shown, nor the line before it.
+// Shares the panel's width out among the labels. A notice's mark comes
+// first, so that a notice is always seen; then labels 1, 2 and 4 (the
+// document's number, the caret's position and the modified mark), whole;
+// only where not even they fit are they shortened together. Then a notice
+// takes what it needs of the rest for its short form or its key words.
+// Then labels 3 and 5 and the file's own name ("…/f.txt", with a notice
+// after its key words) grow together (as wide as their texts, then
+// shortened together), then the name's folder and the rest of a notice's
+// words with the room left. Where no label is shortened or hidden, the
+// room left widens labels 1 to 5 up to their steady widths; the rest is
+// label 6's. A label without room for its first word (the name: for "…/"
+// and the name) is not shown, nor the line before it.
 void TTabRow::PlaceStatus() {
     const int height = panel_->height();
     const QSize button = sideBarButton_->size();
@@ -523,20 +569,12 @@ void TTabRow::PlaceStatus() {
     }
     const TNameLabel* name = NameLabelOf(labels_[5]);
     for (const TStage& stage : name->Stages()) shares[5].Needs.push_back(stage.Need);
+    if (name->IsNotice()) GrowTo(shares[5], 0, line, room);
     GrowTogether({&shares[0], &shares[1], &shares[3]}, line, room);
-    const std::vector<TSlot*> others{&shares[2], &shares[4]};
-    const int all = int(shares[5].Needs.size()) - 1;
-    if (name->IsNotice()) {
-        GrowTo(shares[5], int(name->Brief()), line, room);
-        GrowTogether(others, line, room);
-        GrowTo(shares[5], int(name->Named()), line, room);
-    } else {
-        shares[5].Last = int(name->Named());
-        std::vector<TSlot*> together = others;
-        together.push_back(&shares[5]);
-        GrowTogether(together, line, room);
-    }
-    GrowTo(shares[5], all, line, room);
+    if (name->IsNotice()) GrowPlain(shares[5], name->Stages(), int(name->Lead()), line, room);
+    shares[5].Last = int(name->Named());
+    GrowTogether({&shares[2], &shares[4], &shares[5]}, line, room);
+    GrowTo(shares[5], int(shares[5].Needs.size()) - 1, line, room);
     // While a label is shortened or hidden, the others stay as wide as
     // their texts; the room that is left is label 6's.
     std::vector<TSlot*> status;
@@ -563,6 +601,9 @@ int TTabRow::LeastWidth() const {
     int width = sideBarButton_->width();
     for (const size_t i : {0, 1, 3})
         width += bevels_[i]->sizeHint().width() + static_cast<const TStatusLabel*>(labels_[i])->Widest();
+    // A notice's mark beside them.
+    const TNameLabel* name = NameLabelOf(labels_[5]);
+    if (name->IsNotice()) width += bevels_[5]->sizeHint().width() + name->Stages().front().Need;
     return width;
 }
 

@@ -43,12 +43,13 @@ public:
     // start at a folder's boundary with the file's own name whole
     // ("…/f.txt"), or not shown. Where the panel lacks the room, labels 1,
     // 2 and 4 (the document's number, the caret's position, the modified
-    // mark) stay whole before all else; the others are as wide as their
-    // texts, then shortened together, so that none is shortened or hidden
-    // while another keeps room: labels 3 and 5 at their end, never inside
-    // their first word, label 6 to the file's own name (its folder gets only
-    // the room left); a label that cannot keep that is not shown. Only where
-    // not even labels 1, 2 and 4 fit are they shortened together the same way.
+    // mark) stay whole before all else but a notice (SetNameStatus); the
+    // others are as wide as their texts, then shortened together, so that
+    // none is shortened or hidden while another keeps room: labels 3 and 5
+    // at their end, never inside their first word, label 6 to the file's
+    // own name (its folder gets only the room left); a label that cannot
+    // keep that is not shown. Only where not even labels 1, 2 and 4 fit are
+    // they shortened together the same way.
     void SetStatus(int number, const QString& text, const QStringList& alike = {});
     // Sets label 6 to a notice: its words, then the file's name. Where they
     // do not fit, it shows `keyWords` (empty: the words are all key words)
@@ -56,20 +57,23 @@ public:
     // only the path's folder is shortened, from its start; the file's own
     // name stays whole, or is left out with its ": " where not even it
     // fits. Where not even the key words fit, it shows `shortForm` (empty:
-    // the key words) the same way; no words are cut. Labels 1, 2 and 4 come
-    // before it; it keeps its short form and the name before labels 3 and
-    // 5, its key words after them.
+    // the key words) the same way; no words are cut. Where not even that
+    // fits, it shows its mark, a warning sign; its tool tip, as always, is
+    // the whole text. The mark comes before all else; labels 1, 2 and 4
+    // then, and the notice's short form or key words before labels 3 and 5
+    // and the file's name, which shorten or hide first.
     void SetNameStatus(const QString& words, const QString& name, const QString& keyWords = {},
                        const QString& shortForm = {});
     // The panel's width that shows labels 1, 2 and 4 whole with the widest
-    // texts they show for now (0 while the panel is hidden).
+    // texts they show for now, and a notice's mark beside them (0 while the
+    // panel is hidden).
     int LeastWidth() const;
     // The text label 1 to 5 draws where it is `width` wide (-1: as wide as
     // it is now): its whole text, its text shortened at the end with "…",
     // or "" where it draws none.
     QString ShownStatus(int number, int width = -1) const;
     // Label 6's text as it is drawn where its text area is `width` wide
-    // (-1: as wide as it is now).
+    // (-1: as wide as it is now); a notice's mark is "\u26A0".
     QString ShownNameStatus(int width = -1) const;
     QToolButton* SideBarButton() const { return sideBarButton_; }
 

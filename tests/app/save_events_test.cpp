@@ -5,8 +5,12 @@
 // are asked about no more, and the status bar keeps a notice's key words
 // in view.
 
+#include <QColor>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QImage>
+#include <QTabBar>
+#include <QTest>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTimer>
@@ -493,10 +497,13 @@ void ExpectPanelShares(TTabRow* bar, bool notice, const std::string& where) {
         d.Shown = n == 6 ? bar->ShownNameStatus() : bar->ShownStatus(n);
         // Labels 1 to 5 keep a blank beside their text.
         const int blank = n == 6 ? 0 : metrics.horizontalAdvance(QLatin1Char(' '));
-        d.Room = std::max(0, d.Width - blank - metrics.horizontalAdvance(d.Shown));
+        // A notice's mark is a sign a line high, with a blank after it.
+        const bool mark = n == 6 && notice && d.Shown == QString(QChar(0x26A0));
+        d.Room = std::max(0, d.Width - blank -
+                                 (mark ? metrics.height() + label->indent() : metrics.horizontalAdvance(d.Shown)));
         const std::string told = where + ", label " + std::to_string(n) + " \"" + d.Text.toStdString() +
                                  "\" drawn as \"" + d.Shown.toStdString() + "\" in " + std::to_string(d.Width) + " px";
-        EXPECT_LE(metrics.horizontalAdvance(d.Shown), std::max(d.Width, 0)) << told;
+        EXPECT_LE(mark ? metrics.height() : metrics.horizontalAdvance(d.Shown), std::max(d.Width, 0)) << told;
         if (n <= 5) {
             const qsizetype word = d.Text.indexOf(QLatin1Char(' '));
             const QString first = word < 0 ? d.Text : d.Text.left(word);
@@ -561,32 +568,52 @@ void ExpectKeptWhole(TTabRow* bar, const std::string& where) {
     }
 }
 
+// A notice's mark as drawn: a warning's amber in the label (neither the
+// panel's grey nor the text's black).
+bool MarkSeen(QLabel* label) {
+    const QImage image = label->grab().toImage();
+    int amber = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 200 && c.green() > 120 && c.green() < 220 && c.blue() < 80) ++amber;
+        }
+    return amber >= 20;
+}
+
+// The notices of the status bar: a save finished by the opening, a restore
+// finished by it, one the opening left alone (its process lives on), one
+// whose files cannot be read, a finished save beside an unreadable one (the
+// longest), one whose files another user put beside the file (readable,
+// but no save of this user's made them), a save that waits for another
+// instance's or for something under the lock file's name, an opening that
+// meets such a thing; and none.
+enum TNoticeCase { Finished, RestoreFinished, LeftAlone, Unreadable, FinishedAndUnreadable, Foreign, Waiting,
+                   BlockedWaiting, BlockedOpening, NoNotice };
+
+class StatusNoticeTest : public SaveEventsTest, public ::testing::WithParamInterface<TNoticeCase> {};
+
 // Every notice, alone in the window or in a split view, side by side or
 // stacked (the notice's document in the second pane, another file of the
-// same folder in the first), in a narrow window (795 px), one of 1100 px
-// and one of 1400 px, with a short name or a long name in a long folder.
-// Labels 1, 2 and 4 of both panes show their texts whole in every row. The
-// notice shows its key words whole, or where not even they fit, its short
-// form whole; never words cut. The file's name after them is whole, its
-// folder shortened from the start at a folder's boundary ("…/doc.txt"),
-// or, where not even that fits, left out with its ": ". The rest of the
-// words is in the tool tip. The notice takes the room labels 1, 2 and 4
-// leave, at least for its short form with the name, before labels 3 and 5;
-// they keep their text before its key words. Each label is whole,
-// shortened at its end after its first word, or not drawn; and in both
-// panes, at the window's width and at every narrower width of the panel,
-// no label is shortened or hidden while another keeps room
-// (ExpectPanelShares). Without a notice, a short file name shows in both
-// panes.
-// The notices: a save finished by the opening, a restore finished by it,
-// one the opening left alone (its process lives on), one whose files
-// cannot be read, a finished save beside an unreadable one (the longest),
-// one whose files another user put beside the file (readable, but no save
-// of this user's made them), a save that waits for another instance's or for something under the
-// lock file's name, an opening that meets such a thing; and none.
-TEST_F(SaveEventsTest, StatusLabelsStayWholeAndANoticeKeepsItsWordsWholeOrLeavesThemOut) {
-    enum TNotice { Finished, RestoreFinished, LeftAlone, Unreadable, FinishedAndUnreadable, Foreign, Waiting,
-                   BlockedWaiting, BlockedOpening, NoNotice };
+// same folder in the first), in windows of 795, 900, 1000 and 1400 px,
+// with a short name or a long name in a long folder. Labels 1, 2 and 4 of
+// both panes show their texts whole in every row. The notice takes the
+// room labels 1, 2 and 4 leave before labels 3 and 5 and the file's name:
+// its key words whole where they fit there, else its short form whole,
+// else its mark, a warning sign drawn in amber; never words cut, never
+// hidden, and its tool tip the whole text. The file's name after the
+// words is whole, its folder shortened from the start at a folder's
+// boundary ("…/doc.txt"), or, where not even that fits, left out with its
+// ": ". Each label is whole, shortened at its end after its first word, or
+// not drawn; and in both panes, at the window's width and at every
+// narrower width of the panel, no label is shortened or hidden while
+// another keeps room (ExpectPanelShares). The other pane shows its own
+// file's name, never the notice. A save's wait is looked at through the
+// lock's waiting hook, while the save waits. Without a notice, a short
+// file name shows in both panes.
+TEST_P(StatusNoticeTest, ANoticeTakesTheRoomBeforeTheOtherLabelsOrShowsItsMark) {
+    const TNoticeCase notice = GetParam();
+    if (notice == Foreign && ::geteuid() != 0) GTEST_SKIP() << "another user's save files: needs root";
     struct Row {
         std::string Name;
         int Width;
@@ -597,17 +624,18 @@ TEST_F(SaveEventsTest, StatusLabelsStayWholeAndANoticeKeepsItsWordsWholeOrLeaves
     const char* const sideBySide = "actAnsichtNebeneinander";
     const char* const stacked = "actAnsichtUebereinander";
     std::vector<Row> rows;
-    for (const int width : {795, 1100, 1400})
+    for (const int width : {795, 900, 1000, 1400})
         for (const char* view : {static_cast<const char*>(nullptr), sideBySide, stacked})
             for (const bool longName : {false, true})
                 rows.push_back({std::to_string(width) + " px, " + (view ? view : "single view") +
                                     (longName ? ", long name" : ", short name"),
                                 width, longName, view});
-    // A long name that leaves a 1100 px panel about as much room as the
+    // A long name that leaves a 1000 px panel about as much room as the
     // other labels need.
     const std::string longName = "Niederschrift der ordentlichen Jahresversammlung mit allen Anlagen, "
                                  "Nachträgen und Berichtigungen.txt";
     const QChar ellipsis(0x2026);
+    const QString mark(QChar(0x26A0));
     const QString finished = QStringLiteral("Das unterbrochene Speichern wurde abgeschlossen");
     const QString unreadableKeys = QStringLiteral("Ein unterbrochenes Speichern wurde nicht bereinigt");
     const QString unreadable =
@@ -625,327 +653,435 @@ TEST_F(SaveEventsTest, StatusLabelsStayWholeAndANoticeKeepsItsWordsWholeOrLeaves
     const auto spoilRecord = [&] {
         for (const std::string& record : Ours(".vor-record-")) spoil(record);
     };
-    for (const TNotice notice : {Finished, RestoreFinished, LeftAlone, Unreadable, FinishedAndUnreadable, Foreign,
-                                 Waiting, BlockedWaiting, BlockedOpening, NoNotice}) {
-        if (notice == Foreign && ::geteuid() != 0) {
-            std::cout << "[  SKIPPED ] another user's save files: needs root\n";
-            continue;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        std::string folder = dir_.path().toStdString();
+        if (row.LongName) {
+            folder += "/" + std::string(40, 'o');
+            std::filesystem::create_directories(folder);
         }
-        for (const Row& row : rows) {
-            SCOPED_TRACE(::testing::Message() << row.Name << ", notice " << int(notice));
-            std::string folder = dir_.path().toStdString();
-            if (row.LongName) {
-                folder += "/" + std::string(40, 'o');
-                std::filesystem::create_directories(folder);
+        const std::string file = folder + "/" + (row.LongName ? longName : std::string("doc.txt"));
+        WriteBytes(file, old_);
+        ASSERT_EQ(link(file.c_str(), (folder + "/link.txt").c_str()), 0);
+        // The first pane's file in the split view.
+        const std::string otherFile = folder + "/other.txt";
+        if (row.Split()) WriteBytes(otherFile, old_);
+        // The notice's words, key words and short form.
+        QString words, keywords, shortForm;
+        switch (notice) {
+        case Finished:
+            words = keywords = finished;
+            shortForm = QStringLiteral("Speichern abgeschlossen");
+            break;
+        case RestoreFinished:
+            keywords = QStringLiteral("Das unterbrochene Wiederherstellen wurde abgeschlossen");
+            words = keywords + QStringLiteral(", die Datei enthält wieder ihren vorherigen Inhalt");
+            shortForm = QStringLiteral("Wiederherstellen abgeschlossen");
+            break;
+        case LeftAlone:
+            words = keywords =
+                QStringLiteral("Ein Speichern läuft möglicherweise noch und wurde beim Öffnen nicht angetastet");
+            shortForm = QStringLiteral("Speichern läuft möglicherweise noch");
+            break;
+        case Unreadable:
+            words = unreadable;
+            keywords = unreadableKeys;
+            shortForm = QStringLiteral("Speichern nicht bereinigt");
+            break;
+        case FinishedAndUnreadable:
+            words = finished + QStringLiteral("; ") + unreadable;
+            keywords = finished + QStringLiteral("; ") + unreadableKeys;
+            shortForm = QStringLiteral("Speichern abgeschlossen; Speichern nicht bereinigt");
+            break;
+        case Foreign:
+            keywords = QStringLiteral("Dateien eines unterbrochenen Speicherns stammen nicht von diesem Benutzer");
+            words = keywords + QStringLiteral(" und bleiben unverändert");
+            shortForm = QStringLiteral("Speicherdateien eines anderen Benutzers");
+            break;
+        case Waiting:
+            words = keywords = QStringLiteral("Wartet auf ein anderes Speichern der Datei");
+            shortForm = QStringLiteral("Speichern wartet");
+            break;
+        case BlockedWaiting:
+            words = keywords = QStringLiteral("Unter dem Namen der Sperrdatei liegt etwas anderes; das Speichern wartet");
+            shortForm = QStringLiteral("Sperrdatei blockiert, Speichern wartet");
+            break;
+        case BlockedOpening:
+            // What lies there, and who may remove it, go to the tool tip
+            // where the panel lacks the room (the words are read off the
+            // label below).
+            keywords = QStringLiteral("Ein unterbrochenes Speichern wurde beim Öffnen nicht abgeschlossen");
+            shortForm = QStringLiteral("Speichern nicht abgeschlossen");
+            break;
+        case NoNotice: break;
+        }
+        // A folder under the name of the file's lock file (this user's
+        // own, in the cache folder: the file is only its owner's).
+        const auto plantLockFolder = [&] {
+            const fileio::TCheckedFile checked(file);
+            EXPECT_EQ(::close(fileio::OpenCacheFolder(true)), 0);
+            const std::string planted = journal::LockFileName(FallbackBackupFolder(), checked.Key);
+            // (An idle lock file a killed save left goes first.)
+            ::unlink(planted.c_str());
+            EXPECT_EQ(::mkdir(planted.c_str(), 0700), 0) << planted << ": " << std::strerror(errno);
+            return planted;
+        };
+        std::string planted;
+        if (notice == BlockedOpening) {
+            // A finishable save that the opening cannot finish: its
+            // notice names what lies under the lock file's name.
+            KillSaveAt(file, test::TSaveStep::stTargetWriting, 262144, new_);
+            planted = plantLockFolder();
+        }
+        // The blocked opening's whole words name the lock file and who
+        // may remove it: read off the label once it is shown.
+        QString whole = words + QStringLiteral(": ") + QString::fromStdString(file);
+        const QString path = QString::fromStdString(file);
+        const QString name = QLatin1Char('/') + QString::fromStdString(file).section(QLatin1Char('/'), -1);
+        // `form`, ": " and the file's name whole: the whole path, or "…"
+        // and the path's end from a folder's boundary on.
+        const auto named = [&](const QString& form, const QString& shown) {
+            const QString kept = form + QStringLiteral(": ");
+            if (!shown.startsWith(kept)) return false;
+            const QString rest = shown.mid(kept.size());
+            return rest == path || (rest.startsWith(QString(ellipsis) + QLatin1Char('/')) && rest.endsWith(name) &&
+                                    path.endsWith(rest.mid(1)));
+        };
+        // The key words, with the name whole or left out (the rest of
+        // the words only with the name).
+        const auto keysKept = [&](const QString& shown) {
+            return shown == keywords || named(keywords, shown) || named(whole.chopped(path.size() + 2), shown);
+        };
+        // The short form, with the name whole or left out.
+        const auto shortKept = [&](const QString& shown) { return shown == shortForm || named(shortForm, shown); };
+        const auto nameWhole = [&](const QString& shown) {
+            return named(keywords, shown) || named(whole.chopped(path.size() + 2), shown) || named(shortForm, shown);
+        };
+        // What a notice shows where its label's text may be `width` wide:
+        // the key words whole, with the name where they and "…/doc.txt"
+        // fit; else the short form whole, with the name where they fit;
+        // else its mark where it has the room (a sign a line high: it has
+        // where two lines' height fit); never words cut, nor the name.
+        const auto expectForm = [&](const QFontMetrics& metrics, const QString& shown, int width,
+                                    const std::string& where) {
+            const auto fits = [&](const QString& text) { return metrics.horizontalAdvance(text) <= width; };
+            const QString andName = QStringLiteral(": ") + ellipsis + name;
+            if (shown != mark) {
+                EXPECT_LE(metrics.horizontalAdvance(shown), std::max(width, 0)) << where;
             }
-            const std::string file = folder + "/" + (row.LongName ? longName : std::string("doc.txt"));
-            WriteBytes(file, old_);
-            ASSERT_EQ(link(file.c_str(), (folder + "/link.txt").c_str()), 0);
-            // The first pane's file in the split view.
-            const std::string otherFile = folder + "/other.txt";
-            if (row.Split()) WriteBytes(otherFile, old_);
-            // The notice's words, key words and short form.
-            QString words, keywords, shortForm;
-            switch (notice) {
-            case Finished:
-                words = keywords = finished;
-                shortForm = QStringLiteral("Speichern abgeschlossen");
-                break;
-            case RestoreFinished:
-                keywords = QStringLiteral("Das unterbrochene Wiederherstellen wurde abgeschlossen");
-                words = keywords + QStringLiteral(", die Datei enthält wieder ihren vorherigen Inhalt");
-                shortForm = QStringLiteral("Wiederherstellen abgeschlossen");
-                break;
-            case LeftAlone:
-                words = keywords =
-                    QStringLiteral("Ein Speichern läuft möglicherweise noch und wurde beim Öffnen nicht angetastet");
-                shortForm = QStringLiteral("Speichern läuft möglicherweise noch");
-                break;
-            case Unreadable:
-                words = unreadable;
-                keywords = unreadableKeys;
-                shortForm = QStringLiteral("Speichern nicht bereinigt");
-                break;
-            case FinishedAndUnreadable:
-                words = finished + QStringLiteral("; ") + unreadable;
-                keywords = finished + QStringLiteral("; ") + unreadableKeys;
-                shortForm = QStringLiteral("Speichern abgeschlossen; Speichern nicht bereinigt");
-                break;
-            case Foreign:
-                keywords = QStringLiteral("Dateien eines unterbrochenen Speicherns stammen nicht von diesem Benutzer");
-                words = keywords + QStringLiteral(" und bleiben unverändert");
-                shortForm = QStringLiteral("Speicherdateien eines anderen Benutzers");
-                break;
-            case Waiting:
-                words = keywords = QStringLiteral("Wartet auf ein anderes Speichern der Datei");
-                shortForm = QStringLiteral("Speichern wartet");
-                break;
-            case BlockedWaiting:
-                words = keywords =
-                    QStringLiteral("Unter dem Namen der Sperrdatei liegt etwas anderes; das Speichern wartet");
-                shortForm = QStringLiteral("Sperrdatei blockiert, Speichern wartet");
-                break;
-            case BlockedOpening:
-                // What lies there, and who may remove it, go to the tool tip
-                // where the panel lacks the room (the words are read off the
-                // label below).
-                keywords = QStringLiteral("Ein unterbrochenes Speichern wurde beim Öffnen nicht abgeschlossen");
-                shortForm = QStringLiteral("Speichern nicht abgeschlossen");
-                break;
-            case NoNotice: break;
+            if (fits(keywords + andName)) {
+                EXPECT_TRUE(keysKept(shown) && nameWhole(shown)) << where;
+            } else if (fits(keywords)) {
+                EXPECT_TRUE(keysKept(shown)) << where;
+            } else if (fits(shortForm + andName)) {
+                EXPECT_TRUE(shortKept(shown) && nameWhole(shown)) << where;
+            } else if (fits(shortForm)) {
+                EXPECT_EQ(shown.toStdString(), shortForm.toStdString()) << where;
+            } else if (width >= 2 * metrics.height()) {
+                EXPECT_EQ(shown.toStdString(), mark.toStdString()) << where;
+            } else {
+                EXPECT_TRUE(shown.isEmpty() || shown == mark) << where;
             }
-            // A folder under the name of the file's lock file (this user's
-            // own, in the cache folder: the file is only its owner's).
-            const auto plantLockFolder = [&] {
+        };
+        // Both panes' status panels at the window's width, and in the
+        // widest window at every narrower width of the panel.
+        const bool widest = row.Width == rows.back().Width;
+        const auto sharesEverywhere = [&](TTabRow* bar, bool withNotice, const char* pane) {
+            QWidget* panel = bar->StatusPanel();
+            const int full = panel->width();
+            ExpectPanelShares(bar, withNotice, std::string(pane) + " at " + std::to_string(full) + " px");
+            for (int narrower = full - 7; widest && narrower >= 30; narrower -= 13) {
+                panel->resize(narrower, panel->height());
+                ExpectPanelShares(bar, withNotice, std::string(pane) + " at " + std::to_string(narrower) + " px");
+            }
+            panel->resize(full, panel->height());
+            ASSERT_EQ(panel->width(), full);
+        };
+        // The status bar while the notice is shown.
+        int looked = 0;
+        const auto look = [&] {
+            ++looked;
+            TTabRow* bar = row.Split() ? W().TabControl2() : W().TabControl1();
+            ExpectKeptWhole(bar, "the file's pane");
+            if (row.Split()) ExpectKeptWhole(W().TabControl1(), "first pane");
+            if (row.Split()) {
+                EXPECT_TRUE(W().TabControl2()->isVisible());
+                // Side by side, each pane has half the window; stacked, all of it.
+                if (row.View == sideBySide) {
+                    EXPECT_LT(bar->StatusPanel()->width(), row.Width / 2 + 5);
+                } else {
+                    EXPECT_GT(bar->StatusPanel()->width(), row.Width - 40);
+                }
+                // The other pane tells its own file, never the notice.
+                const QLabel* first = W().TabControl1()->StatusLabel(6);
+                EXPECT_EQ(first->text(), QString::fromStdString(otherFile));
+                EXPECT_EQ(first->toolTip(), QString::fromStdString(otherFile));
+                sharesEverywhere(W().TabControl1(), false, "first pane");
+                // Side by side in a window up to 1000 px, labels 1 to 5 may
+                // leave it no room.
+                if (row.Width > 1000 || row.View != sideBySide) {
+                    EXPECT_TRUE(W().TabControl1()->ShownNameStatus().endsWith(QStringLiteral("/other.txt")))
+                        << W().TabControl1()->ShownNameStatus().toStdString();
+                }
+            }
+            QLabel* label = bar->StatusLabel(6);
+            if (notice == NoNotice) {
+                EXPECT_EQ(label->text(), path);
+                sharesEverywhere(bar, false, "the file's pane");
+                // A short file name has the room in every pane but side
+                // by side in a window up to 1000 px.
+                if (!row.LongName && (row.Width > 1000 || row.View != sideBySide)) {
+                    EXPECT_TRUE(bar->ShownNameStatus().endsWith(name)) << bar->ShownNameStatus().toStdString();
+                }
+                return;
+            }
+            const QFontMetrics metrics = label->fontMetrics();
+            EXPECT_EQ(label->text(), whole);
+            EXPECT_EQ(label->toolTip(), whole);
+            EXPECT_TRUE(label->isVisible());
+            const int width = label->contentsRect().width() - label->indent();
+            const QString shown = bar->ShownNameStatus();
+            const std::string where = shown.toStdString() + " in " + std::to_string(width) + " px, the window " +
+                                      std::to_string(W().width()) + " px wide, labels 3 and 5 showing \"" +
+                                      bar->ShownStatus(3).toStdString() + "\" and \"" +
+                                      bar->ShownStatus(5).toStdString() + "\"";
+            expectForm(metrics, shown, width, where);
+            // The room labels 1, 2 and 4 leave is the notice's before
+            // labels 3 and 5 have any: its key words where they fit
+            // there, else its short form, else its mark.
+            int line = 0;
+            for (const QFrame* frame : bar->StatusPanel()->findChildren<QFrame*>())
+                if (frame->frameShape() == QFrame::VLine) line = std::max(line, frame->width());
+            int most = bar->StatusPanel()->width() - bar->SideBarButton()->width() - line - label->indent();
+            for (const int n : {1, 2, 4}) most -= line + bar->StatusLabel(n)->width();
+            if (metrics.horizontalAdvance(keywords) <= most) {
+                EXPECT_TRUE(keysKept(shown)) << where << ", with " << most << " px left by labels 1, 2 and 4";
+            } else if (metrics.horizontalAdvance(shortForm) <= most) {
+                EXPECT_TRUE(shortKept(shown) || keysKept(shown))
+                    << where << ", with " << most << " px left by labels 1, 2 and 4";
+            } else {
+                EXPECT_EQ(shown.toStdString(), mark.toStdString())
+                    << where << ", with " << most << " px left by labels 1, 2 and 4";
+                EXPECT_TRUE(MarkSeen(label)) << where;
+            }
+            // Whatever the label's width.
+            for (int narrower = 0; widest && narrower <= width + 40; narrower += 3) {
+                const QString at = bar->ShownNameStatus(narrower);
+                expectForm(metrics, at, narrower, at.toStdString() + " in " + std::to_string(narrower) + " px");
+            }
+            sharesEverywhere(bar, true, "the notice's pane");
+        };
+        test::TChildGuard stopped;
+        if (notice == LeftAlone) {
+            // A save that stopped in the middle and whose process lives
+            // on: left alone.
+            stopped.Reset(fork());
+            ASSERT_GE(stopped.Pid(), 0);
+            if (stopped.Pid() == 0) {
+                detail::SaveCalls().Reached = [](test::TSaveStep step, int64_t) {
+                    if (step == test::TSaveStep::stTargetWriting) raise(SIGSTOP);
+                };
+                try {
+                    WriteDocumentFile(file, new_, "UTF8");
+                } catch (...) {
+                }
+                _exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(stopped.Pid(), &status, WUNTRACED), stopped.Pid());
+            ASSERT_TRUE(WIFSTOPPED(status));
+        } else if (notice == Finished) {
+            KillSaveAt(file, test::TSaveStep::stTargetWriting, 262144, new_);
+        } else if (notice == RestoreFinished) {
+            // A damaged file whose restore was chosen and stopped while
+            // it wrote the old content back.
+            MakeDamaged(file);
+            ASSERT_EQ(Backups().size(), 1u);
+            const std::string backup = Backups()[0];
+            ASSERT_TRUE(test::SaveKilledAt(test::TSaveStep::stTargetWriting, 65536,
+                                           [&] { RestoreSaveBackup(file, backup); }));
+        } else if (notice == Unreadable) {
+            KillSaveAt(file, test::TSaveStep::stRecordNamed, 0, new_);
+            spoilRecord();
+        } else if (notice == FinishedAndUnreadable) {
+            KillSaveAt(file, test::TSaveStep::stTargetWriting, 262144, new_);
+            const std::vector<std::string> first = Ours(".vor-record-");
+            ASSERT_EQ(first.size(), 1u);
+            KillSaveAt(file, test::TSaveStep::stRecordNamed, 0, old_);
+            for (const std::string& record : Ours(".vor-record-")) {
+                if (record != first[0]) spoil(record);
+            }
+        } else if (notice == Foreign) {
+            // Another user's files of a stopped save, put beside a file
+            // only its owner may write, readable and removable by this
+            // user: the files a stopped save leaves, given to that user.
+            ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+            KillSaveAt(file, test::TSaveStep::stRecordNamed, 0, new_);
+            for (const std::string& made : SaveFiles()) {
+                if (fileio::FolderOf(made) != folder) continue;
+                ASSERT_EQ(::chown(made.c_str(), 65534, 65534), 0);
+                ASSERT_EQ(::chmod(made.c_str(), 0664), 0);
+            }
+        }
+        Start();
+        W().resize(row.Width, W().height());
+        W().show();
+        ASSERT_EQ(W().width(), row.Width);
+        if (row.Split()) Open(otherFile);
+        Open(file);
+        if (row.Split()) Trigger(row.View);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(W().width(), row.Width);
+        EXPECT_EQ(ui_.Titles(), std::vector<std::string>{});
+        TTabRow* const noticeBar = row.Split() ? W().TabControl2() : W().TabControl1();
+        if (notice == BlockedOpening) {
+            const QString shownText = noticeBar->StatusLabel(6)->text();
+            const QString prefix = keywords + QStringLiteral(": Unter "
+                                                  "dem Namen der Sperrdatei liegt etwas anderes als eine Sperrdatei "
+                                                  "(ein Ordner): ") +
+                                   QString::fromStdString(planted) + QStringLiteral(". ");
+            const QString suffix = QStringLiteral(": ") + QString::fromStdString(file);
+            EXPECT_TRUE(shownText.startsWith(prefix)) << shownText.toStdString();
+            ASSERT_TRUE(shownText.endsWith(suffix)) << shownText.toStdString();
+            whole = shownText;
+            look();
+            ::rmdir(planted.c_str());
+        } else if (notice != Waiting && notice != BlockedWaiting) {
+            look();
+        } else {
+            // Another save holds the file's save lock: Ctrl+S waits, and
+            // says so, until the lock is given up. The program's own
+            // waiting hook tells the wait; the test's looks at the status
+            // bar after it, while the save still waits, then lets it go on.
+            Type(QStringLiteral("x"));
+            std::unique_ptr<TVorSaveLock> other;
+            if (notice == Waiting) {
                 const fileio::TCheckedFile checked(file);
-                EXPECT_EQ(::close(fileio::OpenCacheFolder(true)), 0);
-                const std::string planted = journal::LockFileName(FallbackBackupFolder(), checked.Key);
-                // (An idle lock file a killed save left goes first.)
-                ::unlink(planted.c_str());
-                EXPECT_EQ(::mkdir(planted.c_str(), 0700), 0) << planted << ": " << std::strerror(errno);
-                return planted;
-            };
-            std::string planted;
-            if (notice == BlockedOpening) {
-                // A finishable save that the opening cannot finish: its
-                // notice names what lies under the lock file's name.
-                KillSaveAt(file, test::TSaveStep::stTargetWriting, 262144, new_);
+                other = TVorSaveLock::Take(checked.Key, checked.Access, fileio::FolderOf(checked.Target), file, 0);
+                ASSERT_TRUE(other);
+            } else {
+                // Something else under the lock file's name, until it goes.
                 planted = plantLockFolder();
             }
-            // The blocked opening's whole words name the lock file and who
-            // may remove it: read off the label once it is shown.
-            QString whole = words + QStringLiteral(": ") + QString::fromStdString(file);
-            const QString path = QString::fromStdString(file);
-            const QString name = QLatin1Char('/') + QString::fromStdString(file).section(QLatin1Char('/'), -1);
-            // `form`, ": " and the file's name whole: the whole path, or "…"
-            // and the path's end from a folder's boundary on.
-            const auto named = [&](const QString& form, const QString& shown) {
-                const QString kept = form + QStringLiteral(": ");
-                if (!shown.startsWith(kept)) return false;
-                const QString rest = shown.mid(kept.size());
-                return rest == path || (rest.startsWith(QString(ellipsis) + QLatin1Char('/')) && rest.endsWith(name) &&
-                                        path.endsWith(rest.mid(1)));
-            };
-            // The key words, with the name whole or left out (the rest of
-            // the words only with the name).
-            const auto keysKept = [&](const QString& shown) {
-                return shown == keywords || named(keywords, shown) || named(whole.chopped(path.size() + 2), shown);
-            };
-            // The short form, with the name whole or left out.
-            const auto shortKept = [&](const QString& shown) { return shown == shortForm || named(shortForm, shown); };
-            const auto nameWhole = [&](const QString& shown) {
-                return named(keywords, shown) || named(whole.chopped(path.size() + 2), shown) || named(shortForm, shown);
-            };
-            // What a notice shows where its label's text may be `width` wide:
-            // the key words whole, with the name where they and "…/doc.txt"
-            // fit; else the short form whole, with the name where they fit;
-            // never words cut, nor the name.
-            const auto expectForm = [&](const QFontMetrics& metrics, const QString& shown, int width,
-                                        const std::string& where) {
-                const auto fits = [&](const QString& text) { return metrics.horizontalAdvance(text) <= width; };
-                const QString andName = QStringLiteral(": ") + ellipsis + name;
-                EXPECT_LE(metrics.horizontalAdvance(shown), std::max(width, 0)) << where;
-                if (fits(keywords + andName)) {
-                    EXPECT_TRUE(keysKept(shown) && nameWhole(shown)) << where;
-                } else if (fits(keywords)) {
-                    EXPECT_TRUE(keysKept(shown)) << where;
-                } else if (fits(shortForm + andName)) {
-                    EXPECT_TRUE(shortKept(shown) && nameWhole(shown)) << where;
-                } else if (fits(shortForm)) {
-                    EXPECT_EQ(shown.toStdString(), shortForm.toStdString()) << where;
-                } else {
-                    EXPECT_EQ(shown.toStdString(), "") << where;
-                }
-            };
-            // Both panes' status panels at the window's width, and in the
-            // widest window at every narrower width of the panel.
-            const bool widest = row.Width == rows.back().Width;
-            const auto sharesEverywhere = [&](TTabRow* bar, bool withNotice, const char* pane) {
-                QWidget* panel = bar->StatusPanel();
-                const int full = panel->width();
-                ExpectPanelShares(bar, withNotice, std::string(pane) + " at " + std::to_string(full) + " px");
-                for (int narrower = full - 7; widest && narrower >= 30; narrower -= 13) {
-                    panel->resize(narrower, panel->height());
-                    ExpectPanelShares(bar, withNotice, std::string(pane) + " at " + std::to_string(narrower) + " px");
-                }
-                panel->resize(full, panel->height());
-                ASSERT_EQ(panel->width(), full);
-            };
-            // The status bar while the notice is shown.
-            int looked = 0;
-            const auto look = [&] {
-                ++looked;
-                TTabRow* bar = row.Split() ? W().TabControl2() : W().TabControl1();
-                ExpectKeptWhole(bar, "the file's pane");
-                if (row.Split()) ExpectKeptWhole(W().TabControl1(), "first pane");
-                if (row.Split()) {
-                    EXPECT_TRUE(W().TabControl2()->isVisible());
-                    // Side by side, each pane has half the window; stacked, all of it.
-                    if (row.View == sideBySide) {
-                        EXPECT_LT(bar->StatusPanel()->width(), row.Width / 2 + 5);
-                    } else {
-                        EXPECT_GT(bar->StatusPanel()->width(), row.Width - 40);
+            TVorSaveLockWaiting program = SetSaveLockWaiting(nullptr);
+            SetSaveLockWaiting(program);
+            {
+                const TWaiting held([&](const std::string& waitedFor, int64_t waited, const std::string& blockedBy) {
+                    const bool goOn = program(waitedFor, waited, blockedBy);
+                    if ((other || !planted.empty()) && noticeBar->StatusLabel(6)->text() == whole) {
+                        EXPECT_EQ(waitedFor, file);
+                        look();
+                        other.reset();
+                        if (!planted.empty()) ::rmdir(planted.c_str());
+                        planted.clear();
                     }
-                    const QLabel* first = W().TabControl1()->StatusLabel(6);
-                    EXPECT_EQ(first->text(), QString::fromStdString(otherFile));
-                    sharesEverywhere(W().TabControl1(), false, "first pane");
-                    // Side by side in a narrow window, labels 1 to 5 leave it no room.
-                    if (row.Width > 795 || row.View != sideBySide) {
-                        EXPECT_TRUE(W().TabControl1()->ShownNameStatus().endsWith(QStringLiteral("/other.txt")))
-                            << W().TabControl1()->ShownNameStatus().toStdString();
-                    }
-                }
-                const QLabel* label = bar->StatusLabel(6);
-                if (notice == NoNotice) {
-                    EXPECT_EQ(label->text(), path);
-                    sharesEverywhere(bar, false, "the file's pane");
-                    // A short file name has the room in every pane but side
-                    // by side in a narrow window.
-                    if (!row.LongName && (row.Width > 795 || row.View != sideBySide)) {
-                        EXPECT_TRUE(bar->ShownNameStatus().endsWith(name)) << bar->ShownNameStatus().toStdString();
-                    }
-                    return;
-                }
-                const QFontMetrics metrics = label->fontMetrics();
-                EXPECT_EQ(label->text(), whole);
-                EXPECT_EQ(label->toolTip(), whole);
-                const int width = label->contentsRect().width() - label->indent();
-                const QString shown = bar->ShownNameStatus();
-                const std::string where = shown.toStdString() + " in " + std::to_string(width) + " px, the window " +
-                                          std::to_string(W().width()) + " px wide";
-                expectForm(metrics, shown, width, where);
-                // Labels 3 and 5 give up their room first for the short
-                // form with the name: the room labels 1, 2 and 4 leave.
-                int line = 0;
-                for (const QFrame* frame : bar->StatusPanel()->findChildren<QFrame*>())
-                    if (frame->frameShape() == QFrame::VLine) line = std::max(line, frame->width());
-                int most = bar->StatusPanel()->width() - bar->SideBarButton()->width() - line - label->indent();
-                for (const int n : {1, 2, 4}) most -= line + bar->StatusLabel(n)->width();
-                const bool othersWhole = bar->ShownStatus(3) == bar->StatusLabel(3)->text() &&
-                                         bar->ShownStatus(5) == bar->StatusLabel(5)->text();
-                if (!othersWhole && metrics.horizontalAdvance(shortForm + QStringLiteral(": ") + ellipsis + name) <= most) {
-                    EXPECT_TRUE(keysKept(shown) || (shortKept(shown) && nameWhole(shown)))
-                        << where << " while label 3 or 5 is shortened, with " << most << " px left by labels 1, 2 and 4";
-                }
-                // Where not even its short form fits beside them (side by
-                // side in a narrow window), it is not shown.
-                EXPECT_EQ(shown.isEmpty(), metrics.horizontalAdvance(shortForm) > most) << where;
-                // Whatever the label's width.
-                for (int narrower = 0; widest && narrower <= width + 40; narrower += 3) {
-                    const QString at = bar->ShownNameStatus(narrower);
-                    expectForm(metrics, at, narrower, at.toStdString() + " in " + std::to_string(narrower) + " px");
-                }
-                sharesEverywhere(bar, true, "the notice's pane");
-            };
-            test::TChildGuard stopped;
-            if (notice == LeftAlone) {
-                // A save that stopped in the middle and whose process lives
-                // on: left alone.
-                stopped.Reset(fork());
-                ASSERT_GE(stopped.Pid(), 0);
-                if (stopped.Pid() == 0) {
-                    detail::SaveCalls().Reached = [](test::TSaveStep step, int64_t) {
-                        if (step == test::TSaveStep::stTargetWriting) raise(SIGSTOP);
-                    };
-                    try {
-                        WriteDocumentFile(file, new_, "UTF8");
-                    } catch (...) {
-                    }
-                    _exit(0);
-                }
-                int status = 0;
-                ASSERT_EQ(waitpid(stopped.Pid(), &status, WUNTRACED), stopped.Pid());
-                ASSERT_TRUE(WIFSTOPPED(status));
-            } else if (notice == Finished) {
-                KillSaveAt(file, test::TSaveStep::stTargetWriting, 262144, new_);
-            } else if (notice == RestoreFinished) {
-                // A damaged file whose restore was chosen and stopped while
-                // it wrote the old content back.
-                MakeDamaged(file);
-                ASSERT_EQ(Backups().size(), 1u);
-                const std::string backup = Backups()[0];
-                ASSERT_TRUE(test::SaveKilledAt(test::TSaveStep::stTargetWriting, 65536,
-                                               [&] { RestoreSaveBackup(file, backup); }));
-            } else if (notice == Unreadable) {
-                KillSaveAt(file, test::TSaveStep::stRecordNamed, 0, new_);
-                spoilRecord();
-            } else if (notice == FinishedAndUnreadable) {
-                KillSaveAt(file, test::TSaveStep::stTargetWriting, 262144, new_);
-                const std::vector<std::string> first = Ours(".vor-record-");
-                ASSERT_EQ(first.size(), 1u);
-                KillSaveAt(file, test::TSaveStep::stRecordNamed, 0, old_);
-                for (const std::string& record : Ours(".vor-record-")) {
-                    if (record != first[0]) spoil(record);
-                }
-            } else if (notice == Foreign) {
-                // Another user's files of a stopped save, put beside a file
-                // only its owner may write, readable and removable by this
-                // user: the files a stopped save leaves, given to that user.
-                ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
-                KillSaveAt(file, test::TSaveStep::stRecordNamed, 0, new_);
-                for (const std::string& made : SaveFiles()) {
-                    if (fileio::FolderOf(made) != folder) continue;
-                    ASSERT_EQ(::chown(made.c_str(), 65534, 65534), 0);
-                    ASSERT_EQ(::chmod(made.c_str(), 0664), 0);
-                }
-            }
-            Start();
-            W().resize(row.Width, W().height());
-            W().show();
-            ASSERT_EQ(W().width(), row.Width);
-            if (row.Split()) Open(otherFile);
-            Open(file);
-            if (row.Split()) Trigger(row.View);
-            QCoreApplication::processEvents();
-            ASSERT_EQ(W().width(), row.Width);
-            EXPECT_EQ(ui_.Titles(), std::vector<std::string>{});
-            TTabRow* const noticeBar = row.Split() ? W().TabControl2() : W().TabControl1();
-            if (notice == BlockedOpening) {
-                const QString shownText = noticeBar->StatusLabel(6)->text();
-                const QString prefix = keywords + QStringLiteral(": Unter "
-                                                      "dem Namen der Sperrdatei liegt etwas anderes als eine Sperrdatei "
-                                                      "(ein Ordner): ") +
-                                       QString::fromStdString(planted) + QStringLiteral(". ");
-                const QString suffix = QStringLiteral(": ") + QString::fromStdString(file);
-                EXPECT_TRUE(shownText.startsWith(prefix)) << shownText.toStdString();
-                ASSERT_TRUE(shownText.endsWith(suffix)) << shownText.toStdString();
-                whole = shownText;
-                look();
-                ::rmdir(planted.c_str());
-            } else if (notice != Waiting && notice != BlockedWaiting) {
-                look();
-            } else {
-                // Another save holds the file's save lock: Ctrl+S waits,
-                // and says so, until the lock is given up.
-                Type(QStringLiteral("x"));
-                std::unique_ptr<TVorSaveLock> other;
-                if (notice == Waiting) {
-                    const fileio::TCheckedFile checked(file);
-                    other = TVorSaveLock::Take(checked.Key, checked.Access, fileio::FolderOf(checked.Target), file, 0);
-                    ASSERT_TRUE(other);
-                } else {
-                    // Something else under the lock file's name, until it goes.
-                    planted = plantLockFolder();
-                }
-                QTimer pump;
-                pump.setInterval(0);
-                QObject::connect(&pump, &QTimer::timeout, [&] {
-                    if ((!other && planted.empty()) || noticeBar->StatusLabel(6)->text() != whole) return;
-                    look();
-                    other.reset();
-                    if (!planted.empty()) ::rmdir(planted.c_str());
-                    planted.clear();
+                    return goOn;
                 });
-                pump.start();
                 Trigger("actDateiSpeichern");
-                pump.stop();
-                EXPECT_EQ(ui_.Titles(), std::vector<std::string>{});
-                EXPECT_FALSE(Current()->GetModified());
             }
-            EXPECT_EQ(looked, 1);
-            stopped.End();
-            Clean();
+            // The wait is over: the file's name again.
+            EXPECT_EQ(noticeBar->StatusLabel(6)->text(), path);
+            EXPECT_EQ(ui_.Titles(), std::vector<std::string>{});
+            EXPECT_FALSE(Current()->GetModified());
         }
+        EXPECT_EQ(looked, 1);
+        stopped.End();
+        Clean();
+    }
+}
+
+std::string NoticeCaseName(const ::testing::TestParamInfo<TNoticeCase>& info) {
+    static const char* const names[] = {"Finished", "RestoreFinished", "LeftAlone", "Unreadable",
+                                        "FinishedAndUnreadable", "Foreign", "Waiting", "BlockedWaiting",
+                                        "BlockedOpening", "NoNotice"};
+    return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryNotice, StatusNoticeTest,
+                         ::testing::Values(Finished, RestoreFinished, LeftAlone, Unreadable, FinishedAndUnreadable,
+                                           Foreign, Waiting, BlockedWaiting, BlockedOpening, NoNotice),
+                         NoticeCaseName);
+
+// A save's wait is told in the pane of the document whose save waits,
+// whichever pane that is, and whatever name it saves under: side by side
+// in a 900 px window, Ctrl+S of the first pane's document, of the second
+// pane's, and "Speichern unter" of the second pane's onto a file whose
+// save lock another instance holds. While it waits, that pane's label 6
+// shows the notice (or its mark) with the whole text as tool tip; the
+// other pane shows its own file's name; once the save went on, the
+// saved document's name again.
+TEST_F(SaveEventsTest, ASavesWaitIsToldInThePaneOfItsDocument) {
+    enum TWay { FirstPane, SecondPane, SaveAs };
+    const char* const ways[] = {"Ctrl+S in the first pane", "Ctrl+S in the second pane",
+                                "Speichern unter onto a held file"};
+    const QString words = QStringLiteral("Wartet auf ein anderes Speichern der Datei");
+    for (const TWay way : {FirstPane, SecondPane, SaveAs}) {
+        SCOPED_TRACE(ways[way]);
+        const std::string first = MakeFile("erste.txt", "eins\n");
+        const std::string second = MakeFile("zweite.txt", "zwei\n");
+        const std::string held = MakeFile("gehalten.txt", "gehalten\n");
+        Start();
+        W().resize(900, W().height());
+        W().show();
+        Open(first);
+        Open(second);
+        Trigger("actAnsichtNebeneinander");
+        QCoreApplication::processEvents();
+        ASSERT_EQ(W().width(), 900);
+        TTabRow* saving = W().TabControl2();
+        TTabRow* beside = W().TabControl1();
+        std::string saved = second;
+        if (way == FirstPane) {
+            QTabBar* tabs = W().TabControl1()->Tabs();
+            QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(0).center());
+            ASSERT_EQ(Current(), W().Editor(0));
+            std::swap(saving, beside);
+            saved = first;
+        }
+        Type(QStringLiteral("x"));
+        const std::string target = way == SaveAs ? held : saved;
+        const fileio::TCheckedFile checked(target);
+        std::unique_ptr<TVorSaveLock> other =
+            TVorSaveLock::Take(checked.Key, checked.Access, fileio::FolderOf(checked.Target), target, 0);
+        ASSERT_TRUE(other);
+        const QString whole = words + QStringLiteral(": ") + QString::fromStdString(saved);
+        const QString besideName = QString::fromStdString(saved == first ? second : first);
+        TVorSaveLockWaiting program = SetSaveLockWaiting(nullptr);
+        SetSaveLockWaiting(program);
+        int looked = 0;
+        {
+            const TWaiting waiting([&](const std::string& waitedFor, int64_t waited, const std::string& blockedBy) {
+                const bool goOn = program(waitedFor, waited, blockedBy);
+                QLabel* label = saving->StatusLabel(6);
+                if (other && label->text() == whole) {
+                    ++looked;
+                    EXPECT_EQ(waitedFor, target);
+                    EXPECT_EQ(label->toolTip(), whole);
+                    EXPECT_TRUE(label->isVisible());
+                    const QString shown = saving->ShownNameStatus();
+                    EXPECT_TRUE(shown.startsWith(words) || shown.startsWith(QStringLiteral("Speichern wartet")) ||
+                                (shown == QString(QChar(0x26A0)) && MarkSeen(label)))
+                        << shown.toStdString();
+                    EXPECT_EQ(beside->StatusLabel(6)->text(), besideName);
+                    other.reset();
+                }
+                return goOn;
+            });
+            if (way == SaveAs) {
+                ui_.SaveAnswers = {QString::fromStdString(held)};
+                ui_.TaskAnswers = {mrYes};
+                Trigger("actDateiSpeichernUnter");
+            } else {
+                Trigger("actDateiSpeichern");
+            }
+        }
+        EXPECT_EQ(looked, 1);
+        EXPECT_FALSE(Current()->GetModified());
+        EXPECT_EQ(ReadBytes(target), (saved == first ? std::string("xeins\n") : std::string("xzwei\n")));
+        EXPECT_EQ(saving->StatusLabel(6)->text(), QString::fromStdString(target));
+        EXPECT_EQ(beside->StatusLabel(6)->text(), besideName);
+        EXPECT_TRUE(ui_.Drained());
+        Clean();
     }
 }
 
