@@ -195,8 +195,8 @@ TEST_F(SaveOwnersTest, AFileWhoseGroupANewFileCannotTakeKeepsItWrittenInPlace) {
 // A colleague's ordinary save never takes the file from its owner or group. Where the saver cannot give a new file the
 // file's owner, group, mode and ACL exactly, the file is written in place: it keeps its inode, owner, group, mode and
 // ACL, and each user may do with it what they could before, asked of the kernel. Where everything can be kept, the
-// save renames as ever. An in-place save that cannot be made (no room for its copies) says why it went in place and
-// leaves the file as it was, byte for byte and attribute for attribute. O owns the file, A saves it, B is in A's
+// save renames as ever. An in-place save that cannot be made (no room for its copies, a disk that refuses a sync) says
+// why it went in place and leaves the file as it was, byte for byte and attribute for attribute. O owns the file, A saves it, B is in A's
 // group, C in the file's; through the main window, as A.
 TEST_F(SaveOwnersTest, AColleaguesSaveNeverTakesTheFileFromItsOwnerOrGroup) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root: other users";
@@ -211,14 +211,16 @@ TEST_F(SaveOwnersTest, AColleaguesSaveNeverTakesTheFileFromItsOwnerOrGroup) {
         mode_t FolderMode, FileMode;
         bool NamesA;  // the folder's ACL gives A rwx, the file's rw-
         uid_t Saver;
-        bool Renames, NoRoom;
+        bool Renames;
+        int Fault;  // 0, ENOSPC: no room for the copies, EIO: a sync refused
     };
     const TRow rows[] = {
-        {"O:team 0770 folder, O:team 0660 file, both naming A", kO, 0770, 0660, true, kA, false, false},
-        {"O:team 0777 folder, O:team 0606 file", kO, 0777, 0606, false, kA, false, false},
-        {"root:team 2770 folder, O:team 0660 file, both naming A", 0, 02770, 0660, true, kA, false, false},
-        {"saved by O, who may give it all", kO, 0770, 0660, true, kO, true, false},
-        {"no room for the copies", kO, 0770, 0660, true, kA, false, true},
+        {"O:team 0770 folder, O:team 0660 file, both naming A", kO, 0770, 0660, true, kA, false, 0},
+        {"O:team 0777 folder, O:team 0606 file", kO, 0777, 0606, false, kA, false, 0},
+        {"root:team 2770 folder, O:team 0660 file, both naming A", 0, 02770, 0660, true, kA, false, 0},
+        {"saved by O, who may give it all", kO, 0770, 0660, true, kO, true, 0},
+        {"no room for the copies", kO, 0770, 0660, true, kA, false, ENOSPC},
+        {"a disk that refuses a sync", kO, 0777, 0606, false, kA, false, EIO},
     };
     const std::vector<uid_t> users = {kO, kA, kB, kC};
     ASSERT_EQ(::chmod(Path(".").c_str(), 0711), 0);
@@ -256,8 +258,9 @@ TEST_F(SaveOwnersTest, AColleaguesSaveNeverTakesTheFileFromItsOwnerOrGroup) {
             ui_.OpenAnswers = {QStringList{QString::fromStdString(file)}};
             Trigger("actDateiOeffnen");
             Type(QStringLiteral("neu "));
-            std::optional<test::TFaultySaveCalls> full;
-            if (row.NoRoom) full.emplace(test::TSaveFault{test::fcAllocate | test::fcWrite | test::fcPWrite, 0, true, ENOSPC});
+            std::optional<test::TFaultySaveCalls> fault;
+            if (row.Fault == ENOSPC) fault.emplace(test::TSaveFault{test::fcAllocate | test::fcWrite | test::fcPWrite, 0, true, ENOSPC});
+            if (row.Fault == EIO) fault.emplace(test::TSaveFault{test::fcFSync, 0, true, EIO});
             Trigger("actDateiSpeichern");
             SetFallbackBackupFolder("");
         }
@@ -268,12 +271,18 @@ TEST_F(SaveOwnersTest, AColleaguesSaveNeverTakesTheFileFromItsOwnerOrGroup) {
         EXPECT_EQ(after.st_mode, before.st_mode);
         EXPECT_EQ(kernel.Access({file}), was) << "each user may do with the file what they could before";
         EXPECT_EQ(after.st_ino == before.st_ino, !row.Renames);
-        if (row.NoRoom) {
+        if (row.Fault != 0) {
             ASSERT_EQ(ui_.TaskDialogs.size(), 1u);
             const std::string text = ui_.TaskDialogs[0].Text.toStdString();
-            EXPECT_NE(text.find("Auf dem Datenträger ist kein Platz mehr frei. Eine neue Datei an ihrer Stelle bekäme "
-                                "nicht ihren Besitzer, ihre Gruppe und ihre Zugriffsrechte, deshalb wird sie an Ort und "
-                                "Stelle überschrieben; dafür braucht das Speichern neben ihr "),
+            const std::string why = "Eine neue Datei an ihrer Stelle bekäme nicht ihren Besitzer, ihre Gruppe und ihre "
+                                    "Zugriffsrechte, deshalb ";
+            EXPECT_NE(text.find(row.Fault == ENOSPC ? "Auf dem Datenträger ist kein Platz mehr frei. " + why +
+                                                          "wird sie an Ort und Stelle überschrieben; dafür braucht das "
+                                                          "Speichern neben ihr "
+                                                    : "Ein-/Ausgabefehler beim Zugriff auf den Datenträger. " + why +
+                                                          "sollte sie an Ort und Stelle überschrieben werden. Um den Text "
+                                                          "zu behalten, speichern Sie ihn mit \"Speichern unter\" unter "
+                                                          "einem anderen Namen."),
                       std::string::npos)
                 << text;
             EXPECT_EQ(ReadBytes(file), "alt\n");
