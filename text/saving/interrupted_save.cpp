@@ -1025,8 +1025,8 @@ void RemoveLeftovers(const TCheckedFile& file, const TSaveFolders& folders) {
                                                           ? TTrust{}
                                                           : file.Trust);
         std::string machine;
-        const TFdGuard meeting(journal::OpenLockFolder(machine));
-        journal::RemoveIdleLockFiles(meeting.Get(), file.Trust, LeafOf(journal::LockFileName(".", file.Key)));
+        journal::RemoveIdleLockFiles(TFdGuard(journal::OpenLockFolder(machine)).Get(), file.Trust,
+                                     LeafOf(journal::LockFileName(".", file.Key)));
         for (const TSaveFiles& save : SavesOf(file, folders)) {
             if (!save.Backup.empty() || MakerOfSave(save, file.Trust) != TMaker::Ended) continue;
             // A complete new content is a copy the person had, unless the file holds it (synced).

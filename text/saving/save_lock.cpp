@@ -1,6 +1,5 @@
 #include "text/saving/save_lock.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,16 +7,21 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <mutex>
+#include <optional>
+#include <set>
+#include <sstream>
 #include <string_view>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "text/saving/file_access.h"
 #include "text/saving/file_error.h"
 #include "text/saving/file_io.h"
-#include "text/saving/save_calls.h"
 
 namespace vor {
 
@@ -29,10 +33,7 @@ TVorSaveLockWaiting& Waiting() {
     return waiting;
 }
 
-std::string& ChosenLockFolder() {
-    static std::string folder;  // "": the machine's
-    return folder;
-}
+std::string gLockFolder;  // "": the machine's
 
 // What a look at a lock file, or a try to take it, found: Opened and Missing are the looks' own.
 enum class TGot { Held, Busy, Blocked, Skipped, Foreign, Again, Opened, Missing };
@@ -51,15 +52,15 @@ bool SaveHolds(int fd) {
     return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type == F_WRLCK;
 }
 
-// Opens the lock file `leaf` of the folder open as `dir` that exists already, for locking (`flags`). It is judged by
-// its owner before anything is opened: whatever a user its saves do not trust (`trust`: who may write the file) put
-// there, of any kind, is Foreign, in no one's way, and so is a file with other names, which anyone who may read and
-// write one of them may have linked there. Only a lock file of a trusted user is then opened, and that very file,
-// through its descriptor, never through the name again (which may lead elsewhere by then). Where this saver may not
-// open it as asked, a look decides: held (Busy) where a save holds it or it cannot be read at all, else Foreign.
+// Opens the lock file `leaf` of the folder open as `dir` that exists already, for locking (`flags`), judged by its owner
+// before anything is opened: whatever a user its saves do not trust (`trust`) put there is Foreign, in no one's way, as
+// is a file with other names, which anyone who may read and write one of them may have linked there. Only a trusted
+// lock file is opened, through its descriptor, never the name again. One this saver may not open as asked counts as
+// held (Busy) where a save holds it or it cannot be read at all, else as Foreign.
 TGot OpenExisting(int dir, const std::string& leaf, const journal::TTrust& trust, int& fd, struct stat& st,
                   int flags = O_RDWR) {
-    if (::fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? TGot::Missing : TGot::Skipped;
+    if (::fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? TGot::Missing : TGot::Skipped;
     if (!trust.Accepts(st) || (S_ISREG(st.st_mode) && st.st_nlink > 1)) return TGot::Foreign;
     if (!LooksLikeLockFile(st)) return TGot::Blocked;
     const fileio::TFdGuard look(::openat(dir, leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
@@ -81,23 +82,23 @@ TGot OpenExisting(int dir, const std::string& leaf, const journal::TTrust& trust
     return TGot::Opened;
 }
 
-// Makes the lock file `leaf` in the folder open as `dir`: 0600, so that no one else locks it before this call, which
-// opens it to readers once it holds it. Missing when another made one meanwhile.
-TGot MakeNew(int dir, const std::string& leaf, int& fd, struct stat& st) {
-    const int made =
-        ::openat(dir, leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
-    if (made < 0) return errno == EEXIST ? TGot::Missing : TGot::Skipped;
-    fileio::TFdGuard guard(made);
+// Makes the lock file `leaf` in the folder open as `dir` (`unique`: `leaf`-XXXXXX, no one can foresee it): 0600, so
+// that no one else locks it before this call, which then opens it to readers. Missing when another made one meanwhile.
+TGot MakeNew(int dir, std::string& leaf, int& fd, struct stat& st, bool unique = false) {
+    if (unique) leaf += "-XXXXXX";
+    fileio::TFdGuard guard(unique ? fileio::MakeUniqueFile(dir, leaf)
+                                  : ::openat(dir, leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC |
+                                                                    O_NOCTTY | O_NONBLOCK, 0600));
+    if (guard.Get() < 0) return errno == EEXIST && !unique ? TGot::Missing : TGot::Skipped;
     // (Should it not tell its own identity, it stays as an idle lock file that a later opening removes.)
-    if (::fstat(made, &st) != 0) return TGot::Skipped;
+    if (::fstat(guard.Get(), &st) != 0) return TGot::Skipped;
     fd = guard.Release();
     return TGot::Opened;
 }
 
 // Locks the lock file open as `fd` (`st`), `leaf` in `dir`: Held (`held` then has it) where it is still a lock file and
 // still the one the name leads to, Again where its holder removed it meanwhile, Foreign where only a reader's lock
-// keeps it. One this call made (`made`) then becomes readable by everyone, so that every saver can tell it held, and
-// stays writable by its maker alone.
+// keeps it. One this call made (`made`) becomes readable by everyone (who can then tell it held), writable by none.
 TGot LockOpened(int dir, const std::string& leaf, int fd, const struct stat& st, bool made, int& held) {
     fileio::TFdGuard guard(fd);
     const journal::TLock got = journal::TryLock(fd);
@@ -117,7 +118,7 @@ TGot LockOpened(int dir, const std::string& leaf, int fd, const struct stat& st,
 // new file, a file system without locks); Blocked where something else of a trusted user's has the lock file's name;
 // Foreign where a stranger's thing has it, or an idle lock file this saver may not take. With `make`, a missing lock
 // file is made; without it only an existing one is taken.
-TGot TryLockFile(int dir, const std::string& leaf, const journal::TTrust& trust, bool make, int& held) {
+TGot TryLockFile(int dir, std::string leaf, const journal::TTrust& trust, bool make, int& held) {
     if (dir < 0) return TGot::Skipped;
     // A lock file removed between opening and locking it is opened anew;
     // a few rounds, since every round means that a save just ended.
@@ -141,34 +142,51 @@ TGot TryLockFile(int dir, const std::string& leaf, const journal::TTrust& trust,
 // Where a stranger's thing has the lock file's name: a lock file `leaf`-XXXXXX under a name no one can foresee (`leaf`
 // then holds it), made and locked before anyone else may open it.
 TGot LockUnforeseen(int dir, std::string& leaf, int& held) {
-    leaf += "-XXXXXX";
-    const int fd = fileio::MakeUniqueFile(dir, leaf);
+    int fd = -1;
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
-        if (fd >= 0) ::close(fd);
-        return TGot::Skipped;
-    }
-    const TGot got = LockOpened(dir, leaf, fd, st, true, held);
+    const TGot made = MakeNew(dir, leaf, fd, st, true);
+    const TGot got = made == TGot::Opened ? LockOpened(dir, leaf, fd, st, true, held) : made;
     return got == TGot::Again || got == TGot::Foreign ? TGot::Busy : got;
 }
 
 // Whether the folder open as `dir` can be listed (an O_PATH descriptor cannot be read: one of its own).
 bool Listable(int dir) { return fileio::TFdGuard(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)).Get() >= 0; }
 
+// The inodes a write lock is held on now, as the system's table of locks tells them: nothing where it cannot be read.
+std::optional<std::set<uint64_t>> WriteLocked() {
+    std::ifstream table("/proc/locks");
+    std::set<uint64_t> inodes;
+    // "1: OFDLCK ADVISORY WRITE -1 fe:00:9805861 0 EOF"; a waiter's line ("1: -> POSIX ...") holds nothing.
+    for (std::string line, number, kind, advisory, mode, pid, where; std::getline(table, line);)
+        if (std::istringstream(line) >> number >> kind >> advisory >> mode >> pid >> where && kind != "->" &&
+            mode == "WRITE")
+            inodes.insert(std::strtoull(where.substr(where.rfind(':') + 1).c_str(), nullptr, 10));
+    return table.eof() ? std::optional(inodes) : std::nullopt;
+}
+
 enum class TOthers { None, Wait, GiveWay };
 
-// After taking the lock file `mine` of the folder open as `dir`: whether a save holds another lock file of the same
-// file there (`fixed`, or `fixed`-XXXXXX), one of a user `trust` accepts; a trusted one this saver cannot read counts
-// as held. Of two such saves the one of the greater name gives way, the other waits for it. Everyone else's entries
-// cost a look at their owner.
-TOthers OtherHolders(int dir, const std::string& fixed, const std::string& mine, const journal::TTrust& trust) {
+// After taking the lock file `mine` (open as `own`) of the folder open as `dir`: whether a save holds another lock file
+// of the same file there (`fixed`, or `fixed`-XXXXXX), one of a user `trust` accepts; a trusted one this saver cannot
+// read counts as held. Of two such saves the one of the greater name gives way, the other waits for it. Where the
+// table of locks shows this saver's own lock under the inode the listing gives its name, a name whose inode no write
+// lock is held on is passed by unlooked at: whatever anyone left there costs no more than the listing.
+TOthers OtherHolders(int dir, const std::string& fixed, const std::string& mine, int own, const journal::TTrust& trust) {
+    std::vector<uint64_t> inodes;
+    const std::vector<std::string> leaves = fileio::LeavesIn(dir, &inodes);
+    std::optional<std::set<uint64_t>> locked = WriteLocked();
+    const size_t self = std::find(leaves.begin(), leaves.end(), mine) - leaves.begin();
+    struct stat st {};
+    if (self == leaves.size() || ::fstat(own, &st) != 0 || inodes[self] != st.st_ino || !locked ||
+        !locked->count(st.st_ino))
+        locked.reset();
     TOthers found = TOthers::None;
-    for (const std::string& leaf : fileio::LeavesIn(dir)) {
-        if (leaf == mine || !leaf.starts_with(fixed) || (leaf.size() > fixed.size() && leaf[fixed.size()] != '-') ||
-            !journal::IsLockFileName(leaf))
+    for (size_t i = 0; i < leaves.size(); ++i) {
+        const std::string& leaf = leaves[i];
+        if (i == self || !leaf.starts_with(fixed) || (leaf.size() > fixed.size() && leaf[fixed.size()] != '-') ||
+            (locked && !locked->count(inodes[i])) || !journal::IsLockFileName(leaf))
             continue;
         int fd = -1;
-        struct stat st {};
         const TGot seen = OpenExisting(dir, leaf, trust, fd, st, O_RDONLY);
         const fileio::TFdGuard guard(fd);
         if (seen != TGot::Busy && (seen != TGot::Opened || !SaveHolds(fd))) continue;
@@ -205,21 +223,17 @@ std::string LockFileName(const std::string& dir, const TVorFileKey& key) {
 }
 
 bool IsLockFileName(std::string_view leaf) {
-    if (leaf.substr(0, kLockPrefix.size()) != kLockPrefix) return false;
+    if (!leaf.starts_with(kLockPrefix)) return false;
     leaf.remove_prefix(kLockPrefix.size());
-    // Device, inode and birth: three decimal numbers, each at most as long as the largest 64-bit one, and nothing else.
-    constexpr size_t kMaxDigits = 20;
+    // Device, inode and birth: three decimal numbers, each at most as long as the largest 64-bit one; then perhaps a
+    // dash and six letters or digits, a name no one foresees where a stranger's thing has the first.
     for (int part = 0; part < 3; ++part) {
-        if (part > 0) {
-            if (leaf.empty() || leaf.front() != '-') return false;
-            leaf.remove_prefix(1);
-        }
-        size_t digits = 0;
-        while (digits < leaf.size() && leaf[digits] >= '0' && leaf[digits] <= '9') ++digits;
-        if (digits == 0 || digits > kMaxDigits) return false;
+        if (part > 0 && !leaf.starts_with('-')) return false;
+        leaf.remove_prefix(part > 0 ? 1 : 0);
+        const size_t digits = std::min(leaf.find_first_not_of("0123456789"), leaf.size());
+        if (digits == 0 || digits > 20) return false;
         leaf.remove_prefix(digits);
     }
-    // A name no one foresees, where a stranger's thing has the first.
     return leaf.empty() || (leaf.size() == 7 && leaf[0] == '-' && std::all_of(leaf.begin() + 1, leaf.end(), [](char c) {
                                 return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
                             }));
@@ -238,23 +252,21 @@ void RemoveIdleLockFiles(int dir, const TTrust& trust, std::string_view prefix) 
 }
 
 int OpenLockFolder(std::string& path) {
-    const std::string& chosen = ChosenLockFolder();
-    const std::vector<std::string> machine{"/run/lock", "/dev/shm", "/tmp"};
-    for (const std::string& folder : chosen.empty() ? machine : std::vector<std::string>{chosen}) {
+    for (const std::string machine : {"/run/lock", "/dev/shm", "/tmp"}) {
+        const std::string& folder = gLockFolder.empty() ? machine : gLockFolder;
         fileio::TFdGuard fd(::open(folder.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
         struct stat st {};
         constexpr mode_t kOpen = S_ISVTX | S_IWOTH | S_IXOTH;
-        if (fd.Get() < 0 || (chosen.empty() && (::fstat(fd.Get(), &st) != 0 || st.st_uid != 0 || (st.st_mode & kOpen) != kOpen)))
-            continue;
-        path = folder;
-        return fd.Release();
+        if (fd.Get() >= 0 && (!gLockFolder.empty() || (::fstat(fd.Get(), &st) == 0 && st.st_uid == 0 &&
+                                                       (st.st_mode & kOpen) == kOpen)))
+            return path = folder, fd.Release();
     }
     return -1;
 }
 
 }  // namespace journal
 
-void SetSaveLockFolder(const std::string& folder) { ChosenLockFolder() = folder; }
+void SetSaveLockFolder(const std::string& folder) { gLockFolder = folder; }
 
 std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const TVorFileAccess& file,
                                                  const std::string& folder, const std::string& fileName,
@@ -279,11 +291,8 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const T
                            meetingSt.st_dev == folderSt.st_dev && meetingSt.st_ino == folderSt.st_ino;
     const bool beside = (fileaccess::OthersMayWrite(file) || meeting.Get() < 0) && !inMeeting;
     const journal::TTrust sharers = journal::TTrust::Of(file);
-    const struct {
-        int Dir;
-        const std::string& Path;
-        THeld& Held;
-    } places[] = {{meeting.Get(), machine, lock->meeting_}, {beside ? folderFd : -1, folder, lock->shared_}};
+    const std::tuple<int, const std::string&, THeld&> places[] = {{meeting.Get(), machine, lock->meeting_},
+                                                                   {beside ? folderFd : -1, folder, lock->shared_}};
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
         // The meeting folder's lock first, then the one beside the file, by the same rules; never one of them held
@@ -292,21 +301,20 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const T
         // lock held: it may go again (its planter removing it), else the save fails naming it.
         std::string blocker;
         TGot got = TGot::Skipped;
-        for (const auto& place : places) {
-            if (place.Dir < 0) continue;
+        for (const auto& [dir, path, held] : places) {
+            if (dir < 0) continue;
             std::string mine = leaf;
-            const bool holding = place.Held.Fd >= 0;
-            got = holding ? TGot::Held : TryLockFile(place.Dir, mine, sharers, true, place.Held.Fd);
+            const bool holding = held.Fd >= 0;
+            got = holding ? TGot::Held : TryLockFile(dir, mine, sharers, true, held.Fd);
             // A stranger's thing under the name: another name, where the other saves can find it (else it blocks).
-            if (got == TGot::Foreign) got = Listable(place.Dir) ? LockUnforeseen(place.Dir, mine, place.Held.Fd) : TGot::Blocked;
-            if (got == TGot::Held && !holding) place.Held.Hold(place.Dir, mine, fileio::Joined(place.Path, mine));
-            const TOthers others =
-                got == TGot::Held ? OtherHolders(place.Dir, leaf, place.Held.Leaf, sharers) : TOthers::None;
-            if (others == TOthers::GiveWay) Release(place.Held);
+            if (got == TGot::Foreign) got = Listable(dir) ? LockUnforeseen(dir, mine, held.Fd) : TGot::Blocked;
+            if (got == TGot::Held && !holding) held.Hold(dir, mine, fileio::Joined(path, mine));
+            const TOthers others = got == TGot::Held ? OtherHolders(dir, leaf, held.Leaf, held.Fd, sharers) : TOthers::None;
+            if (others == TOthers::GiveWay) Release(held);
             if (others != TOthers::None) got = TGot::Busy;
-            if (got == TGot::Blocked) blocker = journal::LockFileName(place.Path, key);
+            if (got == TGot::Blocked) blocker = journal::LockFileName(path, key);
             if (got != TGot::Busy && got != TGot::Blocked) continue;
-            if (got == TGot::Blocked || place.Held.Fd < 0) Release(lock->meeting_), Release(lock->shared_);
+            if (got == TGot::Blocked || held.Fd < 0) Release(lock->meeting_), Release(lock->shared_);
             break;
         }
         if (got == TGot::Held || got == TGot::Skipped) return lock;
@@ -371,31 +379,14 @@ struct TFolderEntry {
 // The entries of the open folder `fd`, looked at without following links; false where it cannot be read or holds more
 // than `budget` allows (which it is lowered by).
 bool EntriesOf(int fd, int& budget, std::vector<TFolderEntry>& entries) {
-    const int listed = ::dup(fd);
-    if (listed < 0) return false;
-    DIR* folder = ::fdopendir(listed);
-    if (folder == nullptr) {
-        ::close(listed);
-        return false;
-    }
-    // From its start: the descriptor shares its place with `fd`.
-    ::rewinddir(folder);
-    bool whole = true;
-    errno = 0;
-    while (const struct dirent* entry = ::readdir(folder)) {
-        const std::string_view name(entry->d_name);
+    const std::vector<std::string> names = fileio::LeavesIn(fd);  // "." and ".." too, where it can be read
+    for (const std::string& name : names) {
         if (name == "." || name == "..") continue;
-        TFolderEntry one;
-        one.Name = std::string(name);
-        if (--budget < 0 || ::fstatat(fd, one.Name.c_str(), &one.St, AT_SYMLINK_NOFOLLOW) != 0) {
-            whole = false;
-            break;
-        }
+        TFolderEntry one{{}, name};
+        if (--budget < 0 || ::fstatat(fd, name.c_str(), &one.St, AT_SYMLINK_NOFOLLOW) != 0) return false;
         entries.push_back(std::move(one));
     }
-    if (whole && errno != 0) whole = false;
-    ::closedir(folder);
-    return whole;
+    return !names.empty();
 }
 
 enum class TEmpty { Yes, No, Unknown };

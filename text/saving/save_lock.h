@@ -1,8 +1,8 @@
 #pragma once
-// One save of a file at a time, among the instances of this program on this machine, whatever their user and cache
-// folder: every save, every finish of a stopped save and every answer about one holds the file's save lock while it
-// checks the file and writes it. Never a lock on the file itself: a lock file named after the file's key, in the
-// machine's meeting folder and, where others may write the file (or there is no meeting folder), beside it.
+// One save of a file at a time, among the instances of this program on this machine, whatever their user: every save,
+// every finish of a stopped save and every answer about one holds the file's save lock while it checks the file and
+// writes it. Never a lock on the file itself: a lock file named after the file's key, in the machine's meeting folder
+// and, where others may write the file (or there is no meeting folder), beside it.
 // docs/saving.md ("One save of a file at a time") tells its rules and why each holds.
 
 #include <sys/stat.h>
@@ -53,10 +53,9 @@ public:
     TVorSaveLock(const TVorSaveLock&) = delete;
     TVorSaveLock& operator=(const TVorSaveLock&) = delete;
 
-    // The lock files beside the file and in the meeting folder (for tests: "" where none was made; a name ends in "-"
-    // and six letters or digits where a stranger's thing had the first).
+    // The lock file beside the file (for tests: "" where none was made; its name ends in "-" and six letters or digits
+    // where a stranger's thing had the first).
     const std::string& SharedLockFile() const { return shared_.Path; }
-    const std::string& MeetingLockFile() const { return meeting_.Path; }
 
 private:
     struct THeld {
@@ -119,13 +118,11 @@ std::string LockFileName(const std::string& dir, const TVorFileKey& key);
 // Whether a folder entry's name is a lock file's full name (the prefix and three decimal numbers, then perhaps a dash
 // and six letters or digits), as LockFileName makes it or a save where a stranger's thing has that name.
 bool IsLockFileName(std::string_view leaf);
-// Removes the lock files in the folder open as `dir`, their names beginning with `prefix`, that no save holds (only
-// regular, empty files of one link with a lock file's full name that this user may take); a save just taking one finds
-// the name gone after it locked and makes it anew.
+// Removes the lock files in the folder open as `dir` (names beginning with `prefix`) that no save holds (only regular,
+// empty files of one link with a lock file's full name); a save just taking one finds the name gone and makes it anew.
 void RemoveIdleLockFiles(int dir, const TTrust& trust, std::string_view prefix = {});
-// Opens (O_PATH) the folder where every instance on this machine meets for a file's save lock, its path in `path`: the
-// first of /run/lock, /dev/shm and /tmp that is root's, sticky and open to everyone, where only a lock file's maker
-// and root may remove it. -1 where there is none.
+// Opens (O_PATH) the folder where every instance on this machine meets for a file's save lock (`path`): the first of
+// /run/lock, /dev/shm and /tmp that is root's, sticky and open to everyone. -1 where there is none.
 int OpenLockFolder(std::string& path);
 }  // namespace journal
 
