@@ -98,7 +98,7 @@ TGot MakeNew(int dir, std::string& leaf, int& fd, struct stat& st, bool unique =
 
 // Locks the lock file open as `fd` (`st`), `leaf` in `dir`: Held (`held` then has it) where it is still a lock file and
 // still the one the name leads to, Again where its holder removed it meanwhile, Foreign where only a reader's lock
-// keeps it. One this call made (`made`) becomes readable by everyone (who can then tell it held), writable by none.
+// keeps it. One this call made (`made`) becomes readable by everyone (who can then tell it held), writable by its maker.
 TGot LockOpened(int dir, const std::string& leaf, int fd, const struct stat& st, bool made, int& held) {
     fileio::TFdGuard guard(fd);
     const journal::TLock got = journal::TryLock(fd);
@@ -309,7 +309,8 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const T
             // A stranger's thing under the name: another name, where the other saves can find it (else it blocks).
             if (got == TGot::Foreign) got = Listable(dir) ? LockUnforeseen(dir, mine, held.Fd) : TGot::Blocked;
             if (got == TGot::Held && !holding) held.Hold(dir, mine, fileio::Joined(path, mine));
-            const TOthers others = got == TGot::Held ? OtherHolders(dir, leaf, held.Leaf, held.Fd, sharers) : TOthers::None;
+            const TOthers others =
+                got == TGot::Held ? OtherHolders(dir, leaf, held.Leaf, held.Fd, sharers) : TOthers::None;
             if (others == TOthers::GiveWay) Release(held);
             if (others != TOthers::None) got = TGot::Busy;
             if (got == TGot::Blocked) blocker = journal::LockFileName(path, key);
