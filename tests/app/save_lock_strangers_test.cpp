@@ -1,7 +1,8 @@
 // Whoever may not write a file can neither stop nor delay its saves through its lock: in a sticky folder everyone may
 // write (as /tmp), a file of its group's; anything a user who may not write the file puts under the name of its lock
-// file beside it (which anyone can compute from the file's key), or a read lock such a user (who may read it) keeps on
-// an idle lock file, is passed by: the save goes through at once, without a wait, and the thing stays as it was. The
+// file beside it (which anyone can compute from the file's key), a hard link of a writer's own file among them, or a
+// read lock such a user (who may read it) keeps on an idle lock file, is passed by: the save goes through at once,
+// without a wait, and the thing stays as it was. The
 // same thing of a user who may write the file blocks the save, named, as before. And two users who may both write the
 // file never hold its lock at once while a stranger plants, locks and removes names under the lock's name as fast as it
 // can. As root with users of the system's own (skipped otherwise).
@@ -86,7 +87,10 @@ protected:
     }
 };
 
-enum class TThing { FileWithContent, Folder, SymbolicLink, Pipe, ReadLock };
+enum class TThing { FileWithContent, Folder, SymbolicLink, Pipe, ReadLock, WritersLink };
+
+// A file of the second writer's own that everyone may read and write, which a stranger may therefore link.
+std::string WritersOwnFile(const std::string& file) { return fileio::FolderOf(file) + "/own.txt"; }
 
 // Puts `thing` under `planted` (as the user this runs as); a read lock is kept on the idle lock file there (made by
 // the writer) until `release` reads its end. 0 where it could.
@@ -101,6 +105,7 @@ int Plant(TThing thing, const std::string& planted, const std::string& file, int
     case TThing::Folder: return ::mkdir(planted.c_str(), 0755) == 0 ? 0 : 1;
     case TThing::SymbolicLink: return ::symlink(file.c_str(), planted.c_str()) == 0 ? 0 : 1;
     case TThing::Pipe: return ::mkfifo(planted.c_str(), 0644) == 0 ? 0 : 1;
+    case TThing::WritersLink: return ::link(WritersOwnFile(file).c_str(), planted.c_str()) == 0 ? 0 : 1;
     case TThing::ReadLock: {
         const int fd = ::open(planted.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         struct flock lock {};
@@ -145,6 +150,8 @@ TEST_F(SaveLockStrangersTest, ALockNamePlantedByAUserWhoMayNotWriteTheFileNeithe
         {"a pipe of a user who may not write the file", TThing::Pipe, kStranger, 0660, nullptr},
         {"a read lock of a user who may read the file only, on an idle lock file", TThing::ReadLock, kStranger, 0664,
          nullptr},
+        {"a hard link of a writer's own file, linked by a user who may not write the file", TThing::WritersLink,
+         kStranger, 0660, nullptr},
         {"a file with content of a user who may write the file", TThing::FileWithContent, kWriter, 0660,
          "eine Datei mit Inhalt"},
         {"a folder of a user who may write the file", TThing::Folder, kWriter, 0660, "ein Ordner"},
@@ -180,6 +187,14 @@ TEST_F(SaveLockStrangersTest, ALockNamePlantedByAUserWhoMayNotWriteTheFileNeithe
             ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the read lock is held";
             ::close(ready[0]);
         } else {
+            if (row.Thing == TThing::WritersLink) {
+                ASSERT_EQ(AsUser(kSecondWriter,
+                                 [&] {
+                                     const int fd = ::open(WritersOwnFile(file).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+                                     return fd >= 0 && ::fchmod(fd, 0666) == 0 && ::close(fd) == 0 ? 0 : 1;
+                                 }),
+                          0);
+            }
             ASSERT_EQ(AsUser(row.Planter, [&] { return Plant(row.Thing, planted, file, -1, -1); }), 0);
         }
         const std::string before = Look(planted);

@@ -539,6 +539,10 @@ protected:
         // The cache folder inside the test's folder, so that every file of
         // ours is seen.
         SetFallbackBackupFolder(Path("cache"));
+        // And the save locks' meeting folder, open to every user as the machine's is.
+        ASSERT_EQ(::mkdir(Path("locks").c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(Path("locks").c_str(), 01777), 0);
+        SetSaveLockFolder(Path("locks"));
         file_ = Path("doc.txt");
         // The texts may name the folder as given or as resolved.
         folders_ = {dir_.path().toStdString() + "/"};
@@ -551,6 +555,7 @@ protected:
     }
     void TearDown() override {
         SetFallbackBackupFolder("");
+        SetSaveLockFolder("");
         AppTest::TearDown();
     }
 

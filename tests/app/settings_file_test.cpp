@@ -5,6 +5,7 @@
 #include "app/settings/presets.h"
 #include "app/settings/settings_file.h"
 #include "support/save_faults.h"
+#include "text/saving/save_lock.h"
 #include "text/saving/text_file.h"
 
 #include <QByteArray>
@@ -386,6 +387,20 @@ TEST_F(SettingsFile, UnwritableFileIsReportedAndKeptWhole) {
 // Without a usable temporary folder the file is still read; a write is
 // refused and reported.
 // Sets TMPDIR for the life of the object.
+// The save locks' meeting folder inside the test's folder while it lives, so that killed saves leave no lock file in
+// the machine's.
+class TLockFolder {
+public:
+    explicit TLockFolder(const std::string& folder) {
+        EXPECT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        EXPECT_EQ(::chmod(folder.c_str(), 01777), 0);
+        SetSaveLockFolder(folder);
+    }
+    ~TLockFolder() { SetSaveLockFolder(""); }
+    TLockFolder(const TLockFolder&) = delete;
+    TLockFolder& operator=(const TLockFolder&) = delete;
+};
+
 class TmpDirOverride {
 public:
     explicit TmpDirOverride(const QString& path) {
@@ -512,6 +527,7 @@ TEST_F(SettingsFile, AKilledWriteOfAHardLinkedFileIsSettledWhenRead) {
     };
     const std::string cache = dir_.filePath("cache").toStdString();
     SetFallbackBackupFolder(cache);
+    const TLockFolder locks(dir_.filePath("locks").toStdString());
     TSettings old = Defaults();
     old.Presets[0].FontName = std::string(3000, 'o');
     TSettings fresh = Defaults();
@@ -574,6 +590,7 @@ TEST_F(SettingsFile, AHandEditAfterAKilledWriteIsKeptAndTheCopiesNamed) {
     using test::TSaveStep;
     const std::string cache = dir_.filePath("cache").toStdString();
     SetFallbackBackupFolder(cache);
+    const TLockFolder locks(dir_.filePath("locks").toStdString());
     TSettings old = Defaults();
     old.Presets[0].FontName = std::string(3000, 'o');
     TSettings fresh = Defaults();

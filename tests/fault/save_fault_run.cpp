@@ -40,6 +40,7 @@
 // another writer wrote without the answer Restore).
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,6 +61,7 @@
 #include "fault/fault_run_support.h"
 #include "support/save_faults.h"
 #include "text/saving/save_journal.h"
+#include "text/saving/save_lock.h"
 #include "text/saving/text_file.h"
 
 namespace {
@@ -190,6 +192,9 @@ int main(int argc, char** argv) {
     // The cache folder (notes, and backups where a folder takes no new
     // file) inside it, so that every file of the writer is counted.
     vor::SetFallbackBackupFolder((dir / "cache").string());
+    // And the save locks' meeting folder, so that the lock files of killed saves stay out of the machine's.
+    if (::mkdir((dir / "locks").c_str(), 0700) != 0 || ::chmod((dir / "locks").c_str(), 01777) != 0) return 2;
+    vor::SetSaveLockFolder((dir / "locks").string());
     const std::string file = (dir / "doc.txt").string();
     const std::string other = (dir / "link.txt").string();
     const size_t size = megabytes << 20;

@@ -179,7 +179,7 @@ int MakeUniqueFile(int dirfd, std::string& leaf, mode_t mode) {
     return -1;
 }
 
-std::vector<std::string> LeavesIn(int dir) {
+std::vector<std::string> LeavesIn(int dir, std::vector<uint64_t>* inodes) {
     std::vector<std::string> leaves;
     // A descriptor of its own to read the folder by: an O_PATH one cannot be read, and closedir closes what it reads.
     const int readable = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -189,7 +189,8 @@ std::vector<std::string> LeavesIn(int dir) {
         ::close(readable);
         return leaves;
     }
-    while (const struct dirent* entry = ::readdir(folder)) leaves.emplace_back(entry->d_name);
+    for (const struct dirent* entry; (entry = ::readdir(folder)) != nullptr; leaves.emplace_back(entry->d_name))
+        if (inodes != nullptr) inodes->push_back(entry->d_ino);
     ::closedir(folder);
     return leaves;
 }

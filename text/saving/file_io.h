@@ -72,8 +72,9 @@ std::string PathOf(int fd);
 // ends in "XXXXXX" as for mkostemp; `leaf` then holds the name. -1 with errno set where no file can be made.
 int MakeUniqueFile(int dirfd, std::string& leaf, mode_t mode = 0600);
 
-// The names in the folder open as `dir` (O_PATH will do), read through that very folder; none where it cannot be read.
-std::vector<std::string> LeavesIn(int dir);
+// The names in the folder open as `dir` (O_PATH will do), read through that very folder, and (`inodes`) the inode
+// each name leads to; none where it cannot be read.
+std::vector<std::string> LeavesIn(int dir, std::vector<uint64_t>* inodes = nullptr);
 
 // Opens (O_PATH) `dir`, the program's own folder, step by step from "/" through descriptors (docs/saving.md, "The
 // program's own folders"): each step this user's or root's that no one else may write, a link in them followed; the

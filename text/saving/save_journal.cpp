@@ -54,6 +54,11 @@ std::string_view KindName(TKind kind) {
     return "save";
 }
 
+// Whether a folder entry's name is that of a save's temporary file, as ParseLeaf would take it: told before any work.
+bool TemporaryName(std::string_view leaf) {
+    return leaf.substr(std::min(leaf.rfind(kTag), leaf.size())).starts_with(".vor-save-");
+}
+
 std::optional<TKind> KindNamed(std::string_view name) {
     for (const TKind kind : {TKind::Temporary, TKind::Backup, TKind::NewContent, TKind::Record, TKind::Note})
         if (KindName(kind) == name) return kind;
@@ -142,6 +147,7 @@ std::optional<TEntry> ParseLeaf(std::string_view leaf) {
 std::vector<TEntry> EntriesIn(int dir, const std::string& path) {
     std::vector<TEntry> found;
     for (const std::string& leaf : fileio::LeavesIn(dir)) {
+        if (TemporaryName(leaf)) continue;
         if (std::optional<TEntry> parsed = ParseLeaf(leaf)) {
             parsed->Path = fileio::Joined(path, parsed->Path);
             found.push_back(std::move(*parsed));
@@ -219,15 +225,21 @@ bool BesideFile(int dirfd, const struct stat& file, const std::string& cache) {
            cached.st_ino != st.st_ino;
 }
 
-TTrust TTrust::Of(const TVorFileAccess& file) { return {std::make_shared<const TVorFileAccess>(file)}; }
+TTrust TTrust::Of(const TVorFileAccess& file) { return {std::make_shared<const TVorFileAccess>(file), {}}; }
 
 bool TTrust::Accepts(const struct stat& st) const {
-    return st.st_uid == ::geteuid() ||
-           (File && (st.st_uid == File->Owner || fileaccess::Allows(*File, st.st_uid, fileaccess::kMayWrite)));
+    if (st.st_uid == ::geteuid() || !File) return st.st_uid == ::geteuid();
+    const auto [at, fresh] = Decided.try_emplace(st.st_uid, false);
+    if (fresh) at->second = st.st_uid == File->Owner || fileaccess::Allows(*File, st.st_uid, fileaccess::kMayWrite);
+    return at->second;
 }
 
 int OpenOurFile(int dir, const std::string& leaf, const TTrust& trust, struct stat& st, int flags) {
-    const int fd = ::openat(dir, leaf.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+    // Judged by its owner first: anyone else's entry, of any kind, is never opened.
+    if (::fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+    const int fd = S_ISREG(st.st_mode) && trust.Accepts(st)
+                       ? ::openat(dir, leaf.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW)
+                       : (errno = EPERM, -1);
     if (fd < 0) return -1;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !trust.Accepts(st)) {
         ::close(fd);
@@ -359,17 +371,16 @@ bool SaveMayStillRun(uint64_t pid, const std::string& suffix, const struct times
     return !process || process->Start <= static_cast<double>(changed.tv_sec) + kMargin;
 }
 
-TMaker MakerOf(int dir, const std::string& leaf, uint64_t pid, const std::string& suffix, const TTrust& trust) {
+TMaker MakerOf(int dir, const std::string& leaf, uint64_t pid, const std::string& suffix, const TTrust& trust,
+              bool byLock) {
     struct stat st {};
     const int fd = OpenOurFile(dir, leaf, trust, st, O_RDONLY);
-    if (fd < 0) {
-        struct stat seen {};
-        const bool foreign = errno == EPERM && ::fstatat(dir, leaf.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0 &&
-                             S_ISREG(seen.st_mode) && !trust.Accepts(seen);
-        return foreign ? TMaker::Foreign : TMaker::Unreadable;
-    }
+    if (fd < 0)
+        return errno == EPERM && S_ISREG(st.st_mode) && !trust.Accepts(st) ? TMaker::Foreign : TMaker::Unreadable;
     fileio::TFdGuard guard(fd);
-    const bool ended = LockHolder(fd) != THolder::Someone && !SaveMayStillRun(pid, suffix, st.st_mtim);
+    const THolder holder = LockHolder(fd);
+    const bool ended =
+        holder != THolder::Someone && ((byLock && holder == THolder::None) || !SaveMayStillRun(pid, suffix, st.st_mtim));
     return ended ? TMaker::Ended : TMaker::Running;
 }
 
@@ -380,14 +391,17 @@ void RemoveEndedTemporaries(int dirfd, const std::vector<TVorFileKey>& keys, con
             return std::any_of(keys.begin(), keys.end(),
                                [&](const TVorFileKey& key) { return KeyNamesFile(*entry.Key, key, besideFile); });
         },
-        trust);
+        trust, 16);
 }
 
-void RemoveEndedTemporaries(int dir, const std::function<bool(const TEntry&)>& belongs, const TTrust& trust) {
-    for (const TEntry& entry : EntriesIn(dir, std::string())) {
-        if (entry.Kind != TKind::Temporary || !entry.Key || !belongs(entry)) continue;
-        if (MakerOf(dir, entry.Path, entry.Pid, entry.Suffix, trust) == TMaker::Ended)
-            detail::SaveCalls().Unlink(dir, entry.Path.c_str());
+void RemoveEndedTemporaries(int dir, const std::function<bool(const TEntry&)>& belongs, const TTrust& trust,
+                            size_t looks) {
+    for (const std::string& leaf : fileio::LeavesIn(dir)) {
+        const std::optional<TEntry> entry = TemporaryName(leaf) ? ParseLeaf(leaf) : std::nullopt;
+        if (!entry || entry->Kind != TKind::Temporary || !entry->Key || !belongs(*entry)) continue;
+        if (looks-- == 0) return;
+        if (MakerOf(dir, leaf, entry->Pid, entry->Suffix, trust) == TMaker::Ended)
+            detail::SaveCalls().Unlink(dir, leaf.c_str());
     }
 }
 

@@ -1,24 +1,27 @@
 #include "text/saving/save_lock.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <mutex>
+#include <optional>
+#include <set>
+#include <sstream>
 #include <string_view>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "text/saving/file_access.h"
 #include "text/saving/file_error.h"
 #include "text/saving/file_io.h"
-#include "text/saving/save_calls.h"
 
 namespace vor {
 
@@ -30,7 +33,10 @@ TVorSaveLockWaiting& Waiting() {
     return waiting;
 }
 
-enum class TGot { Held, Busy, Blocked, Skipped, Foreign, Again };
+std::string gLockFolder;  // "": the machine's
+
+// What a look at a lock file, or a try to take it, found: Opened and Missing are the looks' own.
+enum class TGot { Held, Busy, Blocked, Skipped, Foreign, Again, Opened, Missing };
 
 // Whether what `st` describes may serve as a lock file: a regular file, empty, with no other name. Anything else under
 // a lock file's name (a link to another file, the file itself, a pipe, a device, a folder, a file with content) is
@@ -46,91 +52,88 @@ bool SaveHolds(int fd) {
     return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type == F_WRLCK;
 }
 
-enum class TOpen { Opened, Missing, Blocked, Skipped, Foreign, Busy };
-
-// Opens the lock file `leaf` of the folder open as `dir` that exists already, for locking (`flags`). The name is looked
-// at without opening what it leads to; only a lock file is then opened, and that very file, through its descriptor,
-// never through the name again (which may lead elsewhere by then). Beside a shared file (`trust` knows the file),
-// whatever a user its saves do not trust put there is Foreign: in no one's way. In this user's own folder anything
-// else is in the way.
-TOpen OpenExisting(int dir, const std::string& leaf, const journal::TTrust& trust, int& fd, struct stat& st,
-                   int flags = O_RDWR) {
-    const int look = ::openat(dir, leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (look < 0) return errno == ENOENT ? TOpen::Missing : TOpen::Skipped;
-    const fileio::TFdGuard lookGuard(look);
-    if (::fstat(look, &st) != 0) return TOpen::Skipped;
-    const bool trusted = trust.Accepts(st);
-    if (!trusted && trust.File) return TOpen::Foreign;
-    if (!LooksLikeLockFile(st)) return TOpen::Blocked;
-    if (!trusted) return TOpen::Skipped;
+// Opens the lock file `leaf` of the folder open as `dir` that exists already, for locking (`flags`), judged by its owner
+// before anything is opened: whatever a user its saves do not trust (`trust`) put there is Foreign, in no one's way, as
+// is a file with other names, which anyone who may read and write one of them may have linked there. Only a trusted
+// lock file is opened, through its descriptor, never the name again. One this saver may not open as asked counts as
+// held (Busy) where a save holds it or it cannot be read at all, else as Foreign.
+TGot OpenExisting(int dir, const std::string& leaf, const journal::TTrust& trust, int& fd, struct stat& st,
+                  int flags = O_RDWR) {
+    if (::fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? TGot::Missing : TGot::Skipped;
+    if (!trust.Accepts(st) || (S_ISREG(st.st_mode) && st.st_nlink > 1)) return TGot::Foreign;
+    if (!LooksLikeLockFile(st)) return TGot::Blocked;
+    const fileio::TFdGuard look(::openat(dir, leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat seen {};
+    // Gone or replaced since it was looked at: looked at anew.
+    if (::fstat(look.Get(), &seen) != 0 || seen.st_dev != st.st_dev || seen.st_ino != st.st_ino) return TGot::Missing;
     // Without /proc only the name could reach the file: no lock file here.
-    const std::string self = "/proc/self/fd/" + std::to_string(look);
-    const int opened = ::open(self.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    // Not yet shared: its maker is just taking it.
-    if (opened < 0) return errno == EACCES ? TOpen::Busy : TOpen::Skipped;
-    fileio::TFdGuard guard(opened);
-    struct stat again {};
-    if (::fstat(opened, &again) != 0 || again.st_dev != st.st_dev || again.st_ino != st.st_ino) return TOpen::Skipped;
+    const std::string self = "/proc/self/fd/" + std::to_string(look.Get());
+    const auto open = [&](int how) { return ::open(self.c_str(), how | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); };
+    fileio::TFdGuard guard(open(flags));
+    if (guard.Get() < 0 && errno == EACCES && flags != O_RDONLY) {
+        const fileio::TFdGuard reading(open(O_RDONLY));
+        return reading.Get() >= 0 && !SaveHolds(reading.Get()) ? TGot::Foreign : TGot::Busy;
+    }
+    // Not yet readable: its maker is just taking it.
+    if (guard.Get() < 0) return errno == EACCES ? TGot::Busy : TGot::Skipped;
+    if (::fstat(guard.Get(), &seen) != 0 || seen.st_dev != st.st_dev || seen.st_ino != st.st_ino) return TGot::Skipped;
     fd = guard.Release();
-    return TOpen::Opened;
+    return TGot::Opened;
 }
 
-// Makes the lock file `leaf` in the folder open as `dir`: 0600, so that no one else locks it before this call, which
-// shares it once it holds it. Missing when another made one meanwhile.
-TOpen MakeNew(int dir, const std::string& leaf, int& fd, struct stat& st) {
-    const int made =
-        ::openat(dir, leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
-    if (made < 0) return errno == EEXIST ? TOpen::Missing : TOpen::Skipped;
-    fileio::TFdGuard guard(made);
+// Makes the lock file `leaf` in the folder open as `dir` (`unique`: `leaf`-XXXXXX, no one can foresee it): 0600, so
+// that no one else locks it before this call, which then opens it to readers. Missing when another made one meanwhile.
+TGot MakeNew(int dir, std::string& leaf, int& fd, struct stat& st, bool unique = false) {
+    if (unique) leaf += "-XXXXXX";
+    fileio::TFdGuard guard(unique ? fileio::MakeUniqueFile(dir, leaf)
+                                  : ::openat(dir, leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC |
+                                                                    O_NOCTTY | O_NONBLOCK, 0600));
+    if (guard.Get() < 0) return errno == EEXIST && !unique ? TGot::Missing : TGot::Skipped;
     // (Should it not tell its own identity, it stays as an idle lock file that a later opening removes.)
-    if (::fstat(made, &st) != 0) return TOpen::Skipped;
+    if (::fstat(guard.Get(), &st) != 0) return TGot::Skipped;
     fd = guard.Release();
-    return TOpen::Opened;
+    return TGot::Opened;
 }
 
 // Locks the lock file open as `fd` (`st`), `leaf` in `dir`: Held (`held` then has it) where it is still a lock file and
-// still the one the name leads to, Again where its holder removed it meanwhile. One this call made (`made`, the file's
-// access) is then shared like the file: whoever may write the file may take its lock.
-TGot LockOpened(int dir, const std::string& leaf, int fd, const struct stat& st, const journal::TTrust& trust,
-                const TVorFileAccess* made, int& held) {
+// still the one the name leads to, Again where its holder removed it meanwhile, Foreign where only a reader's lock
+// keeps it. One this call made (`made`) becomes readable by everyone (who can then tell it held), writable by its maker.
+TGot LockOpened(int dir, const std::string& leaf, int fd, const struct stat& st, bool made, int& held) {
     fileio::TFdGuard guard(fd);
     const journal::TLock got = journal::TryLock(fd);
     if (got == journal::TLock::Unsupported) return TGot::Skipped;
-    if (got == journal::TLock::Busy) return trust.File && !SaveHolds(fd) ? TGot::Foreign : TGot::Busy;
+    if (got == journal::TLock::Busy) return SaveHolds(fd) ? TGot::Busy : TGot::Foreign;
     struct stat locked {}, now {};
     if (::fstat(fd, &locked) != 0 || !LooksLikeLockFile(locked)) return TGot::Blocked;
     if (::fstatat(dir, leaf.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != st.st_dev ||
         now.st_ino != st.st_ino)
         return TGot::Again;
-    if (made != nullptr) fileaccess::ShareLike(fd, *made);
+    if (made) fileaccess::OnlyItsMode(fd, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
     held = guard.Release();
     return TGot::Held;
 }
 
 // Takes the lock of one lock file without waiting. Skipped where no lock file can be had there (a folder that takes no
-// new file, another's file in this user's own folder, a file system without locks); Blocked where something else has
-// the lock file's name; Foreign where a stranger's thing has it or a stranger's read lock keeps it. With `file`, a
-// missing lock file is made, shared like that file; without it only an existing one is taken.
-TGot TryLockFile(int dir, const std::string& leaf, const journal::TTrust& trust, const TVorFileAccess* file,
-                 int& held) {
+// new file, a file system without locks); Blocked where something else of a trusted user's has the lock file's name;
+// Foreign where a stranger's thing has it, or an idle lock file this saver may not take. With `make`, a missing lock
+// file is made; without it only an existing one is taken.
+TGot TryLockFile(int dir, std::string leaf, const journal::TTrust& trust, bool make, int& held) {
     if (dir < 0) return TGot::Skipped;
     // A lock file removed between opening and locking it is opened anew;
     // a few rounds, since every round means that a save just ended.
     for (int round = 0; round < 16; ++round) {
         int fd = -1;
         struct stat st {};
-        TOpen opened = OpenExisting(dir, leaf, trust, fd, st);
-        const bool made = opened == TOpen::Missing;
+        TGot opened = OpenExisting(dir, leaf, trust, fd, st);
+        const bool made = opened == TGot::Missing;
         if (made) {
-            if (file == nullptr) return TGot::Skipped;
+            if (!make) return TGot::Skipped;
             opened = MakeNew(dir, leaf, fd, st);
-            if (opened == TOpen::Missing) continue;
+            if (opened == TGot::Missing) continue;
         }
-        if (opened == TOpen::Blocked) return TGot::Blocked;
-        if (opened == TOpen::Busy) return TGot::Busy;
-        if (opened == TOpen::Foreign) return TGot::Foreign;
-        if (opened != TOpen::Opened) return TGot::Skipped;
-        const TGot got = LockOpened(dir, leaf, fd, st, trust, made ? file : nullptr, held);
+        if (opened != TGot::Opened) return opened;
+        const TGot got = LockOpened(dir, leaf, fd, st, made, held);
         if (got != TGot::Again) return got;
     }
     return TGot::Busy;
@@ -138,33 +141,55 @@ TGot TryLockFile(int dir, const std::string& leaf, const journal::TTrust& trust,
 
 // Where a stranger's thing has the lock file's name: a lock file `leaf`-XXXXXX under a name no one can foresee (`leaf`
 // then holds it), made and locked before anyone else may open it.
-TGot LockUnforeseen(int dir, std::string& leaf, const journal::TTrust& trust, const TVorFileAccess& file, int& held) {
-    leaf += "-XXXXXX";
-    const int fd = fileio::MakeUniqueFile(dir, leaf);
+TGot LockUnforeseen(int dir, std::string& leaf, int& held) {
+    int fd = -1;
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
-        if (fd >= 0) ::close(fd);
-        return TGot::Skipped;
-    }
-    const TGot got = LockOpened(dir, leaf, fd, st, trust, &file, held);
+    const TGot made = MakeNew(dir, leaf, fd, st, true);
+    const TGot got = made == TGot::Opened ? LockOpened(dir, leaf, fd, st, true, held) : made;
     return got == TGot::Again || got == TGot::Foreign ? TGot::Busy : got;
+}
+
+// Whether the folder open as `dir` can be listed (an O_PATH descriptor cannot be read: one of its own).
+bool Listable(int dir) { return fileio::TFdGuard(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)).Get() >= 0; }
+
+// The inodes a write lock is held on now, as the system's table of locks tells them: nothing where it cannot be read.
+std::optional<std::set<uint64_t>> WriteLocked() {
+    std::ifstream table("/proc/locks");
+    std::set<uint64_t> inodes;
+    // "1: OFDLCK ADVISORY WRITE -1 fe:00:9805861 0 EOF"; a waiter's line ("1: -> POSIX ...") holds nothing.
+    for (std::string line, number, kind, advisory, mode, pid, where; std::getline(table, line);)
+        if (std::istringstream(line) >> number >> kind >> advisory >> mode >> pid >> where && kind != "->" &&
+            mode == "WRITE")
+            inodes.insert(std::strtoull(where.substr(where.rfind(':') + 1).c_str(), nullptr, 10));
+    return table.eof() ? std::optional(inodes) : std::nullopt;
 }
 
 enum class TOthers { None, Wait, GiveWay };
 
-// After taking the lock file `mine` of the folder open as `dir`: whether a save holds another lock file of the same
-// file there (`fixed`, or `fixed`-XXXXXX), one of a user `trust` accepts. Of two such saves the one of the greater name
-// gives way, the other waits for it.
-TOthers OtherHolders(int dir, const std::string& fixed, const std::string& mine, const journal::TTrust& trust) {
+// After taking the lock file `mine` (open as `own`) of the folder open as `dir`: whether a save holds another lock file
+// of the same file there (`fixed`, or `fixed`-XXXXXX), one of a user `trust` accepts; a trusted one this saver cannot
+// read counts as held. Of two such saves the one of the greater name gives way, the other waits for it. Where the
+// table of locks shows this saver's own lock under the inode the listing gives its name, a name whose inode no write
+// lock is held on is passed by unlooked at: whatever anyone left there costs no more than the listing.
+TOthers OtherHolders(int dir, const std::string& fixed, const std::string& mine, int own, const journal::TTrust& trust) {
+    std::vector<uint64_t> inodes;
+    const std::vector<std::string> leaves = fileio::LeavesIn(dir, &inodes);
+    std::optional<std::set<uint64_t>> locked = WriteLocked();
+    const size_t self = std::find(leaves.begin(), leaves.end(), mine) - leaves.begin();
+    struct stat st {};
+    if (self == leaves.size() || ::fstat(own, &st) != 0 || inodes[self] != st.st_ino || !locked ||
+        !locked->count(st.st_ino))
+        locked.reset();
     TOthers found = TOthers::None;
-    for (const std::string& leaf : fileio::LeavesIn(dir)) {
-        if (leaf == mine || !(leaf == fixed || leaf.starts_with(fixed + "-")) || !journal::IsLockFileName(leaf))
+    for (size_t i = 0; i < leaves.size(); ++i) {
+        const std::string& leaf = leaves[i];
+        if (i == self || !leaf.starts_with(fixed) || (leaf.size() > fixed.size() && leaf[fixed.size()] != '-') ||
+            (locked && !locked->count(inodes[i])) || !journal::IsLockFileName(leaf))
             continue;
         int fd = -1;
-        struct stat st {};
-        if (OpenExisting(dir, leaf, trust, fd, st, O_RDONLY) != TOpen::Opened) continue;
+        const TGot seen = OpenExisting(dir, leaf, trust, fd, st, O_RDONLY);
         const fileio::TFdGuard guard(fd);
-        if (!SaveHolds(fd)) continue;
+        if (seen != TGot::Busy && (seen != TGot::Opened || !SaveHolds(fd))) continue;
         if (mine > leaf) return TOthers::GiveWay;
         found = TOthers::Wait;
     }
@@ -198,39 +223,50 @@ std::string LockFileName(const std::string& dir, const TVorFileKey& key) {
 }
 
 bool IsLockFileName(std::string_view leaf) {
-    if (leaf.substr(0, kLockPrefix.size()) != kLockPrefix) return false;
+    if (!leaf.starts_with(kLockPrefix)) return false;
     leaf.remove_prefix(kLockPrefix.size());
-    // Device, inode and birth: three decimal numbers, each at most as long as the largest 64-bit one, and nothing else.
-    constexpr size_t kMaxDigits = 20;
+    // Device, inode and birth: three decimal numbers, each at most as long as the largest 64-bit one; then perhaps a
+    // dash and six letters or digits, a name no one foresees where a stranger's thing has the first.
     for (int part = 0; part < 3; ++part) {
-        if (part > 0) {
-            if (leaf.empty() || leaf.front() != '-') return false;
-            leaf.remove_prefix(1);
-        }
-        size_t digits = 0;
-        while (digits < leaf.size() && leaf[digits] >= '0' && leaf[digits] <= '9') ++digits;
-        if (digits == 0 || digits > kMaxDigits) return false;
+        if (part > 0 && !leaf.starts_with('-')) return false;
+        leaf.remove_prefix(part > 0 ? 1 : 0);
+        const size_t digits = std::min(leaf.find_first_not_of("0123456789"), leaf.size());
+        if (digits == 0 || digits > 20) return false;
         leaf.remove_prefix(digits);
     }
-    // A name no one foresees, where a stranger's thing has the first.
     return leaf.empty() || (leaf.size() == 7 && leaf[0] == '-' && std::all_of(leaf.begin() + 1, leaf.end(), [](char c) {
                                 return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
                             }));
 }
 
-void RemoveIdleLockFiles(int dir, const TTrust& trust) {
+void RemoveIdleLockFiles(int dir, const TTrust& trust, std::string_view prefix) {
     for (const std::string& name : fileio::LeavesIn(dir)) {
-        if (!IsLockFileName(name)) continue;
+        if (!IsLockFileName(name) || !name.starts_with(prefix)) continue;
         int fd = -1;
         // Only a lock file (regular, empty, one link) is taken, so only one is removed.
-        if (TryLockFile(dir, name, trust, nullptr, fd) != TGot::Held) continue;
+        if (TryLockFile(dir, name, trust, false, fd) != TGot::Held) continue;
         // Removed while held, as a save gives its lock up.
         RemoveIfStillNamed(fd, dir, name);
         ::close(fd);
     }
 }
 
+int OpenLockFolder(std::string& path) {
+    for (const std::string machine : {"/run/lock", "/dev/shm", "/tmp"}) {
+        const std::string& folder = gLockFolder.empty() ? machine : gLockFolder;
+        fileio::TFdGuard fd(::open(folder.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
+        struct stat st {};
+        constexpr mode_t kOpen = S_ISVTX | S_IWOTH | S_IXOTH;
+        if (fd.Get() >= 0 && (!gLockFolder.empty() || (::fstat(fd.Get(), &st) == 0 && st.st_uid == 0 &&
+                                                       (st.st_mode & kOpen) == kOpen)))
+            return path = folder, fd.Release();
+    }
+    return -1;
+}
+
 }  // namespace journal
+
+void SetSaveLockFolder(const std::string& folder) { gLockFolder = folder; }
 
 std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const TVorFileAccess& file,
                                                  const std::string& folder, const std::string& fileName,
@@ -245,48 +281,42 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const T
                                                  int waitMilliseconds, std::string* blockedBy) {
     if (blockedBy != nullptr) blockedBy->clear();
     std::unique_ptr<TVorSaveLock> lock(new TVorSaveLock);
-    const std::string cache = FallbackBackupFolder();
-    const int cacheFd = fileio::OpenCacheFolder(true);
-    const fileio::TFdGuard cacheGuard(cacheFd);
-    const bool haveCache = cacheFd >= 0;
+    std::string machine;
+    const fileio::TFdGuard meeting(journal::OpenLockFolder(machine));
     const std::string leaf = fileio::LeafOf(journal::LockFileName(".", key));
-    // Beside the file only where other users may write it too: a file only its owner may write needs no more than the
-    // owner's own lock, and its folder is not touched for it.
-    bool shared = (fileaccess::OthersMayWrite(file) || !haveCache) && folderFd >= 0;
-    struct stat cacheSt {}, folderSt {};
-    if (shared && haveCache && ::fstat(cacheFd, &cacheSt) == 0 && ::fstat(folderFd, &folderSt) == 0 &&
-        cacheSt.st_dev == folderSt.st_dev && cacheSt.st_ino == folderSt.st_ino)
-        shared = false;
-    const std::string privatePath = haveCache ? journal::LockFileName(cache, key) : std::string();
-    const std::string sharedPath = shared ? journal::LockFileName(folder, key) : std::string();
-    const journal::TTrust own, sharers = journal::TTrust::Of(file);
+    // Beside the file too where other users may write it (peers on other machines of a network file system meet only
+    // there), or where this machine has no meeting folder; never twice in one folder.
+    struct stat meetingSt {}, folderSt {};
+    const bool inMeeting = ::fstat(meeting.Get(), &meetingSt) == 0 && ::fstat(folderFd, &folderSt) == 0 &&
+                           meetingSt.st_dev == folderSt.st_dev && meetingSt.st_ino == folderSt.st_ino;
+    const bool beside = (fileaccess::OthersMayWrite(file) || meeting.Get() < 0) && !inMeeting;
+    const journal::TTrust sharers = journal::TTrust::Of(file);
+    const std::tuple<int, const std::string&, THeld&> places[] = {{meeting.Get(), machine, lock->meeting_},
+                                                                   {beside ? folderFd : -1, folder, lock->shared_}};
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
-        // This user's lock first, then the one beside the file; never one of them held while waiting for the other,
-        // but where a save of a greater lock file's name holds it too (that one gives way, or ends: only the look
-        // again then). Something else of a trusted user's under a lock file's name counts as a lock held: it may go
-        // again (its planter removing it), else the save fails naming it.
+        // The meeting folder's lock first, then the one beside the file, by the same rules; never one of them held
+        // while waiting for the other, but where a save of a greater lock file's name holds it too (that one gives way,
+        // or ends: only the look again then). Something else of a trusted user's under a lock file's name counts as a
+        // lock held: it may go again (its planter removing it), else the save fails naming it.
         std::string blocker;
         TGot got = TGot::Skipped;
-        const bool holding = lock->shared_.Fd >= 0;
-        if (haveCache && !holding) {
-            got = TryLockFile(cacheFd, leaf, own, &file, lock->private_.Fd);
-            if (got == TGot::Held) lock->private_.Hold(cacheFd, leaf, privatePath);
-            if (got == TGot::Blocked) blocker = privatePath;
-        }
-        if ((got == TGot::Held || got == TGot::Skipped) && shared) {
+        for (const auto& [dir, path, held] : places) {
+            if (dir < 0) continue;
             std::string mine = leaf;
-            got = holding ? TGot::Held : TryLockFile(folderFd, mine, sharers, &file, lock->shared_.Fd);
+            const bool holding = held.Fd >= 0;
+            got = holding ? TGot::Held : TryLockFile(dir, mine, sharers, true, held.Fd);
             // A stranger's thing under the name: another name, where the other saves can find it (else it blocks).
-            if (got == TGot::Foreign && fileio::LeavesIn(folderFd).empty()) got = TGot::Blocked;
-            if (got == TGot::Foreign) got = LockUnforeseen(folderFd, mine, sharers, file, lock->shared_.Fd);
-            if (got == TGot::Held && !holding) lock->shared_.Hold(folderFd, mine, fileio::Joined(folder, mine));
+            if (got == TGot::Foreign) got = Listable(dir) ? LockUnforeseen(dir, mine, held.Fd) : TGot::Blocked;
+            if (got == TGot::Held && !holding) held.Hold(dir, mine, fileio::Joined(path, mine));
             const TOthers others =
-                got == TGot::Held ? OtherHolders(folderFd, leaf, lock->shared_.Leaf, sharers) : TOthers::None;
-            if (others == TOthers::GiveWay) Release(lock->shared_);
+                got == TGot::Held ? OtherHolders(dir, leaf, held.Leaf, held.Fd, sharers) : TOthers::None;
+            if (others == TOthers::GiveWay) Release(held);
             if (others != TOthers::None) got = TGot::Busy;
-            if (got == TGot::Blocked) blocker = sharedPath;
-            if ((got == TGot::Busy && lock->shared_.Fd < 0) || got == TGot::Blocked) Release(lock->private_);
+            if (got == TGot::Blocked) blocker = journal::LockFileName(path, key);
+            if (got != TGot::Busy && got != TGot::Blocked) continue;
+            if (got == TGot::Blocked || held.Fd < 0) Release(lock->meeting_), Release(lock->shared_);
+            break;
         }
         if (got == TGot::Held || got == TGot::Skipped) return lock;
         const auto given = [&]() -> std::unique_ptr<TVorSaveLock> {
@@ -316,7 +346,7 @@ void TVorSaveLock::THeld::Hold(int dir, const std::string& leaf, const std::stri
 
 TVorSaveLock::~TVorSaveLock() {
     Release(shared_);
-    Release(private_);
+    Release(meeting_);
 }
 
 void TVorSaveLock::Release(THeld& held) noexcept {
@@ -334,31 +364,12 @@ void TVorSaveLock::Release(THeld& held) noexcept {
 
 namespace {
 
-// Whether `user` is a member of `group`, as the user database tells it.
-bool InGroup(uid_t user, gid_t group) {
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return false;
-    if (found->pw_gid == group) return true;
-    std::vector<gid_t> groups(64);
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        int count = static_cast<int>(groups.size());
-        if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) >= 0) {
-            groups.resize(static_cast<size_t>(std::max(count, 0)));
-            return std::find(groups.begin(), groups.end(), group) != groups.end();
-        }
-        if (count <= static_cast<int>(groups.size()) || count > 65536) return false;
-        groups.resize(static_cast<size_t>(count));
-    }
-    return false;
-}
-
 // Whether `user` may remove entries of the folder `st` (its owner may give himself the permission).
 bool MayWriteFolder(uid_t user, const struct stat& st) {
     constexpr mode_t kGroupBits = S_IWGRP | S_IXGRP, kOtherBits = S_IWOTH | S_IXOTH;
     if (user == 0 || user == st.st_uid || (st.st_mode & kOtherBits) == kOtherBits) return true;
-    return (st.st_mode & kGroupBits) == kGroupBits && InGroup(user, st.st_gid);
+    const std::vector<gid_t> groups = fileaccess::GroupsOf(user);
+    return (st.st_mode & kGroupBits) == kGroupBits && std::find(groups.begin(), groups.end(), st.st_gid) != groups.end();
 }
 
 struct TFolderEntry {
@@ -369,31 +380,14 @@ struct TFolderEntry {
 // The entries of the open folder `fd`, looked at without following links; false where it cannot be read or holds more
 // than `budget` allows (which it is lowered by).
 bool EntriesOf(int fd, int& budget, std::vector<TFolderEntry>& entries) {
-    const int listed = ::dup(fd);
-    if (listed < 0) return false;
-    DIR* folder = ::fdopendir(listed);
-    if (folder == nullptr) {
-        ::close(listed);
-        return false;
-    }
-    // From its start: the descriptor shares its place with `fd`.
-    ::rewinddir(folder);
-    bool whole = true;
-    errno = 0;
-    while (const struct dirent* entry = ::readdir(folder)) {
-        const std::string_view name(entry->d_name);
+    const std::vector<std::string> names = fileio::LeavesIn(fd);  // "." and ".." too, where it can be read
+    for (const std::string& name : names) {
         if (name == "." || name == "..") continue;
-        TFolderEntry one;
-        one.Name = std::string(name);
-        if (--budget < 0 || ::fstatat(fd, one.Name.c_str(), &one.St, AT_SYMLINK_NOFOLLOW) != 0) {
-            whole = false;
-            break;
-        }
+        TFolderEntry one{{}, name};
+        if (--budget < 0 || ::fstatat(fd, name.c_str(), &one.St, AT_SYMLINK_NOFOLLOW) != 0) return false;
         entries.push_back(std::move(one));
     }
-    if (whole && errno != 0) whole = false;
-    ::closedir(folder);
-    return whole;
+    return !names.empty();
 }
 
 enum class TEmpty { Yes, No, Unknown };
