@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/raw_acl.h"
 #include "support/test_users.h"
 #include "text/saving/file_access.h"
@@ -192,7 +193,7 @@ TEST_F(SaveTrustTest, ASavesCopiesLetInNoOneTheFileKeepsOut) {
             std::filesystem::rename(Path("cache"), Path("elsewhere/saver-cache"));
             std::filesystem::create_directory(Path("cache"));
             ASSERT_EQ(::chown(Path("cache").c_str(), settler, kTeam), 0);
-            const pid_t child = ::fork();
+            const pid_t child = test::Fork();
             if (child == 0) {
                 test::BecomeUser(settler);
                 ::_exit(SettleInterruptedSaves(file).Finished == 1 ? 0 : 91);

@@ -4,6 +4,7 @@
 // (ffChanged), never written over blindly; anything else under the name
 // (a link to elsewhere, nothing, a FIFO) still ends the save as replaced.
 
+#include "support/child_process.h"
 #include "text/saving/interrupted_save_fixture.h"
 
 namespace vor {
@@ -25,7 +26,7 @@ public:
             ::close(ready[1]);
             return;
         }
-        pid_ = ::fork();
+        pid_ = test::Fork();
         if (pid_ == 0) {
             ::close(ready[0]);
             ::close(go[1]);
