@@ -60,6 +60,7 @@ enum class TFolder { Plain, Sticky, SetGid, AclGranted, Open };
 enum class TFile { OneLink, Links, NoNewFiles };
 enum class TCaches { Same, Different, None };
 enum class TSecond { SameUser, AnotherUser };
+enum class THeld { Saver, Second };  // which instance's save is held at a step
 
 struct TRow {
     TSaver Saver;
@@ -67,6 +68,7 @@ struct TRow {
     TFile File;
     TCaches Caches;
     TSecond Second;
+    THeld Held;
 };
 
 using enum TSaver;
@@ -74,42 +76,55 @@ using enum TFolder;
 using enum TFile;
 using enum TCaches;
 using enum TSecond;
+using enum THeld;
 
-// Every two values of any two dimensions meet in some row (checked below); in even rows the row's saver is held, in
-// odd ones the second instance.
+// Every two values of any two of the first five columns meet in some row (checked below), the first 25 rows; the held
+// save is the row's saver's and the second's in turn. The rows after them hold more saves that pass the steps by
+// renaming and in place (see HeldSteps).
 const TRow kRows[] = {
-    {Owner, Plain, OneLink, Same, SameUser},
-    {Owner, Sticky, Links, None, AnotherUser},
-    {Owner, SetGid, NoNewFiles, Different, SameUser},
-    {Owner, AclGranted, OneLink, Same, AnotherUser},
-    {Owner, Open, Links, None, SameUser},
-    {Member, Plain, Links, Different, AnotherUser},
-    {Member, Sticky, NoNewFiles, Same, SameUser},
-    {Member, SetGid, OneLink, None, SameUser},
-    {Member, AclGranted, Links, Different, SameUser},
-    {Member, Open, NoNewFiles, Same, AnotherUser},
-    {Named, Plain, NoNewFiles, None, SameUser},
-    {Named, Sticky, OneLink, Different, AnotherUser},
-    {Named, SetGid, Links, Same, SameUser},
-    {Named, AclGranted, NoNewFiles, None, AnotherUser},
-    {Named, Open, OneLink, Different, SameUser},
-    {Other, Plain, OneLink, Same, AnotherUser},
-    {Other, Sticky, Links, None, AnotherUser},
-    {Other, SetGid, NoNewFiles, Different, AnotherUser},
-    {Other, AclGranted, OneLink, Same, SameUser},
-    {Other, Open, Links, None, SameUser},
-    {Root, Plain, Links, Different, SameUser},
-    {Root, Sticky, NoNewFiles, Same, AnotherUser},
-    {Root, SetGid, OneLink, None, SameUser},
-    {Root, AclGranted, Links, Different, AnotherUser},
-    {Root, Open, NoNewFiles, Same, SameUser},
+    {Owner, Plain, OneLink, Same, SameUser, Saver},
+    {Owner, Sticky, Links, None, AnotherUser, Second},
+    {Owner, SetGid, NoNewFiles, Different, SameUser, Saver},
+    {Owner, AclGranted, OneLink, Same, AnotherUser, Second},
+    {Owner, Open, Links, None, SameUser, Saver},
+    {Member, Plain, Links, Different, AnotherUser, Second},
+    {Member, Sticky, NoNewFiles, Same, SameUser, Saver},
+    {Member, SetGid, OneLink, None, SameUser, Second},
+    {Member, AclGranted, Links, Different, SameUser, Saver},
+    {Member, Open, NoNewFiles, Same, AnotherUser, Second},
+    {Named, Plain, NoNewFiles, None, SameUser, Saver},
+    {Named, Sticky, OneLink, Different, AnotherUser, Second},
+    {Named, SetGid, Links, Same, SameUser, Saver},
+    {Named, AclGranted, NoNewFiles, None, AnotherUser, Second},
+    {Named, Open, OneLink, Different, SameUser, Saver},
+    {Other, Plain, OneLink, Same, AnotherUser, Second},
+    {Other, Sticky, Links, None, AnotherUser, Saver},
+    {Other, SetGid, NoNewFiles, Different, AnotherUser, Second},
+    {Other, AclGranted, OneLink, Same, SameUser, Saver},
+    {Other, Open, Links, None, SameUser, Second},
+    {Root, Plain, Links, Different, SameUser, Saver},
+    {Root, Sticky, NoNewFiles, Same, AnotherUser, Second},
+    {Root, SetGid, OneLink, None, SameUser, Saver},
+    {Root, AclGranted, Links, Different, AnotherUser, Second},
+    {Root, Open, NoNewFiles, Same, SameUser, Saver},
+    {Owner, Sticky, OneLink, Different, AnotherUser, Saver},
+    {Root, Open, OneLink, Different, AnotherUser, Saver},
+    {Owner, Open, OneLink, None, SameUser, Saver},
+    {Root, AclGranted, OneLink, Same, AnotherUser, Saver},
+    {Owner, SetGid, OneLink, Same, AnotherUser, Saver},
+    {Member, Open, Links, Different, SameUser, Saver},
+    {Named, Sticky, Links, Different, AnotherUser, Saver},
+    {Other, AclGranted, NoNewFiles, Different, SameUser, Second},
 };
+// The rows that meet every pair.
+constexpr size_t kPairRows = 25;
 
 const char* const kSaverNames[] = {"Owner", "Member", "Named", "Other", "Root"};
 const char* const kFolderNames[] = {"Plain", "Sticky", "SetGid", "AclGranted", "Open"};
 const char* const kFileNames[] = {"OneLink", "Links", "NoNewFiles"};
 const char* const kCacheNames[] = {"SameCache", "TwoCaches", "NoCache"};
 const char* const kSecondNames[] = {"SameUser", "AnotherUser"};
+const char* const kHeldNames[] = {"SaverHeld", "SecondHeld"};
 
 uid_t UserOf(TSaver saver) {
     const uid_t users[] = {kOwner, kMember, kNamed, kOtherWriter, 0};
@@ -120,6 +135,8 @@ uid_t AnotherWriter(TSaver saver) {
     const uid_t users[] = {kMember, kOwner, kOtherWriter, kNamed, kOwner};
     return users[static_cast<int>(saver)];
 }
+uid_t SecondOf(const TRow& row) { return row.Second == SameUser ? UserOf(row.Saver) : AnotherWriter(row.Saver); }
+uid_t HeldOf(const TRow& row) { return row.Held == Saver ? UserOf(row.Saver) : SecondOf(row); }
 
 // The steps a save by renaming and an in-place save pass, in order.
 const TSaveStep kRenameSteps[] = {TSaveStep::stTempCreated, TSaveStep::stTempWriting, TSaveStep::stTempSynced,
@@ -138,12 +155,21 @@ const char* StepName(TSaveStep step) {
     return at < std::size(names) ? names[at] : "?";
 }
 
+// Whether the held save of a row may go by renaming: a file of one link, saved by the only users who can give a new
+// file its owner, group, mode and ACL (its owner, who is a member of its group, and root).
+bool Renames(const TRow& row) { return row.File == OneLink && (HeldOf(row) == kOwner || HeldOf(row) == 0); }
+// Whether the held save has a cache folder of its user's own, where an in-place save keeps its note.
+bool OwnCache(const TRow& row) {
+    return row.Caches == Different || (row.Caches == Same && (row.Held == Saver || row.Second == SameUser));
+}
+// The rows whose held saves pass the steps by renaming, those that pass the steps in place, and the rest.
+int ClassOf(const TRow& row) { return Renames(row) ? 0 : OwnCache(row) ? 1 : 2; }
+
 // The steps row `index` holds its save at: the first it reaches of a step by renaming and one in place. Each is taken
-// in turn among the rows whose saves pass it, so that every step is held in some row: the rows of a file of one link
-// for the steps by renaming (and in place, where such a save goes in place), the others for the steps in place.
+// in turn among the rows of its class, so that every step is held in some row.
 std::array<TSaveStep, 2> HeldSteps(size_t index) {
     size_t before = 0;
-    for (size_t i = 0; i < index; ++i) before += (kRows[i].File == OneLink) == (kRows[index].File == OneLink);
+    for (size_t i = 0; i < index; ++i) before += ClassOf(kRows[i]) == ClassOf(kRows[index]);
     return {kRenameSteps[before % std::size(kRenameSteps)], kInPlaceSteps[before % std::size(kInPlaceSteps)]};
 }
 
@@ -435,7 +461,7 @@ std::pair<int, int> FailureOf(const std::string& said) {
 class SavesTogetherTest : public AppTest, public ::testing::WithParamInterface<size_t> {
 protected:
     static bool Users() {
-        return test::EnsureTestUser(kOwner, kUsers) && test::EnsureTestUser(kMember, kUsers, {kTeam}) &&
+        return test::EnsureTestUser(kOwner, kUsers, {kTeam}) && test::EnsureTestUser(kMember, kUsers, {kTeam}) &&
                test::EnsureTestUser(kNamed, kUsers) && test::EnsureTestUser(kOtherWriter, kUsers) &&
                test::EnsureTestUser(kStranger, kUsers, {kStrangers}) && test::EnsureTestUser(kReader, kUsers, {kReaders});
     }
@@ -566,7 +592,7 @@ TEST_P(SavesTogetherTest, OneSaveAtATimeTheFileStaysAsItWasAndAStrangerChangesNo
 
     // The instances: the row's saver and the second, their cache folders.
     const uid_t first = UserOf(row.Saver);
-    const uid_t second = row.Second == SameUser ? first : AnotherWriter(row.Saver);
+    const uid_t second = SecondOf(row);
     const auto cacheOf = [&](const std::string& name, uid_t owner) {
         const std::string path = top + "/" + name;
         EXPECT_EQ(::mkdir(path.c_str(), 0700), 0);
@@ -598,8 +624,8 @@ TEST_P(SavesTogetherTest, OneSaveAtATimeTheFileStaysAsItWasAndAStrangerChangesNo
     ASSERT_TRUE(before.Acl.has_value());
     const TFileState linkedBefore = StateOf(linked);
 
-    // Both instances open the file; the held one is the row's saver in even rows, the second in odd ones.
-    const bool firstHeld = index % 2 == 0;
+    // Both instances open the file.
+    const bool firstHeld = row.Held == Saver;
     const std::array<TSaveStep, 2> hold = HeldSteps(index);
     const std::string firstText = TextOf('a', 5000), secondText = TextOf('b', 4500);
     TInstance one(first, firstCache, file, firstText, firstHeld, hold);
@@ -723,10 +749,11 @@ INSTANTIATE_TEST_SUITE_P(Rows, SavesTogetherTest, ::testing::Range<size_t>(0, st
                                     "In" + kFolderNames[static_cast<int>(row.Folder)] + "_" +
                                     kFileNames[static_cast<int>(row.File)] + "_" +
                                     kCacheNames[static_cast<int>(row.Caches)] + "_" +
-                                    kSecondNames[static_cast<int>(row.Second)];
+                                    kSecondNames[static_cast<int>(row.Second)] + "_" +
+                                    kHeldNames[static_cast<int>(row.Held)];
                          });
 
-// The table's promise: every two values of any two dimensions meet in some row; and every step is held in some row.
+// The table's promise: every two values of any two dimensions meet in some row, and every step is held in some row.
 TEST(SavesTogetherTable, EveryTwoValuesOfAnyTwoDimensionsMeetInSomeRow) {
     const auto values = [](const TRow& row) {
         return std::array<int, 5>{static_cast<int>(row.Saver), static_cast<int>(row.Folder),
@@ -734,16 +761,17 @@ TEST(SavesTogetherTable, EveryTwoValuesOfAnyTwoDimensionsMeetInSomeRow) {
                                   static_cast<int>(row.Second)};
     };
     const int sizes[] = {5, 5, 3, 3, 2};
-    for (int a = 0; a < 5; ++a) {
-        for (int b = a + 1; b < 5; ++b) {
+    for (size_t a = 0; a < 5; ++a) {
+        for (size_t b = a + 1; b < 5; ++b) {
             std::set<std::pair<int, int>> met;
-            for (const TRow& row : kRows) met.insert({values(row)[static_cast<size_t>(a)], values(row)[static_cast<size_t>(b)]});
-            EXPECT_EQ(met.size(), static_cast<size_t>(sizes[a] * sizes[b])) << "dimensions " << a << " and " << b;
+            for (size_t i = 0; i < kPairRows; ++i) met.insert({values(kRows[i])[a], values(kRows[i])[b]});
+            EXPECT_EQ(met.size(), static_cast<size_t>(sizes[a] * sizes[b])) << "columns " << a << " and " << b;
         }
     }
     std::set<TSaveStep> renaming, inPlace;
     for (size_t i = 0; i < std::size(kRows); ++i) {
-        (kRows[i].File == OneLink ? renaming : inPlace).insert(HeldSteps(i)[kRows[i].File == OneLink ? 0 : 1]);
+        if (ClassOf(kRows[i]) == 0) renaming.insert(HeldSteps(i)[0]);
+        if (ClassOf(kRows[i]) == 1) inPlace.insert(HeldSteps(i)[1]);
     }
     EXPECT_EQ(renaming.size(), std::size(kRenameSteps));
     EXPECT_EQ(inPlace.size(), std::size(kInPlaceSteps));
