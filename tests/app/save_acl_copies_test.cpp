@@ -130,6 +130,15 @@ TEST_F(SaveAclCopiesTest, NoCopyOfAnInPlaceSaveGivesAnyoneMoreThanTheFile) {
         ++saved;
         for (size_t p = 1; p < s.Paths.size(); ++p) {
             const std::string& copy = s.Paths[p];
+            if (copy.find(".vor-lock-") != std::string::npos) {
+                // No copy of the text: an empty lock file, which every saver may read to tell it held, and which
+                // none but its maker may write.
+                for (size_t u = 1; u < kShapeUsers.size(); ++u)
+                    if (kShapeUsers[u] != saver) {
+                        EXPECT_EQ(s.Kernel[u * s.Paths.size() + p] & 2, 0) << copy << ": user " << kShapeUsers[u];
+                    }
+                continue;
+            }
             const bool settles = copy.find(".vor-backup-") != std::string::npos ||
                                  copy.find(".vor-new-") != std::string::npos;
             for (size_t u = 0; u < kShapeUsers.size(); ++u) {

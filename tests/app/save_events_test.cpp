@@ -694,11 +694,10 @@ TEST_F(SaveEventsTest, StatusLabelsStayWholeAndANoticeKeepsItsWordsWholeOrLeaves
             case NoNotice: break;
             }
             // A folder under the name of the file's lock file (this user's
-            // own, in the cache folder: the file is only its owner's).
+            // own, in the meeting folder: the file is only its owner's).
             const auto plantLockFolder = [&] {
                 const fileio::TCheckedFile checked(file);
-                EXPECT_EQ(::close(fileio::OpenCacheFolder(true)), 0);
-                const std::string planted = journal::LockFileName(FallbackBackupFolder(), checked.Key);
+                const std::string planted = journal::LockFileName(Path("locks"), checked.Key);
                 // (An idle lock file a killed save left goes first.)
                 ::unlink(planted.c_str());
                 EXPECT_EQ(::mkdir(planted.c_str(), 0700), 0) << planted << ": " << std::strerror(errno);

@@ -113,11 +113,9 @@ protected:
             break;
         }
         case TLeft::Blocked: {
-            // This user's own file: its lock file lies in the cache folder.
+            // This user's own file: its lock file lies in the meeting folder alone.
             const fileio::TCheckedFile checked(file);
-            const fileio::TFdGuard cache(fileio::OpenCacheFolder(true));
-            ASSERT_GE(cache.Get(), 0);
-            planted_ = journal::LockFileName(FallbackBackupFolder(), checked.Key);
+            planted_ = journal::LockFileName(Path("locks"), checked.Key);
             ::unlink(planted_.c_str());
             ASSERT_EQ(::mkdir(planted_.c_str(), 0700), 0) << planted_;
             break;

@@ -82,9 +82,14 @@ protected:
         // The cache folder inside the test's folder, so that every file of
         // ours is seen.
         SetFallbackBackupFolder(Path("cache"));
+        // And the save locks' meeting folder, open to every user as the machine's is.
+        ASSERT_EQ(::mkdir(Path("locks").c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(Path("locks").c_str(), 01777), 0);
+        SetSaveLockFolder(Path("locks"));
     }
     void TearDown() override {
         SetFallbackBackupFolder("");
+        SetSaveLockFolder("");
         AppTest::TearDown();
     }
     // The document's save, the person giving up at once any wait for the save lock; the files it waited for.

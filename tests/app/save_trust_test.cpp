@@ -145,11 +145,12 @@ int RunAsUser(uid_t user, const std::string& command) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// A save's backup, new content, record and lock file beside the file
-// (a save killed before its end leaves them), made by the file's owner and
-// by a user the file lets write: for each user, reading and writing each is
-// allowed only where the file allows it, by the access rule and by the
-// system itself; whoever may write the file finishes the save.
+// A save's backup, new content and record beside the file (a save killed
+// before its end leaves them), made by the file's owner and by a user the
+// file lets write: for each user, reading and writing each is allowed only
+// where the file allows it, by the access rule and by the system itself;
+// whoever may write the file finishes the save. Its lock file, which holds
+// nothing, every user may read and none but its maker write.
 TEST_F(SaveTrustTest, ASavesCopiesLetInNoOneTheFileKeepsOut) {
     if (!Users()) GTEST_SKIP() << "needs root and users of the system's own";
     const uid_t users[] = {kOwner, kWriter, kReader, kStranger};
@@ -173,6 +174,12 @@ TEST_F(SaveTrustTest, ASavesCopiesLetInNoOneTheFileKeepsOut) {
                 const TVorFileAccess made = AccessOfPath(copy);
                 for (const uid_t user : users) {
                     if (user == saver) continue;
+                    if (copy.find(".vor-lock-") != std::string::npos) {
+                        EXPECT_EQ(std::filesystem::file_size(copy), 0u) << copy;
+                        EXPECT_FALSE(fileaccess::Allows(made, user, fileaccess::kMayWrite)) << copy << ": " << user;
+                        EXPECT_NE(RunAsUser(user, "echo x >> \"" + copy + "\""), 0) << copy << " written by " << user;
+                        continue;
+                    }
                     for (const int want : {fileaccess::kMayRead, fileaccess::kMayWrite}) {
                         const bool onFile = fileaccess::Allows(access, user, want);
                         const bool onCopy = fileaccess::Allows(made, user, want);

@@ -336,15 +336,16 @@ std::vector<TSaveFiles> SavesOf(const TCheckedFile& file, const TSaveFolders& fo
 }
 
 // Whether the save's process has ended and holds none of its files; a save none of whose files can be examined is
-// unreadable, one with a file of a user its file's saves do not trust is foreign.
-TMaker MakerOfSave(const TSaveFiles& save, const TTrust& trust) {
+// unreadable, one with a file of a user its file's saves do not trust is foreign. `byLock`: where the file system keeps
+// locks, a lock alone tells that it runs, and one on its backup tells nothing (a question about it holds that).
+TMaker MakerOfSave(const TSaveFiles& save, const TTrust& trust, bool byLock = false) {
     const std::vector<TSaveFiles::TAt> all = save.All();
     if (all.empty()) return TMaker::Unreadable;
     TMaker maker = TMaker::Ended;
     bool foreign = false;
     for (const TSaveFiles::TAt& file : all) {
-        const TMaker one = journal::MakerOf(file.Dir, file.Leaf(), save.Id.Pid, save.Id.Suffix, trust);
-        if (one == TMaker::Running) return TMaker::Running;
+        const TMaker one = journal::MakerOf(file.Dir, file.Leaf(), save.Id.Pid, save.Id.Suffix, trust, byLock);
+        if (one == TMaker::Running && !(byLock && file.Path == save.Backup)) return TMaker::Running;
         foreign = foreign || one == TMaker::Foreign;
         if (one == TMaker::Unreadable && Exists(file.Dir, file.Path)) maker = TMaker::Unreadable;
     }
@@ -1018,11 +1019,14 @@ void RemoveLeftovers(const TCheckedFile& file, const TSaveFolders& folders) {
             journal::RemoveEndedTemporaries(
                 folder.Get(), [&](const TEntry& entry) { return BelongsToFile(entry, folder, folders, file.Key); },
                 file.Trust);
-        // The lock files killed saves left, of this file or of one that replaced it.
+        // The lock files killed saves left, of this file or of one that replaced it; in the meeting folder, this file's.
         for (const TSaveFolder& folder : folders.Folders)
             journal::RemoveIdleLockFiles(folder.Get(), folders.Cache.Fd && folder.Key == folders.Cache.Key
                                                           ? TTrust{}
                                                           : file.Trust);
+        std::string machine;
+        const TFdGuard meeting(journal::OpenLockFolder(machine));
+        journal::RemoveIdleLockFiles(meeting.Get(), file.Trust, LeafOf(journal::LockFileName(".", file.Key)));
         for (const TSaveFiles& save : SavesOf(file, folders)) {
             if (!save.Backup.empty() || MakerOfSave(save, file.Trust) != TMaker::Ended) continue;
             // A complete new content is a copy the person had, unless the file holds it (synced).
@@ -1237,11 +1241,10 @@ void EndSavesAfterSave(const TCheckedFile& file, const std::string& ownSuffix, c
         if (!file.Valid) return;
         for (const TSaveFiles& save : SavesOf(file, SaveFolders(file))) {
             if (save.Backup.empty() || save.Id.Suffix == ownSuffix || save.Backup == restored) continue;
-            // Under the file's save lock no other save of it runs: a save whose files are held is one a question is
-            // open about, and its answer finds the record changed and asks again. Files that are not ours to read are
-            // left alone, as an opening leaves them.
-            const TMaker maker = MakerOfSave(save, file.Trust);
-            if (maker == TMaker::Unreadable || maker == TMaker::Foreign) continue;
+            // A save still running (one the lock cannot see: in another mount namespace, on another machine) is left
+            // alone, as are files not ours to read, as an opening leaves them. One whose backup a question holds is
+            // marked: its answer finds the record changed and asks again.
+            if (MakerOfSave(save, file.Trust, true) != TMaker::Ended) continue;
             const std::optional<TVorSaveRecord> record = ReadRecord(save, file.Trust);
             // A record that does not read finishes nothing: it stays as it is.
             if (!save.Record.empty() && !record) continue;

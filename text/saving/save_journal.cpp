@@ -219,15 +219,21 @@ bool BesideFile(int dirfd, const struct stat& file, const std::string& cache) {
            cached.st_ino != st.st_ino;
 }
 
-TTrust TTrust::Of(const TVorFileAccess& file) { return {std::make_shared<const TVorFileAccess>(file)}; }
+TTrust TTrust::Of(const TVorFileAccess& file) { return {std::make_shared<const TVorFileAccess>(file), {}}; }
 
 bool TTrust::Accepts(const struct stat& st) const {
-    return st.st_uid == ::geteuid() ||
-           (File && (st.st_uid == File->Owner || fileaccess::Allows(*File, st.st_uid, fileaccess::kMayWrite)));
+    if (st.st_uid == ::geteuid() || !File) return st.st_uid == ::geteuid();
+    const auto [at, fresh] = Decided.try_emplace(st.st_uid, false);
+    if (fresh) at->second = st.st_uid == File->Owner || fileaccess::Allows(*File, st.st_uid, fileaccess::kMayWrite);
+    return at->second;
 }
 
 int OpenOurFile(int dir, const std::string& leaf, const TTrust& trust, struct stat& st, int flags) {
-    const int fd = ::openat(dir, leaf.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+    // Judged by its owner first: anyone else's entry, of any kind, is never opened.
+    if (::fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+    const int fd = S_ISREG(st.st_mode) && trust.Accepts(st)
+                       ? ::openat(dir, leaf.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW)
+                       : (errno = EPERM, -1);
     if (fd < 0) return -1;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !trust.Accepts(st)) {
         ::close(fd);
@@ -359,17 +365,16 @@ bool SaveMayStillRun(uint64_t pid, const std::string& suffix, const struct times
     return !process || process->Start <= static_cast<double>(changed.tv_sec) + kMargin;
 }
 
-TMaker MakerOf(int dir, const std::string& leaf, uint64_t pid, const std::string& suffix, const TTrust& trust) {
+TMaker MakerOf(int dir, const std::string& leaf, uint64_t pid, const std::string& suffix, const TTrust& trust,
+              bool byLock) {
     struct stat st {};
     const int fd = OpenOurFile(dir, leaf, trust, st, O_RDONLY);
-    if (fd < 0) {
-        struct stat seen {};
-        const bool foreign = errno == EPERM && ::fstatat(dir, leaf.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0 &&
-                             S_ISREG(seen.st_mode) && !trust.Accepts(seen);
-        return foreign ? TMaker::Foreign : TMaker::Unreadable;
-    }
+    if (fd < 0) return errno == EPERM && S_ISREG(st.st_mode) && !trust.Accepts(st) ? TMaker::Foreign : TMaker::Unreadable;
     fileio::TFdGuard guard(fd);
-    const bool ended = LockHolder(fd) != THolder::Someone && !SaveMayStillRun(pid, suffix, st.st_mtim);
+    const THolder holder = LockHolder(fd);
+    const bool ended = byLock && holder != THolder::Unknown
+                           ? holder == THolder::None
+                           : holder != THolder::Someone && !SaveMayStillRun(pid, suffix, st.st_mtim);
     return ended ? TMaker::Ended : TMaker::Running;
 }
 

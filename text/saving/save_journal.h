@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -99,15 +100,19 @@ bool BesideFile(const struct stat& dir, const struct stat& fileFolder, const str
 bool BesideFile(int dirfd, const struct stat& file, const std::string& cache);
 
 // Whose files a save of a file may have made: this user, the file's owner, and every user whom the file's access lets
-// write it (fileaccess::Allows), never by a group alone. Without the file's access, this user's alone.
+// write it (fileaccess::Allows), never by a group alone. Without the file's access, this user's alone. Each owner is
+// decided once (a look-up of the user database) for as long as this trust and its copies live: a folder of many
+// entries costs one look-up per owner.
 struct TTrust {
     std::shared_ptr<const TVorFileAccess> File;
+    mutable std::map<uid_t, bool> Decided;
     static TTrust Of(const TVorFileAccess& file);
     bool Accepts(const struct stat& st) const;
 };
 
 // Opens a file the writer made, `leaf` in the folder open as `dir`, for a look at it: a regular file (not a link) that
-// `trust` accepts. -1 otherwise (errno EPERM when it is not one).
+// `trust` accepts, judged by its owner before it is opened (`st` tells what was seen). -1 otherwise (errno EPERM when
+// it is not one).
 int OpenOurFile(int dir, const std::string& leaf, const TTrust& trust, struct stat& st, int flags);
 
 // Gives a file a save made `mode`. Where the file system sets no modes (a FUSE one such as fusefat gives ENOSYS, others
@@ -133,8 +138,10 @@ bool SaveMayStillRun(uint64_t pid, const std::string& suffix, const struct times
 enum class TMaker { Ended, Running, Unreadable, Foreign };
 // Whether the file `leaf` in the folder open as `dir` (one `trust` accepts) was made by a save that has ended: no lock
 // is held on it, and its process cannot still run. Foreign when it is a regular file `trust` does not accept (another
-// user's: no save this user may settle made it), Unreadable when it cannot be opened or is no regular file.
-TMaker MakerOf(int dir, const std::string& leaf, uint64_t pid, const std::string& suffix, const TTrust& trust);
+// user's: no save this user may settle made it), Unreadable when it cannot be opened or is no regular file. `byLock`:
+// where the file system keeps locks, the lock alone tells (a failed save's process may live on).
+TMaker MakerOf(int dir, const std::string& leaf, uint64_t pid, const std::string& suffix, const TTrust& trust,
+               bool byLock = false);
 // Removes the temporary files in the folder open as `dirfd` of ended saves that carry one of `keys` (the file's and,
 // for an ordinary save, its folder's), matched as KeyNamesFile does (`besideFile`: the folder is the one they lie
 // beside). Every step is taken relative to `dirfd`.

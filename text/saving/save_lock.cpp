@@ -2,8 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "text/saving/file_access.h"
 #include "text/saving/file_error.h"
 #include "text/saving/file_io.h"
 #include "text/saving/save_calls.h"
@@ -30,7 +29,13 @@ TVorSaveLockWaiting& Waiting() {
     return waiting;
 }
 
-enum class TGot { Held, Busy, Blocked, Skipped, Foreign, Again };
+std::string& ChosenLockFolder() {
+    static std::string folder;  // "": the machine's
+    return folder;
+}
+
+// What a look at a lock file, or a try to take it, found: Opened and Missing are the looks' own.
+enum class TGot { Held, Busy, Blocked, Skipped, Foreign, Again, Opened, Missing };
 
 // Whether what `st` describes may serve as a lock file: a regular file, empty, with no other name. Anything else under
 // a lock file's name (a link to another file, the file itself, a pipe, a device, a folder, a file with content) is
@@ -46,91 +51,88 @@ bool SaveHolds(int fd) {
     return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type == F_WRLCK;
 }
 
-enum class TOpen { Opened, Missing, Blocked, Skipped, Foreign, Busy };
-
-// Opens the lock file `leaf` of the folder open as `dir` that exists already, for locking (`flags`). The name is looked
-// at without opening what it leads to; only a lock file is then opened, and that very file, through its descriptor,
-// never through the name again (which may lead elsewhere by then). Beside a shared file (`trust` knows the file),
-// whatever a user its saves do not trust put there is Foreign: in no one's way. In this user's own folder anything
-// else is in the way.
-TOpen OpenExisting(int dir, const std::string& leaf, const journal::TTrust& trust, int& fd, struct stat& st,
-                   int flags = O_RDWR) {
-    const int look = ::openat(dir, leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (look < 0) return errno == ENOENT ? TOpen::Missing : TOpen::Skipped;
-    const fileio::TFdGuard lookGuard(look);
-    if (::fstat(look, &st) != 0) return TOpen::Skipped;
-    const bool trusted = trust.Accepts(st);
-    if (!trusted && trust.File) return TOpen::Foreign;
-    if (!LooksLikeLockFile(st)) return TOpen::Blocked;
-    if (!trusted) return TOpen::Skipped;
+// Opens the lock file `leaf` of the folder open as `dir` that exists already, for locking (`flags`). It is judged by
+// its owner before anything is opened: whatever a user its saves do not trust (`trust`: who may write the file) put
+// there, of any kind, is Foreign, in no one's way, and so is a file with other names, which anyone who may read and
+// write one of them may have linked there. Only a lock file of a trusted user is then opened, and that very file,
+// through its descriptor, never through the name again (which may lead elsewhere by then). Where this saver may not
+// open it as asked, a look decides: held (Busy) where a save holds it or it cannot be read at all, else Foreign.
+TGot OpenExisting(int dir, const std::string& leaf, const journal::TTrust& trust, int& fd, struct stat& st,
+                  int flags = O_RDWR) {
+    if (::fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? TGot::Missing : TGot::Skipped;
+    if (!trust.Accepts(st) || (S_ISREG(st.st_mode) && st.st_nlink > 1)) return TGot::Foreign;
+    if (!LooksLikeLockFile(st)) return TGot::Blocked;
+    const fileio::TFdGuard look(::openat(dir, leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat seen {};
+    // Gone or replaced since it was looked at: looked at anew.
+    if (::fstat(look.Get(), &seen) != 0 || seen.st_dev != st.st_dev || seen.st_ino != st.st_ino) return TGot::Missing;
     // Without /proc only the name could reach the file: no lock file here.
-    const std::string self = "/proc/self/fd/" + std::to_string(look);
-    const int opened = ::open(self.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    // Not yet shared: its maker is just taking it.
-    if (opened < 0) return errno == EACCES ? TOpen::Busy : TOpen::Skipped;
-    fileio::TFdGuard guard(opened);
-    struct stat again {};
-    if (::fstat(opened, &again) != 0 || again.st_dev != st.st_dev || again.st_ino != st.st_ino) return TOpen::Skipped;
+    const std::string self = "/proc/self/fd/" + std::to_string(look.Get());
+    const auto open = [&](int how) { return ::open(self.c_str(), how | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); };
+    fileio::TFdGuard guard(open(flags));
+    if (guard.Get() < 0 && errno == EACCES && flags != O_RDONLY) {
+        const fileio::TFdGuard reading(open(O_RDONLY));
+        return reading.Get() >= 0 && !SaveHolds(reading.Get()) ? TGot::Foreign : TGot::Busy;
+    }
+    // Not yet readable: its maker is just taking it.
+    if (guard.Get() < 0) return errno == EACCES ? TGot::Busy : TGot::Skipped;
+    if (::fstat(guard.Get(), &seen) != 0 || seen.st_dev != st.st_dev || seen.st_ino != st.st_ino) return TGot::Skipped;
     fd = guard.Release();
-    return TOpen::Opened;
+    return TGot::Opened;
 }
 
 // Makes the lock file `leaf` in the folder open as `dir`: 0600, so that no one else locks it before this call, which
-// shares it once it holds it. Missing when another made one meanwhile.
-TOpen MakeNew(int dir, const std::string& leaf, int& fd, struct stat& st) {
+// opens it to readers once it holds it. Missing when another made one meanwhile.
+TGot MakeNew(int dir, const std::string& leaf, int& fd, struct stat& st) {
     const int made =
         ::openat(dir, leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
-    if (made < 0) return errno == EEXIST ? TOpen::Missing : TOpen::Skipped;
+    if (made < 0) return errno == EEXIST ? TGot::Missing : TGot::Skipped;
     fileio::TFdGuard guard(made);
     // (Should it not tell its own identity, it stays as an idle lock file that a later opening removes.)
-    if (::fstat(made, &st) != 0) return TOpen::Skipped;
+    if (::fstat(made, &st) != 0) return TGot::Skipped;
     fd = guard.Release();
-    return TOpen::Opened;
+    return TGot::Opened;
 }
 
 // Locks the lock file open as `fd` (`st`), `leaf` in `dir`: Held (`held` then has it) where it is still a lock file and
-// still the one the name leads to, Again where its holder removed it meanwhile. One this call made (`made`, the file's
-// access) is then shared like the file: whoever may write the file may take its lock.
-TGot LockOpened(int dir, const std::string& leaf, int fd, const struct stat& st, const journal::TTrust& trust,
-                const TVorFileAccess* made, int& held) {
+// still the one the name leads to, Again where its holder removed it meanwhile, Foreign where only a reader's lock
+// keeps it. One this call made (`made`) then becomes readable by everyone, so that every saver can tell it held, and
+// stays writable by its maker alone.
+TGot LockOpened(int dir, const std::string& leaf, int fd, const struct stat& st, bool made, int& held) {
     fileio::TFdGuard guard(fd);
     const journal::TLock got = journal::TryLock(fd);
     if (got == journal::TLock::Unsupported) return TGot::Skipped;
-    if (got == journal::TLock::Busy) return trust.File && !SaveHolds(fd) ? TGot::Foreign : TGot::Busy;
+    if (got == journal::TLock::Busy) return SaveHolds(fd) ? TGot::Busy : TGot::Foreign;
     struct stat locked {}, now {};
     if (::fstat(fd, &locked) != 0 || !LooksLikeLockFile(locked)) return TGot::Blocked;
     if (::fstatat(dir, leaf.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != st.st_dev ||
         now.st_ino != st.st_ino)
         return TGot::Again;
-    if (made != nullptr) fileaccess::ShareLike(fd, *made);
+    if (made) fileaccess::OnlyItsMode(fd, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
     held = guard.Release();
     return TGot::Held;
 }
 
 // Takes the lock of one lock file without waiting. Skipped where no lock file can be had there (a folder that takes no
-// new file, another's file in this user's own folder, a file system without locks); Blocked where something else has
-// the lock file's name; Foreign where a stranger's thing has it or a stranger's read lock keeps it. With `file`, a
-// missing lock file is made, shared like that file; without it only an existing one is taken.
-TGot TryLockFile(int dir, const std::string& leaf, const journal::TTrust& trust, const TVorFileAccess* file,
-                 int& held) {
+// new file, a file system without locks); Blocked where something else of a trusted user's has the lock file's name;
+// Foreign where a stranger's thing has it, or an idle lock file this saver may not take. With `make`, a missing lock
+// file is made; without it only an existing one is taken.
+TGot TryLockFile(int dir, const std::string& leaf, const journal::TTrust& trust, bool make, int& held) {
     if (dir < 0) return TGot::Skipped;
     // A lock file removed between opening and locking it is opened anew;
     // a few rounds, since every round means that a save just ended.
     for (int round = 0; round < 16; ++round) {
         int fd = -1;
         struct stat st {};
-        TOpen opened = OpenExisting(dir, leaf, trust, fd, st);
-        const bool made = opened == TOpen::Missing;
+        TGot opened = OpenExisting(dir, leaf, trust, fd, st);
+        const bool made = opened == TGot::Missing;
         if (made) {
-            if (file == nullptr) return TGot::Skipped;
+            if (!make) return TGot::Skipped;
             opened = MakeNew(dir, leaf, fd, st);
-            if (opened == TOpen::Missing) continue;
+            if (opened == TGot::Missing) continue;
         }
-        if (opened == TOpen::Blocked) return TGot::Blocked;
-        if (opened == TOpen::Busy) return TGot::Busy;
-        if (opened == TOpen::Foreign) return TGot::Foreign;
-        if (opened != TOpen::Opened) return TGot::Skipped;
-        const TGot got = LockOpened(dir, leaf, fd, st, trust, made ? file : nullptr, held);
+        if (opened != TGot::Opened) return opened;
+        const TGot got = LockOpened(dir, leaf, fd, st, made, held);
         if (got != TGot::Again) return got;
     }
     return TGot::Busy;
@@ -138,7 +140,7 @@ TGot TryLockFile(int dir, const std::string& leaf, const journal::TTrust& trust,
 
 // Where a stranger's thing has the lock file's name: a lock file `leaf`-XXXXXX under a name no one can foresee (`leaf`
 // then holds it), made and locked before anyone else may open it.
-TGot LockUnforeseen(int dir, std::string& leaf, const journal::TTrust& trust, const TVorFileAccess& file, int& held) {
+TGot LockUnforeseen(int dir, std::string& leaf, int& held) {
     leaf += "-XXXXXX";
     const int fd = fileio::MakeUniqueFile(dir, leaf);
     struct stat st {};
@@ -146,25 +148,30 @@ TGot LockUnforeseen(int dir, std::string& leaf, const journal::TTrust& trust, co
         if (fd >= 0) ::close(fd);
         return TGot::Skipped;
     }
-    const TGot got = LockOpened(dir, leaf, fd, st, trust, &file, held);
+    const TGot got = LockOpened(dir, leaf, fd, st, true, held);
     return got == TGot::Again || got == TGot::Foreign ? TGot::Busy : got;
 }
+
+// Whether the folder open as `dir` can be listed (an O_PATH descriptor cannot be read: one of its own).
+bool Listable(int dir) { return fileio::TFdGuard(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)).Get() >= 0; }
 
 enum class TOthers { None, Wait, GiveWay };
 
 // After taking the lock file `mine` of the folder open as `dir`: whether a save holds another lock file of the same
-// file there (`fixed`, or `fixed`-XXXXXX), one of a user `trust` accepts. Of two such saves the one of the greater name
-// gives way, the other waits for it.
+// file there (`fixed`, or `fixed`-XXXXXX), one of a user `trust` accepts; a trusted one this saver cannot read counts
+// as held. Of two such saves the one of the greater name gives way, the other waits for it. Everyone else's entries
+// cost a look at their owner.
 TOthers OtherHolders(int dir, const std::string& fixed, const std::string& mine, const journal::TTrust& trust) {
     TOthers found = TOthers::None;
     for (const std::string& leaf : fileio::LeavesIn(dir)) {
-        if (leaf == mine || !(leaf == fixed || leaf.starts_with(fixed + "-")) || !journal::IsLockFileName(leaf))
+        if (leaf == mine || !leaf.starts_with(fixed) || (leaf.size() > fixed.size() && leaf[fixed.size()] != '-') ||
+            !journal::IsLockFileName(leaf))
             continue;
         int fd = -1;
         struct stat st {};
-        if (OpenExisting(dir, leaf, trust, fd, st, O_RDONLY) != TOpen::Opened) continue;
+        const TGot seen = OpenExisting(dir, leaf, trust, fd, st, O_RDONLY);
         const fileio::TFdGuard guard(fd);
-        if (!SaveHolds(fd)) continue;
+        if (seen != TGot::Busy && (seen != TGot::Opened || !SaveHolds(fd))) continue;
         if (mine > leaf) return TOthers::GiveWay;
         found = TOthers::Wait;
     }
@@ -218,19 +225,36 @@ bool IsLockFileName(std::string_view leaf) {
                             }));
 }
 
-void RemoveIdleLockFiles(int dir, const TTrust& trust) {
+void RemoveIdleLockFiles(int dir, const TTrust& trust, std::string_view prefix) {
     for (const std::string& name : fileio::LeavesIn(dir)) {
-        if (!IsLockFileName(name)) continue;
+        if (!IsLockFileName(name) || !name.starts_with(prefix)) continue;
         int fd = -1;
         // Only a lock file (regular, empty, one link) is taken, so only one is removed.
-        if (TryLockFile(dir, name, trust, nullptr, fd) != TGot::Held) continue;
+        if (TryLockFile(dir, name, trust, false, fd) != TGot::Held) continue;
         // Removed while held, as a save gives its lock up.
         RemoveIfStillNamed(fd, dir, name);
         ::close(fd);
     }
 }
 
+int OpenLockFolder(std::string& path) {
+    const std::string& chosen = ChosenLockFolder();
+    const std::vector<std::string> machine{"/run/lock", "/dev/shm", "/tmp"};
+    for (const std::string& folder : chosen.empty() ? machine : std::vector<std::string>{chosen}) {
+        fileio::TFdGuard fd(::open(folder.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
+        struct stat st {};
+        constexpr mode_t kOpen = S_ISVTX | S_IWOTH | S_IXOTH;
+        if (fd.Get() < 0 || (chosen.empty() && (::fstat(fd.Get(), &st) != 0 || st.st_uid != 0 || (st.st_mode & kOpen) != kOpen)))
+            continue;
+        path = folder;
+        return fd.Release();
+    }
+    return -1;
+}
+
 }  // namespace journal
+
+void SetSaveLockFolder(const std::string& folder) { ChosenLockFolder() = folder; }
 
 std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const TVorFileAccess& file,
                                                  const std::string& folder, const std::string& fileName,
@@ -245,48 +269,45 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const T
                                                  int waitMilliseconds, std::string* blockedBy) {
     if (blockedBy != nullptr) blockedBy->clear();
     std::unique_ptr<TVorSaveLock> lock(new TVorSaveLock);
-    const std::string cache = FallbackBackupFolder();
-    const int cacheFd = fileio::OpenCacheFolder(true);
-    const fileio::TFdGuard cacheGuard(cacheFd);
-    const bool haveCache = cacheFd >= 0;
+    std::string machine;
+    const fileio::TFdGuard meeting(journal::OpenLockFolder(machine));
     const std::string leaf = fileio::LeafOf(journal::LockFileName(".", key));
-    // Beside the file only where other users may write it too: a file only its owner may write needs no more than the
-    // owner's own lock, and its folder is not touched for it.
-    bool shared = (fileaccess::OthersMayWrite(file) || !haveCache) && folderFd >= 0;
-    struct stat cacheSt {}, folderSt {};
-    if (shared && haveCache && ::fstat(cacheFd, &cacheSt) == 0 && ::fstat(folderFd, &folderSt) == 0 &&
-        cacheSt.st_dev == folderSt.st_dev && cacheSt.st_ino == folderSt.st_ino)
-        shared = false;
-    const std::string privatePath = haveCache ? journal::LockFileName(cache, key) : std::string();
-    const std::string sharedPath = shared ? journal::LockFileName(folder, key) : std::string();
-    const journal::TTrust own, sharers = journal::TTrust::Of(file);
+    // Beside the file too where other users may write it (peers on other machines of a network file system meet only
+    // there), or where this machine has no meeting folder; never twice in one folder.
+    struct stat meetingSt {}, folderSt {};
+    const bool inMeeting = ::fstat(meeting.Get(), &meetingSt) == 0 && ::fstat(folderFd, &folderSt) == 0 &&
+                           meetingSt.st_dev == folderSt.st_dev && meetingSt.st_ino == folderSt.st_ino;
+    const bool beside = (fileaccess::OthersMayWrite(file) || meeting.Get() < 0) && !inMeeting;
+    const journal::TTrust sharers = journal::TTrust::Of(file);
+    const struct {
+        int Dir;
+        const std::string& Path;
+        THeld& Held;
+    } places[] = {{meeting.Get(), machine, lock->meeting_}, {beside ? folderFd : -1, folder, lock->shared_}};
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
-        // This user's lock first, then the one beside the file; never one of them held while waiting for the other,
-        // but where a save of a greater lock file's name holds it too (that one gives way, or ends: only the look
-        // again then). Something else of a trusted user's under a lock file's name counts as a lock held: it may go
-        // again (its planter removing it), else the save fails naming it.
+        // The meeting folder's lock first, then the one beside the file, by the same rules; never one of them held
+        // while waiting for the other, but where a save of a greater lock file's name holds it too (that one gives way,
+        // or ends: only the look again then). Something else of a trusted user's under a lock file's name counts as a
+        // lock held: it may go again (its planter removing it), else the save fails naming it.
         std::string blocker;
         TGot got = TGot::Skipped;
-        const bool holding = lock->shared_.Fd >= 0;
-        if (haveCache && !holding) {
-            got = TryLockFile(cacheFd, leaf, own, &file, lock->private_.Fd);
-            if (got == TGot::Held) lock->private_.Hold(cacheFd, leaf, privatePath);
-            if (got == TGot::Blocked) blocker = privatePath;
-        }
-        if ((got == TGot::Held || got == TGot::Skipped) && shared) {
+        for (const auto& place : places) {
+            if (place.Dir < 0) continue;
             std::string mine = leaf;
-            got = holding ? TGot::Held : TryLockFile(folderFd, mine, sharers, &file, lock->shared_.Fd);
+            const bool holding = place.Held.Fd >= 0;
+            got = holding ? TGot::Held : TryLockFile(place.Dir, mine, sharers, true, place.Held.Fd);
             // A stranger's thing under the name: another name, where the other saves can find it (else it blocks).
-            if (got == TGot::Foreign && fileio::LeavesIn(folderFd).empty()) got = TGot::Blocked;
-            if (got == TGot::Foreign) got = LockUnforeseen(folderFd, mine, sharers, file, lock->shared_.Fd);
-            if (got == TGot::Held && !holding) lock->shared_.Hold(folderFd, mine, fileio::Joined(folder, mine));
+            if (got == TGot::Foreign) got = Listable(place.Dir) ? LockUnforeseen(place.Dir, mine, place.Held.Fd) : TGot::Blocked;
+            if (got == TGot::Held && !holding) place.Held.Hold(place.Dir, mine, fileio::Joined(place.Path, mine));
             const TOthers others =
-                got == TGot::Held ? OtherHolders(folderFd, leaf, lock->shared_.Leaf, sharers) : TOthers::None;
-            if (others == TOthers::GiveWay) Release(lock->shared_);
+                got == TGot::Held ? OtherHolders(place.Dir, leaf, place.Held.Leaf, sharers) : TOthers::None;
+            if (others == TOthers::GiveWay) Release(place.Held);
             if (others != TOthers::None) got = TGot::Busy;
-            if (got == TGot::Blocked) blocker = sharedPath;
-            if ((got == TGot::Busy && lock->shared_.Fd < 0) || got == TGot::Blocked) Release(lock->private_);
+            if (got == TGot::Blocked) blocker = journal::LockFileName(place.Path, key);
+            if (got != TGot::Busy && got != TGot::Blocked) continue;
+            if (got == TGot::Blocked || place.Held.Fd < 0) Release(lock->meeting_), Release(lock->shared_);
+            break;
         }
         if (got == TGot::Held || got == TGot::Skipped) return lock;
         const auto given = [&]() -> std::unique_ptr<TVorSaveLock> {
@@ -316,7 +337,7 @@ void TVorSaveLock::THeld::Hold(int dir, const std::string& leaf, const std::stri
 
 TVorSaveLock::~TVorSaveLock() {
     Release(shared_);
-    Release(private_);
+    Release(meeting_);
 }
 
 void TVorSaveLock::Release(THeld& held) noexcept {
@@ -334,31 +355,12 @@ void TVorSaveLock::Release(THeld& held) noexcept {
 
 namespace {
 
-// Whether `user` is a member of `group`, as the user database tells it.
-bool InGroup(uid_t user, gid_t group) {
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return false;
-    if (found->pw_gid == group) return true;
-    std::vector<gid_t> groups(64);
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        int count = static_cast<int>(groups.size());
-        if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) >= 0) {
-            groups.resize(static_cast<size_t>(std::max(count, 0)));
-            return std::find(groups.begin(), groups.end(), group) != groups.end();
-        }
-        if (count <= static_cast<int>(groups.size()) || count > 65536) return false;
-        groups.resize(static_cast<size_t>(count));
-    }
-    return false;
-}
-
 // Whether `user` may remove entries of the folder `st` (its owner may give himself the permission).
 bool MayWriteFolder(uid_t user, const struct stat& st) {
     constexpr mode_t kGroupBits = S_IWGRP | S_IXGRP, kOtherBits = S_IWOTH | S_IXOTH;
     if (user == 0 || user == st.st_uid || (st.st_mode & kOtherBits) == kOtherBits) return true;
-    return (st.st_mode & kGroupBits) == kGroupBits && InGroup(user, st.st_gid);
+    const std::vector<gid_t> groups = fileaccess::GroupsOf(user);
+    return (st.st_mode & kGroupBits) == kGroupBits && std::find(groups.begin(), groups.end(), st.st_gid) != groups.end();
 }
 
 struct TFolderEntry {

@@ -1,7 +1,8 @@
 #pragma once
-// One save of a file at a time, among the instances of this program: every save, every finish of a stopped save and
-// every answer about one holds the file's save lock while it checks the file and writes it. Never a lock on the file
-// itself: a lock file named after the file's key, in the cache folder and, where others may write the file, beside it.
+// One save of a file at a time, among the instances of this program on this machine, whatever their user and cache
+// folder: every save, every finish of a stopped save and every answer about one holds the file's save lock while it
+// checks the file and writes it. Never a lock on the file itself: a lock file named after the file's key, in the
+// machine's meeting folder and, where others may write the file (or there is no meeting folder), beside it.
 // docs/saving.md ("One save of a file at a time") tells its rules and why each holds.
 
 #include <sys/stat.h>
@@ -26,6 +27,8 @@ using TVorSaveLockWaiting =
 // The hook every wait calls (none: the wait only sleeps). The program sets
 // it once; tests set their own for a while and put back the one answered.
 TVorSaveLockWaiting SetSaveLockWaiting(TVorSaveLockWaiting waiting);
+// Points this process's locks at a meeting folder of its own (tests: a folder of their own; "": the machine's).
+void SetSaveLockFolder(const std::string& folder);
 
 class TVorSaveLock {
 public:
@@ -37,7 +40,7 @@ public:
     // waiting up to `waitMilliseconds` (0: not at all) and calling the waiting hook with `fileName`. Null when another
     // holds it, or when something other than a lock file, of a user who may write the file, has its name
     // (`blockedBy`, if given, gets that path, else ""); what others put there is passed by.
-    // Where no lock file can be made at all, the lock is held without it; without the cache folder, it lies beside the file.
+    // Where no lock file can be made at all, the lock is held without it.
     static std::unique_ptr<TVorSaveLock> Take(const TVorFileKey& key, const TVorFileAccess& file, const std::string& folder,
                                               const std::string& fileName, int waitMilliseconds,
                                               std::string* blockedBy = nullptr);
@@ -50,9 +53,10 @@ public:
     TVorSaveLock(const TVorSaveLock&) = delete;
     TVorSaveLock& operator=(const TVorSaveLock&) = delete;
 
-    // The lock file beside the file (for tests: "" where none was made; its name ends in "-" and six letters or digits
-    // where a stranger's thing had the first).
+    // The lock files beside the file and in the meeting folder (for tests: "" where none was made; a name ends in "-"
+    // and six letters or digits where a stranger's thing had the first).
     const std::string& SharedLockFile() const { return shared_.Path; }
+    const std::string& MeetingLockFile() const { return meeting_.Path; }
 
 private:
     struct THeld {
@@ -64,7 +68,7 @@ private:
     };
     TVorSaveLock() = default;
     static void Release(THeld& held) noexcept;
-    THeld private_, shared_;
+    THeld meeting_, shared_;
 };
 
 // A save that could not take the file's save lock because something other than a lock file has a lock file's name:
@@ -115,9 +119,14 @@ std::string LockFileName(const std::string& dir, const TVorFileKey& key);
 // Whether a folder entry's name is a lock file's full name (the prefix and three decimal numbers, then perhaps a dash
 // and six letters or digits), as LockFileName makes it or a save where a stranger's thing has that name.
 bool IsLockFileName(std::string_view leaf);
-// Removes the lock files in the folder open as `dir` that no save holds (only regular, empty files of one link with a
-// lock file's full name); a save just taking one finds the name gone after it locked and makes it anew.
-void RemoveIdleLockFiles(int dir, const TTrust& trust);
+// Removes the lock files in the folder open as `dir`, their names beginning with `prefix`, that no save holds (only
+// regular, empty files of one link with a lock file's full name that this user may take); a save just taking one finds
+// the name gone after it locked and makes it anew.
+void RemoveIdleLockFiles(int dir, const TTrust& trust, std::string_view prefix = {});
+// Opens (O_PATH) the folder where every instance on this machine meets for a file's save lock, its path in `path`: the
+// first of /run/lock, /dev/shm and /tmp that is root's, sticky and open to everyone, where only a lock file's maker
+// and root may remove it. -1 where there is none.
+int OpenLockFolder(std::string& path);
 }  // namespace journal
 
 }  // namespace vor

@@ -24,6 +24,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/child_process.h"
@@ -125,6 +126,97 @@ private:
     bool ready_ = false;
 };
 
+// Another instance, in a child process: `body` runs there and calls its
+// argument once it holds what it holds (the file's save lock); that tells
+// the parent and waits until the parent lets it go on. The child ends when
+// the body returns, with the body's answer as its status.
+class TSavingInstance {
+public:
+    explicit TSavingInstance(const std::function<int(const std::function<bool()>& pause)>& body) {
+        int ready[2], go[2];
+        if (::pipe(ready) != 0) return;
+        if (::pipe(go) != 0) {
+            ::close(ready[0]);
+            ::close(ready[1]);
+            return;
+        }
+        pid_ = test::Fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(go[1]);
+            const auto pause = [&]() -> bool {
+                const char ok = 'y';
+                if (::write(ready[1], &ok, 1) != 1) return false;
+                char byte = 0;
+                ssize_t got = 0;
+                while ((got = ::read(go[0], &byte, 1)) < 0 && errno == EINTR) {
+                }
+                return got == 1;
+            };
+            int status = 97;
+            try {
+                status = body(pause);
+            } catch (...) {
+                status = 98;
+            }
+            ::_exit(status);
+        }
+        ::close(ready[1]);
+        ::close(go[0]);
+        go_ = go[1];
+        char ok = 0;
+        ready_ = pid_ > 0 && ::read(ready[0], &ok, 1) == 1 && ok == 'y';
+        ::close(ready[0]);
+    }
+    ~TSavingInstance() { Wait(); }
+    TSavingInstance(const TSavingInstance&) = delete;
+    TSavingInstance& operator=(const TSavingInstance&) = delete;
+
+    bool Ready() const { return ready_; }
+    // Lets the child go on (once); true when it was told now.
+    bool Go() {
+        if (go_ < 0) return false;
+        // (Only to a child that waits: one that ended before would leave a pipe that kills the writer.)
+        const bool told = ready_ && ::write(go_, "g", 1) == 1;
+        ::close(go_);
+        go_ = -1;
+        return told;
+    }
+    // Lets it go on if it still waits, and waits for its end: its status,
+    // or -1 when it did not end by itself.
+    int Wait() {
+        Go();
+        if (pid_ <= 0) return -1;
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int go_ = -1;
+    bool ready_ = false;
+};
+
+// Makes this (child) process's next save call `pause` once, holding the file's save lock: when it first reaches `step`
+// (any step where none is given). `end`: the process then ends there, as a killed one would.
+inline void PauseSaveAt(std::function<bool()> pause, std::optional<detail::TSaveStep> step = std::nullopt,
+                        bool end = false) {
+    static std::function<bool()> pending;
+    static std::optional<detail::TSaveStep> at;
+    static bool ends = false;
+    pending = std::move(pause);
+    at = step;
+    ends = end;
+    detail::SaveCalls().Reached = [](detail::TSaveStep reached, int64_t) {
+        if (!pending || (at && reached != *at)) return;
+        std::exchange(pending, nullptr)();
+        if (ends) ::_exit(0);
+    };
+}
+
 class InterruptedSaveTest : public test::TempDirTest {
 protected:
     using TSaveStep = test::TSaveStep;
@@ -134,13 +226,21 @@ protected:
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         cache_ = pattern;
         SetFallbackBackupFolder(cache_);
+        // The save locks' meeting folder, open to every user as the machine's is.
+        pattern = (std::filesystem::temp_directory_path() / "vor-locks-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        locks_ = pattern;
+        ASSERT_EQ(::chmod(locks_.c_str(), 01777), 0);
+        SetSaveLockFolder(locks_);
     }
     void TearDown() override {
         detail::SaveCalls() = detail::SystemSaveCalls();
         SetSaveLockWaiting(nullptr);
         SetFallbackBackupFolder("");
+        SetSaveLockFolder("");
         std::error_code ec;
         std::filesystem::remove_all(cache_, ec);
+        std::filesystem::remove_all(locks_, ec);
         TempDirTest::TearDown();
     }
 
@@ -164,13 +264,14 @@ protected:
     void KillSaveAt(const std::string& target, TSaveStep step, int64_t bytes, const std::string& content) const {
         ASSERT_TRUE(test::SaveKilledAt(step, bytes, [&] { SaveNew(target, content); }));
     }
-    // Every file of ours in the test's folders and the cache folder,
-    // sorted; with `tag`, those whose names hold it. The save locks' files
-    // (no part of any save) only when the tag asks for them.
+    // Every file of ours in the test's folders, the cache folder and the
+    // locks' meeting folder, sorted; with `tag`, those whose names hold it.
+    // The save locks' files (no part of any save) only when the tag asks
+    // for them.
     std::vector<std::string> Ours(const std::string& tag = ".vor-") const {
         const bool locks = tag.find(kLockTag) != std::string::npos;
         std::vector<std::string> names;
-        for (const std::filesystem::path& root : {dir, std::filesystem::path(cache_)})
+        for (const std::filesystem::path& root : {dir, std::filesystem::path(cache_), std::filesystem::path(locks_)})
             for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
                 const std::string leaf = e.path().filename().string();
                 if (leaf.find(tag) == std::string::npos) continue;
@@ -196,7 +297,7 @@ protected:
         return saves[0];
     }
 
-    std::string cache_;
+    std::string cache_, locks_;
     const std::string old_ = Pattern('a', 300000);
     const std::string new_ = Pattern('A', 700000);
 };

@@ -593,7 +593,9 @@ TEST_F(InterruptedSaveTest, ARunningSaveIsLeftAlone) {
     static TVorSettledSaves settled;
     static std::vector<journal::THolder> holders;
     static std::vector<std::string> files;
+    static std::string locks;
     seenFile = target;
+    locks = locks_;
     detail::SaveCalls().Reached = [](TSaveStep step, int64_t bytes) {
         if (step != TSaveStep::stTargetWriting || bytes != 65536) return;
         seen = FindInterruptedSaves(seenFile);
@@ -602,7 +604,8 @@ TEST_F(InterruptedSaveTest, ARunningSaveIsLeftAlone) {
         files.clear();
         for (const auto& e : fs::recursive_directory_iterator(fs::path(seenFile).parent_path()))
             if (e.path().filename().string().find(".vor-") != std::string::npos) files.push_back(e.path().string());
-        for (const auto& e : fs::directory_iterator(FallbackBackupFolder())) files.push_back(e.path().string());
+        for (const std::string& folder : {FallbackBackupFolder(), locks})
+            for (const auto& e : fs::directory_iterator(folder)) files.push_back(e.path().string());
         for (const std::string& name : files) {
             const int fd = ::open(name.c_str(), O_RDONLY);
             holders.push_back(journal::LockHolder(fd));
@@ -617,8 +620,8 @@ TEST_F(InterruptedSaveTest, ARunningSaveIsLeftAlone) {
     EXPECT_EQ(settled.Finished, 0);
     ASSERT_EQ(settled.LeftAlone.size(), 1u) << "and told so";
     EXPECT_EQ(settled.LeftAlone[0].State, isRunning);
-    // The file only its owner may write takes the lock in the cache folder
-    // alone, and leaves its own folder untouched.
+    // The file only its owner may write takes the lock in the meeting
+    // folder alone, and leaves its own folder untouched.
     EXPECT_EQ(files.size(), 5u) << "backup, new content, record and note, and the save lock's file";
     EXPECT_EQ(std::count_if(files.begin(), files.end(),
                             [](const std::string& name) { return name.find(kLockTag) != std::string::npos; }),

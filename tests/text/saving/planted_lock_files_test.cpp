@@ -4,11 +4,13 @@
 // like lock files. A's saves and openings then never open such a thing for
 // writing, never give it a mode or a group, and never remove a file that
 // is no idle lock file; a save waits for the thing to go as for a held
-// lock, and fails naming it.
+// lock, and fails naming it. A file with other names (a hard link, which
+// anyone who may read and write one of its names may make) is passed by.
 
 #include <grp.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -17,6 +19,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "support/test_users.h"
@@ -156,16 +159,17 @@ TEST_F(PlantedLockFilesTest, WhatAnotherPutsUnderTheLockFilesNameBlocksTheSaveAn
     struct Case {
         const char* Name;
         TPlant Plant;
+        bool Blocks;
     };
     const Case cases[] = {
-        {"nothing", None},
-        {"a hard link to the owner's executable file", LinkToTool},
-        {"a hard link to a file of the owner's own group", LinkToPrivate},
-        {"a hard link to the file itself", LinkToFile},
-        {"a symbolic link", SymbolicLink},
-        {"a pipe", Pipe},
-        {"a folder", Folder},
-        {"a file with content", FileWithContent},
+        {"nothing", None, false},
+        {"a hard link to the owner's executable file", LinkToTool, false},
+        {"a hard link to a file of the owner's own group", LinkToPrivate, false},
+        {"a hard link to the file itself", LinkToFile, false},
+        {"a symbolic link", SymbolicLink, true},
+        {"a pipe", Pipe, true},
+        {"a folder", Folder, true},
+        {"a file with content", FileWithContent, true},
     };
     TSharedFolder folder(dir.string());
     for (const Case& c : cases) {
@@ -251,6 +255,8 @@ TEST_F(PlantedLockFilesTest, WhatAnotherPutsUnderTheLockFilesNameBlocksTheSaveAn
             ASSERT_EQ(status, 0) << seen;
             if (c.Plant == None) {
                 EXPECT_EQ(seen, "saved\nwaits 0\nstayed 0\nopened 0\n");
+            } else if (!c.Blocks) {
+                EXPECT_EQ(seen, "saved\nwaits 0\nstayed 1\nopened 1\nthen saved\nwaits 0\n");
             } else {
                 EXPECT_EQ(seen, "blocked " + std::to_string(EBUSY) + " " + planted +
                                     "\nwaits 1 for " + planted + "\nstayed 1\nopened 1\nthen saved\nwaits 1\n");
@@ -268,15 +274,21 @@ TEST_F(PlantedLockFilesTest, WhatAnotherPutsUnderTheLockFilesNameBlocksTheSaveAn
             if (linked) {
                 EXPECT_EQ(ReadBytes(folder.Link), folder.kNew);
             }
-            EXPECT_FALSE(fs::exists(fs::symlink_status(planted))) << "no lock file stays";
+            EXPECT_EQ(fs::exists(fs::symlink_status(planted)), c.Plant != None && !c.Blocks) << "no lock file stays";
+            for (const auto& e : fs::directory_iterator(folder.Shared)) {
+                const std::string leaf = e.path().filename().string();
+                EXPECT_FALSE(journal::IsLockFileName(leaf) && e.path() != planted && e.path() != folder.LockLike)
+                    << "a lock file stays: " << leaf;
+            }
         }
     }
 }
 
-// The lock file a save makes beside a file shared by group takes the
-// file's group and no more than the file's bits (0664); an empty lock file another member
-// made is taken as it is.
-TEST_F(PlantedLockFilesTest, ALockFileASaveMakesIsSharedLikeTheFileAnotherMembersIsUsedUnchanged) {
+// The lock file a save makes beside a file shared by group is readable by
+// everyone (0644, no ACL), so that every saver can tell it held, and its
+// maker's alone to write; an empty lock file another member made is taken
+// as it is.
+TEST_F(PlantedLockFilesTest, ALockFileASaveMakesIsReadableByEveryoneAnotherMembersIsUsedUnchanged) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs to act as two users";
     ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
     TSharedFolder folder(dir.string());
@@ -307,6 +319,7 @@ TEST_F(PlantedLockFilesTest, ALockFileASaveMakesIsSharedLikeTheFileAnotherMember
             if (::lstat(lock->SharedLockFile().c_str(), &st) != 0) return 4;
             out << lock->SharedLockFile() << " " << st.st_uid << " " << st.st_gid << " " << std::oct
                 << (st.st_mode & 07777) << std::dec << " " << st.st_ino << " " << st.st_mtim.tv_sec << "\n";
+            if (::lgetxattr(lock->SharedLockFile().c_str(), fileaccess::kAclAttribute, nullptr, 0) >= 0) out << "ACL\n";
             return 0;
         });
         ASSERT_EQ(status, 0) << seen;
@@ -315,14 +328,134 @@ TEST_F(PlantedLockFilesTest, ALockFileASaveMakesIsSharedLikeTheFileAnotherMember
             expected << folder.LockName << " " << kOther << " " << kGroup << " " << std::oct << before.Mode << std::dec
                      << " " << beforeSt.st_ino << " " << beforeSt.st_mtim.tv_sec << "\n";
         } else {
-            expected << folder.LockName << " " << kOwner << " " << kGroup << " " << std::oct << 0664 << std::dec;
+            expected << folder.LockName << " " << kOwner << " " << kOwnersGroup << " " << std::oct << 0644 << std::dec;
         }
         if (existing) {
             EXPECT_EQ(seen, expected.str());
         } else {
             EXPECT_EQ(seen.substr(0, expected.str().size()), expected.str()) << seen;
+            EXPECT_EQ(seen.find("ACL"), std::string::npos) << seen;
         }
         EXPECT_FALSE(fs::exists(fs::symlink_status(folder.LockName))) << "given up, the lock file goes";
+    }
+}
+
+// Whatever a user who may not write the file puts under the names of its lock and its saves, two users who may write
+// it save it one at a time, and neither save is stopped. O's file (0606) in a folder everyone may write: A and B may
+// write it through "other", B is a member of A's group (which gets nothing from the file); C, a member of the file's
+// group, may not. C puts its things there first: an empty file under the lock file's name, a hard link of B's own
+// file (0666, which C may read and write) under that name, or ten thousand names of locks and of the saves'
+// temporary files, carrying the file's key and its folder's. Then A's save goes through without a wait, held at its
+// first step while B saves: B waits for it and gives up, and A's text lands whole. With the machine's meeting folder,
+// and without one, where the lock beside the file alone keeps them apart. C's things stay.
+TEST_F(PlantedLockFilesTest, TwoWritersSaveOneAtATimeWhateverAStrangerPutsUnderTheNamesOfTheLockAndTheSaves) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs to act as several users";
+    constexpr uid_t kO = 4940, kA = 4941, kB = 4942, kC = 4943;
+    constexpr gid_t kFiles = 4944, kAs = 4945, kOwn = 4946;
+    ASSERT_TRUE(test::EnsureTestUser(kO, kFiles) && test::EnsureTestUser(kA, kAs) &&
+                test::EnsureTestUser(kB, kOwn, {kAs}) && test::EnsureTestUser(kC, kOwn, {kFiles}));
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    enum TPlant { Nothing, EmptyFile, WritersLink, ManyNames };
+    const struct {
+        const char* Name;
+        TPlant Plant;
+    } rows[] = {
+        {"nothing", Nothing},
+        {"an empty file under the lock file's name", EmptyFile},
+        {"a hard link of a writer's own file under the lock file's name", WritersLink},
+        {"ten thousand names of locks and saves", ManyNames},
+    };
+    const std::string shared = Path("shared"), file = shared + "/doc.txt", theirs = Path("b/own.txt");
+    const std::string textA = "A: " + Pattern('a', 100000), textB = "B: " + Pattern('b', 150000);
+    // What lies in the shared folder but the file: names and what each is.
+    const auto others = [&] {
+        std::vector<std::string> found;
+        for (const auto& e : fs::directory_iterator(shared)) {
+            struct stat st {};
+            if (e.path() == file || ::lstat(e.path().c_str(), &st) != 0) continue;
+            found.push_back(e.path().filename().string() + " " + std::to_string(st.st_ino) + " " +
+                            std::to_string(st.st_uid) + " " + std::to_string(st.st_size));
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    for (const auto& row : rows) {
+        for (const bool meeting : {true, false}) {
+            SCOPED_TRACE(testing::Message() << row.Name << (meeting ? ", the meeting folder" : ", no meeting folder"));
+            for (const std::string& gone : {shared, Path("b"), Path("cache-a"), Path("cache-b")}) fs::remove_all(gone);
+            ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+            ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+            ASSERT_EQ(::chown(shared.c_str(), kO, kFiles), 0);
+            MakeFileOf(file, "alt\n", kO, kFiles, 0606);
+            ASSERT_EQ(::mkdir(Path("b").c_str(), 0755), 0);
+            ASSERT_EQ(::chown(Path("b").c_str(), kB, kOwn), 0);
+            MakeFileOf(theirs, "Bs eigene Datei\n", kB, kOwn, 0666);
+            for (const auto& [cache, user, group] : {std::tuple{Path("cache-a"), kA, kAs}, {Path("cache-b"), kB, kOwn}}) {
+                ASSERT_EQ(::mkdir(cache.c_str(), 0700), 0);
+                ASSERT_EQ(::chown(cache.c_str(), user, group), 0);
+            }
+            const TVorFileKey key = fileio::TCheckedFile(file).Key;
+            const std::optional<TVorFileKey> folderKey = journal::KeyOfPath(shared);
+            ASSERT_TRUE(folderKey.has_value());
+            const std::string fixed = journal::LockFileName(shared, key);
+            ASSERT_EQ(InChild([&] {
+                          test::BecomeUser(kC);
+                          if (row.Plant == EmptyFile) WriteFileBytes(fixed, "");
+                          if (row.Plant == WritersLink && ::link(theirs.c_str(), fixed.c_str()) != 0) return 1;
+                          if (row.Plant != ManyNames) return 0;
+                          WriteFileBytes(fixed, "");
+                          WriteFileBytes(journal::LockFileName(locks_, key), "");
+                          for (int i = 0; i < 10000; ++i) {
+                              std::string suffix;
+                              for (int n = i, d = 0; d < 6; ++d, n /= 36) suffix += "0123456789abcdefghijklmnopqrstuvwxyz"[n % 36];
+                              const std::string name =
+                                  i % 3 == 0 ? fixed + "-" + suffix
+                                             : journal::NameFor(shared, "doc.txt", journal::TKind::Temporary,
+                                                                {static_cast<uint64_t>(::getpid()), i % 3 == 1 ? key : *folderKey, suffix});
+                              WriteFileBytes(name, "");
+                          }
+                          return 0;
+                      }),
+                      0);
+            const std::vector<std::string> planted = others();
+            ASSERT_EQ(planted.size(), row.Plant == Nothing ? 0u : row.Plant == ManyNames ? 10001u : 1u);
+            const auto asWriter = [&](uid_t user, const std::string& cache) {
+                test::BecomeUser(user);
+                SetFallbackBackupFolder(cache);
+                if (!meeting) SetSaveLockFolder(Path("no-meeting-folder"));
+            };
+            // Each save gives up at its first wait: 0 where it went through without one, 1 where it waited for
+            // another's save and gave up.
+            const auto save = [&](const std::string& text) {
+                int waits = 0;
+                SetSaveLockWaiting([&](const std::string&, int64_t, const std::string& blockedBy) {
+                    waits += blockedBy.empty() ? 1 : 100;
+                    return false;
+                });
+                try {
+                    SaveContent(file, text);
+                    return waits == 0 ? 0 : 10 + waits;
+                } catch (const EVorFileError& e) {
+                    return e.ErrorNumber == EBUSY && waits == 1 ? 1 : 2;
+                }
+            };
+            TSavingInstance a([&](const std::function<bool()>& pause) {
+                asWriter(kA, Path("cache-a"));
+                PauseSaveAt(pause);
+                return save(textA);
+            });
+            ASSERT_TRUE(a.Ready());
+            EXPECT_EQ(InChild([&] {
+                          asWriter(kB, Path("cache-b"));
+                          return save(textB);
+                      }),
+                      1)
+                << "B waited for A's save, and gave up";
+            EXPECT_EQ(a.Wait(), 0) << "A's save went through without a wait";
+            EXPECT_TRUE(ReadBytes(file) == textA) << "A's text whole";
+            EXPECT_EQ(others(), planted) << "C's things stay as they were, and no save leaves a file";
+            EXPECT_EQ(ReadFileBytes(theirs), "Bs eigene Datei\n");
+        }
     }
 }
 

@@ -217,7 +217,7 @@ TEST_F(SaveAfterCrashTest, ALaterSaveByAnotherWriterIsNeverUndoneByTheNextOpenin
 
 // The saves a document knew of end with its next save, all others stay to
 // be asked about: one killed before its record too, whose short record
-// then says so.
+// then says so. A save still running is left as it is.
 TEST_F(SaveAfterCrashTest, ASaveMarksWhatItKnewOfKeptAndEveryOtherSuperseded) {
     const std::string target = Prepare(true);
     KillSaveAt(target, TSaveStep::stTargetWriting, 65536, new_);
@@ -244,6 +244,38 @@ TEST_F(SaveAfterCrashTest, ASaveMarksWhatItKnewOfKeptAndEveryOtherSuperseded) {
     EXPECT_EQ(settled.Asked[0].Holds, fhNeither);
     EXPECT_EQ(ReadBytes(target), "gespeichert\n");
     EXPECT_TRUE(fs::exists(known)) << "a kept save's copies stay until the person removes them";
+
+    // A save that still runs where this one cannot see its lock (another
+    // mount namespace, with a meeting folder of its own), held while it
+    // writes the file: a later save neither marks nor touches its files.
+    const std::string otherLocks = Path("other-locks");
+    ASSERT_EQ(::mkdir(otherLocks.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(otherLocks.c_str(), 01777), 0);
+    TSavingInstance running([&](const std::function<bool()>& pause) {
+        SetSaveLockFolder(otherLocks);
+        PauseSaveAt(pause, TSaveStep::stTargetWriting, true);
+        SaveNew(target, Pattern('R', 500000));
+        return 1;
+    });
+    ASSERT_TRUE(running.Ready());
+    std::vector<std::string> runningFiles;
+    for (const std::string& name : Ours())
+        if (name.find(known.substr(known.size() - 6)) == std::string::npos &&
+            name.find(unknown.substr(unknown.size() - 6)) == std::string::npos)
+            runningFiles.push_back(name + "\n" + ReadBytes(name));
+    ASSERT_EQ(runningFiles.size(), 4u) << "its backup, new content, record and note";
+    {
+        TVorEditFileWriter writer(target);
+        writer.WriteBytes("wieder gespeichert\n");
+        writer.Commit();
+    }
+    std::vector<std::string> after;
+    for (const std::string& name : Ours())
+        if (name.find(known.substr(known.size() - 6)) == std::string::npos &&
+            name.find(unknown.substr(unknown.size() - 6)) == std::string::npos)
+            after.push_back(name + "\n" + ReadBytes(name));
+    EXPECT_EQ(after, runningFiles) << "the running save's files, as they were";
+    EXPECT_EQ(running.Wait(), 0);
 }
 
 // The program's own file is settled without a question, but only what the

@@ -4,86 +4,12 @@
 // (ffChanged), never written over blindly; anything else under the name
 // (a link to elsewhere, nothing, a FIFO) still ends the save as replaced.
 
-#include "support/child_process.h"
 #include "text/saving/interrupted_save_fixture.h"
 
 namespace vor {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Another instance, in a child process: `body` runs there and calls its
-// argument once it holds what it holds (the file's save lock); that tells
-// the parent and waits until the parent lets it go on. The child ends when
-// the body returns, with the body's answer as its status.
-class TSavingInstance {
-public:
-    explicit TSavingInstance(const std::function<int(const std::function<bool()>& pause)>& body) {
-        int ready[2], go[2];
-        if (::pipe(ready) != 0) return;
-        if (::pipe(go) != 0) {
-            ::close(ready[0]);
-            ::close(ready[1]);
-            return;
-        }
-        pid_ = test::Fork();
-        if (pid_ == 0) {
-            ::close(ready[0]);
-            ::close(go[1]);
-            const auto pause = [&]() -> bool {
-                const char ok = 'y';
-                if (::write(ready[1], &ok, 1) != 1) return false;
-                char byte = 0;
-                ssize_t got = 0;
-                while ((got = ::read(go[0], &byte, 1)) < 0 && errno == EINTR) {
-                }
-                return got == 1;
-            };
-            int status = 97;
-            try {
-                status = body(pause);
-            } catch (...) {
-                status = 98;
-            }
-            ::_exit(status);
-        }
-        ::close(ready[1]);
-        ::close(go[0]);
-        go_ = go[1];
-        char ok = 0;
-        ready_ = pid_ > 0 && ::read(ready[0], &ok, 1) == 1 && ok == 'y';
-        ::close(ready[0]);
-    }
-    ~TSavingInstance() { Wait(); }
-    TSavingInstance(const TSavingInstance&) = delete;
-    TSavingInstance& operator=(const TSavingInstance&) = delete;
-
-    bool Ready() const { return ready_; }
-    // Lets the child go on (once); true when it was told now.
-    bool Go() {
-        if (go_ < 0) return false;
-        const bool told = ::write(go_, "g", 1) == 1;
-        ::close(go_);
-        go_ = -1;
-        return told;
-    }
-    // Lets it go on if it still waits, and waits for its end: its status,
-    // or -1 when it did not end by itself.
-    int Wait() {
-        Go();
-        if (pid_ <= 0) return -1;
-        int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int go_ = -1;
-    bool ready_ = false;
-};
 
 // The other instance holds the file's save lock when this save looks the
 // name up; while this save waits, it puts something under the name and
@@ -321,6 +247,91 @@ TEST_F(InterruptedSaveTest, AFolderSwappedForALinkWhileTheSaveRunsSendsNoStepEls
             EXPECT_EQ(e.Failure, ffReplaced) << e.what();
         }
         EXPECT_TRUE(ReadBytes(elsewhere + "/doc.txt") == theirs);
+    }
+}
+
+// Two saves of a file only its owner may write, by instances that do not share a cache folder: the owner's with
+// cache folders of their own (XDG_CACHE_HOME set apart), and root with the owner's HOME (as sudo -E leaves it), whose
+// cache folder there is not its own. They meet at the machine's lock all the same: while the first save is held at a
+// step, the second waits for it and gives up, and the file then holds the first one's text whole. In place (the file
+// has a second link) and by renaming.
+TEST_F(InterruptedSaveTest, ASecondSaveWaitsForTheFirstWhateverItsUserAndCacheFolder) {
+    struct Row {
+        const char* Name;
+        bool Linked;
+        bool SecondIsRoot;
+    };
+    const Row rows[] = {
+        {"two instances of the owner with their own cache folders, in place", true, false},
+        {"two instances of the owner with their own cache folders, by renaming", false, false},
+        {"root with the owner's cache folder beside the owner", false, true},
+    };
+    // As root the owner is another user, whose file root may write too.
+    constexpr uid_t kOwner = 64124;
+    const bool root = ::geteuid() == 0;
+    const uid_t owner = root ? kOwner : ::geteuid();
+    const std::string first = Pattern('f', 200000), second = Pattern('s', 300000);
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    int round = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        if (row.SecondIsRoot && !root) continue;
+        const std::string folder = Path("own" + std::to_string(round)), file = folder + "/doc.txt";
+        const std::string caches[] = {Path("cache-a" + std::to_string(round)), Path("cache-b" + std::to_string(round))};
+        ++round;
+        for (const std::string& made : {folder, caches[0], caches[1]}) {
+            ASSERT_EQ(::mkdir(made.c_str(), 0700), 0);
+            ASSERT_EQ(::chown(made.c_str(), owner, owner), 0);
+        }
+        ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+        WriteBytes(file, old_);
+        ASSERT_EQ(::chown(file.c_str(), owner, owner), 0);
+        ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+        if (row.Linked) {
+            ASSERT_EQ(::link(file.c_str(), (folder + "/link.txt").c_str()), 0);
+        }
+        const auto asOwner = [&](const std::string& cache) {
+            if (root && (::setresgid(owner, owner, owner) != 0 || ::setresuid(owner, owner, owner) != 0)) ::_exit(90);
+            SetFallbackBackupFolder(cache);
+        };
+        TSavingInstance held([&](const std::function<bool()>& pause) {
+            asOwner(caches[0]);
+            PauseSaveAt(pause);
+            SaveNew(file, first);
+            return 0;
+        });
+        ASSERT_TRUE(held.Ready());
+        EXPECT_EQ(InChild([&] {
+                      if (row.SecondIsRoot) {
+                          SetFallbackBackupFolder(caches[0]);  // the owner's, under the owner's HOME
+                      } else {
+                          asOwner(caches[1]);
+                      }
+                      int waits = 0;
+                      SetSaveLockWaiting([&](const std::string&, int64_t, const std::string& blockedBy) {
+                          waits += blockedBy.empty() ? 1 : 100;
+                          return false;
+                      });
+                      try {
+                          SaveNew(file, second);
+                          return 1;
+                      } catch (const EVorFileError& e) {
+                          return e.ErrorNumber == EBUSY && waits == 1 ? 0 : 2;
+                      }
+                  }),
+                  0)
+            << "the second save waited for the first, and gave up";
+        EXPECT_EQ(held.Wait(), 0) << "the first save went on";
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        std::string bytes(first.size() + 1, '\0');
+        const ssize_t got = ::pread(fd, bytes.data(), bytes.size(), 0);
+        ::close(fd);
+        ASSERT_GE(got, 0);
+        bytes.resize(static_cast<size_t>(got));
+        EXPECT_TRUE(bytes == first) << "the first save's text whole";
+        EXPECT_EQ(Ours(), std::vector<std::string>{});
+        EXPECT_EQ(Ours(kLockTag), std::vector<std::string>{});
     }
 }
 
