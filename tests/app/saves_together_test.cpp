@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -210,10 +211,12 @@ void HoldAtStep(TSaveStep step, int64_t) {
     Hear();
 }
 
-// Where the instance keeps its cache folder: XDG_CACHE_HOME, or none (HOME a folder that does not exist).
+// Where the instance keeps its cache folder: XDG_CACHE_HOME, or none (HOME a folder that does not exist); and the
+// folder where every instance on the machine meets for the save lock (the row's own, open to all as the machine's).
 struct TCacheHome {
     std::string Xdg;   // empty: unset
     std::string Home;  // empty: unset
+    std::string Locks;
 };
 
 // The child's life: takes on `user`, opens the file as the main window does and says "read"; on the first byte it
@@ -229,6 +232,7 @@ struct TCacheHome {
     if (cache.Home.empty()) ::unsetenv("HOME");
     else ::setenv("HOME", cache.Home.c_str(), 1);
     SetFallbackBackupFolder("");
+    SetSaveLockFolder(cache.Locks);
     detail::SaveCalls() = detail::SystemSaveCalls();
     gHolds = held;
     gHold = hold;
@@ -276,9 +280,11 @@ class TInstance {
 public:
     TInstance(uid_t user, const TCacheHome& cache, const std::string& file, const std::string& text, bool held,
               const std::array<TSaveStep, 2>& hold) {
+        // What it hears comes through a socket, so that a word to an instance that ended fails instead of killing
+        // the test with SIGPIPE.
         int say[2], hear[2];
         if (::pipe2(say, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
-        if (::pipe2(hear, O_CLOEXEC) != 0) {
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, hear) != 0) {
             const int err = errno;
             ::close(say[0]);
             ::close(say[1]);
@@ -287,16 +293,16 @@ public:
         const pid_t pid = test::Fork();
         if (pid == 0) {
             ::close(say[0]);
-            ::close(hear[1]);
+            ::close(hear[0]);
             gSay = say[1];
-            gHear = hear[0];
+            gHear = hear[1];
             Instance(user, cache, file, text, held, hold);
         }
         child_.Reset(pid);
         ::close(say[1]);
-        ::close(hear[0]);
+        ::close(hear[1]);
         words_ = say[0];
-        go_ = hear[1];
+        go_ = hear[0];
     }
     ~TInstance() {
         if (words_ >= 0) ::close(words_);
@@ -333,7 +339,8 @@ public:
     }
     // Lets it go on.
     void Go() {
-        if (::write(go_, "g", 1) != 1) ADD_FAILURE() << "the instance cannot be told to go on: " << std::strerror(errno);
+        if (::send(go_, "g", 1, MSG_NOSIGNAL) != 1)
+            ADD_FAILURE() << "the instance cannot be told to go on: " << std::strerror(errno);
     }
     // Its last word ("saved", "failed ..."), once it ended; reaped.
     std::string End() {
@@ -396,18 +403,20 @@ int AsStranger(const std::function<int()>& body) {
     return WIFEXITED(status) && WEXITSTATUS(status) <= 200 ? WEXITSTATUS(status) : -1;
 }
 
-// Before the saves: under the lock file's name (the row's thing), under lock names of a stranger's own, under the
-// names of a save's temporary files carrying the file's key and the folder's, and of a save's other files.
-int PlantBefore(const std::string& folder, const std::string& file, const std::string& linked, TThing fixed) {
+// Before the saves: under the lock file's name beside the file and in the meeting folder (the row's thing), under lock
+// names of a stranger's own there, under the names of a save's temporary files carrying the file's key and the
+// folder's, and of a save's other files.
+int PlantBefore(const std::string& folder, const std::string& locks, const std::string& file, const std::string& linked,
+                TThing fixed) {
     const std::optional<TVorFileKey> key = journal::KeyOfPath(file), folderKey = journal::KeyOfPath(folder);
     if (!key || !folderKey) return 0;
-    const std::string lock = journal::LockFileName(folder, *key);
-    int put = Put(fixed, lock, linked, file);
+    const std::string lock = journal::LockFileName(folder, *key), meeting = journal::LockFileName(locks, *key);
+    int put = Put(fixed, lock, linked, file) + Put(fixed, meeting, linked, file);
     const std::string leaf = fs::path(file).filename().string();
     for (int i = 0; i < 12; ++i) {
         const std::string suffix = std::string(5, 'A' + i) + "0";
         const TThing thing = kThings[i % std::size(kThings)];
-        put += Put(thing, lock + "-" + suffix, linked, file);
+        put += Put(thing, lock + "-" + suffix, linked, file) + Put(thing, meeting + "-" + suffix, linked, file);
         std::string temp = journal::TempPattern(folder, leaf, i % 3 == 0 ? *folderKey : *key);
         temp.replace(temp.size() - journal::kSuffixSize, journal::kSuffixSize, suffix);
         put += Put(thing, temp, linked, file);
@@ -420,27 +429,29 @@ int PlantBefore(const std::string& folder, const std::string& file, const std::s
 }
 
 // While a save is held: beside each file of a save the stranger sees, the names of that save's other files, and
-// beside each lock file of the key, more lock names.
-int PlantWhileHeld(const std::string& folder, const std::string& file, const std::string& linked) {
+// beside each lock file (there and in the meeting folder), more lock names.
+int PlantWhileHeld(const std::string& folder, const std::string& locks, const std::string& file,
+                   const std::string& linked) {
     int put = 0;
     std::error_code ec;
-    std::vector<std::string> leaves;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) leaves.push_back(entry.path().filename().string());
-    for (const std::string& leaf : leaves) {
+    std::vector<std::pair<std::string, std::string>> leaves;
+    for (const std::string& dir : {folder, locks})
+        for (const auto& entry : fs::directory_iterator(dir, ec)) leaves.push_back({dir, entry.path().filename().string()});
+    for (const auto& [dir, leaf] : leaves) {
         if (journal::IsLockFileName(leaf)) {
             // The lock's name without a suffix of a save's own, and another.
             const size_t suffix =
                 leaf.size() > 7 && leaf[leaf.size() - 7] == '-' && journal::IsLockFileName(leaf.substr(0, leaf.size() - 7))
                     ? 7
                     : 0;
-            put += Put(TThing::EmptyFile, folder + "/" + leaf.substr(0, leaf.size() - suffix) + "-ZZZZZ9", linked, file);
+            put += Put(TThing::EmptyFile, dir + "/" + leaf.substr(0, leaf.size() - suffix) + "-ZZZZZ9", linked, file);
             continue;
         }
         const std::optional<journal::TEntry> entry = journal::ParseLeaf(leaf);
         if (!entry || !entry->Key) continue;
         int n = 0;
         for (const journal::TKind kind : {journal::TKind::Backup, journal::TKind::NewContent, journal::TKind::Record}) {
-            const std::string sibling = journal::NameFor(folder, entry->Stem, kind, entry->Id());
+            const std::string sibling = journal::NameFor(dir, entry->Stem, kind, entry->Id());
             if (::access(sibling.c_str(), F_OK) != 0 && errno == ENOENT)
                 put += Put(kThings[n++ % std::size(kThings)], sibling, linked, file);
         }
@@ -523,8 +534,10 @@ TEST_P(SavesTogetherTest, OneSaveAtATimeTheFileStaysAsItWasAndAStrangerChangesNo
     // The folders: the test's own may be passed through; each cache folder is its user's, in a folder of root's.
     ASSERT_EQ(::chmod(dir_.path().toStdString().c_str(), 0755), 0);
     const std::string top = Path("row"), folder = top + "/dir", file = folder + "/doc.txt";
-    const std::string link = folder + "/doc-link.txt", linked = top + "/writers-own.txt";
+    const std::string link = folder + "/doc-link.txt", linked = top + "/writers-own.txt", locks = top + "/locks";
     ASSERT_EQ(::mkdir(top.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(locks.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(locks.c_str(), 01777), 0);
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
     switch (row.Folder) {
     case Plain:
@@ -597,7 +610,7 @@ TEST_P(SavesTogetherTest, OneSaveAtATimeTheFileStaysAsItWasAndAStrangerChangesNo
         const std::string path = top + "/" + name;
         EXPECT_EQ(::mkdir(path.c_str(), 0700), 0);
         EXPECT_EQ(::chown(path.c_str(), owner, kUsers), 0);
-        return TCacheHome{path, ""};
+        return TCacheHome{path, "", locks};
     };
     TCacheHome firstCache, secondCache;
     switch (row.Caches) {
@@ -606,7 +619,7 @@ TEST_P(SavesTogetherTest, OneSaveAtATimeTheFileStaysAsItWasAndAStrangerChangesNo
         firstCache = cacheOf("cache-1", first);
         secondCache = cacheOf("cache-2", second);
         break;
-    case None: firstCache = secondCache = {"", top + "/no-home"}; break;
+    case None: firstCache = secondCache = {"", top + "/no-home", locks}; break;
     }
     std::optional<TImmutableFolder> immutable;
     if (row.File == NoNewFiles) {
@@ -640,17 +653,15 @@ TEST_P(SavesTogetherTest, OneSaveAtATimeTheFileStaysAsItWasAndAStrangerChangesNo
     // The stranger plants; the held save starts and stops at its step; the stranger plants beside its files; the other
     // save starts, and the held one goes on once the other waits or has ended.
     const int plantedBefore =
-        AsStranger([&] { return PlantBefore(folder, file, linked, kThings[index % std::size(kThings)]); });
+        AsStranger([&] { return PlantBefore(folder, locks, file, linked, kThings[index % std::size(kThings)]); });
     ASSERT_GE(plantedBefore, 0);
     const bool strangerMayPlant = row.File != NoNewFiles && row.Folder != Plain;
-    if (strangerMayPlant) {
-        EXPECT_GT(plantedBefore, 30) << "the stranger could not plant";
-    }
+    EXPECT_GT(plantedBefore, strangerMayPlant ? 45 : 10) << "the stranger could not plant";
     held.Go();
     const std::string heldSaid = held.Next();
     const bool wasHeld = heldSaid.starts_with("held ");
     int plantedWhileHeld = 0;
-    if (wasHeld) plantedWhileHeld = AsStranger([&] { return PlantWhileHeld(folder, file, linked); });
+    if (wasHeld) plantedWhileHeld = AsStranger([&] { return PlantWhileHeld(folder, locks, file, linked); });
     ASSERT_GE(plantedWhileHeld, 0);
     other.Go();
     const std::string otherSaid = other.Next();
