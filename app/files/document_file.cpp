@@ -13,6 +13,7 @@
 #include "app/files/file_error_text.h"
 #include "text/encoding.h"
 #include "text/line_limit.h"
+#include "text/saving/file_io.h"
 #include "text/saving/text_file.h"
 #include "text/text_form.h"
 
@@ -229,11 +230,11 @@ int64_t EncodedSize(const TTextSource& text, const std::string& encoding) {
     return size;
 }
 
-// A save that failed for want of room, where it goes in place (as the
-// writer decides: a file of several links, or a folder that takes no new
-// file): with the room its copies of the old and the new content take
-// where they go (beside the file, the file's growth too, or the cache
-// folder), and the room there is. None where it does not go in place.
+// A save that failed for want of room, where it went in place (as the
+// writer tells, EVorFileError::InPlace): with the room its copies of the
+// old and the new content take where they go (beside the file, the file's
+// growth too, or the cache folder), and the room there is. None where it
+// did not go in place.
 std::optional<EDocumentNoRoom> NoRoom(const EVorFileError& e, const std::string& fileName, const TTextSource& text,
                                       const std::string& encoding) {
     char* real = ::realpath(fileName.c_str(), nullptr);
@@ -241,10 +242,12 @@ std::optional<EDocumentNoRoom> NoRoom(const EVorFileError& e, const std::string&
     std::free(real);
     const std::string folder = ExtractFilePath(target);
     struct stat st {};
-    if (folder.empty() || ::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (e.InPlace == ipNot || folder.empty() || ::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
     const bool beside = ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
-    if (st.st_nlink < 2 && beside) return std::nullopt;
-    const std::string copies = beside ? folder : FallbackBackupFolder();
+    std::string cache;
+    const fileio::TFdGuard cacheFd(beside ? -1 : fileio::OpenCacheFolder(false, nullptr, &cache));
+    const std::string copies = beside ? folder : cache;
     struct statvfs disk {};
     if (copies.empty() || ::statvfs(copies.c_str(), &disk) != 0) return std::nullopt;
     const int64_t old = st.st_size;

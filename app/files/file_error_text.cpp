@@ -97,6 +97,33 @@ std::string SystemErrorText(int errorNumber) {
 
 namespace {
 
+// Why a save goes in place, as a sentence without its full stop; "" where it was asked to (a restore).
+std::string InPlaceWhy(TVorInPlace why) {
+    switch (why) {
+    case ipLinks: return "Die Datei hat weitere Namen (harte Verknüpfungen)";
+    case ipFolder: return "Ihr Ordner nimmt keine neuen Dateien auf";
+    case ipAccess:
+        return "Eine neue Datei an ihrer Stelle bekäme nicht ihren Besitzer, ihre Gruppe und ihre Zugriffsrechte";
+    case ipNot:
+    case ipAsked: break;
+    }
+    return std::string();
+}
+
+// Why an in-place save did not start: it first leaves a note in the program's own folder (Found: the step of its path
+// found wanting, or the folder that took no note).
+std::string NoNoteText(const EVorFileError& e) {
+    const TVorFoundFile step = e.Found.value_or(TVorFoundFile{});
+    const std::string why = InPlaceWhy(e.InPlace);
+    return (why.empty() ? "Sie" : why + ", deshalb") +
+           " müsste sie an Ort und Stelle überschrieben werden. Ein solches Speichern beginnt erst, wenn es im eigenen "
+           "Ordner des Programms eine Notiz ablegen kann, über die ein unterbrochenes Speichern von jedem Namen der "
+           "Datei aus gefunden wird; die Datei blieb unverändert. " +
+           (step.Target.empty() ? "Im Ordner " + step.OwnFolder + " ließ sich keine Notiz anlegen: " +
+                                      SystemErrorText(e.ErrorNumber)
+                                : OwnFolderText(step, e.ErrorNumber));
+}
+
 std::string FailureText(const EVorFileError& e) {
     switch (e.Failure) {
     case ffSystem:
@@ -109,6 +136,7 @@ std::string FailureText(const EVorFileError& e) {
     case ffLineTooLong: return LineTooLongReason();
     case ffChanged: return "Die Datei wurde inzwischen geändert.";
     case ffForeignFolder: return e.Found ? OwnFolderText(*e.Found, e.ErrorNumber) : SystemErrorText(EACCES);
+    case ffNoNote: return NoNoteText(e);
     case ffMovedAway:
         return "Eine Datei, die das Speichern neben ihr angelegt hatte, wurde währenddessen von jemandem umbenannt "
                "oder ausgetauscht. Die Datei selbst blieb unverändert.";
@@ -221,14 +249,18 @@ std::string FileFailureReason(const std::exception& e, const TVorKnownFile* know
                            : !told.empty() ? told
                                            : FailureText(*file);
         if (replaced && told.empty()) text += LeadsToText(*file->Found);
+        const std::string inPlace = InPlaceWhy(file->InPlace);
         if (const auto* room = dynamic_cast<const EDocumentNoRoom*>(file)) {
             const bool beside = room->CopiesFolder.empty();
-            text += (beside ? std::string(" Die Datei hat weitere Namen (harte Verknüpfungen)")
-                            : std::string(" Ihr Ordner nimmt keine neuen Dateien auf")) +
-                    ", deshalb wird sie an Ort und Stelle überschrieben; dafür braucht das Speichern " +
+            text += (inPlace.empty() ? std::string(" Sie") : " " + inPlace + ", deshalb") +
+                    " wird sie an Ort und Stelle überschrieben; dafür braucht das Speichern " +
                     (beside ? std::string("neben ihr ") : "in " + room->CopiesFolder + " ") +
                     SizeText(room->Needed) + " freien Platz, für Kopien des alten und des neuen Inhalts. Frei sind " +
                     (beside ? "" : "dort ") + SizeText(room->Free) + ".";
+        } else if (file->InPlace == ipAccess && file->Failure != ffNoNote) {
+            // Nothing of the file was given away instead: say why it was to be written in place, and the way out.
+            text += " " + inPlace + ", deshalb sollte sie an Ort und Stelle überschrieben werden. Um den Text zu "
+                    "behalten, speichern Sie ihn mit \"Speichern unter\" unter einem anderen Namen.";
         }
         if (!file->KeptBackup.empty()) {
             text += " Der alte Inhalt konnte nicht zurückgeschrieben werden; er ist in " + file->KeptBackup +

@@ -23,6 +23,8 @@
 
 #include "support/child_process.h"
 #include "tests/app/save_recovery_fixture.h"
+#include "tests/support/kernel_access.h"
+#include "tests/support/save_faults.h"
 #include "tests/support/test_users.h"
 #include "text/saving/file_io.h"
 
@@ -33,6 +35,9 @@ namespace own_folders {
 
 constexpr uid_t kOther = 4830;
 constexpr gid_t kOthers = 4831;
+// The person of the cache folder's rows, whose home in the user database is missing; and one whose home there is its own.
+constexpr uid_t kHomeless = 4832, kHomed = 4834;
+constexpr gid_t kHomelessGroup = 4833, kHomedGroup = 4835;
 
 // An environment variable for a scope (nullptr: unset).
 class TEnvironment {
@@ -127,37 +132,49 @@ struct TRow {
     const char* Name;
     TSetup Setup;
     std::string Told;  // what the message says of the step found wanting; "": the person's own works
+    // The cache folder's rows: the person's home in the user database is one's own, where the row's is not.
+    bool DatabaseHome = false;
 };
 
 class OwnFoldersTest : public AppTest {
 protected:
-    // Builds the row's folders below Path("home"), for the cache folder or the settings folder; `base` gets the folder
-    // that holds QMV, `own` the folder the program's files are to land in (where the link leads).
-    void Build(const TRow& row, bool cache, std::string& base, std::string& own) {
+    // Builds the row's folders below Path("home"), for the cache folder or the settings folder, as `me`'s (root's
+    // where a parent's stickiness is the point); `base` gets the folder that holds QMV, `own` the folder the program's
+    // files are to land in (where the link leads).
+    void Build(const TRow& row, bool cache, uid_t me, std::string& base, std::string& own) {
         const std::string home = Path("home"), c = cache ? "/.cache" : "/.config";
+        const auto made = [me](const std::string& path) {
+            ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+            ASSERT_EQ(::chown(path.c_str(), me, static_cast<gid_t>(-1)), 0);
+        };
         base = home + c;
         own = base + "/QMV";
         if (row.Setup == TSetup::HomeMissing) return;
-        ASSERT_EQ(::mkdir(home.c_str(), 0700), 0);
+        made(home);
         if (row.Setup == TSetup::OthersHome) {
             ASSERT_EQ(::chown(home.c_str(), kOther, kOthers), 0);
             return;
         }
+        const bool racing = row.Setup == TSetup::OpenParent || row.Setup == TSetup::StickyParent;
         ASSERT_EQ(::mkdir(base.c_str(), 0700), 0);
+        if (!racing) {
+            ASSERT_EQ(::chown(base.c_str(), me, static_cast<gid_t>(-1)), 0);
+        }
         if (row.Setup == TSetup::Link) {
             // As GNU stow makes it: a relative link to the person's dotfiles.
-            ASSERT_EQ(::mkdir((home + "/dotfiles").c_str(), 0700), 0);
-            ASSERT_EQ(::mkdir((home + "/dotfiles/QMV").c_str(), 0700), 0);
+            made(home + "/dotfiles");
+            made(home + "/dotfiles/QMV");
             ASSERT_EQ(::symlink("../dotfiles/QMV", own.c_str()), 0);
+            ASSERT_EQ(::lchown(own.c_str(), me, static_cast<gid_t>(-1)), 0);
             own = home + "/dotfiles/QMV";
         } else {
-            ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
+            made(own);
         }
         if (row.Setup == TSetup::OthersFolder) {
             ASSERT_EQ(::chmod(own.c_str(), 0755), 0);
             ASSERT_EQ(::chown(own.c_str(), kOther, kOthers), 0);
         }
-        if (row.Setup == TSetup::OpenParent || row.Setup == TSetup::StickyParent) {
+        if (racing) {
             ASSERT_EQ(::chmod(base.c_str(), row.Setup == TSetup::OpenParent ? 0777 : 01777), 0);
             const std::string theirs = base + "/theirs";
             ASSERT_EQ(::mkdir(theirs.c_str(), 0777), 0);
@@ -181,23 +198,54 @@ protected:
                                         viaHome && cache ? nullptr : base.c_str());
     }
 
-    // The document's save after typing; the dialogs it showed.
-    std::vector<std::string> SaveEdited(const std::string& file) {
+    // Runs `act` as `me`, the program finding its cache folder as it does for a person; this user's own saves (the
+    // settings file's) keep meanwhile to a cache folder of the test's, never to this user's real home.
+    template <class F>
+    void As(uid_t me, F&& act) {
+        {
+            std::optional<test::TAsUser> as;
+            if (me != ::geteuid()) as.emplace(me);
+            ASSERT_TRUE(!as || as->Made);
+            SetFallbackBackupFolder("");
+            act();
+        }
+        SetFallbackBackupFolder(Path("root-cache"));
+    }
+
+    // The document's save after typing, opened and saved as `me`; the dialogs it showed.
+    std::vector<std::string> SaveEdited(const std::string& file, uid_t me) {
         ui_.TaskDialogs.clear();
-        Start({QString::fromStdString(file)});
-        Type(QStringLiteral("neu "));
-        Trigger("actDateiSpeichern");
+        SetFallbackBackupFolder(Path("root-cache"));
+        Start();
+        As(me, [&] {
+            Open(file);
+            Type(QStringLiteral("neu "));
+            Trigger("actDateiSpeichern");
+        });
         std::vector<std::string> texts;
         for (const auto& dialog : ui_.TaskDialogs) texts.push_back(dialog.Text.toStdString());
         window_.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetFallbackBackupFolder("");
         return texts;
     }
 
+    void Open(const std::string& file) {
+        ui_.OpenAnswers = {QStringList{QString::fromStdString(file)}};
+        Trigger("actDateiOeffnen");
+    }
+
+    // The cache folder's rows are saved by a user of the tests whose home in the user database is missing (or, for
+    // DatabaseHome, one's own), so that nothing falls back on this user's real home.
     void RunRow(const TRow& row, bool cache) {
         SCOPED_TRACE(std::string(row.Name) + (cache ? ", the cache folder" : ", the settings folder"));
+        const uid_t me = !cache ? ::geteuid() : row.DatabaseHome ? kHomed : kHomeless;
+        const std::string databaseHome = cache ? test::HomeOf(me) : std::string();
+        if (cache && !row.DatabaseHome) {
+            ASSERT_NE(::access(databaseHome.c_str(), F_OK), 0) << databaseHome;
+        }
         std::string base, own;
-        Build(row, cache, base, own);
+        Build(row, cache, me, base, own);
         if (HasFatalFailure()) return;
         const std::unique_ptr<TPlace> place = Place(row, cache, base);
         const bool works = row.Told.empty();
@@ -209,17 +257,19 @@ protected:
         std::vector<std::string> told;
         if (cache) {
             // A file with a second link: saved in place, with its backup beside it where its folder takes new files,
-            // else in the cache folder.
+            // else in the cache folder; either way its note in the cache folder first, or the save does not start.
             for (const char* folder : {"free", "locked"}) {
-                ASSERT_TRUE(::mkdir(Path(folder).c_str(), 0755) == 0 || errno == EEXIST) << folder;
+                ASSERT_EQ(::mkdir(Path(folder).c_str(), 0755), 0);
                 const std::string file = MakeFile(std::string(folder) + "/doc.txt", "alt\n");
                 ASSERT_EQ(::link(file.c_str(), (Path(folder) + "/link.txt").c_str()), 0);
+                for (const std::string& path : {Path(folder), file}) ASSERT_EQ(::chown(path.c_str(), me, static_cast<gid_t>(-1)), 0);
             }
-            EXPECT_EQ(SaveEdited(Path("free/doc.txt")), std::vector<std::string>{}) << "goes on without the folder";
-            EXPECT_EQ(ReadBytes(Path("free/doc.txt")), "neu alt\n");
+            told = SaveEdited(Path("free/doc.txt"), me);
+            EXPECT_EQ(ReadBytes(Path("free/doc.txt")), works ? "neu alt\n" : "alt\n");
             const TImmutableFolder locked(Path("locked"));
             ASSERT_TRUE(locked.Made) << "the file system keeps no immutable flag";
-            told = SaveEdited(Path("locked/doc.txt"));
+            const std::vector<std::string> more = SaveEdited(Path("locked/doc.txt"), me);
+            told.insert(told.end(), more.begin(), more.end());
             EXPECT_EQ(ReadBytes(Path("locked/doc.txt")), works ? "neu alt\n" : "alt\n");
         } else {
             Start({}, false);
@@ -229,11 +279,18 @@ protected:
             window_.reset();
         }
         racer.reset();
-        if (works) {
+        if (works && row.DatabaseHome) {
+            EXPECT_EQ(told, std::vector<std::string>{});
+            // The cache folder below the home the user database gives, made as it is made anywhere; nothing in HOME.
+            struct stat st {};
+            ASSERT_EQ(::lstat((databaseHome + "/.cache/QMV/Vorlindo").c_str(), &st), 0);
+            EXPECT_TRUE(S_ISDIR(st.st_mode) && st.st_uid == me && (st.st_mode & 07777) == 0700);
+            EXPECT_EQ(Entries(home), before);
+        } else if (works) {
             EXPECT_EQ(told, std::vector<std::string>{});
             struct stat st {};
             ASSERT_EQ(::lstat(own.c_str(), &st), 0);
-            EXPECT_TRUE(S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0700);
+            EXPECT_TRUE(S_ISDIR(st.st_mode) && st.st_uid == me && (st.st_mode & 07777) == 0700);
             if (row.Setup == TSetup::Link) {
                 ASSERT_EQ(::lstat((base + "/QMV").c_str(), &st), 0);
                 EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the person's link stays";
@@ -256,22 +313,26 @@ protected:
                 window_.reset();
             }
         } else {
-            // Told once: for the cache folder by the save that needed it, for settings at start-up and not at quit.
-            ASSERT_EQ(told.size(), 1u);
-            const std::string& text = told[0];
-            const std::string asked = cache ? base + "/QMV/Vorlindo" : base + "/QMV";
-            EXPECT_NE(text.find("Der eigene Ordner des Programms " + asked + " kann nicht verwendet werden: "),
-                      std::string::npos)
-                << text;
-            EXPECT_NE(text.find(row.Told), std::string::npos) << text;
-            EXPECT_NE(text.find(cache ? "XDG_CACHE_HOME auf einen Ordner, der nur Ihnen gehört."
-                                      : "XDG_CONFIG_HOME auf einen Ordner, der nur Ihnen gehört."),
-                      std::string::npos)
-                << text;
-            if (!cache) {
-                EXPECT_NE(text.find("Die Einstellungen werden nicht gespeichert"), std::string::npos) << text;
+            // Told: for the cache folder by each in-place save that needed its note there, for settings once at
+            // start-up and not at quit.
+            ASSERT_EQ(told.size(), cache ? 2u : 1u);
+            for (const std::string& text : told) {
+                const std::string asked = cache ? base + "/QMV/Vorlindo" : base + "/QMV";
+                EXPECT_NE(text.find("Der eigene Ordner des Programms " + asked + " kann nicht verwendet werden: "),
+                          std::string::npos)
+                    << text;
+                EXPECT_NE(text.find(row.Told), std::string::npos) << text;
+                EXPECT_NE(text.find(cache ? "XDG_CACHE_HOME auf einen Ordner, der nur Ihnen gehört."
+                                          : "XDG_CONFIG_HOME auf einen Ordner, der nur Ihnen gehört."),
+                          std::string::npos)
+                    << text;
+                EXPECT_NE(text.find(cache ? "Ein solches Speichern beginnt erst, wenn es im eigenen Ordner des "
+                                            "Programms eine Notiz ablegen kann"
+                                          : "Die Einstellungen werden nicht gespeichert"),
+                          std::string::npos)
+                    << text;
+                EXPECT_EQ(text.find("Entfernen Sie"), std::string::npos) << text;
             }
-            EXPECT_EQ(text.find("Entfernen Sie"), std::string::npos) << text;
             // Nothing made or changed there, nor a missing HOME made.
             EXPECT_EQ(Entries(home), before);
             if (row.Setup == TSetup::HomeMissing) {
@@ -288,11 +349,14 @@ protected:
     void RunRaceRows(bool cache);
 
     bool Users() {
-        if (::geteuid() != 0 || !test::EnsureTestUser(kOther, kOthers)) {
+        if (::geteuid() != 0 || !test::EnsureTestUser(kOther, kOthers) ||
+            !test::EnsureTestUser(kHomeless, kHomelessGroup) || !test::EnsureTestUser(kHomed, kHomedGroup) ||
+            test::MadeHomeOf(kHomed).empty()) {
             std::cout << "[  SKIPPED ] needs root to act as another user\n";
             return false;
         }
-        return true;
+        // The other users pass through the test's folder to theirs.
+        return ::chmod(dir_.path().toStdString().c_str(), 0711) == 0;
     }
 };
 
@@ -307,6 +371,12 @@ TEST_F(OwnFoldersTest, ThePersonsOwnIsUsedAndNothingLandsInAnothersFolder) {
         {"HOME missing", TSetup::HomeMissing,
          "Der Ordner " + Path("home") + " ist nicht vorhanden, und das Programm legt ihn nicht an."},
     };
+    // Only an in-place save needs the cache folder: where HOME's cannot be had, the home the user database gives.
+    const TRow homes[] = {
+        {"another user's HOME, the user database's home one's own", TSetup::OthersHome, "", true},
+        {"HOME missing, the user database's home one's own", TSetup::HomeMissing, "", true},
+    };
+    for (const TRow& row : homes) RunRow(row, true);
     for (const bool cache : {true, false})
         for (const TRow& row : rows) RunRow(row, cache);
 }
@@ -329,6 +399,84 @@ TEST_F(OwnFoldersTest, AnExchangeDuringTheSettingsCommitLandsNothingInAnothersFo
 TEST_F(OwnFoldersTest, AnExchangeDuringTheCacheFoldersUseLandsNothingInAnothersFolder) {
     if (!Users()) GTEST_SKIP() << "needs root";
     RunRaceRows(true);
+}
+
+// An in-place save starts only where its note can be written in a folder of the person's own, so that an opening
+// through any of the file's links finds it: with HOME missing, the home the user database gives. A save of a file with a
+// second link in another folder, killed while it writes the file over, is found and finished by the opening of that
+// link; without any folder of one's own the save does not start, says why and what to do, and changes nothing.
+TEST_F(OwnFoldersTest, AnInPlaceSaveStartsOnlyWhereItsNoteCanBeWritten) {
+    if (!Users()) GTEST_SKIP() << "needs root";
+    const std::string home = Path("home");
+    const TEnvironment missing("HOME", home.c_str()), xdg("XDG_CACHE_HOME", nullptr);
+    const std::string old = std::string(300000, 'a') + "\n", fresh = std::string(700000, 'b') + "\n";
+    // The file in one folder of the person's, a second link to it in another.
+    const auto prepare = [&](uid_t me, const std::string& name) {
+        for (const std::string& folder : {name, name + "-far"}) {
+            EXPECT_EQ(::mkdir(Path(folder).c_str(), 0755), 0);
+            EXPECT_EQ(::chown(Path(folder).c_str(), me, static_cast<gid_t>(-1)), 0);
+        }
+        const std::string file = MakeFile(name + "/doc.txt", old);
+        EXPECT_EQ(::chown(file.c_str(), me, static_cast<gid_t>(-1)), 0);
+        EXPECT_EQ(::link(file.c_str(), Path(name + "-far/far.txt").c_str()), 0);
+        return file;
+    };
+    const auto saveFiles = [&](const std::string& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (const std::string leaf = entry.path().filename().string();
+                leaf.find(".vor-") != std::string::npos && leaf.find(".vor-lock-") == std::string::npos)
+                names.push_back(leaf);
+        return names;
+    };
+    SetFallbackBackupFolder(Path("root-cache"));
+
+    // The home the user database gives is one's own: the note lies there.
+    const std::string notes = test::HomeOf(kHomed) + "/.cache/QMV/Vorlindo";
+    const std::string file = prepare(kHomed, "found");
+    ASSERT_TRUE(test::SaveKilledAt(test::TSaveStep::stTargetWriting, 262144, [&] {
+        test::BecomeUser(kHomed);
+        SetFallbackBackupFolder("");
+        WriteDocumentFile(file, fresh, "UTF8");
+    }));
+    EXPECT_NE(ReadBytes(file), old);
+    EXPECT_EQ(saveFiles(Path("found")).size(), 3u) << "backup, new content and record beside the file";
+    ASSERT_EQ(saveFiles(notes).size(), 1u) << "its note";
+    EXPECT_NE(::access(home.c_str(), F_OK), 0) << "HOME is not made";
+    Start();
+    As(kHomed, [&] { Open(Path("found-far/far.txt")); });
+    EXPECT_EQ(ui_.Titles(), std::vector<std::string>{});
+    EXPECT_TRUE(W().TabControl1()->StatusLabel(6)->text().startsWith(
+        QStringLiteral("Das unterbrochene Speichern wurde abgeschlossen")))
+        << W().TabControl1()->StatusLabel(6)->text().toStdString();
+    EXPECT_TRUE(ReadBytes(Path("found-far/far.txt")) == fresh);
+    EXPECT_EQ(saveFiles(Path("found")), std::vector<std::string>{});
+    EXPECT_EQ(saveFiles(notes), std::vector<std::string>{});
+    window_.reset();
+
+    // No folder of one's own: nothing is made or changed, and the person is told why and what to do.
+    const std::string lost = prepare(kHomeless, "lost");
+    struct stat before {}, after {};
+    ASSERT_EQ(::stat(lost.c_str(), &before), 0);
+    const std::vector<std::string> told = SaveEdited(lost, kHomeless);
+    ASSERT_EQ(told.size(), 1u);
+    const std::string expected =
+         "Die Datei " + lost + " kann nicht geschrieben werden.\r\n\r\nDie Datei hat weitere Namen (harte "
+          "Verknüpfungen), deshalb müsste sie an Ort und Stelle überschrieben werden. Ein solches Speichern beginnt erst, "
+          "wenn es im eigenen Ordner des Programms eine Notiz ablegen kann, über die ein unterbrochenes Speichern von "
+          "jedem Namen der Datei aus gefunden wird; die Datei blieb unverändert. Der eigene Ordner des Programms " +
+              home + "/.cache/QMV/Vorlindo kann nicht verwendet werden: Der Ordner " + home +
+              " ist nicht vorhanden, und das Programm legt ihn nicht an. Legen Sie ihn an, oder setzen Sie HOME oder "
+              "XDG_CACHE_HOME auf einen Ordner, der nur Ihnen gehört.";
+    EXPECT_EQ(told[0], expected);
+    EXPECT_TRUE(ReadBytes(lost) == old);
+    ASSERT_EQ(::stat(lost.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(saveFiles(Path("lost")), std::vector<std::string>{});
+    EXPECT_NE(::access(home.c_str(), F_OK), 0);
+    SetFallbackBackupFolder("");
 }
 
 // A settings file made anew is the person's alone too.

@@ -108,8 +108,7 @@ TEST_F(SaveAclCopiesTest, NoCopyOfAnInPlaceSaveGivesAnyoneMoreThanTheFile) {
         SCOPED_TRACE(std::string(row.Name) + ": " + Describe(row.Shape) + ", saved by " + std::to_string(saver));
         Start();
         // The saver's own cache folder, while the saver runs the program.
-        std::filesystem::create_directory(Path("cache"));
-        ASSERT_EQ(::chown(Path("cache").c_str(), saver, ::getpwuid(saver)->pw_gid), 0);
+        CacheOutside(saver);
         {
             test::TAsUser as(saver);
             ASSERT_TRUE(as.Made);
@@ -158,8 +157,6 @@ TEST_F(SaveAclCopiesTest, NoCopyOfAnInPlaceSaveGivesAnyoneMoreThanTheFile) {
                 }
             }
         }
-        std::error_code ec;
-        std::filesystem::remove_all(Path("cache"), ec);
         Clean();
     }
     EXPECT_GE(saved, 20) << "shapes saved";

@@ -1,10 +1,12 @@
 // A file system that keeps no owners: a save works wherever the owner or
 // group of the file cannot be given to what the save makes, whatever error
 // the file system gives for it (a FUSE one ENOSYS, others EOPNOTSUPP, EINVAL
-// or EPERM). Through the main window's save, by renaming and in place
-// (a file with a second name), with the owner's call made to fail; and, as
-// root where FUSE and fusefat are at hand, on a FAT disk mounted through
-// FUSE.
+// or EPERM); where the new file would not come out as the file is, the file
+// is written in place and keeps its owner, group, mode and ACL. Through the
+// main window's save, by renaming and in place (a file with a second name),
+// with the owner's call made to fail; as a user who may write another's
+// file; and, as root where FUSE and fusefat are at hand, on a FAT disk
+// mounted through FUSE.
 
 #include <fcntl.h>
 #include <grp.h>
@@ -18,6 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +29,7 @@
 #include "support/child_process.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/kernel_access.h"
+#include "tests/support/save_faults.h"
 #include "tests/support/raw_acl.h"
 #include "tests/support/test_users.h"
 #include "text/saving/file_access.h"
@@ -106,13 +111,15 @@ TEST_F(SaveOwnersTest, AnOwnerThatCannotBeSetStopsNoSaveWhateverTheError) {
             struct stat after {};
             ASSERT_EQ(::stat(file.c_str(), &after), 0);
             if (inPlace) {
-                EXPECT_EQ(after.st_ino, before.st_ino) << "written through, so that the other name sees it";
-                EXPECT_EQ(ReadBytes(link), "neu alt\n");
-            } else if (root) {
-                // The file's group could not be given to the new file: the
-                // saving user's group gets none of the old group's rights.
-                EXPECT_NE(after.st_gid, kGroup);
-                EXPECT_EQ(after.st_mode & 07777, 0600u);
+                EXPECT_EQ(ReadBytes(link), "neu alt\n") << "written through, so that the other name sees it";
+            }
+            if (inPlace || root) {
+                // As root the file's group could not be given to a new file: written in place, it keeps it.
+                EXPECT_EQ(after.st_ino, before.st_ino);
+                EXPECT_EQ(after.st_gid, before.st_gid);
+                EXPECT_EQ(after.st_mode & 07777, 0660u);
+            } else {
+                EXPECT_NE(after.st_ino, before.st_ino) << "everything kept: renamed";
             }
             window_.reset();
             ui_.TaskDialogs.clear();
@@ -122,9 +129,9 @@ TEST_F(SaveOwnersTest, AnOwnerThatCannotBeSetStopsNoSaveWhateverTheError) {
     }
 }
 
-// A save by renaming whose new file cannot take the file's group: the old group's members are others on the new file, so
-// others get no more than those had. The kernel decides, as each user, who may read and write either file.
-TEST_F(SaveOwnersTest, AFileThatCannotTakeTheGroupLetsNoMemberOfTheOldGroupIn) {
+// A file whose group a new file cannot take is written in place: it keeps its group, mode and ACL, and each user may do
+// with it what they could before. The kernel decides, as each user, who may read and write either file.
+TEST_F(SaveOwnersTest, AFileWhoseGroupANewFileCannotTakeKeepsItWrittenInPlace) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root: the file's group and the users it is asked for";
     constexpr uid_t kMember = 4714, kNamed = 4715, kStranger = 4716;
     ASSERT_TRUE(test::EnsureTestUser(kMember, kMember, {kGroup}));
@@ -156,6 +163,8 @@ TEST_F(SaveOwnersTest, AFileThatCannotTakeTheGroupLetsNoMemberOfTheOldGroupIn) {
                 ASSERT_EQ(::setxattr(path.c_str(), "system.posix_acl_access", row.Acl.data(), row.Acl.size(), 0), 0);
             }
         }
+        struct stat shown {};
+        ASSERT_EQ(::stat(file.c_str(), &shown), 0);
         Start({QString::fromStdString(file)});
         Type(QStringLiteral("neu "));
         {
@@ -166,25 +175,131 @@ TEST_F(SaveOwnersTest, AFileThatCannotTakeTheGroupLetsNoMemberOfTheOldGroupIn) {
         }
         EXPECT_TRUE(ui_.TaskDialogs.empty());
         EXPECT_EQ(ReadBytes(file), "neu alt\n");
-        struct stat after {};
+        struct stat after {}, was {};
         ASSERT_EQ(::stat(file.c_str(), &after), 0);
-        EXPECT_NE(after.st_gid, kGroup);
+        ASSERT_EQ(::stat(before.c_str(), &was), 0);
+        EXPECT_EQ(after.st_ino, shown.st_ino) << "written in place";
+        EXPECT_EQ(after.st_gid, kGroup);
+        EXPECT_EQ(after.st_mode & 07777, was.st_mode & 07777);
+        EXPECT_EQ(fileaccess::AccessAt(AT_FDCWD, file)->Acl, fileaccess::AccessAt(AT_FDCWD, before)->Acl);
         test::TKernelProbe kernel(users);
-        const std::vector<int> was = kernel.Access({before}), now = kernel.Access({file});
-        ASSERT_EQ(was.size(), users.size());
-        ASSERT_EQ(now.size(), users.size());
-        for (size_t u = 0; u < users.size(); ++u) {
-            SCOPED_TRACE("user " + std::to_string(users[u]));
-            EXPECT_EQ(now[u] & ~was[u], 0) << "more on the saved file than on the file it replaced";
-        }
-        // A named entry is kept as it was.
-        if (!row.Acl.empty()) {
-            EXPECT_EQ(now[1], was[1]);
-        }
+        const std::vector<int> then = kernel.Access({before}), now = kernel.Access({file});
+        ASSERT_EQ(then.size(), users.size());
+        EXPECT_EQ(now, then) << "each user may do with the saved file what they could before";
         window_.reset();
         ui_.TaskDialogs.clear();
         ::unlink(file.c_str());
         ::unlink(before.c_str());
+    }
+}
+
+// A colleague's ordinary save never takes the file from its owner or group. Where the saver cannot give a new file the
+// file's owner, group, mode and ACL exactly, the file is written in place: it keeps its inode, owner, group, mode and
+// ACL, and each user may do with it what they could before, asked of the kernel. Where everything can be kept, the
+// save renames as ever. An in-place save that cannot be made (no room for its copies, a disk that refuses a sync) says
+// why it went in place and leaves the file as it was, byte for byte and attribute for attribute. O owns the file, A saves it, B is in A's
+// group, C in the file's; through the main window, as A.
+TEST_F(SaveOwnersTest, AColleaguesSaveNeverTakesTheFileFromItsOwnerOrGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: other users";
+    constexpr gid_t kTeam = 4844, kAs = 4845;
+    constexpr uid_t kO = 4840, kA = 4841, kB = 4842, kC = 4843;
+    ASSERT_TRUE(test::EnsureTestUser(kO, 4846, {kTeam}) && test::EnsureTestUser(kA, kAs) &&
+                test::EnsureTestUser(kB, 4847, {kAs}) && test::EnsureTestUser(kC, 4848, {kTeam}));
+    using namespace test::acl;
+    struct TRow {
+        const char* Name;
+        uid_t FolderOwner;
+        mode_t FolderMode, FileMode;
+        bool NamesA;  // the folder's ACL gives A rwx, the file's rw-
+        uid_t Saver;
+        bool Renames;
+        int Fault;  // 0, ENOSPC: no room for the copies, EIO: a sync refused
+    };
+    const TRow rows[] = {
+        {"O:team 0770 folder, O:team 0660 file, both naming A", kO, 0770, 0660, true, kA, false, 0},
+        {"O:team 0777 folder, O:team 0606 file", kO, 0777, 0606, false, kA, false, 0},
+        {"root:team 2770 folder, O:team 0660 file, both naming A", 0, 02770, 0660, true, kA, false, 0},
+        {"saved by O, who may give it all", kO, 0770, 0660, true, kO, true, 0},
+        {"no room for the copies", kO, 0770, 0660, true, kA, false, ENOSPC},
+        {"a disk that refuses a sync", kO, 0777, 0606, false, kA, false, EIO},
+    };
+    const std::vector<uid_t> users = {kO, kA, kB, kC};
+    ASSERT_EQ(::chmod(Path(".").c_str(), 0711), 0);
+    int round = 0;
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const std::string folder = Path("r" + std::to_string(++round)), file = folder + "/doc.txt";
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(folder.c_str(), row.FolderOwner, kTeam), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), row.FolderMode), 0);
+        WriteBytes(file, "alt\n");
+        ASSERT_EQ(::chown(file.c_str(), kO, kTeam), 0);
+        ASSERT_EQ(::chmod(file.c_str(), row.FileMode), 0);
+        if (row.NamesA) {
+            const std::string forFolder = RawAcl({{U0, 7, kNone}, {U, 7, kA}, {G0, 7, kNone}, {M, 7, kNone}, {O, 0, kNone}});
+            const std::string forFile = RawAcl({{U0, 6, kNone}, {U, 6, kA}, {G0, 6, kNone}, {M, 6, kNone}, {O, 0, kNone}});
+            ASSERT_EQ(::setxattr(folder.c_str(), fileaccess::kAclAttribute, forFolder.data(), forFolder.size(), 0), 0);
+            ASSERT_EQ(::setxattr(file.c_str(), fileaccess::kAclAttribute, forFile.data(), forFile.size(), 0), 0);
+        }
+        // The saver's own cache folder, for an in-place save's note.
+        const std::string cache = Path("cache" + std::to_string(round));
+        ASSERT_EQ(::mkdir(cache.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(cache.c_str(), row.Saver, static_cast<gid_t>(-1)), 0);
+        test::TKernelProbe kernel(users);
+        const std::vector<int> was = kernel.Access({file});
+        ASSERT_EQ(was.size(), users.size());
+        struct stat before {}, after {};
+        ASSERT_EQ(::stat(file.c_str(), &before), 0);
+        const std::optional<TVorFileAccess> access = fileaccess::AccessAt(AT_FDCWD, file);
+        Start();
+        {
+            const test::TAsUser as(row.Saver);
+            ASSERT_TRUE(as.Made);
+            SetFallbackBackupFolder(cache);
+            ui_.OpenAnswers = {QStringList{QString::fromStdString(file)}};
+            Trigger("actDateiOeffnen");
+            Type(QStringLiteral("neu "));
+            std::optional<test::TFaultySaveCalls> fault;
+            if (row.Fault == ENOSPC) fault.emplace(test::TSaveFault{test::fcAllocate | test::fcWrite | test::fcPWrite, 0, true, ENOSPC});
+            if (row.Fault == EIO) fault.emplace(test::TSaveFault{test::fcFSync, 0, true, EIO});
+            Trigger("actDateiSpeichern");
+            SetFallbackBackupFolder("");
+        }
+        ASSERT_EQ(::stat(file.c_str(), &after), 0);
+        EXPECT_EQ(fileaccess::AccessAt(AT_FDCWD, file)->Acl, access->Acl);
+        EXPECT_EQ(after.st_uid, kO);
+        EXPECT_EQ(after.st_gid, kTeam);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(kernel.Access({file}), was) << "each user may do with the file what they could before";
+        EXPECT_EQ(after.st_ino == before.st_ino, !row.Renames);
+        if (row.Fault != 0) {
+            ASSERT_EQ(ui_.TaskDialogs.size(), 1u);
+            const std::string text = ui_.TaskDialogs[0].Text.toStdString();
+            const std::string why = "Eine neue Datei an ihrer Stelle bekäme nicht ihren Besitzer, ihre Gruppe und ihre "
+                                    "Zugriffsrechte, deshalb ";
+            EXPECT_NE(text.find(row.Fault == ENOSPC ? "Auf dem Datenträger ist kein Platz mehr frei. " + why +
+                                                          "wird sie an Ort und Stelle überschrieben; dafür braucht das "
+                                                          "Speichern neben ihr "
+                                                    : "Ein-/Ausgabefehler beim Zugriff auf den Datenträger. " + why +
+                                                          "sollte sie an Ort und Stelle überschrieben werden. Um den Text "
+                                                          "zu behalten, speichern Sie ihn mit \"Speichern unter\" unter "
+                                                          "einem anderen Namen."),
+                      std::string::npos)
+                << text;
+            EXPECT_EQ(ReadBytes(file), "alt\n");
+            EXPECT_TRUE(after.st_mtim.tv_sec == before.st_mtim.tv_sec && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec);
+            EXPECT_TRUE(after.st_ctim.tv_sec == before.st_ctim.tv_sec && after.st_ctim.tv_nsec == before.st_ctim.tv_nsec);
+            EXPECT_TRUE(Current()->GetModified());
+        } else {
+            EXPECT_EQ(ui_.Titles(), std::vector<std::string>{});
+            EXPECT_EQ(ReadBytes(file), "neu alt\n");
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const std::string leaf = entry.path().filename().string();
+            EXPECT_TRUE(leaf == "doc.txt" || leaf.starts_with(".vor-lock-")) << leaf << ": nothing of the save left";
+        }
+        window_.reset();
+        ui_.TaskDialogs.clear();
     }
 }
 

@@ -4,6 +4,8 @@
 // step, the writer's files found in the test's folder, and the opening and
 // saving a person does.
 
+#include <QTemporaryDir>
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <pwd.h>
@@ -91,6 +93,19 @@ protected:
         SetFallbackBackupFolder("");
         SetSaveLockFolder("");
         AppTest::TearDown();
+    }
+    // A cache folder `name` of `owner`'s (made anew) outside the test's folder, which tests about other users open to
+    // them, so that no folder below it is one's own; from now on the program's cache folder.
+    std::string CacheOutside(uid_t owner, const std::string& name = "cache") {
+        const std::string cache = outside_.path().toStdString() + "/" + name;
+        std::error_code ec;
+        std::filesystem::remove_all(cache, ec);
+        EXPECT_EQ(::chmod(outside_.path().toStdString().c_str(), 0711), 0);
+        EXPECT_EQ(::mkdir(cache.c_str(), 0700), 0);
+        const struct passwd* pw = ::getpwuid(owner);
+        EXPECT_EQ(::chown(cache.c_str(), owner, pw != nullptr ? pw->pw_gid : owner), 0);
+        SetFallbackBackupFolder(cache);
+        return cache;
     }
     // The document's save, the person giving up at once any wait for the save lock; the files it waited for.
     std::vector<std::string> SaveGivingUpWaits() {
@@ -194,6 +209,7 @@ protected:
         return ReadBytes(file);
     }
 
+    QTemporaryDir outside_;
     const std::string old_ = Lines('a', 3000);
     const std::string new_ = Lines('A', 7000);
 };

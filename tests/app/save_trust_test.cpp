@@ -102,6 +102,7 @@ TEST_F(SaveTrustTest, OnlyThoseWhoMayWriteTheFileAreTrustedWithItsSaves) {
     for (const TShape& shape : kShapes) {
         for (const TMaker& maker : kMakers) {
             SCOPED_TRACE(std::string(shape.Name) + ", made by " + maker.Name);
+            CacheOutside(::geteuid());
             const std::string file = PrepareShared(shape);
             KillSaveAt(file, test::TSaveStep::stTargetWriting, 262144, new_);
             const std::string before = ReadBytes(file);
@@ -127,8 +128,6 @@ TEST_F(SaveTrustTest, OnlyThoseWhoMayWriteTheFileAreTrustedWithItsSaves) {
                 EXPECT_FALSE(Backups().empty()) << "left alone";
             }
             Clean();
-            std::error_code ec;
-            std::filesystem::remove_all(Path("cache"), ec);
         }
     }
 }
@@ -159,8 +158,7 @@ TEST_F(SaveTrustTest, ASavesCopiesLetInNoOneTheFileKeepsOut) {
             SCOPED_TRACE(std::string(shape.Name) + ", saved by " + std::to_string(saver));
             const std::string file = PrepareShared(shape, true);
             const TVorFileAccess access = AccessOfPath(file);
-            std::filesystem::create_directory(Path("cache"));
-            ASSERT_EQ(::chown(Path("cache").c_str(), saver, kTeam), 0);
+            CacheOutside(saver);
             // The saver's own save, killed once its copies are made.
             ASSERT_TRUE(test::SaveKilledAt(test::TSaveStep::stTargetWriting, 262144, [&] {
                 test::BecomeUser(saver);
@@ -197,9 +195,7 @@ TEST_F(SaveTrustTest, ASavesCopiesLetInNoOneTheFileKeepsOut) {
             // Whoever may write the file settles it: the writer opens it.
             const uid_t settler = saver == kOwner ? (shape.Writes[1] ? kWriter : kReader) : kOwner;
             // The settler's own cache folder (the saver's note stays in the saver's).
-            std::filesystem::rename(Path("cache"), Path("elsewhere/saver-cache"));
-            std::filesystem::create_directory(Path("cache"));
-            ASSERT_EQ(::chown(Path("cache").c_str(), settler, kTeam), 0);
+            CacheOutside(settler, "settler-cache");
             const pid_t child = test::Fork();
             if (child == 0) {
                 test::BecomeUser(settler);
@@ -210,9 +206,6 @@ TEST_F(SaveTrustTest, ASavesCopiesLetInNoOneTheFileKeepsOut) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
             EXPECT_TRUE(ReadBytes(file) == new_);
             Clean();
-            std::error_code ec;
-            std::filesystem::remove_all(Path("cache"), ec);
-            std::filesystem::remove_all(Path("elsewhere/saver-cache"), ec);
         }
     }
 }

@@ -10,6 +10,7 @@
 #include <sys/prctl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,6 +58,25 @@ inline bool EnsureTestUser(uid_t uid, gid_t group, const std::vector<gid_t>& mor
     }
     if (turn >= 0) ::close(turn);
     return has();
+}
+
+// The home the user database gives `user`; "" where it gives none.
+inline std::string HomeOf(uid_t user) {
+    const struct passwd* pw = ::getpwuid(user);
+    return pw != nullptr && pw->pw_dir != nullptr ? pw->pw_dir : "";
+}
+
+// That home, made where missing (as root): the user's own, 0700, in a folder of root's. "" where it cannot be had.
+inline std::string MadeHomeOf(uid_t user) {
+    const struct passwd* pw = ::getpwuid(user);
+    const std::string home = HomeOf(user);
+    if (pw == nullptr || home.empty() || home[0] != '/' || (::mkdir(home.c_str(), 0700) != 0 && errno != EEXIST))
+        return "";
+    struct stat st {};
+    if (::lstat(home.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || ::chown(home.c_str(), user, pw->pw_gid) != 0 ||
+        ::chmod(home.c_str(), 0700) != 0)
+        return "";
+    return home;
 }
 
 // Takes on `user` for good, with the groups the system gives that user (in a child: it ends with 90 where it cannot),

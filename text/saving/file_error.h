@@ -29,8 +29,14 @@ enum class TVorFileFailure : int32_t {
     ffForeignFolder,  // a folder the program makes for itself is not its own (Found: what lies there, whose)
     ffMovedAway,    // a file the save made was renamed or exchanged by someone before the file was touched
     ffForeign,      // another user's link or file in a shared folder (fileio::ForeignInSharedFolder; Found says which)
+    ffNoNote,       // an in-place save could not leave its note in the program's own folder (Found: the step wanting)
 };
 using enum TVorFileFailure;
+
+// Why a save went in place (docs/saving.md, "Two ways of saving"): asked to, other links, a folder that takes no new
+// file, or a new file that would not come out with the file's owner, group, mode and ACL.
+enum class TVorInPlace : int32_t { ipNot, ipAsked, ipLinks, ipFolder, ipAccess };
+using enum TVorInPlace;
 
 // Which file a name led to: where the name led (symbolic links followed, as the writer follows them), the key of the
 // file found there and of the folder it lay in (all zero where not known). What a caller knows of the file it saves
@@ -91,6 +97,7 @@ public:
     std::string KeptBackup;
     std::string KeptNewContent;
     std::optional<TVorFoundFile> Found;
+    TVorInPlace InPlace = ipNot;  // why the failed save went in place
 };
 
 }  // namespace vor

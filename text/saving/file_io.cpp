@@ -31,7 +31,7 @@ void ThrowFileError(const std::string& what, const std::string& fileName, int er
 
 void ThrowFileError(const std::string& what, const std::string& fileName, TVorFileFailure failure,
                     std::optional<TVorFoundFile> found) {
-    const int err = failure == ffForeign ? EACCES : failure == ffForeignFolder ? errno : 0;
+    const int err = failure == ffForeign ? EACCES : failure == ffForeignFolder || failure == ffNoNote ? errno : 0;
     const char* reason = "";
     switch (failure) {
     case ffSystem: reason = "failed"; break;
@@ -45,6 +45,7 @@ void ThrowFileError(const std::string& what, const std::string& fileName, TVorFi
     case ffForeignFolder: reason = "not the program's own folder"; break;
     case ffMovedAway: reason = "a file of the save was renamed away or exchanged"; break;
     case ffForeign: reason = "another user's link or file in a shared folder"; break;
+    case ffNoNote: reason = "an in-place save cannot leave its note in the program's own folder"; break;
     }
     EVorFileError e(what + " " + Quoted(fileName) + ": " + reason, failure, err);
     e.Found = std::move(found);
@@ -290,10 +291,18 @@ int OpenOwnFolder(const std::string& dir, size_t own, bool make, TVorFoundFile* 
     return fd;
 }
 
-int OpenCacheFolder(bool make, TVorFoundFile* why) {
+int OpenCacheFolder(bool make, TVorFoundFile* why, std::string* path) {
     size_t own = 0;
-    const std::string cache = FallbackBackupFolder(&own);
-    return OpenOwnFolder(cache, own, make, why);
+    std::string cache = FallbackBackupFolder(&own);
+    int fd = OpenOwnFolder(cache, own, make, why);
+    // HOME missing or another user's (root's under sudo -E): the home the user database gives, where it is one's own.
+    if (const std::string home = FallbackBackupFolder(nullptr, true); fd < 0 && !home.empty() && home != cache) {
+        const int err = errno;
+        if ((fd = OpenOwnFolder(home, own, make, nullptr)) >= 0) cache = home;
+        else errno = err;
+    }
+    if (path != nullptr) *path = fd >= 0 ? cache : std::string();
+    return fd;
 }
 
 bool FolderRefusesNewFiles(int err) { return err == EACCES || err == EPERM; }

@@ -80,8 +80,8 @@ std::vector<std::string> LeavesIn(int dir);
 // last `own` parts, which the program makes (0700, where `make`, as the one above them), this user's and kept private.
 // -1 (errno) where it cannot be had, and `why` tells the step found wanting (Type 0: missing) and the folder asked for.
 int OpenOwnFolder(const std::string& dir, size_t own, bool make, TVorFoundFile* why = nullptr);
-// The cache folder (FallbackBackupFolder) opened so.
-int OpenCacheFolder(bool make, TVorFoundFile* why = nullptr);
+// The cache folder (FallbackBackupFolder) opened so, else the one below the user database's home; `path`: which.
+int OpenCacheFolder(bool make, TVorFoundFile* why = nullptr, std::string* path = nullptr);
 
 // The folder does not let this user create a file in it.
 bool FolderRefusesNewFiles(int err);

@@ -43,7 +43,11 @@ struct TFolder {
         return folder;
     }
     // The cache folder where it is this user's own; never made here.
-    static TFolder Cache() { return Open(FallbackBackupFolder(), fileio::OpenCacheFolder(false)); }
+    static TFolder Cache() {
+        std::string path;
+        const int fd = fileio::OpenCacheFolder(false, nullptr, &path);
+        return Open(path, fd);
+    }
     // The folder the checked file was found in, shared with it.
     static TFolder Of(const fileio::TCheckedFile& file) {
         return Open(file.Folder, ::fcntl(file.FolderFd(), F_DUPFD_CLOEXEC, 0));

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <vector>
 
 namespace vor {
 
@@ -60,15 +61,29 @@ detail::TSaveCalls gSaveCalls = kSystemSaveCalls;
 detail::TSaveCalls& detail::SaveCalls() { return gSaveCalls; }
 const detail::TSaveCalls& detail::SystemSaveCalls() { return kSystemSaveCalls; }
 
-std::string FallbackBackupFolder(size_t* own) {
+namespace {
+
+// The home the user database gives this process's user; "" where it gives none.
+std::string DatabaseHome() {
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    const bool known = ::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr;
+    return known && found->pw_dir != nullptr ? found->pw_dir : std::string();
+}
+
+std::string CacheBelow(const std::string& home) { return home.starts_with('/') ? home + "/.cache/QMV/Vorlindo" : ""; }
+
+}  // namespace
+
+std::string FallbackBackupFolder(size_t* own, bool database) {
     if (own != nullptr) *own = gFallbackBackupFolder.empty() ? 2 : 1;
-    if (!gFallbackBackupFolder.empty()) return gFallbackBackupFolder;
+    if (!gFallbackBackupFolder.empty()) return database ? std::string() : gFallbackBackupFolder;
+    if (database) return CacheBelow(DatabaseHome());
     const char* xdg = std::getenv("XDG_CACHE_HOME");
     if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/QMV/Vorlindo";
     const char* home = std::getenv("HOME");
-    const struct passwd* pw = home == nullptr || home[0] != '/' ? ::getpwuid(::geteuid()) : nullptr;
-    if (pw != nullptr) home = pw->pw_dir;
-    return home != nullptr && home[0] == '/' ? std::string(home) + "/.cache/QMV/Vorlindo" : std::string();
+    return CacheBelow(home != nullptr && home[0] == '/' ? home : DatabaseHome());
 }
 
 void SetFallbackBackupFolder(const std::string& folder) { gFallbackBackupFolder = folder; }

@@ -11,8 +11,9 @@
 namespace vor {
 
 // The program's cache folder ($XDG_CACHE_HOME, else $HOME/.cache, then QMV/Vorlindo: `own`, the parts it makes itself),
-// which holds what a save cannot keep beside the file; SetFallbackBackupFolder replaces it ("": the default).
-std::string FallbackBackupFolder(size_t* own = nullptr);
+// which holds what a save cannot keep beside the file; SetFallbackBackupFolder replaces it ("": the default). `database`:
+// the one below the home the user database gives this user, used where the first cannot be had (none where replaced).
+std::string FallbackBackupFolder(size_t* own = nullptr, bool database = false);
 void SetFallbackBackupFolder(const std::string& folder);
 
 namespace detail {

@@ -389,6 +389,13 @@ bool OthersFile(uid_t owner, const std::optional<TVorFileAccess>& bound) {
     return bound && owner != bound->Owner && owner != ::geteuid();
 }
 
+// Whether two open files have the same owner, group, mode and ACL, as the file system shows them.
+bool SameAccess(int fd, int other) {
+    std::optional<TVorFileAccess> access = fileaccess::AccessOf(fd), others = fileaccess::AccessOf(other);
+    if (access && others) access->File = others->File;
+    return access && access == others;
+}
+
 }  // namespace
 
 TVorFoundFile FoundUnder(const std::string& fileName) { return FoundAt(fileName, false); }
@@ -432,10 +439,11 @@ void TVorEditFileWriter::Open(const TCheckedFile& file, bool exists) {
     if (exists && file.ReadOnly()) ThrowFileError("Cannot save file", fileName_, ffReadOnly);
     targetExists_ = exists;
     if (exists) {
-        // A file of an overlay's lower layer that may be written in place becomes its upper copy, a new file, when
-        // first opened for writing: that happens now, before its key names the lock and its stamp is compared. The copy
-        // keeps size and time, so a stamp taken of the lower file stands for it.
-        if (!options_.Lock && MayWriteInPlace(file.St, options_.Way, file.FolderFd())) {
+        // A file of an overlay's lower layer that may be written in place (another user's may: OpenReplacement) becomes
+        // its upper copy, a new file, when first opened for writing: that happens now, before its key names the lock and
+        // its stamp is compared. The copy keeps size and time, so a stamp taken of the lower file stands for it.
+        const bool others = file.St.st_uid != ::geteuid();
+        if (!options_.Lock && (others || MayWriteInPlace(file.St, options_.Way, file.FolderFd()))) {
             const TVorFileStamp lower = FileStampOfOpen(checked_->Fd());
             if (checked_->CopyUp()) {
                 const TVorFileStamp upper = FileStampOfOpen(checked_->Fd());
@@ -468,10 +476,10 @@ void TVorEditFileWriter::Open(const TCheckedFile& file, bool exists) {
     if (options_.Known && options_.Known->Access && (!exists || file.Key != options_.Known->Access->File))
         bound_ = options_.Known->Access;
 
-    // A hard-linked file is written through, so that every link sees the
-    // new content; so is one whose folder takes no temporary file.
-    if (options_.Way == wwInPlace || (exists && st.st_nlink > 1) || !OpenReplacement(exists ? &st : nullptr))
-        OpenInPlace();
+    // A hard-linked file is written through, so that every link sees the new content; so is one whose folder takes no
+    // temporary file, or whose owner, group, mode or ACL a new file would not come out with (OpenReplacement).
+    why_ = options_.Way == wwInPlace ? ipAsked : exists && st.st_nlink > 1 ? ipLinks : ipNot;
+    if (why_ != ipNot || !OpenReplacement(exists ? &st : nullptr)) OpenInPlace();
 }
 
 void TVorEditFileWriter::CheckKnown(const TCheckedFile& file) const {
@@ -605,10 +613,9 @@ int TVorEditFileWriter::NoteFolderFd() const { return cache_ ? cache_->Get() : -
 
 int TVorEditFileWriter::CacheFolderFd(TVorFoundFile* why) {
     if (cache_) return cache_->Get();
-    const int fd = OpenCacheFolder(true, why);
+    const int fd = OpenCacheFolder(true, why, &cacheDir_);
     if (fd < 0) return -1;
     cache_ = std::make_shared<TFdGuard>(fd);
-    cacheDir_ = FallbackBackupFolder();
     return fd;
 }
 
@@ -616,18 +623,17 @@ bool TVorEditFileWriter::OpenReplacement(const struct stat* old) {
     tempName_ = TryMakeTempIn(checked_->FolderFd(), checked_->Folder, ownBeside_, fd_);
     if (tempName_.empty()) {
         const int err = errno;
-        if (old != nullptr && FolderRefusesNewFiles(err)) return false;
+        if (old != nullptr && FolderRefusesNewFiles(err)) return (why_ = ipFolder), false;
         ThrowFileError("Cannot create a temporary file for", fileName_, err);
     }
     try {
         // A file that stands for another loses whatever a folder's default ACL gave it: it takes exactly the access it is
-        // to have. The same file keeps its owner (where it can be kept), mode, attributes and ACL, read from the file
-        // looked up; another file than the known one, or a file made anew where the known one went, takes the known
-        // file's owner and no wider access than it had, nothing of the file found; a new name keeps what it was made with.
+        // to have. The same file's owner, group, mode, attributes and ACL, read from the file looked up; another file
+        // than the known one, or a file made anew where the known one went, takes the known file's owner and no wider
+        // access than it had, nothing of the file found; a new name keeps what it was made with.
         const TVorFileAccess* bound = bound_ ? &*bound_ : nullptr;
         if (old != nullptr || bound != nullptr) {
-            // The owner and group where they can be kept, else the group alone; a file then owned by the saving user is
-            // acceptable, whatever error the file system gives for it.
+            // The owner and group where they can be given, else the group alone, whatever error the file system gives.
             const uid_t owner = bound != nullptr ? bound->Owner : old->st_uid;
             const gid_t group = bound != nullptr ? bound->Group : old->st_gid;
             const auto chown = detail::SaveCalls().FChown;
@@ -649,19 +655,17 @@ bool TVorEditFileWriter::OpenReplacement(const struct stat* old) {
                 ThrowFileError("Cannot keep the extended attributes of file", fileName_, err);
             acl = *own;
             mode = old->st_mode & 07777;
-            // Where the owner or the group could not be kept, the text goes no further than it did: no set-id bits for
-            // another owner; under another group the old group's members are others, who get no more than they had.
-            struct stat made {};
-            if (::fstat(fd_, &made) != 0) ThrowFileError("Cannot save file", fileName_, errno);
-            if (made.st_uid != old->st_uid) mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
-            if (made.st_gid != old->st_gid) {
-                const TVorFileAccess narrowed = fileaccess::Bounded(checked_->Access, mode, made.st_gid);
-                acl = narrowed.Acl;
-                mode = (mode & (S_ISUID | S_ISVTX)) | narrowed.Mode;
-            }
         }
-        if ((old != nullptr || bound != nullptr) && !fileaccess::SetAclAndMode(fd_, acl, mode))
-            ThrowFileError("Cannot save file", fileName_, errno);
+        const bool set = (old == nullptr && bound == nullptr) || fileaccess::SetAclAndMode(fd_, acl, mode);
+        const int err = errno;
+        // The same file is replaced only by one that came out with its owner, group, mode and ACL exactly, as the file
+        // system shows them; else it is written in place and keeps them all (a colleague's save never takes it over).
+        if (old != nullptr && bound == nullptr && !SameAccess(fd_, checked_->Fd())) {
+            CloseAndRemove(fd_, tempName_, checked_->FolderFd());
+            EndSaves();
+            return (why_ = ipAccess), false;
+        }
+        if (!set) ThrowFileError("Cannot save file", fileName_, err);
     } catch (...) {
         Discard();
         throw;
@@ -670,11 +674,8 @@ bool TVorEditFileWriter::OpenReplacement(const struct stat* old) {
     return true;
 }
 
-int TVorEditFileWriter::WriteNote(int folderOfFiles) {
-    // Without it the save's files are still found from the file's own folder and in the cache folder; only a link in a
-    // third folder would miss them. So a cache folder that cannot take it does not stop the save, except where the file
-    // system keeps no birth time (see below).
-    const int cacheFd = CacheFolderFd();
+int TVorEditFileWriter::WriteNote(int folderOfFiles, TVorFoundFile& why) {
+    const int cacheFd = CacheFolderFd(&why);
     if (cacheFd < 0) return errno != 0 ? errno : ENOENT;
     const std::string folder = PathOf(folderOfFiles);
     if (folder.empty()) return ENOENT;
@@ -729,32 +730,27 @@ int TVorEditFileWriter::WriteNote(int folderOfFiles) {
 
 bool TVorEditFileWriter::TryBackUpIn(int dirfd, const std::string& dir, bool beside) {
     using detail::TSaveStep;
-    // The note comes first: whatever is found of the save, its folder is known from every link.
-    const int noteError = WriteNote(dirfd);
-    // Where the file system keeps no birth time, its inode numbers may change at a remount, and another file may then
-    // carry this one's: a save without a note saying whose it is could be taken for that file's, so none is made.
-    if (noteError != 0 && key_.Birth == 0) {
-        errno = noteError;
+    // The note comes first, in the program's own folder: it leads an opening through any link to the save's files, and
+    // where the file system keeps no birth time (inode numbers may change at a remount) it says whose save it is.
+    // Without it no save is made, and nothing is changed.
+    TVorFoundFile why;
+    if (const int err = WriteNote(dirfd, why); err != 0) {
+        why.OwnFolder = why.OwnFolder.empty() ? cacheDir_ : why.OwnFolder;
+        errno = err;
+        ThrowFileError("Cannot leave the note of an in-place save of", fileName_, ffNoNote, why);
+    }
+    journal::RemoveEndedTemporaries(dirfd, {key_}, trust_, beside);
+    const std::string name = journal::NameFor(dir, stem_, journal::TKind::Temporary, id_);
+    backupFd_ = ::openat(dirfd, LeafOf(name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (backupFd_ < 0) {
+        const int err = errno;
+        CloseAndRemove(noteFd_, noteName_, NoteFolderFd());
+        errno = err;
         return false;
     }
-    if (!noteName_.empty()) {
-        journal::RemoveEndedTemporaries(dirfd, {key_}, trust_, beside);
-        const std::string name = journal::NameFor(dir, stem_, journal::TKind::Temporary, id_);
-        backupFd_ = ::openat(dirfd, LeafOf(name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (backupFd_ < 0) {
-            const int err = errno;
-            CloseAndRemove(noteFd_, noteName_, NoteFolderFd());
-            errno = err;
-            return false;
-        }
-        HoldLock(backupFd_, dirfd, name);
-        ShareLikeTarget(backupFd_, dirfd, name);
-        backupName_ = name;
-    } else {
-        backupName_ = TryMakeTempIn(dirfd, dir, beside, backupFd_);
-        if (backupName_.empty()) return false;
-        id_ = {static_cast<uint64_t>(::getpid()), key_, journal::SuffixOf(backupName_)};
-    }
+    HoldLock(backupFd_, dirfd, name);
+    ShareLikeTarget(backupFd_, dirfd, name);
+    backupName_ = name;
     backupDir_ = dir;
     backupDirFd_ = dirfd;
     backupBeside_ = beside;
@@ -780,24 +776,17 @@ bool TVorEditFileWriter::TryBackUpIn(int dirfd, const std::string& dir, bool bes
 
 void TVorEditFileWriter::OpenInPlace() {
     inPlace_ = true;
-    // Through the file looked up, whatever its name leads to now.
-    fd_ = checked_->OpenForWriting(fileName_);
     try {
+        // Through the file looked up, whatever its name leads to now.
+        fd_ = checked_->OpenForWriting(fileName_);
         if (bound_) KeepWithinBound();
         key_ = checked_->Key;
-        // The old content stays safe in a backup until the new one is complete: beside the file, or in the cache folder
-        // when the file's folder takes no new file.
+        // The old content stays safe in a backup until the new one is complete: beside the file, or where the file's
+        // folder takes no new file in the cache folder, which holds the note already (and saves of every disk).
         if (!TryBackUpIn(checked_->FolderFd(), checked_->Folder, ownBeside_)) {
-            const int err = errno;
-            if (!FolderRefusesNewFiles(err) || FallbackBackupFolder().empty())
-                ThrowFileError("Cannot create a backup for", fileName_, err);
-            // The cache folder keeps saves of every disk: never beside the file. Where it cannot be had, the reason
-            // names the step found wanting.
-            TVorFoundFile why;
-            const int cacheFd = CacheFolderFd(&why);
-            if (cacheFd < 0) ThrowFileError("Cannot create a backup for", fileName_, ffForeignFolder, why);
-            if (!TryBackUpIn(cacheFd, cacheDir_, false))
-                ThrowFileError("Cannot create a backup in " + Quoted(FallbackBackupFolder()) + " for", fileName_, errno);
+            if (!FolderRefusesNewFiles(errno)) ThrowFileError("Cannot create a backup for", fileName_, errno);
+            if (!TryBackUpIn(CacheFolderFd(), cacheDir_, false))
+                ThrowFileError("Cannot create a backup in " + Quoted(cacheDir_) + " for", fileName_, errno);
         }
         // The new content is gathered whole beside the backup, under the save's name: what the file will hold must be
         // known, and recorded, before it is touched, and an opening that finds it complete finishes the save.
@@ -808,15 +797,16 @@ void TVorEditFileWriter::OpenInPlace() {
         ShareLikeTarget(tempFd_, backupDirFd_, name);
         tempName_ = name;
     } catch (...) {
-        Discard();
-        throw;
+        FailAndRethrow();
     }
 }
 
 void TVorEditFileWriter::WriteRecord() {
     const detail::TSaveCalls& calls = detail::SaveCalls();
     recordName_ = TryMakeTempIn(backupDirFd_, backupDir_, backupBeside_, recordFd_);
-    if (recordName_.empty()) ThrowFileError("Cannot record the new content of", fileName_, errno);
+    // Read by whoever may write the file, written by its maker alone (a later mark replaces it whole).
+    if (recordName_.empty() || !fileaccess::ShareLike(recordFd_, checked_->Access, false))
+        ThrowFileError("Cannot record the new content of", fileName_, errno);
     // It names the backup and the new content by identity: nothing else put under their names is taken for them.
     TVorSaveRecord record{written_, hash_.Finish()};
     record.Restore = options_.Restore;
@@ -925,16 +915,20 @@ bool TVorEditFileWriter::Discard() noexcept {
 void TVorEditFileWriter::FailAndRethrow() {
     const std::string backup = backupName_;
     const std::string fresh = tempName_;
-    if (Discard()) throw;
+    const bool gone = Discard();
     const std::string kept =
         "; the old content is kept in " + Quoted(backup) + " and the new content in " + Quoted(fresh);
     try {
         throw;
-    } catch (const EVorFileError& e) {
+    } catch (EVorFileError& e) {
+        e.InPlace = why_;
+        if (gone) throw;
         EVorFileError named(e.what() + kept, e.Failure, e.ErrorNumber, backup, fresh);
         named.Found = e.Found;
+        named.InPlace = why_;
         throw named;
     } catch (const std::exception& e) {
+        if (gone) throw;
         throw EVorFileError(e.what() + kept, ffSystem, 0, backup, fresh);
     }
 }

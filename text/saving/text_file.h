@@ -217,8 +217,8 @@ private:
     // Under the lock: the name in the checked folder still leads to the file looked up, and the file is as the caller
     // expects (or as it was when the lock was taken).
     void CheckTarget(const TVorFileStamp& expected);
-    // False, with nothing made, when the folder takes no new file although
-    // the target exists (the caller then writes in place).
+    // False, with nothing made, where the target exists and the folder takes no new file, or the new file does not come
+    // out with the target's owner, group, mode and ACL (the caller then writes in place, as why_ says).
     bool OpenReplacement(const struct stat* old);
     void OpenInPlace();
     // Writes bytes to the temporary file (the replacement, or when writing
@@ -247,12 +247,14 @@ private:
     int CacheFolderFd(TVorFoundFile* why = nullptr);
     int NoteFolderFd() const;
     // Writes the note that names the folder of the save's files (open as `folderOfFiles`) and the file, where it can;
-    // its suffix becomes the save's. 0, or the error that kept it from being written.
-    int WriteNote(int folderOfFiles);
+    // its suffix becomes the save's. 0, or the error that kept it from being written (`why`: a step of the cache
+    // folder's path found wanting).
+    int WriteNote(int folderOfFiles, TVorFoundFile& why);
     // This process's saves no longer run.
     void EndSaves() noexcept;
-    // Makes the complete, synced backup of the old content under its temporary name in the folder open as `dirfd` and
-    // renames it to the backup name; false with errno set when no file can be made there.
+    // Leaves the save's note (else throws ffNoNote), makes the complete, synced backup of the old content under its
+    // temporary name in the folder open as `dirfd` and renames it to the backup name; false with errno set when no file
+    // can be made there.
     bool TryBackUpIn(int dirfd, const std::string& dir, bool beside);
     // Records the new content's size and digest beside the backup, synced.
     void WriteRecord();
@@ -266,7 +268,7 @@ private:
     // Undoes everything; noexcept so that the destructor can call it. Answers
     // false when an in-place backup had to be kept.
     bool Discard() noexcept;
-    // Discards after a failure and rethrows, naming a kept backup.
+    // Discards after a failure and rethrows, naming a kept backup and why the save went in place.
     [[noreturn]] void FailAndRethrow();
 
     TVorWriteOptions options_;
@@ -305,6 +307,7 @@ private:
     int64_t written_ = 0;
     TVorContentHash hash_;  // in place: of the new content
     bool inPlace_ = false;
+    TVorInPlace why_ = ipNot;  // why it writes in place
     bool touched_ = false;  // in place: the target's bytes have been changed
     bool committed_ = false, discarded_ = false;
 };

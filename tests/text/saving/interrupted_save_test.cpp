@@ -954,7 +954,9 @@ TEST_F(InterruptedSaveTest, TheFilesOfASaveOfAFileSharedByGroupTakeItsGroup) {
         struct stat st {};
         ASSERT_EQ(::stat(name.c_str(), &st), 0);
         EXPECT_EQ(st.st_gid, kGroup) << name;
-        EXPECT_EQ(st.st_mode & 07777, 0664u) << name;  // no more open than the file
+        // No more open than the file; the record written by its maker alone.
+        const bool record = name.find(".vor-record-") != std::string::npos;
+        EXPECT_EQ(st.st_mode & 07777, record ? 0644u : 0664u) << name;
         // As if another member of the group had saved.
         ASSERT_EQ(::chown(name.c_str(), kOther, kGroup), 0);
     }

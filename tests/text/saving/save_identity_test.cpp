@@ -309,12 +309,11 @@ TEST_P(SaveIdentityRenumberedTest, TheNoteSaysWhoseSaveItIsWhateverNumberItsFile
 INSTANTIATE_TEST_SUITE_P(Places, SaveIdentityRenumberedTest, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
                          RenumberedRowName);
 
-// Without birth time only the note says whose save it is once the disk's
-// numbers changed: an in-place save that cannot write one (a cache folder
-// that cannot be made, a name a note cannot hold on its line) fails before
-// it touches anything. With birth time it goes on without one, its files
-// found beside the file.
-TEST_F(SaveIdentityFixture, WithoutBirthTimeNoInPlaceSaveGoesOnWithoutItsNote) {
+// No in-place save goes on without its note: a cache folder that cannot be made fails it before it touches anything,
+// with birth time or without. A name a note cannot hold on its line leaves the note with the folder of the save's files
+// alone, which is enough where the file's key has its birth time; without it only the note's path says whose save it is
+// once the disk's numbers changed, and the save fails.
+TEST_F(SaveIdentityFixture, NoInPlaceSaveGoesOnWithoutItsNote) {
     struct TRow {
         const char* Name;
         bool Birth;
@@ -336,7 +335,7 @@ TEST_F(SaveIdentityFixture, WithoutBirthTimeNoInPlaceSaveGoesOnWithoutItsNote) {
             WriteBytes(Path("plain.txt"), "eine Datei, kein Ordner\n");
             SetFallbackBackupFolder(Path("plain.txt") + "/cache");
         }
-        if (row.Birth) {
+        if (row.Birth && !row.CacheCannotBeMade) {
             SaveNew(target, new_);
             EXPECT_TRUE(ReadBytes(target) == new_);
             EXPECT_TRUE(ReadBytes(Path("link.txt")) == new_);
