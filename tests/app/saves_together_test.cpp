@@ -708,14 +708,16 @@ TEST_P(SavesTogetherTest, OneSaveAtATimeTheFileStaysAsItWasAndAStrangerChangesNo
             << "the other save took the lock while the held one held it";
     }
     // A stranger's names never stop a save: the held save started when no other save ran, and no name a save takes
-    // is a stranger's to take first. The held save fails only for want of a folder of its user's own, or where the
-    // other broke in.
+    // is a stranger's to take first. The held save fails only for want of a folder of its user's own (for the copies
+    // or the note of an in-place save), or where the other broke in.
     EXPECT_FALSE(heldEnd.starts_with("failed blocked") || heldSaid.starts_with("gives up"))
         << "something in the lock's way stopped the held save";
     EXPECT_NE(FailureOf(heldEnd).second, EEXIST) << "a stranger's name stopped the held save";
     EXPECT_NE(FailureOf(otherEnd).second, EEXIST) << "a stranger's name stopped the other save";
     if (!heldSaved && !(otherSaved && !otherWaited)) {
-        EXPECT_EQ(FailureOf(heldEnd).first, static_cast<int>(ffForeignFolder)) << "the held save failed";
+        const int failure = FailureOf(heldEnd).first;
+        EXPECT_TRUE(failure == static_cast<int>(ffForeignFolder) || failure == static_cast<int>(ffNoNote))
+            << "the held save failed";
     }
     // The file is the owner's as before.
     EXPECT_EQ(after.Owner, before.Owner);
