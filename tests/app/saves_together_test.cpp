@@ -1,16 +1,17 @@
 // What a save promises, tested together: two instances of the program save one file at once, each through the main
 // window's own save (the file opened, then saved expecting what it read, the save choosing its way) in a child process
-// that takes on its user, while a user who may not write the file plants names in its folder: lock names, the save's
-// temporary names carrying the file's key, hard links of another user's file, FIFOs, folders. One save is held at a
-// step until the other has started; one of them waits or fails, the file holds one text whole, at most the save that
-// wrote it reports success, and the file keeps its owner, group, mode and ACL; the kernel tells who may read and write
-// it, as before.
+// that takes on its user, while a user who may not write the file plants names beside it and in the save lock's
+// meeting folder: lock names, the save's temporary names carrying the file's key, the names of a running save's other
+// files, hard links of another user's file, FIFOs, folders. One save is held at a step (each step in some row) until
+// the other waits for it or has ended; then one of them has waited or failed, the file holds one text whole, at most
+// the save that wrote it reports success, and the file keeps its owner, group, mode and ACL; the kernel tells who may
+// read and write it, as before. Everything is checked once every child has ended, through one descriptor.
 //
 // The rows: who saves (the owner, a member of the file's group, a user its ACL names, a writer through "other", root),
 // the folder (plain, sticky 1777, set-gid with a default ACL, one an ACL entry lets the savers write, 0777), the file
-// (one link, several, in a folder that takes no new files) and the cache folders (one for both, one each, none), and
-// whether the second instance is the same user's or another's: every two values of any two of these meet in some row.
-// As root with users of the system's own (skipped otherwise).
+// (one link, several, in a folder that takes no new files), the cache folders (one for both, one each, none: HOME a
+// folder that does not exist) and whether the second instance is the same user's or another's: every two values of any
+// two of these meet in some row. As root with users of the system's own (skipped otherwise).
 
 #include <fcntl.h>
 #include <poll.h>
@@ -131,9 +132,10 @@ uid_t UserOf(TSaver saver) {
     const uid_t users[] = {kOwner, kMember, kNamed, kOtherWriter, 0};
     return users[static_cast<int>(saver)];
 }
-// The other writer a row's second instance belongs to, where it is another user's.
+// The other writer a row's second instance belongs to, where it is another user's: the owner's is root (as sudo -E
+// leaves root with the owner's HOME, and so with the owner's cache folder where both have the same).
 uid_t AnotherWriter(TSaver saver) {
-    const uid_t users[] = {kMember, kOwner, kOtherWriter, kNamed, kOwner};
+    const uid_t users[] = {0, kOwner, kOtherWriter, kNamed, kOwner};
     return users[static_cast<int>(saver)];
 }
 uid_t SecondOf(const TRow& row) { return row.Second == SameUser ? UserOf(row.Saver) : AnotherWriter(row.Saver); }
