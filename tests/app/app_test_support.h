@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "app/frame/main_window.h"
@@ -39,9 +40,12 @@ inline QStringList Names(QTabBar* tabs) {
     return names;
 }
 
+// Throws where the file cannot be written whole: a test relies on what it wrote.
 inline void WriteBytes(const std::string& name, const std::string& bytes) {
     std::ofstream out(name, std::ios::binary | std::ios::trunc);
     out << bytes;
+    out.close();
+    if (!out) throw std::runtime_error("cannot write " + name);
 }
 
 class AppTest : public ::testing::Test {

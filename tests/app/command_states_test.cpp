@@ -225,7 +225,7 @@ const TSituation kSituations[] = {
     {"ReadOnlyFile",
      Arr([](CommandStatesSituation& t) {
          const std::string path = t.MakeFileNamed("fest.txt", "nur lesen\r\n");
-         ::chmod(path.c_str(), 0444);
+         EXPECT_EQ(::chmod(path.c_str(), 0444), 0);
          t.Start({QString::fromStdString(path)});
      }),
      // A file that cannot be written is refused when saved, not before:

@@ -603,7 +603,7 @@ TEST_F(SaveRecoveryTest, ASaveLeftAloneIsToldInTheStatusBar) {
                 const std::string renamed =
                     journal::NameFor(std::filesystem::path(name).parent_path().string(), entry->Stem, entry->Kind, id);
                 std::filesystem::rename(name, renamed);
-                utimensat(AT_FDCWD, renamed.c_str(), nullptr, 0);  // written after the process started
+                ASSERT_EQ(utimensat(AT_FDCWD, renamed.c_str(), nullptr, 0), 0);  // written after the process started
             } else if (geteuid() == 0) {
                 // Another user's files (as root, all are readable: the
                 // file must not be this user's or its owner's).

@@ -12,13 +12,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "support/child_process.h"
 #include "tests/app/save_recovery_fixture.h"
 #include "tests/support/kernel_access.h"
 #include "tests/support/save_faults.h"
@@ -72,13 +75,20 @@ std::vector<std::string> Entries(const std::string& dir) {
     return entries;
 }
 
-// Another user exchanging the names QMV and theirs in `folder` as fast as it can, until stopped.
+// Another user exchanging the names QMV and theirs in `folder` as fast as it can, until stopped. A racer that cannot
+// start throws (the test fails): it never goes on without its child, nor signals any other process.
 class TRacer {
 public:
     explicit TRacer(const std::string& folder) {
         // The folder is opened first: the other user may write it, not reach it through the test's folder.
         const int dir = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        pid_ = ::fork();
+        if (dir < 0) throw std::system_error(errno, std::generic_category(), "open " + folder);
+        try {
+            pid_ = test::Fork();
+        } catch (...) {
+            ::close(dir);
+            throw;
+        }
         if (pid_ != 0) {
             ::close(dir);
             return;
@@ -90,9 +100,10 @@ public:
     }
     // Stopped, and waited for: nothing is exchanged after this.
     ~TRacer() {
+        if (pid_ <= 0) return;
         ::kill(pid_, SIGKILL);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
+        while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        }
     }
     TRacer(const TRacer&) = delete;
     TRacer& operator=(const TRacer&) = delete;

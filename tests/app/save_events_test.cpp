@@ -50,8 +50,7 @@ namespace {
 // Runs `body` in a child process (another instance of the program); its
 // answer (0: it went as meant, -1: it did not end by itself).
 int InChild(const std::function<int()>& body) {
-    const pid_t child = ::fork();
-    if (child < 0) return -1;
+    const pid_t child = test::Fork();
     if (child == 0) {
         int answer = 1;
         try {
@@ -294,7 +293,7 @@ TEST_F(SaveEventsTest, ASaveThatWaitedForAnotherFindsTheFileChangedAndAsks) {
             int ready[2], go[2];
             ASSERT_EQ(pipe(ready), 0);
             ASSERT_EQ(pipe(go), 0);
-            const pid_t child = fork();
+            const pid_t child = test::Fork();
             ASSERT_GE(child, 0);
             if (child == 0) {
                 int status = 0;
@@ -874,7 +873,7 @@ TEST_P(StatusNoticeTest, ANoticeTakesTheRoomBeforeTheOtherLabelsOrShowsItsMark) 
         if (notice == LeftAlone) {
             // A save that stopped in the middle and whose process lives
             // on: left alone.
-            stopped.Reset(fork());
+            stopped.Reset(test::Fork());
             ASSERT_GE(stopped.Pid(), 0);
             if (stopped.Pid() == 0) {
                 detail::SaveCalls().Reached = [](test::TSaveStep step, int64_t) {

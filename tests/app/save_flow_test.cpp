@@ -317,14 +317,14 @@ TEST_F(SaveFlowTest, AReadFailureGivesItsReasonInGerman) {
         {"file without read permission",
          [&] {
              const std::string file = MakeFile("secret.txt", "secret\r\n");
-             chmod(file.c_str(), 0200);
+             EXPECT_EQ(chmod(file.c_str(), 0200), 0);
              return file;
          },
          "Zugriff verweigert: Es fehlt die Berechtigung."},
         {"folder",
          [&] {
              const std::string folder = Path("folder");
-             mkdir(folder.c_str(), 0755);
+             EXPECT_EQ(mkdir(folder.c_str(), 0755), 0);
              return folder;
          },
          "Der Name gehört nicht zu einer gewöhnlichen Datei (sondern zu einem Ordner, einem Gerät oder einer "

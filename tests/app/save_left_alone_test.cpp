@@ -26,6 +26,7 @@
 #include <QRegularExpression>
 
 #include "app/files/save_recovery.h"
+#include "support/child_process.h"
 #include "tests/app/save_recovery_fixture.h"
 #include "text/saving/file_io.h"
 #include "text/saving/save_journal.h"
@@ -68,7 +69,7 @@ protected:
     void Leave(const std::string& file, TLeft left) {
         left_ = left;
         if (left == TLeft::Stopped) {
-            process_ = ::fork();
+            process_ = test::Fork();
             ASSERT_GE(process_, 0);
             if (process_ == 0) {
                 // Once: told to go on, it finishes.
@@ -92,7 +93,7 @@ protected:
         KillSaveAt(file, test::TSaveStep::stTargetWriting, 262144, new_);
         switch (left) {
         case TLeft::Process: {
-            process_ = ::fork();
+            process_ = test::Fork();
             ASSERT_GE(process_, 0);
             if (process_ == 0) {
                 ::pause();
@@ -108,7 +109,7 @@ protected:
                 const std::string renamed =
                     journal::NameFor(std::filesystem::path(name).parent_path().string(), entry->Stem, entry->Kind, id);
                 std::filesystem::rename(name, renamed);
-                ::utimensat(AT_FDCWD, renamed.c_str(), nullptr, 0);
+                ASSERT_EQ(::utimensat(AT_FDCWD, renamed.c_str(), nullptr, 0), 0);
             }
             break;
         }

@@ -34,6 +34,7 @@
 #include <QTimer>
 
 #include "app/files/save_recovery.h"
+#include "support/child_process.h"
 #include "support/test_users.h"
 #include "tests/app/save_recovery_fixture.h"
 #include "text/saving/file_io.h"
@@ -148,8 +149,7 @@ std::string Told(TThing thing, const std::string& planted, TPlace place, const T
 // (with the user's own group and no other).
 bool RemovesAs(const TPerson& user, const std::string& path) {
     const std::string uid = "--reuid=" + std::to_string(user.Uid), gid = "--regid=" + std::to_string(user.Uid);
-    const pid_t child = ::fork();
-    if (child < 0) return false;
+    const pid_t child = test::Fork();
     if (child == 0) {
         const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (quiet >= 0) ::dup2(quiet, 2);
@@ -165,8 +165,7 @@ bool RemovesAs(const TPerson& user, const std::string& path) {
 }
 
 bool HaveSetpriv() {
-    const pid_t child = ::fork();
-    if (child < 0) return false;
+    const pid_t child = test::Fork();
     if (child == 0) {
         const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (quiet >= 0) ::dup2(quiet, 1);

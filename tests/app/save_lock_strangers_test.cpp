@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/test_users.h"
 #include "tests/app/save_recovery_fixture.h"
 #include "text/saving/file_access.h"
@@ -41,8 +42,7 @@ constexpr uid_t kFolderOwner = 4852, kWriter = 4853, kSecondWriter = 4854, kStra
 
 // Runs `body` as `user` in a child; its answer (90 and up: the child failed).
 int AsUser(uid_t user, const std::function<int()>& body) {
-    const pid_t child = ::fork();
-    if (child < 0) return 99;
+    const pid_t child = test::Fork();
     if (child == 0) {
         test::BecomeUser(user);
         ::_exit(body());
@@ -174,7 +174,7 @@ TEST_F(SaveLockStrangersTest, ALockNamePlantedByAUserWhoMayNotWriteTheFileNeithe
                       0);
             ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
             ASSERT_EQ(::pipe2(release, O_CLOEXEC), 0);
-            holder = ::fork();
+            holder = test::Fork();
             ASSERT_GE(holder, 0);
             if (holder == 0) {
                 test::BecomeUser(row.Planter);
@@ -320,7 +320,7 @@ TEST_F(SaveLockStrangersTest, TwoWritersNeverHoldTheLockAtOnceWhileAStrangerPlan
     int ready[2] = {-1, -1}, stop[2] = {-1, -1};
     ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
     ASSERT_EQ(::pipe2(stop, O_CLOEXEC | O_NONBLOCK), 0);
-    const pid_t racer = ::fork();
+    const pid_t racer = test::Fork();
     ASSERT_GE(racer, 0);
     if (racer == 0) {
         test::BecomeUser(kStranger);
@@ -340,7 +340,7 @@ TEST_F(SaveLockStrangersTest, TwoWritersNeverHoldTheLockAtOnceWhileAStrangerPlan
         const std::string cache = Path("cache-" + std::to_string(writer));
         ASSERT_EQ(::mkdir(cache.c_str(), 0700), 0);
         ASSERT_EQ(::chown(cache.c_str(), writer, kOwnGroups), 0);
-        const pid_t child = ::fork();
+        const pid_t child = test::Fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::close(stop[1]);

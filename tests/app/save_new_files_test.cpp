@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/raw_acl.h"
 #include "support/test_users.h"
 #include "tests/app/write_ways_fixture.h"
@@ -98,7 +99,7 @@ bool KernelLetsWrite(uid_t user, const std::string& path) {
     std::vector<gid_t> groups(256);
     int count = static_cast<int>(groups.size());
     if (::getgrouplist(pw->pw_name, group, groups.data(), &count) < 0) return false;
-    const pid_t child = ::fork();
+    const pid_t child = test::Fork();
     if (child == 0) {
         if (::setgroups(static_cast<size_t>(count), groups.data()) != 0 || ::setresgid(group, group, group) != 0 ||
             ::setresuid(user, user, user) != 0)

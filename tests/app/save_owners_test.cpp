@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app/files/document_file.h"
+#include "support/child_process.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/kernel_access.h"
 #include "tests/support/save_faults.h"
@@ -386,8 +387,7 @@ TEST_F(SaveOwnersTest, AStepThatOnlyNarrowsNeverStopsASaveOneThatMattersDoes) {
 
 // Runs a program with its arguments; its exit status, or -1.
 int Run(const std::vector<std::string>& args) {
-    const pid_t child = ::fork();
-    if (child < 0) return -1;
+    const pid_t child = test::Fork();
     if (child == 0) {
         std::vector<char*> argv;
         for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -470,7 +470,7 @@ TEST_F(SaveOwnersTest, ASaveOfAnotherUserOnAFatDiskOfRootsWorks) {
     const std::string cache = dir_.path().toStdString() + "/cache";
     ASSERT_EQ(::mkdir(cache.c_str(), 0700), 0);
     ASSERT_EQ(::chown(cache.c_str(), 65534, 65534), 0);
-    const pid_t child = ::fork();
+    const pid_t child = test::Fork();
     if (child == 0) {
         // nobody, with no group of root's
         if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(90);

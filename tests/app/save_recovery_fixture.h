@@ -21,6 +21,7 @@
 
 #include "app/files/document_file.h"
 #include "app/frame/tab_row.h"
+#include "support/child_process.h"
 #include "support/save_faults.h"
 #include "text/saving/save_lock.h"
 #include "text/saving/text_file.h"
@@ -141,7 +142,7 @@ protected:
     // Another instance, which had the file open and knew nothing of a
     // stopped save, saves the file.
     static void SaveInAnotherInstance(const std::string& file, const std::string& content) {
-        const pid_t child = ::fork();
+        const pid_t child = test::Fork();
         if (child == 0) {
             try {
                 WriteDocumentFile(file, content, "UTF8");

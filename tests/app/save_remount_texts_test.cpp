@@ -109,7 +109,8 @@ TEST_F(SaveRemountTextsTest, EachTextAfterARemountOrOfASaveThatCannotWriteSaysWh
         const std::string folder = Path("round" + std::to_string(round++));
         std::unique_ptr<TSmallDisk> disk;
         if (row.Case == FullDisk) {
-            disk = std::make_unique<TSmallDisk>(folder, "size=8m");
+            // Not sticky, as a tmpfs is by default: the copies are to lie beside the file, on the small disk.
+            disk = std::make_unique<TSmallDisk>(folder, "size=8m,mode=0755");
             if (!disk->Mounted) {
                 std::printf("[  SKIPPED ] %s: needs root to mount a tmpfs\n", row.Name);
                 continue;

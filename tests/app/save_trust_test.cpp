@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/raw_acl.h"
 #include "support/test_users.h"
 #include "text/saving/file_access.h"
@@ -195,7 +196,7 @@ TEST_F(SaveTrustTest, ASavesCopiesLetInNoOneTheFileKeepsOut) {
             const uid_t settler = saver == kOwner ? (shape.Writes[1] ? kWriter : kReader) : kOwner;
             // The settler's own cache folder (the saver's note stays in the saver's).
             CacheOutside(settler, "settler-cache");
-            const pid_t child = ::fork();
+            const pid_t child = test::Fork();
             if (child == 0) {
                 test::BecomeUser(settler);
                 ::_exit(SettleInterruptedSaves(file).Finished == 1 ? 0 : 91);

@@ -39,6 +39,7 @@
 
 #include "app/files/document_file.h"
 #include "app/files/save_recovery.h"
+#include "support/child_process.h"
 #include "support/save_faults.h"
 #include "text/saving/save_journal.h"
 #include "text/saving/save_record.h"
@@ -672,8 +673,7 @@ protected:
     // its answer either way (0: it went as meant).
     static int Isolated(bool inChild, const std::function<int()>& body) {
         if (!inChild) return body();
-        const pid_t child = ::fork();
-        if (child < 0) return -1;
+        const pid_t child = test::Fork();
         if (child == 0) ::_exit(body());
         int status = 0;
         while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {

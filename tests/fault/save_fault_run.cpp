@@ -59,6 +59,7 @@
 #include "app/files/document_file.h"
 #include "app/files/save_recovery.h"
 #include "fault/fault_run_support.h"
+#include "support/child_process.h"
 #include "support/save_faults.h"
 #include "text/saving/save_journal.h"
 #include "text/saving/save_lock.h"
@@ -90,8 +91,7 @@ int RunConcurrently(const fs::path& dir, int saves) {
     fs::create_hard_link(file, other);
     // What is buffered goes out once, not again from each child.
     std::fflush(stdout);
-    const pid_t saver = ::fork();
-    if (saver < 0) return 1;
+    const pid_t saver = vor::test::Fork();
     if (saver == 0) {
         // While the new content goes over the file, the save's backup and
         // record must be there.
@@ -129,8 +129,7 @@ int RunConcurrently(const fs::path& dir, int saves) {
     }
     std::vector<pid_t> openers;
     for (int n = 0; n < 3; ++n) {
-        const pid_t opener = ::fork();
-        if (opener < 0) break;
+        const pid_t opener = vor::test::Fork();
         if (opener == 0) {
             TAnsweringServices ui(vor::app::mrRestoreBackup);
             int openings = 0;
@@ -241,8 +240,7 @@ int main(int argc, char** argv) {
         WriteAll(file, old);
         if (linked) fs::create_hard_link(file, other);
 
-        const pid_t child = ::fork();
-        if (child < 0) return 2;
+        const pid_t child = vor::test::Fork();
         if (child == 0) {
             if (kind == 0) {
                 static TSaveStep step;

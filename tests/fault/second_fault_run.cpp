@@ -75,6 +75,7 @@
 
 #include "app/files/document_file.h"
 #include "fault/fault_run_support.h"
+#include "support/child_process.h"
 #include "support/save_faults.h"
 #include "text/saving/interrupted_save.h"
 #include "text/saving/save_record.h"
@@ -430,7 +431,7 @@ void TRowRun::FirstFault() {
                   : "save with " + CallsName(fault.Calls) + " failing after " + std::to_string(fault.AfterBytes) +
                         " bytes" + (fault.Persistent ? " for good" : " once");
     std::fflush(stdout);
-    const pid_t child = ::fork();
+    const pid_t child = test::Fork();
     if (child == 0) {
         if (kill) {
             vor::detail::SaveCalls().Reached = [](TSaveStep reached, int64_t written) {
@@ -481,7 +482,7 @@ void TRowRun::LaterSave() {
     story_ += std::string("; another writer saved ") + kLaterNames[kind] + " (" + std::to_string(row_.Later.size()) +
               " bytes) through the link";
     std::fflush(stdout);
-    const pid_t writer = ::fork();
+    const pid_t writer = test::Fork();
     if (writer == 0) {
         // Another process, with no fault of the first save's.
         vor::detail::SaveCalls() = vor::detail::SystemSaveCalls();
@@ -601,7 +602,7 @@ void TRowRun::SecondFault() {
     shared_->Acted = shared_->Changed = shared_->SavedIntervened = false;
     shared_->ActedAfterDialogs = 0;
     std::fflush(stdout);
-    const pid_t child = ::fork();
+    const pid_t child = test::Fork();
     if (child == 0) {
         if (kind != 1) {
             vor::detail::SaveCalls().Reached = [](TSaveStep reached, int64_t written) {
@@ -687,7 +688,7 @@ size_t TRowRun::StateOf() const {
 void TRowRun::Intervene(TIntervention what, const std::string& backup) {
     const size_t before = StateOf();
     std::fflush(stdout);
-    const pid_t other = ::fork();
+    const pid_t other = test::Fork();
     if (other == 0) {
         // Another instance: no fault of this one's, no kill.
         vor::detail::SaveCalls() = vor::detail::SystemSaveCalls();

@@ -19,6 +19,7 @@
 
 #include "app/files/document_file.h"
 #include "fault/fault_run_support.h"
+#include "support/child_process.h"
 #include "text/saving/text_file.h"
 
 namespace vor::test::fault {
@@ -75,8 +76,7 @@ int RunTwoWriters(const fs::path& dir, int saves) {
     std::fflush(stdout);
     pid_t writers[2] = {-1, -1};
     for (int w = 0; w < 2; ++w) {
-        writers[w] = ::fork();
-        if (writers[w] < 0) return 1;
+        writers[w] = test::Fork();
         if (writers[w] != 0) continue;
         TWriterFigures& mine = shared->Writers[w];
         const int count = saves / 2 + (w == 0 ? saves % 2 : 0);
@@ -109,7 +109,7 @@ int RunTwoWriters(const fs::path& dir, int saves) {
         std::fflush(stdout);
         ::_exit(0);
     }
-    const pid_t opener = ::fork();
+    const pid_t opener = test::Fork();
     if (opener == 0) {
         for (int n = 0; !shared->Stop.load(); ++n) {
             TAnsweringServices ui(kDefaultAnswer);

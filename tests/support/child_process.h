@@ -10,8 +10,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 
 namespace vor::test {
+
+// fork(2) for a test: 0 in the child, the child's id (above 0) in the parent. Where no child can be made it throws, so
+// that the test fails (GoogleTest reports the exception, a run without it ends) and never goes on with the id -1, which
+// kill(2) and waitpid(2) take for every process.
+inline pid_t Fork() {
+    const pid_t child = ::fork();
+    if (child < 0) throw std::system_error(errno, std::generic_category(), "fork");
+    return child;
+}
 
 class TChildGuard {
 public:
@@ -42,7 +52,7 @@ private:
 // has its start time) once this returns, so whatever is made after it was
 // made after the process started.
 inline pid_t LivingChild() {
-    const pid_t child = ::fork();
+    const pid_t child = Fork();
     if (child == 0) {
         for (;;) ::pause();
     }

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
+
 namespace vor::test {
 
 // A child process, forked once, that answers for paths what the kernel lets each of its users do with them.
@@ -35,7 +37,7 @@ public:
         }
         int ends[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return;
-        child_ = ::fork();
+        child_ = test::Fork();
         if (child_ == 0) {
             ::close(ends[0]);
             Serve(ends[1], groups);

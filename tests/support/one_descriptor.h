@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace vor::test {
@@ -49,6 +50,40 @@ public:
         if (::fgetxattr(fd_, name, nullptr, 0) >= 0) return true;
         if (errno != ENODATA) ADD_FAILURE() << "fgetxattr " << path_ << " " << name << ": " << std::strerror(errno);
         return false;
+    }
+
+    // The attribute's value; none where the file has none.
+    std::optional<std::string> Attribute(const char* name) const {
+        if (!Opened()) return std::nullopt;
+        for (;;) {
+            const ssize_t need = ::fgetxattr(fd_, name, nullptr, 0);
+            if (need < 0) {
+                if (errno != ENODATA) ADD_FAILURE() << "fgetxattr " << path_ << " " << name << ": " << std::strerror(errno);
+                return std::nullopt;
+            }
+            std::string value(static_cast<size_t>(need), '\0');
+            const ssize_t got = ::fgetxattr(fd_, name, value.data(), value.size());
+            if (got < 0 && errno == ERANGE) continue;  // it grew meanwhile
+            if (got < 0) {
+                ADD_FAILURE() << "fgetxattr " << path_ << " " << name << ": " << std::strerror(errno);
+                return std::nullopt;
+            }
+            value.resize(static_cast<size_t>(got));
+            return value;
+        }
+    }
+    // A regular file's bytes, read through the descriptor.
+    std::string Bytes() const {
+        std::string bytes;
+        if (!Regular()) return bytes;
+        char chunk[65536];
+        for (;;) {
+            const ssize_t got = ::pread(fd_, chunk, sizeof chunk, static_cast<off_t>(bytes.size()));
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) ADD_FAILURE() << "pread " << path_ << ": " << std::strerror(errno);
+            if (got <= 0) return bytes;
+            bytes.append(chunk, static_cast<size_t>(got));
+        }
     }
 
 private:

@@ -17,6 +17,7 @@
 #include <exception>
 #include <functional>
 
+#include "support/child_process.h"
 #include "text/saving/text_file.h"
 
 namespace vor::test {
@@ -123,8 +124,7 @@ inline bool SaveKilledAt(TSaveStep step, int64_t bytes, const std::function<void
     static int64_t killBytes;
     killStep = step;
     killBytes = bytes;
-    const pid_t child = ::fork();
-    if (child < 0) return false;
+    const pid_t child = test::Fork();
     if (child == 0) {
         detail::SaveCalls().Reached = [](TSaveStep reached, int64_t written) {
             if (reached == killStep && written >= killBytes) ::raise(SIGKILL);

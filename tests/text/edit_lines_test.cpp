@@ -217,6 +217,8 @@ TEST(EditFileReader, ReadsLinesAndTheLastBreakKind) {
     {
         std::ofstream out(pattern, std::ios::binary);
         out << "a\r\nb\rc\n\nd";
+        out.close();
+        ASSERT_TRUE(out) << pattern;
     }
     TVorEditFileReader reader(pattern);
     EXPECT_EQ(reader.FileSize(), 9);

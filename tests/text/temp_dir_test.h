@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -27,9 +28,12 @@ protected:
         std::filesystem::remove_all(dir, ec);
     }
     std::string Path(const std::string& name) const { return (dir / name).string(); }
+    // Throws where the file cannot be written whole: a test relies on what it wrote.
     static void WriteBytes(const std::string& path, const std::string& bytes) {
         std::ofstream out(path, std::ios::binary);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) throw std::runtime_error("cannot write " + path);
     }
     static std::string ReadBytes(const std::string& path) {
         std::ifstream in(path, std::ios::binary);

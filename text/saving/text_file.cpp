@@ -783,15 +783,23 @@ void TVorEditFileWriter::OpenInPlace() {
         key_ = checked_->Key;
         // The old content stays safe in a backup until the new one is complete: beside the file, or where the file's
         // folder takes no new file in the cache folder, which holds the note already (and saves of every disk).
-        if (!TryBackUpIn(checked_->FolderFd(), checked_->Folder, ownBeside_)) {
-            if (!FolderRefusesNewFiles(errno)) ThrowFileError("Cannot create a backup for", fileName_, errno);
+        // In a sticky folder no one but its owner could remove what a stranger puts under the names of the copies,
+        // which the first of them tells: they go to the cache folder there too.
+        struct stat folder {};
+        const bool sticky = ::fstat(checked_->FolderFd(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0;
+        if (sticky || !TryBackUpIn(checked_->FolderFd(), checked_->Folder, ownBeside_)) {
+            if (!sticky && !FolderRefusesNewFiles(errno)) ThrowFileError("Cannot create a backup for", fileName_, errno);
             if (!TryBackUpIn(CacheFolderFd(), cacheDir_, false))
                 ThrowFileError("Cannot create a backup in " + Quoted(cacheDir_) + " for", fileName_, errno);
         }
         // The new content is gathered whole beside the backup, under the save's name: what the file will hold must be
         // known, and recorded, before it is touched, and an opening that finds it complete finishes the save.
         const std::string name = journal::NameFor(backupDir_, stem_, journal::TKind::NewContent, id_);
-        tempFd_ = ::openat(backupDirFd_, LeafOf(name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const auto make = [&] {
+            return ::openat(backupDirFd_, LeafOf(name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        };
+        tempFd_ = make();
+        if (tempFd_ < 0 && errno == EEXIST && ClearedForUs(backupDirFd_, name)) tempFd_ = make();
         if (tempFd_ < 0) ThrowFileError("Cannot create a temporary file for", fileName_, errno);
         HoldLock(tempFd_, backupDirFd_, name);
         ShareLikeTarget(tempFd_, backupDirFd_, name);
@@ -821,8 +829,19 @@ void TVorEditFileWriter::WriteRecord() {
     Reach(detail::TSaveStep::stRecordNamed, written_);
 }
 
+bool TVorEditFileWriter::ClearedForUs(int dir, const std::string& name) const {
+    // What someone whom the file's saves do not trust put under a name of the save's (or a file with other names, which
+    // anyone who may write it may have linked there) goes, where the folder lets it go.
+    struct stat st {};
+    const std::string leaf = LeafOf(name);
+    if (::fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || (trust_.Accepts(st) && st.st_nlink == 1))
+        return false;
+    return ::unlinkat(dir, leaf.c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) == 0;
+}
+
 void TVorEditFileWriter::RenameMade(int dir, std::string& name, const std::string& to, int fd) {
-    const int err = RenameOwn(dir, LeafOf(name), LeafOf(to), fd, true);
+    int err = RenameOwn(dir, LeafOf(name), LeafOf(to), fd, true);
+    if (err == EEXIST && ClearedForUs(dir, to)) err = RenameOwn(dir, LeafOf(name), LeafOf(to), fd, true);
     if (err == kNotOursBefore || err == kNotOursAfter) ThrowFileError("Cannot save file", fileName_, ffMovedAway);
     if (err != 0) ThrowFileError("Cannot save file", fileName_, err);
     name = to;

@@ -262,6 +262,8 @@ private:
     TVorSaveDurability CommitInPlace();
     // Renames a file the save made (open as `fd`, `name` in the folder open as `dir`) to `to` and takes that name,
     // where both lead to it (else ffMovedAway).
+    // Whether a stranger's entry under the save's `name` in `dir` was removed.
+    bool ClearedForUs(int dir, const std::string& name) const;
     void RenameMade(int dir, std::string& name, const std::string& to, int fd);
     // Puts the old content back when writing in place; false when that failed (the backup then stays).
     bool RestoreInPlace() noexcept;

@@ -586,7 +586,7 @@ TEST_F(TextCommandsTest, AFileThatCannotBeReadChangesNothingAndIsReported) {
     refused.emplace_back(Path(""), notRegular);  // a folder
     if (geteuid() != 0) {                        // root reads every file
         const std::string locked = MakeFile("locked.txt", "secret");
-        chmod(locked.c_str(), 0);
+        ASSERT_EQ(chmod(locked.c_str(), 0), 0);
         refused.emplace_back(locked, QStringLiteral("Zugriff verweigert: Es fehlt die Berechtigung."));
     }
     for (const auto& [name, reason] : refused) {

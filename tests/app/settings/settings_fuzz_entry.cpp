@@ -94,6 +94,8 @@ std::string CheckSettingsFuzzInput(const uint8_t* data, size_t size) {
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        out.close();
+        if (!out) return "cannot write " + file;
     }
     const TSettings read = ReadSettings(kScreen, file);
     if (std::string error = CheckLimits(read); !error.empty()) return error;

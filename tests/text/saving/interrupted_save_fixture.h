@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/save_faults.h"
 #include "text/saving/file_io.h"
 #include "text/saving/save_journal.h"
@@ -49,7 +50,7 @@ inline std::string Pattern(char fill, size_t size) {
 
 // The id of a process that has ended.
 inline pid_t EndedProcess() {
-    const pid_t child = ::fork();
+    const pid_t child = test::Fork();
     if (child == 0) ::_exit(0);
     ::waitpid(child, nullptr, 0);
     return child;
@@ -58,8 +59,7 @@ inline pid_t EndedProcess() {
 // Runs `body` in a child process: its exit status (the body's answer), or
 // -1 when it did not end normally.
 inline int InChild(const std::function<int()>& body) {
-    const pid_t child = ::fork();
-    if (child < 0) return -1;
+    const pid_t child = test::Fork();
     if (child == 0) {
         int status = 99;
         try {
@@ -84,7 +84,7 @@ public:
     explicit THoldingChild(const std::function<bool()>& hold) {
         int ready[2], release[2];
         if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
-        pid_ = ::fork();
+        pid_ = test::Fork();
         if (pid_ == 0) {
             ::close(ready[0]);
             ::close(release[1]);
@@ -140,7 +140,7 @@ public:
             ::close(ready[1]);
             return;
         }
-        pid_ = ::fork();
+        pid_ = test::Fork();
         if (pid_ == 0) {
             ::close(ready[0]);
             ::close(go[1]);

@@ -504,7 +504,7 @@ TEST_F(InterruptedSaveTest, OnlyTemporaryFilesOfEndedSavesOfTheFileAreRemoved) {
     // zombie, which has ended.
     const test::TChildGuard live(test::LivingChild());
     ASSERT_GT(live.Pid(), 0);
-    const test::TChildGuard zombie(::fork());
+    const test::TChildGuard zombie(test::Fork());
     if (zombie.Pid() == 0) ::_exit(0);
     ASSERT_GT(zombie.Pid(), 0);
     siginfo_t info{};
@@ -639,11 +639,12 @@ TEST_F(InterruptedSaveTest, ARunningSaveIsLeftAlone) {
     ::usleep(20000);
     for (const std::string& name : Ours()) {
         std::optional<journal::TEntry> entry = journal::ParseLeaf(fs::path(name).filename().string());
+        ASSERT_TRUE(entry.has_value()) << name;
         journal::TSaveId id = entry->Id();
         id.Pid = static_cast<uint64_t>(live.Pid());
         const std::string renamed = journal::NameFor(fs::path(name).parent_path().string(), entry->Stem, entry->Kind, id);
         fs::rename(name, renamed);
-        ::utimensat(AT_FDCWD, renamed.c_str(), nullptr, 0);  // written after the process started
+        ASSERT_EQ(::utimensat(AT_FDCWD, renamed.c_str(), nullptr, 0), 0);  // written after the process started
     }
     const std::vector<std::string> files2 = Ours();
     const std::string mixed = ReadBytes(target);
@@ -964,7 +965,7 @@ TEST_F(InterruptedSaveTest, TheFilesOfASaveOfAFileSharedByGroupTakeItsGroup) {
     const std::string ownerCache = Path("owner-cache");
     ASSERT_TRUE(fs::create_directory(ownerCache));
     ASSERT_EQ(::chown(ownerCache.c_str(), kOwner, kGroup), 0);
-    const pid_t child = ::fork();
+    const pid_t child = test::Fork();
     if (child == 0) {
         const gid_t groups[] = {kGroup};
         if (::setgroups(1, groups) != 0 || ::setgid(kGroup) != 0 || ::setuid(kOwner) != 0) ::_exit(3);

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/save_faults.h"
 #include "text/saving/interrupted_save.h"
 #include "text/saving/save_journal.h"
@@ -479,7 +480,7 @@ TEST_F(TextFileTest, AWritableFileInALockedFolderIsSavedInPlace) {
     ASSERT_EQ(::chown(cache.c_str(), kNobody, kNobody), 0);
     int channel[2];
     ASSERT_EQ(::pipe(channel), 0);
-    const pid_t child = ::fork();
+    const pid_t child = test::Fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::close(channel[0]);

@@ -1,0 +1,797 @@
+// What a save promises, tested together: two instances of the program save one file at once, each through the main
+// window's own save (the file opened, then saved expecting what it read, the save choosing its way) in a child process
+// that takes on its user, while a user who may not write the file plants names beside it and in the save lock's
+// meeting folder: lock names, the save's temporary names carrying the file's key, the names of a running save's other
+// files, hard links of another user's file, FIFOs, folders. One save is held at a step (each step in some row) until
+// the other waits for it or has ended; then one of them has waited or failed, the file holds one text whole, at most
+// the save that wrote it reports success, and the file keeps its owner, group, mode and ACL; the kernel tells who may
+// read and write it, as before. Everything is checked once every child has ended, through one descriptor.
+//
+// The rows: who saves (the owner, a member of the file's group, a user its ACL names, a writer through "other", root),
+// the folder (plain, sticky 1777, set-gid with a default ACL, one an ACL entry lets the savers write, 0777), the file
+// (one link, several, in a folder that takes no new files), the cache folders (one for both, one each, none: HOME a
+// folder that does not exist) and whether the second instance is the same user's or another's: every two values of any
+// two of these meet in some row. As root with users of the system's own (skipped otherwise).
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/files/document_file.h"
+#include "support/child_process.h"
+#include "support/kernel_access.h"
+#include "support/one_descriptor.h"
+#include "support/raw_acl.h"
+#include "support/test_users.h"
+#include "tests/app/save_recovery_fixture.h"
+#include "text/saving/save_calls.h"
+#include "text/saving/save_journal.h"
+#include "text/saving/save_lock.h"
+
+namespace vor::app::testing {
+namespace {
+// Its own names: test sources share translation units.
+namespace saves_together {
+
+using detail::TSaveStep;
+namespace fs = std::filesystem;
+
+constexpr gid_t kTeam = 4900, kUsers = 4901, kReaders = 4902, kStrangers = 4903;
+constexpr uid_t kOwner = 4904, kMember = 4905, kNamed = 4906, kOtherWriter = 4907, kStranger = 4908, kReader = 4909;
+
+enum class TSaver { Owner, Member, Named, Other, Root };
+enum class TFolder { Plain, Sticky, SetGid, AclGranted, Open };
+enum class TFile { OneLink, Links, NoNewFiles };
+enum class TCaches { Same, Different, None };
+enum class TSecond { SameUser, AnotherUser };
+enum class THeld { Saver, Second };  // which instance's save is held at a step
+
+struct TRow {
+    TSaver Saver;
+    TFolder Folder;
+    TFile File;
+    TCaches Caches;
+    TSecond Second;
+    THeld Held;
+};
+
+using enum TSaver;
+using enum TFolder;
+using enum TFile;
+using enum TCaches;
+using enum TSecond;
+using enum THeld;
+
+// Every two values of any two of the first five columns meet in some row (checked below), the first 25 rows; the held
+// save is the row's saver's and the second's in turn. The rows after them hold more saves that pass the steps by
+// renaming and in place (see HeldSteps).
+const TRow kRows[] = {
+    {Owner, Plain, OneLink, Same, SameUser, Saver},
+    {Owner, Sticky, Links, None, AnotherUser, Second},
+    {Owner, SetGid, NoNewFiles, Different, SameUser, Saver},
+    {Owner, AclGranted, OneLink, Same, AnotherUser, Second},
+    {Owner, Open, Links, None, SameUser, Saver},
+    {Member, Plain, Links, Different, AnotherUser, Second},
+    {Member, Sticky, NoNewFiles, Same, SameUser, Saver},
+    {Member, SetGid, OneLink, None, SameUser, Second},
+    {Member, AclGranted, Links, Different, SameUser, Saver},
+    {Member, Open, NoNewFiles, Same, AnotherUser, Second},
+    {Named, Plain, NoNewFiles, None, SameUser, Saver},
+    {Named, Sticky, OneLink, Different, AnotherUser, Second},
+    {Named, SetGid, Links, Same, SameUser, Saver},
+    {Named, AclGranted, NoNewFiles, None, AnotherUser, Second},
+    {Named, Open, OneLink, Different, SameUser, Saver},
+    {Other, Plain, OneLink, Same, AnotherUser, Second},
+    {Other, Sticky, Links, None, AnotherUser, Saver},
+    {Other, SetGid, NoNewFiles, Different, AnotherUser, Second},
+    {Other, AclGranted, OneLink, Same, SameUser, Saver},
+    {Other, Open, Links, None, SameUser, Second},
+    {Root, Plain, Links, Different, SameUser, Saver},
+    {Root, Sticky, NoNewFiles, Same, AnotherUser, Second},
+    {Root, SetGid, OneLink, None, SameUser, Saver},
+    {Root, AclGranted, Links, Different, AnotherUser, Second},
+    {Root, Open, NoNewFiles, Same, SameUser, Saver},
+    {Owner, Sticky, OneLink, Different, AnotherUser, Saver},
+    {Root, Open, OneLink, Different, AnotherUser, Saver},
+    {Owner, Open, OneLink, None, SameUser, Saver},
+    {Root, AclGranted, OneLink, Same, AnotherUser, Saver},
+    {Owner, SetGid, OneLink, Same, AnotherUser, Saver},
+    {Member, Open, Links, Different, SameUser, Saver},
+    {Named, Sticky, Links, Different, AnotherUser, Saver},
+    {Other, AclGranted, NoNewFiles, Different, SameUser, Second},
+};
+// The rows that meet every pair.
+constexpr size_t kPairRows = 25;
+
+const char* const kSaverNames[] = {"Owner", "Member", "Named", "Other", "Root"};
+const char* const kFolderNames[] = {"Plain", "Sticky", "SetGid", "AclGranted", "Open"};
+const char* const kFileNames[] = {"OneLink", "Links", "NoNewFiles"};
+const char* const kCacheNames[] = {"SameCache", "TwoCaches", "NoCache"};
+const char* const kSecondNames[] = {"SameUser", "AnotherUser"};
+const char* const kHeldNames[] = {"SaverHeld", "SecondHeld"};
+
+uid_t UserOf(TSaver saver) {
+    const uid_t users[] = {kOwner, kMember, kNamed, kOtherWriter, 0};
+    return users[static_cast<int>(saver)];
+}
+// The other writer a row's second instance belongs to, where it is another user's: the owner's is root (as sudo -E
+// leaves root with the owner's HOME, and so with the owner's cache folder where both have the same).
+uid_t AnotherWriter(TSaver saver) {
+    const uid_t users[] = {0, kOwner, kOtherWriter, kNamed, kOwner};
+    return users[static_cast<int>(saver)];
+}
+uid_t SecondOf(const TRow& row) { return row.Second == SameUser ? UserOf(row.Saver) : AnotherWriter(row.Saver); }
+uid_t HeldOf(const TRow& row) { return row.Held == Saver ? UserOf(row.Saver) : SecondOf(row); }
+
+// The steps a save by renaming and an in-place save pass, in order.
+const TSaveStep kRenameSteps[] = {TSaveStep::stTempCreated, TSaveStep::stTempWriting, TSaveStep::stTempSynced,
+                                  TSaveStep::stRenamed, TSaveStep::stFolderSynced};
+const TSaveStep kInPlaceSteps[] = {
+    TSaveStep::stBackupCreated,  TSaveStep::stBackupWriting,   TSaveStep::stBackupSynced, TSaveStep::stBackupNamed,
+    TSaveStep::stContentWriting, TSaveStep::stContentSynced,   TSaveStep::stRecordNamed,  TSaveStep::stTargetWriting,
+    TSaveStep::stTargetTruncated, TSaveStep::stTargetSynced,   TSaveStep::stBackupRemoved, TSaveStep::stRecordRemoved};
+const char* StepName(TSaveStep step) {
+    static const char* const names[] = {
+        "TempCreated",    "TempWriting",    "TempSynced",     "Renamed",       "FolderSynced",   "BackupCreated",
+        "BackupWriting",  "BackupSynced",   "BackupNamed",    "ContentWriting", "ContentSynced", "RecordNamed",
+        "TargetWriting",  "TargetTruncated", "TargetSynced",  "BackupRemoved", "RecordRemoved",  "Restoring",
+        "Finishing"};
+    const auto at = static_cast<size_t>(step);
+    return at < std::size(names) ? names[at] : "?";
+}
+
+// Whether the held save of a row may go by renaming: a file of one link, saved by the only users who can give a new
+// file its owner, group, mode and ACL (its owner, who is a member of its group, and root).
+bool Renames(const TRow& row) { return row.File == OneLink && (HeldOf(row) == kOwner || HeldOf(row) == 0); }
+// Whether the held save has a cache folder of its user's own, where an in-place save keeps its note.
+bool OwnCache(const TRow& row) {
+    return row.Caches == Different || (row.Caches == Same && (row.Held == Saver || row.Second == SameUser));
+}
+// The rows whose held saves pass the steps by renaming, those that pass the steps in place, and the rest.
+int ClassOf(const TRow& row) { return Renames(row) ? 0 : OwnCache(row) ? 1 : 2; }
+
+// The steps row `index` holds its save at: the first it reaches of a step by renaming and one in place. Each is taken
+// in turn among the rows of its class, so that every step is held in some row.
+std::array<TSaveStep, 2> HeldSteps(size_t index) {
+    size_t before = 0;
+    for (size_t i = 0; i < index; ++i) before += ClassOf(kRows[i]) == ClassOf(kRows[index]);
+    return {kRenameSteps[before % std::size(kRenameSteps)], kInPlaceSteps[before % std::size(kInPlaceSteps)]};
+}
+
+// Lines of the text each instance writes: distinct in every line and of different lengths, so that any mixture shows.
+std::string TextOf(char tag, int lines) {
+    std::string text;
+    char line[64];
+    for (int i = 0; i < lines; ++i) {
+        std::snprintf(line, sizeof line, "%c %06d abcdefghijklmnopqrstuvwxyz %c\n", tag, i, tag);
+        text += line;
+    }
+    return text;
+}
+
+// ---- one instance of the program, in a child process ----
+
+// What the child says (one line each) and hears (one byte each).
+int gSay = -1, gHear = -1;
+std::array<TSaveStep, 2> gHold{};
+bool gHolds = false, gHeld = false, gWaited = false;
+
+void Say(const std::string& line) {
+    const std::string out = line + "\n";
+    if (::write(gSay, out.data(), out.size()) != static_cast<ssize_t>(out.size())) ::_exit(80);
+}
+void Hear() {
+    char byte = 0;
+    ssize_t got = 0;
+    while ((got = ::read(gHear, &byte, 1)) < 0 && errno == EINTR) {
+    }
+    if (got != 1) ::_exit(81);  // the test is gone
+}
+
+void HoldAtStep(TSaveStep step, int64_t) {
+    if (!gHolds || gHeld || (step != gHold[0] && step != gHold[1])) return;
+    gHeld = true;
+    Say(std::string("held ") + StepName(step));
+    Hear();
+}
+
+// Where the instance keeps its cache folder: XDG_CACHE_HOME, or none (HOME a folder that does not exist); and the
+// folder where every instance on the machine meets for the save lock (the row's own, open to all as the machine's).
+struct TCacheHome {
+    std::string Xdg;   // empty: unset
+    std::string Home;  // empty: unset
+    std::string Locks;
+};
+
+// The child's life: takes on `user`, opens the file as the main window does and says "read"; on the first byte it
+// hears it saves `text` as the main window's Speichern does, expecting the file it read. Held, it stops at the first of
+// `hold` it reaches, says "held STEP" and goes on at the next byte. The first time its save must wait for another's it
+// says "waits" and waits (as long as the save's own bound); something other than a save in its way, or any wait of a
+// held save (no other save runs when it starts), ends its wait at once. It ends saying "saved" or "failed ...".
+[[noreturn]] void Instance(uid_t user, const TCacheHome& cache, const std::string& file, const std::string& text,
+                           bool held, const std::array<TSaveStep, 2>& hold) {
+    if (user != 0) test::BecomeUser(user);
+    if (cache.Xdg.empty()) ::unsetenv("XDG_CACHE_HOME");
+    else ::setenv("XDG_CACHE_HOME", cache.Xdg.c_str(), 1);
+    if (cache.Home.empty()) ::unsetenv("HOME");
+    else ::setenv("HOME", cache.Home.c_str(), 1);
+    SetFallbackBackupFolder("");
+    SetSaveLockFolder(cache.Locks);
+    detail::SaveCalls() = detail::SystemSaveCalls();
+    gHolds = held;
+    gHold = hold;
+    detail::SaveCalls().Reached = HoldAtStep;
+    SetSaveLockWaiting([held](const std::string&, int64_t, const std::string& blockedBy) {
+        if (held || !blockedBy.empty()) {
+            Say("gives up waiting" + (blockedBy.empty() ? std::string() : " for " + blockedBy));
+            return false;
+        }
+        if (!gWaited) Say("waits");
+        gWaited = true;
+        return true;
+    });
+    std::optional<TDocumentText> document;
+    try {
+        document = ReadDocumentFile(file);
+    } catch (const std::exception& e) {
+        Say(std::string("failed to open: ") + e.what());
+        ::_exit(0);
+    }
+    Say("read");
+    Hear();
+    try {
+        TVorWriteOptions options;
+        if (document->Stamp.Exists) {
+            options.Expected = document->Stamp;
+            options.Known = document->File;
+        }
+        WriteDocumentFile(file, text, document->Encoding, options);
+        Say("saved");
+    } catch (const EVorSaveLockBlocked& e) {
+        Say(std::string("failed blocked: ") + e.what());
+    } catch (const EVorFileError& e) {
+        Say("failed " + std::to_string(static_cast<int>(e.Failure)) + " " + std::to_string(e.ErrorNumber) +
+            (e.KeptBackup.empty() ? "" : " kept") + ": " + e.what());
+    } catch (const std::exception& e) {
+        Say(std::string("failed: ") + e.what());
+    }
+    ::_exit(0);
+}
+
+// The parent's side of an instance: its words, and the bytes that let it go on. Killed and reaped however the test
+// ends.
+class TInstance {
+public:
+    TInstance(uid_t user, const TCacheHome& cache, const std::string& file, const std::string& text, bool held,
+              const std::array<TSaveStep, 2>& hold) {
+        // What it hears comes through a socket, so that a word to an instance that ended fails instead of killing
+        // the test with SIGPIPE.
+        int say[2], hear[2];
+        if (::pipe2(say, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, hear) != 0) {
+            const int err = errno;
+            ::close(say[0]);
+            ::close(say[1]);
+            throw std::system_error(err, std::generic_category(), "pipe");
+        }
+        const pid_t pid = test::Fork();
+        if (pid == 0) {
+            ::close(say[0]);
+            ::close(hear[0]);
+            gSay = say[1];
+            gHear = hear[1];
+            Instance(user, cache, file, text, held, hold);
+        }
+        child_.Reset(pid);
+        ::close(say[1]);
+        ::close(hear[1]);
+        words_ = say[0];
+        go_ = hear[0];
+    }
+    ~TInstance() {
+        if (words_ >= 0) ::close(words_);
+        if (go_ >= 0) ::close(go_);
+    }
+    TInstance(const TInstance&) = delete;
+    TInstance& operator=(const TInstance&) = delete;
+
+    // Its next line; "" once it ended (or said nothing for two minutes: it hangs, and the test fails).
+    std::string Next() {
+        for (;;) {
+            const size_t end = buffer_.find('\n');
+            if (end != std::string::npos) {
+                std::string line = buffer_.substr(0, end);
+                buffer_.erase(0, end + 1);
+                said_.push_back(line);
+                return line;
+            }
+            if (ended_) return "";
+            struct pollfd poll {words_, POLLIN, 0};
+            const int ready = ::poll(&poll, 1, 120000);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) {
+                ADD_FAILURE() << "the instance said nothing for two minutes: " << Said();
+                ended_ = true;
+                return "";
+            }
+            char chunk[512];
+            const ssize_t got = ::read(words_, chunk, sizeof chunk);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) ended_ = true;
+            else buffer_.append(chunk, static_cast<size_t>(got));
+        }
+    }
+    // Lets it go on.
+    void Go() {
+        if (::send(go_, "g", 1, MSG_NOSIGNAL) != 1)
+            ADD_FAILURE() << "the instance cannot be told to go on: " << std::strerror(errno);
+    }
+    // Its last word ("saved", "failed ..."), once it ended; reaped.
+    std::string End() {
+        std::string last;
+        for (std::string line = Next(); !line.empty(); line = Next()) last = line;
+        if (!said_.empty()) last = said_.back();
+        child_.End();
+        return last;
+    }
+    std::string Said() const {
+        std::string all;
+        for (const std::string& line : said_) all += (all.empty() ? "" : " / ") + line;
+        return all;
+    }
+
+private:
+    test::TChildGuard child_;
+    int words_ = -1, go_ = -1;
+    std::string buffer_;
+    std::vector<std::string> said_;
+    bool ended_ = false;
+};
+
+// ---- the stranger ----
+
+enum class TThing { EmptyFile, FileWithContent, HardLink, Fifo, Folder, SymbolicLink };
+const TThing kThings[] = {TThing::EmptyFile, TThing::HardLink,     TThing::Fifo,
+                          TThing::Folder,    TThing::SymbolicLink, TThing::FileWithContent};
+
+// Puts `thing` at `path` as the user this runs as (`linked`: the file a hard link is made of, `file`: the saved file, which
+// a symbolic link leads to). True where it could.
+bool Put(TThing thing, const std::string& path, const std::string& linked, const std::string& file) {
+    switch (thing) {
+    case TThing::EmptyFile:
+    case TThing::FileWithContent: {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        const bool put = fd >= 0 && (thing == TThing::EmptyFile || ::write(fd, "fremd\n", 6) == 6);
+        if (fd >= 0) ::close(fd);
+        return put;
+    }
+    case TThing::HardLink: return ::link(linked.c_str(), path.c_str()) == 0;
+    case TThing::Fifo: return ::mkfifo(path.c_str(), 0666) == 0;
+    case TThing::Folder: return ::mkdir(path.c_str(), 0777) == 0;
+    case TThing::SymbolicLink: return ::symlink(file.c_str(), path.c_str()) == 0;
+    }
+    return false;
+}
+
+// Runs `body` as the stranger in a child; the number of things it put (up to 200), -1 where the child failed.
+int AsStranger(const std::function<int()>& body) {
+    const pid_t child = test::Fork();
+    if (child == 0) {
+        test::BecomeUser(kStranger);
+        ::_exit(std::min(body(), 200));
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) <= 200 ? WEXITSTATUS(status) : -1;
+}
+
+// Before the saves: under the lock file's name beside the file and in the meeting folder (the row's thing), under lock
+// names of a stranger's own there, under the names of a save's temporary files carrying the file's key and the
+// folder's, and of a save's other files.
+int PlantBefore(const std::string& folder, const std::string& locks, const std::string& file, const std::string& linked,
+                TThing fixed) {
+    const std::optional<TVorFileKey> key = journal::KeyOfPath(file), folderKey = journal::KeyOfPath(folder);
+    if (!key || !folderKey) return 0;
+    const std::string lock = journal::LockFileName(folder, *key), meeting = journal::LockFileName(locks, *key);
+    int put = Put(fixed, lock, linked, file) + Put(fixed, meeting, linked, file);
+    const std::string leaf = fs::path(file).filename().string();
+    for (int i = 0; i < 12; ++i) {
+        const std::string suffix = std::string(5, 'A' + i) + "0";
+        const TThing thing = kThings[i % std::size(kThings)];
+        put += Put(thing, lock + "-" + suffix, linked, file) + Put(thing, meeting + "-" + suffix, linked, file);
+        std::string temp = journal::TempPattern(folder, leaf, i % 3 == 0 ? *folderKey : *key);
+        temp.replace(temp.size() - journal::kSuffixSize, journal::kSuffixSize, suffix);
+        put += Put(thing, temp, linked, file);
+        const journal::TKind kinds[] = {journal::TKind::Backup, journal::TKind::NewContent, journal::TKind::Record};
+        // A process that runs (the test's) and one that ended long ago.
+        const uint64_t pid = i % 2 == 0 ? static_cast<uint64_t>(::getppid()) : 1;
+        put += Put(thing, journal::NameFor(folder, leaf, kinds[i % 3], {pid, *key, suffix}), linked, file);
+    }
+    return put;
+}
+
+// While a save is held: beside each file of a save the stranger sees, the names of that save's other files, and
+// beside each lock file (there and in the meeting folder), more lock names.
+int PlantWhileHeld(const std::string& folder, const std::string& locks, const std::string& file,
+                   const std::string& linked) {
+    int put = 0;
+    std::error_code ec;
+    std::vector<std::pair<std::string, std::string>> leaves;
+    for (const std::string& dir : {folder, locks})
+        for (const auto& entry : fs::directory_iterator(dir, ec)) leaves.push_back({dir, entry.path().filename().string()});
+    for (const auto& [dir, leaf] : leaves) {
+        if (journal::IsLockFileName(leaf)) {
+            // The lock's name without a suffix of a save's own, and another.
+            const size_t suffix =
+                leaf.size() > 7 && leaf[leaf.size() - 7] == '-' && journal::IsLockFileName(leaf.substr(0, leaf.size() - 7))
+                    ? 7
+                    : 0;
+            put += Put(TThing::EmptyFile, dir + "/" + leaf.substr(0, leaf.size() - suffix) + "-ZZZZZ9", linked, file);
+            continue;
+        }
+        const std::optional<journal::TEntry> entry = journal::ParseLeaf(leaf);
+        if (!entry || !entry->Key) continue;
+        int n = 0;
+        for (const journal::TKind kind : {journal::TKind::Backup, journal::TKind::NewContent, journal::TKind::Record}) {
+            const std::string sibling = journal::NameFor(dir, entry->Stem, kind, entry->Id());
+            if (::access(sibling.c_str(), F_OK) != 0 && errno == ENOENT)
+                put += Put(kThings[n++ % std::size(kThings)], sibling, linked, file);
+        }
+    }
+    return put;
+}
+
+// ---- the test ----
+
+// What an instance's last word says of its failure: the failure and the error number ("failed F E: ..."); -1 where it
+// says none.
+std::pair<int, int> FailureOf(const std::string& said) {
+    int failure = -1, error = -1;
+    if (std::sscanf(said.c_str(), "failed %d %d", &failure, &error) != 2) return {-1, -1};
+    return {failure, error};
+}
+
+class SavesTogetherTest : public AppTest, public ::testing::WithParamInterface<size_t> {
+protected:
+    static bool Users() {
+        return test::EnsureTestUser(kOwner, kUsers, {kTeam}) && test::EnsureTestUser(kMember, kUsers, {kTeam}) &&
+               test::EnsureTestUser(kNamed, kUsers) && test::EnsureTestUser(kOtherWriter, kUsers) &&
+               test::EnsureTestUser(kStranger, kUsers, {kStrangers}) && test::EnsureTestUser(kReader, kUsers, {kReaders});
+    }
+};
+
+// The file, as the kernel and the system see it, through one descriptor.
+struct TFileState {
+    bool Opened = false;
+    uid_t Owner = 0;
+    gid_t Group = 0;
+    mode_t Mode = 0;
+    ino_t Inode = 0;
+    nlink_t Links = 0;
+    std::optional<std::string> Acl;
+    std::string Bytes;
+};
+TFileState StateOf(const std::string& path) {
+    const test::TOneDescriptor file(path);
+    TFileState state;
+    state.Opened = file.Regular();
+    if (!state.Opened) return state;
+    state.Owner = file.Stat().st_uid;
+    state.Group = file.Stat().st_gid;
+    state.Mode = file.Stat().st_mode & 07777;
+    state.Inode = file.Stat().st_ino;
+    state.Links = file.Stat().st_nlink;
+    state.Acl = file.Attribute("system.posix_acl_access");
+    state.Bytes = file.Bytes();
+    return state;
+}
+
+void SetAcl(const std::string& path, const char* name, const std::string& acl) {
+    ASSERT_EQ(::setxattr(path.c_str(), name, acl.data(), acl.size(), 0), 0) << path << " " << name << ": "
+                                                                            << std::strerror(errno);
+}
+
+// The names in `folder` of a save's files or lock files that belong to a user other than the stranger.
+std::vector<std::string> SaversFilesIn(const std::string& folder) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, ec)) {
+        const std::string leaf = entry.path().filename().string();
+        if (!journal::IsLockFileName(leaf) && !journal::ParseLeaf(leaf)) continue;
+        struct stat st {};
+        if (::lstat(entry.path().c_str(), &st) == 0 && st.st_uid != kStranger && S_ISREG(st.st_mode) &&
+            st.st_nlink == 1)
+            found.push_back(entry.path().string());
+    }
+    return found;
+}
+
+TEST_P(SavesTogetherTest, OneSaveAtATimeTheFileStaysAsItWasAndAStrangerChangesNothing) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root and users of the system's own";
+    ASSERT_TRUE(Users());
+    const size_t index = GetParam();
+    const TRow& row = kRows[index];
+    using namespace test::acl;
+
+    // The folders: the test's own may be passed through; each cache folder is its user's, in a folder of root's.
+    ASSERT_EQ(::chmod(dir_.path().toStdString().c_str(), 0755), 0);
+    const std::string top = Path("row"), folder = top + "/dir", file = folder + "/doc.txt";
+    const std::string link = folder + "/doc-link.txt", linked = top + "/writers-own.txt", locks = top + "/locks";
+    ASSERT_EQ(::mkdir(top.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(locks.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(locks.c_str(), 01777), 0);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    switch (row.Folder) {
+    case Plain:
+        ASSERT_EQ(::chown(folder.c_str(), kOwner, kTeam), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), 0775), 0);
+        break;
+    case Sticky:
+        ASSERT_EQ(::chown(folder.c_str(), kOwner, kTeam), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+        break;
+    case SetGid: {
+        ASSERT_EQ(::chown(folder.c_str(), kOwner, kTeam), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), 02775), 0);
+        // The stranger may make files here; every new file would let the stranger read and write it.
+        const std::string acl =
+            RawAcl({{U0, 7, kNone}, {U, 7, kStranger}, {G0, 7, kNone}, {M, 7, kNone}, {O, 5, kNone}});
+        SetAcl(folder, "system.posix_acl_access", acl);
+        SetAcl(folder, "system.posix_acl_default", acl);
+        struct stat st {};
+        ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+        ASSERT_NE(st.st_mode & S_ISGID, 0u);
+        break;
+    }
+    case AclGranted:
+        ASSERT_EQ(::chown(folder.c_str(), kOwner, kUsers), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+        SetAcl(folder, "system.posix_acl_access",
+               RawAcl({{U0, 7, kNone},
+                       {U, 7, kMember},
+                       {U, 7, kNamed},
+                       {U, 7, kOtherWriter},
+                       {U, 7, kStranger},
+                       {G0, 5, kNone},
+                       {M, 7, kNone},
+                       {O, 5, kNone}}));
+        break;
+    case Open:
+        ASSERT_EQ(::chown(folder.c_str(), kOwner, kTeam), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+        break;
+    }
+    if (HasFatalFailure()) return;
+    // The owner's file, which its group, a user its ACL names and everyone else may write; the readers' group may only
+    // read it, the strangers' group nothing.
+    const std::string old = TextOf('o', 4000);
+    WriteBytes(file, old);
+    ASSERT_EQ(::chown(file.c_str(), kOwner, kTeam), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+    SetAcl(file, "system.posix_acl_access",
+           RawAcl({{U0, 6, kNone},
+                   {U, 6, kNamed},
+                   {G0, 6, kNone},
+                   {G, 4, kReaders},
+                   {G, 0, kStrangers},
+                   {M, 6, kNone},
+                   {O, 6, kNone}}));
+    if (HasFatalFailure()) return;
+    if (row.File == Links) {
+        ASSERT_EQ(::link(file.c_str(), link.c_str()), 0);
+    }
+    // A file of a user who may write the saved one, which the stranger may read and write, and so link.
+    WriteBytes(linked, "the writer's own\n");
+    ASSERT_EQ(::chown(linked.c_str(), kOtherWriter, kUsers), 0);
+    ASSERT_EQ(::chmod(linked.c_str(), 0666), 0);
+
+    // The instances: the row's saver and the second, their cache folders.
+    const uid_t first = UserOf(row.Saver);
+    const uid_t second = SecondOf(row);
+    const auto cacheOf = [&](const std::string& name, uid_t owner) {
+        const std::string path = top + "/" + name;
+        EXPECT_EQ(::mkdir(path.c_str(), 0700), 0);
+        EXPECT_EQ(::chown(path.c_str(), owner, kUsers), 0);
+        return TCacheHome{path, "", locks};
+    };
+    TCacheHome firstCache, secondCache;
+    switch (row.Caches) {
+    case Same: firstCache = secondCache = cacheOf("cache", first); break;
+    case Different:
+        firstCache = cacheOf("cache-1", first);
+        secondCache = cacheOf("cache-2", second);
+        break;
+    case None: firstCache = secondCache = {"", top + "/no-home", locks}; break;
+    }
+    std::optional<TImmutableFolder> immutable;
+    if (row.File == NoNewFiles) {
+        immutable.emplace(folder);
+        ASSERT_TRUE(immutable->Made) << "the file system keeps no immutable flag";
+    }
+
+    // As it was: the file, and what the kernel lets each user do with it.
+    const std::vector<uid_t> users = {kOwner, kMember, kNamed, kOtherWriter, kStranger, kReader};
+    test::TKernelProbe kernel(users);
+    const std::vector<int> mayBefore = kernel.Access({file});
+    ASSERT_EQ(mayBefore.size(), users.size());
+    const TFileState before = StateOf(file);
+    ASSERT_TRUE(before.Opened);
+    ASSERT_TRUE(before.Acl.has_value());
+    const TFileState linkedBefore = StateOf(linked);
+
+    // Both instances open the file.
+    const bool firstHeld = row.Held == Saver;
+    const std::array<TSaveStep, 2> hold = HeldSteps(index);
+    const std::string firstText = TextOf('a', 5000), secondText = TextOf('b', 4500);
+    TInstance one(first, firstCache, file, firstText, firstHeld, hold);
+    TInstance two(second, secondCache, file, secondText, !firstHeld, hold);
+    ASSERT_EQ(one.Next(), "read") << one.Said();
+    ASSERT_EQ(two.Next(), "read") << two.Said();
+    TInstance& held = firstHeld ? one : two;
+    TInstance& other = firstHeld ? two : one;
+    const std::string& heldText = firstHeld ? firstText : secondText;
+    const std::string& otherText = firstHeld ? secondText : firstText;
+
+    // The stranger plants; the held save starts and stops at its step; the stranger plants beside its files; the other
+    // save starts, and the held one goes on once the other waits or has ended.
+    const int plantedBefore =
+        AsStranger([&] { return PlantBefore(folder, locks, file, linked, kThings[index % std::size(kThings)]); });
+    ASSERT_GE(plantedBefore, 0);
+    const bool strangerMayPlant = row.File != NoNewFiles && row.Folder != Plain;
+    EXPECT_GT(plantedBefore, strangerMayPlant ? 45 : 10) << "the stranger could not plant";
+    held.Go();
+    const std::string heldSaid = held.Next();
+    const bool wasHeld = heldSaid.starts_with("held ");
+    int plantedWhileHeld = 0;
+    if (wasHeld) plantedWhileHeld = AsStranger([&] { return PlantWhileHeld(folder, locks, file, linked); });
+    ASSERT_GE(plantedWhileHeld, 0);
+    other.Go();
+    const std::string otherSaid = other.Next();
+    const bool otherWaited = otherSaid == "waits";
+    if (wasHeld) held.Go();
+    const std::string heldEnd = held.End(), otherEnd = other.End();
+    const bool heldSaved = heldEnd == "saved", otherSaved = otherEnd == "saved";
+    const std::string story = std::string("held ") + (firstHeld ? "the row's saver" : "the second") + " (" +
+                              std::to_string(firstHeld ? first : second) + ") at " + StepName(hold[0]) + " or " +
+                              StepName(hold[1]) + "; it said: " + held.Said() + "; the other (" +
+                              std::to_string(firstHeld ? second : first) + ") said: " + other.Said() +
+                              "; the stranger planted " + std::to_string(plantedBefore) + " and " +
+                              std::to_string(plantedWhileHeld);
+    SCOPED_TRACE(story);
+    std::printf("row %zu: %s\n", index, story.c_str());
+
+    // Checked once everyone stopped, through one descriptor.
+    immutable.reset();
+    const TFileState after = StateOf(file);
+    ASSERT_TRUE(after.Opened) << "the file is gone";
+    // One at a time: the other saved only where it waited for the held one, or the held one was never held.
+    if (otherSaved && wasHeld) {
+        EXPECT_TRUE(otherWaited) << "the other save went through while the held one held its step";
+    }
+    EXPECT_FALSE(heldSaved && otherSaved) << "both saves reported success";
+    // One text whole: the one whose save reported success, else the old one.
+    const bool whole = after.Bytes == old || after.Bytes == heldText || after.Bytes == otherText;
+    EXPECT_TRUE(whole) << "the file holds no text whole (" << after.Bytes.size() << " bytes, starting "
+                       << after.Bytes.substr(0, 40) << ")";
+    if (heldSaved && !otherSaved) {
+        EXPECT_TRUE(after.Bytes == heldText) << "the held save reported success, its text is not the file's";
+    } else if (otherSaved && !heldSaved) {
+        EXPECT_TRUE(after.Bytes == otherText) << "the other save reported success, its text is not the file's";
+    } else if (!heldSaved && !otherSaved) {
+        EXPECT_TRUE(after.Bytes == old) << "no save reported success, yet the file changed";
+    }
+    // The other took the lock while the held save held it where it found the file changed without having waited for
+    // it: nothing but a save under the lock can have changed it, unless the held one had put its new file under the
+    // name already (which the other sees before it takes the lock).
+    const bool nameTaken = heldSaid == std::string("held ") + StepName(TSaveStep::stRenamed) ||
+                           heldSaid == std::string("held ") + StepName(TSaveStep::stFolderSynced);
+    if (wasHeld && !otherWaited && !nameTaken) {
+        EXPECT_NE(FailureOf(otherEnd).first, static_cast<int>(ffChanged))
+            << "the other save took the lock while the held one held it";
+    }
+    // A stranger's names never stop a save: the held save started when no other save ran, and no name a save takes
+    // is a stranger's to take first. The held save fails only for want of a folder of its user's own (for the copies
+    // or the note of an in-place save), or where the other broke in.
+    EXPECT_FALSE(heldEnd.starts_with("failed blocked") || heldSaid.starts_with("gives up"))
+        << "something in the lock's way stopped the held save";
+    EXPECT_NE(FailureOf(heldEnd).second, EEXIST) << "a stranger's name stopped the held save";
+    EXPECT_NE(FailureOf(otherEnd).second, EEXIST) << "a stranger's name stopped the other save";
+    if (!heldSaved && !(otherSaved && !otherWaited)) {
+        const int failure = FailureOf(heldEnd).first;
+        EXPECT_TRUE(failure == static_cast<int>(ffForeignFolder) || failure == static_cast<int>(ffNoNote))
+            << "the held save failed";
+    }
+    // The file is the owner's as before.
+    EXPECT_EQ(after.Owner, before.Owner);
+    EXPECT_EQ(after.Group, before.Group);
+    EXPECT_EQ(after.Mode, before.Mode);
+    EXPECT_TRUE(after.Acl == before.Acl) << "its ACL changed";
+    if (row.File != OneLink) {
+        EXPECT_EQ(after.Inode, before.Inode) << "written in place";
+    }
+    EXPECT_EQ(after.Links, before.Links);
+    if (row.File == Links) {
+        const TFileState other = StateOf(link);
+        EXPECT_EQ(other.Inode, after.Inode);
+        EXPECT_TRUE(other.Bytes == after.Bytes);
+    }
+    // Everyone may read and write it as before, the kernel says.
+    const std::vector<int> mayAfter = kernel.Access({file});
+    ASSERT_EQ(mayAfter.size(), users.size());
+    for (size_t u = 0; u < users.size(); ++u) {
+        EXPECT_EQ(mayAfter[u], mayBefore[u]) << "user " << users[u] << " (4 read, 2 write, 1 both)";
+    }
+    // The file whose hard link the stranger planted was not written through it.
+    const TFileState linkedAfter = StateOf(linked);
+    EXPECT_TRUE(linkedAfter.Bytes == linkedBefore.Bytes && linkedAfter.Mode == linkedBefore.Mode &&
+                linkedAfter.Owner == linkedBefore.Owner)
+        << "the writer's own file changed";
+    // No lock file or temporary file of the savers stays, nor another file of a save that did not say it kept it.
+    const bool kept = heldEnd.find(" kept:") != std::string::npos || otherEnd.find(" kept:") != std::string::npos;
+    for (const std::string& name : SaversFilesIn(top)) {
+        const std::optional<journal::TEntry> entry = journal::ParseLeaf(fs::path(name).filename().string());
+        const bool copy = entry && entry->Kind != journal::TKind::Temporary && entry->Kind != journal::TKind::Note;
+        EXPECT_TRUE(kept && copy) << "left behind: " << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SavesTogetherTest, ::testing::Range<size_t>(0, std::size(kRows)),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             const TRow& row = kRows[info.param];
+                             char index[8];
+                             std::snprintf(index, sizeof index, "%02zu", info.param);
+                             return std::string("Row") + index + "_" + kSaverNames[static_cast<int>(row.Saver)] +
+                                    "In" + kFolderNames[static_cast<int>(row.Folder)] + "_" +
+                                    kFileNames[static_cast<int>(row.File)] + "_" +
+                                    kCacheNames[static_cast<int>(row.Caches)] + "_" +
+                                    kSecondNames[static_cast<int>(row.Second)] + "_" +
+                                    kHeldNames[static_cast<int>(row.Held)];
+                         });
+
+// The table's promise: every two values of any two dimensions meet in some row, and every step is held in some row.
+TEST(SavesTogetherTable, EveryTwoValuesOfAnyTwoDimensionsMeetInSomeRow) {
+    const auto values = [](const TRow& row) {
+        return std::array<int, 5>{static_cast<int>(row.Saver), static_cast<int>(row.Folder),
+                                  static_cast<int>(row.File), static_cast<int>(row.Caches),
+                                  static_cast<int>(row.Second)};
+    };
+    const int sizes[] = {5, 5, 3, 3, 2};
+    for (size_t a = 0; a < 5; ++a) {
+        for (size_t b = a + 1; b < 5; ++b) {
+            std::set<std::pair<int, int>> met;
+            for (size_t i = 0; i < kPairRows; ++i) met.insert({values(kRows[i])[a], values(kRows[i])[b]});
+            EXPECT_EQ(met.size(), static_cast<size_t>(sizes[a] * sizes[b])) << "columns " << a << " and " << b;
+        }
+    }
+    std::set<TSaveStep> renaming, inPlace;
+    for (size_t i = 0; i < std::size(kRows); ++i) {
+        if (ClassOf(kRows[i]) == 0) renaming.insert(HeldSteps(i)[0]);
+        if (ClassOf(kRows[i]) == 1) inPlace.insert(HeldSteps(i)[1]);
+    }
+    EXPECT_EQ(renaming.size(), std::size(kRenameSteps));
+    EXPECT_EQ(inPlace.size(), std::size(kInPlaceSteps));
+}
+
+}  // namespace saves_together
+}  // namespace
+}  // namespace vor::app::testing
