@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/files/document_file.h"
+#include "app/files/lock_blocker.h"
 #include "app/settings/presets.h"
 #include "text/line_limit.h"
 #include "text/saving/file_io.h"

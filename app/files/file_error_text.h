@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "text/saving/interrupted_save.h"
+#include "app/files/lock_blocker.h"
 #include "text/saving/save_lock.h"
 
 namespace vor::app {

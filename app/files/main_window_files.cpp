@@ -18,6 +18,7 @@
 #include "app/files/save_target.h"
 #include "app/frame/busy_cursor.h"
 #include "app/frame/main_window.h"
+#include "app/frame/q_string.h"
 #include "app/frame/tab_row.h"
 #include "app/services/app_ui_services.h"
 #include "editor/edit.h"
@@ -39,8 +40,6 @@ const TNotice kWaitingNotice = MakeNotice(TNoticeKind::nkWaiting);
 // No save holds the lock then: something else under its lock file's name
 // holds the save up until somebody removes it.
 const TNotice kBlockedNotice = MakeNotice(TNoticeKind::nkBlockedWaiting);
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // Sets a pointer for the time of a scope, then gives it back what it held.
 class TPointerFor {

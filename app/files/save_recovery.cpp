@@ -1,6 +1,7 @@
 #include "app/files/save_recovery.h"
 
 #include "app/files/file_error_text.h"
+#include "app/files/lock_blocker.h"
 
 #include <QFileInfo>
 
@@ -8,6 +9,7 @@
 #include <exception>
 #include <optional>
 
+#include "app/frame/q_string.h"
 #include "text/file_stamp.h"
 #include "text/saving/interrupted_save.h"
 #include "text/saving/save_journal.h"
@@ -17,8 +19,6 @@
 namespace vor::app {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 bool IsChange(const EVorFileError& e) { return e.Failure == ffChanged || e.Failure == ffReplaced; }
 

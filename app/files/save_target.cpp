@@ -7,14 +7,9 @@
 
 #include "app/files/document_file.h"
 #include "app/files/file_error_text.h"
+#include "app/frame/q_string.h"
 
 namespace vor::app {
-
-namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-}  // namespace
 
 TChosenName AskAboutChosenName(UiServices& ui, QWidget* parent, const QString& caption, const std::string& name,
                                const TVorFoundFile& there) {

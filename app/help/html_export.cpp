@@ -8,6 +8,7 @@
 #include "app/frame/busy_cursor.h"
 #include "app/frame/guarded.h"
 #include "app/frame/main_window.h"
+#include "app/frame/q_string.h"
 #include "app/services/app_ui_services.h"
 #include "editor/edit.h"
 #include "highlight/languages/html_highlighter.h"
@@ -15,8 +16,6 @@
 namespace vor::app {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 const QString kCaption = QStringLiteral("Als HTML exportieren");
 

@@ -7,6 +7,7 @@
 
 #include "app/frame/app_state.h"
 #include "app/frame/guarded.h"
+#include "app/frame/q_string.h"
 #include "app/frame/window_placement.h"
 #include "app/services/app_ui_services.h"
 #include "platform/palette_colors.h"
@@ -18,8 +19,6 @@ namespace {
 
 // The three encodings the field offers.
 constexpr int kEncodingCount = 3;
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QString CssColor(TColor color) { return ToQColor(color).name(QColor::HexRgb); }
 
