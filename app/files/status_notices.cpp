@@ -19,20 +19,20 @@ struct TNoticeText {
 // The key words say what happened, the rest why or what follows; the short
 // form names the event in a few words.
 constexpr std::array<TNoticeText, 8> kNotices{{
-    {TNoticeKind::nkSaveFinished, u"Das unterbrochene Speichern wurde abgeschlossen", u"", u"Speichern abgeschlossen"},
+    {TNoticeKind::nkSaveFinished, u"Das unterbrochene Speichern wurde abgeschlossen", u"", u"Speichern beendet"},
     {TNoticeKind::nkRestoreFinished, u"Das unterbrochene Wiederherstellen wurde abgeschlossen",
-     u", die Datei enthält wieder ihren vorherigen Inhalt", u"Wiederherstellen abgeschlossen"},
+     u", die Datei enthält wieder ihren vorherigen Inhalt", u"Wiederhergestellt"},
     {TNoticeKind::nkBlockedOpening, u"Ein unterbrochenes Speichern wurde beim Öffnen nicht abgeschlossen",
-     u": Unter dem Namen der Sperrdatei liegt etwas anderes als eine Sperrdatei", u"Speichern nicht abgeschlossen"},
+     u": Unter dem Namen der Sperrdatei liegt etwas anderes als eine Sperrdatei", u"Speichern offen"},
     {TNoticeKind::nkRunning, u"Ein Speichern läuft möglicherweise noch und wurde beim Öffnen nicht angetastet", u"",
-     u"Speichern läuft möglicherweise noch"},
+     u"Speichern läuft"},
     {TNoticeKind::nkUnreadable, u"Ein unterbrochenes Speichern wurde nicht bereinigt",
-     u", seine Dateien können nicht gelesen oder entfernt werden", u"Speichern nicht bereinigt"},
+     u", seine Dateien können nicht gelesen oder entfernt werden", u"Nicht bereinigt"},
     {TNoticeKind::nkForeign, u"Dateien eines unterbrochenen Speicherns stammen nicht von diesem Benutzer",
-     u" und bleiben unverändert", u"Speicherdateien eines anderen Benutzers"},
+     u" und bleiben unverändert", u"Fremde Dateien"},
     {TNoticeKind::nkWaiting, u"Wartet auf ein anderes Speichern der Datei", u"", u"Speichern wartet"},
     {TNoticeKind::nkBlockedWaiting, u"Unter dem Namen der Sperrdatei liegt etwas anderes; das Speichern wartet", u"",
-     u"Sperrdatei blockiert, Speichern wartet"},
+     u"Sperre blockiert"},
 }};
 
 }  // namespace
