@@ -670,32 +670,32 @@ TEST_P(StatusNoticeTest, ANoticeTakesTheRoomBeforeTheOtherLabelsOrShowsItsMark) 
         switch (notice) {
         case Finished:
             words = keywords = finished;
-            shortForm = QStringLiteral("Speichern abgeschlossen");
+            shortForm = QStringLiteral("Speichern beendet");
             break;
         case RestoreFinished:
             keywords = QStringLiteral("Das unterbrochene Wiederherstellen wurde abgeschlossen");
             words = keywords + QStringLiteral(", die Datei enthält wieder ihren vorherigen Inhalt");
-            shortForm = QStringLiteral("Wiederherstellen abgeschlossen");
+            shortForm = QStringLiteral("Wiederhergestellt");
             break;
         case LeftAlone:
             words = keywords =
                 QStringLiteral("Ein Speichern läuft möglicherweise noch und wurde beim Öffnen nicht angetastet");
-            shortForm = QStringLiteral("Speichern läuft möglicherweise noch");
+            shortForm = QStringLiteral("Speichern läuft");
             break;
         case Unreadable:
             words = unreadable;
             keywords = unreadableKeys;
-            shortForm = QStringLiteral("Speichern nicht bereinigt");
+            shortForm = QStringLiteral("Nicht bereinigt");
             break;
         case FinishedAndUnreadable:
             words = finished + QStringLiteral("; ") + unreadable;
             keywords = finished + QStringLiteral("; ") + unreadableKeys;
-            shortForm = QStringLiteral("Speichern abgeschlossen; Speichern nicht bereinigt");
+            shortForm = QStringLiteral("Speichern beendet; Nicht bereinigt");
             break;
         case Foreign:
             keywords = QStringLiteral("Dateien eines unterbrochenen Speicherns stammen nicht von diesem Benutzer");
             words = keywords + QStringLiteral(" und bleiben unverändert");
-            shortForm = QStringLiteral("Speicherdateien eines anderen Benutzers");
+            shortForm = QStringLiteral("Fremde Dateien");
             break;
         case Waiting:
             words = keywords = QStringLiteral("Wartet auf ein anderes Speichern der Datei");
@@ -703,14 +703,14 @@ TEST_P(StatusNoticeTest, ANoticeTakesTheRoomBeforeTheOtherLabelsOrShowsItsMark) 
             break;
         case BlockedWaiting:
             words = keywords = QStringLiteral("Unter dem Namen der Sperrdatei liegt etwas anderes; das Speichern wartet");
-            shortForm = QStringLiteral("Sperrdatei blockiert, Speichern wartet");
+            shortForm = QStringLiteral("Sperre blockiert");
             break;
         case BlockedOpening:
             // What lies there, and who may remove it, go to the tool tip
             // where the panel lacks the room (the words are read off the
             // label below).
             keywords = QStringLiteral("Ein unterbrochenes Speichern wurde beim Öffnen nicht abgeschlossen");
-            shortForm = QStringLiteral("Speichern nicht abgeschlossen");
+            shortForm = QStringLiteral("Speichern offen");
             break;
         case NoNotice: break;
         }
@@ -861,6 +861,13 @@ TEST_P(StatusNoticeTest, ANoticeTakesTheRoomBeforeTheOtherLabelsOrShowsItsMark) 
                 EXPECT_EQ(shown.toStdString(), mark.toStdString())
                     << where << ", with " << most << " px left by labels 1, 2 and 4";
                 EXPECT_TRUE(MarkSeen(label)) << where;
+            }
+            // Side by side in a 900 px window, a notice is read in words, at
+            // least its short form (notices told at once join theirs, which
+            // may need more). Labels 3 and 5 give way to it.
+            if (row.Width == 900 && row.View == sideBySide && notice != FinishedAndUnreadable) {
+                EXPECT_TRUE(shortKept(shown) || keysKept(shown)) << where;
+                EXPECT_NE(shown.toStdString(), mark.toStdString()) << where;
             }
             // Whatever the label's width.
             for (int narrower = 0; widest && narrower <= width + 40; narrower += 3) {

@@ -11,8 +11,10 @@
 #include <QTranslator>
 #include <QWindow>
 
+#include <filesystem>
 #include <functional>
 
+#include "app/files/status_notices.h"
 #include "app/frame/program_setup.h"
 #include "app/frame/tab_row.h"
 #include "tests/app/app_test_support.h"
@@ -216,6 +218,138 @@ TEST_F(WindowTextsTest, TheFileNameLabelShowsALongNameWholeOrLeavesItOut) {
     EXPECT_TRUE(shown.isEmpty() || shown.endsWith(leaf)) << shown.toStdString();
     // It asks for no room, so the other labels keep theirs.
     EXPECT_LE(W().TabControl2()->StatusLabel(5)->geometry().right(), W().TabControl2()->StatusPanel()->width());
+}
+
+// Each status label of a pane as drawn: within the window, and what it
+// draws fits its text area. Labels 1, 2 and 4 draw their texts whole; labels
+// 3 and 5 whole, shortened at their end ("Zeile: 1 - Sp…"), or nothing;
+// label 6 its path whole, shortened from its start at a folder's boundary
+// ("…/name.txt"), or nothing; a notice its words, its key words or its
+// short form (each with the file's name, shortened so, or without it), or
+// its mark.
+void ExpectShortenedNeverCut(MainWindow& window, TTabRow* row, const TNotice& notice, const std::string& where) {
+    const QChar ellipsis(0x2026);
+    const QString mark(QChar(0x26A0));
+    for (int n = 1; n <= 6; ++n) {
+        const QLabel* label = row->StatusLabel(n);
+        if (!label->isVisible() || label->width() == 0) continue;
+        const QString text = label->text();
+        const QString drawn = n == 6 ? row->ShownNameStatus() : row->ShownStatus(n);
+        const int area = label->contentsRect().width() - (n == 6 ? label->indent() : 0);
+        const QFontMetrics metrics = label->fontMetrics();
+        const QRect place(label->mapTo(&window, QPoint(0, 0)), label->size());
+        const std::string told = where + ", label " + std::to_string(n) + " \"" + text.toStdString() +
+                                 "\" drawn as \"" + drawn.toStdString() + "\" in " + std::to_string(area) + " px at " +
+                                 std::to_string(place.left()) + ".." + std::to_string(place.right()) + " of " +
+                                 std::to_string(window.width());
+        EXPECT_GE(place.left(), 0) << told;
+        EXPECT_LT(place.right(), window.width()) << told;
+        if (drawn.isEmpty()) {
+            EXPECT_TRUE(n == 3 || n == 5 || (n == 6 && notice.Words.isEmpty())) << told;
+            continue;
+        }
+        const bool isMark = n == 6 && !notice.Words.isEmpty() && drawn == mark;
+        EXPECT_LE(isMark ? metrics.height() : metrics.horizontalAdvance(drawn), area) << told;
+        // The file's name after `prefix`: whole, or "…" and the path's end
+        // from a folder's boundary on.
+        const auto named = [&](const QString& prefix, const QString& path) {
+            if (!drawn.startsWith(prefix)) return false;
+            const QString rest = drawn.mid(prefix.size());
+            return rest == path || (rest.startsWith(QString(ellipsis) + QLatin1Char('/')) && path.endsWith(rest.mid(1)));
+        };
+        if (n == 1 || n == 2 || n == 4) {
+            EXPECT_EQ(drawn, text) << told;
+        } else if (n < 6) {
+            EXPECT_TRUE(drawn == text || (drawn.endsWith(ellipsis) && text.startsWith(drawn.chopped(1)))) << told;
+        } else if (notice.Words.isEmpty()) {
+            EXPECT_TRUE(named(QString(), text)) << told;
+        } else {
+            const QString path = text.mid(notice.Words.size() + 2);
+            bool form = isMark;
+            for (const QString& words : {notice.Words, notice.KeyWords, notice.Short})
+                form = form || drawn == words || named(words + QStringLiteral(": "), path);
+            EXPECT_TRUE(form) << told;
+        }
+    }
+}
+
+// At every width the window takes, from its least up, in every view, with
+// and without a notice, with long paths: each status label fits its place
+// or shows its shortened form, never cut at the window's edge or its own.
+TEST_F(WindowTextsTest, EveryStatusLabelFitsOrIsShortenedAtEveryWidthInEveryView) {
+    const std::string folder = "Gemeinsame Ablage der Abteilung/Jahresberichte und Protokolle/2024";
+    std::filesystem::create_directories(Path(folder));
+    const std::string first = MakeFile(folder + "/Niederschrift der Jahresversammlung.txt", "eins\n");
+    const std::string second = MakeFile(folder + "/Anlage zum Bericht mit den Zahlen des Vorjahres.txt", "zwei\n");
+    Start({QString::fromStdString(first), QString::fromStdString(second)});
+    W().show();
+    const TNotice notices[] = {{}, MakeNotice(TNoticeKind::nkRunning),
+                               MakeNotice(TNoticeKind::nkBlockedOpening,
+                                          QStringLiteral(" (ein Ordner): /run/lock/vor-lock-1234-5678")),
+                               JoinNotices({MakeNotice(TNoticeKind::nkSaveFinished),
+                                            MakeNotice(TNoticeKind::nkUnreadable)})};
+    for (const char* view : {"actAnsichtEinzelfenster", "actAnsichtNebeneinander", "actAnsichtUebereinander"}) {
+        Trigger(view);
+        for (const TNotice& notice : notices) {
+            W().ShowNotice(S().AktTextfenster, notice);
+            W().resize(1, W().height());
+            QCoreApplication::processEvents();
+            std::vector<int> widths{600, 650, 690};
+            for (int width = W().width(); width <= 1300; width += 23) widths.push_back(width);
+            for (const int width : widths) {
+                W().resize(width, W().height());
+                QCoreApplication::processEvents();
+                if (W().width() != width) continue;
+                const std::string where = std::string(view) + ", " +
+                                          (notice.Words.isEmpty() ? "no notice" : notice.Short.toStdString()) +
+                                          ", " + std::to_string(width) + " px";
+                int told = 0;
+                for (TTabRow* row : {W().TabControl1(), W().TabControl2()}) {
+                    if (row->isHidden()) continue;
+                    const bool noticed =
+                        !notice.Words.isEmpty() && row->StatusLabel(6)->text().startsWith(notice.Words + ": ");
+                    told += noticed;
+                    ExpectShortenedNeverCut(W(), row, noticed ? notice : TNotice{}, where);
+                }
+                EXPECT_EQ(told, notice.Words.isEmpty() ? 0 : 1) << where;
+            }
+        }
+    }
+}
+
+// Every notice's short form fits beside "Text N von M", the caret's place
+// and the modified mark in a pane of 450 px: the notice is read in words,
+// before the insert mode and the encoding, which give way to it.
+TEST(StatusNoticeFormTest, EveryShortFormFitsBesideTheKeptLabelsInAPaneOf450Px) {
+    const TNoticeKind kinds[] = {TNoticeKind::nkSaveFinished, TNoticeKind::nkRestoreFinished,
+                                 TNoticeKind::nkBlockedOpening, TNoticeKind::nkRunning,
+                                 TNoticeKind::nkUnreadable,   TNoticeKind::nkForeign,
+                                 TNoticeKind::nkWaiting,      TNoticeKind::nkBlockedWaiting};
+    const struct {
+        const char* Number;
+        const char* Modified;
+    } panes[] = {{"Text 1 von 2", "Unver\u00e4ndert"}, {"Text 10 von 12", "Unver\u00e4ndert"}, {"Text 1 von 2", "Ge\u00e4ndert"}};
+    for (const auto& pane : panes)
+        for (const TNoticeKind kind : kinds) {
+            const TNotice notice = MakeNotice(kind, QStringLiteral(": Unter dem Namen liegt ein Ordner"));
+            SCOPED_TRACE(notice.Short.toStdString() + " beside " + pane.Number + ", " + pane.Modified);
+            EXPECT_FALSE(notice.Short.isEmpty());
+            TTabRow row(QStringLiteral("TabControl1"), 1);
+            row.resize(450, 300);
+            row.show();
+            row.SetStatus(1, QString::fromUtf8(pane.Number));
+            row.SetStatus(2, QStringLiteral("Zeile: 11 - Spalte: 9"));
+            row.SetStatus(3, QStringLiteral("Einf\u00fcgen"));
+            row.SetStatus(4, QString::fromUtf8(pane.Modified));
+            row.SetStatus(5, QStringLiteral("UTF8"));
+            row.SetNameStatus(notice.Words, QStringLiteral("/home/anna/Berichte/Jahresbericht.txt"), notice.KeyWords,
+                              notice.Short);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(row.StatusPanel()->width(), 450);
+            const QString shown = row.ShownNameStatus();
+            EXPECT_TRUE(shown.startsWith(notice.Short) || shown.startsWith(notice.KeyWords)) << shown.toStdString();
+            for (const int n : {1, 2, 4}) EXPECT_EQ(row.ShownStatus(n), row.StatusLabel(n)->text());
+        }
 }
 
 TEST(QtTranslationTest, QtsOwnTextsAreGermanWhateverTheLocale) {
