@@ -557,10 +557,7 @@ std::string GuessEncoding(std::string_view content) {
         // A tag in single bytes cannot stand in a text of two-byte units (or
         // of any encoding that writes it otherwise): the name is taken only
         // where the tag reads as itself in the encoding it names.
-        // A tag naming UTF-8 over bytes that are not is taken for no more than the rest of the guess: read as UTF-8,
-        // those bytes could not come back as they are.
-        const bool utf8 = Classify(rest) == TKind::Utf8 || Classify(rest) == TKind::Utf8Bom;
-        if (IsPlausibleName(rest) && ReadsAsItself(tag, rest) && (!utf8 || IsValidUTF8(content))) return std::string(rest);
+        if (IsPlausibleName(rest) && ReadsAsItself(tag, rest)) return std::string(rest);
     }
     return IsValidUTF8(content) ? "utf8" : "cp1252";
 }

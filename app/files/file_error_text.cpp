@@ -112,20 +112,24 @@ std::string InPlaceWhy(TVorInPlace why) {
 }
 
 // Why an in-place save did not start: it first leaves a note in the program's own folder (Found: the step of its path
-// found wanting, or the folder that took no note).
-std::string NoNoteText(const EVorFileError& e) {
+// found wanting, or the folder that took no note). What to do about the folder goes to `todo`.
+std::string NoNoteText(const EVorFileError& e, std::string* todo) {
     const TVorFoundFile step = e.Found.value_or(TVorFoundFile{});
     const std::string why = InPlaceWhy(e.InPlace);
+    const TOwnFolderWords own = step.Target.empty() ? TOwnFolderWords{"Im Ordner " + step.OwnFolder +
+                                                                          " ließ sich keine Notiz anlegen: " +
+                                                                          SystemErrorText(e.ErrorNumber),
+                                                                      std::string()}
+                                                    : OwnFolderWords(step, e.ErrorNumber);
+    if (todo != nullptr) *todo = own.Todo;
     return (why.empty() ? "Sie" : why + ", deshalb") +
            " müsste sie an Ort und Stelle überschrieben werden. Ein solches Speichern beginnt erst, wenn es im eigenen "
            "Ordner des Programms eine Notiz ablegen kann, über die ein unterbrochenes Speichern von jedem Namen der "
-           "Datei aus gefunden wird; die Datei blieb unverändert. " +
-           (step.Target.empty() ? "Im Ordner " + step.OwnFolder + " ließ sich keine Notiz anlegen: " +
-                                      SystemErrorText(e.ErrorNumber)
-                                : OwnFolderText(step, e.ErrorNumber));
+           "Datei aus gefunden wird. " +
+           own.Why;
 }
 
-std::string FailureText(const EVorFileError& e) {
+std::string FailureText(const EVorFileError& e, std::string* todo = nullptr) {
     switch (e.Failure) {
     case ffSystem:
         return e.ErrorNumber != 0 ? SystemErrorText(e.ErrorNumber) : "Der Vorgang ist fehlgeschlagen.";
@@ -136,8 +140,13 @@ std::string FailureText(const EVorFileError& e) {
     case ffClosed: return "Die Datei war bereits geschlossen.";
     case ffLineTooLong: return LineTooLongReason();
     case ffChanged: return "Die Datei wurde inzwischen geändert.";
-    case ffForeignFolder: return e.Found ? OwnFolderText(*e.Found, e.ErrorNumber) : SystemErrorText(EACCES);
-    case ffNoNote: return NoNoteText(e);
+    case ffForeignFolder: {
+        if (!e.Found) return SystemErrorText(EACCES);
+        TOwnFolderWords own = OwnFolderWords(*e.Found, e.ErrorNumber);
+        if (todo != nullptr) *todo = std::move(own.Todo);
+        return own.Why;
+    }
+    case ffNoNote: return NoNoteText(e, todo);
     case ffMovedAway:
         return "Eine Datei, die das Speichern neben ihr angelegt hatte, wurde währenddessen von jemandem umbenannt "
                "oder ausgetauscht. Die Datei selbst blieb unverändert.";
@@ -167,7 +176,7 @@ std::string LeadsToText(const TVorFoundFile& found) {
 
 }  // namespace
 
-std::string OwnFolderText(const TVorFoundFile& step, int err) {
+TOwnFolderWords OwnFolderWords(const TVorFoundFile& step, int err) {
     const std::string& own = step.OwnFolder.empty() ? step.Target : step.OwnFolder;
     const bool settings = own == fileio::FolderOf(SettingsFileName());
     // The folders the program makes for itself, below the one that holds them ($XDG_CACHE_HOME or $XDG_CONFIG_HOME).
@@ -180,29 +189,36 @@ std::string OwnFolderText(const TVorFoundFile& step, int err) {
     const std::string owner = UserName(step.Owner), variable = settings ? "XDG_CONFIG_HOME" : "XDG_CACHE_HOME";
     const std::string elsewhere = "setzen Sie " + (programs ? variable : "HOME oder " + variable) +
                                   " auf einen Ordner, der nur Ihnen gehört.";
-    std::string text = "Der eigene Ordner des Programms " + own + " kann nicht verwendet werden: ";
+    const std::string text = "Der eigene Ordner des Programms " + own + " kann nicht verwendet werden: ";
+    const std::string please = "Bitte " + elsewhere;
     if (step.Type == 0 && err == ENOENT)
-        return text + "Der Ordner " + step.Target + " ist nicht vorhanden, und das Programm legt ihn nicht an. " +
-               "Legen Sie ihn an, oder " + elsewhere;
+        return {text + "Der Ordner " + step.Target + " ist nicht vorhanden, und das Programm legt ihn nicht an.",
+                "Legen Sie den Ordner " + step.Target + " an, oder " + elsewhere};
     if (step.Type == 0)
-        return text + "Der Ordner " + step.Target + " ist nicht erreichbar: " + SystemErrorText(err) + " Bitte " +
-               elsewhere;
+        return {text + "Der Ordner " + step.Target + " ist nicht erreichbar: " + SystemErrorText(err), please};
     if (step.Type == S_IFLNK)
-        return text + step.Target + " ist eine symbolische Verknüpfung eines anderen Benutzers (" + owner +
-               "); das Programm folgt ihr nicht. Bitte " + elsewhere;
+        return {text + step.Target + " ist eine symbolische Verknüpfung eines anderen Benutzers (" + owner +
+                    "); das Programm folgt ihr nicht.",
+                please};
     if (step.Type != S_IFDIR)
-        return text + step.Target + " ist kein Ordner (es gehört " + owner + "). " +
-               (mine ? "Benennen Sie es um, oder " : "Bitte ") + elsewhere;
+        return {text + step.Target + " ist kein Ordner (es gehört " + owner + ").",
+                mine ? "Benennen Sie " + step.Target + " um, oder " + elsewhere : please};
     if (step.OthersMayWrite)
-        return text + "Auch andere Benutzer dürfen in den Ordner " + step.Target + " schreiben (er gehört " + owner +
-               "); das Programm legt dort nichts ab. " +
-               (mine ? "Nehmen Sie ihnen das Schreibrecht (chmod go-w), oder " : "Bitte ") + elsewhere;
+        return {text + "Auch andere Benutzer dürfen in den Ordner " + step.Target + " schreiben (er gehört " + owner +
+                    "); das Programm legt dort nichts ab.",
+                mine ? "Nehmen Sie den anderen das Schreibrecht für " + step.Target + " (chmod go-w), oder " + elsewhere
+                     : please};
     if (mine || (step.Owner == 0 && !programs && err != EACCES))
-        return text + "Im Ordner " + step.Target + " kann er nicht angelegt werden: " + SystemErrorText(err) +
-               " Bitte " + elsewhere;
-    return text + "Der Ordner " + step.Target + " gehört einem anderen Benutzer (" + owner +
-           "); das Programm legt dort nichts ab. " +
-           (programs ? "Lassen Sie ihn von " + owner + " entfernen, oder " : "Bitte ") + elsewhere;
+        return {text + "Im Ordner " + step.Target + " kann er nicht angelegt werden: " + SystemErrorText(err), please};
+    return {text + "Der Ordner " + step.Target + " gehört einem anderen Benutzer (" + owner +
+                "); das Programm legt dort nichts ab.",
+            programs ? "Lassen Sie den Ordner " + step.Target + " von " + owner + " entfernen, oder " + elsewhere
+                     : please};
+}
+
+std::string OwnFolderText(const TVorFoundFile& step, int err) {
+    const TOwnFolderWords words = OwnFolderWords(step, err);
+    return words.Why + " " + words.Todo;
 }
 
 bool Renumbered(const TVorFoundFile& found, const TVorKnownFile& known) {
@@ -213,17 +229,19 @@ bool Renumbered(const TVorFoundFile& found, const TVorKnownFile& known) {
 namespace {
 
 // Why a save ended as replaced where the caller knows which file it was
-// about; "" where nothing beyond the general words is known.
-std::string ReplacedText(const TVorFoundFile& found, const TVorKnownFile& known) {
+// about; "" where nothing beyond the general words is known. `way`: how
+// the text gets there all the same, where that is known.
+std::string ReplacedText(const TVorFoundFile& found, const TVorKnownFile& known, std::string& way) {
     if (found.Target != known.Target) return std::string();
     // The same path into another folder: the folder replaced, or its disk
     // mounted anew (which gives it another key). The path is named once. A
     // folder gone altogether is told as the name leading nowhere.
-    if (known.FolderKey != TVorFileKey{} && found.FolderKey != TVorFileKey{} && found.FolderKey != known.FolderKey)
+    if (known.FolderKey != TVorFileKey{} && found.FolderKey != TVorFileKey{} && found.FolderKey != known.FolderKey) {
+        way = "Um ihn dort zu speichern, wählen Sie „Speichern unter“ mit demselben Namen.";
         return std::string("Ihr Ordner oder der Datenträger, auf dem sie liegt, wurde währenddessen ersetzt oder neu "
                            "eingehängt: Unter demselben Pfad liegt jetzt ein anderer Ordner") +
-               (found.Type == 0 ? ", ohne eine Datei dieses Namens" : "") +
-               ". Um den Text dort zu speichern, wählen Sie \"Speichern unter\" mit demselben Namen.";
+               (found.Type == 0 ? ", ohne eine Datei dieses Namens." : ".");
+    }
     // Another's file that a save could only write in place: its owner
     // could always read the text.
     if (found.OthersInPlace)
@@ -231,38 +249,67 @@ std::string ReplacedText(const TVorFoundFile& found, const TVorKnownFile& known)
                "Benutzers (" +
                UserName(found.Owner) +
                "). Da der Ordner keine neuen Dateien aufnimmt, ließe sie sich nur an Ort und Stelle überschreiben, "
-               "und ihr Besitzer könnte den Text dann lesen; sie bleibt unverändert.";
+               "und ihr Besitzer könnte den Text dann lesen.";
     return std::string();
+}
+
+// A failed save's words in their parts: the reasons (Why); what to do about
+// the program's own folder (Todo), which the reason says too; what lets the
+// file be saved under its name again, said only in a refusal (Remedy); and
+// the way that keeps the text, where it is not kSaveAsWay (Way).
+struct TFailureParts {
+    std::string Why, Todo, Remedy, Way;
+};
+
+TFailureParts PartsOf(const EVorFileError& file, const TVorKnownFile* known) {
+    TFailureParts parts;
+    const bool replaced = file.Failure == ffReplaced && file.Found;
+    const std::string told = replaced && known ? ReplacedText(*file.Found, *known, parts.Way) : std::string();
+    // Something put under the name of the file's lock file: not the file
+    // in use, but that thing in the way, which the person can look at and
+    // have removed.
+    const auto* blocked = dynamic_cast<const EVorSaveLockBlocked*>(&file);
+    if (blocked != nullptr) {
+        parts.Why = "Unter dem Namen ihrer Sperrdatei liegt etwas anderes als eine Sperrdatei" +
+                    LockBlockerText(DescribeLockBlocker(blocked->Blocker)) + ".";
+        parts.Remedy = "Damit sich die Datei wieder unter ihrem Namen speichern lässt, muss entfernt werden, was unter "
+                       "dem Namen ihrer Sperrdatei liegt; wer es entfernen kann, steht unten.";
+    } else {
+        parts.Why = !told.empty() ? told : FailureText(file, &parts.Todo);
+    }
+    if (replaced && told.empty()) parts.Why += LeadsToText(*file.Found);
+    if (file.Failure == ffForeign)
+        parts.Way = "Um ihn zu behalten, speichern Sie ihn mit „Speichern unter“ unter einem Namen, unter dem noch "
+                    "nichts liegt.";
+    if (ForWantOfRoom(file))
+        parts.Remedy = "Damit sich die Datei wieder unter ihrem Namen speichern lässt, schaffen Sie Platz auf dem "
+                       "Datenträger.";
+    const std::string inPlace = InPlaceWhy(file.InPlace);
+    if (const auto* room = dynamic_cast<const EDocumentNoRoom*>(&file)) {
+        const bool beside = room->CopiesFolder.empty();
+        parts.Why += (inPlace.empty() ? std::string(" Sie") : " " + inPlace + ", deshalb") +
+                     " wird sie an Ort und Stelle überschrieben; dafür braucht das Speichern " +
+                     (beside ? std::string("neben ihr ") : "in " + room->CopiesFolder + " ") +
+                     SizeText(room->Needed) + " freien Platz, für Kopien des alten und des neuen Inhalts. Frei sind " +
+                     (beside ? "" : "dort ") + SizeText(room->Free) + ".";
+        if (!beside)
+            parts.Remedy = "Damit sich die Datei wieder unter ihrem Namen speichern lässt, schaffen Sie Platz in " +
+                           room->CopiesFolder + ".";
+    } else if (file.InPlace == ipAccess && file.Failure != ffNoNote) {
+        // Nothing of the file was given away instead: why it was to be written in place.
+        parts.Why += " " + inPlace + ", deshalb sollte sie an Ort und Stelle überschrieben werden.";
+    }
+    if (!parts.Todo.empty())
+        parts.Remedy = "Damit sich die Datei wieder unter ihrem Namen speichern lässt: " + parts.Todo;
+    return parts;
 }
 
 }  // namespace
 
 std::string FileFailureReason(const std::exception& e, const TVorKnownFile* known) {
     if (const auto* file = dynamic_cast<const EVorFileError*>(&e)) {
-        const bool replaced = file->Failure == ffReplaced && file->Found;
-        const std::string told = replaced && known ? ReplacedText(*file->Found, *known) : std::string();
-        // Something put under the name of the file's lock file: not the
-        // file in use, but that thing in the way, which the person can look
-        // at and have removed.
-        const auto* blocked = dynamic_cast<const EVorSaveLockBlocked*>(file);
-        std::string text = blocked != nullptr ? "Unter dem Namen ihrer Sperrdatei liegt etwas anderes als eine Sperrdatei" +
-                                                    LockBlockerText(DescribeLockBlocker(blocked->Blocker)) + "."
-                           : !told.empty() ? told
-                                           : FailureText(*file);
-        if (replaced && told.empty()) text += LeadsToText(*file->Found);
-        const std::string inPlace = InPlaceWhy(file->InPlace);
-        if (const auto* room = dynamic_cast<const EDocumentNoRoom*>(file)) {
-            const bool beside = room->CopiesFolder.empty();
-            text += (inPlace.empty() ? std::string(" Sie") : " " + inPlace + ", deshalb") +
-                    " wird sie an Ort und Stelle überschrieben; dafür braucht das Speichern " +
-                    (beside ? std::string("neben ihr ") : "in " + room->CopiesFolder + " ") +
-                    SizeText(room->Needed) + " freien Platz, für Kopien des alten und des neuen Inhalts. Frei sind " +
-                    (beside ? "" : "dort ") + SizeText(room->Free) + ".";
-        } else if (file->InPlace == ipAccess && file->Failure != ffNoNote) {
-            // Nothing of the file was given away instead: say why it was to be written in place, and the way out.
-            text += " " + inPlace + ", deshalb sollte sie an Ort und Stelle überschrieben werden. Um den Text zu "
-                    "behalten, speichern Sie ihn mit \"Speichern unter\" unter einem anderen Namen.";
-        }
+        const TFailureParts parts = PartsOf(*file, known);
+        std::string text = parts.Why + (parts.Todo.empty() ? std::string() : " " + parts.Todo);
         if (!file->KeptBackup.empty()) {
             text += " Der alte Inhalt konnte nicht zurückgeschrieben werden; er ist in " + file->KeptBackup +
                     " erhalten";
@@ -277,6 +324,41 @@ std::string FileFailureReason(const std::exception& e, const TVorKnownFile* know
     // An inserted text whose line joined to the caret's would be too long.
     if (dynamic_cast<const EVorLineTooLong*>(&e) != nullptr) return e.what();
     return "Ein unerwarteter interner Fehler ist aufgetreten.";
+}
+
+TRefusal SaveRefusal(const std::exception& e, const TVorKnownFile* known) {
+    TRefusal refusal;
+    if (const auto* file = dynamic_cast<const EVorFileError*>(&e)) {
+        TFailureParts parts = PartsOf(*file, known);
+        if (!parts.Way.empty()) refusal.Way = std::move(parts.Way);
+        refusal.Remedy = std::move(parts.Remedy);
+        refusal.Why = std::move(parts.Why);
+        refusal.KeptBackup = file->KeptBackup;
+        refusal.KeptNewContent = file->KeptNewContent;
+        return refusal;
+    }
+    // Under another name the text meets the same encoding: another one keeps it.
+    if (dynamic_cast<const EDocumentEncodingError*>(&e) != nullptr)
+        refusal.Way = "Um ihn zu behalten, wählen Sie im Menü „Kodierung“ eine Kodierung, die jedes seiner Zeichen "
+                      "fassen kann (etwa UTF-8), und speichern Sie ihn erneut oder mit „Speichern unter“.";
+    refusal.Why = FileFailureReason(e, known);
+    return refusal;
+}
+
+std::string RefusalText(const std::string& fileName, const TRefusal& refusal) {
+    const std::string name = "„" + fileName + "“";
+    std::string lead = refusal.KeptBackup.empty()
+                           ? "Die Datei " + name + (refusal.Fresh ? " wurde nicht angelegt" : " ist unverändert") +
+                                 "; Ihr Text ist weiterhin im Fenster."
+                           : "Ihr Text ist weiterhin im Fenster. Die Datei " + name +
+                                 " enthält möglicherweise weder ihren alten noch den neuen Inhalt vollständig; der "
+                                 "alte ist in " + refusal.KeptBackup + " erhalten" +
+                                 (refusal.KeptNewContent.empty() ? std::string(".")
+                                                                 : ", der neue vollständig in " +
+                                                                       refusal.KeptNewContent + ".");
+    lead += " " + refusal.Way;
+    if (!refusal.Remedy.empty()) lead += " " + refusal.Remedy;
+    return refusal.Why.empty() ? lead : lead + "\r\n\r\n" + refusal.Why;
 }
 
 std::string UserName(uid_t user) {

@@ -49,8 +49,14 @@ std::string LockBlockerText(const TVorLockBlocker& blocker);
 std::string UserName(uid_t user);
 
 // Why the program's own folder (step.OwnFolder: the cache folder or the settings file's) cannot be had, from the step
-// of its path found wanting (fileio::OpenOwnFolder) and the error `err`: the folder, whose it is and what to do. Nothing
-// was made or written there.
+// of its path found wanting (fileio::OpenOwnFolder) and the error `err`: the folder, whose it is (Why) and what to do
+// (Todo, whole sentences that name what they are about). Nothing was made or written there.
+struct TOwnFolderWords {
+    std::string Why;
+    std::string Todo;
+};
+TOwnFolderWords OwnFolderWords(const TVorFoundFile& step, int err);
+// Both in one: Why, then Todo.
 std::string OwnFolderText(const TVorFoundFile& step, int err);
 
 // What the rule of shared folders refused (EVorFileError::Found of
@@ -65,6 +71,35 @@ inline constexpr const char* kFreeNameHint = "Bitte verwenden Sie einen Dateinam
 // (FileFailureReason), and the way past another user's link or file: the
 // report of a failed save, export or printing into a file.
 std::string CannotWriteText(const std::string& fileName, const std::exception& e, const TVorKnownFile* known = nullptr);
+
+// How a save that was refused is told. Every refusal of a save of the person's text goes through RefusalText, so
+// that all say first what matters to the person, then what the person can do, and only then why:
+//
+//   Die Datei „NAME“ ist unverändert; Ihr Text ist weiterhin im Fenster. WAY[ REMEDY]
+//
+//   WHY
+//
+// WAY keeps the text: "Speichern unter" under another name (kSaveAsWay) unless the refusal knows the way that helps
+// (another encoding, the same name in a folder put in its place, a name under which nothing lies). REMEDY, where there
+// is one, is what lets the file be saved under its own name again (room to make, a folder of the program's own to
+// give it, something under the lock file's name to have removed). WHY holds the reasons; it names the file no more.
+// A failed save that could not put the old content back did change the file: KeptBackup (and KeptNewContent) name
+// the copies, and the first words say that the text is still in the window and where the old content is kept. A save
+// to a name under which nothing lay (Fresh) says that the file was not made.
+inline constexpr const char* kSaveAsWay =
+    "Um ihn zu behalten, speichern Sie ihn mit „Speichern unter“ unter einem anderen Namen.";
+struct TRefusal {
+    std::string Way = kSaveAsWay;
+    std::string Remedy;
+    std::string Why;
+    std::string KeptBackup;
+    std::string KeptNewContent;
+    bool Fresh = false;
+};
+std::string RefusalText(const std::string& fileName, const TRefusal& refusal);
+
+// The parts of the refusal of a save that failed with `e` (`known`: as for FileFailureReason).
+TRefusal SaveRefusal(const std::exception& e, const TVorKnownFile* known = nullptr);
 
 // Whether a write failed for want of room: the disk or the quota is full.
 bool ForWantOfRoom(const std::exception& e);

@@ -253,10 +253,10 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, cons
     // is no file at all. The read-only test is the save's, made of the
     // file it checked.
     const auto refuseReadOnly = [this](const std::string& name) {
+        TRefusal refusal;
+        refusal.Why = "Die Datei ist schreibgeschützt.";
         ShowFileMessage(QStringLiteral("Datei speichern"), QStringLiteral("Schreibgeschützt"),
-                        QStringLiteral("Die Datei\r\n\r\n") + Q(name) +
-                            QStringLiteral("\r\n\r\nist Schreibgeschützt.\r\n\r\n\r\nBitte verwenden Sie einen "
-                                           "anderen Dateinamen."));
+                        Q(RefusalText(name, refusal)));
         return false;
     };
     TVorFoundFile chosenHere;
@@ -313,6 +313,8 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, cons
     if (overDamage) options.KnownSaves.push_back(document.KeptBackup);
     options.KnownSaves.insert(options.KnownSaves.end(), document.FailedSaves.begin(), document.FailedSaves.end());
     options.KnownSaves.insert(options.KnownSaves.end(), overLeftAlone.Known.begin(), overLeftAlone.Known.end());
+    // A name under which nothing lay when it was chosen: a refusal says the file was not made.
+    const bool fresh = chosen != nullptr && chosen->Type == 0;
     TVorFileStamp written;
     std::optional<TVorKnownFile> writtenFile;
     // An emptied file is written empty: no line break is left of the text
@@ -362,7 +364,7 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, cons
                 // Told where the name leads now.
                 EVorFileError told = e;
                 told.Found = FoundUnder(target);
-                ShowWriteFailure(target, told, options.Known);
+                ShowWriteFailure(target, told, options.Known, fresh);
                 return false;
             }
             // A failed save that kept its copies is this document's: the
@@ -373,12 +375,12 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, cons
                 document.FailedSaves.push_back(e.KeptBackup);
                 document.DiskStamp = FileStampOf(target);
             }
-            ShowWriteFailure(target, e, options.Known);
+            ShowWriteFailure(target, e, options.Known, fresh);
             return false;
         } catch (const std::exception& e) {
             EndWaitingNotice();
             // The old file keeps its content; the document stays modified.
-            ShowWriteFailure(target, e);
+            ShowWriteFailure(target, e, std::nullopt, fresh);
             return false;
         }
     }
@@ -436,9 +438,11 @@ void MainWindow::ShowCopiesMovedAway(const std::string& target) {
 }
 
 void MainWindow::ShowWriteFailure(const std::string& target, const std::exception& e,
-                                  const std::optional<TVorKnownFile>& known) {
+                                  const std::optional<TVorKnownFile>& known, bool fresh) {
+    TRefusal refusal = SaveRefusal(e, known ? &*known : nullptr);
+    refusal.Fresh = fresh;
     ShowFileMessage(QStringLiteral("Datei speichern"), QStringLiteral("Schreibfehler"),
-                    Q(CannotWriteText(target, e, known ? &*known : nullptr)) +
+                    Q(RefusalText(target, refusal)) +
                         // Copies earlier saves kept may be what fills the disk.
                         (ForWantOfRoom(e) ? Q(KeptCopiesNote(e, KeptCopiesOf(target))) : QString()));
 }

@@ -237,12 +237,21 @@ const QString kNotSaved = QStringLiteral("\r\n\r\nDer Text in diesem Fenster wur
 
 void ReportRestoreFailure(UiServices& ui, QWidget* parent, const std::string& fileName, const TVorInterruptedSave& save,
                           const std::string& copy, const std::exception& e, bool beforeSaving) {
+    if (beforeSaving) {
+        // The save is refused: told as every refusal of a save is.
+        const QString still = StillThere(save, copy);
+        TRefusal refusal;
+        refusal.Why = "Der vorherige Inhalt der Datei kann nicht wiederhergestellt werden.\r\n\r\n" + FileFailureReason(e) +
+                      (still.isEmpty() ? std::string() : "\r\n\r\nE" + still.mid(3).toStdString() + ".");
+        Report(ui, parent, QStringLiteral("Schreibfehler"), Q(RefusalText(fileName, refusal)), TTaskDialogIcon::tdiWarning,
+               true);
+        return;
+    }
     Report(ui, parent, QStringLiteral("Schreibfehler"),
            QStringLiteral("Die Datei ") + Q(fileName) + QStringLiteral(" kann nicht wiederhergestellt werden.\r\n\r\n") +
-               Q(FileFailureReason(e)) +
-               (beforeSaving ? QStringLiteral("\r\n\r\nSie bleibt, wie sie ist") : QStringLiteral("\r\n\r\nSie wird geöffnet, wie sie ist")) +
-               StillThere(save, copy) + QStringLiteral(".") + (beforeSaving ? kNotSaved : QString()),
-           TTaskDialogIcon::tdiWarning, beforeSaving);
+               Q(FileFailureReason(e)) + QStringLiteral("\r\n\r\nSie wird geöffnet, wie sie ist") + StillThere(save, copy) +
+               QStringLiteral("."),
+           TTaskDialogIcon::tdiWarning);
 }
 
 // Asks about `asked` and carries out a Restore: the answer, or nullopt
@@ -580,10 +589,10 @@ TSaveOverLeftAlone AskBeforeSavingOverLeftAlone(UiServices& ui, QWidget* parent,
                         result.Expected = copied;
                     } catch (const EVorFileError& e) {
                         if (e.Failure == ffChanged) continue;
-                        Report(ui, parent, QStringLiteral("Schreibfehler"),
-                               QStringLiteral("Was die Datei ") + Q(fileName) +
-                                   QStringLiteral(" jetzt enthält, kann nicht in einer Kopie gesichert werden.\r\n\r\n") +
-                                   Q(FileFailureReason(e)) + kNotSaved,
+                        TRefusal refusal;
+                        refusal.Why = "Was die Datei jetzt enthält, kann nicht in einer Kopie gesichert werden.\r\n\r\n" +
+                                      FileFailureReason(e);
+                        Report(ui, parent, QStringLiteral("Schreibfehler"), Q(RefusalText(fileName, refusal)),
                                TTaskDialogIcon::tdiWarning, true);
                         return result;
                     }

@@ -257,8 +257,9 @@ private:
     bool ConfirmSaveChanges(const TPropClass& document);
     // Before a document opened damaged is written over its file.
     bool ConfirmSaveDamaged(TPropClass& document);
+    // A refused save, told as every refusal is (RefusalText); `fresh`: nothing lay under the name.
     void ShowWriteFailure(const std::string& target, const std::exception& e,
-                          const std::optional<TVorKnownFile>& known = std::nullopt);
+                          const std::optional<TVorKnownFile>& known = std::nullopt, bool fresh = false);
     void ShowCopiesMovedAway(const std::string& target);
     // The Yes/No question of a save ("Datei speichern", No the default);
     // true for Yes.

@@ -460,14 +460,16 @@ TEST_F(OwnFoldersTest, AnInPlaceSaveStartsOnlyWhereItsNoteCanBeWritten) {
     ASSERT_EQ(::stat(lost.c_str(), &before), 0);
     const std::vector<std::string> told = SaveEdited(lost, kHomeless);
     ASSERT_EQ(told.size(), 1u);
+    // What it means for the person first, then what to do, then why.
     const std::string expected =
-         "Die Datei " + lost + " kann nicht geschrieben werden.\r\n\r\nDie Datei hat weitere Namen (harte "
-          "Verknüpfungen), deshalb müsste sie an Ort und Stelle überschrieben werden. Ein solches Speichern beginnt erst, "
-          "wenn es im eigenen Ordner des Programms eine Notiz ablegen kann, über die ein unterbrochenes Speichern von "
-          "jedem Namen der Datei aus gefunden wird; die Datei blieb unverändert. Der eigene Ordner des Programms " +
-              home + "/.cache/QMV/Vorlindo kann nicht verwendet werden: Der Ordner " + home +
-              " ist nicht vorhanden, und das Programm legt ihn nicht an. Legen Sie ihn an, oder setzen Sie HOME oder "
-              "XDG_CACHE_HOME auf einen Ordner, der nur Ihnen gehört.";
+        "Die Datei „" + lost + "“ ist unverändert; Ihr Text ist weiterhin im Fenster. Um ihn zu behalten, speichern Sie "
+        "ihn mit „Speichern unter“ unter einem anderen Namen. Damit sich die Datei wieder unter ihrem Namen speichern "
+        "lässt: Legen Sie den Ordner " + home + " an, oder setzen Sie HOME oder XDG_CACHE_HOME auf einen Ordner, der "
+        "nur Ihnen gehört.\r\n\r\nDie Datei hat weitere Namen (harte Verknüpfungen), deshalb müsste sie an Ort und "
+        "Stelle überschrieben werden. Ein solches Speichern beginnt erst, wenn es im eigenen Ordner des Programms eine "
+        "Notiz ablegen kann, über die ein unterbrochenes Speichern von jedem Namen der Datei aus gefunden wird. Der "
+        "eigene Ordner des Programms " + home + "/.cache/QMV/Vorlindo kann nicht verwendet werden: Der Ordner " + home +
+        " ist nicht vorhanden, und das Programm legt ihn nicht an.";
     EXPECT_EQ(told[0], expected);
     EXPECT_TRUE(ReadBytes(lost) == old);
     ASSERT_EQ(::stat(lost.c_str(), &after), 0);

@@ -3,8 +3,11 @@
 // A file that cannot come back byte for byte is announced when it is opened,
 // and saving it asks first.
 
+#include <QLabel>
+
 #include <string>
 
+#include "app/frame/tab_row.h"
 #include "tests/app/app_test_support.h"
 
 namespace vor::app::testing {
@@ -82,10 +85,14 @@ TEST_F(SaveAsFoundTest, EveryFileComesBackByteForByteOrIsAnnouncedAndLeftAlone) 
         // A tag of single bytes names no two-byte encoding: the usual guess.
         {"ucs2le-tag-odd.txt", "{%encoding ucs2le}\nab", "utf8", false},
         {"mark-not-at-start.txt", "a\xEF\xBB\xBF" "b\n", "utf8", false},
+        // A tag names the encoding whatever follows: bytes that are no UTF-8
+        // stay as they are and come back.
+        {"utf8-tag-stray-byte.txt", "{%encoding UTF-8}\n\xC3\xA4\n\xE4\n", "UTF-8", false},
         {"iso-2022-jp-needless-escape.txt", "{%encoding ISO-2022-JP}\n\x1B(Babc\n", "ISO-2022-JP", true},
         {"iso-2022-kr.txt", "{%encoding ISO-2022-KR}\nabc\n", "ISO-2022-KR", true},
         {"ucs2le-odd.txt", Utf16Le(u"ab\n") + "c", "ucs2le", true},
         {"utf8bom-tag.txt", "{%encoding utf8bom}\nx\n", "utf8bom", true},
+        {"utf8bom-tag-stray-byte.txt", "{%encoding utf8bom}\n\xC3\xA4\xE4\n", "utf8bom", true},
         {"mixed.txt", "a\nb\r\nc\rd\n", "utf8", true},
         {"program", ProgramBytes(), "cp1252", true},
     };
@@ -96,6 +103,7 @@ TEST_F(SaveAsFoundTest, EveryFileComesBackByteForByteOrIsAnnouncedAndLeftAlone) 
         Open(file);
         ASSERT_EQ(W().Document(0).FileName, file);
         EXPECT_EQ(W().Document(0).Encoding, c.Encoding);
+        EXPECT_EQ(W().TabControl1()->StatusLabel(5)->text(), QString::fromLatin1(c.Encoding).toUpper());
         EXPECT_EQ(Shown(QStringLiteral("Datei öffnen")), c.Announced ? 1 : 0);
         if (c.Announced) ui_.TaskAnswers.push_back(mrNo);
         TypeDeleteSave();
@@ -172,6 +180,25 @@ TEST_F(SaveAsFoundTest, YesWritesMixedLineBreaksAsTheFirstOneAndAsksOnlyOnce) {
     EXPECT_EQ(ReadBytes(file), "!!a\nb\nc\nd");
     EXPECT_EQ(ui_.TaskDialogs.size(), 2u);
     EXPECT_TRUE(ui_.Drained());
+}
+
+// German UTF-8 under a tag naming UTF-8, with one stray byte on its last
+// line: the umlauts read as umlauts, the status bar says UTF8, and the save
+// of the unchanged text gives back every byte, the stray one included.
+TEST_F(SaveAsFoundTest, AUtf8TagOverAStrayByteReadsAsUtf8AndComesBackWhole) {
+    const std::string bytes =
+        "{%encoding utf8}\nGr\xC3\xBC\xC3\x9F" "e aus M\xC3\xBCnchen, \xC3\xA4rgerlich.\nzwei \xE4\n";
+    const std::string file = MakeFile("tag-stray.txt", bytes);
+    Start();
+    Open(file);
+    ASSERT_EQ(W().Document(0).FileName, file);
+    EXPECT_EQ(W().Document(0).Encoding, "utf8");
+    EXPECT_EQ(W().TabControl1()->StatusLabel(5)->text(), QStringLiteral("UTF8"));
+    EXPECT_EQ(Text(0), "{%encoding utf8}\r\nGr\xC3\xBC\xC3\x9F" "e aus M\xC3\xBCnchen, \xC3\xA4rgerlich.\r\nzwei \xE4\r\n");
+    TypeDeleteSave();
+    EXPECT_FALSE(Current()->GetModified());
+    EXPECT_EQ(ReadBytes(file), bytes);
+    EXPECT_TRUE(ui_.TaskDialogs.empty());
 }
 
 TEST_F(SaveAsFoundTest, AnEncodingTagWithoutAMarkKeepsEveryCharacter) {

@@ -176,7 +176,9 @@ TEST_F(SaveConfirmationsTest, ASaveThatFailsForWantOfRoomNamesTheKeptCopiesWithT
         ASSERT_EQ(ui_.Titles(), titles);
         const TTaskDialogRequest& report = ui_.TaskDialogs.back();
         const std::string text = report.Text.toStdString();
-        EXPECT_EQ(text.rfind("Die Datei " + file + " kann nicht geschrieben werden.\r\n\r\n" + row.Reason +
+        EXPECT_EQ(text.rfind("Die Datei „" + file + "“ ist unverändert; Ihr Text ist weiterhin im Fenster. " +
+                                 kSaveAsWay + " Damit sich die Datei wieder unter ihrem Namen speichern lässt, schaffen "
+                                 "Sie Platz auf dem Datenträger.\r\n\r\n" + row.Reason +
                                  " Die Datei hat weitere Namen (harte Verknüpfungen), deshalb wird sie an Ort und "
                                  "Stelle überschrieben; dafür braucht das Speichern neben ihr ",
                              0),

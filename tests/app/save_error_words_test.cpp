@@ -112,7 +112,13 @@ TEST_F(SaveErrorWordsTest, EveryErrorASaveCanMeetHasItsGermanWords) {
         detail::SaveCalls() = detail::SystemSaveCalls();
         ASSERT_EQ(ui_.TaskDialogs.size(), 1u);
         const std::string text = ui_.TaskDialogs[0].Text.toStdString();
-        EXPECT_EQ(text, "Die Datei " + file + " kann nicht geschrieben werden.\r\n\r\n" + row.Reason);
+        // What matters first, and for a full disk what lets the file be saved again; the reason after them.
+        const bool room = row.Error == ENOSPC || row.Error == EDQUOT;
+        EXPECT_EQ(text, "Die Datei „" + file + "“ ist unverändert; Ihr Text ist weiterhin im Fenster. " + kSaveAsWay +
+                            (room ? " Damit sich die Datei wieder unter ihrem Namen speichern lässt, schaffen Sie Platz "
+                                    "auf dem Datenträger."
+                                  : "") +
+                            "\r\n\r\n" + row.Reason);
         EXPECT_EQ(text.find("Fehler Nummer"), std::string::npos) << text;
         EXPECT_EQ(ReadBytes(file), "alt\n");
         EXPECT_TRUE(Current()->GetModified());

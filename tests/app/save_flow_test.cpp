@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "app/files/file_error_text.h"
 #include "app/frame/tab_row.h"
 #include "tests/app/app_test_support.h"
 
@@ -297,8 +298,14 @@ TEST_F(SaveFlowTest, AWriteFailureGivesItsReasonInGerman) {
         const TTaskDialogRequest& report = ui_.TaskDialogs[0];
         EXPECT_EQ(report.Caption, QStringLiteral("Datei speichern"));
         EXPECT_EQ(report.Title, QStringLiteral("Schreibfehler"));
+        // Nothing lay under the name: the file was not made.
+        const bool room = c.MountFlags == 0;
         EXPECT_EQ(report.Text.toStdString(),
-                  "Die Datei " + target + " kann nicht geschrieben werden.\r\n\r\n" + c.Reason);
+                  "Die Datei „" + target + "“ wurde nicht angelegt; Ihr Text ist weiterhin im Fenster. " + kSaveAsWay +
+                      (room ? " Damit sich die Datei wieder unter ihrem Namen speichern lässt, schaffen Sie Platz auf "
+                              "dem Datenträger."
+                            : "") +
+                      "\r\n\r\n" + c.Reason);
         EXPECT_TRUE(Current()->GetModified());
         EXPECT_EQ(W().Document(0).FileName, "Unbenannt1");
         ui_.TaskDialogs.clear();

@@ -33,6 +33,7 @@
 
 #include <QTimer>
 
+#include "app/files/file_error_text.h"
 #include "app/files/save_recovery.h"
 #include "support/child_process.h"
 #include "support/test_users.h"
@@ -222,8 +223,10 @@ TEST_F(SaveLockBlockedTest, AThingUnderTheLockFilesNameFailsTheSaveNamingItAndWh
         ASSERT_EQ(ui_.TaskDialogs.size(), 1u);
         EXPECT_EQ(ui_.TaskDialogs[0].Title, QStringLiteral("Schreibfehler"));
         EXPECT_EQ(ui_.TaskDialogs[0].Text.toStdString(),
-                  "Die Datei " + file + " kann nicht geschrieben werden.\r\n\r\nUnter dem Namen ihrer Sperrdatei liegt "
-                  "etwas anderes als eine Sperrdatei" + Told(row.Thing, planted, row.Place, owner, folderOwner) + ".");
+                  "Die Datei „" + file + "“ ist unverändert; Ihr Text ist weiterhin im Fenster. " + kSaveAsWay +
+                      " Damit sich die Datei wieder unter ihrem Namen speichern lässt, muss entfernt werden, was unter "
+                      "dem Namen ihrer Sperrdatei liegt; wer es entfernen kann, steht unten.\r\n\r\nUnter dem Namen ihrer "
+                  "Sperrdatei liegt etwas anderes als eine Sperrdatei" + Told(row.Thing, planted, row.Place, owner, folderOwner) + ".");
         EXPECT_EQ(ReadBytes(file), "alt\n");
         EXPECT_TRUE(Current()->GetModified());
         struct stat st {};

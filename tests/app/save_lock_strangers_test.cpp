@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "app/files/file_error_text.h"
 #include "support/child_process.h"
 #include "support/test_users.h"
 #include "tests/app/save_recovery_fixture.h"
@@ -214,7 +215,11 @@ TEST_F(SaveLockStrangersTest, ALockNamePlantedByAUserWhoMayNotWriteTheFileNeithe
             ASSERT_EQ(ui_.TaskDialogs.size(), 1u);
             EXPECT_EQ(ui_.TaskDialogs[0].Title, QStringLiteral("Schreibfehler"));
             const std::string text = ui_.TaskDialogs[0].Text.toStdString();
-            EXPECT_EQ(text.rfind("Die Datei " + file + " kann nicht geschrieben werden.\r\n\r\nUnter dem Namen ihrer "
+            EXPECT_EQ(text.rfind("Die Datei „" + file + "“ ist unverändert; Ihr Text ist weiterhin im Fenster. " +
+                                     std::string(kSaveAsWay) +
+                                     " Damit sich die Datei wieder unter ihrem Namen speichern lässt, muss entfernt "
+                                     "werden, was unter dem Namen ihrer Sperrdatei liegt; wer es entfernen kann, steht "
+                                     "unten.\r\n\r\nUnter dem Namen ihrer "
                                  "Sperrdatei liegt etwas anderes als eine Sperrdatei (" + std::string(row.Kind) +
                                      "): " + planted + ". Es gehört vortest" + std::to_string(row.Planter) + ";",
                                  0),

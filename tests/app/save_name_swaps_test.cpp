@@ -289,9 +289,9 @@ TEST_F(SaveNameSwapsTest, OnlyTheKnownFileIsToldAsReadOnlyAReplacedNameIsReplace
         if (row.Put == OwnFileReadOnly) {
             EXPECT_EQ(ui_.Titles(), std::vector<std::string>{"Schreibgeschützt"});
             EXPECT_EQ(ui_.TaskDialogs.at(0).Text,
-                      QStringLiteral("Die Datei\r\n\r\n") + QString::fromStdString(file) +
-                          QStringLiteral("\r\n\r\nist Schreibgeschützt.\r\n\r\n\r\nBitte verwenden Sie einen "
-                                         "anderen Dateinamen."));
+                      QString::fromStdString("Die Datei „" + file + "“ ist unverändert; Ihr Text ist weiterhin im "
+                                             "Fenster. Um ihn zu behalten, speichern Sie ihn mit „Speichern unter“ unter "
+                                             "einem anderen Namen.\r\n\r\nDie Datei ist schreibgeschützt."));
             EXPECT_EQ(ReadBytes(file), "old\n");
         } else {
             EXPECT_EQ(ui_.Titles(), std::vector<std::string>{"Schreibfehler"});

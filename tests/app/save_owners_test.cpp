@@ -275,15 +275,19 @@ TEST_F(SaveOwnersTest, AColleaguesSaveNeverTakesTheFileFromItsOwnerOrGroup) {
         if (row.Fault != 0) {
             ASSERT_EQ(ui_.TaskDialogs.size(), 1u);
             const std::string text = ui_.TaskDialogs[0].Text.toStdString();
+            // First that nothing changed, and the way that keeps the text.
+            EXPECT_EQ(text.rfind("Die Datei „" + file + "“ ist unverändert; Ihr Text ist weiterhin im Fenster. Um ihn "
+                                 "zu behalten, speichern Sie ihn mit „Speichern unter“ unter einem anderen Namen.",
+                                 0),
+                      0u)
+                << text;
             const std::string why = "Eine neue Datei an ihrer Stelle bekäme nicht ihren Besitzer, ihre Gruppe und ihre "
                                     "Zugriffsrechte, deshalb ";
             EXPECT_NE(text.find(row.Fault == ENOSPC ? "Auf dem Datenträger ist kein Platz mehr frei. " + why +
                                                           "wird sie an Ort und Stelle überschrieben; dafür braucht das "
                                                           "Speichern neben ihr "
                                                     : "Ein-/Ausgabefehler beim Zugriff auf den Datenträger. " + why +
-                                                          "sollte sie an Ort und Stelle überschrieben werden. Um den Text "
-                                                          "zu behalten, speichern Sie ihn mit \"Speichern unter\" unter "
-                                                          "einem anderen Namen."),
+                                                          "sollte sie an Ort und Stelle überschrieben werden."),
                       std::string::npos)
                 << text;
             EXPECT_EQ(ReadBytes(file), "alt\n");

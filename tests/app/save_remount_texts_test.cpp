@@ -209,8 +209,10 @@ TEST_F(SaveRemountTextsTest, EachTextAfterARemountOrOfASaveThatCannotWriteSaysWh
                                 "neu eingehängt: Unter demselben Pfad liegt jetzt ein anderer Ordner."),
                       std::string::npos)
                 << text;
-            EXPECT_NE(text.find("Um den Text dort zu speichern, wählen Sie \"Speichern unter\" mit demselben Namen."),
-                      std::string::npos)
+            EXPECT_EQ(text.rfind("Die Datei „" + file + "“ ist unverändert; Ihr Text ist weiterhin im Fenster. Um ihn dort "
+                                 "zu speichern, wählen Sie „Speichern unter“ mit demselben Namen.\r\n\r\n",
+                                 0),
+                      0u)
                 << text;
             EXPECT_EQ(text.find(file), text.rfind(file)) << "the path named once: " << text;
             // The way it names writes the text there.
@@ -228,7 +230,7 @@ TEST_F(SaveRemountTextsTest, EachTextAfterARemountOrOfASaveThatCannotWriteSaysWh
                                 "anderen Benutzers (" +
                                 UserName(other.Uid) +
                                 "). Da der Ordner keine neuen Dateien aufnimmt, ließe sie sich nur an Ort und Stelle "
-                                "überschreiben, und ihr Besitzer könnte den Text dann lesen; sie bleibt unverändert."),
+                                "überschreiben, und ihr Besitzer könnte den Text dann lesen."),
                       std::string::npos)
                 << text;
             break;

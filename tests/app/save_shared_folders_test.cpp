@@ -269,8 +269,16 @@ TEST_F(SaveSharedFoldersTest, PlantedWhileTheQuestionIsOpenTheWriterRefusesItAnd
             ASSERT_EQ(ui_.TaskDialogs.size(), 2u);
             const TTaskDialogRequest& report = ui_.TaskDialogs[1];
             EXPECT_EQ(report.Title, QStringLiteral("Schreibfehler"));
-            EXPECT_EQ(Contains(report, "Die Datei " + place.Name + " kann nicht geschrieben werden.\r\n\r\nUnter dem Namen " +
-                                           place.Name),
+            // A save that changed nothing says so first, and the name to take; an export or a print says what it
+            // could not write, and the name to take last.
+            const std::string keep = "Um ihn zu behalten, speichern Sie ihn mit „Speichern unter“ unter einem Namen, "
+                                     "unter dem noch nichts liegt.";
+            EXPECT_EQ(Contains(report, way == TWay::SaveAs
+                                           ? "Die Datei „" + place.Name + "“ ist unverändert; Ihr Text ist weiterhin "
+                                                 "im Fenster. " + keep + "\r\n\r\nUnter dem Namen " + place.Name
+                                           : "Die Datei " + place.Name +
+                                                 " kann nicht geschrieben werden.\r\n\r\nUnter dem Namen " +
+                                                 place.Name),
                       "");
             EXPECT_EQ(Contains(report, planted == TEntry::OthersLink
                                            ? " liegt eine symbolische Verknüpfung, die einem anderen Benutzer (" +
@@ -278,7 +286,9 @@ TEST_F(SaveSharedFoldersTest, PlantedWhileTheQuestionIsOpenTheWriterRefusesItAnd
                                            : " liegt eine Datei, die einem anderen Benutzer (" + other_.Name +
                                                  ") gehört. "),
                       "");
-            EXPECT_TRUE(report.Text.endsWith(QString::fromUtf8(kFreeNameHint))) << report.Text.toStdString();
+            if (way != TWay::SaveAs) {
+                EXPECT_TRUE(report.Text.endsWith(QString::fromUtf8(kFreeNameHint))) << report.Text.toStdString();
+            }
             EXPECT_EQ(ReadBytes(victim), "alt\n");
             if (planted == TEntry::OthersFile) {
                 EXPECT_EQ(ReadBytes(place.Name), "ihres\n");
@@ -312,7 +322,10 @@ TEST_F(SaveSharedFoldersTest, AnotherUsersFileOpenedFromAStickyFolderIsReadButNo
             EXPECT_EQ(Contains(ui_.TaskDialogs[0], "liegt eine Datei, die einem anderen Benutzer (" + other_.Name +
                                                        ") gehört. "),
                       "");
-            EXPECT_TRUE(ui_.TaskDialogs[0].Text.endsWith(QString::fromUtf8(kFreeNameHint)));
+            EXPECT_TRUE(ui_.TaskDialogs[0].Text.startsWith(QString::fromStdString(
+                "Die Datei „" + place.Name + "“ ist unverändert; Ihr Text ist weiterhin im Fenster. Um ihn zu behalten, "
+                "speichern Sie ihn mit „Speichern unter“ unter einem Namen, unter dem noch nichts liegt.\r\n\r\n")))
+                << ui_.TaskDialogs[0].Text.toStdString();
             EXPECT_EQ(ReadBytes(place.Name), "alt\n");
             EXPECT_TRUE(Current()->GetModified());
         }

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "text/encoding.h"
+#include "text/text_form.h"
 
 namespace vor::test {
 
@@ -76,7 +77,9 @@ bool PromisesRoundTrip(std::string_view content, const std::string& guess) {
 std::string CheckFile(std::string_view content) {
     const std::string guess = GuessEncoding(content);
     const bool tagged = content.substr(0, 11) == "{%encoding ";
-    if (guess == "utf8" && !IsValidUTF8(content)) return "content guessed as UTF-8 is not valid UTF-8";
+    // A tag names the encoding whatever the bytes after it; without one, a
+    // UTF-8 guess means valid UTF-8.
+    if (guess == "utf8" && !tagged && !IsValidUTF8(content)) return "untagged content guessed as UTF-8 is not valid UTF-8";
     if (guess == "cp1252" && IsValidUTF8(content) && !tagged) return "valid UTF-8 content was guessed as cp1252";
     if (guess.empty() && !content.empty()) return "non-empty content was guessed as nothing";
     const std::string text = ConvertEncodingToUTF8(content, guess);
@@ -85,6 +88,17 @@ std::string CheckFile(std::string_view content) {
     // leaves alone.
     if ((guess == "cp1252" || guess == "ucs2le" || guess == "ucs2be") && !IsValidUTF8(text))
         return "reading as " + guess + " gave ill-formed UTF-8";
+    // As the program opens a file: an unchanged save gives back every byte,
+    // or the opening reports where it would not. Nothing changes silently.
+    const TVorDecodedText decoded = DecodeText(std::string(content));
+    if (!decoded.EncodingChangesAt) {
+        try {
+            if (ConvertEncodingFromUTF8(decoded.Text, decoded.Encoding) != content)
+                return "an unchanged save as " + guess + " changes bytes the opening did not report";
+        } catch (const EEncodingLoss& e) {
+            return "an unchanged save as " + guess + " loses what the opening did not report: " + e.what();
+        }
+    }
     if (!PromisesRoundTrip(content, Lower(guess))) {
         // No promise, but no failure other than a reported loss either.
         try {

@@ -71,6 +71,8 @@ TEST(EncodingGuess, ByContent) {
         {"{%encoding cp1251\r\n", "cp1251"},
         {"{%encoding utf-8//TRANSLIT}\xE4", "cp1252"},  // not a name: the usual guess
         {"{%encoding utf8bom}\r\nx", "utf8bom"},
+        {"{%encoding utf8}\r\nGr\xC3\xBC\xC3\x9F" "e \xE4", "utf8"},  // the tag's name, whatever follows
+        {"{%encoding UTF-8}\r\n\xE4", "UTF-8"},
         // A tag of single bytes cannot name an encoding of two-byte units
         // (or any other that writes it otherwise): the usual guess.
         {"{%encoding ucs2le}\r\nabc", "utf8"},
