@@ -24,12 +24,11 @@ bool IsChange(const EVorFileError& e) { return e.Failure == ffChanged || e.Failu
 
 QString Exists(const std::string& path) { return !path.empty() && QFileInfo::exists(Q(path)) ? Q(path) : QString(); }
 
-// A new content that is not complete: one that was (a record names it)
-// and has been damaged since, or one the save stopped writing, which never
-// was.
+// A new content not known complete: one that was (a record names it) and has been damaged since, or one that no record
+// of its save names, which the save may have stopped writing or have written whole just before it stopped.
 QString SpoiledNewContent(const TVorInterruptedSave& save) {
     return save.NewContentRecorded ? QStringLiteral("der nicht mehr vollständige neue Inhalt")
-                                   : QStringLiteral("der unvollständig geschriebene neue Inhalt");
+                                   : QStringLiteral("der neue Inhalt, von dem nicht bekannt ist, ob er vollständig ist,");
 }
 
 // Where each copy of the save is, for the question's text.

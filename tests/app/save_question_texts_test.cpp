@@ -1,6 +1,6 @@
 // What the question about a stopped save says of its new content: complete,
-// complete once and damaged since, never complete (the save stopped while
-// writing it), or gone. Each time another program wrote the file since, so
+// complete once and damaged since, not known to be complete (no record names
+// it: the save stopped while writing it, or just after), or gone. Each time another program wrote the file since, so
 // that the opening asks; the question must claim nothing that is not so.
 
 #include <unistd.h>
@@ -13,8 +13,9 @@
 namespace vor::app::testing {
 namespace {
 
-TEST_F(SaveRecoveryTest, TheQuestionSaysWhetherTheNewContentIsCompleteWasOnceOrNeverWasOrIsGone) {
-    enum TNew { Complete, DamagedSince, NeverComplete, Gone };
+TEST_F(SaveRecoveryTest, TheQuestionSaysWhetherTheNewContentIsCompleteWasOnceIsNotKnownOrIsGone) {
+    // Unrecorded: stopped while the new content was written (cut short), or once it was whole, before its record.
+    enum TNew { Complete, DamagedSince, CutShort, WholeUnrecorded, Gone };
     struct Row {
         const char* Name;
         TNew New;
@@ -30,17 +31,23 @@ TEST_F(SaveRecoveryTest, TheQuestionSaysWhetherTheNewContentIsCompleteWasOnceOrN
         {"complete", Complete, "der neue Inhalt vollständig in ", "beide Sicherungen bleiben erhalten", bothWhole},
         {"damaged since", DamagedSince, "der nicht mehr vollständige neue Inhalt in ",
          "die Sicherung und der nicht mehr vollständige neue Inhalt bleiben erhalten", oldWhole},
-        {"never complete", NeverComplete, "der unvollständig geschriebene neue Inhalt in ",
-         "die Sicherung und der unvollständig geschriebene neue Inhalt bleiben erhalten", oldWhole},
+        {"cut short, no record", CutShort, "der neue Inhalt, von dem nicht bekannt ist, ob er vollständig ist, in ",
+         "die Sicherung und der neue Inhalt, von dem nicht bekannt ist, ob er vollständig ist, bleiben erhalten",
+         oldWhole},
+        {"whole, no record", WholeUnrecorded, "der neue Inhalt, von dem nicht bekannt ist, ob er vollständig ist, in ",
+         "die Sicherung und der neue Inhalt, von dem nicht bekannt ist, ob er vollständig ist, bleiben erhalten",
+         oldWhole},
         {"gone", Gone, "", "die Sicherung bleibt erhalten", oldWhole},
     };
     const std::string theirs = "was ein anderes Programm schrieb\n";
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
         const std::string file = Prepare();
-        if (row.New == NeverComplete) {
-            // Stopped while the new content was written: no record.
-            KillSaveAt(file, test::TSaveStep::stContentWriting, 65536, new_);
+        const bool unrecorded = row.New == CutShort || row.New == WholeUnrecorded;
+        if (unrecorded) {
+            // Stopped while the new content was written, or once it was synced: no record.
+            KillSaveAt(file, row.New == CutShort ? test::TSaveStep::stContentWriting : test::TSaveStep::stContentSynced,
+                       65536, new_);
             ASSERT_EQ(Ours(".vor-record-").size(), 0u);
         } else {
             KillSaveAt(file, test::TSaveStep::stRecordNamed, 0, new_);
@@ -50,7 +57,10 @@ TEST_F(SaveRecoveryTest, TheQuestionSaysWhetherTheNewContentIsCompleteWasOnceOrN
         const std::string backup = Backups()[0];
         ASSERT_EQ(Ours(".vor-new-").size(), 1u);
         const std::string fresh = Ours(".vor-new-")[0];
-        if (row.New == NeverComplete) {
+        if (row.New == WholeUnrecorded) {
+            ASSERT_TRUE(ReadBytes(fresh) == new_);
+        }
+        if (row.New == CutShort) {
             // As a stop in the middle of writing it leaves it (the writer
             // hands it over in large pieces).
             std::filesystem::resize_file(fresh, new_.size() / 2);
@@ -88,10 +98,11 @@ TEST_F(SaveRecoveryTest, TheQuestionSaysWhetherTheNewContentIsCompleteWasOnceOrN
         } else {
             EXPECT_TRUE(text.contains(QString::fromUtf8(row.Named) + QString::fromStdString(fresh))) << told;
         }
-        // A new content that never was complete is never called one that
-        // no longer is, nor one of two contents kept whole.
+        // A new content no record names is called neither incomplete, nor one that no longer is, nor one of two
+        // contents kept whole: whether it is complete is not known.
         EXPECT_EQ(text.contains(QStringLiteral("nicht mehr vollständig")), row.New == DamagedSince) << told;
-        EXPECT_EQ(text.contains(QStringLiteral("unvollständig geschrieben")), row.New == NeverComplete) << told;
+        EXPECT_FALSE(text.contains(QStringLiteral("unvollständig geschrieben"))) << told;
+        EXPECT_EQ(text.contains(QStringLiteral("nicht bekannt ist, ob er vollständig ist")), unrecorded) << told;
         EXPECT_EQ(text.contains(QStringLiteral("beiden Inhalten")), row.New == Complete) << told;
         EXPECT_EQ(text.contains(QStringLiteral("vollständig in ")), row.New == Complete) << told;
         EXPECT_TRUE(text.contains(QString::fromUtf8(row.Kept))) << told;

@@ -816,7 +816,7 @@ protected:
                 }
                 if (Contains(s.Text, ("der neue Inhalt vollständig in " + path).c_str())) fresh = bytes;
                 if (Contains(s.Text, ("nicht mehr vollständige neue Inhalt in " + path).c_str()) ||
-                    Contains(s.Text, ("unvollständig geschriebene neue Inhalt in " + path).c_str()))
+                    Contains(s.Text, ("ob er vollständig ist, in " + path).c_str()))
                     spoiled = bytes;
             }
             EXPECT_TRUE(backupNamed) << "the question names no backup";

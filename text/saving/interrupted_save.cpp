@@ -313,14 +313,25 @@ bool BelongsToFile(const TEntry& entry, const TSaveFolder& folder, const TSaveFo
 // The file's saves in those folders (temporary files aside), newest backup first, saves without a backup last.
 std::vector<TSaveFiles> SavesOf(const TCheckedFile& file, const TSaveFolders& folders) {
     std::map<std::pair<uint64_t, std::string>, TSaveFiles> saves;
+    std::vector<std::vector<TEntry>> listed;
     for (const TSaveFolder& folder : folders.Folders) {
-        for (const TEntry& entry : journal::EntriesIn(folder.Get(), folder.Path)) {
+        listed.push_back(journal::EntriesIn(folder.Get(), folder.Path));
+        for (const TEntry& entry : listed.back()) {
             if (entry.Kind == TKind::Temporary || !BelongsToFile(entry, folder, folders, file.Key)) continue;
             TSaveFiles& save = saves[{entry.Pid, entry.Suffix}];
             save.Id = entry.Id();
             save.Take(entry, folder);
         }
     }
+    // A save's files share its process and suffix: where one of them is the file's (a record that a later save by
+    // renaming gave the key of the file it put in the old one's place), the others, under an earlier file's key, are
+    // that save's too (TakeNamed still takes only what its record names).
+    for (size_t i = 0; i < listed.size(); ++i)
+        for (const TEntry& entry : listed[i])
+            if (const auto save = saves.find({entry.Pid, entry.Suffix}); save != saves.end() && entry.Key &&
+                entry.Kind != TKind::Temporary && *entry.Key != save->second.Id.Key &&
+                std::find(folders.Disowned.begin(), folders.Disowned.end(), entry.Id()) == folders.Disowned.end())
+                save->second.Take(entry, folders.Folders[i]);
     std::vector<TSaveFiles> list;
     for (auto& [id, save] : saves) {
         TakeNamed(save, file.Trust);
@@ -705,7 +716,7 @@ std::optional<TSaveFiles> SaveOfBackup(const std::string& backup) {
     if (recovery::TFolder cache = recovery::TFolder::Cache(); cache.Fd) folders.push_back(std::move(cache));
     for (const recovery::TFolder& folder : folders) {
         for (const TEntry& other : journal::EntriesIn(folder.Get(), folder.Path)) {
-            if (!other.Key || other.Id() != save.Id) continue;
+            if (!other.Key || other.Pid != save.Id.Pid || other.Suffix != save.Id.Suffix) continue;
             // The backup is the one named, not another of the save's.
             if (other.Kind == TKind::Backup && (&folder != &folders.front() || LeafOf(other.Path) != entry->Path))
                 continue;
@@ -810,6 +821,9 @@ std::string KeepCopy(const TCheckedFile& file, const recovery::TFolder& cache, c
     }
 }
 
+// The save's record, or where one is to go: under the key its files were found by, which may be a later file's.
+std::string RecordOf(const TSaveFiles& save) { return save.Record.empty() ? SaveRecordOf(save.Backup) : save.Record; }
+
 // Rewrites the record beside a save's backup (under a temporary name of this process first, so that a stop leaves the
 // old record or the new one), through the descriptor of their folder; false when that failed. Its group may read it,
 // not write it: its marks are this user's.
@@ -830,7 +844,7 @@ bool WriteRecordText(const TSaveFiles& save, const std::string& text) {
             detail::WriteFully(fd, text.data(), text.size(), temp, detail::SaveCalls().Write);
             const std::optional<TVorFileAccess> backup = fileaccess::AccessAt(dir, backupLeaf);
             written = backup && fileaccess::ShareLike(fd, *backup, false) && detail::SaveCalls().FSync(fd) == 0 &&
-                      RenameOwn(dir, temp, LeafOf(SaveRecordOf(save.Backup)), fd, false) == 0;
+                      RenameOwn(dir, temp, LeafOf(RecordOf(save)), fd, false) == 0;
         } catch (const EVorFileError&) {
             written = false;
         }
@@ -1243,7 +1257,7 @@ bool KeepSaveBackup(const std::string& backup) {
 namespace detail {
 
 void EndSavesAfterSave(const TCheckedFile& file, const std::string& ownSuffix, const std::vector<std::string>& known,
-                       const std::string& restored) noexcept {
+                       const std::string& restored, const TVorFileKey* renamedTo) noexcept {
     try {
         if (!file.Valid) return;
         for (const TSaveFiles& save : SavesOf(file, SaveFolders(file))) {
@@ -1255,20 +1269,28 @@ void EndSavesAfterSave(const TCheckedFile& file, const std::string& ownSuffix, c
             const std::optional<TVorSaveRecord> record = ReadRecord(save, file.Trust);
             // A record that does not read finishes nothing: it stays as it is.
             if (!save.Record.empty() && !record) continue;
-            if (record && record->Kept) continue;
-            if (std::find(known.begin(), known.end(), save.Backup) != known.end()) {
-                MarkKept(save, record);
-                continue;
-            }
-            if (record && record->Superseded) continue;
-            if (!record) {
+            bool marked = true;
+            if (std::find(known.begin(), known.end(), save.Backup) != known.end() && !(record && record->Kept)) {
+                marked = MarkKept(save, record);
+            } else if (!record) {
                 // Stopped before its record, the file untouched by it: the short form says enough.
-                WriteRecordText(save, FormatSupersededSaveRecord());
-                continue;
+                marked = WriteRecordText(save, FormatSupersededSaveRecord());
+            } else if (!record->Kept && !record->Superseded) {
+                TVorSaveRecord superseded = *record;
+                superseded.Superseded = true;
+                marked = WriteRecordText(save, FormatSaveRecord(superseded));
             }
-            TVorSaveRecord marked = *record;
-            marked.Superseded = true;
-            WriteRecordText(save, FormatSaveRecord(marked));
+            // The name leads to another file now: the marked record takes its key (one rename: no opening finds it
+            // unmarked), and the file's openings find the save by it, its other files by process and suffix.
+            const std::string from = LeafOf(RecordOf(save));
+            const std::optional<TEntry> entry = journal::ParseLeaf(from);
+            struct stat st {};
+            if (!marked || renamedTo == nullptr || !entry) continue;
+            const TFdGuard fd(journal::OpenOurFile(save.Folder.Get(), from, file.Trust, st, O_RDONLY));
+            const std::string to = journal::NameFor(save.Folder.Path, entry->Stem, TKind::Record,
+                                                    {save.Id.Pid, *renamedTo, save.Id.Suffix});
+            if (fd.Get() >= 0 && RenameOwn(save.Folder.Get(), from, LeafOf(to), fd.Get(), true) == 0)
+                SyncFolder(save.Folder.Get());
         }
     } catch (const std::exception&) {
         // A save that could not be marked is told by its blocks, as before.

@@ -124,15 +124,18 @@ struct TVorQuietlySettled {
 };
 TVorQuietlySettled SettleWithoutQuestion(const std::string& fileName);
 
+struct TVorFileKey;
 namespace fileio {
 class TCheckedFile;
 }
 namespace detail {
 // Run by a save that succeeded, still under the file's save lock: the file's other interrupted saves that the document
 // knew of (`known`, their backups) are marked kept; every other is marked superseded (asked about as changed, never
-// finished over the later save). `restored`, a backup the save put back, is left as it is. Never throws.
+// finished over the later save). `restored`, a backup the save put back, is left as it is. `renamedTo`: a save by
+// renaming put the file of that key in the file's place; each record goes to that key. Never throws.
 void EndSavesAfterSave(const fileio::TCheckedFile& file, const std::string& ownSuffix,
-                       const std::vector<std::string>& known, const std::string& restored) noexcept;
+                       const std::vector<std::string>& known, const std::string& restored,
+                       const TVorFileKey* renamedTo = nullptr) noexcept;
 }  // namespace detail
 
 // A copy an ended save of a file kept: its backup or its new content.

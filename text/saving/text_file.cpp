@@ -1038,7 +1038,8 @@ TVorSaveDurability TVorEditFileWriter::Commit() {
         writtenStamp_ = written;
         if (writtenKey) writtenFile_ = TVorKnownFile{target_, *writtenKey, checked_->FolderKey, std::move(writtenAccess)};
         if (targetExists_)
-            detail::EndSavesAfterSave(*checked_, std::string(), options_.KnownSaves, options_.Restores);
+            detail::EndSavesAfterSave(*checked_, std::string(), options_.KnownSaves, options_.Restores,
+                                      writtenKey ? &*writtenKey : nullptr);
         EndSaves();
         options_.Lock.reset();
         Reach(TSaveStep::stRenamed, written_);

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "support/test_users.h"
 #include "text/saving/interrupted_save_fixture.h"
 
 namespace vor {
@@ -276,6 +277,128 @@ TEST_F(SaveAfterCrashTest, ASaveMarksWhatItKnewOfKeptAndEveryOtherSuperseded) {
             after.push_back(name + "\n" + ReadBytes(name));
     EXPECT_EQ(after, runningFiles) << "the running save's files, as they were";
     EXPECT_EQ(running.Wait(), 0);
+}
+
+// A save by renaming puts a new file (a new key) in the place of one whose in-place save was killed: the killed save's
+// copies are still named by every later opening, of every user who may write the file and with either cache folder,
+// after further saves by renaming and in place. As a person shares a file in a team folder (`O:team` 2775, the file
+// `O:team` 0664): a member's save goes in place, since it cannot give a new file to the owner; the owner's and root's
+// go by renaming. Without root, one user's killed save in place (a second link), that link removed, then saves by
+// renaming. A new content no record of its own names is not known complete, and is told so.
+TEST_F(SaveAfterCrashTest, AKilledSavesCopiesAreNamedAfterSavesByRenamingReplacedTheFile) {
+    constexpr uid_t kOwner = 4711, kMember = 4712;
+    constexpr gid_t kTeam = 4713;
+    const bool team = ::geteuid() == 0;
+    if (team) {
+        ASSERT_TRUE(EnsureTestUser(kOwner, 4714, {kTeam}) && EnsureTestUser(kMember, kTeam));
+        ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    }
+    struct TOpener {
+        const char* Name;
+        uid_t User;  // 0: this process's user
+        std::string Cache;
+    };
+    std::vector<TOpener> openers{{"this user", 0, cache_}, {"this user, another cache folder", 0, Path("cache-b")}};
+    if (team)
+        openers = {{"the owner", kOwner, Path("cache-owner")},
+                   {"the owner, another cache folder", kOwner, Path("cache-owner-b")},
+                   {"the member", kMember, Path("cache-member")},
+                   {"root", 0, cache_}};
+    for (const TOpener& opener : openers) {
+        if (opener.Cache == cache_) continue;
+        ASSERT_EQ(::mkdir(opener.Cache.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(opener.Cache.c_str(), team ? opener.User : ::geteuid(), team ? kTeam : ::getegid()), 0);
+    }
+    const auto as = [&](uid_t user, const std::string& cache) {
+        if (user != 0) BecomeUser(user);
+        SetFallbackBackupFolder(cache);
+    };
+    for (const TSaveStep step : {TSaveStep::stContentSynced, TSaveStep::stRecordNamed}) {
+        const bool recorded = step == TSaveStep::stRecordNamed;
+        SCOPED_TRACE(recorded ? "killed once its record was named" : "killed before its record");
+        const std::string folder = Path("team"), target = folder + "/doc.txt";
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        WriteBytes(target, old_);
+        if (team) {
+            ASSERT_EQ(::chown(folder.c_str(), kOwner, kTeam), 0);
+            ASSERT_EQ(::chmod(folder.c_str(), 02775), 0);
+            ASSERT_EQ(::chown(target.c_str(), kOwner, kTeam), 0);
+            ASSERT_EQ(::chmod(target.c_str(), 0664), 0);
+        } else {
+            ASSERT_EQ(::link(target.c_str(), (folder + "/link.txt").c_str()), 0);
+        }
+        ASSERT_TRUE(SaveKilledAt(step, 0, [&] {
+            as(team ? kMember : 0, team ? Path("cache-member") : cache_);
+            SaveNew(target, new_);
+        }));
+        if (!team) {
+            ASSERT_EQ(::unlink((folder + "/link.txt").c_str()), 0);
+        }
+        ASSERT_EQ(Ours(".vor-backup-").size(), 1u);
+        ASSERT_EQ(Ours(".vor-new-").size(), 1u);
+        ASSERT_EQ(Ours(".vor-record-").size(), recorded ? 1u : 0u);
+        const std::string backup = Ours(".vor-backup-")[0], fresh = Ours(".vor-new-")[0];
+        ASSERT_TRUE(ReadBytes(fresh) == new_) << "its new content whole";
+        ASSERT_TRUE(ReadBytes(target) == old_) << "the file untouched";
+        // Later saves, each knowing nothing of the killed one: by renaming (the file a new inode), then in place.
+        struct TLater {
+            const char* Name;
+            uid_t User;
+            bool Renames;
+        };
+        std::vector<TLater> laters{{"a save by renaming", 0, true}, {"another save by renaming", 0, true}};
+        if (team) laters = {{"the owner's save by renaming", kOwner, true}, {"root's save by renaming", 0, true}};
+        laters.push_back({"a save in place", team ? kOwner : 0, false});
+        int n = 0;
+        for (const TLater& later : laters) {
+            SCOPED_TRACE(later.Name);
+            const std::string content = "gespeichert " + std::to_string(++n) + "\n";
+            struct stat before {}, after {};
+            ASSERT_EQ(::stat(target.c_str(), &before), 0);
+            if (!later.Renames) {
+                ASSERT_EQ(::link(target.c_str(), (folder + "/link.txt").c_str()), 0);
+            }
+            EXPECT_EQ(InChild([&] {
+                          as(later.User, later.User == kOwner ? Path("cache-owner") : cache_);
+                          SaveNew(target, content);
+                          return 0;
+                      }),
+                      0);
+            if (!later.Renames) {
+                ASSERT_EQ(::unlink((folder + "/link.txt").c_str()), 0);
+            }
+            ASSERT_EQ(::stat(target.c_str(), &after), 0);
+            ASSERT_EQ(ReadBytes(target), content);
+            EXPECT_EQ(after.st_ino != before.st_ino, later.Renames) << "the save went its own way";
+            EXPECT_EQ(after.st_uid, before.st_uid);
+            EXPECT_EQ(after.st_gid, before.st_gid);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            for (const TOpener& opener : openers) {
+                SCOPED_TRACE(opener.Name);
+                // Asked about as changed, the later save's content kept by default, every copy named; its new
+                // content complete where its own record says so, else not known to be.
+                EXPECT_EQ(InChild([&] {
+                              as(opener.User, opener.Cache);
+                              std::vector<std::string> copies;
+                              for (const TVorKeptCopy& copy : KeptCopiesOf(target)) copies.push_back(copy.Path);
+                              if (copies != std::vector<std::string>{backup, fresh}) return 15;
+                              const TVorSettledSaves settled = SettleInterruptedSaves(target);
+                              if (settled.Asked.size() != 1 || !settled.LeftAlone.empty()) return 10;
+                              const TVorInterruptedSave& asked = settled.Asked[0];
+                              if (asked.Backup != backup) return 11;
+                              if ((recorded ? asked.NewContent : asked.SpoiledNewContent) != fresh) return 12;
+                              if (asked.NewContentRecorded != recorded) return 13;
+                              return asked.State != isChanged || !asked.Superseded || asked.Holds != fhNeither ? 14 : 0;
+                          }),
+                          0);
+                EXPECT_EQ(ReadBytes(target), content);
+                EXPECT_TRUE(ReadBytes(backup) == old_);
+                EXPECT_TRUE(ReadBytes(fresh) == new_);
+            }
+        }
+        fs::remove_all(folder);
+        for (const std::string& name : Ours()) fs::remove(name);
+    }
 }
 
 // The program's own file is settled without a question, but only what the
