@@ -8,10 +8,10 @@
 //   third the temporary names of its saves carrying its key, a third those carrying its folder's key, which a save by
 //   renaming leaves standing; or (`BM_SaveAmongAStrangersCopies`) the names of its saves' copies (backup, new content
 //   and record of one save each three) carrying its key.
-// - In the meeting folder (`BM_SaveAmongAStrangersLocks`), the file root's 0644 in a folder of root's, the names lock
-//   files' names of the file under names no one foresees: one empty file the stranger write-locks, linked under every
-//   one of them (`plant:1`), or as many files, 19 in every 100 write-locked by the stranger (`plant:2`); `plant:0` as
-//   many files under other names, none locked.
+// - In the meeting folder (`BM_SaveAmongAStrangersLocks`, in /dev/shm), the file root's 0644 in a folder of root's, the
+//   names lock files' names of the file under names no one foresees: one empty file the stranger write-locks, linked
+//   under every one of them (`plant:1`), or as many files, 19 in every 100 write-locked by the stranger (`plant:2`);
+//   `plant:0` as many files under other names, none locked.
 // The names carrying the file's key are renamed to the new file's key before each save, as their planter would.
 
 #include <benchmark/benchmark.h>
@@ -22,7 +22,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -59,9 +58,9 @@ std::string Suffix(int i) {
 std::string Planted(const std::string& folder, int i, const TVorFileKey& file, const TVorFileKey& own, bool ours,
                     bool copies) {
     using journal::TKind;
+    constexpr TKind kCopies[] = {TKind::Backup, TKind::NewContent, TKind::Record};
     std::string name =
-        copies     ? journal::NameFor(folder, "doc.txt", std::array{TKind::Backup, TKind::NewContent, TKind::Record}[i % 3],
-                                      {4242, file, Suffix(i / 3)})
+        copies       ? journal::NameFor(folder, "doc.txt", kCopies[i % 3], {4242, file, Suffix(i / 3)})
         : i % 3 == 0 ? journal::LockFileName(folder, file) + "-" + Suffix(i)
                      : journal::NameFor(folder, "doc.txt", TKind::Temporary, {4242, i % 3 == 1 ? file : own, Suffix(i)});
     if (!ours) name.replace(name.rfind(".vor-"), 5, ".xyz-");
@@ -75,9 +74,9 @@ bool MakeEmpty(const std::string& path) {
     return made;
 }
 
-// A new folder of root's in the temporary folder with that mode; "" where none could be made.
-std::string NewFolder(mode_t mode) {
-    std::string folder = (std::filesystem::temp_directory_path() / "vor-bench-names-XXXXXX").string();
+// A new folder of root's in `in` (the temporary folder where "") with that mode; "" where none could be made.
+std::string NewFolder(mode_t mode, const std::filesystem::path& in = {}) {
+    std::string folder = ((in.empty() ? std::filesystem::temp_directory_path() : in) / "vor-bench-names-XXXXXX").string();
     return ::mkdtemp(folder.data()) != nullptr && ::chmod(folder.c_str(), mode) == 0 ? folder : std::string();
 }
 
@@ -201,7 +200,8 @@ void BM_SaveAmongAStrangersLocks(benchmark::State& state) {
         state.SkipWithError("needs root: the names are another user's");
         return;
     }
-    const std::string meeting = NewFolder(01777), folder = NewFolder(0755);
+    // On a memory file system, as the machine's meeting folder mostly is: it links a file as often as asked.
+    const std::string meeting = NewFolder(01777, "/dev/shm"), folder = NewFolder(0755);
     const std::string file = folder + "/doc.txt";
     const std::string text(4096, 'x');
     bool made = !meeting.empty() && !folder.empty();
