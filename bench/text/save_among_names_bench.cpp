@@ -1,22 +1,31 @@
-// One save of a small file, by the program's own writer as a document's save uses it, in a sticky folder everyone may
-// write (as /tmp): the file (0660) is root's, which its group may write, so that its lock lies beside it as well. The
-// folder holds 100,000 names (3,000 with VOR_BENCH_SMALL=1) of a user who may not write the file (65534): a third are
-// lock files' names of the file (its key, under names no one foresees), a third the temporary names of its saves
-// carrying its key, a third those carrying its folder's key, which a save by renaming leaves standing. The names
-// carrying the file's key are renamed to the new file's key before each save, as their planter would. Beside it, the
-// same save in a folder of as many files of other names, of the same user and the same lengths (a listing costs by
-// the bytes of its names), renamed the same way. A stranger's names should cost a save no more than the folder's
-// listing does: the first at most 1.5 times the second. As root (the names are given to another user); skipped
+// One save of a small file, by the program's own writer as a document's save uses it, among 100,000 names (3,000 with
+// VOR_BENCH_SMALL=1) of a user who may not write the file (65534), against the same save among as many other names of
+// the same user and the same lengths (a listing costs by the bytes of its names): a stranger's names should cost a save
+// no more than the folder's listing does, at most 1.5 times. As root (the names are given to another user); skipped
 // otherwise.
+// - In a sticky folder everyone may write (as /tmp), the file (0660) root's, which its group may write, so that its
+//   lock lies beside it as well. Names: a third lock files' names of the file (its key, under names no one foresees), a
+//   third the temporary names of its saves carrying its key, a third those carrying its folder's key, which a save by
+//   renaming leaves standing; or (`BM_SaveAmongAStrangersCopies`) the names of its saves' copies (backup, new content
+//   and record of one save each three) carrying its key.
+// - In the meeting folder (`BM_SaveAmongAStrangersLocks`, in /dev/shm), the file root's 0644 in a folder of root's, the
+//   names lock files' names of the file under names no one foresees: one empty file the stranger write-locks, linked
+//   under every one of them (`plant:1`), or as many files, 19 in every 100 write-locked by the stranger (`plant:2`);
+//   `plant:0` as many files under other names, none locked.
+// The names carrying the file's key are renamed to the new file's key before each save, as their planter would.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,12 +51,18 @@ std::string Suffix(int i) {
     return suffix;
 }
 
-// The `i`th planted name: a lock file's (the file's key), or a save's temporary file's (the file's or the folder's
-// key). Not `ours`: the same name, of the same length, with another tag, which no save takes for one of its own.
-std::string Planted(const std::string& folder, int i, const TVorFileKey& file, const TVorFileKey& own, bool ours) {
-    std::string name = i % 3 == 0 ? journal::LockFileName(folder, file) + "-" + Suffix(i)
-                                  : journal::NameFor(folder, "doc.txt", journal::TKind::Temporary,
-                                                     {4242, i % 3 == 1 ? file : own, Suffix(i)});
+// The `i`th planted name in the sticky folder: with `copies`, a backup's, a new content's or a record's of the file's
+// saves (three to a save); else a lock file's (the file's key), or a save's temporary file's (the file's or the
+// folder's key). Not `ours`: the same name, of the same length, with another tag, which no save takes for one of its
+// own.
+std::string Planted(const std::string& folder, int i, const TVorFileKey& file, const TVorFileKey& own, bool ours,
+                    bool copies) {
+    using journal::TKind;
+    constexpr TKind kCopies[] = {TKind::Backup, TKind::NewContent, TKind::Record};
+    std::string name =
+        copies       ? journal::NameFor(folder, "doc.txt", kCopies[i % 3], {4242, file, Suffix(i / 3)})
+        : i % 3 == 0 ? journal::LockFileName(folder, file) + "-" + Suffix(i)
+                     : journal::NameFor(folder, "doc.txt", TKind::Temporary, {4242, i % 3 == 1 ? file : own, Suffix(i)});
     if (!ours) name.replace(name.rfind(".vor-"), 5, ".xyz-");
     return name;
 }
@@ -59,52 +74,167 @@ bool MakeEmpty(const std::string& path) {
     return made;
 }
 
-void BM_SaveAmongAStrangersNames(benchmark::State& state) {
+// A new folder of root's in `in` (the temporary folder where "") with that mode; "" where none could be made.
+std::string NewFolder(mode_t mode, const std::filesystem::path& in = {}) {
+    std::string folder = ((in.empty() ? std::filesystem::temp_directory_path() : in) / "vor-bench-names-XXXXXX").string();
+    return ::mkdtemp(folder.data()) != nullptr && ::chmod(folder.c_str(), mode) == 0 ? folder : std::string();
+}
+
+void Save(const std::string& file, const std::string& text) {
+    TVorEditFileWriter writer(file);
+    writer.WriteBytes(text);
+    writer.Commit();
+}
+
+// Times saves of `file` (of `text`) among `count` planted names, `named(i, key)` the `i`th for the file of that key,
+// renamed to the new file's key before each save where `follows(i)`.
+void TimeSaves(benchmark::State& state, const std::string& file, const std::string& text, int count,
+               const std::function<std::string(int, const TVorFileKey&)>& named,
+               const std::function<bool(int)>& follows) {
+    TVorFileKey key = fileio::TCheckedFile(file).Key;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const TVorFileKey now = fileio::TCheckedFile(file).Key;
+        for (int i = 0; now != key && i < count; ++i)
+            if (follows(i)) std::filesystem::rename(named(i, key), named(i, now));
+        key = now;
+        state.ResumeTiming();
+        Save(file, text);
+    }
+    state.counters["names"] = count;
+}
+
+void SaveAmong(benchmark::State& state, bool copies) {
     const bool strangers = state.range(0) == 1;
     const int count = SmallRun() ? 3000 : 100000;
     if (::geteuid() != 0) {
         state.SkipWithError("needs root: the names are another user's");
         return;
     }
-    std::string folder = (std::filesystem::temp_directory_path() / "vor-bench-names-XXXXXX").string();
-    if (::mkdtemp(folder.data()) == nullptr || ::chmod(folder.c_str(), 01777) != 0) {
+    const std::string folder = NewFolder(01777);
+    if (folder.empty()) {
         state.SkipWithError("no folder");
         return;
     }
     const std::string file = folder + "/doc.txt";
     const std::string text(4096, 'x');
-    {
-        TVorEditFileWriter writer(file);
-        writer.WriteBytes(text);
-        writer.Commit();
-    }
+    Save(file, text);
     bool made = ::chmod(file.c_str(), 0660) == 0;
-    TVorFileKey key = fileio::TCheckedFile(file).Key;
+    const TVorFileKey key = fileio::TCheckedFile(file).Key;
     const TVorFileKey own = journal::KeyOfPath(folder).value_or(TVorFileKey{});
-    for (int i = 0; made && i < count; ++i) made = MakeEmpty(Planted(folder, i, key, own, strangers));
+    const auto named = [&](int i, const TVorFileKey& k) { return Planted(folder, i, k, own, strangers, copies); };
+    for (int i = 0; made && i < count; ++i) made = MakeEmpty(named(i, key));
     if (!made) state.SkipWithError("the names could not be made");
-    for (auto _ : state) {
-        if (!made) break;
-        state.PauseTiming();
-        // The planter's names follow the file: the key of the new file a save by renaming made.
-        const TVorFileKey now = fileio::TCheckedFile(file).Key;
-        for (int i = 0; now != key && i < count; ++i)
-            if (i % 3 != 2)
-                std::filesystem::rename(Planted(folder, i, key, own, strangers), Planted(folder, i, now, own, strangers));
-        key = now;
-        state.ResumeTiming();
-        TVorEditFileWriter writer(file);
-        writer.WriteBytes(text);
-        writer.Commit();
-    }
-    state.counters["names"] = count;
+    else TimeSaves(state, file, text, count, named, [&](int i) { return copies || i % 3 != 2; });
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
 }
+
+void BM_SaveAmongAStrangersNames(benchmark::State& state) { SaveAmong(state, false); }
 BENCHMARK(BM_SaveAmongAStrangersNames)
     ->ArgName("strangers")
     ->Arg(0)
     ->Arg(1)
+    ->Iterations(SmallRun() ? 2 : 10)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_SaveAmongAStrangersCopies(benchmark::State& state) { SaveAmong(state, true); }
+BENCHMARK(BM_SaveAmongAStrangersCopies)
+    ->ArgName("strangers")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(SmallRun() ? 2 : 10)
+    ->Unit(benchmark::kMillisecond);
+
+// A process of the stranger's that write-locks the files at `paths` until it is stopped; pid 0 where it could not.
+struct TStrangersLocks {
+    pid_t Pid = 0;
+    int Hold = -1;
+    explicit TStrangersLocks(const std::vector<std::string>& paths) {
+        int ready[2], hold[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0) return;
+        if (::pipe2(hold, O_CLOEXEC) != 0) {
+            ::close(ready[0]), ::close(ready[1]);
+            return;
+        }
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(ready[0]), ::close(hold[1]);
+            const struct rlimit files {paths.size() + 64, paths.size() + 64};
+            bool locked = ::setrlimit(RLIMIT_NOFILE, &files) == 0 && ::setgroups(0, nullptr) == 0 &&
+                          ::setresgid(kStranger, kStranger, kStranger) == 0 &&
+                          ::setresuid(kStranger, kStranger, kStranger) == 0;
+            for (size_t i = 0; locked && i < paths.size(); ++i) {
+                const int fd = ::open(paths[i].c_str(), O_RDWR | O_NOFOLLOW);
+                struct flock lock {};
+                lock.l_type = F_WRLCK;
+                lock.l_whence = SEEK_SET;
+                locked = fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+            }
+            if (locked && ::write(ready[1], "1", 1) == 1) {
+                char c;
+                while (::read(hold[0], &c, 1) != 0) {}
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]), ::close(hold[0]);
+        char c = 0;
+        if (pid > 0 && ::read(ready[0], &c, 1) == 1) Pid = pid, Hold = hold[1];
+        else ::close(hold[1]);
+        if (pid > 0 && Pid == 0) ::waitpid(pid, nullptr, 0);
+        ::close(ready[0]);
+    }
+    ~TStrangersLocks() {
+        if (Pid <= 0) return;
+        ::close(Hold);
+        ::waitpid(Pid, nullptr, 0);
+    }
+};
+
+// Plants in the meeting folder: 0 other names (as many empty files), 1 one write-locked file linked under the file's
+// lock files' names, 2 as many files under those names, 19 in every 100 write-locked.
+void BM_SaveAmongAStrangersLocks(benchmark::State& state) {
+    const int plant = static_cast<int>(state.range(0));
+    const int count = SmallRun() ? 3000 : 100000;
+    if (::geteuid() != 0) {
+        state.SkipWithError("needs root: the names are another user's");
+        return;
+    }
+    // On a memory file system, as the machine's meeting folder mostly is: it links a file as often as asked.
+    const std::string meeting = NewFolder(01777, "/dev/shm"), folder = NewFolder(0755);
+    const std::string file = folder + "/doc.txt";
+    const std::string text(4096, 'x');
+    bool made = !meeting.empty() && !folder.empty();
+    if (made) {
+        SetSaveLockFolder(meeting);
+        Save(file, text);
+        made = ::chmod(file.c_str(), 0644) == 0;
+    }
+    const auto named = [&](int i, const TVorFileKey& key) {
+        std::string name = journal::LockFileName(meeting, key) + "-" + Suffix(i);
+        if (plant == 0) name.replace(name.rfind(".vor-"), 5, ".xyz-");
+        return name;
+    };
+    const TVorFileKey key = made ? fileio::TCheckedFile(file).Key : TVorFileKey{};
+    std::vector<std::string> locked;
+    for (int i = 0; made && i < count; ++i) {
+        const std::string name = named(i, key);
+        made = plant == 1 && i > 0 ? ::link(named(0, key).c_str(), name.c_str()) == 0 : MakeEmpty(name);
+        if (plant == 1 ? i == 0 : plant == 2 && i % 100 < 19) locked.push_back(name);
+    }
+    const TStrangersLocks locks(made ? locked : std::vector<std::string>{});
+    if (!made || (!locked.empty() && locks.Pid <= 0)) state.SkipWithError("the names could not be made");
+    else TimeSaves(state, file, text, count, named, [](int) { return true; });
+    SetSaveLockFolder("");
+    std::error_code ec;
+    for (const std::string& dir : {meeting, folder})
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+}
+BENCHMARK(BM_SaveAmongAStrangersLocks)
+    ->ArgName("plant")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
     ->Iterations(SmallRun() ? 2 : 10)
     ->Unit(benchmark::kMillisecond);
 

@@ -12,8 +12,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "app/files/save_recovery.h"
 #include "support/save_faults.h"
 #include "text/saving/file_io.h"
+#include "text/saving/save_journal.h"
 #include "text/saving/save_lock.h"
 #include "text/saving/text_file.h"
 
@@ -94,6 +97,37 @@ inline std::vector<fs::path> Ours(const fs::path& dir, const std::string& tag = 
     return found;
 }
 inline int Count(const fs::path& dir, const std::string& tag = ".vor-") { return static_cast<int>(Ours(dir, tag).size()); }
+
+// What a file of the writer's is, by its name: a save's file of some kind, a lock file, a kept copy.
+inline std::string KindOf(const fs::path& path) {
+    static const char* const kKinds[] = {"temporary file", "backup", "new content", "record", "note"};
+    const std::string leaf = path.filename().string();
+    if (const std::optional<vor::journal::TEntry> entry = vor::journal::ParseLeaf(leaf))
+        return std::string(kKinds[static_cast<int>(entry->Kind)]) + " of process " + std::to_string(entry->Pid);
+    if (vor::journal::IsLockFileName(leaf)) return "lock file";
+    return leaf.find(".vor-replaced-") != std::string::npos ? "kept copy" : "unknown";
+}
+
+// Prints every file of the writer's under the folder (but those with `but` in their name) with its size, owner, links,
+// kind and whether a lock is held on it, each line led by `who`; answers how many.
+inline int TellStrays(const fs::path& dir, const std::string& who, const std::string& but = {}) {
+    int count = 0;
+    for (const fs::path& path : Ours(dir)) {
+        if (!but.empty() && path.filename().string().find(but) != std::string::npos) continue;
+        struct stat st {};
+        const bool seen = ::lstat(path.c_str(), &st) == 0;
+        const vor::fileio::TFdGuard fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+        using vor::journal::THolder;
+        const THolder holder = fd.Get() >= 0 ? vor::journal::LockHolder(fd.Get()) : THolder::Unknown;
+        std::printf("%s: stray %s (%lld bytes, owner %d, mode %o, %d links, %s): %s\n", who.c_str(), path.c_str(),
+                    seen ? static_cast<long long>(st.st_size) : -1LL, seen ? static_cast<int>(st.st_uid) : -1,
+                    seen ? static_cast<unsigned>(st.st_mode & 07777) : 0U, seen ? static_cast<int>(st.st_nlink) : -1,
+                    holder == THolder::Someone ? "locked" : holder == THolder::None ? "not locked" : "lock unknown",
+                    KindOf(path).c_str());
+        ++count;
+    }
+    return count;
+}
 
 // Answers a question with Answer (kDefaultAnswer: the question's default)
 // and counts it; reports are answered OK. Seen, when set, sees each dialog

@@ -157,8 +157,8 @@ int RunConcurrently(const fs::path& dir, int saves) {
     while (::waitpid(saver, &status, 0) < 0 && errno == EINTR) {
     }
     broken += WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-    if (Count(dir) != 0) {
-        std::printf("concurrent saves left %d files\n", Count(dir));
+    if (const int left = TellStrays(dir, "concurrent saves"); left != 0) {
+        std::printf("concurrent saves left %d files\n", left);
         ++broken;
     }
     fs::remove(file);
@@ -375,8 +375,10 @@ int main(int argc, char** argv) {
         }
         // The next save leaves nothing behind.
         vor::app::WriteDocumentFile(file, old, "UTF8");
-        if (Count(dir) != 0) {
-            std::printf("trial %d (%s, kind %d): %d stray files\n", trial, what, kind, Count(dir));
+        const std::string trialName =
+            "trial " + std::to_string(trial) + " (" + what + ", kind " + std::to_string(kind) + ")";
+        if (const int left = TellStrays(dir, trialName); left != 0) {
+            std::printf("%s: %d stray files\n", trialName.c_str(), left);
             ++f.Faults;
             for (const fs::path& name : Ours(dir)) fs::remove(name);
         }

@@ -951,7 +951,7 @@ void TRowRun::Run() {
         counted = false;
         if ((now != row_.Old && now != row_.New) || ReadAll(row_.Other) != now)
             Broken(f_.NotWhole, counted, "after the opening without a fault, the file is not the old or new content");
-        const int left = Count(dir_) - Count(dir_, ".vor-replaced-");
+        const int left = TellStrays(dir_, "second-fault row " + std::to_string(index_), ".vor-replaced-");
         counted = false;
         if (left > 0)
             Broken(f_.JournalLeft, counted,

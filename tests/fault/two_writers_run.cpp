@@ -142,7 +142,7 @@ int RunTwoWriters(const fs::path& dir, int saves) {
         savedButCut += w.SavedButCut;
     }
     const bool endWhole = whole(ReadAll(file)) && ReadAll(other) == ReadAll(file);
-    const int left = Count(dir);
+    const int left = TellStrays(dir, "two writers");
     broken += failed + notWhole + shared->OpenerNotWhole + shared->Questions + shared->Reports + (endWhole ? 0 : 1) +
               (left > 0 ? 1 : 0);
     std::printf("two writers, %d + %d saves in place, one opener (%d openings): saved %d, refused as busy %d, "

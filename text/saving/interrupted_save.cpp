@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -310,14 +311,17 @@ bool BelongsToFile(const TEntry& entry, const TSaveFolder& folder, const TSaveFo
     return KeyNamesFile(*entry.Key, file, true) && (folder.BesideFile || KeyNamesFile(*entry.Key, file, false));
 }
 
-// The file's saves in those folders (temporary files aside), newest backup first, saves without a backup last.
-std::vector<TSaveFiles> SavesOf(const TCheckedFile& file, const TSaveFolders& folders) {
+// The file's saves in those folders (temporary files aside; only the files `also` takes, where given), newest backup
+// first, saves without a backup last.
+std::vector<TSaveFiles> SavesOf(const TCheckedFile& file, const TSaveFolders& folders,
+                                const std::function<bool(const TEntry&)>& also = {}) {
     std::map<std::pair<uint64_t, std::string>, TSaveFiles> saves;
-    std::vector<std::vector<TEntry>> listed;
     for (const TSaveFolder& folder : folders.Folders) {
-        listed.push_back(journal::EntriesIn(folder.Get(), folder.Path));
-        for (const TEntry& entry : listed.back()) {
-            if (entry.Kind == TKind::Temporary || !BelongsToFile(entry, folder, folders, file.Key)) continue;
+        // Only the entries of users whose saves of the file count: a stranger's names build no save, whatever they say.
+        const auto belongs = [&](const TEntry& entry) {
+            return BelongsToFile(entry, folder, folders, file.Key) && (!also || also(entry));
+        };
+        for (const TEntry& entry : journal::EntriesIn(folder.Get(), folder.Path, belongs, &file.Trust)) {
             TSaveFiles& save = saves[{entry.Pid, entry.Suffix}];
             save.Id = entry.Id();
             save.Take(entry, folder);
@@ -326,12 +330,15 @@ std::vector<TSaveFiles> SavesOf(const TCheckedFile& file, const TSaveFolders& fo
     // A save's files share its process and suffix: where one of them is the file's (a record that a later save by
     // renaming gave the key of the file it put in the old one's place), the others, under an earlier file's key, are
     // that save's too (TakeNamed still takes only what its record names).
-    for (size_t i = 0; i < listed.size(); ++i)
-        for (const TEntry& entry : listed[i])
-            if (const auto save = saves.find({entry.Pid, entry.Suffix}); save != saves.end() && entry.Key &&
-                entry.Kind != TKind::Temporary && *entry.Key != save->second.Id.Key &&
-                std::find(folders.Disowned.begin(), folders.Disowned.end(), entry.Id()) == folders.Disowned.end())
-                save->second.Take(entry, folders.Folders[i]);
+    const auto sibling = [&](const TEntry& entry) {
+        const auto save = saves.find({entry.Pid, entry.Suffix});
+        return save != saves.end() && entry.Key && *entry.Key != save->second.Id.Key && (!also || also(entry)) &&
+               std::find(folders.Disowned.begin(), folders.Disowned.end(), entry.Id()) == folders.Disowned.end();
+    };
+    for (size_t i = 0; i < folders.Folders.size() && !saves.empty(); ++i)
+        for (const TSaveFolder& folder = folders.Folders[i];
+             const TEntry& entry : journal::EntriesIn(folder.Get(), folder.Path, sibling, &file.Trust))
+            saves[{entry.Pid, entry.Suffix}].Take(entry, folder);
     std::vector<TSaveFiles> list;
     for (auto& [id, save] : saves) {
         TakeNamed(save, file.Trust);
@@ -704,7 +711,12 @@ int Finish(const TCheckedFile& file, const TSaveFiles& save, int backup, std::st
     }
 }
 
-TTrust TrustOfBackup(const TSaveFiles& save);
+// Whose files the save of a backup (`leaf` in the folder open as `dir`) may have made: those the backup itself would
+// accept as its peers.
+TTrust TrustOfBackup(int dir, const std::string& leaf) {
+    const std::optional<TVorFileAccess> backup = fileaccess::AccessAt(dir, leaf);
+    return backup ? TTrust::Of(*backup) : TTrust{};
+}
 
 // The save whose backup is `backup`, found beside it and (its note) in the cache folder, each folder opened once.
 std::optional<TSaveFiles> SaveOfBackup(const std::string& backup) {
@@ -714,9 +726,13 @@ std::optional<TSaveFiles> SaveOfBackup(const std::string& backup) {
     save.Id = entry->Id();
     std::vector<recovery::TFolder> folders{recovery::TFolder::Open(FolderOf(backup))};
     if (recovery::TFolder cache = recovery::TFolder::Cache(); cache.Fd) folders.push_back(std::move(cache));
+    // No one else's name takes the place of one of the save's files.
+    const TTrust trust = TrustOfBackup(folders.front().Get(), entry->Path);
+    const auto ofSave = [&](const TEntry& other) {
+        return other.Key && other.Pid == save.Id.Pid && other.Suffix == save.Id.Suffix;
+    };
     for (const recovery::TFolder& folder : folders) {
-        for (const TEntry& other : journal::EntriesIn(folder.Get(), folder.Path)) {
-            if (!other.Key || other.Pid != save.Id.Pid || other.Suffix != save.Id.Suffix) continue;
+        for (const TEntry& other : journal::EntriesIn(folder.Get(), folder.Path, ofSave, &trust)) {
             // The backup is the one named, not another of the save's.
             if (other.Kind == TKind::Backup && (&folder != &folders.front() || LeafOf(other.Path) != entry->Path))
                 continue;
@@ -724,14 +740,8 @@ std::optional<TSaveFiles> SaveOfBackup(const std::string& backup) {
         }
     }
     if (save.Backup.empty()) return std::nullopt;
-    TakeNamed(save, TrustOfBackup(save));
+    TakeNamed(save, trust);
     return save;
-}
-
-// Whose files a backup's save may have made: those the backup itself would accept as its peers.
-TTrust TrustOfBackup(const TSaveFiles& save) {
-    const std::optional<TVorFileAccess> backup = fileaccess::AccessAt(save.Folder.Get(), LeafOf(save.Backup));
-    return backup ? TTrust::Of(*backup) : TTrust{};
 }
 
 // Six letters or digits, for a name no other has.
@@ -1037,14 +1047,14 @@ void RemoveLeftovers(const TCheckedFile& file, const TSaveFolders& folders) {
             journal::RemoveEndedTemporaries(
                 folder.Get(), [&](const TEntry& entry) { return BelongsToFile(entry, folder, folders, file.Key); },
                 file.Trust);
-        // The lock files killed saves left, of this file or of one that replaced it; in the meeting folder, this file's.
+        // The lock files killed saves left, of this file or of one that replaced it; in the meeting folder, this user's
+        // of any file (a save by renaming killed before it gave its lock up leaves one under the key of a file now gone).
         for (const TSaveFolder& folder : folders.Folders)
             journal::RemoveIdleLockFiles(folder.Get(), folders.Cache.Fd && folder.Key == folders.Cache.Key
                                                           ? TTrust{}
                                                           : file.Trust);
         std::string machine;
-        journal::RemoveIdleLockFiles(TFdGuard(journal::OpenLockFolder(machine)).Get(), file.Trust,
-                                     LeafOf(journal::LockFileName(".", file.Key)));
+        journal::RemoveIdleLockFiles(TFdGuard(journal::OpenLockFolder(machine)).Get(), TTrust{});
         for (const TSaveFiles& save : SavesOf(file, folders)) {
             if (!save.Backup.empty() || MakerOfSave(save, file.Trust) != TMaker::Ended) continue;
             // A complete new content is a copy the person had, unless the file holds it (synced).
@@ -1242,14 +1252,14 @@ void RemoveSaveBackup(const std::string& fileName, const TVorInterruptedSave& as
 bool RemoveSaveBackup(const std::string& backup) {
     const std::optional<TSaveFiles> save = SaveOfBackup(backup);
     if (!save) return false;
-    const THeld held = Hold(*save, TrustOfBackup(*save));
+    const THeld held = Hold(*save, TrustOfBackup(save->Folder.Get(), LeafOf(save->Backup)));
     return held.Backup ? RemoveSave(*save) : held.Gone;
 }
 
 bool KeepSaveBackup(const std::string& backup) {
     const std::optional<TSaveFiles> save = SaveOfBackup(backup);
     if (!save) return false;
-    const TTrust trust = TrustOfBackup(*save);
+    const TTrust trust = TrustOfBackup(save->Folder.Get(), LeafOf(save->Backup));
     const THeld held = Hold(*save, trust);
     return held.Backup && MarkKept(*save, ReadRecord(*save, trust));
 }
@@ -1260,7 +1270,13 @@ void EndSavesAfterSave(const TCheckedFile& file, const std::string& ownSuffix, c
                        const std::string& restored, const TVorFileKey* renamedTo) noexcept {
     try {
         if (!file.Valid) return;
-        for (const TSaveFiles& save : SavesOf(file, SaveFolders(file))) {
+        // Only saves with a backup: theirs are found first, so that a stranger's other names cost no look at their owner.
+        const TSaveFolders folders = SaveFolders(file);
+        std::vector<TSaveId> ids;
+        for (const TSaveFiles& save : SavesOf(file, folders, [](const TEntry& e) { return e.Kind == TKind::Backup; }))
+            ids.push_back(save.Id);
+        const auto backed = [&](const TEntry& e) { return std::find(ids.begin(), ids.end(), e.Id()) != ids.end(); };
+        for (const TSaveFiles& save : ids.empty() ? std::vector<TSaveFiles>() : SavesOf(file, folders, backed)) {
             if (save.Backup.empty() || save.Id.Suffix == ownSuffix || save.Backup == restored) continue;
             // A save still running (one the lock cannot see: in another mount namespace, on another machine) is left
             // alone, as are files not ours to read, as an opening leaves them. One whose backup a question holds is

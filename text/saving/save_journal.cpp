@@ -144,14 +144,19 @@ std::optional<TEntry> ParseLeaf(std::string_view leaf) {
     return entry;
 }
 
-std::vector<TEntry> EntriesIn(int dir, const std::string& path) {
+std::vector<TEntry> EntriesIn(int dir, const std::string& path, const std::function<bool(const TEntry&)>& belongs,
+                              const TTrust* trust) {
     std::vector<TEntry> found;
     for (const std::string& leaf : fileio::LeavesIn(dir)) {
-        if (TemporaryName(leaf)) continue;
-        if (std::optional<TEntry> parsed = ParseLeaf(leaf)) {
-            parsed->Path = fileio::Joined(path, parsed->Path);
-            found.push_back(std::move(*parsed));
-        }
+        // A name is told first (a look at an entry costs several times its parse), then its owner: a stranger's entry
+        // costs that one look, whatever it is and however many there are.
+        std::optional<TEntry> parsed = TemporaryName(leaf) ? std::nullopt : ParseLeaf(leaf);
+        struct stat st {};
+        if (!parsed || (belongs && !belongs(*parsed)) ||
+            (trust && (::fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !trust->Accepts(st))))
+            continue;
+        parsed->Path = fileio::Joined(path, parsed->Path);
+        found.push_back(std::move(*parsed));
     }
     return found;
 }
@@ -264,9 +269,7 @@ namespace {
 struct flock WholeFile(short type) {
     struct flock lock {};
     lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 0;
+    lock.l_whence = SEEK_SET;  // from the start, to the end (a length of 0)
     return lock;
 }
 

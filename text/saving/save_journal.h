@@ -74,9 +74,13 @@ std::string NameFor(const std::string& dir, const std::string& stem, TKind kind,
 std::string TempPattern(const std::string& dir, const std::string& stem, const TVorFileKey& key);
 // The entry a folder entry's name makes; nothing when it is not one of ours.
 std::optional<TEntry> ParseLeaf(std::string_view leaf);
+struct TTrust;
 // Our entries in the folder open as `dir` (O_PATH will do) but the saves' temporary files, read through that
-// descriptor; their paths begin with `path`, the folder's path as it was found. None when it cannot be read.
-std::vector<TEntry> EntriesIn(int dir, const std::string& path);
+// descriptor; their paths begin with `path`, the folder's path as it was found. Only those `belongs` takes (by their
+// names), and with a `trust` only those of an owner it accepts: one look at each, before anything else is made of it.
+// None when it cannot be read.
+std::vector<TEntry> EntriesIn(int dir, const std::string& path, const std::function<bool(const TEntry&)>& belongs = {},
+                              const TTrust* trust = nullptr);
 // The same for the folder at `path`, opened once.
 std::vector<TEntry> EntriesIn(const std::string& path);
 // The path of the file of another kind of the same save, beside `path`.

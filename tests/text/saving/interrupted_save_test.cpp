@@ -72,6 +72,34 @@ TEST_F(InterruptedSaveTest, AKilledSaveLeavesTheOldOrTheNewContentWholeAfterTheN
     }
 }
 
+// Between its rename and giving its lock up a save by renaming passes no step: killed there, it leaves its lock file
+// under the key of the file it replaced, which no file has any more. The next opening removes it all the same.
+TEST_F(InterruptedSaveTest, ASaveKilledBetweenItsRenameAndItsLockLeavesNoLockFile) {
+    const std::string target = Prepare(false);
+    const pid_t child = test::Fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        detail::SaveCalls().Rename = [](int fromDir, const char* from, int toDir, const char* to, bool noReplace) {
+            const int done = detail::SystemSaveCalls().Rename(fromDir, from, toDir, to, noReplace);
+            if (done == 0) ::raise(SIGKILL);
+            return done;
+        };
+        try {
+            SaveNew(target, new_);
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "killed after its rename";
+    EXPECT_TRUE(ReadBytes(target) == new_);
+    ASSERT_EQ(Ours(kLockTag).size(), 1u) << "its lock file stayed behind";
+    SettleInterruptedSaves(target);
+    EXPECT_EQ(Ours(), std::vector<std::string>{});
+    EXPECT_EQ(Ours(kLockTag), std::vector<std::string>{}) << "the next opening removes it";
+}
+
 TEST_F(InterruptedSaveTest, AFailingCallLeavesTheOldContentOrKeepsAndNamesTheBackup) {
     // In place the writes go: the backup (300000 bytes), the new content
     // beside it (700000), the record (a line or three), the new content
