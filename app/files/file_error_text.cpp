@@ -241,6 +241,18 @@ std::string FileFailureReason(const std::exception& e, const TVorKnownFile* know
     if (const auto* file = dynamic_cast<const EVorFileError*>(&e)) {
         const bool replaced = file->Failure == ffReplaced && file->Found;
         const std::string told = replaced && known ? ReplacedText(*file->Found, *known) : std::string();
+        // No lock file where every other save of the file would look for one: nothing was changed, and the person
+        // hears first how to keep the text.
+        if (const auto* lock = dynamic_cast<const EVorSaveLockFailed*>(file)) {
+            const bool room = lock->ErrorNumber == ENOSPC || lock->ErrorNumber == EDQUOT;
+            return "Die Datei ist unverändert, und der Text steht weiterhin im Fenster. Sie können ihn mit \"Speichern "
+                   "unter\" unter einem neuen Namen speichern, oder " +
+                   (room ? "im Ordner " + lock->Folder + " Platz schaffen und erneut speichern."
+                         : "erneut speichern, sobald sich im Ordner " + lock->Folder + " wieder eine Datei anlegen lässt.") +
+                   " Der Grund: Im Ordner " + lock->Folder +
+                   ", an dem sich jedes Speichern der Datei mit den anderen abstimmt, lässt sich keine Sperrdatei "
+                   "anlegen oder sperren: " + SystemErrorText(lock->ErrorNumber);
+        }
         // Something put under the name of the file's lock file: not the
         // file in use, but that thing in the way, which the person can look
         // at and have removed.
@@ -376,7 +388,9 @@ std::string LockBlockerText(const TVorLockBlocker& blocker) {
 
 bool ForWantOfRoom(const std::exception& e) {
     const auto* file = dynamic_cast<const EVorFileError*>(&e);
-    return file != nullptr && file->Failure == ffSystem && (file->ErrorNumber == ENOSPC || file->ErrorNumber == EDQUOT);
+    // (A folder that takes no lock file is not the file's disk: its own words, EVorSaveLockFailed.)
+    return file != nullptr && file->Failure == ffSystem && (file->ErrorNumber == ENOSPC || file->ErrorNumber == EDQUOT) &&
+           dynamic_cast<const EVorSaveLockFailed*>(file) == nullptr;
 }
 
 std::string CopiesMovedAwayText() {

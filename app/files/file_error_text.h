@@ -66,7 +66,7 @@ inline constexpr const char* kFreeNameHint = "Bitte verwenden Sie einen Dateinam
 // report of a failed save, export or printing into a file.
 std::string CannotWriteText(const std::string& fileName, const std::exception& e, const TVorKnownFile* known = nullptr);
 
-// Whether a write failed for want of room: the disk or the quota is full.
+// Whether a write failed for want of room: the disk or the quota is full (not a folder that takes no lock file).
 bool ForWantOfRoom(const std::exception& e);
 
 // A size in bytes as a person reads it ("243 MB", "1,5 GB", "12 Bytes").
