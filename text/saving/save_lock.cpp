@@ -196,10 +196,10 @@ enum class TOthers { None, Wait, GiveWay };
 
 // After taking the lock file `mine` (open as `own`) of the folder open as `dir`: whether a save holds another lock file
 // of the same file there (`fixed`, or `fixed`-XXXXXX), one of a user `trust` accepts; one it cannot read, unless the
-// table of locks (read once, only then) shows this saver's lock and none on it. Of two such saves the one of the
-// greater name gives way, the other waits for it. Each name is judged by owner and shape (`fstatat`) before it is
-// parsed: a stranger's, or a file of other names, is set aside, with every name of its inode where the listing's inodes
-// are true (as of this saver's own name). `sweep`: a few of this user's idle lock files of any key go.
+// table of locks (read once, where needed) shows this saver's lock and none on it. Of two such saves the one of the
+// greater name gives way, the other waits. Each name is judged by owner and shape (`fstatat`) before it is parsed: a
+// stranger's, or a file of other names, is set aside with every name of its inode; beyond 32 names only those the
+// table shows write-locked are looked at (both where the listing's inodes are true). `sweep`: RemoveSomeOwnIdle.
 TOthers OtherHolders(int dir, const std::string& fixed, const std::string& mine, int own, const journal::TTrust& trust,
                      bool sweep) {
     std::vector<uint64_t> inodes;
@@ -209,13 +209,15 @@ TOthers OtherHolders(int dir, const std::string& fixed, const std::string& mine,
     struct stat ownSt {}, st {};
     const bool byInode = ::fstat(own, &ownSt) == 0 && self < leaves.size() && inodes[self] == ownSt.st_ino;
     std::unordered_set<uint64_t> aside;
-    std::optional<std::vector<uint64_t>> table;
-    const auto locked = [&](uint64_t inode) { return std::binary_search(table->begin(), table->end(), inode); };
+    auto locked = [table = std::optional<std::vector<uint64_t>>()](uint64_t inode) mutable {
+        if (!table) table = WriteLocked();
+        return std::binary_search(table->begin(), table->end(), inode);
+    };
     TOthers found = TOthers::None;
-    for (size_t i = 0; i < leaves.size(); ++i) {
+    for (size_t i = 0, looks = 0; i < leaves.size(); ++i) {
         const std::string& leaf = leaves[i];
         if (i == self || !leaf.starts_with(fixed) || (leaf.size() > fixed.size() && leaf[fixed.size()] != '-') ||
-            (byInode && aside.count(inodes[i])))
+            (byInode && (aside.count(inodes[i]) || (++looks > 32 && locked(ownSt.st_ino) && !locked(inodes[i])))))
             continue;
         if (Look(dir, leaf, st) && (!LooksLikeLockFile(st) || !trust.Accepts(st))) {
             aside.insert(st.st_ino);
@@ -225,7 +227,6 @@ TOthers OtherHolders(int dir, const std::string& fixed, const std::string& mine,
         int fd = -1;
         const TGot seen = OpenExisting(dir, leaf, trust, fd, st, O_RDONLY);
         const fileio::TFdGuard guard(fd);
-        if (seen == TGot::Unreadable && !table) table = WriteLocked();
         if (seen == TGot::Opened ? !SaveHolds(fd)
                                  : seen != TGot::Failed &&
                                        (seen != TGot::Unreadable || (locked(ownSt.st_ino) && !locked(st.st_ino))))
