@@ -6,13 +6,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
-#include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <optional>
 #include <sstream>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <tuple>
 #include <unordered_set>
@@ -152,11 +153,15 @@ std::vector<uint64_t> WriteLocked() {
     table << std::ifstream("/proc/locks").rdbuf();
     const std::string text = table.str();
     std::vector<uint64_t> inodes;
-    // "1: OFDLCK ADVISORY  WRITE -1 fe:00:9805861 0 EOF"; a waiter's line ("1: -> POSIX ...") holds nothing.
     for (size_t at = text.find(" WRITE "); at != std::string::npos; at = text.find(" WRITE ", at + 1)) {
-        unsigned long long inode = 0;
-        if (text.find("->", text.rfind('\n', at) + 1) > at &&
-            std::sscanf(text.c_str() + at, " WRITE %*s %*x:%*x:%llu", &inode) == 1)
+        const size_t begin = text.rfind('\n', at) + 1;
+        // "1: OFDLCK ADVISORY  WRITE -1 fe:00:9805861 0 EOF"; a waiter's line ("1: -> POSIX ...") holds nothing.
+        const std::string_view line(text.data() + begin, std::min(text.find('\n', at), text.size()) - begin);
+        const size_t where = line.find_first_not_of(' ', line.find(' ', line.find_first_not_of(' ', at - begin + 7)));
+        const size_t colon = line.rfind(':', line.find(' ', where));
+        uint64_t inode = 0;
+        if (where != line.npos && colon != line.npos && colon >= where && line.find("->") == line.npos &&
+            std::from_chars(line.data() + colon + 1, line.data() + line.size(), inode).ec == std::errc())
             inodes.push_back(inode);
     }
     std::sort(inodes.begin(), inodes.end());

@@ -237,7 +237,7 @@ TEST_F(SaveLockMeetingTest, ASaverInAUserNamespaceMeetsTheOthersInTheMeetingFold
     constexpr gid_t kAs = 4966;
     ASSERT_TRUE(test::EnsureTestUser(kA, kAs));
     ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
-    const std::string file = Path("doc.txt"), cache = Path("cache-a");
+    const std::string folder = Path("a"), file = folder + "/doc.txt", cache = Path("cache-a");
     const std::string textFirst = "erster: " + Pattern('a', 100000), textSecond = "zweiter: " + Pattern('b', 90000);
     // Becomes A, in a user namespace of its own where `sandboxed` (mapping A alone, as unshare --map-current-user
     // does): false where the kernel refuses one.
@@ -257,9 +257,11 @@ TEST_F(SaveLockMeetingTest, ASaverInAUserNamespaceMeetsTheOthersInTheMeetingFold
     };
     for (const bool firstSandboxed : {true, false}) {
         SCOPED_TRACE(firstSandboxed ? "the first in the namespace" : "the second in the namespace");
-        fs::remove_all(cache);
-        ASSERT_EQ(::mkdir(cache.c_str(), 0700), 0);
-        ASSERT_EQ(::chown(cache.c_str(), kA, kAs), 0);
+        for (const std::string& own : {cache, folder}) {
+            fs::remove_all(own);
+            ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
+            ASSERT_EQ(::chown(own.c_str(), kA, kAs), 0);
+        }
         WriteBytes(file, "alt\n");
         ASSERT_EQ(::chown(file.c_str(), kA, kAs), 0);
         const int status = WithOwnRunLock(1024, [&] {
@@ -267,8 +269,8 @@ TEST_F(SaveLockMeetingTest, ASaverInAUserNamespaceMeetsTheOthersInTheMeetingFold
                 if (!become(firstSandboxed)) return kNoNamespace;
                 struct stat st {};
                 // Root's folder as the namespace shows it, and still the meeting folder.
-                std::string folder;
-                const int fd = journal::OpenLockFolder(folder);
+                std::string meeting;
+                const int fd = journal::OpenLockFolder(meeting);
                 if (firstSandboxed && (::stat("/run/lock", &st) != 0 || st.st_uid == 0 || fd < 0)) return 84;
                 if (fd >= 0) ::close(fd);
                 PauseSaveAt(pause);
