@@ -11,7 +11,7 @@
 #include <fstream>
 #include <mutex>
 #include <optional>
-#include <sstream>
+#include <iterator>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -149,9 +149,8 @@ bool Listable(int dir) { return fileio::TFdGuard(::openat(dir, ".", O_RDONLY | O
 // The inodes a write lock is held on now, sorted, as the system's table of locks tells them (none where it cannot be
 // read). Only the lines of write locks are taken apart, and of them the inode alone.
 std::vector<uint64_t> WriteLocked() {
-    std::ostringstream table;
-    table << std::ifstream("/proc/locks").rdbuf();
-    const std::string text = table.str();
+    std::ifstream table("/proc/locks");
+    const std::string text{std::istreambuf_iterator<char>(table), std::istreambuf_iterator<char>()};
     std::vector<uint64_t> inodes;
     for (size_t at = text.find(" WRITE "); at != std::string::npos; at = text.find(" WRITE ", at + 1)) {
         const size_t begin = text.rfind('\n', at) + 1;
@@ -224,10 +223,8 @@ TOthers OtherHolders(int dir, const std::string& fixed, const std::string& mine,
         if (i == self || !leaf.starts_with(fixed) || (leaf.size() > fixed.size() && leaf[fixed.size()] != '-') ||
             (byInode && (aside.count(inodes[i]) || (++looks > 32 && locked(ownSt.st_ino) && !locked(inodes[i])))))
             continue;
-        if (Look(dir, leaf, st) && (!LooksLikeLockFile(st) || !trust.Accepts(st))) {
-            aside.insert(st.st_ino);
+        if (Look(dir, leaf, st) && (!LooksLikeLockFile(st) || !trust.Accepts(st)) && (aside.insert(st.st_ino), true))
             continue;
-        }
         if (!journal::IsLockFileName(leaf)) continue;
         int fd = -1;
         const TGot seen = OpenExisting(dir, leaf, trust, fd, st, O_RDONLY);

@@ -38,10 +38,8 @@ public:
 
     // Takes the lock of the file with that key and access, reached through `folder` (of the name it was opened by),
     // waiting up to `waitMilliseconds` (0: not at all) and calling the waiting hook with `fileName`. Null when another
-    // holds it, or when something other than a lock file, of a user who may write the file, has its name
-    // (`blockedBy`, if given, gets that path, else ""); what others put there is passed by. Throws EVorSaveLockFailed
-    // where a lock file that every other save would look for cannot be had (in the meeting folder, or beside the file
-    // where it is needed), before anything is changed.
+    // holds it, or something other than a lock file, of a user who may write the file, has its name (`blockedBy`, if
+    // given, gets that path, else ""); others' things are passed by. EVorSaveLockFailed: no lock file others look for.
     static std::unique_ptr<TVorSaveLock> Take(const TVorFileKey& key, const TVorFileAccess& file, const std::string& folder,
                                               const std::string& fileName, int waitMilliseconds,
                                               std::string* blockedBy = nullptr);
