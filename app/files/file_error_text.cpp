@@ -269,7 +269,16 @@ TFailureParts PartsOf(const EVorFileError& file, const TVorKnownFile* known) {
     // in use, but that thing in the way, which the person can look at and
     // have removed.
     const auto* blocked = dynamic_cast<const EVorSaveLockBlocked*>(&file);
-    if (blocked != nullptr) {
+    // No lock file where every other save of the file would look for one: nothing was changed.
+    if (const auto* lock = dynamic_cast<const EVorSaveLockFailed*>(&file)) {
+        const bool room = lock->ErrorNumber == ENOSPC || lock->ErrorNumber == EDQUOT;
+        parts.Why = "Im Ordner " + lock->Folder + ", an dem sich jedes Speichern der Datei mit den anderen abstimmt, "
+                    "lässt sich keine Sperrdatei anlegen oder sperren: " + SystemErrorText(lock->ErrorNumber);
+        parts.Remedy = room ? "Damit sich die Datei wieder unter ihrem Namen speichern lässt, schaffen Sie Platz im "
+                              "Ordner " + lock->Folder + "."
+                            : "Die Datei lässt sich wieder unter ihrem Namen speichern, sobald sich im Ordner " +
+                                  lock->Folder + " wieder eine Datei anlegen lässt.";
+    } else if (blocked != nullptr) {
         parts.Why = "Unter dem Namen ihrer Sperrdatei liegt etwas anderes als eine Sperrdatei" +
                     LockBlockerText(DescribeLockBlocker(blocked->Blocker)) + ".";
         parts.Remedy = "Damit sich die Datei wieder unter ihrem Namen speichern lässt, muss entfernt werden, was unter "
@@ -458,7 +467,9 @@ std::string LockBlockerText(const TVorLockBlocker& blocker) {
 
 bool ForWantOfRoom(const std::exception& e) {
     const auto* file = dynamic_cast<const EVorFileError*>(&e);
-    return file != nullptr && file->Failure == ffSystem && (file->ErrorNumber == ENOSPC || file->ErrorNumber == EDQUOT);
+    // (A folder that takes no lock file is not the file's disk: its own words, EVorSaveLockFailed.)
+    return file != nullptr && file->Failure == ffSystem && (file->ErrorNumber == ENOSPC || file->ErrorNumber == EDQUOT) &&
+           dynamic_cast<const EVorSaveLockFailed*>(file) == nullptr;
 }
 
 std::string CopiesMovedAwayText() {

@@ -101,7 +101,7 @@ std::string RefusalText(const std::string& fileName, const TRefusal& refusal);
 // The parts of the refusal of a save that failed with `e` (`known`: as for FileFailureReason).
 TRefusal SaveRefusal(const std::exception& e, const TVorKnownFile* known = nullptr);
 
-// Whether a write failed for want of room: the disk or the quota is full.
+// Whether a write failed for want of room: the disk or the quota is full (not a folder that takes no lock file).
 bool ForWantOfRoom(const std::exception& e);
 
 // A size in bytes as a person reads it ("243 MB", "1,5 GB", "12 Bytes").

@@ -6,16 +6,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <optional>
-#include <set>
-#include <sstream>
+#include <iterator>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <tuple>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -28,27 +29,27 @@ namespace vor {
 namespace {
 
 std::mutex gWaitingMutex;
-TVorSaveLockWaiting& Waiting() {
-    static TVorSaveLockWaiting waiting;
-    return waiting;
-}
+TVorSaveLockWaiting& Waiting() { static TVorSaveLockWaiting waiting; return waiting; }
 
 std::string gLockFolder;  // "": the machine's
+constexpr std::string_view kLockPrefix = ".vor-lock-";
 
-// What a look at a lock file, or a try to take it, found: Opened and Missing are the looks' own.
-enum class TGot { Held, Busy, Blocked, Skipped, Foreign, Again, Opened, Missing };
+// What a look at a lock file, or a try to take it, found; Failed: none could be had (the system's error in gFailure).
+enum class TGot { Held, Busy, Blocked, Skipped, Foreign, Again, Opened, Missing, Unreadable, Failed };
+thread_local int gFailure = 0;
+TGot Fail(int err) { return gFailure = err != 0 ? err : EIO, TGot::Failed; }
 
 // Whether what `st` describes may serve as a lock file: a regular file, empty, with no other name. Anything else under
 // a lock file's name (a link to another file, the file itself, a pipe, a device, a folder, a file with content) is
 // somebody's, and is neither opened for writing nor changed.
 bool LooksLikeLockFile(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_size == 0; }
+bool Same(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool Look(int d, const std::string& n, struct stat& s) { return ::fstatat(d, n.c_str(), &s, AT_SYMLINK_NOFOLLOW) == 0; }
 
 // Whether a save holds the open lock file: a write lock on it. A read lock (a reader's, who may not write the file) is
 // no save's, and while it lasts no save can hold that file.
 bool SaveHolds(int fd) {
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
+    struct flock lock {.l_type = F_WRLCK, .l_whence = SEEK_SET, .l_start = 0, .l_len = 0, .l_pid = 0};
     return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type == F_WRLCK;
 }
 
@@ -56,28 +57,27 @@ bool SaveHolds(int fd) {
 // before anything is opened: whatever a user its saves do not trust (`trust`) put there is Foreign, in no one's way, as
 // is a file with other names, which anyone who may read and write one of them may have linked there. Only a trusted
 // lock file is opened, through its descriptor, never the name again. One this saver may not open as asked counts as
-// held (Busy) where a save holds it or it cannot be read at all, else as Foreign.
+// held (Busy) where a save holds it, else Foreign; one it cannot even read is Unreadable (0600: being made, or dead).
 TGot OpenExisting(int dir, const std::string& leaf, const journal::TTrust& trust, int& fd, struct stat& st,
                   int flags = O_RDWR) {
-    if (::fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? TGot::Missing : TGot::Skipped;
+    if (!Look(dir, leaf, st)) return errno == ENOENT ? TGot::Missing : Fail(errno);
     if (!trust.Accepts(st) || (S_ISREG(st.st_mode) && st.st_nlink > 1)) return TGot::Foreign;
     if (!LooksLikeLockFile(st)) return TGot::Blocked;
     const fileio::TFdGuard look(::openat(dir, leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat seen {};
     // Gone or replaced since it was looked at: looked at anew.
-    if (::fstat(look.Get(), &seen) != 0 || seen.st_dev != st.st_dev || seen.st_ino != st.st_ino) return TGot::Missing;
-    // Without /proc only the name could reach the file: no lock file here.
+    if (::fstat(look.Get(), &seen) != 0 || !Same(seen, st)) return TGot::Missing;
+    // (Without /proc only the name could reach the file: no lock file can be had.)
     const std::string self = "/proc/self/fd/" + std::to_string(look.Get());
     const auto open = [&](int how) { return ::open(self.c_str(), how | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); };
     fileio::TFdGuard guard(open(flags));
     if (guard.Get() < 0 && errno == EACCES && flags != O_RDONLY) {
         const fileio::TFdGuard reading(open(O_RDONLY));
-        return reading.Get() >= 0 && !SaveHolds(reading.Get()) ? TGot::Foreign : TGot::Busy;
+        if (reading.Get() < 0) return errno == EACCES ? TGot::Unreadable : Fail(errno);
+        return SaveHolds(reading.Get()) ? TGot::Busy : TGot::Foreign;
     }
-    // Not yet readable: its maker is just taking it.
-    if (guard.Get() < 0) return errno == EACCES ? TGot::Busy : TGot::Skipped;
-    if (::fstat(guard.Get(), &seen) != 0 || seen.st_dev != st.st_dev || seen.st_ino != st.st_ino) return TGot::Skipped;
+    if (guard.Get() < 0) return errno == EACCES ? TGot::Unreadable : Fail(errno);
+    if (::fstat(guard.Get(), &seen) != 0 || !Same(seen, st)) return TGot::Missing;
     fd = guard.Release();
     return TGot::Opened;
 }
@@ -89,16 +89,17 @@ TGot MakeNew(int dir, std::string& leaf, int& fd, struct stat& st, bool unique =
     fileio::TFdGuard guard(unique ? fileio::MakeUniqueFile(dir, leaf)
                                   : ::openat(dir, leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC |
                                                                     O_NOCTTY | O_NONBLOCK, 0600));
-    if (guard.Get() < 0) return errno == EEXIST && !unique ? TGot::Missing : TGot::Skipped;
+    if (guard.Get() < 0) return errno == EEXIST && !unique ? TGot::Missing : Fail(errno);
     // (Should it not tell its own identity, it stays as an idle lock file that a later opening removes.)
-    if (::fstat(guard.Get(), &st) != 0) return TGot::Skipped;
+    if (::fstat(guard.Get(), &st) != 0) return Fail(errno);
     fd = guard.Release();
     return TGot::Opened;
 }
 
 // Locks the lock file open as `fd` (`st`), `leaf` in `dir`: Held (`held` then has it) where it is still a lock file and
 // still the one the name leads to, Again where its holder removed it meanwhile, Foreign where only a reader's lock
-// keeps it. One this call made (`made`) becomes readable by everyone (who can then tell it held), writable by its maker.
+// keeps it, Skipped where its file system keeps no locks. One this call made (`made`) becomes readable by everyone (who
+// can then tell it held), writable by its maker.
 TGot LockOpened(int dir, const std::string& leaf, int fd, const struct stat& st, bool made, int& held) {
     fileio::TFdGuard guard(fd);
     const journal::TLock got = journal::TryLock(fd);
@@ -106,32 +107,25 @@ TGot LockOpened(int dir, const std::string& leaf, int fd, const struct stat& st,
     if (got == journal::TLock::Busy) return SaveHolds(fd) ? TGot::Busy : TGot::Foreign;
     struct stat locked {}, now {};
     if (::fstat(fd, &locked) != 0 || !LooksLikeLockFile(locked)) return TGot::Blocked;
-    if (::fstatat(dir, leaf.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != st.st_dev ||
-        now.st_ino != st.st_ino)
-        return TGot::Again;
+    if (!Look(dir, leaf, now) || !Same(now, st)) return TGot::Again;
     if (made) fileaccess::OnlyItsMode(fd, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
     held = guard.Release();
     return TGot::Held;
 }
 
-// Takes the lock of one lock file without waiting. Skipped where no lock file can be had there (a folder that takes no
-// new file, a file system without locks); Blocked where something else of a trusted user's has the lock file's name;
-// Foreign where a stranger's thing has it, or an idle lock file this saver may not take. With `make`, a missing lock
-// file is made; without it only an existing one is taken.
+// Takes the lock of one lock file without waiting. Skipped where its file system keeps no locks; Failed where none can
+// be made; Blocked where something else of a trusted user's has its name; Foreign where a stranger's thing has it, or a
+// lock file this saver may not take and a save may not hold; Unreadable. `make`: a missing one is made.
 TGot TryLockFile(int dir, std::string leaf, const journal::TTrust& trust, bool make, int& held) {
     if (dir < 0) return TGot::Skipped;
-    // A lock file removed between opening and locking it is opened anew;
-    // a few rounds, since every round means that a save just ended.
+    // A lock file removed between opening and locking it is opened anew; a few rounds, each meaning a save just ended.
     for (int round = 0; round < 16; ++round) {
         int fd = -1;
         struct stat st {};
         TGot opened = OpenExisting(dir, leaf, trust, fd, st);
         const bool made = opened == TGot::Missing;
-        if (made) {
-            if (!make) return TGot::Skipped;
-            opened = MakeNew(dir, leaf, fd, st);
-            if (opened == TGot::Missing) continue;
-        }
+        if (made && !make) return TGot::Skipped;
+        if (made && (opened = MakeNew(dir, leaf, fd, st)) == TGot::Missing) continue;
         if (opened != TGot::Opened) return opened;
         const TGot got = LockOpened(dir, leaf, fd, st, made, held);
         if (got != TGot::Again) return got;
@@ -152,56 +146,107 @@ TGot LockUnforeseen(int dir, std::string& leaf, int& held) {
 // Whether the folder open as `dir` can be listed (an O_PATH descriptor cannot be read: one of its own).
 bool Listable(int dir) { return fileio::TFdGuard(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)).Get() >= 0; }
 
-// The inodes a write lock is held on now, as the system's table of locks tells them: nothing where it cannot be read.
-std::optional<std::set<uint64_t>> WriteLocked() {
+// The inodes a write lock is held on now, sorted, as the system's table of locks tells them (none where it cannot be
+// read). Only the lines of write locks are taken apart, and of them the inode alone.
+std::vector<uint64_t> WriteLocked() {
     std::ifstream table("/proc/locks");
-    std::set<uint64_t> inodes;
-    // "1: OFDLCK ADVISORY WRITE -1 fe:00:9805861 0 EOF"; a waiter's line ("1: -> POSIX ...") holds nothing.
-    for (std::string line, number, kind, advisory, mode, pid, where; std::getline(table, line);)
-        if (std::istringstream(line) >> number >> kind >> advisory >> mode >> pid >> where && kind != "->" &&
-            mode == "WRITE")
-            inodes.insert(std::strtoull(where.substr(where.rfind(':') + 1).c_str(), nullptr, 10));
-    return table.eof() ? std::optional(inodes) : std::nullopt;
+    const std::string text{std::istreambuf_iterator<char>(table), std::istreambuf_iterator<char>()};
+    std::vector<uint64_t> inodes;
+    for (size_t at = text.find(" WRITE "); at != std::string::npos; at = text.find(" WRITE ", at + 1)) {
+        const size_t begin = text.rfind('\n', at) + 1;
+        // "1: OFDLCK ADVISORY  WRITE -1 fe:00:9805861 0 EOF"; a waiter's line ("1: -> POSIX ...") holds nothing.
+        const std::string_view line(text.data() + begin, std::min(text.find('\n', at), text.size()) - begin);
+        const size_t where = line.find_first_not_of(' ', line.find(' ', line.find_first_not_of(' ', at - begin + 7)));
+        const size_t colon = line.rfind(':', line.find(' ', where));
+        uint64_t inode = 0;
+        if (where != line.npos && colon != line.npos && colon >= where && line.find("->") == line.npos &&
+            std::from_chars(line.data() + colon + 1, line.data() + line.size(), inode).ec == std::errc())
+            inodes.push_back(inode);
+    }
+    std::sort(inodes.begin(), inodes.end());
+    return inodes;
+}
+
+void RemoveIfStillNamed(int fd, int dir, const std::string& leaf) noexcept {
+    // Only while the name still leads to the held file: whatever another put under the name since stays.
+    struct stat held {}, named {};
+    if (::fstat(fd, &held) == 0 && Look(dir, leaf, named) && Same(held, named))
+        ::unlinkat(dir, leaf.c_str(), 0);
+}
+
+// Removes the lock file `leaf` of the folder open as `dir` where this saver can take it (one `trust` accepts, regular,
+// empty, of one link, that no save holds): while held, as a save gives its lock up.
+void RemoveIfIdle(int dir, const std::string& leaf, const journal::TTrust& trust) {
+    int fd = -1;
+    if (TryLockFile(dir, leaf, trust, false, fd) != TGot::Held) return;
+    RemoveIfStillNamed(fd, dir, leaf);
+    ::close(fd);
+}
+
+// Removes this user's idle lock files of any key among the entries `leaves` of the folder open as `dir`, looking at 16
+// lock names at most, from a place of the listing that changes from call to call: later calls come to the rest.
+void RemoveSomeOwnIdle(int dir, const std::vector<std::string>& leaves) {
+    const auto start = static_cast<size_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    for (size_t n = 0, looks = 0; n < leaves.size() && looks < 16; ++n) {
+        const std::string& leaf = leaves[(start + n) % leaves.size()];
+        struct stat st {};
+        if (leaf.starts_with(kLockPrefix) && ++looks > 0 && Look(dir, leaf, st) && st.st_uid == ::geteuid() &&
+            LooksLikeLockFile(st) && journal::IsLockFileName(leaf))
+            RemoveIfIdle(dir, leaf, journal::TTrust{});
+    }
 }
 
 enum class TOthers { None, Wait, GiveWay };
 
 // After taking the lock file `mine` (open as `own`) of the folder open as `dir`: whether a save holds another lock file
-// of the same file there (`fixed`, or `fixed`-XXXXXX), one of a user `trust` accepts; a trusted one this saver cannot
-// read counts as held. Of two such saves the one of the greater name gives way, the other waits for it. Where the
-// table of locks shows this saver's own lock under the inode the listing gives its name, a name whose inode no write
-// lock is held on is passed by unlooked at: whatever anyone left there costs no more than the listing.
-TOthers OtherHolders(int dir, const std::string& fixed, const std::string& mine, int own, const journal::TTrust& trust) {
+// of the same file there (`fixed`, or `fixed`-XXXXXX), one of a user `trust` accepts; one it cannot read, unless the
+// table of locks (read once, where needed) shows this saver's lock and none on it. Of two such saves the one of the
+// greater name gives way, the other waits. Each name is judged by owner and shape (`fstatat`) before it is parsed: a
+// stranger's, or a file of other names, is set aside with every name of its inode; beyond 32 names only those the
+// table shows write-locked are looked at (both where the listing's inodes are true). `sweep`: RemoveSomeOwnIdle.
+TOthers OtherHolders(int dir, const std::string& fixed, const std::string& mine, int own, const journal::TTrust& trust,
+                     bool sweep) {
     std::vector<uint64_t> inodes;
     const std::vector<std::string> leaves = fileio::LeavesIn(dir, &inodes);
-    std::optional<std::set<uint64_t>> locked = WriteLocked();
+    if (sweep) RemoveSomeOwnIdle(dir, leaves);
     const size_t self = std::find(leaves.begin(), leaves.end(), mine) - leaves.begin();
-    struct stat st {};
-    if (self == leaves.size() || ::fstat(own, &st) != 0 || inodes[self] != st.st_ino || !locked ||
-        !locked->count(st.st_ino))
-        locked.reset();
+    struct stat ownSt {}, st {};
+    const bool byInode = ::fstat(own, &ownSt) == 0 && self < leaves.size() && inodes[self] == ownSt.st_ino;
+    std::unordered_set<uint64_t> aside;
+    auto locked = [table = std::optional<std::vector<uint64_t>>()](uint64_t inode) mutable {
+        if (!table) table = WriteLocked();
+        return std::binary_search(table->begin(), table->end(), inode);
+    };
     TOthers found = TOthers::None;
-    for (size_t i = 0; i < leaves.size(); ++i) {
+    for (size_t i = 0, looks = 0; i < leaves.size(); ++i) {
         const std::string& leaf = leaves[i];
         if (i == self || !leaf.starts_with(fixed) || (leaf.size() > fixed.size() && leaf[fixed.size()] != '-') ||
-            (locked && !locked->count(inodes[i])) || !journal::IsLockFileName(leaf))
+            (byInode && (aside.count(inodes[i]) || (++looks > 32 && locked(ownSt.st_ino) && !locked(inodes[i])))))
             continue;
+        if (Look(dir, leaf, st) && (!LooksLikeLockFile(st) || !trust.Accepts(st)) && (aside.insert(st.st_ino), true))
+            continue;
+        if (!journal::IsLockFileName(leaf)) continue;
         int fd = -1;
         const TGot seen = OpenExisting(dir, leaf, trust, fd, st, O_RDONLY);
         const fileio::TFdGuard guard(fd);
-        if (seen != TGot::Busy && (seen != TGot::Opened || !SaveHolds(fd))) continue;
+        if (seen == TGot::Opened ? !SaveHolds(fd)
+                                 : seen != TGot::Failed &&
+                                       (seen != TGot::Unreadable || (locked(ownSt.st_ino) && !locked(st.st_ino))))
+            continue;
         if (mine > leaf) return TOthers::GiveWay;
         found = TOthers::Wait;
     }
     return found;
 }
 
-void RemoveIfStillNamed(int fd, int dir, const std::string& leaf) noexcept {
-    // Only while the name still leads to the held file: whatever another put under the name since stays.
-    struct stat held {}, named {};
-    if (::fstat(fd, &held) == 0 && ::fstatat(dir, leaf.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-        held.st_dev == named.st_dev && held.st_ino == named.st_ino)
-        ::unlinkat(dir, leaf.c_str(), 0);
+// Whether `owner` is root as this process sees the machine's folders: root, or in a user namespace other than the
+// machine's (whose map is "0 0 4294967295") the overflow user, as whom root shows where it is not mapped.
+bool RootAsSeen(uid_t owner) {
+    std::ifstream map("/proc/self/uid_map"), overflow("/proc/sys/kernel/overflowuid");
+    std::string inside, outside, count;
+    uid_t shown = 0;
+    return owner == 0 || (map >> inside >> outside >> count && inside + outside + count != "004294967295" &&
+                          overflow >> shown && shown == owner);
 }
 
 }  // namespace
@@ -212,10 +257,6 @@ TVorSaveLockWaiting SetSaveLockWaiting(TVorSaveLockWaiting waiting) {
 }
 
 namespace journal {
-
-namespace {
-constexpr std::string_view kLockPrefix = ".vor-lock-";
-}
 
 std::string LockFileName(const std::string& dir, const TVorFileKey& key) {
     return fileio::Joined(dir, std::string(kLockPrefix) + std::to_string(key.Device) + "-" + std::to_string(key.Inode) +
@@ -234,21 +275,15 @@ bool IsLockFileName(std::string_view leaf) {
         if (digits == 0 || digits > 20) return false;
         leaf.remove_prefix(digits);
     }
-    return leaf.empty() || (leaf.size() == 7 && leaf[0] == '-' && std::all_of(leaf.begin() + 1, leaf.end(), [](char c) {
-                                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-                            }));
+    constexpr std::string_view kLetters = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    return leaf.empty() || (leaf.size() == 7 && leaf[0] == '-' && leaf.find_first_not_of(kLetters, 1) == leaf.npos);
 }
 
 void RemoveIdleLockFiles(int dir, const TTrust& trust, std::string_view prefix) {
-    for (const std::string& name : fileio::LeavesIn(dir)) {
-        if (!IsLockFileName(name) || !name.starts_with(prefix)) continue;
-        int fd = -1;
-        // Only a lock file (regular, empty, one link) is taken, so only one is removed.
-        if (TryLockFile(dir, name, trust, false, fd) != TGot::Held) continue;
-        // Removed while held, as a save gives its lock up.
-        RemoveIfStillNamed(fd, dir, name);
-        ::close(fd);
-    }
+    const std::vector<std::string> leaves = fileio::LeavesIn(dir);
+    if (!prefix.empty()) RemoveSomeOwnIdle(dir, leaves);
+    for (const std::string& name : leaves)
+        if (IsLockFileName(name) && name.starts_with(prefix)) RemoveIfIdle(dir, name, trust);
 }
 
 int OpenLockFolder(std::string& path) {
@@ -257,8 +292,8 @@ int OpenLockFolder(std::string& path) {
         fileio::TFdGuard fd(::open(folder.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
         struct stat st {};
         constexpr mode_t kOpen = S_ISVTX | S_IWOTH | S_IXOTH;
-        if (fd.Get() >= 0 && (!gLockFolder.empty() || (::fstat(fd.Get(), &st) == 0 && st.st_uid == 0 &&
-                                                       (st.st_mode & kOpen) == kOpen)))
+        if (fd.Get() >= 0 && (!gLockFolder.empty() || (::fstat(fd.Get(), &st) == 0 && (st.st_mode & kOpen) == kOpen &&
+                                                       RootAsSeen(st.st_uid))))
             return path = folder, fd.Release();
     }
     return -1;
@@ -271,9 +306,8 @@ void SetSaveLockFolder(const std::string& folder) { gLockFolder = folder; }
 std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const TVorFileAccess& file,
                                                  const std::string& folder, const std::string& fileName,
                                                  int waitMilliseconds, std::string* blockedBy) {
-    const int fd = fileio::OpenFolder(folder);
-    const fileio::TFdGuard guard(fd);
-    return Take(key, file, fd, folder, fileName, waitMilliseconds, blockedBy);
+    const fileio::TFdGuard fd(fileio::OpenFolder(folder));
+    return Take(key, file, fd.Get(), folder, fileName, waitMilliseconds, blockedBy);
 }
 
 std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const TVorFileAccess& file, int folderFd,
@@ -287,8 +321,8 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const T
     // Beside the file too where other users may write it (peers on other machines of a network file system meet only
     // there), or where this machine has no meeting folder; never twice in one folder.
     struct stat meetingSt {}, folderSt {};
-    const bool inMeeting = ::fstat(meeting.Get(), &meetingSt) == 0 && ::fstat(folderFd, &folderSt) == 0 &&
-                           meetingSt.st_dev == folderSt.st_dev && meetingSt.st_ino == folderSt.st_ino;
+    const bool inMeeting =
+        ::fstat(meeting.Get(), &meetingSt) == 0 && ::fstat(folderFd, &folderSt) == 0 && Same(meetingSt, folderSt);
     const bool beside = (fileaccess::OthersMayWrite(file) || meeting.Get() < 0) && !inMeeting;
     const journal::TTrust sharers = journal::TTrust::Of(file);
     const std::tuple<int, const std::string&, THeld&> places[] = {{meeting.Get(), machine, lock->meeting_},
@@ -306,11 +340,21 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const T
             std::string mine = leaf;
             const bool holding = held.Fd >= 0;
             got = holding ? TGot::Held : TryLockFile(dir, mine, sharers, true, held.Fd);
-            // A stranger's thing under the name: another name, where the other saves can find it (else it blocks).
+            // A stranger's thing under the name, or a lock file it cannot read (held as the table of locks tells):
+            // another name, where the other saves can find it (else the one blocks, the other counts as held).
+            if (got == TGot::Unreadable) got = Listable(dir) ? TGot::Foreign : TGot::Busy;
             if (got == TGot::Foreign) got = Listable(dir) ? LockUnforeseen(dir, mine, held.Fd) : TGot::Blocked;
+            // No save starts without the lock every other would look for: only beside the file, where the meeting
+            // folder's is held, may a folder this user may not make files in, or one without locks, go without.
+            const bool needed = dir == meeting.Get() || meeting.Get() < 0;
+            if (got == TGot::Skipped && needed) got = Fail(ENOLCK);
+            if (got == TGot::Failed && !needed && (gFailure == EACCES || gFailure == EPERM || gFailure == EROFS))
+                got = TGot::Skipped;
+            if (got == TGot::Failed) throw EVorSaveLockFailed(fileName, path, gFailure);
             if (got == TGot::Held && !holding) held.Hold(dir, mine, fileio::Joined(path, mine));
-            const TOthers others =
-                got == TGot::Held ? OtherHolders(dir, leaf, held.Leaf, held.Fd, sharers) : TOthers::None;
+            const TOthers others = got == TGot::Held
+                                       ? OtherHolders(dir, leaf, held.Leaf, held.Fd, sharers, dir == meeting.Get())
+                                       : TOthers::None;
             if (others == TOthers::GiveWay) Release(held);
             if (others != TOthers::None) got = TGot::Busy;
             if (got == TGot::Blocked) blocker = journal::LockFileName(path, key);
@@ -319,47 +363,35 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const T
             break;
         }
         if (got == TGot::Held || got == TGot::Skipped) return lock;
-        const auto given = [&]() -> std::unique_ptr<TVorSaveLock> {
-            if (blockedBy != nullptr) *blockedBy = blocker;
-            return nullptr;
-        };
         const auto waited =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-        if (waited >= waitMilliseconds) return given();
         TVorSaveLockWaiting waiting;
-        {
+        if (waited < waitMilliseconds) {
             const std::lock_guard<std::mutex> hold(gWaitingMutex);
             waiting = Waiting();
         }
-        if (waiting && !waiting(fileName, waited, blocker)) return given();
+        if (waited >= waitMilliseconds || (waiting && !waiting(fileName, waited, blocker))) {
+            if (blockedBy != nullptr) *blockedBy = blocker;
+            return nullptr;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
 
 void TVorSaveLock::THeld::Hold(int dir, const std::string& leaf, const std::string& path) {
-    // The folder stays open while the lock is held: the lock file goes
-    // from that very folder, whatever its path leads to by then.
-    Dir = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
-    Leaf = leaf;
-    Path = path;
+    // The folder stays open while the lock is held: the lock file goes from that very folder, wherever its path leads.
+    Dir = ::fcntl(dir, F_DUPFD_CLOEXEC, 0), Leaf = leaf, Path = path;
 }
 
-TVorSaveLock::~TVorSaveLock() {
-    Release(shared_);
-    Release(meeting_);
-}
+TVorSaveLock::~TVorSaveLock() { Release(shared_), Release(meeting_); }
 
 void TVorSaveLock::Release(THeld& held) noexcept {
     if (held.Fd < 0) return;
-    // Removed while still held: a save waiting for it then finds the name
-    // gone, or leading to a new lock file, and takes that one.
+    // Removed while still held: a save waiting for it then finds the name gone, or leading to a new lock file.
     if (held.Dir >= 0) RemoveIfStillNamed(held.Fd, held.Dir, held.Leaf);
     ::close(held.Fd);
-    held.Fd = -1;
     if (held.Dir >= 0) ::close(held.Dir);
-    held.Dir = -1;
-    held.Leaf.clear();
-    held.Path.clear();
+    held = THeld{};
 }
 
 EVorSaveLockBlocked::EVorSaveLockBlocked(const std::string& fileName, std::string blocker)
@@ -367,5 +399,10 @@ EVorSaveLockBlocked::EVorSaveLockBlocked(const std::string& fileName, std::strin
                         ": something other than a lock file has its lock file's name: " + blocker,
                     ffSystem, EBUSY),
       Blocker(std::move(blocker)) {}
+
+EVorSaveLockFailed::EVorSaveLockFailed(const std::string& fileName, std::string folder, int err)
+    : EVorFileError("Cannot save file " + fileio::Quoted(fileName) + ": no lock file can be made in " + folder,
+                    ffSystem, err),
+      Folder(std::move(folder)) {}
 
 }  // namespace vor

@@ -38,9 +38,8 @@ public:
 
     // Takes the lock of the file with that key and access, reached through `folder` (of the name it was opened by),
     // waiting up to `waitMilliseconds` (0: not at all) and calling the waiting hook with `fileName`. Null when another
-    // holds it, or when something other than a lock file, of a user who may write the file, has its name
-    // (`blockedBy`, if given, gets that path, else ""); what others put there is passed by.
-    // Where no lock file can be made at all, the lock is held without it.
+    // holds it, or something other than a lock file, of a user who may write the file, has its name (`blockedBy`, if
+    // given, gets that path, else ""); others' things are passed by. EVorSaveLockFailed: no lock file others look for.
     static std::unique_ptr<TVorSaveLock> Take(const TVorFileKey& key, const TVorFileAccess& file, const std::string& folder,
                                               const std::string& fileName, int waitMilliseconds,
                                               std::string* blockedBy = nullptr);
@@ -78,6 +77,13 @@ public:
     std::string Blocker;
 };
 
+// A save that could not have the lock file every other save would look for: the error (ENOSPC...) and its folder.
+class EVorSaveLockFailed : public EVorFileError {
+public:
+    EVorSaveLockFailed(const std::string& fileName, std::string folder, int err);
+    std::string Folder;
+};
+
 namespace journal {
 // The name of a file's lock file in `dir`.
 std::string LockFileName(const std::string& dir, const TVorFileKey& key);
@@ -86,9 +92,11 @@ std::string LockFileName(const std::string& dir, const TVorFileKey& key);
 bool IsLockFileName(std::string_view leaf);
 // Removes the lock files in the folder open as `dir` (names beginning with `prefix`) that no save holds (only regular,
 // empty files of one link with a lock file's full name); a save just taking one finds the name gone and makes it anew.
+// With a prefix (the meeting folder) also a few of this user's idle lock files of any key, as every save does there.
 void RemoveIdleLockFiles(int dir, const TTrust& trust, std::string_view prefix = {});
 // Opens (O_PATH) the folder where every instance on this machine meets for a file's save lock (`path`): the first of
-// /run/lock, /dev/shm and /tmp that is root's, sticky and open to everyone. -1 where there is none.
+// /run/lock, /dev/shm and /tmp that is root's (in a user namespace, where root is not mapped, the overflow user's),
+// sticky and open to everyone. -1 where there is none.
 int OpenLockFolder(std::string& path);
 }  // namespace journal
 

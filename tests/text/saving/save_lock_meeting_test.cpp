@@ -1,0 +1,291 @@
+// The machine's meeting folder for save locks: a save holds the lock there or does not start. A folder that takes no
+// new name (a small tmpfs at /run/lock in a private mount namespace, filled) fails every save before it changes
+// anything, while a save already holding its lock there still keeps the next one waiting; a lock file that no save
+// holds never blocks, whatever its mode, while one held does; this user's idle lock files of any key go at a save and
+// at an opening; and an instance in a user namespace, where /run/lock shows the overflow user as its owner, meets the
+// others there.
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/test_users.h"
+#include "text/saving/file_access.h"
+#include "text/saving/interrupted_save_fixture.h"
+
+namespace vor {
+namespace {
+namespace lock_meeting {
+
+namespace fs = std::filesystem;
+
+constexpr int kNoNamespace = 77;  // a child's answer where the namespace it needs cannot be had
+
+// Runs `body` in a child with a mount namespace of its own, where /run/lock is a fresh tmpfs of root's, sticky and
+// open to everyone, of at most `inodes` entries, and the machine's rule finds the meeting folder; kNoNamespace where
+// that cannot be had.
+int WithOwnRunLock(int inodes, const std::function<int()>& body) {
+    return InChild([&] {
+        const std::string options = "size=256k,mode=1777,nr_inodes=" + std::to_string(inodes);
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_SLAVE, nullptr) != 0 ||
+            ::mount("vor-test-locks", "/run/lock", "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
+            return kNoNamespace;
+        SetSaveLockFolder("");
+        std::string folder;
+        const int fd = journal::OpenLockFolder(folder);
+        if (fd < 0 || folder != "/run/lock") return 80;
+        ::close(fd);
+        return body();
+    });
+}
+
+// Fills /run/lock with empty files until it takes no new name; true where it then refuses one for want of room.
+bool FillRunLock() {
+    for (int i = 0;; ++i) {
+        const int fd = ::open(("/run/lock/filled-" + std::to_string(i)).c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+        if (fd < 0) return errno == ENOSPC;
+        ::close(fd);
+    }
+}
+
+// A save of the whole content that gives up at its first wait: 0 saved without waiting, 1 given up after waiting for
+// another save, 2 stopped because the meeting folder took no lock file (ENOSPC, /run/lock), 3 otherwise.
+int SaveOnce(const std::string& file, const std::string& content) {
+    int waits = 0;
+    SetSaveLockWaiting([&](const std::string&, int64_t, const std::string&) { return ++waits, false; });
+    try {
+        TVorEditFileWriter writer(file);
+        writer.WriteBytes(content);
+        writer.Commit();
+        return waits == 0 ? 0 : 3;
+    } catch (const EVorSaveLockFailed& e) {
+        return e.ErrorNumber == ENOSPC && e.Folder == "/run/lock" && waits == 0 ? 2 : 3;
+    } catch (const EVorFileError& e) {
+        return e.ErrorNumber == EBUSY && waits == 1 ? 1 : 3;
+    }
+}
+
+// The names in `folder` that hold `tag`, sorted.
+std::vector<std::string> NamesIn(const std::string& folder, const std::string& tag = ".vor-") {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().find(tag) != std::string::npos) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class SaveLockMeetingTest : public InterruptedSaveTest {};
+
+// Two saves of one file at once where the meeting folder takes no new name: filled before either save, both fail
+// before anything is changed (not both go through unlocked); filled while the first holds its lock file there, the
+// second finds that lock file, waits, and gives up, and the first saves its text whole.
+TEST_F(SaveLockMeetingTest, AMeetingFolderThatTakesNoNewNameStopsASaveBeforeItChangesAnything) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounts a tmpfs of its own";
+    const std::string file = Path("doc.txt");
+    const std::string textA = "A: " + Pattern('a', 100000), textB = "B: " + Pattern('b', 150000);
+    for (const bool filledFirst : {true, false}) {
+        SCOPED_TRACE(filledFirst ? "filled before both saves" : "filled while the first save holds its lock");
+        WriteBytes(file, "alt\n");
+        const int status = WithOwnRunLock(64, [&] {
+            if (filledFirst && !FillRunLock()) return 81;
+            TSavingInstance a([&](const std::function<bool()>& pause) {
+                PauseSaveAt(pause);
+                return SaveOnce(file, textA);
+            });
+            if (a.Ready() == filledFirst) return 82;
+            if (!filledFirst && !FillRunLock()) return 83;
+            const int b = InChild([&] { return SaveOnce(file, textB); });
+            return a.Wait() * 10 + b;
+        });
+        if (status == kNoNamespace) GTEST_SKIP() << "no mount namespace of its own with a tmpfs at /run/lock";
+        if (filledFirst) {
+            EXPECT_EQ(status, 22) << "both saves stopped: the meeting folder takes no lock file";
+            EXPECT_EQ(ReadBytes(file), "alt\n");
+        } else {
+            EXPECT_EQ(status, 1) << "A saved, B waited for it and gave up";
+            EXPECT_TRUE(ReadBytes(file) == textA);
+        }
+        EXPECT_EQ(NamesIn(dir.string()), std::vector<std::string>{}) << "nothing left beside the file";
+    }
+}
+
+// A writer's lock file that no save holds, 0600 as a save killed between making it and opening it to readers leaves
+// it, never blocks another writer's save, in the meeting folder or beside the file: the table of locks shows no lock
+// on it. The same file held by its maker's running save keeps the save waiting. The maker's next opening removes it.
+TEST_F(SaveLockMeetingTest, AWritersLockFileNoSaveHoldsNeverBlocksWhateverItsModeOneHeldDoes) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs to act as two users";
+    constexpr uid_t kA = 4960, kB = 4961;
+    constexpr gid_t kTeam = 4962, kOwn = 4963;
+    ASSERT_TRUE(test::EnsureTestUser(kA, kOwn, {kTeam}) && test::EnsureTestUser(kB, kOwn, {kTeam}));
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    const std::string shared = Path("shared"), file = shared + "/doc.txt";
+    const std::string textA = "A: " + Pattern('a', 100000);
+    enum TPlace { Meeting, Beside, Both };
+    for (const TPlace place : {Meeting, Beside, Both}) {
+        for (const bool held : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (place == Meeting ? "in the meeting folder"
+                                                : place == Beside ? "beside the file"
+                                                                  : "in both")
+                                            << (held ? ", held by its save" : ", no save holds it"));
+            for (const std::string& gone : {shared, Path("cache-a"), Path("cache-b")}) fs::remove_all(gone);
+            for (const auto& e : fs::directory_iterator(locks_)) fs::remove_all(e.path());
+            ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+            ASSERT_EQ(::chown(shared.c_str(), kA, kTeam), 0);
+            ASSERT_EQ(::chmod(shared.c_str(), 02770), 0);
+            WriteBytes(file, "alt\n");
+            ASSERT_EQ(::chown(file.c_str(), kA, kTeam), 0);
+            ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
+            for (const auto& [cache, user] : {std::pair{Path("cache-a"), kA}, {Path("cache-b"), kB}}) {
+                ASSERT_EQ(::mkdir(cache.c_str(), 0700), 0);
+                ASSERT_EQ(::chown(cache.c_str(), user, kOwn), 0);
+            }
+            const TVorFileKey key = fileio::TCheckedFile(file).Key;
+            std::vector<std::string> planted;
+            if (place != Beside) planted.push_back(journal::LockFileName(locks_, key));
+            if (place != Meeting) planted.push_back(journal::LockFileName(shared, key));
+            // B makes them 0600, as a save does first; a running save of B's holds them.
+            THoldingChild maker([&] {
+                test::BecomeUser(kB);
+                for (const std::string& name : planted) {
+                    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+                    struct flock lock {};
+                    lock.l_type = F_WRLCK;
+                    lock.l_whence = SEEK_SET;
+                    if (fd < 0 || (held && ::fcntl(fd, F_OFD_SETLK, &lock) != 0)) return false;
+                    if (!held) ::close(fd);
+                }
+                return true;
+            });
+            ASSERT_TRUE(maker.Ready());
+            const int a = InChild([&] {
+                test::BecomeUser(kA);
+                SetFallbackBackupFolder(Path("cache-a"));
+                return SaveOnce(file, textA);
+            });
+            maker.LetGo();
+            EXPECT_EQ(a, held ? 1 : 0) << (held ? "A waited for B's save" : "A saved at once");
+            EXPECT_TRUE(ReadBytes(file) == (held ? "alt\n" : textA));
+            for (const std::string& name : planted) EXPECT_TRUE(fs::exists(name)) << name << ": only B may remove it";
+            // B's opening of the file removes its lock files, whatever A's saves left.
+            EXPECT_EQ(InChild([&] {
+                          test::BecomeUser(kB);
+                          SetFallbackBackupFolder(Path("cache-b"));
+                          SettleInterruptedSaves(file);
+                          return 0;
+                      }),
+                      0);
+            EXPECT_EQ(NamesIn(shared, kLockTag), std::vector<std::string>{});
+            EXPECT_EQ(NamesIn(locks_, kLockTag), std::vector<std::string>{});
+        }
+    }
+}
+
+// This user's idle lock files in the meeting folder of any key (killed saves' of files long gone) go at a save and at
+// an opening of another file; a held one, one with content, one with another name, a person's file named like one and
+// (as root) another user's stay.
+TEST_F(SaveLockMeetingTest, OwnIdleLockFilesOfAnyKeyGoAtASaveAndAnOpening) {
+    const std::string file = Prepare(false);
+    const std::string idle[] = {locks_ + "/.vor-lock-1-2-3", locks_ + "/.vor-lock-4-5-6-abcDEF"};
+    const std::string heldName = locks_ + "/.vor-lock-7-8-9", content = locks_ + "/.vor-lock-10-11-12";
+    const std::string linked = locks_ + "/.vor-lock-13-14-15", notes = locks_ + "/.vor-lock-notes";
+    const std::string others = locks_ + "/.vor-lock-16-17-18";
+    for (const bool opening : {true, false}) {
+        SCOPED_TRACE(opening ? "an opening" : "a save");
+        for (const auto& e : fs::directory_iterator(locks_)) fs::remove_all(e.path());
+        for (const std::string& name : {idle[0], idle[1], heldName, linked, others}) WriteBytes(name, "");
+        WriteBytes(content, "x");
+        WriteBytes(notes, "");
+        ASSERT_EQ(::link(linked.c_str(), (locks_ + "/other-name").c_str()), 0);
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(others.c_str(), 4964, 4964), 0);
+        }
+        THoldingChild holder([&] {
+            const int fd = ::open(heldName.c_str(), O_RDWR | O_CLOEXEC);
+            struct flock lock {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            return fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+        });
+        ASSERT_TRUE(holder.Ready());
+        if (opening) {
+            SettleInterruptedSaves(file);
+        } else {
+            SaveNew(file, new_);
+        }
+        holder.LetGo();
+        std::vector<std::string> stayed = {".vor-lock-10-11-12", ".vor-lock-13-14-15", ".vor-lock-7-8-9", ".vor-lock-notes"};
+        if (::geteuid() == 0) stayed.insert(stayed.begin() + 2, ".vor-lock-16-17-18");
+        EXPECT_EQ(NamesIn(locks_, kLockTag), stayed);
+    }
+}
+
+// Two instances of one user save one file at once, one of them in a user namespace of its own (as sandboxes start
+// programs: only this user mapped, so /run/lock, root's, shows the overflow user as owner): the one that comes
+// second waits for the first and gives up, whichever is in the namespace.
+TEST_F(SaveLockMeetingTest, ASaverInAUserNamespaceMeetsTheOthersInTheMeetingFolder) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounts a tmpfs of its own and acts as a user";
+    constexpr uid_t kA = 4965;
+    constexpr gid_t kAs = 4966;
+    ASSERT_TRUE(test::EnsureTestUser(kA, kAs));
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    const std::string folder = Path("a"), file = folder + "/doc.txt", cache = Path("cache-a");
+    const std::string textFirst = "erster: " + Pattern('a', 100000), textSecond = "zweiter: " + Pattern('b', 90000);
+    // Becomes A, in a user namespace of its own where `sandboxed` (mapping A alone, as unshare --map-current-user
+    // does): false where the kernel refuses one.
+    const auto become = [&](bool sandboxed) {
+        test::BecomeUser(kA);
+        SetFallbackBackupFolder(cache);
+        if (!sandboxed) return true;
+        const auto put = [](const std::string& path, const std::string& text) {
+            std::ofstream out(path);
+            out << text;
+            out.close();
+            return static_cast<bool>(out);
+        };
+        const std::string uid = std::to_string(kA), gid = std::to_string(kAs);
+        return ::unshare(CLONE_NEWUSER) == 0 && put("/proc/self/setgroups", "deny") &&
+               put("/proc/self/uid_map", uid + " " + uid + " 1") && put("/proc/self/gid_map", gid + " " + gid + " 1");
+    };
+    for (const bool firstSandboxed : {true, false}) {
+        SCOPED_TRACE(firstSandboxed ? "the first in the namespace" : "the second in the namespace");
+        for (const std::string& own : {cache, folder}) {
+            fs::remove_all(own);
+            ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
+            ASSERT_EQ(::chown(own.c_str(), kA, kAs), 0);
+        }
+        WriteBytes(file, "alt\n");
+        ASSERT_EQ(::chown(file.c_str(), kA, kAs), 0);
+        const int status = WithOwnRunLock(1024, [&] {
+            TSavingInstance first([&](const std::function<bool()>& pause) {
+                if (!become(firstSandboxed)) return kNoNamespace;
+                struct stat st {};
+                // Root's folder as the namespace shows it, and still the meeting folder.
+                std::string meeting;
+                const int fd = journal::OpenLockFolder(meeting);
+                if (firstSandboxed && (::stat("/run/lock", &st) != 0 || st.st_uid == 0 || fd < 0)) return 84;
+                if (fd >= 0) ::close(fd);
+                PauseSaveAt(pause);
+                return SaveOnce(file, textFirst);
+            });
+            if (!first.Ready()) return first.Wait();
+            const int second = InChild([&] { return become(!firstSandboxed) ? SaveOnce(file, textSecond) : kNoNamespace; });
+            return second == kNoNamespace ? second : first.Wait() * 10 + second;
+        });
+        if (status == kNoNamespace) GTEST_SKIP() << "the kernel gives no mount or user namespace here";
+        EXPECT_EQ(status, 1) << "the first saved, the second waited for it and gave up";
+        EXPECT_TRUE(ReadBytes(file) == textFirst);
+    }
+}
+
+}  // namespace lock_meeting
+}  // namespace
+}  // namespace vor
