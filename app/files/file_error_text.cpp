@@ -105,6 +105,7 @@ std::string InPlaceWhy(TVorInPlace why) {
     case ipFolder: return "Ihr Ordner nimmt keine neuen Dateien auf";
     case ipAccess:
         return "Eine neue Datei an ihrer Stelle bekäme nicht ihren Besitzer, ihre Gruppe und ihre Zugriffsrechte";
+    case ipKept: return "Eine neue Datei an ihrer Stelle bekäme nicht ihre Dateiattribute und erweiterten Attribute";
     case ipNot:
     case ipAsked: break;
     }
@@ -215,6 +216,15 @@ namespace {
 // Why a save ended as replaced where the caller knows which file it was
 // about; "" where nothing beyond the general words is known.
 std::string ReplacedText(const TVorFoundFile& found, const TVorKnownFile& known) {
+    // Another file that would let someone read the text who could not read the known one: never written, whatever the
+    // answer, so nothing was asked. What that means for the person first.
+    if (found.Wider)
+        return "Die Datei blieb unverändert, und der Text steht weiterhin im Fenster. Um den Text zu behalten, "
+               "speichern Sie ihn mit \"Speichern unter\" unter einem anderen Namen. Unter ihrem Namen liegt "
+               "inzwischen eine andere Datei (sie gehört " +
+               UserName(found.Owner) +
+               "), die mehr Benutzer lesen dürfen als die Datei, die geöffnet oder zuletzt gespeichert wurde; sie "
+               "bekommt den Text nicht.";
     if (found.Target != known.Target) return std::string();
     // The same path into another folder: the folder replaced, or its disk
     // mounted anew (which gives it another key). The path is named once. A
@@ -224,14 +234,6 @@ std::string ReplacedText(const TVorFoundFile& found, const TVorKnownFile& known)
                            "eingehängt: Unter demselben Pfad liegt jetzt ein anderer Ordner") +
                (found.Type == 0 ? ", ohne eine Datei dieses Namens" : "") +
                ". Um den Text dort zu speichern, wählen Sie \"Speichern unter\" mit demselben Namen.";
-    // Another's file that a save could only write in place: its owner
-    // could always read the text.
-    if (found.OthersInPlace)
-        return "Die Datei wurde währenddessen ersetzt: Unter ihrem Namen liegt jetzt eine Datei eines anderen "
-               "Benutzers (" +
-               UserName(found.Owner) +
-               "). Da der Ordner keine neuen Dateien aufnimmt, ließe sie sich nur an Ort und Stelle überschreiben, "
-               "und ihr Besitzer könnte den Text dann lesen; sie bleibt unverändert.";
     return std::string();
 }
 
@@ -258,7 +260,7 @@ std::string FileFailureReason(const std::exception& e, const TVorKnownFile* know
                     (beside ? std::string("neben ihr ") : "in " + room->CopiesFolder + " ") +
                     SizeText(room->Needed) + " freien Platz, für Kopien des alten und des neuen Inhalts. Frei sind " +
                     (beside ? "" : "dort ") + SizeText(room->Free) + ".";
-        } else if (file->InPlace == ipAccess && file->Failure != ffNoNote) {
+        } else if ((file->InPlace == ipAccess || file->InPlace == ipKept) && file->Failure != ffNoNote) {
             // Nothing of the file was given away instead: say why it was to be written in place, and the way out.
             text += " " + inPlace + ", deshalb sollte sie an Ort und Stelle überschrieben werden. Um den Text zu "
                     "behalten, speichern Sie ihn mit \"Speichern unter\" unter einem anderen Namen.";
