@@ -105,6 +105,7 @@ std::string InPlaceWhy(TVorInPlace why) {
     case ipFolder: return "Ihr Ordner nimmt keine neuen Dateien auf";
     case ipAccess:
         return "Eine neue Datei an ihrer Stelle bekäme nicht ihren Besitzer, ihre Gruppe und ihre Zugriffsrechte";
+    case ipKept: return "Eine neue Datei an ihrer Stelle bekäme nicht ihre Dateiattribute und erweiterten Attribute";
     case ipNot:
     case ipAsked: break;
     }
@@ -232,6 +233,12 @@ namespace {
 // about; "" where nothing beyond the general words is known. `way`: how
 // the text gets there all the same, where that is known.
 std::string ReplacedText(const TVorFoundFile& found, const TVorKnownFile& known, std::string& way) {
+    // Another file that would let someone read the text who could not read the known one: never written, whatever the
+    // answer, so nothing was asked.
+    if (found.Wider)
+        return "Unter ihrem Namen liegt inzwischen eine andere Datei (sie gehört " + UserName(found.Owner) +
+               "), die mehr Benutzer lesen dürfen als die Datei, die geöffnet oder zuletzt gespeichert wurde; sie "
+               "bekommt den Text nicht.";
     if (found.Target != known.Target) return std::string();
     // The same path into another folder: the folder replaced, or its disk
     // mounted anew (which gives it another key). The path is named once. A
@@ -242,14 +249,6 @@ std::string ReplacedText(const TVorFoundFile& found, const TVorKnownFile& known,
                            "eingehängt: Unter demselben Pfad liegt jetzt ein anderer Ordner") +
                (found.Type == 0 ? ", ohne eine Datei dieses Namens." : ".");
     }
-    // Another's file that a save could only write in place: its owner
-    // could always read the text.
-    if (found.OthersInPlace)
-        return "Die Datei wurde währenddessen ersetzt: Unter ihrem Namen liegt jetzt eine Datei eines anderen "
-               "Benutzers (" +
-               UserName(found.Owner) +
-               "). Da der Ordner keine neuen Dateien aufnimmt, ließe sie sich nur an Ort und Stelle überschreiben, "
-               "und ihr Besitzer könnte den Text dann lesen.";
     return std::string();
 }
 
@@ -304,7 +303,7 @@ TFailureParts PartsOf(const EVorFileError& file, const TVorKnownFile* known) {
         if (!beside)
             parts.Remedy = "Damit sich die Datei wieder unter ihrem Namen speichern lässt, schaffen Sie Platz in " +
                            room->CopiesFolder + ".";
-    } else if (file.InPlace == ipAccess && file.Failure != ffNoNote) {
+    } else if ((file.InPlace == ipAccess || file.InPlace == ipKept) && file.Failure != ffNoNote) {
         // Nothing of the file was given away instead: why it was to be written in place.
         parts.Why += " " + inPlace + ", deshalb sollte sie an Ort und Stelle überschrieben werden.";
     }

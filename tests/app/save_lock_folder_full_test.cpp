@@ -46,10 +46,10 @@ TEST_F(SaveLockFolderFullTest, ASaveWhoseMeetingFolderTakesNoLockFileChangesNoth
     ASSERT_EQ(err, ENOSPC);
     ASSERT_EQ(ui_.TaskDialogs.size(), 1u);
     EXPECT_EQ(ui_.TaskDialogs[0].Text.toStdString(),
-              "Die Datei " + file +
-                  " kann nicht geschrieben werden.\r\n\r\nDie Datei ist unverändert, und der Text steht weiterhin im "
-                  "Fenster. Sie können ihn mit \"Speichern unter\" unter einem neuen Namen speichern, oder im Ordner " +
-                  locks + " Platz schaffen und erneut speichern. Der Grund: Im Ordner " + locks +
+              "Die Datei „" + file +
+                  "“ ist unverändert; Ihr Text ist weiterhin im Fenster. Um ihn zu behalten, speichern Sie ihn mit "
+                  "„Speichern unter“ unter einem anderen Namen. Damit sich die Datei wieder unter ihrem Namen speichern "
+                  "lässt, schaffen Sie Platz im Ordner " + locks + ".\r\n\r\nIm Ordner " + locks +
                   ", an dem sich jedes Speichern der Datei mit den anderen abstimmt, lässt sich keine Sperrdatei "
                   "anlegen oder sperren: Auf dem Datenträger ist kein Platz mehr frei.");
     EXPECT_EQ(ReadBytes(file), "alt\n");

@@ -197,8 +197,10 @@ TEST_F(SaveOwnersTest, AFileWhoseGroupANewFileCannotTakeKeepsItWrittenInPlace) {
 // file's owner, group, mode and ACL exactly, the file is written in place: it keeps its inode, owner, group, mode and
 // ACL, and each user may do with it what they could before, asked of the kernel. Where everything can be kept, the
 // save renames as ever. An in-place save that cannot be made (no room for its copies, a disk that refuses a sync) says
-// why it went in place and leaves the file as it was, byte for byte and attribute for attribute. O owns the file, A saves it, B is in A's
-// group, C in the file's; through the main window, as A.
+// why it went in place and leaves the file as it was, byte for byte and attribute for attribute. So for the file O put
+// under the name meanwhile by saving it by renaming, once A answers Ja; where that file lets someone read who could not
+// read the file A opened (O made it so, before the question or while it is shown), nothing is written. O owns the
+// file, A saves it, B is in A's group, C in the file's; through the main window, as A.
 TEST_F(SaveOwnersTest, AColleaguesSaveNeverTakesTheFileFromItsOwnerOrGroup) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root: other users";
     constexpr gid_t kTeam = 4844, kAs = 4845;
@@ -206,6 +208,9 @@ TEST_F(SaveOwnersTest, AColleaguesSaveNeverTakesTheFileFromItsOwnerOrGroup) {
     ASSERT_TRUE(test::EnsureTestUser(kO, 4846, {kTeam}) && test::EnsureTestUser(kA, kAs) &&
                 test::EnsureTestUser(kB, 4847, {kAs}) && test::EnsureTestUser(kC, 4848, {kTeam}));
     using namespace test::acl;
+    // What O does while A has the file open: nothing; save it by renaming (a new file with the same owner, group, mode
+    // and ACL); that, and give the new file `Wider` as its mode; that, and give it `Wider` while A is asked.
+    enum TMeanwhile { mwNothing, mwRenamed, mwRenamedWider, mwWidenedAtQuestion };
     struct TRow {
         const char* Name;
         uid_t FolderOwner;
@@ -214,6 +219,8 @@ TEST_F(SaveOwnersTest, AColleaguesSaveNeverTakesTheFileFromItsOwnerOrGroup) {
         uid_t Saver;
         bool Renames;
         int Fault;  // 0, ENOSPC: no room for the copies, EIO: a sync refused
+        TMeanwhile Meanwhile = mwNothing;
+        mode_t Wider = 0;
     };
     const TRow rows[] = {
         {"O:team 0770 folder, O:team 0660 file, both naming A", kO, 0770, 0660, true, kA, false, 0},
@@ -222,6 +229,14 @@ TEST_F(SaveOwnersTest, AColleaguesSaveNeverTakesTheFileFromItsOwnerOrGroup) {
         {"saved by O, who may give it all", kO, 0770, 0660, true, kO, true, 0},
         {"no room for the copies", kO, 0770, 0660, true, kA, false, ENOSPC},
         {"a disk that refuses a sync", kO, 0777, 0606, false, kA, false, EIO},
+        {"O saved by renaming meanwhile, Ja: O:team 0770 folder, O:team 0660 file, both naming A", kO, 0770, 0660, true,
+         kA, false, 0, mwRenamed},
+        {"O saved by renaming meanwhile, Ja: O:team 0777 folder, O:team 0606 file", kO, 0777, 0606, false, kA, false, 0,
+         mwRenamed},
+        {"O's new file lets others read (0664): refused, nothing asked", kO, 0770, 0660, true, kA, false, 0,
+         mwRenamedWider, 0664},
+        {"O's new file lets its group read (0646) while A is asked: refused on Ja", kO, 0777, 0606, false, kA, false, 0,
+         mwWidenedAtQuestion, 0646},
     };
     const std::vector<uid_t> users = {kO, kA, kB, kC};
     ASSERT_EQ(::chmod(Path(".").c_str(), 0711), 0);
@@ -246,11 +261,8 @@ TEST_F(SaveOwnersTest, AColleaguesSaveNeverTakesTheFileFromItsOwnerOrGroup) {
         ASSERT_EQ(::mkdir(cache.c_str(), 0700), 0);
         ASSERT_EQ(::chown(cache.c_str(), row.Saver, static_cast<gid_t>(-1)), 0);
         test::TKernelProbe kernel(users);
-        const std::vector<int> was = kernel.Access({file});
-        ASSERT_EQ(was.size(), users.size());
-        struct stat before {}, after {};
-        ASSERT_EQ(::stat(file.c_str(), &before), 0);
-        const std::optional<TVorFileAccess> access = fileaccess::AccessAt(AT_FDCWD, file);
+        const std::vector<int> opened = kernel.Access({file});
+        ASSERT_EQ(opened.size(), users.size());
         Start();
         {
             const test::TAsUser as(row.Saver);
@@ -259,22 +271,73 @@ TEST_F(SaveOwnersTest, AColleaguesSaveNeverTakesTheFileFromItsOwnerOrGroup) {
             ui_.OpenAnswers = {QStringList{QString::fromStdString(file)}};
             Trigger("actDateiOeffnen");
             Type(QStringLiteral("neu "));
+            SetFallbackBackupFolder("");
+        }
+        const bool refused = row.Meanwhile == mwRenamedWider || row.Meanwhile == mwWidenedAtQuestion;
+        std::string old = "alt\n";
+        if (row.Meanwhile != mwNothing) {
+            // O's own save, by the program's writer: by renaming, since O may give the new file everything.
+            struct stat was {}, now {};
+            ASSERT_EQ(::stat(file.c_str(), &was), 0);
+            {
+                const test::TAsUser as(kO);
+                ASSERT_TRUE(as.Made);
+                EXPECT_NO_THROW(WriteDocumentFile(file, "von O\n", "UTF8"));
+            }
+            old = "von O\n";
+            ASSERT_EQ(::stat(file.c_str(), &now), 0);
+            ASSERT_NE(now.st_ino, was.st_ino) << "O's save renamed";
+            ASSERT_EQ(kernel.Access({file}), opened) << "O's new file as the old one";
+            if (row.Meanwhile == mwRenamedWider) {
+                ASSERT_EQ(::chmod(file.c_str(), row.Wider), 0);
+            }
+        }
+        // The file as A's save finds it; for a refusal, as it is to stay.
+        std::vector<int> was = kernel.Access({file});
+        struct stat before {}, after {};
+        ASSERT_EQ(::stat(file.c_str(), &before), 0);
+        std::optional<TVorFileAccess> access = fileaccess::AccessAt(AT_FDCWD, file);
+        ASSERT_TRUE(access);
+        if (row.Meanwhile == mwRenamed || row.Meanwhile == mwWidenedAtQuestion) ui_.TaskAnswers = {mrYes};
+        if (row.Meanwhile == mwWidenedAtQuestion) {
+            ui_.OnTaskDialog = [&](const TTaskDialogRequest&) {
+                // The owner, who may (as root for a moment, A's saved id).
+                EXPECT_EQ(::seteuid(0), 0);
+                EXPECT_EQ(::chmod(file.c_str(), row.Wider), 0);
+                EXPECT_EQ(::stat(file.c_str(), &before), 0);
+                access = fileaccess::AccessAt(AT_FDCWD, file);
+                was = kernel.Access({file});
+                EXPECT_EQ(::seteuid(kA), 0);
+            };
+        }
+        {
+            const test::TAsUser as(row.Saver);
+            ASSERT_TRUE(as.Made);
+            SetFallbackBackupFolder(cache);
             std::optional<test::TFaultySaveCalls> fault;
             if (row.Fault == ENOSPC) fault.emplace(test::TSaveFault{test::fcAllocate | test::fcWrite | test::fcPWrite, 0, true, ENOSPC});
             if (row.Fault == EIO) fault.emplace(test::TSaveFault{test::fcFSync, 0, true, EIO});
             Trigger("actDateiSpeichern");
             SetFallbackBackupFolder("");
         }
+        ui_.OnTaskDialog = nullptr;
+        ASSERT_TRUE(access);
         ASSERT_EQ(::stat(file.c_str(), &after), 0);
         EXPECT_EQ(fileaccess::AccessAt(AT_FDCWD, file)->Acl, access->Acl);
         EXPECT_EQ(after.st_uid, kO);
         EXPECT_EQ(after.st_gid, kTeam);
         EXPECT_EQ(after.st_mode, before.st_mode);
         EXPECT_EQ(kernel.Access({file}), was) << "each user may do with the file what they could before";
+        if (!refused) {
+            EXPECT_EQ(was, opened);
+        }
         EXPECT_EQ(after.st_ino == before.st_ino, !row.Renames);
-        if (row.Fault != 0) {
-            ASSERT_EQ(ui_.TaskDialogs.size(), 1u);
-            const std::string text = ui_.TaskDialogs[0].Text.toStdString();
+        if (row.Fault != 0 || refused) {
+            const std::vector<std::string> asked =
+                row.Meanwhile == mwWidenedAtQuestion ? std::vector<std::string>{"Datei geändert", "Schreibfehler"}
+                                                     : std::vector<std::string>{"Schreibfehler"};
+            ASSERT_EQ(ui_.Titles(), asked);
+            const std::string text = ui_.TaskDialogs.back().Text.toStdString();
             // First that nothing changed, and the way that keeps the text.
             EXPECT_EQ(text.rfind("Die Datei „" + file + "“ ist unverändert; Ihr Text ist weiterhin im Fenster. Um ihn "
                                  "zu behalten, speichern Sie ihn mit „Speichern unter“ unter einem anderen Namen.",
@@ -283,20 +346,23 @@ TEST_F(SaveOwnersTest, AColleaguesSaveNeverTakesTheFileFromItsOwnerOrGroup) {
                 << text;
             const std::string why = "Eine neue Datei an ihrer Stelle bekäme nicht ihren Besitzer, ihre Gruppe und ihre "
                                     "Zugriffsrechte, deshalb ";
-            EXPECT_NE(text.find(row.Fault == ENOSPC ? "Auf dem Datenträger ist kein Platz mehr frei. " + why +
+            EXPECT_NE(text.find(refused              ? "Unter ihrem Namen liegt inzwischen eine andere Datei (sie gehört "
+                                : row.Fault == ENOSPC ? "Auf dem Datenträger ist kein Platz mehr frei. " + why +
                                                           "wird sie an Ort und Stelle überschrieben; dafür braucht das "
                                                           "Speichern neben ihr "
                                                     : "Ein-/Ausgabefehler beim Zugriff auf den Datenträger. " + why +
                                                           "sollte sie an Ort und Stelle überschrieben werden."),
                       std::string::npos)
                 << text;
-            EXPECT_EQ(ReadBytes(file), "alt\n");
+            EXPECT_EQ(ReadBytes(file), old);
             EXPECT_TRUE(after.st_mtim.tv_sec == before.st_mtim.tv_sec && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec);
             EXPECT_TRUE(after.st_ctim.tv_sec == before.st_ctim.tv_sec && after.st_ctim.tv_nsec == before.st_ctim.tv_nsec);
             EXPECT_TRUE(Current()->GetModified());
         } else {
-            EXPECT_EQ(ui_.Titles(), std::vector<std::string>{});
+            EXPECT_EQ(ui_.Titles(), row.Meanwhile == mwRenamed ? std::vector<std::string>{"Datei geändert"}
+                                                               : std::vector<std::string>{});
             EXPECT_EQ(ReadBytes(file), "neu alt\n");
+            EXPECT_FALSE(Current()->GetModified());
         }
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             const std::string leaf = entry.path().filename().string();
@@ -304,6 +370,7 @@ TEST_F(SaveOwnersTest, AColleaguesSaveNeverTakesTheFileFromItsOwnerOrGroup) {
         }
         window_.reset();
         ui_.TaskDialogs.clear();
+        ui_.TaskAnswers.clear();
     }
 }
 

@@ -1,8 +1,10 @@
 // Who may read the text after a save. The person's file is private (0600,
 // no ACL); another user removes it, or puts a file of their own under its
 // name (mode 0666, an ACL entry for themselves, set-id bits), and the person
-// saves, answering Ja. Whatever the text is written to then is no more open
-// than the person's file was. A folder's default ACL gives no entry to the
+// saves, answering Ja where asked. A file that would let anyone read the text
+// who could not read the person's file is not written, and nothing is asked;
+// one that lets no one else read it keeps what it has, as any file saved; a
+// file made anew where the person's went is no more open than that was. A folder's default ACL gives no entry to the
 // saved file nor to any copy a save makes, only to a file under a new name
 // (as to any file made there); and a name swapped for another
 // file while a save makes its temporary file never lends that file's
@@ -95,7 +97,7 @@ class SavePermissionsTest : public SaveRecoveryTest {};
 TEST_F(SavePermissionsTest, TextWrittenToAnotherFileIsNoMoreOpenThanTheKnownFile) {
     const TOther other = OtherUser();
     if (!other.Usable) GTEST_SKIP() << "needs root and the user nobody, to plant another user's files";
-    enum TSwap { Removed, Theirs0666, TheirsWithAcl, Theirs06777, Own0666, SameFileWidened };
+    enum TSwap { Removed, Theirs0666, TheirsWithAcl, Theirs06777, Own0666, Own0600, SameFileWidened };
     enum TWay { ByRenaming, HardLinked, FolderTakesNoFile };
     struct Row {
         const char* Name;
@@ -107,6 +109,7 @@ TEST_F(SavePermissionsTest, TextWrittenToAnotherFileIsNoMoreOpenThanTheKnownFile
         {"another user's file whose ACL grants them rw", TheirsWithAcl},
         {"another user's file of mode 06777", Theirs06777},
         {"an ordinary file of the person's own of mode 0666", Own0666},
+        {"an ordinary file of the person's own of mode 0600 with an attribute", Own0600},
         {"the same file, its mode widened by its owner", SameFileWidened},
     };
     const std::string theirs = "their content\n";
@@ -141,9 +144,11 @@ TEST_F(SavePermissionsTest, TextWrittenToAnotherFileIsNoMoreOpenThanTheKnownFile
                 WriteBytes(swap, theirs);
                 if (theirsPlanted) {
                     ASSERT_EQ(::chown(swap.c_str(), other.Uid, other.Gid), 0);
+                }
+                if (row.Swap != Own0666) {
                     ASSERT_EQ(::setxattr(swap.c_str(), kTheirMark, "1", 1, 0), 0);
                 }
-                ASSERT_EQ(::chmod(swap.c_str(), row.Swap == Theirs06777 ? 06777 : 0666), 0);
+                ASSERT_EQ(::chmod(swap.c_str(), row.Swap == Theirs06777 ? 06777 : row.Swap == Own0600 ? 0600 : 0666), 0);
                 if (row.Swap == TheirsWithAcl) {
                     const std::string acl = RawAcl({{kUserObj, 6, kNoId},
                                                     {kUser, 6, other.Uid},
@@ -170,11 +175,11 @@ TEST_F(SavePermissionsTest, TextWrittenToAnotherFileIsNoMoreOpenThanTheKnownFile
             Save();
             immutable.reset();
 
-            // In place, only a file of the known file's owner takes the
-            // text (so another's is no question whose Ja could work); a
-            // file made anew needs a folder that takes one.
-            const bool refused = way == FolderTakesNoFile && (theirsPlanted || row.Swap == Removed);
-            const bool asked = row.Swap != Removed && row.Swap != SameFileWidened && !(refused && theirsPlanted);
+            // A file that others may read is no question whose Ja could work, in any way of saving; a file made anew
+            // needs a folder that takes one.
+            const bool wider = theirsPlanted || row.Swap == Own0666;
+            const bool refused = wider || (way == FolderTakesNoFile && row.Swap == Removed);
+            const bool asked = row.Swap == Own0600;
             std::vector<std::string> titles;
             if (asked) titles.push_back("Datei geändert");
             if (refused) titles.push_back("Schreibfehler");
@@ -191,17 +196,19 @@ TEST_F(SavePermissionsTest, TextWrittenToAnotherFileIsNoMoreOpenThanTheKnownFile
             }
             if (refused) {
                 EXPECT_TRUE(Current()->GetModified());
-                if (theirsPlanted) {
+                if (wider) {
                     const std::string text = ui_.TaskDialogs[0].Text.toStdString();
-                    EXPECT_NE(text.find("Die Datei wurde währenddessen ersetzt: Unter ihrem Namen liegt jetzt eine "
-                                        "Datei eines anderen Benutzers (" +
-                                        std::string(::getpwuid(other.Uid)->pw_name) + ")."),
+                    EXPECT_NE(text.find("kann nicht geschrieben werden.\r\n\r\nDie Datei blieb unverändert, und der "
+                                        "Text steht weiterhin im Fenster. Um den Text zu behalten, speichern Sie ihn "
+                                        "mit \"Speichern unter\" unter einem anderen Namen. Unter ihrem Namen liegt "
+                                        "inzwischen eine andere Datei (sie gehört " +
+                                        std::string(::getpwuid(planted.Owner)->pw_name) + "), die mehr Benutzer"),
                               std::string::npos)
                         << text;
-                    EXPECT_EQ(ReadBytes(file), theirs) << "their file keeps its content";
+                    EXPECT_EQ(ReadBytes(file), theirs) << "the file found keeps its content";
                     const TOwned now = OwnedOf(file);
                     EXPECT_EQ(now.Mode, planted.Mode);
-                    EXPECT_EQ(now.Owner, other.Uid);
+                    EXPECT_EQ(now.Owner, planted.Owner);
                 } else {
                     EXPECT_FALSE(OwnedOf(file).Exists);
                 }
@@ -212,7 +219,7 @@ TEST_F(SavePermissionsTest, TextWrittenToAnotherFileIsNoMoreOpenThanTheKnownFile
                 EXPECT_EQ(saved.Mode, row.Swap == SameFileWidened ? 0644u : 0600u);
                 EXPECT_EQ(saved.Owner, ::geteuid());
                 EXPECT_FALSE(HasAcl(file)) << "an ACL entry";
-                EXPECT_FALSE(HasAttribute(file, kTheirMark)) << "their file's attribute";
+                EXPECT_EQ(HasAttribute(file, kTheirMark), row.Swap == Own0600) << "the attribute of the file found";
                 // The file saved is the document's own: the next save keeps
                 // its access and asks nothing.
                 Type(QStringLiteral("more "));

@@ -55,6 +55,8 @@ void Renumber(const std::string& file, const std::string& bytes) {
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     const std::string copy = file + ".renumbered";
     WriteBytes(copy, bytes);
+    // A disk numbering its files anew keeps who may read them.
+    ASSERT_EQ(::chmod(copy.c_str(), st.st_mode & 07777), 0);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     ASSERT_EQ(::utimensat(AT_FDCWD, copy.c_str(), times, 0), 0);
     ASSERT_EQ(::rename(copy.c_str(), file.c_str()), 0);
@@ -95,7 +97,7 @@ TEST_F(SaveRemountTextsTest, EachTextAfterARemountOrOfASaveThatCannotWriteSaysWh
         {"same device number, renumbered, size and time agree", SameNumberAgrees},
         {"same device number, renumbered, the content changed", SameNumberChanged},
         {"another device number", OtherDevice},
-        {"another user's file where only an in-place save could write it", OthersFileInPlace},
+        {"another user's file that others may read, where only an in-place save could write it", OthersFileInPlace},
         {"no room for an in-place save of a hard-linked file", NoRoomBeside},
         {"no room for an in-place save whose copies go to the cache folder", NoRoomInCache},
         {"a hard-linked file of 3 MB on a disk with 5 MB free", FullDisk},
@@ -226,11 +228,10 @@ TEST_F(SaveRemountTextsTest, EachTextAfterARemountOrOfASaveThatCannotWriteSaysWh
             break;
         }
         case OthersFileInPlace:
-            EXPECT_NE(text.find("Die Datei wurde währenddessen ersetzt: Unter ihrem Namen liegt jetzt eine Datei eines "
-                                "anderen Benutzers (" +
+            EXPECT_NE(text.find("Unter ihrem Namen liegt inzwischen eine andere Datei (sie gehört " +
                                 UserName(other.Uid) +
-                                "). Da der Ordner keine neuen Dateien aufnimmt, ließe sie sich nur an Ort und Stelle "
-                                "überschreiben, und ihr Besitzer könnte den Text dann lesen."),
+                                "), die mehr Benutzer lesen dürfen als die Datei, die geöffnet oder zuletzt gespeichert "
+                                "wurde; sie bekommt den Text nicht."),
                       std::string::npos)
                 << text;
             break;

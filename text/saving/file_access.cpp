@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/fs.h>
 #include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <tuple>
 #include <vector>
 
 #include "text/saving/save_calls.h"
@@ -287,9 +290,67 @@ TVorFileAccess Bounded(const TVorFileAccess& known, mode_t mode, gid_t group) {
     return TVorFileAccess{known.File, narrowed, known.Owner, known.Group, acl};
 }
 
+bool ReadersWithin(const TVorFileAccess& file, const TVorFileAccess& bound) {
+    const auto reads = [](const TVorFileAccess& access, uid_t user, const std::vector<gid_t>& groups) {
+        return user == access.Owner || Allows(access, user, groups, kMayRead);
+    };
+    // The users and groups either file names, and one of each named nowhere: any other user decides as that user, and
+    // a set of groups as some two of its groups do (one that grants, or one that denies while the others do not apply).
+    std::vector<uid_t> users{file.Owner, bound.Owner};
+    std::vector<gid_t> groups{file.Group, bound.Group};
+    for (const TVorFileAccess* access : {&file, &bound}) {
+        const std::optional<std::vector<TEntry>> entries = EntriesOf(*access);
+        if (!entries && access == &file) return false;
+        for (const TEntry& entry : entries.value_or(std::vector<TEntry>{}))
+            if (entry.Tag == kUser || entry.Tag == kGroup) (entry.Tag == kUser ? users : groups).push_back(entry.Id);
+    }
+    for (std::vector<uint32_t>* ids : {&users, &groups}) {
+        uint32_t nowhere = 1;
+        while (std::find(ids->begin(), ids->end(), nowhere) != ids->end()) ++nowhere;
+        ids->push_back(nowhere);
+    }
+    // Past a bound (ACLs of hundreds of entries), only the same access counts as no wider.
+    if (users.size() * groups.size() * groups.size() > size_t{1} << 18)
+        return std::tie(file.Owner, file.Group, file.Mode, file.Acl) ==
+               std::tie(bound.Owner, bound.Group, bound.Mode, bound.Acl);
+    for (const uid_t user : users)
+        for (size_t i = 0; i < groups.size(); ++i)
+            for (size_t j = i; j < groups.size(); ++j)
+                if (reads(file, user, {groups[i], groups[j]}) && !reads(bound, user, {groups[i], groups[j]}))
+                    return false;
+    return true;
+}
+
+namespace {
+
+// Flags the file system gives a file of its own accord, for its layout; those no file takes while it is written.
+constexpr int kLayoutFlags = FS_EXTENT_FL | FS_INLINE_DATA_FL | FS_HUGE_FILE_FL;
+constexpr int kNotWritten = FS_IMMUTABLE_FL | FS_APPEND_FL;
+
+std::optional<int> FlagsOf(int fd) {
+    int flags = 0;
+    return ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 ? std::optional<int>(flags) : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::map<std::string, std::string>> KeptOf(int fd) {
+    const std::optional<std::vector<std::string>> names = NamesOf(fd);
+    if (!names) return std::nullopt;
+    std::map<std::string, std::string> kept;
+    for (const std::string& name : *names)
+        if (std::optional<std::string> value = ValueOf(fd, name.c_str())) kept[name] = std::move(*value);
+    if (const std::optional<int> flags = FlagsOf(fd)) kept[""] = std::to_string(*flags & ~kLayoutFlags);
+    return kept;
+}
+
 int CopyAttributes(int from, int to) {
     const std::optional<std::vector<std::string>> names = NamesOf(from);
     if (!names) return errno;
+    if (const std::optional<int> flags = FlagsOf(from), own = FlagsOf(to); flags && own) {
+        int wanted = (*own & kLayoutFlags) | (*flags & ~kLayoutFlags & ~kNotWritten);
+        if (wanted != *own) (void)::ioctl(to, FS_IOC_SETFLAGS, &wanted);
+    }
     for (const std::string& name : *names) {
         if (name == kAclAttribute) continue;
         const std::optional<std::string> value = ValueOf(from, name.c_str());

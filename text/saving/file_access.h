@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,16 +68,23 @@ bool ShareLike(int fd, const TVorFileAccess& file, bool write = true);
 // The access of the file `leaf` in the folder open as `dir` (not a link).
 std::optional<TVorFileAccess> AccessAt(int dir, const std::string& leaf);
 
-// The access a file that is not the known one may have when the text goes into it: `mode` (what the file would have
-// otherwise) narrowed to the known file's permission bits, without set-id or sticky bits; the known file's ACL entries
-// only, under that mask; where the file's group `group` is not the known one's, nothing for it, and for others no more
-// than the known group had.
+// The access of a file made anew where the known one went: `mode` (what it would have otherwise) narrowed to the known
+// file's permission bits, without set-id or sticky bits; the known file's ACL entries only, under that mask; where its
+// group `group` is not the known one's, nothing for that, and for others no more than the known group had.
 TVorFileAccess Bounded(const TVorFileAccess& known, mode_t mode, gid_t group);
 
-// Copies the extended attributes of one open file to another, except the access ACL (which the caller sets:
-// SetAclAndMode). Attributes the process may not read or set (trusted.*, some security.*), or that the file system of
-// `to` does not keep, are left out. 0, or the error of any other failure.
+// Whether no user may read `file` who may not read `bound`, whatever groups that user is in, each as the kernel decides
+// (a file's owner always: it may give itself the right); false where `file`'s ACL cannot be read.
+bool ReadersWithin(const TVorFileAccess& file, const TVorFileAccess& bound);
+
+// Copies the inode flags (not immutable, append only) and extended attributes of one open file to another, except the
+// access ACL (the caller's: SetAclAndMode). What the process may not read or set (trusted.*, some security.*, another's
+// flags), or the file system of `to` does not keep, is left out (KeptOf tells). 0, or the error of any other failure.
 int CopyAttributes(int from, int to);
+
+// Every extended attribute of an open file this process may read, by name, and under "" its inode flags where kept (not
+// those of its layout: extents, data in the inode, huge file); nothing where they cannot be listed.
+std::optional<std::map<std::string, std::string>> KeptOf(int fd);
 
 }  // namespace fileaccess
 }  // namespace vor

@@ -34,16 +34,16 @@ enum class TVorFileFailure : int32_t {
 using enum TVorFileFailure;
 
 // Why a save went in place (docs/saving.md, "Two ways of saving"): asked to, other links, a folder that takes no new
-// file, or a new file that would not come out with the file's owner, group, mode and ACL.
-enum class TVorInPlace : int32_t { ipNot, ipAsked, ipLinks, ipFolder, ipAccess };
+// file, or a new file that would not come out with the file's owner, group, mode and ACL, or its flags and attributes.
+enum class TVorInPlace : int32_t { ipNot, ipAsked, ipLinks, ipFolder, ipAccess, ipKept };
 using enum TVorInPlace;
 
 // Which file a name led to: where the name led (symbolic links followed, as the writer follows them), the key of the
 // file found there and of the folder it lay in (all zero where not known). What a caller knows of the file it saves
 // (TVorWriteOptions::Known). Access is who could read and write the file the document was read from or last saved to: a
-// save that writes another file (one that took the name, or a file made anew where it went) gives the text no wider
-// access than that (fileaccess::Bounded). Its key tells which file it is of, so it stays the bound when a retry knows
-// the file found instead.
+// save that writes another file gives the text no wider access than that: one that took the name only where it lets
+// no one else read it (fileaccess::ReadersWithin), one made anew where it went narrowed (fileaccess::Bounded). Its key
+// tells which file it is of, so it stays the bound when a retry knows the file found instead.
 struct TVorKnownFile {
     std::string Target;
     TVorFileKey Key;
@@ -66,8 +66,8 @@ struct TVorFoundFile {
     // owner, and for a link the link's own path (Target: where it leads).
     std::optional<uid_t> SharedFolderOwner;
     std::string Link;
-    // Another user's file that the save could only write in place, where its owner would read the text.
-    bool OthersInPlace = false;
+    // Another file than the known one, which would let someone read the text who could not read the known file.
+    bool Wider = false;
     // A step to the program's own folder (OwnFolder) that others may write (ffForeignFolder).
     bool OthersMayWrite = false;
     std::string OwnFolder;

@@ -377,23 +377,20 @@ bool IsChangeOnDisk(const TCheckedFile& file) {
     return file.Valid && S_ISREG(file.St.st_mode) && file.St.st_nlink == 1;
 }
 
-// Whether a save of the file `st` tells of may go in place (as Open decides, where the folder's answer is only known
-// once it refuses a new file): several links, or a folder this user may not make a file in.
-bool MayWriteInPlace(const struct stat& st, TVorWriteWay way, int folder) {
-    return way == wwInPlace || st.st_nlink > 1 || ::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0;
+// Whether a file (`key`, `access`) other than the one the document knew would let someone read the text who could not
+// read that one: no save writes it, and no question is asked about it.
+bool WiderThanKnown(const TVorFileKey& key, const TVorFileAccess& access, const std::optional<TVorKnownFile>& known) {
+    return known && known->Access && key != known->Access->File && !fileaccess::ReadersWithin(access, *known->Access);
 }
 
-// A file of neither the known file's owner (`bound`) nor this user, whom
-// its owner may always read: written in place, it takes no text.
-bool OthersFile(uid_t owner, const std::optional<TVorFileAccess>& bound) {
-    return bound && owner != bound->Owner && owner != ::geteuid();
-}
-
-// Whether two open files have the same owner, group, mode and ACL, as the file system shows them.
-bool SameAccess(int fd, int other) {
-    std::optional<TVorFileAccess> access = fileaccess::AccessOf(fd), others = fileaccess::AccessOf(other);
+// Why a file made (`made`) cannot stand for the file (both open), as the file system shows them: ipAccess where owner,
+// group, mode or ACL differ, ipKept where inode flags or an extended attribute this process may read do; else ipNot.
+TVorInPlace Unlike(int made, int file) {
+    std::optional<TVorFileAccess> access = fileaccess::AccessOf(made), others = fileaccess::AccessOf(file);
     if (access && others) access->File = others->File;
-    return access && access == others;
+    if (!access || access != others) return ipAccess;
+    const auto kept = fileaccess::KeptOf(made);
+    return kept && kept == fileaccess::KeptOf(file) ? ipNot : ipKept;
 }
 
 }  // namespace
@@ -434,16 +431,16 @@ void TVorEditFileWriter::Open(const TCheckedFile& file, bool exists) {
     stem_ = LeafOf(target_);
     struct stat st {};
     if (!exists && options_.Way == wwInPlace) ThrowFileError("Cannot save file", fileName_, ENOENT);
-    // Renaming would replace even a file marked read-only; refuse it. Of
-    // the file checked, never of what the name leads to now.
+    // Renaming would replace even a file marked read-only; refuse it: the file checked, never what the name leads to.
     if (exists && file.ReadOnly()) ThrowFileError("Cannot save file", fileName_, ffReadOnly);
     targetExists_ = exists;
     if (exists) {
-        // A file of an overlay's lower layer that may be written in place (another user's may: OpenReplacement) becomes
-        // its upper copy, a new file, when first opened for writing: that happens now, before its key names the lock and
-        // its stamp is compared. The copy keeps size and time, so a stamp taken of the lower file stands for it.
-        const bool others = file.St.st_uid != ::geteuid();
-        if (!options_.Lock && (others || MayWriteInPlace(file.St, options_.Way, file.FolderFd()))) {
+        // A file of an overlay's lower layer that may be written in place (another user's, one of several links, one in
+        // a folder this user may not make a file in) becomes its upper copy, a new file, when first opened for writing:
+        // that happens now, before its key names the lock and its stamp is compared. The copy keeps size and time, so a
+        // stamp taken of the lower file stands for it.
+        if (!options_.Lock && (file.St.st_uid != ::geteuid() || options_.Way == wwInPlace || file.St.st_nlink > 1 ||
+                               ::faccessat(file.FolderFd(), ".", W_OK | X_OK, AT_EACCESS) != 0)) {
             const TVorFileStamp lower = FileStampOfOpen(checked_->Fd());
             if (checked_->CopyUp()) {
                 const TVorFileStamp upper = FileStampOfOpen(checked_->Fd());
@@ -470,14 +467,14 @@ void TVorEditFileWriter::Open(const TCheckedFile& file, bool exists) {
     }
     trust_ = exists ? checked_->Trust : journal::TTrust{};
     ownBeside_ = !exists || journal::BesideFile(checked_->FolderFd(), st, FallbackBackupFolder());
-    // The text goes to another file than the one the document knew (a file that took the name, or one made anew where
-    // the known one went): it gets no wider access than the known file had. (The key as looked up: an overlay's copy
-    // made above is the same file.)
-    if (options_.Known && options_.Known->Access && (!exists || file.Key != options_.Known->Access->File))
-        bound_ = options_.Known->Access;
+    // On Ja the text goes to another file than the one the document knew: one that took the name keeps all it has, as
+    // any file saved, unless it lets someone read the text who could not read the known file; one made anew where the
+    // known one went gets no wider access than that had. (The key as looked up: an overlay's copy is the same file.)
+    if (exists && WiderThanKnown(file.Key, checked_->Access, options_.Known)) ThrowNameTaken(*checked_);
+    if (!exists && options_.Known) bound_ = options_.Known->Access;
 
     // A hard-linked file is written through, so that every link sees the new content; so is one whose folder takes no
-    // temporary file, or whose owner, group, mode or ACL a new file would not come out with (OpenReplacement).
+    // temporary file, or whose owner, group, mode, ACL, flags or attributes a new file would not come out with.
     why_ = options_.Way == wwInPlace ? ipAsked : exists && st.st_nlink > 1 ? ipLinks : ipNot;
     if (why_ != ipNot || !OpenReplacement(exists ? &st : nullptr)) OpenInPlace();
 }
@@ -499,16 +496,11 @@ void TVorEditFileWriter::CheckKnown(const TCheckedFile& file) const {
 void TVorEditFileWriter::ThrowNameTaken(const TCheckedFile& now) const {
     // A regular file of one link is what a save by renaming leaves, and writing it by renaming touches no other name: a
     // change on disk, to be asked about. Anything else is no save's doing, and what the rule of shared folders refuses
-    // is not asked about; nor is another's file that the save could only write in place, which no answer lets it write
-    // (KeepWithinBound).
+    // is not asked about; nor is a file that no answer lets the save write (WiderThanKnown).
     if (now.Refused) ThrowFound(ffForeign, *now.Refused);
-    const std::optional<TVorFileAccess> bound = options_.Known ? options_.Known->Access : std::nullopt;
-    const bool othersInPlace =
-        now.Valid && OthersFile(now.St.st_uid, bound) && MayWriteInPlace(now.St, options_.Way, now.FolderFd());
-    if (IsChangeOnDisk(now) && !othersInPlace) ThrowFound(ffChanged, FoundIn(now));
     TVorFoundFile found = now.Valid ? FoundIn(now) : FoundAt(fileName_, true);
-    found.OthersInPlace = othersInPlace;
-    ThrowFound(ffReplaced, std::move(found));
+    found.Wider = now.Valid && WiderThanKnown(now.Key, now.Access, options_.Known);
+    ThrowFound(IsChangeOnDisk(now) && !found.Wider ? ffChanged : ffReplaced, std::move(found));
 }
 
 void TVorEditFileWriter::ThrowFound(TVorFileFailure failure, TVorFoundFile found) const {
@@ -585,23 +577,6 @@ std::string TVorEditFileWriter::TryMakeTempIn(int dirfd, const std::string& dir,
     return name;
 }
 
-void TVorEditFileWriter::KeepWithinBound() {
-    // Its owner may always read a file, whatever its mode: another file than the known one takes the text in place only
-    // where it is the known file's owner's (or this user's), and only once it is no more open than the known file was.
-    // Its copies follow its narrowed mode.
-    const struct stat& st = checked_->St;
-    if (OthersFile(st.st_uid, bound_)) {
-        TVorFoundFile found = FoundIn(*checked_);
-        found.OthersInPlace = true;
-        ThrowFound(ffReplaced, std::move(found));
-    }
-    const TVorFileAccess access = fileaccess::Bounded(*bound_, st.st_mode, st.st_gid);
-    const std::optional<TVorFileAccess> narrowed =
-        fileaccess::SetAclAndMode(fd_, access.Acl, access.Mode) ? fileaccess::AccessOf(fd_) : std::nullopt;
-    if (!narrowed) ThrowFileError("Cannot save file", fileName_, errno);
-    checked_->Access = *narrowed;
-}
-
 void TVorEditFileWriter::ShareLikeTarget(int& fd, int dir, const std::string& name) {
     if (fileaccess::ShareLike(fd, checked_->Access)) return;
     const int err = errno;
@@ -628,24 +603,22 @@ bool TVorEditFileWriter::OpenReplacement(const struct stat* old) {
     }
     try {
         // A file that stands for another loses whatever a folder's default ACL gave it: it takes exactly the access it is
-        // to have. The same file's owner, group, mode, attributes and ACL, read from the file looked up; another file
-        // than the known one, or a file made anew where the known one went, takes the known file's owner and no wider
-        // access than it had, nothing of the file found; a new name keeps what it was made with.
-        const TVorFileAccess* bound = bound_ ? &*bound_ : nullptr;
-        if (old != nullptr || bound != nullptr) {
+        // to have. The file's owner, group, mode, flags, attributes and ACL, read from the file looked up, whichever it
+        // is; a file made anew where the known one went takes the known file's owner and no wider access than it had; a
+        // new name keeps what it was made with.
+        const TVorFileAccess* like = bound_ ? &*bound_ : old != nullptr ? &checked_->Access : nullptr;
+        if (like != nullptr) {
             // The owner and group where they can be given, else the group alone, whatever error the file system gives.
-            const uid_t owner = bound != nullptr ? bound->Owner : old->st_uid;
-            const gid_t group = bound != nullptr ? bound->Group : old->st_gid;
             const auto chown = detail::SaveCalls().FChown;
-            if (chown(fd_, owner, group) != 0) chown(fd_, static_cast<uid_t>(-1), group);
+            if (chown(fd_, like->Owner, like->Group) != 0) chown(fd_, static_cast<uid_t>(-1), like->Group);
         }
         // The mode after the owner: a change of owner may clear set-id bits.
         std::string acl;
         mode_t mode = 0666 & ~ProcessUmask();
-        if (bound != nullptr) {
+        if (bound_) {
             struct stat made {};
             if (::fstat(fd_, &made) != 0) ThrowFileError("Cannot save file", fileName_, errno);
-            const TVorFileAccess access = fileaccess::Bounded(*bound, old != nullptr ? old->st_mode : mode, made.st_gid);
+            const TVorFileAccess access = fileaccess::Bounded(*bound_, mode, made.st_gid);
             acl = access.Acl;
             mode = access.Mode;
         } else if (old != nullptr) {
@@ -656,14 +629,14 @@ bool TVorEditFileWriter::OpenReplacement(const struct stat* old) {
             acl = *own;
             mode = old->st_mode & 07777;
         }
-        const bool set = (old == nullptr && bound == nullptr) || fileaccess::SetAclAndMode(fd_, acl, mode);
+        const bool set = like == nullptr || fileaccess::SetAclAndMode(fd_, acl, mode);
         const int err = errno;
-        // The same file is replaced only by one that came out with its owner, group, mode and ACL exactly, as the file
-        // system shows them; else it is written in place and keeps them all (a colleague's save never takes it over).
-        if (old != nullptr && bound == nullptr && !SameAccess(fd_, checked_->Fd())) {
+        // A file is replaced only by one that came out with its owner, group, mode, ACL, flags and attributes exactly;
+        // else it is written in place and keeps them all (a colleague's save never takes it over).
+        if (old != nullptr && (why_ = Unlike(fd_, checked_->Fd())) != ipNot) {
             CloseAndRemove(fd_, tempName_, checked_->FolderFd());
             EndSaves();
-            return (why_ = ipAccess), false;
+            return false;
         }
         if (!set) ThrowFileError("Cannot save file", fileName_, err);
     } catch (...) {
@@ -779,7 +752,6 @@ void TVorEditFileWriter::OpenInPlace() {
     try {
         // Through the file looked up, whatever its name leads to now.
         fd_ = checked_->OpenForWriting(fileName_);
-        if (bound_) KeepWithinBound();
         key_ = checked_->Key;
         // The old content stays safe in a backup until the new one is complete: beside the file, or where the file's
         // folder takes no new file in the cache folder, which holds the note already (and saves of every disk).

@@ -218,7 +218,7 @@ private:
     // expects (or as it was when the lock was taken).
     void CheckTarget(const TVorFileStamp& expected);
     // False, with nothing made, where the target exists and the folder takes no new file, or the new file does not come
-    // out with the target's owner, group, mode and ACL (the caller then writes in place, as why_ says).
+    // out with the target's owner, group, mode, ACL, flags and attributes (the caller then goes in place, as why_ says).
     bool OpenReplacement(const struct stat* old);
     void OpenInPlace();
     // Writes bytes to the temporary file (the replacement, or when writing
@@ -237,12 +237,8 @@ private:
     void HoldLock(int& fd, int dir, const std::string& name);
     // Closes and removes a file the save just made in `dir`.
     static void DropMadeFile(int& fd, int dir, const std::string& name) noexcept;
-    // Gives a file the save made the file's group and no more open a mode
-    // than the file's; when that fails, removes it and throws.
+    // Gives a file the save made the file's group and no more open a mode than the file's; else removes it and throws.
     void ShareLikeTarget(int& fd, int dir, const std::string& name);
-    // In place, another file than the known one: refuses a file of another
-    // owner (ffReplaced), and narrows it to the bound.
-    void KeepWithinBound();
     // The cache folder, made where missing and opened once; -1 with errno set where it cannot be had (`why`: which step).
     int CacheFolderFd(TVorFoundFile* why = nullptr);
     int NoteFolderFd() const;
@@ -298,9 +294,7 @@ private:
     bool targetExists_ = false;
     bool ownBeside_ = false;  // the file's folder holds its save's files beside it
     journal::TTrust trust_;  // whose files a save of the file may have made
-    // The known file's access, where the text goes to another file than it
-    // (TVorKnownFile::Access): no wider access than this.
-    std::optional<TVorFileAccess> bound_;
+    std::optional<TVorFileAccess> bound_;  // the known file's, for a file made anew where it went: no wider access
     TVorFileKey key_;        // in place: the target's
     journal::TSaveId id_;    // in place: this save's
     std::vector<std::string> suffixes_;  // of the files this save made, while it runs
