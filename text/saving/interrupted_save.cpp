@@ -1047,14 +1047,15 @@ void RemoveLeftovers(const TCheckedFile& file, const TSaveFolders& folders) {
             journal::RemoveEndedTemporaries(
                 folder.Get(), [&](const TEntry& entry) { return BelongsToFile(entry, folder, folders, file.Key); },
                 file.Trust);
-        // The lock files killed saves left, of this file or of one that replaced it; in the meeting folder, this user's
-        // of any file (a save by renaming killed before it gave its lock up leaves one under the key of a file now gone).
+        // The lock files killed saves left, of this file or of one that replaced it; in the meeting folder, this file's and
+        // some of this user's of any file (a save by renaming killed before it let go leaves one under a gone file's key).
         for (const TSaveFolder& folder : folders.Folders)
             journal::RemoveIdleLockFiles(folder.Get(), folders.Cache.Fd && folder.Key == folders.Cache.Key
                                                           ? TTrust{}
                                                           : file.Trust);
         std::string machine;
-        journal::RemoveIdleLockFiles(TFdGuard(journal::OpenLockFolder(machine)).Get(), TTrust{});
+        journal::RemoveIdleLockFiles(TFdGuard(journal::OpenLockFolder(machine)).Get(), file.Trust,
+                                     LeafOf(journal::LockFileName(".", file.Key)));
         for (const TSaveFiles& save : SavesOf(file, folders)) {
             if (!save.Backup.empty() || MakerOfSave(save, file.Trust) != TMaker::Ended) continue;
             // A complete new content is a copy the person had, unless the file holds it (synced).
