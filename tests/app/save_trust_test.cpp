@@ -85,7 +85,7 @@ protected:
         EXPECT_EQ(::chown(file.c_str(), kOwner, kTeam), 0);
         EXPECT_EQ(::chmod(file.c_str(), shape.Mode), 0);
         if (!shape.Acl.empty()) {
-            const std::string raw = RawAcl(shape.Acl);
+            const std::string raw = test::acl::RawAcl(shape.Acl);
             EXPECT_EQ(::setxattr(file.c_str(), fileaccess::kAclAttribute, raw.data(), raw.size(), 0), 0);
         }
         return file;

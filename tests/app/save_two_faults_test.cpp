@@ -43,6 +43,7 @@
 #include "support/save_faults.h"
 #include "text/saving/save_journal.h"
 #include "text/saving/save_record.h"
+#include "text/saving/save_lock.h"
 #include "text/saving/text_file.h"
 #include "tests/app/app_test_support.h"
 
