@@ -35,7 +35,7 @@ using namespace test::acl;
 struct TShape {
     const char* Name;
     mode_t Mode;
-    std::vector<TAclEntry> Acl;
+    std::vector<test::acl::TAclEntry> Acl;
     // Who may write the file, by maker: the owner, the writer, the reader
     // (a member of the file's group), the stranger (another group's).
     bool Writes[4];

@@ -332,7 +332,7 @@ std::vector<TSaveFiles> SavesOf(const TCheckedFile& file, const TSaveFolders& fo
     // that save's too (TakeNamed still takes only what its record names).
     const auto sibling = [&](const TEntry& entry) {
         const auto save = saves.find({entry.Pid, entry.Suffix});
-        return save != saves.end() && entry.Key && *entry.Key != save->second.Id.Key && (!also || also(entry)) &&
+        return save != saves.end() && entry.Key && *entry.Key != save->second.Id.Key &&
                std::find(folders.Disowned.begin(), folders.Disowned.end(), entry.Id()) == folders.Disowned.end();
     };
     for (size_t i = 0; i < folders.Folders.size() && !saves.empty(); ++i)
@@ -728,9 +728,7 @@ std::optional<TSaveFiles> SaveOfBackup(const std::string& backup) {
     if (recovery::TFolder cache = recovery::TFolder::Cache(); cache.Fd) folders.push_back(std::move(cache));
     // No one else's name takes the place of one of the save's files.
     const TTrust trust = TrustOfBackup(folders.front().Get(), entry->Path);
-    const auto ofSave = [&](const TEntry& other) {
-        return other.Key && other.Pid == save.Id.Pid && other.Suffix == save.Id.Suffix;
-    };
+    const auto ofSave = [&](const TEntry& o) { return o.Key && o.Pid == save.Id.Pid && o.Suffix == save.Id.Suffix; };
     for (const recovery::TFolder& folder : folders) {
         for (const TEntry& other : journal::EntriesIn(folder.Get(), folder.Path, ofSave, &trust)) {
             // The backup is the one named, not another of the save's.
@@ -1271,10 +1269,11 @@ void EndSavesAfterSave(const TCheckedFile& file, const std::string& ownSuffix, c
                        const std::string& restored, const TVorFileKey* renamedTo) noexcept {
     try {
         if (!file.Valid) return;
-        // Only saves with a backup: theirs are found first, so that a stranger's other names cost no look at their owner.
+        // Only saves with a backup: found first by it or their record (a save by renaming may have given it this key).
         const TSaveFolders folders = SaveFolders(file);
         std::vector<TSaveId> ids;
-        for (const TSaveFiles& save : SavesOf(file, folders, [](const TEntry& e) { return e.Kind == TKind::Backup; }))
+        const auto backupOrRecord = [](const TEntry& e) { return e.Kind == TKind::Backup || e.Kind == TKind::Record; };
+        for (const TSaveFiles& save : SavesOf(file, folders, backupOrRecord))
             ids.push_back(save.Id);
         const auto backed = [&](const TEntry& e) { return std::find(ids.begin(), ids.end(), e.Id()) != ids.end(); };
         for (const TSaveFiles& save : ids.empty() ? std::vector<TSaveFiles>() : SavesOf(file, folders, backed)) {
