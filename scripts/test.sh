@@ -20,6 +20,14 @@ for b in build/bench/bench/bench_*; do
     VOR_BENCH_SMALL=1 "$b" --benchmark_min_time=0.001
 done
 
+# Every source alone, as a plain build (`cmake -S . -B build`, Release, file
+# by file, no precompiled headers) compiles it: the trees here compile in
+# batches, where a header that a neighbour in the batch includes hides one a
+# source forgot. Checked only (scripts/syntax_only.sh): no code is generated
+# and nothing linked.
+cmake -S . -B build/includes -G Ninja -DVOR_WERROR=ON -DCMAKE_CXX_COMPILER_LAUNCHER="$PWD/scripts/syntax_only.sh"
+ninja -C build/includes -j "$jobs" $(ninja -C build/includes -t targets all | sed -n 's/^\([^:]*\.o\): CXX_COMPILER.*/\1/p')
+
 # Line tables only (-g1): the sanitizers' reports still name file and line,
 # at a fraction of the compile and link time of full debug information.
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DVOR_WERROR=ON -DVOR_SANITIZE=ON -DVOR_BUILD_BENCH=OFF

@@ -130,6 +130,16 @@ CommandStates::~CommandStates() {
 
 bool CommandStates::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
+        // Before a key reaches a shortcut (Qt asks the focus widget first
+        // with ShortcutOverride) or a widget, and before a click reaches a
+        // tool button, a pending update runs: Ctrl+S typed at once after a
+        // letter saves, never finding "Speichern" still disabled.
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            window_.CommandStatesNow();
+            break;
         case QEvent::KeyRelease:
         case QEvent::MouseButtonRelease:
         case QEvent::Drop:

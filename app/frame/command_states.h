@@ -8,7 +8,8 @@
 // view mode, the presets and the search state by update(). The main window
 // runs it on a coalesced zero-interval timer that this class arms on focus
 // changes, input anywhere in the application, editor status changes and
-// clipboard changes, and synchronously before a menu opens. Whether the
+// clipboard changes, and synchronously before a menu opens and, while the
+// timer is armed, before a key or mouse press is handled. Whether the
 // clipboard offers text is asked once per clipboard change, never per
 // update.
 

@@ -136,6 +136,9 @@ public:
     void actDateiBeendenExecute();
     // Runs the command states now (menus do so before they open).
     void CommandStatesUpdate();
+    // Runs an update the idle timer still waits for, at once: a key, click
+    // or menu that comes before it finds the states the person sees.
+    void CommandStatesNow();
     // Gives the editor of a document the focus; the document becomes
     // current as if the user had focused it (also while the window is
     // inactive and gets no focus event).

@@ -239,4 +239,10 @@ void MainWindow::ArmCommandStates() { commandStatesTimer_.start(); }
 
 void MainWindow::CommandStatesUpdate() { commandStates_->update(); }
 
+void MainWindow::CommandStatesNow() {
+    if (!commandStatesTimer_.isActive()) return;
+    commandStatesTimer_.stop();
+    RunGuarded([this] { CommandStatesUpdate(); });
+}
+
 }  // namespace vor::app

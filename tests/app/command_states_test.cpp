@@ -11,10 +11,12 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -506,6 +508,184 @@ TEST_F(CommandStatesTest, HighlighterMarksFollowTheCurrentDocument) {
                 << other.Action;
     }
     Current()->SetHighlighter(nullptr);
+}
+
+// ---- a key or a click at once after a change, before any idle moment
+
+// A person who changes the text or the selection and presses a command's key
+// at once (before the idle update could run) gets the command: the key is
+// neither dropped nor left to the editor. No event is processed between the
+// keys; each row names the command that must run and what it leaves.
+class KeysAtOnceTest : public CommandStatesTest {
+public:
+    // A key as an X server gives it: Ctrl with a letter carries the control
+    // character, so that a key left to the editor types nothing.
+    void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QString text;
+        if ((modifiers & Qt::ControlModifier) != 0 && key >= Qt::Key_A && key <= Qt::Key_Z)
+            text = QString(QChar(static_cast<char16_t>(key - Qt::Key_A + 1)));
+        QTest::sendKeyEvent(QTest::Click, Current(), key, text, modifiers);
+    }
+    void Letters(const char* text) { QTest::keyClicks(Current(), QString::fromLatin1(text)); }
+    // Shift+Home from the end of the first line.
+    void SelectLine() {
+        Press(Qt::Key_End);
+        Press(Qt::Key_Home, Qt::ShiftModifier);
+    }
+    bool Shown(const char* window) {
+        QDialog* dialog = W().MadeToolWindow(QString::fromLatin1(window));
+        return dialog != nullptr && dialog->isVisible();
+    }
+    using CommandStatesTest::Current;
+    using CommandStatesTest::MakeFile;
+    using CommandStatesTest::Path;
+    using CommandStatesTest::Text;
+    using CommandStatesTest::ui_;
+};
+
+struct TKeysAtOnce {
+    const char* Name;
+    const char* File;  // nullptr: a new, empty document
+    std::function<void(KeysAtOnceTest&)> Keys;
+    std::vector<const char*> Commands;  // each must have run once
+    std::function<void(KeysAtOnceTest&)> Expect;
+};
+
+const char kHalloText[] = "Hallo\r\n";
+
+const TKeysAtOnce kKeysAtOnce[] = {
+    {"SaveAfterTyping", kHalloText,
+     [](KeysAtOnceTest& t) {
+         t.Letters("x");
+         t.Press(Qt::Key_S, Qt::ControlModifier);
+     },
+     {"actDateiSpeichern"}, [](KeysAtOnceTest& t) { EXPECT_EQ(ReadBytes(t.Path("text.txt")), "xHallo\r\n"); }},
+    {"SaveAsAfterTypingIntoANewDocument", nullptr,
+     [](KeysAtOnceTest& t) {
+         t.ui_.SaveAnswers.push_back(QString::fromStdString(t.Path("neu.txt")));
+         t.Letters("x");
+         t.Press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+     },
+     {"actDateiSpeichernUnter"}, [](KeysAtOnceTest& t) { EXPECT_EQ(ReadBytes(t.Path("neu.txt")), "x\n"); }},
+    {"SelectAllAfterTypingIntoANewDocument", nullptr,
+     [](KeysAtOnceTest& t) {
+         t.Letters("abc");
+         t.Press(Qt::Key_A, Qt::ControlModifier);
+     },
+     {"actBearbeitenAllesAuswaehlen"}, [](KeysAtOnceTest& t) { EXPECT_EQ(t.Current()->GetSelText(), "abc"); }},
+    {"CopyAfterSelectingByKeys", kHalloText,
+     [](KeysAtOnceTest& t) {
+         t.SelectLine();
+         t.Press(Qt::Key_C, Qt::ControlModifier);
+     },
+     {"actBearbeitenKopieren"},
+     [](KeysAtOnceTest&) { EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Hallo")); }},
+    {"CutAfterSelectingByKeys", kHalloText,
+     [](KeysAtOnceTest& t) {
+         t.SelectLine();
+         t.Press(Qt::Key_X, Qt::ControlModifier);
+     },
+     {"actBearbeitenAusschneiden"},
+     [](KeysAtOnceTest& t) {
+         EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Hallo"));
+         EXPECT_EQ(t.Text(0), "\r\n");
+     }},
+    {"DeleteAfterSelectingByKeys", kHalloText,
+     [](KeysAtOnceTest& t) {
+         t.SelectLine();
+         t.Press(Qt::Key_Delete);
+     },
+     {"actBearbeitenLoeschen"}, [](KeysAtOnceTest& t) { EXPECT_EQ(t.Text(0), "\r\n"); }},
+    // The copy changes the clipboard, which enables pasting.
+    {"PasteAfterACopy", kHalloText,
+     [](KeysAtOnceTest& t) {
+         t.SelectLine();
+         t.Press(Qt::Key_C, Qt::ControlModifier);
+         t.Press(Qt::Key_End);
+         t.Press(Qt::Key_V, Qt::ControlModifier);
+     },
+     {"actBearbeitenKopieren", "actBearbeitenEinfuegen"},
+     [](KeysAtOnceTest& t) { EXPECT_EQ(t.Text(0), "HalloHallo\r\n"); }},
+    {"UndoAfterTyping", kHalloText,
+     [](KeysAtOnceTest& t) {
+         t.Letters("x");
+         t.Press(Qt::Key_Z, Qt::ControlModifier);
+     },
+     {"actBearbeitenRueckgaengig"}, [](KeysAtOnceTest& t) { EXPECT_EQ(t.Text(0), kHalloText); }},
+    {"RedoAfterUndo", kHalloText,
+     [](KeysAtOnceTest& t) {
+         t.Letters("x");
+         t.Press(Qt::Key_Z, Qt::ControlModifier);
+         t.Press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+     },
+     {"actBearbeitenRueckgaengig", "actBearbeitenWiederherstellen"},
+     [](KeysAtOnceTest& t) { EXPECT_EQ(t.Text(0), "xHallo\r\n"); }},
+    {"IndentAndOutdentAfterTypingIntoANewDocument", nullptr,
+     [](KeysAtOnceTest& t) {
+         t.Letters("a");
+         t.Press(Qt::Key_I, Qt::ControlModifier);
+         t.Press(Qt::Key_U, Qt::ControlModifier);
+     },
+     {"actTextEinruecken", "actTextAusruecken"}, [](KeysAtOnceTest& t) { EXPECT_EQ(t.Text(0), "a\r\n"); }},
+    {"FindAfterTypingIntoANewDocument", nullptr,
+     [](KeysAtOnceTest& t) {
+         t.Letters("a");
+         t.Press(Qt::Key_F, Qt::ControlModifier);
+     },
+     {"actBearbeitenSuchen"}, [](KeysAtOnceTest& t) { EXPECT_TRUE(t.Shown("frmSuchen")); }},
+    {"ReplaceAfterTypingIntoANewDocument", nullptr,
+     [](KeysAtOnceTest& t) {
+         t.Letters("a");
+         t.Press(Qt::Key_E, Qt::ControlModifier);
+     },
+     {"actBearbeitenErsetzen"}, [](KeysAtOnceTest& t) { EXPECT_TRUE(t.Shown("frmErsetzen")); }},
+    {"PrintAfterTypingIntoANewDocument", nullptr,
+     [](KeysAtOnceTest& t) {
+         t.Letters("a");
+         t.Press(Qt::Key_D, Qt::ControlModifier);
+     },
+     {"actDateiDrucken"}, [](KeysAtOnceTest& t) { EXPECT_TRUE(t.Shown("frmDrucken")); }},
+};
+
+class KeysAtOnce : public KeysAtOnceTest, public ::testing::WithParamInterface<TKeysAtOnce> {};
+
+TEST_P(KeysAtOnce, TheCommandRunsAtOnce) {
+    const TKeysAtOnce& row = GetParam();
+    if (row.File != nullptr)
+        StartWithFileFor("text.txt", row.File);
+    else
+        Start();
+    Settle();
+    std::map<std::string, int> ran;
+    const QObject listening;
+    for (const char* name : row.Commands)
+        QObject::connect(W().Action(QString::fromLatin1(name)), &QAction::triggered, &listening,
+                         [&ran, name] { ++ran[name]; });
+    row.Keys(*this);
+    for (const char* name : row.Commands) EXPECT_EQ(ran[name], 1) << name;
+    row.Expect(*this);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, KeysAtOnce, ::testing::ValuesIn(kKeysAtOnce),
+                         [](const ::testing::TestParamInfo<TKeysAtOnce>& info) { return info.param.Name; });
+
+// A tool button clicked at once after the change that enables it.
+TEST_F(KeysAtOnceTest, AToolButtonClickedAtOnceAfterAChangeActs) {
+    StartWithFileFor("text.txt", kHalloText);
+    Settle();
+    const auto click = [this](const char* name) {
+        QToolButton* button = nullptr;
+        for (QToolButton* b : W().ToolBar()->findChildren<QToolButton*>())
+            if (b->defaultAction() == W().Action(QString::fromLatin1(name))) button = b;
+        ASSERT_NE(button, nullptr) << name;
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+    Letters("x");
+    click("actDateiSpeichern");
+    EXPECT_EQ(ReadBytes(Path("text.txt")), "xHallo\r\n");
+    SelectLine();
+    click("actBearbeitenKopieren");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("xHallo"));
 }
 
 // ---- the controls of the search windows

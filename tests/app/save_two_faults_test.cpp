@@ -42,6 +42,7 @@
 #include "support/child_process.h"
 #include "support/save_faults.h"
 #include "text/saving/save_journal.h"
+#include "text/saving/save_lock.h"
 #include "text/saving/save_record.h"
 #include "text/saving/save_lock.h"
 #include "text/saving/text_file.h"
