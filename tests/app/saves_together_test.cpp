@@ -890,8 +890,7 @@ TEST_P(SavesTogetherTest, OneSaveAtATimeTheFileStaysAsItWasAndAStrangerChangesNo
     if (HasFatalFailure()) return;
     // The owner's file, which its group, a user its ACL names and everyone else may write; the readers' group may only
     // read it, the strangers' group nothing.
-    const std::string old = TextOf('o', 4000);
-    WriteBytes(file, old);
+    WriteBytes(file, TextOf('o', 4000));
     ASSERT_EQ(::chown(file.c_str(), kOwner, kTeam), 0);
     ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
     SetAcl(file, "system.posix_acl_access",
@@ -936,7 +935,9 @@ TEST_P(SavesTogetherTest, OneSaveAtATimeTheFileStaysAsItWasAndAStrangerChangesNo
         EXPECT_EQ(::chown(path.c_str(), owner, kUsers), 0);
         return TCacheHome{path, "", locks};
     };
-    TRole one{first}, two{second};
+    TRole one, two;
+    one.User = first;
+    two.User = second;
     switch (row.Caches) {
     case Same: one.Cache = two.Cache = cacheOf("cache", first); break;
     case Different:
@@ -1187,7 +1188,8 @@ TEST_P(SavesTogetherTest, OneSaveAtATimeTheFileStaysAsItWasAndAStrangerChangesNo
     ui_.OnTaskDialog = [this](const TTaskDialogRequest& question) {
         if (question.Buttons != std::vector<int>{mrOk} || !question.CustomButtons.empty()) ui_.TaskAnswers.push_front(mrCancel);
     };
-    Open(file);
+    ui_.OpenAnswers = {QStringList{QString::fromStdString(file)}};
+    Trigger("actDateiOeffnen");
     SetFallbackBackupFolder("");
     SetSaveLockFolder("");
     std::string told;
