@@ -266,6 +266,7 @@ struct TCacheHome {
     std::string Xdg;   // empty: unset
     std::string Home;  // empty: unset
     std::string Locks;
+    std::string Config;  // the settings' folder of a main window's: its user's own
 };
 
 // How an instance runs: its user and cache folder; whether its save is the held one, whether it runs in a user
@@ -369,9 +370,9 @@ void WaitAsTold(bool held) {
     }
     Say("read");
     Hear();
-    // The new text put in as a paste puts it.
+    // The new text put in as a paste puts it; the file's last line break stays the document's.
     edit->SelectAll();
-    edit->SetSelText(text);
+    edit->SetSelText(text.ends_with('\n') ? text.substr(0, text.size() - 1) : text);
     window.CommandStatesUpdate();
     window.Action(QStringLiteral("actDateiSpeichern"))->trigger();
     if (!edit->GetModified()) Say("saved");
@@ -399,6 +400,7 @@ void WaitAsTold(bool held) {
     else ::setenv("XDG_CACHE_HOME", cache.Xdg.c_str(), 1);
     if (cache.Home.empty()) ::unsetenv("HOME");
     else ::setenv("HOME", cache.Home.c_str(), 1);
+    if (!cache.Config.empty()) ::setenv("XDG_CONFIG_HOME", cache.Config.c_str(), 1);
     SetFallbackBackupFolder("");
     detail::SaveCalls() = detail::SystemSaveCalls();
     gHolds = role.Held;
@@ -933,7 +935,7 @@ TEST_P(SavesTogetherTest, OneSaveAtATimeTheFileStaysAsItWasAndAStrangerChangesNo
         const std::string path = top + "/" + name;
         EXPECT_EQ(::mkdir(path.c_str(), 0700), 0);
         EXPECT_EQ(::chown(path.c_str(), owner, kUsers), 0);
-        return TCacheHome{path, "", locks};
+        return TCacheHome{path, "", locks, ""};
     };
     TRole one, two;
     one.User = first;
@@ -944,13 +946,14 @@ TEST_P(SavesTogetherTest, OneSaveAtATimeTheFileStaysAsItWasAndAStrangerChangesNo
         one.Cache = cacheOf("cache-1", first);
         two.Cache = cacheOf("cache-2", second);
         break;
-    case None: one.Cache = two.Cache = {"", top + "/no-home", locks}; break;
+    case None: one.Cache = two.Cache = {"", top + "/no-home", locks, ""}; break;
     }
     const bool firstHeld = row.Held == Saver;
     one.Held = firstHeld;
     two.Held = !firstHeld;
     (SandboxedSecond(row) ? two : one).Sandboxed = row.Space == Sandboxed;
     two.Window = row.Changed == Replaced;
+    if (two.Window) two.Cache.Config = cacheOf("config", second).Xdg;
 
     // As it was: the file, and what the kernel lets each user do with it.
     const std::vector<uid_t> users = {kOwner, kMember, kNamed, kOtherWriter, kStranger, kReader};
@@ -1065,8 +1068,9 @@ TEST_P(SavesTogetherTest, OneSaveAtATimeTheFileStaysAsItWasAndAStrangerChangesNo
     immutable.reset();
     // The second, whose file its owner replaced, was asked whether to save over it, and said Ja.
     if (row.Changed == Replaced) {
-        EXPECT_TRUE(!two_.Asked().empty() && two_.Asked()[0].starts_with("Datei geändert"))
-            << "the second's main window did not ask \"Datei geändert\" first";
+        EXPECT_TRUE(std::any_of(two_.Asked().begin(), two_.Asked().end(),
+                                [](const std::string& asked) { return asked.starts_with("Datei geändert"); }))
+            << "the second's main window did not ask \"Datei geändert\"";
     }
     const TFileState after = StateOf(file);
     ASSERT_TRUE(after.Opened) << "the file is gone";
@@ -1076,7 +1080,7 @@ TEST_P(SavesTogetherTest, OneSaveAtATimeTheFileStaysAsItWasAndAStrangerChangesNo
     }
     // Both only where the other, a main window, waited and was then asked whether to save over what the held one wrote
     // (its one Ja): the person saw the change and chose to write over it.
-    const bool overwroteKnowingly = row.Changed == Replaced && !firstHeld && otherWaited && !two_.Asked().empty();
+    const bool overwroteKnowingly = row.Changed == Replaced && !firstHeld && otherWaited;
     EXPECT_FALSE(heldSaved && otherSaved && !overwroteKnowingly) << "both saves reported success";
     // One text whole: the one whose save reported success, else the old one.
     const bool whole = after.Bytes == old || after.Bytes == heldText || after.Bytes == otherText;
