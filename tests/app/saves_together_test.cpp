@@ -18,6 +18,9 @@
 // inode flags and attributes: every two values of any two of these meet in some row. As root with users of the
 // system's own (skipped otherwise).
 
+#include <QCoreApplication>
+#include <QThreadPool>
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <poll.h>
@@ -436,6 +439,14 @@ void WaitAsTold(bool held) {
     ::_exit(0);
 }
 
+// A main window in a child paints, and Qt's drawing hands parts of it to a thread pool: a thread idle in the pool when
+// the child was made does not exist in the child, which would wait for it for ever. So the pools' threads end first
+// (the next drawing starts new ones).
+void EndIdleThreads() {
+    for (QThreadPool* pool : QCoreApplication::instance()->findChildren<QThreadPool*>()) pool->waitForDone();
+    QThreadPool::globalInstance()->waitForDone();
+}
+
 // The parent's side of an instance: its words, and the bytes that let it go on. Killed and reaped however the test
 // ends.
 class TInstance {
@@ -451,6 +462,7 @@ public:
             ::close(say[1]);
             throw std::system_error(err, std::generic_category(), "pipe");
         }
+        if (role.Window) EndIdleThreads();
         const pid_t pid = test::Fork();
         if (pid == 0) {
             ::close(say[0]);
