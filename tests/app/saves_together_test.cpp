@@ -440,11 +440,19 @@ void WaitAsTold(bool held) {
 }
 
 // A main window in a child paints, and Qt's drawing hands parts of it to a thread pool: a thread idle in the pool when
-// the child was made does not exist in the child, which would wait for it for ever. So the pools' threads end first
-// (the next drawing starts new ones).
-void EndIdleThreads() {
+// the child was made does not exist in the child, which would wait for it for ever; nor may any thread be on its way
+// out (holding the allocator's lock) then. So the pools' threads end first, and the child is made once this process
+// runs no other thread (the next drawing starts new ones). False where one still runs after two seconds.
+bool EndOtherThreads() {
     for (QThreadPool* pool : QCoreApplication::instance()->findChildren<QThreadPool*>()) pool->waitForDone();
     QThreadPool::globalInstance()->waitForDone();
+    std::error_code ec;
+    for (int i = 0; i < 200; ++i) {
+        const auto threads = std::distance(fs::directory_iterator("/proc/self/task", ec), fs::directory_iterator());
+        if (!ec && threads == 1) return true;
+        ::usleep(10000);
+    }
+    return false;
 }
 
 // The parent's side of an instance: its words, and the bytes that let it go on. Killed and reaped however the test
@@ -462,7 +470,7 @@ public:
             ::close(say[1]);
             throw std::system_error(err, std::generic_category(), "pipe");
         }
-        if (role.Window) EndIdleThreads();
+        if (role.Window && !EndOtherThreads()) ADD_FAILURE() << "a thread of the test's still runs; the child may hang";
         const pid_t pid = test::Fork();
         if (pid == 0) {
             ::close(say[0]);
