@@ -199,12 +199,10 @@ const char* StepName(TSaveStep step) {
     return at < std::size(names) ? names[at] : "?";
 }
 
-// In a sandboxed row, the instance in a user namespace of its own: the second, or the row's saver where the second is
-// root (root's row has another user as its second there).
-bool SandboxedSecond(const TRow& row) { return SecondOf(row) != 0; }
-bool SandboxedHeld(const TRow& row) {
-    return row.Space == Sandboxed && (row.Held == Second) == SandboxedSecond(row);
-}
+// In a sandboxed row, the instance in a user namespace of its own: the held one, or the other where the held one is
+// root's (root's row has another user as its second there).
+bool SandboxedHeld(const TRow& row) { return row.Space == Sandboxed && HeldOf(row) != 0; }
+bool SandboxedSecond(const TRow& row) { return (row.Held == Second) == (HeldOf(row) != 0); }
 // Whether the held save of a row may go by renaming: a file of one link, saved by the only users who can give a new
 // file its owner, group, mode and ACL (its owner, who is a member of its group, and root), outside a user namespace
 // (where the file's group, or its owner, is no id of the namespace's).
@@ -778,6 +776,29 @@ std::string SaveAsItsOwnerDoes(const std::string& file, const std::string& text,
     return "";
 }
 
+// Whether a save holds the lock of the file with `key` in the meeting folder: a lock file under its name (or its name
+// and a suffix of a save's own) that is no stranger's, write-locked.
+bool LockHeldIn(const std::string& locks, const TVorFileKey& key) {
+    const std::string leaf = fs::path(journal::LockFileName(locks, key)).filename().string();
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(locks, ec)) {
+        const std::string name = entry.path().filename().string();
+        struct stat st {};
+        if (!name.starts_with(leaf) || !journal::IsLockFileName(name) || ::lstat(entry.path().c_str(), &st) != 0 ||
+            !S_ISREG(st.st_mode) || st.st_uid == kStranger)
+            continue;
+        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        const bool held = ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type == F_WRLCK;
+        ::close(fd);
+        if (held) return true;
+    }
+    return false;
+}
+
 // ---- the test ----
 
 // What an instance's last word says of its failure: the failure and the error number ("failed F E: ..."); -1 where it
@@ -1034,6 +1055,8 @@ TEST_P(SavesTogetherTest, OneSaveAtATimeTheFileStaysAsItWasAndAStrangerChangesNo
     // The instances open the file (the second had, where it was replaced since).
     const TFileState opened = StateOf(file);
     const std::string& old = opened.Bytes;
+    const std::optional<TVorFileKey> key = journal::KeyOfPath(file);
+    ASSERT_TRUE(key.has_value());
     TInstance one_(one, file, firstText, hold);
     ASSERT_EQ(one_.Next(), "read") << one_.Said();
     std::optional<TInstance> secondLater;
@@ -1066,6 +1089,9 @@ TEST_P(SavesTogetherTest, OneSaveAtATimeTheFileStaysAsItWasAndAStrangerChangesNo
     held.Go();
     const std::string heldSaid = held.Next();
     const bool wasHeld = heldSaid.starts_with("held ");
+    // Held, the save holds the lock every other instance looks for, in the meeting folder where it takes names, whatever
+    // user namespace the saver is in.
+    const bool meetingLockHeld = wasHeld && key && LockHeldIn(locks, *key);
     int plantedWhileHeld = 0;
     if (wasHeld) plantedWhileHeld = AsStranger([&] { return PlantWhileHeld(folder, locks, file, linked); });
     ASSERT_GE(plantedWhileHeld, 0);
@@ -1120,6 +1146,11 @@ TEST_P(SavesTogetherTest, OneSaveAtATimeTheFileStaysAsItWasAndAStrangerChangesNo
     // name already (which the other sees before it takes the lock).
     const bool nameTaken = heldSaid == std::string("held ") + StepName(TSaveStep::stRenamed) ||
                            heldSaid == std::string("held ") + StepName(TSaveStep::stFolderSynced);
+    // Until its new file took the name (its lock then goes with the old file), the held save holds its lock in the
+    // meeting folder where that takes names.
+    if (wasHeld && row.Meeting == Roomy && !nameTaken) {
+        EXPECT_TRUE(meetingLockHeld) << "the held save holds no lock in the meeting folder";
+    }
     if (wasHeld && !otherWaited && !nameTaken) {
         EXPECT_NE(FailureOf(otherEnd).first, static_cast<int>(ffChanged))
             << "the other save took the lock while the held one held it";
@@ -1204,20 +1235,23 @@ TEST_P(SavesTogetherTest, OneSaveAtATimeTheFileStaysAsItWasAndAStrangerChangesNo
 
     // The next opening, through the main window (root's, which sees every save beside the file), names every copy kept
     // beside the file; it is answered Abbrechen, which changes nothing.
+    if (keptCopies.empty()) return;
     const std::string rootCache = top + "/cache-root";
     ASSERT_EQ(::mkdir(rootCache.c_str(), 0700), 0);
     SetFallbackBackupFolder(rootCache);
     SetSaveLockFolder(locks);
     Start();
     ui_.OnTaskDialog = [this](const TTaskDialogRequest& question) {
-        if (question.Buttons != std::vector<int>{mrOk} || !question.CustomButtons.empty()) ui_.TaskAnswers.push_front(mrCancel);
+        if (question.Buttons != std::vector<int>{mrOk} || !question.CustomButtons.empty())
+            ui_.TaskAnswers.push_front(mrCancel);
     };
     ui_.OpenAnswers = {QStringList{QString::fromStdString(file)}};
     Trigger("actDateiOeffnen");
     SetFallbackBackupFolder("");
     SetSaveLockFolder("");
     std::string told;
-    for (const TTaskDialogRequest& dialog : ui_.TaskDialogs) told += dialog.Title.toStdString() + ": " + dialog.Text.toStdString() + "\n";
+    for (const TTaskDialogRequest& dialog : ui_.TaskDialogs)
+        told += dialog.Title.toStdString() + ": " + dialog.Text.toStdString() + "\n";
     for (const std::string& copy : keptCopies) {
         EXPECT_NE(told.find(copy), std::string::npos) << "the next opening does not name " << copy << "; it said: " << told;
     }
