@@ -6,6 +6,8 @@
 // "no such attribute") fails the test instead of counting as an answer.
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -71,6 +74,31 @@ public:
             value.resize(static_cast<size_t>(got));
             return value;
         }
+    }
+    // The inode flags (chattr's); none where the file system keeps none.
+    std::optional<int> Flags() const {
+        int flags = 0;
+        if (!Regular()) return std::nullopt;
+        if (::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) return flags;
+        if (errno != ENOTTY && errno != EOPNOTSUPP) ADD_FAILURE() << "FS_IOC_GETFLAGS " << path_ << ": " << std::strerror(errno);
+        return std::nullopt;
+    }
+    // Every extended attribute this process may list, by name, with its value.
+    std::map<std::string, std::string> Attributes() const {
+        std::map<std::string, std::string> all;
+        if (!Opened()) return all;
+        std::string names(65536, '\0');
+        const ssize_t got = ::flistxattr(fd_, names.data(), names.size());
+        if (got < 0) {
+            ADD_FAILURE() << "flistxattr " << path_ << ": " << std::strerror(errno);
+            return all;
+        }
+        for (size_t at = 0; at < static_cast<size_t>(got);) {
+            const std::string name(names.c_str() + at);
+            at += name.size() + 1;
+            if (const std::optional<std::string> value = Attribute(name.c_str())) all[name] = *value;
+        }
+        return all;
     }
     // A regular file's bytes, read through the descriptor.
     std::string Bytes() const {
