@@ -44,7 +44,6 @@
 #include "text/saving/save_journal.h"
 #include "text/saving/save_lock.h"
 #include "text/saving/save_record.h"
-#include "text/saving/save_lock.h"
 #include "text/saving/text_file.h"
 #include "tests/app/app_test_support.h"
 
