@@ -387,15 +387,7 @@ TEST_F(SaveEventsTest, ASaveThatWaitedForAnotherFindsTheFileChangedAndAsks) {
 // nothing about the failed save, and its copies stay where the failure
 // said.
 TEST_F(SaveEventsTest, ASuccessfulSaveEndsTheQuestionAboutTheDocumentsOwnFailedSave) {
-    const std::string file = Prepare();
-    Start({QString::fromStdString(file)});
-    Type(QStringLiteral("x"));
-    {
-        // The disk fails for good once the new content has gone some way
-        // over the file: putting the old content back fails too.
-        test::TFaultySaveCalls fault({test::fcWrite | test::fcPWrite, 2 * static_cast<int64_t>(old_.size()) + 70000, true});
-        Trigger("actDateiSpeichern");
-    }
+    const std::string file = FailASaveThatKeepsItsCopies();
     ASSERT_EQ(ui_.Titles(), std::vector<std::string>{"Schreibfehler"});
     ASSERT_EQ(Backups().size(), 1u);
     const std::string backup = Backups()[0];

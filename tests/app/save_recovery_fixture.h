@@ -171,6 +171,16 @@ protected:
         return names;
     }
     std::vector<std::string> Backups() const { return Ours(".vor-backup-"); }
+    // Opens the prepared file, types and saves in place while the disk fails for good once the new content has gone
+    // some way over the file: putting the old content back fails too, and the save keeps its copies.
+    std::string FailASaveThatKeepsItsCopies() {
+        const std::string file = Prepare();
+        Start({QString::fromStdString(file)});
+        Type(QStringLiteral("x"));
+        test::TFaultySaveCalls fault({test::fcWrite | test::fcPWrite, 2 * static_cast<int64_t>(old_.size()) + 70000, true});
+        Trigger("actDateiSpeichern");
+        return file;
+    }
     // The writer's files but the lock files (a killed save leaves its own,
     // which the next opening removes).
     std::vector<std::string> SaveFiles() const {

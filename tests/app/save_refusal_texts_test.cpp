@@ -115,15 +115,7 @@ TEST_F(SaveRefusalTextsTest, EveryRefusalSaysFirstThatTheFileIsUnchangedAndTheTe
 // change the file: it says first that the text is still in the window and
 // where the old content is kept, then "Speichern unter".
 TEST_F(SaveRecoveryTest, AFailedSaveThatKeptItsCopiesLeadsWithTheTextAndTheOldContent) {
-    const std::string file = Prepare();
-    Start({QString::fromStdString(file)});
-    Type(QStringLiteral("x"));
-    {
-        // The disk fails for good once the new content has gone some way
-        // over the file: putting the old content back fails too.
-        test::TFaultySaveCalls fault({test::fcWrite | test::fcPWrite, 2 * static_cast<int64_t>(old_.size()) + 70000, true});
-        Trigger("actDateiSpeichern");
-    }
+    const std::string file = FailASaveThatKeepsItsCopies();
     ASSERT_EQ(ui_.Titles(), std::vector<std::string>{"Schreibfehler"});
     ASSERT_EQ(Backups().size(), 1u);
     const std::string text = ui_.TaskDialogs[0].Text.toStdString();
