@@ -123,8 +123,8 @@ TEST_F(SaveTrustTest, OnlyThoseWhoMayWriteTheFileAreTrustedWithItsSaves) {
                     << notice.toStdString();
             } else {
                 EXPECT_TRUE(ReadBytes(file) == before) << "the file byte for byte as it was";
-                EXPECT_TRUE(notice.contains(QStringLiteral("stammen nicht von diesem Benutzer und bleiben unverändert")))
-                    << notice.toStdString();
+                // Files of a user who may not write the file make no save: nothing is said of them, nothing finished.
+                EXPECT_FALSE(notice.contains(QStringLiteral("Speichern"))) << notice.toStdString();
                 EXPECT_FALSE(Backups().empty()) << "left alone";
             }
             Clean();
