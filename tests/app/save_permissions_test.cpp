@@ -198,10 +198,9 @@ TEST_F(SavePermissionsTest, TextWrittenToAnotherFileIsNoMoreOpenThanTheKnownFile
                 EXPECT_TRUE(Current()->GetModified());
                 if (wider) {
                     const std::string text = ui_.TaskDialogs[0].Text.toStdString();
-                    EXPECT_NE(text.find("kann nicht geschrieben werden.\r\n\r\nDie Datei blieb unverändert, und der "
-                                        "Text steht weiterhin im Fenster. Um den Text zu behalten, speichern Sie ihn "
-                                        "mit \"Speichern unter\" unter einem anderen Namen. Unter ihrem Namen liegt "
-                                        "inzwischen eine andere Datei (sie gehört " +
+                    EXPECT_NE(text.find("ist unverändert; Ihr Text ist weiterhin im Fenster. Um ihn zu behalten, "
+                                        "speichern Sie ihn mit „Speichern unter“ unter einem anderen Namen.\r\n\r\n"
+                                        "Unter ihrem Namen liegt inzwischen eine andere Datei (sie gehört " +
                                         std::string(::getpwuid(planted.Owner)->pw_name) + "), die mehr Benutzer"),
                               std::string::npos)
                         << text;
