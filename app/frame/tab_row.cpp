@@ -583,12 +583,18 @@ void TTabRow::PlaceStatus() {
     if (std::all_of(shares.begin(), shares.end(), [](const TSlot& slot) { return slot.Whole(); }))
         padding = Padding(status, room);
 
+    // A notice is read right after the caret's position, before the insert
+    // mode, the modified mark and the encoding; the room it leaves stays
+    // at the panel's end. A file's name ends the panel and takes that room.
+    const bool notice = name->IsNotice();
+    const std::array<size_t, 6> order = notice ? std::array<size_t, 6>{0, 1, 5, 2, 3, 4}
+                                               : std::array<size_t, 6>{0, 1, 2, 3, 4, 5};
     int x = button.width();
-    for (size_t i = 0; i < 6; ++i) {
+    for (const size_t i : order) {
         const bool shown = shares[i].Stage >= 0;
         int width = shares[i].Width();
         if (i < 5) width += padding[i];
-        else if (shown) width += std::max(room, 0);
+        else if (shown && !notice) width += std::max(room, 0);
         bevels_[i]->setGeometry(x, 0, shown ? line : 0, height);
         if (shown) x += line;
         labels_[i]->setGeometry(x, 0, width, height);

@@ -61,7 +61,8 @@ public:
     // fits, it shows its mark, a warning sign; its tool tip, as always, is
     // the whole text. The mark comes before all else; labels 1, 2 and 4
     // then, and the notice's short form or key words before labels 3 and 5
-    // and the file's name, which shorten or hide first.
+    // and the file's name, which shorten or hide first. While it holds a
+    // notice, label 6 stands right after label 2, before labels 3 to 5.
     void SetNameStatus(const QString& words, const QString& name, const QString& keyWords = {},
                        const QString& shortForm = {});
     // The panel's width that shows labels 1, 2 and 4 whole with the widest

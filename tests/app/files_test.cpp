@@ -578,8 +578,9 @@ TEST_F(SaveRecoveryTest, ASaveFinishedAtStartUpIsToldInTheStatusBar) {
 // An opening that leaves a save alone says so in the status bar, naming
 // the file: a save that may still run (its process lives, as after a save
 // that failed in another instance that still runs), or one whose files it
-// may not read, or (as root, who reads every file) one whose files are
-// another user's: not this user's save, left unchanged.
+// may not read. Files of a user who may not write the file (as root, who
+// reads every file, given to such a user) are no save of it: left
+// unchanged, and nothing is said of them.
 TEST_F(SaveRecoveryTest, ASaveLeftAloneIsToldInTheStatusBar) {
     for (const bool running : {true, false}) {
         SCOPED_TRACE(running ? "may still run" : "cannot be read");
@@ -623,12 +624,14 @@ TEST_F(SaveRecoveryTest, ASaveLeftAloneIsToldInTheStatusBar) {
         EXPECT_EQ(SaveFiles(), files);
         EXPECT_FALSE(Current()->GetModified());
         const QString notice = StatusLabel(6);
-        EXPECT_TRUE(notice.contains(QString::fromStdString(opened))) << notice.toStdString();
-        EXPECT_EQ(notice.contains(QStringLiteral("läuft möglicherweise noch")), running) << notice.toStdString();
         const bool foreign = !running && geteuid() == 0;
+        if (foreign) {
+            EXPECT_EQ(notice, QString::fromStdString(opened));
+        } else {
+            EXPECT_TRUE(notice.contains(QString::fromStdString(opened))) << notice.toStdString();
+        }
+        EXPECT_EQ(notice.contains(QStringLiteral("läuft möglicherweise noch")), running) << notice.toStdString();
         EXPECT_EQ(notice.contains(QStringLiteral("können nicht gelesen oder entfernt werden")), !running && !foreign)
-            << notice.toStdString();
-        EXPECT_EQ(notice.contains(QStringLiteral("stammen nicht von diesem Benutzer und bleiben unverändert")), foreign)
             << notice.toStdString();
         live.End();
         for (const std::string& name : files) chmod(name.c_str(), 0600);

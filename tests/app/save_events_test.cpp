@@ -579,7 +579,7 @@ bool MarkSeen(QLabel* label) {
 // but no save of this user's made them), a save that waits for another
 // instance's or for something under the lock file's name, an opening that
 // meets such a thing; and none.
-enum TNoticeCase { Finished, RestoreFinished, LeftAlone, Unreadable, FinishedAndUnreadable, Foreign, Waiting,
+enum TNoticeCase { Finished, RestoreFinished, LeftAlone, Unreadable, FinishedAndUnreadable, Waiting,
                    BlockedWaiting, BlockedOpening, NoNotice };
 
 class StatusNoticeTest : public SaveEventsTest, public ::testing::WithParamInterface<TNoticeCase> {};
@@ -604,7 +604,6 @@ class StatusNoticeTest : public SaveEventsTest, public ::testing::WithParamInter
 // file name shows in both panes.
 TEST_P(StatusNoticeTest, ANoticeTakesTheRoomBeforeTheOtherLabelsOrShowsItsMark) {
     const TNoticeCase notice = GetParam();
-    if (notice == Foreign && ::geteuid() != 0) GTEST_SKIP() << "another user's save files: needs root";
     struct Row {
         std::string Name;
         int Width;
@@ -683,11 +682,6 @@ TEST_P(StatusNoticeTest, ANoticeTakesTheRoomBeforeTheOtherLabelsOrShowsItsMark) 
             words = finished + QStringLiteral("; ") + unreadable;
             keywords = finished + QStringLiteral("; ") + unreadableKeys;
             shortForm = QStringLiteral("Speichern beendet; Nicht bereinigt");
-            break;
-        case Foreign:
-            keywords = QStringLiteral("Dateien eines unterbrochenen Speicherns stammen nicht von diesem Benutzer");
-            words = keywords + QStringLiteral(" und bleiben unverändert");
-            shortForm = QStringLiteral("Fremde Dateien");
             break;
         case Waiting:
             words = keywords = QStringLiteral("Wartet auf ein anderes Speichern der Datei");
@@ -861,6 +855,12 @@ TEST_P(StatusNoticeTest, ANoticeTakesTheRoomBeforeTheOtherLabelsOrShowsItsMark) 
                 EXPECT_TRUE(shortKept(shown) || keysKept(shown)) << where;
                 EXPECT_NE(shown.toStdString(), mark.toStdString()) << where;
             }
+            // Read right after the caret's position: before the insert
+            // mode, the modified mark and the encoding, wherever they show.
+            EXPECT_GT(label->x(), bar->StatusLabel(2)->geometry().right()) << where;
+            for (const int n : {3, 4, 5}) {
+                EXPECT_LE(label->geometry().right(), bar->StatusLabel(n)->x()) << where << ", label " << n;
+            }
             // Whatever the label's width.
             for (int narrower = 0; widest && narrower <= width + 40; narrower += 3) {
                 const QString at = bar->ShownNameStatus(narrower);
@@ -907,17 +907,6 @@ TEST_P(StatusNoticeTest, ANoticeTakesTheRoomBeforeTheOtherLabelsOrShowsItsMark) 
             KillSaveAt(file, test::TSaveStep::stRecordNamed, 0, old_);
             for (const std::string& record : Ours(".vor-record-")) {
                 if (record != first[0]) spoil(record);
-            }
-        } else if (notice == Foreign) {
-            // Another user's files of a stopped save, put beside a file
-            // only its owner may write, readable and removable by this
-            // user: the files a stopped save leaves, given to that user.
-            ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
-            KillSaveAt(file, test::TSaveStep::stRecordNamed, 0, new_);
-            for (const std::string& made : SaveFiles()) {
-                if (fileio::FolderOf(made) != folder) continue;
-                ASSERT_EQ(::chown(made.c_str(), 65534, 65534), 0);
-                ASSERT_EQ(::chmod(made.c_str(), 0664), 0);
             }
         }
         Start();
@@ -989,14 +978,14 @@ TEST_P(StatusNoticeTest, ANoticeTakesTheRoomBeforeTheOtherLabelsOrShowsItsMark) 
 
 std::string NoticeCaseName(const ::testing::TestParamInfo<TNoticeCase>& info) {
     static const char* const names[] = {"Finished", "RestoreFinished", "LeftAlone", "Unreadable",
-                                        "FinishedAndUnreadable", "Foreign", "Waiting", "BlockedWaiting",
+                                        "FinishedAndUnreadable", "Waiting", "BlockedWaiting",
                                         "BlockedOpening", "NoNotice"};
     return names[info.param];
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryNotice, StatusNoticeTest,
                          ::testing::Values(Finished, RestoreFinished, LeftAlone, Unreadable, FinishedAndUnreadable,
-                                           Foreign, Waiting, BlockedWaiting, BlockedOpening, NoNotice),
+                                           Waiting, BlockedWaiting, BlockedOpening, NoNotice),
                          NoticeCaseName);
 
 // A save's wait is told in the pane of the document whose save waits,

@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -43,7 +42,6 @@ enum class TLeft {
     Process,     // its process lives on (a failed save of an instance that still runs)
     Blocked,     // something else lies under the name of the file's lock file
     Unreadable,  // its record cannot be read
-    Foreign,     // its files are another user's
 };
 
 // The hook every wait for the save lock calls, for the time of a scope.
@@ -139,10 +137,6 @@ protected:
             }
             break;
         }
-        case TLeft::Foreign:
-            given_ = SaveFiles();
-            for (const std::string& name : given_) ASSERT_EQ(::chown(name.c_str(), 4714, 4714), 0);
-            break;
         case TLeft::Stopped: break;
         }
     }
@@ -165,8 +159,6 @@ protected:
             ::chmod(record_.c_str(), recordMode_);
             record_.clear();
         }
-        for (const std::string& name : given_) EXPECT_EQ(::chown(name.c_str(), ::geteuid(), ::getegid()), 0);
-        given_.clear();
     }
 
     // The save stopped while it copies goes on and finishes.
@@ -192,7 +184,6 @@ protected:
     std::string planted_;
     std::string record_, recordBytes_;
     mode_t recordMode_ = 0600;
-    std::vector<std::string> given_;
 };
 
 struct TRow {
@@ -214,9 +205,6 @@ const TRow kRows[] = {
     {"its files unreadable", TLeft::Unreadable, "Ein unterbrochenes Speichern wurde nicht bereinigt, seine Dateien "
      "können nicht gelesen oder entfernt werden", "Seine Dateien können nicht gelesen werden: Was es in der Datei "
      "hinterlassen hat, lässt sich nicht feststellen.", true},
-    {"its files another user's", TLeft::Foreign, "Dateien eines unterbrochenen Speicherns stammen nicht von diesem "
-     "Benutzer und bleiben unverändert", "Seine Dateien stammen nicht von diesem Benutzer: Was es in der Datei "
-     "hinterlassen hat, lässt sich nicht feststellen.", true},
 };
 
 bool HasButton(const TTaskDialogRequest& question, const char* caption) {
@@ -227,10 +215,6 @@ bool HasButton(const TTaskDialogRequest& question, const char* caption) {
 
 TEST_F(SaveLeftAloneTest, TheFirstSaveLooksAtTheSaveLeftAloneAgainAndWritesNothingUnasked) {
     for (const TRow& row : kRows) {
-        if (row.Left == TLeft::Foreign && ::geteuid() != 0) {
-            std::cout << "[  SKIPPED ] " << row.Name << ": another user's files need root\n";
-            continue;
-        }
         for (const bool ended : {true, false}) {
             for (const bool closing : {false, true}) {
                 SCOPED_TRACE(::testing::Message() << row.Name << (ended ? ", ended meanwhile" : ", still there")
