@@ -81,9 +81,12 @@ public:
             ADD_FAILURE() << "unexpected folder dialog";
             return std::nullopt;
         }
-        std::optional<QString> answer = FolderAnswers.front();
+        // The answer taken apart: a copy of the optional whole makes g++ 12
+        // at -O2 see its string as possibly uninitialised.
+        const bool chosen = FolderAnswers.front().has_value();
+        QString answer = chosen ? *FolderAnswers.front() : QString();
         FolderAnswers.pop_front();
-        return answer;
+        return chosen ? std::optional<QString>(std::move(answer)) : std::nullopt;
     }
     std::optional<QFont> ChooseFont(QWidget*, const QFont&) override {
         ADD_FAILURE() << "unexpected font dialog";
