@@ -5,7 +5,9 @@
 // (old content, new content or neither) and opened again, by its name or
 // through its other link, with a question (if any) answered in turn
 // Restore, open as it is, or closed without a choice. Whatever remains is
-// then restored, and a further save must leave no stray file.
+// then restored, and a further save must leave no stray file: in half the
+// trials it goes the other way than the killed one (by renaming after a
+// save in place, in place after one by renaming).
 //
 // Then one process saves a small hard-linked file in place over and over
 // while three others open it over and over: no running save may lose its
@@ -77,7 +79,10 @@ struct TFigures {
     // broken promises
     int NotRestored = 0, RestoredOverFinished = 0, BackupLost = 0, NeedlessQuestions = 0, TemporariesLeft = 0;
     int CouldFinish = 0, Finished = 0, NewThrownAway = 0, AskedThoughFinishable = 0, NeitherUnasked = 0, NoCopy = 0;
+    int Strays = 0;  // files left after the later save
     int Faults = 0;
+    // The save after the opening, by its way and the killed save's.
+    int RenamedAfterInPlace = 0, RenamedAfterRenaming = 0, InPlaceAfterInPlace = 0, InPlaceAfterRenaming = 0;
 };
 
 // One process saves `file` (hard-linked) in place `saves` times; three
@@ -373,13 +378,26 @@ int main(int argc, char** argv) {
                 ++f.NotRestored;
             }
         }
-        // The next save leaves nothing behind.
+        // The next save leaves nothing behind, whichever way it goes: in half
+        // the trials the other way than the killed one (a second link made
+        // for it, or the only other link removed, so that it renames).
+        if ((trial / 4) % 2 == 1) {
+            if (linked) fs::remove(other);
+            if (!linked) fs::create_hard_link(file, other);
+        }
+        struct stat before {}, saved {};
+        const bool seenBefore = ::stat(file.c_str(), &before) == 0;
         vor::app::WriteDocumentFile(file, old, "UTF8");
-        const std::string trialName =
-            "trial " + std::to_string(trial) + " (" + what + ", kind " + std::to_string(kind) + ")";
+        const bool renamed = seenBefore && ::stat(file.c_str(), &saved) == 0 && saved.st_ino != before.st_ino;
+        ++(renamed ? (linked ? f.RenamedAfterInPlace : f.RenamedAfterRenaming)
+                   : (linked ? f.InPlaceAfterInPlace : f.InPlaceAfterRenaming));
+        const std::string trialName = "trial " + std::to_string(trial) + " (" + what + ", kind " +
+                                      std::to_string(kind) + ", the later save " +
+                                      (renamed ? "by renaming" : "in place") + ")";
         if (const int left = TellStrays(dir, trialName); left != 0) {
             std::printf("%s: %d stray files\n", trialName.c_str(), left);
             ++f.Faults;
+            f.Strays += left;
             for (const fs::path& name : Ours(dir)) fs::remove(name);
         }
     }
@@ -399,6 +417,10 @@ int main(int argc, char** argv) {
     std::printf("backup removed while the file was damaged %d\n", f.BackupLost);
     std::printf("asked about a file that was not damaged %d\n", f.NeedlessQuestions);
     std::printf("temporary files left after the opening %d\n", f.TemporariesLeft);
+    std::printf("stray files after the later save %d\n", f.Strays);
+    std::printf("later saves by renaming %d (after a save in place %d), in place %d (after a save by renaming %d)\n",
+                f.RenamedAfterInPlace + f.RenamedAfterRenaming, f.RenamedAfterInPlace,
+                f.InPlaceAfterInPlace + f.InPlaceAfterRenaming, f.InPlaceAfterRenaming);
     const int twoWritersBroken = concurrentSaves > 1 ? RunTwoWriters(dir, concurrentSaves) : 0;
     const int secondFaultsBroken = RunSecondFaults(dir, trials, size, seed, -1);
     fs::remove_all(dir);

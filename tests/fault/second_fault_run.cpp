@@ -12,10 +12,12 @@
 //
 // Every fifth row, on top of the others, puts a later save between the
 // stopped save and the faulty opening: another writer, who knew nothing of
-// the stopped save, saves the file through its link, writing the old
-// content, the new content without its last line, the old content cut
-// short, or something else. Block by block such a file may look like what
-// a stopped copy leaves, yet it is a save the person made.
+// the stopped save, saves the file through its link (in place), or in half
+// of those rows by renaming (a file of one link then; the link is made
+// again to the new file), writing the old content, the new content
+// without its last line, the old content cut short, or something else.
+// Block by block such a file may look like what a stopped copy leaves, yet
+// it is a save the person made.
 //
 // Counted as broken promises:
 //  1. a complete new content that no file holds any more, although no
@@ -49,13 +51,16 @@
 // 10. in a row of a later save: an opening that changed what the later
 //     save wrote (or another instance's save after it) although no answer
 //     was Restore; the stopped save's backup or new content removed or
-//     changed although no answer named them (Restore, Delete); the later
-//     save failing.
+//     changed although no answer named them (Restore, Delete); such a
+//     copy still there after the opening without a fault that no question
+//     named (the save by renaming gave the file a new key); the later save
+//     failing.
 // A row that breaks a promise is told step by step; --second-fault-row
 // runs it alone again.
 
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,12 +69,14 @@
 #include <map>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <new>
 #include <optional>
 #include <random>
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -196,6 +203,7 @@ struct TDialog {
     // content's (size 0: none), as size and hash.
     std::pair<size_t, size_t> BackupContent{}, NewContent{};
     bool Intervened = false;  // another instance acted while it was open
+    unsigned NamedLater = 0;  // the stopped save's copies after a later save it names (bit i: the i-th)
 };
 
 // What another instance does while a question is open.
@@ -211,6 +219,10 @@ const char* const kLaterNames[] = {"the old content", "the new content without i
 // Rows that put a later save by another writer between the stopped save
 // and the faulty opening: every fifth, on top of the rows asked for.
 bool IsLaterSaveRow(int index) { return index % 5 == 4; }
+// Half of them save by renaming, after a killed save and after a failed
+// one, opened by either name: the link is removed before, and made again
+// to the new file after.
+bool IsLaterRenamingRow(int index) { return IsLaterSaveRow(index) && (index / 5) % 4 % 3 != 0; }
 int RowsWithLaterSaves(int rows) { return rows + rows / 4; }
 
 // Shared with the opening in a child process, which may die at any point:
@@ -252,8 +264,8 @@ struct TSecondFaultFigures {
     int OnlyCopyRemoved = 0, UntrueHolds = 0, MissingCopy = 0, EndedUnasked = 0, OverChanged = 0;
     // Rows of a later save by another writer: by what it wrote (TLater),
     // and after a killed or a failed first save.
-    int LaterSaves = 0, LaterKinds[4] = {}, LaterAfterKilled = 0, LaterAfterFailed = 0;
-    int LaterFailed = 0, LaterChanged = 0, LaterCopyLost = 0;  // broken promises
+    int LaterSaves = 0, LaterKinds[4] = {}, LaterAfterKilled = 0, LaterAfterFailed = 0, LaterRenamed = 0;
+    int LaterFailed = 0, LaterChanged = 0, LaterCopyLost = 0, LaterUnnamed = 0;  // broken promises
 };
 
 class TRowRun {
@@ -325,7 +337,7 @@ private:
     // The stopped save's copies (backup, new content) after the later save,
     // as size and hash.
     std::map<std::string, std::pair<size_t, size_t>> laterCopies_;
-    bool laterChanged_ = false, laterCopy_ = false;
+    bool laterChanged_ = false, laterCopy_ = false, laterUnnamed_ = false;
     int firstOutcome_ = 0;  // the first save: 0 saved, 1 failed, 2 killed
 };
 
@@ -358,6 +370,8 @@ void TRowRun::Recorded(const vor::app::TTaskDialogRequest& request, int answer) 
     for (const std::string& path : PathsIn(text)) {
         std::error_code ec;
         if (!fs::exists(fs::symlink_status(path, ec))) ++d.MissingPaths;
+        if (const auto copy = laterCopies_.find(path); copy != laterCopies_.end())
+            d.NamedLater |= 1u << std::min<std::ptrdiff_t>(std::distance(laterCopies_.begin(), copy), 31);
         if (path.find(".vor-backup-") != std::string::npos) {
             d.NamedBackupOld = ReadAll(path) == row_.Old;
             if (backup.empty()) backup = path;
@@ -479,15 +493,19 @@ void TRowRun::LaterSave() {
     ++f_.LaterKinds[kind];
     if (firstOutcome_ == 2) ++f_.LaterAfterKilled;
     if (firstOutcome_ == 1) ++f_.LaterAfterFailed;
+    const bool renames = IsLaterRenamingRow(index_);
     story_ += std::string("; another writer saved ") + kLaterNames[kind] + " (" + std::to_string(row_.Later.size()) +
-              " bytes) through the link";
+              " bytes) " + (renames ? "by renaming, the link removed before and made again after" : "through the link");
+    struct stat before {}, after {};
+    const bool seen = ::stat(row_.File.c_str(), &before) == 0;
+    if (renames) fs::remove(row_.Other);
     std::fflush(stdout);
     const pid_t writer = test::Fork();
     if (writer == 0) {
         // Another process, with no fault of the first save's.
         vor::detail::SaveCalls() = vor::detail::SystemSaveCalls();
         try {
-            vor::TVorEditFileWriter later(row_.Other);
+            vor::TVorEditFileWriter later(renames ? row_.File : row_.Other);
             later.WriteBytes(row_.Later);
             later.Commit();
         } catch (const std::exception& e) {
@@ -500,11 +518,14 @@ void TRowRun::LaterSave() {
     int status = 0;
     while (writer > 0 && ::waitpid(writer, &status, 0) < 0 && errno == EINTR) {
     }
+    std::error_code ec;
+    if (renames && fs::exists(row_.File, ec)) fs::create_hard_link(row_.File, row_.Other);
     if (writer < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || ReadAll(row_.File) != row_.Later) {
         bool counted = false;
         Broken(f_.LaterFailed, counted, "the later save by another writer failed");
         return;
     }
+    if (seen && ::stat(row_.File.c_str(), &after) == 0 && after.st_ino != before.st_ino) ++f_.LaterRenamed;
     laterSaved_ = true;
     for (const char* tag : {".vor-backup-", ".vor-new-"})
         for (const fs::path& name : Ours(dir_, tag)) {
@@ -791,6 +812,18 @@ void TRowRun::CheckLater(bool last) {
     if (!restored && ReadAll(row_.File) != saved)
         Broken(f_.LaterChanged, laterChanged_,
                when + " changed what a later save by another writer wrote, although no answer was Restore");
+    // Every copy still there has been named by a question since the later
+    // save, whatever became of the file's key.
+    unsigned named = 0;
+    for (const TDialog& d : dialogs_) named |= d.Question ? d.NamedLater : 0u;
+    size_t index = 0;
+    for (const auto& [name, content] : laterCopies_) {
+        std::error_code ec;
+        if (last && fs::exists(name, ec) && (named & (1u << std::min<size_t>(index, 31))) == 0)
+            Broken(f_.LaterUnnamed, laterUnnamed_,
+                   "the stopped save's copy " + name + " is still there and no question named it");
+        ++index;
+    }
     if (removed) return;
     for (const auto& [name, content] : laterCopies_) {
         std::error_code ec;
@@ -1016,16 +1049,16 @@ int RunSecondFaults(const fs::path& dir, int rows, size_t size, uint32_t seed, i
     std::printf("named copy missing %d\n", f.MissingCopy);
     std::printf("saved content ended without a question %d\n", f.EndedUnasked);
     std::printf("answer carried out over a changed situation %d\n", f.OverChanged);
-    std::printf("a later save by another writer %d (after a killed save %d, a failed one %d; it wrote the old content "
-                "%d, the new content without its last line %d, the old content cut short %d, something else %d): "
-                "the later save failed %d, what it wrote changed without Restore %d, a copy removed unasked %d, "
-                "broken promises %d\n",
-                f.LaterSaves, f.LaterAfterKilled, f.LaterAfterFailed, f.LaterKinds[lsOld], f.LaterKinds[lsNewCut],
-                f.LaterKinds[lsOldCut], f.LaterKinds[lsElse], f.LaterFailed, f.LaterChanged, f.LaterCopyLost,
-                f.LaterFailed + f.LaterChanged + f.LaterCopyLost);
+    const int laterBroken = f.LaterFailed + f.LaterChanged + f.LaterCopyLost + f.LaterUnnamed;
+    std::printf("a later save by another writer %d (after a killed save %d, a failed one %d; by renaming %d, in place "
+                "%d; it wrote the old content %d, the new content without its last line %d, the old content cut short "
+                "%d, something else %d): the later save failed %d, what it wrote changed without Restore %d, a copy "
+                "removed unasked %d, a copy left that no question named %d, broken promises %d\n",
+                f.LaterSaves, f.LaterAfterKilled, f.LaterAfterFailed, f.LaterRenamed, f.LaterSaves - f.LaterRenamed,
+                f.LaterKinds[lsOld], f.LaterKinds[lsNewCut], f.LaterKinds[lsOldCut], f.LaterKinds[lsElse],
+                f.LaterFailed, f.LaterChanged, f.LaterCopyLost, f.LaterUnnamed, laterBroken);
     return f.NewLost + f.OldLost + f.NotWhole + f.JournalLeft + f.AskedAgain + f.Untrue + f.OnlyCopyRemoved +
-           f.UntrueHolds + f.MissingCopy + f.EndedUnasked + f.OverChanged + f.LaterFailed + f.LaterChanged +
-           f.LaterCopyLost;
+           f.UntrueHolds + f.MissingCopy + f.EndedUnasked + f.OverChanged + laterBroken;
 }
 
 }  // namespace vor::test::fault
