@@ -80,8 +80,9 @@ enum class TFile { OneLink, Links, NoNewFiles };
 enum class TCaches { Same, Different, None };
 enum class TSecond { SameUser, AnotherUser };
 enum class THeld { Saver, Second };  // which instance's save is held at a step
-// Whether the owner's save by renaming replaced the file after the second instance read it: the second's save finds
-// it changed, its main window asks "Datei geändert", and on Ja it saves again against the file it found.
+// Whether the owner's save (the program's, by renaming, or in place where the file has other links) replaced the file
+// after the second instance read it: the second's save finds it changed, its main window asks "Datei geändert", and on
+// Ja it saves again against the file it found; where the meeting folder takes no lock file, the save fails first.
 enum class TChanged { Kept, Replaced };
 // Whether the meeting folder takes new names, or a stranger filled it (a tmpfs of a few inodes) until it takes none.
 enum class TMeeting { Roomy, Full };
