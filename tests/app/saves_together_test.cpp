@@ -4,17 +4,29 @@
 // meeting folder: lock names, the save's temporary names carrying the file's key, the names of a running save's other
 // files, hard links of another user's file, FIFOs, folders. One save is held at a step (each step in some row) until
 // the other waits for it or has ended; then one of them has waited or failed, the file holds one text whole, at most
-// the save that wrote it reports success, and the file keeps its owner, group, mode and ACL; the kernel tells who may
-// read and write it, as before. Everything is checked once every child has ended, through one descriptor.
+// the save that wrote it reports success, and the file keeps its owner, group, mode, ACL, inode flags and extended
+// attributes; the kernel tells who may read and write it, as before; the next opening names every copy a save kept
+// beside it. Everything is checked once every child has ended, through one descriptor.
 //
 // The rows: who saves (the owner, a member of the file's group, a user its ACL names, a writer through "other", root),
 // the folder (plain, sticky 1777, set-gid with a default ACL, one an ACL entry lets the savers write, 0777), the file
 // (one link, several, in a folder that takes no new files), the cache folders (one for both, one each, none: HOME a
-// folder that does not exist) and whether the second instance is the same user's or another's: every two values of any
-// two of these meet in some row. As root with users of the system's own (skipped otherwise).
+// folder that does not exist), whether the second instance is the same user's or another's, whether the owner's save
+// replaced the file after the second read it (whose main window then asks "Datei geändert" and is answered Ja), whether
+// the meeting folder takes no new name (a stranger filled it), whether one saver runs in a user namespace of its own,
+// whether a member's in-place save was killed and the owner saved by renaming before, and whether the file carries
+// inode flags and attributes: every two values of any two of these meet in some row. As root with users of the
+// system's own (skipped otherwise).
+
+#include <QCoreApplication>
+#include <QThreadPool>
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -29,17 +41,22 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 #include "app/files/document_file.h"
+#include "app/frame/main_window.h"
 #include "support/child_process.h"
+#include "support/fake_ui_services.h"
 #include "support/kernel_access.h"
 #include "support/one_descriptor.h"
 #include "support/raw_acl.h"
+#include "support/save_faults.h"
 #include "support/test_users.h"
 #include "tests/app/save_recovery_fixture.h"
 #include "text/saving/save_calls.h"
@@ -63,6 +80,21 @@ enum class TFile { OneLink, Links, NoNewFiles };
 enum class TCaches { Same, Different, None };
 enum class TSecond { SameUser, AnotherUser };
 enum class THeld { Saver, Second };  // which instance's save is held at a step
+// Whether the owner's save (the program's, by renaming, or in place where the file has other links) replaced the file
+// after the second instance read it: the second's save finds it changed, its main window asks "Datei geändert", and on
+// Ja it saves again against the file it found; where the meeting folder takes no lock file, the save fails first.
+enum class TChanged { Kept, Replaced };
+// Whether the meeting folder takes new names, or a stranger filled it (a tmpfs of a few inodes) until it takes none.
+enum class TMeeting { Roomy, Full };
+// Whether one saver runs in a user namespace of its own (as sandboxes start programs), where the meeting folder looks
+// like the overflow user's.
+enum class TSpace { Host, Sandboxed };
+// Whether a member's in-place save was killed once its new content was complete, and the owner then saved by renaming,
+// before both instances read the file: the copies the killed save kept are named by the next opening.
+enum class TBefore { Fresh, KilledBefore };
+// Whether the file carries inode flags (chattr +d +A +S) and extended attributes (user.*, and trusted.*, which only
+// root may read).
+enum class TMarks { PlainFile, Marked };
 
 struct TRow {
     TSaver Saver;
@@ -71,6 +103,11 @@ struct TRow {
     TCaches Caches;
     TSecond Second;
     THeld Held;
+    TChanged Changed = TChanged::Kept;
+    TMeeting Meeting = TMeeting::Roomy;
+    TSpace Space = TSpace::Host;
+    TBefore Before = TBefore::Fresh;
+    TMarks Marks = TMarks::PlainFile;
 };
 
 using enum TSaver;
@@ -79,36 +116,41 @@ using enum TFile;
 using enum TCaches;
 using enum TSecond;
 using enum THeld;
+using enum TChanged;
+using enum TMeeting;
+using enum TSpace;
+using enum TBefore;
+using enum TMarks;
 
-// Every two values of any two of the first five columns meet in some row (checked below), the first 25 rows; the held
-// save is the row's saver's and the second's in turn. The rows after them hold more saves that pass the steps by
-// renaming and in place (see HeldSteps).
+// Every two values of any two of the columns but the held save meet in some row (checked below), the first 25 rows
+// (made once by a greedy search over the ten columns); the held save is the row's saver's and the second's in turn. The
+// rows after them hold more saves that pass the steps by renaming and in place (see HeldSteps).
 const TRow kRows[] = {
-    {Owner, Plain, OneLink, Same, SameUser, Saver},
-    {Owner, Sticky, Links, None, AnotherUser, Second},
-    {Owner, SetGid, NoNewFiles, Different, SameUser, Saver},
-    {Owner, AclGranted, OneLink, Same, AnotherUser, Second},
-    {Owner, Open, Links, None, SameUser, Saver},
-    {Member, Plain, Links, Different, AnotherUser, Second},
-    {Member, Sticky, NoNewFiles, Same, SameUser, Saver},
-    {Member, SetGid, OneLink, None, SameUser, Second},
-    {Member, AclGranted, Links, Different, SameUser, Saver},
-    {Member, Open, NoNewFiles, Same, AnotherUser, Second},
-    {Named, Plain, NoNewFiles, None, SameUser, Saver},
-    {Named, Sticky, OneLink, Different, AnotherUser, Second},
-    {Named, SetGid, Links, Same, SameUser, Saver},
-    {Named, AclGranted, NoNewFiles, None, AnotherUser, Second},
-    {Named, Open, OneLink, Different, SameUser, Saver},
-    {Other, Plain, OneLink, Same, AnotherUser, Second},
-    {Other, Sticky, Links, None, AnotherUser, Saver},
-    {Other, SetGid, NoNewFiles, Different, AnotherUser, Second},
-    {Other, AclGranted, OneLink, Same, SameUser, Saver},
-    {Other, Open, Links, None, SameUser, Second},
-    {Root, Plain, Links, Different, SameUser, Saver},
-    {Root, Sticky, NoNewFiles, Same, AnotherUser, Second},
-    {Root, SetGid, OneLink, None, SameUser, Saver},
-    {Root, AclGranted, Links, Different, AnotherUser, Second},
-    {Root, Open, NoNewFiles, Same, SameUser, Saver},
+    {Owner, Plain, OneLink, Same, SameUser, Saver, Kept, Roomy, Host, Fresh, PlainFile},
+    {Owner, Sticky, Links, None, AnotherUser, Second, Replaced, Full, Sandboxed, KilledBefore, Marked},
+    {Owner, SetGid, NoNewFiles, Different, SameUser, Saver, Kept, Roomy, Sandboxed, KilledBefore, Marked},
+    {Owner, AclGranted, OneLink, Same, AnotherUser, Second, Replaced, Full, Host, Fresh, Marked},
+    {Owner, Open, Links, None, SameUser, Saver, Kept, Full, Host, Fresh, PlainFile},
+    {Member, Plain, Links, Different, AnotherUser, Second, Replaced, Roomy, Host, KilledBefore, PlainFile},
+    {Member, Sticky, NoNewFiles, Same, SameUser, Saver, Kept, Full, Sandboxed, Fresh, PlainFile},
+    {Member, SetGid, OneLink, None, SameUser, Second, Replaced, Roomy, Host, Fresh, PlainFile},
+    {Member, AclGranted, Links, Different, SameUser, Saver, Kept, Roomy, Sandboxed, Fresh, PlainFile},
+    {Member, Open, NoNewFiles, Same, AnotherUser, Second, Replaced, Roomy, Host, KilledBefore, Marked},
+    {Named, Plain, NoNewFiles, None, SameUser, Saver, Kept, Full, Sandboxed, Fresh, Marked},
+    {Named, Sticky, OneLink, Different, AnotherUser, Second, Kept, Roomy, Host, KilledBefore, PlainFile},
+    {Named, SetGid, Links, Same, SameUser, Saver, Replaced, Full, Host, Fresh, PlainFile},
+    {Named, AclGranted, NoNewFiles, None, AnotherUser, Second, Kept, Roomy, Host, KilledBefore, PlainFile},
+    {Named, Open, OneLink, Different, SameUser, Saver, Kept, Full, Sandboxed, Fresh, PlainFile},
+    {Other, Plain, OneLink, Same, AnotherUser, Second, Kept, Roomy, Host, Fresh, PlainFile},
+    {Other, Sticky, Links, None, AnotherUser, Saver, Replaced, Full, Sandboxed, KilledBefore, Marked},
+    {Other, SetGid, NoNewFiles, Different, AnotherUser, Second, Kept, Roomy, Host, Fresh, PlainFile},
+    {Other, AclGranted, OneLink, Same, SameUser, Saver, Kept, Roomy, Host, Fresh, PlainFile},
+    {Other, Open, Links, None, SameUser, Second, Kept, Roomy, Host, Fresh, PlainFile},
+    {Root, Plain, Links, Different, SameUser, Saver, Kept, Roomy, Host, Fresh, PlainFile},
+    {Root, Sticky, NoNewFiles, Same, AnotherUser, Second, Replaced, Full, Sandboxed, KilledBefore, Marked},
+    {Root, SetGid, OneLink, None, SameUser, Saver, Kept, Roomy, Host, Fresh, PlainFile},
+    {Root, AclGranted, Links, Different, AnotherUser, Second, Kept, Roomy, Host, Fresh, PlainFile},
+    {Root, Open, NoNewFiles, Same, SameUser, Saver, Kept, Roomy, Host, Fresh, PlainFile},
     {Owner, Sticky, OneLink, Different, AnotherUser, Saver},
     {Root, Open, OneLink, Different, AnotherUser, Saver},
     {Owner, Open, OneLink, None, SameUser, Saver},
@@ -158,9 +200,16 @@ const char* StepName(TSaveStep step) {
     return at < std::size(names) ? names[at] : "?";
 }
 
+// In a sandboxed row, the instance in a user namespace of its own: the held one, or the other where the held one is
+// root's (root's row has another user as its second there).
+bool SandboxedHeld(const TRow& row) { return row.Space == Sandboxed && HeldOf(row) != 0; }
+bool SandboxedSecond(const TRow& row) { return (row.Held == Second) == (HeldOf(row) != 0); }
 // Whether the held save of a row may go by renaming: a file of one link, saved by the only users who can give a new
-// file its owner, group, mode and ACL (its owner, who is a member of its group, and root).
-bool Renames(const TRow& row) { return row.File == OneLink && (HeldOf(row) == kOwner || HeldOf(row) == 0); }
+// file its owner, group, mode and ACL (its owner, who is a member of its group, and root), outside a user namespace
+// (where the file's group, or its owner, is no id of the namespace's).
+bool Renames(const TRow& row) {
+    return row.File == OneLink && (HeldOf(row) == kOwner || HeldOf(row) == 0) && !SandboxedHeld(row);
+}
 // Whether the held save has a cache folder of its user's own, where an in-place save keeps its note.
 bool OwnCache(const TRow& row) {
     return row.Caches == Different || (row.Caches == Same && (row.Held == Saver || row.Second == SameUser));
@@ -219,26 +268,72 @@ struct TCacheHome {
     std::string Xdg;   // empty: unset
     std::string Home;  // empty: unset
     std::string Locks;
+    std::string Config;  // the settings' folder of a main window's: its user's own
 };
 
-// The child's life: takes on `user`, opens the file as the main window does and says "read"; on the first byte it
-// hears it saves `text` as the main window's Speichern does, expecting the file it read. Held, it stops at the first of
-// `hold` it reaches, says "held STEP" and goes on at the next byte. The first time its save must wait for another's it
-// says "waits" and waits (as long as the save's own bound); something other than a save in its way, or any wait of a
-// held save (no other save runs when it starts), ends its wait at once. It ends saying "saved" or "failed ...".
-[[noreturn]] void Instance(uid_t user, const TCacheHome& cache, const std::string& file, const std::string& text,
-                           bool held, const std::array<TSaveStep, 2>& hold) {
-    if (user != 0) test::BecomeUser(user);
-    if (cache.Xdg.empty()) ::unsetenv("XDG_CACHE_HOME");
-    else ::setenv("XDG_CACHE_HOME", cache.Xdg.c_str(), 1);
-    if (cache.Home.empty()) ::unsetenv("HOME");
-    else ::setenv("HOME", cache.Home.c_str(), 1);
-    SetFallbackBackupFolder("");
-    SetSaveLockFolder(cache.Locks);
-    detail::SaveCalls() = detail::SystemSaveCalls();
-    gHolds = held;
-    gHold = hold;
-    detail::SaveCalls().Reached = HoldAtStep;
+// How an instance runs: its user and cache folder; whether its save is the held one, whether it runs in a user
+// namespace of its own, and whether it opens and saves through a main window (which asks before it saves over a file
+// changed since, and is answered Ja once).
+struct TRole {
+    uid_t User = 0;
+    TCacheHome Cache;
+    bool Held = false;
+    bool Sandboxed = false;
+    bool Window = false;
+};
+
+// The child meets the others where every instance on the machine does: the row's meeting folder, bound over /run/lock in
+// a mount namespace of the child's own, so that the program finds it and checks it as the machine's (root's, sticky,
+// open to everyone), whatever user namespace the child is in later. As root, before it takes on its user.
+void MeetAt(const std::string& locks) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(locks.c_str(), "/run/lock", nullptr, MS_BIND, nullptr) != 0) {
+        if (gSay >= 0) Say(std::string("cannot bind the meeting folder over /run/lock: ") + std::strerror(errno));
+        ::_exit(82);
+    }
+    SetSaveLockFolder("");
+}
+
+// Enters a user namespace of the process's own that maps only its user and group to themselves, as
+// `unshare --user --map-current-user` does. False where the system allows none.
+bool EnterUserNamespace() {
+    const std::string uid = std::to_string(::geteuid()), gid = std::to_string(::getegid());
+    if (::unshare(CLONE_NEWUSER) != 0) return false;
+    const auto put = [](const char* path, const std::string& text) {
+        const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+        const bool put = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        if (fd >= 0) ::close(fd);
+        return put;
+    };
+    return put("/proc/self/uid_map", uid + " " + uid + " 1\n") && put("/proc/self/setgroups", "deny") &&
+           put("/proc/self/gid_map", gid + " " + gid + " 1\n");
+}
+
+// Whether a user other than root may enter a user namespace here.
+bool UserNamespacesAllowed(uid_t user) {
+    const pid_t child = test::Fork();
+    if (child == 0) {
+        test::BecomeUser(user);
+        ::_exit(EnterUserNamespace() ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// One line of what a dialog said, for the parent.
+std::string OneLine(const QString& text) {
+    std::string line = text.toStdString();
+    std::replace_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    return line;
+}
+
+// The waiting hook of an instance: the first time its save must wait for another's it says "waits" and waits (as long
+// as the save's own bound); something other than a save in its way, or any wait of a held save (no other save runs
+// when it starts), ends its wait at once.
+void WaitAsTold(bool held) {
     SetSaveLockWaiting([held](const std::string&, int64_t, const std::string& blockedBy) {
         if (held || !blockedBy.empty()) {
             Say("gives up waiting" + (blockedBy.empty() ? std::string() : " for " + blockedBy));
@@ -248,6 +343,73 @@ struct TCacheHome {
         gWaited = true;
         return true;
     });
+}
+
+// The instance as a person has it: a main window that opens the file, takes the text in place of the file's and saves
+// it with Speichern. Every question is told to the parent ("asked TITLE: TEXT"); the first "Datei geändert" is
+// answered Ja, every other question Nein. It ends saying "saved", or "failed" with the failure (ffChanged where it was
+// asked again whether to save over a changed file) and the last message shown.
+[[noreturn]] void WindowInstance(const std::string& file, const std::string& text, bool held) {
+    FakeUiServices ui;
+    bool answered = false, askedAgain = false;
+    QString last;
+    ui.OnTaskDialog = [&](const TTaskDialogRequest& question) {
+        Say("asked " + OneLine(question.Title) + ": " + OneLine(question.Text));
+        last = question.Title + QStringLiteral(": ") + question.Text;
+        if (question.Buttons == std::vector<int>{mrOk} && question.CustomButtons.empty()) return;
+        const bool changed = question.Title == QStringLiteral("Datei geändert");
+        askedAgain = changed && answered;
+        ui.TaskAnswers.push_front(changed && !answered ? mrYes : mrNo);
+        answered = answered || changed;
+    };
+    MainWindow window(ui);
+    WaitAsTold(held);
+    window.startUp({QString::fromStdString(file)});
+    TVorEdit* edit = window.Editor(window.State().AktTextfenster);
+    if (edit == nullptr || window.Document(window.State().AktTextfenster).FileName != file) {
+        Say("failed to open: " + OneLine(last));
+        ::_exit(0);
+    }
+    Say("read");
+    Hear();
+    // The new text put in as a paste puts it; the file's last line break stays the document's.
+    edit->SelectAll();
+    edit->SetSelText(text.ends_with('\n') ? text.substr(0, text.size() - 1) : text);
+    window.CommandStatesUpdate();
+    window.Action(QStringLiteral("actDateiSpeichern"))->trigger();
+    if (!edit->GetModified()) Say("saved");
+    else
+        Say("failed " + std::to_string(askedAgain ? static_cast<int>(ffChanged) : -1) + " 0" +
+            (last.contains(QStringLiteral(".vor-backup-")) ? " kept" : "") + ": " + OneLine(last));
+    ::_exit(0);
+}
+
+// The child's life: meets the others at the row's meeting folder, takes on its user (in a user namespace of its own
+// where it is sandboxed), opens the file as the main window does and says "read"; on the first byte it hears it saves
+// `text` as the main window's Speichern does, expecting the file it read. Held, it stops at the first of `hold` it
+// reaches, says "held STEP" and goes on at the next byte. It waits for another's save as WaitAsTold says, and ends
+// saying "saved" or "failed ...".
+[[noreturn]] void Instance(const TRole& role, const std::string& file, const std::string& text,
+                           const std::array<TSaveStep, 2>& hold) {
+    MeetAt(role.Cache.Locks);
+    if (role.User != 0) test::BecomeUser(role.User);
+    if (role.Sandboxed && !EnterUserNamespace()) {
+        Say(std::string("failed to enter a user namespace: ") + std::strerror(errno));
+        ::_exit(0);
+    }
+    const TCacheHome& cache = role.Cache;
+    if (cache.Xdg.empty()) ::unsetenv("XDG_CACHE_HOME");
+    else ::setenv("XDG_CACHE_HOME", cache.Xdg.c_str(), 1);
+    if (cache.Home.empty()) ::unsetenv("HOME");
+    else ::setenv("HOME", cache.Home.c_str(), 1);
+    if (!cache.Config.empty()) ::setenv("XDG_CONFIG_HOME", cache.Config.c_str(), 1);
+    SetFallbackBackupFolder("");
+    detail::SaveCalls() = detail::SystemSaveCalls();
+    gHolds = role.Held;
+    gHold = hold;
+    detail::SaveCalls().Reached = HoldAtStep;
+    if (role.Window) WindowInstance(file, text, role.Held);
+    WaitAsTold(role.Held);
     std::optional<TDocumentText> document;
     try {
         document = ReadDocumentFile(file);
@@ -276,12 +438,30 @@ struct TCacheHome {
     ::_exit(0);
 }
 
+// A main window in a child paints, and Qt's drawing hands parts of it to a thread pool: a thread idle in the pool when
+// the child was made does not exist in the child, which would wait for it for ever; nor may any thread be on its way
+// out (holding the allocator's lock) then. So the pools' threads end first (the next drawing starts new ones), and the
+// child is made once this process runs no other thread, or the same others (waiting ones, of earlier tests) for a
+// fifth of a second.
+void EndPoolThreads() {
+    for (QThreadPool* pool : QCoreApplication::instance()->findChildren<QThreadPool*>()) pool->waitForDone();
+    QThreadPool::globalInstance()->waitForDone();
+    std::error_code ec;
+    long last = -1;
+    for (int i = 0, same = 0; i < 300 && same < 20; ++i) {
+        const long threads = std::distance(fs::directory_iterator("/proc/self/task", ec), fs::directory_iterator());
+        if (!ec && threads == 1) return;
+        same = threads == last ? same + 1 : 0;
+        last = threads;
+        ::usleep(10000);
+    }
+}
+
 // The parent's side of an instance: its words, and the bytes that let it go on. Killed and reaped however the test
 // ends.
 class TInstance {
 public:
-    TInstance(uid_t user, const TCacheHome& cache, const std::string& file, const std::string& text, bool held,
-              const std::array<TSaveStep, 2>& hold) {
+    TInstance(const TRole& role, const std::string& file, const std::string& text, const std::array<TSaveStep, 2>& hold) {
         // What it hears comes through a socket, so that a word to an instance that ended fails instead of killing
         // the test with SIGPIPE.
         int say[2], hear[2];
@@ -292,13 +472,14 @@ public:
             ::close(say[1]);
             throw std::system_error(err, std::generic_category(), "pipe");
         }
+        if (role.Window) EndPoolThreads();
         const pid_t pid = test::Fork();
         if (pid == 0) {
             ::close(say[0]);
             ::close(hear[0]);
             gSay = say[1];
             gHear = hear[1];
-            Instance(user, cache, file, text, held, hold);
+            Instance(role, file, text, hold);
         }
         child_.Reset(pid);
         ::close(say[1]);
@@ -313,7 +494,8 @@ public:
     TInstance(const TInstance&) = delete;
     TInstance& operator=(const TInstance&) = delete;
 
-    // Its next line; "" once it ended (or said nothing for two minutes: it hangs, and the test fails).
+    // Its next line but the questions it was asked (kept apart); "" once it ended (or said nothing for two minutes: it
+    // hangs, and the test fails).
     std::string Next() {
         for (;;) {
             const size_t end = buffer_.find('\n');
@@ -321,6 +503,10 @@ public:
                 std::string line = buffer_.substr(0, end);
                 buffer_.erase(0, end + 1);
                 said_.push_back(line);
+                if (line.starts_with("asked ")) {
+                    asked_.push_back(line.substr(6));
+                    continue;
+                }
                 return line;
             }
             if (ended_) return "";
@@ -352,6 +538,8 @@ public:
         child_.End();
         return last;
     }
+    // The questions its main window asked (title and text), in order.
+    const std::vector<std::string>& Asked() const { return asked_; }
     std::string Said() const {
         std::string all;
         for (const std::string& line : said_) all += (all.empty() ? "" : " / ") + line;
@@ -362,7 +550,7 @@ private:
     test::TChildGuard child_;
     int words_ = -1, go_ = -1;
     std::string buffer_;
-    std::vector<std::string> said_;
+    std::vector<std::string> said_, asked_;
     bool ended_ = false;
 };
 
@@ -461,6 +649,117 @@ int PlantWhileHeld(const std::string& folder, const std::string& locks, const st
     return put;
 }
 
+// Makes names in the meeting folder until it takes no more (the file system's inodes all used); how many it made, 200
+// at most in the count.
+int FillUp(const std::string& locks) {
+    int made = 0;
+    for (;; ++made) {
+        const std::string name = locks + "/filled-" + std::to_string(made);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) return errno == ENOSPC ? std::min(made, 200) : -1;
+        ::close(fd);
+    }
+}
+
+// A tmpfs of a few inodes mounted over a folder, root's, sticky and open to everyone, as the machine's meeting folder
+// is; unmounted when it goes.
+class TTinyFolder {
+public:
+    explicit TTinyFolder(const std::string& folder) : folder_(folder) {
+        Mounted = ::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,nr_inodes=128,mode=1777") == 0;
+    }
+    ~TTinyFolder() {
+        if (Mounted) ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+    TTinyFolder(const TTinyFolder&) = delete;
+    TTinyFolder& operator=(const TTinyFolder&) = delete;
+    bool Mounted = false;
+
+private:
+    std::string folder_;
+};
+
+// The program's save of `text` over the file as `user`, with `cache` for its cache folder, meeting the others at
+// `locks`, in a child; killed at `killAt` where given. "saved", "killed", or what it failed with.
+std::string SaveAs(uid_t user, const std::string& cache, const std::string& locks, const std::string& file,
+                   const std::string& text, std::optional<TSaveStep> killAt = std::nullopt) {
+    int said[2];
+    if (::pipe2(said, O_CLOEXEC) != 0) return std::string("pipe: ") + std::strerror(errno);
+    const pid_t child = test::Fork();
+    if (child == 0) {
+        ::close(said[0]);
+        MeetAt(locks);
+        test::BecomeUser(user);
+        ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+        SetFallbackBackupFolder("");
+        std::string word = "saved";
+        if (killAt) {
+            word = test::SaveKilledAt(*killAt, 0, [&] { WriteDocumentFile(file, text, "UTF8"); }) ? "killed"
+                                                                                                   : "not killed";
+        } else {
+            try {
+                WriteDocumentFile(file, text, "UTF8");
+            } catch (const std::exception& e) {
+                word = std::string("failed: ") + e.what();
+            }
+        }
+        const ssize_t wrote = ::write(said[1], word.data(), word.size());
+        ::_exit(wrote == static_cast<ssize_t>(word.size()) ? 0 : 1);
+    }
+    ::close(said[1]);
+    std::string word;
+    char chunk[512];
+    for (ssize_t got = 0; (got = ::read(said[0], chunk, sizeof chunk)) != 0;) {
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) break;
+        word.append(chunk, static_cast<size_t>(got));
+    }
+    ::close(said[0]);
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return word;
+}
+
+// The marks a file may carry beyond its owner, group, mode and ACL: inode flags (no dump, no access times, synchronous
+// writes) and extended attributes of a user's and of root's.
+constexpr int kMarkFlags = FS_NODUMP_FL | FS_NOATIME_FL | FS_SYNC_FL;
+const char* const kUserAttribute = "user.origin";
+const char* const kRootAttribute = "trusted.tag";
+
+// Gives the open file the marks; an error where the file system keeps them not.
+std::string Mark(int fd) {
+    int flags = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) return std::string("FS_IOC_GETFLAGS: ") + std::strerror(errno);
+    flags |= kMarkFlags;
+    if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0) return std::string("FS_IOC_SETFLAGS: ") + std::strerror(errno);
+    if (::fsetxattr(fd, kUserAttribute, "the team's", 10, 0) != 0) return std::string(kUserAttribute) + ": " + std::strerror(errno);
+    if (::fsetxattr(fd, kRootAttribute, "root's", 6, 0) != 0) return std::string(kRootAttribute) + ": " + std::strerror(errno);
+    return "";
+}
+
+// Whether a save holds the lock of the file with `key` in the meeting folder: a lock file under its name (or its name
+// and a suffix of a save's own) that is no stranger's, write-locked.
+bool LockHeldIn(const std::string& locks, const TVorFileKey& key) {
+    const std::string leaf = fs::path(journal::LockFileName(locks, key)).filename().string();
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(locks, ec)) {
+        const std::string name = entry.path().filename().string();
+        struct stat st {};
+        if (!name.starts_with(leaf) || !journal::IsLockFileName(name) || ::lstat(entry.path().c_str(), &st) != 0 ||
+            !S_ISREG(st.st_mode) || st.st_uid == kStranger)
+            continue;
+        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        const bool held = ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type == F_WRLCK;
+        ::close(fd);
+        if (held) return true;
+    }
+    return false;
+}
+
 // ---- the test ----
 
 // What an instance's last word says of its failure: the failure and the error number ("failed F E: ..."); -1 where it
@@ -489,6 +788,8 @@ struct TFileState {
     ino_t Inode = 0;
     nlink_t Links = 0;
     std::optional<std::string> Acl;
+    std::optional<int> Flags;
+    std::map<std::string, std::string> Attributes;  // every other extended attribute
     std::string Bytes;
 };
 TFileState StateOf(const std::string& path) {
@@ -502,8 +803,17 @@ TFileState StateOf(const std::string& path) {
     state.Inode = file.Stat().st_ino;
     state.Links = file.Stat().st_nlink;
     state.Acl = file.Attribute("system.posix_acl_access");
+    state.Flags = file.Flags();
+    state.Attributes = file.Attributes();
+    state.Attributes.erase("system.posix_acl_access");
     state.Bytes = file.Bytes();
     return state;
+}
+
+std::string Names(const std::map<std::string, std::string>& attributes) {
+    std::string names;
+    for (const auto& [name, value] : attributes) names += (names.empty() ? "" : ", ") + name + "=" + value;
+    return "{" + names + "}";
 }
 
 void SetAcl(const std::string& path, const char* name, const std::string& acl) {
@@ -584,8 +894,7 @@ TEST_P(SavesTogetherTest, OneSaveAtATimeTheFileStaysAsItWasAndAStrangerChangesNo
     if (HasFatalFailure()) return;
     // The owner's file, which its group, a user its ACL names and everyone else may write; the readers' group may only
     // read it, the strangers' group nothing.
-    const std::string old = TextOf('o', 4000);
-    WriteBytes(file, old);
+    WriteBytes(file, TextOf('o', 4000));
     ASSERT_EQ(::chown(file.c_str(), kOwner, kTeam), 0);
     ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
     SetAcl(file, "system.posix_acl_access",
@@ -597,6 +906,13 @@ TEST_P(SavesTogetherTest, OneSaveAtATimeTheFileStaysAsItWasAndAStrangerChangesNo
                    {M, 6, kNone},
                    {O, 6, kNone}}));
     if (HasFatalFailure()) return;
+    if (row.Marks == Marked) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const std::string error = Mark(fd);
+        ::close(fd);
+        if (!error.empty()) GTEST_SKIP() << "the test folder's file system keeps no inode flags or attributes: " << error;
+    }
     if (row.File == Links) {
         ASSERT_EQ(::link(file.c_str(), link.c_str()), 0);
     }
@@ -604,30 +920,42 @@ TEST_P(SavesTogetherTest, OneSaveAtATimeTheFileStaysAsItWasAndAStrangerChangesNo
     WriteBytes(linked, "the writer's own\n");
     ASSERT_EQ(::chown(linked.c_str(), kOtherWriter, kUsers), 0);
     ASSERT_EQ(::chmod(linked.c_str(), 0666), 0);
+    // The meeting folder: where it takes no new name, a tmpfs of its own (which the stranger fills below).
+    std::optional<TTinyFolder> tiny;
+    if (row.Meeting == Full) {
+        tiny.emplace(locks);
+        if (!tiny->Mounted) GTEST_SKIP() << "cannot mount a tmpfs for a full meeting folder: " << std::strerror(errno);
+    }
+    if (row.Space == Sandboxed && !UserNamespacesAllowed(kStranger))
+        GTEST_SKIP() << "this system lets no user but root enter a user namespace of its own";
 
-    // The instances: the row's saver and the second, their cache folders.
+    // The instances: the row's saver and the second, their cache folders; which is held, which runs in a user
+    // namespace, which saves through a main window that asks before saving over a changed file.
     const uid_t first = UserOf(row.Saver);
     const uid_t second = SecondOf(row);
     const auto cacheOf = [&](const std::string& name, uid_t owner) {
         const std::string path = top + "/" + name;
         EXPECT_EQ(::mkdir(path.c_str(), 0700), 0);
         EXPECT_EQ(::chown(path.c_str(), owner, kUsers), 0);
-        return TCacheHome{path, "", locks};
+        return TCacheHome{path, "", locks, ""};
     };
-    TCacheHome firstCache, secondCache;
+    TRole one, two;
+    one.User = first;
+    two.User = second;
     switch (row.Caches) {
-    case Same: firstCache = secondCache = cacheOf("cache", first); break;
+    case Same: one.Cache = two.Cache = cacheOf("cache", first); break;
     case Different:
-        firstCache = cacheOf("cache-1", first);
-        secondCache = cacheOf("cache-2", second);
+        one.Cache = cacheOf("cache-1", first);
+        two.Cache = cacheOf("cache-2", second);
         break;
-    case None: firstCache = secondCache = {"", top + "/no-home", locks}; break;
+    case None: one.Cache = two.Cache = {"", top + "/no-home", locks, ""}; break;
     }
-    std::optional<TImmutableFolder> immutable;
-    if (row.File == NoNewFiles) {
-        immutable.emplace(folder);
-        ASSERT_TRUE(immutable->Made) << "the file system keeps no immutable flag";
-    }
+    const bool firstHeld = row.Held == Saver;
+    one.Held = firstHeld;
+    two.Held = !firstHeld;
+    (SandboxedSecond(row) ? two : one).Sandboxed = row.Space == Sandboxed;
+    two.Window = row.Changed == Replaced;
+    if (two.Window) two.Cache.Config = cacheOf("config", second).Xdg;
 
     // As it was: the file, and what the kernel lets each user do with it.
     const std::vector<uid_t> users = {kOwner, kMember, kNamed, kOtherWriter, kStranger, kReader};
@@ -637,18 +965,75 @@ TEST_P(SavesTogetherTest, OneSaveAtATimeTheFileStaysAsItWasAndAStrangerChangesNo
     const TFileState before = StateOf(file);
     ASSERT_TRUE(before.Opened);
     ASSERT_TRUE(before.Acl.has_value());
+    if (row.Marks == Marked) {
+        ASSERT_TRUE(before.Flags && (*before.Flags & kMarkFlags) == kMarkFlags);
+        ASSERT_EQ(before.Attributes.count(kRootAttribute), 1u);
+    }
     const TFileState linkedBefore = StateOf(linked);
 
-    // Both instances open the file.
-    const bool firstHeld = row.Held == Saver;
+    // The second opens the file first where its owner replaces it before the second saves.
     const std::array<TSaveStep, 2> hold = HeldSteps(index);
     const std::string firstText = TextOf('a', 5000), secondText = TextOf('b', 4500);
-    TInstance one(first, firstCache, file, firstText, firstHeld, hold);
-    TInstance two(second, secondCache, file, secondText, !firstHeld, hold);
-    ASSERT_EQ(one.Next(), "read") << one.Said();
-    ASSERT_EQ(two.Next(), "read") << two.Said();
-    TInstance& held = firstHeld ? one : two;
-    TInstance& other = firstHeld ? two : one;
+    std::optional<TInstance> secondFirst;
+    if (row.Changed == Replaced) {
+        secondFirst.emplace(two, file, secondText, hold);
+        ASSERT_EQ(secondFirst->Next(), "read") << secondFirst->Said();
+    }
+    // A member's in-place save killed once its new content is complete (before its record is written, or after), then
+    // the owner's save, which goes by renaming where it can. Whatever the saves do to the file's name and inode, the
+    // killed save's copies stay until a person answers about them. A save by renaming of a user who may not read every
+    // attribute (root's trusted ones) need not keep those.
+    bool mayLoseRootsAttributes = false;
+    std::vector<std::string> killedSaves;
+    if (row.Before == KilledBefore) {
+        const TSaveStep killAt = index % 2 == 0 ? TSaveStep::stContentSynced : TSaveStep::stRecordNamed;
+        const std::string killed =
+            SaveAs(kMember, cacheOf("cache-killed", kMember).Xdg, locks, file, TextOf('k', 4200), killAt);
+        ASSERT_EQ(killed, "killed") << "the member's save at " << StepName(killAt);
+        const ino_t inode = StateOf(file).Inode;
+        const std::string saved = SaveAs(kOwner, cacheOf("cache-owner", kOwner).Xdg, locks, file, TextOf('p', 4100));
+        ASSERT_EQ(saved, "saved") << "the owner's save after the killed one";
+        mayLoseRootsAttributes = StateOf(file).Inode != inode;
+        for (const std::string& name : SaversFilesIn(top)) {
+            const std::optional<journal::TEntry> entry = journal::ParseLeaf(fs::path(name).filename().string());
+            if (entry && (entry->Kind == journal::TKind::Backup || entry->Kind == journal::TKind::NewContent))
+                killedSaves.push_back(name);
+        }
+        EXPECT_FALSE(killedSaves.empty()) << "the killed save kept no copy";
+    }
+    // The owner's save before the second's, as the program makes it under the owner's HOME by root (who alone reads the
+    // attributes only root may set, and keeps them): a new file with the file's owner, group, mode, ACL, flags and
+    // attributes renamed over the name, or the text written in place where the file has other links.
+    if (row.Changed == Replaced) {
+        const ino_t inode = StateOf(file).Inode;
+        const std::string replaced = SaveAs(0, cacheOf("cache-owners-root", 0).Xdg, locks, file, TextOf('r', 3900));
+        ASSERT_EQ(replaced, "saved") << "the owner's save before the second's";
+        EXPECT_EQ(StateOf(file).Inode == inode, row.File == Links)
+            << "the owner's save " << (row.File == Links ? "did not write through the links" : "went in place");
+    }
+    // The savers' files there are now, the killed save's.
+    const std::vector<std::string> beforeSaves = SaversFilesIn(top);
+    std::optional<TImmutableFolder> immutable;
+    if (row.File == NoNewFiles) {
+        immutable.emplace(folder);
+        ASSERT_TRUE(immutable->Made) << "the file system keeps no immutable flag";
+    }
+
+    // The instances open the file (the second had, where it was replaced since).
+    const TFileState opened = StateOf(file);
+    const std::string& old = opened.Bytes;
+    const std::optional<TVorFileKey> key = journal::KeyOfPath(file);
+    ASSERT_TRUE(key.has_value());
+    TInstance one_(one, file, firstText, hold);
+    ASSERT_EQ(one_.Next(), "read") << one_.Said();
+    std::optional<TInstance> secondLater;
+    if (!secondFirst) {
+        secondLater.emplace(two, file, secondText, hold);
+        ASSERT_EQ(secondLater->Next(), "read") << secondLater->Said();
+    }
+    TInstance& two_ = secondFirst ? *secondFirst : *secondLater;
+    TInstance& held = firstHeld ? one_ : two_;
+    TInstance& other = firstHeld ? two_ : one_;
     const std::string& heldText = firstHeld ? firstText : secondText;
     const std::string& otherText = firstHeld ? secondText : firstText;
 
@@ -659,9 +1044,21 @@ TEST_P(SavesTogetherTest, OneSaveAtATimeTheFileStaysAsItWasAndAStrangerChangesNo
     ASSERT_GE(plantedBefore, 0);
     const bool strangerMayPlant = row.File != NoNewFiles && row.Folder != Plain;
     EXPECT_GT(plantedBefore, strangerMayPlant ? 45 : 10) << "the stranger could not plant";
+    // And fills the meeting folder until it takes no new name.
+    int filled = 0;
+    if (row.Meeting == Full) {
+        filled = AsStranger([&] { return FillUp(locks); });
+        ASSERT_GT(filled, 0) << "the stranger could not fill the meeting folder";
+        const int fd = ::open((locks + "/one-more").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        EXPECT_LT(fd, 0) << "the meeting folder still takes a name";
+        if (fd >= 0) ::close(fd);
+    }
     held.Go();
     const std::string heldSaid = held.Next();
     const bool wasHeld = heldSaid.starts_with("held ");
+    // Held, the save holds the lock every other instance looks for, in the meeting folder where it takes names, whatever
+    // user namespace the saver is in.
+    const bool meetingLockHeld = wasHeld && key && LockHeldIn(locks, *key);
     int plantedWhileHeld = 0;
     if (wasHeld) plantedWhileHeld = AsStranger([&] { return PlantWhileHeld(folder, locks, file, linked); });
     ASSERT_GE(plantedWhileHeld, 0);
@@ -669,31 +1066,49 @@ TEST_P(SavesTogetherTest, OneSaveAtATimeTheFileStaysAsItWasAndAStrangerChangesNo
     const std::string otherSaid = other.Next();
     const bool otherWaited = otherSaid == "waits";
     if (wasHeld) held.Go();
-    const std::string heldEnd = held.End(), otherEnd = other.End();
+    const std::string heldEnd = held.End(), otherEnd = other.End(), &twoEnd = firstHeld ? otherEnd : heldEnd;
     const bool heldSaved = heldEnd == "saved", otherSaved = otherEnd == "saved";
     const std::string story = std::string("held ") + (firstHeld ? "the row's saver" : "the second") + " (" +
                               std::to_string(firstHeld ? first : second) + ") at " + StepName(hold[0]) + " or " +
                               StepName(hold[1]) + "; it said: " + held.Said() + "; the other (" +
                               std::to_string(firstHeld ? second : first) + ") said: " + other.Said() +
                               "; the stranger planted " + std::to_string(plantedBefore) + " and " +
-                              std::to_string(plantedWhileHeld);
+                              std::to_string(plantedWhileHeld) + (row.Meeting == Full ? " and filled the meeting folder with " + std::to_string(filled) : "");
     SCOPED_TRACE(story);
     std::printf("row %zu: %s\n", index, story.c_str());
 
     // Checked once everyone stopped, through one descriptor.
     immutable.reset();
+    // The second, whose file its owner replaced, was asked whether to save over it, and said Ja; unless the meeting
+    // folder takes no lock file: then its save fails before it looks at the file, and says why.
+    if (row.Changed == Replaced) {
+        const auto asked = [&](const std::string& start, const std::string& part) {
+            return std::any_of(two_.Asked().begin(), two_.Asked().end(), [&](const std::string& question) {
+                return question.starts_with(start) && question.find(part) != std::string::npos;
+            });
+        };
+        const bool noLock = row.Meeting == Full && twoEnd.starts_with("failed") &&
+                            asked("Schreibfehler", "lässt sich keine Sperrdatei anlegen oder sperren");
+        EXPECT_TRUE(asked("Datei geändert", "") || noLock)
+            << "the second's main window did not ask \"Datei geändert\", nor said that no lock file can be made";
+    }
     const TFileState after = StateOf(file);
     ASSERT_TRUE(after.Opened) << "the file is gone";
     // One at a time: the other saved only where it waited for the held one, or the held one was never held.
     if (otherSaved && wasHeld) {
         EXPECT_TRUE(otherWaited) << "the other save went through while the held one held its step";
     }
-    EXPECT_FALSE(heldSaved && otherSaved) << "both saves reported success";
+    // Both only where the other, a main window, waited and was then asked whether to save over what the held one wrote
+    // (its one Ja): the person saw the change and chose to write over it.
+    const bool overwroteKnowingly = row.Changed == Replaced && !firstHeld && otherWaited;
+    EXPECT_FALSE(heldSaved && otherSaved && !overwroteKnowingly) << "both saves reported success";
     // One text whole: the one whose save reported success, else the old one.
     const bool whole = after.Bytes == old || after.Bytes == heldText || after.Bytes == otherText;
     EXPECT_TRUE(whole) << "the file holds no text whole (" << after.Bytes.size() << " bytes, starting "
                        << after.Bytes.substr(0, 40) << ")";
-    if (heldSaved && !otherSaved) {
+    if (heldSaved && otherSaved) {
+        EXPECT_TRUE(after.Bytes == otherText) << "the other save wrote over the held one's, its text is not the file's";
+    } else if (heldSaved && !otherSaved) {
         EXPECT_TRUE(after.Bytes == heldText) << "the held save reported success, its text is not the file's";
     } else if (otherSaved && !heldSaved) {
         EXPECT_TRUE(after.Bytes == otherText) << "the other save reported success, its text is not the file's";
@@ -705,6 +1120,11 @@ TEST_P(SavesTogetherTest, OneSaveAtATimeTheFileStaysAsItWasAndAStrangerChangesNo
     // name already (which the other sees before it takes the lock).
     const bool nameTaken = heldSaid == std::string("held ") + StepName(TSaveStep::stRenamed) ||
                            heldSaid == std::string("held ") + StepName(TSaveStep::stFolderSynced);
+    // Until its new file took the name (its lock then goes with the old file), the held save holds its lock in the
+    // meeting folder where that takes names.
+    if (wasHeld && row.Meeting == Roomy && !nameTaken) {
+        EXPECT_TRUE(meetingLockHeld) << "the held save holds no lock in the meeting folder";
+    }
     if (wasHeld && !otherWaited && !nameTaken) {
         EXPECT_NE(FailureOf(otherEnd).first, static_cast<int>(ffChanged))
             << "the other save took the lock while the held one held it";
@@ -716,7 +1136,10 @@ TEST_P(SavesTogetherTest, OneSaveAtATimeTheFileStaysAsItWasAndAStrangerChangesNo
         << "something in the lock's way stopped the held save";
     EXPECT_NE(FailureOf(heldEnd).second, EEXIST) << "a stranger's name stopped the held save";
     EXPECT_NE(FailureOf(otherEnd).second, EEXIST) << "a stranger's name stopped the other save";
-    if (!heldSaved && !(otherSaved && !otherWaited)) {
+    // Where the meeting folder takes no name, a save may fail before it changes anything for want of a lock; in a user
+    // namespace, for the ids it does not have; a main window says why in its own words.
+    const bool anyReason = row.Meeting == Full || SandboxedHeld(row) || (row.Changed == Replaced && !firstHeld);
+    if (!heldSaved && !(otherSaved && !otherWaited) && !anyReason) {
         const int failure = FailureOf(heldEnd).first;
         EXPECT_TRUE(failure == static_cast<int>(ffForeignFolder) || failure == static_cast<int>(ffNoNote))
             << "the held save failed";
@@ -727,8 +1150,24 @@ TEST_P(SavesTogetherTest, OneSaveAtATimeTheFileStaysAsItWasAndAStrangerChangesNo
     EXPECT_EQ(after.Mode, before.Mode);
     EXPECT_TRUE(after.Acl == before.Acl) << "its ACL changed";
     if (row.File != OneLink) {
-        EXPECT_EQ(after.Inode, before.Inode) << "written in place";
+        EXPECT_EQ(after.Inode, opened.Inode) << "written in place";
     }
+    // Its flags and attributes as before: the attributes only root may read kept by every save but one by renaming of
+    // a user who cannot read them.
+    EXPECT_EQ(after.Flags, before.Flags) << "its inode flags changed";
+    const auto readsAll = [&](const TRole& role) { return role.User == 0 && !role.Sandboxed; };
+    const TRole& heldRole = firstHeld ? one : two;
+    const TRole& otherRole = firstHeld ? two : one;
+    mayLoseRootsAttributes = mayLoseRootsAttributes || (after.Inode != opened.Inode &&
+                                                        ((heldSaved && !readsAll(heldRole)) ||
+                                                         (otherSaved && !readsAll(otherRole))));
+    std::map<std::string, std::string> attributes = after.Attributes, attributesBefore = before.Attributes;
+    if (mayLoseRootsAttributes) {
+        std::erase_if(attributes, [](const auto& a) { return a.first.starts_with("trusted."); });
+        std::erase_if(attributesBefore, [](const auto& a) { return a.first.starts_with("trusted."); });
+    }
+    EXPECT_TRUE(attributes == attributesBefore) << "its extended attributes changed: " << Names(attributesBefore)
+                                                << " before, " << Names(after.Attributes) << " after";
     EXPECT_EQ(after.Links, before.Links);
     if (row.File == Links) {
         const TFileState other = StateOf(link);
@@ -746,12 +1185,49 @@ TEST_P(SavesTogetherTest, OneSaveAtATimeTheFileStaysAsItWasAndAStrangerChangesNo
     EXPECT_TRUE(linkedAfter.Bytes == linkedBefore.Bytes && linkedAfter.Mode == linkedBefore.Mode &&
                 linkedAfter.Owner == linkedBefore.Owner)
         << "the writer's own file changed";
-    // No lock file or temporary file of the savers stays, nor another file of a save that did not say it kept it.
+    // No lock file or temporary file of the savers stays, nor another file of a save that did not say it kept it; the
+    // killed save's files stay (its lock files but in the meeting folder, where a save of its user's removes them).
     const bool kept = heldEnd.find(" kept:") != std::string::npos || otherEnd.find(" kept:") != std::string::npos;
+    const bool memberSaved = one.User == kMember || two.User == kMember;
+    std::vector<std::string> keptCopies;
     for (const std::string& name : SaversFilesIn(top)) {
-        const std::optional<journal::TEntry> entry = journal::ParseLeaf(fs::path(name).filename().string());
-        const bool copy = entry && entry->Kind != journal::TKind::Temporary && entry->Kind != journal::TKind::Note;
-        EXPECT_TRUE(kept && copy) << "left behind: " << name;
+        const std::string leaf = fs::path(name).filename().string();
+        const std::optional<journal::TEntry> entry = journal::ParseLeaf(leaf);
+        const bool copy = entry && (entry->Kind == journal::TKind::Backup || entry->Kind == journal::TKind::NewContent);
+        if (copy && fs::path(name).parent_path() == fs::path(folder)) keptCopies.push_back(name);
+        if (std::find(beforeSaves.begin(), beforeSaves.end(), name) != beforeSaves.end()) {
+            EXPECT_FALSE(memberSaved && journal::IsLockFileName(leaf) && fs::path(name).parent_path() == fs::path(locks))
+                << "the killed save's idle lock file stays after its user's save: " << name;
+            continue;
+        }
+        const bool kind = entry && entry->Kind != journal::TKind::Temporary && entry->Kind != journal::TKind::Note;
+        EXPECT_TRUE(kept && kind) << "left behind: " << name;
+    }
+    for (const std::string& name : killedSaves) {
+        EXPECT_TRUE(fs::exists(name)) << "the killed save's copy is gone unasked: " << name;
+    }
+
+    // The next opening, through the main window (root's, which sees every save beside the file), names every copy kept
+    // beside the file; it is answered Abbrechen, which changes nothing.
+    if (keptCopies.empty()) return;
+    const std::string rootCache = top + "/cache-root";
+    ASSERT_EQ(::mkdir(rootCache.c_str(), 0700), 0);
+    SetFallbackBackupFolder(rootCache);
+    SetSaveLockFolder(locks);
+    Start();
+    ui_.OnTaskDialog = [this](const TTaskDialogRequest& question) {
+        if (question.Buttons != std::vector<int>{mrOk} || !question.CustomButtons.empty())
+            ui_.TaskAnswers.push_front(mrCancel);
+    };
+    ui_.OpenAnswers = {QStringList{QString::fromStdString(file)}};
+    Trigger("actDateiOeffnen");
+    SetFallbackBackupFolder("");
+    SetSaveLockFolder("");
+    std::string told;
+    for (const TTaskDialogRequest& dialog : ui_.TaskDialogs)
+        told += dialog.Title.toStdString() + ": " + dialog.Text.toStdString() + "\n";
+    for (const std::string& copy : keptCopies) {
+        EXPECT_NE(told.find(copy), std::string::npos) << "the next opening does not name " << copy << "; it said: " << told;
     }
 }
 
@@ -765,19 +1241,27 @@ INSTANTIATE_TEST_SUITE_P(Rows, SavesTogetherTest, ::testing::Range<size_t>(0, st
                                     kFileNames[static_cast<int>(row.File)] + "_" +
                                     kCacheNames[static_cast<int>(row.Caches)] + "_" +
                                     kSecondNames[static_cast<int>(row.Second)] + "_" +
-                                    kHeldNames[static_cast<int>(row.Held)];
+                                    kHeldNames[static_cast<int>(row.Held)] +
+                                    (row.Changed == Replaced ? "_ReplacedBeforeJa" : "") +
+                                    (row.Meeting == Full ? "_FullMeetingFolder" : "") +
+                                    (row.Space == Sandboxed ? "_Sandboxed" : "") +
+                                    (row.Before == KilledBefore ? "_KilledInPlaceThenRenamed" : "") +
+                                    (row.Marks == Marked ? "_FlagsAndAttributes" : "");
                          });
 
 // The table's promise: every two values of any two dimensions meet in some row, and every step is held in some row.
 TEST(SavesTogetherTable, EveryTwoValuesOfAnyTwoDimensionsMeetInSomeRow) {
     const auto values = [](const TRow& row) {
-        return std::array<int, 5>{static_cast<int>(row.Saver), static_cast<int>(row.Folder),
-                                  static_cast<int>(row.File), static_cast<int>(row.Caches),
-                                  static_cast<int>(row.Second)};
+        return std::array<int, 10>{static_cast<int>(row.Saver),   static_cast<int>(row.Folder),
+                                   static_cast<int>(row.File),    static_cast<int>(row.Caches),
+                                   static_cast<int>(row.Second),  static_cast<int>(row.Changed),
+                                   static_cast<int>(row.Meeting), static_cast<int>(row.Space),
+                                   static_cast<int>(row.Before),  static_cast<int>(row.Marks)};
     };
-    const int sizes[] = {5, 5, 3, 3, 2};
-    for (size_t a = 0; a < 5; ++a) {
-        for (size_t b = a + 1; b < 5; ++b) {
+    const int sizes[] = {5, 5, 3, 3, 2, 2, 2, 2, 2, 2};
+    static_assert(std::size(sizes) == std::tuple_size_v<decltype(values(kRows[0]))>);
+    for (size_t a = 0; a < std::size(sizes); ++a) {
+        for (size_t b = a + 1; b < std::size(sizes); ++b) {
             std::set<std::pair<int, int>> met;
             for (size_t i = 0; i < kPairRows; ++i) met.insert({values(kRows[i])[a], values(kRows[i])[b]});
             EXPECT_EQ(met.size(), static_cast<size_t>(sizes[a] * sizes[b])) << "columns " << a << " and " << b;

@@ -148,10 +148,10 @@ constexpr int64_t kMostlyHoleFrom = int64_t{1} << 20;
 constexpr int64_t kMostlyHoleRatio = 64;
 
 // A file of ours in the folder open as `dir` (`path` ends with its name),
-// and whether it is there (whatever it is: not followed).
-bool Exists(int dir, const std::string& path) {
-    struct stat st {};
-    return !path.empty() && ::fstatat(dir, LeafOf(path).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+// and whether it is there (whatever it is: not followed; `st` gets what).
+bool Exists(int dir, const std::string& path, struct stat* st = nullptr) {
+    struct stat own {};
+    return !path.empty() && ::fstatat(dir, LeafOf(path).c_str(), st != nullptr ? st : &own, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // The bytes of a small file of ours in the folder open as `dir`; nothing when it is not one.
@@ -342,10 +342,7 @@ std::vector<TSaveFiles> SavesOf(const TCheckedFile& file, const TSaveFolders& fo
     std::vector<TSaveFiles> list;
     for (auto& [id, save] : saves) {
         TakeNamed(save, file.Trust);
-        struct stat st {};
-        if (!save.Backup.empty() &&
-            ::fstatat(save.Folder.Get(), LeafOf(save.Backup).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-            save.Made = st.st_mtim;
+        if (struct stat st {}; Exists(save.Folder.Get(), save.Backup, &st)) save.Made = st.st_mtim;
         list.push_back(std::move(save));
     }
     std::sort(list.begin(), list.end(), [](const TSaveFiles& a, const TSaveFiles& b) {
@@ -947,8 +944,7 @@ void CheckAsAsked(const TVorHeldSave& held, const std::string& fileName) {
     if (!held.File.StillNamed()) ThrowFileError("Cannot answer for file", fileName, ffReplaced);
     const int dir = held.Save.Folder.Get();
     struct stat backup {};
-    const bool same = FileStampOfOpen(held.File.Fd()) == held.FileStamp &&
-                      ::fstatat(dir, LeafOf(held.Save.Backup).c_str(), &backup, AT_SYMLINK_NOFOLLOW) == 0 &&
+    const bool same = FileStampOfOpen(held.File.Fd()) == held.FileStamp && Exists(dir, held.Save.Backup, &backup) &&
                       backup.st_dev == held.BackupSt.st_dev && backup.st_ino == held.BackupSt.st_ino &&
                       ReadRecordOf(held.Save, held.File.Trust).Text == held.RecordText &&
                       (held.NewContent.empty() || Exists(dir, held.NewContent)) &&
@@ -981,9 +977,7 @@ TVorInterruptedSave InterruptedSaveNow(const std::string& fileName, const std::s
     if (::lstat(backup.c_str(), &named) != 0) ThrowFileError("Cannot restore file", fileName, ffReplaced);
     const auto save = std::find_if(saves.begin(), saves.end(), [&](const TSaveFiles& one) {
         struct stat st {};
-        return !one.Backup.empty() &&
-               ::fstatat(one.Folder.Get(), LeafOf(one.Backup).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-               st.st_dev == named.st_dev && st.st_ino == named.st_ino;
+        return Exists(one.Folder.Get(), one.Backup, &st) && st.st_dev == named.st_dev && st.st_ino == named.st_ino;
     });
     if (save == saves.end()) ThrowFileError("Cannot restore file", fileName, ffReplaced);
     // Another opening settling the same backup, or a save still running,
@@ -1362,10 +1356,7 @@ std::vector<TVorKeptCopy> KeptCopiesOf(const std::string& fileName) {
             if (MakerOfSave(save, file.Trust) != TMaker::Ended) continue;
             for (const std::string* path : {&save.Backup, &save.NewContent}) {
                 struct stat st {};
-                if (path->empty() ||
-                    ::fstatat(save.Folder.Get(), LeafOf(*path).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-                    !S_ISREG(st.st_mode))
-                    continue;
+                if (!Exists(save.Folder.Get(), *path, &st) || !S_ISREG(st.st_mode)) continue;
                 // st_blocks counts units of 512 bytes, whatever the file system's block size.
                 constexpr int64_t kUnit = 512;
                 const int64_t blocks = std::clamp<int64_t>(st.st_blocks, 0, INT64_MAX / kUnit);

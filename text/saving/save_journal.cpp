@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <mutex>
 #include <set>
@@ -235,8 +236,21 @@ TTrust TTrust::Of(const TVorFileAccess& file) { return {std::make_shared<const T
 bool TTrust::Accepts(const struct stat& st) const {
     if (st.st_uid == ::geteuid() || !File) return st.st_uid == ::geteuid();
     const auto [at, fresh] = Decided.try_emplace(st.st_uid, false);
-    if (fresh) at->second = st.st_uid == File->Owner || fileaccess::Allows(*File, st.st_uid, fileaccess::kMayWrite);
+    using fileaccess::Allows, fileaccess::kMayWrite;
+    if (fresh) at->second = !Unmapped(st) && (st.st_uid == File->Owner || Allows(*File, st.st_uid, kMayWrite));
     return at->second;
+}
+
+bool TTrust::Unmapped(const struct stat& st) const {
+    if (Overflow == -2) {
+        // The machine's own namespace maps every id to itself: "0 0 4294967295".
+        std::ifstream map("/proc/self/uid_map"), overflow("/proc/sys/kernel/overflowuid");
+        std::string inside, outside, count;
+        int64_t shown = -1;
+        Overflow = map >> inside >> outside >> count && inside + outside + count != "004294967295" && overflow >> shown
+                       ? shown : -1;
+    }
+    return static_cast<int64_t>(st.st_uid) == Overflow;
 }
 
 int OpenOurFile(int dir, const std::string& leaf, const TTrust& trust, struct stat& st, int flags) {

@@ -104,13 +104,16 @@ bool BesideFile(const struct stat& dir, const struct stat& fileFolder, const str
 bool BesideFile(int dirfd, const struct stat& file, const std::string& cache);
 
 // Whose files a save of a file may have made: this user, the file's owner, and every user whom the file's access lets
-// write it (fileaccess::Allows), never by a group alone. Without the file's access, this user's alone. Each owner is
-// decided once (one look-up of the user database) for as long as this trust lives.
+// write it (fileaccess::Allows), never by a group alone, nor an owner this process cannot tell (Unmapped). Without the
+// file's access, this user's alone. Each owner is decided once (one look-up of the user database) per trust.
 struct TTrust {
     std::shared_ptr<const TVorFileAccess> File;
     mutable std::map<uid_t, bool> Decided;
+    mutable int64_t Overflow = -2;  // the user unmapped owners show as, -1 for none (-2: not yet asked)
     static TTrust Of(const TVorFileAccess& file);
     bool Accepts(const struct stat& st) const;
+    // Whether the owner is one a user namespace other than the machine's does not map (a writer or a stranger).
+    bool Unmapped(const struct stat& st) const;
 };
 
 // Opens a file the writer made, `leaf` in the folder open as `dir`, for a look at it: a regular file (not a link) that

@@ -58,10 +58,12 @@ bool SaveHolds(int fd) {
 // is a file with other names, which anyone who may read and write one of them may have linked there. Only a trusted
 // lock file is opened, through its descriptor, never the name again. One this saver may not open as asked counts as
 // held (Busy) where a save holds it, else Foreign; one it cannot even read is Unreadable (0600: being made, or dead).
+// So does a lock file of an owner it cannot tell (unmapped), a writer's or a stranger's, which it never takes.
 TGot OpenExisting(int dir, const std::string& leaf, const journal::TTrust& trust, int& fd, struct stat& st,
                   int flags = O_RDWR) {
     if (!Look(dir, leaf, st)) return errno == ENOENT ? TGot::Missing : Fail(errno);
-    if (!trust.Accepts(st) || (S_ISREG(st.st_mode) && st.st_nlink > 1)) return TGot::Foreign;
+    const bool unmapped = LooksLikeLockFile(st) && trust.Unmapped(st);
+    if ((!unmapped && !trust.Accepts(st)) || (S_ISREG(st.st_mode) && st.st_nlink > 1)) return TGot::Foreign;
     if (!LooksLikeLockFile(st)) return TGot::Blocked;
     const fileio::TFdGuard look(::openat(dir, leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat seen {};
@@ -70,9 +72,9 @@ TGot OpenExisting(int dir, const std::string& leaf, const journal::TTrust& trust
     // (Without /proc only the name could reach the file: no lock file can be had.)
     const std::string self = "/proc/self/fd/" + std::to_string(look.Get());
     const auto open = [&](int how) { return ::open(self.c_str(), how | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); };
-    fileio::TFdGuard guard(open(flags));
-    if (guard.Get() < 0 && errno == EACCES && flags != O_RDONLY) {
-        const fileio::TFdGuard reading(open(O_RDONLY));
+    fileio::TFdGuard guard(open(unmapped ? O_RDONLY : flags));
+    if (flags != O_RDONLY && (unmapped || (guard.Get() < 0 && errno == EACCES))) {
+        const fileio::TFdGuard reading(unmapped ? guard.Release() : open(O_RDONLY));
         if (reading.Get() < 0) return errno == EACCES ? TGot::Unreadable : Fail(errno);
         return SaveHolds(reading.Get()) ? TGot::Busy : TGot::Foreign;
     }
@@ -223,7 +225,8 @@ TOthers OtherHolders(int dir, const std::string& fixed, const std::string& mine,
         if (i == self || !leaf.starts_with(fixed) || (leaf.size() > fixed.size() && leaf[fixed.size()] != '-') ||
             (byInode && (aside.count(inodes[i]) || (++looks > 32 && locked(ownSt.st_ino) && !locked(inodes[i])))))
             continue;
-        if (Look(dir, leaf, st) && (!LooksLikeLockFile(st) || !trust.Accepts(st)) && (aside.insert(st.st_ino), true))
+        if (Look(dir, leaf, st) && (!LooksLikeLockFile(st) || !(trust.Accepts(st) || trust.Unmapped(st))) &&
+            (aside.insert(st.st_ino), true))
             continue;
         if (!journal::IsLockFileName(leaf)) continue;
         int fd = -1;
@@ -237,16 +240,6 @@ TOthers OtherHolders(int dir, const std::string& fixed, const std::string& mine,
         found = TOthers::Wait;
     }
     return found;
-}
-
-// Whether `owner` is root as this process sees the machine's folders: root, or in a user namespace other than the
-// machine's (whose map is "0 0 4294967295") the overflow user, as whom root shows where it is not mapped.
-bool RootAsSeen(uid_t owner) {
-    std::ifstream map("/proc/self/uid_map"), overflow("/proc/sys/kernel/overflowuid");
-    std::string inside, outside, count;
-    uid_t shown = 0;
-    return owner == 0 || (map >> inside >> outside >> count && inside + outside + count != "004294967295" &&
-                          overflow >> shown && shown == owner);
 }
 
 }  // namespace
@@ -293,7 +286,7 @@ int OpenLockFolder(std::string& path) {
         struct stat st {};
         constexpr mode_t kOpen = S_ISVTX | S_IWOTH | S_IXOTH;
         if (fd.Get() >= 0 && (!gLockFolder.empty() || (::fstat(fd.Get(), &st) == 0 && (st.st_mode & kOpen) == kOpen &&
-                                                       RootAsSeen(st.st_uid))))
+                                                       (st.st_uid == 0 || journal::TTrust{}.Unmapped(st)))))
             return path = folder, fd.Release();
     }
     return -1;

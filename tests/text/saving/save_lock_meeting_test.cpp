@@ -3,7 +3,7 @@
 // anything, while a save already holding its lock there still keeps the next one waiting; a lock file that no save
 // holds never blocks, whatever its mode, while one held does; this user's idle lock files of any key go at a save and
 // at an opening; and an instance in a user namespace, where /run/lock shows the overflow user as its owner, meets the
-// others there.
+// others there, where no stranger's thing that shows as the same user's stops it.
 
 #include <sched.h>
 #include <sys/mount.h>
@@ -12,15 +12,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "support/test_users.h"
 #include "text/saving/file_access.h"
 #include "text/saving/interrupted_save_fixture.h"
+#include "text/saving/save_journal.h"
+#include "text/saving/save_lock.h"
 
 namespace vor {
 namespace {
@@ -58,7 +62,8 @@ bool FillRunLock() {
 }
 
 // A save of the whole content that gives up at its first wait: 0 saved without waiting, 1 given up after waiting for
-// another save, 2 stopped because the meeting folder took no lock file (ENOSPC, /run/lock), 3 otherwise.
+// another save, 2 stopped because the meeting folder took no lock file (ENOSPC, /run/lock), 4 stopped by something
+// under a lock file's name, 3 otherwise.
 int SaveOnce(const std::string& file, const std::string& content) {
     int waits = 0;
     SetSaveLockWaiting([&](const std::string&, int64_t, const std::string&) { return ++waits, false; });
@@ -67,6 +72,8 @@ int SaveOnce(const std::string& file, const std::string& content) {
         writer.WriteBytes(content);
         writer.Commit();
         return waits == 0 ? 0 : 3;
+    } catch (const EVorSaveLockBlocked&) {
+        return 4;
     } catch (const EVorSaveLockFailed& e) {
         return e.ErrorNumber == ENOSPC && e.Folder == "/run/lock" && waits == 0 ? 2 : 3;
     } catch (const EVorFileError& e) {
@@ -230,12 +237,16 @@ TEST_F(SaveLockMeetingTest, OwnIdleLockFilesOfAnyKeyGoAtASaveAndAnOpening) {
 
 // Two instances of one user save one file at once, one of them in a user namespace of its own (as sandboxes start
 // programs: only this user mapped, so /run/lock, root's, shows the overflow user as owner): the one that comes
-// second waits for the first and gives up, whichever is in the namespace.
+// second waits for the first and gives up, whichever is in the namespace. Where the second is, the file is of a group
+// of A's that the namespace does not map, and a stranger's folder lies under the lock file's name: in the namespace
+// file group and stranger both show as the overflow user's, as if the stranger might write the file; yet the
+// stranger's thing stops no save there.
 TEST_F(SaveLockMeetingTest, ASaverInAUserNamespaceMeetsTheOthersInTheMeetingFolder) {
     if (::geteuid() != 0) GTEST_SKIP() << "mounts a tmpfs of its own and acts as a user";
-    constexpr uid_t kA = 4965;
-    constexpr gid_t kAs = 4966;
-    ASSERT_TRUE(test::EnsureTestUser(kA, kAs));
+    constexpr uid_t kA = 4965, kStranger = 4967;
+    constexpr gid_t kAs = 4966, kStrangers = 4968, kTeam = 4969;
+    ASSERT_TRUE(test::EnsureTestUser(kA, kAs, {kTeam}));
+    ASSERT_TRUE(test::EnsureTestUser(kStranger, kStrangers));
     ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
     const std::string folder = Path("a"), file = folder + "/doc.txt", cache = Path("cache-a");
     const std::string textFirst = "erster: " + Pattern('a', 100000), textSecond = "zweiter: " + Pattern('b', 90000);
@@ -263,8 +274,15 @@ TEST_F(SaveLockMeetingTest, ASaverInAUserNamespaceMeetsTheOthersInTheMeetingFold
             ASSERT_EQ(::chown(own.c_str(), kA, kAs), 0);
         }
         WriteBytes(file, "alt\n");
-        ASSERT_EQ(::chown(file.c_str(), kA, kAs), 0);
+        ASSERT_EQ(::chown(file.c_str(), kA, firstSandboxed ? kAs : kTeam), 0);
+        ASSERT_EQ(::chmod(file.c_str(), firstSandboxed ? 0644 : 0660), 0);
+        const std::optional<TVorFileKey> key = journal::KeyOfPath(file);
+        ASSERT_TRUE(key.has_value());
         const int status = WithOwnRunLock(1024, [&] {
+            const std::string planted = journal::LockFileName("/run/lock", *key);
+            if (!firstSandboxed &&
+                (::mkdir(planted.c_str(), 0755) != 0 || ::chown(planted.c_str(), kStranger, kStrangers) != 0))
+                return 85;
             TSavingInstance first([&](const std::function<bool()>& pause) {
                 if (!become(firstSandboxed)) return kNoNamespace;
                 struct stat st {};
