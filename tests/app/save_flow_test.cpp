@@ -13,6 +13,7 @@
 
 #include "app/files/file_error_text.h"
 #include "app/frame/tab_row.h"
+#include "support/tmpfs_mount.h"
 #include "tests/app/app_test_support.h"
 
 namespace vor::app::testing {
@@ -234,26 +235,6 @@ private:
     int previous_;
 };
 
-// A small file system of its own mounted on a folder (as the superuser
-// only): a full disk or a read-only one. Unmounted again at the end.
-class TSmallFileSystem {
-public:
-    TSmallFileSystem(const std::string& folder, unsigned long flags) : folder_(folder) {
-        mkdir(folder.c_str(), 0755);
-        mounted_ = mount("tmpfs", folder.c_str(), "tmpfs", flags, "size=64k,mode=0777") == 0;
-    }
-    ~TSmallFileSystem() {
-        if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
-    }
-    TSmallFileSystem(const TSmallFileSystem&) = delete;
-    TSmallFileSystem& operator=(const TSmallFileSystem&) = delete;
-    bool Mounted() const { return mounted_; }
-
-private:
-    std::string folder_;
-    bool mounted_ = false;
-};
-
 TEST_F(SaveFlowTest, AWriteFailureGivesItsReasonInGerman) {
     struct Case {
         const char* Name;
@@ -277,10 +258,10 @@ TEST_F(SaveFlowTest, AWriteFailureGivesItsReasonInGerman) {
         SCOPED_TRACE(c.Name);
         const std::string folder = Path(c.Folder);
         c.Prepare(folder);
-        std::unique_ptr<TSmallFileSystem> fileSystem;
+        std::unique_ptr<test::TTmpfsMount> fileSystem;
         if (c.MountFlags != ~0ul) {
-            fileSystem = std::make_unique<TSmallFileSystem>(folder, c.MountFlags);
-            if (!fileSystem->Mounted()) {
+            fileSystem = std::make_unique<test::TTmpfsMount>(folder, "size=64k,mode=0777", c.MountFlags);
+            if (!fileSystem->Mounted) {
                 std::printf("[  SKIPPED ] %s: no file system can be mounted here\n", c.Name);
                 continue;
             }

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "app/files/file_error_text.h"
+#include "support/tmpfs_mount.h"
 #include "tests/app/save_recovery_fixture.h"
 
 namespace vor::app::testing {
@@ -69,24 +70,6 @@ std::string FreeText(const std::string& folder) {
     return SizeText(static_cast<int64_t>(disk.f_bavail * disk.f_frsize));
 }
 
-// A small tmpfs, a full disk without faking one, while it lives.
-class TSmallDisk {
-public:
-    TSmallDisk(const std::string& at, const char* size) : at_(at) {
-        fs::create_directories(at);
-        Mounted = ::geteuid() == 0 && ::mount("tmpfs", at.c_str(), "tmpfs", 0, size) == 0;
-    }
-    ~TSmallDisk() {
-        if (Mounted) ::umount2(at_.c_str(), MNT_DETACH);
-    }
-    TSmallDisk(const TSmallDisk&) = delete;
-    TSmallDisk& operator=(const TSmallDisk&) = delete;
-    bool Mounted = false;
-
-private:
-    std::string at_;
-};
-
 TEST_F(SaveRemountTextsTest, EachTextAfterARemountOrOfASaveThatCannotWriteSaysWhatIsKnown) {
     enum TCase { SameNumberAgrees, SameNumberChanged, OtherDevice, OthersFileInPlace, NoRoomBeside, NoRoomInCache, FullDisk };
     struct Row {
@@ -109,10 +92,10 @@ TEST_F(SaveRemountTextsTest, EachTextAfterARemountOrOfASaveThatCannotWriteSaysWh
         SCOPED_TRACE(row.Name);
         const TSystemCallsAfter restore;
         const std::string folder = Path("round" + std::to_string(round++));
-        std::unique_ptr<TSmallDisk> disk;
+        std::unique_ptr<test::TTmpfsMount> disk;
         if (row.Case == FullDisk) {
             // Not sticky, as a tmpfs is by default: the copies are to lie beside the file, on the small disk.
-            disk = std::make_unique<TSmallDisk>(folder, "size=8m,mode=0755");
+            disk = std::make_unique<test::TTmpfsMount>(folder, "size=8m,mode=0755");
             if (!disk->Mounted) {
                 std::printf("[  SKIPPED ] %s: needs root to mount a tmpfs\n", row.Name);
                 continue;

@@ -58,6 +58,7 @@
 #include "support/raw_acl.h"
 #include "support/save_faults.h"
 #include "support/test_users.h"
+#include "support/tmpfs_mount.h"
 #include "tests/app/save_recovery_fixture.h"
 #include "text/saving/save_calls.h"
 #include "text/saving/save_journal.h"
@@ -661,24 +662,6 @@ int FillUp(const std::string& locks) {
     }
 }
 
-// A tmpfs of a few inodes mounted over a folder, root's, sticky and open to everyone, as the machine's meeting folder
-// is; unmounted when it goes.
-class TTinyFolder {
-public:
-    explicit TTinyFolder(const std::string& folder) : folder_(folder) {
-        Mounted = ::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,nr_inodes=128,mode=1777") == 0;
-    }
-    ~TTinyFolder() {
-        if (Mounted) ::umount2(folder_.c_str(), MNT_DETACH);
-    }
-    TTinyFolder(const TTinyFolder&) = delete;
-    TTinyFolder& operator=(const TTinyFolder&) = delete;
-    bool Mounted = false;
-
-private:
-    std::string folder_;
-};
-
 // The program's save of `text` over the file as `user`, with `cache` for its cache folder, meeting the others at
 // `locks`, in a child; killed at `killAt` where given. "saved", "killed", or what it failed with.
 std::string SaveAs(uid_t user, const std::string& cache, const std::string& locks, const std::string& file,
@@ -921,9 +904,9 @@ TEST_P(SavesTogetherTest, OneSaveAtATimeTheFileStaysAsItWasAndAStrangerChangesNo
     ASSERT_EQ(::chown(linked.c_str(), kOtherWriter, kUsers), 0);
     ASSERT_EQ(::chmod(linked.c_str(), 0666), 0);
     // The meeting folder: where it takes no new name, a tmpfs of its own (which the stranger fills below).
-    std::optional<TTinyFolder> tiny;
+    std::optional<test::TTmpfsMount> tiny;
     if (row.Meeting == Full) {
-        tiny.emplace(locks);
+        tiny.emplace(locks, "size=64k,nr_inodes=128,mode=1777", MS_NOSUID | MS_NODEV);
         if (!tiny->Mounted) GTEST_SKIP() << "cannot mount a tmpfs for a full meeting folder: " << std::strerror(errno);
     }
     if (row.Space == Sandboxed && !UserNamespacesAllowed(kStranger))
