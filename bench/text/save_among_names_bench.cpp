@@ -10,7 +10,8 @@
 //   and record of one save each three) carrying its key.
 // - In the meeting folder (`BM_SaveAmongAStrangersLocks`, in /dev/shm), the file root's 0644 in a folder of root's, the
 //   names lock files' names of the file under names no one foresees: one empty file the stranger write-locks, linked
-//   under every one of them (`plant:1`), or as many files, 19 in every 100 write-locked by the stranger (`plant:2`);
+//   under every one of them (`plant:1`), or as many files, 19 in every 100 write-locked by the stranger (`plant:2`),
+//   the first of them under the file's own lock name (`plant:3`: every save takes a name no one foresees);
 //   `plant:0` as many files under other names, none locked.
 // The names carrying the file's key are renamed to the new file's key before each save, as their planter would.
 
@@ -192,7 +193,8 @@ struct TStrangersLocks {
 };
 
 // Plants in the meeting folder: 0 other names (as many empty files), 1 one write-locked file linked under the file's
-// lock files' names, 2 as many files under those names, 19 in every 100 write-locked.
+// lock files' names, 2 as many files under those names, 19 in every 100 write-locked, 3 the same with the first under
+// the file's own lock name.
 void BM_SaveAmongAStrangersLocks(benchmark::State& state) {
     const int plant = static_cast<int>(state.range(0));
     const int count = SmallRun() ? 3000 : 100000;
@@ -211,7 +213,7 @@ void BM_SaveAmongAStrangersLocks(benchmark::State& state) {
         made = ::chmod(file.c_str(), 0644) == 0;
     }
     const auto named = [&](int i, const TVorFileKey& key) {
-        std::string name = journal::LockFileName(meeting, key) + "-" + Suffix(i);
+        std::string name = journal::LockFileName(meeting, key) + (plant == 3 && i == 0 ? "" : "-" + Suffix(i));
         if (plant == 0) name.replace(name.rfind(".vor-"), 5, ".xyz-");
         return name;
     };
@@ -220,7 +222,7 @@ void BM_SaveAmongAStrangersLocks(benchmark::State& state) {
     for (int i = 0; made && i < count; ++i) {
         const std::string name = named(i, key);
         made = plant == 1 && i > 0 ? ::link(named(0, key).c_str(), name.c_str()) == 0 : MakeEmpty(name);
-        if (plant == 1 ? i == 0 : plant == 2 && i % 100 < 19) locked.push_back(name);
+        if (plant == 1 ? i == 0 : plant >= 2 && i % 100 < 19) locked.push_back(name);
     }
     const TStrangersLocks locks(made ? locked : std::vector<std::string>{});
     if (!made || (!locked.empty() && locks.Pid <= 0)) state.SkipWithError("the names could not be made");
@@ -235,6 +237,7 @@ BENCHMARK(BM_SaveAmongAStrangersLocks)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
+    ->Arg(3)
     ->Iterations(SmallRun() ? 2 : 10)
     ->Unit(benchmark::kMillisecond);
 

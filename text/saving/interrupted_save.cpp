@@ -680,7 +680,7 @@ int Finish(const TCheckedFile& file, const TSaveFiles& save, int backup, std::st
     if (!fresh) return errno != 0 ? errno : EIO;
     try {
         const std::unique_ptr<TVorSaveLock> lock =
-            TVorSaveLock::Take(file.Key, file.Access, file.FolderFd(), file.Folder, file.Target, 0, &blockedBy);
+            TVorSaveLock::Take(file.Key, file.Access, file.FolderFd(), file.Fd(), file.Folder, file.Target, 0, &blockedBy);
         if (!lock) return blockedBy.empty() ? kFileBusy : kLockBlocked;
         if (!file.StillNamed()) return kFileChanged;
         TFdGuard to(file.OpenForWriting(file.Target));
@@ -957,7 +957,7 @@ void CheckAsAsked(const TVorHeldSave& held, const std::string& fileName) {
 std::shared_ptr<TVorSaveLock> LockForAnswer(const TVorHeldSave& held, const std::string& fileName) {
     CheckFolders(held, fileName);
     std::string blocker;
-    std::shared_ptr<TVorSaveLock> lock = TVorSaveLock::Take(held.File.Key, held.File.Access, held.File.FolderFd(), held.File.Folder, fileName,
+    std::shared_ptr<TVorSaveLock> lock = TVorSaveLock::Take(held.File.Key, held.File.Access, held.File.FolderFd(), held.File.Fd(), held.File.Folder, fileName,
                                                             TVorSaveLock::kWaitMilliseconds, &blocker);
     if (!lock && !blocker.empty()) throw EVorSaveLockBlocked(fileName, blocker);
     if (!lock) ThrowFileError("Cannot answer for file", fileName, EBUSY);

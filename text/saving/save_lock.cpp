@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <iterator>
+#include <limits>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -145,6 +146,25 @@ TGot LockUnforeseen(int dir, std::string& leaf, int& held) {
     return got == TGot::Again || got == TGot::Foreign ? TGot::Busy : got;
 }
 
+// The last byte a lock can name of the file itself. A save that holds one of the key's unforeseen lock names read-locks
+// it (through a descriptor of its own) from before it looks for other holders until it gives that name up; so a taker
+// that finds no lock there knows that no other save holds one, and looks at the fixed name alone: a stranger's names
+// then cost it nothing. Only one who may read the file can lock it; a reader's lock there brings the full look back.
+struct flock MarkByte(short type) {
+    return {.l_type = type, .l_whence = SEEK_SET, .l_start = std::numeric_limits<off_t>::max(), .l_len = 1, .l_pid = 0};
+}
+// Marks through `fd`: false where it cannot (not readable, a writer's lock on the whole file); true as well where the
+// file system refuses it, as it then refuses every taker's question, each of which then looks at every name.
+bool Mark(int fd) {
+    struct flock mark = MarkByte(F_RDLCK);
+    return fd >= 0 && (::fcntl(fd, F_OFD_SETLK, &mark) == 0 || (errno != EAGAIN && errno != EACCES));
+}
+// Whether another save may hold an unforeseen name: any lock on the mark byte but this descriptor's, or no answer.
+bool OthersMarked(int fd) {
+    struct flock mark = MarkByte(F_WRLCK);
+    return fd < 0 || ::fcntl(fd, F_OFD_GETLK, &mark) != 0 || mark.l_type != F_UNLCK;
+}
+
 // Whether the folder open as `dir` can be listed (an O_PATH descriptor cannot be read: one of its own).
 bool Listable(int dir) { return fileio::TFdGuard(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)).Get() >= 0; }
 
@@ -205,9 +225,10 @@ enum class TOthers { None, Wait, GiveWay };
 // table of locks (read once, where needed) shows this saver's lock and none on it. Of two such saves the one of the
 // greater name gives way, the other waits. Each name is judged by owner and shape (`fstatat`) before it is parsed: a
 // stranger's, or a file of other names, is set aside with every name of its inode; beyond 32 names only those the
-// table shows write-locked are looked at (both where the listing's inodes are true). `sweep`: RemoveSomeOwnIdle.
+// table shows write-locked are looked at (both where the listing's inodes are true); only `fixed` where no other save
+// marked the file (`marked` false). `sweep`: RemoveSomeOwnIdle.
 TOthers OtherHolders(int dir, const std::string& fixed, const std::string& mine, int own, const journal::TTrust& trust,
-                     bool sweep) {
+                     bool sweep, bool marked) {
     std::vector<uint64_t> inodes;
     const std::vector<std::string> leaves = fileio::LeavesIn(dir, &inodes);
     if (sweep) RemoveSomeOwnIdle(dir, leaves);
@@ -222,7 +243,8 @@ TOthers OtherHolders(int dir, const std::string& fixed, const std::string& mine,
     TOthers found = TOthers::None;
     for (size_t i = 0, looks = 0; i < leaves.size(); ++i) {
         const std::string& leaf = leaves[i];
-        if (i == self || !leaf.starts_with(fixed) || (leaf.size() > fixed.size() && leaf[fixed.size()] != '-') ||
+        if (i == self || !leaf.starts_with(fixed) ||
+            (leaf.size() > fixed.size() && (!marked || leaf[fixed.size()] != '-')) ||
             (byInode && (aside.count(inodes[i]) || (++looks > 32 && locked(ownSt.st_ino) && !locked(inodes[i])))))
             continue;
         if (Look(dir, leaf, st) && (!LooksLikeLockFile(st) || !(trust.Accepts(st) || trust.Unmapped(st))) &&
@@ -300,14 +322,19 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const T
                                                  const std::string& folder, const std::string& fileName,
                                                  int waitMilliseconds, std::string* blockedBy) {
     const fileio::TFdGuard fd(fileio::OpenFolder(folder));
-    return Take(key, file, fd.Get(), folder, fileName, waitMilliseconds, blockedBy);
+    const fileio::TFdGuard named(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const int fileFd = FileKeyOf(named.Get()) == key ? named.Get() : -1;
+    return Take(key, file, fd.Get(), fileFd, folder, fileName, waitMilliseconds, blockedBy);
 }
 
 std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const TVorFileAccess& file, int folderFd,
-                                                 const std::string& folder, const std::string& fileName,
+                                                 int fileFd, const std::string& folder, const std::string& fileName,
                                                  int waitMilliseconds, std::string* blockedBy) {
     if (blockedBy != nullptr) blockedBy->clear();
     std::unique_ptr<TVorSaveLock> lock(new TVorSaveLock);
+    // A description of the file of its own: its mark is no other lock's, and its question leaves out that mark alone.
+    const std::string self = "/proc/self/fd/" + std::to_string(fileFd);
+    if (fileFd >= 0) lock->file_ = ::open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     std::string machine;
     const fileio::TFdGuard meeting(journal::OpenLockFolder(machine));
     const std::string leaf = fileio::LeafOf(journal::LockFileName(".", key));
@@ -345,14 +372,17 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const T
                 got = TGot::Skipped;
             if (got == TGot::Failed) throw EVorSaveLockFailed(fileName, path, gFailure);
             if (got == TGot::Held && !holding) held.Hold(dir, mine, fileio::Joined(path, mine));
-            const TOthers others = got == TGot::Held
-                                       ? OtherHolders(dir, leaf, held.Leaf, held.Fd, sharers, dir == meeting.Get())
-                                       : TOthers::None;
+            // An unforeseen name is marked on the file before anyone is looked for; one that cannot be waits.
+            if (got == TGot::Held && held.Leaf != leaf && !lock->marked_ && !(lock->marked_ = Mark(lock->file_)))
+                got = TGot::Busy, Release(held);
+            const TOthers others = got == TGot::Held ? OtherHolders(dir, leaf, held.Leaf, held.Fd, sharers,
+                                                                    dir == meeting.Get(), OthersMarked(lock->file_))
+                                                     : TOthers::None;
             if (others == TOthers::GiveWay) Release(held);
             if (others != TOthers::None) got = TGot::Busy;
             if (got == TGot::Blocked) blocker = journal::LockFileName(path, key);
             if (got != TGot::Busy && got != TGot::Blocked) continue;
-            if (got == TGot::Blocked || held.Fd < 0) Release(lock->meeting_), Release(lock->shared_);
+            if (got == TGot::Blocked || held.Fd < 0) lock->ReleaseAll();
             break;
         }
         if (got == TGot::Held || got == TGot::Skipped) return lock;
@@ -376,7 +406,17 @@ void TVorSaveLock::THeld::Hold(int dir, const std::string& leaf, const std::stri
     Dir = ::fcntl(dir, F_DUPFD_CLOEXEC, 0), Leaf = leaf, Path = path;
 }
 
-TVorSaveLock::~TVorSaveLock() { Release(shared_), Release(meeting_); }
+TVorSaveLock::~TVorSaveLock() {
+    ReleaseAll();
+    if (file_ >= 0) ::close(file_);
+}
+
+void TVorSaveLock::ReleaseAll() noexcept {
+    Release(shared_), Release(meeting_);
+    // The mark goes after the names it stood for.
+    struct flock mark = MarkByte(F_UNLCK);
+    if (std::exchange(marked_, false)) ::fcntl(file_, F_OFD_SETLK, &mark);
+}
 
 void TVorSaveLock::Release(THeld& held) noexcept {
     if (held.Fd < 0) return;

@@ -32,21 +32,22 @@ void SetSaveLockFolder(const std::string& folder);
 
 class TVorSaveLock {
 public:
-    enum class TResult { Held, Busy };
     // How long a save waits for another's at most.
     static constexpr int kWaitMilliseconds = 10000;
 
-    // Takes the lock of the file with that key and access, reached through `folder` (of the name it was opened by),
-    // waiting up to `waitMilliseconds` (0: not at all) and calling the waiting hook with `fileName`. Null when another
-    // holds it, or something other than a lock file, of a user who may write the file, has its name (`blockedBy`, if
-    // given, gets that path, else ""); others' things are passed by. EVorSaveLockFailed: no lock file others look for.
+    // Takes the lock of the file with that key and access, reached through `folder` (of the name it was opened by,
+    // `fileName`, which is opened again for its mark), waiting up to `waitMilliseconds` (0: not at all) and calling the
+    // waiting hook with `fileName`. Null when another holds it, or something other than a lock file, of a user who may
+    // write the file, has its name (`blockedBy`, if given, gets that path, else ""); others' things are passed by.
+    // EVorSaveLockFailed: no lock file others look for.
     static std::unique_ptr<TVorSaveLock> Take(const TVorFileKey& key, const TVorFileAccess& file, const std::string& folder,
                                               const std::string& fileName, int waitMilliseconds,
                                               std::string* blockedBy = nullptr);
-    // The same through the folder open as `folderFd` (`folder` its path, for messages): a lock file beside the file is
-    // made, taken and removed in that very folder, whatever its path leads to meanwhile.
+    // The same through the folder open as `folderFd` (`folder` its path, for messages) and the file open as `fileFd`
+    // (any descriptor of the file of that key; -1: none): a lock file beside the file is made, taken and removed in
+    // that very folder, whatever its path leads to meanwhile.
     static std::unique_ptr<TVorSaveLock> Take(const TVorFileKey& key, const TVorFileAccess& file, int folderFd,
-                                              const std::string& folder, const std::string& fileName,
+                                              int fileFd, const std::string& folder, const std::string& fileName,
                                               int waitMilliseconds, std::string* blockedBy = nullptr);
     ~TVorSaveLock();
     TVorSaveLock(const TVorSaveLock&) = delete;
@@ -66,7 +67,10 @@ private:
     };
     TVorSaveLock() = default;
     static void Release(THeld& held) noexcept;
+    void ReleaseAll() noexcept;
     THeld meeting_, shared_;
+    int file_ = -1;  // the file, open for reading: its mark byte read-locked while an unforeseen name is held
+    bool marked_ = false;
 };
 
 // A save that could not take the file's save lock because something other than a lock file has a lock file's name:

@@ -451,7 +451,7 @@ void TVorEditFileWriter::Open(const TCheckedFile& file, bool exists) {
         // One save of the file at a time, from here to its end: what it checks now still holds when it writes.
         if (!options_.Lock) {
             std::string blocker;
-            options_.Lock = TVorSaveLock::Take(checked_->Key, checked_->Access, checked_->FolderFd(), checked_->Folder, fileName_,
+            options_.Lock = TVorSaveLock::Take(checked_->Key, checked_->Access, checked_->FolderFd(), checked_->Fd(), checked_->Folder, fileName_,
                                                TVorSaveLock::kWaitMilliseconds, &blocker);
             if (!options_.Lock && !blocker.empty()) throw EVorSaveLockBlocked(fileName_, blocker);
             if (!options_.Lock) ThrowFileError("Cannot save file", fileName_, EBUSY);

@@ -1230,19 +1230,27 @@ TEST_F(InterruptedSaveTest, ANameTakenByAnotherFileMeanwhileIsNeverWrittenThroug
 
 // A file server holds a read lock for each client, a script runs `flock`:
 // neither makes a save wait, whether it replaces the file or writes it in
-// place.
+// place, nor where a thing the save passes by has its lock file's name (it
+// then locks another name, and marks the file with a lock of its own).
 TEST_F(InterruptedSaveTest, OtherProgramsLocksOnTheFileNeitherBlockNorFailASave) {
     enum TLock { PosixReadLock, SharedFlock };
     std::vector<std::string> waits;
     RecordWaits(waits);
     for (const TLock kind : {PosixReadLock, SharedFlock}) {
-        for (const bool linked : {false, true}) {
+        for (const auto& [linked, taken] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
             SCOPED_TRACE(testing::Message() << (kind == PosixReadLock ? "fcntl read lock" : "flock(LOCK_SH)")
-                                            << (linked ? ", hard-linked" : ", one link"));
+                                            << (linked ? ", hard-linked" : ", one link")
+                                            << (taken ? ", a hard link under the lock file's name" : ""));
             const std::string target = Path("doc.txt");
             WriteBytes(target, "old content\n");
             if (linked) {
                 ASSERT_EQ(::link(target.c_str(), Path("link.txt").c_str()), 0);
+            }
+            const std::string planted = journal::LockFileName(locks_, fileio::TCheckedFile(target).Key);
+            const std::string plantedFrom = locks_ + "/planted";
+            if (taken) {
+                WriteBytes(plantedFrom, "");
+                ASSERT_EQ(::link(plantedFrom.c_str(), planted.c_str()), 0);
             }
             THoldingChild holder([&] {
                 const int fd = ::open(target.c_str(), O_RDONLY);
@@ -1276,6 +1284,8 @@ TEST_F(InterruptedSaveTest, OtherProgramsLocksOnTheFileNeitherBlockNorFailASave)
             }
             ::close(fd);
             holder.LetGo();
+            fs::remove(planted);
+            fs::remove(plantedFrom);
             EXPECT_EQ(Ours(), std::vector<std::string>{});
             EXPECT_EQ(Ours(kLockTag), std::vector<std::string>{});
             fs::remove(target);
