@@ -154,10 +154,11 @@ struct flock MarkByte(short type) {
     return {.l_type = type, .l_whence = SEEK_SET, .l_start = std::numeric_limits<off_t>::max(), .l_len = 1, .l_pid = 0};
 }
 // Marks through `fd`: false where it cannot (not readable, a writer's lock on the whole file); true as well where the
-// file system refuses it, as it then refuses every taker's question, each of which then looks at every name.
+// file system refuses it and its question alike, as every taker then gets no answer and looks at every name.
 bool Mark(int fd) {
-    struct flock mark = MarkByte(F_RDLCK);
-    return fd >= 0 && (::fcntl(fd, F_OFD_SETLK, &mark) == 0 || (errno != EAGAIN && errno != EACCES));
+    struct flock mark = MarkByte(F_RDLCK), asked = MarkByte(F_WRLCK);
+    if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &mark) == 0) return fd >= 0;
+    return errno != EAGAIN && errno != EACCES && ::fcntl(fd, F_OFD_GETLK, &asked) != 0;
 }
 // Whether another save may hold an unforeseen name: any lock on the mark byte but this descriptor's, or no answer.
 bool OthersMarked(int fd) {

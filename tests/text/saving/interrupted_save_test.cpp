@@ -1231,14 +1231,17 @@ TEST_F(InterruptedSaveTest, ANameTakenByAnotherFileMeanwhileIsNeverWrittenThroug
 // A file server holds a read lock for each client, a script runs `flock`:
 // neither makes a save wait, whether it replaces the file or writes it in
 // place, nor where a thing the save passes by has its lock file's name (it
-// then locks another name, and marks the file with a lock of its own).
+// then locks another name, and marks the file with a read lock of its own).
+// A writer's program locking the whole file for writing delays only such a
+// save: one that could not mark the file would go unseen by the others.
 TEST_F(InterruptedSaveTest, OtherProgramsLocksOnTheFileNeitherBlockNorFailASave) {
-    enum TLock { PosixReadLock, SharedFlock };
+    enum TLock { PosixReadLock, SharedFlock, PosixWriteLock };
     std::vector<std::string> waits;
-    RecordWaits(waits);
-    for (const TLock kind : {PosixReadLock, SharedFlock}) {
+    for (const TLock kind : {PosixReadLock, SharedFlock, PosixWriteLock}) {
         for (const auto& [linked, taken] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
-            SCOPED_TRACE(testing::Message() << (kind == PosixReadLock ? "fcntl read lock" : "flock(LOCK_SH)")
+            SCOPED_TRACE(testing::Message() << (kind == PosixReadLock    ? "fcntl read lock"
+                                                : kind == SharedFlock    ? "flock(LOCK_SH)"
+                                                                         : "fcntl write lock")
                                             << (linked ? ", hard-linked" : ", one link")
                                             << (taken ? ", a hard link under the lock file's name" : ""));
             const std::string target = Path("doc.txt");
@@ -1253,18 +1256,24 @@ TEST_F(InterruptedSaveTest, OtherProgramsLocksOnTheFileNeitherBlockNorFailASave)
                 ASSERT_EQ(::link(plantedFrom.c_str(), planted.c_str()), 0);
             }
             THoldingChild holder([&] {
-                const int fd = ::open(target.c_str(), O_RDONLY);
+                const int fd = ::open(target.c_str(), kind == PosixWriteLock ? O_RDWR : O_RDONLY);
                 if (fd < 0) return false;
                 if (kind == SharedFlock) return ::flock(fd, LOCK_SH | LOCK_NB) == 0;
                 struct flock lock {};
-                lock.l_type = F_RDLCK;
+                lock.l_type = kind == PosixWriteLock ? F_WRLCK : F_RDLCK;
                 lock.l_whence = SEEK_SET;
                 return ::fcntl(fd, F_SETLK, &lock) == 0;
             });
             ASSERT_TRUE(holder.Ready());
             waits.clear();
+            // The write lock's program ends at the save's first wait.
+            SetSaveLockWaiting([&](const std::string& fileName, int64_t, const std::string&) {
+                waits.push_back(fileName);
+                if (kind == PosixWriteLock) holder.LetGo();
+                return true;
+            });
             SaveNew(target, "new content\n");
-            EXPECT_EQ(waits, std::vector<std::string>{}) << "no wait";
+            EXPECT_EQ(waits.size(), kind == PosixWriteLock && taken ? 1u : 0u) << "a wait only for the mark";
             EXPECT_EQ(ReadBytes(target), "new content\n");
             if (linked) {
                 EXPECT_EQ(ReadBytes(Path("link.txt")), "new content\n");
