@@ -1,6 +1,5 @@
 #include "text/saving/interrupted_save.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
