@@ -353,14 +353,8 @@ int CopyAttributes(int from, int to) {
     for (const std::string& name : *names) {
         if (name == kAclAttribute) continue;
         const std::optional<std::string> value = ValueOf(from, name.c_str());
-        if (!value) {
-            if (Absent(errno) || errno == EPERM || errno == EACCES) continue;  // gone, or not for us
-            return errno;
-        }
-        if (::fsetxattr(to, name.c_str(), value->data(), value->size(), 0) != 0) {
-            if (Absent(errno) || errno == EPERM || errno == EACCES) continue;
-            return errno;
-        }
+        if (value && ::fsetxattr(to, name.c_str(), value->data(), value->size(), 0) == 0) continue;
+        if (!Absent(errno) && errno != EPERM && errno != EACCES) return errno;  // else gone, or not for us
     }
     return 0;
 }
