@@ -370,13 +370,6 @@ TVorFoundFile FoundIn(const TCheckedFile& file) {
     return found;
 }
 
-// Whether another file that took a known name is a change on disk: a regular file of one link, as a save by renaming
-// leaves it (and writing it by renaming touches no other name). A file with other links is another file's, and a save
-// must not write it.
-bool IsChangeOnDisk(const TCheckedFile& file) {
-    return file.Valid && S_ISREG(file.St.st_mode) && file.St.st_nlink == 1;
-}
-
 // Whether a file (`key`, `access`) other than the one the document knew would let someone read the text who could not
 // read that one: no save writes it, and no question is asked about it.
 bool WiderThanKnown(const TVorFileKey& key, const TVorFileAccess& access, const std::optional<TVorKnownFile>& known) {
@@ -495,12 +488,14 @@ void TVorEditFileWriter::CheckKnown(const TCheckedFile& file) const {
 
 void TVorEditFileWriter::ThrowNameTaken(const TCheckedFile& now) const {
     // A regular file of one link is what a save by renaming leaves, and writing it by renaming touches no other name: a
-    // change on disk, to be asked about. Anything else is no save's doing, and what the rule of shared folders refuses
-    // is not asked about; nor is a file that no answer lets the save write (WiderThanKnown).
+    // change on disk, to be asked about. Anything else is no save's doing (a file with other links is another file's,
+    // which a save must not write), and what the rule of shared folders refuses is not asked about; nor is a file that
+    // no answer lets the save write (WiderThanKnown).
     if (now.Refused) ThrowFound(ffForeign, *now.Refused);
     TVorFoundFile found = now.Valid ? FoundIn(now) : FoundAt(fileName_, true);
     found.Wider = now.Valid && WiderThanKnown(now.Key, now.Access, options_.Known);
-    ThrowFound(IsChangeOnDisk(now) && !found.Wider ? ffChanged : ffReplaced, std::move(found));
+    const bool changeOnDisk = now.Valid && S_ISREG(now.St.st_mode) && now.St.st_nlink == 1 && !found.Wider;
+    ThrowFound(changeOnDisk ? ffChanged : ffReplaced, std::move(found));
 }
 
 void TVorEditFileWriter::ThrowFound(TVorFileFailure failure, TVorFoundFile found) const {
