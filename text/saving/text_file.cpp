@@ -160,10 +160,7 @@ public:
     // the file).
     void Start() {
         char head[16] = {};
-        ssize_t got = 0;
-        do {
-            got = ::pread(fd_, head, sizeof head, 0);
-        } while (got < 0 && errno == EINTR);
+        const ssize_t got = ReadAt(fd_, head, sizeof head, 0);
         if (got < 0) ThrowFileError("Cannot read file", fileName_, errno);
         const std::string_view bytes(head, static_cast<size_t>(got));
         const auto starts = [&](std::string_view prefix) { return bytes.substr(0, prefix.size()) == prefix; };
@@ -306,17 +303,12 @@ std::string TVorEditFileReader::ReadLine() {
     size_t end = buffer_.find_first_of("\r\n", start);
     if (end == std::string::npos) end = buffer_.size();
     std::string line = buffer_.substr(start, end - start);
-    size_t next = end;
     if (end < buffer_.size()) {
-        if (buffer_[end] == '\r' && end + 1 < buffer_.size() && buffer_[end + 1] == '\n') {
-            lineBreakKind_ = lbkCrLf;
-            next = end + 2;
-        } else {
-            lineBreakKind_ = buffer_[end] == '\r' ? lbkCr : lbkLf;
-            next = end + 1;
-        }
+        const bool crLf = buffer_.compare(end, 2, "\r\n") == 0;
+        lineBreakKind_ = crLf ? lbkCrLf : buffer_[end] == '\r' ? lbkCr : lbkLf;
+        end += crLf ? 2 : 1;
     }
-    position_ = static_cast<int64_t>(next);
+    position_ = static_cast<int64_t>(end);
     return line;
 }
 
@@ -454,7 +446,6 @@ void TVorEditFileWriter::Open(const TCheckedFile& file, bool exists) {
         lockedStamp_ = FileStampOfOpen(checked_->Fd());
         CheckTarget(options_.Expected.value_or(lockedStamp_));
     } else {
-        st = {};
         st.st_uid = ::geteuid();
         st.st_gid = ::getegid();
     }
@@ -941,11 +932,8 @@ void TVorEditFileWriter::WriteBytes(std::string_view bytes) {
     }
     // A block larger than the buffer goes out as it stands instead of being copied through the buffer piece by piece.
     Flush();
-    if (bytes.size() >= room) {
-        WriteOut(bytes.data(), bytes.size());
-    } else {
-        buffer_.append(bytes);
-    }
+    if (bytes.size() >= room) WriteOut(bytes.data(), bytes.size());
+    else buffer_.append(bytes);
 }
 
 void TVorEditFileWriter::Flush() {
