@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -25,14 +24,17 @@ namespace {
 // The file system keeps no such attribute, or none at all.
 bool Absent(int err) { return err == ENODATA || err == ENOTSUP || err == EOPNOTSUPP || err == ENOSYS; }
 
-// One attribute's value, read through the descriptor; nothing (errno set)
-// on a failure. Retried while the value grows between the two calls.
+// One attribute's value, or (`name` null) the list of their names, each ended by a zero byte, read through the
+// descriptor; nothing (errno set) on a failure. Retried while the value grows between the two calls.
 std::optional<std::string> ValueOf(int fd, const char* name) {
+    const auto get = [&](char* data, size_t size) {
+        return name != nullptr ? ::fgetxattr(fd, name, data, size) : ::flistxattr(fd, data, size);
+    };
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const ssize_t need = ::fgetxattr(fd, name, nullptr, 0);
+        const ssize_t need = get(nullptr, 0);
         if (need < 0) return std::nullopt;
         std::string value(static_cast<size_t>(need), '\0');
-        const ssize_t got = need == 0 ? 0 : ::fgetxattr(fd, name, value.data(), value.size());
+        const ssize_t got = need == 0 ? 0 : get(value.data(), value.size());
         if (got >= 0) {
             value.resize(static_cast<size_t>(got));
             return value;
@@ -46,27 +48,14 @@ std::optional<std::string> ValueOf(int fd, const char* name) {
 // The names of an open file's extended attributes; nothing (errno set) on a
 // failure, none where the file system keeps none.
 std::optional<std::vector<std::string>> NamesOf(int fd) {
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const ssize_t need = ::flistxattr(fd, nullptr, 0);
-        if (need < 0) {
-            if (Absent(errno)) return std::vector<std::string>{};
-            return std::nullopt;
-        }
-        std::vector<char> names(static_cast<size_t>(need));
-        const ssize_t got = need == 0 ? 0 : ::flistxattr(fd, names.data(), names.size());
-        if (got < 0 && errno == ERANGE) continue;  // the list grew meanwhile
-        if (got < 0) return std::nullopt;
-        std::vector<std::string> out;
-        size_t start = 0;
-        for (size_t i = 0; i < static_cast<size_t>(got); ++i) {
-            if (names[i] != '\0') continue;
-            if (i > start) out.emplace_back(names.data() + start, i - start);
-            start = i + 1;
-        }
-        return out;
+    const std::optional<std::string> list = ValueOf(fd, nullptr);
+    if (!list) return Absent(errno) ? std::optional(std::vector<std::string>{}) : std::nullopt;
+    std::vector<std::string> names;
+    for (size_t start = 0, end = 0; start < list->size(); start = end + 1) {
+        end = std::min(list->find('\0', start), list->size());
+        if (end > start) names.push_back(list->substr(start, end - start));
     }
-    errno = ERANGE;
-    return std::nullopt;
+    return names;
 }
 
 }  // namespace
@@ -354,14 +343,8 @@ int CopyAttributes(int from, int to) {
     for (const std::string& name : *names) {
         if (name == kAclAttribute) continue;
         const std::optional<std::string> value = ValueOf(from, name.c_str());
-        if (!value) {
-            if (Absent(errno) || errno == EPERM || errno == EACCES) continue;  // gone, or not for us
-            return errno;
-        }
-        if (::fsetxattr(to, name.c_str(), value->data(), value->size(), 0) != 0) {
-            if (Absent(errno) || errno == EPERM || errno == EACCES) continue;
-            return errno;
-        }
+        if (value && ::fsetxattr(to, name.c_str(), value->data(), value->size(), 0) == 0) continue;
+        if (!Absent(errno) && errno != EPERM && errno != EACCES) return errno;  // else gone, or not for us
     }
     return 0;
 }

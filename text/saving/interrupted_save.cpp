@@ -1,6 +1,5 @@
 #include "text/saving/interrupted_save.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -624,18 +623,13 @@ TVorInterruptedSave Described(const TCheckedFile& checked, const TSaveFiles& sav
     if (finding.NewComplete) told.NewContent = save.NewContent;
     else if (finding.HaveNew) told.SpoiledNewContent = save.NewContent;
     told.NewContentRecorded = finding.Record && finding.Record->Size >= 0;
-    if (SameContent(file, backup)) {
-        told.Holds = fhOld;
-    } else if (finding.Record && FileMatchesSaveRecord(file, *finding.Record)) {
-        told.Holds = fhNew;
-    } else {
-        told.Holds = fhNeither;
-        // A later save wrote the whole file: whatever its bytes, they are that save's, not a stopped copy's.
-        if (finding.Superseded) return told;
-        const std::unique_ptr<TFdGuard> fresh = OpenNewContent(save, checked.Trust);
-        told.StoppedCopy = finding.State == isDamaged || finding.State == isUnfinished ||
-                           finding.State == isFinishable || (fresh && MixedCopy(file, backup, fresh->Get()));
-    }
+    if (SameContent(file, backup)) told.Holds = fhOld;
+    else if (finding.Record && FileMatchesSaveRecord(file, *finding.Record)) told.Holds = fhNew;
+    // A later save wrote the whole file: whatever its bytes, they are that save's, not a stopped copy's.
+    if (told.Holds != fhNeither || finding.Superseded) return told;
+    const std::unique_ptr<TFdGuard> fresh = OpenNewContent(save, checked.Trust);
+    told.StoppedCopy = finding.State == isDamaged || finding.State == isUnfinished || finding.State == isFinishable ||
+                       (fresh && MixedCopy(file, backup, fresh->Get()));
     return told;
 }
 
@@ -663,7 +657,6 @@ int OpenBackupToSettle(const TSaveFiles& save, const TTrust& trust, struct stat&
     }
     return fd;
 }
-
 
 // Finish's answers besides 0 and the system's errors: another writes the file now, or wrote it since it was looked at,
 // or something other than a lock file lies under its lock file's name.
@@ -899,13 +892,9 @@ THeld Hold(const TSaveFiles& save, const TTrust& trust) {
         return held;
     }
     const int fd = OpenBackupToSettle(save, trust, held.St);
-    if (fd >= 0) {
-        held.Backup = std::make_unique<TFdGuard>(fd);
-    } else if (errno == ENOENT) {
-        held.Gone = true;
-    } else {
-        held.Why = errno == EBUSY ? isRunning : isUnreadable;
-    }
+    if (fd >= 0) held.Backup = std::make_unique<TFdGuard>(fd);
+    else if (errno == ENOENT) held.Gone = true;
+    else held.Why = errno == EBUSY ? isRunning : isUnreadable;
     return held;
 }
 
@@ -1058,11 +1047,8 @@ void RemoveLeftovers(const TCheckedFile& file, const TSaveFolders& folders) {
                     keepNew = FileMatchesSaveRecord(fresh->Get(), *record) &&
                               !(FileMatchesSaveRecord(file.Fd(), *record) && detail::SaveCalls().FSync(file.Fd()) == 0);
             }
-            if (keepNew) {
-                if (!save.Note.empty()) detail::SaveCalls().Unlink(save.NoteFolder.Get(), LeafOf(save.Note).c_str());
-            } else {
-                RemoveSave(save);
-            }
+            if (!keepNew) RemoveSave(save);
+            else if (!save.Note.empty()) detail::SaveCalls().Unlink(save.NoteFolder.Get(), LeafOf(save.Note).c_str());
         }
     } catch (const std::exception&) {
         // What could not be looked at stays for the next opening.
@@ -1103,10 +1089,8 @@ TVorSettledSaves SettleInterruptedSaves(const std::string& fileName) {
                 TFinding as = finding;
                 as.State = state;
                 TVorInterruptedSave asked = Described(file, save, backup, as);
-                if (err != 0) {
-                    asked.Reason = std::strerror(err);
-                    asked.ErrorNumber = err;
-                }
+                asked.Reason = err != 0 ? std::strerror(err) : "";
+                asked.ErrorNumber = err;
                 HoldFor(asked, file, folders.Cache, save, held);
                 settled.Asked.push_back(std::move(asked));
             };
@@ -1144,11 +1128,8 @@ TVorSettledSaves SettleInterruptedSaves(const std::string& fileName) {
             }
             case isFinished:
                 // The new content goes only once the file's bytes are on the disk.
-                if (detail::SaveCalls().FSync(file.Fd()) == 0) {
-                    RemoveSave(save);
-                } else {
-                    ask(isUnfinished, errno);
-                }
+                if (detail::SaveCalls().FSync(file.Fd()) == 0) RemoveSave(save);
+                else ask(isUnfinished, errno);
                 break;
             case isUnchanged: RemoveSave(save); break;
             case isDamaged:

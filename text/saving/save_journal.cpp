@@ -1,6 +1,5 @@
 #include "text/saving/save_journal.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>

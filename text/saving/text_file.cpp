@@ -160,10 +160,7 @@ public:
     // the file).
     void Start() {
         char head[16] = {};
-        ssize_t got = 0;
-        do {
-            got = ::pread(fd_, head, sizeof head, 0);
-        } while (got < 0 && errno == EINTR);
+        const ssize_t got = ReadAt(fd_, head, sizeof head, 0);
         if (got < 0) ThrowFileError("Cannot read file", fileName_, errno);
         const std::string_view bytes(head, static_cast<size_t>(got));
         const auto starts = [&](std::string_view prefix) { return bytes.substr(0, prefix.size()) == prefix; };
@@ -306,17 +303,12 @@ std::string TVorEditFileReader::ReadLine() {
     size_t end = buffer_.find_first_of("\r\n", start);
     if (end == std::string::npos) end = buffer_.size();
     std::string line = buffer_.substr(start, end - start);
-    size_t next = end;
     if (end < buffer_.size()) {
-        if (buffer_[end] == '\r' && end + 1 < buffer_.size() && buffer_[end + 1] == '\n') {
-            lineBreakKind_ = lbkCrLf;
-            next = end + 2;
-        } else {
-            lineBreakKind_ = buffer_[end] == '\r' ? lbkCr : lbkLf;
-            next = end + 1;
-        }
+        const bool crLf = buffer_.compare(end, 2, "\r\n") == 0;
+        lineBreakKind_ = crLf ? lbkCrLf : buffer_[end] == '\r' ? lbkCr : lbkLf;
+        end += crLf ? 2 : 1;
     }
-    position_ = static_cast<int64_t>(next);
+    position_ = static_cast<int64_t>(end);
     return line;
 }
 
@@ -368,13 +360,6 @@ TVorFoundFile FoundIn(const TCheckedFile& file) {
     found.FolderKey = file.FolderKey;
     found.Stamp = FileStampOfOpen(file.Fd());
     return found;
-}
-
-// Whether another file that took a known name is a change on disk: a regular file of one link, as a save by renaming
-// leaves it (and writing it by renaming touches no other name). A file with other links is another file's, and a save
-// must not write it.
-bool IsChangeOnDisk(const TCheckedFile& file) {
-    return file.Valid && S_ISREG(file.St.st_mode) && file.St.st_nlink == 1;
 }
 
 // Whether a file (`key`, `access`) other than the one the document knew would let someone read the text who could not
@@ -461,7 +446,6 @@ void TVorEditFileWriter::Open(const TCheckedFile& file, bool exists) {
         lockedStamp_ = FileStampOfOpen(checked_->Fd());
         CheckTarget(options_.Expected.value_or(lockedStamp_));
     } else {
-        st = {};
         st.st_uid = ::geteuid();
         st.st_gid = ::getegid();
     }
@@ -495,12 +479,14 @@ void TVorEditFileWriter::CheckKnown(const TCheckedFile& file) const {
 
 void TVorEditFileWriter::ThrowNameTaken(const TCheckedFile& now) const {
     // A regular file of one link is what a save by renaming leaves, and writing it by renaming touches no other name: a
-    // change on disk, to be asked about. Anything else is no save's doing, and what the rule of shared folders refuses
-    // is not asked about; nor is a file that no answer lets the save write (WiderThanKnown).
+    // change on disk, to be asked about. Anything else is no save's doing (a file with other links is another file's,
+    // which a save must not write), and what the rule of shared folders refuses is not asked about; nor is a file that
+    // no answer lets the save write (WiderThanKnown).
     if (now.Refused) ThrowFound(ffForeign, *now.Refused);
     TVorFoundFile found = now.Valid ? FoundIn(now) : FoundAt(fileName_, true);
     found.Wider = now.Valid && WiderThanKnown(now.Key, now.Access, options_.Known);
-    ThrowFound(IsChangeOnDisk(now) && !found.Wider ? ffChanged : ffReplaced, std::move(found));
+    const bool changeOnDisk = now.Valid && S_ISREG(now.St.st_mode) && now.St.st_nlink == 1 && !found.Wider;
+    ThrowFound(changeOnDisk ? ffChanged : ffReplaced, std::move(found));
 }
 
 void TVorEditFileWriter::ThrowFound(TVorFileFailure failure, TVorFoundFile found) const {
@@ -946,11 +932,8 @@ void TVorEditFileWriter::WriteBytes(std::string_view bytes) {
     }
     // A block larger than the buffer goes out as it stands instead of being copied through the buffer piece by piece.
     Flush();
-    if (bytes.size() >= room) {
-        WriteOut(bytes.data(), bytes.size());
-    } else {
-        buffer_.append(bytes);
-    }
+    if (bytes.size() >= room) WriteOut(bytes.data(), bytes.size());
+    else buffer_.append(bytes);
 }
 
 void TVorEditFileWriter::Flush() {

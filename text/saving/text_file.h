@@ -9,10 +9,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -78,8 +76,6 @@ public:
     void SetLineBreakStyle(TVorLineBreakKind kind);
     TVorLineBreakKind LineBreakKind() const { return lineBreakKind_; }
     const std::string& LineBreak() const { return lineBreak_; }
-    // The writer writes out its buffered bytes; the reader has nothing to do.
-    virtual void Flush() {}
 
 protected:
     std::string lineBreak_;
@@ -166,7 +162,6 @@ public:
     // the target is no regular file, is read-only or foreign, is held by another save past the wait (EBUSY), is not as
     // expected (ffChanged), or when the temporary file or backup cannot be made.
     explicit TVorEditFileWriter(const std::string& fileName, TVorWriteOptions options = {});
-    TVorEditFileWriter(const std::string& fileName, TVorWriteWay way) : TVorEditFileWriter(fileName, Way(way)) {}
     // Writes the file already looked up and checked (a restore): never through its name again.
     TVorEditFileWriter(const std::string& fileName, const fileio::TCheckedFile& file, TVorWriteOptions options);
     // Writes the name looked up in a folder already checked (TCheckedFile(folder, leaf)), the file there or not.
@@ -183,7 +178,7 @@ public:
     void WriteLine(std::string_view text);
     // Appends bytes as they are (no line break); a block larger than the buffer is written at once.
     void WriteBytes(std::string_view bytes);
-    void Flush() override;
+    void Flush();
     // Flushes, syncs and puts the new content in the target's place. Throws EVorFileError on failure (the target keeps
     // its old content). A folder that cannot be synced after the new content took the target's place is no failure: the
     // answer says so.
@@ -200,11 +195,6 @@ public:
     const std::optional<TVorKnownFile>& WrittenFile() const { return writtenFile_; }
 
 private:
-    static TVorWriteOptions Way(TVorWriteWay way) {
-        TVorWriteOptions options;
-        options.Way = way;
-        return options;
-    }
     void Open(const fileio::TCheckedFile& file, bool exists);
     // The file looked up is the one the caller knew (Known), in the folder
     // it knew, or nothing is there; else throws ffChanged or ffReplaced.
@@ -256,10 +246,10 @@ private:
     void WriteRecord();
     // The in-place commit: the record, then the new content over the target, then the helpers go.
     TVorSaveDurability CommitInPlace();
-    // Renames a file the save made (open as `fd`, `name` in the folder open as `dir`) to `to` and takes that name,
-    // where both lead to it (else ffMovedAway).
     // Whether a stranger's entry under the save's `name` in `dir` was removed.
     bool ClearedForUs(int dir, const std::string& name) const;
+    // Renames a file the save made (open as `fd`, `name` in the folder open as `dir`) to `to` and takes that name,
+    // where both lead to it (else ffMovedAway).
     void RenameMade(int dir, std::string& name, const std::string& to, int fd);
     // Puts the old content back when writing in place; false when that failed (the backup then stays).
     bool RestoreInPlace() noexcept;
