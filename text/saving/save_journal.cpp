@@ -233,7 +233,8 @@ bool BesideFile(int dirfd, const struct stat& file, const std::string& cache) {
 TTrust TTrust::Of(const TVorFileAccess& file) { return {std::make_shared<const TVorFileAccess>(file), {}}; }
 
 bool TTrust::Accepts(const struct stat& st) const {
-    if (st.st_uid == ::geteuid() || !File) return st.st_uid == ::geteuid();
+    if (Self < 0) Self = ::geteuid();
+    if (st.st_uid == Self || !File) return st.st_uid == Self;
     const auto [at, fresh] = Decided.try_emplace(st.st_uid, false);
     using fileaccess::Allows, fileaccess::kMayWrite;
     if (fresh) at->second = !Unmapped(st) && (st.st_uid == File->Owner || Allows(*File, st.st_uid, kMayWrite));

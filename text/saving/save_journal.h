@@ -110,6 +110,7 @@ struct TTrust {
     std::shared_ptr<const TVorFileAccess> File;
     mutable std::map<uid_t, bool> Decided;
     mutable int64_t Overflow = -2;  // the user unmapped owners show as, -1 for none (-2: not yet asked)
+    mutable int64_t Self = -1;      // this process's user, asked once (a system call per entry costs a listing's worth)
     static TTrust Of(const TVorFileAccess& file);
     bool Accepts(const struct stat& st) const;
     // Whether the owner is one a user namespace other than the machine's does not map (a writer or a stranger).
