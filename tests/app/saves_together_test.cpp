@@ -473,7 +473,8 @@ public:
             ::close(say[1]);
             throw std::system_error(err, std::generic_category(), "pipe");
         }
-        if (role.Window) EndPoolThreads();
+        // Any instance, not only a window: a child made while another thread holds a lock (the allocator's) hangs.
+        EndPoolThreads();
         const pid_t pid = test::Fork();
         if (pid == 0) {
             ::close(say[0]);
