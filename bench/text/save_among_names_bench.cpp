@@ -7,7 +7,7 @@
 //   lock lies beside it as well. Names: a third lock files' names of the file (its key, under names no one foresees), a
 //   third the temporary names of its saves carrying its key, a third those carrying its folder's key, which a save by
 //   renaming leaves standing; or (`BM_SaveAmongAStrangersCopies`) the names of its saves' copies (backup, new content
-//   and record of one save each three) carrying its key.
+//   and record of one save each three; `strangers:2` backups only, each of a save of its own) carrying its key.
 // - In the meeting folder (`BM_SaveAmongAStrangersLocks`, in /dev/shm), the file root's 0644 in a folder of root's, the
 //   names lock files' names of the file under names no one foresees: one empty file the stranger write-locks, linked
 //   under every one of them (`plant:1`), or as many files, 19 in every 100 write-locked by the stranger (`plant:2`),
@@ -53,15 +53,16 @@ std::string Suffix(int i) {
 }
 
 // The `i`th planted name in the sticky folder: with `copies`, a backup's, a new content's or a record's of the file's
-// saves (three to a save); else a lock file's (the file's key), or a save's temporary file's (the file's or the
+// saves (three to a save; only backups, a save each, with `backups`); else a lock file's (the file's key), or a save's temporary file's (the file's or the
 // folder's key). Not `ours`: the same name, of the same length, with another tag, which no save takes for one of its
 // own.
 std::string Planted(const std::string& folder, int i, const TVorFileKey& file, const TVorFileKey& own, bool ours,
-                    bool copies) {
+                    bool copies, bool backups = false) {
     using journal::TKind;
     constexpr TKind kCopies[] = {TKind::Backup, TKind::NewContent, TKind::Record};
     std::string name =
-        copies       ? journal::NameFor(folder, "doc.txt", kCopies[i % 3], {4242, file, Suffix(i / 3)})
+        backups      ? journal::NameFor(folder, "doc.txt", TKind::Backup, {4242, file, Suffix(i)})
+        : copies     ? journal::NameFor(folder, "doc.txt", kCopies[i % 3], {4242, file, Suffix(i / 3)})
         : i % 3 == 0 ? journal::LockFileName(folder, file) + "-" + Suffix(i)
                      : journal::NameFor(folder, "doc.txt", TKind::Temporary, {4242, i % 3 == 1 ? file : own, Suffix(i)});
     if (!ours) name.replace(name.rfind(".vor-"), 5, ".xyz-");
@@ -106,7 +107,7 @@ void TimeSaves(benchmark::State& state, const std::string& file, const std::stri
 }
 
 void SaveAmong(benchmark::State& state, bool copies) {
-    const bool strangers = state.range(0) == 1;
+    const bool strangers = state.range(0) >= 1, backups = state.range(0) == 2;
     const int count = SmallRun() ? 3000 : 100000;
     if (::geteuid() != 0) {
         state.SkipWithError("needs root: the names are another user's");
@@ -123,7 +124,7 @@ void SaveAmong(benchmark::State& state, bool copies) {
     bool made = ::chmod(file.c_str(), 0660) == 0;
     const TVorFileKey key = fileio::TCheckedFile(file).Key;
     const TVorFileKey own = journal::KeyOfPath(folder).value_or(TVorFileKey{});
-    const auto named = [&](int i, const TVorFileKey& k) { return Planted(folder, i, k, own, strangers, copies); };
+    const auto named = [&](int i, const TVorFileKey& k) { return Planted(folder, i, k, own, strangers, copies, backups); };
     for (int i = 0; made && i < count; ++i) made = MakeEmpty(named(i, key));
     if (!made) state.SkipWithError("the names could not be made");
     else TimeSaves(state, file, text, count, named, [&](int i) { return copies || i % 3 != 2; });
@@ -144,6 +145,7 @@ BENCHMARK(BM_SaveAmongAStrangersCopies)
     ->ArgName("strangers")
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Iterations(SmallRun() ? 2 : 10)
     ->Unit(benchmark::kMillisecond);
 
