@@ -218,6 +218,7 @@ struct TSaveFolder : recovery::TFolder {
     // The file's own folder (journal::BesideFile): a save's files here lie beside the file and match it by inode and
     // birth time, whatever device number they carry.
     bool BesideFile = false;
+    bool NamedByNote = false;  // by a note of the file's saves in the cache folder
 };
 struct TSaveFolders {
     std::vector<TSaveFolder> Folders;
@@ -285,14 +286,17 @@ TSaveFolders SaveFolders(const TCheckedFile& file) {
     const bool haveOwn = ::fstat(file.FolderFd(), &own) == 0;
     const bool haveCache = ::fstat(found.Cache.Get(), &cached) == 0;
     std::vector<std::pair<dev_t, ino_t>> seen;
-    for (recovery::TFolder& folder : candidates) {
+    for (size_t i = 0; i < candidates.size(); ++i) {
         struct stat st {};
-        if (::fstat(folder.Get(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-        const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
-        if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
-        seen.push_back(id);
+        if (::fstat(candidates[i].Get(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+        const auto at = std::find(seen.begin(), seen.end(), std::pair<dev_t, ino_t>{st.st_dev, st.st_ino});
+        if (at != seen.end()) {
+            found.Folders[at - seen.begin()].NamedByNote |= i >= 2;  // past the file's own folder and the cache folder
+            continue;
+        }
+        seen.emplace_back(st.st_dev, st.st_ino);
         const bool beside = haveOwn && journal::BesideFile(st, own, file.St, haveCache ? &cached : nullptr);
-        found.Folders.push_back({std::move(folder), beside});
+        found.Folders.push_back({std::move(candidates[i]), beside, i >= 2});
     }
     return found;
 }
@@ -1245,7 +1249,17 @@ void EndSavesAfterSave(const TCheckedFile& file, const std::string& ownSuffix, c
     try {
         if (!file.Valid) return;
         // Only saves with a backup: found first by it or their record (a save by renaming may have given it this key).
-        const TSaveFolders folders = SaveFolders(file);
+        TSaveFolders folders = SaveFolders(file);
+        // In a sticky folder saves keep their copies in the cache folder (TVorEditFileWriter::OpenInPlace): what lies beside
+        // the file under their names is a stranger's and costs no look, but for a save made there before the folder was
+        // sticky that the document knew of or this user's note names.
+        struct stat own {};
+        const bool sticky = ::fstat(file.FolderFd(), &own) == 0 && (own.st_mode & S_ISVTX) != 0;
+        const auto knownIn = [&](const TSaveFolder& f) {
+            return std::any_of(known.begin(), known.end(), [&](const std::string& k) { return Exists(f.Get(), k); });
+        };
+        std::erase_if(folders.Folders,
+                      [&](const TSaveFolder& f) { return sticky && f.BesideFile && !f.NamedByNote && !knownIn(f); });
         std::vector<TSaveId> ids;
         const auto backupOrRecord = [](const TEntry& e) { return e.Kind == TKind::Backup || e.Kind == TKind::Record; };
         for (const TSaveFiles& save : SavesOf(file, folders, backupOrRecord))

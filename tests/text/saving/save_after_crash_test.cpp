@@ -279,6 +279,42 @@ TEST_F(SaveAfterCrashTest, ASaveMarksWhatItKnewOfKeptAndEveryOtherSuperseded) {
     EXPECT_EQ(running.Wait(), 0);
 }
 
+// In a sticky folder saves keep their copies in the cache folder, so what lies beside the file under their names is a
+// stranger's and a later save does not look at it; but saves left there before the folder was made sticky that its
+// document knew of (even without a note here, as another user's saves, whose notes lie in that user's cache folder), or
+// that this user's notes name, it still ends: the known kept, the other superseded.
+TEST_F(SaveAfterCrashTest, InAStickyFolderASaveStillEndsTheSavesLeftBesideTheFileThatItKnowsOf) {
+    for (const bool byNotes : {true, false}) {
+        SCOPED_TRACE(byNotes ? "named by this user's notes, none known" : "one known, no notes");
+        const std::string target = Prepare(true);
+        KillSaveAt(target, TSaveStep::stTargetWriting, 65536, new_);
+        const std::string first = Ours(".vor-backup-").at(0);
+        KillSaveAt(target, TSaveStep::stBackupNamed, 0, Pattern('Q', 500000));
+        std::string second;
+        for (const std::string& backup : Ours(".vor-backup-"))
+            if (backup != first) second = backup;
+        ASSERT_FALSE(second.empty());
+        if (!byNotes)
+            for (const std::string& note : Ours(".vor-note-")) fs::remove(note);
+        ASSERT_EQ(::chmod(dir.c_str(), 01777), 0);
+        TVorWriteOptions options;
+        if (!byNotes) options.KnownSaves = {first};
+        {
+            TVorEditFileWriter writer(target, options);
+            writer.WriteBytes("gespeichert\n");
+            writer.Commit();
+        }
+        EXPECT_NE(ReadBytes(SaveRecordOf(first)).find(byNotes ? "superseded\n" : "kept\n"), std::string::npos);
+        EXPECT_EQ(ReadBytes(SaveRecordOf(second)), FormatSupersededSaveRecord());
+        EXPECT_EQ(ReadBytes(target), "gespeichert\n");
+        EXPECT_TRUE(ReadBytes(first) == old_) << "an ended save's copies stay";
+        ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+        for (const std::string& name : Ours()) fs::remove(name);
+        fs::remove(target);
+        fs::remove(Path("link.txt"));
+    }
+}
+
 // A save by renaming puts a new file (a new key) in the place of one whose in-place save was killed: the killed save's
 // copies are still named by every later opening, of every user who may write the file and with either cache folder,
 // after further saves by renaming and in place. As a person shares a file in a team folder (`O:team` 2775, the file
