@@ -7,7 +7,9 @@
 //   lock lies beside it as well. Names: a third lock files' names of the file (its key, under names no one foresees), a
 //   third the temporary names of its saves carrying its key, a third those carrying its folder's key, which a save by
 //   renaming leaves standing; or (`BM_SaveAmongAStrangersCopies`) the names of its saves' copies (backup, new content
-//   and record of one save each three; `strangers:2` backups only, each of a save of its own) carrying its key.
+//   and record of one save each three; `strangers:2` backups only, each of a save of its own) carrying its key; and
+//   (`BM_SaveAmongAStrangersCopiesInAnOpenFolder`) the same in a folder everyone may write without the sticky bit, where
+//   in-place saves keep their copies beside the file.
 // - In the meeting folder (`BM_SaveAmongAStrangersLocks`, in /dev/shm), the file root's 0644 in a folder of root's, the
 //   names lock files' names of the file under names no one foresees: one empty file the stranger write-locks, linked
 //   under every one of them (`plant:1`), or as many files, 19 in every 100 write-locked by the stranger (`plant:2`),
@@ -106,14 +108,14 @@ void TimeSaves(benchmark::State& state, const std::string& file, const std::stri
     state.counters["names"] = count;
 }
 
-void SaveAmong(benchmark::State& state, bool copies) {
+void SaveAmong(benchmark::State& state, bool copies, mode_t mode = 01777) {
     const bool strangers = state.range(0) >= 1, backups = state.range(0) == 2;
     const int count = SmallRun() ? 3000 : 100000;
     if (::geteuid() != 0) {
         state.SkipWithError("needs root: the names are another user's");
         return;
     }
-    const std::string folder = NewFolder(01777);
+    const std::string folder = NewFolder(mode);
     if (folder.empty()) {
         state.SkipWithError("no folder");
         return;
@@ -145,6 +147,14 @@ BENCHMARK(BM_SaveAmongAStrangersCopies)
     ->ArgName("strangers")
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
+    ->Iterations(SmallRun() ? 2 : 10)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_SaveAmongAStrangersCopiesInAnOpenFolder(benchmark::State& state) { SaveAmong(state, true, 0777); }
+BENCHMARK(BM_SaveAmongAStrangersCopiesInAnOpenFolder)
+    ->ArgName("strangers")
+    ->Arg(0)
     ->Arg(2)
     ->Iterations(SmallRun() ? 2 : 10)
     ->Unit(benchmark::kMillisecond);
