@@ -26,6 +26,17 @@ protected:
         }));
         AsOpener();
     }
+    // Two killed saves of the file, their files beside it: the first while it wrote the file, the second once its backup
+    // was named (before its record). Their backups, in that order.
+    std::pair<std::string, std::string> KillTwoSaves(const std::string& target) const {
+        KillSaveAt(target, TSaveStep::stTargetWriting, 65536, new_);
+        const std::string first = Ours(".vor-backup-").at(0);
+        KillSaveAt(target, TSaveStep::stBackupNamed, 0, Pattern('Q', 500000));
+        for (const std::string& backup : Ours(".vor-backup-"))
+            if (backup != first) return {first, backup};
+        ADD_FAILURE() << "the second save left no backup";
+        return {first, std::string()};
+    }
 };
 
 uint64_t RenumberedDevice(const struct stat& st) { return static_cast<uint64_t>(st.st_dev) + 1; }
@@ -221,12 +232,7 @@ TEST_F(SaveAfterCrashTest, ALaterSaveByAnotherWriterIsNeverUndoneByTheNextOpenin
 // then says so. A save still running is left as it is.
 TEST_F(SaveAfterCrashTest, ASaveMarksWhatItKnewOfKeptAndEveryOtherSuperseded) {
     const std::string target = Prepare(true);
-    KillSaveAt(target, TSaveStep::stTargetWriting, 65536, new_);
-    const std::string known = Ours(".vor-backup-").at(0);
-    KillSaveAt(target, TSaveStep::stBackupNamed, 0, Pattern('Q', 500000));
-    std::string unknown;
-    for (const std::string& backup : Ours(".vor-backup-"))
-        if (backup != known) unknown = backup;
+    const auto [known, unknown] = KillTwoSaves(target);
     ASSERT_FALSE(unknown.empty());
     ASSERT_FALSE(fs::exists(SaveRecordOf(unknown)));
     TVorWriteOptions options;
@@ -287,12 +293,7 @@ TEST_F(SaveAfterCrashTest, InAStickyFolderASaveStillEndsTheSavesLeftBesideTheFil
     for (const bool byNotes : {true, false}) {
         SCOPED_TRACE(byNotes ? "named by this user's notes, none known" : "one known, no notes");
         const std::string target = Prepare(true);
-        KillSaveAt(target, TSaveStep::stTargetWriting, 65536, new_);
-        const std::string first = Ours(".vor-backup-").at(0);
-        KillSaveAt(target, TSaveStep::stBackupNamed, 0, Pattern('Q', 500000));
-        std::string second;
-        for (const std::string& backup : Ours(".vor-backup-"))
-            if (backup != first) second = backup;
+        const auto [first, second] = KillTwoSaves(target);
         ASSERT_FALSE(second.empty());
         if (!byNotes)
             for (const std::string& note : Ours(".vor-note-")) fs::remove(note);
