@@ -24,8 +24,10 @@ done
 # by file, no precompiled headers) compiles it: the trees here compile in
 # batches, where a header that a neighbour in the batch includes hides one a
 # source forgot. Checked only (scripts/syntax_only.sh): no code is generated
-# and nothing linked.
-cmake -S . -B build/includes -G Ninja -DVOR_WERROR=ON -DCMAKE_CXX_COMPILER_LAUNCHER="$PWD/scripts/syntax_only.sh"
+# and nothing linked. The benchmark programs are left out: the tree above
+# compiled them so already, file by file and without precompiled headers.
+cmake -S . -B build/includes -G Ninja -DVOR_WERROR=ON -DVOR_BUILD_BENCH=OFF \
+    -DCMAKE_CXX_COMPILER_LAUNCHER="$PWD/scripts/syntax_only.sh"
 ninja -C build/includes -j "$jobs" $(ninja -C build/includes -t targets all | sed -n 's/^\([^:]*\.o\): CXX_COMPILER.*/\1/p')
 
 # Line tables only (-g1): the sanitizers' reports still name file and line,
