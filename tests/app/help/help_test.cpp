@@ -7,6 +7,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
@@ -15,6 +17,10 @@
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <optional>
 #include <set>
 
 #include "app/commands/character_map.h"
@@ -85,6 +91,87 @@ TParsedPage ParsePage(const QString& file) {
     return page;
 }
 
+// What a page says, for checking its statements against the program: the
+// text of every element (whitespace runs as one blank, trimmed), keyed by
+// the id of the section that holds it ("" outside any), and each table
+// row's cells.
+struct TPageText {
+    std::map<std::string, std::vector<std::string>> ElementsBySection;
+    std::vector<std::vector<std::string>> Rows;
+};
+
+std::string Simplified(const xmlChar* text) {
+    if (text == nullptr) return {};
+    return QString::fromUtf8(reinterpret_cast<const char*>(text)).simplified().toStdString();
+}
+
+std::string ElementText(xmlNode* node) {
+    xmlChar* content = xmlNodeGetContent(node);
+    std::string text = Simplified(content);
+    xmlFree(content);
+    return text;
+}
+
+void CollectText(xmlNode* node, const std::string& section, TPageText& page) {
+    for (xmlNode* n = node; n != nullptr; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE) continue;
+        std::string inside = section;
+        if (xmlChar* id = xmlGetProp(n, reinterpret_cast<const xmlChar*>("id"))) {
+            inside = reinterpret_cast<const char*>(id);
+            xmlFree(id);
+        }
+        page.ElementsBySection[inside].push_back(ElementText(n));
+        if (xmlStrcmp(n->name, reinterpret_cast<const xmlChar*>("tr")) == 0) {
+            std::vector<std::string> cells;
+            for (xmlNode* c = n->children; c != nullptr; c = c->next)
+                if (c->type == XML_ELEMENT_NODE) cells.push_back(ElementText(c));
+            page.Rows.push_back(std::move(cells));
+        }
+        CollectText(n->children, inside, page);
+    }
+}
+
+TPageText ReadPageText(const QString& file) {
+    TPageText page;
+    const std::string bytes = ReadBytes(file.toStdString());
+    htmlDocPtr doc = htmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, "UTF-8",
+                                    HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING);
+    if (doc == nullptr) return page;
+    CollectText(xmlDocGetRootElement(doc), std::string(), page);
+    xmlFreeDoc(doc);
+    return page;
+}
+
+// Whether a section (or, for "", the whole page) names a caption as the
+// program shows it: in German quotation marks, or as the whole text of an
+// element (a heading, a table cell).
+bool Names(const TPageText& page, const std::string& section, const std::string& caption) {
+    const std::string quoted = "\u201E" + caption + "\u201C";
+    for (const auto& [id, elements] : page.ElementsBySection) {
+        if (!section.empty() && id != section) continue;
+        for (const std::string& text : elements)
+            if (text == caption || text.find(quoted) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// A shortcut as the menus show it on a German desktop ("Ctrl+Shift+S" is
+// "Strg+Umschalt+S"): the key names the help page uses.
+std::string GermanKeys(const char* portable) {
+    static const std::map<std::string, std::string> german{{"Ctrl", "Strg"}, {"Shift", "Umschalt"}, {"Del", "Entf"}};
+    std::string result;
+    for (const QString& part : QString::fromLatin1(portable).split(QLatin1Char('+'))) {
+        if (!result.empty()) result += "+";
+        const auto found = german.find(part.toStdString());
+        result += found != german.end() ? found->second : part.toStdString();
+    }
+    return result;
+}
+
+// A menu entry's text without its accelerator mark (no caption holds a
+// "&" of its own).
+std::string MenuText(const QAction* action) { return action->text().remove(QLatin1Char('&')).toStdString(); }
+
 class HelpTest : public AppTest {
 protected:
     void StartWithHelp(const QString& folder = kHelpSource) {
@@ -148,6 +235,57 @@ TEST_F(HelpTest, EveryAnchorThatAnActionOrWindowNamesExistsInTheShippedPages) {
             EXPECT_TRUE(idsOfPage[page].contains(url->fragment().toStdString()));
         }
     }
+}
+
+// The page tells each menu entry by the caption the menu shows: a command
+// with a help anchor in its own section (F1 on the entry leads there), the
+// menus, submenus and the other entries somewhere on the page. A caption
+// changed in the program, or a section that names a command otherwise,
+// fails here.
+TEST_F(HelpTest, EveryMenuEntryIsNamedByItsCaptionWhereItsHelpLeads) {
+    StartWithHelp();
+    W().CommandStatesUpdate();
+    const TPageText page = ReadPageText(kHelpSource + QStringLiteral("/VorlindoHilfe.html"));
+    ASSERT_FALSE(page.ElementsBySection.empty());
+    int entries = 0;
+    std::function<void(const QMenu&)> walk = [&](const QMenu& menu) {
+        for (const QAction* action : menu.actions()) {
+            if (action->isSeparator() || !action->isVisible()) continue;
+            const std::string caption = MenuText(action);
+            const std::optional<QUrl> url = HilfeUrl(kHelpSource, action->property("helpKeyword").toString());
+            const std::string section = url ? url->fragment().toStdString() : std::string();
+            SCOPED_TRACE(caption + " in #" + section);
+            EXPECT_TRUE(Names(page, section, caption));
+            ++entries;
+            if (action->menu() != nullptr) walk(*action->menu());
+        }
+    };
+    for (const QAction* top : W().menuBar()->actions()) {
+        ASSERT_NE(top->menu(), nullptr);
+        SCOPED_TRACE(MenuText(top));
+        EXPECT_TRUE(Names(page, "", MenuText(top)));
+        walk(*top->menu());
+    }
+    EXPECT_GE(entries, 70);
+}
+
+// Every shortcut of the action table is in the page's table of keys, in a
+// row with its command's caption, under the key names the menus show.
+TEST_F(HelpTest, EveryShortcutOfTheCommandsIsInTheTableOfKeys) {
+    const TPageText page = ReadPageText(kHelpSource + QStringLiteral("/VorlindoHilfe.html"));
+    int shortcuts = 0;
+    for (const TActionDef& def : ActionTable()) {
+        if (*def.Shortcut == '\0') continue;
+        ++shortcuts;
+        const std::string keys = GermanKeys(def.Shortcut);
+        const std::string caption = def.Caption.toStdString();
+        SCOPED_TRACE(keys + " " + caption);
+        const bool listed = std::any_of(page.Rows.begin(), page.Rows.end(), [&](const std::vector<std::string>& row) {
+            return row.size() >= 2 && row[0] == keys && row[1].starts_with(caption);
+        });
+        EXPECT_TRUE(listed);
+    }
+    EXPECT_GE(shortcuts, 17);
 }
 
 TEST_F(HelpTest, AddressesAreFileUrlsWithTheAnchorAsFragment) {
