@@ -1,10 +1,13 @@
 // The change marks as a person sees them: typed text marks its line in the
-// modified colour, and a save (Ctrl+S, "Speichern unter"), or an undo or
-// redo back to the saved state, turns the mark into the saved colour at
-// once, in either pane of the split view, without anything else repainting
-// the gutter first.
+// modified colour, and a save (Ctrl+S, "Speichern unter", on quitting), or
+// an undo or redo back to the saved state, turns the mark into the saved
+// colour at once, in either pane of the split view, without anything else
+// repainting the gutter first.
 
 #include <QImage>
+
+#include <string>
+#include <vector>
 
 #include "app/frame/tab_row.h"
 #include "display/gutter/gutter.h"
@@ -49,6 +52,13 @@ protected:
         const TPoint cell = edit->RowColumnToPixels(TPoint{3, 1});
         QTest::mouseClick(edit->viewport(), Qt::LeftButton, Qt::NoModifier,
                           QPoint(cell.x + 2, cell.y + edit->GetLineHeight() / 2));
+        QCoreApplication::processEvents();
+    }
+
+    // A click on a tab of the first row.
+    void ClickTab(int tab) {
+        QTabBar* tabs = W().TabControl1()->Tabs();
+        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(tab).center());
         QCoreApplication::processEvents();
     }
 
@@ -160,6 +170,35 @@ TEST_F(ChangeMarksTest, InTheSplitViewEachPaneShowsItsSaveAtOnce) {
     Press(right, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Marks(right), Only(3, TMark::Saved));
     EXPECT_EQ(Marks(left), Only(4, TMark::Saved));
+}
+
+// Quitting asks for each changed document, showing it; Ja saves it. A
+// Cancel for the next one keeps the window: the saved document, shown
+// again by its tab, has its mark in the saved colour, the other one still
+// in the modified colour. (An editor shown again paints itself whole, so
+// this holds by that too; it is the way a person meets a save on
+// quitting.)
+TEST_F(ChangeMarksTest, ADocumentSavedOnQuittingShowsItsSaveWhenTheQuitStops) {
+    const std::string first = MakeFile("erste.txt", FortyLines());
+    const std::string second = MakeFile("zweite.txt", FortyLines());
+    Start({QString::fromStdString(first), QString::fromStdString(second)});
+    Shown();
+    ASSERT_EQ(W().DocumentCount(), 2);
+    ClickTab(0);
+    TypeAtEndOf(Current(), 3, "xyz");
+    ClickTab(1);
+    TypeAtEndOf(Current(), 6, "uvw");
+    ui_.TaskAnswers = {mrYes, mrCancel};
+    Trigger("actDateiBeenden");
+    ASSERT_EQ(ui_.TaskDialogs.size(), 2u);
+    ASSERT_TRUE(W().isVisible());
+    ASSERT_NE(ReadBytes(first).find("Zeile 3xyz\n"), std::string::npos);
+    ASSERT_EQ(S().AktTextfenster, 1);
+    EXPECT_EQ(Marks(W().Editor(1)), Only(6, TMark::Modified));
+
+    ClickTab(0);
+    ASSERT_EQ(S().AktTextfenster, 0);
+    EXPECT_EQ(Marks(W().Editor(0)), Only(3, TMark::Saved));
 }
 
 }  // namespace
