@@ -460,8 +460,11 @@ int32_t TCustomVorEdit::CaretMaxColumn() {
 }
 
 void TCustomVorEdit::MarkTextAsSaved(TVorObject* /*sender*/) {
+    // The line store tells every editor of its lines that all of them
+    // changed (HighlightChanged), which repaints their gutters' change marks
+    // in the saved colour; an undo or redo back to the saved state goes the
+    // same way.
     textBuffer_->MarkSaved();
-    // The gutter's change marks repaint with the gutter part.
 }
 
 bool TCustomVorEdit::IsWindowReady() const {

@@ -113,20 +113,28 @@ void TCustomVorEdit::LineTextChanged(TVorEditStrings* /*sender*/, int32_t index,
 
 void TCustomVorEdit::HighlightChanged(TVorEditStrings* /*sender*/, int32_t index, int32_t count) {
     if (destroying_) return;
+    const bool allLines = index < 0 && count < 0;
     {
         // The lines keep their text and markups: the painters check their
         // highlighting only. (The caret's lines, which the gutter's rule
         // below would repaint along, were invalidated whole when the caret
         // moved.)
         const THighlightingOnly highlightingOnly(*this);
-        if (index < 0 && count < 0) {
+        if (allLines) {
             InvalidateLines(-1, -1);
-            InvalidateGutterLines(-1, -1);
         } else {
             InvalidateLines(index + 1, index + count + 1);
             InvalidateGutterLines(index + 1, index + count + 1);
         }
     }
+    // All lines at once is also how the line store says that it marked its
+    // changed lines saved (a save, or an undo or redo back to the saved
+    // state): the change marks take the saved colour, and they do not show
+    // the highlighting. So the gutter repaints whole, every part of it; the
+    // text still keeps its pixels where its highlighting stayed. An edit's
+    // rescan never comes this way (it names its lines), and whatever comes
+    // this way costs the gutter's rows on the screen, not the text's lines.
+    if (allLines) InvalidateGutterLines(-1, -1);
     // The folded view re-checks its folds in the range; a fold state that
     // waited for this scan can now find its folds.
     if (foldedView_ != nullptr) {

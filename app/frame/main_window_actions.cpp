@@ -156,7 +156,9 @@ void MainWindow::CreateMenus() {
     add(encodingMenu, {KodierungUTF8, KodierungUTF8BOM, KodierungANSI, KodierungUCS2LE, KodierungUCS2BE});
     bar->addMenu(encodingMenu);
 
-    QMenu* highlighter = menu(bar, "menHighlighter", "&Highlighter");
+    // Each menu of the bar opens with a letter of its own: Alt+H is "Hilfe"'s,
+    // as in German programs, so "Highlighter" takes its L.
+    QMenu* highlighter = menu(bar, "menHighlighter", "High&lighter");
     for (QAction* action : HighlighterActions()) highlighter->addAction(action);
     bar->addMenu(highlighter);
 

@@ -2,6 +2,7 @@
 // help keyword; the grey tool-bar images; the version; the gutters' mouse
 // actions reachable through the mouse; the default error report.
 
+#include <QApplication>
 #include <QDialog>
 #include <QMenuBar>
 #include <QPainter>
@@ -9,6 +10,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <map>
 #include <stdexcept>
 
 #include "app/commands/color_lightness.h"
@@ -76,10 +78,44 @@ TEST_F(FrameTest, EveryCommandIsAnActionWithItsCaptionShortcutAndHelpKeyword) {
     QStringList menus;
     for (QAction* a : W().menuBar()->actions()) menus << a->text();
     EXPECT_EQ(menus, (QStringList{"&Datei", "&Bearbeiten", "&Einfügen", "&Text", "&Ansicht", "&Kodierung",
-                                  "&Highlighter", "&Hilfe"}));
+                                  "High&lighter", "&Hilfe"}));
     EXPECT_TRUE(W().Action("actHighlighterOhne")->isChecked());
     for (const char* name : {"frmEinstellungen", "frmErsetzen", "frmSuchen", "frmInfo", "frmDrucken", "frmFundstellen"})
         EXPECT_NE(W().ToolWindow(QString::fromLatin1(name)), nullptr) << name;
+}
+
+// Every menu of the bar opens with a letter that no other menu of the bar
+// has, pressed with Alt while the text has the keys; Alt+H opens "Hilfe",
+// every time.
+TEST_F(FrameTest, EveryMenuOfTheBarOpensWithALetterOfItsOwn) {
+    Start();
+    W().resize(800, 600);
+    QCoreApplication::processEvents();
+    std::map<QString, QString> captions;  // letter -> caption
+    for (QAction* a : W().menuBar()->actions()) {
+        const QKeySequence key = QKeySequence::mnemonic(a->text());
+        ASSERT_EQ(key.count(), 1) << a->text().toStdString();
+        const auto [other, added] = captions.emplace(key.toString(QKeySequence::PortableText), a->text());
+        EXPECT_TRUE(added) << a->text().toStdString() << " and " << other->second.toStdString();
+    }
+    EXPECT_EQ(captions.size(), static_cast<size_t>(W().menuBar()->actions().size()));
+    // The menu that a key opens: the pop-up shown after it, closed again.
+    const auto opened = [this](QKeyCombination key) -> std::string {
+        QTest::keyClick(Current(), key.key(), key.keyboardModifiers());
+        QCoreApplication::processEvents();
+        QWidget* popup = QApplication::activePopupWidget();
+        if (popup == nullptr) return std::string();
+        const std::string name = popup->objectName().toStdString();
+        popup->close();
+        QCoreApplication::processEvents();
+        return name;
+    };
+    for (QAction* a : W().menuBar()->actions()) {
+        SCOPED_TRACE(a->text().toStdString());
+        EXPECT_EQ(opened(QKeySequence::mnemonic(a->text())[0]), a->menu()->objectName().toStdString());
+    }
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(opened(QKeyCombination(Qt::AltModifier, Qt::Key_H)), "menHilfe");
+    EXPECT_EQ(opened(QKeyCombination(Qt::AltModifier, Qt::Key_L)), "menHighlighter");
 }
 
 // The images come from the installed icon theme, also offscreen where no

@@ -2,9 +2,11 @@
 // lists, following the editor's lines and font.
 
 #include <QImage>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "display/text_drawer.h"
 #include "edit_shown_test_support.h"
 #include "platform/image_list.h"
+#include "platform/palette_colors.h"
 
 namespace vor::test {
 namespace {
@@ -115,6 +118,72 @@ TEST(EditGutter, AFreedBookmarkImageListIsNeverDrawnFrom) {
     images.reset();
     EXPECT_EQ(edit.BookMarkOptions().BookmarkImages(), nullptr);
     EXPECT_FALSE(MarksColumnHas(edit, magenta));
+}
+
+}  // namespace
+}  // namespace vor::test
+
+namespace vor::test {
+namespace {
+
+// The colour of the change bar beside a line (1-based) as the screen has it
+// now: nothing is invalidated first, so a mark that was not repainted
+// shows its old colour.
+QColor ChangeBarOf(TVorEdit& edit, int32_t line) {
+    TVorGutterChanges* bar = edit.Gutter()->ChangesPart(0);
+    const QImage image = edit.viewport()->grab().toImage();
+    const int32_t y = (line - edit.GetTopLine()) * edit.GetLineHeight() + edit.GetLineHeight() / 2;
+    return image.pixelColor(bar->Left() + bar->Width() / 2, y);
+}
+
+// Marking the text saved repaints every change mark in the saved colour at
+// once, whichever way it comes: the editor's MarkTextAsSaved, the line
+// store's MarkSaved, or an undo or a redo back to the saved text. What the
+// typing changed is on the screen before, so only the save can repaint it.
+TEST(EditGutter, ChangeMarksTakeTheSavedColourAtOnce) {
+    struct Case {
+        const char* Name;
+        std::function<void(TVorEdit&)> Save;
+    };
+    const Case cases[] = {
+        {"MarkTextAsSaved", [](TVorEdit& edit) { edit.MarkTextAsSaved(); }},
+        {"the line store's MarkSaved", [](TVorEdit& edit) { edit.GetTextBuffer()->MarkSaved(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TShownEditor<TVorEdit> shown({"eins", "zwei", "drei", "vier", "fuenf"}, 300, 200);
+        TVorEdit& edit = *shown.edit;
+        TVorGutterChanges* bar = edit.Gutter()->ChangesPart(0);
+        ASSERT_NE(bar, nullptr);
+        const QColor modified = ToQColor(bar->ModifiedColor());
+        const QColor saved = ToQColor(bar->SavedColor());
+        edit.SetCaretXY(TPoint{5, 2});
+        QTest::keyClicks(&edit, QStringLiteral("x"));
+        QApplication::processEvents();
+        ASSERT_EQ(ChangeBarOf(edit, 2), modified);
+
+        // What a save does: the text unmodified, then its lines saved.
+        edit.SetModified(false);
+        c.Save(edit);
+        EXPECT_EQ(ChangeBarOf(edit, 2), saved);
+
+        // Typed on another line, then undone: the store is back at the
+        // saved text; line 2 stays saved, line 4 has no mark.
+        edit.SetCaretXY(TPoint{5, 4});
+        QTest::keyClicks(&edit, QStringLiteral("y"));
+        ASSERT_EQ(ChangeBarOf(edit, 4), modified);
+        EXPECT_EQ(ChangeBarOf(edit, 2), saved);
+        edit.CommandProcessor(ecUndo);
+        EXPECT_NE(ChangeBarOf(edit, 4), modified);
+        EXPECT_NE(ChangeBarOf(edit, 4), saved);
+        EXPECT_EQ(ChangeBarOf(edit, 2), saved);
+        // Undone past the save and redone back to it.
+        edit.CommandProcessor(ecUndo);
+        EXPECT_NE(ChangeBarOf(edit, 2), saved);
+        edit.CommandProcessor(ecRedo);
+        EXPECT_EQ(ChangeBarOf(edit, 2), saved);
+        EXPECT_FALSE(edit.GetModified());
+    }
 }
 
 }  // namespace
