@@ -481,11 +481,15 @@ void TVorEditFileWriter::ThrowNameTaken(const TCheckedFile& now) const {
     // A regular file of one link is what a save by renaming leaves, and writing it by renaming touches no other name: a
     // change on disk, to be asked about. Anything else is no save's doing (a file with other links is another file's,
     // which a save must not write), and what the rule of shared folders refuses is not asked about; nor is a file that
-    // no answer lets the save write (WiderThanKnown).
+    // no answer lets the save write: one that would let someone read the text who could not read the known file
+    // (WiderThanKnown), or one this user may not write (the read-only test a save on Ja would meet, asked of the file
+    // found, through its descriptor, as the kernel decides).
     if (now.Refused) ThrowFound(ffForeign, *now.Refused);
     TVorFoundFile found = now.Valid ? FoundIn(now) : FoundAt(fileName_, true);
     found.Wider = now.Valid && WiderThanKnown(now.Key, now.Access, options_.Known);
-    const bool changeOnDisk = now.Valid && S_ISREG(now.St.st_mode) && now.St.st_nlink == 1 && !found.Wider;
+    found.ReadOnly = now.Valid && now.ReadOnly();
+    const bool oneLink = now.Valid && S_ISREG(now.St.st_mode) && now.St.st_nlink == 1;
+    const bool changeOnDisk = oneLink && !found.Wider && !found.ReadOnly;
     ThrowFound(changeOnDisk ? ffChanged : ffReplaced, std::move(found));
 }
 
@@ -501,6 +505,9 @@ void TVorEditFileWriter::CheckTarget(const TVorFileStamp& expected) {
     if (target_ != fileName_ && FoundAt(fileName_, false).Target != target_) ThrowFound(ffReplaced, FoundAt(fileName_, true));
     const TVorFileStamp now = FileStampOfOpen(checked_->Fd());
     if (now != expected) {
+        // The same file, changed since: where this user may no longer write it, no question is asked (its Ja could
+        // only fail so); the save is refused as read-only at once.
+        if (checked_->ReadOnly()) ThrowFileError("Cannot save file", fileName_, ffReadOnly);
         TVorFoundFile found = FoundIn(*checked_);
         found.Stamp = now;
         ThrowFound(ffChanged, found);
