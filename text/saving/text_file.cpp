@@ -500,8 +500,9 @@ void TVorEditFileWriter::ThrowNameTaken(const TCheckedFile& now) const {
     if (now.Refused) ThrowFound(ffForeign, *now.Refused);
     TVorFoundFile found = now.Valid ? FoundIn(now) : FoundAt(fileName_, true);
     found.Wider = now.Valid && WiderThanKnown(now.Key, now.Access, options_.Known);
-    found.ReadOnly = now.Valid && now.ReadOnly();
     const bool oneLink = now.Valid && S_ISREG(now.St.st_mode) && now.St.st_nlink == 1;
+    // Said only of a file that would have been asked about: anything else is told as what it is.
+    found.ReadOnly = oneLink && !found.Wider && now.ReadOnly();
     const bool changeOnDisk = oneLink && !found.Wider && !found.ReadOnly;
     ThrowFound(changeOnDisk ? ffChanged : ffReplaced, std::move(found));
 }
