@@ -239,10 +239,15 @@ bool OwnStep(int fd, const std::string& path, bool own, TVorFoundFile* why) {
     acl.resize(got > 0 ? static_cast<size_t>(got) : 0);
     const bool others = !known || fileaccess::OthersMayWrite({{}, st.st_mode & 07777, st.st_uid, st.st_gid, acl});
     if (own && ((st.st_mode & 07777) != S_IRWXU || !acl.empty() || !known)) {
+        // Made 0700 without an ACL: no one else may write it now.
         const TFdGuard rd(::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (rd.Get() >= 0 && fileaccess::OnlyItsMode(rd.Get(), S_IRWXU)) return true;
+        if (rd.Get() >= 0) {
+            const bool narrowed = fileaccess::OnlyItsMode(rd.Get(), S_IRWXU);
+            if (narrowed) return true;
+        }
     }
-    return !others || Wanting(why, path, &st, true);
+    if (!others) return true;
+    return Wanting(why, path, &st, true);
 }
 
 int OpenOwnPath(const std::string& dir, size_t own, bool make, TVorFoundFile* why, int links) {

@@ -868,7 +868,8 @@ bool WriteRecordText(const TSaveFiles& save, const std::string& text) {
             // Shared as the backup is, synced, then under the record's name: each step only where the one before
             // it went.
             const std::optional<TVorFileAccess> backup = fileaccess::AccessAt(dir, backupLeaf);
-            bool ready = backup && fileaccess::ShareLike(fd, *backup, false);
+            bool ready = false;
+            if (backup) ready = fileaccess::ShareLike(fd, *backup, false);
             if (ready) ready = detail::SaveCalls().FSync(fd) == 0;
             if (ready) written = RenameOwn(dir, temp, LeafOf(RecordOf(save)), fd, false) == 0;
         } catch (const EVorFileError&) {
