@@ -239,6 +239,10 @@ std::string ReplacedText(const TVorFoundFile& found, const TVorKnownFile& known,
         return "Unter ihrem Namen liegt inzwischen eine andere Datei (sie gehört " + UserName(found.Owner) +
                "), die mehr Benutzer lesen dürfen als die Datei, die geöffnet oder zuletzt gespeichert wurde; sie "
                "bekommt den Text nicht.";
+    // Another file that this user may not write: a Ja could not have written it, so nothing was asked.
+    if (found.ReadOnly)
+        return "Unter ihrem Namen liegt inzwischen eine andere Datei (sie gehört " + UserName(found.Owner) +
+               "), die schreibgeschützt ist oder die Sie nicht schreiben dürfen; sie bekommt den Text nicht.";
     if (found.Target != known.Target) return std::string();
     // The same path into another folder: the folder replaced, or its disk
     // mounted anew (which gives it another key). The path is named once. A

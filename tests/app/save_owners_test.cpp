@@ -199,7 +199,8 @@ TEST_F(SaveOwnersTest, AFileWhoseGroupANewFileCannotTakeKeepsItWrittenInPlace) {
 // save renames as ever. An in-place save that cannot be made (no room for its copies, a disk that refuses a sync) says
 // why it went in place and leaves the file as it was, byte for byte and attribute for attribute. So for the file O put
 // under the name meanwhile by saving it by renaming, once A answers Ja; where that file lets someone read who could not
-// read the file A opened (O made it so, before the question or while it is shown), nothing is written. O owns the
+// read the file A opened (O made it so, before the question or while it is shown), nothing is written; nor where A may
+// not write it (O's new file has no ACL entry for A), and nothing is asked then, since no Ja could write it. O owns the
 // file, A saves it, B is in A's group, C in the file's; through the main window, as A.
 TEST_F(SaveOwnersTest, AColleaguesSaveNeverTakesTheFileFromItsOwnerOrGroup) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root: other users";
@@ -209,13 +210,14 @@ TEST_F(SaveOwnersTest, AColleaguesSaveNeverTakesTheFileFromItsOwnerOrGroup) {
                 test::EnsureTestUser(kB, 4847, {kAs}) && test::EnsureTestUser(kC, 4848, {kTeam}));
     using namespace test::acl;
     // What O does while A has the file open: nothing; save it by renaming (a new file with the same owner, group, mode
-    // and ACL); that, and give the new file `Wider` as its mode; that, and give it `Wider` while A is asked.
-    enum TMeanwhile { mwNothing, mwRenamed, mwRenamedWider, mwWidenedAtQuestion };
+    // and ACL); that, and give the new file `Wider` as its mode; that, and give it `Wider` while A is asked; that, and
+    // take the new file's ACL away, its mode `Wider` (no wider than before, but A may no longer write it).
+    enum TMeanwhile { mwNothing, mwRenamed, mwRenamedWider, mwWidenedAtQuestion, mwRenamedWithoutA };
     struct TRow {
         const char* Name;
         uid_t FolderOwner;
         mode_t FolderMode, FileMode;
-        bool NamesA;  // the folder's ACL gives A rwx, the file's rw-
+        bool NamesA;  // the folder's ACL gives A rwx, the file's rw- (and others what FileMode gives them)
         uid_t Saver;
         bool Renames;
         int Fault;  // 0, ENOSPC: no room for the copies, EIO: a sync refused
@@ -237,6 +239,8 @@ TEST_F(SaveOwnersTest, AColleaguesSaveNeverTakesTheFileFromItsOwnerOrGroup) {
          mwRenamedWider, 0664},
         {"O's new file lets its group read (0646) while A is asked: refused on Ja", kO, 0777, 0606, false, kA, false, 0,
          mwWidenedAtQuestion, 0646},
+        {"O's new file (0644, no ACL) no wider, but A may not write it: refused, nothing asked", kO, 0770, 0664, true, kA,
+         false, 0, mwRenamedWithoutA, 0644},
     };
     const std::vector<uid_t> users = {kO, kA, kB, kC};
     ASSERT_EQ(::chmod(Path(".").c_str(), 0711), 0);
@@ -252,7 +256,9 @@ TEST_F(SaveOwnersTest, AColleaguesSaveNeverTakesTheFileFromItsOwnerOrGroup) {
         ASSERT_EQ(::chmod(file.c_str(), row.FileMode), 0);
         if (row.NamesA) {
             const std::string forFolder = RawAcl({{U0, 7, kNone}, {U, 7, kA}, {G0, 7, kNone}, {M, 7, kNone}, {O, 0, kNone}});
-            const std::string forFile = RawAcl({{U0, 6, kNone}, {U, 6, kA}, {G0, 6, kNone}, {M, 6, kNone}, {O, 0, kNone}});
+            const auto others = static_cast<uint16_t>(row.FileMode & 7);
+            const std::string forFile =
+                RawAcl({{U0, 6, kNone}, {U, 6, kA}, {G0, 6, kNone}, {M, 6, kNone}, {O, others, kNone}});
             ASSERT_EQ(::setxattr(folder.c_str(), fileaccess::kAclAttribute, forFolder.data(), forFolder.size(), 0), 0);
             ASSERT_EQ(::setxattr(file.c_str(), fileaccess::kAclAttribute, forFile.data(), forFile.size(), 0), 0);
         }
@@ -273,7 +279,8 @@ TEST_F(SaveOwnersTest, AColleaguesSaveNeverTakesTheFileFromItsOwnerOrGroup) {
             Type(QStringLiteral("neu "));
             SetFallbackBackupFolder("");
         }
-        const bool refused = row.Meanwhile == mwRenamedWider || row.Meanwhile == mwWidenedAtQuestion;
+        const bool refused = row.Meanwhile == mwRenamedWider || row.Meanwhile == mwWidenedAtQuestion ||
+                             row.Meanwhile == mwRenamedWithoutA;
         std::string old = "alt\n";
         if (row.Meanwhile != mwNothing) {
             // O's own save, by the program's writer: by renaming, since O may give the new file everything.
@@ -290,6 +297,15 @@ TEST_F(SaveOwnersTest, AColleaguesSaveNeverTakesTheFileFromItsOwnerOrGroup) {
             ASSERT_EQ(kernel.Access({file}), opened) << "O's new file as the old one";
             if (row.Meanwhile == mwRenamedWider) {
                 ASSERT_EQ(::chmod(file.c_str(), row.Wider), 0);
+            }
+            if (row.Meanwhile == mwRenamedWithoutA) {
+                ASSERT_EQ(::removexattr(file.c_str(), fileaccess::kAclAttribute), 0);
+                ASSERT_EQ(::chmod(file.c_str(), row.Wider), 0);
+                // A may still read it, but no longer write it, the kernel says.
+                const std::vector<int> now = kernel.Access({file});
+                ASSERT_EQ(now.size(), users.size());
+                ASSERT_NE(now[1] & 4, 0) << "A may not read O's new file";
+                ASSERT_EQ(now[1] & 2, 0) << "A may still write O's new file";
             }
         }
         // The file as A's save finds it; for a refusal, as it is to stay.
@@ -346,6 +362,12 @@ TEST_F(SaveOwnersTest, AColleaguesSaveNeverTakesTheFileFromItsOwnerOrGroup) {
                 << text;
             const std::string why = "Eine neue Datei an ihrer Stelle bekäme nicht ihren Besitzer, ihre Gruppe und ihre "
                                     "Zugriffsrechte, deshalb ";
+            if (row.Meanwhile == mwRenamedWithoutA) {
+                EXPECT_NE(text.find("die schreibgeschützt ist oder die Sie nicht schreiben dürfen; sie bekommt den Text "
+                                    "nicht."),
+                          std::string::npos)
+                    << text;
+            }
             EXPECT_NE(text.find(refused              ? "Unter ihrem Namen liegt inzwischen eine andere Datei (sie gehört "
                                 : row.Fault == ENOSPC ? "Auf dem Datenträger ist kein Platz mehr frei. " + why +
                                                           "wird sie an Ort und Stelle überschrieben; dafür braucht das "

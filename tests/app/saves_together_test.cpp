@@ -12,7 +12,8 @@
 // the folder (plain, sticky 1777, set-gid with a default ACL, one an ACL entry lets the savers write, 0777), the file
 // (one link, several, in a folder that takes no new files), the cache folders (one for both, one each, none: HOME a
 // folder that does not exist), whether the second instance is the same user's or another's, whether the owner's save
-// replaced the file after the second read it (whose main window then asks "Datei geändert" and is answered Ja), whether
+// replaced the file after the second read it (whose main window then asks "Datei geändert" and is answered Ja; or, where
+// the owner put a narrower file in its place that the second may not write, asks nothing and refuses at once), whether
 // the meeting folder takes no new name (a stranger filled it), whether one saver runs in a user namespace of its own,
 // whether a member's in-place save was killed and the owner saved by renaming before, and whether the file carries
 // inode flags and attributes: every two values of any two of these meet in some row. As root with users of the
@@ -84,7 +85,10 @@ enum class THeld { Saver, Second };  // which instance's save is held at a step
 // Whether the owner's save (the program's, by renaming, or in place where the file has other links) replaced the file
 // after the second instance read it: the second's save finds it changed, its main window asks "Datei geändert", and on
 // Ja it saves again against the file it found; where the meeting folder takes no lock file, the save fails first.
-enum class TChanged { Kept, Replaced };
+// Or the owner renamed a file of its own over the name (as another program saves) that lets no one more read it, but
+// the second no longer write it: the second's main window asks nothing (no Ja could write that file) and says at once
+// that the file is unchanged and the text still in the window, then why.
+enum class TChanged { Kept, Replaced, ReplacedUnwritable };
 // Whether the meeting folder takes new names, or a stranger filled it (a tmpfs of a few inodes) until it takes none.
 enum class TMeeting { Roomy, Full };
 // Whether one saver runs in a user namespace of its own (as sandboxes start programs), where the meeting folder looks
@@ -160,6 +164,7 @@ const TRow kRows[] = {
     {Member, Open, Links, Different, SameUser, Saver},
     {Named, Sticky, Links, Different, AnotherUser, Saver},
     {Other, AclGranted, NoNewFiles, Different, SameUser, Second},
+    {Other, Plain, OneLink, Different, AnotherUser, Saver, ReplacedUnwritable},
 };
 // The rows that meet every pair.
 constexpr size_t kPairRows = 25;
@@ -744,6 +749,38 @@ bool LockHeldIn(const std::string& locks, const TVorFileKey& key) {
     return false;
 }
 
+// The owner's own save by renaming, as another program makes it: a new file of the owner's and the file's group, with
+// the text, whose ACL is the file's but for the named user, whom it lets read and no longer write; renamed over the
+// name. No one may read it who could not read the file. In a child, as the owner; true where done.
+bool ReplaceByNarrower(const std::string& file, const std::string& text) {
+    using namespace test::acl;
+    const std::string acl = RawAcl({{U0, 6, kNone},
+                                    {U, 4, kNamed},
+                                    {G0, 6, kNone},
+                                    {G, 4, kReaders},
+                                    {G, 0, kStrangers},
+                                    {M, 6, kNone},
+                                    {O, 6, kNone}});
+    const pid_t child = test::Fork();
+    if (child == 0) {
+        test::BecomeUser(kOwner);
+        const std::string temp = file + ".owners-new";
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) ::_exit(1);
+        if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) ::_exit(2);
+        if (::fchown(fd, static_cast<uid_t>(-1), kTeam) != 0) ::_exit(3);
+        if (::fsetxattr(fd, "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) ::_exit(4);
+        if (::fsync(fd) != 0) ::_exit(5);
+        ::close(fd);
+        ::_exit(::rename(temp.c_str(), file.c_str()) == 0 ? 0 : 6);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // ---- the test ----
 
 // What an instance's last word says of its failure: the failure and the error number ("failed F E: ..."); -1 where it
@@ -938,15 +975,15 @@ TEST_P(SavesTogetherTest, OneSaveAtATimeTheFileStaysAsItWasAndAStrangerChangesNo
     one.Held = firstHeld;
     two.Held = !firstHeld;
     (SandboxedSecond(row) ? two : one).Sandboxed = row.Space == Sandboxed;
-    two.Window = row.Changed == Replaced;
+    two.Window = row.Changed != Kept;
     if (two.Window) two.Cache.Config = cacheOf("config", second).Xdg;
 
     // As it was: the file, and what the kernel lets each user do with it.
     const std::vector<uid_t> users = {kOwner, kMember, kNamed, kOtherWriter, kStranger, kReader};
     test::TKernelProbe kernel(users);
-    const std::vector<int> mayBefore = kernel.Access({file});
+    std::vector<int> mayBefore = kernel.Access({file});
     ASSERT_EQ(mayBefore.size(), users.size());
-    const TFileState before = StateOf(file);
+    TFileState before = StateOf(file);
     ASSERT_TRUE(before.Opened);
     ASSERT_TRUE(before.Acl.has_value());
     if (row.Marks == Marked) {
@@ -959,7 +996,7 @@ TEST_P(SavesTogetherTest, OneSaveAtATimeTheFileStaysAsItWasAndAStrangerChangesNo
     const std::array<TSaveStep, 2> hold = HeldSteps(index);
     const std::string firstText = TextOf('a', 5000), secondText = TextOf('b', 4500);
     std::optional<TInstance> secondFirst;
-    if (row.Changed == Replaced) {
+    if (row.Changed != Kept) {
         secondFirst.emplace(two, file, secondText, hold);
         ASSERT_EQ(secondFirst->Next(), "read") << secondFirst->Said();
     }
@@ -994,6 +1031,22 @@ TEST_P(SavesTogetherTest, OneSaveAtATimeTheFileStaysAsItWasAndAStrangerChangesNo
         ASSERT_EQ(replaced, "saved") << "the owner's save before the second's";
         EXPECT_EQ(StateOf(file).Inode == inode, row.File == Links)
             << "the owner's save " << (row.File == Links ? "did not write through the links" : "went in place");
+    }
+    // The owner's narrower file in the file's place: from here on it is the file as it was, which the second, the user
+    // its ACL names, may still read but no longer write, the kernel says, while the row's saver still may write it.
+    if (row.Changed == ReplacedUnwritable) {
+        ASSERT_TRUE(ReplaceByNarrower(file, TextOf('n', 3800))) << "the owner's narrower file";
+        before = StateOf(file);
+        mayBefore = kernel.Access({file});
+        ASSERT_EQ(mayBefore.size(), users.size());
+        const auto may = [&](uid_t user, int what) {
+            const size_t at = std::find(users.begin(), users.end(), user) - users.begin();
+            return at < users.size() && (mayBefore[at] & what) != 0;
+        };
+        const auto mayWrite = [&](uid_t user) { return may(user, 2); };
+        ASSERT_TRUE(may(second, 4)) << "the second may not read the owner's narrower file";
+        ASSERT_FALSE(mayWrite(second)) << "the second may still write the owner's narrower file";
+        ASSERT_TRUE(mayWrite(first)) << "the row's saver may not write the owner's narrower file";
     }
     // The savers' files there are now, the killed save's.
     const std::vector<std::string> beforeSaves = SaversFilesIn(top);
@@ -1063,18 +1116,29 @@ TEST_P(SavesTogetherTest, OneSaveAtATimeTheFileStaysAsItWasAndAStrangerChangesNo
 
     // Checked once everyone stopped, through one descriptor.
     immutable.reset();
+    // Whether the second's main window asked or said something that begins with `start` and holds `part`.
+    const auto asked = [&](const std::string& start, const std::string& part) {
+        return std::any_of(two_.Asked().begin(), two_.Asked().end(), [&](const std::string& question) {
+            return question.starts_with(start) && question.find(part) != std::string::npos;
+        });
+    };
     // The second, whose file its owner replaced, was asked whether to save over it, and said Ja; unless the meeting
     // folder takes no lock file: then its save fails before it looks at the file, and says why.
     if (row.Changed == Replaced) {
-        const auto asked = [&](const std::string& start, const std::string& part) {
-            return std::any_of(two_.Asked().begin(), two_.Asked().end(), [&](const std::string& question) {
-                return question.starts_with(start) && question.find(part) != std::string::npos;
-            });
-        };
         const bool noLock = row.Meeting == Full && twoEnd.starts_with("failed") &&
                             asked("Schreibfehler", "lässt sich keine Sperrdatei anlegen oder sperren");
         EXPECT_TRUE(asked("Datei geändert", "") || noLock)
             << "the second's main window did not ask \"Datei geändert\", nor said that no lock file can be made";
+    }
+    // The second, whose file its owner replaced by one it may not write, was asked nothing whose Ja could not write
+    // it: its save failed at once, saying first that the file is unchanged and its text still in the window, then why.
+    if (row.Changed == ReplacedUnwritable) {
+        EXPECT_FALSE(asked("Datei geändert", "")) << "the second was asked whether to save over a file it may not write";
+        EXPECT_EQ(two_.Asked().size(), 1u) << "the second's main window said more than its refusal";
+        EXPECT_TRUE(twoEnd.starts_with("failed")) << twoEnd;
+        EXPECT_TRUE(asked("Schreibfehler: Die Datei „" + file + "“ ist unverändert; Ihr Text ist weiterhin im Fenster. ",
+                          "die schreibgeschützt ist oder die Sie nicht schreiben dürfen"))
+            << "the second's refusal does not begin with the file unchanged and say why";
     }
     const TFileState after = StateOf(file);
     ASSERT_TRUE(after.Opened) << "the file is gone";
@@ -1227,6 +1291,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, SavesTogetherTest, ::testing::Range<size_t>(0, st
                                     kSecondNames[static_cast<int>(row.Second)] + "_" +
                                     kHeldNames[static_cast<int>(row.Held)] +
                                     (row.Changed == Replaced ? "_ReplacedBeforeJa" : "") +
+                                    (row.Changed == ReplacedUnwritable ? "_ReplacedByOneTheSecondMayNotWrite" : "") +
                                     (row.Meeting == Full ? "_FullMeetingFolder" : "") +
                                     (row.Space == Sandboxed ? "_Sandboxed" : "") +
                                     (row.Before == KilledBefore ? "_KilledInPlaceThenRenamed" : "") +

@@ -85,7 +85,10 @@ struct TEntry {
 
 uint32_t LittleEndian(const std::string& bytes, size_t at, size_t count) {
     uint32_t value = 0;
-    for (size_t i = count; i-- > 0;) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t byte = static_cast<unsigned char>(bytes[at + i]);
+        value |= byte << (8 * i);
+    }
     return value;
 }
 
@@ -107,7 +110,8 @@ std::optional<std::vector<TEntry>> EntriesOf(const TVorFileAccess& file) {
         if (entry.Perm > 7 || (entry.Tag & (entry.Tag - 1)) != 0 || entry.Tag > kOther || entry.Tag < last ||
             (entry.Tag == last && !named))
             return std::nullopt;
-        seen |= last = entry.Tag;
+        last = entry.Tag;
+        seen |= last;
         entries.push_back(entry);
     }
     const unsigned needed = kUserObj | kGroupObj | kOther | ((seen & (kUser | kGroup)) != 0 ? kMask : 0);
@@ -227,8 +231,11 @@ bool OthersMayWrite(const TVorFileAccess& file) {
 bool ShareLike(int fd, const TVorFileAccess& file, bool write) {
     struct stat own {};
     if (::fstat(fd, &own) != 0) return false;
-    if (own.st_gid != file.Group && detail::SaveCalls().FChown(fd, static_cast<uid_t>(-1), file.Group) == 0)
-        own.st_gid = file.Group;
+    // The file's group where this user may give it; else the file's group gets a named entry below.
+    if (own.st_gid != file.Group) {
+        const int given = detail::SaveCalls().FChown(fd, static_cast<uid_t>(-1), file.Group);
+        if (given == 0) own.st_gid = file.Group;
+    }
     const std::optional<std::vector<TEntry>> entries = EntriesOf(file);
     if (!entries) return OnlyItsMode(fd, S_IRUSR | S_IWUSR);
     // Each user's access to the file as entries of this user's file: the file's owner by name, the file's group by name
@@ -251,8 +258,9 @@ bool ShareLike(int fd, const TVorFileAccess& file, bool write) {
     unsigned all = group;
     for (const auto& entry : named) all |= entry.second;
     const auto [acl, mode] = AclAndMode(6, group, named, all, other);
+    if (SetAclAndMode(fd, acl, mode)) return true;
     // A file system that keeps no ACL: the named entries go.
-    return SetAclAndMode(fd, acl, mode) || OnlyItsMode(fd, static_cast<mode_t>(0600 | group << 3 | other));
+    return OnlyItsMode(fd, static_cast<mode_t>(0600 | group << 3 | other));
 }
 
 std::optional<TVorFileAccess> AccessAt(int dir, const std::string& leaf) {
@@ -273,7 +281,13 @@ TVorFileAccess Bounded(const TVorFileAccess& known, mode_t mode, gid_t group) {
     for (const TEntry& entry : *entries) {
         if (entry.Tag == kUser) named.emplace(std::pair(kUser, entry.Id), entry.Perm);  // the first one counts
         if (entry.Tag == kGroup) named[{kGroup, entry.Id}] |= entry.Perm;
-        if (entry.Tag == kGroupObj) (group == known.Group ? own : other) &= entry.Perm & MaskOf(*entries);
+        if (entry.Tag != kGroupObj) continue;
+        // The known group's members: the owning group's where that is the known one, else among the others.
+        const unsigned members = entry.Perm & MaskOf(*entries);
+        if (group == known.Group)
+            own &= members;
+        else
+            other &= members;
     }
     const auto [acl, narrowed] = AclAndMode(bits >> 6, own, named, bits >> 3 & 7, other);
     return TVorFileAccess{known.File, narrowed, known.Owner, known.Group, acl};
@@ -290,8 +304,10 @@ bool ReadersWithin(const TVorFileAccess& file, const TVorFileAccess& bound) {
     for (const TVorFileAccess* access : {&file, &bound}) {
         const std::optional<std::vector<TEntry>> entries = EntriesOf(*access);
         if (!entries && access == &file) return false;
-        for (const TEntry& entry : entries.value_or(std::vector<TEntry>{}))
-            if (entry.Tag == kUser || entry.Tag == kGroup) (entry.Tag == kUser ? users : groups).push_back(entry.Id);
+        for (const TEntry& entry : entries.value_or(std::vector<TEntry>{})) {
+            if (entry.Tag == kUser) users.push_back(entry.Id);
+            if (entry.Tag == kGroup) groups.push_back(entry.Id);
+        }
     }
     for (std::vector<uint32_t>* ids : {&users, &groups}) {
         uint32_t nowhere = 1;
@@ -336,15 +352,22 @@ std::optional<std::map<std::string, std::string>> KeptOf(int fd) {
 int CopyAttributes(int from, int to) {
     const std::optional<std::vector<std::string>> names = NamesOf(from);
     if (!names) return errno;
-    if (const std::optional<int> flags = FlagsOf(from), own = FlagsOf(to); flags && own) {
+    const std::optional<int> flags = FlagsOf(from);
+    const std::optional<int> own = FlagsOf(to);
+    if (flags && own) {
+        // The file's flags but immutable and append only, over the layout flags the file system gave this file.
         int wanted = (*own & kLayoutFlags) | (*flags & ~kLayoutFlags & ~kNotWritten);
         if (wanted != *own) (void)::ioctl(to, FS_IOC_SETFLAGS, &wanted);
     }
     for (const std::string& name : *names) {
         if (name == kAclAttribute) continue;
         const std::optional<std::string> value = ValueOf(from, name.c_str());
-        if (value && ::fsetxattr(to, name.c_str(), value->data(), value->size(), 0) == 0) continue;
-        if (!Absent(errno) && errno != EPERM && errno != EACCES) return errno;  // else gone, or not for us
+        if (value) {
+            const int set = ::fsetxattr(to, name.c_str(), value->data(), value->size(), 0);
+            if (set == 0) continue;
+        }
+        // Gone meanwhile, or not for this user to set: passed by.
+        if (!Absent(errno) && errno != EPERM && errno != EACCES) return errno;
     }
     return 0;
 }

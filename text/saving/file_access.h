@@ -44,9 +44,9 @@ std::optional<std::string> AclOf(int fd);
 bool OnlyItsMode(int fd, mode_t mode);
 
 // Sets an open file's ACL to `acl` (raw, as AclOf answers; "": none beyond the mode) and then its mode to `mode`; named
-// entries under a mode without group bits each give nothing, under a mask r--. A step that only narrows never fails it: where the file already carries that ACL (none, on a file system that keeps
-// none or shows every file as another's), a failed call to set it is no failure. False with errno set on any other
-// failure.
+// entries under a mode without group bits each give nothing, under a mask r--. A step that only narrows never fails
+// it: where the file already carries that ACL (none, on a file system that keeps none or shows every file as
+// another's), a failed call to set it is no failure. False with errno set on any other failure.
 bool SetAclAndMode(int fd, const std::string& acl, mode_t mode);
 
 // Who may read and write a file, exactly as the kernel decides it from its owner, group, mode and ACL, which it reads

@@ -68,6 +68,9 @@ struct TVorFoundFile {
     std::string Link;
     // Another file than the known one, which would let someone read the text who could not read the known file.
     bool Wider = false;
+    // Another regular file of one link than the known one, no wider, which this user may not write
+    // (fileio::TCheckedFile::ReadOnly): no answer could let the save write it, so nothing is asked.
+    bool ReadOnly = false;
     // A step to the program's own folder (OwnFolder) that others may write (ffForeignFolder).
     bool OthersMayWrite = false;
     std::string OwnFolder;

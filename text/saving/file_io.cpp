@@ -31,7 +31,11 @@ void ThrowFileError(const std::string& what, const std::string& fileName, int er
 
 void ThrowFileError(const std::string& what, const std::string& fileName, TVorFileFailure failure,
                     std::optional<TVorFoundFile> found) {
-    const int err = failure == ffForeign ? EACCES : failure == ffForeignFolder || failure == ffNoNote ? errno : 0;
+    // The error number the message names: a shared folder's refusal is one of access; a want of the program's own folder
+    // keeps the one its step met.
+    int err = 0;
+    if (failure == ffForeign) err = EACCES;
+    if (failure == ffForeignFolder || failure == ffNoNote) err = errno;
     const char* reason = "";
     switch (failure) {
     case ffSystem: reason = "failed"; break;
@@ -189,8 +193,12 @@ std::vector<std::string> LeavesIn(int dir, std::vector<uint64_t>* inodes) {
         ::close(readable);
         return leaves;
     }
-    for (const struct dirent* entry; (entry = ::readdir(folder)) != nullptr; leaves.emplace_back(entry->d_name))
+    for (;;) {
+        const struct dirent* entry = ::readdir(folder);
+        if (entry == nullptr) break;
         if (inodes != nullptr) inodes->push_back(entry->d_ino);
+        leaves.emplace_back(entry->d_name);
+    }
     ::closedir(folder);
     return leaves;
 }
@@ -224,21 +232,29 @@ bool OwnStep(int fd, const std::string& path, bool own, TVorFoundFile* why) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     const ssize_t need = ::getxattr(self.c_str(), fileaccess::kAclAttribute, nullptr, 0);
     std::string acl(need > 0 ? static_cast<size_t>(need) : 0, '\0');
-    const ssize_t got = need > 0 ? ::getxattr(self.c_str(), fileaccess::kAclAttribute, acl.data(), acl.size()) : need;
+    // None, or the size asked could not be had: what the first call said, errno included.
+    ssize_t got = need;
+    if (need > 0) got = ::getxattr(self.c_str(), fileaccess::kAclAttribute, acl.data(), acl.size());
     const bool known = got >= 0 || errno == ENODATA || errno == EOPNOTSUPP;
     acl.resize(got > 0 ? static_cast<size_t>(got) : 0);
     const bool others = !known || fileaccess::OthersMayWrite({{}, st.st_mode & 07777, st.st_uid, st.st_gid, acl});
     if (own && ((st.st_mode & 07777) != S_IRWXU || !acl.empty() || !known)) {
+        // Made 0700 without an ACL: no one else may write it now.
         const TFdGuard rd(::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (rd.Get() >= 0 && fileaccess::OnlyItsMode(rd.Get(), S_IRWXU)) return true;
+        if (rd.Get() >= 0) {
+            const bool narrowed = fileaccess::OnlyItsMode(rd.Get(), S_IRWXU);
+            if (narrowed) return true;
+        }
     }
-    return !others || Wanting(why, path, &st, true);
+    if (!others) return true;
+    return Wanting(why, path, &st, true);
 }
 
 int OpenOwnPath(const std::string& dir, size_t own, bool make, TVorFoundFile* why, int links) {
     if (dir.empty() || dir[0] != '/' || links > 40) {
         errno = links > 40 ? ELOOP : ENOENT;
-        return Wanting(why, dir, nullptr), -1;
+        Wanting(why, dir, nullptr);
+        return -1;
     }
     std::vector<std::string> parts;
     for (size_t at = 1, end = 0; at <= dir.size(); at = end + 1) {
@@ -254,29 +270,47 @@ int OpenOwnPath(const std::string& dir, size_t own, bool make, TVorFoundFile* wh
         path = parts[i] == ".." ? FolderOf(path) : Joined(path, parts[i]);
         struct stat st {};
         if (::fstatat(at->Get(), part, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT || !make || fromEnd > own) return Wanting(why, path, nullptr), -1;
+            // Only a missing folder of the program's own (or the one above it) is made.
+            if (errno != ENOENT || !make || fromEnd > own) {
+                Wanting(why, path, nullptr);
+                return -1;
+            }
             if (::mkdirat(at->Get(), part, 0700) != 0 && errno != EEXIST) {
+                // Told as the folder above it that refused, with the error the making met.
                 const int err = errno;
                 struct stat above {};
                 ::fstat(at->Get(), &above);
                 Wanting(why, FolderOf(path), &above);
-                return (errno = err), -1;
+                errno = err;
+                return -1;
             }
-            if (::fstatat(at->Get(), part, &st, AT_SYMLINK_NOFOLLOW) != 0) return Wanting(why, path, nullptr), -1;
+            if (::fstatat(at->Get(), part, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                Wanting(why, path, nullptr);
+                return -1;
+            }
         }
         int next = -1;
         if (S_ISLNK(st.st_mode)) {
             // A link in a folder of the person's own: theirs or root's, followed to where it leads, checked anew.
-            if (st.st_uid != ::geteuid() && st.st_uid != 0) return Wanting(why, path, &st), -1;
+            if (st.st_uid != ::geteuid() && st.st_uid != 0) {
+                Wanting(why, path, &st);
+                return -1;
+            }
             std::string target(4096, '\0');
             const ssize_t got = ::readlinkat(at->Get(), part, target.data(), target.size());
-            if (got <= 0 || static_cast<size_t>(got) >= target.size()) return Wanting(why, path, &st), -1;
+            if (got <= 0 || static_cast<size_t>(got) >= target.size()) {
+                Wanting(why, path, &st);
+                return -1;
+            }
             target.resize(static_cast<size_t>(got));
             next = OpenOwnPath(target[0] == '/' ? target : Joined(PathOf(at->Get()), target), 0, false, why, links + 1);
             if (next < 0) return -1;
         } else {
             next = ::openat(at->Get(), part, O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
-            if (next < 0) return Wanting(why, path, &st), -1;
+            if (next < 0) {
+                Wanting(why, path, &st);
+                return -1;
+            }
         }
         at = std::make_unique<TFdGuard>(next);
         if (!OwnStep(at->Get(), path, fromEnd < own, why)) return -1;
@@ -297,10 +331,15 @@ int OpenCacheFolder(bool make, TVorFoundFile* why, std::string* path) {
     std::string cache = FallbackBackupFolder(&own);
     int fd = OpenOwnFolder(cache, own, make, why);
     // HOME missing or another user's (root's under sudo -E): the home the user database gives, where it is one's own.
-    if (const std::string home = FallbackBackupFolder(nullptr, true); fd < 0 && !home.empty() && home != cache) {
+    const std::string home = FallbackBackupFolder(nullptr, true);
+    if (fd < 0 && !home.empty() && home != cache) {
+        // Where that fails too, the first failure is the one told.
         const int err = errno;
-        if ((fd = OpenOwnFolder(home, own, make, nullptr)) >= 0) cache = home;
-        else errno = err;
+        fd = OpenOwnFolder(home, own, make, nullptr);
+        if (fd >= 0)
+            cache = home;
+        else
+            errno = err;
     }
     if (path != nullptr) *path = fd >= 0 ? cache : std::string();
     return fd;

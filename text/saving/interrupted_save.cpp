@@ -37,9 +37,14 @@ struct TFolder {
     static TFolder Open(const std::string& path, int fd = -2) {
         TFolder folder{path, nullptr, {}};
         if (fd == -2) fd = fileio::OpenFolder(path);
-        if (fd >= 0) folder.Fd = std::make_shared<fileio::TFdGuard>(fd);
-        if (const std::optional<TVorFileKey> key = fd >= 0 ? FileKeyOf(fd) : std::nullopt) folder.Key = *key;
-        else folder.Fd.reset();
+        if (fd < 0) return folder;
+        folder.Fd = std::make_shared<fileio::TFdGuard>(fd);
+        // A folder whose key cannot be told is none to go by.
+        const std::optional<TVorFileKey> key = FileKeyOf(fd);
+        if (key)
+            folder.Key = *key;
+        else
+            folder.Fd.reset();
         return folder;
     }
     // The cache folder where it is this user's own; never made here.
@@ -197,7 +202,8 @@ TRecordRead ReadRecordOf(const TSaveFiles& save, const TTrust& trust) {
 // new content), a new content is the save's where the record names it (one without a size names none: that new content
 // was never whole). Other saves' pieces under their names stay.
 void TakeNamed(TSaveFiles& save, const TTrust& trust) {
-    const std::optional<std::string> text = save.Record.empty() ? std::nullopt : ReadSmall(save.Folder.Get(), save.Record, trust);
+    std::optional<std::string> text;
+    if (!save.Record.empty()) text = ReadSmall(save.Folder.Get(), save.Record, trust);
     const std::optional<TVorSaveRecord> record = text ? ParseSaveRecord(*text) : std::nullopt;
     if (!record || record->Size < 0) return;
     const auto is = [&](const std::string& path, const std::optional<TVorSavePiece>& piece) {
@@ -254,7 +260,8 @@ TSaveFolders SaveFolders(const TCheckedFile& file) {
     // given out as files are looked up), so that the file has a new one and another file its old one. The note says
     // whose save it is then.
     const bool noBirth = file.Key.Birth == 0;
-    if (found.Cache = recovery::TFolder::Cache(); found.Cache.Fd) {
+    found.Cache = recovery::TFolder::Cache();
+    if (found.Cache.Fd) {
         candidates.push_back(found.Cache);
         for (const TEntry& entry : journal::EntriesIn(found.Cache.Get(), found.Cache.Path)) {
             if (entry.Kind != TKind::Note || !entry.Key) continue;
@@ -338,14 +345,16 @@ std::vector<TSaveFiles> SavesOf(const TCheckedFile& file, const TSaveFolders& fo
         return save != saves.end() && entry.Key && *entry.Key != save->second.Id.Key &&
                std::find(folders.Disowned.begin(), folders.Disowned.end(), entry.Id()) == folders.Disowned.end();
     };
-    for (size_t i = 0; i < folders.Folders.size() && !saves.empty(); ++i)
-        for (const TSaveFolder& folder = folders.Folders[i];
-             const TEntry& entry : journal::EntriesIn(folder.Get(), folder.Path, sibling, &file.Trust))
+    for (size_t i = 0; i < folders.Folders.size() && !saves.empty(); ++i) {
+        const TSaveFolder& folder = folders.Folders[i];
+        for (const TEntry& entry : journal::EntriesIn(folder.Get(), folder.Path, sibling, &file.Trust))
             saves[{entry.Pid, entry.Suffix}].Take(entry, folder);
+    }
     std::vector<TSaveFiles> list;
     for (auto& [id, save] : saves) {
         TakeNamed(save, file.Trust);
-        if (struct stat st {}; Exists(save.Folder.Get(), save.Backup, &st)) save.Made = st.st_mtim;
+        struct stat st {};
+        if (Exists(save.Folder.Get(), save.Backup, &st)) save.Made = st.st_mtim;
         list.push_back(std::move(save));
     }
     std::sort(list.begin(), list.end(), [](const TSaveFiles& a, const TSaveFiles& b) {
@@ -394,9 +403,15 @@ bool RemoveSave(const TSaveFiles& save, bool withNewContent = true, int backup =
         if (file.Path == save.NewContent && !withNewContent) continue;
         // Another file under the held backup's name stays.
         const bool other = backup >= 0 && file.Path == save.Backup && !NamesOwn(file.Dir, file.Leaf(), backup);
-        if (!other && detail::SaveCalls().Unlink(file.Dir, file.Leaf().c_str()) == 0) continue;
-        if (!other && errno != ENOENT) allGone = false;
-        else if (movedAway != nullptr) *movedAway = true;
+        if (!other) {
+            if (detail::SaveCalls().Unlink(file.Dir, file.Leaf().c_str()) == 0) continue;
+            if (errno != ENOENT) {
+                allGone = false;
+                continue;
+            }
+        }
+        // Gone, or another file under its name: someone moved it away.
+        if (movedAway != nullptr) *movedAway = true;
     }
     SyncFolder(save.Folder.Get());
     if (!save.Note.empty() && save.NoteFolder.Key != save.Folder.Key) SyncFolder(save.NoteFolder.Get());
@@ -418,7 +433,9 @@ int64_t SizeOf(int fd) {
 // Reads what lies of [at, at + want) within the first `size` bytes of the file into `buffer`: its length, or -1.
 int64_t ReadPart(int fd, std::vector<char>& buffer, int64_t at, int64_t want, int64_t size) {
     const int64_t part = std::clamp<int64_t>(size - at, 0, want);
-    return part == 0 ? 0 : ReadAt(fd, buffer.data(), static_cast<size_t>(part), at) == part ? part : -1;
+    if (part == 0) return 0;
+    const ssize_t got = ReadAt(fd, buffer.data(), static_cast<size_t>(part), at);
+    return got == part ? part : -1;
 }
 
 // Whether one block of the file is what a copy of one content over the other leaves where it stopped: the one's bytes,
@@ -451,8 +468,9 @@ bool HoldsOldOrNew(int file, int old, int fresh) {
     std::vector<char> f(chunk), o(chunk), n(chunk);
     const auto want = static_cast<int64_t>(chunk);
     for (int64_t at = 0; at < fileSize; at += want) {
-        const int64_t nf = ReadPart(file, f, at, want, fileSize), no = ReadPart(old, o, at, want, oldSize),
-                      nn = ReadPart(fresh, n, at, want, freshSize);
+        const int64_t nf = ReadPart(file, f, at, want, fileSize);
+        const int64_t no = ReadPart(old, o, at, want, oldSize);
+        const int64_t nn = ReadPart(fresh, n, at, want, freshSize);
         if (nf <= 0 || no < 0 || nn < 0) return false;
         for (int64_t b = 0; b < nf; b += kBlock) {
             const int64_t e = std::min(b + kBlock, nf);
@@ -472,9 +490,9 @@ bool SameContent(int a, int b) {
     std::vector<char> x(chunk), y(chunk);
     for (int64_t at = 0; at < size; at += static_cast<int64_t>(chunk)) {
         const auto want = static_cast<size_t>(std::min<int64_t>(size - at, static_cast<int64_t>(chunk)));
-        if (ReadAt(a, x.data(), want, at) != static_cast<ssize_t>(want) ||
-            ReadAt(b, y.data(), want, at) != static_cast<ssize_t>(want) || std::memcmp(x.data(), y.data(), want) != 0)
-            return false;
+        if (ReadAt(a, x.data(), want, at) != static_cast<ssize_t>(want)) return false;
+        if (ReadAt(b, y.data(), want, at) != static_cast<ssize_t>(want)) return false;
+        if (std::memcmp(x.data(), y.data(), want) != 0) return false;
     }
     return true;
 }
@@ -536,8 +554,9 @@ bool MixedCopy(int file, int old, int fresh) {
     std::vector<char> f(chunk), o(chunk), n(chunk);
     for (int64_t at = 0; at < length && !regionEnded; at += static_cast<int64_t>(chunk)) {
         const int64_t want = std::min<int64_t>(length - at, static_cast<int64_t>(chunk));
-        const int64_t nf = ReadPart(file, f, at, want, fileSize), no = ReadPart(old, o, at, want, oldSize),
-                      nn = ReadPart(fresh, n, at, want, freshSize);
+        const int64_t nf = ReadPart(file, f, at, want, fileSize);
+        const int64_t no = ReadPart(old, o, at, want, oldSize);
+        const int64_t nn = ReadPart(fresh, n, at, want, freshSize);
         if (nf != want || no < 0 || nn < 0) return false;
         for (int64_t b = 0; b < nf && !regionEnded; b += kBlock) {
             const int64_t e = std::min(b + kBlock, nf);
@@ -782,9 +801,11 @@ std::string KeepCopy(const TCheckedFile& file, const recovery::TFolder& cache, c
     // Room for the tag in any folder.
     const std::string stem = CutName(file.Leaf, 200);
     const recovery::TFolder own = recovery::TFolder::Of(file);
-    for (const recovery::TFolder* dir : {&own, &cache})
-        if (dir->Fd)
-            if (std::string same = SameCopyIn(*dir, stem, file); !same.empty()) return same;
+    for (const recovery::TFolder* dir : {&own, &cache}) {
+        if (!dir->Fd) continue;
+        std::string same = SameCopyIn(*dir, stem, file);
+        if (!same.empty()) return same;
+    }
     const recovery::TFolder* dir = &own;
     std::string temp = LeafOf(journal::TempPattern(own.Path, file.Leaf, file.Key));
     int fd = MakeUniqueFile(own.Get(), temp);
@@ -810,8 +831,8 @@ std::string KeepCopy(const TCheckedFile& file, const recovery::TFolder& cache, c
     };
     int64_t copied = 0;
     if (!fileaccess::ShareLike(fd, file.Access)) fail(errno);
-    if (!CopyFileContent(file.Fd(), fd, copied, detail::TSaveStep::stRestoring) || detail::SaveCalls().FSync(fd) != 0)
-        fail(errno);
+    if (!CopyFileContent(file.Fd(), fd, copied, detail::TSaveStep::stRestoring)) fail(errno);
+    if (detail::SaveCalls().FSync(fd) != 0) fail(errno);
     for (int attempt = 0;; ++attempt) {
         const std::string name = stem + std::string(kReplacedTag) + RandomSuffix();
         const int err = RenameOwn(dir->Get(), temp, name, fd, true);
@@ -844,9 +865,13 @@ bool WriteRecordText(const TSaveFiles& save, const std::string& text) {
         TFdGuard guard(fd);
         try {
             detail::WriteFully(fd, text.data(), text.size(), temp, detail::SaveCalls().Write);
+            // Shared as the backup is, synced, then under the record's name: each step only where the one before
+            // it went.
             const std::optional<TVorFileAccess> backup = fileaccess::AccessAt(dir, backupLeaf);
-            written = backup && fileaccess::ShareLike(fd, *backup, false) && detail::SaveCalls().FSync(fd) == 0 &&
-                      RenameOwn(dir, temp, LeafOf(RecordOf(save)), fd, false) == 0;
+            bool ready = false;
+            if (backup) ready = fileaccess::ShareLike(fd, *backup, false);
+            if (ready) ready = detail::SaveCalls().FSync(fd) == 0;
+            if (ready) written = RenameOwn(dir, temp, LeafOf(RecordOf(save)), fd, false) == 0;
         } catch (const EVorFileError&) {
             written = false;
         }
@@ -872,7 +897,8 @@ bool MarkKept(const TSaveFiles& save, const std::optional<TVorSaveRecord>& recor
 // Streams the content of `from` into a writer.
 void WriteContentOf(int from, TVorEditFileWriter& writer, const std::string& fileName) {
     std::vector<char> chunk(kChunk);
-    for (int64_t at = 0;;) {
+    int64_t at = 0;
+    for (;;) {
         const ssize_t got = ReadAt(from, chunk.data(), chunk.size(), at);
         if (got < 0) ThrowFileError("Cannot read the backup of", fileName, errno);
         if (got == 0) return;
@@ -950,8 +976,9 @@ void CheckAsAsked(const TVorHeldSave& held, const std::string& fileName) {
 std::shared_ptr<TVorSaveLock> LockForAnswer(const TVorHeldSave& held, const std::string& fileName) {
     CheckFolders(held, fileName);
     std::string blocker;
-    std::shared_ptr<TVorSaveLock> lock = TVorSaveLock::Take(held.File.Key, held.File.Access, held.File.FolderFd(), held.File.Fd(), held.File.Folder, fileName,
-                                                            TVorSaveLock::kWaitMilliseconds, &blocker);
+    const TCheckedFile& file = held.File;
+    std::shared_ptr<TVorSaveLock> lock = TVorSaveLock::Take(file.Key, file.Access, file.FolderFd(), file.Fd(), file.Folder,
+                                                            fileName, TVorSaveLock::kWaitMilliseconds, &blocker);
     if (!lock && !blocker.empty()) throw EVorSaveLockBlocked(fileName, blocker);
     if (!lock) ThrowFileError("Cannot answer for file", fileName, EBUSY);
     return lock;
@@ -1047,9 +1074,12 @@ void RemoveLeftovers(const TCheckedFile& file, const TSaveFolders& folders) {
             const std::optional<TVorSaveRecord> record = ReadRecord(save, file.Trust);
             bool keepNew = false;
             if (record) {
-                if (const std::unique_ptr<TFdGuard> fresh = OpenNewContent(save, file.Trust))
-                    keepNew = FileMatchesSaveRecord(fresh->Get(), *record) &&
-                              !(FileMatchesSaveRecord(file.Fd(), *record) && detail::SaveCalls().FSync(file.Fd()) == 0);
+                const std::unique_ptr<TFdGuard> fresh = OpenNewContent(save, file.Trust);
+                if (fresh && FileMatchesSaveRecord(fresh->Get(), *record)) {
+                    keepNew = true;
+                    // The file holds it too: once that is on the disk, the copy may go.
+                    if (FileMatchesSaveRecord(file.Fd(), *record)) keepNew = detail::SaveCalls().FSync(file.Fd()) != 0;
+                }
             }
             if (!keepNew) RemoveSave(save);
             else if (!save.Note.empty()) detail::SaveCalls().Unlink(save.NoteFolder.Get(), LeafOf(save.Note).c_str());
@@ -1111,7 +1141,8 @@ TVorSettledSaves SettleInterruptedSaves(const std::string& fileName) {
                 // finished over that (the next opening settles it).
                 if (!settled.Asked.empty()) break;
                 std::string blockedBy;
-                if (const int err = Finish(file, save, backup, blockedBy); err == 0) {
+                const int err = Finish(file, save, backup, blockedBy);
+                if (err == 0) {
                     RemoveSave(save);
                     ++settled.Finished;
                     if (finding.Record && finding.Record->Restore) ++settled.FinishedRestores;
@@ -1132,8 +1163,10 @@ TVorSettledSaves SettleInterruptedSaves(const std::string& fileName) {
             }
             case isFinished:
                 // The new content goes only once the file's bytes are on the disk.
-                if (detail::SaveCalls().FSync(file.Fd()) == 0) RemoveSave(save);
-                else ask(isUnfinished, errno);
+                if (detail::SaveCalls().FSync(file.Fd()) == 0)
+                    RemoveSave(save);
+                else
+                    ask(isUnfinished, errno);
                 break;
             case isUnchanged: RemoveSave(save); break;
             case isDamaged:
@@ -1192,7 +1225,8 @@ std::string Restore(const std::string& fileName, const TVorInterruptedSave& aske
         options.Lock = lock;
         TVorEditFileWriter writer(fileName, file, options);
         WriteContentOf(from, writer, fileName);
-        if (writer.Commit() == TVorSaveDurability::sdCopiesMovedAway && movedAway != nullptr) *movedAway = true;
+        const TVorSaveDurability durability = writer.Commit();
+        if (durability == TVorSaveDurability::sdCopiesMovedAway && movedAway != nullptr) *movedAway = true;
         if (restored != nullptr) *restored = writer.WrittenStamp();
     } catch (const EVorFileError& e) {
         // The file is as it was: the save is asked about again.
@@ -1231,7 +1265,9 @@ bool RemoveSaveBackup(const std::string& backup) {
     const std::optional<TSaveFiles> save = SaveOfBackup(backup);
     if (!save) return false;
     const THeld held = Hold(*save, TrustOfBackup(save->Folder.Get(), LeafOf(save->Backup)));
-    return held.Backup ? RemoveSave(*save) : held.Gone;
+    // Not held: done where another settled it meanwhile.
+    if (!held.Backup) return held.Gone;
+    return RemoveSave(*save);
 }
 
 bool KeepSaveBackup(const std::string& backup) {
@@ -1239,7 +1275,8 @@ bool KeepSaveBackup(const std::string& backup) {
     if (!save) return false;
     const TTrust trust = TrustOfBackup(save->Folder.Get(), LeafOf(save->Backup));
     const THeld held = Hold(*save, trust);
-    return held.Backup && MarkKept(*save, ReadRecord(*save, trust));
+    if (!held.Backup) return false;
+    return MarkKept(*save, ReadRecord(*save, trust));
 }
 
 namespace detail {
@@ -1265,7 +1302,9 @@ void EndSavesAfterSave(const TCheckedFile& file, const std::string& ownSuffix, c
         for (const TSaveFiles& save : SavesOf(file, folders, backupOrRecord))
             ids.push_back(save.Id);
         const auto backed = [&](const TEntry& e) { return std::find(ids.begin(), ids.end(), e.Id()) != ids.end(); };
-        for (const TSaveFiles& save : ids.empty() ? std::vector<TSaveFiles>() : SavesOf(file, folders, backed)) {
+        std::vector<TSaveFiles> ended;
+        if (!ids.empty()) ended = SavesOf(file, folders, backed);
+        for (const TSaveFiles& save : ended) {
             if (save.Backup.empty() || save.Id.Suffix == ownSuffix || save.Backup == restored) continue;
             // A save still running (one the lock cannot see: in another mount namespace, on another machine) is left
             // alone, as are files not ours to read, as an opening leaves them. One whose backup a question holds is
@@ -1294,8 +1333,8 @@ void EndSavesAfterSave(const TCheckedFile& file, const std::string& ownSuffix, c
             const TFdGuard fd(journal::OpenOurFile(save.Folder.Get(), from, file.Trust, st, O_RDONLY));
             const std::string to = journal::NameFor(save.Folder.Path, entry->Stem, TKind::Record,
                                                     {save.Id.Pid, *renamedTo, save.Id.Suffix});
-            if (fd.Get() >= 0 && RenameOwn(save.Folder.Get(), from, LeafOf(to), fd.Get(), true) == 0)
-                SyncFolder(save.Folder.Get());
+            if (fd.Get() < 0) continue;
+            if (RenameOwn(save.Folder.Get(), from, LeafOf(to), fd.Get(), true) == 0) SyncFolder(save.Folder.Get());
         }
     } catch (const std::exception&) {
         // A save that could not be marked is told by its blocks, as before.

@@ -32,7 +32,9 @@ int SystemUnlink(int dir, const char* name) { return ::unlinkat(dir, name, 0); }
 
 int SystemSetAcl(int fd, const char* acl, size_t size) {
     constexpr const char* kName = "system.posix_acl_access";
-    return size == 0 ? ::fremovexattr(fd, kName) : ::fsetxattr(fd, kName, acl, size, 0);
+    // No ACL: the one the file has goes.
+    if (size == 0) return ::fremovexattr(fd, kName);
+    return ::fsetxattr(fd, kName, acl, size, 0);
 }
 
 uint64_t SystemDeviceOf(const struct stat& st) { return static_cast<uint64_t>(st.st_dev); }

@@ -151,10 +151,13 @@ std::vector<TEntry> EntriesIn(int dir, const std::string& path, const std::funct
         // A name is told first (a look at an entry costs several times its parse), then its owner: a stranger's entry
         // costs that one look, whatever it is and however many there are.
         std::optional<TEntry> parsed = TemporaryName(leaf) ? std::nullopt : ParseLeaf(leaf);
-        struct stat st {};
-        if (!parsed || (belongs && !belongs(*parsed)) ||
-            (trust && (::fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !trust->Accepts(st))))
-            continue;
+        if (!parsed) continue;
+        if (belongs && !belongs(*parsed)) continue;
+        if (trust != nullptr) {
+            struct stat st {};
+            if (::fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (!trust->Accepts(st)) continue;
+        }
         parsed->Path = fileio::Joined(path, parsed->Path);
         found.push_back(std::move(*parsed));
     }
@@ -244,11 +247,15 @@ bool TTrust::Accepts(const struct stat& st) const {
 bool TTrust::Unmapped(const struct stat& st) const {
     if (Overflow == -2) {
         // The machine's own namespace maps every id to itself: "0 0 4294967295".
+        // Elsewhere, an owner outside the namespace shows as the overflow id.
         std::ifstream map("/proc/self/uid_map"), overflow("/proc/sys/kernel/overflowuid");
         std::string inside, outside, count;
-        int64_t shown = -1;
-        Overflow = map >> inside >> outside >> count && inside + outside + count != "004294967295" && overflow >> shown
-                       ? shown : -1;
+        Overflow = -1;
+        const bool mapRead = static_cast<bool>(map >> inside >> outside >> count);
+        if (mapRead && inside + outside + count != "004294967295") {
+            int64_t shown = -1;
+            if (overflow >> shown) Overflow = shown;
+        }
     }
     return static_cast<int64_t>(st.st_uid) == Overflow;
 }
@@ -256,9 +263,11 @@ bool TTrust::Unmapped(const struct stat& st) const {
 int OpenOurFile(int dir, const std::string& leaf, const TTrust& trust, struct stat& st, int flags) {
     // Judged by its owner first: anyone else's entry, of any kind, is never opened.
     if (::fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
-    const int fd = S_ISREG(st.st_mode) && trust.Accepts(st)
-                       ? ::openat(dir, leaf.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW)
-                       : (errno = EPERM, -1);
+    if (!S_ISREG(st.st_mode) || !trust.Accepts(st)) {
+        errno = EPERM;
+        return -1;
+    }
+    const int fd = ::openat(dir, leaf.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) return -1;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !trust.Accepts(st)) {
         ::close(fd);
@@ -416,7 +425,9 @@ void RemoveEndedTemporaries(int dir, const std::function<bool(const TEntry&)>& b
     for (const std::string& leaf : fileio::LeavesIn(dir)) {
         const std::optional<TEntry> entry = TemporaryName(leaf) ? ParseLeaf(leaf) : std::nullopt;
         if (!entry || entry->Kind != TKind::Temporary || !entry->Key || !belongs(*entry)) continue;
-        if (looks-- == 0) return;
+        // At most `looks` of them are looked at in one call.
+        if (looks == 0) return;
+        --looks;
         if (MakerOf(dir, leaf, entry->Pid, entry->Suffix, trust) == TMaker::Ended)
             detail::SaveCalls().Unlink(dir, leaf.c_str());
     }

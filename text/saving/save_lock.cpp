@@ -30,7 +30,10 @@ namespace vor {
 namespace {
 
 std::mutex gWaitingMutex;
-TVorSaveLockWaiting& Waiting() { static TVorSaveLockWaiting waiting; return waiting; }
+TVorSaveLockWaiting& Waiting() {
+    static TVorSaveLockWaiting waiting;
+    return waiting;
+}
 
 std::string gLockFolder;  // "": the machine's
 constexpr std::string_view kLockPrefix = ".vor-lock-";
@@ -38,14 +41,20 @@ constexpr std::string_view kLockPrefix = ".vor-lock-";
 // What a look at a lock file, or a try to take it, found; Failed: none could be had (the system's error in gFailure).
 enum class TGot { Held, Busy, Blocked, Skipped, Foreign, Again, Opened, Missing, Unreadable, Failed };
 thread_local int gFailure = 0;
-TGot Fail(int err) { return gFailure = err != 0 ? err : EIO, TGot::Failed; }
+TGot Fail(int err) {
+    gFailure = err != 0 ? err : EIO;
+    return TGot::Failed;
+}
 
 // Whether what `st` describes may serve as a lock file: a regular file, empty, with no other name. Anything else under
 // a lock file's name (a link to another file, the file itself, a pipe, a device, a folder, a file with content) is
 // somebody's, and is neither opened for writing nor changed.
 bool LooksLikeLockFile(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_size == 0; }
 bool Same(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-bool Look(int d, const std::string& n, struct stat& s) { return ::fstatat(d, n.c_str(), &s, AT_SYMLINK_NOFOLLOW) == 0; }
+// What lies under `leaf` in the folder open as `dir`, not followed.
+bool Look(int dir, const std::string& leaf, struct stat& st) {
+    return ::fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
 
 // Whether a save holds the open lock file: a write lock on it. A read lock (a reader's, who may not write the file) is
 // no save's, and while it lasts no save can hold that file.
@@ -73,9 +82,17 @@ TGot OpenExisting(int dir, const std::string& leaf, const journal::TTrust& trust
     // (Without /proc only the name could reach the file: no lock file can be had.)
     const std::string self = "/proc/self/fd/" + std::to_string(look.Get());
     const auto open = [&](int how) { return ::open(self.c_str(), how | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); };
+    // An owner's lock file it cannot tell is only read: it is never taken.
     fileio::TFdGuard guard(open(unmapped ? O_RDONLY : flags));
-    if (flags != O_RDONLY && (unmapped || (guard.Get() < 0 && errno == EACCES))) {
-        const fileio::TFdGuard reading(unmapped ? guard.Release() : open(O_RDONLY));
+    const bool refused = guard.Get() < 0 && errno == EACCES;
+    if (flags != O_RDONLY && (unmapped || refused)) {
+        // Only asked whether a save holds it: through the descriptor for reading it has, or one opened for that.
+        int readable = -1;
+        if (unmapped)
+            readable = guard.Release();
+        else
+            readable = open(O_RDONLY);
+        const fileio::TFdGuard reading(readable);
         if (reading.Get() < 0) return errno == EACCES ? TGot::Unreadable : Fail(errno);
         return SaveHolds(reading.Get()) ? TGot::Busy : TGot::Foreign;
     }
@@ -88,10 +105,15 @@ TGot OpenExisting(int dir, const std::string& leaf, const journal::TTrust& trust
 // Makes the lock file `leaf` in the folder open as `dir` (`unique`: `leaf`-XXXXXX, no one can foresee it): 0600, so
 // that no one else locks it before this call, which then opens it to readers. Missing when another made one meanwhile.
 TGot MakeNew(int dir, std::string& leaf, int& fd, struct stat& st, bool unique = false) {
-    if (unique) leaf += "-XXXXXX";
-    fileio::TFdGuard guard(unique ? fileio::MakeUniqueFile(dir, leaf)
-                                  : ::openat(dir, leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC |
-                                                                    O_NOCTTY | O_NONBLOCK, 0600));
+    int made = -1;
+    if (unique) {
+        leaf += "-XXXXXX";
+        made = fileio::MakeUniqueFile(dir, leaf);
+    } else {
+        made = ::openat(dir, leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
+                        0600);
+    }
+    fileio::TFdGuard guard(made);
     if (guard.Get() < 0) return errno == EEXIST && !unique ? TGot::Missing : Fail(errno);
     // (Should it not tell its own identity, it stays as an idle lock file that a later opening removes.)
     if (::fstat(guard.Get(), &st) != 0) return Fail(errno);
@@ -128,7 +150,11 @@ TGot TryLockFile(int dir, std::string leaf, const journal::TTrust& trust, bool m
         TGot opened = OpenExisting(dir, leaf, trust, fd, st);
         const bool made = opened == TGot::Missing;
         if (made && !make) return TGot::Skipped;
-        if (made && (opened = MakeNew(dir, leaf, fd, st)) == TGot::Missing) continue;
+        if (made) {
+            opened = MakeNew(dir, leaf, fd, st);
+            // Another made one meanwhile: looked at anew.
+            if (opened == TGot::Missing) continue;
+        }
         if (opened != TGot::Opened) return opened;
         const TGot got = LockOpened(dir, leaf, fd, st, made, held);
         if (got != TGot::Again) return got;
@@ -142,8 +168,11 @@ TGot LockUnforeseen(int dir, std::string& leaf, int& held) {
     int fd = -1;
     struct stat st {};
     const TGot made = MakeNew(dir, leaf, fd, st, true);
-    const TGot got = made == TGot::Opened ? LockOpened(dir, leaf, fd, st, true, held) : made;
-    return got == TGot::Again || got == TGot::Foreign ? TGot::Busy : got;
+    if (made != TGot::Opened) return made;
+    const TGot got = LockOpened(dir, leaf, fd, st, true, held);
+    // Gone, or locked by a reader, before it was held: the lock counts as taken by another, to be waited for.
+    if (got == TGot::Again || got == TGot::Foreign) return TGot::Busy;
+    return got;
 }
 
 // The last byte a lock can name of the file itself. A save that holds one of the key's unforeseen lock names read-locks
@@ -156,9 +185,14 @@ struct flock MarkByte(short type) {
 // Marks through `fd`: false where it cannot (not readable, a writer's lock on the whole file); true as well where the
 // file system refuses it and its question alike, as every taker then gets no answer and looks at every name.
 bool Mark(int fd) {
-    struct flock mark = MarkByte(F_RDLCK), asked = MarkByte(F_WRLCK);
-    if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &mark) == 0) return fd >= 0;
-    return errno != EAGAIN && errno != EACCES && ::fcntl(fd, F_OFD_GETLK, &asked) != 0;
+    if (fd < 0) return false;
+    struct flock mark = MarkByte(F_RDLCK);
+    if (::fcntl(fd, F_OFD_SETLK, &mark) == 0) return true;
+    // A writer's lock in the way, or a file this saver may not read: no mark.
+    if (errno == EAGAIN || errno == EACCES) return false;
+    // Any other refusal counts as marked only where the question is refused as well.
+    struct flock asked = MarkByte(F_WRLCK);
+    return ::fcntl(fd, F_OFD_GETLK, &asked) != 0;
 }
 // Whether another save may hold an unforeseen name: any lock on the mark byte but this descriptor's, or no answer.
 bool OthersMarked(int fd) {
@@ -178,8 +212,12 @@ std::vector<uint64_t> WriteLocked() {
     for (size_t at = text.find(" WRITE "); at != std::string::npos; at = text.find(" WRITE ", at + 1)) {
         const size_t begin = text.rfind('\n', at) + 1;
         // "1: OFDLCK ADVISORY  WRITE -1 fe:00:9805861 0 EOF"; a waiter's line ("1: -> POSIX ...") holds nothing.
-        const std::string_view line(text.data() + begin, std::min(text.find('\n', at), text.size()) - begin);
-        const size_t where = line.find_first_not_of(' ', line.find(' ', line.find_first_not_of(' ', at - begin + 7)));
+        const size_t end = std::min(text.find('\n', at), text.size());
+        const std::string_view line(text.data() + begin, end - begin);
+        // After " WRITE ": the process id, then the device and inode ("fe:00:9805861"), whose last colon comes before
+        // the inode.
+        const size_t pid = line.find_first_not_of(' ', at - begin + 7);
+        const size_t where = line.find_first_not_of(' ', line.find(' ', pid));
         const size_t colon = line.rfind(':', line.find(' ', where));
         uint64_t inode = 0;
         if (where != line.npos && colon != line.npos && colon >= where && line.find("->") == line.npos &&
@@ -210,12 +248,14 @@ void RemoveIfIdle(int dir, const std::string& leaf, const journal::TTrust& trust
 // lock names at most, from a place of the listing that changes from call to call: later calls come to the rest.
 void RemoveSomeOwnIdle(int dir, const std::vector<std::string>& leaves) {
     const auto start = static_cast<size_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    for (size_t n = 0, looks = 0; n < leaves.size() && looks < 16; ++n) {
+    size_t looks = 0;
+    for (size_t n = 0; n < leaves.size() && looks < 16; ++n) {
         const std::string& leaf = leaves[(start + n) % leaves.size()];
+        if (!leaf.starts_with(kLockPrefix)) continue;
+        ++looks;
         struct stat st {};
-        if (leaf.starts_with(kLockPrefix) && ++looks > 0 && Look(dir, leaf, st) && st.st_uid == ::geteuid() &&
-            LooksLikeLockFile(st) && journal::IsLockFileName(leaf))
-            RemoveIfIdle(dir, leaf, journal::TTrust{});
+        if (!Look(dir, leaf, st) || st.st_uid != ::geteuid() || !LooksLikeLockFile(st)) continue;
+        if (journal::IsLockFileName(leaf)) RemoveIfIdle(dir, leaf, journal::TTrust{});
     }
 }
 
@@ -236,33 +276,62 @@ TOthers OtherHolders(int dir, const std::string& fixed, const std::string& mine,
     const size_t self = std::find(leaves.begin(), leaves.end(), mine) - leaves.begin();
     struct stat ownSt {}, st {};
     const bool byInode = ::fstat(own, &ownSt) == 0 && self < leaves.size() && inodes[self] == ownSt.st_ino;
+    // The inodes set aside: a stranger's thing, or a file of other names, with every name it has here.
     std::unordered_set<uint64_t> aside;
+    // Whether the table of locks shows a write lock on `inode`; the table is read once, where first asked.
     auto locked = [table = std::optional<std::vector<uint64_t>>()](uint64_t inode) mutable {
         if (!table) table = WriteLocked();
         return std::binary_search(table->begin(), table->end(), inode);
     };
     TOthers found = TOthers::None;
-    for (size_t i = 0, looks = 0; i < leaves.size(); ++i) {
+    size_t looks = 0;
+    for (size_t i = 0; i < leaves.size(); ++i) {
         const std::string& leaf = leaves[i];
-        if (i == self || !leaf.starts_with(fixed) ||
-            (leaf.size() > fixed.size() && (!marked || leaf[fixed.size()] != '-')) ||
-            (byInode && (aside.count(inodes[i]) || (++looks > 32 && locked(ownSt.st_ino) && !locked(inodes[i])))))
-            continue;
-        if (Look(dir, leaf, st) && (!LooksLikeLockFile(st) || !(trust.Accepts(st) || trust.Unmapped(st))) &&
-            (aside.insert(st.st_ino), true))
-            continue;
+        if (i == self || !leaf.starts_with(fixed)) continue;
+        // Past the fixed name, only a name of a save's own ("-" and its suffix), and only where another save marked
+        // the file.
+        if (leaf.size() > fixed.size() && (!marked || leaf[fixed.size()] != '-')) continue;
+        if (byInode) {
+            if (aside.count(inodes[i]) != 0) continue;
+            // Beyond 32 names, only those the table of locks shows write-locked, once it shows this saver's own lock.
+            ++looks;
+            if (looks > 32 && locked(ownSt.st_ino) && !locked(inodes[i])) continue;
+        }
+        // Judged by owner and shape before the name is parsed.
+        if (Look(dir, leaf, st)) {
+            const bool notOurs = !LooksLikeLockFile(st) || !(trust.Accepts(st) || trust.Unmapped(st));
+            if (notOurs) {
+                aside.insert(st.st_ino);
+                continue;
+            }
+        }
         if (!journal::IsLockFileName(leaf)) continue;
         int fd = -1;
         const TGot seen = OpenExisting(dir, leaf, trust, fd, st, O_RDONLY);
         const fileio::TFdGuard guard(fd);
-        if (seen == TGot::Opened ? !SaveHolds(fd)
-                                 : seen != TGot::Failed &&
-                                       (seen != TGot::Unreadable || (locked(ownSt.st_ino) && !locked(st.st_ino))))
-            continue;
+        // Held by another save: a lock file it opened that a save write-locks, one it could not look at, or one it may
+        // not read unless the table of locks shows this saver's lock and none on that one.
+        bool held = false;
+        if (seen == TGot::Opened)
+            held = SaveHolds(fd);
+        else if (seen == TGot::Failed)
+            held = true;
+        else if (seen == TGot::Unreadable)
+            held = !(locked(ownSt.st_ino) && !locked(st.st_ino));
+        if (!held) continue;
         if (mine > leaf) return TOthers::GiveWay;
         found = TOthers::Wait;
     }
     return found;
+}
+
+// Whether the folder open as `fd` is one every instance of the machine may meet in: sticky and open to everyone, and
+// root's (or, seen from a user namespace, of an owner it cannot tell).
+bool MachinesMeetingFolder(int fd) {
+    struct stat st {};
+    constexpr mode_t kOpen = S_ISVTX | S_IWOTH | S_IXOTH;
+    if (::fstat(fd, &st) != 0 || (st.st_mode & kOpen) != kOpen) return false;
+    return st.st_uid == 0 || journal::TTrust{}.Unmapped(st);
 }
 
 }  // namespace
@@ -306,11 +375,11 @@ int OpenLockFolder(std::string& path) {
     for (const std::string machine : {"/run/lock", "/dev/shm", "/tmp"}) {
         const std::string& folder = gLockFolder.empty() ? machine : gLockFolder;
         fileio::TFdGuard fd(::open(folder.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
-        struct stat st {};
-        constexpr mode_t kOpen = S_ISVTX | S_IWOTH | S_IXOTH;
-        if (fd.Get() >= 0 && (!gLockFolder.empty() || (::fstat(fd.Get(), &st) == 0 && (st.st_mode & kOpen) == kOpen &&
-                                                       (st.st_uid == 0 || journal::TTrust{}.Unmapped(st)))))
-            return path = folder, fd.Release();
+        if (fd.Get() < 0) continue;
+        // A folder set for the program (tests) is taken as it is; the machine's only where it is one.
+        if (gLockFolder.empty() && !MachinesMeetingFolder(fd.Get())) continue;
+        path = folder;
+        return fd.Release();
     }
     return -1;
 }
@@ -360,11 +429,18 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const T
             if (dir < 0) continue;
             std::string mine = leaf;
             const bool holding = held.Fd >= 0;
-            got = holding ? TGot::Held : TryLockFile(dir, mine, sharers, true, held.Fd);
+            got = TGot::Held;
+            if (!holding) got = TryLockFile(dir, mine, sharers, true, held.Fd);
             // A stranger's thing under the name, or a lock file it cannot read (held as the table of locks tells):
             // another name, where the other saves can find it (else the one blocks, the other counts as held).
-            if (got == TGot::Unreadable) got = Listable(dir) ? TGot::Foreign : TGot::Busy;
-            if (got == TGot::Foreign) got = Listable(dir) ? LockUnforeseen(dir, mine, held.Fd) : TGot::Blocked;
+            if (got == TGot::Unreadable || got == TGot::Foreign) {
+                if (Listable(dir))
+                    got = LockUnforeseen(dir, mine, held.Fd);
+                else if (got == TGot::Unreadable)
+                    got = TGot::Busy;
+                else
+                    got = TGot::Blocked;
+            }
             // No save starts without the lock every other would look for: only beside the file, where the meeting
             // folder's is held, may a folder this user may not make files in, or one without locks, go without.
             const bool needed = dir == meeting.Get() || meeting.Get() < 0;
@@ -374,11 +450,18 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const T
             if (got == TGot::Failed) throw EVorSaveLockFailed(fileName, path, gFailure);
             if (got == TGot::Held && !holding) held.Hold(dir, mine, fileio::Joined(path, mine));
             // An unforeseen name is marked on the file before anyone is looked for; one that cannot be waits.
-            if (got == TGot::Held && held.Leaf != leaf && !lock->marked_ && !(lock->marked_ = Mark(lock->file_)))
-                got = TGot::Busy, Release(held);
-            const TOthers others = got == TGot::Held ? OtherHolders(dir, leaf, held.Leaf, held.Fd, sharers,
-                                                                    dir == meeting.Get(), OthersMarked(lock->file_))
-                                                     : TOthers::None;
+            if (got == TGot::Held && held.Leaf != leaf && !lock->marked_) {
+                lock->marked_ = Mark(lock->file_);
+                if (!lock->marked_) {
+                    got = TGot::Busy;
+                    Release(held);
+                }
+            }
+            TOthers others = TOthers::None;
+            if (got == TGot::Held) {
+                const bool sweep = dir == meeting.Get();
+                others = OtherHolders(dir, leaf, held.Leaf, held.Fd, sharers, sweep, OthersMarked(lock->file_));
+            }
             if (others == TOthers::GiveWay) Release(held);
             if (others != TOthers::None) got = TGot::Busy;
             if (got == TGot::Blocked) blocker = journal::LockFileName(path, key);
@@ -394,7 +477,10 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const T
             const std::lock_guard<std::mutex> hold(gWaitingMutex);
             waiting = Waiting();
         }
-        if (waited >= waitMilliseconds || (waiting && !waiting(fileName, waited, blocker))) {
+        // Past the bound, or the hook (which shows the person what the save waits for) ends the wait.
+        bool giveUp = waited >= waitMilliseconds;
+        if (!giveUp && waiting) giveUp = !waiting(fileName, waited, blocker);
+        if (giveUp) {
             if (blockedBy != nullptr) *blockedBy = blocker;
             return nullptr;
         }
@@ -404,7 +490,9 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const T
 
 void TVorSaveLock::THeld::Hold(int dir, const std::string& leaf, const std::string& path) {
     // The folder stays open while the lock is held: the lock file goes from that very folder, wherever its path leads.
-    Dir = ::fcntl(dir, F_DUPFD_CLOEXEC, 0), Leaf = leaf, Path = path;
+    Dir = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
+    Leaf = leaf;
+    Path = path;
 }
 
 TVorSaveLock::~TVorSaveLock() {
@@ -413,10 +501,13 @@ TVorSaveLock::~TVorSaveLock() {
 }
 
 void TVorSaveLock::ReleaseAll() noexcept {
-    Release(shared_), Release(meeting_);
+    Release(shared_);
+    Release(meeting_);
     // The mark goes after the names it stood for.
+    if (!marked_) return;
+    marked_ = false;
     struct flock mark = MarkByte(F_UNLCK);
-    if (std::exchange(marked_, false)) ::fcntl(file_, F_OFD_SETLK, &mark);
+    ::fcntl(file_, F_OFD_SETLK, &mark);
 }
 
 void TVorSaveLock::Release(THeld& held) noexcept {

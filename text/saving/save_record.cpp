@@ -103,9 +103,14 @@ std::string FormatSaveRecord(const TVorSaveRecord& record) {
     }
     // Always in this order, each at most once: what is written reads back.
     // The short form has one mark, kept where both are set.
-    for (size_t i = 0; i < std::size(kMarks); ++i)
-        if (record.*kMarkOf[i] && (record.Size >= 0 || (i == 1 || (i == 2 && !record.Kept))))
-            text += std::string(kMarks[i]) + "\n";
+    const bool shortForm = record.Size < 0;
+    for (size_t i = 0; i < std::size(kMarks); ++i) {
+        if (!(record.*kMarkOf[i])) continue;
+        const bool kept = kMarkOf[i] == &TVorSaveRecord::Kept;
+        const bool superseded = kMarkOf[i] == &TVorSaveRecord::Superseded;
+        if (shortForm && !kept && !(superseded && !record.Kept)) continue;
+        text += std::string(kMarks[i]) + "\n";
+    }
     return text;
 }
 
@@ -146,7 +151,8 @@ std::optional<TVorSavePiece> PieceOf(int fd, bool withContent) {
     if (!withContent) return piece;
     TVorContentHash hash;
     std::vector<char> chunk(size_t{1} << 20);
-    for (piece.Size = 0;;) {
+    piece.Size = 0;
+    for (;;) {
         const ssize_t got = ::pread(fd, chunk.data(), chunk.size(), static_cast<off_t>(piece.Size));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return std::nullopt;
@@ -159,9 +165,11 @@ std::optional<TVorSavePiece> PieceOf(int fd, bool withContent) {
 }
 
 bool IsPiece(int fd, const std::optional<TVorSavePiece>& piece) {
-    const std::optional<TVorSavePiece> is = piece ? PieceOf(fd, false) : std::nullopt;
-    return is && is->Inode == piece->Inode && is->Birth == piece->Birth &&
-           (piece->Size < 0 || ContentIs(fd, piece->Size, piece->Sha256));
+    if (!piece) return false;
+    const std::optional<TVorSavePiece> is = PieceOf(fd, false);
+    if (!is || is->Inode != piece->Inode || is->Birth != piece->Birth) return false;
+    // A piece named without its size is told by identity alone.
+    return piece->Size < 0 || ContentIs(fd, piece->Size, piece->Sha256);
 }
 
 bool FileMatchesSaveRecord(int fd, const TVorSaveRecord& record) { return ContentIs(fd, record.Size, record.Sha256); }

@@ -305,7 +305,12 @@ std::string TVorEditFileReader::ReadLine() {
     std::string line = buffer_.substr(start, end - start);
     if (end < buffer_.size()) {
         const bool crLf = buffer_.compare(end, 2, "\r\n") == 0;
-        lineBreakKind_ = crLf ? lbkCrLf : buffer_[end] == '\r' ? lbkCr : lbkLf;
+        if (crLf)
+            lineBreakKind_ = lbkCrLf;
+        else if (buffer_[end] == '\r')
+            lineBreakKind_ = lbkCr;
+        else
+            lineBreakKind_ = lbkLf;
         end += crLf ? 2 : 1;
     }
     position_ = static_cast<int64_t>(end);
@@ -330,8 +335,11 @@ TVorFoundFile FoundAt(const std::string& fileName, bool placed) {
     TFdGuard folder(dir);
     if (const std::optional<TVorFileKey> key = FileKeyOf(dir)) found.FolderKey = *key;
     const std::string leaf = LeafOf(found.Target);
-    if (const std::string real = placed ? PathOf(dir) : std::string(); !real.empty())
-        found.Target = Joined(real, leaf);
+    if (placed) {
+        // Where the folder really is, its own links followed ("" where that cannot be told).
+        const std::string real = PathOf(dir);
+        if (!real.empty()) found.Target = Joined(real, leaf);
+    }
     // O_PATH opens nothing for reading or writing: a FIFO or a device is only looked at.
     const int fd = ::openat(dir, leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return found;
@@ -424,20 +432,25 @@ void TVorEditFileWriter::Open(const TCheckedFile& file, bool exists) {
         // a folder this user may not make a file in) becomes its upper copy, a new file, when first opened for writing:
         // that happens now, before its key names the lock and its stamp is compared. The copy keeps size and time, so a
         // stamp taken of the lower file stands for it.
-        if (!options_.Lock && (file.St.st_uid != ::geteuid() || options_.Way == wwInPlace || file.St.st_nlink > 1 ||
-                               ::faccessat(file.FolderFd(), ".", W_OK | X_OK, AT_EACCESS) != 0)) {
-            const TVorFileStamp lower = FileStampOfOpen(checked_->Fd());
-            if (checked_->CopyUp()) {
-                const TVorFileStamp upper = FileStampOfOpen(checked_->Fd());
-                if (options_.Expected == lower && upper.SameSizeAndTime(lower)) options_.Expected = upper;
+        if (!options_.Lock) {
+            const bool mayGoInPlace = file.St.st_uid != ::geteuid() || options_.Way == wwInPlace ||
+                                      file.St.st_nlink > 1 ||
+                                      ::faccessat(file.FolderFd(), ".", W_OK | X_OK, AT_EACCESS) != 0;
+            if (mayGoInPlace) {
+                const TVorFileStamp lower = FileStampOfOpen(checked_->Fd());
+                if (checked_->CopyUp()) {
+                    const TVorFileStamp upper = FileStampOfOpen(checked_->Fd());
+                    if (options_.Expected == lower && upper.SameSizeAndTime(lower)) options_.Expected = upper;
+                }
             }
         }
         st = checked_->St;
         // One save of the file at a time, from here to its end: what it checks now still holds when it writes.
         if (!options_.Lock) {
             std::string blocker;
-            options_.Lock = TVorSaveLock::Take(checked_->Key, checked_->Access, checked_->FolderFd(), checked_->Fd(), checked_->Folder, fileName_,
-                                               TVorSaveLock::kWaitMilliseconds, &blocker);
+            const TCheckedFile& checked = *checked_;
+            options_.Lock = TVorSaveLock::Take(checked.Key, checked.Access, checked.FolderFd(), checked.Fd(),
+                                               checked.Folder, fileName_, TVorSaveLock::kWaitMilliseconds, &blocker);
             if (!options_.Lock && !blocker.empty()) throw EVorSaveLockBlocked(fileName_, blocker);
             if (!options_.Lock) ThrowFileError("Cannot save file", fileName_, EBUSY);
             // The save whose lock this one waited for may have renamed its new file over the name meanwhile.
@@ -481,11 +494,16 @@ void TVorEditFileWriter::ThrowNameTaken(const TCheckedFile& now) const {
     // A regular file of one link is what a save by renaming leaves, and writing it by renaming touches no other name: a
     // change on disk, to be asked about. Anything else is no save's doing (a file with other links is another file's,
     // which a save must not write), and what the rule of shared folders refuses is not asked about; nor is a file that
-    // no answer lets the save write (WiderThanKnown).
+    // no answer lets the save write: one that would let someone read the text who could not read the known file
+    // (WiderThanKnown), or one this user may not write (the read-only test a save on Ja would meet, asked of the file
+    // found, through its descriptor, as the kernel decides).
     if (now.Refused) ThrowFound(ffForeign, *now.Refused);
     TVorFoundFile found = now.Valid ? FoundIn(now) : FoundAt(fileName_, true);
     found.Wider = now.Valid && WiderThanKnown(now.Key, now.Access, options_.Known);
-    const bool changeOnDisk = now.Valid && S_ISREG(now.St.st_mode) && now.St.st_nlink == 1 && !found.Wider;
+    const bool oneLink = now.Valid && S_ISREG(now.St.st_mode) && now.St.st_nlink == 1;
+    // Said only of a file that would have been asked about: anything else is told as what it is.
+    found.ReadOnly = oneLink && !found.Wider && now.ReadOnly();
+    const bool changeOnDisk = oneLink && !found.Wider && !found.ReadOnly;
     ThrowFound(changeOnDisk ? ffChanged : ffReplaced, std::move(found));
 }
 
@@ -498,9 +516,13 @@ void TVorEditFileWriter::CheckTarget(const TVorFileStamp& expected) {
     // The name in the checked folder still leads to the file looked up; and a name that is a symbolic link still leads
     // there (a link re-pointed is no change of the file but another way).
     if (!checked_->StillNamed()) ThrowNameTaken(checked_->Again());
-    if (target_ != fileName_ && FoundAt(fileName_, false).Target != target_) ThrowFound(ffReplaced, FoundAt(fileName_, true));
+    if (target_ != fileName_ && FoundAt(fileName_, false).Target != target_)
+        ThrowFound(ffReplaced, FoundAt(fileName_, true));
     const TVorFileStamp now = FileStampOfOpen(checked_->Fd());
     if (now != expected) {
+        // The same file, changed since: where this user may no longer write it, no question is asked (its Ja could
+        // only fail so); the save is refused as read-only at once.
+        if (checked_->ReadOnly()) ThrowFileError("Cannot save file", fileName_, ffReadOnly);
         TVorFoundFile found = FoundIn(*checked_);
         found.Stamp = now;
         ThrowFound(ffChanged, found);
@@ -584,7 +606,10 @@ bool TVorEditFileWriter::OpenReplacement(const struct stat* old) {
     tempName_ = TryMakeTempIn(checked_->FolderFd(), checked_->Folder, ownBeside_, fd_);
     if (tempName_.empty()) {
         const int err = errno;
-        if (old != nullptr && FolderRefusesNewFiles(err)) return (why_ = ipFolder), false;
+        if (old != nullptr && FolderRefusesNewFiles(err)) {
+            why_ = ipFolder;
+            return false;
+        }
         ThrowFileError("Cannot create a temporary file for", fileName_, err);
     }
     try {
@@ -592,7 +617,11 @@ bool TVorEditFileWriter::OpenReplacement(const struct stat* old) {
         // to have. The file's owner, group, mode, flags, attributes and ACL, read from the file looked up, whichever it
         // is; a file made anew where the known one went takes the known file's owner and no wider access than it had; a
         // new name keeps what it was made with.
-        const TVorFileAccess* like = bound_ ? &*bound_ : old != nullptr ? &checked_->Access : nullptr;
+        const TVorFileAccess* like = nullptr;
+        if (bound_)
+            like = &*bound_;
+        else if (old != nullptr)
+            like = &checked_->Access;
         if (like != nullptr) {
             // The owner and group where they can be given, else the group alone, whatever error the file system gives.
             const auto chown = detail::SaveCalls().FChown;
@@ -615,14 +644,19 @@ bool TVorEditFileWriter::OpenReplacement(const struct stat* old) {
             acl = *own;
             mode = old->st_mode & 07777;
         }
-        const bool set = like == nullptr || fileaccess::SetAclAndMode(fd_, acl, mode);
+        // Nothing is set on the file of a new name.
+        bool set = true;
+        if (like != nullptr) set = fileaccess::SetAclAndMode(fd_, acl, mode);
         const int err = errno;
         // A file is replaced only by one that came out with its owner, group, mode, ACL, flags and attributes exactly;
         // else it is written in place and keeps them all (a colleague's save never takes it over).
-        if (old != nullptr && (why_ = Unlike(fd_, checked_->Fd())) != ipNot) {
-            CloseAndRemove(fd_, tempName_, checked_->FolderFd());
-            EndSaves();
-            return false;
+        if (old != nullptr) {
+            why_ = Unlike(fd_, checked_->Fd());
+            if (why_ != ipNot) {
+                CloseAndRemove(fd_, tempName_, checked_->FolderFd());
+                EndSaves();
+                return false;
+            }
         }
         if (!set) ThrowFileError("Cannot save file", fileName_, err);
     } catch (...) {
@@ -669,9 +703,12 @@ int TVorEditFileWriter::WriteNote(int folderOfFiles, TVorFoundFile& why) {
         CloseAndRemove(noteFd_, noteName_, cacheFd);
         return e.ErrorNumber != 0 ? e.ErrorNumber : EIO;
     }
-    const int err = journal::LockForSave(fd, kLockWaitMilliseconds) == journal::TLock::Busy ? EBUSY
-                    : ::fsync(fd) != 0                                                  ? errno
-                                                                                        : 0;
+    // Held while the save runs, then synced: an opening must find it whole, and know the save runs.
+    int err = 0;
+    if (journal::LockForSave(fd, kLockWaitMilliseconds) == journal::TLock::Busy)
+        err = EBUSY;
+    else if (::fsync(fd) != 0)
+        err = errno;
     if (err != 0) {
         CloseAndRemove(noteFd_, noteName_, cacheFd);
         return err;
@@ -693,9 +730,10 @@ bool TVorEditFileWriter::TryBackUpIn(int dirfd, const std::string& dir, bool bes
     // where the file system keeps no birth time (inode numbers may change at a remount) it says whose save it is.
     // Without it no save is made, and nothing is changed.
     TVorFoundFile why;
-    if (const int err = WriteNote(dirfd, why); err != 0) {
-        why.OwnFolder = why.OwnFolder.empty() ? cacheDir_ : why.OwnFolder;
-        errno = err;
+    const int noted = WriteNote(dirfd, why);
+    if (noted != 0) {
+        if (why.OwnFolder.empty()) why.OwnFolder = cacheDir_;
+        errno = noted;
         ThrowFileError("Cannot leave the note of an in-place save of", fileName_, ffNoNote, why);
     }
     journal::RemoveEndedTemporaries(dirfd, {key_}, trust_, beside);
@@ -718,9 +756,10 @@ bool TVorEditFileWriter::TryBackUpIn(int dirfd, const std::string& dir, bool bes
     // never a backup that lacks a part.
     TVorContentHash hash;
     backupPiece_ = PieceOf(backupFd_, false);
-    if (!backupPiece_ || !CopyFileContent(fd_, backupFd_, oldSize_, TSaveStep::stBackupWriting, &hash) ||
-        detail::SaveCalls().FSync(backupFd_) != 0)
+    if (!backupPiece_) ThrowFileError("Cannot back up file", fileName_, errno);
+    if (!CopyFileContent(fd_, backupFd_, oldSize_, TSaveStep::stBackupWriting, &hash))
         ThrowFileError("Cannot back up file", fileName_, errno);
+    if (detail::SaveCalls().FSync(backupFd_) != 0) ThrowFileError("Cannot back up file", fileName_, errno);
     backupPiece_->Size = oldSize_;
     backupPiece_->Sha256 = hash.Finish();
     Reach(TSaveStep::stBackupSynced, oldSize_);
@@ -745,11 +784,14 @@ void TVorEditFileWriter::OpenInPlace() {
         // which the first of them tells: they go to the cache folder there too.
         struct stat folder {};
         const bool sticky = ::fstat(checked_->FolderFd(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0;
-        if (sticky || !TryBackUpIn(checked_->FolderFd(), checked_->Folder, ownBeside_)) {
-            if (!sticky && !FolderRefusesNewFiles(errno)) ThrowFileError("Cannot create a backup for", fileName_, errno);
-            if (!TryBackUpIn(CacheFolderFd(), cacheDir_, false))
-                ThrowFileError("Cannot create a backup in " + Quoted(cacheDir_) + " for", fileName_, errno);
+        bool beside = false;
+        if (!sticky) {
+            beside = TryBackUpIn(checked_->FolderFd(), checked_->Folder, ownBeside_);
+            // Only a folder that takes no new file from this user sends the copies to the cache folder.
+            if (!beside && !FolderRefusesNewFiles(errno)) ThrowFileError("Cannot create a backup for", fileName_, errno);
         }
+        if (!beside && !TryBackUpIn(CacheFolderFd(), cacheDir_, false))
+            ThrowFileError("Cannot create a backup in " + Quoted(cacheDir_) + " for", fileName_, errno);
         // The new content is gathered whole beside the backup, under the save's name: what the file will hold must be
         // known, and recorded, before it is touched, and an opening that finds it complete finishes the save.
         const std::string name = journal::NameFor(backupDir_, stem_, journal::TKind::NewContent, id_);
@@ -757,7 +799,11 @@ void TVorEditFileWriter::OpenInPlace() {
             return ::openat(backupDirFd_, LeafOf(name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         };
         tempFd_ = make();
-        if (tempFd_ < 0 && errno == EEXIST && ClearedForUs(backupDirFd_, name)) tempFd_ = make();
+        // A stranger's thing under the name goes where it may, and the name is tried once more.
+        if (tempFd_ < 0 && errno == EEXIST) {
+            const bool cleared = ClearedForUs(backupDirFd_, name);
+            if (cleared) tempFd_ = make();
+        }
         if (tempFd_ < 0) ThrowFileError("Cannot create a temporary file for", fileName_, errno);
         HoldLock(tempFd_, backupDirFd_, name);
         ShareLikeTarget(tempFd_, backupDirFd_, name);
@@ -770,8 +816,9 @@ void TVorEditFileWriter::OpenInPlace() {
 void TVorEditFileWriter::WriteRecord() {
     const detail::TSaveCalls& calls = detail::SaveCalls();
     recordName_ = TryMakeTempIn(backupDirFd_, backupDir_, backupBeside_, recordFd_);
+    if (recordName_.empty()) ThrowFileError("Cannot record the new content of", fileName_, errno);
     // Read by whoever may write the file, written by its maker alone (a later mark replaces it whole).
-    if (recordName_.empty() || !fileaccess::ShareLike(recordFd_, checked_->Access, false))
+    if (!fileaccess::ShareLike(recordFd_, checked_->Access, false))
         ThrowFileError("Cannot record the new content of", fileName_, errno);
     // It names the backup and the new content by identity: nothing else put under their names is taken for them.
     TVorSaveRecord record{written_, hash_.Finish()};
@@ -799,7 +846,11 @@ bool TVorEditFileWriter::ClearedForUs(int dir, const std::string& name) const {
 
 void TVorEditFileWriter::RenameMade(int dir, std::string& name, const std::string& to, int fd) {
     int err = RenameOwn(dir, LeafOf(name), LeafOf(to), fd, true);
-    if (err == EEXIST && ClearedForUs(dir, to)) err = RenameOwn(dir, LeafOf(name), LeafOf(to), fd, true);
+    // A stranger's thing under the name goes where it may, and the rename is tried once more.
+    if (err == EEXIST) {
+        const bool cleared = ClearedForUs(dir, to);
+        if (cleared) err = RenameOwn(dir, LeafOf(name), LeafOf(to), fd, true);
+    }
     if (err == kNotOursBefore || err == kNotOursAfter) ThrowFileError("Cannot save file", fileName_, ffMovedAway);
     if (err != 0) ThrowFileError("Cannot save file", fileName_, err);
     name = to;
@@ -864,7 +915,9 @@ bool TVorEditFileWriter::Discard() noexcept {
     discarded_ = true;
     bool backupGone = true;
     if (inPlace_) {
-        const bool restored = fd_ < 0 || RestoreInPlace();
+        // Nothing of the file was opened for writing, or the old content is back.
+        bool restored = true;
+        if (fd_ >= 0) restored = RestoreInPlace();
         if (restored) {
             // The backup before its record, as on success.
             CloseAndRemove(backupFd_, backupName_, backupDirFd_);
@@ -881,7 +934,8 @@ bool TVorEditFileWriter::Discard() noexcept {
         backupGone = restored;
     }
     // In place the new content lies beside the backup; otherwise the replacement beside the file.
-    if (backupGone) CloseAndRemove(inPlace_ ? tempFd_ : fd_, tempName_, inPlace_ ? backupDirFd_ : checked_->FolderFd());
+    if (backupGone && inPlace_) CloseAndRemove(tempFd_, tempName_, backupDirFd_);
+    if (backupGone && !inPlace_) CloseAndRemove(fd_, tempName_, checked_->FolderFd());
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     EndSaves();

@@ -200,7 +200,8 @@ private:
     // it knew, or nothing is there; else throws ffChanged or ffReplaced.
     void CheckKnown(const fileio::TCheckedFile& file) const;
     // Another file, or something else, under the name in the checked folder (`now`): ffChanged for a regular file of
-    // one link that an answer could let the save write (not another's in place), else ffReplaced; with it.
+    // one link that an answer could let the save write (not another's in place, not one wider than the known file, not
+    // one this user may not write), else ffReplaced; with it.
     [[noreturn]] void ThrowNameTaken(const fileio::TCheckedFile& now) const;
     // Throws `failure`, carrying what was found.
     [[noreturn]] void ThrowFound(TVorFileFailure failure, TVorFoundFile found) const;
