@@ -8,11 +8,11 @@ cd "$(dirname "$0")/.."
 vor_install_deps
 jobs=$(vor_jobs)
 
-# The libraries are compiled in unity batches here too (the benchmark
-# programs themselves file by file): this tree only has to show that the
-# benchmarks build and run; their figures come from scripts/bench.sh's tree,
-# which compiles file by file as the program does.
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVOR_WERROR=ON -DVOR_BUILD_TESTS=OFF -DVOR_UNITY_BUILD=ON
+# The optimised tree: the program, its libraries and the benchmarks, every
+# source alone as a plain build (`cmake -S . -B build`: Release, file by
+# file, no precompiled headers) compiles it, so that it also shows that each
+# of them compiles by itself, with the warnings of an optimised build.
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVOR_WERROR=ON -DVOR_BUILD_TESTS=OFF
 cmake --build build/bench -j "$jobs"
 for b in build/bench/bench/bench_*; do
     [ -x "$b" ] || continue
@@ -20,15 +20,15 @@ for b in build/bench/bench/bench_*; do
     VOR_BENCH_SMALL=1 "$b" --benchmark_min_time=0.001
 done
 
-# Every source alone, as a plain build (`cmake -S . -B build`, Release, file
-# by file, no precompiled headers) compiles it: the trees here compile in
-# batches, where a header that a neighbour in the batch includes hides one a
-# source forgot. Checked only (scripts/syntax_only.sh): no code is generated
-# and nothing linked. The benchmark programs are left out: the tree above
-# compiled them so already, file by file and without precompiled headers.
+# The test sources alone, as a plain build compiles them: the sanitizer tree
+# below compiles them in batches, where a header that a neighbour in the
+# batch includes hides one a source forgot. Checked only
+# (scripts/syntax_only.sh): no code is generated and nothing linked. The
+# other sources were compiled so by the optimised tree above.
 cmake -S . -B build/includes -G Ninja -DVOR_WERROR=ON -DVOR_BUILD_BENCH=OFF \
     -DCMAKE_CXX_COMPILER_LAUNCHER="$PWD/scripts/syntax_only.sh"
-ninja -C build/includes -j "$jobs" $(ninja -C build/includes -t targets all | sed -n 's/^\([^:]*\.o\): CXX_COMPILER.*/\1/p')
+ninja -C build/includes -j "$jobs" $(ninja -C build/includes -t targets all |
+    sed -n 's/^\(tests\/[^:]*\.o\): CXX_COMPILER.*/\1/p')
 
 # Line tables only (-g1): the sanitizers' reports still name file and line,
 # at a fraction of the compile and link time of full debug information.
@@ -47,14 +47,20 @@ if command -v clang++ >/dev/null 2>&1; then
         -DVOR_SANITIZE=ON -DVOR_FUZZ=ON -DVOR_BUILD_BENCH=OFF
     fuzz_targets="languages export_html encoding settings transforms"
     cmake --build build/fuzz -j "$jobs" --target $(printf 'fuzz_%s ' $fuzz_targets)
-    for t in $fuzz_targets; do
+    # As many at a time as there are cores, each printing when it ends.
+    fuzz_one() {
+        local t=$1
         mkdir -p "build/fuzz/corpus/$t" "build/fuzz/artifacts/$t"
-        echo "== fuzz_$t"
+        local status=0
         LSAN_OPTIONS="suppressions=$PWD/tests/support/lsan_qt.supp:print_suppressions=0" \
             "build/fuzz/tests/fuzz_$t" "build/fuzz/corpus/$t" "tests/fuzz_corpus/$t" \
             -max_total_time=10 -max_len=2048 -len_control=0 -timeout=20 -print_final_stats=1 \
-            -artifact_prefix="build/fuzz/artifacts/$t/"
-    done
+            -artifact_prefix="build/fuzz/artifacts/$t/" > "build/fuzz/fuzz_$t.log" 2>&1 || status=$?
+        printf '== fuzz_%s\n%s\n' "$t" "$(cat "build/fuzz/fuzz_$t.log")"
+        return "$status"
+    }
+    export -f fuzz_one
+    printf '%s\n' $fuzz_targets | xargs -P "$jobs" -I{} bash -c 'fuzz_one "$1"' _ {}
 fi
 
 # Last, so that the test runner's summary closes the output.
