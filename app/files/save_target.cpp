@@ -26,6 +26,22 @@ TChosenName AskAboutChosenName(UiServices& ui, QWidget* parent, const QString& c
         return TChosenName::cnAgain;
     }
     if (there.Type == 0) return TChosenName::cnWrite;
+    // A file that may not be written: a Ja to the overwrite question could
+    // only meet the writer's read-only refusal, so that refusal comes in its
+    // place, and another name is asked for.
+    if (there.Type == S_IFREG && IsFileReadOnly(name)) {
+        TTaskDialogRequest refused;
+        refused.Caption = caption;
+        refused.Title = QStringLiteral("Schreibgeschützt");
+        refused.Text = QStringLiteral("Die Datei ") + Q(name) +
+                       QStringLiteral(" kann nicht überschrieben werden: sie ist schreibgeschützt, oder Sie dürfen "
+                                      "sie nicht schreiben.\r\n\r\nBitte verwenden Sie einen anderen Dateinamen.");
+        refused.Icon = TTaskDialogIcon::tdiWarning;
+        refused.Buttons = {mrOk};
+        refused.DefaultButton = mrOk;
+        ui.TaskDialog(parent, refused);
+        return TChosenName::cnAgain;
+    }
     TTaskDialogRequest question;
     question.Caption = caption;
     question.Title = QStringLiteral("Überschreiben");

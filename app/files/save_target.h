@@ -17,10 +17,11 @@ enum class TChosenName { cnWrite, cnAgain, cnStop };
 // Asks about the name chosen, as `there` found it (FoundUnder): nothing
 // there is written at once; another user's link or file that the rule of
 // shared folders refuses is told (what, whose, where a link leads, that a
-// free name is the way) and the dialog comes again; anything else is the
-// overwrite question under `caption`, which says where a link leads and
-// when the file is another user's: Ja writes, Nein runs the dialog again,
-// Abbrechen stops.
+// free name is the way) and the dialog comes again; so is a file that may
+// not be written (IsFileReadOnly), whose overwrite question no Ja could
+// answer; anything else is the overwrite question under `caption`, which
+// says where a link leads and when the file is another user's: Ja writes,
+// Nein runs the dialog again, Abbrechen stops.
 TChosenName AskAboutChosenName(UiServices& ui, QWidget* parent, const QString& caption, const std::string& name,
                                const TVorFoundFile& there);
 

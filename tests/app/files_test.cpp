@@ -211,21 +211,43 @@ TEST_F(SaveTest, AnUntitledSaveOntoAReadOnlyFileIsRefused) {
     Type(QStringLiteral("neu"));
     const std::string locked = MakeFile("locked.txt", "alt\r\n");
     ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
-    // Closing the program asks; Yes runs the save dialog, the file exists
-    // (Yes, overwrite).
-    ui_.TaskAnswers = {mrYes, mrYes};
+    // Closing the program asks; Yes runs the save dialog, where the file
+    // chosen may not be written: it is refused at once, with no overwrite
+    // question (whose Ja could not write it), and the close stops.
+    ui_.TaskAnswers = {mrYes};
     ui_.SaveAnswers = {QString::fromStdString(locked)};
     QCloseEvent close;
     QCoreApplication::sendEvent(&W(), &close);
     EXPECT_FALSE(close.isAccepted());
     EXPECT_EQ(ReadBytes(locked), "alt\r\n");
-    ASSERT_FALSE(ui_.TaskDialogs.empty());
+    ASSERT_EQ(ui_.TaskDialogs.size(), 2u);
     EXPECT_EQ(ui_.TaskDialogs.back().Title, QStringLiteral("Schreibgeschützt"));
     EXPECT_EQ(ui_.TaskDialogs.back().Caption, QStringLiteral("Datei speichern"));
     EXPECT_TRUE(ui_.TaskDialogs.back().Text.contains(QString::fromStdString(locked)));
+    EXPECT_TRUE(ui_.Drained());
     // The document stays, still modified.
     EXPECT_EQ(W().DocumentCount(), 1);
     EXPECT_TRUE(Current()->GetModified());
+}
+
+TEST_F(SaveTest, SaveAsOntoAFileThatMayNotBeWrittenAsksNothingAndOffersTheDialogAgain) {
+    Start();
+    Type(QStringLiteral("neu"));
+    const std::string locked = MakeFile("locked.txt", "alt\r\n");
+    ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
+    const std::string fresh = Path("frei.txt");
+    ui_.SaveAnswers = {QString::fromStdString(locked), QString::fromStdString(fresh)};
+    Trigger("actDateiSpeichernUnter");
+    EXPECT_EQ(ReadBytes(locked), "alt\r\n");
+    EXPECT_EQ(ReadBytes(fresh), "neu\n");
+    ASSERT_EQ(ui_.TaskDialogs.size(), 1u) << "no overwrite question, only the refusal";
+    EXPECT_EQ(ui_.TaskDialogs[0].Title, QStringLiteral("Schreibgeschützt"));
+    EXPECT_TRUE(ui_.TaskDialogs[0].Text.contains(QString::fromStdString(locked)));
+    // The dialog comes again at the name refused.
+    ASSERT_EQ(ui_.SaveRequests.size(), 2u);
+    EXPECT_EQ(ui_.SaveRequests[1].FileName, QStringLiteral("locked.txt"));
+    EXPECT_EQ(W().Document(0).FileName, fresh);
+    EXPECT_TRUE(ui_.Drained());
 }
 
 TEST_F(SaveTest, TheDocumentWrittenIsTheOneAskedForNotTheFocusedOne) {
