@@ -9,12 +9,14 @@
 //   renaming leaves standing; or (`BM_SaveAmongAStrangersCopies`) the names of its saves' copies (backup, new content
 //   and record of one save each three; `strangers:2` backups only, each of a save of its own) carrying its key; and
 //   (`BM_SaveAmongAStrangersCopiesInAnOpenFolder`) the same in a folder everyone may write without the sticky bit, where
-//   in-place saves keep their copies beside the file.
+//   in-place saves keep their copies beside the file; there also backups' names given to FIFOs (`strangers:3`),
+//   folders (`strangers:4`) and symbolic links (`strangers:5`) instead of empty files.
 // - In the meeting folder (`BM_SaveAmongAStrangersLocks`, in /dev/shm), the file root's 0644 in a folder of root's, the
 //   names lock files' names of the file under names no one foresees: one empty file the stranger write-locks, linked
 //   under every one of them (`plant:1`), or as many files, 19 in every 100 write-locked by the stranger (`plant:2`),
-//   the first of them under the file's own lock name (`plant:3`: every save takes a name no one foresees);
-//   `plant:0` as many files under other names, none locked.
+//   the first of them under the file's own lock name (`plant:3`: every save takes a name no one foresees), or as
+//   `plant:2` while the stranger, who may read the file, keeps a read lock on its last byte, the mark of a save that
+//   holds a name no one foresees (`plant:4`); `plant:0` as many files under other names, none locked.
 // The names carrying the file's key are renamed to the new file's key before each save, as their planter would.
 
 #include <benchmark/benchmark.h>
@@ -29,6 +31,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -78,6 +81,21 @@ bool MakeEmpty(const std::string& path) {
     return made;
 }
 
+// What the stranger plants under each name.
+enum class TThing { EmptyFile, Fifo, Folder, SymbolicLink };
+
+// Makes `thing` at `path`, the stranger's.
+bool MakeThing(const std::string& path, TThing thing) {
+    switch (thing) {
+    case TThing::EmptyFile: return MakeEmpty(path);
+    case TThing::Fifo: return ::mkfifo(path.c_str(), 0644) == 0 && ::lchown(path.c_str(), kStranger, kStranger) == 0;
+    case TThing::Folder: return ::mkdir(path.c_str(), 0755) == 0 && ::lchown(path.c_str(), kStranger, kStranger) == 0;
+    case TThing::SymbolicLink:
+        return ::symlink("doc.txt", path.c_str()) == 0 && ::lchown(path.c_str(), kStranger, kStranger) == 0;
+    }
+    return false;
+}
+
 // A new folder of root's in `in` (the temporary folder where "") with that mode; "" where none could be made.
 std::string NewFolder(mode_t mode, const std::filesystem::path& in = {}) {
     std::string folder = ((in.empty() ? std::filesystem::temp_directory_path() : in) / "vor-bench-names-XXXXXX").string();
@@ -91,10 +109,11 @@ void Save(const std::string& file, const std::string& text) {
 }
 
 // Times saves of `file` (of `text`) among `count` planted names, `named(i, key)` the `i`th for the file of that key,
-// renamed to the new file's key before each save where `follows(i)`.
+// renamed to the new file's key before each save where `follows(i)`; `before` (where given) runs before each save too,
+// untimed.
 void TimeSaves(benchmark::State& state, const std::string& file, const std::string& text, int count,
                const std::function<std::string(int, const TVorFileKey&)>& named,
-               const std::function<bool(int)>& follows) {
+               const std::function<bool(int)>& follows, const std::function<void()>& before = {}) {
     TVorFileKey key = fileio::TCheckedFile(file).Key;
     for (auto _ : state) {
         state.PauseTiming();
@@ -102,6 +121,7 @@ void TimeSaves(benchmark::State& state, const std::string& file, const std::stri
         for (int i = 0; now != key && i < count; ++i)
             if (follows(i)) std::filesystem::rename(named(i, key), named(i, now));
         key = now;
+        if (before) before();
         state.ResumeTiming();
         Save(file, text);
     }
@@ -109,7 +129,11 @@ void TimeSaves(benchmark::State& state, const std::string& file, const std::stri
 }
 
 void SaveAmong(benchmark::State& state, bool copies, mode_t mode = 01777) {
-    const bool strangers = state.range(0) >= 1, backups = state.range(0) == 2;
+    const bool strangers = state.range(0) >= 1, backups = state.range(0) >= 2;
+    // strangers:3-5 plant backups' names as FIFOs, folders and symbolic links.
+    constexpr TThing kThings[] = {TThing::EmptyFile, TThing::EmptyFile, TThing::EmptyFile,
+                                  TThing::Fifo,      TThing::Folder,    TThing::SymbolicLink};
+    const TThing thing = kThings[state.range(0)];
     const int count = SmallRun() ? 3000 : 100000;
     if (::geteuid() != 0) {
         state.SkipWithError("needs root: the names are another user's");
@@ -127,7 +151,7 @@ void SaveAmong(benchmark::State& state, bool copies, mode_t mode = 01777) {
     const TVorFileKey key = fileio::TCheckedFile(file).Key;
     const TVorFileKey own = journal::KeyOfPath(folder).value_or(TVorFileKey{});
     const auto named = [&](int i, const TVorFileKey& k) { return Planted(folder, i, k, own, strangers, copies, backups); };
-    for (int i = 0; made && i < count; ++i) made = MakeEmpty(named(i, key));
+    for (int i = 0; made && i < count; ++i) made = MakeThing(named(i, key), thing);
     if (!made) state.SkipWithError("the names could not be made");
     else TimeSaves(state, file, text, count, named, [&](int i) { return copies || i % 3 != 2; });
     std::error_code ec;
@@ -156,14 +180,19 @@ BENCHMARK(BM_SaveAmongAStrangersCopiesInAnOpenFolder)
     ->ArgName("strangers")
     ->Arg(0)
     ->Arg(2)
+    ->Arg(3)
+    ->Arg(4)
+    ->Arg(5)
     ->Iterations(SmallRun() ? 2 : 10)
     ->Unit(benchmark::kMillisecond);
 
-// A process of the stranger's that write-locks the files at `paths` until it is stopped; pid 0 where it could not.
+// A process of the stranger's that write-locks the files at `paths` until it is stopped; pid 0 where it could not. Asked
+// (`Mark`), it read-locks the last byte a lock can name of the file at `marked` anew, as a reader of the file can.
 struct TStrangersLocks {
     pid_t Pid = 0;
     int Hold = -1;
-    explicit TStrangersLocks(const std::vector<std::string>& paths) {
+    int Ready = -1;
+    explicit TStrangersLocks(const std::vector<std::string>& paths, const std::string& marked = {}) {
         int ready[2], hold[2];
         if (::pipe2(ready, O_CLOEXEC) != 0) return;
         if (::pipe2(hold, O_CLOEXEC) != 0) {
@@ -185,28 +214,44 @@ struct TStrangersLocks {
                 locked = fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
             }
             if (locked && ::write(ready[1], "1", 1) == 1) {
-                char c;
-                while (::read(hold[0], &c, 1) != 0) {}
+                int mark = -1;
+                for (char c; ::read(hold[0], &c, 1) == 1;) {
+                    // The file of the moment (a save by renaming put a new one in its place): its last byte.
+                    if (mark >= 0) ::close(mark);
+                    mark = ::open(marked.c_str(), O_RDONLY | O_NOFOLLOW);
+                    struct flock lock {};
+                    lock.l_type = F_RDLCK;
+                    lock.l_whence = SEEK_SET;
+                    lock.l_start = std::numeric_limits<off_t>::max();
+                    lock.l_len = 1;
+                    const bool marking = mark >= 0 && ::fcntl(mark, F_OFD_SETLK, &lock) == 0;
+                    if (::write(ready[1], marking ? "1" : "0", 1) != 1) break;
+                }
             }
             ::_exit(0);
         }
         ::close(ready[1]), ::close(hold[0]);
         char c = 0;
-        if (pid > 0 && ::read(ready[0], &c, 1) == 1) Pid = pid, Hold = hold[1];
-        else ::close(hold[1]);
+        if (pid > 0 && ::read(ready[0], &c, 1) == 1) Pid = pid, Hold = hold[1], Ready = ready[0];
+        else ::close(hold[1]), ::close(ready[0]);
         if (pid > 0 && Pid == 0) ::waitpid(pid, nullptr, 0);
-        ::close(ready[0]);
+    }
+    // Marks the file anew; false where the stranger could not.
+    bool Mark() const {
+        char c = 0;
+        return Pid > 0 && ::write(Hold, "m", 1) == 1 && ::read(Ready, &c, 1) == 1 && c == '1';
     }
     ~TStrangersLocks() {
         if (Pid <= 0) return;
         ::close(Hold);
         ::waitpid(Pid, nullptr, 0);
+        ::close(Ready);
     }
 };
 
 // Plants in the meeting folder: 0 other names (as many empty files), 1 one write-locked file linked under the file's
 // lock files' names, 2 as many files under those names, 19 in every 100 write-locked, 3 the same with the first under
-// the file's own lock name.
+// the file's own lock name, 4 as 2 with the stranger's read lock on the file's last byte, taken anew on each new file.
 void BM_SaveAmongAStrangersLocks(benchmark::State& state) {
     const int plant = static_cast<int>(state.range(0));
     const int count = SmallRun() ? 3000 : 100000;
@@ -236,8 +281,14 @@ void BM_SaveAmongAStrangersLocks(benchmark::State& state) {
         made = plant == 1 && i > 0 ? ::link(named(0, key).c_str(), name.c_str()) == 0 : MakeEmpty(name);
         if (plant == 1 ? i == 0 : plant >= 2 && i % 100 < 19) locked.push_back(name);
     }
-    const TStrangersLocks locks(made ? locked : std::vector<std::string>{});
-    if (!made || (!locked.empty() && locks.Pid <= 0)) state.SkipWithError("the names could not be made");
+    const TStrangersLocks locks(made ? locked : std::vector<std::string>{}, file);
+    const bool marks = plant == 4;
+    if (!made || (!locked.empty() && locks.Pid <= 0) || (marks && !locks.Mark()))
+        state.SkipWithError("the names could not be made");
+    else if (marks)
+        TimeSaves(state, file, text, count, named, [](int) { return true; }, [&] {
+            if (!locks.Mark()) state.SkipWithError("the stranger could not mark the file");
+        });
     else TimeSaves(state, file, text, count, named, [](int) { return true; });
     SetSaveLockFolder("");
     std::error_code ec;
@@ -250,6 +301,7 @@ BENCHMARK(BM_SaveAmongAStrangersLocks)
     ->Arg(1)
     ->Arg(2)
     ->Arg(3)
+    ->Arg(4)
     ->Iterations(SmallRun() ? 2 : 10)
     ->Unit(benchmark::kMillisecond);
 

@@ -203,6 +203,21 @@ std::vector<std::string> LeavesIn(int dir, std::vector<uint64_t>* inodes) {
     return leaves;
 }
 
+bool ForEachLeaf(int dir, const std::function<void(const char* leaf, unsigned char type)>& each) {
+    // As LeavesIn reads a folder.
+    const int readable = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (readable < 0) return false;
+    DIR* folder = ::fdopendir(readable);
+    if (folder == nullptr) {
+        ::close(readable);
+        return false;
+    }
+    for (const struct dirent* entry = ::readdir(folder); entry != nullptr; entry = ::readdir(folder))
+        each(entry->d_name, entry->d_type);
+    ::closedir(folder);
+    return true;
+}
+
 namespace {
 
 // Tells in `why` (where given) the step `path` found wanting: what lies there, whose, whether others may write it.

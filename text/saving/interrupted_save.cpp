@@ -1298,7 +1298,12 @@ void EndSavesAfterSave(const TCheckedFile& file, const std::string& ownSuffix, c
         std::erase_if(folders.Folders,
                       [&](const TSaveFolder& f) { return sticky && f.BesideFile && !f.NamedByNote && !knownIn(f); });
         std::vector<TSaveId> ids;
-        const auto backupOrRecord = [](const TEntry& e) { return e.Kind == TKind::Backup || e.Kind == TKind::Record; };
+        // A save makes only regular files: a name its folder's listing tells is a FIFO, a folder or a link is none of
+        // a save's, and costs no look at its owner. (A save whose backup and record are no regular file, a trusted
+        // user's planting, was never marked: its files cannot be read, MakerOfSave.)
+        const auto backupOrRecord = [](const TEntry& e) {
+            return (e.Kind == TKind::Backup || e.Kind == TKind::Record) && !e.NotRegular;
+        };
         for (const TSaveFiles& save : SavesOf(file, folders, backupOrRecord))
             ids.push_back(save.Id);
         const auto backed = [&](const TEntry& e) { return std::find(ids.begin(), ids.end(), e.Id()) != ids.end(); };

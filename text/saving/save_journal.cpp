@@ -1,5 +1,6 @@
 #include "text/saving/save_journal.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -147,20 +148,23 @@ std::optional<TEntry> ParseLeaf(std::string_view leaf) {
 std::vector<TEntry> EntriesIn(int dir, const std::string& path, const std::function<bool(const TEntry&)>& belongs,
                               const TTrust* trust) {
     std::vector<TEntry> found;
-    for (const std::string& leaf : fileio::LeavesIn(dir)) {
+    // Told while the folder is read: a folder of many names costs no list of them.
+    fileio::ForEachLeaf(dir, [&](const char* leaf, unsigned char type) {
         // A name is told first (a look at an entry costs several times its parse), then its owner: a stranger's entry
         // costs that one look, whatever it is and however many there are.
         std::optional<TEntry> parsed = TemporaryName(leaf) ? std::nullopt : ParseLeaf(leaf);
-        if (!parsed) continue;
-        if (belongs && !belongs(*parsed)) continue;
+        if (!parsed) return;
+        // The kind the listing tells costs nothing: `belongs` may pass by what cannot be a save's file unlooked at.
+        parsed->NotRegular = type != DT_REG && type != DT_UNKNOWN;
+        if (belongs && !belongs(*parsed)) return;
         if (trust != nullptr) {
             struct stat st {};
-            if (::fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            if (!trust->Accepts(st)) continue;
+            if (::fstatat(dir, leaf, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+            if (!trust->Accepts(st)) return;
         }
         parsed->Path = fileio::Joined(path, parsed->Path);
         found.push_back(std::move(*parsed));
-    }
+    });
     return found;
 }
 

@@ -58,6 +58,9 @@ struct TEntry {
     uint64_t Pid = 0;
     std::optional<TVorFileKey> Key;  // none for an ordinary save's temporary file
     std::string Suffix;
+    // Whether the folder's listing told that the entry is no regular file (a FIFO, a folder, a symbolic link, a device);
+    // false where it did not tell. A save makes only regular files.
+    bool NotRegular = false;
     // The save it belongs to (only with a key).
     TSaveId Id() const { return {Pid, Key.value_or(TVorFileKey{}), Suffix}; }
 };
@@ -77,8 +80,8 @@ std::optional<TEntry> ParseLeaf(std::string_view leaf);
 struct TTrust;
 // Our entries in the folder open as `dir` (O_PATH will do) but the saves' temporary files, read through that
 // descriptor; their paths begin with `path`, the folder's path as it was found. Only those `belongs` takes (by their
-// names), and with a `trust` only those of an owner it accepts: one look at each, before anything else is made of it.
-// None when it cannot be read.
+// names and what the listing tells of their kind, `TEntry::NotRegular`), and with a `trust` only those of an owner it
+// accepts: one look at each, before anything else is made of it. None when it cannot be read.
 std::vector<TEntry> EntriesIn(int dir, const std::string& path, const std::function<bool(const TEntry&)>& belongs = {},
                               const TTrust* trust = nullptr);
 // The same for the folder at `path`, opened once.

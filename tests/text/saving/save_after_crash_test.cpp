@@ -316,6 +316,86 @@ TEST_F(SaveAfterCrashTest, InAStickyFolderASaveStillEndsTheSavesLeftBesideTheFil
     }
 }
 
+// A save makes only regular files, so a name the folder's listing tells is a FIFO, a folder or a symbolic link is no
+// save's file and costs a later save no look. Among a stranger's such things named as the file's backups and records
+// (and this user's own FIFO named as a backup), in a folder everyone may write without the sticky bit, a save by
+// renaming still ends the saves left beside the file (the known kept, the other superseded, their records given the
+// new file's key) and leaves every planted thing as it was.
+TEST_F(SaveAfterCrashTest, AmongFifosFoldersAndLinksNamedAsItsCopiesASaveStillEndsTheFilesSaves) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the planted things are another user's";
+    constexpr uid_t kStranger = 65534;
+    const std::string target = Prepare(true);
+    const auto [known, unknown] = KillTwoSaves(target);
+    ASSERT_FALSE(unknown.empty());
+    fs::remove(Path("link.txt"));  // one link: the save goes by renaming
+    ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+    const TVorFileKey key = fileio::TCheckedFile(target).Key;
+    struct TPlanted {
+        journal::TKind Kind;
+        const char* Suffix;
+        mode_t Type;
+        uid_t Owner;
+    };
+    using journal::TKind;
+    const TPlanted planted[] = {
+        {TKind::Backup, "fIfoB1", S_IFIFO, kStranger},   {TKind::Record, "fIfoR1", S_IFIFO, kStranger},
+        {TKind::Backup, "fOldB2", S_IFDIR, kStranger},   {TKind::Record, "fOldR2", S_IFDIR, kStranger},
+        {TKind::Backup, "sYmlB3", S_IFLNK, kStranger},   {TKind::Record, "sYmlR3", S_IFLNK, kStranger},
+        {TKind::Backup, "oWnFi4", S_IFIFO, ::geteuid()},
+    };
+    std::vector<std::pair<std::string, struct stat>> before;
+    for (const TPlanted& p : planted) {
+        const std::string path = journal::NameFor(dir.string(), "doc.txt", p.Kind, {4242, key, p.Suffix});
+        int made = -1;
+        if (p.Type == S_IFIFO) made = ::mkfifo(path.c_str(), 0644);
+        if (p.Type == S_IFDIR) made = ::mkdir(path.c_str(), 0755);
+        if (p.Type == S_IFLNK) made = ::symlink("doc.txt", path.c_str());
+        ASSERT_EQ(made, 0) << path;
+        if (p.Type == S_IFDIR) WriteBytes(path + "/inside", "the stranger's\n");
+        ASSERT_EQ(::lchown(path.c_str(), p.Owner, p.Owner), 0) << path;
+        struct stat st {};
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+        before.emplace_back(path, st);
+    }
+    TVorWriteOptions options;
+    options.KnownSaves = {known};
+    {
+        TVorEditFileWriter writer(target, options);
+        writer.WriteBytes("gespeichert\n");
+        writer.Commit();
+    }
+    EXPECT_EQ(ReadBytes(target), "gespeichert\n");
+    const TVorFileKey now = fileio::TCheckedFile(target).Key;
+    ASSERT_NE(now, key) << "saved by renaming";
+    // Each killed save's record, marked and under the new file's key.
+    for (const auto& [backup, mark] : {std::pair{known, "kept\n"}, std::pair{unknown, "superseded\n"}}) {
+        const std::string suffix = backup.substr(backup.size() - journal::kSuffixSize);
+        std::vector<std::string> records;
+        for (const std::string& name : Ours(".vor-record-"))
+            if (name.ends_with(suffix)) records.push_back(name);
+        ASSERT_EQ(records.size(), 1u) << backup;
+        const std::optional<journal::TEntry> entry = journal::ParseLeaf(fs::path(records[0]).filename().string());
+        ASSERT_TRUE(entry && entry->Key);
+        EXPECT_EQ(*entry->Key, now) << records[0];
+        EXPECT_NE(ReadBytes(records[0]).find(mark), std::string::npos) << records[0];
+        EXPECT_TRUE(fs::exists(backup)) << "an ended save's copies stay";
+    }
+    for (const auto& [path, st] : before) {
+        struct stat after {};
+        ASSERT_EQ(::lstat(path.c_str(), &after), 0) << path;
+        EXPECT_EQ(after.st_ino, st.st_ino) << path;
+        EXPECT_EQ(after.st_mode, st.st_mode) << path;
+        EXPECT_EQ(after.st_uid, st.st_uid) << path;
+        if (S_ISLNK(st.st_mode)) {
+            EXPECT_EQ(fs::read_symlink(path).string(), "doc.txt") << path;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            EXPECT_EQ(ReadBytes(path + "/inside"), "the stranger's\n") << path;
+        }
+    }
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+}
+
 // A save by renaming puts a new file (a new key) in the place of one whose in-place save was killed: the killed save's
 // copies are still named by every later opening, of every user who may write the file and with either cache folder,
 // after further saves by renaming and in place. As a person shares a file in a team folder (`O:team` 2775, the file
