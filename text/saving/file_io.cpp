@@ -185,26 +185,15 @@ int MakeUniqueFile(int dirfd, std::string& leaf, mode_t mode) {
 
 std::vector<std::string> LeavesIn(int dir, std::vector<uint64_t>* inodes) {
     std::vector<std::string> leaves;
-    // A descriptor of its own to read the folder by: an O_PATH one cannot be read, and closedir closes what it reads.
-    const int readable = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (readable < 0) return leaves;
-    DIR* folder = ::fdopendir(readable);
-    if (folder == nullptr) {
-        ::close(readable);
-        return leaves;
-    }
-    for (;;) {
-        const struct dirent* entry = ::readdir(folder);
-        if (entry == nullptr) break;
-        if (inodes != nullptr) inodes->push_back(entry->d_ino);
-        leaves.emplace_back(entry->d_name);
-    }
-    ::closedir(folder);
+    ForEachLeaf(dir, [&](const struct dirent& entry) {
+        if (inodes != nullptr) inodes->push_back(entry.d_ino);
+        leaves.emplace_back(entry.d_name);
+    });
     return leaves;
 }
 
-bool ForEachLeaf(int dir, const std::function<void(const char* leaf, unsigned char type)>& each) {
-    // As LeavesIn reads a folder.
+bool ForEachLeaf(int dir, const std::function<void(const struct dirent& entry)>& each) {
+    // A descriptor of its own to read the folder by: an O_PATH one cannot be read, and closedir closes what it reads.
     const int readable = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (readable < 0) return false;
     DIR* folder = ::fdopendir(readable);
@@ -212,8 +201,7 @@ bool ForEachLeaf(int dir, const std::function<void(const char* leaf, unsigned ch
         ::close(readable);
         return false;
     }
-    for (const struct dirent* entry = ::readdir(folder); entry != nullptr; entry = ::readdir(folder))
-        each(entry->d_name, entry->d_type);
+    for (const struct dirent* entry = ::readdir(folder); entry != nullptr; entry = ::readdir(folder)) each(*entry);
     ::closedir(folder);
     return true;
 }

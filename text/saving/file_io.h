@@ -2,6 +2,7 @@
 // The file-system steps that the writer and the recovery of interrupted saves share, through the writer's replaceable
 // calls (so that tests can make them fail or stop the process at a chosen point).
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -76,10 +77,10 @@ int MakeUniqueFile(int dirfd, std::string& leaf, mode_t mode = 0600);
 // The names in the folder open as `dir` (O_PATH will do), read through that very folder, and (`inodes`) the inode
 // each name leads to; none where it cannot be read.
 std::vector<std::string> LeavesIn(int dir, std::vector<uint64_t>* inodes = nullptr);
-// Calls `each` with every name in the folder open as `dir` (O_PATH will do), read through that very folder, and the kind
-// of file its entry tells (readdir's d_type: DT_UNKNOWN where the file system does not tell), while it reads: no list of
-// the names is made. False where the folder cannot be read.
-bool ForEachLeaf(int dir, const std::function<void(const char* leaf, unsigned char type)>& each);
+// Calls `each` with every entry of the folder open as `dir` (O_PATH will do), read through that very folder, while it
+// reads: no list of the names is made. An entry tells its name, inode and the kind of file (d_type: DT_UNKNOWN where
+// the file system does not tell). False where the folder cannot be read.
+bool ForEachLeaf(int dir, const std::function<void(const struct dirent& entry)>& each);
 
 // Opens (O_PATH) `dir`, the program's own folder, step by step from "/" through descriptors (docs/saving.md, "The
 // program's own folders"): each step this user's or root's that no one else may write, a link in them followed; the

@@ -149,7 +149,9 @@ std::vector<TEntry> EntriesIn(int dir, const std::string& path, const std::funct
                               const TTrust* trust) {
     std::vector<TEntry> found;
     // Told while the folder is read: a folder of many names costs no list of them.
-    fileio::ForEachLeaf(dir, [&](const char* leaf, unsigned char type) {
+    fileio::ForEachLeaf(dir, [&](const struct dirent& entry) {
+        const char* leaf = entry.d_name;
+        const unsigned char type = entry.d_type;
         // A name is told first (a look at an entry costs several times its parse), then its owner: a stranger's entry
         // costs that one look, whatever it is and however many there are.
         std::optional<TEntry> parsed = TemporaryName(leaf) ? std::nullopt : ParseLeaf(leaf);
