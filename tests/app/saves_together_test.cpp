@@ -22,31 +22,43 @@
 #include <QCoreApplication>
 #include <QThreadPool>
 
+#include <execinfo.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <poll.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -315,8 +327,12 @@ bool EnterUserNamespace() {
            put("/proc/self/gid_map", gid + " " + gid + " 1\n");
 }
 
+std::string EndPoolThreads();
+
 // Whether a user other than root may enter a user namespace here.
 bool UserNamespacesAllowed(uid_t user) {
+    if (const std::string busy = EndPoolThreads(); !busy.empty())
+        throw std::runtime_error("no child can be made while other threads run: " + busy);
     const pid_t child = test::Fork();
     if (child == 0) {
         test::BecomeUser(user);
@@ -444,23 +460,74 @@ void WaitAsTold(bool held) {
     ::_exit(0);
 }
 
-// A main window in a child paints, and Qt's drawing hands parts of it to a thread pool: a thread idle in the pool when
-// the child was made does not exist in the child, which would wait for it for ever; nor may any thread be on its way
-// out (holding the allocator's lock) then. So the pools' threads end first (the next drawing starts new ones), and the
-// child is made once this process runs no other thread, or the same others (waiting ones, of earlier tests) for a
-// fifth of a second.
-void EndPoolThreads() {
+// The other threads of this process that may be inside a lock now: every one but the main thread that is not asleep
+// (state S) in the same wait as when last looked at (`before`, which this fills), as "TID NAME STATE WCHAN"; none
+// where the process runs no other thread.
+std::vector<std::string> BusyThreads(std::map<std::string, std::string>& before) {
+    std::vector<std::string> busy;
+    std::map<std::string, std::string> now;
+    std::error_code ec;
+    const std::string self = std::to_string(::getpid());
+    for (const auto& task : fs::directory_iterator("/proc/self/task", ec)) {
+        const std::string tid = task.path().filename().string();
+        if (tid == self) continue;
+        const auto textOf = [&](const char* leaf) {
+            std::ifstream in(task.path() / leaf);
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            while (!text.empty() && text.back() == '\n') text.pop_back();
+            return text;
+        };
+        // The state follows the name, which is in parentheses and may hold any character.
+        const std::string stat = textOf("stat");
+        const size_t nameEnd = stat.rfind(')');
+        const char state = nameEnd != std::string::npos && nameEnd + 2 < stat.size() ? stat[nameEnd + 2] : '?';
+        if (state == 'Z' || state == 'X') continue;  // gone but for its entry
+        const std::string seen = std::string(1, state) + " " + textOf("wchan");
+        now[tid] = seen;
+        const auto earlier = before.find(tid);
+        if (state != 'S' || earlier == before.end() || earlier->second != seen)
+            busy.push_back(tid + " " + textOf("comm") + " " + seen);
+    }
+    if (ec) busy.push_back("/proc/self/task: " + ec.message());
+    before = std::move(now);
+    return busy;
+}
+
+// A child of this process has only the thread that made it, and a copy of every lock as it was: a lock another thread
+// held then (the allocator's, the sanitizer's table of threads, taken by a thread on its way out) stays held in the
+// child for ever, and the child hangs at its first use of it. A main window in a child paints, and Qt's drawing hands
+// parts of it to a thread pool: a thread idle in the pool when the child was made does not exist in the child, which
+// would wait for it for ever. So the pools' threads end first (the next drawing starts new ones), and the child is made
+// once every other thread of this process is gone, or asleep where it was 20 ms before (a waiting thread of an earlier
+// test's): never while one runs or waits for the processor, however long a loaded machine keeps it from ending. Returns
+// the threads still busy after a minute ("" where none is): no child can safely be made then.
+std::string EndPoolThreads() {
     for (QThreadPool* pool : QCoreApplication::instance()->findChildren<QThreadPool*>()) pool->waitForDone();
     QThreadPool::globalInstance()->waitForDone();
-    std::error_code ec;
-    long last = -1;
-    for (int i = 0, same = 0; i < 300 && same < 20; ++i) {
-        const long threads = std::distance(fs::directory_iterator("/proc/self/task", ec), fs::directory_iterator());
-        if (!ec && threads == 1) return;
-        same = threads == last ? same + 1 : 0;
-        last = threads;
-        ::usleep(10000);
+    std::map<std::string, std::string> looked;
+    std::vector<std::string> busy = BusyThreads(looked);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!busy.empty() && std::chrono::steady_clock::now() < until) {
+        ::usleep(20000);
+        busy = BusyThreads(looked);
     }
+    std::string named;
+    for (const std::string& thread : busy) named += (named.empty() ? "" : ", ") + thread;
+    return named;
+}
+
+// A hung instance's own account of where it is: on SIGQUIT its main thread writes its stack to the parent, a frame a
+// line, after a line "stack:". Only calls that take no lock and allocate nothing; the unwinder is loaded before the
+// child is made (LoadUnwinder), so that it need not be loaded in a child that may hang in the allocator.
+void SayStack(int) {
+    static const char kHead[] = "stack:\n";
+    if (::write(gSay, kHead, sizeof kHead - 1) < 0) return;
+    void* frames[64];
+    ::backtrace_symbols_fd(frames, ::backtrace(frames, 64), gSay);
+}
+void LoadUnwinder() {
+    void* frame[1];
+    ::backtrace(frame, 1);
 }
 
 // The parent's side of an instance: its words, and the bytes that let it go on. Killed and reaped however the test
@@ -479,13 +546,23 @@ public:
             throw std::system_error(err, std::generic_category(), "pipe");
         }
         // Any instance, not only a window: a child made while another thread holds a lock (the allocator's) hangs.
-        EndPoolThreads();
+        LoadUnwinder();
+        if (const std::string busy = EndPoolThreads(); !busy.empty()) {
+            ::close(say[0]);
+            ::close(say[1]);
+            ::close(hear[0]);
+            ::close(hear[1]);
+            throw std::runtime_error("no instance can be made while other threads run: " + busy);
+        }
         const pid_t pid = test::Fork();
         if (pid == 0) {
             ::close(say[0]);
             ::close(hear[0]);
             gSay = say[1];
             gHear = hear[1];
+            struct sigaction tell {};
+            tell.sa_handler = SayStack;
+            ::sigaction(SIGQUIT, &tell, nullptr);
             Instance(role, file, text, hold);
         }
         child_.Reset(pid);
@@ -521,7 +598,7 @@ public:
             const int ready = ::poll(&poll, 1, 120000);
             if (ready < 0 && errno == EINTR) continue;
             if (ready <= 0) {
-                ADD_FAILURE() << "the instance said nothing for two minutes: " << Said();
+                ADD_FAILURE() << "the instance said nothing for two minutes: " << Said() << "\n" << WhereItHangs();
                 ended_ = true;
                 return "";
             }
@@ -554,6 +631,43 @@ public:
     }
 
 private:
+    // Where the hung instance waits: each of its threads as the kernel tells it (name, state, what it waits in, its
+    // stack in the kernel), then its main thread's own stack, which SIGQUIT makes it write.
+    std::string WhereItHangs() {
+        const pid_t pid = child_.Pid();
+        const std::string proc = "/proc/" + std::to_string(pid) + "/task";
+        const auto textOf = [](const fs::path& path) {
+            std::ifstream in(path);
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            while (!text.empty() && text.back() == '\n') text.pop_back();
+            return text;
+        };
+        std::string where = "where it waits (pid " + std::to_string(pid) + "):";
+        std::error_code ec;
+        for (const auto& task : fs::directory_iterator(proc, ec)) {
+            const std::string stat = textOf(task.path() / "stat");
+            const size_t nameEnd = stat.rfind(')');
+            where += "\n  thread " + task.path().filename().string() + " " + textOf(task.path() / "comm") + ", state " +
+                     (nameEnd != std::string::npos && nameEnd + 2 < stat.size() ? stat.substr(nameEnd + 2, 1) : "?") +
+                     ", waiting in " + textOf(task.path() / "wchan") + "\n" + textOf(task.path() / "stack");
+        }
+        if (ec) where += " " + proc + ": " + ec.message();
+        // Its own stack, as far as it comes within ten seconds (it may hang in the unwinder too).
+        std::string told;
+        if (::syscall(SYS_tgkill, pid, pid, SIGQUIT) == 0) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (std::chrono::steady_clock::now() < until) {
+                struct pollfd poll {words_, POLLIN, 0};
+                if (::poll(&poll, 1, 2000) <= 0) break;
+                char chunk[4096];
+                const ssize_t got = ::read(words_, chunk, sizeof chunk);
+                if (got <= 0) break;
+                told.append(chunk, static_cast<size_t>(got));
+            }
+        }
+        return where + "\nwhat it said of its stack: " + (told.empty() ? "nothing" : "\n" + told);
+    }
+
     test::TChildGuard child_;
     int words_ = -1, go_ = -1;
     std::string buffer_;
@@ -588,6 +702,8 @@ bool Put(TThing thing, const std::string& path, const std::string& linked, const
 
 // Runs `body` as the stranger in a child; the number of things it put (up to 200), -1 where the child failed.
 int AsStranger(const std::function<int()>& body) {
+    if (const std::string busy = EndPoolThreads(); !busy.empty())
+        throw std::runtime_error("no child can be made while other threads run: " + busy);
     const pid_t child = test::Fork();
     if (child == 0) {
         test::BecomeUser(kStranger);
@@ -672,6 +788,7 @@ int FillUp(const std::string& locks) {
 // `locks`, in a child; killed at `killAt` where given. "saved", "killed", or what it failed with.
 std::string SaveAs(uid_t user, const std::string& cache, const std::string& locks, const std::string& file,
                    const std::string& text, std::optional<TSaveStep> killAt = std::nullopt) {
+    if (const std::string busy = EndPoolThreads(); !busy.empty()) return "no child while other threads run: " + busy;
     int said[2];
     if (::pipe2(said, O_CLOEXEC) != 0) return std::string("pipe: ") + std::strerror(errno);
     const pid_t child = test::Fork();
@@ -1323,6 +1440,38 @@ TEST(SavesTogetherTable, EveryTwoValuesOfAnyTwoDimensionsMeetInSomeRow) {
     }
     EXPECT_EQ(renaming.size(), std::size(kRenameSteps));
     EXPECT_EQ(inPlace.size(), std::size(kInPlaceSteps));
+}
+
+// The instances' children are made only while no other thread of the test's process may hold a lock: not while one
+// runs, however long (the last steps of a pool's thread that was waited for), and not kept back by one that sleeps.
+TEST(SavesTogetherChildren, AreMadeOnlyWhileEveryOtherThreadIsGoneOrAsleep) {
+    const auto ended = std::make_shared<std::atomic<bool>>(false);
+    std::thread([ended] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+        *ended = true;
+    }).detach();
+    EXPECT_EQ(EndPoolThreads(), "");
+    EXPECT_TRUE(*ended) << "a child could have been made while another thread ran";
+
+    std::mutex mutex;
+    std::condition_variable woken;
+    bool wake = false;
+    std::thread sleeper([&] {
+        std::unique_lock<std::mutex> hold(mutex);
+        woken.wait(hold, [&] { return wake; });
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(EndPoolThreads(), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30))
+        << "a sleeping thread kept it waiting";
+    {
+        const std::lock_guard<std::mutex> hold(mutex);
+        wake = true;
+    }
+    woken.notify_all();
+    sleeper.join();
 }
 
 }  // namespace saves_together
