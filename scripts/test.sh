@@ -24,9 +24,10 @@ done
 # below compiles them in batches, where a header that a neighbour in the
 # batch includes hides one a source forgot. Checked only
 # (scripts/syntax_only.sh): no code is generated and nothing linked. The
-# other sources were compiled so by the optimised tree above.
+# other sources were compiled so by the optimised tree above: the launcher
+# passes them by (--only), though the test programs' sources wait for them.
 cmake -S . -B build/includes -G Ninja -DVOR_WERROR=ON -DVOR_BUILD_BENCH=OFF \
-    -DCMAKE_CXX_COMPILER_LAUNCHER="$PWD/scripts/syntax_only.sh"
+    -DCMAKE_CXX_COMPILER_LAUNCHER="$PWD/scripts/syntax_only.sh;--only=$PWD/tests/;--only=$PWD/build/includes/tests/"
 ninja -C build/includes -j "$jobs" $(ninja -C build/includes -t targets all |
     sed -n 's/^\(tests\/[^:]*\.o\): CXX_COMPILER.*/\1/p')
 
