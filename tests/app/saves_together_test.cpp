@@ -47,9 +47,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -460,6 +458,28 @@ void WaitAsTold(bool held) {
     ::_exit(0);
 }
 
+// The text of a file of /proc, its line ends taken off; nothing where it cannot be read, as the files of a thread or
+// process that ended while it was looked at (ESRCH).
+std::optional<std::string> ProcText(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string text;
+    char chunk[512];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (got == 0) break;
+        text.append(chunk, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
 // The other threads of this process that may be inside a lock now: every one but the main thread that is not asleep
 // (state S) in the same wait as when last looked at (`before`, which this fills), as "TID NAME STATE WCHAN"; none
 // where the process runs no other thread.
@@ -471,14 +491,12 @@ std::vector<std::string> BusyThreads(std::map<std::string, std::string>& before)
     for (const auto& task : fs::directory_iterator("/proc/self/task", ec)) {
         const std::string tid = task.path().filename().string();
         if (tid == self) continue;
-        const auto textOf = [&](const char* leaf) {
-            std::ifstream in(task.path() / leaf);
-            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            while (!text.empty() && text.back() == '\n') text.pop_back();
-            return text;
-        };
+        const auto textOf = [&](const char* leaf) { return ProcText(task.path() / leaf).value_or("?"); };
+        // A thread that ended since the folder was listed is gone.
+        const std::optional<std::string> statText = ProcText(task.path() / "stat");
+        if (!statText) continue;
         // The state follows the name, which is in parentheses and may hold any character.
-        const std::string stat = textOf("stat");
+        const std::string& stat = *statText;
         const size_t nameEnd = stat.rfind(')');
         const char state = nameEnd != std::string::npos && nameEnd + 2 < stat.size() ? stat[nameEnd + 2] : '?';
         if (state == 'Z' || state == 'X') continue;  // gone but for its entry
@@ -636,12 +654,7 @@ private:
     std::string WhereItHangs() {
         const pid_t pid = child_.Pid();
         const std::string proc = "/proc/" + std::to_string(pid) + "/task";
-        const auto textOf = [](const fs::path& path) {
-            std::ifstream in(path);
-            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            while (!text.empty() && text.back() == '\n') text.pop_back();
-            return text;
-        };
+        const auto textOf = [](const fs::path& path) { return ProcText(path).value_or("?"); };
         std::string where = "where it waits (pid " + std::to_string(pid) + "):";
         std::error_code ec;
         for (const auto& task : fs::directory_iterator(proc, ec)) {
