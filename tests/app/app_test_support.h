@@ -15,7 +15,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -24,14 +23,12 @@
 #include "app/settings/presets.h"
 #include "editor/edit.h"
 #include "support/fake_ui_services.h"
+#include "support/file_bytes.h"
 #include "text/edit_lines.h"
 
 namespace vor::app::testing {
 
-inline std::string ReadBytes(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+inline std::string ReadBytes(const std::string& name) { return test::ReadFileBytes(name); }
 
 // The texts of a tab row's tabs, in order.
 inline QStringList Names(QTabBar* tabs) {

@@ -15,8 +15,6 @@ namespace {
 
 class SaveIdentityQuestionTest : public SaveRecoveryTest {};
 
-uint64_t NoBirthTime(int) { return 0; }
-
 TEST_F(SaveIdentityQuestionTest, AnotherDisksStoppedSaveIsNeitherAskedAboutNorTouched) {
     for (const bool birth : {true, false}) {
         SCOPED_TRACE(birth ? "with birth times" : "without birth times");

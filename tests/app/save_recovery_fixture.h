@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@
 #include "tests/app/app_test_support.h"
 
 namespace vor::app::testing {
+
+// A file system that tells no file's birth time (for the save calls' BirthOf).
+inline uint64_t NoBirthTime(int) { return 0; }
 
 // The other user of these tests, and whether the tests may act as them.
 struct TOther {
@@ -193,10 +197,17 @@ protected:
         for (int i = 0; i < count; ++i) text += std::string(99, static_cast<char>(fill + i % 5)) + "\n";
         return text;
     }
-    // The text as the document holds it: each line end LF.
-    static std::string AsLoaded(std::string text) {
-        for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) text.insert(at, "\r");
-        return text;
+    // The text as the document gives it back (GetText): each line ending in CR LF.
+    static std::string AsLoaded(const std::string& text) {
+        std::string loaded;
+        loaded.reserve(text.size() + text.size() / 50);
+        size_t from = 0;
+        for (size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1) {
+            loaded.append(text, from, end - from);
+            loaded += "\r\n";
+        }
+        loaded.append(text, from);
+        return loaded;
     }
     QString StatusLabel(int n) { return W().TabControl1()->StatusLabel(n)->text(); }
     // Ctrl+S, once the command states are what the idle update makes them.

@@ -41,7 +41,6 @@ namespace fs = std::filesystem;
 
 class SaveRemountTextsTest : public SaveRecoveryTest {};
 
-uint64_t NoBirthTime(int) { return 0; }
 uint64_t RemountedDevice(const struct stat& st) { return static_cast<uint64_t>(st.st_dev) + 7; }
 
 // The save calls as the system gives them, again at the end of a row.

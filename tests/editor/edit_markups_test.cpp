@@ -36,13 +36,6 @@
 namespace vor::test {
 namespace {
 
-// The editor with its paint entry open to the test.
-class TPaintableEdit : public TVorEdit {
-public:
-    using TVorEdit::TVorEdit;
-    using TCustomVorEdit::Paint;
-};
-
 // What the recording shows at one cell.
 struct TCellLook {
     bool Found = false;

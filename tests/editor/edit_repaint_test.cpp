@@ -22,12 +22,6 @@
 namespace vor::test {
 namespace {
 
-class TPaintableEdit : public TVorEdit {
-public:
-    using TVorEdit::TVorEdit;
-    void PaintOn(TVorCanvas& canvas, const TRect& rect) { Paint(canvas, rect); }
-};
-
 class EditRepaint : public ::testing::Test {
 protected:
     void Show(const std::vector<std::string>& text) {
@@ -117,7 +111,7 @@ TEST_P(EditRepaintScanEnd, TheRowWhereTheScanEndedIsRepainted) {
     pascal_.IdentifierAttri()->SetForeground(clBlue);
     TVorRecordingCanvas canvas;
     const QRect bounds = edit_->InvalidRegion().boundingRect();
-    edit_->PaintOn(canvas, TRect{bounds.left(), bounds.top(), bounds.right() + 1, bounds.bottom() + 1});
+    edit_->Paint(canvas, TRect{bounds.left(), bounds.top(), bounds.right() + 1, bounds.bottom() + 1});
     const int32_t lh = edit_->GetLineHeight();
     const int32_t rowTop = edit_->TextArea()->TextBounds().top + (c.scanEnd - 1) * lh;
     std::string comment;

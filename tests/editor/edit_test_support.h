@@ -28,6 +28,13 @@ public:
     }
 };
 
+// The editor with its paint entry open to the test.
+class TPaintableEdit : public TVorEdit {
+public:
+    using TVorEdit::TVorEdit;
+    using TCustomVorEdit::Paint;
+};
+
 // Replaces the text (one entry per line) through the Lines facade, without
 // undo; the undo lists are emptied.
 inline void SetLinesText(TCustomVorEdit& editor, const std::vector<std::string>& lines) {

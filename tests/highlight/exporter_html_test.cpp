@@ -26,6 +26,7 @@
 #include "highlight/exporter_html.h"
 #include "highlight/highlighter_base.h"
 #include "highlight/pascal_highlighter.h"
+#include "support/file_bytes.h"
 #include "tests/highlight/comment_highlighter.h"
 #include "tests/highlight/word_highlighter.h"
 #include "text/edit_lines.h"
@@ -750,10 +751,7 @@ TEST(HtmlExporterParsed, TitleReadsBackAsGiven) {
 
 // --- saving ----------------------------------------------------------------
 
-std::string ReadFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string ReadFile(const std::filesystem::path& p) { return test::ReadFileBytes(p.string()); }
 
 TEST(HtmlExporter, SaveToFileWritesTheBuffer) {
     const auto dir = std::filesystem::temp_directory_path() / ("vor_export_" + std::to_string(::getpid()));

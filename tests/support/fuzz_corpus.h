@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "support/file_bytes.h"
 namespace vor::test {
 
 struct TFuzzInput {
@@ -29,9 +29,7 @@ inline std::vector<TFuzzInput> ReadFuzzCorpus(const std::string& target) {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         if (!entry.is_regular_file()) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        inputs.push_back({entry.path().filename().string(),
-                          std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())});
+        inputs.push_back({entry.path().filename().string(), test::ReadFileBytes(entry.path().string())});
     }
     std::sort(inputs.begin(), inputs.end(), [](const TFuzzInput& a, const TFuzzInput& b) { return a.Name < b.Name; });
     return inputs;

@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "support/file_bytes.h"
 namespace vor::test {
 
 class TempDirTest : public ::testing::Test {
@@ -35,10 +35,7 @@ protected:
         out.close();
         if (!out) throw std::runtime_error("cannot write " + path);
     }
-    static std::string ReadBytes(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    static std::string ReadBytes(const std::string& path) { return test::ReadFileBytes(path); }
     // Entries of the folder other than the given names.
     std::vector<std::string> Leftovers(const std::vector<std::string>& known) const {
         std::vector<std::string> rest;

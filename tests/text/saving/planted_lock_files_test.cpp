@@ -15,7 +15,6 @@
 
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -23,6 +22,7 @@
 #include <utility>
 
 #include "support/test_users.h"
+#include "support/file_bytes.h"
 #include "text/saving/interrupted_save_fixture.h"
 
 namespace vor {
@@ -63,11 +63,6 @@ std::pair<int, std::string> RunAs(uid_t user, gid_t group, const std::function<i
     return {status, seen};
 }
 
-std::string ReadFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Throws where the file cannot be written whole: a test relies on what it wrote.
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -92,7 +87,7 @@ std::ostream& operator<<(std::ostream& out, const TFileState& state) {
 TFileState StateOf(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return {};
-    return {st.st_uid, st.st_gid, st.st_mode & 07777, ReadFileBytes(path)};
+    return {st.st_uid, st.st_gid, st.st_mode & 07777, test::ReadFileBytes(path)};
 }
 
 void MakeFileOf(const std::string& path, const std::string& content, uid_t owner, gid_t group, mode_t mode) {
@@ -454,7 +449,7 @@ TEST_F(PlantedLockFilesTest, TwoWritersSaveOneAtATimeWhateverAStrangerPutsUnderT
             EXPECT_EQ(a.Wait(), 0) << "A's save went through without a wait";
             EXPECT_TRUE(ReadBytes(file) == textA) << "A's text whole";
             EXPECT_EQ(others(), planted) << "C's things stay as they were, and no save leaves a file";
-            EXPECT_EQ(ReadFileBytes(theirs), "Bs eigene Datei\n");
+            EXPECT_EQ(test::ReadFileBytes(theirs), "Bs eigene Datei\n");
         }
     }
 }

@@ -20,12 +20,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/file_bytes.h"
 #include "support/save_faults.h"
 #include "text/saving/interrupted_save.h"
 #include "text/saving/save_journal.h"
@@ -410,10 +410,7 @@ std::string SaveIntoALockedFolder(const std::string& folder, const std::string& 
         std::sort(names.begin(), names.end());
         return names;
     };
-    auto read = [](const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    };
+    auto read = [](const std::string& path) { return test::ReadFileBytes(path); };
     struct stat before {};
     ::stat(target.c_str(), &before);
     SetFallbackBackupFolder(cache);
@@ -591,9 +588,7 @@ TEST(TextFileBytes, WriteBytesKeepsEveryByte) {
         writer.WriteBytes("tail");
         writer.Commit();
     }
-    std::ifstream in(target, std::ios::binary);
-    const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(got, "headline\r\n" + big + "tail");
+    EXPECT_EQ(test::ReadFileBytes(target), "headline\r\n" + big + "tail");
     std::filesystem::remove_all(dir);
 }
 
