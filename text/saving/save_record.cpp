@@ -150,7 +150,9 @@ std::optional<TVorSavePiece> PieceOf(int fd, bool withContent) {
     TVorSavePiece piece{static_cast<uint64_t>(st.st_ino), detail::SaveCalls().BirthOf(fd)};
     if (!withContent) return piece;
     TVorContentHash hash;
-    std::vector<char> chunk(size_t{1} << 20);
+    // Hashing runs at the same pace through a small block, and a call needs
+    // no large allocation: a save checks its pieces several times.
+    std::vector<char> chunk(size_t{64} << 10);
     piece.Size = 0;
     for (;;) {
         const ssize_t got = ::pread(fd, chunk.data(), chunk.size(), static_cast<off_t>(piece.Size));
