@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/files/save_recovery.h"
+#include "support/file_bytes.h"
 #include "support/save_faults.h"
 #include "text/saving/file_io.h"
 #include "text/saving/save_journal.h"
@@ -31,22 +32,8 @@ namespace vor::test::fault {
 
 namespace fs = std::filesystem;
 
-// Reads one file in large blocks (a stream iterator's byte by byte takes
-// long under the sanitizers); "" when it cannot be opened.
-inline std::string ReadAll(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::string();
-    std::string bytes;
-    char block[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, block, sizeof block);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        bytes.append(block, static_cast<size_t>(got));
-    }
-    ::close(fd);
-    return bytes;
-}
+// The whole file; "" when it cannot be opened.
+inline std::string ReadAll(const std::string& path) { return ReadFileBytes(path); }
 
 // Throws where the file cannot be written whole: a run relies on what it wrote.
 inline void WriteAll(const std::string& path, const std::string& bytes) {
