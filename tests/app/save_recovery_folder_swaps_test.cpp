@@ -83,7 +83,8 @@ TEST_F(SaveRecoveryFolderSwapTest, AnAnswerWritesAndRemovesOnlyInTheFoldersTheQu
             const std::vector<std::string> copies = SaveFiles();
             ASSERT_FALSE(Backups().empty());
             TTree seen;
-            ui_.OnTaskDialog = [&](const TTaskDialogRequest& request) {
+            // The bindings by value: a lambda may not name them otherwise in every compiler.
+            ui_.OnTaskDialog = [&, change = change, answer = answer](const TTaskDialogRequest& request) {
                 if (ui_.TaskDialogs.size() != 1) return;
                 EXPECT_TRUE(std::any_of(request.CustomButtons.begin(), request.CustomButtons.end(),
                                         [&](const auto& button) { return button.ModalResult == answer; }))

@@ -328,7 +328,7 @@ TEST_F(SettingsFile, RoundTripOfEveryValue) {
         p.RandRechts = -0.0;
         p.RandOben = 1e-300;
         p.RandUnten = 123456.789;
-        p.Suchen = {11 + k, 12, TSearchDirection::sdBackward, true, true, true};
+        p.Suchen = {{11 + k, 12, TSearchDirection::sdBackward, true, true}, true};
         p.Ersetzen = {13, 14 + k, TSearchDirection::sdForward, true, true};
         p.Suchliste = {15, 16, 700 + k, 300};
         p.Zeichentabelle = {17, 18, 400, 400 + k, 14, 3};

@@ -8,6 +8,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/highlight/pascal_test_util.h"
@@ -19,7 +20,8 @@ using test::SplitLines;
 using test::TPasFixture;
 using test::TPasToken;
 
-const char* const kPieces[] = {
+// Views, so that a piece may hold a NUL byte.
+constexpr std::string_view kPieces[] = {
     "unit ", "interface", "implementation", "uses ", "type ", "var ", "const ", "begin", "end", "end.", "end;",
     "procedure ", "function ", "constructor ", "property ", "read ", "write ", "class", "record", "case ", "of ",
     "else ", "if ", "then ", "for ", "do ", "while ", "with ", "repeat ", "until ", "try ", "except ", "finally ",
@@ -31,7 +33,7 @@ const char* const kPieces[] = {
     "forward", "deprecated", "absolute", "cvar", "generic ", "specialize ", "helper ", "for ", "object", "packed ",
     "label ", "goto ", "otherwise", "dispid ", "default ", "implements ", "operator ", "objcclass", "objcprotocol",
     "required", "optional", "x", "Foo", "_y", "\t", " ", "  ", "\xC3\xA4", "\xFF\xFE", "\x80", "|", "~", "!",
-    std::string("\0", 1).c_str(), "\r", "\n",
+    std::string_view("\0", 1), "\r", "\n",
 };
 
 std::string RandomText(std::mt19937& rng, int32_t pieces) {

@@ -19,7 +19,7 @@ constexpr int32_t Nl = ctkNull;  // the null kind: a NUL byte inside a line
 constexpr uint32_t Pln = crsUnknown, Cmt = crsAnsiC, CmtAsm = crsAnsiCAsm, CmtBlk = crsAnsiCAsmBlock, Asm = crsAsm,
                    AsmBlk = crsAsmBlock, Dir = crsDirective, DirCmt = crsDirectiveComment,
                    StrBlk = crsMultiLineStringAsmBlock, StrAsm = crsMultiLineStringAsm,
-                   StrDir = crsMultiLineStringDirective, Str = crsMultiLineString;
+                   Str = crsMultiLineString;
 const std::map<int32_t, std::string> kKindAttribute = {
     {As, "Assembler"}, {Cm, "Comment"}, {Dr, "Preprocessor"}, {Id, "Identifier"}, {Kw, "Reserved word"},
     {Nm, "Number"},    {Sp, "Space"},   {St, "String"},       {Sy, "Symbol"},     {Il, "Illegal char"}};

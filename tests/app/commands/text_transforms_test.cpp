@@ -134,7 +134,7 @@ TLineList CollatorSorted(TLineList lines, bool descending, const QLocale& locale
 // lines and bytes that are not UTF-8.
 TEST(TextTransformsSort, ManyRandomLinesSortAsTheCollatorComparesThem) {
     static const char* const kPieces[] = {"apfel", "Apfel", "\xC3\x84pfel", "\xC3\xA4PFEL", "Zebra", "zebra",
-                                          "stra\xC3\x9F" "e", "STRASSE", "\xC3\x96l", "ol", "10", "9", " ",
+                                          "stra\xC3\x9F\x65", "STRASSE", "\xC3\x96l", "ol", "10", "9", " ",
                                           "\xE2\x82\xAC", "\xEF\xAC\x81", "\xff", "a\xc3", "\xe2\x82", "-", ""};
     constexpr size_t kPieceCount = sizeof(kPieces) / sizeof(kPieces[0]);
     std::mt19937 rng(47);
