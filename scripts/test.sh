@@ -26,7 +26,11 @@ done
 # (scripts/syntax_only.sh): no code is generated and nothing linked. The
 # other sources were compiled so by the optimised tree above: the launcher
 # passes them by (--only), though the test programs' sources wait for them.
-cmake -S . -B build/includes -G Ninja -DVOR_WERROR=ON -DVOR_BUILD_BENCH=OFF \
+# Clang reads these sources (the same headers, warnings as errors) in about
+# three quarters of g++'s time, and its warnings are a second opinion on the
+# tests; g++ still compiles every one of them in the sanitizer tree.
+check_cxx=$(command -v clang++ || command -v c++)
+CXX=$check_cxx cmake -S . -B build/includes -G Ninja -DVOR_WERROR=ON -DVOR_BUILD_BENCH=OFF \
     -DCMAKE_CXX_COMPILER_LAUNCHER="$PWD/scripts/syntax_only.sh;--only=$PWD/tests/;--only=$PWD/build/includes/tests/"
 ninja -C build/includes -j "$jobs" $(ninja -C build/includes -t targets all |
     sed -n 's/^\(tests\/[^:]*\.o\): CXX_COMPILER.*/\1/p')
