@@ -1,6 +1,7 @@
 #include "app/settings/highlighter_settings.h"
 
 #include <limits>
+#include <optional>
 
 #include "app/settings/settings_file.h"
 #include "highlight/highlighter_base.h"
@@ -18,12 +19,9 @@ class TReaderStore : public TVorAttributeSettingsStore {
 public:
     explicit TReaderStore(const TSettingsReader& reader) : reader_(reader) {}
     bool ReadInteger(const std::string& key, const std::string& name, int64_t& value) const override {
-        // A stored value answers itself whatever the fallback; a missing or
-        // unreadable one answers each fallback.
-        const int32_t a = reader_.Integer(key, name, 0);
-        const int32_t b = reader_.Integer(key, name, 1);
-        if (a != b) return false;
-        value = static_cast<int64_t>(static_cast<uint32_t>(a));
+        const std::optional<int32_t> stored = reader_.StoredInteger(key, name);
+        if (!stored) return false;
+        value = static_cast<int64_t>(static_cast<uint32_t>(*stored));
         return true;
     }
     void WriteInteger(const std::string&, const std::string&, int64_t) override {}

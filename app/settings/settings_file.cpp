@@ -214,8 +214,13 @@ std::string TSettingsReader::String(const std::string& path, const std::string& 
 }
 
 int32_t TSettingsReader::Integer(const std::string& path, const std::string& name, int32_t fallback) const {
+    return StoredInteger(path, name).value_or(fallback);
+}
+
+std::optional<int32_t> TSettingsReader::StoredInteger(const std::string& path, const std::string& name) const {
     int32_t n = 0;
-    return ParseInteger(StoredValue(path, name), n) ? n : fallback;
+    if (!ParseInteger(StoredValue(path, name), n)) return std::nullopt;
+    return n;
 }
 
 bool TSettingsReader::Bool(const std::string& path, const std::string& name, bool fallback) const {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QVariant>
@@ -40,6 +41,8 @@ public:
     // or cannot be read as its kind.
     std::string String(const std::string& path, const std::string& name, const std::string& fallback) const;
     int32_t Integer(const std::string& path, const std::string& name, int32_t fallback) const;
+    // The stored integer, or nothing where it is missing or no integer.
+    std::optional<int32_t> StoredInteger(const std::string& path, const std::string& name) const;
     bool Bool(const std::string& path, const std::string& name, bool fallback) const;
     double Float(const std::string& path, const std::string& name, double fallback) const;
 
