@@ -13,9 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -67,8 +70,17 @@ protected:
     }
 
     // Stores presets that replace no tabs, so that files are read and
-    // written as they are.
+    // written as they are. A window that is not closed writes no settings,
+    // so a test's next window mostly finds the file this wrote: a file that
+    // holds what this wrote before, with the mode the program gives it, is
+    // left as it is.
     static void StorePlainFileSettings() {
+        static std::set<std::string> written;
+        const std::string name = SettingsFileName();
+        struct stat st {};
+        if (::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) == 0600 &&
+            written.count(ReadBytes(name)) != 0)
+            return;
         TSettings settings = ReadSettings({1024, 768});
         for (TPresetRecord& preset : settings.Presets) {
             preset.TabZuLeerOeffnen = false;
@@ -76,6 +88,7 @@ protected:
             preset.TabZuLeerEinfuegen = false;
         }
         WriteSettings(settings);
+        written.insert(ReadBytes(name));
     }
     // Creates the window; with startUp the start-up sequence runs with args.
     // With plainFiles the stored presets replace no tabs, so that files are
