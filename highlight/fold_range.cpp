@@ -57,7 +57,8 @@ void TVorCustomCodeFoldBlock::InitRootBlockType(TVorFoldBlockType type) {
 std::unique_ptr<TVorCustomHighlighterRange> TVorCustomHighlighterRange::CreateFrom(
     const TVorCustomHighlighterRange& tmpl) {
     std::unique_ptr<TVorCustomHighlighterRange> range = tmpl.NewInstance();
-    if (!range || typeid(*range) != typeid(tmpl))
+    const TVorCustomHighlighterRange* made = range.get();
+    if (made == nullptr || typeid(*made) != typeid(tmpl))
         throw EVorEditError(std::string("Internal error: range created from a template of another class (") +
                             typeid(tmpl).name() + ")");
     range->Assign(&tmpl);

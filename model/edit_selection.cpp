@@ -17,8 +17,6 @@ namespace {
 
 const char kCaretTag = 0;
 const char kCaretFreeTag = 0;
-const char kEditTag = 0;
-const char kChangeTag = 0;
 
 constexpr TPoint kNoPoint{-1, -1};
 

@@ -285,7 +285,7 @@ void TVorEditUndoList::EndBlock() {
     // closing group itself (a marker set inside the block already counts it
     // as a group of its own).
     const int32_t top = GroupCount();
-    const auto marked = [this, top](int32_t depth) {
+    const auto marked = [this](int32_t depth) {
         return unmodifiedMarker_ == depth || savedMarker_ == depth;
     };
     // Nor does a step that a redo puts back: it was one step before it was

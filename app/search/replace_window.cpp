@@ -48,7 +48,7 @@ TfrmErsetzen::TfrmErsetzen(MainWindow& main) : TSearchToolWindow(main), ui_(std:
     connect(ui_->btnErsetzen, &QPushButton::clicked, this, guarded([this] { btnErsetzenClick(); }));
     connect(ui_->btnAlleErsetzen, &QPushButton::clicked, this, guarded([this] { btnAlleErsetzenClick(); }));
     connect(ui_->btnAbbrechen, &QPushButton::clicked, this, [this] { close(); });
-    auto pasteInto = [this, guarded](TSearchMemo* box) {
+    auto pasteInto = [guarded](TSearchMemo* box) {
         return guarded([box] {
             box->clear();
             box->paste();
