@@ -326,7 +326,11 @@ TEST(FoldExport, SectionsBeyondTheNodesAreRefusedQuickly) {
     const int64_t heapBefore = HeapBytes();
     const double cpuBefore = CpuSeconds();
     b.View().ApplyFoldDescription(0, 1, -1, -1, packed.data(), packed.size(), true);
-    EXPECT_LT(CpuSeconds() - cpuBefore, 1.0);
+    // Reading the sections once takes about a second under the sanitizers;
+    // searching the nodes for each of them would take many minutes. The
+    // bound lies far from both, so that neither a slow machine nor another
+    // compiler's instrumentation makes it fail by chance.
+    EXPECT_LT(CpuSeconds() - cpuBefore, 20.0);
     EXPECT_LT(HeapBytes() - heapBefore, int64_t{400} << 20);
     EXPECT_TRUE(Folds(b.View()).empty());
 }

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
@@ -342,9 +341,7 @@ TEST(EditSearchRegex, PatternThatDoesNotCompileGivesTheEngineMessageAndOffset) {
 TEST(EditSearchRegex, PathologicalPatternHitsTheLimitAndReportsNoMatch) {
     TLines lines({std::string(30, 'a') + "b", "aaa"});
     TVorEditSearch search;
-    const auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(Search(search, lines.store, "(a+)+$", "r", {1, 1}, kFar), "");
-    (void)t0;
     EXPECT_EQ(search.GetLastStatus(), TVorSearchStatus::ssLimit);
     EXPECT_FALSE(search.GetLastStatusText().empty());
     // Backwards the same; and the next ordinary search clears the status.
