@@ -3,6 +3,7 @@
 # its headers and instantiates its templates (-fsyntax-only) but generates no
 # code; the object file asked for is left empty, so that the build tool
 # counts it as made. scripts/test.sh compiles every test source alone with it.
+# A precompiled header (-x c++-header) is compiled in full.
 #
 # --only=PREFIX (before the compiler, may be given more than once): a source
 # whose path starts with none of the prefixes is not read at all, its object
@@ -35,5 +36,9 @@ if [ ${#only[@]} -gt 0 ] && [ -n "$src" ]; then
         exit 0
     fi
 fi
+# A precompiled header is the one output the checks read: it is made whole.
+for arg in "$@"; do
+    if [ "$arg" = "c++-header" ]; then exec "$@"; fi
+done
 "$@" -fsyntax-only
 if [ -n "$out" ]; then : > "$out"; fi

@@ -26,18 +26,27 @@ done
 # (scripts/syntax_only.sh): no code is generated and nothing linked. The
 # other sources were compiled so by the optimised tree above: the launcher
 # passes them by (--only), though the test programs' sources wait for them.
-# Clang reads these sources (the same headers, warnings as errors) in about
-# three quarters of g++'s time, and its warnings are a second opinion on the
-# tests; g++ still compiles every one of them in the sanitizer tree.
-check_cxx=$(command -v clang++ || command -v c++)
-CXX=$check_cxx cmake -S . -B build/includes -G Ninja -DVOR_WERROR=ON -DVOR_BUILD_BENCH=OFF \
+# The compiler is the plain build's own (c++, g++ on Debian), so that every
+# source of the plain build has met it alone. The compiler is named, as in
+# the sanitizer tree below, so that a tree made earlier with another one is
+# made anew rather than kept.
+# Qt's and GoogleTest's headers are precompiled for it (and nothing of
+# ours): a source that forgets one of those would pass here, one that
+# forgets a header of ours fails.
+cmake -S . -B build/includes -G Ninja -DCMAKE_CXX_COMPILER="$(command -v c++)" -DVOR_WERROR=ON -DVOR_BUILD_BENCH=OFF \
+    -DVOR_PCH_TESTS_THIRD_PARTY=ON \
     -DCMAKE_CXX_COMPILER_LAUNCHER="$PWD/scripts/syntax_only.sh;--only=$PWD/tests/;--only=$PWD/build/includes/tests/"
 ninja -C build/includes -j "$jobs" $(ninja -C build/includes -t targets all |
     sed -n 's/^\(tests\/[^:]*\.o\): CXX_COMPILER.*/\1/p')
 
-# Line tables only (-g1): the sanitizers' reports still name file and line,
-# at a fraction of the compile and link time of full debug information.
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DVOR_WERROR=ON -DVOR_SANITIZE=ON -DVOR_BUILD_BENCH=OFF
+# The sanitizer tree, with clang: it compiles these sanitized sources in
+# well under half of g++'s time, the tests run as fast, and its warnings
+# (errors here too) are a second opinion on every source. Line tables only
+# (-g1): the sanitizers' reports still name file and line, at a fraction of
+# the compile and link time of full debug information.
+san_cxx=$(command -v clang++ || command -v c++)
+cmake -S . -B build/test -G Ninja -DCMAKE_CXX_COMPILER="$san_cxx" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+    -DVOR_WERROR=ON -DVOR_SANITIZE=ON -DVOR_BUILD_BENCH=OFF
 cmake --build build/test -j "$jobs"
 
 # The libFuzzer targets, briefly each, in a clang tree of their own
