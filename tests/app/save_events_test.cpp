@@ -586,8 +586,9 @@ class StatusNoticeTest : public SaveEventsTest, public ::testing::WithParamInter
 
 // Every notice, alone in the window or in a split view, side by side or
 // stacked (the notice's document in the second pane, another file of the
-// same folder in the first), in windows of 795, 900, 1000 and 1400 px,
-// with a short name or a long name in a long folder. Labels 1, 2 and 4 of
+// same folder in the first), with a short name or a long name in a long
+// folder, each notice made once and looked at as its window grows through
+// 795, 900, 1000 and 1400 px. Labels 1, 2 and 4 of
 // both panes show their texts whole in every row. The notice takes the
 // room labels 1, 2 and 4 leave before labels 3 and 5 and the file's name:
 // its key words whole where they fit there, else its short form whole,
@@ -604,22 +605,22 @@ class StatusNoticeTest : public SaveEventsTest, public ::testing::WithParamInter
 // file name shows in both panes.
 TEST_P(StatusNoticeTest, ANoticeTakesTheRoomBeforeTheOtherLabelsOrShowsItsMark) {
     const TNoticeCase notice = GetParam();
+    // A row is one notice made once and looked at in a window of each
+    // width, from the narrowest up.
     struct Row {
         std::string Name;
-        int Width;
         bool LongName;
         const char* View;  // the split view's menu action, or none
         bool Split() const { return View != nullptr; }
     };
     const char* const sideBySide = "actAnsichtNebeneinander";
     const char* const stacked = "actAnsichtUebereinander";
+    const std::vector<int> windowWidths = {795, 900, 1000, 1400};
     std::vector<Row> rows;
-    for (const int width : {795, 900, 1000, 1400})
-        for (const char* view : {static_cast<const char*>(nullptr), sideBySide, stacked})
-            for (const bool longName : {false, true})
-                rows.push_back({std::to_string(width) + " px, " + (view ? view : "single view") +
-                                    (longName ? ", long name" : ", short name"),
-                                width, longName, view});
+    for (const char* view : {static_cast<const char*>(nullptr), sideBySide, stacked})
+        for (const bool longName : {false, true})
+            rows.push_back({std::string(view ? view : "single view") + (longName ? ", long name" : ", short name"),
+                            longName, view});
     // A long name that leaves a 1000 px panel about as much room as the
     // other labels need.
     const std::string longName = "Niederschrift der ordentlichen Jahresversammlung mit allen Anlagen, "
@@ -769,8 +770,7 @@ TEST_P(StatusNoticeTest, ANoticeTakesTheRoomBeforeTheOtherLabelsOrShowsItsMark) 
         };
         // Both panes' status panels at the window's width, and in the
         // widest window at every narrower width of the panel.
-        const bool widest = row.Width == rows.back().Width;
-        const auto sharesEverywhere = [&](TTabRow* bar, bool withNotice, const char* pane) {
+        const auto sharesEverywhere = [&](TTabRow* bar, bool withNotice, const char* pane, bool widest) {
             QWidget* panel = bar->StatusPanel();
             const int full = panel->width();
             ExpectPanelShares(bar, withNotice, std::string(pane) + " at " + std::to_string(full) + " px");
@@ -781,10 +781,10 @@ TEST_P(StatusNoticeTest, ANoticeTakesTheRoomBeforeTheOtherLabelsOrShowsItsMark) 
             panel->resize(full, panel->height());
             ASSERT_EQ(panel->width(), full);
         };
-        // The status bar while the notice is shown.
-        int looked = 0;
-        const auto look = [&] {
-            ++looked;
+        // The status bar while the notice is shown, in a window
+        // `windowWidth` wide.
+        const auto look = [&](int windowWidth) {
+            const bool widest = windowWidth == windowWidths.back();
             TTabRow* bar = row.Split() ? W().TabControl2() : W().TabControl1();
             ExpectKeptWhole(bar, "the file's pane");
             if (row.Split()) ExpectKeptWhole(W().TabControl1(), "first pane");
@@ -792,18 +792,18 @@ TEST_P(StatusNoticeTest, ANoticeTakesTheRoomBeforeTheOtherLabelsOrShowsItsMark) 
                 EXPECT_TRUE(W().TabControl2()->isVisible());
                 // Side by side, each pane has half the window; stacked, all of it.
                 if (row.View == sideBySide) {
-                    EXPECT_LT(bar->StatusPanel()->width(), row.Width / 2 + 5);
+                    EXPECT_LT(bar->StatusPanel()->width(), windowWidth / 2 + 5);
                 } else {
-                    EXPECT_GT(bar->StatusPanel()->width(), row.Width - 40);
+                    EXPECT_GT(bar->StatusPanel()->width(), windowWidth - 40);
                 }
                 // The other pane tells its own file, never the notice.
                 const QLabel* first = W().TabControl1()->StatusLabel(6);
                 EXPECT_EQ(first->text(), QString::fromStdString(otherFile));
                 EXPECT_EQ(first->toolTip(), QString::fromStdString(otherFile));
-                sharesEverywhere(W().TabControl1(), false, "first pane");
+                sharesEverywhere(W().TabControl1(), false, "first pane", widest);
                 // Side by side in a window up to 1000 px, labels 1 to 5 may
                 // leave it no room.
-                if (row.Width > 1000 || row.View != sideBySide) {
+                if (windowWidth > 1000 || row.View != sideBySide) {
                     EXPECT_TRUE(W().TabControl1()->ShownNameStatus().endsWith(QStringLiteral("/other.txt")))
                         << W().TabControl1()->ShownNameStatus().toStdString();
                 }
@@ -811,10 +811,10 @@ TEST_P(StatusNoticeTest, ANoticeTakesTheRoomBeforeTheOtherLabelsOrShowsItsMark) 
             QLabel* label = bar->StatusLabel(6);
             if (notice == NoNotice) {
                 EXPECT_EQ(label->text(), path);
-                sharesEverywhere(bar, false, "the file's pane");
+                sharesEverywhere(bar, false, "the file's pane", widest);
                 // A short file name has the room in every pane but side
                 // by side in a window up to 1000 px.
-                if (!row.LongName && (row.Width > 1000 || row.View != sideBySide)) {
+                if (!row.LongName && (windowWidth > 1000 || row.View != sideBySide)) {
                     EXPECT_TRUE(bar->ShownNameStatus().endsWith(name)) << bar->ShownNameStatus().toStdString();
                 }
                 return;
@@ -851,7 +851,7 @@ TEST_P(StatusNoticeTest, ANoticeTakesTheRoomBeforeTheOtherLabelsOrShowsItsMark) 
             // Side by side in a 900 px window, a notice is read in words, at
             // least its short form (notices told at once join theirs, which
             // may need more). Labels 3 and 5 give way to it.
-            if (row.Width == 900 && row.View == sideBySide && notice != FinishedAndUnreadable) {
+            if (windowWidth == 900 && row.View == sideBySide && notice != FinishedAndUnreadable) {
                 EXPECT_TRUE(shortKept(shown) || keysKept(shown)) << where;
                 EXPECT_NE(shown.toStdString(), mark.toStdString()) << where;
             }
@@ -866,7 +866,19 @@ TEST_P(StatusNoticeTest, ANoticeTakesTheRoomBeforeTheOtherLabelsOrShowsItsMark) 
                 const QString at = bar->ShownNameStatus(narrower);
                 expectForm(metrics, at, narrower, at.toStdString() + " in " + std::to_string(narrower) + " px");
             }
-            sharesEverywhere(bar, true, "the notice's pane");
+            sharesEverywhere(bar, true, "the notice's pane", widest);
+        };
+        // The same notice in a window of each width.
+        int looked = 0;
+        const auto lookAtEveryWidth = [&] {
+            ++looked;
+            for (const int windowWidth : windowWidths) {
+                SCOPED_TRACE(std::to_string(windowWidth) + " px");
+                W().resize(windowWidth, W().height());
+                QCoreApplication::processEvents();
+                ASSERT_EQ(W().width(), windowWidth);
+                look(windowWidth);
+            }
         };
         test::TChildGuard stopped;
         if (notice == LeftAlone) {
@@ -910,14 +922,14 @@ TEST_P(StatusNoticeTest, ANoticeTakesTheRoomBeforeTheOtherLabelsOrShowsItsMark) 
             }
         }
         Start();
-        W().resize(row.Width, W().height());
+        W().resize(windowWidths.front(), W().height());
         W().show();
-        ASSERT_EQ(W().width(), row.Width);
+        ASSERT_EQ(W().width(), windowWidths.front());
         if (row.Split()) Open(otherFile);
         Open(file);
         if (row.Split()) Trigger(row.View);
         QCoreApplication::processEvents();
-        ASSERT_EQ(W().width(), row.Width);
+        ASSERT_EQ(W().width(), windowWidths.front());
         EXPECT_EQ(ui_.Titles(), std::vector<std::string>{});
         TTabRow* const noticeBar = row.Split() ? W().TabControl2() : W().TabControl1();
         if (notice == BlockedOpening) {
@@ -930,10 +942,10 @@ TEST_P(StatusNoticeTest, ANoticeTakesTheRoomBeforeTheOtherLabelsOrShowsItsMark) 
             EXPECT_TRUE(shownText.startsWith(prefix)) << shownText.toStdString();
             ASSERT_TRUE(shownText.endsWith(suffix)) << shownText.toStdString();
             whole = shownText;
-            look();
+            lookAtEveryWidth();
             ::rmdir(planted.c_str());
         } else if (notice != Waiting && notice != BlockedWaiting) {
-            look();
+            lookAtEveryWidth();
         } else {
             // Another save holds the file's save lock: Ctrl+S waits, and
             // says so, until the lock is given up. The program's own
@@ -956,7 +968,7 @@ TEST_P(StatusNoticeTest, ANoticeTakesTheRoomBeforeTheOtherLabelsOrShowsItsMark) 
                     const bool goOn = program(waitedFor, waited, blockedBy);
                     if ((other || !planted.empty()) && noticeBar->StatusLabel(6)->text() == whole) {
                         EXPECT_EQ(waitedFor, file);
-                        look();
+                        lookAtEveryWidth();
                         other.reset();
                         if (!planted.empty()) ::rmdir(planted.c_str());
                         planted.clear();
