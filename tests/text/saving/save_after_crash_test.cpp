@@ -5,8 +5,11 @@
 // without a question.
 
 #include <sys/mount.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <string>
 
 #include "support/test_users.h"
 #include "text/saving/interrupted_save_fixture.h"
@@ -596,13 +599,16 @@ public:
     TLoopFileSystem(const TLoopFileSystem&) = delete;
     TLoopFileSystem& operator=(const TLoopFileSystem&) = delete;
     bool Ready() const { return ready_; }
+
+    enum class TMove { Moved, Busy, Failed };
     // Unmounts, and mounts again under another loop device: a placeholder
-    // takes the device number the image had.
-    bool AttachElsewhere(const std::string& placeholder) {
-        Detach();
-        if (std::system(("truncate -s 1M '" + placeholder + "'").c_str()) != 0) return false;
+    // takes the device number the image had. Busy where the disk could not
+    // be unmounted whole (another process held it throughout).
+    TMove AttachElsewhere(const std::string& placeholder) {
+        if (!Detach()) return TMove::Busy;
+        if (std::system(("truncate -s 1M '" + placeholder + "'").c_str()) != 0) return TMove::Failed;
         holder_ = CommandOutput("losetup -f --show '" + placeholder + "'");
-        return Attach();
+        return Attach() ? TMove::Moved : TMove::Failed;
     }
 
 private:
@@ -611,9 +617,11 @@ private:
         if (device_.empty()) return false;
         return ::mount(device_.c_str(), mountPoint_.c_str(), "ext4", 0, nullptr) == 0;
     }
-    void Detach() {
+    // False where the disk stayed mounted and was only detached lazily.
+    bool Detach() {
+        bool whole = true;
         if (!device_.empty()) {
-            ::umount2(mountPoint_.c_str(), MNT_DETACH);
+            whole = Unmount();
             (void)std::system(("losetup -d '" + device_ + "'").c_str());
             device_.clear();
         }
@@ -621,10 +629,37 @@ private:
             (void)std::system(("losetup -d '" + holder_ + "'").c_str());
             holder_.clear();
         }
+        return whole;
+    }
+    // A whole unmount writes everything to the image before it returns. A
+    // lazy one, while some other process still looks into the disk, would
+    // leave the old mount alive, writing to the image while the new one
+    // reads it: the new mount could see the disk as it was some time before
+    // the crash. Another process may hold it for a moment, so a busy disk is
+    // tried again for a few seconds before it is given up lazily.
+    bool Unmount() {
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            if (::umount2(mountPoint_.c_str(), 0) == 0) return true;
+            if (errno != EBUSY) break;
+            ::usleep(100000);
+        }
+        ::umount2(mountPoint_.c_str(), MNT_DETACH);
+        return false;
     }
     std::string image_, mountPoint_, device_, holder_;
     bool ready_ = false;
 };
+
+// What the settling did, for a failure's message.
+std::string WhatWasSettled(const TVorSettledSaves& settled) {
+    std::string told = "finished " + std::to_string(settled.Finished);
+    for (const TVorInterruptedSave& asked : settled.Asked)
+        told += "; asked: state " + std::to_string(static_cast<int>(asked.State)) + ", uncertain " +
+                std::to_string(asked.Uncertain) + ", reason \"" + asked.Reason + "\"";
+    for (const TVorInterruptedSave& alone : settled.LeftAlone)
+        told += "; left alone: state " + std::to_string(static_cast<int>(alone.State));
+    return told;
+}
 
 TEST_F(SaveAfterCrashTest, OnARealDiskThatComesBackUnderAnotherDeviceTheSaveIsFinished) {
     const std::string mnt = Path("mnt");
@@ -636,12 +671,14 @@ TEST_F(SaveAfterCrashTest, OnARealDiskThatComesBackUnderAnotherDeviceTheSaveIsFi
     KillSaveAt(target, TSaveStep::stTargetWriting, 65536, new_);
     struct stat before {}, after {};
     ASSERT_EQ(::stat(target.c_str(), &before), 0);
-    ASSERT_TRUE(disk.AttachElsewhere(Path("placeholder.img")));
+    const TLoopFileSystem::TMove moved = disk.AttachElsewhere(Path("placeholder.img"));
+    if (moved == TLoopFileSystem::TMove::Busy) GTEST_SKIP() << "another process held the disk: it stayed mounted";
+    ASSERT_EQ(moved, TLoopFileSystem::TMove::Moved);
     ASSERT_EQ(::stat(target.c_str(), &after), 0);
     if (after.st_dev == before.st_dev) GTEST_SKIP() << "the device number did not change";
     EXPECT_EQ(FindInterruptedSaves(target).size(), 1u);
     const TVorSettledSaves settled = SettleInterruptedSaves(target);
-    EXPECT_EQ(settled.Finished, 1);
+    EXPECT_EQ(settled.Finished, 1) << WhatWasSettled(settled);
     EXPECT_TRUE(settled.Asked.empty());
     EXPECT_TRUE(ReadBytes(target) == new_);
     EXPECT_TRUE(ReadBytes(mnt + "/link.txt") == new_);
