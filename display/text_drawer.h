@@ -201,6 +201,8 @@ public:
     void RemoveFontChangeHandler(const TVorNotifyEvent& handler) { fontChangeHandlers_.Remove(handler); }
 
     int32_t GetCharExtra() const;
+    // The style the drawer was made with for measuring extents, as given.
+    uint8_t CalcExtentBaseStyle() const { return calcExtentBaseStyle_; }
     int32_t CharExtraSetting() const { return charExtra_; }
     TColor ForeColor() const { return textColor_; }
     TColor BackColor() const { return backColor_; }

@@ -13,8 +13,6 @@ namespace vor {
 
 namespace {
 
-const char kLinesEditedTag = 0;
-
 [[noreturn]] void ThrowLineFull() {
     throw ERangeError("Range check error: a line holds at most " + std::to_string(kMaxMarksPerLine) + " marks");
 }

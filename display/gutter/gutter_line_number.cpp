@@ -12,7 +12,6 @@ namespace vor {
 
 namespace {
 
-const int kTextBufferChangedTag = 0;
 const int kFontChangedTag = 0;
 
 int32_t DecimalDigits(int32_t n) {
