@@ -4,10 +4,11 @@
 // that knew nothing of the stopped one, and the program's own file settled
 // without a question.
 
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -583,15 +584,50 @@ TEST_F(SaveAfterCrashTest, TheQuietSettleGivesUpOnlyAStoppedCopy) {
     }
 }
 
-// The real event, where the machine allows it (root, loop devices): an
-// ext4 image is detached after a killed save and comes back under another
-// loop device, mounted at the same place; and an ext4 without birth times
-// whose killed save's file was deleted and whose inode a new file took.
+// The mounts a test makes, seen by this process (and the children it
+// forks) alone, until it goes. A process that makes a mount namespace of its
+// own (other tests do) takes a copy of every mount it sees: a disk mounted
+// where every process sees it would stay mounted in that copy after it was
+// unmounted here, its last writes not yet on the image, while the image is
+// attached and mounted again.
+class TOwnMounts {
+public:
+    TOwnMounts()
+        : machine_(::open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC)),
+          workingFolder_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (machine_ < 0 || workingFolder_ < 0) return;
+        // Refused while the process runs threads: the test is then skipped.
+        unshared_ = ::unshare(CLONE_NEWNS) == 0;
+        // Nothing mounted here reaches the machine's mounts, nor their copies.
+        ready_ = unshared_ && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    }
+    ~TOwnMounts() {
+        // Back among the machine's mounts; entering them moves to their root, so the working folder is taken again.
+        if (unshared_ && ::setns(machine_, CLONE_NEWNS) == 0) (void)::fchdir(workingFolder_);
+        if (machine_ >= 0) ::close(machine_);
+        if (workingFolder_ >= 0) ::close(workingFolder_);
+    }
+    TOwnMounts(const TOwnMounts&) = delete;
+    TOwnMounts& operator=(const TOwnMounts&) = delete;
+    bool Ready() const { return ready_; }
+
+private:
+    int machine_ = -1;
+    int workingFolder_ = -1;
+    bool unshared_ = false;
+    bool ready_ = false;
+};
+
+// The real event, where the machine allows it (root, loop devices, a mount
+// namespace of the test's own): an ext4 image is detached after a killed
+// save and comes back under another loop device, mounted at the same place;
+// and an ext4 without birth times whose killed save's file was deleted and
+// whose inode a new file took.
 class TLoopFileSystem {
 public:
     TLoopFileSystem(const std::string& image, const std::string& mountPoint, const std::string& mkfsOptions)
         : image_(image), mountPoint_(mountPoint) {
-        if (!MakeExt4Image(image, mkfsOptions)) return;
+        if (!mounts_.Ready() || !MakeExt4Image(image, mkfsOptions)) return;
         fs::create_directories(mountPoint);
         ready_ = Attach();
     }
@@ -600,15 +636,13 @@ public:
     TLoopFileSystem& operator=(const TLoopFileSystem&) = delete;
     bool Ready() const { return ready_; }
 
-    enum class TMove { Moved, Busy, Failed };
     // Unmounts, and mounts again under another loop device: a placeholder
-    // takes the device number the image had. Busy where the disk could not
-    // be unmounted whole (another process held it throughout).
-    TMove AttachElsewhere(const std::string& placeholder) {
-        if (!Detach()) return TMove::Busy;
-        if (std::system(("truncate -s 1M '" + placeholder + "'").c_str()) != 0) return TMove::Failed;
+    // takes the device number the image had. False where a step failed.
+    bool AttachElsewhere(const std::string& placeholder) {
+        if (!Detach()) return false;
+        if (std::system(("truncate -s 1M '" + placeholder + "'").c_str()) != 0) return false;
         holder_ = CommandOutput("losetup -f --show '" + placeholder + "'");
-        return Attach() ? TMove::Moved : TMove::Failed;
+        return Attach();
     }
 
 private:
@@ -617,11 +651,13 @@ private:
         if (device_.empty()) return false;
         return ::mount(device_.c_str(), mountPoint_.c_str(), "ext4", 0, nullptr) == 0;
     }
-    // False where the disk stayed mounted and was only detached lazily.
+    // False where the disk could not be unmounted whole: a lazy unmount would
+    // leave it mounted, writing to the image, for as long as something held it.
     bool Detach() {
         bool whole = true;
         if (!device_.empty()) {
-            whole = Unmount();
+            whole = ::umount2(mountPoint_.c_str(), 0) == 0;
+            if (!whole) ::umount2(mountPoint_.c_str(), MNT_DETACH);
             (void)std::system(("losetup -d '" + device_ + "'").c_str());
             device_.clear();
         }
@@ -631,21 +667,7 @@ private:
         }
         return whole;
     }
-    // A whole unmount writes everything to the image before it returns. A
-    // lazy one, while some other process still looks into the disk, would
-    // leave the old mount alive, writing to the image while the new one
-    // reads it: the new mount could see the disk as it was some time before
-    // the crash. Another process may hold it for a moment, so a busy disk is
-    // tried again for a few seconds before it is given up lazily.
-    bool Unmount() {
-        for (int attempt = 0; attempt < 50; ++attempt) {
-            if (::umount2(mountPoint_.c_str(), 0) == 0) return true;
-            if (errno != EBUSY) break;
-            ::usleep(100000);
-        }
-        ::umount2(mountPoint_.c_str(), MNT_DETACH);
-        return false;
-    }
+    TOwnMounts mounts_;
     std::string image_, mountPoint_, device_, holder_;
     bool ready_ = false;
 };
@@ -664,16 +686,14 @@ std::string WhatWasSettled(const TVorSettledSaves& settled) {
 TEST_F(SaveAfterCrashTest, OnARealDiskThatComesBackUnderAnotherDeviceTheSaveIsFinished) {
     const std::string mnt = Path("mnt");
     TLoopFileSystem disk(Path("disk.img"), mnt, "-I 256");
-    if (!disk.Ready()) GTEST_SKIP() << "needs root and loop devices";
+    if (!disk.Ready()) GTEST_SKIP() << "needs root, loop devices and a mount namespace of its own";
     const std::string target = mnt + "/doc.txt";
     WriteBytes(target, old_);
     ASSERT_EQ(::link(target.c_str(), (mnt + "/link.txt").c_str()), 0);
     KillSaveAt(target, TSaveStep::stTargetWriting, 65536, new_);
     struct stat before {}, after {};
     ASSERT_EQ(::stat(target.c_str(), &before), 0);
-    const TLoopFileSystem::TMove moved = disk.AttachElsewhere(Path("placeholder.img"));
-    if (moved == TLoopFileSystem::TMove::Busy) GTEST_SKIP() << "another process held the disk: it stayed mounted";
-    ASSERT_EQ(moved, TLoopFileSystem::TMove::Moved);
+    ASSERT_TRUE(disk.AttachElsewhere(Path("placeholder.img")));
     ASSERT_EQ(::stat(target.c_str(), &after), 0);
     if (after.st_dev == before.st_dev) GTEST_SKIP() << "the device number did not change";
     EXPECT_EQ(FindInterruptedSaves(target).size(), 1u);
@@ -689,7 +709,7 @@ TEST_F(SaveAfterCrashTest, OnARealDiskThatComesBackUnderAnotherDeviceTheSaveIsFi
 TEST_F(SaveAfterCrashTest, OnARealDiskWithoutBirthTimesANewFileInAReusedInodeIsNeverWrittenOver) {
     const std::string mnt = Path("mnt");
     TLoopFileSystem disk(Path("disk.img"), mnt, "-I 128");
-    if (!disk.Ready()) GTEST_SKIP() << "needs root and loop devices";
+    if (!disk.Ready()) GTEST_SKIP() << "needs root, loop devices and a mount namespace of its own";
     const std::string target = mnt + "/doc.txt";
     WriteBytes(target, old_);
     ASSERT_EQ(::link(target.c_str(), (mnt + "/link.txt").c_str()), 0);
