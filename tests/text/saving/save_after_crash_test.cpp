@@ -4,10 +4,7 @@
 // that knew nothing of the stopped one, and the program's own file settled
 // without a question.
 
-#include <fcntl.h>
-#include <sched.h>
 #include <sys/mount.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -583,40 +580,6 @@ TEST_F(SaveAfterCrashTest, TheQuietSettleGivesUpOnlyAStoppedCopy) {
         fs::remove(Path("link.txt"));
     }
 }
-
-// The mounts a test makes, seen by this process (and the children it
-// forks) alone, until it goes. A process that makes a mount namespace of its
-// own (other tests do) takes a copy of every mount it sees: a disk mounted
-// where every process sees it would stay mounted in that copy after it was
-// unmounted here, its last writes not yet on the image, while the image is
-// attached and mounted again.
-class TOwnMounts {
-public:
-    TOwnMounts()
-        : machine_(::open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC)),
-          workingFolder_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (machine_ < 0 || workingFolder_ < 0) return;
-        // Refused while the process runs threads: the test is then skipped.
-        unshared_ = ::unshare(CLONE_NEWNS) == 0;
-        // Nothing mounted here reaches the machine's mounts, nor their copies.
-        ready_ = unshared_ && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-    }
-    ~TOwnMounts() {
-        // Back among the machine's mounts; entering them moves to their root, so the working folder is taken again.
-        if (unshared_ && ::setns(machine_, CLONE_NEWNS) == 0) (void)::fchdir(workingFolder_);
-        if (machine_ >= 0) ::close(machine_);
-        if (workingFolder_ >= 0) ::close(workingFolder_);
-    }
-    TOwnMounts(const TOwnMounts&) = delete;
-    TOwnMounts& operator=(const TOwnMounts&) = delete;
-    bool Ready() const { return ready_; }
-
-private:
-    int machine_ = -1;
-    int workingFolder_ = -1;
-    bool unshared_ = false;
-    bool ready_ = false;
-};
 
 // The real event, where the machine allows it (root, loop devices, a mount
 // namespace of the test's own): an ext4 image is detached after a killed

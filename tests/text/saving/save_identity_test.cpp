@@ -394,6 +394,10 @@ uint64_t SwappedDevice(const struct stat& st) {
 
 class SaveIdentityOnDisksTest : public SaveIdentityFixture {
 protected:
+    void SetUp() override {
+        SaveIdentityFixture::SetUp();
+        if (!ownMounts_.Ready()) GTEST_SKIP() << "needs root and a mount namespace of its own";
+    }
     // `dir/doc.txt` (the old content) with a hard link `dir/link.txt`, on
     // the disk mounted at `mnt`.
     void MakeDocument(const std::string& mnt) {
@@ -449,6 +453,11 @@ protected:
             detail::SaveCalls().DeviceOf = detail::SystemSaveCalls().DeviceOf;
         }
     }
+
+    // The disks are mounted where no other test's copy of the machine's
+    // mounts can keep them mounted after they go, or between a disk's
+    // unmounting and its next mount.
+    TOwnMounts ownMounts_;
 };
 
 // A block copy of a disk (an image, a cloned virtual disk, a snapshot)
