@@ -1,5 +1,6 @@
 #include "platform/key_input.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QString>
 
@@ -142,10 +143,58 @@ TShiftState ShiftStateFromQt(Qt::KeyboardModifiers modifiers, Qt::MouseButtons b
     return s;
 }
 
-TVorKeyInput KeyInputFromEvent(const QKeyEvent& event) {
+TKeyPlatform RunningKeyPlatform() {
+    const QString name = QGuiApplication::platformName();
+    return name == QLatin1String("xcb") || name.startsWith(QLatin1String("wayland")) ? TKeyPlatform::Xkb
+                                                                                      : TKeyPlatform::Other;
+}
+
+uint16_t TopRowDigitKeyFromXkbKeyCode(uint32_t keyCode) {
+    constexpr uint32_t kKeyOne = 10;   // the key with "1"
+    constexpr uint32_t kKeyZero = 19;  // the key with "0", after "9"
+    if (keyCode < kKeyOne || keyCode > kKeyZero) return 0;
+    if (keyCode == kKeyZero) return VK_0;
+    return static_cast<uint16_t>(VK_1 + (keyCode - kKeyOne));
+}
+
+namespace {
+
+// Whether a key pressed with these modifiers types its text. Ctrl and Alt
+// make a key a command: the platform the key map was made for sends no
+// character for it, and a person who presses Alt+C or Ctrl+. where no
+// binding, menu or shortcut takes it expects nothing to happen. AltGr is
+// how a layout types its third-level characters (@, { and € on a German one);
+// where the platform reports it as Ctrl+Alt, that pair types too.
+bool TypesItsText(Qt::KeyboardModifiers modifiers, TKeyPlatform platform) {
+    if (modifiers & Qt::GroupSwitchModifier) return true;
+    const bool ctrl = (modifiers & Qt::ControlModifier) != 0;
+    const bool alt = (modifiers & Qt::AltModifier) != 0;
+    if (!ctrl && !alt) return true;
+    return ctrl && alt && platform == TKeyPlatform::Other;
+}
+
+// The key's virtual key. A digit key of the top row is its digit whatever
+// Qt says: Qt names a key by the character the modifiers gave (Ctrl+Shift+2
+// is Qt::Key_At on a US layout, Qt::Key_QuoteDbl on a German one), while
+// the key map's bindings name the digit key. Events without a native scan
+// code (sent by the program itself or a test) keep Qt's key.
+uint16_t VirtualKeyOf(const QKeyEvent& event, TKeyPlatform platform) {
+    const bool keypad = (event.modifiers() & Qt::KeypadModifier) != 0;
+    if (platform == TKeyPlatform::Xkb && !keypad) {
+        if (const uint16_t digit = TopRowDigitKeyFromXkbKeyCode(event.nativeScanCode())) return digit;
+    }
+    return VirtualKeyFromQtKey(event.key(), keypad);
+}
+
+}  // namespace
+
+TVorKeyInput KeyInputFromEvent(const QKeyEvent& event) { return KeyInputFromEvent(event, RunningKeyPlatform()); }
+
+TVorKeyInput KeyInputFromEvent(const QKeyEvent& event, TKeyPlatform platform) {
     TVorKeyInput input;
-    input.Key = VirtualKeyFromQtKey(event.key(), (event.modifiers() & Qt::KeypadModifier) != 0);
+    input.Key = VirtualKeyOf(event, platform);
     input.Shift = ShiftStateFromQt(event.modifiers());
+    if (!TypesItsText(event.modifiers(), platform)) return input;
     const QString text = event.text();
     for (qsizetype i = 0; i < text.size();) {
         const char32_t cp = QChar::isHighSurrogate(text[i].unicode()) && i + 1 < text.size() &&

@@ -3,6 +3,11 @@
 // Windows virtual-key numbers (base/virtual_keys.h) and shift-state flags
 // (base/shift_state.h). One QKeyEvent becomes one key-down call and, when
 // that does not consume it, one character call per code point of its text.
+//
+// The key bindings name keys, not characters: Ctrl+Shift+2 is the "2" key
+// with Ctrl and Shift, whatever Shift puts on that key on the person's
+// layout. And a key pressed with Ctrl or Alt is a command, never typed text:
+// where it matches no binding it does nothing.
 
 #include <Qt>
 
@@ -25,6 +30,23 @@ uint16_t VirtualKeyFromQtKey(int qtKey, bool keypad);
 // ssAltGr), and the mouse buttons held.
 TShiftState ShiftStateFromQt(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons = Qt::NoButton);
 
+// How the running platform describes keys. On the platforms built on xkb
+// (X11 through xcb, and Wayland) the native scan code of a key event is the
+// xkb key code of the key pressed, and AltGr comes as a modifier of its own
+// (Qt::GroupSwitchModifier), so that Ctrl+Alt there is always Ctrl and Alt.
+// Elsewhere the scan code means nothing we rely on, and some systems report
+// AltGr as Ctrl+Alt.
+enum class TKeyPlatform { Xkb, Other };
+
+// The kind of the platform the application runs on.
+TKeyPlatform RunningKeyPlatform();
+
+// The digit key (VK_0 to VK_9) of an xkb key code of the top row, 0 for any
+// other code: the keys that carry 1 to 9 and 0 without Shift on the usual
+// layouts have the codes 10 to 19 in both of X11's key code sets (evdev and
+// xfree86) and on Wayland (the kernel's codes plus 8).
+uint16_t TopRowDigitKeyFromXkbKeyCode(uint32_t keyCode);
+
 struct TVorKeyInput {
     uint16_t Key = 0;                 // the key-down call's key (0: none)
     TShiftState Shift;
@@ -33,7 +55,12 @@ struct TVorKeyInput {
 
 // What a key event turns into. Control characters in the text (below 32
 // and 127) other than those the editor types (tab, return, backspace,
-// escape, which come as keys) are left out.
+// escape, which come as keys) are left out, and so is the whole text of a
+// key pressed with Ctrl or Alt, unless AltGr is among the modifiers (or,
+// on a platform that reports AltGr as Ctrl+Alt, both are). A digit key of
+// the top row is that digit's key whatever character the modifiers gave.
+TVorKeyInput KeyInputFromEvent(const QKeyEvent& event, TKeyPlatform platform);
+// The same on the running platform.
 TVorKeyInput KeyInputFromEvent(const QKeyEvent& event);
 
 }  // namespace vor

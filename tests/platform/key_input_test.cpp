@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "base/virtual_keys.h"
 
 namespace vor {
@@ -75,6 +78,78 @@ TEST(KeyInput, OneKeyCallAndOneCharacterPerCodePoint) {
     EXPECT_EQ(in.Key, 101);
     EXPECT_EQ(in.Shift, TShiftState{});
     EXPECT_EQ(in.Chars, (std::vector<std::string>{"5"}));
+}
+
+// Key events as Qt's xcb platform delivers them on a US and a German
+// layout (key, modifiers, X key code and text as the X server gave them):
+// the bindings see the digit key whatever Shift put on it, and a key with
+// Ctrl or Alt types nothing unless AltGr is held.
+TEST(KeyInput, KeysAsTheXServerReportsThem) {
+    const TShiftState none;
+    const TShiftState ctrlShift{ssShift, ssCtrl};
+    const struct {
+        const char* name;
+        int qtKey;
+        Qt::KeyboardModifiers modifiers;
+        quint32 keyCode;
+        const char* text;  // UTF-8
+        TKeyPlatform platform;
+        uint16_t vk;
+        TShiftState shift;
+        std::vector<std::string> chars;
+    } cases[] = {
+        {"US Ctrl+Shift+2", Qt::Key_At, Qt::ControlModifier | Qt::ShiftModifier, 11, "", TKeyPlatform::Xkb, VK_2,
+         ctrlShift, {}},
+        {"German Ctrl+Shift+2", Qt::Key_QuoteDbl, Qt::ControlModifier | Qt::ShiftModifier, 11, "\"",
+         TKeyPlatform::Xkb, VK_2, ctrlShift, {}},
+        {"German Ctrl+Shift+3", Qt::Key_paragraph, Qt::ControlModifier | Qt::ShiftModifier, 12, "\xC2\xA7",
+         TKeyPlatform::Xkb, VK_3, ctrlShift, {}},
+        {"US Ctrl+Shift+1", Qt::Key_Exclam, Qt::ControlModifier | Qt::ShiftModifier, 10, "!", TKeyPlatform::Xkb, VK_1,
+         ctrlShift, {}},
+        {"German Ctrl+Shift+7", Qt::Key_Slash, Qt::ControlModifier | Qt::ShiftModifier, 16, "\x1F",
+         TKeyPlatform::Xkb, VK_7, ctrlShift, {}},
+        {"Ctrl+0", Qt::Key_0, Qt::ControlModifier, 19, "", TKeyPlatform::Xkb, VK_0, TShiftState{ssCtrl}, {}},
+        {"German Shift+Alt+9", Qt::Key_ParenRight, Qt::ShiftModifier | Qt::AltModifier, 18, ")", TKeyPlatform::Xkb,
+         VK_9, (TShiftState{ssShift, ssAlt}), {}},
+        {"US Shift+2 types", Qt::Key_At, Qt::ShiftModifier, 11, "@", TKeyPlatform::Xkb, VK_2, TShiftState{ssShift},
+         {"@"}},
+        {"Alt+C", Qt::Key_C, Qt::AltModifier, 54, "c", TKeyPlatform::Xkb, VK_C, TShiftState{ssAlt}, {}},
+        {"Ctrl+.", Qt::Key_Period, Qt::ControlModifier, 60, ".", TKeyPlatform::Xkb, VK_OEM_PERIOD,
+         TShiftState{ssCtrl}, {}},
+        {"Ctrl+Alt+. on X", Qt::Key_Period, Qt::ControlModifier | Qt::AltModifier, 60, ".", TKeyPlatform::Xkb,
+         VK_OEM_PERIOD, (TShiftState{ssAlt, ssCtrl}), {}},
+        {"German AltGr+Q", Qt::Key_At, Qt::GroupSwitchModifier, 24, "@", TKeyPlatform::Xkb, 0, TShiftState{ssAltGr},
+         {"@"}},
+        {"German AltGr+7", Qt::Key_BraceLeft, Qt::GroupSwitchModifier, 16, "{", TKeyPlatform::Xkb, VK_7,
+         TShiftState{ssAltGr}, {"{"}},
+        {"German AltGr+E", Qt::Key_unknown, Qt::GroupSwitchModifier, 26, "\xE2\x82\xAC", TKeyPlatform::Xkb, 0,
+         TShiftState{ssAltGr}, {"\xE2\x82\xAC"}},
+        // AltGr reported as Ctrl+Alt, where a platform does so.
+        {"AltGr+Q as Ctrl+Alt", Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier, 0, "@", TKeyPlatform::Other, VK_Q,
+         (TShiftState{ssAlt, ssCtrl}), {"@"}},
+        // Only on X does the key code name the key.
+        {"Ctrl+Shift+2 elsewhere", Qt::Key_At, Qt::ControlModifier | Qt::ShiftModifier, 11, "", TKeyPlatform::Other,
+         0, ctrlShift, {}},
+        // An event the program or a test made has no key code.
+        {"a made Ctrl+2", Qt::Key_2, Qt::ControlModifier, 0, "", TKeyPlatform::Xkb, VK_2, TShiftState{ssCtrl}, {}},
+        {"keypad 7", Qt::Key_7, Qt::KeypadModifier, 79, "7", TKeyPlatform::Xkb, 103, none, {"7"}},
+    };
+    for (const auto& c : cases) {
+        const QKeyEvent event(QEvent::KeyPress, c.qtKey, c.modifiers, c.keyCode, 0, 0, QString::fromUtf8(c.text));
+        const TVorKeyInput in = KeyInputFromEvent(event, c.platform);
+        EXPECT_EQ(in.Key, c.vk) << c.name;
+        EXPECT_EQ(in.Shift, c.shift) << c.name;
+        EXPECT_EQ(in.Chars, c.chars) << c.name;
+    }
+}
+
+TEST(KeyInput, TopRowKeyCodesAreDigits) {
+    EXPECT_EQ(TopRowDigitKeyFromXkbKeyCode(9), 0u);  // Escape
+    EXPECT_EQ(TopRowDigitKeyFromXkbKeyCode(10), VK_1);
+    EXPECT_EQ(TopRowDigitKeyFromXkbKeyCode(18), VK_9);
+    EXPECT_EQ(TopRowDigitKeyFromXkbKeyCode(19), VK_0);
+    EXPECT_EQ(TopRowDigitKeyFromXkbKeyCode(20), 0u);  // the key beside the 0
+    EXPECT_EQ(TopRowDigitKeyFromXkbKeyCode(0), 0u);
 }
 
 }  // namespace

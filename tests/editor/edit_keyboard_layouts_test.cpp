@@ -1,0 +1,344 @@
+// Keys as a person presses them on a US and on a German keyboard layout,
+// through the editor widget: the X server turns each key into events by its
+// layout (set with setxkbmap), xdotool presses the keys there, and Qt's xcb
+// platform delivers them to the editor as it delivers a person's. A key
+// with Ctrl or Alt that no binding takes types nothing; AltGr and composed
+// characters are typed; the digit keys set and reach bookmarks and fold to
+// a level whatever Shift puts on them. Every case runs on both layouts.
+//
+// Only on a real X server: tests/CMakeLists.txt runs this suite once more
+// on a virtual server of its own, whose layout it changes.
+
+#include <QApplication>
+#include <QColor>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "display/fold/folded_view.h"
+#include "display/gutter/gutter.h"
+#include "display/gutter/gutter_marks.h"
+#include "edit_test_support.h"
+#include "highlight/languages/jscript_highlighter.h"
+#include "model/edit_marks.h"
+#include "platform/image_list.h"
+
+namespace vor::test {
+namespace {
+
+using TLines = std::vector<std::string>;
+
+// Every sequence of keys ends with this key (it has no binding): once its
+// release has reached the editor, so has every key before it, since the X
+// server delivers a client's events in order.
+constexpr Qt::Key kLastKey = Qt::Key_F12;
+constexpr const char* kLastKeyName = "F12";
+
+// What reached the editor: to know when a sequence is through and, when a
+// case fails, to show what the platform made of the keys.
+class TKeyLog : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+            const auto* key = static_cast<const QKeyEvent*>(event);
+            if (key->key() == kLastKey) {
+                if (event->type() == QEvent::KeyRelease) ++sequencesEnded;
+            } else if (event->type() == QEvent::KeyPress) {
+                QString text;
+                for (const QChar c : key->text()) text += QString::asprintf(" U+%04X", c.unicode());
+                seen += QString::asprintf("\n  key 0x%x, modifiers 0x%x, key code %u, text", key->key(),
+                                          static_cast<unsigned>(key->modifiers()), key->nativeScanCode()) +
+                        text;
+            }
+        } else if (event->type() == QEvent::InputMethod) {
+            seen += QStringLiteral("\n  input method: commit \"%1\"")
+                        .arg(static_cast<const QInputMethodEvent*>(event)->commitString());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+    int sequencesEnded = 0;
+    QString seen;
+};
+
+// Runs a program to its end while the event loop turns (its keys arrive
+// through the loop). The exit code; -1 when it did not start or did not end
+// within a minute, far more than it needs.
+int RunWhileEventsFlow(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(program, arguments);
+    if (!process.waitForStarted(30000)) return -1;
+    QElapsedTimer waited;
+    waited.start();
+    while (process.state() != QProcess::NotRunning && waited.elapsed() < 60000) {
+        process.waitForFinished(10);
+        QApplication::processEvents();
+    }
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(5000);
+        return -1;
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+class EditKeyboardLayouts : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "no X server in this run: the suite runs on one of its own (editor_keyboard_layouts_xcb)";
+        xdotool_ = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        ASSERT_FALSE(xdotool_.isEmpty()) << "xdotool is not installed";
+        const QString setxkbmap = QStandardPaths::findExecutable(QStringLiteral("setxkbmap"));
+        ASSERT_FALSE(setxkbmap.isEmpty()) << "setxkbmap is not installed (x11-xkb-utils)";
+        // The layout with no options but the Menu key as the compose key, as
+        // many set it up: the US layout has no dead keys to compose with.
+        ASSERT_EQ(RunWhileEventsFlow(setxkbmap, {QStringLiteral("-layout"), QString::fromLatin1(GetParam()),
+                                                 QStringLiteral("-option"), QString(), QStringLiteral("-option"),
+                                                 QStringLiteral("compose:menu")}),
+                  0)
+            << "setxkbmap failed";
+
+        window_ = std::make_unique<QWidget>();
+        window_->resize(480, 400);
+        edit_ = new TVorEdit(window_.get());
+        edit_->setGeometry(0, 0, 480, 400);
+        edit_->installEventFilter(&log_);
+        window_->show();
+        // No window manager gives the window the focus: it takes it itself.
+        window_->activateWindow();
+        edit_->setFocus();
+        for (int i = 0; i < 500 && !(window_->isActiveWindow() && edit_->hasFocus()); ++i) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(10);
+        }
+        ASSERT_TRUE(window_->isActiveWindow() && edit_->hasFocus()) << "the editor did not get the keyboard focus";
+
+        // The layout is in force: Shift+2 types its character there.
+        SetLinesText(*edit_, {""});
+        ASSERT_TRUE(Press({QStringLiteral("shift+2")}));
+        ASSERT_EQ(LinesText(*edit_), (TLines{German() ? "\"" : "@"})) << "the layout is not in force:" << Seen();
+    }
+
+    void TearDown() override {
+        window_.reset();
+        QApplication::processEvents();
+    }
+
+    bool German() const { return std::strcmp(GetParam(), "de") == 0; }
+
+    // Presses the keys (xdotool's names: "ctrl+shift+2", "ISO_Level3_Shift+q")
+    // one after another, and waits until the editor has had them all.
+    bool Press(const QStringList& keys) {
+        log_.seen.clear();
+        const int before = log_.sequencesEnded;
+        QStringList arguments{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("20")};
+        arguments << keys << QString::fromLatin1(kLastKeyName);
+        if (RunWhileEventsFlow(xdotool_, arguments) != 0) {
+            ADD_FAILURE() << "xdotool failed on " << keys.join(QLatin1Char(' ')).toStdString();
+            return false;
+        }
+        for (int i = 0; i < 3000 && log_.sequencesEnded == before; ++i) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (log_.sequencesEnded == before) QThread::msleep(10);
+        }
+        if (log_.sequencesEnded == before) {
+            ADD_FAILURE() << "the keys " << keys.join(QLatin1Char(' ')).toStdString() << " never reached the editor";
+            return false;
+        }
+        QApplication::processEvents();
+        return true;
+    }
+    bool Press(const char* keys) { return Press(QString::fromUtf8(keys).split(QLatin1Char(' '))); }
+
+    std::string Seen() const { return log_.seen.toStdString(); }
+
+    QString xdotool_;
+    TKeyLog log_;
+    // What the editor draws with outlives it: the window goes in TearDown.
+    std::unique_ptr<TVorJScriptHighlighter> highlighter_;
+    std::unique_ptr<TVorImageList> images_;
+    std::unique_ptr<QWidget> window_;
+    TVorEdit* edit_ = nullptr;  // owned by the window
+};
+
+struct TTypingCase {
+    const char* Keys;  // xdotool's names, one key (with its modifiers) after another
+    // What the keys type on each layout (UTF-8); nullptr where the layout
+    // has no such key.
+    const char* Us;
+    const char* De;
+};
+
+const TTypingCase kTypingCases[] = {
+    // Keys without Ctrl or Alt type their characters.
+    {"x", "x", "x"},
+    {"shift+7", "&", "/"},
+    {"period", ".", "."},
+    // Alt with a letter that no binding has.
+    {"alt+c", "", ""},
+    {"alt+q", "", ""},
+    {"alt+x", "", ""},
+    {"alt+shift+x", "", ""},
+    // Ctrl with punctuation, and with a digit and Shift (which sets a bookmark).
+    {"ctrl+period", "", ""},
+    {"ctrl+minus", "", ""},
+    {"ctrl+comma", "", ""},
+    {"ctrl+shift+1", "", ""},
+    {"ctrl+shift+2", "", ""},
+    {"ctrl+shift+3", "", ""},
+    {"ctrl+shift+7", "", ""},
+    // Ctrl and Alt together are not AltGr on X.
+    {"ctrl+alt+period", "", ""},
+    {"ctrl+alt+q", "", ""},
+    // The characters the German layout puts on AltGr.
+    {"ISO_Level3_Shift+q", nullptr, "@"},
+    {"ISO_Level3_Shift+e", nullptr, "\xE2\x82\xAC"},
+    {"ISO_Level3_Shift+7", nullptr, "{"},
+    {"ISO_Level3_Shift+8", nullptr, "["},
+    {"ISO_Level3_Shift+9", nullptr, "]"},
+    {"ISO_Level3_Shift+0", nullptr, "}"},
+    {"ISO_Level3_Shift+ssharp", nullptr, "\\"},
+    {"ISO_Level3_Shift+plus", nullptr, "~"},
+    {"ISO_Level3_Shift+less", nullptr, "|"},
+    // Composed by the input method: with the compose key, and with the
+    // German layout's dead keys.
+    {"Multi_key apostrophe e", "\xC3\xA9", "\xC3\xA9"},
+    {"Multi_key quotedbl a", "\xC3\xA4", "\xC3\xA4"},
+    {"dead_acute e", nullptr, "\xC3\xA9"},
+    {"dead_circumflex o", nullptr, "\xC3\xB4"},
+};
+
+TEST_P(EditKeyboardLayouts, KeysWithCtrlOrAltTypeNothingAndAltGrAndComposedCharactersType) {
+    for (const TTypingCase& c : kTypingCases) {
+        const char* typed = German() ? c.De : c.Us;
+        if (typed == nullptr) continue;
+        SCOPED_TRACE(c.Keys);
+        SetLinesText(*edit_, {"abc", "def"});
+        edit_->SetLogicalCaretXY({4, 1});
+        ASSERT_TRUE(Press(c.Keys));
+        EXPECT_EQ(LinesText(*edit_), (TLines{"abc" + std::string(typed), "def"})) << Seen();
+        EXPECT_EQ(edit_->GetLogicalCaretXY(), (TPoint{4 + static_cast<int32_t>(std::strlen(typed)), 1}));
+    }
+}
+
+// Ctrl+Shift+digit sets that bookmark at the caret, and its glyph shows in
+// the gutter; Ctrl+digit goes back to it from the end of the file.
+TEST_P(EditKeyboardLayouts, CtrlShiftDigitSetsABookmarkAndCtrlDigitReachesIt) {
+    TLines lines;
+    for (int i = 1; i <= 12; ++i) lines.push_back("line " + std::to_string(i));
+    SetLinesText(*edit_, lines);
+    // A glyph of its own colour for each bookmark number.
+    const QColor colours[10] = {{255, 0, 0}, {0, 160, 0}, {0, 0, 255}, {255, 200, 0}, {255, 0, 255},
+                                {0, 200, 200}, {128, 0, 0}, {0, 80, 0}, {0, 0, 128}, {128, 0, 128}};
+    auto colourOf = [&colours](int number) { return colours[number]; };
+    images_ = std::make_unique<TVorImageList>(10, 10);
+    for (const QColor& colour : colours) {
+        QImage glyph(10, 10, QImage::Format_RGB32);
+        glyph.fill(colour);
+        images_->Add(glyph);
+    }
+    edit_->BookMarkOptions().SetBookmarkImages(images_.get());
+    const char digits[] = "1234567890";
+    auto lineOf = [](int index) { return index + 2; };  // lines 2 to 11
+
+    for (int index = 0; index < 10; ++index) {
+        const int number = digits[index] - '0';
+        SCOPED_TRACE("bookmark " + std::to_string(number));
+        edit_->SetLogicalCaretXY({3, lineOf(index)});
+        ASSERT_TRUE(Press(QStringLiteral("ctrl+shift+%1").arg(number).toLatin1().constData()));
+        const TVorEditMark* mark = edit_->Bookmark(number);
+        ASSERT_NE(mark, nullptr) << Seen();
+        EXPECT_EQ(mark->Line(), lineOf(index));
+        EXPECT_EQ(mark->Column(), 3);
+    }
+    EXPECT_EQ(LinesText(*edit_), lines);
+
+    // The marks column shows each number's glyph on its line.
+    edit_->Invalidate();
+    QApplication::processEvents();
+    const QImage image = edit_->viewport()->grab().toImage();
+    const auto* marks = edit_->Gutter()->Parts()->ByClass<TVorGutterMarks>(0);
+    ASSERT_NE(marks, nullptr);
+    ASSERT_LE(edit_->GetLineHeight() * 12, image.height()) << "the window shows every line";
+    auto rowShows = [&](int line, const QColor& colour) {
+        const int32_t top = (line - edit_->GetTopLine()) * edit_->GetLineHeight();
+        for (int32_t y = top; y < top + edit_->GetLineHeight(); ++y)
+            for (int32_t x = marks->Left(); x < marks->Left() + marks->Width(); ++x)
+                if (image.pixelColor(x, y) == colour) return true;
+        return false;
+    };
+    for (int index = 0; index < 10; ++index) {
+        const int number = digits[index] - '0';
+        EXPECT_TRUE(rowShows(lineOf(index), colourOf(number))) << "bookmark " << number;
+        EXPECT_FALSE(rowShows(lineOf(index), colourOf((number + 1) % 10))) << "bookmark " << number;
+    }
+
+    for (const char digit : std::string("7290381564")) {
+        const int number = digit - '0';
+        SCOPED_TRACE("bookmark " + std::to_string(number));
+        ASSERT_TRUE(Press("ctrl+End"));
+        ASSERT_EQ(edit_->GetLogicalCaretXY().y, 12);
+        ASSERT_TRUE(Press(QStringLiteral("ctrl+%1").arg(number).toLatin1().constData()));
+        const int index = static_cast<int>(std::strchr(digits, digit) - digits);
+        EXPECT_EQ(edit_->GetLogicalCaretXY(), (TPoint{3, lineOf(index)})) << Seen();
+    }
+    EXPECT_EQ(LinesText(*edit_), lines);
+}
+
+// Shift+Alt+digit folds every block from that depth on (Shift+Alt+0 unfolds
+// all): nine blocks one inside the other show 2n-1 lines at level n.
+TEST_P(EditKeyboardLayouts, ShiftAltDigitFoldsToThatLevel) {
+    TLines lines;
+    for (int depth = 0; depth < 9; ++depth) lines.push_back(std::string(static_cast<size_t>(depth), ' ') + "if (a) {");
+    lines.push_back(std::string(9, ' ') + "x();");
+    for (int depth = 8; depth >= 0; --depth) lines.push_back(std::string(static_cast<size_t>(depth), ' ') + "}");
+    SetLinesText(*edit_, lines);
+    highlighter_ = std::make_unique<TVorJScriptHighlighter>();
+    edit_->SetHighlighter(highlighter_.get());
+    highlighter_->SetCurrentLines(edit_->GetTextBuffer());
+    highlighter_->ScanRanges();
+    TVorEditFoldedView* view = edit_->GetFoldedTextBuffer();
+    ASSERT_NE(view, nullptr);
+    const auto count = static_cast<int32_t>(lines.size());
+    ASSERT_EQ(view->GetViewedCount(), count);
+    edit_->SetLogicalCaretXY({1, 1});
+
+    for (int level = 1; level <= 9; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        ASSERT_TRUE(Press(QStringLiteral("shift+alt+%1").arg(level).toLatin1().constData()));
+        EXPECT_EQ(view->GetViewedCount(), 2 * level - 1) << Seen();
+        // The lines of the blocks from depth `level` on are hidden, the
+        // opening line of the outermost of them is not.
+        EXPECT_FALSE(view->IsLineHidden(level - 1));
+        EXPECT_TRUE(view->IsLineHidden(level));
+    }
+    ASSERT_TRUE(Press("shift+alt+0"));
+    EXPECT_EQ(view->GetViewedCount(), count) << Seen();
+    ASSERT_TRUE(Press("shift+alt+3"));
+    EXPECT_EQ(view->GetViewedCount(), 5) << Seen();
+    EXPECT_EQ(edit_->GetTextBuffer()->GetCount(), count);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, EditKeyboardLayouts, ::testing::Values("us", "de"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
+
+}  // namespace
+}  // namespace vor::test
