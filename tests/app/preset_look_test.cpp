@@ -5,6 +5,7 @@
 // numbers stay readable on the side bar.
 
 #include <QImage>
+#include <QToolBar>
 
 #include <cmath>
 #include <cstdio>
@@ -14,9 +15,11 @@
 #include <vector>
 
 #include "app/frame/tab_row.h"
+#include "app/settings/presets.h"
 #include "display/gutter/gutter.h"
 #include "display/gutter/gutter_line_number.h"
 #include "display/gutter/gutter_separator.h"
+#include "display/markup/markup_highlight_all.h"
 #include "display/text_area.h"
 #include "platform/palette_colors.h"
 #include "tests/app/app_test_support.h"
@@ -33,17 +36,22 @@ std::string LookHex(uint32_t value) {
 }
 
 // Every colour an editor holds for its text and its two gutters, with the
-// colours the gutter parts derive for painting.
-TLookValues ColourState(TVorEdit* edit) {
+// colours the gutter parts derive for painting, and the other settings a
+// preset gives it.
+TLookValues EditorState(TVorEdit* edit) {
     TLookValues v;
     v["editor colour"] = LookHex(edit->Color());
     v["font"] = edit->Font().Name + " " + std::to_string(edit->Font().Height) + " " + LookHex(edit->Font().Color);
     v["text area"] = LookHex(edit->TextArea()->ForegroundColor()) + " on " + LookHex(edit->TextArea()->BackgroundColor());
+    v["tab width, block indent"] = std::to_string(edit->TabWidth()) + " " + std::to_string(edit->BlockIndent());
+    v["options"] = LookHex(edit->Options().Bits());
+    v["word at the caret marked"] =
+        edit->GetMarkupManager()->MarkupByClass<TVorEditMarkupHighlightAllCaret>()->GetEnabled() ? "yes" : "no";
     const TVorGutter* gutters[] = {edit->Gutter(), edit->RightGutter()};
     for (int side = 0; side < 2; ++side) {
         const TVorGutter* g = gutters[side];
         const std::string name = side == 0 ? "left" : "right";
-        v[name] = LookHex(g->Color()) + (g->Visible() ? " shown" : " hidden");
+        v[name] = LookHex(g->Color()) + (g->Visible() ? " shown" : " hidden") + " width " + std::to_string(g->Width());
         v[name + " current line"] =
             LookHex(g->CurrentLineMerged().Foreground()) + " on " + LookHex(g->CurrentLineMerged().Background());
         for (int32_t i = 0; i < g->PartCount(); ++i) {
@@ -53,7 +61,7 @@ TLookValues ColourState(TVorEdit* edit) {
                 return LookHex(c.Foreground()) + " on " + LookHex(c.Background()) + " frame " + LookHex(c.FrameColor()) +
                        " style " + std::to_string(c.Style().Bits());
             };
-            v[p] = part->Visible() ? "shown" : "hidden";
+            v[p] = (part->Visible() ? "shown" : "hidden") + std::string(" width ") + std::to_string(part->Width());
             v[p + " set"] = colours(part->MarkupInfo());
             v[p + " filled"] = colours(part->MarkupInfoFilled());
             v[p + " current line"] = colours(part->MarkupInfoCurLineMerged());
@@ -101,18 +109,23 @@ std::vector<std::string> LookDifferences(const TLookValues& got, const TLookValu
 
 class PresetLookTest : public AppTest {
 protected:
-    // Two documents of a few lines, side by side, started with preset n
-    // current. Each line holds a word of its own, so that the highlight of
-    // the word at the caret (line 1) reaches no other line.
-    void StartSplitWith(int32_t n) {
+    // Two documents of a few lines, side by side, started with the stored
+    // presets and preset n current. Each line holds a word of its own, so
+    // that the highlight of the word at the caret (line 1) reaches no
+    // other line.
+    void StartSplitWith(const TPresetList& presets, int32_t n) {
         window_.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        RegIntegerSchreiben(kGlobalPath, "Preset", n);
+        TSettings settings = ReadSettings({1024, 768});
+        settings.Presets = presets;
+        settings.Global.Preset = n;
+        WriteSettings(settings);
         const std::string words = "alpha\nbravo\ncharlie\ndelta\necho\nfoxtrot\ngolf\nhotel\nindia\njuliett\nkilo\n";
         const std::string a = MakeFile("links.txt", words);
         const std::string b = MakeFile("rechts.txt", words);
         Start({QString::fromStdString(a), QString::fromStdString(b)}, false);
         ASSERT_EQ(S().AktPreset, n);
+        ASSERT_EQ(S().Presets, presets);
         Trigger("actAnsichtNebeneinander");
         ASSERT_EQ(S().Ansicht, 1);
         W().resize(1000, 700);
@@ -142,8 +155,11 @@ protected:
     TLookValues Look() {
         TLookValues look;
         for (int32_t i = 0; i < static_cast<int32_t>(S().Textfenster.size()); ++i)
-            for (const auto& [name, value] : ColourState(W().Editor(i)))
+            for (const auto& [name, value] : EditorState(W().Editor(i)))
                 look["editor " + std::to_string(i) + " " + name] = value;
+        look["tool bar"] = W().ToolBar()->isHidden() ? "hidden" : "shown";
+        look["status panels"] = std::string(W().TabControl1()->StatusPanel()->isHidden() ? "hidden" : "shown") + " " +
+                                (W().TabControl2()->StatusPanel()->isHidden() ? "hidden" : "shown");
         const std::vector<TVorEdit*> shown = ShownEditors();
         EXPECT_EQ(shown.size(), 2u);
         for (size_t k = 0; k < shown.size(); ++k) {
@@ -154,6 +170,7 @@ protected:
             const TVorGutterPartBase* numbers = edit->Gutter()->LineNumberPart();
             const TVorGutterPartBase* separator = edit->Gutter()->SeparatorPart();
             for (const int row : {1, 2}) {
+                if (!edit->Gutter()->Visible()) break;
                 const int top = edit->RowColumnToPixels(TPoint{1, row}).y;
                 look[pane + "line number " + std::to_string(row)] =
                     ColoursIn(image, numbers->Left(), top, numbers->Left() + numbers->Width(), top + h);
@@ -177,6 +194,8 @@ protected:
     // as well as body text must (a contrast of at least 4.5 to 1); else the
     // two colours. The numbers stand right-aligned, so the cell's first
     // pixel column is background.
+    void ExpectEveryWayLooksAsAtStartUp(const TPresetList& presets);
+
     static std::string ReadableNumber(const QImage& image, const TVorGutterPartBase& numbers, int top, int h) {
         const QRgb background = image.pixel(numbers.Left(), top + h / 2);
         QRgb ink = background;
@@ -188,15 +207,15 @@ protected:
     }
 };
 
-// Each preset reached from each other one, and through a third, against the
-// same preset at start-up.
-TEST_F(PresetLookTest, APresetReachedFromAnyOtherLooksAsAtStartUp) {
+// Each preset reached from each other one, and through a third, against
+// the same preset at start-up.
+void PresetLookTest::ExpectEveryWayLooksAsAtStartUp(const TPresetList& presets) {
     const std::vector<std::vector<int32_t>> ways = {
         {0, 1}, {0, 2}, {1, 0}, {1, 2}, {2, 0}, {2, 1}, {0, 1, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0},
     };
     std::map<int32_t, TLookValues> atStartUp;
     for (int32_t n = 0; n < kPresetCount; ++n) {
-        StartSplitWith(n);
+        StartSplitWith(presets, n);
         atStartUp[n] = Look();
         for (const auto& [name, value] : atStartUp[n])
             if (name.find("readable") != std::string::npos) EXPECT_EQ(value, "readable") << "preset " << n << ": " << name;
@@ -211,11 +230,44 @@ TEST_F(PresetLookTest, APresetReachedFromAnyOtherLooksAsAtStartUp) {
         std::string trace;
         for (const int32_t n : way) trace += std::to_string(n + 1) + " ";
         SCOPED_TRACE("Preset " + trace);
-        StartSplitWith(way.front());
+        StartSplitWith(presets, way.front());
         for (size_t i = 1; i < way.size(); ++i) ChoosePreset(way[i]);
         QCoreApplication::processEvents();
         EXPECT_EQ(LookDifferences(Look(), atStartUp[way.back()]), std::vector<std::string>{});
     }
+}
+
+TEST_F(PresetLookTest, EachDefaultPresetReachedFromAnyOtherLooksAsAtStartUp) {
+    ExpectEveryWayLooksAsAtStartUp(DefaultPresets());
+}
+
+// Presets that differ in every value an editor and the window take from
+// them: font, size, colours, tab width, block indent, side bars, the
+// marking of the word at the caret, the caret options, tool bar and status
+// panels.
+TEST_F(PresetLookTest, PresetsThatDifferInEverythingLookAsAtStartUpHoweverReached) {
+    TPresetList presets = DefaultPresets();
+    TPresetRecord& second = presets[1];
+    second.FontName = "DejaVu Sans Mono";
+    second.FontSize = 14;
+    second.FontColor = 0x00FFFF;
+    second.ColorHG = 0x400000;
+    second.ColorSLeisteL = 0x800000;
+    second.Tabweite = 4;
+    second.Blockeinrueckung = 4;
+    second.SLeisteR = false;
+    second.SynchronMarkieren = false;
+    second.CursorXPosBehalten = false;
+    second.Schalterleiste = false;
+    TPresetRecord& third = presets[2];
+    third.FontSize = 9;
+    third.FontColor = 0x000080;
+    third.ColorHG = 0xF0F0F0;
+    third.SLeisteL = false;
+    third.ScrollUeberZeilenende = false;
+    third.Tabweite = 8;
+    third.Statusleiste = false;
+    ExpectEveryWayLooksAsAtStartUp(presets);
 }
 
 }  // namespace
