@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QToolBar>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -21,7 +22,6 @@
 #include "display/gutter/gutter_separator.h"
 #include "display/markup/markup_highlight_all.h"
 #include "display/text_area.h"
-#include "platform/palette_colors.h"
 #include "tests/app/app_test_support.h"
 
 namespace vor::app::testing {
@@ -217,8 +217,11 @@ void PresetLookTest::ExpectEveryWayLooksAsAtStartUp(const TPresetList& presets) 
     for (int32_t n = 0; n < kPresetCount; ++n) {
         StartSplitWith(presets, n);
         atStartUp[n] = Look();
-        for (const auto& [name, value] : atStartUp[n])
-            if (name.find("readable") != std::string::npos) EXPECT_EQ(value, "readable") << "preset " << n << ": " << name;
+        for (const auto& [name, value] : atStartUp[n]) {
+            if (name.find("readable") != std::string::npos) {
+                EXPECT_EQ(value, "readable") << "preset " << n << ": " << name;
+            }
+        }
     }
     // The presets do look different: a comparison that cannot tell them
     // apart proves nothing.

@@ -110,7 +110,9 @@ TEST(EditGutter, PartsTakeEveryLaterFontColour) {
         edit.SetFont(edit.Font().Name, 11, step.font);
         for (int32_t i = 0; i < edit.Gutter()->PartCount(); ++i) {
             const TVorGutterPartBase* part = edit.Gutter()->Part(i);
-            if (part->MarkupInfo().Foreground() == clNone) EXPECT_EQ(part->MarkupInfoFilled().Foreground(), step.font) << i;
+            if (part->MarkupInfo().Foreground() == clNone) {
+                EXPECT_EQ(part->MarkupInfoFilled().Foreground(), step.font) << i;
+            }
         }
         const TVorGutterLineNumber* numbers = edit.Gutter()->LineNumberPart();
         const QImage image = edit.viewport()->grab().toImage();
