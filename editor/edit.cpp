@@ -83,7 +83,7 @@ TCustomVorEdit::TCustomVorEdit(QWidget* owner) {
     // view's display view): created here with the surfaces.
     color_ = clWhite;
     CreatePaintParts();
-    ApplyFontOnce();
+    FontTakesEffect();
 
     SetUpScrollingAndCarets();
     CreateKeyAndMouseMaps(owner != nullptr);
@@ -231,13 +231,18 @@ void TCustomVorEdit::TakeDefaultFont() {
     fontHeightBeforeZoom_ = font_.Height;
 }
 
-void TCustomVorEdit::ApplyFontOnce() {
+void TCustomVorEdit::FontTakesEffect() {
     // The text colour, the remembered height and the cell size (without this
-    // the cells keep the drawer's first guess until some later font or
-    // highlighter change).
+    // at construction the cells keep the drawer's first guess until some
+    // later font or highlighter change). The gutter parts fill a missing
+    // foreground with the font's colour ahead of painting, so they take the
+    // colour anew too: otherwise they keep whichever colour was the font's
+    // when their own or the gutter's colours last changed.
     if (textArea_) textArea_->SetForegroundColor(font_.Color);
     fontHeightBeforeZoom_ = font_.Height;
     RecalcCharMetrics();
+    if (gutter_) gutter_->EditorFontChanged();
+    if (rightGutter_) rightGutter_->EditorFontChanged();
 }
 
 void TCustomVorEdit::SetUpScrollingAndCarets() {

@@ -1056,7 +1056,9 @@ private:
     void CreateGutters();
     void SetUpControl();
     void TakeDefaultFont();
-    void ApplyFontOnce();
+    // The font's colour, height and cell size reach the text area, the
+    // caret, the layout and both gutters.
+    void FontTakesEffect();
     void SetUpScrollingAndCarets();
     void CreateKeyAndMouseMaps(bool hasOwner);
     void ApplyDefaultOptions();

@@ -479,11 +479,7 @@ void TCustomVorEdit::SetFontHeight(int32_t height) {
         return;
     }
     font_.Height = height;
-    // The font takes effect: the text colour, the remembered height and the
-    // cell size (drawer, text area, caret and layout) follow it.
-    if (textArea_) textArea_->SetForegroundColor(font_.Color);
-    fontHeightBeforeZoom_ = height;
-    RecalcCharMetrics();
+    FontTakesEffect();
     InvalidateClient();
 }
 

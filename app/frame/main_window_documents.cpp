@@ -7,7 +7,6 @@
 
 #include <algorithm>
 
-#include "app/commands/color_lightness.h"
 #include "app/files/document_file.h"
 #include "app/frame/command_states.h"
 #include "app/frame/main_window.h"
@@ -15,7 +14,6 @@
 #include "app/settings/preset_application.h"
 #include "display/gutter/gutter.h"
 #include "display/gutter/gutter_code_folding.h"
-#include "display/gutter/gutter_line_number.h"
 #include "display/gutter/gutter_marks.h"
 #include "display/gutter/gutter_separator.h"
 #include "display/gutter/gutter_line_overview.h"
@@ -104,30 +102,19 @@ int32_t MainWindow::NeuesTextfenster() {
         if (QMenu* menu = Menu(QStringLiteral("popSyn"))) menu->popup(edit->mapToGlobal(pos));
     });
     edit->SetScrollBars(TScrollStyle::ssAutoBoth);
-
-    // Editor settings from the current preset, each in the range the
-    // editor accepts.
-    const TEditorPresetValues values = EditorPresetValues(preset, state_.AktPreset);
-    edit->SetTabWidth(values.Tabweite);
-    edit->SetBlockIndent(values.Blockeinrueckung);
+    // No right margin line, no border.
     edit->SetRightEdge(-1);
-    edit->SetColor(values.ColorHG);
     edit->setFrameShape(QFrame::NoFrame);
-    edit->SetFont(values.FontName, values.FontSize, values.FontColor);
 
     // Left gutter: marks and fold columns hidden (choosing a highlighter
     // with folds shows the fold column again); a click selects the line.
     TVorGutter* gutter = edit->Gutter();
     gutter->MarksPart()->SetVisible(false);
-    gutter->LineNumberPart()->MarkupInfo().SetBackground(values.ColorSLeisteL);
     gutter->SeparatorPart()->MarkupInfo().SetForeground(clWhite);
-    gutter->SeparatorPart()->MarkupInfo().SetBackground(FarbeAnpassen(values.ColorSLeisteL, -40));
     gutter->CodeFoldingPart()->SetVisible(false);
     gutter->ResetMouseActions();
     gutter->GetMouseActions()->AddCommand(emcSelectLine, true, mbLeft, ccSingle, cdUp, {}, {}, 1, 0, 0, false);
     gutter->SetLeftOffset(5);
-    gutter->SetColor(values.ColorSLeisteL);
-    gutter->SetVisible(values.SLeisteL);
 
     // Right gutter: the overview of the whole text; a click scrolls there.
     TVorGutter* right = edit->RightGutter();
@@ -137,7 +124,6 @@ int32_t MainWindow::NeuesTextfenster() {
     right->ResetMouseActions();
     right->GetMouseActions()->AddCommand(emcOverViewGutterScrollTo, true, mbLeft, ccSingle, cdUp, {}, {}, 0, 0, 0,
                                          false);
-    right->SetVisible(values.SLeisteR);
 
     // Every occurrence of the word at the caret, after a pause.
     if (auto* markup = edit->GetMarkupManager()->MarkupByClass<TVorEditMarkupHighlightAllCaret>()) {
@@ -145,15 +131,16 @@ int32_t MainWindow::NeuesTextfenster() {
         markup->SetFullWord(true);
         markup->SetWaitTime(800);
         markup->SetTrim(true);
-        // A new editor follows the preset's choice at once.
-        markup->SetEnabled(values.SynchronMarkieren);
     }
-
-    TVorEditorOptions options = kNewEditorOptions;
-    if (values.CursorXPosBehalten) options.Include(eoKeepCaretX);
-    if (values.ScrollUeberZeilenende) options.Include(eoScrollPastEol);
-    edit->SetOptions(options);
+    edit->SetOptions(kNewEditorOptions);
     edit->SetOptions2(kNewEditorOptions2);
+
+    // Everything the preset governs (colours, font, tab width, block
+    // indent, side bars, the highlight of the word at the caret, which a
+    // new editor follows at once, and the two caret options), each in the
+    // range the editor accepts: the same step as a preset switch, so that
+    // a new editor looks as the open ones do.
+    ApplyPresetToEditor(*edit, EditorPresetValues(preset, state_.AktPreset));
 
     edit->Lines()->Add("");
     edit->SetModified(false);

@@ -217,6 +217,11 @@ void TVorGutterBase::DoColorChanged(TVorObject* /*sender*/) {
     DoChange();
 }
 
+void TVorGutterBase::EditorFontChanged() {
+    UpdateInternalColors();
+    DoChange();
+}
+
 void TVorGutterBase::UpdateInternalColors() {
     currentLineMerged_->Clear();
     currentLineMerged_->Assign(colorSet_.get());

@@ -149,6 +149,12 @@ public:
     // The top of the painting surface (0 without one).
     int32_t AreaTop() const;
 
+    // The parts fill a missing foreground with the editor font's colour
+    // ahead of painting; the editor calls this whenever its font takes
+    // effect, so that they never paint in an earlier font's colour. A
+    // change follows.
+    void EditorFontChanged();
+
     // A change (reports to the change handlers and OnChange, auto-sizing
     // first) and a resize (resize handlers, then OnResize or else a change).
     void DoChange();

@@ -84,6 +84,47 @@ TEST(EditGutter, PartsTakeTheEditorsFontColourAndTheClickEventReachesTheLeftGutt
     EXPECT_EQ(clicks, 1);
 }
 
+// The parts fill a missing foreground with the font's colour ahead of
+// painting: every later font colour reaches them, whichever of their own
+// colours or the gutter's changed before it, and the line numbers are
+// painted in it.
+TEST(EditGutter, PartsTakeEveryLaterFontColour) {
+    struct Step {
+        const char* what;
+        std::function<void(TVorEdit&)> before;
+        TColor font;
+    };
+    const Step steps[] = {
+        {"the font colour alone", [](TVorEdit&) {}, 0xFFFFFF},
+        {"the gutter's colour, then the font colour", [](TVorEdit& e) { e.Gutter()->SetColor(0x5B5648); }, 0x000000},
+        {"the line numbers' background, then the font colour",
+         [](TVorEdit& e) { e.Gutter()->LineNumberPart()->MarkupInfo().SetBackground(0x404040); }, 0xFFFFFF},
+        {"a system colour for the gutter, then the font colour", [](TVorEdit& e) { e.Gutter()->SetColor(clBtnFace); },
+         0x800000},
+    };
+    TShownEditor<TVorEdit> shown({"eins", "zwei", "drei"}, 300, 200);
+    TVorEdit& edit = *shown.edit;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.before(edit);
+        edit.SetFont(edit.Font().Name, 11, step.font);
+        for (int32_t i = 0; i < edit.Gutter()->PartCount(); ++i) {
+            const TVorGutterPartBase* part = edit.Gutter()->Part(i);
+            if (part->MarkupInfo().Foreground() == clNone) {
+                EXPECT_EQ(part->MarkupInfoFilled().Foreground(), step.font) << i;
+            }
+        }
+        const TVorGutterLineNumber* numbers = edit.Gutter()->LineNumberPart();
+        const QImage image = edit.viewport()->grab().toImage();
+        const int32_t top = edit.RowColumnToPixels(TPoint{1, 2}).y;
+        bool inked = false;
+        for (int32_t y = top; y < top + edit.GetLineHeight(); ++y)
+            for (int32_t x = numbers->Left(); x < numbers->Left() + numbers->Width(); ++x)
+                inked = inked || image.pixelColor(x, y) == ToQColor(step.font);
+        EXPECT_TRUE(inked) << "no pixel of the line number 2 in the font colour";
+    }
+}
+
 }  // namespace
 }  // namespace vor::test
 
