@@ -28,6 +28,7 @@
 #include "app/search/find_window.h"
 #include "app/search/search_windows.h"
 #include "app/services/app_ui_services.h"
+#include "app/services/front_window_keeper.h"
 #include "app/search/match_list_window.h"
 #include "app/settings/presets.h"
 #include "editor/edit.h"
@@ -43,7 +44,8 @@ const QString kMatchListName = QStringLiteral("frmFundstellen");
 
 }  // namespace
 
-MainWindow::MainWindow(UiServices& ui, QWidget* parent) : QMainWindow(parent), ui_(ui) {
+MainWindow::MainWindow(UiServices& ui, QWidget* parent)
+    : QMainWindow(parent), frontKeeper_(std::make_unique<TFrontWindowKeeper>(ui)), ui_(*frontKeeper_) {
     setObjectName(QStringLiteral("frmMain"));
     setMinimumSize(300, 300);
     setAcceptDrops(true);

@@ -268,6 +268,9 @@ private:
     // true for Yes.
     bool AskBeforeSaving(const QString& title, const QString& text);
 
+    // Every dialog of the window and of what it holds goes through the
+    // keeper, which puts the window that was in front back in front.
+    std::unique_ptr<UiServices> frontKeeper_;
     UiServices& ui_;
     AppState state_;
     std::unique_ptr<PresetApplier> presetApplier_;

@@ -21,6 +21,15 @@ namespace {
 
 QString Str(const char* s) { return QString::fromUtf8(s); }
 
+// A sub-menu's help: its entry in the menu above names the section, and so
+// do its own entries that have no section of their own (the recent files,
+// the wrap modes), through the menu that holds them.
+void SetMenuHelp(QMenu* menu, const char* anchor) {
+    const QString keyword = HelpKeyword(anchor);
+    menu->setProperty("helpKeyword", keyword);
+    menu->menuAction()->setProperty("helpKeyword", keyword);
+}
+
 }  // namespace
 
 QAction* MainWindow::Action(const QString& name) const {
@@ -108,13 +117,17 @@ void MainWindow::CreateMenus() {
     add(fileMenu, {DateiNeu, kSeparator, DateiOeffnen});
     QMenu* recent = menu(fileMenu, "menDateiZuletztGeoeffnet", "Zuletzt geöffnet...");
     fileMenu->addMenu(recent);
+    SetMenuHelp(recent, "DateiZuletztGeoeffnet");
     add(fileMenu, {kSeparator, DateiSpeichern, DateiSpeichernUnter, DateiHTMLExport, kSeparator, DateiDrucken, kSeparator,
                 DateiSchliessen, kSeparator});
-    // Settings appear as "Einstellungen..." in the menu.
+    // Settings appear as "Einstellungen..." in the menu: an entry of its
+    // own that stands for the command, so it carries the command's help
+    // keyword too (F1 on the entry reads the entry, not the command).
     QAction* settings = Action(DateiEinstellungen);
     auto* settingsItem = new QAction(settings->icon(), Str("Einstellungen..."), fileMenu);
     settingsItem->setObjectName(QStringLiteral("menDateiEinstellungen"));
     settingsItem->setStatusTip(Str("Einstellungen..."));
+    settingsItem->setProperty("helpKeyword", settings->property("helpKeyword"));
     settingsItem->setEnabled(settings->isEnabled());
     connect(settingsItem, &QAction::triggered, settings, &QAction::trigger);
     connect(settings, &QAction::enabledChanged, settingsItem, &QAction::setEnabled);
@@ -135,6 +148,7 @@ void MainWindow::CreateMenus() {
     dateMenu->setStatusTip(Str("Datum einfügen"));
     add(dateMenu, {EinfuegenDatum1, EinfuegenDatum2, EinfuegenDatum3, EinfuegenDatum4, EinfuegenDatum5});
     insertMenu->addMenu(dateMenu);
+    SetMenuHelp(dateMenu, "EinfuegenDatum");
     add(insertMenu, {EinfuegenLinie, EinfuegenTextAusDatei});
     bar->addMenu(insertMenu);
 
@@ -144,6 +158,7 @@ void MainWindow::CreateMenus() {
     QMenu* wrapMenu = menu(text, "menTextUmbrechen", "Umbrechen");
     add(wrapMenu, {TextUmbrechenFensterrand, TextUmbrechenNachZeichen, kSeparator, TextUmbrechenEinstellen});
     text->addMenu(wrapMenu);
+    SetMenuHelp(wrapMenu, "TextUmbrechen");
     add(text, {kSeparator, TextSortAuf, TextSortAb, kSeparator, TextKommentieren, TextEntkommentieren});
     bar->addMenu(text);
 
@@ -181,6 +196,9 @@ void MainWindow::CreateMenus() {
     QMenu* popTabs = menu(this, "popTabs", "");
     add(popTabs, {DateiSchliessen, DateiDrucken});
     QMenu* popZuletztGeoeffnet = menu(this, "popZuletztGeoeffnet", "");
+    SetMenuHelp(popZuletztGeoeffnet, "DateiZuletztGeoeffnet");
+    SetMenuHelp(popUmbrechen, "TextUmbrechen");
+    SetMenuHelp(popDatum, "EinfuegenDatum");
     QMenu* popZuletztGesucht = menu(this, "popZuletztGesucht", "");
 
     const QIcon recentImage = ActionImage("document-open-recent");

@@ -4,6 +4,7 @@
 // keyword of the focused control; and the program-information window.
 
 #include <QDesktopServices>
+#include <QApplication>
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
@@ -33,6 +34,8 @@
 #include "app/help/info_window.h"
 #include "app/services/qt_ui_services.h"
 #include "app/settings/settings_dialog.h"
+#include "base/virtual_keys.h"
+#include "model/key_strokes.h"
 #include "tests/app/app_test_support.h"
 
 namespace vor::app::testing {
@@ -155,19 +158,6 @@ bool Names(const TPageText& page, const std::string& section, const std::string&
     return false;
 }
 
-// A shortcut as the menus show it on a German desktop ("Ctrl+Shift+S" is
-// "Strg+Umschalt+S"): the key names the help page uses.
-std::string GermanKeys(const char* portable) {
-    static const std::map<std::string, std::string> german{{"Ctrl", "Strg"}, {"Shift", "Umschalt"}, {"Del", "Entf"}};
-    std::string result;
-    for (const QString& part : QString::fromLatin1(portable).split(QLatin1Char('+'))) {
-        if (!result.empty()) result += "+";
-        const auto found = german.find(part.toStdString());
-        result += found != german.end() ? found->second : part.toStdString();
-    }
-    return result;
-}
-
 // A menu entry's text without its accelerator mark (no caption holds a
 // "&" of its own).
 std::string MenuText(const QAction* action) { return action->text().remove(QLatin1Char('&')).toStdString(); }
@@ -269,23 +259,219 @@ TEST_F(HelpTest, EveryMenuEntryIsNamedByItsCaptionWhereItsHelpLeads) {
     EXPECT_GE(entries, 70);
 }
 
-// Every shortcut of the action table is in the page's table of keys, in a
-// row with its command's caption, under the key names the menus show.
-TEST_F(HelpTest, EveryShortcutOfTheCommandsIsInTheTableOfKeys) {
+// The keys a row of the page's tables of keys names in its first cell:
+// "Strg+Y", "Pos1, Ende", and ranges of digits, "Strg+0 bis Strg+9".
+std::vector<std::string> KeysOfCell(const std::string& cell) {
+    std::vector<std::string> keys;
+    for (const QString& part : QString::fromStdString(cell).split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
+        const QStringList range = part.split(QStringLiteral(" bis "));
+        if (range.size() != 2) {
+            keys.push_back(part.toStdString());
+            continue;
+        }
+        const QString first = range[0];
+        const QString last = range[1];
+        const QString prefix = first.chopped(1);
+        if (first.isEmpty() || last.size() != first.size() || !last.startsWith(prefix) || !first.back().isDigit() ||
+            !last.back().isDigit() || last.back() < first.back()) {
+            keys.push_back(part.toStdString());  // not a range: named as it stands, and found nowhere
+            continue;
+        }
+        for (char16_t digit = first.back().unicode(); digit <= last.back().unicode(); ++digit)
+            keys.push_back((prefix + QChar(digit)).toStdString());
+    }
+    return keys;
+}
+
+// Strg, Umschalt and Alt, in the order the page writes them; empty for a
+// modifier the page has no name for.
+std::optional<std::string> GermanModifiers(bool ctrl, bool shift, bool alt, bool other) {
+    if (other) return std::nullopt;
+    std::string text;
+    if (ctrl) text += "Strg+";
+    if (shift) text += "Umschalt+";
+    if (alt) text += "Alt+";
+    return text;
+}
+
+// A key of the key map by the name on German keyboards; empty for a key the
+// page would have no name for.
+std::optional<std::string> GermanKeyName(uint16_t key) {
+    if ((key >= VK_A && key <= VK_Z) || (key >= VK_0 && key <= VK_9)) return std::string(1, static_cast<char>(key));
+    if (key >= VK_F1 && key < VK_F1 + 24) return "F" + std::to_string(key - VK_F1 + 1);
+    static const std::map<uint16_t, std::string> names{
+        {VK_UP, "Pfeil oben"},   {VK_DOWN, "Pfeil unten"}, {VK_LEFT, "Pfeil links"}, {VK_RIGHT, "Pfeil rechts"},
+        {VK_PRIOR, "Bild auf"},  {VK_NEXT, "Bild ab"},     {VK_HOME, "Pos1"},        {VK_END, "Ende"},
+        {VK_INSERT, "Einfg"},    {VK_DELETE, "Entf"},      {VK_BACK, "Rück"},        {VK_RETURN, "Eingabe"},
+        {VK_TAB, "Tab"},         {VK_ESCAPE, "Esc"},       {VK_EXECUTE, "Plus"},
+    };
+    const auto found = names.find(key);
+    if (found == names.end()) return std::nullopt;
+    return found->second;
+}
+
+std::optional<std::string> GermanChord(uint16_t key, TShiftState shift) {
+    const std::optional<std::string> modifiers =
+        GermanModifiers(shift.Contains(ssCtrl), shift.Contains(ssShift), shift.Contains(ssAlt),
+                        (shift - TShiftState{ssCtrl, ssShift, ssAlt}) != TShiftState{});
+    const std::optional<std::string> name = GermanKeyName(key);
+    if (!modifiers || !name) return std::nullopt;
+    return *modifiers + *name;
+}
+
+// A shortcut of the window's commands as the key map would name its key.
+std::optional<std::string> GermanShortcut(const QKeySequence& keys) {
+    if (keys.count() != 1) return std::nullopt;
+    const QKeyCombination chord = keys[0];
+    const Qt::KeyboardModifiers modifiers = chord.keyboardModifiers();
+    const std::optional<std::string> prefix =
+        GermanModifiers(modifiers.testFlag(Qt::ControlModifier), modifiers.testFlag(Qt::ShiftModifier),
+                        modifiers.testFlag(Qt::AltModifier),
+                        (modifiers & ~(Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier)) != 0);
+    const int key = chord.key();
+    std::optional<std::string> name;
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
+        name = std::string(1, static_cast<char>(key));
+    else if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+        name = "F" + std::to_string(key - Qt::Key_F1 + 1);
+    else {
+        static const std::map<int, uint16_t> keysOfTheMap{
+            {Qt::Key_Up, VK_UP},         {Qt::Key_Down, VK_DOWN},     {Qt::Key_Left, VK_LEFT},
+            {Qt::Key_Right, VK_RIGHT},   {Qt::Key_PageUp, VK_PRIOR},  {Qt::Key_PageDown, VK_NEXT},
+            {Qt::Key_Home, VK_HOME},     {Qt::Key_End, VK_END},       {Qt::Key_Insert, VK_INSERT},
+            {Qt::Key_Delete, VK_DELETE}, {Qt::Key_Backspace, VK_BACK}, {Qt::Key_Return, VK_RETURN},
+            {Qt::Key_Tab, VK_TAB},       {Qt::Key_Escape, VK_ESCAPE},
+        };
+        const auto found = keysOfTheMap.find(key);
+        if (found != keysOfTheMap.end()) name = GermanKeyName(found->second);
+    }
+    if (!prefix || !name) return std::nullopt;
+    return *prefix + *name;
+}
+
+// The page's list of keys names every key of the text's key map, every
+// shortcut of the window's commands (in a row that begins with the
+// command's caption) and every menu letter of the bar (in a row that names
+// the menu), and no key that does none of these: a binding added to the
+// key map or a command's shortcut added without its line here fails, and
+// so does a line left behind by a key taken away.
+TEST_F(HelpTest, TheListOfKeysNamesEveryBindingAndShortcutAndNoOtherKey) {
+    StartWithHelp();
     const TPageText page = ReadPageText(kHelpSource + QStringLiteral("/VorlindoHilfe.html"));
+    // Each key the page lists, with the rows that list it.
+    std::map<std::string, std::vector<const std::vector<std::string>*>> listed;
+    for (const std::vector<std::string>& row : page.Rows)
+        if (row.size() >= 2)
+            for (const std::string& key : KeysOfCell(row[0])) listed[key].push_back(&row);
+    const auto rowsOf = [&](const std::string& key) {
+        const auto found = listed.find(key);
+        return found != listed.end() ? found->second : std::vector<const std::vector<std::string>*>{};
+    };
+    std::set<std::string> known;
+
+    // The key map of the text, as the editor holds it.
+    const TVorEditKeyStrokes& keyMap = *Current()->Keystrokes();
+    ASSERT_GE(keyMap.Count(), 100);
+    for (int i = 0; i < keyMap.Count(); ++i) {
+        const TVorEditKeyStroke& binding = keyMap.Items(i);
+        SCOPED_TRACE(binding.GetDisplayName());
+        ASSERT_EQ(binding.Key2(), 0) << "a binding of two keys: the page has no form for it yet";
+        const std::optional<std::string> chord = GermanChord(binding.Key(), binding.Shift());
+        ASSERT_TRUE(chord.has_value()) << "no German name for key " << binding.Key();
+        known.insert(*chord);
+        EXPECT_FALSE(rowsOf(*chord).empty()) << *chord;
+    }
+
+    // The shortcuts of the window's commands, with the captions they show.
     int shortcuts = 0;
-    for (const TActionDef& def : ActionTable()) {
-        if (*def.Shortcut == '\0') continue;
-        ++shortcuts;
-        const std::string keys = GermanKeys(def.Shortcut);
-        const std::string caption = def.Caption.toStdString();
-        SCOPED_TRACE(keys + " " + caption);
-        const bool listed = std::any_of(page.Rows.begin(), page.Rows.end(), [&](const std::vector<std::string>& row) {
-            return row.size() >= 2 && row[0] == keys && row[1].starts_with(caption);
-        });
-        EXPECT_TRUE(listed);
+    for (const QAction* action : W().findChildren<QAction*>()) {
+        for (const QKeySequence& keys : action->shortcuts()) {
+            const std::string caption = MenuText(action);
+            const std::optional<std::string> chord = GermanShortcut(keys);
+            SCOPED_TRACE(keys.toString().toStdString() + " " + caption);
+            ASSERT_TRUE(chord.has_value());
+            ++shortcuts;
+            known.insert(*chord);
+            const auto rows = rowsOf(*chord);
+            EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const std::vector<std::string>* row) {
+                return (*row)[1].starts_with(caption);
+            })) << *chord;
+        }
     }
     EXPECT_GE(shortcuts, 17);
+
+    // The menus of the bar open with Alt and their letter.
+    for (const QAction* top : W().menuBar()->actions()) {
+        const QKeySequence letter = QKeySequence::mnemonic(top->text());
+        ASSERT_EQ(letter.count(), 1);
+        const std::optional<std::string> chord = GermanShortcut(QKeySequence(letter[0].key() | Qt::AltModifier));
+        ASSERT_TRUE(chord.has_value());
+        SCOPED_TRACE(*chord);
+        known.insert(*chord);
+        const auto rows = rowsOf(*chord);
+        EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const std::vector<std::string>* row) {
+            return (*row)[1].find("\u201E" + MenuText(top) + "\u201C") != std::string::npos;
+        }));
+    }
+
+    // F1 is the context help's own key, no command's.
+    known.insert("F1");
+    for (const auto& [key, rows] : listed) {
+        // The tables' heads.
+        if (key == "Taste") continue;
+        EXPECT_TRUE(known.contains(key)) << "the page lists " << key << ", which does nothing of its own";
+    }
+}
+
+// F1 on an entry of an open menu, highlighted with the arrow keys as a
+// person does, opens that entry's section: the command's own, and for an
+// entry of a sub-menu without one, the sub-menu's. "Einstellungen..." is an
+// entry of its own that stands for the settings command.
+TEST_F(HelpTest, F1OnAMenuEntryOpensItsSection) {
+    StartWithHelp();
+    W().resize(800, 600);
+    Type(QStringLiteral("Zeile eins"));
+    struct Case {
+        Qt::Key MenuLetter;
+        std::vector<const char*> Path;
+        const char* Anchor;
+    };
+    const Case cases[] = {
+        {Qt::Key_D, {"Einstellungen..."}, "DateiEinstellungen"},
+        {Qt::Key_D, {"Speichern unter..."}, "DateiSpeichernUnter"},
+        {Qt::Key_D, {"Beenden"}, "DateiBeenden"},
+        {Qt::Key_E, {"Datum"}, "EinfuegenDatum"},
+        {Qt::Key_E, {"Datum", "Uhrzeit"}, "EinfuegenDatum"},
+        {Qt::Key_T, {"Umbrechen", "Umbruchposition"}, "TextUmbrechen"},
+        {Qt::Key_K, {"ANSI"}, "KodierungKodierung"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Path.back()) + " -> " + c.Anchor);
+        ui_.OpenedUrls.clear();
+        QTest::keyClick(Current(), c.MenuLetter, Qt::AltModifier);
+        QCoreApplication::processEvents();
+        for (size_t step = 0; step < c.Path.size(); ++step) {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            const std::string wanted = c.Path[step];
+            for (int press = 0; press < 30; ++press) {
+                if (menu->activeAction() != nullptr && MenuText(menu->activeAction()) == wanted) break;
+                QTest::keyClick(menu, Qt::Key_Down);
+            }
+            ASSERT_NE(menu->activeAction(), nullptr);
+            ASSERT_EQ(MenuText(menu->activeAction()), wanted);
+            if (step + 1 < c.Path.size()) {
+                QTest::keyClick(menu, Qt::Key_Right);
+                QCoreApplication::processEvents();
+                ASSERT_NE(QApplication::activePopupWidget(), menu);
+            }
+        }
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_F1);
+        ASSERT_EQ(ui_.OpenedUrls.size(), 1u);
+        EXPECT_EQ(LastHelp(), std::make_pair(QStringLiteral("VorlindoHilfe.html"), QString::fromLatin1(c.Anchor)));
+        while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        QCoreApplication::processEvents();
+    }
 }
 
 TEST_F(HelpTest, AddressesAreFileUrlsWithTheAnchorAsFragment) {
