@@ -1455,40 +1455,6 @@ const TOwnersRow kOwnersRows[] = {
     {"ReplacedByAFileAnAclEntryLetsAMemberWrite", 0644, TOwnersWay::MoreWritersByAcl},
 };
 
-// Clears the append-only flag of a file again when it goes, so that the test's folder can be removed.
-class TAppendOnly {
-public:
-    explicit TAppendOnly(std::string path) : path_(std::move(path)) {
-        const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-        int flags = 0;
-        if (fd < 0 || ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
-            Error = std::string("FS_IOC_GETFLAGS: ") + std::strerror(errno);
-        } else {
-            flags |= FS_APPEND_FL;
-            if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0) Made = true;
-            else Error = std::string("FS_IOC_SETFLAGS: ") + std::strerror(errno);
-        }
-        if (fd >= 0) ::close(fd);
-    }
-    ~TAppendOnly() {
-        if (!Made) return;
-        const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-        int flags = 0;
-        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags &= ~FS_APPEND_FL;
-            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-        }
-        if (fd >= 0) ::close(fd);
-    }
-    TAppendOnly(const TAppendOnly&) = delete;
-    TAppendOnly& operator=(const TAppendOnly&) = delete;
-    bool Made = false;
-    std::string Error;
-
-private:
-    std::string path_;
-};
-
 class OwnersSavesTest : public AppTest, public ::testing::WithParamInterface<size_t> {};
 
 TEST_P(OwnersSavesTest, KeepTheSetIdBitsAndAskNothingAboutAFileNoAnswerCouldWrite) {

@@ -43,8 +43,8 @@ using enum TVorInPlace;
 // (TVorWriteOptions::Known). Access is who could read and write the file the document was read from or last saved to: a
 // save that writes another file gives the text no wider access than that: one that took the name only where it lets
 // no one else read or write it (fileaccess::ReadersWithin, WritersWithin), one made anew where it went narrowed
-// (fileaccess::Bounded). Its key
-// tells which file it is of, so it stays the bound when a retry knows the file found instead.
+// (fileaccess::Bounded). Its key tells which file it is of, so it stays the bound when a retry knows the file found
+// instead.
 struct TVorKnownFile {
     std::string Target;
     TVorFileKey Key;
