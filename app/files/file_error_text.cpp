@@ -233,11 +233,18 @@ namespace {
 // about; "" where nothing beyond the general words is known. `way`: how
 // the text gets there all the same, where that is known.
 std::string ReplacedText(const TVorFoundFile& found, const TVorKnownFile& known, std::string& way) {
-    // Another file that would let someone read the text who could not read the known one: never written, whatever the
-    // answer, so nothing was asked.
-    if (found.Wider)
+    // Another file that would let someone read or write the text who could not read or write the known one: never
+    // written, whatever the answer, so nothing was asked.
+    if (found.Wider || found.MoreWriters) {
+        const char* may = !found.MoreWriters ? "lesen" : !found.Wider ? "schreiben" : "lesen und schreiben";
         return "Unter ihrem Namen liegt inzwischen eine andere Datei (sie gehört " + UserName(found.Owner) +
-               "), die mehr Benutzer lesen dürfen als die Datei, die geöffnet oder zuletzt gespeichert wurde; sie "
+               "), die mehr Benutzer " + may +
+               " dürfen als die Datei, die geöffnet oder zuletzt gespeichert wurde; sie bekommt den Text nicht.";
+    }
+    // Another file whose inode flags keep it from being written over (chattr +a, +i): nothing was asked.
+    if (found.Sealed)
+        return "Unter ihrem Namen liegt inzwischen eine andere Datei (sie gehört " + UserName(found.Owner) +
+               "), die unveränderlich ist oder an die nur angehängt werden darf (Attribut „i“ oder „a“, chattr); sie "
                "bekommt den Text nicht.";
     // Another file that this user may not write: a Ja could not have written it, so nothing was asked.
     if (found.ReadOnly)

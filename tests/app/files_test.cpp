@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <optional>
 
 #include "app/files/document_file.h"
 #include "app/files/recent_menu.h"
@@ -248,6 +249,44 @@ TEST_F(SaveTest, SaveAsOntoAFileThatMayNotBeWrittenAsksNothingAndOffersTheDialog
     EXPECT_EQ(ui_.SaveRequests[1].FileName, QStringLiteral("locked.txt"));
     EXPECT_EQ(W().Document(0).FileName, fresh);
     EXPECT_TRUE(ui_.Drained());
+}
+
+// An append-only file (chattr +a) may be appended to, never written over, by root too, though access(2) lets a write
+// pass: Ctrl+S on the document opened from it is refused at once as read-only, and "Speichern unter" onto it asks no
+// overwrite question whose Ja could only fail.
+TEST_F(SaveTest, AnAppendOnlyFileIsRefusedAtOnceAsReadOnly) {
+    const std::string file = MakeFile("append-only.txt", "alt\r\n");
+    std::optional<TAppendOnly> sealed;
+    sealed.emplace(file);
+    if (!sealed->Made) GTEST_SKIP() << "the test's disk keeps no append-only flag here: " << sealed->Error;
+    sealed.reset();
+    for (const bool saveAs : {false, true}) {
+        SCOPED_TRACE(saveAs ? "Speichern unter" : "Speichern");
+        const std::string fresh = Path(saveAs ? "frei-2.txt" : "frei-1.txt");
+        if (saveAs) {
+            Start();
+            ui_.SaveAnswers = {QString::fromStdString(file), QString::fromStdString(fresh)};
+        } else {
+            Start({QString::fromStdString(file)});
+        }
+        Type(QStringLiteral("neu"));
+        sealed.emplace(file);
+        ASSERT_TRUE(sealed->Made) << sealed->Error;
+        Trigger(saveAs ? "actDateiSpeichernUnter" : "actDateiSpeichern");
+        sealed.reset();
+        EXPECT_EQ(ReadBytes(file), "alt\r\n");
+        ASSERT_EQ(ui_.Titles(), std::vector<std::string>{"Schreibgeschützt"}) << "no question, only the refusal";
+        EXPECT_TRUE(ui_.TaskDialogs[0].Text.contains(QString::fromStdString(file)));
+        if (saveAs) {
+            // The dialog came again, and the name given then was written.
+            EXPECT_EQ(ReadBytes(fresh), "neu\n");
+            EXPECT_EQ(W().Document(0).FileName, fresh);
+        } else {
+            EXPECT_TRUE(Current()->GetModified());
+        }
+        ui_.TaskDialogs.clear();
+        window_.reset();
+    }
 }
 
 TEST_F(SaveTest, TheDocumentWrittenIsTheOneAskedForNotTheFocusedOne) {

@@ -15,7 +15,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -63,6 +65,34 @@ public:
     TImmutableFolder(const TImmutableFolder&) = delete;
     TImmutableFolder& operator=(const TImmutableFolder&) = delete;
     bool Made = false;
+
+private:
+    int fd_ = -1;
+    int flags_ = 0;
+};
+
+// Makes a file append only (chattr +a) while it lives: nothing may write it over, root included, though access(2)
+// lets a write pass. Made tells whether it could; Error why not.
+class TAppendOnly {
+public:
+    explicit TAppendOnly(const std::string& file) {
+        fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0 || ::ioctl(fd_, FS_IOC_GETFLAGS, &flags_) != 0) {
+            Error = std::string("FS_IOC_GETFLAGS: ") + std::strerror(errno);
+            return;
+        }
+        int on = flags_ | FS_APPEND_FL;
+        Made = ::ioctl(fd_, FS_IOC_SETFLAGS, &on) == 0;
+        if (!Made) Error = std::string("FS_IOC_SETFLAGS: ") + std::strerror(errno);
+    }
+    ~TAppendOnly() {
+        if (Made) ::ioctl(fd_, FS_IOC_SETFLAGS, &flags_);
+        if (fd_ >= 0) ::close(fd_);
+    }
+    TAppendOnly(const TAppendOnly&) = delete;
+    TAppendOnly& operator=(const TAppendOnly&) = delete;
+    bool Made = false;
+    std::string Error;
 
 private:
     int fd_ = -1;

@@ -77,6 +77,15 @@ TEST_F(SaveRefusalTextsTest, EveryRefusalSaysFirstThatTheFileIsUnchangedAndTheTe
              ASSERT_EQ(::rename(file.c_str(), (folder + "/elsewhere.txt").c_str()), 0);
              ASSERT_EQ(::mkdir(file.c_str(), 0700), 0);
          }, kSaveAsWay, "", "Die Datei wurde währenddessen ersetzt oder entfernt."},
+        {"a file that lets more users write it took the name", [](SaveRefusalTextsTest&, const std::string& file,
+                                                                  const std::string& folder) {
+             // The same readers as the file (0644), but its group and everyone else may write it too.
+             const std::string swap = folder + "/swap.txt";
+             WriteBytes(swap, "alt\n");
+             ASSERT_EQ(::chmod(swap.c_str(), 0666), 0);
+             ASSERT_EQ(::rename(swap.c_str(), file.c_str()), 0);
+         }, kSaveAsWay, "", "die mehr Benutzer schreiben dürfen als die Datei, die geöffnet oder zuletzt gespeichert "
+                            "wurde; sie bekommt den Text nicht."},
     };
     int n = 0;
     for (const TRow& row : rows) {
@@ -85,6 +94,7 @@ TEST_F(SaveRefusalTextsTest, EveryRefusalSaysFirstThatTheFileIsUnchangedAndTheTe
         ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
         const std::string file = folder + "/doc.txt";
         WriteBytes(file, "alt\n");
+        ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
         Start({QString::fromStdString(file)});
         Type(QStringLiteral("neu "));
         row.Prepare(*this, file, folder);

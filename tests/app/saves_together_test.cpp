@@ -1428,6 +1428,144 @@ INSTANTIATE_TEST_SUITE_P(Rows, SavesTogetherTest, ::testing::Range<size_t>(0, st
                                     (row.Marks == Marked ? "_FlagsAndAttributes" : "");
                          });
 
+// ---- the owner's saves of set-id files, and files put under the name that no answer could write ----
+
+// How the owner's main window saves: the file by renaming, in place (it has a second link), or on Ja to "Datei
+// geändert" the file root put in its place meanwhile with the same owner, group and mode. Or root put a file under the
+// name that no answer could write: append only (chattr +a), or one that lets more users write it than the file did,
+// by its mode or by an ACL entry, while everyone may read both.
+enum class TOwnersWay { Renaming, InPlace, AfterJa, AppendOnly, MoreWritersByMode, MoreWritersByAcl };
+struct TOwnersRow {
+    const char* Name;
+    mode_t Mode;  // the file's, as the owner opens it
+    TOwnersWay Way;
+};
+const TOwnersRow kOwnersRows[] = {
+    {"SetUid4660_Renaming", 04660, TOwnersWay::Renaming},
+    {"SetUid4660_InPlace", 04660, TOwnersWay::InPlace},
+    {"SetUid4660_AfterJa", 04660, TOwnersWay::AfterJa},
+    {"SetGid2670_Renaming", 02670, TOwnersWay::Renaming},
+    {"SetGid2670_InPlace", 02670, TOwnersWay::InPlace},
+    {"SetGid2670_AfterJa", 02670, TOwnersWay::AfterJa},
+    {"BothSetIds6770_Renaming", 06770, TOwnersWay::Renaming},
+    {"BothSetIds6770_InPlace", 06770, TOwnersWay::InPlace},
+    {"BothSetIds6770_AfterJa", 06770, TOwnersWay::AfterJa},
+    {"ReplacedByAnAppendOnlyFile", 0644, TOwnersWay::AppendOnly},
+    {"ReplacedByAFileItsGroupMayWrite", 0644, TOwnersWay::MoreWritersByMode},
+    {"ReplacedByAFileAnAclEntryLetsAMemberWrite", 0644, TOwnersWay::MoreWritersByAcl},
+};
+
+class OwnersSavesTest : public AppTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(OwnersSavesTest, KeepTheSetIdBitsAndAskNothingAboutAFileNoAnswerCouldWrite) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root and users of the system's own";
+    ASSERT_TRUE(test::EnsureTestUser(kOwner, kUsers, {kTeam}) && test::EnsureTestUser(kMember, kUsers, {kTeam}));
+    const TOwnersRow& row = kOwnersRows[GetParam()];
+    using namespace test::acl;
+    using enum TOwnersWay;
+
+    // The owner's folder, shared with its group; the owner's cache folder (for an in-place save's note); the meeting
+    // folder of the save locks, open to everyone as the machine's.
+    ASSERT_EQ(::chmod(dir_.path().toStdString().c_str(), 0755), 0);
+    const std::string top = Path("row"), folder = top + "/dir", file = folder + "/doc.txt", locks = top + "/locks";
+    ASSERT_EQ(::mkdir(top.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(locks.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(locks.c_str(), 01777), 0);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(folder.c_str(), kOwner, kTeam), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0775), 0);
+    const auto ownersFolder = [&](const std::string& name) {
+        const std::string path = top + "/" + name;
+        EXPECT_EQ(::mkdir(path.c_str(), 0700), 0);
+        EXPECT_EQ(::chown(path.c_str(), kOwner, kUsers), 0);
+        return path;
+    };
+    // A file of the owner's and its group's with `mode` (set after the owner, which would clear set-id bits), made by
+    // root, who keeps them whatever it writes.
+    const auto made = [&](const std::string& path, const std::string& text, mode_t mode) {
+        WriteBytes(path, text);
+        ASSERT_EQ(::chown(path.c_str(), kOwner, kTeam), 0);
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    };
+    made(file, TextOf('o', 300), row.Mode);
+    if (HasFatalFailure()) return;
+    if (row.Way == InPlace) {
+        ASSERT_EQ(::link(file.c_str(), (folder + "/doc-link.txt").c_str()), 0);
+    }
+    ASSERT_EQ(StateOf(file).Mode, row.Mode) << "the test's disk keeps no set-id bits";
+
+    TRole owner;
+    owner.User = kOwner;
+    owner.Window = true;
+    owner.Cache = {ownersFolder("cache"), "", locks, ownersFolder("config")};
+    const std::string text = TextOf('n', 320);
+    TInstance window(owner, file, text, {});
+    ASSERT_EQ(window.Next(), "read") << window.Said();
+
+    // Root puts another file under the name, of the owner and its group.
+    const std::string swap = folder + "/swap.tmp";
+    std::optional<TAppendOnly> appendOnly;
+    if (row.Way != Renaming && row.Way != InPlace) {
+        const mode_t mode = row.Way == MoreWritersByMode ? 0664 : row.Mode;
+        made(swap, TextOf('r', 280), mode);
+        if (row.Way == MoreWritersByAcl) {
+            // Everyone may read the file already; the entry lets the member write it too.
+            SetAcl(swap, "system.posix_acl_access",
+                   RawAcl({{U0, 6, kNone}, {U, 6, kMember}, {G0, 4, kNone}, {M, 6, kNone}, {O, 4, kNone}}));
+        }
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(::rename(swap.c_str(), file.c_str()), 0);
+        // An append-only file cannot be renamed: it is marked once under the name.
+        if (row.Way == AppendOnly) {
+            appendOnly.emplace(file);
+            if (!appendOnly->Made) GTEST_SKIP() << "the test's disk keeps no append-only flag: " << appendOnly->Error;
+        }
+    }
+    const TFileState before = StateOf(file);
+    ASSERT_TRUE(before.Opened);
+
+    window.Go();
+    const std::string end = window.End();
+    const TFileState after = StateOf(file);
+    ASSERT_TRUE(after.Opened) << "the file is gone";
+    const std::vector<std::string>& asked = window.Asked();
+    if (row.Way == Renaming || row.Way == InPlace || row.Way == AfterJa) {
+        // Saved, the set-id bits and everything else of the file's access kept, as the kernel shows it.
+        EXPECT_EQ(end, "saved") << window.Said();
+        EXPECT_TRUE(after.Bytes == text) << "the file does not hold the saved text";
+        EXPECT_EQ(after.Mode, row.Mode) << std::oct << "mode " << after.Mode << ", was " << row.Mode;
+        EXPECT_EQ(after.Owner, kOwner);
+        EXPECT_EQ(after.Group, kTeam);
+        EXPECT_EQ(after.Inode == before.Inode, row.Way == InPlace) << "not saved the way the row has it";
+        // Asked only whether to save over the file root put there.
+        ASSERT_EQ(asked.size(), row.Way == AfterJa ? 1u : 0u) << window.Said();
+        if (row.Way == AfterJa) {
+            EXPECT_TRUE(asked[0].starts_with("Datei geändert: ")) << asked[0];
+        }
+        return;
+    }
+    // Refused at once: no question, only the message that the file is unchanged and the text still in the window,
+    // then why; the document still modified ("failed"), the file as root left it.
+    EXPECT_TRUE(end.starts_with("failed")) << window.Said();
+    ASSERT_EQ(asked.size(), 1u) << window.Said();
+    EXPECT_TRUE(asked[0].starts_with("Schreibfehler: Die Datei „" + file +
+                                     "“ ist unverändert; Ihr Text ist weiterhin im Fenster. "))
+        << asked[0];
+    const char* why = row.Way == AppendOnly ? "an die nur angehängt werden darf"
+                                            : "die mehr Benutzer schreiben dürfen als die Datei, die geöffnet";
+    EXPECT_NE(asked[0].find(why), std::string::npos) << asked[0];
+    EXPECT_TRUE(after.Bytes == before.Bytes) << "the file found was written";
+    EXPECT_EQ(after.Inode, before.Inode);
+    EXPECT_EQ(after.Mode, before.Mode);
+    EXPECT_TRUE(after.Acl == before.Acl) << "its ACL changed";
+    EXPECT_EQ(after.Flags, before.Flags);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OwnersSavesTest, ::testing::Range<size_t>(0, std::size(kOwnersRows)),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             return std::string(kOwnersRows[info.param].Name);
+                         });
+
 // The table's promise: every two values of any two dimensions meet in some row, and every step is held in some row.
 TEST(SavesTogetherTable, EveryTwoValuesOfAnyTwoDimensionsMeetInSomeRow) {
     const auto values = [](const TRow& row) {

@@ -293,9 +293,12 @@ TVorFileAccess Bounded(const TVorFileAccess& known, mode_t mode, gid_t group) {
     return TVorFileAccess{known.File, narrowed, known.Owner, known.Group, acl};
 }
 
-bool ReadersWithin(const TVorFileAccess& file, const TVorFileAccess& bound) {
-    const auto reads = [](const TVorFileAccess& access, uid_t user, const std::vector<gid_t>& groups) {
-        return user == access.Owner || Allows(access, user, groups, kMayRead);
+namespace {
+
+// Whether no user may do `want` with `file` who may not do it with `bound` (ReadersWithin, WritersWithin).
+bool Within(const TVorFileAccess& file, const TVorFileAccess& bound, int want) {
+    const auto may = [want](const TVorFileAccess& access, uid_t user, const std::vector<gid_t>& groups) {
+        return user == access.Owner || Allows(access, user, groups, want);
     };
     // The users and groups either file names, and one of each named nowhere: any other user decides as that user, and
     // a set of groups as some two of its groups do (one that grants, or one that denies while the others do not apply).
@@ -321,9 +324,28 @@ bool ReadersWithin(const TVorFileAccess& file, const TVorFileAccess& bound) {
     for (const uid_t user : users)
         for (size_t i = 0; i < groups.size(); ++i)
             for (size_t j = i; j < groups.size(); ++j)
-                if (reads(file, user, {groups[i], groups[j]}) && !reads(bound, user, {groups[i], groups[j]}))
+                if (may(file, user, {groups[i], groups[j]}) && !may(bound, user, {groups[i], groups[j]}))
                     return false;
     return true;
+}
+
+}  // namespace
+
+bool ReadersWithin(const TVorFileAccess& file, const TVorFileAccess& bound) { return Within(file, bound, kMayRead); }
+
+bool WritersWithin(const TVorFileAccess& file, const TVorFileAccess& bound) { return Within(file, bound, kMayWrite); }
+
+bool KeepSetIdBits(int fd, mode_t mode) {
+    constexpr mode_t kSetId = S_ISUID | S_ISGID;
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) return false;
+    const mode_t has = now.st_mode & 07777;
+    const mode_t taken = mode & kSetId & ~has;
+    if (taken == 0 || (has & ~kSetId) != (mode & 07777 & ~kSetId)) return true;
+    const uid_t self = ::geteuid();
+    if (self != 0 && self != now.st_uid) return true;
+    // The group bits stay as they are, and with them an ACL's mask.
+    return detail::SaveCalls().FChmod(fd, has | taken) == 0;
 }
 
 namespace {
@@ -338,6 +360,11 @@ std::optional<int> FlagsOf(int fd) {
 }
 
 }  // namespace
+
+bool Sealed(int fd) {
+    const std::optional<int> flags = FlagsOf(fd);
+    return flags && (*flags & kNotWritten) != 0;
+}
 
 std::optional<std::map<std::string, std::string>> KeptOf(int fd) {
     const std::optional<std::vector<std::string>> names = NamesOf(fd);

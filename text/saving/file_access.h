@@ -76,6 +76,18 @@ TVorFileAccess Bounded(const TVorFileAccess& known, mode_t mode, gid_t group);
 // Whether no user may read `file` who may not read `bound`, whatever groups that user is in, each as the kernel decides
 // (a file's owner always: it may give itself the right); false where `file`'s ACL cannot be read.
 bool ReadersWithin(const TVorFileAccess& file, const TVorFileAccess& bound);
+// The same for writing: whether no user may write `file` who may not write `bound`.
+bool WritersWithin(const TVorFileAccess& file, const TVorFileAccess& bound);
+
+// Gives an open file back the set-user-id and set-group-id bits of `mode` (its mode before a write) that the write
+// took: the kernel clears them at a write, or a cut, by anyone but root. Only where this process owns the file or is
+// root (no one else may change its mode) and the rest of its mode is still `mode` (a mode changed meanwhile is its
+// changer's); nothing else of it changes, so no one gains access. False with errno set where that mode cannot be set.
+bool KeepSetIdBits(int fd, mode_t mode);
+
+// Whether the inode flags of an open file keep its content from being written over: append only or immutable
+// (chattr +a, +i). False where the file system keeps no flags.
+bool Sealed(int fd);
 
 // Copies the inode flags (not immutable, append only) and extended attributes of one open file to another, except the
 // access ACL (the caller's: SetAclAndMode). What the process may not read or set (trusted.*, some security.*, another's

@@ -42,8 +42,9 @@ using enum TVorInPlace;
 // file found there and of the folder it lay in (all zero where not known). What a caller knows of the file it saves
 // (TVorWriteOptions::Known). Access is who could read and write the file the document was read from or last saved to: a
 // save that writes another file gives the text no wider access than that: one that took the name only where it lets
-// no one else read it (fileaccess::ReadersWithin), one made anew where it went narrowed (fileaccess::Bounded). Its key
-// tells which file it is of, so it stays the bound when a retry knows the file found instead.
+// no one else read or write it (fileaccess::ReadersWithin, WritersWithin), one made anew where it went narrowed
+// (fileaccess::Bounded). Its key tells which file it is of, so it stays the bound when a retry knows the file found
+// instead.
 struct TVorKnownFile {
     std::string Target;
     TVorFileKey Key;
@@ -66,11 +67,15 @@ struct TVorFoundFile {
     // owner, and for a link the link's own path (Target: where it leads).
     std::optional<uid_t> SharedFolderOwner;
     std::string Link;
-    // Another file than the known one, which would let someone read the text who could not read the known file.
+    // Another file than the known one, which would let someone read the text who could not read the known file
+    // (Wider), or write it who could not write the known file (MoreWriters).
     bool Wider = false;
+    bool MoreWriters = false;
     // Another regular file of one link than the known one, no wider, which this user may not write
-    // (fileio::TCheckedFile::ReadOnly): no answer could let the save write it, so nothing is asked.
+    // (fileio::TCheckedFile::ReadOnly): no answer could let the save write it, so nothing is asked. Sealed: for its
+    // inode flags, append only or immutable.
     bool ReadOnly = false;
+    bool Sealed = false;
     // A step to the program's own folder (OwnFolder) that others may write (ffForeignFolder).
     bool OthersMayWrite = false;
     std::string OwnFolder;

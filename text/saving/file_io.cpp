@@ -518,6 +518,8 @@ bool TCheckedFile::ReadOnly() const {
     struct stat now {};
     if (::fstat(Fd(), &now) != 0) return false;
     if ((now.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+    // Append only or immutable: no one may write it over, root included, whatever access(2) says of append only.
+    if (fileaccess::Sealed(Fd())) return true;
     // Asked of this very file, through its descriptor; without /proc, of
     // the name in its folder, which the caller has just checked.
     const std::string self = "/proc/self/fd/" + std::to_string(Fd());

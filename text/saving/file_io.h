@@ -148,7 +148,7 @@ public:
     // What a caller knows of this file afterwards (TVorWriteOptions::Known).
     TVorKnownFile Known() const { return {Target, Key, FolderKey, std::nullopt}; }
     // Whether this file (not its name) is marked read-only: no write bit (that counts even where the process could
-    // write anyway, as root can), or not writable for this process.
+    // write anyway, as root can), append only or immutable (chattr +a, +i), or not writable for this process.
     bool ReadOnly() const;
 
     bool Valid = false;

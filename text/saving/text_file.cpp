@@ -46,7 +46,14 @@ bool CloseAndRemove(int& fd, std::string& name, int dir) {
 bool IsFileReadOnly(const std::string& fileName) {
     struct stat st {};
     if (::stat(fileName.c_str(), &st) != 0) return false;  // no file yet
-    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(fileName.c_str(), W_OK) != 0;
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(fileName.c_str(), W_OK) != 0) return true;
+    // Append only: access(2) lets it pass, yet nothing may write it over. Looked at without waiting for a FIFO.
+    if (!S_ISREG(st.st_mode)) return false;
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool sealed = fileaccess::Sealed(fd);
+    ::close(fd);
+    return sealed;
 }
 
 mode_t ProcessUmask() {
@@ -370,10 +377,16 @@ TVorFoundFile FoundIn(const TCheckedFile& file) {
     return found;
 }
 
-// Whether a file (`key`, `access`) other than the one the document knew would let someone read the text who could not
-// read that one: no save writes it, and no question is asked about it.
-bool WiderThanKnown(const TVorFileKey& key, const TVorFileAccess& access, const std::optional<TVorKnownFile>& known) {
-    return known && known->Access && key != known->Access->File && !fileaccess::ReadersWithin(access, *known->Access);
+// How a file (`key`, `access`) other than the one the document knew would open the text wider than that one: to someone
+// who could not read it (`readers`), or to someone who could not write it (`writers`). No save writes such a file, and
+// no question is asked about it.
+struct TWider {
+    bool Readers = false, Writers = false;
+    explicit operator bool() const { return Readers || Writers; }
+};
+TWider WiderThanKnown(const TVorFileKey& key, const TVorFileAccess& access, const std::optional<TVorKnownFile>& known) {
+    if (!known || !known->Access || key == known->Access->File) return {};
+    return {!fileaccess::ReadersWithin(access, *known->Access), !fileaccess::WritersWithin(access, *known->Access)};
 }
 
 // Why a file made (`made`) cannot stand for the file (both open), as the file system shows them: ipAccess where owner,
@@ -465,8 +478,9 @@ void TVorEditFileWriter::Open(const TCheckedFile& file, bool exists) {
     trust_ = exists ? checked_->Trust : journal::TTrust{};
     ownBeside_ = !exists || journal::BesideFile(checked_->FolderFd(), st, FallbackBackupFolder());
     // On Ja the text goes to another file than the one the document knew: one that took the name keeps all it has, as
-    // any file saved, unless it lets someone read the text who could not read the known file; one made anew where the
-    // known one went gets no wider access than that had. (The key as looked up: an overlay's copy is the same file.)
+    // any file saved, unless it lets someone read or write it who could not read or write the known file; one made
+    // anew where the known one went gets no wider access than that had. (The key as looked up: an overlay's copy is the
+    // same file.)
     if (exists && WiderThanKnown(file.Key, checked_->Access, options_.Known)) ThrowNameTaken(*checked_);
     if (!exists && options_.Known) bound_ = options_.Known->Access;
 
@@ -495,15 +509,22 @@ void TVorEditFileWriter::ThrowNameTaken(const TCheckedFile& now) const {
     // change on disk, to be asked about. Anything else is no save's doing (a file with other links is another file's,
     // which a save must not write), and what the rule of shared folders refuses is not asked about; nor is a file that
     // no answer lets the save write: one that would let someone read the text who could not read the known file
-    // (WiderThanKnown), or one this user may not write (the read-only test a save on Ja would meet, asked of the file
-    // found, through its descriptor, as the kernel decides).
+    // (WiderThanKnown: more readers or more writers), or one this user may not write (the read-only test a save on Ja
+    // would meet, asked of the file found, through its descriptor, as the kernel decides; append only or immutable
+    // included, which is told as such).
     if (now.Refused) ThrowFound(ffForeign, *now.Refused);
     TVorFoundFile found = now.Valid ? FoundIn(now) : FoundAt(fileName_, true);
-    found.Wider = now.Valid && WiderThanKnown(now.Key, now.Access, options_.Known);
+    if (now.Valid) {
+        const TWider wider = WiderThanKnown(now.Key, now.Access, options_.Known);
+        found.Wider = wider.Readers;
+        found.MoreWriters = wider.Writers;
+    }
+    const bool wider = found.Wider || found.MoreWriters;
     const bool oneLink = now.Valid && S_ISREG(now.St.st_mode) && now.St.st_nlink == 1;
     // Said only of a file that would have been asked about: anything else is told as what it is.
-    found.ReadOnly = oneLink && !found.Wider && now.ReadOnly();
-    const bool changeOnDisk = oneLink && !found.Wider && !found.ReadOnly;
+    found.ReadOnly = oneLink && !wider && now.ReadOnly();
+    found.Sealed = found.ReadOnly && fileaccess::Sealed(now.Fd());
+    const bool changeOnDisk = oneLink && !wider && !found.ReadOnly;
     ThrowFound(changeOnDisk ? ffChanged : ffReplaced, std::move(found));
 }
 
@@ -659,6 +680,7 @@ bool TVorEditFileWriter::OpenReplacement(const struct stat* old) {
             }
         }
         if (!set) ThrowFileError("Cannot save file", fileName_, err);
+        TakeModeBefore();
     } catch (...) {
         Discard();
         throw;
@@ -778,6 +800,7 @@ void TVorEditFileWriter::OpenInPlace() {
         // Through the file looked up, whatever its name leads to now.
         fd_ = checked_->OpenForWriting(fileName_);
         key_ = checked_->Key;
+        TakeModeBefore();
         // The old content stays safe in a backup until the new one is complete: beside the file, or where the file's
         // folder takes no new file in the cache folder, which holds the note already (and saves of every disk).
         // In a sticky folder no one but its owner could remove what a stranger puts under the names of the copies,
@@ -878,6 +901,7 @@ TVorSaveDurability TVorEditFileWriter::CommitInPlace() {
     if (copied != written_) ThrowFileError("Cannot write file", fileName_, EIO);
     if (calls.FTruncate(fd_, static_cast<off_t>(written_)) != 0) ThrowFileError("Cannot write file", fileName_, errno);
     Reach(TSaveStep::stTargetTruncated, written_);
+    KeepMode();
     if (calls.FSync(fd_) != 0) ThrowFileError("Cannot write file", fileName_, errno);
     Reach(TSaveStep::stTargetSynced, written_);
     touched_ = false;
@@ -902,9 +926,20 @@ TVorSaveDurability TVorEditFileWriter::CommitInPlace() {
     return own ? TVorSaveDurability::sdSynced : TVorSaveDurability::sdCopiesMovedAway;
 }
 
+void TVorEditFileWriter::TakeModeBefore() {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) ThrowFileError("Cannot save file", fileName_, errno);
+    modeBefore_ = st.st_mode & 07777;
+}
+
+void TVorEditFileWriter::KeepMode() {
+    if (!fileaccess::KeepSetIdBits(fd_, modeBefore_)) ThrowFileError("Cannot keep the mode of file", fileName_, errno);
+}
+
 bool TVorEditFileWriter::RestoreInPlace() noexcept {
     if (!touched_) return true;
     if (!PutBackContent(backupFd_, fd_, oldSize_)) return false;
+    (void)fileaccess::KeepSetIdBits(fd_, modeBefore_);
     touched_ = false;
     return true;
 }
@@ -1021,6 +1056,7 @@ TVorSaveDurability TVorEditFileWriter::Commit() {
     const detail::TSaveCalls& calls = detail::SaveCalls();
     try {
         if (inPlace_) return CommitInPlace();
+        KeepMode();
         if (calls.FSync(fd_) != 0) ThrowFileError("Cannot write file", fileName_, errno);
         Reach(TSaveStep::stTempSynced, written_);
         const TVorFileStamp written = FileStampOfOpen(fd_);

@@ -252,7 +252,13 @@ private:
     // Renames a file the save made (open as `fd`, `name` in the folder open as `dir`) to `to` and takes that name,
     // where both lead to it (else ffMovedAway).
     void RenameMade(int dir, std::string& name, const std::string& to, int fd);
-    // Puts the old content back when writing in place; false when that failed (the backup then stays).
+    // The mode of the file the save writes (the replacement, or in place the file), before its first byte: a write by
+    // anyone but root clears its set-id bits, which KeepMode gives back after the last write where this user may
+    // (fileaccess::KeepSetIdBits); throws where that cannot be done.
+    void TakeModeBefore();
+    void KeepMode();
+    // Puts the old content back when writing in place (its set-id bits too); false when that failed (the backup then
+    // stays).
     bool RestoreInPlace() noexcept;
     // Undoes everything; noexcept so that the destructor can call it. Answers
     // false when an in-place backup had to be kept.
@@ -292,6 +298,7 @@ private:
     std::optional<TVorSavePiece> backupPiece_;  // in place: what the record names
     int64_t oldSize_ = 0;
     int64_t written_ = 0;
+    mode_t modeBefore_ = 0;  // of the file written, before the save's first byte
     TVorContentHash hash_;  // in place: of the new content
     bool inPlace_ = false;
     TVorInPlace why_ = ipNot;  // why it writes in place

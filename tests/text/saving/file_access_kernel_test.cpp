@@ -3,9 +3,9 @@
 // groups, fileaccess::Allows answers as access(2) made as each user does;
 // whoever else the kernel lets write a file is seen by OthersMayWrite; and
 // a file given Bounded access, or the file's ACL under a mode without group
-// bits, lets no one do more than the file; and where ReadersWithin finds a
-// file no wider than the one before, no one the kernel lets read it (or who
-// owns it) is kept from reading that one.
+// bits, lets no one do more than the file; and where ReadersWithin (or
+// WritersWithin) finds a file no wider than the one before, no one the kernel
+// lets read (or write) it, or who owns it, is kept from doing so with that one.
 // As root, with users of the system's own (skipped otherwise).
 
 #include <fcntl.h>
@@ -70,9 +70,9 @@ TEST_F(FileAccessKernelTest, AllowsAnswersAsTheKernelDoes) {
     const std::vector<TAclShape> random = RandomShapes(300, 79);
     shapes.insert(shapes.end(), random.begin(), random.end());
     test::TKernelProbe kernelOf(kShapeUsers);
-    int differences = 0, within = 0;
+    int differences = 0, within = 0, writersWithin = 0;
     std::optional<TVorFileAccess> before;
-    std::vector<int> readBefore;
+    std::vector<int> readBefore, writeBefore;
     for (size_t i = 0; i < shapes.size(); ++i) {
         const TAclShape& shape = shapes[i];
         SCOPED_TRACE(Describe(shape));
@@ -115,16 +115,24 @@ TEST_F(FileAccessKernelTest, AllowsAnswersAsTheKernelDoes) {
         if (othersWrite) {
             EXPECT_TRUE(fileaccess::OthersMayWrite(*access));
         }
-        std::vector<int> reads;
-        for (size_t u = 0; u < kShapeUsers.size(); ++u)
+        std::vector<int> reads, writes;
+        for (size_t u = 0; u < kShapeUsers.size(); ++u) {
             reads.push_back((kernel[3 * u] & 4) != 0 || kShapeUsers[u] == access->Owner);
+            writes.push_back((kernel[3 * u] & 2) != 0 || kShapeUsers[u] == access->Owner);
+        }
         if (before && fileaccess::ReadersWithin(*access, *before)) {
             ++within;
             for (size_t u = 0; u < kShapeUsers.size(); ++u)
                 EXPECT_TRUE(!reads[u] || readBefore[u]) << "user " << kShapeUsers[u] << " reads only the second";
         }
+        if (before && fileaccess::WritersWithin(*access, *before)) {
+            ++writersWithin;
+            for (size_t u = 0; u < kShapeUsers.size(); ++u)
+                EXPECT_TRUE(!writes[u] || writeBefore[u]) << "user " << kShapeUsers[u] << " writes only the second";
+        }
         before = access;
         readBefore = reads;
+        writeBefore = writes;
         if (i < std::size(kNamedShapes)) {
             EXPECT_EQ(seen, kNamedShapes[i].Expected) << kNamedShapes[i].Name;
         }
@@ -134,6 +142,8 @@ TEST_F(FileAccessKernelTest, AllowsAnswersAsTheKernelDoes) {
     // Neither answer always.
     EXPECT_GT(within, 10);
     EXPECT_LT(within, static_cast<int>(shapes.size()) - 10);
+    EXPECT_GT(writersWithin, 10);
+    EXPECT_LT(writersWithin, static_cast<int>(shapes.size()) - 10);
 }
 
 }  // namespace access_kernel
