@@ -27,11 +27,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -380,13 +383,22 @@ void BM_SaveAsAnAttackerPlants(benchmark::State& state) {
                    ::lchown(name.c_str(), kStranger, kStranger) == 0;
         }
     }
-    const TStrangersLocks locks(made && plant.Meeting ? files : std::vector<std::string>{}, plant.File);
-    if (!made || (plant.Meeting && (locks.Pid <= 0 || !locks.Mark())))
+    // The stranger's processes, each holding the write locks of 10,000 files (a process may hold no more files open
+    // than its limit lets it); the first also marks the file.
+    std::vector<std::unique_ptr<TStrangersLocks>> locks;
+    for (size_t from = 0; made && plant.Meeting && from < files.size(); from += 10000) {
+        const std::vector<std::string> some(files.begin() + static_cast<std::ptrdiff_t>(from),
+                                            files.begin() + static_cast<std::ptrdiff_t>(std::min(files.size(), from + 10000)));
+        locks.push_back(std::make_unique<TStrangersLocks>(some, locks.empty() ? plant.File : std::string()));
+        made = locks.back()->Pid > 0;
+    }
+    const auto mark = [&] { return locks.empty() || locks.front()->Mark(); };
+    if (!made || !mark())
         state.SkipWithError("the names could not be made");
     else
         TimeSaves(state, plant.File, text, count, [&](int i, const TVorFileKey& k) { return plant.Name(i, k); },
                   [&](int i) { return plant.FollowsKey(i); }, [&] {
-                      if (plant.Meeting && !locks.Mark()) state.SkipWithError("the stranger could not mark the file");
+                      if (!mark()) state.SkipWithError("the stranger could not mark the file");
                   });
     SetSaveLockFolder("");
     std::error_code ec;
