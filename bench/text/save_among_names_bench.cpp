@@ -400,6 +400,9 @@ void BM_SaveAsAnAttackerPlants(benchmark::State& state) {
                   [&](int i) { return plant.FollowsKey(i); }, [&] {
                       if (!mark()) state.SkipWithError("the stranger could not mark the file");
                   });
+    // The last first: each later process holds, from its fork, the ends of the earlier ones' pipes, which keep an
+    // earlier one waiting until the later ones are gone.
+    while (!locks.empty()) locks.pop_back();
     SetSaveLockFolder("");
     std::error_code ec;
     for (const std::string& dir : {plant.Folder, folder})
