@@ -17,6 +17,8 @@
 //   the first of them under the file's own lock name (`plant:3`: every save takes a name no one foresees), or as
 //   `plant:2` while the stranger, who may read the file, keeps a read lock on its last byte, the mark of a save that
 //   holds a name no one foresees (`plant:4`); `plant:0` as many files under other names, none locked.
+// - As an attacker plants (`BM_SaveAsAnAttackerPlants`): every kind of those names at once, each as every kind of thing,
+//   in the open folder (`limit:0`) and in the meeting folder under a reader's mark (`limit:1`); described there.
 // The names carrying the file's key are renamed to the new file's key before each save, as their planter would.
 
 #include <benchmark/benchmark.h>
