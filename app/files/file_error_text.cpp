@@ -284,8 +284,10 @@ TFailureParts PartsOf(const EVorFileError& file, const TVorKnownFile* known) {
         const bool room = lock->ErrorNumber == ENOSPC || lock->ErrorNumber == EDQUOT;
         parts.Why = "Im Ordner " + lock->Folder + ", an dem sich jedes Speichern der Datei mit den anderen abstimmt, "
                     "lässt sich keine Sperrdatei anlegen oder sperren: " + SystemErrorText(lock->ErrorNumber);
-        parts.Remedy = room ? "Damit sich die Datei wieder unter ihrem Namen speichern lässt, schaffen Sie Platz im "
-                              "Ordner " + lock->Folder + "."
+        // The meeting folder is sticky: only root may remove the files others filled it with.
+        parts.Remedy = room ? "Damit sich die Datei wieder unter ihrem Namen speichern lässt, bitten Sie den "
+                              "Systemverwalter (root), im Ordner " + lock->Folder + " Platz zu schaffen: dort darf "
+                              "nur er die Dateien anderer Benutzer entfernen."
                             : "Die Datei lässt sich wieder unter ihrem Namen speichern, sobald sich im Ordner " +
                                   lock->Folder + " wieder eine Datei anlegen lässt.";
     } else if (blocked != nullptr) {

@@ -17,6 +17,8 @@
 //   the first of them under the file's own lock name (`plant:3`: every save takes a name no one foresees), or as
 //   `plant:2` while the stranger, who may read the file, keeps a read lock on its last byte, the mark of a save that
 //   holds a name no one foresees (`plant:4`); `plant:0` as many files under other names, none locked.
+// - As an attacker plants (`BM_SaveAsAnAttackerPlants`): every kind of those names at once, each as every kind of thing,
+//   in the open folder (`limit:0`) and in the meeting folder under a reader's mark (`limit:1`); described there.
 // The names carrying the file's key are renamed to the new file's key before each save, as their planter would.
 
 #include <benchmark/benchmark.h>
@@ -27,11 +29,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -302,6 +307,115 @@ BENCHMARK(BM_SaveAmongAStrangersLocks)
     ->Arg(2)
     ->Arg(3)
     ->Arg(4)
+    ->Iterations(SmallRun() ? 2 : 10)
+    ->Unit(benchmark::kMillisecond);
+
+// As an attacker plants: 100,000 names (3,000 with VOR_BENCH_SMALL=1) of every kind a save's names take, given to
+// every kind of thing at once, against the very same names and things under another tag (`planted:0`). `limit:0`, a
+// folder everyone may write without the sticky bit (who may add names there may remove the file): the file's lock
+// name and, in turn, its saves' backups', new contents', records', temporary files' (its key and its folder's) and
+// its other lock names, each in turn an empty file, a hard link of the last one, a FIFO, a folder, a symbolic link to
+// the file. `limit:1`, the meeting folder, while a reader of the file keeps a read lock on its last byte (the mark of
+// a save holding a lock name no one foresees): the file's lock name and its other lock names, in turn a file, a hard
+// link of it, a FIFO, a folder and a symbolic link, every file write-locked by the stranger. Neutral and planted rows
+// hold the same locks and the same mark; only their names differ.
+struct TAttackersPlant {
+    std::string Folder;  // where the names lie
+    std::string File;
+    TVorFileKey Own;     // the folder's key, which the temporary names of a save by renaming carry
+    bool Meeting = false;
+    bool Planted = false;
+
+    // The `i`th name for the file of key `file`, and whether it carries that key (so follows it to a new file).
+    std::string Name(int i, const TVorFileKey& file) const {
+        using journal::TKind;
+        const std::string lock = journal::LockFileName(Folder, file);
+        std::string name;
+        if (i == 0) name = lock;
+        else if (Meeting) name = lock + "-" + Suffix(i);
+        else {
+            const TKind kinds[] = {TKind::Backup, TKind::NewContent, TKind::Record, TKind::Temporary, TKind::Temporary};
+            name = i % 6 == 5 ? lock + "-" + Suffix(i)
+                              : journal::NameFor(Folder, "doc.txt", kinds[i % 6], {4242, i % 6 == 4 ? Own : file, Suffix(i)});
+        }
+        if (!Planted) name.replace(name.rfind(".vor-"), 5, ".xyz-");
+        return name;
+    }
+    bool FollowsKey(int i) const { return Meeting || i % 6 != 4; }
+    // Which thing the `i`th name is: 0 an empty file, 1 a hard link of the last one, 2 a FIFO, 3 a folder, 4 a symbolic
+    // link to the file. In the open folder the kinds of thing turn once a round of the six kinds of name.
+    int Thing(int i) const { return i == 0 ? 0 : Meeting ? i % 5 : (i / 6) % 5; }
+};
+
+void BM_SaveAsAnAttackerPlants(benchmark::State& state) {
+    const int count = SmallRun() ? 3000 : 100000;
+    if (::geteuid() != 0) {
+        state.SkipWithError("needs root: the names are another user's");
+        return;
+    }
+    TAttackersPlant plant;
+    plant.Meeting = state.range(0) == 1;
+    plant.Planted = state.range(1) == 1;
+    // The meeting folder on a memory file system, as the machine's mostly is: it links a file as often as asked.
+    const std::string folder = plant.Meeting ? NewFolder(0755) : NewFolder(0777);
+    plant.Folder = plant.Meeting ? NewFolder(01777, "/dev/shm") : folder;
+    plant.File = folder + "/doc.txt";
+    const std::string text(4096, 'x');
+    bool made = !folder.empty() && !plant.Folder.empty();
+    if (made) {
+        if (plant.Meeting) SetSaveLockFolder(plant.Folder);
+        Save(plant.File, text);
+        // Root's, that its group may write in the open folder (so that its lock lies beside it too), that anyone may
+        // read beside the meeting folder (so that the stranger may mark it).
+        made = ::chmod(plant.File.c_str(), plant.Meeting ? 0644 : 0660) == 0;
+        plant.Own = journal::KeyOfPath(folder).value_or(TVorFileKey{});
+    }
+    const TVorFileKey key = made ? fileio::TCheckedFile(plant.File).Key : TVorFileKey{};
+    std::vector<std::string> files;
+    std::string last;
+    for (int i = 0; made && i < count; ++i) {
+        const std::string name = plant.Name(i, key);
+        switch (plant.Thing(i)) {
+        case 0: made = MakeEmpty(name), last = name, files.push_back(name); break;
+        case 1: made = ::link(last.c_str(), name.c_str()) == 0; break;
+        case 2: made = MakeThing(name, TThing::Fifo); break;
+        case 3: made = MakeThing(name, TThing::Folder); break;
+        default:
+            made = ::symlink(plant.File.c_str(), name.c_str()) == 0 &&
+                   ::lchown(name.c_str(), kStranger, kStranger) == 0;
+        }
+    }
+    // The stranger's processes, each holding the write locks of 10,000 files (a process may hold no more files open
+    // than its limit lets it); the first also marks the file.
+    std::vector<std::unique_ptr<TStrangersLocks>> locks;
+    for (size_t from = 0; made && plant.Meeting && from < files.size(); from += 10000) {
+        const std::vector<std::string> some(files.begin() + static_cast<std::ptrdiff_t>(from),
+                                            files.begin() + static_cast<std::ptrdiff_t>(std::min(files.size(), from + 10000)));
+        locks.push_back(std::make_unique<TStrangersLocks>(some, locks.empty() ? plant.File : std::string()));
+        made = locks.back()->Pid > 0;
+    }
+    const auto mark = [&] { return locks.empty() || locks.front()->Mark(); };
+    if (!made || !mark())
+        state.SkipWithError("the names could not be made");
+    else
+        TimeSaves(state, plant.File, text, count, [&](int i, const TVorFileKey& k) { return plant.Name(i, k); },
+                  [&](int i) { return plant.FollowsKey(i); }, [&] {
+                      if (!mark()) state.SkipWithError("the stranger could not mark the file");
+                  });
+    // The last first: each later process holds, from its fork, the ends of the earlier ones' pipes, which keep an
+    // earlier one waiting until the later ones are gone.
+    while (!locks.empty()) locks.pop_back();
+    SetSaveLockFolder("");
+    std::error_code ec;
+    for (const std::string& dir : {plant.Folder, folder})
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+}
+BENCHMARK(BM_SaveAsAnAttackerPlants)
+    ->ArgNames({"limit", "planted"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
     ->Iterations(SmallRun() ? 2 : 10)
     ->Unit(benchmark::kMillisecond);
 

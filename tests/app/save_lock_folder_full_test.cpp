@@ -1,6 +1,6 @@
 // Ctrl+S where the meeting folder of the save locks takes no new name (a small tmpfs, filled): the save changes nothing,
 // and its message says first that the file is unchanged and the text still in the window, what to do ("Speichern
-// unter", or room in that folder), then why. As root, which may mount a tmpfs in a mount namespace of the test's main
+// unter", or asking the administrator for room in that folder, where no one else may remove others' files), then why. As root, which may mount a tmpfs in a mount namespace of the test's main
 // thread alone (skipped otherwise).
 
 #include <fcntl.h>
@@ -49,7 +49,8 @@ TEST_F(SaveLockFolderFullTest, ASaveWhoseMeetingFolderTakesNoLockFileChangesNoth
               "Die Datei „" + file +
                   "“ ist unverändert; Ihr Text ist weiterhin im Fenster. Um ihn zu behalten, speichern Sie ihn mit "
                   "„Speichern unter“ unter einem anderen Namen. Damit sich die Datei wieder unter ihrem Namen speichern "
-                  "lässt, schaffen Sie Platz im Ordner " + locks + ".\r\n\r\nIm Ordner " + locks +
+                  "lässt, bitten Sie den Systemverwalter (root), im Ordner " + locks + " Platz zu schaffen: dort "
+                  "darf nur er die Dateien anderer Benutzer entfernen.\r\n\r\nIm Ordner " + locks +
                   ", an dem sich jedes Speichern der Datei mit den anderen abstimmt, lässt sich keine Sperrdatei "
                   "anlegen oder sperren: Auf dem Datenträger ist kein Platz mehr frei.");
     EXPECT_EQ(ReadBytes(file), "alt\n");
