@@ -34,6 +34,12 @@ struct TRow {
     THolder Holder;
 };
 
+// The row's name in the test's name: which lease, and what its holder does.
+std::string RowName(const ::testing::TestParamInfo<TRow>& info) {
+    return std::string(info.param.Lease == TLease::Read ? "ReadLease" : "WriteLease") +
+           (info.param.Holder == THolder::Keeps ? "Kept" : "GivenUp");
+}
+
 // The holder's descriptor, for its signal handler: the child does nothing else.
 int gLeased = -1;
 
@@ -124,7 +130,8 @@ TEST_P(SaveLeaseTest, ALeaseDelaysASaveNoLongerThanAnotherSaveThenTheSaveFailsAs
 INSTANTIATE_TEST_SUITE_P(Rows, SaveLeaseTest,
                          ::testing::Values(TRow{TLease::Read, THolder::Keeps}, TRow{TLease::Read, THolder::GivesUp},
                                            TRow{TLease::Write, THolder::Keeps},
-                                           TRow{TLease::Write, THolder::GivesUp}));
+                                           TRow{TLease::Write, THolder::GivesUp}),
+                         RowName);
 
 }  // namespace save_lease
 }  // namespace
