@@ -28,9 +28,6 @@ namespace vor::fileio {
 std::string Quoted(const std::string& fileName) { return "\"" + fileName + "\""; }
 
 void ThrowFileError(const std::string& what, const std::string& fileName, int err) {
-    // Every open of the file goes through OpenPastLease, and a regular file's open fails with EWOULDBLOCK only there,
-    // where another program's lease outlasted the wait.
-    if (err == EWOULDBLOCK) ThrowFileError(what, fileName, ffLeased);
     throw EVorFileError(what + " " + Quoted(fileName) + ": " + std::strerror(err), ffSystem, err);
 }
 
@@ -61,6 +58,11 @@ void ThrowFileError(const std::string& what, const std::string& fileName, TVorFi
     EVorFileError e(what + " " + Quoted(fileName) + ": " + reason, failure, err);
     e.Found = std::move(found);
     throw e;
+}
+
+void ThrowOpenError(const std::string& what, const std::string& fileName, int err) {
+    if (err == EWOULDBLOCK) ThrowFileError(what, fileName, ffLeased);
+    ThrowFileError(what, fileName, err);
 }
 
 TFdGuard::~TFdGuard() {
@@ -579,7 +581,7 @@ int TCheckedFile::OpenForWriting(const std::string& fileName) const {
         fd = OpenPastLease(FolderFd(), Leaf.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
     }
     if (fd < 0 && errno == ELOOP) ThrowFileError("Cannot save file", fileName, ffReplaced);
-    if (fd < 0) ThrowFileError("Cannot save file", fileName, errno);
+    if (fd < 0) ThrowOpenError("Cannot save file", fileName, errno);
     TFdGuard guard(fd);
     const std::optional<TVorFileKey> key = FileKeyOf(fd);
     if (!key) ThrowFileError("Cannot save file", fileName, errno);

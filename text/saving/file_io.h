@@ -26,6 +26,9 @@ std::string Quoted(const std::string& fileName);
 [[noreturn]] void ThrowFileError(const std::string& what, const std::string& fileName, int err);
 [[noreturn]] void ThrowFileError(const std::string& what, const std::string& fileName, TVorFileFailure failure,
                                  std::optional<TVorFoundFile> found = std::nullopt);
+// The error of an open of the file (OpenPastLease): EWOULDBLOCK, which a regular file's open gives only there, is
+// another program's lease that outlasted the wait (ffLeased); any other error as ThrowFileError tells it.
+[[noreturn]] void ThrowOpenError(const std::string& what, const std::string& fileName, int err);
 
 // Closes a descriptor on every path out of a scope unless released.
 class TFdGuard {

@@ -407,7 +407,7 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const T
     std::unique_ptr<TVorSaveLock> lock(new TVorSaveLock);
     // A description of the file of its own: its mark is no other lock's, and its question leaves out that mark alone.
     const std::string self = "/proc/self/fd/" + std::to_string(fileFd);
-    if (fileFd >= 0) lock->file_ = ::open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fileFd >= 0) lock->file_ = fileio::OpenPastLease(AT_FDCWD, self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     std::string machine;
     const fileio::TFdGuard meeting(journal::OpenLockFolder(machine));
     const std::string leaf = fileio::LeafOf(journal::LockFileName(".", key));

@@ -241,7 +241,7 @@ TVorEditFileReader::TVorEditFileReader(const std::string& fileName, int64_t maxL
     const TCheckedFile checked(fileName);
     if (!checked.Valid) {
         if (checked.Refused) ThrowFileError("Cannot open file", fileName, ffForeign, checked.Refused);
-        if (checked.Error != 0) ThrowFileError("Cannot open file", fileName, checked.Error);
+        if (checked.Error != 0) ThrowOpenError("Cannot open file", fileName, checked.Error);
         ThrowFileError("Cannot open file", fileName, ffNotRegular);
     }
     const int handle = checked.Fd();
@@ -403,7 +403,7 @@ TVorEditFileWriter::TVorEditFileWriter(const TCheckedFile& file, const std::stri
     if (!file.Valid && file.Error != ENOENT) {
         // A link put in the target's place after the name was followed.
         if (file.Error == ELOOP) ThrowFileError("Cannot save file", fileName, ffReplaced);
-        if (file.Error != 0) ThrowFileError("Cannot save file", fileName, file.Error);
+        if (file.Error != 0) ThrowOpenError("Cannot save file", fileName, file.Error);
         ThrowFileError("Cannot save file", fileName, ffNotRegular);
     }
     Open(file, file.Valid);
@@ -411,7 +411,7 @@ TVorEditFileWriter::TVorEditFileWriter(const TCheckedFile& file, const std::stri
 
 TVorEditFileWriter::TVorEditFileWriter(const std::string& fileName, const TCheckedFile& file, TVorWriteOptions options)
     : options_(std::move(options)), fileName_(fileName) {
-    if (!file.Valid) ThrowFileError("Cannot save file", fileName, file.Error != 0 ? file.Error : ENOENT);
+    if (!file.Valid) ThrowOpenError("Cannot save file", fileName, file.Error != 0 ? file.Error : ENOENT);
     if (file.Refused) ThrowFound(ffForeign, *file.Refused);
     Open(file, true);
 }
