@@ -151,6 +151,10 @@ std::string FailureText(const EVorFileError& e, std::string* todo = nullptr) {
     case ffMovedAway:
         return "Eine Datei, die das Speichern neben ihr angelegt hatte, wurde währenddessen von jemandem umbenannt "
                "oder ausgetauscht. Die Datei selbst blieb unverändert.";
+    case ffLeased:
+        return "Die Datei wird gerade verwendet: Ein anderes Programm hält sie (wie ein Dateiserver für die Programme "
+               "seiner Nutzer) und hat sie nicht innerhalb von " +
+               std::to_string(fileio::kLeaseWaitMilliseconds / 1000) + " Sekunden freigegeben.";
     case ffForeign:
         return e.Found ? ForeignText(*e.Found)
                        : "Dort liegt eine Verknüpfung oder Datei eines anderen Benutzers in einem gemeinsamen Ordner.";

@@ -30,6 +30,7 @@ enum class TVorFileFailure : int32_t {
     ffMovedAway,    // a file the save made was renamed or exchanged by someone before the file was touched
     ffForeign,      // another user's link or file in a shared folder (fileio::ForeignInSharedFolder; Found says which)
     ffNoNote,       // an in-place save could not leave its note in the program's own folder (Found: the step wanting)
+    ffLeased,       // another program holds a lease on the file and did not give it up within the wait (EWOULDBLOCK)
 };
 using enum TVorFileFailure;
 

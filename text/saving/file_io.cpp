@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cerrno>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 #include "text/saving/file_access.h"
 #include "text/saving/save_record.h"
@@ -36,6 +38,7 @@ void ThrowFileError(const std::string& what, const std::string& fileName, TVorFi
     int err = 0;
     if (failure == ffForeign) err = EACCES;
     if (failure == ffForeignFolder || failure == ffNoNote) err = errno;
+    if (failure == ffLeased) err = EWOULDBLOCK;
     const char* reason = "";
     switch (failure) {
     case ffSystem: reason = "failed"; break;
@@ -50,10 +53,16 @@ void ThrowFileError(const std::string& what, const std::string& fileName, TVorFi
     case ffMovedAway: reason = "a file of the save was renamed away or exchanged"; break;
     case ffForeign: reason = "another user's link or file in a shared folder"; break;
     case ffNoNote: reason = "an in-place save cannot leave its note in the program's own folder"; break;
+    case ffLeased: reason = "another program holds a lease on the file and did not give it up"; break;
     }
     EVorFileError e(what + " " + Quoted(fileName) + ": " + reason, failure, err);
     e.Found = std::move(found);
     throw e;
+}
+
+void ThrowOpenError(const std::string& what, const std::string& fileName, int err) {
+    if (err == EWOULDBLOCK) ThrowFileError(what, fileName, ffLeased);
+    ThrowFileError(what, fileName, err);
 }
 
 TFdGuard::~TFdGuard() {
@@ -147,6 +156,23 @@ int SyncFolder(int dirfd) {
     TFdGuard guard(fd);
     if (detail::SaveCalls().FSync(fd) != 0 && errno != EINVAL) return errno;
     return 0;
+}
+
+int OpenPastLease(int dir, const char* name, int flags, int waitMilliseconds) {
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        const int fd = ::openat(dir, name, flags | O_NONBLOCK);
+        if (fd >= 0 || errno != EWOULDBLOCK) return fd;
+        // The first try started the lease's break: its holder has the kernel's break time to give it up, and the
+        // tries that follow succeed once it has.
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        if (waited >= waitMilliseconds) {
+            errno = EWOULDBLOCK;
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 int OpenFolder(const std::string& dir) { return ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }
@@ -477,7 +503,7 @@ void TCheckedFile::LookUp() {
         return;
     }
     // The name was followed once; a link that takes the target's place now is not followed again.
-    const int fd = ::openat(dir, Leaf.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+    const int fd = OpenPastLease(dir, Leaf.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
     if (fd < 0) {
         Error = errno;
         return;
@@ -534,8 +560,9 @@ bool TCheckedFile::CopyUp() {
     struct statfs system {};
     if (!Valid || ::fstatfs(Fd(), &system) != 0 || static_cast<int64_t>(system.f_type) != kOverlayMagic) return false;
     const std::string self = "/proc/self/fd/" + std::to_string(Fd());
-    const int fd = ::open(self.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    // What cannot be written is the save's to fail on, as before.
+    const int fd = OpenPastLease(AT_FDCWD, self.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    // What cannot be written is the save's to fail on, as before; a lease still held fails it here.
+    if (fd < 0 && errno == EWOULDBLOCK) ThrowFileError("Cannot save file", Target, ffLeased);
     if (fd < 0) return false;
     ::close(fd);
     struct stat st {};
@@ -550,13 +577,13 @@ bool TCheckedFile::CopyUp() {
 int TCheckedFile::OpenForWriting(const std::string& fileName) const {
     if (!Valid) ThrowFileError("Cannot save file", fileName, Error != 0 ? Error : EBADF);
     const std::string self = "/proc/self/fd/" + std::to_string(Fd());
-    int fd = ::open(self.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    int fd = OpenPastLease(AT_FDCWD, self.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
     if (fd < 0 && errno == ENOENT) {
         // No /proc: the name in the folder, and only if it still leads to this file.
-        fd = ::openat(FolderFd(), Leaf.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+        fd = OpenPastLease(FolderFd(), Leaf.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
     }
     if (fd < 0 && errno == ELOOP) ThrowFileError("Cannot save file", fileName, ffReplaced);
-    if (fd < 0) ThrowFileError("Cannot save file", fileName, errno);
+    if (fd < 0) ThrowOpenError("Cannot save file", fileName, errno);
     TFdGuard guard(fd);
     const std::optional<TVorFileKey> key = FileKeyOf(fd);
     if (!key) ThrowFileError("Cannot save file", fileName, errno);

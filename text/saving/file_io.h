@@ -26,6 +26,9 @@ std::string Quoted(const std::string& fileName);
 [[noreturn]] void ThrowFileError(const std::string& what, const std::string& fileName, int err);
 [[noreturn]] void ThrowFileError(const std::string& what, const std::string& fileName, TVorFileFailure failure,
                                  std::optional<TVorFoundFile> found = std::nullopt);
+// The error of an open of the file (OpenPastLease): EWOULDBLOCK, which a regular file's open gives only there, is
+// another program's lease that outlasted the wait (ffLeased); any other error as ThrowFileError tells it.
+[[noreturn]] void ThrowOpenError(const std::string& what, const std::string& fileName, int err);
 
 // Closes a descriptor on every path out of a scope unless released.
 class TFdGuard {
@@ -65,6 +68,17 @@ std::string Joined(const std::string& dir, const std::string& leaf);
 // is opened for reading there, never a path looked up again. 0 or the system's error; file systems that cannot sync a
 // folder answer EINVAL, which is no failure.
 int SyncFolder(int dirfd);
+
+// How long an open of a file waits at most for another program to give up its lease on the file (as a file server
+// keeps them for its clients' cached copies): as long as a save waits for another's save (TVorSaveLock).
+inline constexpr int kLeaseWaitMilliseconds = 10000;
+// Opens `name` in the folder open as `dir` (`flags` as openat(2) takes them, O_NONBLOCK added and left set), never
+// sleeping on another program's lease (fcntl F_SETLEASE): an open that breaks one (for writing, any lease; for reading,
+// a write lease) would sleep the kernel's lease-break time, 45 s by default. Without blocking it fails at once with
+// EWOULDBLOCK and the holder is told to give the lease up; it is tried again every 20 ms while `waitMilliseconds` last.
+// -1 with errno set where it cannot be opened (EWOULDBLOCK: the lease is still held). Every open of a file that a save
+// checks, reads or writes goes through here, so that no path waits on a lease longer than another.
+int OpenPastLease(int dir, const char* name, int flags, int waitMilliseconds = kLeaseWaitMilliseconds);
 
 // Opens a folder once, to take steps in it (O_PATH: nothing is read); -1 with errno set where it cannot be opened.
 int OpenFolder(const std::string& dir);
@@ -139,11 +153,12 @@ public:
     // Whether the name in the folder still leads to this file (device, inode and birth time).
     bool StillNamed() const;
     // A new descriptor of this file, open for reading and writing; throws EVorFileError naming `fileName` when it
-    // cannot be had (ffReplaced where only the name could reach it and it leads elsewhere).
+    // cannot be had (ffReplaced where only the name could reach it and it leads elsewhere; ffLeased where another
+    // program's lease on it outlasted the wait, OpenPastLease).
     int OpenForWriting(const std::string& fileName) const;
     // On an overlay file system a lower file is copied up, as a new file, when first opened for writing: this does it
     // now, through the descriptor, and takes the identity it then tells (St, Key, Access, Trust). True when that
-    // changed; anywhere else nothing is done.
+    // changed; anywhere else nothing is done. Throws ffLeased where another program's lease on it outlasted the wait.
     bool CopyUp();
     // What a caller knows of this file afterwards (TVorWriteOptions::Known).
     TVorKnownFile Known() const { return {Target, Key, FolderKey, std::nullopt}; }

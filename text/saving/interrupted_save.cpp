@@ -988,7 +988,7 @@ std::shared_ptr<TVorSaveLock> LockForAnswer(const TVorHeldSave& held, const std:
 
 TVorInterruptedSave InterruptedSaveNow(const std::string& fileName, const std::string& backup) {
     const TCheckedFile file(fileName);
-    if (!file.Valid && file.Error != 0) ThrowFileError("Cannot restore file", fileName, file.Error);
+    if (!file.Valid && file.Error != 0) ThrowOpenError("Cannot restore file", fileName, file.Error);
     if (!file.Valid) ThrowFileError("Cannot restore file", fileName, ffNotRegular);
     // Only a save of this file, as an opening finds them: the one whose backup that is.
     const TSaveFolders folders = SaveFolders(file);
@@ -1015,7 +1015,7 @@ std::string SaveRecordOf(const std::string& backup) { return journal::Sibling(ba
 
 std::string KeepCopyOfFile(const std::string& fileName, TVorFileStamp* copied) {
     const TCheckedFile file(fileName);
-    if (!file.Valid && file.Error != 0) ThrowFileError("Cannot keep a copy of", fileName, file.Error);
+    if (!file.Valid && file.Error != 0) ThrowOpenError("Cannot keep a copy of", fileName, file.Error);
     if (!file.Valid) ThrowFileError("Cannot keep a copy of", fileName, ffNotRegular);
     const TVorFileStamp before = FileStampOfOpen(file.Fd());
     std::string copy = KeepCopy(file, recovery::TFolder::Cache(), fileName);

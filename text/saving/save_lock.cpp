@@ -388,11 +388,14 @@ int OpenLockFolder(std::string& path) {
 
 void SetSaveLockFolder(const std::string& folder) { gLockFolder = folder; }
 
+// Another program's lease on the file delays a save no longer than another's save does.
+static_assert(fileio::kLeaseWaitMilliseconds == TVorSaveLock::kWaitMilliseconds);
+
 std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const TVorFileAccess& file,
                                                  const std::string& folder, const std::string& fileName,
                                                  int waitMilliseconds, std::string* blockedBy) {
     const fileio::TFdGuard fd(fileio::OpenFolder(folder));
-    const fileio::TFdGuard named(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const fileio::TFdGuard named(fileio::OpenPastLease(AT_FDCWD, fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     const int fileFd = FileKeyOf(named.Get()) == key ? named.Get() : -1;
     return Take(key, file, fd.Get(), fileFd, folder, fileName, waitMilliseconds, blockedBy);
 }
@@ -404,7 +407,7 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const T
     std::unique_ptr<TVorSaveLock> lock(new TVorSaveLock);
     // A description of the file of its own: its mark is no other lock's, and its question leaves out that mark alone.
     const std::string self = "/proc/self/fd/" + std::to_string(fileFd);
-    if (fileFd >= 0) lock->file_ = ::open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fileFd >= 0) lock->file_ = fileio::OpenPastLease(AT_FDCWD, self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     std::string machine;
     const fileio::TFdGuard meeting(journal::OpenLockFolder(machine));
     const std::string leaf = fileio::LeafOf(journal::LockFileName(".", key));

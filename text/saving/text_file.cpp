@@ -248,7 +248,7 @@ TVorEditFileReader::TVorEditFileReader(const std::string& fileName, int64_t maxL
     const TCheckedFile checked(fileName);
     if (!checked.Valid) {
         if (checked.Refused) ThrowFileError("Cannot open file", fileName, ffForeign, checked.Refused);
-        if (checked.Error != 0) ThrowFileError("Cannot open file", fileName, checked.Error);
+        if (checked.Error != 0) ThrowOpenError("Cannot open file", fileName, checked.Error);
         ThrowFileError("Cannot open file", fileName, ffNotRegular);
     }
     const int handle = checked.Fd();
@@ -416,7 +416,7 @@ TVorEditFileWriter::TVorEditFileWriter(const TCheckedFile& file, const std::stri
     if (!file.Valid && file.Error != ENOENT) {
         // A link put in the target's place after the name was followed.
         if (file.Error == ELOOP) ThrowFileError("Cannot save file", fileName, ffReplaced);
-        if (file.Error != 0) ThrowFileError("Cannot save file", fileName, file.Error);
+        if (file.Error != 0) ThrowOpenError("Cannot save file", fileName, file.Error);
         ThrowFileError("Cannot save file", fileName, ffNotRegular);
     }
     Open(file, file.Valid);
@@ -424,7 +424,7 @@ TVorEditFileWriter::TVorEditFileWriter(const TCheckedFile& file, const std::stri
 
 TVorEditFileWriter::TVorEditFileWriter(const std::string& fileName, const TCheckedFile& file, TVorWriteOptions options)
     : options_(std::move(options)), fileName_(fileName) {
-    if (!file.Valid) ThrowFileError("Cannot save file", fileName, file.Error != 0 ? file.Error : ENOENT);
+    if (!file.Valid) ThrowOpenError("Cannot save file", fileName, file.Error != 0 ? file.Error : ENOENT);
     if (file.Refused) ThrowFound(ffForeign, *file.Refused);
     Open(file, true);
 }
@@ -785,7 +785,8 @@ bool TVorEditFileWriter::TryBackUpIn(int dirfd, const std::string& dir, bool bes
     backupPiece_->Size = oldSize_;
     backupPiece_->Sha256 = hash.Finish();
     Reach(TSaveStep::stBackupSynced, oldSize_);
-    RenameMade(dirfd, backupName_, journal::NameFor(dir, stem_, journal::TKind::Backup, id_), backupFd_);
+    NameMade(backupName_, journal::TKind::Backup, backupFd_);
+    backupNamed_ = true;
     // The backup's name must survive a crash as well as its bytes; a folder that cannot be opened for syncing (no read
     // permission) still holds a synced backup file.
     const int err = SyncFolder(dirfd);
@@ -817,15 +818,22 @@ void TVorEditFileWriter::OpenInPlace() {
             ThrowFileError("Cannot create a backup in " + Quoted(cacheDir_) + " for", fileName_, errno);
         // The new content is gathered whole beside the backup, under the save's name: what the file will hold must be
         // known, and recorded, before it is touched, and an opening that finds it complete finishes the save.
-        const std::string name = journal::NameFor(backupDir_, stem_, journal::TKind::NewContent, id_);
+        std::string name;
         const auto make = [&] {
             return ::openat(backupDirFd_, LeafOf(name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         };
-        tempFd_ = make();
-        // A stranger's thing under the name goes where it may, and the name is tried once more.
-        if (tempFd_ < 0 && errno == EEXIST) {
-            const bool cleared = ClearedForUs(backupDirFd_, name);
-            if (cleared) tempFd_ = make();
+        // A stranger's thing under the name goes where it may, and the name is tried once more; one that cannot go
+        // makes the save take another suffix.
+        for (;;) {
+            name = journal::NameFor(backupDir_, stem_, journal::TKind::NewContent, id_);
+            tempFd_ = make();
+            if (tempFd_ < 0 && errno == EEXIST) {
+                if (ClearedForUs(backupDirFd_, name))
+                    tempFd_ = make();
+                else
+                    errno = EEXIST;
+            }
+            if (tempFd_ >= 0 || errno != EEXIST || !TakeNewSuffix()) break;
         }
         if (tempFd_ < 0) ThrowFileError("Cannot create a temporary file for", fileName_, errno);
         HoldLock(tempFd_, backupDirFd_, name);
@@ -851,7 +859,7 @@ void TVorEditFileWriter::WriteRecord() {
     const std::string text = FormatSaveRecord(record);
     detail::WriteFully(recordFd_, text.data(), text.size(), fileName_, calls.Write);
     if (calls.FSync(recordFd_) != 0) ThrowFileError("Cannot record the new content of", fileName_, errno);
-    RenameMade(backupDirFd_, recordName_, journal::NameFor(backupDir_, stem_, journal::TKind::Record, id_), recordFd_);
+    NameMade(recordName_, journal::TKind::Record, recordFd_);
     const int err = SyncFolder(backupDirFd_);
     if (err != 0 && err != EACCES) ThrowFileError("Cannot record the new content of", fileName_, err);
     Reach(detail::TSaveStep::stRecordNamed, written_);
@@ -867,16 +875,61 @@ bool TVorEditFileWriter::ClearedForUs(int dir, const std::string& name) const {
     return ::unlinkat(dir, leaf.c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) == 0;
 }
 
-void TVorEditFileWriter::RenameMade(int dir, std::string& name, const std::string& to, int fd) {
-    int err = RenameOwn(dir, LeafOf(name), LeafOf(to), fd, true);
-    // A stranger's thing under the name goes where it may, and the rename is tried once more.
-    if (err == EEXIST) {
-        const bool cleared = ClearedForUs(dir, to);
-        if (cleared) err = RenameOwn(dir, LeafOf(name), LeafOf(to), fd, true);
+void TVorEditFileWriter::NameMade(std::string& name, journal::TKind kind, int fd) {
+    for (;;) {
+        const std::string to = journal::NameFor(backupDir_, stem_, kind, id_);
+        int err = RenameOwn(backupDirFd_, LeafOf(name), LeafOf(to), fd, true);
+        // A stranger's thing under the name goes where it may, and the rename is tried once more; one that cannot go
+        // (a folder with entries) makes the save take another suffix.
+        if (err == EEXIST && ClearedForUs(backupDirFd_, to))
+            err = RenameOwn(backupDirFd_, LeafOf(name), LeafOf(to), fd, true);
+        if (err == EEXIST && TakeNewSuffix()) continue;
+        if (err == kNotOursBefore || err == kNotOursAfter) ThrowFileError("Cannot save file", fileName_, ffMovedAway);
+        if (err != 0) ThrowFileError("Cannot save file", fileName_, err);
+        name = to;
+        return;
     }
-    if (err == kNotOursBefore || err == kNotOursAfter) ThrowFileError("Cannot save file", fileName_, ffMovedAway);
-    if (err != 0) ThrowFileError("Cannot save file", fileName_, err);
-    name = to;
+}
+
+bool TVorEditFileWriter::TakeNewSuffix() {
+    while (newSuffixes_ + 1 < kMaxSuffixes) {
+        ++newSuffixes_;
+        // The new note first, then the old one goes: a stop in between leaves pieces under either suffix, before
+        // the file was touched, which an opening removes as those of a save that changed nothing.
+        int oldNoteFd = noteFd_;
+        std::string oldNote = noteName_;
+        noteFd_ = -1;
+        noteName_.clear();
+        TVorFoundFile why;
+        if (const int err = WriteNote(backupDirFd_, why); err != 0) {
+            CloseAndRemove(oldNoteFd, oldNote, NoteFolderFd());
+            if (why.OwnFolder.empty()) why.OwnFolder = cacheDir_;
+            errno = err;
+            ThrowFileError("Cannot leave the note of an in-place save of", fileName_, ffNoNote, why);
+        }
+        CloseAndRemove(oldNoteFd, oldNote, NoteFolderFd());
+        // Each file made so far takes its name under the new suffix; one met by such a thing again starts another.
+        bool all = true;
+        const auto move = [&](std::string& name, int fd, journal::TKind kind) {
+            if (!all || fd < 0 || name.empty()) return;
+            const std::string to = journal::NameFor(backupDir_, stem_, kind, id_);
+            int err = RenameOwn(backupDirFd_, LeafOf(name), LeafOf(to), fd, true);
+            if (err == EEXIST && ClearedForUs(backupDirFd_, to))
+                err = RenameOwn(backupDirFd_, LeafOf(name), LeafOf(to), fd, true);
+            if (err == EEXIST) {
+                all = false;
+                return;
+            }
+            if (err == kNotOursBefore || err == kNotOursAfter) ThrowFileError("Cannot save file", fileName_, ffMovedAway);
+            if (err != 0) ThrowFileError("Cannot save file", fileName_, err);
+            name = to;
+        };
+        move(backupName_, backupFd_, backupNamed_ ? journal::TKind::Backup : journal::TKind::Temporary);
+        move(tempName_, tempFd_, journal::TKind::NewContent);
+        if (all) return true;
+    }
+    errno = EEXIST;
+    return false;
 }
 
 TVorSaveDurability TVorEditFileWriter::CommitInPlace() {

@@ -249,9 +249,18 @@ private:
     TVorSaveDurability CommitInPlace();
     // Whether a stranger's entry under the save's `name` in `dir` was removed.
     bool ClearedForUs(int dir, const std::string& name) const;
-    // Renames a file the save made (open as `fd`, `name` in the folder open as `dir`) to `to` and takes that name,
-    // where both lead to it (else ffMovedAway).
-    void RenameMade(int dir, std::string& name, const std::string& to, int fd);
+    // Renames a file the save made (open as `fd`, `name` in the folder of its files) to its name of `kind` under the
+    // save's suffix and takes that name, where both lead to it (else ffMovedAway). A name taken by a thing it may not
+    // remove gives the save another suffix (TakeNewSuffix) and the rename is tried under that.
+    void NameMade(std::string& name, journal::TKind kind, int fd);
+    // Gives the save another suffix where a thing it may not remove took one of its names (a stranger's folder with
+    // entries, in a folder without the sticky bit, put there once the save's first file told the suffix): a new note,
+    // the old one gone, and the backup and the new content made so far renamed to their names under the new suffix.
+    // Before the record is named and the file touched, so that a stop at any point leaves an untouched file. False
+    // once the save has had kMaxSuffixes (errno EEXIST).
+    bool TakeNewSuffix();
+    // How many suffixes a save takes at most while such things keep taking its names.
+    static constexpr int kMaxSuffixes = 8;
     // The mode of the file the save writes (the replacement, or in place the file), before its first byte: a write by
     // anyone but root clears its set-id bits, which KeepMode gives back after the last write where this user may
     // (fileaccess::KeepSetIdBits); throws where that cannot be done.
@@ -294,6 +303,8 @@ private:
     std::optional<TVorFileAccess> bound_;  // the known file's, for a file made anew where it went: no wider access
     TVorFileKey key_;        // in place: the target's
     journal::TSaveId id_;    // in place: this save's
+    int newSuffixes_ = 0;    // in place: how many times it took another suffix
+    bool backupNamed_ = false;  // in place: the backup is complete and under its name
     std::vector<std::string> suffixes_;  // of the files this save made, while it runs
     std::optional<TVorSavePiece> backupPiece_;  // in place: what the record names
     int64_t oldSize_ = 0;
