@@ -81,7 +81,9 @@ TEST_F(InterruptedSaveTest, AFileAnotherSavePutUnderTheNameWhileThisOneWaitedIsA
             ASSERT_TRUE(other.StillHolds()) << "the other instance, before the save";
             int waits = 0;
             SetSaveLockWaiting([&](const std::string&, int64_t, const std::string&) {
-                if (++waits == 1) EXPECT_TRUE(other.StillHolds()) << "the other instance, when the save waits for it";
+                if (++waits == 1) {
+                    EXPECT_TRUE(other.StillHolds()) << "the other instance, when the save waits for it";
+                }
                 other.Go();
                 return true;
             });
