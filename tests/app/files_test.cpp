@@ -25,6 +25,7 @@
 #include "app/files/save_recovery.h"
 #include "app/frame/tab_row.h"
 #include "support/child_process.h"
+#include "support/holding_child.h"
 #include "support/save_faults.h"
 #include "text/saving/save_journal.h"
 #include "text/saving/text_file.h"
@@ -648,10 +649,10 @@ TEST_F(SaveRecoveryTest, ASaveLeftAloneIsToldInTheStatusBar) {
         const std::string file = Prepare();
         KillSaveAt(file, test::TSaveStep::stTargetWriting, 262144, new_);
         const std::string left = ReadBytes(file);
-        test::TChildGuard live;
+        std::optional<test::THoldingChild> live;
         if (running) {
-            live.Reset(test::LivingChild());
-            ASSERT_GT(live.Pid(), 0);
+            live.emplace(test::THoldingChild::Living());
+            ASSERT_TRUE(live->Ready());
             usleep(20000);
         }
         // The save's files (its lock files held no lock once it was
@@ -661,7 +662,7 @@ TEST_F(SaveRecoveryTest, ASaveLeftAloneIsToldInTheStatusBar) {
             ASSERT_TRUE(entry.has_value());
             if (running) {
                 journal::TSaveId id = entry->Id();
-                id.Pid = static_cast<uint64_t>(live.Pid());
+                id.Pid = static_cast<uint64_t>(live->Pid());
                 const std::string renamed =
                     journal::NameFor(std::filesystem::path(name).parent_path().string(), entry->Stem, entry->Kind, id);
                 std::filesystem::rename(name, renamed);
@@ -679,7 +680,13 @@ TEST_F(SaveRecoveryTest, ASaveLeftAloneIsToldInTheStatusBar) {
         // Another user's save keeps its note in that user's cache folder:
         // it is found beside the file.
         const std::string opened = running ? Path("elsewhere/far.txt") : file;
+        if (live) {
+            ASSERT_TRUE(live->StillHolds()) << "the process of the save, before the opening";
+        }
         Open(opened);
+        if (live) {
+            ASSERT_TRUE(live->StillHolds()) << "the process of the save, all through the opening";
+        }
         EXPECT_TRUE(ui_.TaskDialogs.empty());
         EXPECT_TRUE(ReadBytes(file) == left);
         EXPECT_EQ(SaveFiles(), files);
@@ -694,7 +701,7 @@ TEST_F(SaveRecoveryTest, ASaveLeftAloneIsToldInTheStatusBar) {
         EXPECT_EQ(notice.contains(QStringLiteral("läuft möglicherweise noch")), running) << notice.toStdString();
         EXPECT_EQ(notice.contains(QStringLiteral("können nicht gelesen oder entfernt werden")), !running && !foreign)
             << notice.toStdString();
-        live.End();
+        live.reset();
         for (const std::string& name : files) chmod(name.c_str(), 0600);
         Clean();
     }

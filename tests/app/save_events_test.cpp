@@ -37,6 +37,7 @@
 #include "app/files/save_recovery.h"
 #include "app/frame/tab_row.h"
 #include "support/child_process.h"
+#include "support/holding_child.h"
 #include "support/save_faults.h"
 #include "text/saving/file_io.h"
 #include "text/saving/interrupted_save.h"
@@ -880,25 +881,16 @@ TEST_P(StatusNoticeTest, ANoticeTakesTheRoomBeforeTheOtherLabelsOrShowsItsMark) 
                 look(windowWidth);
             }
         };
-        test::TChildGuard stopped;
+        std::optional<test::THoldingChild> stopped;
         if (notice == LeftAlone) {
             // A save that stopped in the middle and whose process lives
             // on: left alone.
-            stopped.Reset(test::Fork());
-            ASSERT_GE(stopped.Pid(), 0);
-            if (stopped.Pid() == 0) {
-                detail::SaveCalls().Reached = [](test::TSaveStep step, int64_t) {
-                    if (step == test::TSaveStep::stTargetWriting) raise(SIGSTOP);
-                };
-                try {
-                    WriteDocumentFile(file, new_, "UTF8");
-                } catch (...) {
-                }
-                _exit(0);
-            }
-            int status = 0;
-            ASSERT_EQ(waitpid(stopped.Pid(), &status, WUNTRACED), stopped.Pid());
-            ASSERT_TRUE(WIFSTOPPED(status));
+            stopped.emplace([&](const test::THoldingChild::TPause& pause) {
+                test::PauseSaveAt(pause, test::TSaveStep::stTargetWriting);
+                WriteDocumentFile(file, new_, "UTF8");
+                return 0;
+            });
+            ASSERT_TRUE(stopped->Ready()) << "set-up error: the save was not held while it writes the file";
         } else if (notice == Finished) {
             KillSaveAt(file, test::TSaveStep::stTargetWriting, 262144, new_);
         } else if (notice == RestoreFinished) {
@@ -926,7 +918,13 @@ TEST_P(StatusNoticeTest, ANoticeTakesTheRoomBeforeTheOtherLabelsOrShowsItsMark) 
         W().show();
         ASSERT_EQ(W().width(), windowWidths.front());
         if (row.Split()) Open(otherFile);
+        if (stopped) {
+            ASSERT_TRUE(stopped->StillHolds()) << "the save left alone, before the opening";
+        }
         Open(file);
+        if (stopped) {
+            ASSERT_TRUE(stopped->StillHolds()) << "the save left alone, all through the opening";
+        }
         if (row.Split()) Trigger(row.View);
         QCoreApplication::processEvents();
         ASSERT_EQ(W().width(), windowWidths.front());
@@ -983,7 +981,7 @@ TEST_P(StatusNoticeTest, ANoticeTakesTheRoomBeforeTheOtherLabelsOrShowsItsMark) 
             EXPECT_FALSE(Current()->GetModified());
         }
         EXPECT_EQ(looked, 1);
-        stopped.End();
+        if (stopped) stopped->Kill();
         Clean();
     }
 }

@@ -10,7 +10,6 @@
 // answer says otherwise.
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +26,7 @@
 
 #include "app/files/save_recovery.h"
 #include "support/child_process.h"
+#include "support/holding_child.h"
 #include "tests/app/save_recovery_fixture.h"
 #include "text/saving/file_io.h"
 #include "text/saving/save_journal.h"
@@ -67,43 +68,28 @@ protected:
     void Leave(const std::string& file, TLeft left) {
         left_ = left;
         if (left == TLeft::Stopped) {
-            process_ = test::Fork();
-            ASSERT_GE(process_, 0);
-            if (process_ == 0) {
-                // Once: told to go on, it finishes.
-                detail::SaveCalls().Reached = [](test::TSaveStep step, int64_t written) {
-                    static bool stopped = false;
-                    if (stopped || step != test::TSaveStep::stTargetWriting || written < 262144) return;
-                    stopped = true;
-                    ::raise(SIGSTOP);
-                };
-                try {
-                    WriteDocumentFile(file, new_, "UTF8");
-                } catch (...) {
-                }
-                ::_exit(0);
-            }
-            int status = 0;
-            ASSERT_EQ(::waitpid(process_, &status, WUNTRACED), process_);
-            ASSERT_TRUE(WIFSTOPPED(status));
+            // Held once it has copied 256 KiB over the file: told to go on,
+            // it finishes.
+            held_.emplace([&](const test::THoldingChild::TPause& pause) {
+                test::PauseSaveAt(pause, test::TSaveStep::stTargetWriting, false, 262144);
+                WriteDocumentFile(file, new_, "UTF8");
+                return 0;
+            });
+            ASSERT_TRUE(held_->Ready()) << "set-up error: the save was not held while it copies over the file";
             return;
         }
         KillSaveAt(file, test::TSaveStep::stTargetWriting, 262144, new_);
         switch (left) {
         case TLeft::Process: {
-            process_ = test::Fork();
-            ASSERT_GE(process_, 0);
-            if (process_ == 0) {
-                ::pause();
-                ::_exit(0);
-            }
+            held_.emplace(test::THoldingChild::Living());
+            ASSERT_TRUE(held_->Ready()) << "set-up error: no process of the save's";
             // The save's files carry that process's id, written after it
             // started.
             for (const std::string& name : SaveFiles()) {
                 std::optional<journal::TEntry> entry = journal::ParseLeaf(std::filesystem::path(name).filename().string());
                 ASSERT_TRUE(entry.has_value());
                 journal::TSaveId id = entry->Id();
-                id.Pid = static_cast<uint64_t>(process_);
+                id.Pid = static_cast<uint64_t>(held_->Pid());
                 const std::string renamed =
                     journal::NameFor(std::filesystem::path(name).parent_path().string(), entry->Stem, entry->Kind, id);
                 std::filesystem::rename(name, renamed);
@@ -144,11 +130,8 @@ protected:
     // The save left alone ends: its program killed, the thing under the
     // lock file's name removed, its files readable or this user's again.
     void End() {
-        if (process_ > 0) {
-            ::kill(process_, SIGKILL);
-            ::waitpid(process_, nullptr, 0);
-            process_ = -1;
-        }
+        if (held_) held_->Kill();
+        held_.reset();
         if (!planted_.empty()) ::rmdir(planted_.c_str());
         planted_.clear();
         if (!record_.empty()) {
@@ -164,13 +147,17 @@ protected:
     // The save stopped while it copies goes on and finishes.
     void Finish() {
         ASSERT_EQ(left_, TLeft::Stopped);
-        ASSERT_GT(process_, 0);
-        ASSERT_EQ(::kill(process_, SIGCONT), 0);
-        int status = 0;
-        ASSERT_EQ(::waitpid(process_, &status, 0), process_);
-        process_ = -1;
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ASSERT_TRUE(held_.has_value());
+        ASSERT_TRUE(held_->StillHolds()) << "the save stopped while it copies, until it is told to go on";
+        const int status = held_->LetGo();
+        held_.reset();
+        ASSERT_EQ(status, 0) << "the save, told to go on, finishes";
     }
+
+    // Whether the process of the save left alone (stopped while it copies,
+    // or living on) is still there, where it has one: a set-up error where
+    // it has gone.
+    ::testing::AssertionResult StillLeft() { return held_ ? held_->StillHolds() : ::testing::AssertionSuccess(); }
 
     // The status label that names the current document's file.
     QString NameLabel() {
@@ -180,7 +167,7 @@ protected:
     }
 
     TLeft left_ = TLeft::Stopped;
-    pid_t process_ = -1;
+    std::optional<test::THoldingChild> held_;
     std::string planted_;
     std::string record_, recordBytes_;
     mode_t recordMode_ = 0600;
@@ -227,7 +214,9 @@ TEST_F(SaveLeftAloneTest, TheFirstSaveLooksAtTheSaveLeftAloneAgainAndWritesNothi
                 Start();
                 // Closing needs a second document.
                 if (closing) Open(MakeFile("other.txt", "anderes\n"));
+                ASSERT_TRUE(StillLeft()) << "the save left alone, before the opening";
                 Open(file);
+                ASSERT_TRUE(StillLeft()) << "the save left alone, all through the opening";
                 ASSERT_EQ(ui_.Titles(), std::vector<std::string>{});
                 const QString path = QString::fromStdString(file);
                 const QString notice = QString::fromUtf8(row.Notice);
@@ -251,7 +240,9 @@ TEST_F(SaveLeftAloneTest, TheFirstSaveLooksAtTheSaveLeftAloneAgainAndWritesNothi
                 };
                 ui_.TaskAnswers = {FakeUiServices::kDefaultAnswer};
                 if (closing) ui_.TaskAnswers.insert(ui_.TaskAnswers.begin(), mrYes);
+                ASSERT_TRUE(StillLeft()) << "the save left alone, before the first save";
                 save();
+                ASSERT_TRUE(StillLeft()) << "the save left alone, all through the first save";
                 ASSERT_EQ(ui_.TaskDialogs.size(), closing ? 2u : 1u);
                 const TTaskDialogRequest& question = ui_.TaskDialogs.back();
                 EXPECT_EQ(question.Caption, QStringLiteral("Datei speichern"));
@@ -290,7 +281,9 @@ TEST_F(SaveLeftAloneTest, TheFirstSaveLooksAtTheSaveLeftAloneAgainAndWritesNothi
                 ui_.TaskDialogs.clear();
                 ui_.TaskAnswers = {ended ? mrOpenDamaged : mrYes};
                 if (closing) ui_.TaskAnswers.insert(ui_.TaskAnswers.begin(), mrYes);
+                ASSERT_TRUE(StillLeft()) << "the save left alone, before the save that writes";
                 save();
+                ASSERT_TRUE(StillLeft()) << "the save left alone, all through the save that writes";
                 const bool written = ended || row.WritesAnyway;
                 if (written) {
                     EXPECT_EQ(ui_.Titles().size(), closing ? 2u : 1u);
@@ -433,7 +426,9 @@ TEST_F(SaveLeftAloneTest, TheFirstSaveSaysTheTextWasReadDuringASaveWhateverBecam
             const std::string left = ReadBytes(file);
             ASSERT_TRUE(left != old_ && left != new_) << "a mixture is read";
             Start();
+            ASSERT_TRUE(StillLeft()) << "the save left alone, before the opening";
             Open(file);
+            ASSERT_TRUE(StillLeft()) << "the save left alone, all through the opening";
             ASSERT_EQ(ui_.Titles(), std::vector<std::string>{});
             EXPECT_EQ(Text(S().AktTextfenster), AsLoaded(left));
             ASSERT_EQ(Backups().size(), 1u);
@@ -501,7 +496,9 @@ TEST_F(SaveLeftAloneTest, TheFirstSaveSaysTheTextWasReadDuringASaveWhateverBecam
             ui_.TaskAnswers = {writes ? row.Write : FakeUiServices::kDefaultAnswer};
             {
                 const TGiveUpWaiting giveUp;
+                ASSERT_TRUE(StillLeft()) << "the save left alone, before the first save";
                 Save();
+                ASSERT_TRUE(StillLeft()) << "the save left alone, all through the first save";
             }
             ASSERT_GE(ui_.TaskDialogs.size(), 1u);
             const TTaskDialogRequest& question = ui_.TaskDialogs.front();
@@ -604,7 +601,9 @@ TEST_F(SaveLeftAloneTest, RestoreBeforeSavingPutsTheOldContentBackAndSavesNothin
     const std::string file = Prepare();
     Leave(file, TLeft::Process);
     const std::string left = ReadBytes(file);
+    ASSERT_TRUE(StillLeft()) << "the save's process, before the opening";
     Start({QString::fromStdString(file)});
+    ASSERT_TRUE(StillLeft()) << "the save's process, all through the opening";
     End();
     Type(QStringLiteral("neu "));
     ui_.TaskAnswers = {mrRestoreBackup, FakeUiServices::kDefaultAnswer};
@@ -645,7 +644,9 @@ TEST_F(SaveLeftAloneTest, ANoticeShowsOnItsDocumentWhateverWasOpenedAfterIt) {
             for (int i = 0; i < start.Files; ++i)
                 args << QString::fromStdString(i == start.Stopped ? file
                                                                   : MakeFile("plain" + std::to_string(i) + ".txt", "x\n"));
+            ASSERT_TRUE(StillLeft()) << "the save's process, before the openings";
             Start(args);
+            ASSERT_TRUE(StillLeft()) << "the save's process, all through the openings";
             ASSERT_EQ(W().DocumentCount(), start.Files);
             const QString notice = finished ? QStringLiteral("Das unterbrochene Speichern wurde abgeschlossen: ")
                                             : QStringLiteral("Ein Speichern läuft möglicherweise noch und wurde beim "

@@ -26,6 +26,7 @@
 
 #include "app/files/file_error_text.h"
 #include "support/child_process.h"
+#include "support/holding_child.h"
 #include "support/test_users.h"
 #include "tests/app/save_recovery_fixture.h"
 #include "text/saving/file_access.h"
@@ -93,9 +94,10 @@ enum class TThing { FileWithContent, Folder, SymbolicLink, Pipe, ReadLock, Write
 // A file of the second writer's own that everyone may read and write, which a stranger may therefore link.
 std::string WritersOwnFile(const std::string& file) { return fileio::FolderOf(file) + "/own.txt"; }
 
-// Puts `thing` under `planted` (as the user this runs as); a read lock is kept on the idle lock file there (made by
-// the writer) until `release` reads its end. 0 where it could.
-int Plant(TThing thing, const std::string& planted, const std::string& file, int ready, int release) {
+// Puts `thing` under `planted` (as the user this runs as); a read lock is taken on the idle lock file there (made by
+// the writer) and kept while `hold` (a holding child's) waits. 0 where it could.
+int Plant(TThing thing, const std::string& planted, const std::string& file,
+          const std::function<bool()>& hold = nullptr) {
     switch (thing) {
     case TThing::FileWithContent: {
         const int fd = ::open(planted.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -113,11 +115,7 @@ int Plant(TThing thing, const std::string& planted, const std::string& file, int
         lock.l_type = F_RDLCK;
         lock.l_whence = SEEK_SET;
         if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &lock) != 0) return 1;
-        char byte = 0;
-        if (::write(ready, "r", 1) != 1) return 2;
-        while (::read(release, &byte, 1) > 0) {
-        }
-        return 0;
+        return hold && hold() ? 0 : 2;
     }
     }
     return 3;
@@ -164,8 +162,7 @@ TEST_F(SaveLockStrangersTest, ALockNamePlantedByAUserWhoMayNotWriteTheFileNeithe
         SCOPED_TRACE(row.Name);
         const std::string file = Prepare(row.Mode), planted = LockNameOf(file);
         // The read lock: the idle lock file a killed save of the writer left, shared as a save shares it.
-        pid_t holder = -1;
-        int ready[2] = {-1, -1}, release[2] = {-1, -1};
+        std::optional<test::THoldingChild> holder;
         if (row.Thing == TThing::ReadLock) {
             ASSERT_EQ(AsUser(kWriter,
                              [&] {
@@ -173,20 +170,11 @@ TEST_F(SaveLockStrangersTest, ALockNamePlantedByAUserWhoMayNotWriteTheFileNeithe
                                  return fd >= 0 && ::fchmod(fd, 0664) == 0 && ::close(fd) == 0 ? 0 : 1;
                              }),
                       0);
-            ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
-            ASSERT_EQ(::pipe2(release, O_CLOEXEC), 0);
-            holder = test::Fork();
-            ASSERT_GE(holder, 0);
-            if (holder == 0) {
+            holder.emplace([&](const test::THoldingChild::TPause& hold) {
                 test::BecomeUser(row.Planter);
-                ::close(release[1]);
-                ::_exit(Plant(row.Thing, planted, file, ready[1], release[0]));
-            }
-            ::close(ready[1]);
-            ::close(release[0]);
-            char byte = 0;
-            ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the read lock is held";
-            ::close(ready[0]);
+                return Plant(row.Thing, planted, file, hold);
+            });
+            ASSERT_TRUE(holder->Ready()) << "set-up error: the read lock is not held";
         } else {
             if (row.Thing == TThing::WritersLink) {
                 ASSERT_EQ(AsUser(kSecondWriter,
@@ -196,13 +184,19 @@ TEST_F(SaveLockStrangersTest, ALockNamePlantedByAUserWhoMayNotWriteTheFileNeithe
                                  }),
                           0);
             }
-            ASSERT_EQ(AsUser(row.Planter, [&] { return Plant(row.Thing, planted, file, -1, -1); }), 0);
+            ASSERT_EQ(AsUser(row.Planter, [&] { return Plant(row.Thing, planted, file); }), 0);
         }
         const std::string before = Look(planted);
 
+        if (holder) {
+            ASSERT_TRUE(holder->StillHolds()) << "the read lock, before the opening";
+        }
         Start({QString::fromStdString(file)}, false);
         Type(QStringLiteral("neu "));
         const std::vector<std::string> waits = SaveGivingUpWaits();
+        if (holder) {
+            ASSERT_TRUE(holder->StillHolds()) << "the read lock, all through the opening and the save";
+        }
         EXPECT_EQ(Look(planted), before) << "the thing stays as it was";
         if (row.Kind == nullptr) {
             EXPECT_TRUE(waits.empty()) << "the save waited";
@@ -228,11 +222,8 @@ TEST_F(SaveLockStrangersTest, ALockNamePlantedByAUserWhoMayNotWriteTheFileNeithe
             EXPECT_EQ(ReadBytes(file), "alt\n");
             EXPECT_TRUE(Current()->GetModified());
         }
-        if (holder > 0) {
-            ::close(release[1]);
-            int status = 0;
-            ASSERT_EQ(::waitpid(holder, &status, 0), holder);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        if (holder) {
+            EXPECT_EQ(holder->LetGo(), 0);
         }
         Clean();
         std::filesystem::remove_all(Path("shared"));
@@ -271,7 +262,7 @@ int Race(const std::string& fixed, const std::string& file, int logRead, int rea
         const size_t seen = LinesOf(logRead).size();
         const int kind = round % 5;
         int held = -1;
-        if (kind == 0) Plant(TThing::FileWithContent, fixed, file, -1, -1);
+        if (kind == 0) Plant(TThing::FileWithContent, fixed, file);
         if (kind == 1 || kind == 4) {
             held = ::open(kind == 1 ? fixed.c_str() : decoy.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
             struct flock lock {};
@@ -279,8 +270,8 @@ int Race(const std::string& fixed, const std::string& file, int logRead, int rea
             lock.l_whence = SEEK_SET;
             if (held >= 0) ::fcntl(held, F_OFD_SETLK, &lock);
         }
-        if (kind == 2) Plant(TThing::Folder, fixed, file, -1, -1);
-        if (kind == 3) Plant(TThing::Pipe, fixed, file, -1, -1);
+        if (kind == 2) Plant(TThing::Folder, fixed, file);
+        if (kind == 3) Plant(TThing::Pipe, fixed, file);
         if (round % 2 == 1) ::symlink(file.c_str(), (fixed + "-BBBBBB").c_str());
         if (round == 0 && ::write(ready, "r", 1) != 1) return 1;
         // The saves' own lock files, read-locked where they can be opened.

@@ -1,8 +1,9 @@
 #pragma once
-// A child process a test keeps alive (waiting, or stopped in a save) and
-// ends itself: killed and reaped however the test ends, an assertion that
-// returns early included, so that no child outlives its test (a stopped
-// one would hold the test's output open, and the run with it).
+// A child process a test makes and ends itself: killed and reaped however
+// the test ends, an assertion that returns early included, so that no
+// child outlives its test (one that lived on would hold the test's output
+// open, and the run with it). A child that must hold something while the
+// test goes on is a THoldingChild (holding_child.h).
 
 #include <signal.h>
 #include <sys/types.h>
@@ -47,16 +48,5 @@ public:
 private:
     pid_t pid_ = -1;
 };
-
-// A process that lives and does nothing until it is ended; it exists (and
-// has its start time) once this returns, so whatever is made after it was
-// made after the process started.
-inline pid_t LivingChild() {
-    const pid_t child = Fork();
-    if (child == 0) {
-        for (;;) ::pause();
-    }
-    return child;
-}
 
 }  // namespace vor::test

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/holding_child.h"
 #include "support/save_faults.h"
 #include "text/saving/file_io.h"
 #include "text/saving/save_journal.h"
@@ -77,147 +78,8 @@ inline int InChild(const std::function<int()>& body) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// A child process that does something, tells the parent it did it, and
-// then waits until the parent lets it go (or dies with the parent).
-class THoldingChild {
-public:
-    // `hold` runs in the child; false ends the child at once (and Ready
-    // answers false).
-    explicit THoldingChild(const std::function<bool()>& hold) {
-        int ready[2], release[2];
-        if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
-        pid_ = test::Fork();
-        if (pid_ == 0) {
-            ::close(ready[0]);
-            ::close(release[1]);
-            const char ok = hold() ? 'y' : 'n';
-            if (::write(ready[1], &ok, 1) != 1) ::_exit(3);
-            char byte = 0;
-            while (::read(release[0], &byte, 1) < 0 && errno == EINTR) {
-            }
-            // Ends without giving anything up by hand, as a killed program
-            // does: the system drops its locks, its files stay.
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(release[0]);
-        release_ = release[1];
-        char ok = 0;
-        ready_ = pid_ > 0 && ::read(ready[0], &ok, 1) == 1 && ok == 'y';
-        ::close(ready[0]);
-    }
-    ~THoldingChild() { LetGo(); }
-    THoldingChild(const THoldingChild&) = delete;
-    THoldingChild& operator=(const THoldingChild&) = delete;
-
-    bool Ready() const { return ready_; }
-    // Lets the child end and waits for it.
-    void LetGo() {
-        if (release_ >= 0) ::close(release_);
-        release_ = -1;
-        if (pid_ > 0) {
-            while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-            }
-        }
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int release_ = -1;
-    bool ready_ = false;
-};
-
-// Another instance, in a child process: `body` runs there and calls its
-// argument once it holds what it holds (the file's save lock); that tells
-// the parent and waits until the parent lets it go on. The child ends when
-// the body returns, with the body's answer as its status.
-class TSavingInstance {
-public:
-    explicit TSavingInstance(const std::function<int(const std::function<bool()>& pause)>& body) {
-        int ready[2], go[2];
-        if (::pipe(ready) != 0) return;
-        if (::pipe(go) != 0) {
-            ::close(ready[0]);
-            ::close(ready[1]);
-            return;
-        }
-        pid_ = test::Fork();
-        if (pid_ == 0) {
-            ::close(ready[0]);
-            ::close(go[1]);
-            const auto pause = [&]() -> bool {
-                const char ok = 'y';
-                if (::write(ready[1], &ok, 1) != 1) return false;
-                char byte = 0;
-                ssize_t got = 0;
-                while ((got = ::read(go[0], &byte, 1)) < 0 && errno == EINTR) {
-                }
-                return got == 1;
-            };
-            int status = 97;
-            try {
-                status = body(pause);
-            } catch (...) {
-                status = 98;
-            }
-            ::_exit(status);
-        }
-        ::close(ready[1]);
-        ::close(go[0]);
-        go_ = go[1];
-        char ok = 0;
-        ready_ = pid_ > 0 && ::read(ready[0], &ok, 1) == 1 && ok == 'y';
-        ::close(ready[0]);
-    }
-    ~TSavingInstance() { Wait(); }
-    TSavingInstance(const TSavingInstance&) = delete;
-    TSavingInstance& operator=(const TSavingInstance&) = delete;
-
-    bool Ready() const { return ready_; }
-    // Lets the child go on (once); true when it was told now.
-    bool Go() {
-        if (go_ < 0) return false;
-        // (Only to a child that waits: one that ended before would leave a pipe that kills the writer.)
-        const bool told = ready_ && ::write(go_, "g", 1) == 1;
-        ::close(go_);
-        go_ = -1;
-        return told;
-    }
-    // Lets it go on if it still waits, and waits for its end: its status,
-    // or -1 when it did not end by itself.
-    int Wait() {
-        Go();
-        if (pid_ <= 0) return -1;
-        int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int go_ = -1;
-    bool ready_ = false;
-};
-
-// Makes this (child) process's next save call `pause` once, holding the file's save lock: when it first reaches `step`
-// (any step where none is given). `end`: the process then ends there, as a killed one would.
-inline void PauseSaveAt(std::function<bool()> pause, std::optional<detail::TSaveStep> step = std::nullopt,
-                        bool end = false) {
-    static std::function<bool()> pending;
-    static std::optional<detail::TSaveStep> at;
-    static bool ends = false;
-    pending = std::move(pause);
-    at = step;
-    ends = end;
-    detail::SaveCalls().Reached = [](detail::TSaveStep reached, int64_t) {
-        if (!pending || (at && reached != *at)) return;
-        std::exchange(pending, nullptr)();
-        if (ends) ::_exit(0);
-    };
-}
+using test::PauseSaveAt;
+using test::THoldingChild;
 
 class InterruptedSaveTest : public test::TempDirTest {
 protected:

@@ -530,8 +530,8 @@ TEST_F(InterruptedSaveTest, OnlyTemporaryFilesOfEndedSavesOfTheFileAreRemoved) {
     ASSERT_EQ(journal::TryLock(holder), journal::TLock::Held);
     // A live process that started before its file was written, and a
     // zombie, which has ended.
-    const test::TChildGuard live(test::LivingChild());
-    ASSERT_GT(live.Pid(), 0);
+    THoldingChild live(THoldingChild::Living());
+    ASSERT_TRUE(live.Ready());
     const test::TChildGuard zombie(test::Fork());
     if (zombie.Pid() == 0) ::_exit(0);
     ASSERT_GT(zombie.Pid(), 0);
@@ -541,7 +541,9 @@ TEST_F(InterruptedSaveTest, OnlyTemporaryFilesOfEndedSavesOfTheFileAreRemoved) {
     const std::string running = leftover(live.Pid(), key, "rR5tT6");
     const std::string dead = leftover(zombie.Pid(), key, "zZ6uU7");
 
+    ASSERT_TRUE(live.StillHolds()) << "the live process, before the save";
     SaveNew(target, "new");
+    ASSERT_TRUE(live.StillHolds()) << "the live process, all through the save";
     std::vector<std::string> rest = Leftovers({"doc.txt", "new.txt", "vor"});
     std::sort(rest.begin(), rest.end());
     std::vector<std::string> expected = own;
@@ -662,8 +664,8 @@ TEST_F(InterruptedSaveTest, ARunningSaveIsLeftAlone) {
     // A live process's save whose files hold no lock (as on a file system
     // without locks): the process check decides.
     KillSaveAt(target, TSaveStep::stTargetWriting, 65536, Pattern('b', 500000));
-    test::TChildGuard live(test::LivingChild());
-    ASSERT_GT(live.Pid(), 0);
+    THoldingChild live(THoldingChild::Living());
+    ASSERT_TRUE(live.Ready());
     ::usleep(20000);
     for (const std::string& name : Ours()) {
         std::optional<journal::TEntry> entry = journal::ParseLeaf(fs::path(name).filename().string());
@@ -676,6 +678,7 @@ TEST_F(InterruptedSaveTest, ARunningSaveIsLeftAlone) {
     }
     const std::vector<std::string> files2 = Ours();
     const std::string mixed = ReadBytes(target);
+    ASSERT_TRUE(live.StillHolds()) << "the live process, before the save is looked at";
     EXPECT_EQ(OneSave(target)->State, isRunning);
     EXPECT_TRUE(SettleInterruptedSaves(target).Asked.empty());
     EXPECT_THROW(RestoreSaveBackup(target, Ours(".vor-backup-")[0]), EVorFileError);
@@ -683,7 +686,8 @@ TEST_F(InterruptedSaveTest, ARunningSaveIsLeftAlone) {
     EXPECT_FALSE(KeepSaveBackup(Ours(".vor-backup-")[0]));
     EXPECT_EQ(Ours(), files2);
     EXPECT_TRUE(ReadBytes(target) == mixed);
-    live.End();
+    ASSERT_TRUE(live.StillHolds()) << "the live process, all through the openings and answers";
+    live.Kill();
     EXPECT_EQ(SettleInterruptedSaves(target).Finished, 1);
     EXPECT_TRUE(ReadBytes(target) == Pattern('b', 500000));
 }
@@ -1265,6 +1269,7 @@ TEST_F(InterruptedSaveTest, OtherProgramsLocksOnTheFileNeitherBlockNorFailASave)
                 return ::fcntl(fd, F_SETLK, &lock) == 0;
             });
             ASSERT_TRUE(holder.Ready());
+            ASSERT_TRUE(holder.StillHolds()) << "the other program's lock, before the save";
             waits.clear();
             // The write lock's program ends at the save's first wait.
             SetSaveLockWaiting([&](const std::string& fileName, int64_t, const std::string&) {
@@ -1279,6 +1284,9 @@ TEST_F(InterruptedSaveTest, OtherProgramsLocksOnTheFileNeitherBlockNorFailASave)
                 EXPECT_EQ(ReadBytes(Path("link.txt")), "new content\n");
             }
             // The other program's lock is still there.
+            if (kind != PosixWriteLock) {
+                ASSERT_TRUE(holder.StillHolds()) << "the other program's lock, all through the save";
+            }
             const int fd = ::open(target.c_str(), O_RDWR);
             ASSERT_GE(fd, 0);
             if (linked && kind == PosixReadLock) {
@@ -1328,7 +1336,9 @@ TEST_F(InterruptedSaveTest, AnOpeningLeavesASaveAloneWhileAnotherHoldsTheFilesSa
     ASSERT_TRUE(other.Ready());
     std::vector<std::string> waits;
     RecordWaits(waits);
+    ASSERT_TRUE(other.StillHolds()) << "the other instance's save lock, before the opening";
     const TVorSettledSaves settled = SettleInterruptedSaves(target);
+    ASSERT_TRUE(other.StillHolds()) << "the other instance's save lock, all through the opening";
     EXPECT_EQ(waits, std::vector<std::string>{}) << "an opening never waits";
     EXPECT_EQ(settled.Finished, 0);
     EXPECT_TRUE(settled.Asked.empty());

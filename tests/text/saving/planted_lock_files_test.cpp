@@ -434,19 +434,21 @@ TEST_F(PlantedLockFilesTest, TwoWritersSaveOneAtATimeWhateverAStrangerPutsUnderT
                     return e.ErrorNumber == EBUSY && waits == 1 ? 1 : 2;
                 }
             };
-            TSavingInstance a([&](const std::function<bool()>& pause) {
+            THoldingChild a([&](const std::function<bool()>& pause) {
                 asWriter(kA, Path("cache-a"));
                 PauseSaveAt(pause);
                 return save(textA);
             });
             ASSERT_TRUE(a.Ready());
+            ASSERT_TRUE(a.StillHolds()) << "A's save, before B's";
             EXPECT_EQ(InChild([&] {
                           asWriter(kB, Path("cache-b"));
                           return save(textB);
                       }),
                       1)
                 << "B waited for A's save, and gave up";
-            EXPECT_EQ(a.Wait(), 0) << "A's save went through without a wait";
+            ASSERT_TRUE(a.StillHolds()) << "A's save, all through B's";
+            EXPECT_EQ(a.LetGo(), 0) << "A's save went through without a wait";
             EXPECT_TRUE(ReadBytes(file) == textA) << "A's text whole";
             EXPECT_EQ(others(), planted) << "C's things stay as they were, and no save leaves a file";
             EXPECT_EQ(test::ReadFileBytes(theirs), "Bs eigene Datei\n");

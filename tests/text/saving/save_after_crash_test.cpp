@@ -259,13 +259,14 @@ TEST_F(SaveAfterCrashTest, ASaveMarksWhatItKnewOfKeptAndEveryOtherSuperseded) {
     const std::string otherLocks = Path("other-locks");
     ASSERT_EQ(::mkdir(otherLocks.c_str(), 0700), 0);
     ASSERT_EQ(::chmod(otherLocks.c_str(), 01777), 0);
-    TSavingInstance running([&](const std::function<bool()>& pause) {
+    THoldingChild running([&](const std::function<bool()>& pause) {
         SetSaveLockFolder(otherLocks);
         PauseSaveAt(pause, TSaveStep::stTargetWriting, true);
         SaveNew(target, Pattern('R', 500000));
         return 1;
     });
     ASSERT_TRUE(running.Ready());
+    ASSERT_TRUE(running.StillHolds()) << "the running save, before the later one";
     std::vector<std::string> runningFiles;
     for (const std::string& name : Ours())
         if (name.find(known.substr(known.size() - 6)) == std::string::npos &&
@@ -282,8 +283,9 @@ TEST_F(SaveAfterCrashTest, ASaveMarksWhatItKnewOfKeptAndEveryOtherSuperseded) {
         if (name.find(known.substr(known.size() - 6)) == std::string::npos &&
             name.find(unknown.substr(unknown.size() - 6)) == std::string::npos)
             after.push_back(name + "\n" + ReadBytes(name));
+    ASSERT_TRUE(running.StillHolds()) << "the running save, all through the later one";
     EXPECT_EQ(after, runningFiles) << "the running save's files, as they were";
-    EXPECT_EQ(running.Wait(), 0);
+    EXPECT_EQ(running.LetGo(), 0);
 }
 
 // In a sticky folder saves keep their copies in the cache folder, so what lies beside the file under their names is a

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +34,15 @@ namespace lock_meeting {
 namespace fs = std::filesystem;
 
 constexpr int kNoNamespace = 77;  // a child's answer where the namespace it needs cannot be had
+constexpr int kHolderGone = 86;   // a child's answer where the save it held ended before it was done with it
+
+// Whether `held` still holds, in a child whose answer is its status alone: where not, why is written to the test's
+// error output.
+bool StillHeld(THoldingChild& held) {
+    const ::testing::AssertionResult holds = held.StillHolds();
+    if (!holds) std::fprintf(stderr, "%s\n", holds.message());
+    return static_cast<bool>(holds);
+}
 
 // Runs `body` in a child with a mount namespace of its own, where /run/lock is a fresh tmpfs of root's, sticky and
 // open to everyone, of at most `inodes` entries, and the machine's rule finds the meeting folder; kNoNamespace where
@@ -104,16 +114,20 @@ TEST_F(SaveLockMeetingTest, AMeetingFolderThatTakesNoNewNameStopsASaveBeforeItCh
         WriteBytes(file, "alt\n");
         const int status = WithOwnRunLock(64, [&] {
             if (filledFirst && !FillRunLock()) return 81;
-            TSavingInstance a([&](const std::function<bool()>& pause) {
+            THoldingChild a([&](const std::function<bool()>& pause) {
                 PauseSaveAt(pause);
                 return SaveOnce(file, textA);
             });
             if (a.Ready() == filledFirst) return 82;
             if (!filledFirst && !FillRunLock()) return 83;
+            if (!filledFirst && !StillHeld(a)) return kHolderGone;
             const int b = InChild([&] { return SaveOnce(file, textB); });
-            return a.Wait() * 10 + b;
+            if (!filledFirst && !StillHeld(a)) return kHolderGone;
+            return a.LetGo() * 10 + b;
         });
         if (status == kNoNamespace) GTEST_SKIP() << "no mount namespace of its own with a tmpfs at /run/lock";
+        ASSERT_NE(status, kHolderGone) << "set-up error: the first save, held with its lock, ended before the second "
+                                          "was done (how: in the error output)";
         if (filledFirst) {
             EXPECT_EQ(status, 22) << "both saves stopped: the meeting folder takes no lock file";
             EXPECT_EQ(ReadBytes(file), "alt\n");
@@ -173,11 +187,13 @@ TEST_F(SaveLockMeetingTest, AWritersLockFileNoSaveHoldsNeverBlocksWhateverItsMod
                 return true;
             });
             ASSERT_TRUE(maker.Ready());
+            ASSERT_TRUE(maker.StillHolds()) << "B's save, before A's";
             const int a = InChild([&] {
                 test::BecomeUser(kA);
                 SetFallbackBackupFolder(Path("cache-a"));
                 return SaveOnce(file, textA);
             });
+            ASSERT_TRUE(maker.StillHolds()) << "B's save, all through A's";
             maker.LetGo();
             EXPECT_EQ(a, held ? 1 : 0) << (held ? "A waited for B's save" : "A saved at once");
             EXPECT_TRUE(ReadBytes(file) == (held ? "alt\n" : textA));
@@ -223,11 +239,14 @@ TEST_F(SaveLockMeetingTest, OwnIdleLockFilesOfAnyKeyGoAtASaveAndAnOpening) {
             return fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
         });
         ASSERT_TRUE(holder.Ready());
+        ASSERT_TRUE(holder.StillHolds()) << "the held lock file's holder, before the " << (opening ? "opening" : "save");
         if (opening) {
             SettleInterruptedSaves(file);
         } else {
             SaveNew(file, new_);
         }
+        ASSERT_TRUE(holder.StillHolds()) << "the held lock file's holder, all through the "
+                                         << (opening ? "opening" : "save");
         holder.LetGo();
         std::vector<std::string> stayed = {".vor-lock-10-11-12", ".vor-lock-13-14-15", ".vor-lock-7-8-9", ".vor-lock-notes"};
         if (::geteuid() == 0) stayed.insert(stayed.begin() + 2, ".vor-lock-16-17-18");
@@ -283,7 +302,7 @@ TEST_F(SaveLockMeetingTest, ASaverInAUserNamespaceMeetsTheOthersInTheMeetingFold
             if (!firstSandboxed &&
                 (::mkdir(planted.c_str(), 0755) != 0 || ::chown(planted.c_str(), kStranger, kStrangers) != 0))
                 return 85;
-            TSavingInstance first([&](const std::function<bool()>& pause) {
+            THoldingChild first([&](const std::function<bool()>& pause) {
                 if (!become(firstSandboxed)) return kNoNamespace;
                 struct stat st {};
                 // Root's folder as the namespace shows it, and still the meeting folder.
@@ -294,11 +313,15 @@ TEST_F(SaveLockMeetingTest, ASaverInAUserNamespaceMeetsTheOthersInTheMeetingFold
                 PauseSaveAt(pause);
                 return SaveOnce(file, textFirst);
             });
-            if (!first.Ready()) return first.Wait();
+            if (!first.Ready()) return first.LetGo();
+            if (!StillHeld(first)) return kHolderGone;
             const int second = InChild([&] { return become(!firstSandboxed) ? SaveOnce(file, textSecond) : kNoNamespace; });
-            return second == kNoNamespace ? second : first.Wait() * 10 + second;
+            if (second != kNoNamespace && !StillHeld(first)) return kHolderGone;
+            return second == kNoNamespace ? second : first.LetGo() * 10 + second;
         });
         if (status == kNoNamespace) GTEST_SKIP() << "the kernel gives no mount or user namespace here";
+        ASSERT_NE(status, kHolderGone) << "set-up error: the first save, held with its lock, ended before the second "
+                                          "was done (how: in the error output)";
         EXPECT_EQ(status, 1) << "the first saved, the second waited for it and gave up";
         EXPECT_TRUE(ReadBytes(file) == textFirst);
     }

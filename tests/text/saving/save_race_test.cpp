@@ -53,7 +53,7 @@ TEST_F(InterruptedSaveTest, AFileAnotherSavePutUnderTheNameWhileThisOneWaitedIsA
                 name = Path("shortcut.txt");
                 ASSERT_EQ(::symlink(target.c_str(), name.c_str()), 0);
             }
-            TSavingInstance other([&](const std::function<bool()>& pause) {
+            THoldingChild other([&](const std::function<bool()>& pause) {
                 if (row.Other == SavedByRename) {
                     // A save as the program makes it: its lock from the
                     // start, its new file renamed over the name at the end.
@@ -78,9 +78,12 @@ TEST_F(InterruptedSaveTest, AFileAnotherSavePutUnderTheNameWhileThisOneWaitedIsA
                 return ::rename(swap.c_str(), target.c_str()) == 0 ? 0 : 7;
             });
             ASSERT_TRUE(other.Ready());
+            ASSERT_TRUE(other.StillHolds()) << "the other instance, before the save";
             int waits = 0;
             SetSaveLockWaiting([&](const std::string&, int64_t, const std::string&) {
-                ++waits;
+                if (++waits == 1) {
+                    EXPECT_TRUE(other.StillHolds()) << "the other instance, when the save waits for it";
+                }
                 other.Go();
                 return true;
             });
@@ -95,7 +98,7 @@ TEST_F(InterruptedSaveTest, AFileAnotherSavePutUnderTheNameWhileThisOneWaitedIsA
                 error = e;
             }
             SetSaveLockWaiting(nullptr);
-            EXPECT_EQ(other.Wait(), 0) << "the other instance";
+            EXPECT_EQ(other.LetGo(), 0) << "the other instance";
             EXPECT_GT(waits, 0) << "the save did not wait for the other";
             ASSERT_TRUE(error.has_value()) << "written over what took the name";
             EXPECT_EQ(error->Failure, row.Failure) << error->what();
@@ -294,13 +297,14 @@ TEST_F(InterruptedSaveTest, ASecondSaveWaitsForTheFirstWhateverItsUserAndCacheFo
             if (root && (::setresgid(owner, owner, owner) != 0 || ::setresuid(owner, owner, owner) != 0)) ::_exit(90);
             SetFallbackBackupFolder(cache);
         };
-        TSavingInstance held([&](const std::function<bool()>& pause) {
+        THoldingChild held([&](const std::function<bool()>& pause) {
             asOwner(caches[0]);
             PauseSaveAt(pause);
             SaveNew(file, first);
             return 0;
         });
         ASSERT_TRUE(held.Ready());
+        ASSERT_TRUE(held.StillHolds()) << "the first save, before the second";
         EXPECT_EQ(InChild([&] {
                       if (row.SecondIsRoot) {
                           SetFallbackBackupFolder(caches[0]);  // the owner's, under the owner's HOME
@@ -321,7 +325,8 @@ TEST_F(InterruptedSaveTest, ASecondSaveWaitsForTheFirstWhateverItsUserAndCacheFo
                   }),
                   0)
             << "the second save waited for the first, and gave up";
-        EXPECT_EQ(held.Wait(), 0) << "the first save went on";
+        ASSERT_TRUE(held.StillHolds()) << "the first save, all through the second";
+        EXPECT_EQ(held.LetGo(), 0) << "the first save went on";
         const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(fd, 0);
         std::string bytes(first.size() + 1, '\0');
