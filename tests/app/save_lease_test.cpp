@@ -76,7 +76,9 @@ TEST_P(SaveLeaseTest, ALeaseDelaysASaveNoLongerThanAnotherSaveThenTheSaveFailsAs
     const TRow row = GetParam();
     const std::string file = MakeFile("doc.txt", "alt\n");
     // A second name makes the save go in place, through an open for writing.
-    if (row.Lease == TLease::Read) ASSERT_EQ(::link(file.c_str(), Path("zweiter Name.txt").c_str()), 0);
+    if (row.Lease == TLease::Read) {
+        ASSERT_EQ(::link(file.c_str(), Path("zweiter Name.txt").c_str()), 0);
+    }
     Start({QString::fromStdString(file)});
     Type(QStringLiteral("neu "));
 
