@@ -79,7 +79,7 @@ TEST_F(SaveRemountTextsTest, EachTextAfterARemountOrOfASaveThatCannotWriteSaysWh
         {"same device number, renumbered, size and time agree", SameNumberAgrees},
         {"same device number, renumbered, the content changed", SameNumberChanged},
         {"another device number", OtherDevice},
-        {"another user's file that others may read, where only an in-place save could write it", OthersFileInPlace},
+        {"another user's file that others may read and write, where only an in-place save could write it", OthersFileInPlace},
         {"no room for an in-place save of a hard-linked file", NoRoomBeside},
         {"no room for an in-place save whose copies go to the cache folder", NoRoomInCache},
         {"a hard-linked file of 3 MB on a disk with 5 MB free", FullDisk},
@@ -212,7 +212,8 @@ TEST_F(SaveRemountTextsTest, EachTextAfterARemountOrOfASaveThatCannotWriteSaysWh
         case OthersFileInPlace:
             EXPECT_NE(text.find("Unter ihrem Namen liegt inzwischen eine andere Datei (sie gehört " +
                                 UserName(other.Uid) +
-                                "), die mehr Benutzer lesen dürfen als die Datei, die geöffnet oder zuletzt gespeichert "
+                                "), die mehr Benutzer lesen und schreiben dürfen als die Datei, die geöffnet oder "
+                                "zuletzt gespeichert "
                                 "wurde; sie bekommt den Text nicht."),
                       std::string::npos)
                 << text;
