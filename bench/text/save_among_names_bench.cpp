@@ -17,8 +17,9 @@
 //   the first of them under the file's own lock name (`plant:3`: every save takes a name no one foresees), or as
 //   `plant:2` while the stranger, who may read the file, keeps a read lock on its last byte, the mark of a save that
 //   holds a name no one foresees (`plant:4`); `plant:0` as many files under other names, none locked.
-// - As an attacker plants (`BM_SaveAsAnAttackerPlants`): every kind of those names at once, each as every kind of thing,
-//   in the open folder (`limit:0`) and in the meeting folder under a reader's mark (`limit:1`); described there.
+// - As an attacker plants (`BM_SaveAsAnAttackerPlants`): every kind of those names at once, each as what costs a save
+//   most (`files:1`) or as every kind of thing in turn (`files:0`), in the open folder (`limit:0`) and in the meeting
+//   folder under a reader's mark (`limit:1`); described there.
 // The names carrying the file's key are renamed to the new file's key before each save, as their planter would.
 
 #include <benchmark/benchmark.h>
@@ -318,7 +319,8 @@ BENCHMARK(BM_SaveAmongAStrangersLocks)
 // the file. `limit:1`, the meeting folder, while a reader of the file keeps a read lock on its last byte (the mark of
 // a save holding a lock name no one foresees): the file's lock name and its other lock names, in turn a file, a hard
 // link of it, a FIFO, a folder and a symbolic link, every file write-locked by the stranger. Neutral and planted rows
-// hold the same locks and the same mark; only their names differ.
+// hold the same locks and the same mark; only their names differ. With `files:1` every name is a file or a hard link,
+// what an attacker who wants a save slow plants: each costs a look, where the other things cost the listing alone.
 struct TAttackersPlant {
     std::string Folder;  // where the names lie
     std::string File;
@@ -343,8 +345,15 @@ struct TAttackersPlant {
     }
     bool FollowsKey(int i) const { return Meeting || i % 6 != 4; }
     // Which thing the `i`th name is: 0 an empty file, 1 a hard link of the last one, 2 a FIFO, 3 a folder, 4 a symbolic
-    // link to the file. In the open folder the kinds of thing turn once a round of the six kinds of name.
-    int Thing(int i) const { return i == 0 ? 0 : Meeting ? i % 5 : (i / 6) % 5; }
+    // link to the file. With `Costly` every name is what costs a save most: a regular file (an empty file or a hard link
+    // of the last one, in turn), each of which a save looks at, where a FIFO, a folder or a link costs it the listing
+    // alone; else the kinds of thing turn, in the open folder once a round of the six kinds of name.
+    bool Costly = false;
+    int Thing(int i) const {
+        if (i == 0) return 0;
+        if (Costly) return i % 2;
+        return Meeting ? i % 5 : (i / 6) % 5;
+    }
 };
 
 void BM_SaveAsAnAttackerPlants(benchmark::State& state) {
@@ -356,6 +365,7 @@ void BM_SaveAsAnAttackerPlants(benchmark::State& state) {
     TAttackersPlant plant;
     plant.Meeting = state.range(0) == 1;
     plant.Planted = state.range(1) == 1;
+    plant.Costly = state.range(2) == 1;
     // The meeting folder on a memory file system, as the machine's mostly is: it links a file as often as asked.
     const std::string folder = plant.Meeting ? NewFolder(0755) : NewFolder(0777);
     plant.Folder = plant.Meeting ? NewFolder(01777, "/dev/shm") : folder;
@@ -411,11 +421,8 @@ void BM_SaveAsAnAttackerPlants(benchmark::State& state) {
         if (!dir.empty()) std::filesystem::remove_all(dir, ec);
 }
 BENCHMARK(BM_SaveAsAnAttackerPlants)
-    ->ArgNames({"limit", "planted"})
-    ->Args({0, 0})
-    ->Args({0, 1})
-    ->Args({1, 0})
-    ->Args({1, 1})
+    ->ArgNames({"limit", "planted", "files"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
     ->Iterations(SmallRun() ? 2 : 10)
     ->Unit(benchmark::kMillisecond);
 
