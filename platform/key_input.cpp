@@ -4,6 +4,11 @@
 #include <QKeyEvent>
 #include <QString>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+
 #include "base/virtual_keys.h"
 
 namespace vor {
@@ -149,6 +154,53 @@ TKeyPlatform RunningKeyPlatform() {
                                                                                       : TKeyPlatform::Other;
 }
 
+uint16_t VirtualKeyFromUnshiftedKeySym(uint32_t keySym) {
+    // The keysyms of the printable ASCII characters are their codes, and so
+    // are Qt's keys for them, the letters' keys being the capitals.
+    constexpr uint32_t kFirstPrintable = 0x20;  // the space
+    constexpr uint32_t kLastPrintable = 0x7E;   // "~"
+    if (keySym < kFirstPrintable || keySym > kLastPrintable) return 0;
+    const auto character = static_cast<int>(keySym);
+    const int qtKey = character >= 'a' && character <= 'z' ? character - 'a' + 'A' : character;
+    return VirtualKeyFromQtKey(qtKey, false);
+}
+
+namespace {
+
+struct TFreeXcbReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+
+}  // namespace
+
+uint32_t UnshiftedKeySymOnXServer(uint32_t keyCode, uint32_t state) {
+    // The state of an X key event holds the layout's group in bits 13 and
+    // 14. The core key map lists a key's keysyms as the first group's first
+    // and second level, then the second group's, then the further levels
+    // and groups; a key of one group is listed as if it had two alike.
+    constexpr uint32_t kGroupShift = 13;
+    constexpr uint32_t kGroupMask = 3;
+    constexpr uint32_t kGroupsListedFirst = 2;
+    constexpr uint32_t kLevelsListedFirst = 2;
+    const uint32_t group = (state >> kGroupShift) & kGroupMask;
+    if (group >= kGroupsListedFirst) return 0;
+    const auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* const connection = x11 != nullptr ? x11->connection() : nullptr;
+    if (connection == nullptr || xcb_connection_has_error(connection) != 0) return 0;
+    const xcb_setup_t* const setup = xcb_get_setup(connection);
+    if (setup == nullptr || keyCode < setup->min_keycode || keyCode > setup->max_keycode) return 0;
+    const xcb_get_keyboard_mapping_cookie_t cookie =
+        xcb_get_keyboard_mapping(connection, static_cast<xcb_keycode_t>(keyCode), 1);
+    const std::unique_ptr<xcb_get_keyboard_mapping_reply_t, TFreeXcbReply> reply(
+        xcb_get_keyboard_mapping_reply(connection, cookie, nullptr));
+    if (!reply) return 0;
+    const int count = xcb_get_keyboard_mapping_keysyms_length(reply.get());
+    const xcb_keysym_t* const keySyms = xcb_get_keyboard_mapping_keysyms(reply.get());
+    const auto index = static_cast<int>(group * kLevelsListedFirst);
+    if (keySyms == nullptr || index >= count) return 0;
+    return keySyms[index];
+}
+
 uint16_t TopRowDigitKeyFromXkbKeyCode(uint32_t keyCode) {
     constexpr uint32_t kKeyOne = 10;   // the key with "1"
     constexpr uint32_t kKeyZero = 19;  // the key with "0", after "9"
@@ -159,31 +211,43 @@ uint16_t TopRowDigitKeyFromXkbKeyCode(uint32_t keyCode) {
 
 namespace {
 
-// Whether a key pressed with these modifiers types its text. Ctrl and Alt
-// make a key a command: the platform the key map was made for sends no
-// character for it, and a person who presses Alt+C or Ctrl+. where no
-// binding, menu or shortcut takes it expects nothing to happen. AltGr is
-// how a layout types its third-level characters (@, { and € on a German one);
-// where the platform reports it as Ctrl+Alt, that pair types too.
+// Whether a key pressed with these modifiers types its text. Ctrl, Alt and
+// Super make a key a command, which types nothing whether or not a binding,
+// menu or shortcut takes it: a person who presses Alt+C or Ctrl+. where
+// nothing does expects nothing to happen, and Super's keys are the
+// desktop's. AltGr is how a layout types its third-level characters (@, {
+// and € on a German one), with these keys or without; where the platform
+// reports AltGr as Ctrl+Alt, that pair types too.
 bool TypesItsText(Qt::KeyboardModifiers modifiers, TKeyPlatform platform) {
     if (modifiers & Qt::GroupSwitchModifier) return true;
     const bool ctrl = (modifiers & Qt::ControlModifier) != 0;
     const bool alt = (modifiers & Qt::AltModifier) != 0;
-    if (!ctrl && !alt) return true;
-    return ctrl && alt && platform == TKeyPlatform::Other;
+    const bool super = (modifiers & Qt::MetaModifier) != 0;
+    if (!ctrl && !alt && !super) return true;
+    return ctrl && alt && !super && platform == TKeyPlatform::Other;
 }
 
 // The key's virtual key. A digit key of the top row is its digit whatever
 // Qt says: Qt names a key by the character the modifiers gave (Ctrl+Shift+2
 // is Qt::Key_At on a US layout, Qt::Key_QuoteDbl on a German one), while
-// the key map's bindings name the digit key. Events without a native scan
-// code (sent by the program itself or a test) keep Qt's key.
+// the key map's bindings name the digit key. Any other key is the key of
+// that character, and where the character names none and the key is a
+// command pressed with Shift, the key of the character the key gives
+// without Shift on the layout ("*" on a German layout's plus key names no
+// key; "+" does). Events without a native scan code (sent by the program
+// itself or a test) keep Qt's key, and so do the keypad's keys.
 uint16_t VirtualKeyOf(const QKeyEvent& event, TKeyPlatform platform) {
     const bool keypad = (event.modifiers() & Qt::KeypadModifier) != 0;
-    if (platform == TKeyPlatform::Xkb && !keypad) {
-        if (const uint16_t digit = TopRowDigitKeyFromXkbKeyCode(event.nativeScanCode())) return digit;
+    const uint32_t keyCode = event.nativeScanCode();
+    const bool xkbKey = platform == TKeyPlatform::Xkb && !keypad && keyCode != 0;
+    if (xkbKey) {
+        if (const uint16_t digit = TopRowDigitKeyFromXkbKeyCode(keyCode)) return digit;
     }
-    return VirtualKeyFromQtKey(event.key(), keypad);
+    const uint16_t named = VirtualKeyFromQtKey(event.key(), keypad);
+    const bool shiftedCommand =
+        (event.modifiers() & Qt::ShiftModifier) != 0 && !TypesItsText(event.modifiers(), platform);
+    if (named != 0 || !xkbKey || !shiftedCommand) return named;
+    return VirtualKeyFromUnshiftedKeySym(UnshiftedKeySymOnXServer(keyCode, event.nativeModifiers()));
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
-// Keys as a person presses them on a US and on a German keyboard layout,
-// through the editor widget: the X server turns each key into events by its
-// layout (set with setxkbmap), xdotool presses the keys there, and Qt's xcb
-// platform delivers them to the editor as it delivers a person's. A key
-// with Ctrl or Alt that no binding takes types nothing; AltGr and composed
-// characters are typed; the digit keys set and reach bookmarks and fold to
-// a level whatever Shift puts on them. Every case runs on both layouts.
+// Keys as a person presses them on a US, a German and a French keyboard
+// layout, through the editor widget: the X server turns each key into
+// events by its layout (set with setxkbmap), xdotool presses the keys
+// there, and Qt's xcb platform delivers them to the editor as it delivers a
+// person's. A key with Ctrl, Alt or Super that no binding takes types
+// nothing; AltGr and composed characters are typed; the digit keys of the
+// top row set and reach bookmarks and fold to a level whatever Shift puts
+// on them (on the French layout Shift gives the digits); Shift+Alt with the
+// key that carries "+" unfolds. Every case runs on each layout, and each
+// test gives the X server back the layout it found.
 //
 // Only on a real X server: tests/CMakeLists.txt runs this suite once more
 // on a virtual server of its own, whose layout it changes.
@@ -24,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -36,6 +40,7 @@
 #include "highlight/languages/jscript_highlighter.h"
 #include "model/edit_marks.h"
 #include "platform/image_list.h"
+#include "platform/key_input.h"
 
 namespace vor::test {
 namespace {
@@ -60,8 +65,9 @@ public:
             } else if (event->type() == QEvent::KeyPress) {
                 QString text;
                 for (const QChar c : key->text()) text += QString::asprintf(" U+%04X", c.unicode());
-                seen += QString::asprintf("\n  key 0x%x, modifiers 0x%x, key code %u, text", key->key(),
-                                          static_cast<unsigned>(key->modifiers()), key->nativeScanCode()) +
+                seen += QString::asprintf("\n  key 0x%x, modifiers 0x%x, key code %u, X state 0x%x, text",
+                                          key->key(), static_cast<unsigned>(key->modifiers()),
+                                          key->nativeScanCode(), key->nativeModifiers()) +
                         text;
             }
         } else if (event->type() == QEvent::InputMethod) {
@@ -77,10 +83,12 @@ public:
 
 // Runs a program to its end while the event loop turns (its keys arrive
 // through the loop). The exit code; -1 when it did not start or did not end
-// within a minute, far more than it needs.
-int RunWhileEventsFlow(const QString& program, const QStringList& arguments) {
+// within a minute, far more than it needs. Its output goes to `output` where
+// given, else to the test's.
+int RunWhileEventsFlow(const QString& program, const QStringList& arguments, QString* output = nullptr) {
     QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.setProcessChannelMode(output != nullptr ? QProcess::SeparateChannels : QProcess::ForwardedChannels);
+    if (output != nullptr) process.setReadChannel(QProcess::StandardOutput);
     process.start(program, arguments);
     if (!process.waitForStarted(30000)) return -1;
     QElapsedTimer waited;
@@ -94,23 +102,107 @@ int RunWhileEventsFlow(const QString& program, const QStringList& arguments) {
         process.waitForFinished(5000);
         return -1;
     }
+    if (output != nullptr) *output = QString::fromLocal8Bit(process.readAllStandardOutput());
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-class EditKeyboardLayouts : public ::testing::TestWithParam<const char*> {
+// The keyboard layout the X server has, as setxkbmap names it.
+struct TXkbNames {
+    QString Rules, Model, Layout, Variant, Options;
+    bool operator==(const TXkbNames&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TXkbNames& names) {
+    return out << "rules " << names.Rules.toStdString() << ", model " << names.Model.toStdString() << ", layout "
+               << names.Layout.toStdString() << ", variant " << names.Variant.toStdString() << ", options "
+               << names.Options.toStdString();
+}
+
+// The X server's layout from `setxkbmap -query` ("layout:     de" and the
+// like, a line each). False where setxkbmap fails or names no layout.
+bool QueryLayout(const QString& setxkbmap, TXkbNames& names) {
+    QString output;
+    if (RunWhileEventsFlow(setxkbmap, {QStringLiteral("-query")}, &output) != 0) return false;
+    names = {};
+    for (const QString& line : output.split(QLatin1Char('\n'))) {
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon < 0) continue;
+        const QString name = line.left(colon).trimmed();
+        const QString value = line.mid(colon + 1).trimmed();
+        if (name == QLatin1String("rules")) names.Rules = value;
+        if (name == QLatin1String("model")) names.Model = value;
+        if (name == QLatin1String("layout")) names.Layout = value;
+        if (name == QLatin1String("variant")) names.Variant = value;
+        if (name == QLatin1String("options")) names.Options = value;
+    }
+    return !names.Layout.isEmpty();
+}
+
+// Gives the X server that layout again, options and all.
+bool RestoreLayout(const QString& setxkbmap, const TXkbNames& names) {
+    return RunWhileEventsFlow(setxkbmap, {QStringLiteral("-rules"), names.Rules, QStringLiteral("-model"), names.Model,
+                                          QStringLiteral("-layout"), names.Layout, QStringLiteral("-variant"),
+                                          names.Variant, QStringLiteral("-option"), QString(),
+                                          QStringLiteral("-option"), names.Options}) == 0;
+}
+
+enum class TLayoutKind { Us, De, Fr };
+
+// A layout under test, and how its keys are named there.
+struct TLayout {
+    TLayoutKind Kind;
+    const char* Name;  // setxkbmap's
+    // xdotool's names of the top row's keys 1 to 9 and 0 by what they give
+    // without Shift.
+    std::array<const char*, 10> DigitKeys;
+    const char* ShiftTwo;  // what Shift with the top row's second key types (UTF-8)
+    const char* PlusKey;   // xdotool's name of the key that carries "+"
+    // The keysyms of the key left of Backspace and of the one right of "P"
+    // (the US layout's "=" and "]") without Shift.
+    uint32_t BesideBackspace;
+    uint32_t RightOfP;
+};
+
+// The X key codes of those keys (evdev's, which the X server uses).
+constexpr uint32_t kKeyCodeBesideBackspace = 21;
+constexpr uint32_t kKeyCodeRightOfP = 35;
+// The keysyms of the US layout's keys there.
+constexpr uint32_t kUsBesideBackspace = 0x3D;  // equal
+constexpr uint32_t kUsRightOfP = 0x5D;         // bracketright
+
+const TLayout kLayouts[] = {
+    {TLayoutKind::Us, "us", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"}, "@", "equal", kUsBesideBackspace,
+     kUsRightOfP},
+    {TLayoutKind::De, "de", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"}, "\"", "plus",
+     0xFE51,  // dead_acute
+     0x2B},   // plus
+    {TLayoutKind::Fr,
+     "fr",
+     {"ampersand", "eacute", "quotedbl", "apostrophe", "parenleft", "minus", "egrave", "underscore", "ccedilla",
+      "agrave"},
+     "2",
+     "equal",
+     0x3D,   // equal
+     0x24},  // dollar
+};
+
+class EditKeyboardLayouts : public ::testing::TestWithParam<TLayout> {
 protected:
     void SetUp() override {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "no X server in this run: the suite runs on one of its own (editor_keyboard_layouts_xcb)";
         xdotool_ = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
         ASSERT_FALSE(xdotool_.isEmpty()) << "xdotool is not installed";
-        const QString setxkbmap = QStandardPaths::findExecutable(QStringLiteral("setxkbmap"));
-        ASSERT_FALSE(setxkbmap.isEmpty()) << "setxkbmap is not installed (x11-xkb-utils)";
+        setxkbmap_ = QStandardPaths::findExecutable(QStringLiteral("setxkbmap"));
+        ASSERT_FALSE(setxkbmap_.isEmpty()) << "setxkbmap is not installed (x11-xkb-utils)";
+        // What TearDown gives back, however the test ends.
+        ASSERT_TRUE(QueryLayout(setxkbmap_, found_)) << "setxkbmap -query named no layout";
+        foundKnown_ = true;
         // The layout with no options but the Menu key as the compose key, as
         // many set it up: the US layout has no dead keys to compose with.
-        ASSERT_EQ(RunWhileEventsFlow(setxkbmap, {QStringLiteral("-layout"), QString::fromLatin1(GetParam()),
-                                                 QStringLiteral("-option"), QString(), QStringLiteral("-option"),
-                                                 QStringLiteral("compose:menu")}),
+        ASSERT_EQ(RunWhileEventsFlow(setxkbmap_, {QStringLiteral("-layout"), QString::fromLatin1(GetParam().Name),
+                                                  QStringLiteral("-option"), QString(), QStringLiteral("-option"),
+                                                  QStringLiteral("compose:menu")}),
                   0)
             << "setxkbmap failed";
 
@@ -129,18 +221,44 @@ protected:
         }
         ASSERT_TRUE(window_->isActiveWindow() && edit_->hasFocus()) << "the editor did not get the keyboard focus";
 
-        // The layout is in force: Shift+2 types its character there.
+        // The layout is in force: Shift with the second key of the top row
+        // types its character there.
         SetLinesText(*edit_, {""});
-        ASSERT_TRUE(Press({QStringLiteral("shift+2")}));
-        ASSERT_EQ(LinesText(*edit_), (TLines{German() ? "\"" : "@"})) << "the layout is not in force:" << Seen();
+        ASSERT_TRUE(Press({QStringLiteral("shift+") + DigitKey(2)}));
+        ASSERT_EQ(LinesText(*edit_), (TLines{GetParam().ShiftTwo})) << "the layout is not in force:" << Seen();
     }
 
     void TearDown() override {
         window_.reset();
         QApplication::processEvents();
+        if (!foundKnown_) return;
+        EXPECT_TRUE(RestoreLayout(setxkbmap_, found_)) << "setxkbmap failed to give back " << found_;
+        TXkbNames after;
+        EXPECT_TRUE(QueryLayout(setxkbmap_, after));
+        EXPECT_EQ(after, found_) << "the X server did not get its layout back";
     }
 
-    bool German() const { return std::strcmp(GetParam(), "de") == 0; }
+    // xdotool's name of the top row's key of a digit on the layout.
+    QString DigitKey(int digit) const {
+        return QString::fromLatin1(GetParam().DigitKeys[static_cast<size_t>((digit + 9) % 10)]);
+    }
+
+    // Nine blocks one inside the other, each line one deeper, and a
+    // highlighter that finds them; the caret at the start.
+    TVorEditFoldedView* ShowNestedBlocks(TLines& lines) {
+        lines.clear();
+        for (int depth = 0; depth < 9; ++depth)
+            lines.push_back(std::string(static_cast<size_t>(depth), ' ') + "if (a) {");
+        lines.push_back(std::string(9, ' ') + "x();");
+        for (int depth = 8; depth >= 0; --depth) lines.push_back(std::string(static_cast<size_t>(depth), ' ') + "}");
+        SetLinesText(*edit_, lines);
+        highlighter_ = std::make_unique<TVorJScriptHighlighter>();
+        edit_->SetHighlighter(highlighter_.get());
+        highlighter_->SetCurrentLines(edit_->GetTextBuffer());
+        highlighter_->ScanRanges();
+        edit_->SetLogicalCaretXY({1, 1});
+        return edit_->GetFoldedTextBuffer();
+    }
 
     // Presses the keys (xdotool's names: "ctrl+shift+2", "ISO_Level3_Shift+q")
     // one after another, and waits until the editor has had them all.
@@ -169,6 +287,9 @@ protected:
     std::string Seen() const { return log_.seen.toStdString(); }
 
     QString xdotool_;
+    QString setxkbmap_;
+    TXkbNames found_;  // the X server's layout before the test
+    bool foundKnown_ = false;
     TKeyLog log_;
     // What the editor draws with outlives it: the window goes in TearDown.
     std::unique_ptr<TVorJScriptHighlighter> highlighter_;
@@ -183,50 +304,78 @@ struct TTypingCase {
     // has no such key.
     const char* Us;
     const char* De;
+    const char* Fr;
+
+    const char* On(TLayoutKind layout) const {
+        switch (layout) {
+            case TLayoutKind::Us:
+                return Us;
+            case TLayoutKind::De:
+                return De;
+            case TLayoutKind::Fr:
+                return Fr;
+        }
+        return nullptr;
+    }
 };
 
+// xdotool presses Shift itself where a name needs it: "shift+7" and "7" are
+// the top row's seventh key with Shift on the French layout, "period" is
+// Shift with its ";" key.
 const TTypingCase kTypingCases[] = {
-    // Keys without Ctrl or Alt type their characters.
-    {"x", "x", "x"},
-    {"shift+7", "&", "/"},
-    {"period", ".", "."},
+    // Keys without Ctrl, Alt or Super type their characters.
+    {"x", "x", "x", "x"},
+    {"shift+7", "&", "/", "7"},
+    {"period", ".", ".", "."},
     // Alt with a letter that no binding has.
-    {"alt+c", "", ""},
-    {"alt+q", "", ""},
-    {"alt+x", "", ""},
-    {"alt+shift+x", "", ""},
+    {"alt+c", "", "", ""},
+    {"alt+q", "", "", ""},
+    {"alt+x", "", "", ""},
+    {"alt+shift+x", "", "", ""},
     // Ctrl with punctuation, and with a digit and Shift (which sets a bookmark).
-    {"ctrl+period", "", ""},
-    {"ctrl+minus", "", ""},
-    {"ctrl+comma", "", ""},
-    {"ctrl+shift+1", "", ""},
-    {"ctrl+shift+2", "", ""},
-    {"ctrl+shift+3", "", ""},
-    {"ctrl+shift+7", "", ""},
+    {"ctrl+period", "", "", ""},
+    {"ctrl+minus", "", "", ""},
+    {"ctrl+comma", "", "", ""},
+    {"ctrl+shift+1", "", "", ""},
+    {"ctrl+shift+2", "", "", ""},
+    {"ctrl+shift+3", "", "", ""},
+    {"ctrl+shift+7", "", "", ""},
     // Ctrl and Alt together are not AltGr on X.
-    {"ctrl+alt+period", "", ""},
-    {"ctrl+alt+q", "", ""},
-    // The characters the German layout puts on AltGr.
-    {"ISO_Level3_Shift+q", nullptr, "@"},
-    {"ISO_Level3_Shift+e", nullptr, "\xE2\x82\xAC"},
-    {"ISO_Level3_Shift+7", nullptr, "{"},
-    {"ISO_Level3_Shift+8", nullptr, "["},
-    {"ISO_Level3_Shift+9", nullptr, "]"},
-    {"ISO_Level3_Shift+0", nullptr, "}"},
-    {"ISO_Level3_Shift+ssharp", nullptr, "\\"},
-    {"ISO_Level3_Shift+plus", nullptr, "~"},
-    {"ISO_Level3_Shift+less", nullptr, "|"},
+    {"ctrl+alt+period", "", "", ""},
+    {"ctrl+alt+q", "", "", ""},
+    // Super (the Windows key) with a letter, a digit, punctuation.
+    {"super+a", "", "", ""},
+    {"super+shift+a", "", "", ""},
+    {"super+7", "", "", ""},
+    {"super+period", "", "", ""},
+    {"super+comma", "", "", ""},
+    // The characters the German and the French layout put on AltGr.
+    {"ISO_Level3_Shift+q", nullptr, "@", nullptr},
+    {"ISO_Level3_Shift+e", nullptr, "\xE2\x82\xAC", "\xE2\x82\xAC"},
+    {"ISO_Level3_Shift+7", nullptr, "{", nullptr},
+    {"ISO_Level3_Shift+8", nullptr, "[", nullptr},
+    {"ISO_Level3_Shift+9", nullptr, "]", nullptr},
+    {"ISO_Level3_Shift+0", nullptr, "}", nullptr},
+    {"ISO_Level3_Shift+ssharp", nullptr, "\\", nullptr},
+    {"ISO_Level3_Shift+plus", nullptr, "~", nullptr},
+    {"ISO_Level3_Shift+less", nullptr, "|", nullptr},
+    {"ISO_Level3_Shift+agrave", nullptr, nullptr, "@"},
+    {"ISO_Level3_Shift+apostrophe", nullptr, nullptr, "{"},
+    {"ISO_Level3_Shift+parenleft", nullptr, nullptr, "["},
+    {"ISO_Level3_Shift+underscore", nullptr, nullptr, "\\"},
+    {"ISO_Level3_Shift+equal", nullptr, nullptr, "}"},
     // Composed by the input method: with the compose key, and with the
-    // German layout's dead keys.
-    {"Multi_key apostrophe e", "\xC3\xA9", "\xC3\xA9"},
-    {"Multi_key quotedbl a", "\xC3\xA4", "\xC3\xA4"},
-    {"dead_acute e", nullptr, "\xC3\xA9"},
-    {"dead_circumflex o", nullptr, "\xC3\xB4"},
+    // German and the French layout's dead keys.
+    {"Multi_key apostrophe e", "\xC3\xA9", "\xC3\xA9", "\xC3\xA9"},
+    {"Multi_key quotedbl a", "\xC3\xA4", "\xC3\xA4", "\xC3\xA4"},
+    {"dead_acute e", nullptr, "\xC3\xA9", nullptr},
+    {"dead_circumflex o", nullptr, "\xC3\xB4", "\xC3\xB4"},
+    {"dead_diaeresis e", nullptr, nullptr, "\xC3\xAB"},
 };
 
-TEST_P(EditKeyboardLayouts, KeysWithCtrlOrAltTypeNothingAndAltGrAndComposedCharactersType) {
+TEST_P(EditKeyboardLayouts, KeysWithCtrlAltOrSuperTypeNothingAndAltGrAndComposedCharactersType) {
     for (const TTypingCase& c : kTypingCases) {
-        const char* typed = German() ? c.De : c.Us;
+        const char* typed = c.On(GetParam().Kind);
         if (typed == nullptr) continue;
         SCOPED_TRACE(c.Keys);
         SetLinesText(*edit_, {"abc", "def"});
@@ -254,14 +403,14 @@ TEST_P(EditKeyboardLayouts, CtrlShiftDigitSetsABookmarkAndCtrlDigitReachesIt) {
         images_->Add(glyph);
     }
     edit_->BookMarkOptions().SetBookmarkImages(images_.get());
-    const char digits[] = "1234567890";
+    const char digits[] = "1234567890";  // the top row's keys, in order
     auto lineOf = [](int index) { return index + 2; };  // lines 2 to 11
 
     for (int index = 0; index < 10; ++index) {
         const int number = digits[index] - '0';
         SCOPED_TRACE("bookmark " + std::to_string(number));
         edit_->SetLogicalCaretXY({3, lineOf(index)});
-        ASSERT_TRUE(Press(QStringLiteral("ctrl+shift+%1").arg(number).toLatin1().constData()));
+        ASSERT_TRUE(Press({QStringLiteral("ctrl+shift+") + DigitKey(number)}));
         const TVorEditMark* mark = edit_->Bookmark(number);
         ASSERT_NE(mark, nullptr) << Seen();
         EXPECT_EQ(mark->Line(), lineOf(index));
@@ -294,7 +443,7 @@ TEST_P(EditKeyboardLayouts, CtrlShiftDigitSetsABookmarkAndCtrlDigitReachesIt) {
         SCOPED_TRACE("bookmark " + std::to_string(number));
         ASSERT_TRUE(Press("ctrl+End"));
         ASSERT_EQ(edit_->GetLogicalCaretXY().y, 12);
-        ASSERT_TRUE(Press(QStringLiteral("ctrl+%1").arg(number).toLatin1().constData()));
+        ASSERT_TRUE(Press({QStringLiteral("ctrl+") + DigitKey(number)}));
         const int index = static_cast<int>(std::strchr(digits, digit) - digits);
         EXPECT_EQ(edit_->GetLogicalCaretXY(), (TPoint{3, lineOf(index)})) << Seen();
     }
@@ -305,40 +454,85 @@ TEST_P(EditKeyboardLayouts, CtrlShiftDigitSetsABookmarkAndCtrlDigitReachesIt) {
 // all): nine blocks one inside the other show 2n-1 lines at level n.
 TEST_P(EditKeyboardLayouts, ShiftAltDigitFoldsToThatLevel) {
     TLines lines;
-    for (int depth = 0; depth < 9; ++depth) lines.push_back(std::string(static_cast<size_t>(depth), ' ') + "if (a) {");
-    lines.push_back(std::string(9, ' ') + "x();");
-    for (int depth = 8; depth >= 0; --depth) lines.push_back(std::string(static_cast<size_t>(depth), ' ') + "}");
-    SetLinesText(*edit_, lines);
-    highlighter_ = std::make_unique<TVorJScriptHighlighter>();
-    edit_->SetHighlighter(highlighter_.get());
-    highlighter_->SetCurrentLines(edit_->GetTextBuffer());
-    highlighter_->ScanRanges();
-    TVorEditFoldedView* view = edit_->GetFoldedTextBuffer();
+    TVorEditFoldedView* view = ShowNestedBlocks(lines);
     ASSERT_NE(view, nullptr);
     const auto count = static_cast<int32_t>(lines.size());
     ASSERT_EQ(view->GetViewedCount(), count);
-    edit_->SetLogicalCaretXY({1, 1});
 
     for (int level = 1; level <= 9; ++level) {
         SCOPED_TRACE("level " + std::to_string(level));
-        ASSERT_TRUE(Press(QStringLiteral("shift+alt+%1").arg(level).toLatin1().constData()));
+        ASSERT_TRUE(Press({QStringLiteral("shift+alt+") + DigitKey(level)}));
         EXPECT_EQ(view->GetViewedCount(), 2 * level - 1) << Seen();
         // The lines of the blocks from depth `level` on are hidden, the
         // opening line of the outermost of them is not.
         EXPECT_FALSE(view->IsLineHidden(level - 1));
         EXPECT_TRUE(view->IsLineHidden(level));
     }
-    ASSERT_TRUE(Press("shift+alt+0"));
+    ASSERT_TRUE(Press({QStringLiteral("shift+alt+") + DigitKey(0)}));
     EXPECT_EQ(view->GetViewedCount(), count) << Seen();
-    ASSERT_TRUE(Press("shift+alt+3"));
+    ASSERT_TRUE(Press({QStringLiteral("shift+alt+") + DigitKey(3)}));
     EXPECT_EQ(view->GetViewedCount(), 5) << Seen();
     EXPECT_EQ(edit_->GetTextBuffer()->GetCount(), count);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, EditKeyboardLayouts, ::testing::Values("us", "de"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param);
-                         });
+// Shift+Alt with the key that carries "+" unfolds the block at the caret,
+// one level: the "=" key, whose Shift gives "+", on the US and the French
+// layout, the plus key, whose Shift gives "*", on the German one. The
+// keypad's plus is a key of its own that no binding has.
+TEST_P(EditKeyboardLayouts, ShiftAltPlusUnfoldsTheBlockAtTheCaret) {
+    TLines lines;
+    TVorEditFoldedView* view = ShowNestedBlocks(lines);
+    ASSERT_NE(view, nullptr);
+    const QString plus = QStringLiteral("shift+alt+") + QString::fromLatin1(GetParam().PlusKey);
+    ASSERT_TRUE(Press({QStringLiteral("shift+alt+") + DigitKey(1)}));
+    ASSERT_EQ(view->GetViewedCount(), 1) << Seen();
+
+    ASSERT_TRUE(Press("shift+alt+KP_Add"));
+    EXPECT_EQ(view->GetViewedCount(), 1) << Seen();
+    // The opening and the closing line of the outer block, and between
+    // them the next block, folded.
+    ASSERT_TRUE(Press({plus}));
+    EXPECT_EQ(view->GetViewedCount(), 3) << Seen();
+    EXPECT_FALSE(view->IsLineHidden(1));
+    EXPECT_TRUE(view->IsLineHidden(2));
+    // On the next block's line, the next level.
+    edit_->SetLogicalCaretXY({1, 2});
+    ASSERT_TRUE(Press({plus}));
+    EXPECT_EQ(view->GetViewedCount(), 5) << Seen();
+    EXPECT_FALSE(view->IsLineHidden(2));
+    EXPECT_TRUE(view->IsLineHidden(3));
+    // Nothing typed.
+    TVorEditStringList* text = edit_->GetTextBuffer();
+    ASSERT_EQ(text->GetCount(), static_cast<int32_t>(lines.size()));
+    for (int32_t i = 0; i < text->GetCount(); ++i) EXPECT_EQ(text->GetString(i), lines[static_cast<size_t>(i)]);
+}
+
+// The X server names what a key gives without Shift in the layout (group)
+// a key event's state names: the first, and the second of two layouts set
+// at once; a third or fourth is not known.
+TEST_P(EditKeyboardLayouts, TheXServerNamesWhatAKeyGivesWithoutShift) {
+    constexpr uint32_t kSecondGroup = 1u << 13;
+    constexpr uint32_t kThirdGroup = 2u << 13;
+    constexpr uint32_t kShift = 1;  // the state's Shift bit: not a level of the answer
+    EXPECT_EQ(UnshiftedKeySymOnXServer(kKeyCodeBesideBackspace, 0), GetParam().BesideBackspace);
+    EXPECT_EQ(UnshiftedKeySymOnXServer(kKeyCodeRightOfP, kShift), GetParam().RightOfP);
+    EXPECT_EQ(UnshiftedKeySymOnXServer(kKeyCodeRightOfP, kSecondGroup), GetParam().RightOfP)
+        << "a key of one layout is the same in the second";
+
+    ASSERT_EQ(RunWhileEventsFlow(setxkbmap_, {QStringLiteral("-layout"),
+                                              QStringLiteral("us,") + QString::fromLatin1(GetParam().Name)}),
+              0)
+        << "setxkbmap failed";
+    EXPECT_EQ(UnshiftedKeySymOnXServer(kKeyCodeBesideBackspace, 0), kUsBesideBackspace);
+    EXPECT_EQ(UnshiftedKeySymOnXServer(kKeyCodeRightOfP, 0), kUsRightOfP);
+    EXPECT_EQ(UnshiftedKeySymOnXServer(kKeyCodeBesideBackspace, kSecondGroup | kShift), GetParam().BesideBackspace);
+    EXPECT_EQ(UnshiftedKeySymOnXServer(kKeyCodeRightOfP, kSecondGroup), GetParam().RightOfP);
+    EXPECT_EQ(UnshiftedKeySymOnXServer(kKeyCodeRightOfP, kThirdGroup), 0u);
+    EXPECT_EQ(UnshiftedKeySymOnXServer(0, 0), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, EditKeyboardLayouts, ::testing::ValuesIn(kLayouts),
+                         [](const ::testing::TestParamInfo<TLayout>& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace vor::test

@@ -83,7 +83,7 @@ TEST(KeyInput, OneKeyCallAndOneCharacterPerCodePoint) {
 // Key events as Qt's xcb platform delivers them on a US and a German
 // layout (key, modifiers, X key code and text as the X server gave them):
 // the bindings see the digit key whatever Shift put on it, and a key with
-// Ctrl or Alt types nothing unless AltGr is held.
+// Ctrl, Alt or Super types nothing unless AltGr is held.
 TEST(KeyInput, KeysAsTheXServerReportsThem) {
     const TShiftState none;
     const TShiftState ctrlShift{ssShift, ssCtrl};
@@ -133,6 +133,21 @@ TEST(KeyInput, KeysAsTheXServerReportsThem) {
         // An event the program or a test made has no key code.
         {"a made Ctrl+2", Qt::Key_2, Qt::ControlModifier, 0, "", TKeyPlatform::Xkb, VK_2, TShiftState{ssCtrl}, {}},
         {"keypad 7", Qt::Key_7, Qt::KeypadModifier, 79, "7", TKeyPlatform::Xkb, 103, none, {"7"}},
+        {"Shift+Alt+keypad plus", Qt::Key_Plus, Qt::ShiftModifier | Qt::AltModifier | Qt::KeypadModifier, 86, "+",
+         TKeyPlatform::Xkb, VK_ADD, (TShiftState{ssShift, ssAlt}), {}},
+        // Super (the Windows key) makes a key a command as Ctrl and Alt do.
+        {"Super+A", Qt::Key_A, Qt::MetaModifier, 38, "a", TKeyPlatform::Xkb, VK_A, TShiftState{ssMeta}, {}},
+        {"Super+Shift+A", Qt::Key_A, Qt::MetaModifier | Qt::ShiftModifier, 38, "A", TKeyPlatform::Xkb, VK_A,
+         (TShiftState{ssShift, ssMeta}), {}},
+        {"US Super+7", Qt::Key_7, Qt::MetaModifier, 16, "7", TKeyPlatform::Xkb, VK_7, TShiftState{ssMeta}, {}},
+        {"Super+.", Qt::Key_Period, Qt::MetaModifier, 60, ".", TKeyPlatform::Xkb, VK_OEM_PERIOD,
+         TShiftState{ssMeta}, {}},
+        {"Super+A elsewhere", Qt::Key_A, Qt::MetaModifier, 0, "a", TKeyPlatform::Other, VK_A, TShiftState{ssMeta},
+         {}},
+        {"Super with Ctrl+Alt elsewhere", Qt::Key_Q, Qt::MetaModifier | Qt::ControlModifier | Qt::AltModifier, 0,
+         "q", TKeyPlatform::Other, VK_Q, (TShiftState{ssAlt, ssCtrl, ssMeta}), {}},
+        {"German Super+AltGr+Q", Qt::Key_At, Qt::MetaModifier | Qt::GroupSwitchModifier, 24, "@", TKeyPlatform::Xkb,
+         0, (TShiftState{ssMeta, ssAltGr}), {"@"}},
     };
     for (const auto& c : cases) {
         const QKeyEvent event(QEvent::KeyPress, c.qtKey, c.modifiers, c.keyCode, 0, 0, QString::fromUtf8(c.text));
@@ -141,6 +156,34 @@ TEST(KeyInput, KeysAsTheXServerReportsThem) {
         EXPECT_EQ(in.Shift, c.shift) << c.name;
         EXPECT_EQ(in.Chars, c.chars) << c.name;
     }
+}
+
+// The characters a key gives without Shift name the keys of the key map:
+// the plus key is "+", whatever Shift gives on it.
+TEST(KeyInput, UnshiftedKeySymsNameKeys) {
+    const struct {
+        uint32_t keySym;
+        uint16_t vk;
+    } cases[] = {
+        {0x2B, VK_EXECUTE},     // plus
+        {0x3D, VK_OEM_PLUS},    // equal
+        {0x2D, VK_OEM_MINUS},   // minus
+        {0x2E, VK_OEM_PERIOD},  // period
+        {0x61, VK_A},           // a
+        {0x7A, VK_Z},           // z
+        {0x41, VK_A},           // A
+        {0x31, VK_1},           // 1
+        {0x20, VK_SPACE},       // space
+        {0x2A, 0},              // asterisk: a keypad key only
+        {0x7E, 0},              // asciitilde
+        {0x7F, 0},              // beyond ASCII's printable characters
+        {0xDF, 0},              // ssharp
+        {0xE9, 0},              // eacute
+        {0xFFAB, 0},            // KP_Add
+        {0x1F, 0},
+        {0, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(VirtualKeyFromUnshiftedKeySym(c.keySym), c.vk) << std::hex << c.keySym;
 }
 
 TEST(KeyInput, TopRowKeyCodesAreDigits) {
