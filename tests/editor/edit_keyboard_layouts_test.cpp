@@ -163,6 +163,9 @@ struct TLayout {
     uint32_t RightOfP;
 };
 
+// gtest names the layout in its reports by this.
+void PrintTo(const TLayout& layout, std::ostream* out) { *out << layout.Name; }
+
 // The X key codes of those keys (evdev's, which the X server uses).
 constexpr uint32_t kKeyCodeBesideBackspace = 21;
 constexpr uint32_t kKeyCodeRightOfP = 35;
