@@ -3,7 +3,7 @@
 
 VOR_PACKAGES=(g++ cmake ninja-build ccache pkg-config git
               libgtest-dev libgmock-dev libbenchmark-dev libpcre2-dev
-              libxml2-dev nettle-dev qt6-base-dev fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 xvfb xauth xdotool x11-xkb-utils
+              libxml2-dev nettle-dev qt6-base-dev libxcb1-dev fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 xvfb xauth xdotool x11-xkb-utils
               x11-utils openbox imagemagick desktop-file-utils clang libclang-rt-14-dev lld poppler-utils
               qt6-translations-l10n breeze-icon-theme libqt6svg6
               fusefat dosfstools exfat-fuse exfatprogs)
