@@ -5,6 +5,7 @@
 // at an opening; and an instance in a user namespace, where /run/lock shows the overflow user as its owner, meets the
 // others there, where no stranger's thing that shows as the same user's stops it.
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -233,6 +235,86 @@ TEST_F(SaveLockMeetingTest, AWritersLockFileNoSaveHoldsNeverBlocksWhateverItsMod
             EXPECT_EQ(NamesIn(locks_, kLockTag), std::vector<std::string>{});
         }
     }
+}
+
+// A user who may only read the file marks it (a read lock on its last possible byte, as a save holding an unforeseen
+// lock name does) and plants 40 empty files under the key's lock names in the meeting folder, every other one
+// write-locked, while a stranger holds 300,000 locks on files of its own: a writer's save looks at each of those names
+// by its owner and passes it by. It saves at once, never opens the system's table of locks, and the reader's names stay.
+TEST_F(SaveLockMeetingTest, AReadersMarkAndNamesUnderTheLocksNamesNeitherStopNorDelayASaveWhateverLocksAreHeld) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs to act as two users";
+    constexpr uid_t kA = 4980, kReader = 4981;
+    constexpr gid_t kAs = 4982, kReaders = 4983;
+    constexpr int kPlanted = 40;
+    ASSERT_TRUE(test::EnsureTestUser(kA, kAs) && test::EnsureTestUser(kReader, kReaders));
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    test::TManyLocks stranger;
+    ASSERT_TRUE(stranger.StillHolds()) << "the stranger's locks";
+    const std::string file = Path("doc.txt"), cache = Path("cache-a"), standIn = Path("table-of-locks");
+    const std::string textA = "A: " + Pattern('a', 100000);
+    WriteBytes(standIn, "");
+    ASSERT_EQ(::chmod(standIn.c_str(), 0644), 0);
+    WriteBytes(file, "alt\n");
+    ASSERT_EQ(::chown(file.c_str(), kA, kAs), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    ASSERT_EQ(::mkdir(cache.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(cache.c_str(), kA, kAs), 0);
+    const std::string fixed = journal::LockFileName(locks_, fileio::TCheckedFile(file).Key);
+    const auto markByte = [](short type) {
+        struct flock mark {};
+        mark.l_type = type;
+        mark.l_whence = SEEK_SET;
+        mark.l_start = std::numeric_limits<off_t>::max();
+        mark.l_len = 1;
+        return mark;
+    };
+    THoldingChild reader([&] {
+        test::BecomeUser(kReader);
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        struct flock mark = markByte(F_RDLCK);
+        if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &mark) != 0) return false;
+        for (int i = 0; i < kPlanted; ++i) {
+            // Six digits: a name of the key's lock as a save makes one no one foresees.
+            const std::string name = fixed + "-" + std::to_string(100000 + i);
+            const int planted = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (planted < 0 || !journal::IsLockFileName(fs::path(name).filename().string())) return false;
+            struct flock lock {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            const bool locked = i % 2 == 0;
+            if (locked && ::fcntl(planted, F_OFD_SETLK, &lock) != 0) return false;
+            if (!locked) ::close(planted);
+        }
+        return true;
+    });
+    ASSERT_TRUE(reader.StillHolds()) << "the reader's mark and names, before the save";
+    {
+        // The mark as a save asks for it.
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        struct flock asked = markByte(F_WRLCK);
+        const int answer = ::fcntl(fd, F_OFD_GETLK, &asked);
+        ::close(fd);
+        ASSERT_EQ(answer, 0);
+        ASSERT_EQ(asked.l_type, F_RDLCK) << "the reader's mark";
+    }
+    const std::vector<std::string> planted = NamesIn(locks_, kLockTag);
+    ASSERT_EQ(planted.size(), static_cast<size_t>(kPlanted));
+    const int a = InChild([&] {
+        return test::WatchingTableOfLocks(standIn, [&] {
+            test::BecomeUser(kA);
+            SetFallbackBackupFolder(cache);
+            return SaveOnce(file, textA);
+        });
+    });
+    ASSERT_TRUE(reader.StillHolds()) << "the reader's mark and names, all through the save";
+    ASSERT_TRUE(stranger.StillHolds()) << "the stranger's locks, all through the save";
+    reader.LetGo();
+    ASSERT_NE(a, test::kTableOfLocksUnwatched) << "set-up error: no mount namespace to watch the table in";
+    EXPECT_NE(a, test::kTableOfLocksOpened) << "the save read the system's table of locks";
+    EXPECT_EQ(a, 0) << "A saved at once";
+    EXPECT_TRUE(ReadBytes(file) == textA);
+    EXPECT_EQ(NamesIn(locks_, kLockTag), planted) << "the reader's names stay, and the save leaves none";
 }
 
 // This user's idle lock files in the meeting folder of any key (killed saves' of files long gone) go at a save and at
