@@ -25,7 +25,6 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <grp.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -42,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "support/locks_elsewhere.h"
 #include "text/saving/file_io.h"
 #include "text/saving/save_journal.h"
 #include "text/saving/save_lock.h"
@@ -196,30 +196,6 @@ BENCHMARK(BM_SaveAmongAStrangersCopiesInAnOpenFolder)
     ->Iterations(SmallRun() ? 2 : 10)
     ->Unit(benchmark::kMillisecond);
 
-// Byte-range locks another user of the machine holds on files of its own, each a line of the system's table of locks:
-// as many as made a save that read that table take many seconds.
-constexpr int kElsewhereLocks = 300000;
-// How many of them lie on one of its files (unnamed, memfd): the kernel walks a file's locks at each new one.
-constexpr int kLocksPerFile = 500;
-
-// Write-locks `count` alternate bytes of unnamed files of this process's own, kLocksPerFile to a file; false where one
-// could not be had.
-bool LockBytesElsewhere(int count) {
-    for (int left = count; left > 0; left -= kLocksPerFile) {
-        const int fd = ::memfd_create("vor-bench-locks", MFD_CLOEXEC);
-        if (fd < 0) return false;
-        for (int n = std::min(left, kLocksPerFile) - 1; n >= 0; --n) {
-            struct flock lock {};
-            lock.l_type = F_WRLCK;
-            lock.l_whence = SEEK_SET;
-            lock.l_start = 2 * static_cast<off_t>(n);
-            lock.l_len = 1;
-            if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) return false;
-        }
-    }
-    return true;
-}
-
 void ClosePipe(const int (&ends)[2]) {
     ::close(ends[0]);
     ::close(ends[1]);
@@ -243,7 +219,7 @@ struct TStrangersLocks {
         if (pid == 0) {
             ::close(ready[0]);
             ::close(hold[1]);
-            const rlim_t open = paths.size() + static_cast<rlim_t>(elsewhere / kLocksPerFile) + 64;
+            const rlim_t open = paths.size() + static_cast<rlim_t>(elsewhere / test::kLocksPerFile) + 64;
             const struct rlimit files {open, open};
             bool locked = ::setrlimit(RLIMIT_NOFILE, &files) == 0 && ::setgroups(0, nullptr) == 0 &&
                           ::setresgid(kStranger, kStranger, kStranger) == 0 &&
@@ -255,7 +231,7 @@ struct TStrangersLocks {
                 lock.l_whence = SEEK_SET;
                 locked = fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
             }
-            locked = locked && LockBytesElsewhere(elsewhere);
+            locked = locked && test::LockBytesElsewhere(elsewhere);
             if (locked && ::write(ready[1], "1", 1) == 1) {
                 int mark = -1;
                 for (char c; ::read(hold[0], &c, 1) == 1;) {
@@ -475,7 +451,7 @@ void BM_SaveAsAnAttackerPlants(benchmark::State& state) {
                                             files.begin() + static_cast<std::ptrdiff_t>(std::min(files.size(), from + 10000)));
         const bool first = locks.empty();
         locks.push_back(std::make_unique<TStrangersLocks>(some, first ? plant.File : std::string(),
-                                                          first ? kElsewhereLocks : 0));
+                                                          first ? test::kManyLocks : 0));
         made = locks.back()->Pid > 0;
     }
     const auto mark = [&] { return locks.empty() || locks.front()->Mark(); };

@@ -10,55 +10,28 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/inotify.h>
-#include <sys/mman.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <functional>
 #include <string>
 
 #include "support/holding_child.h"
+#include "support/locks_elsewhere.h"
 
 namespace vor::test {
 
-// How many locks a user of the machine holds, for the tests: as many as made
-// a read of the table of locks cost a save many seconds.
-constexpr int kManyLocks = 300000;
-
-// A child process holding `count` byte-range locks (open file description
-// write locks on alternate bytes) on unnamed files of its own (memfd), until
-// the test ends. At most kPerFile go to a file, set from the last byte down:
-// the kernel walks a file's locks at each new one, so one file of 300,000
-// would take minutes to set. Setting 300,000 takes about a second.
+// A child process holding `count` byte-range locks on files of its own
+// (LockBytesElsewhere), as any user may, until the test ends.
 class TManyLocks {
 public:
-    explicit TManyLocks(int count = kManyLocks) : child_([count] { return Hold(count); }) {}
+    explicit TManyLocks(int count = kManyLocks) : child_([count] { return LockBytesElsewhere(count); }) {}
 
     // Whether the child set every lock and still holds them: else a set-up
     // error that says how it ended.
     ::testing::AssertionResult StillHolds() { return child_.StillHolds(); }
 
 private:
-    static constexpr int kPerFile = 500;
-
-    // In the child: every lock set, each call checked.
-    static bool Hold(int count) {
-        for (int left = count; left > 0; left -= kPerFile) {
-            const int fd = ::memfd_create("vor-test-locks", MFD_CLOEXEC);
-            if (fd < 0) return false;
-            for (int n = std::min(left, kPerFile) - 1; n >= 0; --n) {
-                struct flock lock {};
-                lock.l_type = F_WRLCK;
-                lock.l_whence = SEEK_SET;
-                lock.l_start = 2 * static_cast<off_t>(n);
-                lock.l_len = 1;
-                if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) return false;
-            }
-        }
-        return true;
-    }
-
     THoldingChild child_;
 };
 
