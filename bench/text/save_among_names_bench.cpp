@@ -41,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "support/locks_elsewhere.h"
 #include "text/saving/file_io.h"
 #include "text/saving/save_journal.h"
 #include "text/saving/save_lock.h"
@@ -59,7 +60,10 @@ constexpr uid_t kStranger = 65534;
 // Six letters or digits that number `i`.
 std::string Suffix(int i) {
     std::string suffix;
-    for (int d = 0; d < 6; ++d, i /= 36) suffix += "0123456789abcdefghijklmnopqrstuvwxyz"[i % 36];
+    for (int d = 0; d < 6; ++d) {
+        suffix += "0123456789abcdefghijklmnopqrstuvwxyz"[i % 36];
+        i /= 36;
+    }
     return suffix;
 }
 
@@ -192,23 +196,31 @@ BENCHMARK(BM_SaveAmongAStrangersCopiesInAnOpenFolder)
     ->Iterations(SmallRun() ? 2 : 10)
     ->Unit(benchmark::kMillisecond);
 
-// A process of the stranger's that write-locks the files at `paths` until it is stopped; pid 0 where it could not. Asked
-// (`Mark`), it read-locks the last byte a lock can name of the file at `marked` anew, as a reader of the file can.
+void ClosePipe(const int (&ends)[2]) {
+    ::close(ends[0]);
+    ::close(ends[1]);
+}
+
+// A process of the stranger's that write-locks the files at `paths`, and `elsewhere` bytes of files of its own, until
+// it is stopped; pid 0 where it could not. Asked (`Mark`), it read-locks the last byte a lock can name of the file at
+// `marked` anew, as a reader of the file can.
 struct TStrangersLocks {
     pid_t Pid = 0;
     int Hold = -1;
     int Ready = -1;
-    explicit TStrangersLocks(const std::vector<std::string>& paths, const std::string& marked = {}) {
+    explicit TStrangersLocks(const std::vector<std::string>& paths, const std::string& marked = {}, int elsewhere = 0) {
         int ready[2], hold[2];
         if (::pipe2(ready, O_CLOEXEC) != 0) return;
         if (::pipe2(hold, O_CLOEXEC) != 0) {
-            ::close(ready[0]), ::close(ready[1]);
+            ClosePipe(ready);
             return;
         }
         const pid_t pid = ::fork();
         if (pid == 0) {
-            ::close(ready[0]), ::close(hold[1]);
-            const struct rlimit files {paths.size() + 64, paths.size() + 64};
+            ::close(ready[0]);
+            ::close(hold[1]);
+            const rlim_t open = paths.size() + static_cast<rlim_t>(elsewhere / test::kLocksPerFile) + 64;
+            const struct rlimit files {open, open};
             bool locked = ::setrlimit(RLIMIT_NOFILE, &files) == 0 && ::setgroups(0, nullptr) == 0 &&
                           ::setresgid(kStranger, kStranger, kStranger) == 0 &&
                           ::setresuid(kStranger, kStranger, kStranger) == 0;
@@ -219,6 +231,7 @@ struct TStrangersLocks {
                 lock.l_whence = SEEK_SET;
                 locked = fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
             }
+            locked = locked && test::LockBytesElsewhere(elsewhere);
             if (locked && ::write(ready[1], "1", 1) == 1) {
                 int mark = -1;
                 for (char c; ::read(hold[0], &c, 1) == 1;) {
@@ -236,10 +249,17 @@ struct TStrangersLocks {
             }
             ::_exit(0);
         }
-        ::close(ready[1]), ::close(hold[0]);
+        ::close(ready[1]);
+        ::close(hold[0]);
         char c = 0;
-        if (pid > 0 && ::read(ready[0], &c, 1) == 1) Pid = pid, Hold = hold[1], Ready = ready[0];
-        else ::close(hold[1]), ::close(ready[0]);
+        if (pid > 0 && ::read(ready[0], &c, 1) == 1) {
+            Pid = pid;
+            Hold = hold[1];
+            Ready = ready[0];
+        } else {
+            ::close(hold[1]);
+            ::close(ready[0]);
+        }
         if (pid > 0 && Pid == 0) ::waitpid(pid, nullptr, 0);
     }
     // Marks the file anew; false where the stranger could not.
@@ -255,11 +275,14 @@ struct TStrangersLocks {
     }
 };
 
-// Plants in the meeting folder: 0 other names (as many empty files), 1 one write-locked file linked under the file's
-// lock files' names, 2 as many files under those names, 19 in every 100 write-locked, 3 the same with the first under
-// the file's own lock name, 4 as 2 with the stranger's read lock on the file's last byte, taken anew on each new file.
+// What the stranger plants in the meeting folder (`plant:N`, N in this order): other names (as many empty files); one
+// write-locked file linked under the file's lock files' names; as many files under those names, 19 in every 100
+// write-locked; the same with the first under the file's own lock name; the same as many files with the stranger's read
+// lock on the file's last byte, taken anew on each new file.
+enum class TLockPlant { OtherNames, OneLinkedFile, ManyFiles, FirstUnderOwnName, ManyFilesMarked };
+
 void BM_SaveAmongAStrangersLocks(benchmark::State& state) {
-    const int plant = static_cast<int>(state.range(0));
+    const auto plant = static_cast<TLockPlant>(state.range(0));
     const int count = SmallRun() ? 3000 : 100000;
     if (::geteuid() != 0) {
         state.SkipWithError("needs root: the names are another user's");
@@ -276,19 +299,23 @@ void BM_SaveAmongAStrangersLocks(benchmark::State& state) {
         made = ::chmod(file.c_str(), 0644) == 0;
     }
     const auto named = [&](int i, const TVorFileKey& key) {
-        std::string name = journal::LockFileName(meeting, key) + (plant == 3 && i == 0 ? "" : "-" + Suffix(i));
-        if (plant == 0) name.replace(name.rfind(".vor-"), 5, ".xyz-");
+        std::string name = journal::LockFileName(meeting, key);
+        if (plant != TLockPlant::FirstUnderOwnName || i > 0) name += "-" + Suffix(i);
+        if (plant == TLockPlant::OtherNames) name.replace(name.rfind(".vor-"), 5, ".xyz-");
         return name;
     };
     const TVorFileKey key = made ? fileio::TCheckedFile(file).Key : TVorFileKey{};
     std::vector<std::string> locked;
     for (int i = 0; made && i < count; ++i) {
         const std::string name = named(i, key);
-        made = plant == 1 && i > 0 ? ::link(named(0, key).c_str(), name.c_str()) == 0 : MakeEmpty(name);
-        if (plant == 1 ? i == 0 : plant >= 2 && i % 100 < 19) locked.push_back(name);
+        const bool linked = plant == TLockPlant::OneLinkedFile && i > 0;
+        made = linked ? ::link(named(0, key).c_str(), name.c_str()) == 0 : MakeEmpty(name);
+        const bool everyFile = plant != TLockPlant::OtherNames && plant != TLockPlant::OneLinkedFile;
+        const bool lockedFile = plant == TLockPlant::OneLinkedFile ? i == 0 : everyFile && i % 100 < 19;
+        if (lockedFile) locked.push_back(name);
     }
     const TStrangersLocks locks(made ? locked : std::vector<std::string>{}, file);
-    const bool marks = plant == 4;
+    const bool marks = plant == TLockPlant::ManyFilesMarked;
     if (!made || (!locked.empty() && locks.Pid <= 0) || (marks && !locks.Mark()))
         state.SkipWithError("the names could not be made");
     else if (marks)
@@ -318,45 +345,62 @@ BENCHMARK(BM_SaveAmongAStrangersLocks)
 // its other lock names, each in turn an empty file, a hard link of the last one, a FIFO, a folder, a symbolic link to
 // the file. `limit:1`, the meeting folder, while a reader of the file keeps a read lock on its last byte (the mark of
 // a save holding a lock name no one foresees): the file's lock name and its other lock names, in turn a file, a hard
-// link of it, a FIFO, a folder and a symbolic link, every file write-locked by the stranger. Neutral and planted rows
-// hold the same locks and the same mark; only their names differ. With `files:1` every name is a file or a hard link,
-// what an attacker who wants a save slow plants: each costs a look, where the other things cost the listing alone.
+// link of it, a FIFO, a folder and a symbolic link, every file write-locked by the stranger, who also holds 300,000
+// byte-range locks on files of its own (each a line of the system's table of locks). Neutral and planted rows hold the
+// same locks and the same mark; only their names differ. With `files:1` every name is a file or a hard link, what an
+// attacker who wants a save slow plants: each costs a look, where the other things cost the listing alone.
 struct TAttackersPlant {
+    // The kinds of name planted in the open folder, in turn after the file's lock name.
+    enum class TName { Backup, NewContent, Record, Temporary, FoldersTemporary, OtherLock };
+    static constexpr int kNames = 6;
+    // What lies under a name.
+    enum class TThing { EmptyFile, HardLink, Fifo, Folder, SymbolicLink };
+    static constexpr int kThings = 5;
+
     std::string Folder;  // where the names lie
     std::string File;
     TVorFileKey Own;     // the folder's key, which the temporary names of a save by renaming carry
     bool Meeting = false;
     bool Planted = false;
+    // Every name is what costs a save most: a regular file (an empty file or a hard link of the last one, in turn),
+    // each of which a save looks at, where a FIFO, a folder or a link costs it the listing alone. Else the kinds of
+    // thing turn, in the open folder once a round of the kinds of name.
+    bool Costly = false;
+
+    // The kind of the `i`th name in the open folder (after the lock name, the first).
+    static TName NameKind(int i) { return static_cast<TName>(i % kNames); }
 
     // The `i`th name for the file of key `file`, and whether it carries that key (so follows it to a new file).
     std::string Name(int i, const TVorFileKey& file) const {
         using journal::TKind;
         const std::string lock = journal::LockFileName(Folder, file);
         std::string name;
-        if (i == 0) name = lock;
-        else if (Meeting) name = lock + "-" + Suffix(i);
-        else {
-            const TKind kinds[] = {TKind::Backup, TKind::NewContent, TKind::Record, TKind::Temporary, TKind::Temporary};
-            name = i % 6 == 5 ? lock + "-" + Suffix(i)
-                              : journal::NameFor(Folder, "doc.txt", kinds[i % 6], {4242, i % 6 == 4 ? Own : file, Suffix(i)});
+        if (i == 0) {
+            name = lock;
+        } else if (Meeting || NameKind(i) == TName::OtherLock) {
+            name = lock + "-" + Suffix(i);
+        } else {
+            TKind kind = TKind::Temporary;
+            if (NameKind(i) == TName::Backup) kind = TKind::Backup;
+            if (NameKind(i) == TName::NewContent) kind = TKind::NewContent;
+            if (NameKind(i) == TName::Record) kind = TKind::Record;
+            const TVorFileKey& carried = NameKind(i) == TName::FoldersTemporary ? Own : file;
+            name = journal::NameFor(Folder, "doc.txt", kind, {4242, carried, Suffix(i)});
         }
         if (!Planted) name.replace(name.rfind(".vor-"), 5, ".xyz-");
         return name;
     }
-    bool FollowsKey(int i) const { return Meeting || i % 6 != 4; }
-    // Which thing the `i`th name is: 0 an empty file, 1 a hard link of the last one, 2 a FIFO, 3 a folder, 4 a symbolic
-    // link to the file. With `Costly` every name is what costs a save most: a regular file (an empty file or a hard link
-    // of the last one, in turn), each of which a save looks at, where a FIFO, a folder or a link costs it the listing
-    // alone; else the kinds of thing turn, in the open folder once a round of the six kinds of name.
-    bool Costly = false;
-    int Thing(int i) const {
-        if (i == 0) return 0;
-        if (Costly) return i % 2;
-        return Meeting ? i % 5 : (i / 6) % 5;
+    bool FollowsKey(int i) const { return Meeting || NameKind(i) != TName::FoldersTemporary; }
+    // What the `i`th name is.
+    TThing Thing(int i) const {
+        if (i == 0) return TThing::EmptyFile;
+        if (Costly) return i % 2 == 0 ? TThing::EmptyFile : TThing::HardLink;
+        return static_cast<TThing>(Meeting ? i % kThings : (i / kNames) % kThings);
     }
 };
 
 void BM_SaveAsAnAttackerPlants(benchmark::State& state) {
+    using TThing = TAttackersPlant::TThing;
     const int count = SmallRun() ? 3000 : 100000;
     if (::geteuid() != 0) {
         state.SkipWithError("needs root: the names are another user's");
@@ -386,22 +430,28 @@ void BM_SaveAsAnAttackerPlants(benchmark::State& state) {
     for (int i = 0; made && i < count; ++i) {
         const std::string name = plant.Name(i, key);
         switch (plant.Thing(i)) {
-        case 0: made = MakeEmpty(name), last = name, files.push_back(name); break;
-        case 1: made = ::link(last.c_str(), name.c_str()) == 0; break;
-        case 2: made = MakeThing(name, TThing::Fifo); break;
-        case 3: made = MakeThing(name, TThing::Folder); break;
-        default:
-            made = ::symlink(plant.File.c_str(), name.c_str()) == 0 &&
-                   ::lchown(name.c_str(), kStranger, kStranger) == 0;
+        case TThing::EmptyFile:
+            made = MakeEmpty(name);
+            last = name;
+            files.push_back(name);
+            break;
+        case TThing::HardLink: made = ::link(last.c_str(), name.c_str()) == 0; break;
+        case TThing::Fifo: made = MakeThing(name, vor::TThing::Fifo); break;
+        case TThing::Folder: made = MakeThing(name, vor::TThing::Folder); break;
+        case TThing::SymbolicLink:
+            made = ::symlink(plant.File.c_str(), name.c_str()) == 0 && ::lchown(name.c_str(), kStranger, kStranger) == 0;
+            break;
         }
     }
     // The stranger's processes, each holding the write locks of 10,000 files (a process may hold no more files open
-    // than its limit lets it); the first also marks the file.
+    // than its limit lets it); the first also marks the file and holds the locks on files of its own.
     std::vector<std::unique_ptr<TStrangersLocks>> locks;
     for (size_t from = 0; made && plant.Meeting && from < files.size(); from += 10000) {
         const std::vector<std::string> some(files.begin() + static_cast<std::ptrdiff_t>(from),
                                             files.begin() + static_cast<std::ptrdiff_t>(std::min(files.size(), from + 10000)));
-        locks.push_back(std::make_unique<TStrangersLocks>(some, locks.empty() ? plant.File : std::string()));
+        const bool first = locks.empty();
+        locks.push_back(std::make_unique<TStrangersLocks>(some, first ? plant.File : std::string(),
+                                                          first ? test::kManyLocks : 0));
         made = locks.back()->Pid > 0;
     }
     const auto mark = [&] { return locks.empty() || locks.front()->Mark(); };

@@ -187,6 +187,12 @@ std::string PathOf(int fd) {
 }
 
 int MakeUniqueFile(int dirfd, std::string& leaf, mode_t mode) {
+    return MakeUnderUniqueName(leaf, [&](const std::string& name) {
+        return ::openat(dirfd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+    });
+}
+
+int MakeUnderUniqueName(std::string& leaf, const std::function<int(const std::string& leaf)>& make) {
     static constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     constexpr size_t kRandom = 6;
     if (leaf.size() < kRandom || leaf.compare(leaf.size() - kRandom, kRandom, "XXXXXX") != 0) {
@@ -202,8 +208,8 @@ int MakeUniqueFile(int dirfd, std::string& leaf, mode_t mode) {
             for (unsigned char& byte : bytes) byte = static_cast<unsigned char>(device());
         }
         for (size_t i = 0; i < kRandom; ++i) leaf[leaf.size() - kRandom + i] = kLetters[bytes[i] % kLetters.size()];
-        const int fd = ::openat(dirfd, leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        const int made = make(leaf);
+        if (made >= 0 || errno != EEXIST) return made;
     }
     errno = EEXIST;
     return -1;

@@ -87,6 +87,9 @@ std::string PathOf(int fd);
 // Makes a new file (`mode` as open(2) takes it, O_EXCL, read and write) in the folder `dirfd` from `leaf`, a name that
 // ends in "XXXXXX" as for mkostemp; `leaf` then holds the name. -1 with errno set where no file can be made.
 int MakeUniqueFile(int dirfd, std::string& leaf, mode_t mode = 0600);
+// Gives `leaf`, a name that ends in "XXXXXX", six random letters or digits in their place and calls `make` with it,
+// anew while `make` answers -1 with errno EEXIST (a thousand times at most): its answer, `leaf` then the name tried last.
+int MakeUnderUniqueName(std::string& leaf, const std::function<int(const std::string& leaf)>& make);
 
 // The names in the folder open as `dir` (O_PATH will do), read through that very folder, and (`inodes`) the inode
 // each name leads to; none where it cannot be read.

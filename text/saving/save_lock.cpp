@@ -6,15 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
-#include <fstream>
+#include <limits>
 #include <mutex>
 #include <optional>
-#include <iterator>
-#include <limits>
 #include <string_view>
-#include <system_error>
 #include <thread>
 #include <tuple>
 #include <unordered_set>
@@ -36,6 +32,7 @@ TVorSaveLockWaiting& Waiting() {
 }
 
 std::string gLockFolder;  // "": the machine's
+bool gUnnamedFirst = true;  // false: lock files made as where the file system makes no unnamed files (tests)
 constexpr std::string_view kLockPrefix = ".vor-lock-";
 
 // What a look at a lock file, or a try to take it, found; Failed: none could be had (the system's error in gFailure).
@@ -67,7 +64,8 @@ bool SaveHolds(int fd) {
 // before anything is opened: whatever a user its saves do not trust (`trust`) put there is Foreign, in no one's way, as
 // is a file with other names, which anyone who may read and write one of them may have linked there. Only a trusted
 // lock file is opened, through its descriptor, never the name again. One this saver may not open as asked counts as
-// held (Busy) where a save holds it, else Foreign; one it cannot even read is Unreadable (0600: being made, or dead).
+// held (Busy) where a save holds it, else Foreign; one it cannot even read is Unreadable, which no save holds as it
+// looks for others (see LockOpened).
 // So does a lock file of an owner it cannot tell (unmapped), a writer's or a stranger's, which it never takes.
 TGot OpenExisting(int dir, const std::string& leaf, const journal::TTrust& trust, int& fd, struct stat& st,
                   int flags = O_RDWR) {
@@ -102,9 +100,64 @@ TGot OpenExisting(int dir, const std::string& leaf, const journal::TTrust& trust
     return TGot::Opened;
 }
 
-// Makes the lock file `leaf` in the folder open as `dir` (`unique`: `leaf`-XXXXXX, no one can foresee it): 0600, so
-// that no one else locks it before this call, which then opens it to readers. Missing when another made one meanwhile.
-TGot MakeNew(int dir, std::string& leaf, int& fd, struct stat& st, bool unique = false) {
+void RemoveIfStillNamed(int fd, int dir, const std::string& leaf) noexcept {
+    // Only while the name still leads to the held file: whatever another put under the name since stays.
+    struct stat held {}, named {};
+    if (::fstat(fd, &held) == 0 && Look(dir, leaf, named) && Same(held, named))
+        ::unlinkat(dir, leaf.c_str(), 0);
+}
+
+// What a lock file is taken for: a save (it must be readable by everyone before the save looks for other holders), or
+// its removal as idle (held a moment, looked at by no one).
+enum class TFor { Saving, Removing };
+
+// The mode of a held lock file: empty, readable by everyone (who can then tell it held), writable by its maker alone.
+constexpr mode_t kHeldMode = S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH;
+
+// Whether everyone may read the lock file open as `fd` (`st`): read bits for all and no ACL that could take them away.
+bool OpenToReaders(int fd, const struct stat& st) {
+    constexpr mode_t kAllRead = S_IRUSR | S_IRGRP | S_IROTH;
+    return (st.st_mode & kAllRead) == kAllRead && fileaccess::AclOf(fd) == std::optional<std::string>(std::string());
+}
+
+// Locks the lock file open as `fd` (`st`), `leaf` in `dir`: Held (`held` then has it) where it is still a lock file and
+// still the one the name leads to, and readable by everyone; Again where its holder removed it meanwhile, Foreign where
+// only a reader's lock keeps it or where it cannot be opened to readers, Skipped where its file system keeps no locks.
+//
+// Why a held lock file is readable before its saver looks for other holders (OtherHolders), and why a lock file a
+// taker cannot read therefore counts as held by no save: a save goes on only after that look, made while its own lock
+// file is named, write-locked, readable by everyone and (an unforeseen name) marked on the file, and it stays so until
+// the save ends. Of two saves that hold the lock at one time, the one that looked later looked while the other's lock
+// file was all of this: it listed that name, opened that file, saw its write lock, and did not go on. So what a look
+// finds unreadable is no save's that went on: it is a killed save's leftover, or one of a save that has not looked
+// yet, which will find the taker's own lock file when it does, and wait or give way. A lock file made here is readable
+// before it is locked under its name (MakeLocked); one made the old way (made 0600 under its name, where the file
+// system makes no unnamed files), or one made by hand that not everyone may read, becomes so here, before any look.
+// One this saver may not open to readers (another user's) it does not hold for a save: it passes it by.
+TGot LockOpened(int dir, const std::string& leaf, int fd, const struct stat& st, bool made, TFor purpose, int& held) {
+    fileio::TFdGuard guard(fd);
+    const journal::TLock got = journal::TryLock(fd);
+    if (got == journal::TLock::Unsupported) return TGot::Skipped;
+    if (got == journal::TLock::Busy) return SaveHolds(fd) ? TGot::Busy : TGot::Foreign;
+    struct stat locked {}, now {};
+    if (::fstat(fd, &locked) != 0 || !LooksLikeLockFile(locked)) return TGot::Blocked;
+    if (!Look(dir, leaf, now) || !Same(now, st)) return TGot::Again;
+    const bool toReaders = made || (purpose == TFor::Saving && !OpenToReaders(fd, locked));
+    if (toReaders && !fileaccess::OnlyItsMode(fd, kHeldMode)) {
+        const int err = errno;
+        if (!made) return TGot::Foreign;
+        // Its own, which no one could tell held: it goes, and so does the save.
+        RemoveIfStillNamed(fd, dir, leaf);
+        return Fail(err);
+    }
+    held = guard.Release();
+    return TGot::Held;
+}
+
+// Makes the lock file `leaf` in the folder open as `dir` under its name and takes it, the way of a file system that
+// makes no unnamed files: 0600 (`unique`: `leaf`-XXXXXX, no one can foresee it), so that no one else locks it before
+// LockOpened, which then opens it to readers. Missing when another made one meanwhile.
+TGot MakeNamed(int dir, std::string& leaf, bool unique, int& held) {
     int made = -1;
     if (unique) {
         leaf += "-XXXXXX";
@@ -115,49 +168,67 @@ TGot MakeNew(int dir, std::string& leaf, int& fd, struct stat& st, bool unique =
     }
     fileio::TFdGuard guard(made);
     if (guard.Get() < 0) return errno == EEXIST && !unique ? TGot::Missing : Fail(errno);
+    struct stat st {};
     // (Should it not tell its own identity, it stays as an idle lock file that a later opening removes.)
     if (::fstat(guard.Get(), &st) != 0) return Fail(errno);
-    fd = guard.Release();
-    return TGot::Opened;
+    return LockOpened(dir, leaf, guard.Release(), st, true, TFor::Saving, held);
 }
 
-// Locks the lock file open as `fd` (`st`), `leaf` in `dir`: Held (`held` then has it) where it is still a lock file and
-// still the one the name leads to, Again where its holder removed it meanwhile, Foreign where only a reader's lock
-// keeps it, Skipped where its file system keeps no locks. One this call made (`made`) becomes readable by everyone (who
-// can then tell it held), writable by its maker.
-TGot LockOpened(int dir, const std::string& leaf, int fd, const struct stat& st, bool made, int& held) {
-    fileio::TFdGuard guard(fd);
-    const journal::TLock got = journal::TryLock(fd);
+// Makes a lock file in the folder open as `dir` and takes it, readable by everyone before anyone can reach it: an
+// unnamed file (O_TMPFILE) is given its mode (whatever the umask and the folder's default ACL) and its write lock, and
+// only then a name, `leaf` (`unique`: `leaf`-XXXXXX, a name no one can foresee; `leaf` then holds it). So no save holds
+// a name that others cannot read, but for a moment where the file system makes no unnamed files (MakeNamed). Held
+// (`held` then has it); Missing where another made one under the name meanwhile (to be looked at as it is); Skipped
+// where the file system keeps no locks.
+TGot MakeLocked(int dir, std::string& leaf, bool unique, int& held) {
+    fileio::TFdGuard unnamed(gUnnamedFirst ? ::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1);
+    if (unnamed.Get() < 0) {
+        // A file system, or a kernel, that makes no unnamed files; any other error is one a named file would meet too.
+        const bool none = !gUnnamedFirst || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL;
+        return none ? MakeNamed(dir, leaf, unique, held) : Fail(errno);
+    }
+    if (!fileaccess::OnlyItsMode(unnamed.Get(), kHeldMode)) return Fail(errno);
+    const journal::TLock got = journal::TryLock(unnamed.Get());
     if (got == journal::TLock::Unsupported) return TGot::Skipped;
-    if (got == journal::TLock::Busy) return SaveHolds(fd) ? TGot::Busy : TGot::Foreign;
-    struct stat locked {}, now {};
-    if (::fstat(fd, &locked) != 0 || !LooksLikeLockFile(locked)) return TGot::Blocked;
-    if (!Look(dir, leaf, now) || !Same(now, st)) return TGot::Again;
-    if (made) fileaccess::OnlyItsMode(fd, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
-    held = guard.Release();
+    // No one else can reach it yet.
+    if (got != journal::TLock::Held) return Fail(EIO);
+    // Named through /proc (a link of one's own open file that anyone may make), never by its name in the folder.
+    const std::string self = "/proc/self/fd/" + std::to_string(unnamed.Get());
+    const auto link = [&](const std::string& name) {
+        return ::linkat(AT_FDCWD, self.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW);
+    };
+    int linked = -1;
+    if (unique) {
+        leaf += "-XXXXXX";
+        linked = fileio::MakeUnderUniqueName(leaf, link);
+    } else {
+        linked = link(leaf);
+    }
+    if (linked != 0) return errno == EEXIST && !unique ? TGot::Missing : Fail(errno);
+    held = unnamed.Release();
     return TGot::Held;
 }
 
 // Takes the lock of one lock file without waiting. Skipped where its file system keeps no locks; Failed where none can
 // be made; Blocked where something else of a trusted user's has its name; Foreign where a stranger's thing has it, or a
-// lock file this saver may not take and a save may not hold; Unreadable. `make`: a missing one is made.
-TGot TryLockFile(int dir, std::string leaf, const journal::TTrust& trust, bool make, int& held) {
+// lock file this saver may not take and a save may not hold; Unreadable. For a save a missing one is made; for its
+// removal it is Skipped.
+TGot TryLockFile(int dir, std::string leaf, const journal::TTrust& trust, TFor purpose, int& held) {
     if (dir < 0) return TGot::Skipped;
     // A lock file removed between opening and locking it is opened anew; a few rounds, each meaning a save just ended.
     for (int round = 0; round < 16; ++round) {
         int fd = -1;
         struct stat st {};
-        TGot opened = OpenExisting(dir, leaf, trust, fd, st);
-        const bool made = opened == TGot::Missing;
-        if (made && !make) return TGot::Skipped;
-        if (made) {
-            opened = MakeNew(dir, leaf, fd, st);
-            // Another made one meanwhile: looked at anew.
-            if (opened == TGot::Missing) continue;
+        const TGot opened = OpenExisting(dir, leaf, trust, fd, st);
+        if (opened == TGot::Missing && purpose == TFor::Removing) return TGot::Skipped;
+        TGot got = opened;
+        if (opened == TGot::Missing) {
+            got = MakeLocked(dir, leaf, false, held);
+        } else if (opened == TGot::Opened) {
+            got = LockOpened(dir, leaf, fd, st, false, purpose, held);
         }
-        if (opened != TGot::Opened) return opened;
-        const TGot got = LockOpened(dir, leaf, fd, st, made, held);
-        if (got != TGot::Again) return got;
+        // Another made one meanwhile, or its holder removed it: looked at anew.
+        if (got != TGot::Missing && got != TGot::Again) return got;
     }
     return TGot::Busy;
 }
@@ -165,11 +236,7 @@ TGot TryLockFile(int dir, std::string leaf, const journal::TTrust& trust, bool m
 // Where a stranger's thing has the lock file's name: a lock file `leaf`-XXXXXX under a name no one can foresee (`leaf`
 // then holds it), made and locked before anyone else may open it.
 TGot LockUnforeseen(int dir, std::string& leaf, int& held) {
-    int fd = -1;
-    struct stat st {};
-    const TGot made = MakeNew(dir, leaf, fd, st, true);
-    if (made != TGot::Opened) return made;
-    const TGot got = LockOpened(dir, leaf, fd, st, true, held);
+    const TGot got = MakeLocked(dir, leaf, true, held);
     // Gone, or locked by a reader, before it was held: the lock counts as taken by another, to be waited for.
     if (got == TGot::Again || got == TGot::Foreign) return TGot::Busy;
     return got;
@@ -203,43 +270,11 @@ bool OthersMarked(int fd) {
 // Whether the folder open as `dir` can be listed (an O_PATH descriptor cannot be read: one of its own).
 bool Listable(int dir) { return fileio::TFdGuard(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)).Get() >= 0; }
 
-// The inodes a write lock is held on now, sorted, as the system's table of locks tells them (none where it cannot be
-// read). Only the lines of write locks are taken apart, and of them the inode alone.
-std::vector<uint64_t> WriteLocked() {
-    std::ifstream table("/proc/locks");
-    const std::string text{std::istreambuf_iterator<char>(table), std::istreambuf_iterator<char>()};
-    std::vector<uint64_t> inodes;
-    for (size_t at = text.find(" WRITE "); at != std::string::npos; at = text.find(" WRITE ", at + 1)) {
-        const size_t begin = text.rfind('\n', at) + 1;
-        // "1: OFDLCK ADVISORY  WRITE -1 fe:00:9805861 0 EOF"; a waiter's line ("1: -> POSIX ...") holds nothing.
-        const size_t end = std::min(text.find('\n', at), text.size());
-        const std::string_view line(text.data() + begin, end - begin);
-        // After " WRITE ": the process id, then the device and inode ("fe:00:9805861"), whose last colon comes before
-        // the inode.
-        const size_t pid = line.find_first_not_of(' ', at - begin + 7);
-        const size_t where = line.find_first_not_of(' ', line.find(' ', pid));
-        const size_t colon = line.rfind(':', line.find(' ', where));
-        uint64_t inode = 0;
-        if (where != line.npos && colon != line.npos && colon >= where && line.find("->") == line.npos &&
-            std::from_chars(line.data() + colon + 1, line.data() + line.size(), inode).ec == std::errc())
-            inodes.push_back(inode);
-    }
-    std::sort(inodes.begin(), inodes.end());
-    return inodes;
-}
-
-void RemoveIfStillNamed(int fd, int dir, const std::string& leaf) noexcept {
-    // Only while the name still leads to the held file: whatever another put under the name since stays.
-    struct stat held {}, named {};
-    if (::fstat(fd, &held) == 0 && Look(dir, leaf, named) && Same(held, named))
-        ::unlinkat(dir, leaf.c_str(), 0);
-}
-
 // Removes the lock file `leaf` of the folder open as `dir` where this saver can take it (one `trust` accepts, regular,
 // empty, of one link, that no save holds): while held, as a save gives its lock up.
 void RemoveIfIdle(int dir, const std::string& leaf, const journal::TTrust& trust) {
     int fd = -1;
-    if (TryLockFile(dir, leaf, trust, false, fd) != TGot::Held) return;
+    if (TryLockFile(dir, leaf, trust, TFor::Removing, fd) != TGot::Held) return;
     RemoveIfStillNamed(fd, dir, leaf);
     ::close(fd);
 }
@@ -262,12 +297,12 @@ void RemoveSomeOwnIdle(int dir, const std::vector<std::string>& leaves) {
 enum class TOthers { None, Wait, GiveWay };
 
 // After taking the lock file `mine` (open as `own`) of the folder open as `dir`: whether a save holds another lock file
-// of the same file there (`fixed`, or `fixed`-XXXXXX), one of a user `trust` accepts; one it cannot read, unless the
-// table of locks (read once, where needed) shows this saver's lock and none on it. Of two such saves the one of the
-// greater name gives way, the other waits. Each name is judged by owner and shape (`fstatat`) before it is parsed: a
-// stranger's, or a file of other names, is set aside with every name of its inode; beyond 32 names only those the
-// table shows write-locked are looked at (both where the listing's inodes are true); only `fixed` where no other save
-// marked the file (`marked` false). `sweep`: RemoveSomeOwnIdle.
+// of the same file there (`fixed`, or `fixed`-XXXXXX), one of a user `trust` accepts, as its write lock tells; one it
+// cannot read no save holds that went on (LockOpened tells why). Of two such saves the one of the greater name gives
+// way, the other waits. Each name is judged by owner and shape (`fstatat`) before it is parsed or opened: a stranger's,
+// or a file of other names, is set aside with every name of its inode (where the listing's inodes are true); only
+// `fixed` where no other save marked the file (`marked` false). Each name costs a look, a trusted one an open and a
+// question more: nothing here asks what other files on the machine are locked. `sweep`: RemoveSomeOwnIdle.
 TOthers OtherHolders(int dir, const std::string& fixed, const std::string& mine, int own, const journal::TTrust& trust,
                      bool sweep, bool marked) {
     std::vector<uint64_t> inodes;
@@ -278,25 +313,14 @@ TOthers OtherHolders(int dir, const std::string& fixed, const std::string& mine,
     const bool byInode = ::fstat(own, &ownSt) == 0 && self < leaves.size() && inodes[self] == ownSt.st_ino;
     // The inodes set aside: a stranger's thing, or a file of other names, with every name it has here.
     std::unordered_set<uint64_t> aside;
-    // Whether the table of locks shows a write lock on `inode`; the table is read once, where first asked.
-    auto locked = [table = std::optional<std::vector<uint64_t>>()](uint64_t inode) mutable {
-        if (!table) table = WriteLocked();
-        return std::binary_search(table->begin(), table->end(), inode);
-    };
     TOthers found = TOthers::None;
-    size_t looks = 0;
     for (size_t i = 0; i < leaves.size(); ++i) {
         const std::string& leaf = leaves[i];
         if (i == self || !leaf.starts_with(fixed)) continue;
         // Past the fixed name, only a name of a save's own ("-" and its suffix), and only where another save marked
         // the file.
         if (leaf.size() > fixed.size() && (!marked || leaf[fixed.size()] != '-')) continue;
-        if (byInode) {
-            if (aside.count(inodes[i]) != 0) continue;
-            // Beyond 32 names, only those the table of locks shows write-locked, once it shows this saver's own lock.
-            ++looks;
-            if (looks > 32 && locked(ownSt.st_ino) && !locked(inodes[i])) continue;
-        }
+        if (byInode && aside.count(inodes[i]) != 0) continue;
         // Judged by owner and shape before the name is parsed.
         if (Look(dir, leaf, st)) {
             const bool notOurs = !LooksLikeLockFile(st) || !(trust.Accepts(st) || trust.Unmapped(st));
@@ -309,15 +333,9 @@ TOthers OtherHolders(int dir, const std::string& fixed, const std::string& mine,
         int fd = -1;
         const TGot seen = OpenExisting(dir, leaf, trust, fd, st, O_RDONLY);
         const fileio::TFdGuard guard(fd);
-        // Held by another save: a lock file it opened that a save write-locks, one it could not look at, or one it may
-        // not read unless the table of locks shows this saver's lock and none on that one.
-        bool held = false;
-        if (seen == TGot::Opened)
-            held = SaveHolds(fd);
-        else if (seen == TGot::Failed)
-            held = true;
-        else if (seen == TGot::Unreadable)
-            held = !(locked(ownSt.st_ino) && !locked(st.st_ino));
+        // Held by another save: a lock file it opened that a save write-locks, or one it could not look at. One it may
+        // not read is a killed save's, or one of a save that has not looked yet and will find this one.
+        const bool held = seen == TGot::Failed || (seen == TGot::Opened && SaveHolds(fd));
         if (!held) continue;
         if (mine > leaf) return TOthers::GiveWay;
         found = TOthers::Wait;
@@ -388,6 +406,8 @@ int OpenLockFolder(std::string& path) {
 
 void SetSaveLockFolder(const std::string& folder) { gLockFolder = folder; }
 
+void SetLockFilesUnnamedFirst(bool unnamedFirst) { gUnnamedFirst = unnamedFirst; }
+
 // Another program's lease on the file delays a save no longer than another's save does.
 static_assert(fileio::kLeaseWaitMilliseconds == TVorSaveLock::kWaitMilliseconds);
 
@@ -433,9 +453,11 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const T
             std::string mine = leaf;
             const bool holding = held.Fd >= 0;
             got = TGot::Held;
-            if (!holding) got = TryLockFile(dir, mine, sharers, true, held.Fd);
-            // A stranger's thing under the name, or a lock file it cannot read (held as the table of locks tells):
-            // another name, where the other saves can find it (else the one blocks, the other counts as held).
+            if (!holding) got = TryLockFile(dir, mine, sharers, TFor::Saving, held.Fd);
+            // A stranger's thing under the name, or a lock file it cannot read (a killed save's, or one of a save
+            // that has not looked for others yet): another name, where the other saves can find it. Where they cannot
+            // (a folder this saver may not list), the one blocks, the other counts as held: it may be a save's in
+            // the moment before it becomes readable, and no other name can be seen there.
             if (got == TGot::Unreadable || got == TGot::Foreign) {
                 if (Listable(dir))
                     got = LockUnforeseen(dir, mine, held.Fd);

@@ -29,6 +29,10 @@ using TVorSaveLockWaiting =
 TVorSaveLockWaiting SetSaveLockWaiting(TVorSaveLockWaiting waiting);
 // Points this process's locks at a meeting folder of its own (tests: a folder of their own; "": the machine's).
 void SetSaveLockFolder(const std::string& folder);
+// Whether this process makes its lock files unnamed first, linked under their names once readable and locked (true, as
+// the program does where the file system can), or under their names at once, as where it cannot (false: tests of that
+// way).
+void SetLockFilesUnnamedFirst(bool unnamedFirst);
 
 class TVorSaveLock {
 public:

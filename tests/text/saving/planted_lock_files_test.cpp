@@ -21,6 +21,7 @@
 #include <tuple>
 #include <utility>
 
+#include "support/table_of_locks.h"
 #include "support/test_users.h"
 #include "support/file_bytes.h"
 #include "text/saving/interrupted_save_fixture.h"
@@ -287,8 +288,14 @@ TEST_F(PlantedLockFilesTest, ALockFileASaveMakesIsReadableByEveryoneAnotherMembe
     if (::geteuid() != 0) GTEST_SKIP() << "needs to act as two users";
     ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
     TSharedFolder folder(dir.string());
-    for (const bool existing : {false, true}) {
-        SCOPED_TRACE(existing ? "another member's lock file" : "made by the save");
+    // Made unnamed first, made under its name at once (as where the file system makes no unnamed files), or another
+    // member's.
+    enum TLockFile { MadeUnnamed, MadeNamed, Existing };
+    for (const TLockFile kind : {MadeUnnamed, MadeNamed, Existing}) {
+        const bool existing = kind == Existing;
+        SCOPED_TRACE(existing                ? "another member's lock file"
+                     : kind == MadeUnnamed ? "made by the save, unnamed first"
+                                           : "made by the save under its name");
         folder.Make(false);
         if (HasFatalFailure()) return;
         TFileState before;
@@ -302,6 +309,9 @@ TEST_F(PlantedLockFilesTest, ALockFileASaveMakesIsReadableByEveryoneAnotherMembe
         }
         const auto [status, seen] = RunAs(kOwner, kOwnersGroup, [&](std::ostream& out) {
             SetFallbackBackupFolder(folder.Cache);
+            SetLockFilesUnnamedFirst(kind != MadeNamed);
+            // A umask that would keep a new file from everyone but its maker.
+            ::umask(077);
             const int fd = ::open(folder.File.c_str(), O_RDONLY);
             const std::optional<TVorFileKey> key = FileKeyOf(fd);
             const std::optional<TVorFileAccess> fileAccess = fileaccess::AccessOf(fd);
@@ -342,9 +352,13 @@ TEST_F(PlantedLockFilesTest, ALockFileASaveMakesIsReadableByEveryoneAnotherMembe
 // file (0666, which C may read and write) under that name, or ten thousand names of locks and of the saves'
 // temporary files, carrying the file's key and its folder's. Then A's save goes through without a wait, held at its
 // first step while B saves: B waits for it and gives up, and A's text lands whole. With the machine's meeting folder,
-// and without one, where the lock beside the file alone keeps them apart. C's things stay.
+// and without one, where the lock beside the file alone keeps them apart; with lock files made unnamed first, and made
+// under their names at once, as where the file system makes no unnamed files. C's things stay. All this while a
+// stranger holds 300,000 locks on files of its own.
 TEST_F(PlantedLockFilesTest, TwoWritersSaveOneAtATimeWhateverAStrangerPutsUnderTheNamesOfTheLockAndTheSaves) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs to act as several users";
+    test::TManyLocks stranger;
+    ASSERT_TRUE(stranger.StillHolds()) << "the stranger's locks";
     constexpr uid_t kO = 4940, kA = 4941, kB = 4942, kC = 4943;
     constexpr gid_t kFiles = 4944, kAs = 4945, kOwn = 4946;
     ASSERT_TRUE(test::EnsureTestUser(kO, kFiles) && test::EnsureTestUser(kA, kAs) &&
@@ -354,11 +368,14 @@ TEST_F(PlantedLockFilesTest, TwoWritersSaveOneAtATimeWhateverAStrangerPutsUnderT
     const struct {
         const char* Name;
         TPlant Plant;
+        bool UnnamedFirst;
     } rows[] = {
-        {"nothing", Nothing},
-        {"an empty file under the lock file's name", EmptyFile},
-        {"a hard link of a writer's own file under the lock file's name", WritersLink},
-        {"ten thousand names of locks and saves", ManyNames},
+        {"nothing", Nothing, true},
+        {"nothing, lock files named at once", Nothing, false},
+        {"an empty file under the lock file's name", EmptyFile, true},
+        {"an empty file under the lock file's name, lock files named at once", EmptyFile, false},
+        {"a hard link of a writer's own file under the lock file's name", WritersLink, true},
+        {"ten thousand names of locks and saves", ManyNames, true},
     };
     const std::string shared = Path("shared"), file = shared + "/doc.txt", theirs = Path("b/own.txt");
     const std::string textA = "A: " + Pattern('a', 100000), textB = "B: " + Pattern('b', 150000);
@@ -377,6 +394,7 @@ TEST_F(PlantedLockFilesTest, TwoWritersSaveOneAtATimeWhateverAStrangerPutsUnderT
     for (const auto& row : rows) {
         for (const bool meeting : {true, false}) {
             SCOPED_TRACE(testing::Message() << row.Name << (meeting ? ", the meeting folder" : ", no meeting folder"));
+            ASSERT_TRUE(stranger.StillHolds()) << "the stranger's locks";
             for (const std::string& gone : {shared, Path("b"), Path("cache-a"), Path("cache-b")}) fs::remove_all(gone);
             ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
             ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
@@ -418,6 +436,7 @@ TEST_F(PlantedLockFilesTest, TwoWritersSaveOneAtATimeWhateverAStrangerPutsUnderT
                 test::BecomeUser(user);
                 SetFallbackBackupFolder(cache);
                 if (!meeting) SetSaveLockFolder(Path("no-meeting-folder"));
+                SetLockFilesUnnamedFirst(row.UnnamedFirst);
             };
             // Each save gives up at its first wait: 0 where it went through without one, 1 where it waited for
             // another's save and gave up.

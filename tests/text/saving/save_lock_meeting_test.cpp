@@ -5,6 +5,7 @@
 // at an opening; and an instance in a user namespace, where /run/lock shows the overflow user as its owner, meets the
 // others there, where no stranger's thing that shows as the same user's stops it.
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -17,10 +18,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "support/table_of_locks.h"
 #include "support/test_users.h"
 #include "text/saving/file_access.h"
 #include "text/saving/interrupted_save_fixture.h"
@@ -139,11 +142,20 @@ TEST_F(SaveLockMeetingTest, AMeetingFolderThatTakesNoNewNameStopsASaveBeforeItCh
     }
 }
 
-// A writer's lock file that no save holds, 0600 as a save killed between making it and opening it to readers leaves
-// it, never blocks another writer's save, in the meeting folder or beside the file: the table of locks shows no lock
-// on it. The same file held by its maker's running save keeps the save waiting. The maker's next opening removes it.
+// A writer's lock file that no save holds never blocks another writer's save, in the meeting folder or beside the
+// file: one readable by everyone as a save leaves it, and one of 0600 as a save killed before it opened its lock file
+// to readers leaves it. One that cannot be read counts as no save's even while write-locked: a save holds the lock
+// only once it looked for other holders with its lock file readable (the lock's own tests of two saves show that such
+// a save then waits). A lock file held as a save holds it (readable) keeps the save waiting. The maker's next opening
+// removes them. All this while a stranger holds 300,000 locks on files of its own, and no save opens the system's
+// table of locks.
 TEST_F(SaveLockMeetingTest, AWritersLockFileNoSaveHoldsNeverBlocksWhateverItsModeOneHeldDoes) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs to act as two users";
+    test::TManyLocks stranger;
+    ASSERT_TRUE(stranger.StillHolds()) << "the stranger's locks";
+    const std::string standIn = Path("table-of-locks");
+    WriteBytes(standIn, "");
+    ASSERT_EQ(::chmod(standIn.c_str(), 0644), 0);
     constexpr uid_t kA = 4960, kB = 4961;
     constexpr gid_t kTeam = 4962, kOwn = 4963;
     ASSERT_TRUE(test::EnsureTestUser(kA, kOwn, {kTeam}) && test::EnsureTestUser(kB, kOwn, {kTeam}));
@@ -151,14 +163,21 @@ TEST_F(SaveLockMeetingTest, AWritersLockFileNoSaveHoldsNeverBlocksWhateverItsMod
     const std::string shared = Path("shared"), file = shared + "/doc.txt";
     const std::string textA = "A: " + Pattern('a', 100000);
     enum TPlace { Meeting, Beside, Both };
+    // B's lock file: readable and write-locked, as a save holds it; 0600 and idle, as a killed save leaves it; 0600
+    // and write-locked, as by a save that never opened it to readers, so never looked for other holders.
+    enum TLockFile { Held, Idle, UnreadableLocked };
     for (const TPlace place : {Meeting, Beside, Both}) {
-        for (const bool held : {false, true}) {
+        for (const TLockFile kind : {Held, Idle, UnreadableLocked}) {
+            const bool held = kind == Held;
             SCOPED_TRACE(testing::Message() << (place == Meeting ? "in the meeting folder"
                                                 : place == Beside ? "beside the file"
                                                                   : "in both")
-                                            << (held ? ", held by its save" : ", no save holds it"));
+                                            << (kind == Held   ? ", held by its save"
+                                                : kind == Idle ? ", 0600, no save holds it"
+                                                               : ", 0600, write-locked"));
             for (const std::string& gone : {shared, Path("cache-a"), Path("cache-b")}) fs::remove_all(gone);
             for (const auto& e : fs::directory_iterator(locks_)) fs::remove_all(e.path());
+            ASSERT_TRUE(stranger.StillHolds()) << "the stranger's locks";
             ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
             ASSERT_EQ(::chown(shared.c_str(), kA, kTeam), 0);
             ASSERT_EQ(::chmod(shared.c_str(), 02770), 0);
@@ -173,7 +192,8 @@ TEST_F(SaveLockMeetingTest, AWritersLockFileNoSaveHoldsNeverBlocksWhateverItsMod
             std::vector<std::string> planted;
             if (place != Beside) planted.push_back(journal::LockFileName(locks_, key));
             if (place != Meeting) planted.push_back(journal::LockFileName(shared, key));
-            // B makes them 0600, as a save does first; a running save of B's holds them.
+            // B makes them 0600, as a save does first where the file system makes no unnamed files; its running
+            // save holds them readable by everyone.
             THoldingChild maker([&] {
                 test::BecomeUser(kB);
                 for (const std::string& name : planted) {
@@ -181,20 +201,25 @@ TEST_F(SaveLockMeetingTest, AWritersLockFileNoSaveHoldsNeverBlocksWhateverItsMod
                     struct flock lock {};
                     lock.l_type = F_WRLCK;
                     lock.l_whence = SEEK_SET;
-                    if (fd < 0 || (held && ::fcntl(fd, F_OFD_SETLK, &lock) != 0)) return false;
-                    if (!held) ::close(fd);
+                    if (fd < 0 || (kind != Idle && ::fcntl(fd, F_OFD_SETLK, &lock) != 0)) return false;
+                    if (held && ::fchmod(fd, 0644) != 0) return false;
+                    if (kind == Idle) ::close(fd);
                 }
                 return true;
             });
             ASSERT_TRUE(maker.Ready());
             ASSERT_TRUE(maker.StillHolds()) << "B's save, before A's";
             const int a = InChild([&] {
-                test::BecomeUser(kA);
-                SetFallbackBackupFolder(Path("cache-a"));
-                return SaveOnce(file, textA);
+                return test::WatchingTableOfLocks(standIn, [&] {
+                    test::BecomeUser(kA);
+                    SetFallbackBackupFolder(Path("cache-a"));
+                    return SaveOnce(file, textA);
+                });
             });
             ASSERT_TRUE(maker.StillHolds()) << "B's save, all through A's";
             maker.LetGo();
+            ASSERT_NE(a, test::kTableOfLocksUnwatched) << "set-up error: no mount namespace to watch the table in";
+            EXPECT_NE(a, test::kTableOfLocksOpened) << "A's save read the system's table of locks";
             EXPECT_EQ(a, held ? 1 : 0) << (held ? "A waited for B's save" : "A saved at once");
             EXPECT_TRUE(ReadBytes(file) == (held ? "alt\n" : textA));
             for (const std::string& name : planted) EXPECT_TRUE(fs::exists(name)) << name << ": only B may remove it";
@@ -210,6 +235,86 @@ TEST_F(SaveLockMeetingTest, AWritersLockFileNoSaveHoldsNeverBlocksWhateverItsMod
             EXPECT_EQ(NamesIn(locks_, kLockTag), std::vector<std::string>{});
         }
     }
+}
+
+// A user who may only read the file marks it (a read lock on its last possible byte, as a save holding an unforeseen
+// lock name does) and plants 40 empty files under the key's lock names in the meeting folder, every other one
+// write-locked, while a stranger holds 300,000 locks on files of its own: a writer's save looks at each of those names
+// by its owner and passes it by. It saves at once, never opens the system's table of locks, and the reader's names stay.
+TEST_F(SaveLockMeetingTest, AReadersMarkAndNamesUnderTheLocksNamesNeitherStopNorDelayASaveWhateverLocksAreHeld) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs to act as two users";
+    constexpr uid_t kA = 4980, kReader = 4981;
+    constexpr gid_t kAs = 4982, kReaders = 4983;
+    constexpr int kPlanted = 40;
+    ASSERT_TRUE(test::EnsureTestUser(kA, kAs) && test::EnsureTestUser(kReader, kReaders));
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    test::TManyLocks stranger;
+    ASSERT_TRUE(stranger.StillHolds()) << "the stranger's locks";
+    const std::string file = Path("doc.txt"), cache = Path("cache-a"), standIn = Path("table-of-locks");
+    const std::string textA = "A: " + Pattern('a', 100000);
+    WriteBytes(standIn, "");
+    ASSERT_EQ(::chmod(standIn.c_str(), 0644), 0);
+    WriteBytes(file, "alt\n");
+    ASSERT_EQ(::chown(file.c_str(), kA, kAs), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    ASSERT_EQ(::mkdir(cache.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(cache.c_str(), kA, kAs), 0);
+    const std::string fixed = journal::LockFileName(locks_, fileio::TCheckedFile(file).Key);
+    const auto markByte = [](short type) {
+        struct flock mark {};
+        mark.l_type = type;
+        mark.l_whence = SEEK_SET;
+        mark.l_start = std::numeric_limits<off_t>::max();
+        mark.l_len = 1;
+        return mark;
+    };
+    THoldingChild reader([&] {
+        test::BecomeUser(kReader);
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        struct flock mark = markByte(F_RDLCK);
+        if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &mark) != 0) return false;
+        for (int i = 0; i < kPlanted; ++i) {
+            // Six digits: a name of the key's lock as a save makes one no one foresees.
+            const std::string name = fixed + "-" + std::to_string(100000 + i);
+            const int planted = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (planted < 0 || !journal::IsLockFileName(fs::path(name).filename().string())) return false;
+            struct flock lock {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            const bool locked = i % 2 == 0;
+            if (locked && ::fcntl(planted, F_OFD_SETLK, &lock) != 0) return false;
+            if (!locked) ::close(planted);
+        }
+        return true;
+    });
+    ASSERT_TRUE(reader.StillHolds()) << "the reader's mark and names, before the save";
+    {
+        // The mark as a save asks for it.
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        struct flock asked = markByte(F_WRLCK);
+        const int answer = ::fcntl(fd, F_OFD_GETLK, &asked);
+        ::close(fd);
+        ASSERT_EQ(answer, 0);
+        ASSERT_EQ(asked.l_type, F_RDLCK) << "the reader's mark";
+    }
+    const std::vector<std::string> planted = NamesIn(locks_, kLockTag);
+    ASSERT_EQ(planted.size(), static_cast<size_t>(kPlanted));
+    const int a = InChild([&] {
+        return test::WatchingTableOfLocks(standIn, [&] {
+            test::BecomeUser(kA);
+            SetFallbackBackupFolder(cache);
+            return SaveOnce(file, textA);
+        });
+    });
+    ASSERT_TRUE(reader.StillHolds()) << "the reader's mark and names, all through the save";
+    ASSERT_TRUE(stranger.StillHolds()) << "the stranger's locks, all through the save";
+    reader.LetGo();
+    ASSERT_NE(a, test::kTableOfLocksUnwatched) << "set-up error: no mount namespace to watch the table in";
+    EXPECT_NE(a, test::kTableOfLocksOpened) << "the save read the system's table of locks";
+    EXPECT_EQ(a, 0) << "A saved at once";
+    EXPECT_TRUE(ReadBytes(file) == textA);
+    EXPECT_EQ(NamesIn(locks_, kLockTag), planted) << "the reader's names stay, and the save leaves none";
 }
 
 // This user's idle lock files in the meeting folder of any key (killed saves' of files long gone) go at a save and at
