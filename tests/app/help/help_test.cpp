@@ -365,6 +365,10 @@ struct TRowWords {
     int Digit = -1;
 };
 
+// An entry names only the fields that differ from their defaults.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 const std::map<TVorEditorCommand, TRowWords>& WordsOfCommands() {
     static const std::map<TVorEditorCommand, TRowWords> table = [] {
         std::map<TVorEditorCommand, TRowWords> words{
@@ -416,11 +420,20 @@ const std::map<TVorEditorCommand, TRowWords>& WordsOfCommands() {
         const TShiftState shift{ssShift};
         const TShiftState shiftAlt{ssShift, ssAlt};
         const std::pair<TVorEditorCommand, TVorEditorCommand> selecting[] = {
-            {ecSelUp, ecUp},           {ecSelDown, ecDown},           {ecSelLeft, ecLeft},
-            {ecSelRight, ecRight},     {ecSelWordLeft, ecWordLeft},   {ecSelWordRight, ecWordRight},
-            {ecSelPageUp, ecPageUp},   {ecSelPageDown, ecPageDown},   {ecSelPageTop, ecPageTop},
-            {ecSelPageBottom, ecPageBottom}, {ecSelLineStart, ecLineStart}, {ecSelLineEnd, ecLineEnd},
-            {ecSelEditorTop, ecEditorTop},   {ecSelEditorBottom, ecEditorBottom},
+            {ecSelUp, ecUp},
+            {ecSelDown, ecDown},
+            {ecSelLeft, ecLeft},
+            {ecSelRight, ecRight},
+            {ecSelWordLeft, ecWordLeft},
+            {ecSelWordRight, ecWordRight},
+            {ecSelPageUp, ecPageUp},
+            {ecSelPageDown, ecPageDown},
+            {ecSelPageTop, ecPageTop},
+            {ecSelPageBottom, ecPageBottom},
+            {ecSelLineStart, ecLineStart},
+            {ecSelLineEnd, ecLineEnd},
+            {ecSelEditorTop, ecEditorTop},
+            {ecSelEditorBottom, ecEditorBottom},
         };
         for (const auto& [command, base] : selecting)
             words[command] = {.Words = {"wie dieselbe Taste ohne Umschalt und markiert"}, .Base = base, .Without = shift};
@@ -453,6 +466,8 @@ const std::map<TVorEditorCommand, TRowWords>& WordsOfCommands() {
     return table;
 }
 
+#pragma GCC diagnostic pop
+
 // Whether a row says what `words` ask of the key at `place` among the row's
 // `keys` keys; "" when it does, else what it lacks.
 std::string RowLacks(const std::vector<std::string>& row, size_t place, size_t keys, const TRowWords& words) {
@@ -467,12 +482,14 @@ std::string RowLacks(const std::vector<std::string>& row, size_t place, size_t k
     return {};
 }
 
-// The page's list of keys names every key of the text's key map, every
+// The page's list of keys names every key of the text's key map (in a row
+// that says what the key's command does, by WordsOfCommands), every
 // shortcut of the window's commands (in a row that begins with the
 // command's caption) and every menu letter of the bar (in a row that names
 // the menu), and no key that does none of these: a binding added to the
-// key map or a command's shortcut added without its line here fails, and
-// so does a line left behind by a key taken away.
+// key map or a command's shortcut added without its line here fails, so
+// does a row that tells another command than its key's, and so does a line
+// left behind by a key taken away.
 TEST_F(HelpTest, TheListOfKeysNamesEveryBindingAndShortcutAndNoOtherKey) {
     StartWithHelp();
     const TPageText page = ReadPageText(kHelpSource + QStringLiteral("/VorlindoHilfe.html"));
