@@ -229,9 +229,11 @@ const std::vector<TActionDef>& ActionTable() {
          .Run = OnText<&TTextCommands::actTextEntkommentierenExecute>},
         // Ansicht
         {.Id = CommandId::AnsichtVor, .Name = "actAnsichtVor", .Category = "Ansicht", .Caption = S("Vor"),
-         .Hint = S("Vor"), .Image = "go-next", .Run = [](MainWindow& w) { w.actAnsichtVorExecute(); }},
+         .Hint = S("Vor"), .HelpAnchor = "AnsichtVorZurueck", .Image = "go-next",
+         .Run = [](MainWindow& w) { w.actAnsichtVorExecute(); }},
         {.Id = CommandId::AnsichtZurueck, .Name = "actAnsichtZurueck", .Category = "Ansicht", .Caption = S("Zurück"),
-         .Hint = S("Zurück"), .Image = "go-previous", .Run = [](MainWindow& w) { w.actAnsichtZurueckExecute(); }},
+         .Hint = S("Zurück"), .HelpAnchor = "AnsichtVorZurueck", .Image = "go-previous",
+         .Run = [](MainWindow& w) { w.actAnsichtZurueckExecute(); }},
         {.Id = CommandId::AnsichtNebeneinander, .Name = "actAnsichtNebeneinander", .Category = "Ansicht",
          .Caption = S("Nebeneinander"), .Hint = S("Nebeneinander"), .HelpAnchor = "AnsichtNebeneinander",
          .Image = "view-split-left-right", .Run = [](MainWindow& w) { w.Panes().actAnsichtNebeneinanderExecute(); }},
@@ -263,10 +265,11 @@ const std::vector<TActionDef>& ActionTable() {
          .Run = [](MainWindow& w) { w.SetEncoding("UCS2BE"); }},
         // Hilfe
         {.Id = CommandId::HilfeInhalt, .Name = "actHilfeInhalt", .Category = "Hilfe", .Caption = S("Hilfe..."),
-         .Hint = S("Hilfe"), .Image = "help-contents",
+         .Hint = S("Hilfe"), .HelpAnchor = "HilfeMenue", .Image = "help-contents",
          .Run = [](MainWindow& w) { OpenHelp(w, QString::fromLatin1(kHelpStartPage)); }},
         {.Id = CommandId::HilfeInfo, .Name = "actHilfeInfo", .Category = "Hilfe", .Caption = S("Programminfo..."),
-         .Image = "help-about", .Run = [](MainWindow& w) { Existing(InfoWindow(w)).ShowModal(); }},
+         .HelpAnchor = "HilfeMenue", .Image = "help-about",
+         .Run = [](MainWindow& w) { Existing(InfoWindow(w)).ShowModal(); }},
         // Highlighter
         {.Id = CommandId::HighlighterOhne, .Name = "actHighlighterOhne", .Category = "Highlighter",
          .Caption = S("ohne"), .HelpAnchor = "HighlighterHighlighter", .Checkable = true,

@@ -50,8 +50,8 @@ TEST_F(FrameTest, EveryCommandIsAnActionWithItsCaptionShortcutAndHelpKeyword) {
         {"actTextUmbrechenFensterrand", "Am Fensterrand umbrechen", "", "", true},
         {"actKodierungUCS2BE", "UCS2BE Big-Endian", "", "Hilfe/VorlindoHilfe.html#KodierungKodierung", true},
         {"actHighlighterCPP", "C++-Quelltexte", "", "Hilfe/VorlindoHilfe.html#HighlighterHighlighter", true},
-        {"actHilfeInfo", "Programminfo...", "", "", true},
-        {"actAnsichtVor", "Vor", "", "", false},
+        {"actHilfeInfo", "Programminfo...", "", "Hilfe/VorlindoHilfe.html#HilfeMenue", true},
+        {"actAnsichtVor", "Vor", "", "Hilfe/VorlindoHilfe.html#AnsichtVorZurueck", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

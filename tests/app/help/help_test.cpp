@@ -35,6 +35,7 @@
 #include "app/services/qt_ui_services.h"
 #include "app/settings/settings_dialog.h"
 #include "base/virtual_keys.h"
+#include "model/editor_commands.h"
 #include "model/key_strokes.h"
 #include "tests/app/app_test_support.h"
 
@@ -349,12 +350,146 @@ std::optional<std::string> GermanShortcut(const QKeySequence& keys) {
     return *prefix + *name;
 }
 
-// The page's list of keys names every key of the text's key map, every
+// What a row of the list of keys must say of the editor command its key
+// runs: every one of Words; where Side is set, that word too, and in a row
+// of two keys that says "A bzw. B", in the half of the key's place (the
+// first key A, the second B); where Base is set, the row says the key acts
+// as the same key without the modifiers Without, and the key map binds that
+// key to Base; where Digit is set, the key is that digit key (a row "Strg+0
+// bis Strg+9" says that the digit is the bookmark's number).
+struct TRowWords {
+    std::vector<std::string> Words;
+    const char* Side = nullptr;
+    std::optional<TVorEditorCommand> Base;
+    TShiftState Without;
+    int Digit = -1;
+};
+
+// An entry names only the fields that differ from their defaults.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+const std::map<TVorEditorCommand, TRowWords>& WordsOfCommands() {
+    static const std::map<TVorEditorCommand, TRowWords> table = [] {
+        std::map<TVorEditorCommand, TRowWords> words{
+            {ecUp, {.Words = {"Cursor", "eine Zeile nach"}, .Side = "oben"}},
+            {ecDown, {.Words = {"Cursor", "eine Zeile nach"}, .Side = "unten"}},
+            {ecLeft, {.Words = {"Cursor", "ein Zeichen nach"}, .Side = "links"}},
+            {ecRight, {.Words = {"Cursor", "ein Zeichen nach"}, .Side = "rechts"}},
+            {ecWordLeft, {.Words = {"ein Wort nach"}, .Side = "links"}},
+            {ecWordRight, {.Words = {"ein Wort nach"}, .Side = "rechts"}},
+            {ecScrollUp, {.Words = {"rollt den Text"}}},
+            {ecScrollDown, {.Words = {"rollt den Text"}}},
+            {ecLineStart, {.Words = {"an den Anfang der Zeile", "Einrückung"}}},
+            {ecLineEnd, {.Words = {"an das Ende der Zeile"}}},
+            {ecPageUp, {.Words = {"eine Fensterhöhe"}, .Side = "oben"}},
+            {ecPageDown, {.Words = {"eine Fensterhöhe"}, .Side = "unten"}},
+            {ecPageTop, {.Words = {"Zeile des Fensters"}, .Side = "oberste"}},
+            {ecPageBottom, {.Words = {"Zeile des Fensters"}, .Side = "unterste"}},
+            {ecEditorTop, {.Words = {"des Textes"}, .Side = "Anfang"}},
+            {ecEditorBottom, {.Words = {"des Textes"}, .Side = "Ende"}},
+            {ecNormalSelect, {.Words = {"wie danach markiert wird", "Zeichen für Zeichen (N"}}},
+            {ecColumnSelect, {.Words = {"wie danach markiert wird", "rechteckiger Block (C)"}}},
+            {ecLineSelect, {.Words = {"wie danach markiert wird", "ganzen Zeilen (L)"}}},
+            {ecMatchBracket, {.Words = {"springt zur passenden Klammer"}}},
+            {ecToggleMode, {.Words = {"wechselt zwischen „Einfügen“ und „Überschreiben“"}}},
+            {ecCopy, {.Words = {"Kopieren"}}},
+            {ecPaste, {.Words = {"Einfügen"}}},
+            {ecCut, {.Words = {"Ausschneiden"}}},
+            {ecSelectAll, {.Words = {"Alles auswählen"}}},
+            {ecUndo, {.Words = {"Rückgängig"}}},
+            {ecRedo, {.Words = {"Wiederherstellen"}}},
+            {ecBlockIndent, {.Words = {"Einrücken"}}},
+            {ecBlockUnindent, {.Words = {"Ausrücken"}}},
+            // The menu's "Löschen" is Entf's command in the text too.
+            {ecDeleteChar, {.Words = {"Löschen"}}},
+            {ecDeleteLastChar, {.Words = {"löscht das Zeichen links vom Cursor"}}},
+            {ecDeleteLastWord, {.Words = {"löscht das Wort links vom Cursor"}}},
+            {ecDeleteWord, {.Words = {"löscht rechts vom Cursor bis zum Ende des Wortes"}}},
+            {ecDeleteLine, {.Words = {"löscht die Zeile des Cursors"}}},
+            {ecDeleteEOL, {.Words = {"löscht bis zum Zeilenende"}}},
+            {ecLineBreak, {.Words = {"beginnt eine neue Zeile"}}},
+            {ecInsertLine, {.Words = {"fügt einen Zeilenumbruch ein", "bleibt vor ihm"}}},
+            {ecTab, {.Words = {"fügt Leerzeichen bis zum nächsten Tabstopp ein"}}},
+            {ecShiftTab, {.Words = {"ändert aber nichts"}}},
+            {EcFoldLevel0, {.Words = {"klappt alle Blöcke auf"}, .Digit = 0}},
+            {EcFoldCurrent, {.Words = {"klappt den Block zu, in dem der Cursor steht"}}},
+            {EcUnFoldCurrent, {.Words = {"klappt den Block in der Zeile des Cursors auf", "die Taste mit „+“"}}},
+            {EcToggleMarkupWord, {.Words = {"hält die graue Markierung", "Alt+M auf demselben Wort löst sie"}}},
+        };
+        const TShiftState shift{ssShift};
+        const TShiftState shiftAlt{ssShift, ssAlt};
+        const std::pair<TVorEditorCommand, TVorEditorCommand> selecting[] = {
+            {ecSelUp, ecUp},
+            {ecSelDown, ecDown},
+            {ecSelLeft, ecLeft},
+            {ecSelRight, ecRight},
+            {ecSelWordLeft, ecWordLeft},
+            {ecSelWordRight, ecWordRight},
+            {ecSelPageUp, ecPageUp},
+            {ecSelPageDown, ecPageDown},
+            {ecSelPageTop, ecPageTop},
+            {ecSelPageBottom, ecPageBottom},
+            {ecSelLineStart, ecLineStart},
+            {ecSelLineEnd, ecLineEnd},
+            {ecSelEditorTop, ecEditorTop},
+            {ecSelEditorBottom, ecEditorBottom},
+        };
+        for (const auto& [command, base] : selecting)
+            words[command] = {.Words = {"wie dieselbe Taste ohne Umschalt und markiert"}, .Base = base, .Without = shift};
+        const std::pair<TVorEditorCommand, TVorEditorCommand> columns[] = {
+            {ecColSelUp, ecUp},
+            {ecColSelDown, ecDown},
+            {ecColSelLeft, ecLeft},
+            {ecColSelRight, ecRight},
+            {ecColSelPageUp, ecPageUp},
+            {ecColSelPageDown, ecPageDown},
+            {ecColSelPageTop, ecPageTop},
+            {ecColSelPageBottom, ecPageBottom},
+            {ecColSelLineStart, ecLineStart},
+            {ecColSelLineEnd, ecLineEnd},
+            {ecColSelEditorTop, ecEditorTop},
+            {ecColSelEditorBottom, ecEditorBottom},
+        };
+        for (const auto& [command, base] : columns)
+            words[command] = {.Words = {"wie dieselbe Taste ohne Umschalt und Alt", "rechteckigen Block"},
+                              .Base = base,
+                              .Without = shiftAlt};
+        for (int digit = 0; digit <= 9; ++digit) {
+            words[ecGotoMarker0 + digit] = {.Words = {"springt zum Lesezeichen 0 bis 9"}, .Digit = digit};
+            words[ecSetMarker0 + digit] = {.Words = {"setzt das Lesezeichen 0 bis 9"}, .Digit = digit};
+        }
+        for (int level = 1; level <= 9; ++level)
+            words[EcFoldLevel1 + level - 1] = {.Words = {"klappt Blöcke zu", "Umschalt+Alt+1 alle"}, .Digit = level};
+        return words;
+    }();
+    return table;
+}
+
+#pragma GCC diagnostic pop
+
+// Whether a row says what `words` ask of the key at `place` among the row's
+// `keys` keys; "" when it does, else what it lacks.
+std::string RowLacks(const std::vector<std::string>& row, size_t place, size_t keys, const TRowWords& words) {
+    const std::string& says = row[1];
+    for (const std::string& word : words.Words)
+        if (says.find(word) == std::string::npos) return "\"" + word + "\"";
+    if (words.Side == nullptr) return {};
+    const size_t either = says.find(" bzw. ");
+    std::string half = says;
+    if (either != std::string::npos && keys == 2) half = place == 0 ? says.substr(0, either) : says.substr(either + 6);
+    if (half.find(words.Side) == std::string::npos) return "\"" + std::string(words.Side) + "\" in \"" + half + "\"";
+    return {};
+}
+
+// The page's list of keys names every key of the text's key map (in a row
+// that says what the key's command does, by WordsOfCommands), every
 // shortcut of the window's commands (in a row that begins with the
 // command's caption) and every menu letter of the bar (in a row that names
 // the menu), and no key that does none of these: a binding added to the
-// key map or a command's shortcut added without its line here fails, and
-// so does a line left behind by a key taken away.
+// key map or a command's shortcut added without its line here fails, so
+// does a row that tells another command than its key's, and so does a line
+// left behind by a key taken away.
 TEST_F(HelpTest, TheListOfKeysNamesEveryBindingAndShortcutAndNoOtherKey) {
     StartWithHelp();
     const TPageText page = ReadPageText(kHelpSource + QStringLiteral("/VorlindoHilfe.html"));
@@ -369,9 +504,16 @@ TEST_F(HelpTest, TheListOfKeysNamesEveryBindingAndShortcutAndNoOtherKey) {
     };
     std::set<std::string> known;
 
-    // The key map of the text, as the editor holds it.
+    // The key map of the text, as the editor holds it; each row that lists
+    // a key says what its command does.
     const TVorEditKeyStrokes& keyMap = *Current()->Keystrokes();
     ASSERT_GE(keyMap.Count(), 100);
+    const auto commandOf = [&](uint16_t key, TShiftState shift) -> std::optional<TVorEditorCommand> {
+        for (int i = 0; i < keyMap.Count(); ++i)
+            if (keyMap.Items(i).Key() == key && keyMap.Items(i).Shift() == shift && keyMap.Items(i).Key2() == 0)
+                return keyMap.Items(i).Command();
+        return std::nullopt;
+    };
     for (int i = 0; i < keyMap.Count(); ++i) {
         const TVorEditKeyStroke& binding = keyMap.Items(i);
         SCOPED_TRACE(binding.GetDisplayName());
@@ -379,7 +521,21 @@ TEST_F(HelpTest, TheListOfKeysNamesEveryBindingAndShortcutAndNoOtherKey) {
         const std::optional<std::string> chord = GermanChord(binding.Key(), binding.Shift());
         ASSERT_TRUE(chord.has_value()) << "no German name for key " << binding.Key();
         known.insert(*chord);
-        EXPECT_FALSE(rowsOf(*chord).empty()) << *chord;
+        const auto rows = rowsOf(*chord);
+        EXPECT_FALSE(rows.empty()) << *chord;
+        const auto words = WordsOfCommands().find(binding.Command());
+        ASSERT_NE(words, WordsOfCommands().end()) << "no words for command " << binding.Command();
+        for (const std::vector<std::string>* row : rows) {
+            const std::vector<std::string> keys = KeysOfCell((*row)[0]);
+            const size_t place = static_cast<size_t>(std::find(keys.begin(), keys.end(), *chord) - keys.begin());
+            EXPECT_EQ(RowLacks(*row, place, keys.size(), words->second), "") << *chord << ": " << (*row)[1];
+        }
+        if (words->second.Base) {
+            EXPECT_EQ(commandOf(binding.Key(), binding.Shift() - words->second.Without), words->second.Base) << *chord;
+        }
+        if (words->second.Digit >= 0) {
+            EXPECT_EQ(binding.Key(), VK_0 + words->second.Digit) << *chord;
+        }
     }
 
     // The shortcuts of the window's commands, with the captions they show.
@@ -431,6 +587,9 @@ TEST_F(HelpTest, F1OnAMenuEntryOpensItsSection) {
     StartWithHelp();
     W().resize(800, 600);
     Type(QStringLiteral("Zeile eins"));
+    // A second document with text: "Vor" and "Zurück" are enabled.
+    Trigger("actDateiNeu");
+    Type(QStringLiteral("Zeile zwei"));
     struct Case {
         Qt::Key MenuLetter;
         std::vector<const char*> Path;
@@ -444,6 +603,10 @@ TEST_F(HelpTest, F1OnAMenuEntryOpensItsSection) {
         {Qt::Key_E, {"Datum", "Uhrzeit"}, "EinfuegenDatum"},
         {Qt::Key_T, {"Umbrechen", "Umbruchposition"}, "TextUmbrechen"},
         {Qt::Key_K, {"ANSI"}, "KodierungKodierung"},
+        {Qt::Key_A, {"Vor"}, "AnsichtVorZurueck"},
+        {Qt::Key_A, {"Zurück"}, "AnsichtVorZurueck"},
+        {Qt::Key_H, {"Hilfe..."}, "HilfeMenue"},
+        {Qt::Key_H, {"Programminfo..."}, "HilfeMenue"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Path.back()) + " -> " + c.Anchor);
