@@ -93,9 +93,7 @@ int HoldAtNewSuffix(int fromDir, const char* from, int toDir, const char* to, bo
     const int result = detail::SystemSaveCalls().Rename(fromDir, from, toDir, to, noReplace);
     const int err = errno;
     const std::string leaf = to;
-    if (result == 0 && leaf.starts_with(Ours()) &&
-        gHold.Suffixes.count(journal::SuffixOf(leaf)) == 0)
-        AwaitPlant();
+    if (result == 0 && leaf.starts_with(Ours()) && gHold.Suffixes.count(journal::SuffixOf(leaf)) == 0) AwaitPlant();
     errno = err;
     return result;
 }
