@@ -130,6 +130,34 @@ std::string NoNoteText(const EVorFileError& e, std::string* todo) {
            own.Why;
 }
 
+// What lies somewhere, as a noun with its article ("" where nothing lies there).
+std::string ThingText(const TVorFoundFile& found) {
+    switch (found.Type) {
+    case 0: return std::string();
+    case S_IFREG: return found.Links > 1 ? "eine Datei mit weiteren Namen (harten Verknüpfungen)" : "eine Datei";
+    case S_IFDIR: return "ein Ordner";
+    case S_IFLNK: return "eine symbolische Verknüpfung";
+    case S_IFIFO: return "eine Pipe";
+    case S_IFCHR:
+    case S_IFBLK: return "ein Gerät";
+    case S_IFSOCK: return "ein Socket";
+    default: return "etwas anderes als eine Datei";
+    }
+}
+
+// Why an in-place save found no names for its copies beside the file: each suffix it took, a name of it was taken by
+// something it may not remove (Found: the last, and where it lies).
+std::string NamesTakenText(const EVorFileError& e) {
+    const TVorFoundFile last = e.Found.value_or(TVorFoundFile{});
+    const std::string thing = ThingText(last);
+    std::string where = "unter dem Namen " + last.Target;
+    if (!thing.empty()) where = thing + " von " + UserName(last.Owner) + " " + where;
+    return "Das Speichern legt neben der Datei Kopien ihres alten und neuen Inhalts an. Bei " +
+           std::to_string(TVorEditFileWriter::kMaxSuffixes) +
+           " Versuchen mit jeweils neuen Namen lag unter einem davon jedes Mal schon etwas, das es nicht entfernen "
+           "darf, zuletzt " + where + ".";
+}
+
 std::string FailureText(const EVorFileError& e, std::string* todo = nullptr) {
     switch (e.Failure) {
     case ffSystem:
@@ -155,6 +183,7 @@ std::string FailureText(const EVorFileError& e, std::string* todo = nullptr) {
         return "Die Datei wird gerade verwendet: Ein anderes Programm hält sie (wie ein Dateiserver für die Programme "
                "seiner Nutzer) und hat sie nicht innerhalb von " +
                std::to_string(fileio::kLeaseWaitMilliseconds / 1000) + " Sekunden freigegeben.";
+    case ffNamesTaken: return NamesTakenText(e);
     case ffForeign:
         return e.Found ? ForeignText(*e.Found)
                        : "Dort liegt eine Verknüpfung oder Datei eines anderen Benutzers in einem gemeinsamen Ordner.";

@@ -31,6 +31,8 @@ enum class TVorFileFailure : int32_t {
     ffForeign,      // another user's link or file in a shared folder (fileio::ForeignInSharedFolder; Found says which)
     ffNoNote,       // an in-place save could not leave its note in the program's own folder (Found: the step wanting)
     ffLeased,       // another program holds a lease on the file and did not give it up within the wait (EWOULDBLOCK)
+    ffNamesTaken,   // an in-place save met things it may not remove under its copies' names under each of its suffixes
+                    // (EEXIST; Found: what held the last name, where)
 };
 using enum TVorFileFailure;
 

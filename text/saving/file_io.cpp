@@ -39,6 +39,7 @@ void ThrowFileError(const std::string& what, const std::string& fileName, TVorFi
     if (failure == ffForeign) err = EACCES;
     if (failure == ffForeignFolder || failure == ffNoNote) err = errno;
     if (failure == ffLeased) err = EWOULDBLOCK;
+    if (failure == ffNamesTaken) err = EEXIST;
     const char* reason = "";
     switch (failure) {
     case ffSystem: reason = "failed"; break;
@@ -54,6 +55,7 @@ void ThrowFileError(const std::string& what, const std::string& fileName, TVorFi
     case ffForeign: reason = "another user's link or file in a shared folder"; break;
     case ffNoNote: reason = "an in-place save cannot leave its note in the program's own folder"; break;
     case ffLeased: reason = "another program holds a lease on the file and did not give it up"; break;
+    case ffNamesTaken: reason = "every name the save tried for its copies was taken"; break;
     }
     EVorFileError e(what + " " + Quoted(fileName) + ": " + reason, failure, err);
     e.Found = std::move(found);

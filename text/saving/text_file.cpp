@@ -377,6 +377,19 @@ TVorFoundFile FoundIn(const TCheckedFile& file) {
     return found;
 }
 
+// What lies under `name` in the folder open as `dir`, looked at and not followed: its path as named, its type, links
+// and owner (type 0 where nothing lies there now).
+TVorFoundFile FoundBeside(int dir, const std::string& name) {
+    TVorFoundFile found;
+    found.Target = name;
+    struct stat st {};
+    if (::fstatat(dir, LeafOf(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return found;
+    found.Type = st.st_mode & S_IFMT;
+    found.Links = st.st_nlink;
+    found.Owner = st.st_uid;
+    return found;
+}
+
 // How a file (`key`, `access`) other than the one the document knew would open the text wider than that one: to someone
 // who could not read it (`readers`), or to someone who could not write it (`writers`). No save writes such a file, and
 // no question is asked about it.
@@ -822,20 +835,17 @@ void TVorEditFileWriter::OpenInPlace() {
         const auto make = [&] {
             return ::openat(backupDirFd_, LeafOf(name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         };
-        // A stranger's thing under the name goes where it may, and the name is tried once more; one that cannot go
-        // makes the save take another suffix.
+        // A thing under the name that cannot go makes the save take another suffix.
         for (;;) {
             name = journal::NameFor(backupDir_, stem_, journal::TKind::NewContent, id_);
-            tempFd_ = make();
-            if (tempFd_ < 0 && errno == EEXIST) {
-                if (ClearedForUs(backupDirFd_, name))
-                    tempFd_ = make();
-                else
-                    errno = EEXIST;
-            }
-            if (tempFd_ >= 0 || errno != EEXIST || !TakeNewSuffix()) break;
+            const int err = TakeName(name, [&] {
+                tempFd_ = make();
+                return tempFd_ >= 0 ? 0 : errno;
+            });
+            if (err == 0) break;
+            if (err != EEXIST) ThrowFileError("Cannot create a temporary file for", fileName_, err);
+            TakeNewSuffix();
         }
-        if (tempFd_ < 0) ThrowFileError("Cannot create a temporary file for", fileName_, errno);
         HoldLock(tempFd_, backupDirFd_, name);
         ShareLikeTarget(tempFd_, backupDirFd_, name);
         tempName_ = name;
@@ -875,15 +885,28 @@ bool TVorEditFileWriter::ClearedForUs(int dir, const std::string& name) const {
     return ::unlinkat(dir, leaf.c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) == 0;
 }
 
+template <typename TTake>
+int TVorEditFileWriter::TakeName(const std::string& name, TTake take) {
+    int err = take();
+    // A stranger's thing under the name goes where it may, and the name is tried once more.
+    if (err == EEXIST && ClearedForUs(backupDirFd_, name)) err = take();
+    if (err == EEXIST) takenName_ = name;
+    return err;
+}
+
+int TVorEditFileWriter::RenameMade(const std::string& name, const std::string& to, int fd) {
+    return TakeName(to, [&] { return RenameOwn(backupDirFd_, LeafOf(name), LeafOf(to), fd, true); });
+}
+
 void TVorEditFileWriter::NameMade(std::string& name, journal::TKind kind, int fd) {
     for (;;) {
         const std::string to = journal::NameFor(backupDir_, stem_, kind, id_);
-        int err = RenameOwn(backupDirFd_, LeafOf(name), LeafOf(to), fd, true);
-        // A stranger's thing under the name goes where it may, and the rename is tried once more; one that cannot go
-        // (a folder with entries) makes the save take another suffix.
-        if (err == EEXIST && ClearedForUs(backupDirFd_, to))
-            err = RenameOwn(backupDirFd_, LeafOf(name), LeafOf(to), fd, true);
-        if (err == EEXIST && TakeNewSuffix()) continue;
+        const int err = RenameMade(name, to, fd);
+        // One that cannot go (a folder with entries) makes the save take another suffix.
+        if (err == EEXIST) {
+            TakeNewSuffix();
+            continue;
+        }
         if (err == kNotOursBefore || err == kNotOursAfter) ThrowFileError("Cannot save file", fileName_, ffMovedAway);
         if (err != 0) ThrowFileError("Cannot save file", fileName_, err);
         name = to;
@@ -891,7 +914,7 @@ void TVorEditFileWriter::NameMade(std::string& name, journal::TKind kind, int fd
     }
 }
 
-bool TVorEditFileWriter::TakeNewSuffix() {
+void TVorEditFileWriter::TakeNewSuffix() {
     while (newSuffixes_ + 1 < kMaxSuffixes) {
         ++newSuffixes_;
         // The new note first, then the old one goes: a stop in between leaves pieces under either suffix, before
@@ -913,9 +936,7 @@ bool TVorEditFileWriter::TakeNewSuffix() {
         const auto move = [&](std::string& name, int fd, journal::TKind kind) {
             if (!all || fd < 0 || name.empty()) return;
             const std::string to = journal::NameFor(backupDir_, stem_, kind, id_);
-            int err = RenameOwn(backupDirFd_, LeafOf(name), LeafOf(to), fd, true);
-            if (err == EEXIST && ClearedForUs(backupDirFd_, to))
-                err = RenameOwn(backupDirFd_, LeafOf(name), LeafOf(to), fd, true);
+            const int err = RenameMade(name, to, fd);
             if (err == EEXIST) {
                 all = false;
                 return;
@@ -926,10 +947,9 @@ bool TVorEditFileWriter::TakeNewSuffix() {
         };
         move(backupName_, backupFd_, backupNamed_ ? journal::TKind::Backup : journal::TKind::Temporary);
         move(tempName_, tempFd_, journal::TKind::NewContent);
-        if (all) return true;
+        if (all) return;
     }
-    errno = EEXIST;
-    return false;
+    ThrowFound(ffNamesTaken, FoundBeside(backupDirFd_, takenName_));
 }
 
 TVorSaveDurability TVorEditFileWriter::CommitInPlace() {

@@ -168,6 +168,8 @@ public:
     TVorEditFileWriter(const fileio::TCheckedFile& file, const std::string& fileName, TVorWriteOptions options = {});
     ~TVorEditFileWriter() override;
 
+    // How many suffixes an in-place save takes at most while things it may not remove keep taking its copies' names.
+    static constexpr int kMaxSuffixes = 8;
     // Lines are gathered into writes of this size (a large file would otherwise take thousands of small system calls).
     static constexpr size_t kWriteBufferSize = size_t{1} << 18;
     // Writes of at least this many bytes are handed to the disk at once (the commit's sync then has less to wait for).
@@ -249,6 +251,14 @@ private:
     TVorSaveDurability CommitInPlace();
     // Whether a stranger's entry under the save's `name` in `dir` was removed.
     bool ClearedForUs(int dir, const std::string& name) const;
+    // Takes `name` in the folder of the save's files by `take` (a call that answers 0 or its error); where a thing
+    // ClearedForUs removes lay under it, once more. 0 or the error; EEXIST where a thing the save may not remove holds
+    // the name (which becomes takenName_).
+    template <typename TTake>
+    int TakeName(const std::string& name, TTake take);
+    // Renames a file the save made (open as `fd`, `name` in the folder of its files) to `to` there, as TakeName takes
+    // it: 0, its error, or RenameOwn's kNotOurs*.
+    int RenameMade(const std::string& name, const std::string& to, int fd);
     // Renames a file the save made (open as `fd`, `name` in the folder of its files) to its name of `kind` under the
     // save's suffix and takes that name, where both lead to it (else ffMovedAway). A name taken by a thing it may not
     // remove gives the save another suffix (TakeNewSuffix) and the rename is tried under that.
@@ -256,11 +266,9 @@ private:
     // Gives the save another suffix where a thing it may not remove took one of its names (a stranger's folder with
     // entries, in a folder without the sticky bit, put there once the save's first file told the suffix): a new note,
     // the old one gone, and the backup and the new content made so far renamed to their names under the new suffix.
-    // Before the record is named and the file touched, so that a stop at any point leaves an untouched file. False
-    // once the save has had kMaxSuffixes (errno EEXIST).
-    bool TakeNewSuffix();
-    // How many suffixes a save takes at most while such things keep taking its names.
-    static constexpr int kMaxSuffixes = 8;
+    // Before the record is named and the file touched, so that a stop at any point leaves an untouched file. Once the
+    // save has had kMaxSuffixes, throws ffNamesTaken with what holds the last name taken.
+    void TakeNewSuffix();
     // The mode of the file the save writes (the replacement, or in place the file), before its first byte: a write by
     // anyone but root clears its set-id bits, which KeepMode gives back after the last write where this user may
     // (fileaccess::KeepSetIdBits); throws where that cannot be done.
@@ -304,6 +312,7 @@ private:
     TVorFileKey key_;        // in place: the target's
     journal::TSaveId id_;    // in place: this save's
     int newSuffixes_ = 0;    // in place: how many times it took another suffix
+    std::string takenName_;  // in place: the last of its names that a thing it may not remove held
     bool backupNamed_ = false;  // in place: the backup is complete and under its name
     std::vector<std::string> suffixes_;  // of the files this save made, while it runs
     std::optional<TVorSavePiece> backupPiece_;  // in place: what the record names
