@@ -516,10 +516,10 @@ void TVorEditFileWriter::ThrowNameTaken(const TCheckedFile& now) const {
     TVorFoundFile found = now.Valid ? FoundIn(now) : FoundAt(fileName_, true);
     if (now.Valid) {
         const TWider wider = WiderThanKnown(now.Key, now.Access, options_.Known);
-        found.Wider = wider.Readers;
+        found.MoreReaders = wider.Readers;
         found.MoreWriters = wider.Writers;
     }
-    const bool wider = found.Wider || found.MoreWriters;
+    const bool wider = found.MoreReaders || found.MoreWriters;
     const bool oneLink = now.Valid && S_ISREG(now.St.st_mode) && now.St.st_nlink == 1;
     // Said only of a file that would have been asked about: anything else is told as what it is.
     found.ReadOnly = oneLink && !wider && now.ReadOnly();
