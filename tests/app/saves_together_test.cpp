@@ -1459,10 +1459,19 @@ const TOwnersRow kOwnersRows[] = {
 
 class OwnersSavesTest : public AppTest, public ::testing::WithParamInterface<size_t> {};
 
-// The owner's folder in `top`, shared with its group; the owner's cache folder (for an in-place save's note) and
-// settings folder; the meeting folder of the save locks, open to everyone as the machine's. `owner`: the owner's main
-// window, its folders those.
-void MakeOwnersFolders(const std::string& top, const std::string& folder, TRole& owner) {
+// A file of the owner's and its group's with `mode` (set after the owner, which would clear set-id bits), made by
+// root, who keeps them whatever it writes.
+void MakeOwnersFile(const std::string& path, const std::string& text, mode_t mode) {
+    WriteBytes(path, text);
+    ASSERT_EQ(::chown(path.c_str(), kOwner, kTeam), 0);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+}
+
+// The owner's folder in `top`, shared with its group, and in it the owner's `file` with `mode`; the owner's cache
+// folder (for an in-place save's note) and settings folder; the meeting folder of the save locks, open to everyone as
+// the machine's. `owner`: the owner's main window, its folders those.
+void MakeOwnersFolders(const std::string& top, const std::string& folder, const std::string& file, mode_t mode,
+                       TRole& owner) {
     const std::string locks = top + "/locks";
     ASSERT_EQ(::mkdir(top.c_str(), 0755), 0);
     ASSERT_EQ(::mkdir(locks.c_str(), 0700), 0);
@@ -1479,14 +1488,7 @@ void MakeOwnersFolders(const std::string& top, const std::string& folder, TRole&
     owner.User = kOwner;
     owner.Window = true;
     owner.Cache = {ownersFolder("cache"), "", locks, ownersFolder("config")};
-}
-
-// A file of the owner's and its group's with `mode` (set after the owner, which would clear set-id bits), made by
-// root, who keeps them whatever it writes.
-void MakeOwnersFile(const std::string& path, const std::string& text, mode_t mode) {
-    WriteBytes(path, text);
-    ASSERT_EQ(::chown(path.c_str(), kOwner, kTeam), 0);
-    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    MakeOwnersFile(file, TextOf('o', 300), mode);
 }
 
 TEST_P(OwnersSavesTest, KeepTheSetIdBitsAndAskNothingAboutAFileNoAnswerCouldWrite) {
@@ -1499,9 +1501,7 @@ TEST_P(OwnersSavesTest, KeepTheSetIdBitsAndAskNothingAboutAFileNoAnswerCouldWrit
     ASSERT_EQ(::chmod(dir_.path().toStdString().c_str(), 0755), 0);
     const std::string top = Path("row"), folder = top + "/dir", file = folder + "/doc.txt";
     TRole owner;
-    MakeOwnersFolders(top, folder, owner);
-    if (HasFatalFailure()) return;
-    MakeOwnersFile(file, TextOf('o', 300), row.Mode);
+    MakeOwnersFolders(top, folder, file, row.Mode, owner);
     if (HasFatalFailure()) return;
     if (row.Way == InPlace) {
         ASSERT_EQ(::link(file.c_str(), (folder + "/doc-link.txt").c_str()), 0);
@@ -1623,9 +1623,7 @@ TEST_P(OwnersSavesMeanwhileTest, KeepWhatTheChangeLeft) {
     ASSERT_EQ(::chmod(dir_.path().toStdString().c_str(), 0755), 0);
     const std::string top = Path("row"), folder = top + "/dir", file = folder + "/doc.txt";
     TRole owner;
-    MakeOwnersFolders(top, folder, owner);
-    if (HasFatalFailure()) return;
-    MakeOwnersFile(file, TextOf('o', 300), row.Mode);
+    MakeOwnersFolders(top, folder, file, row.Mode, owner);
     if (HasFatalFailure()) return;
     if (row.InPlace) {
         ASSERT_EQ(::link(file.c_str(), (folder + "/doc-link.txt").c_str()), 0);
