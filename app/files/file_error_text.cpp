@@ -268,8 +268,8 @@ namespace {
 std::string ReplacedText(const TVorFoundFile& found, const TVorKnownFile& known, std::string& way) {
     // Another file that would let someone read or write the text who could not read or write the known one: never
     // written, whatever the answer, so nothing was asked.
-    if (found.Wider || found.MoreWriters) {
-        const char* may = !found.MoreWriters ? "lesen" : !found.Wider ? "schreiben" : "lesen und schreiben";
+    if (found.MoreReaders || found.MoreWriters) {
+        const char* may = !found.MoreWriters ? "lesen" : !found.MoreReaders ? "schreiben" : "lesen und schreiben";
         return "Unter ihrem Namen liegt inzwischen eine andere Datei (sie gehört " + UserName(found.Owner) +
                "), die mehr Benutzer " + may +
                " dürfen als die Datei, die geöffnet oder zuletzt gespeichert wurde; sie bekommt den Text nicht.";

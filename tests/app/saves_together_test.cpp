@@ -1431,10 +1431,11 @@ INSTANTIATE_TEST_SUITE_P(Rows, SavesTogetherTest, ::testing::Range<size_t>(0, st
 // ---- the owner's saves of set-id files, and files put under the name that no answer could write ----
 
 // How the owner's main window saves: the file by renaming, in place (it has a second link), or on Ja to "Datei
-// geändert" the file root put in its place meanwhile with the same owner, group and mode. Or root put a file under the
-// name that no answer could write: append only (chattr +a), or one that lets more users write it than the file did,
-// by its mode or by an ACL entry, while everyone may read both.
-enum class TOwnersWay { Renaming, InPlace, AfterJa, AppendOnly, MoreWritersByMode, MoreWritersByAcl };
+// geändert" the file root put in its place meanwhile with the same owner, group and mode, or with those and an ACL entry
+// that names a member of its group with what the group gives (the same people may read and write it). Or root put a
+// file under the name that no answer could write: append only (chattr +a), or one that lets more users write it than
+// the file did, by its mode or by an ACL entry, while everyone may read both.
+enum class TOwnersWay { Renaming, InPlace, AfterJa, SameWritersByAcl, AppendOnly, MoreWritersByMode, MoreWritersByAcl };
 struct TOwnersRow {
     const char* Name;
     mode_t Mode;  // the file's, as the owner opens it
@@ -1450,6 +1451,7 @@ const TOwnersRow kOwnersRows[] = {
     {"BothSetIds6770_Renaming", 06770, TOwnersWay::Renaming},
     {"BothSetIds6770_InPlace", 06770, TOwnersWay::InPlace},
     {"BothSetIds6770_AfterJa", 06770, TOwnersWay::AfterJa},
+    {"TeamFile0660_ReplacedByOneWhoseAclNamesAMemberOfItsGroup", 0660, TOwnersWay::SameWritersByAcl},
     {"ReplacedByAnAppendOnlyFile", 0644, TOwnersWay::AppendOnly},
     {"ReplacedByAFileItsGroupMayWrite", 0644, TOwnersWay::MoreWritersByMode},
     {"ReplacedByAFileAnAclEntryLetsAMemberWrite", 0644, TOwnersWay::MoreWritersByAcl},
@@ -1457,17 +1459,20 @@ const TOwnersRow kOwnersRows[] = {
 
 class OwnersSavesTest : public AppTest, public ::testing::WithParamInterface<size_t> {};
 
-TEST_P(OwnersSavesTest, KeepTheSetIdBitsAndAskNothingAboutAFileNoAnswerCouldWrite) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root and users of the system's own";
-    ASSERT_TRUE(test::EnsureTestUser(kOwner, kUsers, {kTeam}) && test::EnsureTestUser(kMember, kUsers, {kTeam}));
-    const TOwnersRow& row = kOwnersRows[GetParam()];
-    using namespace test::acl;
-    using enum TOwnersWay;
+// A file of the owner's and its group's with `mode` (set after the owner, which would clear set-id bits), made by
+// root, who keeps them whatever it writes.
+void MakeOwnersFile(const std::string& path, const std::string& text, mode_t mode) {
+    WriteBytes(path, text);
+    ASSERT_EQ(::chown(path.c_str(), kOwner, kTeam), 0);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+}
 
-    // The owner's folder, shared with its group; the owner's cache folder (for an in-place save's note); the meeting
-    // folder of the save locks, open to everyone as the machine's.
-    ASSERT_EQ(::chmod(dir_.path().toStdString().c_str(), 0755), 0);
-    const std::string top = Path("row"), folder = top + "/dir", file = folder + "/doc.txt", locks = top + "/locks";
+// The owner's folder in `top`, shared with its group, and in it the owner's `file` with `mode`; the owner's cache
+// folder (for an in-place save's note) and settings folder; the meeting folder of the save locks, open to everyone as
+// the machine's. `owner`: the owner's main window, its folders those.
+void MakeOwnersFolders(const std::string& top, const std::string& folder, const std::string& file, mode_t mode,
+                       TRole& owner) {
+    const std::string locks = top + "/locks";
     ASSERT_EQ(::mkdir(top.c_str(), 0755), 0);
     ASSERT_EQ(::mkdir(locks.c_str(), 0700), 0);
     ASSERT_EQ(::chmod(locks.c_str(), 01777), 0);
@@ -1480,24 +1485,29 @@ TEST_P(OwnersSavesTest, KeepTheSetIdBitsAndAskNothingAboutAFileNoAnswerCouldWrit
         EXPECT_EQ(::chown(path.c_str(), kOwner, kUsers), 0);
         return path;
     };
-    // A file of the owner's and its group's with `mode` (set after the owner, which would clear set-id bits), made by
-    // root, who keeps them whatever it writes.
-    const auto made = [&](const std::string& path, const std::string& text, mode_t mode) {
-        WriteBytes(path, text);
-        ASSERT_EQ(::chown(path.c_str(), kOwner, kTeam), 0);
-        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
-    };
-    made(file, TextOf('o', 300), row.Mode);
+    owner.User = kOwner;
+    owner.Window = true;
+    owner.Cache = {ownersFolder("cache"), "", locks, ownersFolder("config")};
+    MakeOwnersFile(file, TextOf('o', 300), mode);
+}
+
+TEST_P(OwnersSavesTest, KeepTheSetIdBitsAndAskNothingAboutAFileNoAnswerCouldWrite) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root and users of the system's own";
+    ASSERT_TRUE(test::EnsureTestUser(kOwner, kUsers, {kTeam}) && test::EnsureTestUser(kMember, kUsers, {kTeam}));
+    const TOwnersRow& row = kOwnersRows[GetParam()];
+    using namespace test::acl;
+    using enum TOwnersWay;
+
+    ASSERT_EQ(::chmod(dir_.path().toStdString().c_str(), 0755), 0);
+    const std::string top = Path("row"), folder = top + "/dir", file = folder + "/doc.txt";
+    TRole owner;
+    MakeOwnersFolders(top, folder, file, row.Mode, owner);
     if (HasFatalFailure()) return;
     if (row.Way == InPlace) {
         ASSERT_EQ(::link(file.c_str(), (folder + "/doc-link.txt").c_str()), 0);
     }
     ASSERT_EQ(StateOf(file).Mode, row.Mode) << "the test's disk keeps no set-id bits";
 
-    TRole owner;
-    owner.User = kOwner;
-    owner.Window = true;
-    owner.Cache = {ownersFolder("cache"), "", locks, ownersFolder("config")};
     const std::string text = TextOf('n', 320);
     TInstance window(owner, file, text, {});
     ASSERT_EQ(window.Next(), "read") << window.Said();
@@ -1507,11 +1517,16 @@ TEST_P(OwnersSavesTest, KeepTheSetIdBitsAndAskNothingAboutAFileNoAnswerCouldWrit
     std::optional<TAppendOnly> appendOnly;
     if (row.Way != Renaming && row.Way != InPlace) {
         const mode_t mode = row.Way == MoreWritersByMode ? 0664 : row.Mode;
-        made(swap, TextOf('r', 280), mode);
+        MakeOwnersFile(swap, TextOf('r', 280), mode);
         if (row.Way == MoreWritersByAcl) {
             // Everyone may read the file already; the entry lets the member write it too.
             SetAcl(swap, "system.posix_acl_access",
                    RawAcl({{U0, 6, kNone}, {U, 6, kMember}, {G0, 4, kNone}, {M, 6, kNone}, {O, 4, kNone}}));
+        }
+        if (row.Way == SameWritersByAcl) {
+            // The member may read and write it as one of its group already.
+            SetAcl(swap, "system.posix_acl_access",
+                   RawAcl({{U0, 6, kNone}, {U, 6, kMember}, {G0, 6, kNone}, {M, 6, kNone}, {O, 0, kNone}}));
         }
         if (HasFatalFailure()) return;
         ASSERT_EQ(::rename(swap.c_str(), file.c_str()), 0);
@@ -1529,17 +1544,19 @@ TEST_P(OwnersSavesTest, KeepTheSetIdBitsAndAskNothingAboutAFileNoAnswerCouldWrit
     const TFileState after = StateOf(file);
     ASSERT_TRUE(after.Opened) << "the file is gone";
     const std::vector<std::string>& asked = window.Asked();
-    if (row.Way == Renaming || row.Way == InPlace || row.Way == AfterJa) {
+    const bool afterJa = row.Way == AfterJa || row.Way == SameWritersByAcl;
+    if (row.Way == Renaming || row.Way == InPlace || afterJa) {
         // Saved, the set-id bits and everything else of the file's access kept, as the kernel shows it.
         EXPECT_EQ(end, "saved") << window.Said();
         EXPECT_TRUE(after.Bytes == text) << "the file does not hold the saved text";
         EXPECT_EQ(after.Mode, row.Mode) << std::oct << "mode " << after.Mode << ", was " << row.Mode;
         EXPECT_EQ(after.Owner, kOwner);
         EXPECT_EQ(after.Group, kTeam);
+        EXPECT_TRUE(after.Acl == before.Acl) << "its ACL changed";
         EXPECT_EQ(after.Inode == before.Inode, row.Way == InPlace) << "not saved the way the row has it";
         // Asked only whether to save over the file root put there.
-        ASSERT_EQ(asked.size(), row.Way == AfterJa ? 1u : 0u) << window.Said();
-        if (row.Way == AfterJa) {
+        ASSERT_EQ(asked.size(), afterJa ? 1u : 0u) << window.Said();
+        if (afterJa) {
             EXPECT_TRUE(asked[0].starts_with("Datei geändert: ")) << asked[0];
         }
         return;
@@ -1564,6 +1581,95 @@ TEST_P(OwnersSavesTest, KeepTheSetIdBitsAndAskNothingAboutAFileNoAnswerCouldWrit
 INSTANTIATE_TEST_SUITE_P(Rows, OwnersSavesTest, ::testing::Range<size_t>(0, std::size(kOwnersRows)),
                          [](const ::testing::TestParamInfo<size_t>& info) {
                              return std::string(kOwnersRows[info.param].Name);
+                         });
+
+// ---- the owner's saves of a file whose mode, owner or group root changes while the save runs ----
+
+// What root does while the owner's save is held: takes the set-user-id bit (chmod u-s), narrows the mode to 0600,
+// gives the file another group (chgrp, which clears its set-group-id bit), or another owner (chown to the member).
+enum class TMeanwhileChange { SetUidTaken, Narrowed, Regrouped, Reowned };
+struct TMeanwhileRow {
+    const char* Name;
+    mode_t Mode;  // the file's, as the owner opens it
+    bool InPlace;  // the file has a second link
+    TSaveStep Held;
+    TMeanwhileChange Change;
+};
+const TMeanwhileRow kMeanwhileRows[] = {
+    {"InPlace_SetUid4755_SetUidTakenBeforeItsWrite", 04755, true, TSaveStep::stContentWriting,
+     TMeanwhileChange::SetUidTaken},
+    {"InPlace_SetGid2775_RegroupedBeforeItsWrite", 02775, true, TSaveStep::stContentWriting,
+     TMeanwhileChange::Regrouped},
+    {"InPlace_SetGid2775_RegroupedAmidItsWrite", 02775, true, TSaveStep::stTargetWriting, TMeanwhileChange::Regrouped},
+    {"Renaming_SetUid4755_SetUidTaken", 04755, false, TSaveStep::stTempWriting, TMeanwhileChange::SetUidTaken},
+    {"Renaming_0644_NarrowedTo0600", 0644, false, TSaveStep::stTempWriting, TMeanwhileChange::Narrowed},
+    {"Renaming_SetGid2775_Regrouped", 02775, false, TSaveStep::stTempWriting, TMeanwhileChange::Regrouped},
+    {"Renaming_0664_ReownedToTheMember", 0664, false, TSaveStep::stTempWriting, TMeanwhileChange::Reowned},
+};
+
+class OwnersSavesMeanwhileTest : public AppTest, public ::testing::WithParamInterface<size_t> {};
+
+// The owner's main window saves its file (of the owner and its group); root changes the file's mode, owner or group
+// while the save is held at a step; the save ends with the file's mode, owner and group as the change left them: no
+// set-id bit given back that the change took, no mode widened again, no group or owner taken back. Where the new file
+// cannot take the change (another owner), the window asks as about any change by another program, and on Ja saves in
+// place.
+TEST_P(OwnersSavesMeanwhileTest, KeepWhatTheChangeLeft) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root and users of the system's own";
+    ASSERT_TRUE(test::EnsureTestUser(kOwner, kUsers, {kTeam}) && test::EnsureTestUser(kMember, kUsers, {kTeam}));
+    const TMeanwhileRow& row = kMeanwhileRows[GetParam()];
+    using enum TMeanwhileChange;
+
+    ASSERT_EQ(::chmod(dir_.path().toStdString().c_str(), 0755), 0);
+    const std::string top = Path("row"), folder = top + "/dir", file = folder + "/doc.txt";
+    TRole owner;
+    MakeOwnersFolders(top, folder, file, row.Mode, owner);
+    if (HasFatalFailure()) return;
+    if (row.InPlace) {
+        ASSERT_EQ(::link(file.c_str(), (folder + "/doc-link.txt").c_str()), 0);
+    }
+    ASSERT_EQ(StateOf(file).Mode, row.Mode) << "the test's disk keeps no set-id bits";
+    const TFileState before = StateOf(file);
+
+    owner.Held = true;
+    const std::string text = TextOf('n', 320);
+    TInstance window(owner, file, text, {row.Held, row.Held});
+    ASSERT_EQ(window.Next(), "read") << window.Said();
+    window.Go();
+    ASSERT_EQ(window.Next(), std::string("held ") + StepName(row.Held)) << window.Said();
+    switch (row.Change) {
+        case SetUidTaken: ASSERT_EQ(::chmod(file.c_str(), row.Mode & ~static_cast<mode_t>(S_ISUID)), 0); break;
+        case Narrowed: ASSERT_EQ(::chmod(file.c_str(), 0600), 0); break;
+        case Regrouped: ASSERT_EQ(::chown(file.c_str(), static_cast<uid_t>(-1), kUsers), 0); break;
+        case Reowned: ASSERT_EQ(::chown(file.c_str(), kMember, static_cast<gid_t>(-1)), 0); break;
+    }
+    const TFileState left = StateOf(file);
+    ASSERT_TRUE(left.Opened);
+    ASSERT_TRUE(left.Mode != before.Mode || left.Owner != before.Owner || left.Group != before.Group)
+        << "the change changed nothing";
+    window.Go();
+    const std::string end = window.End();
+    const TFileState after = StateOf(file);
+    ASSERT_TRUE(after.Opened) << "the file is gone";
+    EXPECT_EQ(end, "saved") << window.Said();
+    EXPECT_TRUE(after.Bytes == text) << "the file does not hold the saved text";
+    EXPECT_EQ(after.Mode, left.Mode) << std::oct << "mode " << after.Mode << ", the change left " << left.Mode
+                                     << ", the file had " << before.Mode;
+    EXPECT_EQ(after.Owner, left.Owner);
+    EXPECT_EQ(after.Group, left.Group);
+    EXPECT_TRUE(after.Acl == left.Acl) << "its ACL changed";
+    // The new file could not be given another's ownership: asked, then written in place; else as the row has it.
+    const bool asked = row.Change == Reowned;
+    EXPECT_EQ(after.Inode == before.Inode, row.InPlace || asked) << "not saved the way the row has it";
+    ASSERT_EQ(window.Asked().size(), asked ? 1u : 0u) << window.Said();
+    if (asked) {
+        EXPECT_TRUE(window.Asked()[0].starts_with("Datei geändert: ")) << window.Asked()[0];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OwnersSavesMeanwhileTest, ::testing::Range<size_t>(0, std::size(kMeanwhileRows)),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             return std::string(kMeanwhileRows[info.param].Name);
                          });
 
 // The table's promise: every two values of any two dimensions meet in some row, and every step is held in some row.

@@ -23,6 +23,12 @@ namespace vor::test {
 // A child process, forked once, that answers for paths what the kernel lets each of its users do with them.
 class TKernelProbe {
 public:
+    // A user id and the groups a process of it has, its primary group first: whatever the system says of that user.
+    struct TIdentity {
+        uid_t User = 0;
+        std::vector<gid_t> Groups;
+    };
+
     explicit TKernelProbe(std::vector<uid_t> users) : users_(std::move(users)) {
         // Each user's groups as the system gives them, the primary group first, looked up before the child starts.
         std::vector<std::vector<gid_t>> groups;
@@ -35,16 +41,17 @@ public:
             of.insert(of.begin(), pw->pw_gid);
             groups.push_back(std::move(of));
         }
-        int ends[2];
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return;
-        child_ = test::Fork();
-        if (child_ == 0) {
-            ::close(ends[0]);
-            Serve(ends[1], groups);
-            ::_exit(0);
+        Start(groups);
+    }
+    // Processes of these identities, each with exactly its groups (at least one).
+    explicit TKernelProbe(const std::vector<TIdentity>& identities) {
+        std::vector<std::vector<gid_t>> groups;
+        for (const TIdentity& identity : identities) {
+            if (identity.Groups.empty()) return;
+            users_.push_back(identity.User);
+            groups.push_back(identity.Groups);
         }
-        ::close(ends[1]);
-        fd_ = ends[0];
+        Start(groups);
     }
     ~TKernelProbe() {
         if (fd_ >= 0) ::close(fd_);
@@ -76,6 +83,20 @@ public:
     }
 
 private:
+    // Forks the child that answers, with each user's groups.
+    void Start(const std::vector<std::vector<gid_t>>& groups) {
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return;
+        child_ = test::Fork();
+        if (child_ == 0) {
+            ::close(ends[0]);
+            Serve(ends[1], groups);
+            ::_exit(0);
+        }
+        ::close(ends[1]);
+        fd_ = ends[0];
+    }
+
     void Serve(int fd, const std::vector<std::vector<gid_t>>& groups) {
         for (;;) {
             std::vector<std::string> paths(1);

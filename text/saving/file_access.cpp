@@ -194,7 +194,10 @@ bool Allows(const TVorFileAccess& file, uid_t user, const std::vector<gid_t>& gr
 
 bool Allows(const TVorFileAccess& file, uid_t user, int want) { return Allows(file, user, GroupsOf(user), want); }
 
-std::vector<gid_t> GroupsOf(uid_t user) {
+namespace {
+
+// The groups the system gives `user` (this process's own for its user); nothing where the system knows no such user.
+std::optional<std::vector<gid_t>> SystemGroupsOf(uid_t user) {
     std::vector<gid_t> groups;
     if (user == ::geteuid()) {
         const int count = ::getgroups(0, nullptr);
@@ -206,7 +209,7 @@ std::vector<gid_t> GroupsOf(uid_t user) {
     struct passwd entry {};
     struct passwd* found = nullptr;
     std::vector<char> buffer(16384);
-    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return groups;
+    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return std::nullopt;
     for (int count = 64; count <= 65536; count *= 2) {
         groups.resize(static_cast<size_t>(count));
         int got = count;
@@ -215,8 +218,12 @@ std::vector<gid_t> GroupsOf(uid_t user) {
             return groups;
         }
     }
-    return {entry.pw_gid};
+    return std::vector<gid_t>{entry.pw_gid};
 }
+
+}  // namespace
+
+std::vector<gid_t> GroupsOf(uid_t user) { return SystemGroupsOf(user).value_or(std::vector<gid_t>{}); }
 
 bool OthersMayWrite(const TVorFileAccess& file) {
     const std::optional<std::vector<TEntry>> entries = EntriesOf(file);
@@ -300,6 +307,9 @@ bool Within(const TVorFileAccess& file, const TVorFileAccess& bound, int want) {
     const auto may = [want](const TVorFileAccess& access, uid_t user, const std::vector<gid_t>& groups) {
         return user == access.Owner || Allows(access, user, groups, want);
     };
+    const auto gains = [&](uid_t user, const std::vector<gid_t>& groups) {
+        return may(file, user, groups) && !may(bound, user, groups);
+    };
     // The users and groups either file names, and one of each named nowhere: any other user decides as that user, and
     // a set of groups as some two of its groups do (one that grants, or one that denies while the others do not apply).
     std::vector<uid_t> users{file.Owner, bound.Owner};
@@ -312,20 +322,30 @@ bool Within(const TVorFileAccess& file, const TVorFileAccess& bound, int want) {
             if (entry.Tag == kGroup) groups.push_back(entry.Id);
         }
     }
-    for (std::vector<uint32_t>* ids : {&users, &groups}) {
-        uint32_t nowhere = 1;
-        while (std::find(ids->begin(), ids->end(), nowhere) != ids->end()) ++nowhere;
-        ids->push_back(nowhere);
-    }
+    std::sort(users.begin(), users.end());
+    users.erase(std::unique(users.begin(), users.end()), users.end());
+    const auto nowhere = [](const std::vector<uint32_t>& ids) {
+        uint32_t id = 1;
+        while (std::find(ids.begin(), ids.end(), id) != ids.end()) ++id;
+        return id;
+    };
+    std::vector<uid_t> anyGroups{nowhere(users)};  // the users tried with any one or two of the groups
+    groups.push_back(nowhere(groups));
     // Past a bound (ACLs of hundreds of entries), only the same access counts as no wider.
-    if (users.size() * groups.size() * groups.size() > size_t{1} << 18)
+    if ((users.size() + 1) * groups.size() * groups.size() > size_t{1} << 18)
         return std::tie(file.Owner, file.Group, file.Mode, file.Acl) ==
                std::tie(bound.Owner, bound.Group, bound.Mode, bound.Acl);
-    for (const uid_t user : users)
+    // A user the files name is in the groups the system gives that user, no others; one the system does not know may
+    // be given any.
+    for (const uid_t user : users) {
+        const std::optional<std::vector<gid_t>> own = SystemGroupsOf(user);
+        if (!own) anyGroups.push_back(user);
+        else if (gains(user, *own)) return false;
+    }
+    for (const uid_t user : anyGroups)
         for (size_t i = 0; i < groups.size(); ++i)
             for (size_t j = i; j < groups.size(); ++j)
-                if (may(file, user, {groups[i], groups[j]}) && !may(bound, user, {groups[i], groups[j]}))
-                    return false;
+                if (gains(user, {groups[i], groups[j]})) return false;
     return true;
 }
 
@@ -335,13 +355,23 @@ bool ReadersWithin(const TVorFileAccess& file, const TVorFileAccess& bound) { re
 
 bool WritersWithin(const TVorFileAccess& file, const TVorFileAccess& bound) { return Within(file, bound, kMayWrite); }
 
-bool KeepSetIdBits(int fd, mode_t mode) {
+bool KeepSetIdBits(int fd, const struct stat& before) {
     constexpr mode_t kSetId = S_ISUID | S_ISGID;
     struct stat now {};
     if (::fstat(fd, &now) != 0) return false;
-    const mode_t has = now.st_mode & 07777;
-    const mode_t taken = mode & kSetId & ~has;
-    if (taken == 0 || (has & ~kSetId) != (mode & 07777 & ~kSetId)) return true;
+    const mode_t was = before.st_mode & 07777, has = now.st_mode & 07777;
+    const mode_t taken = was & kSetId & ~has;
+    if (taken == 0) return true;
+    // What a write clears: set-user-id always; set-group-id where the group may execute the file, or the writer is no
+    // member of its group.
+    const std::vector<gid_t> own = GroupsOf(::geteuid());
+    const bool member = std::find(own.begin(), own.end(), before.st_gid) != own.end();
+    const mode_t cleared = S_ISUID | ((was & S_IXGRP) != 0 || !member ? S_ISGID : 0);
+    // Anything else changed is someone else's doing, and stays: another owner, group or mode, a set-id bit given, or
+    // one taken that no write takes.
+    if (now.st_uid != before.st_uid || now.st_gid != before.st_gid || (has & ~kSetId) != (was & ~kSetId) ||
+        (has & ~was) != 0 || (taken & ~cleared) != 0)
+        return true;
     const uid_t self = ::geteuid();
     if (self != 0 && self != now.st_uid) return true;
     // The group bits stay as they are, and with them an ACL's mask.

@@ -73,17 +73,20 @@ std::optional<TVorFileAccess> AccessAt(int dir, const std::string& leaf);
 // group `group` is not the known one's, nothing for that, and for others no more than the known group had.
 TVorFileAccess Bounded(const TVorFileAccess& known, mode_t mode, gid_t group);
 
-// Whether no user may read `file` who may not read `bound`, whatever groups that user is in, each as the kernel decides
-// (a file's owner always: it may give itself the right); false where `file`'s ACL cannot be read.
+// Whether no user may read `file` who may not read `bound`, each as the kernel decides (a file's owner always: it may
+// give itself the right): a user either file names with the groups the system gives that user, any other user (or one
+// the system does not know) in whatever groups; false where `file`'s ACL cannot be read.
 bool ReadersWithin(const TVorFileAccess& file, const TVorFileAccess& bound);
 // The same for writing: whether no user may write `file` who may not write `bound`.
 bool WritersWithin(const TVorFileAccess& file, const TVorFileAccess& bound);
 
-// Gives an open file back the set-user-id and set-group-id bits of `mode` (its mode before a write) that the write
-// took: the kernel clears them at a write, or a cut, by anyone but root. Only where this process owns the file or is
-// root (no one else may change its mode) and the rest of its mode is still `mode` (a mode changed meanwhile is its
-// changer's); nothing else of it changes, so no one gains access. False with errno set where that mode cannot be set.
-bool KeepSetIdBits(int fd, mode_t mode);
+// Gives an open file back the set-user-id and set-group-id bits that a write took: the kernel clears them at a write,
+// or a cut, by anyone but root. `before`: its mode, owner and group right before the write. Only where this process
+// owns the file or is root (no one else may change its mode), its owner, group and the rest of its mode are still
+// those, and each bit it lacks is one a write clears (a mode, owner or group changed meanwhile is its changer's, the
+// bits the change took included); nothing else of it changes, so no one gains access. False with errno set where that
+// mode cannot be set.
+bool KeepSetIdBits(int fd, const struct stat& before);
 
 // Whether the inode flags of an open file keep its content from being written over: append only or immutable
 // (chattr +a, +i). False where the file system keeps no flags.

@@ -71,8 +71,8 @@ struct TVorFoundFile {
     std::optional<uid_t> SharedFolderOwner;
     std::string Link;
     // Another file than the known one, which would let someone read the text who could not read the known file
-    // (Wider), or write it who could not write the known file (MoreWriters).
-    bool Wider = false;
+    // (MoreReaders), or write it who could not write the known file (MoreWriters).
+    bool MoreReaders = false;
     bool MoreWriters = false;
     // Another regular file of one link than the known one, no wider, which this user may not write
     // (fileio::TCheckedFile::ReadOnly): no answer could let the save write it, so nothing is asked. Sealed: for its

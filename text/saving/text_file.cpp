@@ -402,6 +402,13 @@ TWider WiderThanKnown(const TVorFileKey& key, const TVorFileAccess& access, cons
     return {!fileaccess::ReadersWithin(access, *known->Access), !fileaccess::WritersWithin(access, *known->Access)};
 }
 
+// Gives a file a save made the owner and group of `like` where they can be given, else the group alone, whatever error
+// the file system gives (what came out is compared after).
+void GiveOwnerAndGroup(int fd, const TVorFileAccess& like) {
+    const auto chown = detail::SaveCalls().FChown;
+    if (chown(fd, like.Owner, like.Group) != 0) chown(fd, static_cast<uid_t>(-1), like.Group);
+}
+
 // Why a file made (`made`) cannot stand for the file (both open), as the file system shows them: ipAccess where owner,
 // group, mode or ACL differ, ipKept where inode flags or an extended attribute this process may read do; else ipNot.
 TVorInPlace Unlike(int made, int file) {
@@ -529,10 +536,10 @@ void TVorEditFileWriter::ThrowNameTaken(const TCheckedFile& now) const {
     TVorFoundFile found = now.Valid ? FoundIn(now) : FoundAt(fileName_, true);
     if (now.Valid) {
         const TWider wider = WiderThanKnown(now.Key, now.Access, options_.Known);
-        found.Wider = wider.Readers;
+        found.MoreReaders = wider.Readers;
         found.MoreWriters = wider.Writers;
     }
-    const bool wider = found.Wider || found.MoreWriters;
+    const bool wider = found.MoreReaders || found.MoreWriters;
     const bool oneLink = now.Valid && S_ISREG(now.St.st_mode) && now.St.st_nlink == 1;
     // Said only of a file that would have been asked about: anything else is told as what it is.
     found.ReadOnly = oneLink && !wider && now.ReadOnly();
@@ -656,11 +663,7 @@ bool TVorEditFileWriter::OpenReplacement(const struct stat* old) {
             like = &*bound_;
         else if (old != nullptr)
             like = &checked_->Access;
-        if (like != nullptr) {
-            // The owner and group where they can be given, else the group alone, whatever error the file system gives.
-            const auto chown = detail::SaveCalls().FChown;
-            if (chown(fd_, like->Owner, like->Group) != 0) chown(fd_, static_cast<uid_t>(-1), like->Group);
-        }
+        if (like != nullptr) GiveOwnerAndGroup(fd_, *like);
         // The mode after the owner: a change of owner may clear set-id bits.
         std::string acl;
         mode_t mode = 0666 & ~ProcessUmask();
@@ -814,7 +817,6 @@ void TVorEditFileWriter::OpenInPlace() {
         // Through the file looked up, whatever its name leads to now.
         fd_ = checked_->OpenForWriting(fileName_);
         key_ = checked_->Key;
-        TakeModeBefore();
         // The old content stays safe in a backup until the new one is complete: beside the file, or where the file's
         // folder takes no new file in the cache folder, which holds the note already (and saves of every disk).
         // In a sticky folder no one but its owner could remove what a stranger puts under the names of the copies,
@@ -963,6 +965,8 @@ TVorSaveDurability TVorEditFileWriter::CommitInPlace() {
     CheckTarget(lockedStamp_);
     for (const auto& [fd, name] : {std::pair{backupFd_, &backupName_}, {tempFd_, &tempName_}, {recordFd_, &recordName_}})
         if (!NamesOwn(backupDirFd_, LeafOf(*name), fd)) ThrowFileError("Cannot save file", fileName_, ffMovedAway);
+    // What its first change may clear is noted right before it (the room's reservation counts as a write).
+    TakeModeBefore();
     // Room for the new length first: a full disk fails the save here, before a byte of the file has changed.
     if (calls.Allocate(fd_, static_cast<off_t>(written_)) != 0) ThrowFileError("Cannot write file", fileName_, errno);
     // From here on a stop leaves the file between the backup's content and
@@ -1000,13 +1004,29 @@ TVorSaveDurability TVorEditFileWriter::CommitInPlace() {
 }
 
 void TVorEditFileWriter::TakeModeBefore() {
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) ThrowFileError("Cannot save file", fileName_, errno);
-    modeBefore_ = st.st_mode & 07777;
+    if (::fstat(fd_, &modeBefore_) != 0) ThrowFileError("Cannot save file", fileName_, errno);
 }
 
 void TVorEditFileWriter::KeepMode() {
     if (!fileaccess::KeepSetIdBits(fd_, modeBefore_)) ThrowFileError("Cannot keep the mode of file", fileName_, errno);
+}
+
+void TVorEditFileWriter::TakeTargetAccess() {
+    // The file's access now, read through its descriptor; the new file's as it came out.
+    std::optional<TVorFileAccess> now = fileaccess::AccessOf(checked_->Fd());
+    std::optional<TVorFileAccess> made = fileaccess::AccessOf(fd_);
+    if (!now || !made) ThrowFileError("Cannot keep the mode of file", fileName_, errno);
+    made->File = now->File;
+    if (made == now) return;
+    // Its owner, root or the owner changed it while the save ran: the new file takes the change, the owner and group
+    // first (a change of owner clears set-id bits).
+    if (made->Owner != now->Owner || made->Group != now->Group) GiveOwnerAndGroup(fd_, *now);
+    const bool set = fileaccess::SetAclAndMode(fd_, now->Acl, now->Mode);
+    made = fileaccess::AccessOf(fd_);
+    if (made) made->File = now->File;
+    // What it cannot take is a change of the file to be asked about, as one made by another program.
+    if (!set || made != now) ThrowFound(ffChanged, FoundIn(*checked_));
+    if (detail::SaveCalls().FSync(fd_) != 0) ThrowFileError("Cannot write file", fileName_, errno);
 }
 
 bool TVorEditFileWriter::RestoreInPlace() noexcept {
@@ -1134,12 +1154,13 @@ TVorSaveDurability TVorEditFileWriter::Commit() {
         Reach(TSaveStep::stTempSynced, written_);
         const TVorFileStamp written = FileStampOfOpen(fd_);
         const std::optional<TVorFileKey> writtenKey = FileKeyOf(fd_);
-        std::optional<TVorFileAccess> writtenAccess = fileaccess::AccessOf(fd_);
         // Right before the name is given to the new content: it still leads to the file looked up, and that is as it
         // was when the lock was taken. The temporary name must still lead to the file written (held open, so that its
         // inode is no other's), and the file's name to it afterwards: else someone exchanged one, and the save fails as
         // moved away, or as replaced once the name has another file.
         CheckTarget(lockedStamp_);
+        if (targetExists_) TakeTargetAccess();
+        std::optional<TVorFileAccess> writtenAccess = fileaccess::AccessOf(fd_);
         // A name that was free is taken only while it still is.
         const int err = RenameOwn(checked_->FolderFd(), LeafOf(tempName_), checked_->Leaf, fd_, !targetExists_);
         if (err == kNotOursBefore) ThrowFileError("Cannot replace file", fileName_, ffMovedAway);

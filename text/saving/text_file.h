@@ -269,11 +269,14 @@ private:
     // Before the record is named and the file touched, so that a stop at any point leaves an untouched file. Once the
     // save has had kMaxSuffixes, throws ffNamesTaken with what holds the last name taken.
     void TakeNewSuffix();
-    // The mode of the file the save writes (the replacement, or in place the file), before its first byte: a write by
-    // anyone but root clears its set-id bits, which KeepMode gives back after the last write where this user may
-    // (fileaccess::KeepSetIdBits); throws where that cannot be done.
+    // The mode, owner and group of the file the save writes (the replacement, or in place the file), right before its
+    // first byte: a write by anyone but root clears its set-id bits, which KeepMode gives back after the last write where
+    // this user may and no one else changed them meanwhile (fileaccess::KeepSetIdBits); throws where that cannot be done.
     void TakeModeBefore();
     void KeepMode();
+    // Right before the rename: the replacement takes the file's owner, group, mode and ACL as they are now, read through
+    // its descriptor (someone may have changed them while the save ran); where it cannot, the save fails as ffChanged.
+    void TakeTargetAccess();
     // Puts the old content back when writing in place (its set-id bits too); false when that failed (the backup then
     // stays).
     bool RestoreInPlace() noexcept;
@@ -318,7 +321,7 @@ private:
     std::optional<TVorSavePiece> backupPiece_;  // in place: what the record names
     int64_t oldSize_ = 0;
     int64_t written_ = 0;
-    mode_t modeBefore_ = 0;  // of the file written, before the save's first byte
+    struct stat modeBefore_ {};  // of the file written, right before the save's first byte to it
     TVorContentHash hash_;  // in place: of the new content
     bool inPlace_ = false;
     TVorInPlace why_ = ipNot;  // why it writes in place

@@ -9,6 +9,7 @@
 // As root, with users of the system's own (skipped otherwise).
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -144,6 +145,123 @@ TEST_F(FileAccessKernelTest, AllowsAnswersAsTheKernelDoes) {
     EXPECT_LT(within, static_cast<int>(shapes.size()) - 10);
     EXPECT_GT(writersWithin, 10);
     EXPECT_LT(writersWithin, static_cast<int>(shapes.size()) - 10);
+}
+
+// Whoever the system could let in: root and a to e, each with the groups the system gives them, and two users no file
+// names as such: one the system knows nothing of (some shapes name it) and one named nowhere, each in any one or two of
+// the groups the shapes give and one they never give. A process of an unknown user may be given any groups; a known
+// user's process has the user's.
+constexpr uid_t kNamedNowhere = 4868;
+constexpr gid_t kNeverGiven = 4879;
+std::vector<test::TKernelProbe::TIdentity> Everyone() {
+    std::vector<test::TKernelProbe::TIdentity> everyone;
+    for (const uid_t user : kShapeUsers) {
+        const std::vector<gid_t> own = fileaccess::GroupsOf(user);
+        const struct passwd* pw = ::getpwuid(user);
+        if (pw == nullptr || own.empty()) return {};
+        std::vector<gid_t> groups{pw->pw_gid};
+        groups.insert(groups.end(), own.begin(), own.end());
+        everyone.push_back({user, groups});
+    }
+    std::vector<gid_t> given{0, kNeverGiven};
+    given.insert(given.end(), std::begin(kGroups), std::end(kGroups));
+    for (const uid_t user : {kUnknown, kNamedNowhere})
+        for (size_t i = 0; i < given.size(); ++i)
+            for (size_t j = i; j < given.size(); ++j)
+                everyone.push_back({user, i == j ? std::vector<gid_t>{given[i]} : std::vector<gid_t>{given[i], given[j]}});
+    return everyone;
+}
+
+// Pairs named for what they once got wrong: the file that took the name, the one it is measured against, and whether
+// no one more may read, and write, the first.
+struct TNamedPair {
+    const char* Name;
+    TAclShape File, Bound;
+    bool Readers, Writers;
+};
+const TNamedPair kNamedPairs[] = {
+    {"a team file given an entry for d, a member of its group, with what the group gives: the same people",
+     {kUserA, kGroups[0], 0, {{U0, 6, kNone}, {U, 6, kUserD}, {G0, 6, kNone}, {M, 6, kNone}, {O, 0, kNone}}},
+     {kUserA, kGroups[0], 0660, {}},
+     true,
+     true},
+    {"the same entry for b, who is no member: b may read and write",
+     {kUserA, kGroups[0], 0, {{U0, 6, kNone}, {U, 6, kUserB}, {G0, 6, kNone}, {M, 6, kNone}, {O, 0, kNone}}},
+     {kUserA, kGroups[0], 0660, {}},
+     false,
+     false},
+    {"an entry for a user the system does not know, who may be in any group",
+     {kUserA, kGroups[0], 0, {{U0, 6, kNone}, {U, 4, kUnknown}, {G0, 6, kNone}, {M, 6, kNone}, {O, 0, kNone}}},
+     {kUserA, kGroups[0], 0660, {}},
+     false,
+     true},
+    {"a member of a named group named as well, with that group's read",
+     {kUserC, kGroups[3], 0, {{U0, 6, kNone}, {U, 4, kUserB}, {G0, 0, kNone}, {G, 4, kGroups[2]}, {M, 4, kNone},
+                             {O, 0, kNone}}},
+     {kUserC, kGroups[3], 0, {{U0, 6, kNone}, {G0, 0, kNone}, {G, 4, kGroups[2]}, {M, 4, kNone}, {O, 0, kNone}}},
+     true,
+     true},
+};
+
+// Where ReadersWithin (or WritersWithin) refuses a file against another, the kernel lets someone read (or write) the
+// first who may not read (or write) the second, someone the system could let in; and where it does not, no one: for
+// the named pairs and for each random shape against the one before it.
+TEST_F(FileAccessKernelTest, WithinRefusesExactlyWhereTheKernelLetsInSomeoneTheBoundKeptOut) {
+    if (::geteuid() != 0 || !EnsureShapeUsers()) GTEST_SKIP() << "needs root and users of the system's own";
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    const std::string probe = Path("probe");
+    WriteBytes(probe, "x");
+    if (!Apply(probe, kNamedShapes[0].Shape)) GTEST_SKIP() << "the test folder's file system keeps no ACLs";
+    struct TPair {
+        TAclShape File, Bound;
+        const TNamedPair* Named = nullptr;
+    };
+    std::vector<TPair> pairs;
+    for (const TNamedPair& named : kNamedPairs) pairs.push_back({named.File, named.Bound, &named});
+    const std::vector<TAclShape> random = RandomShapes(300, 83);
+    for (size_t i = 1; i < random.size(); ++i) pairs.push_back({random[i], random[i - 1]});
+    const std::vector<test::TKernelProbe::TIdentity> everyone = Everyone();
+    ASSERT_FALSE(everyone.empty()) << "the shapes' users are not known to the system";
+    test::TKernelProbe kernelOf(everyone);
+    int readersWithin = 0, writersWithin = 0;
+    for (const TPair& pair : pairs) {
+        SCOPED_TRACE("the file: " + Describe(pair.File) + "; its bound: " + Describe(pair.Bound));
+        const std::string file = Path("file"), bound = Path("bound");
+        for (const std::string& path : {file, bound}) WriteBytes(path, "x");
+        ASSERT_TRUE(Apply(file, pair.File) && Apply(bound, pair.Bound));
+        const std::optional<TVorFileAccess> fileAccess = fileaccess::AccessAt(AT_FDCWD, file);
+        const std::optional<TVorFileAccess> boundAccess = fileaccess::AccessAt(AT_FDCWD, bound);
+        ASSERT_TRUE(fileAccess && boundAccess);
+        const std::vector<int> kernel = kernelOf.Access({file, bound});
+        ASSERT_EQ(kernel.size(), 2 * everyone.size());
+        // Who the kernel lets in on the file and not on its bound (a file's owner may always give itself the right).
+        std::string moreReaders, moreWriters;
+        for (size_t k = 0; k < everyone.size(); ++k) {
+            const uid_t user = everyone[k].User;
+            const int onFile = kernel[2 * k], onBound = kernel[2 * k + 1];
+            const bool ownsFile = user == fileAccess->Owner, ownsBound = user == boundAccess->Owner;
+            std::string who = std::to_string(user) + " in";
+            for (const gid_t group : everyone[k].Groups) who += " " + std::to_string(group);
+            if (((onFile & 4) != 0 || ownsFile) && (onBound & 4) == 0 && !ownsBound) moreReaders += who + "; ";
+            if (((onFile & 2) != 0 || ownsFile) && (onBound & 2) == 0 && !ownsBound) moreWriters += who + "; ";
+        }
+        const bool readers = fileaccess::ReadersWithin(*fileAccess, *boundAccess);
+        const bool writers = fileaccess::WritersWithin(*fileAccess, *boundAccess);
+        EXPECT_EQ(readers, moreReaders.empty()) << "who may read only the file: " << moreReaders;
+        EXPECT_EQ(writers, moreWriters.empty()) << "who may write only the file: " << moreWriters;
+        readersWithin += readers;
+        writersWithin += writers;
+        if (pair.Named != nullptr) {
+            EXPECT_EQ(readers, pair.Named->Readers) << pair.Named->Name;
+            EXPECT_EQ(writers, pair.Named->Writers) << pair.Named->Name;
+        }
+        for (const std::string& path : {file, bound}) ::unlink(path.c_str());
+    }
+    // Neither answer always.
+    EXPECT_GT(readersWithin, 10);
+    EXPECT_LT(readersWithin, static_cast<int>(pairs.size()) - 10);
+    EXPECT_GT(writersWithin, 10);
+    EXPECT_LT(writersWithin, static_cast<int>(pairs.size()) - 10);
 }
 
 }  // namespace access_kernel
