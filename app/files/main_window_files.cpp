@@ -466,9 +466,9 @@ bool MainWindow::WaitingForFile(const std::string& fileName, int64_t waitedMilli
     TNotice notice = MakeNotice(kind);
     // Whose save it is: the document being written, whatever name it is
     // written under; else (an answer about a file's stopped save) a
-    // document of that file.
+    // document of that file ("": a wait that is no document's).
     const TVorEdit* whose = savingIn_;
-    for (int32_t i = 0; whose == nullptr && i < DocumentCount(); ++i)
+    for (int32_t i = 0; whose == nullptr && !fileName.empty() && i < DocumentCount(); ++i)
         if (Document(i).FileName == fileName) whose = Editor(i);
     // Else an opening, which has no document yet: told in the one shown,
     // naming the file it waits for.
