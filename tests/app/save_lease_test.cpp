@@ -27,6 +27,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "app/frame/tab_row.h"
 #include "support/child_process.h"
 #include "tests/app/app_test_support.h"
 
