@@ -15,6 +15,7 @@
 #include "text/line_limit.h"
 #include "text/saving/file_io.h"
 #include "text/saving/text_file.h"
+#include "text/saving/wait_bound.h"
 #include "text/text_form.h"
 
 namespace vor::app {
@@ -63,6 +64,8 @@ std::string Utf8Of(char32_t cp) {
 }  // namespace
 
 TDocumentText ReadDocumentFile(const std::string& fileName, int64_t maxLineBytes) {
+    // Its waits for the file last 10 s in all (an opening's, where it runs in one).
+    const TVorWaitBound waits(fileName);
     std::string bytes;
     std::optional<TVorKnownFile> file;
     TVorFileStamp stamp;
@@ -301,6 +304,8 @@ TVorSaveDurability WriteThrough(const std::string& fileName, const TTextSource& 
 TVorSaveDurability WriteDocumentFile(const std::string& fileName, const TTextSource& text,
                                      const std::string& encoding, const TVorWriteOptions& options,
                                      TVorFileStamp* written, std::optional<TVorKnownFile>* writtenFile) {
+    // Its waits for the file last 10 s in all (a save's, where it runs in one).
+    const TVorWaitBound waits(fileName);
     try {
         return WriteThrough(fileName, text, encoding, options, written, writtenFile);
     } catch (const EVorFileError& e) {

@@ -26,6 +26,7 @@
 #include "text/file_stamp.h"
 #include "text/saving/interrupted_save.h"
 #include "text/saving/text_file.h"
+#include "text/saving/wait_bound.h"
 
 namespace vor::app {
 
@@ -35,11 +36,6 @@ const QString kFileFilter = QStringLiteral("Alle Dateien|*.*|Textdateien (*.txt)
 // The title of the notice and of the question about a file that a save
 // cannot give back byte for byte.
 const QString kNotUnchanged = QStringLiteral("Nicht unverändert speicherbar");
-// The status bar's notice while a save waits for another's.
-const TNotice kWaitingNotice = MakeNotice(TNoticeKind::nkWaiting);
-// No save holds the lock then: something else under its lock file's name
-// holds the save up until somebody removes it.
-const TNotice kBlockedNotice = MakeNotice(TNoticeKind::nkBlockedWaiting);
 
 // Sets a pointer for the time of a scope, then gives it back what it held.
 class TPointerFor {
@@ -112,12 +108,16 @@ void MainWindow::actDateiOeffnenExecute() {
 
 int32_t MainWindow::DateiLaden(const std::string& fileName) {
     TBusyCursor busy;
+    // The opening's waits for the file (for another program's lease, while
+    // a stopped save is settled and while it is read) last 10 s in all.
+    const TVorWaitBound waits(fileName);
     const TPresetRecord& preset = state_.CurrentPreset();
     // The untouched start-up document takes the file; otherwise a new one.
     const bool reuse = IsUntouchedStart();
     // A save of this file that was stopped half-way is settled first, so
     // that what is read is what the person chose.
     const TSaveRecovery recovery = OfferSaveRecovery(ui_, this, fileName);
+    EndWaitingNotice();
     if (recovery.Settled) NoteSettled(*this, *recovery.Settled, -1);
     if (!recovery.Open) return -1;
     const int32_t index = reuse ? 0 : NeuesTextfenster();
@@ -126,6 +126,7 @@ int32_t MainWindow::DateiLaden(const std::string& fileName) {
         // taken before its first byte: a program that writes the file while
         // it is read then leaves another stamp, and the next save asks.
         TDocumentText loaded = ReadDocumentFile(fileName);
+        EndWaitingNotice();
         // The text then differs from the file: the document says so.
         const bool converted = preset.TabZuLeerOeffnen && loaded.Text.find('\t') != std::string::npos;
         if (converted) ReplaceTabsBySpaces(loaded.Text, ClampTabWidth(preset.Tabweite));
@@ -154,6 +155,7 @@ int32_t MainWindow::DateiLaden(const std::string& fileName) {
         document.LeftAlone = recovery.LeftAlone;
         document.SettledHere.clear();
     } catch (const std::exception& e) {
+        EndWaitingNotice();
         // The document made for the file goes again, so that tabs and
         // documents keep the same indexes; a reused one stays untitled and
         // empty.
@@ -211,6 +213,8 @@ std::string MainWindow::ChooseSaveName(const std::string& folder, const std::str
     request.FileName = Q(fileName);
     request.Filter = kFileFilter;
     const std::optional<std::string> chosen = ChooseSaveTarget(ui_, this, request, againOnNo, &found);
+    // The look at the chosen file may have waited for it.
+    EndWaitingNotice();
     cancelled = !chosen;
     return chosen.value_or(std::string());
 }
@@ -230,6 +234,8 @@ void MainWindow::actDateiSpeichernUnterExecute() {
     if (c < 0 || c >= DocumentCount()) return;
     TPropClass& document = Document(c);
     const bool untitled = IsUntitled(document.FileName);
+    // The look at a chosen file and its save wait 10 s in all for it.
+    const TVorWaitBound waits(document.FileName);
     bool cancelled = false;
     TVorFoundFile found;
     const std::string chosen =
@@ -249,6 +255,10 @@ void MainWindow::actDateiSpeichernUnterExecute() {
 bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, const TVorFoundFile* chosen) {
     if (index < 0 || index >= DocumentCount()) return false;
     std::string target = fileName;
+    // Every wait of the save for the file (for another's save, for another
+    // program's lease, whatever leases it meets one after another) lasts
+    // 10 s in all, a retry after a question included.
+    const TVorWaitBound waits(fileName);
     // The untitled test comes before the read-only test: an untitled name
     // is no file at all. The read-only test is the save's, made of the
     // file it checked.
@@ -447,16 +457,26 @@ void MainWindow::ShowWriteFailure(const std::string& target, const std::exceptio
                         (ForWantOfRoom(e) ? Q(KeptCopiesNote(e, KeptCopiesOf(target))) : QString()));
 }
 
-bool MainWindow::WaitingForSave(const std::string& fileName, int64_t waitedMilliseconds, bool blocked) {
+bool MainWindow::WaitingForFile(const std::string& fileName, int64_t waitedMilliseconds, TNoticeKind kind) {
     // Said once the wait is noticeable; the window stays alive meanwhile
-    // (painted, timers run), but takes no input until the save goes on.
-    const TNotice& notice = blocked ? kBlockedNotice : kWaitingNotice;
+    // (painted, timers run), but takes no input until the save goes on:
+    // keys typed meanwhile follow in their order, on the text as saved.
+    // (A blocked lock file: no save holds the lock then, something else
+    // under its name holds the save up until somebody removes it.)
+    TNotice notice = MakeNotice(kind);
     // Whose save it is: the document being written, whatever name it is
     // written under; else (an answer about a file's stopped save) a
-    // document of that file.
+    // document of that file ("": a wait that is no document's).
     const TVorEdit* whose = savingIn_;
-    for (int32_t i = 0; whose == nullptr && i < DocumentCount(); ++i)
+    for (int32_t i = 0; whose == nullptr && !fileName.empty() && i < DocumentCount(); ++i)
         if (Document(i).FileName == fileName) whose = Editor(i);
+    // Else an opening, which has no document yet: told in the one shown,
+    // naming the file it waits for.
+    if (whose == nullptr && kind == TNoticeKind::nkLeaseWaiting && !fileName.empty() && state_.AktTextfenster >= 0 &&
+        state_.AktTextfenster < DocumentCount()) {
+        whose = Editor(state_.AktTextfenster);
+        notice = MakeNotice(TNoticeKind::nkOpeningWaiting, QStringLiteral(" (") + Q(fileName) + QStringLiteral(")"));
+    }
     if (waitedMilliseconds >= 200 && whose != nullptr && (waitingNotice_.Words != notice.Words || waitingIn_ != whose)) {
         const TVorEdit* before = waitingNotice_.Words.isEmpty() ? nullptr : waitingIn_;
         waitingNotice_ = notice;

@@ -18,7 +18,7 @@ struct TNoticeText {
 // Every notice: its key words, the rest of its words, and its short form.
 // The key words say what happened, the rest why or what follows; the short
 // form names the event in a few words.
-constexpr std::array<TNoticeText, 8> kNotices{{
+constexpr std::array<TNoticeText, 10> kNotices{{
     {TNoticeKind::nkSaveFinished, u"Das unterbrochene Speichern wurde abgeschlossen", u"", u"Speichern beendet"},
     {TNoticeKind::nkRestoreFinished, u"Das unterbrochene Wiederherstellen wurde abgeschlossen",
      u", die Datei enthält wieder ihren vorherigen Inhalt", u"Wiederhergestellt"},
@@ -33,6 +33,9 @@ constexpr std::array<TNoticeText, 8> kNotices{{
     {TNoticeKind::nkWaiting, u"Wartet auf ein anderes Speichern der Datei", u"", u"Speichern wartet"},
     {TNoticeKind::nkBlockedWaiting, u"Unter dem Namen der Sperrdatei liegt etwas anderes; das Speichern wartet", u"",
      u"Sperre blockiert"},
+    {TNoticeKind::nkLeaseWaiting, u"Wartet auf ein anderes Programm, das die Datei hält", u"", u"Datei gehalten"},
+    {TNoticeKind::nkOpeningWaiting, u"Das Öffnen wartet auf ein anderes Programm, das die Datei hält", u"",
+     u"Öffnen wartet"},
 }};
 
 }  // namespace

@@ -28,6 +28,8 @@ enum class TNoticeKind {
     nkForeign,          // an opening left another user's save files alone
     nkWaiting,          // a save waits for another save of the file
     nkBlockedWaiting,   // a save waits for something under the lock file's name
+    nkLeaseWaiting,     // a save waits for another program to give the file up (its lease)
+    nkOpeningWaiting,   // an opening waits for another program to give the file up (its lease)
 };
 
 // The notice of `kind`; `more` follows its words (it is never a key word).

@@ -33,6 +33,7 @@
 #include "app/settings/presets.h"
 #include "editor/edit.h"
 #include "text/saving/save_lock.h"
+#include "text/saving/wait_bound.h"
 
 namespace vor::app {
 
@@ -102,14 +103,19 @@ MainWindow::MainWindow(UiServices& ui, QWidget* parent)
     search->MatchListLeavePreset = [this] { WithMadeMatchList([](TfrmFundstellen& list) { list.LeavePreset(); }); };
     search->MatchListEnterPreset = [this] { WithMadeMatchList([](TfrmFundstellen& list) { list.EnterPreset(); }); };
     searchWindows_ = std::move(search);
-    // A save that waits for another instance's save of its file keeps the
-    // window alive and says what it waits for.
+    // A save that waits for another instance's save of its file, or a save
+    // or an opening that waits for another program to give the file up,
+    // keeps the window alive and says what it waits for.
     SetSaveLockWaiting([this](const std::string& fileName, int64_t waited, const std::string& blockedBy) {
-        return WaitingForSave(fileName, waited, !blockedBy.empty());
+        return WaitingForFile(fileName, waited, blockedBy.empty() ? TNoticeKind::nkWaiting : TNoticeKind::nkBlockedWaiting);
+    });
+    SetLeaseWaiting([this](const std::string& fileName, int64_t waited) {
+        return WaitingForFile(fileName, waited, TNoticeKind::nkLeaseWaiting);
     });
 }
 
 MainWindow::~MainWindow() {
+    SetLeaseWaiting(nullptr);
     SetSaveLockWaiting(nullptr);
     SetErrorReport(previousErrorReport_);
     // The editors go before the window's other children; none of them

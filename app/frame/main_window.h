@@ -240,10 +240,12 @@ private:
                               const std::optional<TVorKnownFile>& known,
                               const std::optional<TVorFileStamp>& expected);
     // What the status bar says while a save waits for another instance's
-    // save of the file: in the pane of the document whose save waits (the
-    // one DateiSchreiben writes, else one of that file's name); pumps the
-    // window's events meanwhile.
-    bool WaitingForSave(const std::string& fileName, int64_t waitedMilliseconds, bool blocked);
+    // save of the file, or a save or an opening for another
+    // program to give the file up: in the pane of the document whose save
+    // waits (the one DateiSchreiben writes, else one of that file's name),
+    // an opening's in the document shown, naming the file; pumps the
+    // window's events meanwhile, but for input, which waits for the save.
+    bool WaitingForFile(const std::string& fileName, int64_t waitedMilliseconds, TNoticeKind kind);
     // Takes the waiting notice off once the save goes on or ends.
     void EndWaitingNotice();
     // Tells the waiting notice's change in its document's pane: the whole

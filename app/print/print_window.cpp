@@ -27,6 +27,7 @@
 #include "editor/edit.h"
 #include "text/edit_lines.h"
 #include "text/saving/text_file.h"
+#include "text/saving/wait_bound.h"
 #include "ui_print_window.h"
 
 namespace vor::app {
@@ -285,6 +286,8 @@ void TfrmDrucken::btnDruckenClick() {
     }
     std::optional<QString> file;
     TVorFoundFile found;
+    // The look at a chosen file and its writing wait 10 s in all for it.
+    const TVorWaitBound waits(std::string{});
     if (printer.PrintsToFile()) {
         file = ChoosePdfFile(found);
         if (!file) return;

@@ -324,7 +324,8 @@ TEST(StatusNoticeFormTest, EveryShortFormFitsBesideTheKeptLabelsInAPaneOf450Px) 
     const TNoticeKind kinds[] = {TNoticeKind::nkSaveFinished, TNoticeKind::nkRestoreFinished,
                                  TNoticeKind::nkBlockedOpening, TNoticeKind::nkRunning,
                                  TNoticeKind::nkUnreadable,   TNoticeKind::nkForeign,
-                                 TNoticeKind::nkWaiting,      TNoticeKind::nkBlockedWaiting};
+                                 TNoticeKind::nkWaiting,      TNoticeKind::nkBlockedWaiting,
+                                 TNoticeKind::nkLeaseWaiting, TNoticeKind::nkOpeningWaiting};
     const struct {
         const char* Number;
         const char* Modified;

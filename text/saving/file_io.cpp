@@ -22,6 +22,7 @@
 
 #include "text/saving/file_access.h"
 #include "text/saving/save_record.h"
+#include "text/saving/wait_bound.h"
 
 namespace vor::fileio {
 
@@ -161,15 +162,13 @@ int SyncFolder(int dirfd) {
 }
 
 int OpenPastLease(int dir, const char* name, int flags, int waitMilliseconds) {
-    const auto start = std::chrono::steady_clock::now();
+    const TVorBoundedWait wait(waitMilliseconds);
     for (;;) {
         const int fd = ::openat(dir, name, flags | O_NONBLOCK);
         if (fd >= 0 || errno != EWOULDBLOCK) return fd;
         // The first try started the lease's break: its holder has the kernel's break time to give it up, and the
-        // tries that follow succeed once it has.
-        const auto waited =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-        if (waited >= waitMilliseconds) {
+        // tries that follow succeed once it has. The window is told, and stays alive, meanwhile.
+        if (wait.Over() || !LeaseWaitGoesOn(wait.Waited())) {
             errno = EWOULDBLOCK;
             return -1;
         }

@@ -20,6 +20,7 @@
 #include "text/saving/file_access.h"
 #include "text/saving/file_error.h"
 #include "text/saving/file_io.h"
+#include "text/saving/wait_bound.h"
 
 namespace vor {
 
@@ -440,7 +441,8 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const T
     const journal::TTrust sharers = journal::TTrust::Of(file);
     const std::tuple<int, const std::string&, THeld&> places[] = {{meeting.Get(), machine, lock->meeting_},
                                                                    {beside ? folderFd : -1, folder, lock->shared_}};
-    const auto start = std::chrono::steady_clock::now();
+    // Within what the save's other waits left of its bound.
+    const TVorBoundedWait wait(waitMilliseconds);
     for (;;) {
         // The meeting folder's lock first, then the one beside the file, by the same rules; never one of them held
         // while waiting for the other, but where a save of a greater lock file's name holds it too (that one gives way,
@@ -495,15 +497,14 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const T
             break;
         }
         if (got == TGot::Held || got == TGot::Skipped) return lock;
-        const auto waited =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        const int64_t waited = wait.Waited();
+        bool giveUp = wait.Over();
         TVorSaveLockWaiting waiting;
-        if (waited < waitMilliseconds) {
+        if (!giveUp) {
             const std::lock_guard<std::mutex> hold(gWaitingMutex);
             waiting = Waiting();
         }
         // Past the bound, or the hook (which shows the person what the save waits for) ends the wait.
-        bool giveUp = waited >= waitMilliseconds;
         if (!giveUp && waiting) giveUp = !waiting(fileName, waited, blocker);
         if (giveUp) {
             if (blockedBy != nullptr) *blockedBy = blocker;

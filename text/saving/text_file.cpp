@@ -43,18 +43,7 @@ bool CloseAndRemove(int& fd, std::string& name, int dir) {
 
 }  // namespace
 
-bool IsFileReadOnly(const std::string& fileName) {
-    struct stat st {};
-    if (::stat(fileName.c_str(), &st) != 0) return false;  // no file yet
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(fileName.c_str(), W_OK) != 0) return true;
-    // Append only: access(2) lets it pass, yet nothing may write it over. Looked at without waiting for a FIFO.
-    if (!S_ISREG(st.st_mode)) return false;
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool sealed = fileaccess::Sealed(fd);
-    ::close(fd);
-    return sealed;
-}
+bool IsFileReadOnly(const std::string& fileName) { return TCheckedFile(fileName).ReadOnly(); }
 
 mode_t ProcessUmask() {
     constexpr mode_t kFallback = 022;

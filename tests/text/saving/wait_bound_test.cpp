@@ -1,0 +1,47 @@
+// The bound of a save's waits: every wait of the thread while it lives takes from one 10 s, whatever bounds are set
+// inside it; without one, a wait is bounded by itself. (The waits themselves, for leases kept, given up and turned into
+// others, are shown through the program in tests/app/save_lease_test.cpp.)
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "text/saving/file_io.h"
+#include "text/saving/wait_bound.h"
+
+namespace vor {
+namespace {
+
+constexpr int64_t kLong = 60000;
+
+TEST(WaitBoundTest, EveryWaitTakesFromTheOutermostBoundAndNoneOutlastsWhatItLeaves) {
+    EXPECT_EQ(TVorWaitBound::Left(kLong), kLong);
+    {
+        const TVorWaitBound save("/tmp/a.txt");
+        EXPECT_EQ(TVorWaitBound::Left(kLong), fileio::kLeaseWaitMilliseconds);
+        {
+            // A step of the save sets its own: the save's goes on bounding it.
+            const TVorWaitBound step("/tmp/b.txt");
+            EXPECT_EQ(TVorWaitBound::FileName(), "/tmp/a.txt");
+            const TVorBoundedWait wait(kLong);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            EXPECT_FALSE(wait.Over());
+        }
+        const int64_t left = TVorWaitBound::Left(kLong);
+        EXPECT_LE(left, fileio::kLeaseWaitMilliseconds - 300);
+        EXPECT_GT(left, fileio::kLeaseWaitMilliseconds - 3000);
+        // A wait that may last less by itself lasts that.
+        EXPECT_EQ(TVorWaitBound::Left(200), 200);
+        // Another thread's waits are its own.
+        int64_t elsewhere = -1;
+        std::thread([&elsewhere] { elsewhere = TVorWaitBound::Left(kLong); }).join();
+        EXPECT_EQ(elsewhere, kLong);
+    }
+    EXPECT_EQ(TVorWaitBound::Left(kLong), kLong);
+    EXPECT_EQ(TVorWaitBound::FileName(), "");
+}
+
+}  // namespace
+}  // namespace vor
