@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/services/app_ui_services.h"
@@ -72,21 +73,14 @@ public:
             ADD_FAILURE() << "unexpected save dialog";
             return std::nullopt;
         }
-        std::optional<QString> answer = SaveAnswers.front();
-        SaveAnswers.pop_front();
-        return answer;
+        return TakeFront(SaveAnswers);
     }
     std::optional<QString> ChooseFolder(QWidget*, const QString&, const QString&) override {
         if (FolderAnswers.empty()) {
             ADD_FAILURE() << "unexpected folder dialog";
             return std::nullopt;
         }
-        // The answer taken apart: a copy of the optional whole makes g++ 12
-        // at -O2 see its string as possibly uninitialised.
-        const bool chosen = FolderAnswers.front().has_value();
-        QString answer = chosen ? *FolderAnswers.front() : QString();
-        FolderAnswers.pop_front();
-        return chosen ? std::optional<QString>(std::move(answer)) : std::nullopt;
+        return TakeFront(FolderAnswers);
     }
     std::optional<QFont> ChooseFont(QWidget*, const QFont&) override {
         ADD_FAILURE() << "unexpected font dialog";
@@ -163,6 +157,16 @@ public:
 
     // Every queued answer was used.
     bool Drained() const { return TaskAnswers.empty() && OpenAnswers.empty() && SaveAnswers.empty(); }
+
+private:
+    // The first of the queued answers, taken apart: a copy of the optional
+    // whole makes g++ 12 at -O2 see its string as possibly uninitialised.
+    static std::optional<QString> TakeFront(std::deque<std::optional<QString>>& answers) {
+        const bool chosen = answers.front().has_value();
+        QString answer = chosen ? *answers.front() : QString();
+        answers.pop_front();
+        return chosen ? std::optional<QString>(std::move(answer)) : std::nullopt;
+    }
 };
 
 }  // namespace vor::app::testing
