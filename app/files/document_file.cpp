@@ -65,7 +65,7 @@ std::string Utf8Of(char32_t cp) {
 
 TDocumentText ReadDocumentFile(const std::string& fileName, int64_t maxLineBytes) {
     // Its waits for the file last 10 s in all (an opening's, where it runs in one).
-    const TVorWaitBound waits(fileName);
+    const TVorWaitAllowance waits(fileName);
     std::string bytes;
     std::optional<TVorKnownFile> file;
     TVorFileStamp stamp;
@@ -305,7 +305,7 @@ TVorSaveDurability WriteDocumentFile(const std::string& fileName, const TTextSou
                                      const std::string& encoding, const TVorWriteOptions& options,
                                      TVorFileStamp* written, std::optional<TVorKnownFile>* writtenFile) {
     // Its waits for the file last 10 s in all (a save's, where it runs in one).
-    const TVorWaitBound waits(fileName);
+    const TVorWaitAllowance waits(fileName);
     try {
         return WriteThrough(fileName, text, encoding, options, written, writtenFile);
     } catch (const EVorFileError& e) {

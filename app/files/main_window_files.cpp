@@ -20,6 +20,7 @@
 #include "app/frame/main_window.h"
 #include "app/frame/q_string.h"
 #include "app/frame/tab_row.h"
+#include "app/frame/typed_keys_first.h"
 #include "app/services/app_ui_services.h"
 #include "editor/edit.h"
 #include "text/edit_lines.h"
@@ -37,17 +38,18 @@ const QString kFileFilter = QStringLiteral("Alle Dateien|*.*|Textdateien (*.txt)
 // cannot give back byte for byte.
 const QString kNotUnchanged = QStringLiteral("Nicht unverändert speicherbar");
 
-// Sets a pointer for the time of a scope, then gives it back what it held.
-class TPointerFor {
+// Sets a value for the time of a scope, then gives it back what it held.
+template <typename T>
+class TValueFor {
 public:
-    TPointerFor(const TVorEdit*& place, const TVorEdit* value) : place_(place), before_(std::exchange(place, value)) {}
-    ~TPointerFor() { place_ = before_; }
-    TPointerFor(const TPointerFor&) = delete;
-    TPointerFor& operator=(const TPointerFor&) = delete;
+    TValueFor(T& place, T value) : place_(place), before_(std::exchange(place, std::move(value))) {}
+    ~TValueFor() { place_ = std::move(before_); }
+    TValueFor(const TValueFor&) = delete;
+    TValueFor& operator=(const TValueFor&) = delete;
 
 private:
-    const TVorEdit*& place_;
-    const TVorEdit* before_;
+    T& place_;
+    T before_;
 };
 
 // The German reason below the read-failure and write-failure messages.
@@ -110,62 +112,61 @@ int32_t MainWindow::DateiLaden(const std::string& fileName) {
     TBusyCursor busy;
     // The opening's waits for the file (for another program's lease, while
     // a stopped save is settled and while it is read) last 10 s in all.
-    const TVorWaitBound waits(fileName);
+    const TVorWaitAllowance waits(fileName);
+    const TValueFor<std::string> opening(openingFile_, fileName);
     const TPresetRecord& preset = state_.CurrentPreset();
-    // The untouched start-up document takes the file; otherwise a new one.
-    const bool reuse = IsUntouchedStart();
     // A save of this file that was stopped half-way is settled first, so
     // that what is read is what the person chose.
     const TSaveRecovery recovery = OfferSaveRecovery(ui_, this, fileName);
     EndWaitingNotice();
     if (recovery.Settled) NoteSettled(*this, *recovery.Settled, -1);
     if (!recovery.Open) return -1;
-    const int32_t index = reuse ? 0 : NeuesTextfenster();
+    // The stamp and the file's identity come from the descriptor read,
+    // taken before its first byte: a program that writes the file while it
+    // is read then leaves another stamp, and the next save asks.
+    TDocumentText loaded;
     try {
-        // The stamp and the file's identity come from the descriptor read,
-        // taken before its first byte: a program that writes the file while
-        // it is read then leaves another stamp, and the next save asks.
-        TDocumentText loaded = ReadDocumentFile(fileName);
+        loaded = ReadDocumentFile(fileName);
         EndWaitingNotice();
-        // The text then differs from the file: the document says so.
-        const bool converted = preset.TabZuLeerOeffnen && loaded.Text.find('\t') != std::string::npos;
-        if (converted) ReplaceTabsBySpaces(loaded.Text, ClampTabWidth(preset.Tabweite));
-        TVorEdit* edit = Editor(index);
-        TPropClass& document = Document(index);
-        edit->Lines()->SetText(std::move(loaded.Text));
-        // An empty file is one empty line, as a new document is: the caret's
-        // line has its number in the gutter, and the line is written back
-        // as nothing.
-        if (edit->Lines()->GetCount() == 0) edit->Lines()->Add("");
-        edit->ClearUndo();
-        // A file opened damaged is not shown as unchanged: it is not what
-        // the person last saved.
-        edit->SetModified(converted || !recovery.KeptBackup.empty());
-        document.FileName = fileName;
-        document.Encoding = loaded.Encoding;
-        document.LineBreak = loaded.LineBreak;
-        document.FinalBreak = loaded.FinalBreak;
-        document.SaveChanges = loaded.SaveChanges;
-        document.DiskStamp = loaded.Stamp;
-        document.DiskFile = loaded.File;
-        document.FileHasText = !IsEmptyText(index);
-        document.KeptBackup = recovery.KeptBackup;
-        document.KeptNewContent = recovery.KeptNewContent;
-        document.FailedSaves.clear();
-        document.LeftAlone = recovery.LeftAlone;
-        document.SettledHere.clear();
     } catch (const std::exception& e) {
         EndWaitingNotice();
-        // The document made for the file goes again, so that tabs and
-        // documents keep the same indexes; a reused one stays untitled and
-        // empty.
-        if (!reuse) RemoveDocument(index);
         ShowFileMessage(QStringLiteral("Datei öffnen"), QStringLiteral("Lesefehler"),
                         QStringLiteral("Die Datei ") + Q(fileName) + QStringLiteral(" kann nicht geöffnet werden.") +
                             Reason(e));
-        if (reuse) StatusAktualisieren();
         return -1;
     }
+    // The document is chosen once the file is read, after every wait and
+    // question: the untouched start-up document takes the file, as it is
+    // now; otherwise a new one.
+    const bool reuse = IsUntouchedStart();
+    const int32_t index = reuse ? 0 : NeuesTextfenster();
+    // The text then differs from the file: the document says so.
+    const bool converted = preset.TabZuLeerOeffnen && loaded.Text.find('\t') != std::string::npos;
+    if (converted) ReplaceTabsBySpaces(loaded.Text, ClampTabWidth(preset.Tabweite));
+    TVorEdit* edit = Editor(index);
+    TPropClass& document = Document(index);
+    edit->Lines()->SetText(std::move(loaded.Text));
+    // An empty file is one empty line, as a new document is: the caret's
+    // line has its number in the gutter, and the line is written back as
+    // nothing.
+    if (edit->Lines()->GetCount() == 0) edit->Lines()->Add("");
+    edit->ClearUndo();
+    // A file opened damaged is not shown as unchanged: it is not what the
+    // person last saved.
+    edit->SetModified(converted || !recovery.KeptBackup.empty());
+    document.FileName = fileName;
+    document.Encoding = loaded.Encoding;
+    document.LineBreak = loaded.LineBreak;
+    document.FinalBreak = loaded.FinalBreak;
+    document.SaveChanges = loaded.SaveChanges;
+    document.DiskStamp = loaded.Stamp;
+    document.DiskFile = loaded.File;
+    document.FileHasText = !IsEmptyText(index);
+    document.KeptBackup = recovery.KeptBackup;
+    document.KeptNewContent = recovery.KeptNewContent;
+    document.FailedSaves.clear();
+    document.LeftAlone = recovery.LeftAlone;
+    document.SettledHere.clear();
     ZuletztGeoeffnetHinzufuegen(Q(fileName));
     QTabBar* tabs = tabControl1_->Tabs();
     if (reuse)
@@ -232,22 +233,27 @@ void MainWindow::actDateiSpeichernExecute() {
 void MainWindow::actDateiSpeichernUnterExecute() {
     const int32_t c = state_.AktTextfenster;
     if (c < 0 || c >= DocumentCount()) return;
-    TPropClass& document = Document(c);
-    const bool untitled = IsUntitled(document.FileName);
+    // The document is known by its editor: it is looked up again after the
+    // dialog and after the save, which ask questions of their own.
+    TVorEdit* edit = Editor(c);
+    const std::string fileName = Document(c).FileName;
     // The look at a chosen file and its save wait 10 s in all for it.
-    const TVorWaitBound waits(document.FileName);
+    const TVorWaitAllowance waits(fileName);
     bool cancelled = false;
     TVorFoundFile found;
     const std::string chosen =
-        untitled ? ChooseSaveName(state_.OrdnerSpeichern, "Noname.txt", true, cancelled, found)
-                 : ChooseSaveName(ExtractFilePath(document.FileName), ExtractFileName(document.FileName), true,
-                                  cancelled, found);
-    if (cancelled) return;
+        IsUntitled(fileName)
+            ? ChooseSaveName(state_.OrdnerSpeichern, "Noname.txt", true, cancelled, found)
+            : ChooseSaveName(ExtractFilePath(fileName), ExtractFileName(fileName), true, cancelled, found);
+    if (cancelled || IndexOfEditor(edit) < 0) return;
     // The overwrite question has been asked for an existing file.
-    if (DateiSchreiben(c, chosen, &found)) document.FileName = chosen;
-    TTabRow* row = RowOf(Editor(c));
+    const bool saved = DateiSchreiben(IndexOfEditor(edit), chosen, &found);
+    const int32_t index = IndexOfEditor(edit);
+    if (index < 0) return;
+    if (saved) Document(index).FileName = chosen;
+    TTabRow* row = RowOf(edit);
     QTabBar* tabs = row->Tabs();
-    if (tabs->currentIndex() >= 0) tabs->setTabText(tabs->currentIndex(), TabText(document));
+    if (tabs->currentIndex() >= 0) tabs->setTabText(tabs->currentIndex(), TabText(Document(index)));
     StatusAktualisieren();
     state_.OrdnerSpeichern = ExtractFilePath(chosen);
 }
@@ -258,7 +264,7 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, cons
     // Every wait of the save for the file (for another's save, for another
     // program's lease, whatever leases it meets one after another) lasts
     // 10 s in all, a retry after a question included.
-    const TVorWaitBound waits(fileName);
+    const TVorWaitAllowance waits(fileName);
     // The untitled test comes before the read-only test: an untitled name
     // is no file at all. The read-only test is the save's, made of the
     // file it checked.
@@ -276,11 +282,14 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, cons
         if (cancelled) return false;
         chosen = &chosenHere;
     }
+    // The waits from here on are for the file chosen.
+    std::optional<TVorWaitAllowance> named;
+    if (target != fileName) named.emplace(target);
     TVorEdit* edit = Editor(index);
     TPropClass& document = Document(index);
     // A wait for the save lock from here on is this document's, whatever
     // name it is saved under.
-    const TPointerFor saving(savingIn_, edit);
+    const TValueFor<const TVorEdit*> saving(savingIn_, edit);
     // The text may be what a save the opening left alone had left in the
     // file: that save is looked at again before anything is written.
     TSaveOverLeftAlone overLeftAlone;
@@ -403,21 +412,6 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, cons
     // save compares with it.
     document.DiskStamp = written.Exists ? written : FileStampOf(target);
     document.DiskFile = writtenFile;
-    if (durability == TVorSaveDurability::sdFolderNotSynced) {
-        // Saved all the same: the new content is complete in the file's
-        // place, only its folder's entry may not yet be on the disk.
-        ShowFileMessage(QStringLiteral("Datei speichern"), QStringLiteral("Warnung"),
-                        QStringLiteral("Die Datei ") + Q(target) +
-                            QStringLiteral(" wurde gespeichert, ihr Ordner konnte aber nicht auf den Datenträger "
-                                           "geschrieben werden.\r\n\r\nBei einem Stromausfall kann die Änderung "
-                                           "verloren gehen."));
-    }
-    if (durability == TVorSaveDurability::sdCopiesMovedAway) ShowCopiesMovedAway(target);
-    if (!overLeftAlone.Copy.empty())
-        ShowFileMessage(QStringLiteral("Datei speichern"), QStringLiteral("Kopie gesichert"),
-                        QStringLiteral("Die Datei ") + Q(target) +
-                            QStringLiteral(" wurde gespeichert. Was sie vorher enthielt, ist in ") +
-                            Q(overLeftAlone.Copy) + QStringLiteral(" gesichert."));
     edit->SetModified(false);
     document.FileHasText = !IsEmptyText(index);
     // The file now holds what the document writes. A backup from before a
@@ -435,6 +429,23 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, cons
     ZuletztGeoeffnetHinzufuegen(Q(target));
     if (index == state_.AktTextfenster) StatusAktualisieren();
     ArmCommandStates();
+    // Told once the document is what was saved: keys typed during a wait
+    // reach the text before a message, and then make it changed again.
+    if (durability == TVorSaveDurability::sdFolderNotSynced) {
+        // Saved all the same: the new content is complete in the file's
+        // place, only its folder's entry may not yet be on the disk.
+        ShowFileMessage(QStringLiteral("Datei speichern"), QStringLiteral("Warnung"),
+                        QStringLiteral("Die Datei ") + Q(target) +
+                            QStringLiteral(" wurde gespeichert, ihr Ordner konnte aber nicht auf den Datenträger "
+                                           "geschrieben werden.\r\n\r\nBei einem Stromausfall kann die Änderung "
+                                           "verloren gehen."));
+    }
+    if (durability == TVorSaveDurability::sdCopiesMovedAway) ShowCopiesMovedAway(target);
+    if (!overLeftAlone.Copy.empty())
+        ShowFileMessage(QStringLiteral("Datei speichern"), QStringLiteral("Kopie gesichert"),
+                        QStringLiteral("Die Datei ") + Q(target) +
+                            QStringLiteral(" wurde gespeichert. Was sie vorher enthielt, ist in ") +
+                            Q(overLeftAlone.Copy) + QStringLiteral(" gesichert."));
     return true;
 }
 
@@ -458,34 +469,47 @@ void MainWindow::ShowWriteFailure(const std::string& target, const std::exceptio
 }
 
 bool MainWindow::WaitingForFile(const std::string& fileName, int64_t waitedMilliseconds, TNoticeKind kind) {
-    // Said once the wait is noticeable; the window stays alive meanwhile
-    // (painted, timers run), but takes no input until the save goes on:
-    // keys typed meanwhile follow in their order, on the text as saved.
+    // Said once the wait is noticeable. The window handles no events until
+    // the save or opening goes on: a file dropped, a click on another tab or
+    // a timer's work could otherwise open, close or switch documents in the
+    // middle of it. Keys typed meanwhile follow in their order, on the text
+    // as saved, or before any message the save shows.
     // (A blocked lock file: no save holds the lock then, something else
     // under its name holds the save up until somebody removes it.)
-    TNotice notice = MakeNotice(kind);
+    eventsHeldByWait_ = true;
     // Whose save it is: the document being written, whatever name it is
     // written under; else (an answer about a file's stopped save) a
-    // document of that file ("": a wait that is no document's).
+    // document of that file. Else an opening, the HTML export or a PDF,
+    // which have no document of the file: told in the one shown.
     const TVorEdit* whose = savingIn_;
-    for (int32_t i = 0; whose == nullptr && !fileName.empty() && i < DocumentCount(); ++i)
+    for (int32_t i = 0; whose == nullptr && openingFile_.empty() && !fileName.empty() && i < DocumentCount(); ++i)
         if (Document(i).FileName == fileName) whose = Editor(i);
-    // Else an opening, which has no document yet: told in the one shown,
-    // naming the file it waits for.
-    if (whose == nullptr && kind == TNoticeKind::nkLeaseWaiting && !fileName.empty() && state_.AktTextfenster >= 0 &&
-        state_.AktTextfenster < DocumentCount()) {
+    const int32_t whoseIndex = whose != nullptr ? IndexOfEditor(whose) : -1;
+    bool naming = whoseIndex >= 0 && Document(whoseIndex).FileName != fileName;
+    if (whose == nullptr && state_.AktTextfenster >= 0 && state_.AktTextfenster < DocumentCount()) {
         whose = Editor(state_.AktTextfenster);
-        notice = MakeNotice(TNoticeKind::nkOpeningWaiting, QStringLiteral(" (") + Q(fileName) + QStringLiteral(")"));
+        naming = true;
+        if (!openingFile_.empty() && kind == TNoticeKind::nkLeaseWaiting) kind = TNoticeKind::nkOpeningWaiting;
     }
+    const TNotice notice =
+        MakeNotice(kind, naming && !fileName.empty() ? QStringLiteral(" (") + Q(fileName) + QStringLiteral(")")
+                                                     : QString());
     if (waitedMilliseconds >= 200 && whose != nullptr && (waitingNotice_.Words != notice.Words || waitingIn_ != whose)) {
         const TVorEdit* before = waitingNotice_.Words.isEmpty() ? nullptr : waitingIn_;
         waitingNotice_ = notice;
         waitingIn_ = whose;
         if (before != nullptr && before != whose) ShowWaitingChange(before);
         ShowWaitingChange(whose);
+        // Painted now: the window's events wait.
+        repaint();
     }
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
     return true;
+}
+
+void MainWindow::HandOverKeysTypedWhileWaiting() {
+    if (!eventsHeldByWait_) return;
+    eventsHeldByWait_ = false;
+    HandTypedKeysToTheText(this);
 }
 
 void MainWindow::EndWaitingNotice() {

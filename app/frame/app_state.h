@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -96,7 +97,9 @@ struct AppState {
     // The editors; freeing is the main window's business (an editor may be
     // closed from inside its own key handler, so it is released later).
     std::vector<TVorEdit*> Textfenster;
-    std::vector<TPropClass> PropListe;
+    // Each document where it was made: a reference taken before a question,
+    // a file dialog or a wait stays good whatever documents come meanwhile.
+    std::vector<std::unique_ptr<TPropClass>> PropListe;
     int32_t AktTextfenster = -1;
     int32_t Ansicht = 0;
     int32_t ZweitesTextfenster = 0;

@@ -46,7 +46,10 @@ const QString kMatchListName = QStringLiteral("frmFundstellen");
 }  // namespace
 
 MainWindow::MainWindow(UiServices& ui, QWidget* parent)
-    : QMainWindow(parent), frontKeeper_(std::make_unique<TFrontWindowKeeper>(ui)), ui_(*frontKeeper_) {
+    : QMainWindow(parent),
+      // Keys typed while a save waited reach the text before any box of it.
+      frontKeeper_(std::make_unique<TFrontWindowKeeper>(ui, [this] { HandOverKeysTypedWhileWaiting(); })),
+      ui_(*frontKeeper_) {
     setObjectName(QStringLiteral("frmMain"));
     setMinimumSize(300, 300);
     setAcceptDrops(true);
@@ -105,7 +108,7 @@ MainWindow::MainWindow(UiServices& ui, QWidget* parent)
     searchWindows_ = std::move(search);
     // A save that waits for another instance's save of its file, or a save
     // or an opening that waits for another program to give the file up,
-    // keeps the window alive and says what it waits for.
+    // says what it waits for.
     SetSaveLockWaiting([this](const std::string& fileName, int64_t waited, const std::string& blockedBy) {
         return WaitingForFile(fileName, waited, blockedBy.empty() ? TNoticeKind::nkWaiting : TNoticeKind::nkBlockedWaiting);
     });

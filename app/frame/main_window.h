@@ -73,6 +73,11 @@ public:
     TVorEdit* Editor(int32_t index) const;
     TPropClass& Document(int32_t index);
     int32_t DocumentCount() const { return state_.DocumentCount(); }
+    // The index of the editor's document; -1 where it has none (closed).
+    int32_t IndexOfEditor(const TVorObject* sender) const;
+    // Takes the notice of a wait for a file off once the save (or opening,
+    // export, printing to a file) goes on or ends.
+    void EndWaitingNotice();
     // The document's text is exactly one empty line.
     bool IsEmptyText(int32_t index) const;
     // The document counts as modified: its editor says so, and its text is
@@ -206,7 +211,6 @@ private:
 
     // ---- documents
     void BindEditorEvents(TVorEdit* edit);
-    int32_t IndexOfEditor(const TVorObject* sender) const;
     void ReleaseEditor(TVorEdit* edit);
     void RemoveDocument(int32_t index);
     void ArmCommandStates();
@@ -243,11 +247,15 @@ private:
     // save of the file, or a save or an opening for another
     // program to give the file up: in the pane of the document whose save
     // waits (the one DateiSchreiben writes, else one of that file's name),
-    // an opening's in the document shown, naming the file; pumps the
-    // window's events meanwhile, but for input, which waits for the save.
+    // else (an opening, the HTML export, a PDF) in the document shown; it
+    // names the file where that is not the document's. The window handles
+    // no events while it waits, so that nothing opens, closes or switches
+    // documents, or types into the text, in the middle of a save; only the
+    // notice is painted.
     bool WaitingForFile(const std::string& fileName, int64_t waitedMilliseconds, TNoticeKind kind);
-    // Takes the waiting notice off once the save goes on or ends.
-    void EndWaitingNotice();
+    // Before a dialog: what came while the window waited is handled, the keys
+    // typed meanwhile given to the text (HandTypedKeysToTheText).
+    void HandOverKeysTypedWhileWaiting();
     // Tells the waiting notice's change in its document's pane: the whole
     // status where it is the current document, else label 6 of its pane
     // where its pane shows it.
@@ -302,6 +310,10 @@ private:
     const TVorEdit* waitingIn_ = nullptr;
     // The editor whose document DateiSchreiben writes, while it does.
     const TVorEdit* savingIn_ = nullptr;
+    // The file DateiLaden opens, while it does; "" otherwise.
+    std::string openingFile_;
+    // A wait held back the window's events since they were last handed over.
+    bool eventsHeldByWait_ = false;
     bool startedUp_ = false;
     // Why settings cannot be kept, told once at start-up; "" where they can.
     std::string settingsUnkept_;

@@ -56,14 +56,14 @@ bool MainWindow::IsEmptyText(int32_t index) const { return IsOneEmptyLine(*Edito
 
 bool MainWindow::CountsAsModified(int32_t index) const {
     return Editor(index)->GetModified() &&
-           (!IsEmptyText(index) || state_.PropListe.at(static_cast<size_t>(index)).EmptyingIsChange());
+           (!IsEmptyText(index) || state_.PropListe.at(static_cast<size_t>(index))->EmptyingIsChange());
 }
 
 bool MainWindow::IsUntouchedStart() const {
-    return DocumentCount() == 1 && IsUntitled(state_.PropListe.front().FileName) && IsEmptyText(0);
+    return DocumentCount() == 1 && IsUntitled(state_.PropListe.front()->FileName) && IsEmptyText(0);
 }
 
-TPropClass& MainWindow::Document(int32_t index) { return state_.PropListe.at(static_cast<size_t>(index)); }
+TPropClass& MainWindow::Document(int32_t index) { return *state_.PropListe.at(static_cast<size_t>(index)); }
 
 QString MainWindow::TabText(const TPropClass& document) {
     return SingleLineName(QString::fromStdString(ExtractFileName(document.FileName)));
@@ -146,9 +146,9 @@ int32_t MainWindow::NeuesTextfenster() {
     edit->SetModified(false);
     edit->setVisible(true);
 
-    TPropClass document;
-    document.FileName = "Unbenannt" + std::to_string(result + 1);
-    document.Encoding = preset.Standardkodierung;
+    auto document = std::make_unique<TPropClass>();
+    document->FileName = "Unbenannt" + std::to_string(result + 1);
+    document->Encoding = preset.Standardkodierung;
     state_.PropListe.push_back(std::move(document));
 
     searchWindows_->DocumentCountChanged(DocumentCount());

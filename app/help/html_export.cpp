@@ -12,6 +12,7 @@
 #include "app/services/app_ui_services.h"
 #include "editor/edit.h"
 #include "highlight/languages/html_highlighter.h"
+#include "text/saving/wait_bound.h"
 
 namespace vor::app {
 
@@ -58,28 +59,37 @@ void THtmlExport::actDateiHTMLExportExecute() {
     const int32_t c = state.AktTextfenster;
     // The command state may lag behind a change: check again.
     if (!HtmlExportOffered(window_, c)) return;
-    const TPropClass& document = window_.Document(c);
+    // The document is known by its editor and its name by a copy: the
+    // dialog and its questions come between.
+    TVorEdit* edit = window_.Editor(c);
+    const std::string fileName = window_.Document(c).FileName;
     UiServices& ui = window_.Ui();
 
     TFileDialogRequest request;
     request.Title = kCaption;
-    request.Folder = Q(IsUntitled(document.FileName) ? state.OrdnerSpeichern : ExtractFilePath(document.FileName));
-    request.FileName = Q(HtmlExportName(document.FileName));
+    request.Folder = Q(IsUntitled(fileName) ? state.OrdnerSpeichern : ExtractFilePath(fileName));
+    request.FileName = Q(HtmlExportName(fileName));
     request.Filter = QStringLiteral("Alle Dateien|*.*|Textdateien (*.html)|*.html");
     TVorFoundFile found;
+    // The look at the chosen file and its writing wait 10 s in all for it,
+    // as a save's do.
+    const TVorWaitAllowance waits(std::string{});
     const std::optional<std::string> chosen = ChooseSaveTarget(ui, &window_, request, true, &found);
-    if (!chosen) return;
+    window_.EndWaitingNotice();
+    if (!chosen || window_.IndexOfEditor(edit) < 0) return;
     const std::string& target = *chosen;
 
-    TVorEdit* edit = window_.Editor(c);
     try {
         TBusyCursor busy;
-        exporter_.SetTitle(ExtractFileName(document.FileName));
+        const TVorWaitAllowance named(target);
+        exporter_.SetTitle(ExtractFileName(fileName));
         exporter_.SetHighlighter(edit->GetHighlighter());
         exporter_.SetExportAsText(true);
         // Only the file the question was about, or a name still free.
         exporter_.ExportAllToFile(edit->GetLines(), target, WriteOptionsFor(found));
+        window_.EndWaitingNotice();
     } catch (const std::exception& e) {
+        window_.EndWaitingNotice();
         // The safe writer left an existing file as it was.
         TTaskDialogRequest report;
         report.Caption = kCaption;

@@ -6,7 +6,11 @@
 namespace vor::app {
 
 void MainWindow::CreatePrintWindow() {
-    SetToolWindowMaker(QStringLiteral("frmDrucken"), [this] { return new TfrmDrucken(state_, ui_, this); });
+    SetToolWindowMaker(QStringLiteral("frmDrucken"), [this] {
+        auto* window = new TfrmDrucken(state_, ui_, this);
+        window->OnWaitsOver = [this] { EndWaitingNotice(); };
+        return window;
+    });
 }
 
 void MainWindow::actDateiDruckenExecute() {

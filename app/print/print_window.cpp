@@ -236,7 +236,7 @@ std::optional<QString> TfrmDrucken::ChoosePdfFile(TVorFoundFile& found) {
         request.Folder = QFileInfo(suggested).absolutePath();
         request.FileName = QFileInfo(suggested).fileName();
     } else {
-        const std::string& document = state_.PropListe.at(static_cast<size_t>(state_.AktTextfenster)).FileName;
+        const std::string& document = state_.PropListe.at(static_cast<size_t>(state_.AktTextfenster))->FileName;
         const QFileInfo info(QString::fromStdString(document));
         request.Folder = IsUntitled(document) ? QString::fromStdString(state_.OrdnerSpeichern) : info.absolutePath();
         request.FileName = info.completeBaseName() + QStringLiteral(".pdf");
@@ -287,9 +287,10 @@ void TfrmDrucken::btnDruckenClick() {
     std::optional<QString> file;
     TVorFoundFile found;
     // The look at a chosen file and its writing wait 10 s in all for it.
-    const TVorWaitBound waits(std::string{});
+    const TVorWaitAllowance waits(std::string{});
     if (printer.PrintsToFile()) {
         file = ChoosePdfFile(found);
+        if (OnWaitsOver) OnWaitsOver();
         if (!file) return;
         lastPdfFile_ = *file;
         printer.SetOutputFile(*file);
@@ -312,9 +313,12 @@ void TfrmDrucken::btnDruckenClick() {
         if (file) {
             const std::string name = QFile::encodeName(*file).toStdString();
             try {
+                const TVorWaitAllowance named(name);
                 WriteDocumentFile(name, [&](const TTextSink& sink) { printer.TakeOutput(sink); }, std::string(),
                                   WriteOptionsFor(found));
+                if (OnWaitsOver) OnWaitsOver();
             } catch (const EVorFileError& e) {
+                if (OnWaitsOver) OnWaitsOver();
                 printer.Abort();  // what the job made goes too
                 TTaskDialogRequest report;
                 report.Caption = kCaption;

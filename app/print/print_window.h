@@ -47,6 +47,9 @@ public:
     // The printer; the program's own (Qt) one is made at its first use.
     PrinterService& Printer();
     void SetPrinterService(std::unique_ptr<PrinterService> printer);
+    // Called once printing to a file is done with its waits for the file:
+    // the main window takes the notice of the wait off its status bar.
+    std::function<void()> OnWaitsOver;
 
     // ---- the window's handlers (each also runs from its control)
     void FormShow();

@@ -9,6 +9,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+#include <utility>
+
 #include "app/services/app_ui_services.h"
 
 namespace vor::app {
@@ -16,7 +19,10 @@ namespace vor::app {
 class TFrontWindowKeeper : public UiServices {
 public:
     // inner: the services that show the dialogs; not owned, outlives this.
-    explicit TFrontWindowKeeper(UiServices& inner) : inner_(inner) {}
+    // beforeEachDialog: run before a dialog opens, while nothing has moved
+    // the focus yet (may be empty).
+    explicit TFrontWindowKeeper(UiServices& inner, std::function<void()> beforeEachDialog = {})
+        : inner_(inner), beforeEachDialog_(std::move(beforeEachDialog)) {}
 
     int TaskDialog(QWidget* parent, const TTaskDialogRequest& request) override;
     QStringList OpenFiles(QWidget* parent, const TFileDialogRequest& request) override;
@@ -46,6 +52,7 @@ private:
     // Runs one dialog between Front and ReturnTo, also when it throws.
     template <typename Dialog>
     auto Keeping(Dialog&& dialog) {
+        if (beforeEachDialog_) beforeEachDialog_();
         const TFront front = Front();
         try {
             auto result = dialog();
@@ -58,6 +65,7 @@ private:
     }
 
     UiServices& inner_;
+    std::function<void()> beforeEachDialog_;
 };
 
 }  // namespace vor::app

@@ -13,7 +13,6 @@
 #include <QTest>
 #include <QLabel>
 #include <QRegularExpression>
-#include <QTimer>
 #include <QToolButton>
 
 #include <fcntl.h>
@@ -342,12 +341,13 @@ TEST_F(SaveEventsTest, ASaveThatWaitedForAnotherFindsTheFileChangedAndAsks) {
             char c = 0;
             ASSERT_EQ(read(ready[0], &c, 1), 1);
             close(ready[0]);
-            // Runs only while events are handled, which the waiting save
-            // does: once it tells that it waits, the other instance goes on.
+            // Each time the waiting save asks the program's hook: once it
+            // tells that it waits, the other instance goes on.
             bool told = false, waitingShown = false;
-            QTimer pump;
-            pump.setInterval(0);
-            QObject::connect(&pump, &QTimer::timeout, [&] {
+            const TVorSaveLockWaiting program = SetSaveLockWaiting(nullptr);
+            SetSaveLockWaiting(program);
+            const TWaiting waiting([&](const std::string& fileName, int64_t waited, const std::string& blockedBy) {
+                const bool goesOn = program(fileName, waited, blockedBy);
                 waitingShown = waitingShown ||
                                W().TabControl1()->StatusLabel(6)->text() ==
                                    QStringLiteral("Wartet auf ein anderes Speichern der Datei: ") +
@@ -355,16 +355,15 @@ TEST_F(SaveEventsTest, ASaveThatWaitedForAnotherFindsTheFileChangedAndAsks) {
                 if (waitingShown && !told) {
                     told = write(go[1], "g", 1) == 1;
                 }
+                return goesOn;
             });
-            pump.start();
             ui_.TaskAnswers = {answer};
             Trigger("actDateiSpeichern");
-            pump.stop();
             close(go[1]);
             int status = 0;
             ASSERT_EQ(waitpid(child, &status, 0), child);
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-            EXPECT_TRUE(told) << "the save did not wait with the window alive";
+            EXPECT_TRUE(told) << "the save did not tell that it waits";
             EXPECT_TRUE(waitingShown) << "the wait was not told";
             ASSERT_EQ(ui_.Titles(), std::vector<std::string>{"Datei geändert"});
             EXPECT_EQ(ui_.TaskDialogs[0].DefaultButton, mrNo);
@@ -1003,7 +1002,8 @@ INSTANTIATE_TEST_SUITE_P(EveryNotice, StatusNoticeTest,
 // in a 900 px window, Ctrl+S of the first pane's document, of the second
 // pane's, and "Speichern unter" of the second pane's onto a file whose
 // save lock another instance holds. While it waits, that pane's label 6
-// shows the notice (or its mark) with the whole text as tool tip; the
+// shows the notice (or its mark), naming the file chosen where it is not
+// the document's, with the whole text as tool tip; the
 // other pane shows its own file's name; once the save went on, the
 // saved document's name again.
 TEST_F(SaveEventsTest, ASavesWaitIsToldInThePaneOfItsDocument) {
@@ -1040,7 +1040,10 @@ TEST_F(SaveEventsTest, ASavesWaitIsToldInThePaneOfItsDocument) {
         std::unique_ptr<TVorSaveLock> other =
             TVorSaveLock::Take(checked.Key, checked.Access, fileio::FolderOf(checked.Target), target, 0);
         ASSERT_TRUE(other);
-        const QString whole = words + QStringLiteral(": ") + QString::fromStdString(saved);
+        // A name chosen is named: the wait is for that file, not for the document's.
+        const QString chosen = way == SaveAs ? QStringLiteral(" (") + QString::fromStdString(held) + QStringLiteral(")")
+                                             : QString();
+        const QString whole = words + chosen + QStringLiteral(": ") + QString::fromStdString(saved);
         const QString besideName = QString::fromStdString(saved == first ? second : first);
         TVorSaveLockWaiting program = SetSaveLockWaiting(nullptr);
         SetSaveLockWaiting(program);

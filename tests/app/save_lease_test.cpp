@@ -4,7 +4,7 @@
 // (45 s by default). A save, or an opening, waits for the file 10 s in all, however many opens it makes and whatever
 // the holder does meanwhile: where the holder keeps a lease, or turns its write lease into a read lease late, the save
 // fails as in use after those 10 s, saying that a program holds the file, with the file unchanged and the text still in
-// the window, and the lease still held; the opening says the same. The window meanwhile handles its events and tells
+// the window, and the lease still held; the opening says the same. The window meanwhile handles no events and tells
 // what it waits for. Where the holder gives the lease up when told, as a file server does, the save goes on at once and
 // writes the file, the opening reads it.
 // Rows: a read lease against a save in place (the file has another link, so the save opens it for writing), a write
@@ -25,11 +25,13 @@
 #include <chrono>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "app/frame/tab_row.h"
 #include "support/child_process.h"
 #include "tests/app/app_test_support.h"
+#include "text/saving/wait_bound.h"
 
 namespace vor::app::testing {
 namespace {
@@ -143,23 +145,33 @@ TEST_P(SaveLeaseTest, ASaveOrAnOpeningWaitsTenSecondsInAllShowingItThenFailsAsIn
     ASSERT_EQ(::read(report[0], &err, sizeof err), static_cast<ssize_t>(sizeof err)) << "set-up: the holder died";
     ASSERT_EQ(err, 0) << "set-up: no lease: " << std::strerror(err);
 
-    // What the window does while the save or opening runs: its timers run only where it handles events.
+    // What the window shows while the save or opening waits, read each time the wait asks the program's hook; and
+    // that the window handles no events meanwhile (its timers run only where it does), so that nothing the person or
+    // another program does can open, close or switch documents in the middle of it.
     const QString told = opening ? QStringLiteral("Das Öffnen wartet auf ein anderes Programm, das die Datei hält (") +
                                        QString::fromStdString(file) + QStringLiteral(")")
                                  : kLeaseWait + QStringLiteral(": ") + QString::fromStdString(file);
     int ticks = 0;
+    std::optional<int> ticksAtFirstLook;
+    int ticksAtLastLook = 0;
     bool waitShown = false;
+    const TVorLeaseWaiting program = SetLeaseWaiting(nullptr);
+    SetLeaseWaiting([&](const std::string& name, int64_t waitedMilliseconds) {
+        const bool goesOn = program(name, waitedMilliseconds);
+        waitShown = waitShown || W().TabControl1()->StatusLabel(6)->text().startsWith(told);
+        if (!ticksAtFirstLook) ticksAtFirstLook = ticks;
+        ticksAtLastLook = ticks;
+        return goesOn;
+    });
     QTimer pump;
     pump.setInterval(50);
-    QObject::connect(&pump, &QTimer::timeout, [&] {
-        ++ticks;
-        waitShown = waitShown || W().TabControl1()->StatusLabel(6)->text().startsWith(told);
-    });
+    QObject::connect(&pump, &QTimer::timeout, [&] { ++ticks; });
     pump.start();
     const auto start = std::chrono::steady_clock::now();
     Trigger(opening ? "actDateiOeffnen" : "actDateiSpeichern");
     const auto waited = std::chrono::steady_clock::now() - start;
     pump.stop();
+    SetLeaseWaiting(program);
 
     // Still alive and holding it: the save gave up, the kernel did not take the lease away.
     pollfd alive{report[0], POLLIN, 0};
@@ -192,8 +204,8 @@ TEST_P(SaveLeaseTest, ASaveOrAnOpeningWaitsTenSecondsInAllShowingItThenFailsAsIn
     EXPECT_GE(waited, std::chrono::milliseconds(9500));
     EXPECT_LT(waited, std::chrono::seconds(12));
     EXPECT_TRUE(waitShown) << "the status bar never said: " << told.toStdString();
-    // About every 50 ms while waiting; a window that does not handle its events has none.
-    EXPECT_GT(ticks, 50);
+    ASSERT_TRUE(ticksAtFirstLook);
+    EXPECT_EQ(ticksAtLastLook, *ticksAtFirstLook) << "the window handled its events while the save or opening waited";
     EXPECT_TRUE(leasedForWriting);
     // The holder kept its write lease, or (a set-up check) turned it into a read lease.
     if (row.Holder == THolder::DowngradesLate) {

@@ -31,7 +31,6 @@
 #include <string>
 #include <vector>
 
-#include <QTimer>
 
 #include "app/files/file_error_text.h"
 #include "app/files/save_recovery.h"
@@ -270,19 +269,20 @@ TEST_F(SaveLockBlockedTest, AThingUnderTheLockFilesNameFailsTheSaveNamingItAndWh
         // has the new file's name.)
         const std::string replanted = Plant(file, row.Thing, owner, folderOwner);
         ASSERT_FALSE(replanted.empty());
+        // Read each time the wait asks the program's hook (the window handles no events while it waits).
         QString shown;
-        QTimer pump;
-        pump.setInterval(0);
-        QObject::connect(&pump, &QTimer::timeout, [&] {
+        const TVorSaveLockWaiting program = SetSaveLockWaiting(nullptr);
+        SetSaveLockWaiting(program);
+        const TWaiting waiting([&](const std::string& fileName, int64_t waited, const std::string& blockedBy) {
+            const bool goesOn = program(fileName, waited, blockedBy);
             const QString now = W().TabControl1()->StatusLabel(6)->text();
             if (shown.isEmpty() && now.startsWith(QStringLiteral("Unter dem Namen der Sperrdatei"))) {
                 shown = now;
                 Unplant(replanted);
             }
+            return goesOn;
         });
-        pump.start();
         Trigger("actDateiSpeichern");
-        pump.stop();
         EXPECT_TRUE(shown.startsWith(QStringLiteral("Unter dem Namen der Sperrdatei liegt etwas anderes; das Speichern "
                                                     "wartet: ")))
             << shown.toStdString();

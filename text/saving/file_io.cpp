@@ -162,13 +162,15 @@ int SyncFolder(int dirfd) {
 }
 
 int OpenPastLease(int dir, const char* name, int flags, int waitMilliseconds) {
-    const TVorBoundedWait wait(waitMilliseconds);
+    // Made at the first refusal: an open that gets the file at once waited for nothing.
+    std::optional<TVorWait> wait;
     for (;;) {
         const int fd = ::openat(dir, name, flags | O_NONBLOCK);
         if (fd >= 0 || errno != EWOULDBLOCK) return fd;
         // The first try started the lease's break: its holder has the kernel's break time to give it up, and the
-        // tries that follow succeed once it has. The window is told, and stays alive, meanwhile.
-        if (wait.Over() || !LeaseWaitGoesOn(wait.Waited())) {
+        // tries that follow succeed once it has. The window is told meanwhile.
+        if (!wait) wait.emplace(waitMilliseconds);
+        if (wait->Over() || !LeaseWaitGoesOn(wait->Waited())) {
             errno = EWOULDBLOCK;
             return -1;
         }

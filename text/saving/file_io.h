@@ -71,13 +71,13 @@ int SyncFolder(int dirfd);
 
 // How long a save or an opening waits at most, in all, for other programs to give up their leases on the file (as a file
 // server keeps them for its clients' cached copies) and for another's save (TVorSaveLock): the whole of its
-// TVorWaitBound.
+// TVorWaitAllowance.
 inline constexpr int kLeaseWaitMilliseconds = 10000;
 // Opens `name` in the folder open as `dir` (`flags` as openat(2) takes them, O_NONBLOCK added and left set), never
 // sleeping on another program's lease (fcntl F_SETLEASE): an open that breaks one (for writing, any lease; for reading,
 // a write lease) would sleep the kernel's lease-break time, 45 s by default. Without blocking it fails at once with
 // EWOULDBLOCK and the holder is told to give the lease up; it is tried again every 20 ms, calling the lease waiting
-// hook (SetLeaseWaiting), while `waitMilliseconds` last, or what the running TVorWaitBound leaves if less. -1 with
+// hook (SetLeaseWaiting), while `waitMilliseconds` last, or what the running TVorWaitAllowance leaves if less. -1 with
 // errno set where it cannot be opened (EWOULDBLOCK: the lease is still held). Every open of a file that a save checks,
 // reads or writes goes through here, so that no path waits on a lease longer than another.
 int OpenPastLease(int dir, const char* name, int flags, int waitMilliseconds = kLeaseWaitMilliseconds);

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -24,6 +25,7 @@
 #include "text/saving/file_access.h"
 #include "text/saving/file_io.h"
 #include "text/saving/save_calls.h"
+#include "text/saving/wait_bound.h"
 
 namespace vor {
 
@@ -314,10 +316,13 @@ TLock TryLock(int fd) {
 }
 
 TLock LockForSave(int fd, int waitMilliseconds) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
+    // Within what the save's other waits left of its allowance, from the first try that found the file locked.
+    std::optional<TVorWait> wait;
     for (;;) {
         const TLock got = TryLock(fd);
-        if (got != TLock::Busy || std::chrono::steady_clock::now() >= until) return got;
+        if (got != TLock::Busy) return got;
+        if (!wait) wait.emplace(waitMilliseconds);
+        if (wait->Over()) return got;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }

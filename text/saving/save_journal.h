@@ -130,7 +130,8 @@ int OpenOurFile(int dir, const std::string& leaf, const TTrust& trust, struct st
 bool SetMadeFileMode(int fd, mode_t mode);
 
 enum class TLock { Held, Busy, Unsupported };
-// Takes the save's lock on a file it made (writable), retrying for up to `waitMilliseconds` while another holds it.
+// Takes the save's lock on a file it made (writable), retrying while another holds it (another opening looks at it)
+// for up to `waitMilliseconds`, or what the running TVorWaitAllowance leaves if less.
 TLock LockForSave(int fd, int waitMilliseconds);
 // Takes the lock without waiting: so an opening keeps other openings off a
 // save's files while it settles them (the descriptor must be writable).

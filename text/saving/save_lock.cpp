@@ -441,8 +441,8 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const T
     const journal::TTrust sharers = journal::TTrust::Of(file);
     const std::tuple<int, const std::string&, THeld&> places[] = {{meeting.Get(), machine, lock->meeting_},
                                                                    {beside ? folderFd : -1, folder, lock->shared_}};
-    // Within what the save's other waits left of its bound.
-    const TVorBoundedWait wait(waitMilliseconds);
+    // Within what the save's other waits left of its allowance, from the first try that found the lock held.
+    std::optional<TVorWait> wait;
     for (;;) {
         // The meeting folder's lock first, then the one beside the file, by the same rules; never one of them held
         // while waiting for the other, but where a save of a greater lock file's name holds it too (that one gives way,
@@ -497,8 +497,9 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const T
             break;
         }
         if (got == TGot::Held || got == TGot::Skipped) return lock;
-        const int64_t waited = wait.Waited();
-        bool giveUp = wait.Over();
+        if (!wait) wait.emplace(waitMilliseconds);
+        const int64_t waited = wait->Waited();
+        bool giveUp = wait->Over();
         TVorSaveLockWaiting waiting;
         if (!giveUp) {
             const std::lock_guard<std::mutex> hold(gWaitingMutex);

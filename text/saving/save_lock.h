@@ -41,8 +41,8 @@ public:
 
     // Takes the lock of the file with that key and access, reached through `folder` (of the name it was opened by,
     // `fileName`, which is opened again for its mark), waiting up to `waitMilliseconds` (0: not at all), or what the
-    // running TVorWaitBound leaves if less, and calling the waiting hook with `fileName`. Null when another holds it, or something other than a lock file, of a user who may
-    // write the file, has its name (`blockedBy`, if given, gets that path, else ""); others' things are passed by.
+    // running TVorWaitAllowance leaves if less, and calling the waiting hook with `fileName`. Null when another holds
+    // it, or something other than a lock file, of a user who may write the file, has its name (`blockedBy`, if given, gets that path, else ""); others' things are passed by.
     // EVorSaveLockFailed: no lock file others look for.
     static std::unique_ptr<TVorSaveLock> Take(const TVorFileKey& key, const TVorFileAccess& file, const std::string& folder,
                                               const std::string& fileName, int waitMilliseconds,

@@ -44,7 +44,7 @@ using enum TVorLineBreakKind;
 // Whether the regular file under the name is read-only by the writer's one rule (fileio::TCheckedFile::ReadOnly): no
 // write-permission bit (even where the process could write anyway, as root can), append only or immutable, or not
 // writable for this process. The name is looked up as a save looks it up, the file then asked through its descriptor;
-// its open waits for another program's lease within the running TVorWaitBound. For a name chosen apart from a save (the
+// its open waits for another program's lease within the running TVorWaitAllowance. For a name chosen apart from a save (the
 // overwrite question, printing to a file): the writer asks the file it checked, never a name again.
 bool IsFileReadOnly(const std::string& fileName);
 

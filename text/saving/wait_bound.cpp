@@ -10,8 +10,8 @@ namespace vor {
 
 namespace {
 
-// The bound that runs on this thread: the outermost one alive.
-thread_local TVorWaitBound* gRunningBound = nullptr;
+// The innermost allowance alive on this thread; the outermost one counts.
+thread_local TVorWaitAllowance* gInnermost = nullptr;
 
 std::mutex gLeaseWaitingMutex;
 TVorLeaseWaiting& LeaseWaiting() {
@@ -21,31 +21,35 @@ TVorLeaseWaiting& LeaseWaiting() {
 
 }  // namespace
 
-TVorWaitBound::TVorWaitBound(std::string fileName) : fileName_(std::move(fileName)) {
-    if (gRunningBound != nullptr) return;
-    outer_ = true;
-    gRunningBound = this;
+TVorWaitAllowance::TVorWaitAllowance(std::string fileName)
+    : enclosing_(gInnermost), fileName_(std::move(fileName)) {
+    gInnermost = this;
 }
 
-TVorWaitBound::~TVorWaitBound() {
-    if (outer_) gRunningBound = nullptr;
+TVorWaitAllowance::~TVorWaitAllowance() { gInnermost = enclosing_; }
+
+TVorWaitAllowance* TVorWaitAllowance::Outermost() {
+    TVorWaitAllowance* allowance = gInnermost;
+    while (allowance != nullptr && allowance->enclosing_ != nullptr) allowance = allowance->enclosing_;
+    return allowance;
 }
 
-int64_t TVorWaitBound::Left(int64_t alone) {
-    if (gRunningBound == nullptr) return alone;
-    return std::clamp<int64_t>(fileio::kLeaseWaitMilliseconds - gRunningBound->spent_, 0, alone);
+int64_t TVorWaitAllowance::Left(int64_t longest) {
+    const TVorWaitAllowance* running = Outermost();
+    if (running == nullptr) return longest;
+    return std::clamp<int64_t>(fileio::kLeaseWaitMilliseconds - running->spent_, 0, longest);
 }
 
-std::string TVorWaitBound::FileName() { return gRunningBound != nullptr ? gRunningBound->fileName_ : std::string(); }
+std::string TVorWaitAllowance::FileName() { return gInnermost != nullptr ? gInnermost->fileName_ : std::string(); }
 
-TVorBoundedWait::TVorBoundedWait(int64_t alone)
-    : start_(std::chrono::steady_clock::now()), limit_(TVorWaitBound::Left(alone)) {}
+TVorWait::TVorWait(int64_t longest)
+    : start_(std::chrono::steady_clock::now()), limit_(TVorWaitAllowance::Left(longest)) {}
 
-TVorBoundedWait::~TVorBoundedWait() {
-    if (gRunningBound != nullptr) gRunningBound->spent_ += Waited();
+TVorWait::~TVorWait() {
+    if (TVorWaitAllowance* running = TVorWaitAllowance::Outermost()) running->spent_ += Waited();
 }
 
-int64_t TVorBoundedWait::Waited() const {
+int64_t TVorWait::Waited() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count();
 }
 
@@ -60,7 +64,7 @@ bool LeaseWaitGoesOn(int64_t waitedMilliseconds) {
         const std::lock_guard<std::mutex> hold(gLeaseWaitingMutex);
         waiting = LeaseWaiting();
     }
-    return !waiting || waiting(TVorWaitBound::FileName(), waitedMilliseconds);
+    return !waiting || waiting(TVorWaitAllowance::FileName(), waitedMilliseconds);
 }
 
 }  // namespace vor

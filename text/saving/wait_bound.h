@@ -1,7 +1,8 @@
 #pragma once
-// The one bound of a save's, or an opening's, waits: for another program's lease on the file (fileio::OpenPastLease)
-// and for another's save of it (TVorSaveLock) together, however many opens and locks it takes and whatever leases are
-// taken, given up or turned into others meanwhile. docs/saving.md ("Not a lock on the file") tells why.
+// The one allowance of a save's, or an opening's, waits: for another program's lease on the file
+// (fileio::OpenPastLease), for another's save of it (TVorSaveLock) and for another opening's look at the save's own
+// files (journal::LockForSave) together, however many opens and locks it takes and whatever leases are taken, given
+// up or turned into others meanwhile. docs/saving.md ("Not a lock on the file") tells why.
 
 #include <chrono>
 #include <cstdint>
@@ -10,39 +11,42 @@
 
 namespace vor {
 
-// Bounds every wait of this thread while it lives: together they last at most fileio::kLeaseWaitMilliseconds. Only the
-// time spent waiting counts, never a question's or the writing's. Where a bound already runs on this thread, that one
-// goes on bounding (a save's steps each set one, the person's save around them). Without any, each wait is bounded by
-// itself.
-class TVorWaitBound {
+// While it lives, every wait of this thread takes from one allowance of fileio::kLeaseWaitMilliseconds. What counts
+// is the time spent waiting: from the first try that found the file held to the try that got it or gave up, never
+// the tries that got it at once, a question's time or the writing's. Where an allowance already runs on this thread,
+// that one goes on counting (a save's steps each set one, the person's save around them); the inner one only names
+// the file its waits are for while it lives. Without any, each wait is bounded by itself.
+class TVorWaitAllowance {
 public:
-    // `fileName`: the file the save or opening is about, as the person named it (told to the waiting hook).
-    explicit TVorWaitBound(std::string fileName);
-    ~TVorWaitBound();
-    TVorWaitBound(const TVorWaitBound&) = delete;
-    TVorWaitBound& operator=(const TVorWaitBound&) = delete;
+    // `fileName`: the file waited for, as the person named it (told to the waiting hooks).
+    explicit TVorWaitAllowance(std::string fileName);
+    ~TVorWaitAllowance();
+    TVorWaitAllowance(const TVorWaitAllowance&) = delete;
+    TVorWaitAllowance& operator=(const TVorWaitAllowance&) = delete;
 
-    // The milliseconds a wait of this thread may still last: what the running bound leaves, at most `alone`; `alone`
-    // where none runs.
-    static int64_t Left(int64_t alone);
-    // The file of the running bound; "" where none runs.
+    // The milliseconds a wait of this thread may still last: what the running allowance leaves, at most `longest`;
+    // `longest` where none runs.
+    static int64_t Left(int64_t longest);
+    // The file the innermost allowance names; "" where none runs.
     static std::string FileName();
 
 private:
-    friend class TVorBoundedWait;
-    bool outer_ = false;
+    friend class TVorWait;
+    // The allowance that counts: the outermost one alive on this thread; null where none runs.
+    static TVorWaitAllowance* Outermost();
+    TVorWaitAllowance* enclosing_ = nullptr;
     std::string fileName_;
     int64_t spent_ = 0;
 };
 
-// One wait, from its start: it may last `alone` milliseconds, or less where the running bound leaves less, and counts
-// what it lasted against that bound when it ends.
-class TVorBoundedWait {
+// One wait, counted from when it is made (once a try found the file held): it may last `longest` milliseconds, or
+// less where the running allowance leaves less, and takes what it lasted from that allowance when it ends.
+class TVorWait {
 public:
-    explicit TVorBoundedWait(int64_t alone);
-    ~TVorBoundedWait();
-    TVorBoundedWait(const TVorBoundedWait&) = delete;
-    TVorBoundedWait& operator=(const TVorBoundedWait&) = delete;
+    explicit TVorWait(int64_t longest);
+    ~TVorWait();
+    TVorWait(const TVorWait&) = delete;
+    TVorWait& operator=(const TVorWait&) = delete;
 
     // The milliseconds waited so far.
     int64_t Waited() const;
@@ -55,8 +59,8 @@ private:
 };
 
 // Called while a save or an opening waits for another program to give up its lease on the file, about every 20 ms,
-// with the file of the running bound ("" where none runs) and the milliseconds this wait has lasted; false ends the
-// wait (the open fails as leased).
+// with the file the running allowance names ("" where none runs) and the milliseconds this wait has lasted; false
+// ends the wait (the open fails as leased).
 using TVorLeaseWaiting = std::function<bool(const std::string& fileName, int64_t waitedMilliseconds)>;
 // The hook every lease wait calls (none: the wait only sleeps). The program
 // sets it once; tests set their own for a while and put back the one answered.

@@ -38,6 +38,7 @@
 #include "model/editor_commands.h"
 #include "model/key_strokes.h"
 #include "tests/app/app_test_support.h"
+#include "text/saving/file_io.h"
 
 namespace vor::app::testing {
 
@@ -799,3 +800,35 @@ TEST_F(HelpTest, ProgramInformationShowsTheVersionAndCopyrightModally) {
 }  // namespace vor::app::testing
 
 #include "help_test.moc"
+
+namespace vor::app::testing {
+namespace {
+
+// The paragraph on waiting says what the waits do (tests/app/save_lease_test.cpp, save_wait_events_test.cpp and
+// save_wait_keys_test.cpp show it): at most the program's 10 s in all, told in the status bar; what is typed meanwhile
+// reaches the text, also where the save fails, before any message; and an opening never waits for another window's
+// save (it leaves a running save alone), only for another program that holds the file.
+TEST_F(HelpTest, TheParagraphOnWaitingSaysWhatTheWaitsDo) {
+    const TPageText page = ReadPageText(kHelpSource + QStringLiteral("/VorlindoHilfe.html"));
+    std::string paragraph;
+    for (const auto& [id, elements] : page.ElementsBySection)
+        for (const std::string& text : elements)
+            if (text.rfind("Warten.", 0) == 0 && text.size() > paragraph.size()) paragraph = text;
+    ASSERT_FALSE(paragraph.empty()) << "no paragraph on waiting";
+    const std::string seconds = std::to_string(fileio::kLeaseWaitMilliseconds / 1000) + " Sekunden";
+    EXPECT_NE(paragraph.find("insgesamt höchstens " + seconds), std::string::npos) << paragraph;
+    EXPECT_NE(paragraph.find("Statusleiste"), std::string::npos) << paragraph;
+    EXPECT_NE(paragraph.find("Was Sie dabei tippen, steht danach im Text, auch wenn das Speichern scheitert"),
+              std::string::npos)
+        << paragraph;
+    EXPECT_NE(paragraph.find("vor jeder Meldung"), std::string::npos) << paragraph;
+    // The sentence about another window's save names only the save as waiting.
+    const size_t otherWindow = paragraph.find("anderes Vorlindo-Fenster");
+    ASSERT_NE(otherWindow, std::string::npos) << paragraph;
+    const std::string clause = paragraph.substr(otherWindow, paragraph.find(';', otherWindow) - otherWindow);
+    EXPECT_EQ(clause.find("Öffnen"), std::string::npos) << clause;
+    EXPECT_NE(clause.find("wartet das Speichern"), std::string::npos) << clause;
+}
+
+}  // namespace
+}  // namespace vor::app::testing

@@ -1,0 +1,117 @@
+// "Als HTML exportieren" and printing into a PDF file onto an existing file that another program keeps a write lease
+// on (as a file server does for its clients' cached copies), through the main window as a person does it. The
+// overwrite question comes at once: looking at the file to ask breaks no lease and waits for none. The writing then
+// waits for the file as a save does, 10 s in all, telling in the status bar which file it waits for, and fails as in
+// use, the file unchanged.
+
+#include <QPushButton>
+#include <QTest>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "app/frame/tab_row.h"
+#include "app/print/print_window.h"
+#include "support/holding_child.h"
+#include "tests/app/print/print_test_support.h"
+#include "text/saving/wait_bound.h"
+
+namespace vor::app::testing {
+namespace {
+// Its own names: test sources share translation units.
+namespace export_lease {
+
+enum class TExport { Html, Pdf };
+
+class ExportLeaseTest : public GermanAppTest, public ::testing::WithParamInterface<TExport> {
+protected:
+    void TearDown() override {
+        if (leaseHookTaken_) SetLeaseWaiting(programsLeaseHook_);
+        holder_.reset();
+        GermanAppTest::TearDown();
+    }
+
+    std::optional<test::THoldingChild> holder_;
+    TVorLeaseWaiting programsLeaseHook_;
+    bool leaseHookTaken_ = false;
+};
+
+TEST_P(ExportLeaseTest, TheQuestionComesAtOnceAndTheWritingWaitsTenSecondsInAllNamingTheFile) {
+    const bool html = GetParam() == TExport::Html;
+    // A highlighted document: the HTML export is offered for it.
+    Start({QString::fromStdString(MakeFile("doc.cpp", "int a;\n"))});
+    const std::string target = MakeFile(html ? "doc.html" : "doc.pdf", "alt");
+    TfrmDrucken* print = nullptr;
+    if (!html) {
+        S().CurrentPreset().LetzterDrucker = kPdfPrinterName.toStdString();
+        print = qobject_cast<TfrmDrucken*>(W().ToolWindow(QStringLiteral("frmDrucken")));
+        ASSERT_NE(print, nullptr);
+        Trigger("actDateiDrucken");
+        ASSERT_TRUE(print->isVisible());
+    }
+
+    // Another program keeps a write lease on the file: told to give it up, it does not.
+    holder_.emplace([target](const test::THoldingChild::TPause& pause) {
+        ::signal(SIGIO, SIG_IGN);
+        const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::fcntl(fd, F_SETLEASE, F_WRLCK) != 0) return 1;
+        return pause() ? 0 : 2;
+    });
+    ASSERT_TRUE(holder_->StillHolds());
+
+    // What the status bar says while the writing waits, read each time the wait asks the program's hook.
+    const QString told = QStringLiteral("Wartet auf ein anderes Programm, das die Datei hält (") +
+                         QString::fromStdString(target) + QStringLiteral(")");
+    bool waitShown = false;
+    programsLeaseHook_ = SetLeaseWaiting(nullptr);
+    leaseHookTaken_ = true;
+    SetLeaseWaiting([&](const std::string& name, int64_t waited) {
+        const bool goesOn = programsLeaseHook_(name, waited);
+        waitShown = waitShown || W().TabControl1()->StatusLabel(6)->text().startsWith(told);
+        return goesOn;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::duration> asked;
+    ui_.OnTaskDialog = [&](const TTaskDialogRequest&) {
+        if (!asked) asked = std::chrono::steady_clock::now() - start;
+    };
+    ui_.SaveAnswers = {QString::fromStdString(target)};
+    ui_.TaskAnswers = {mrYes};
+    if (html)
+        Trigger("actDateiHTMLExport");
+    else
+        QTest::mouseClick(print->btnDrucken(), Qt::LeftButton);
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(holder_->StillHolds());
+    // Let go before the file is read: a read would wait for the lease.
+    holder_->LetGo();
+
+    ASSERT_EQ(ui_.TaskDialogs.size(), 2u);
+    EXPECT_EQ(ui_.TaskDialogs[0].Title, QStringLiteral("Überschreiben"));
+    ASSERT_TRUE(asked);
+    EXPECT_LT(*asked, std::chrono::seconds(2)) << "the look at the file waited for the lease";
+    // The writing's wait: 10 s in all, at least and at most.
+    EXPECT_GE(took, std::chrono::milliseconds(9500));
+    EXPECT_LT(took, std::chrono::seconds(12));
+    EXPECT_TRUE(waitShown) << "the status bar never said: " << told.toStdString();
+    EXPECT_EQ(ui_.TaskDialogs[1].Title, QStringLiteral("Schreibfehler"));
+    EXPECT_TRUE(ui_.TaskDialogs[1].Text.contains(QStringLiteral("Die Datei wird gerade verwendet")))
+        << ui_.TaskDialogs[1].Text.toStdString();
+    EXPECT_EQ(ReadBytes(target), "alt");
+    // The notice of the wait is gone.
+    EXPECT_FALSE(W().TabControl1()->StatusLabel(6)->text().startsWith(told));
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, ExportLeaseTest, ::testing::Values(TExport::Html, TExport::Pdf),
+                         [](const ::testing::TestParamInfo<TExport>& info) {
+                             return std::string(info.param == TExport::Html ? "HtmlExport" : "PrintToPdf");
+                         });
+
+}  // namespace export_lease
+}  // namespace
+}  // namespace vor::app::testing
