@@ -168,6 +168,13 @@ TCharacterMapForm::TCharacterMapForm(QWidget* parent) : QDialog(parent) {
     help->setObjectName(QStringLiteral("btnHilfe"));
     auto* close = new QPushButton(QStringLiteral("Schließen"), this);
     close->setObjectName(QStringLiteral("btnSchliessen"));
+    // Return belongs to the grid, which inserts the character: a dialog
+    // would also press its default button with the key the grid leaves
+    // unaccepted, and makes the first auto-default button its default.
+    for (QPushButton* button : {help, close}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(help);
     buttons->addStretch(1);

@@ -9,8 +9,9 @@
 // writes the file, the opening reads it.
 // Rows: a read lease against a save in place (the file has another link, so the save opens it for writing), a write
 // lease against a save by renaming (which only reads the file) and against an opening, and a write lease turned into a
-// read lease after 9 s against a save in place (its look at the file waits 9 s, then its open for writing meets the
-// read lease).
+// read lease after 5 s against a save in place (its look at the file waits 5 s, then its open for writing meets the
+// read lease for the rest of the 10 s). Half the bound each way, so that a holder that wakes late on a loaded machine
+// still turns its lease well inside it.
 
 #include <QTimer>
 
@@ -44,7 +45,7 @@ enum class TLease { Read, Write };
 enum class THolder { Keeps, GivesUp, DowngradesLate };
 enum class TDoing { SaveInPlace, SaveByRenaming, Opening };
 
-constexpr int kDowngradeAfterMilliseconds = 9000;
+constexpr int kDowngradeAfterMilliseconds = 5000;
 
 struct TRow {
     TLease Lease;
@@ -56,7 +57,7 @@ std::string RowName(const ::testing::TestParamInfo<TRow>& info) {
     const TRow& row = info.param;
     const char* holder = row.Holder == THolder::Keeps     ? "Kept"
                          : row.Holder == THolder::GivesUp ? "GivenUp"
-                                                          : "ReadLeaseAfter9s";
+                                                          : "ReadLeaseAfter5s";
     const char* doing = row.Doing == TDoing::SaveInPlace      ? "SaveInPlace"
                         : row.Doing == TDoing::SaveByRenaming ? "SaveByRenaming"
                                                               : "Opening";

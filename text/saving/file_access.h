@@ -83,9 +83,11 @@ bool WritersWithin(const TVorFileAccess& file, const TVorFileAccess& bound);
 // Gives an open file back the set-user-id and set-group-id bits that a write took: the kernel clears them at a write,
 // or a cut, by anyone but root. `before`: its mode, owner and group right before the write. Only where this process
 // owns the file or is root (no one else may change its mode), its owner, group and the rest of its mode are still
-// those, and each bit it lacks is one a write clears (a mode, owner or group changed meanwhile is its changer's, the
-// bits the change took included); nothing else of it changes, so no one gains access. False with errno set where that
-// mode cannot be set.
+// those, and each bit it lacks is one a write clears; nothing else of it changes, so no one gains access. Another mode,
+// owner or group seen here is its changer's and stays, the bits that change took included. What cannot be seen is
+// undone: a change that only takes a bit a write had already taken (a `chmod u-s` during a write in place), and a
+// `chmod` or `chgrp` by root between this look and the `fchmod` (after a `chgrp` the set-group-id bit comes back for
+// the group root just gave). False with errno set where that mode cannot be set.
 bool KeepSetIdBits(int fd, const struct stat& before);
 
 // Whether the inode flags of an open file keep its content from being written over: append only or immutable

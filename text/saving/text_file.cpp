@@ -685,7 +685,7 @@ bool TVorEditFileWriter::OpenReplacement(const struct stat* old) {
             }
         }
         if (!set) ThrowFileError("Cannot save file", fileName_, err);
-        TakeModeBefore();
+        TakeStatBefore();
     } catch (...) {
         Discard();
         throw;
@@ -790,7 +790,7 @@ bool TVorEditFileWriter::TryBackUpIn(int dirfd, const std::string& dir, bool bes
     backupPiece_->Size = oldSize_;
     backupPiece_->Sha256 = hash.Finish();
     Reach(TSaveStep::stBackupSynced, oldSize_);
-    NameMade(backupName_, journal::TKind::Backup, backupFd_);
+    GiveMadeItsName(backupName_, journal::TKind::Backup, backupFd_);
     backupNamed_ = true;
     // The backup's name must survive a crash as well as its bytes; a folder that cannot be opened for syncing (no read
     // permission) still holds a synced backup file.
@@ -860,7 +860,7 @@ void TVorEditFileWriter::WriteRecord() {
     const std::string text = FormatSaveRecord(record);
     detail::WriteFully(recordFd_, text.data(), text.size(), fileName_, calls.Write);
     if (calls.FSync(recordFd_) != 0) ThrowFileError("Cannot record the new content of", fileName_, errno);
-    NameMade(recordName_, journal::TKind::Record, recordFd_);
+    GiveMadeItsName(recordName_, journal::TKind::Record, recordFd_);
     const int err = SyncFolder(backupDirFd_);
     if (err != 0 && err != EACCES) ThrowFileError("Cannot record the new content of", fileName_, err);
     Reach(detail::TSaveStep::stRecordNamed, written_);
@@ -885,14 +885,14 @@ int TVorEditFileWriter::TakeName(const std::string& name, TTake take) {
     return err;
 }
 
-int TVorEditFileWriter::RenameMade(const std::string& name, const std::string& to, int fd) {
+int TVorEditFileWriter::TryRenameMade(const std::string& name, const std::string& to, int fd) {
     return TakeName(to, [&] { return RenameOwn(backupDirFd_, LeafOf(name), LeafOf(to), fd, true); });
 }
 
-void TVorEditFileWriter::NameMade(std::string& name, journal::TKind kind, int fd) {
+void TVorEditFileWriter::GiveMadeItsName(std::string& name, journal::TKind kind, int fd) {
     for (;;) {
         const std::string to = journal::NameFor(backupDir_, stem_, kind, id_);
-        const int err = RenameMade(name, to, fd);
+        const int err = TryRenameMade(name, to, fd);
         // One that cannot go (a folder with entries) makes the save take another suffix.
         if (err == EEXIST) {
             TakeNewSuffix();
@@ -927,7 +927,7 @@ void TVorEditFileWriter::TakeNewSuffix() {
         const auto move = [&](std::string& name, int fd, journal::TKind kind) {
             if (!all || fd < 0 || name.empty()) return;
             const std::string to = journal::NameFor(backupDir_, stem_, kind, id_);
-            const int err = RenameMade(name, to, fd);
+            const int err = TryRenameMade(name, to, fd);
             if (err == EEXIST) {
                 all = false;
                 return;
@@ -955,7 +955,7 @@ TVorSaveDurability TVorEditFileWriter::CommitInPlace() {
     for (const auto& [fd, name] : {std::pair{backupFd_, &backupName_}, {tempFd_, &tempName_}, {recordFd_, &recordName_}})
         if (!NamesOwn(backupDirFd_, LeafOf(*name), fd)) ThrowFileError("Cannot save file", fileName_, ffMovedAway);
     // What its first change may clear is noted right before it (the room's reservation counts as a write).
-    TakeModeBefore();
+    TakeStatBefore();
     // Room for the new length first: a full disk fails the save here, before a byte of the file has changed.
     if (calls.Allocate(fd_, static_cast<off_t>(written_)) != 0) ThrowFileError("Cannot write file", fileName_, errno);
     // From here on a stop leaves the file between the backup's content and
@@ -992,15 +992,15 @@ TVorSaveDurability TVorEditFileWriter::CommitInPlace() {
     return own ? TVorSaveDurability::sdSynced : TVorSaveDurability::sdCopiesMovedAway;
 }
 
-void TVorEditFileWriter::TakeModeBefore() {
-    if (::fstat(fd_, &modeBefore_) != 0) ThrowFileError("Cannot save file", fileName_, errno);
+void TVorEditFileWriter::TakeStatBefore() {
+    if (::fstat(fd_, &statBefore_) != 0) ThrowFileError("Cannot save file", fileName_, errno);
 }
 
 void TVorEditFileWriter::KeepMode() {
-    if (!fileaccess::KeepSetIdBits(fd_, modeBefore_)) ThrowFileError("Cannot keep the mode of file", fileName_, errno);
+    if (!fileaccess::KeepSetIdBits(fd_, statBefore_)) ThrowFileError("Cannot keep the mode of file", fileName_, errno);
 }
 
-void TVorEditFileWriter::TakeTargetAccess() {
+void TVorEditFileWriter::GiveTargetAccessToReplacement() {
     // The file's access now, read through its descriptor; the new file's as it came out.
     std::optional<TVorFileAccess> now = fileaccess::AccessOf(checked_->Fd());
     std::optional<TVorFileAccess> made = fileaccess::AccessOf(fd_);
@@ -1021,7 +1021,7 @@ void TVorEditFileWriter::TakeTargetAccess() {
 bool TVorEditFileWriter::RestoreInPlace() noexcept {
     if (!touched_) return true;
     if (!PutBackContent(backupFd_, fd_, oldSize_)) return false;
-    (void)fileaccess::KeepSetIdBits(fd_, modeBefore_);
+    (void)fileaccess::KeepSetIdBits(fd_, statBefore_);
     touched_ = false;
     return true;
 }
@@ -1148,7 +1148,7 @@ TVorSaveDurability TVorEditFileWriter::Commit() {
         // inode is no other's), and the file's name to it afterwards: else someone exchanged one, and the save fails as
         // moved away, or as replaced once the name has another file.
         CheckTarget(lockedStamp_);
-        if (targetExists_) TakeTargetAccess();
+        if (targetExists_) GiveTargetAccessToReplacement();
         std::optional<TVorFileAccess> writtenAccess = fileaccess::AccessOf(fd_);
         // A name that was free is taken only while it still is.
         const int err = RenameOwn(checked_->FolderFd(), LeafOf(tempName_), checked_->Leaf, fd_, !targetExists_);

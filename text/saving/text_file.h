@@ -259,25 +259,27 @@ private:
     int TakeName(const std::string& name, TTake take);
     // Renames a file the save made (open as `fd`, `name` in the folder of its files) to `to` there, as TakeName takes
     // it: 0, its error, or RenameOwn's kNotOurs*.
-    int RenameMade(const std::string& name, const std::string& to, int fd);
+    int TryRenameMade(const std::string& name, const std::string& to, int fd);
     // Renames a file the save made (open as `fd`, `name` in the folder of its files) to its name of `kind` under the
     // save's suffix and takes that name, where both lead to it (else ffMovedAway). A name taken by a thing it may not
     // remove gives the save another suffix (TakeNewSuffix) and the rename is tried under that.
-    void NameMade(std::string& name, journal::TKind kind, int fd);
+    void GiveMadeItsName(std::string& name, journal::TKind kind, int fd);
     // Gives the save another suffix where a thing it may not remove took one of its names (a stranger's folder with
     // entries, in a folder without the sticky bit, put there once the save's first file told the suffix): a new note,
     // the old one gone, and the backup and the new content made so far renamed to their names under the new suffix.
     // Before the record is named and the file touched, so that a stop at any point leaves an untouched file. Once the
     // save has had kMaxSuffixes, throws ffNamesTaken with what holds the last name taken.
     void TakeNewSuffix();
-    // The mode, owner and group of the file the save writes (the replacement, or in place the file), right before its
-    // first byte: a write by anyone but root clears its set-id bits, which KeepMode gives back after the last write where
-    // this user may and no one else changed them meanwhile (fileaccess::KeepSetIdBits); throws where that cannot be done.
-    void TakeModeBefore();
+    // The status (mode, owner and group among it) of the file the save writes (the replacement, or in place the
+    // file), right before its first byte: a write by anyone but root clears its set-id bits, which KeepMode gives back
+    // after the last write where this user may and no one else changed them meanwhile (fileaccess::KeepSetIdBits);
+    // throws where that cannot be done.
+    void TakeStatBefore();
     void KeepMode();
-    // Right before the rename: the replacement takes the file's owner, group, mode and ACL as they are now, read through
-    // its descriptor (someone may have changed them while the save ran); where it cannot, the save fails as ffChanged.
-    void TakeTargetAccess();
+    // Right before the rename: gives the replacement the file's owner, group, mode and ACL as they are now, read
+    // through the file's descriptor (someone may have changed them while the save ran); where it cannot, the save
+    // fails as ffChanged. A narrowing of the file after this look and before the rename is lost (docs/saving.md).
+    void GiveTargetAccessToReplacement();
     // Puts the old content back when writing in place (its set-id bits too); false when that failed (the backup then
     // stays).
     bool RestoreInPlace() noexcept;
@@ -322,7 +324,7 @@ private:
     std::optional<TVorSavePiece> backupPiece_;  // in place: what the record names
     int64_t oldSize_ = 0;
     int64_t written_ = 0;
-    struct stat modeBefore_ {};  // of the file written, right before the save's first byte to it
+    struct stat statBefore_ {};  // of the file written, right before the save's first byte to it
     TVorContentHash hash_;  // in place: of the new content
     bool inPlace_ = false;
     TVorInPlace why_ = ipNot;  // why it writes in place

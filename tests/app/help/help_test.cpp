@@ -5,12 +5,15 @@
 
 #include <QDesktopServices>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -27,6 +30,7 @@
 #include "app/commands/character_map.h"
 #include "app/commands/text_commands.h"
 #include "app/commands/wrapping_tool_bar.h"
+#include "app/files/status_notices.h"
 #include "app/frame/action_table.h"
 #include "app/frame/version_info.h"
 #include "app/help/help.h"
@@ -449,13 +453,15 @@ const std::map<TVorEditorCommand, TRowWords>& WordsOfCommands() {
             {ecColSelPageBottom, ecPageBottom},
             {ecColSelLineStart, ecLineStart},
             {ecColSelLineEnd, ecLineEnd},
-            {ecColSelEditorTop, ecEditorTop},
-            {ecColSelEditorBottom, ecEditorBottom},
         };
         for (const auto& [command, base] : columns)
             words[command] = {.Words = {"wie dieselbe Taste ohne Umschalt und Alt", "rechteckigen Block"},
                               .Base = base,
                               .Without = shiftAlt};
+        // To the text's first or last line these keep the column, where Strg+Pos1 and Strg+Ende go to the text's
+        // start and end (TheColumnKeysToTheTextsFirstAndLastLineKeepTheColumn).
+        words[ecColSelEditorTop] = {.Words = {"in seiner Spalte", "rechteckigen Block"}, .Side = "erste"};
+        words[ecColSelEditorBottom] = {.Words = {"in seiner Spalte", "rechteckigen Block"}, .Side = "letzte"};
         for (int digit = 0; digit <= 9; ++digit) {
             words[ecGotoMarker0 + digit] = {.Words = {"springt zum Lesezeichen 0 bis 9"}, .Digit = digit};
             words[ecSetMarker0 + digit] = {.Words = {"setzt das Lesezeichen 0 bis 9"}, .Digit = digit};
@@ -578,6 +584,153 @@ TEST_F(HelpTest, TheListOfKeysNamesEveryBindingAndShortcutAndNoOtherKey) {
         if (key == "Taste") continue;
         EXPECT_TRUE(known.contains(key)) << "the page lists " << key << ", which does nothing of its own";
     }
+}
+
+// What the list of keys says of Strg+Umschalt+Alt+Pos1 and Ende, through the keys: the caret goes to the text's first
+// or last line and keeps its column, selecting a block.
+TEST_F(HelpTest, TheColumnKeysToTheTextsFirstAndLastLineKeepTheColumn) {
+    Start({QString::fromStdString(MakeFile("spalten.txt", "abcdefgh\nabcdefgh\nabcdefgh\nabcdefgh"))});
+    Current()->SetCaretXY({4, 2});
+    const Qt::KeyboardModifiers column = Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier;
+    Key(Qt::Key_Right, Qt::ShiftModifier | Qt::AltModifier);
+    Key(Qt::Key_Home, column);
+    EXPECT_EQ(Current()->GetCaretXY(), (TPoint{5, 1}));
+    EXPECT_EQ(Current()->SelectionMode(), smColumn);
+    EXPECT_EQ(Current()->GetSelText(), "d\r\nd");
+    Key(Qt::Key_End, column);
+    EXPECT_EQ(Current()->GetCaretXY(), (TPoint{5, 4}));
+    EXPECT_EQ(Current()->GetSelText(), "d\r\nd\r\nd");
+    // The keys without Umschalt and Alt go to the text's start and end.
+    Key(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(Current()->GetCaretXY(), (TPoint{1, 1}));
+    Key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(Current()->GetCaretXY(), (TPoint{9, 4}));
+}
+
+// What "Umbrechen" says of tabs and of where a line breaks, through the command: a line that is too long only with its
+// tabs widened stays with its tabs; once a line is too long, every tab becomes spaces, and a line with no blank within
+// the width breaks after as many characters, the blank after them beginning the next line.
+TEST_F(HelpTest, WrappingDecidesWithATabAsOneCharacterAndBreaksWhereItsSectionSays) {
+    struct Case {
+        const char* Name;
+        const char* Text;
+        std::vector<std::string> Wrapped;
+    };
+    const Case cases[] = {
+        {"no line longer with a tab as one", "ab\tcd\nxy", {"ab\tcd", "xy"}},
+        {"one line too long: every tab goes", "abcde fgh\na\tb", {"abcde", " fgh", "a  b"}},
+        {"at the last blank within the width, which goes", "abcd efgh ij", {"abcd", "efgh", "ij"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Start({QString::fromStdString(MakeFile("umbruch.txt", c.Text))});
+        S().CurrentPreset().UmbruchPos = 5;
+        S().CurrentPreset().Tabweite = 2;
+        Trigger("actTextUmbrechenNachZeichen");
+        std::vector<std::string> lines;
+        for (int32_t i = 0; i < Current()->Lines()->GetCount(); ++i) lines.push_back(Current()->Lines()->GetString(i));
+        EXPECT_EQ(lines, c.Wrapped);
+        window_.reset();
+    }
+}
+
+// The waiting paragraph and the status bar's section quote what the status bar says.
+TEST_F(HelpTest, TheSaveSectionsQuoteTheStatusBarsNotices) {
+    const TPageText page = ReadPageText(kHelpSource + QStringLiteral("/VorlindoHilfe.html"));
+    ASSERT_FALSE(page.ElementsBySection.empty());
+    EXPECT_TRUE(Names(page, "DateiSpeichernFragen", MakeNotice(TNoticeKind::nkRunning).Words.toStdString()));
+    EXPECT_TRUE(Names(page, "Statusleiste", MakeNotice(TNoticeKind::nkWaiting).Words.toStdString()));
+}
+
+// "Speichern unter" for an unnamed document starts where "Speichern unter" last chose a name ("Speichern" of an
+// unnamed document is one): neither Strg+S of a named document nor a save of an unnamed one on closing moves it.
+TEST_F(HelpTest, SaveAsOfAnUnnamedDocumentStartsWhereSaveAsLastChoseAName) {
+    for (const char* folder : {"eins", "zwei", "drei"})
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path(folder))));
+    Start({QString::fromStdString(MakeFile("zwei/b.txt", "b\n"))});
+    Trigger("actDateiNeu");
+    Type(QStringLiteral("a"));
+    ui_.SaveAnswers = {QString::fromStdString(Path("eins/a.txt"))};
+    Trigger("actDateiSpeichern");
+    ASSERT_EQ(ReadBytes(Path("eins/a.txt")), "a\n");
+    // Strg+S of the named document in another folder.
+    W().TextfensterAnzeigen(0);
+    Type(QStringLiteral("+"));
+    Trigger("actDateiSpeichern");
+    ASSERT_EQ(ReadBytes(Path("zwei/b.txt")), "+b\n");
+    // An unnamed document saved on closing, in a third folder.
+    Trigger("actDateiNeu");
+    Type(QStringLiteral("c"));
+    ui_.TaskAnswers = {mrYes};
+    ui_.SaveAnswers = {QString::fromStdString(Path("drei/c.txt"))};
+    Trigger("actDateiSchliessen");
+    ASSERT_EQ(ReadBytes(Path("drei/c.txt")), "c\n");
+    Trigger("actDateiNeu");
+    Type(QStringLiteral("d"));
+    ui_.SaveAnswers = {std::nullopt};
+    Trigger("actDateiSpeichernUnter");
+    ASSERT_EQ(ui_.SaveRequests.size(), 3u);
+    EXPECT_EQ(QFileInfo(ui_.SaveRequests.back().Folder).canonicalFilePath(),
+              QFileInfo(QString::fromStdString(Path("eins"))).canonicalFilePath());
+    EXPECT_EQ(ui_.SaveRequests.back().FileName, QStringLiteral("Noname.txt"));
+}
+
+// "Alle speichern" spares only the question whether to save: an unnamed document still asks for its name, and a file
+// changed meanwhile still asks "Datei geändert".
+TEST_F(HelpTest, AlleSpeichernStillAsksForANameAndTheSaveQuestions) {
+    const TPageText page = ReadPageText(kHelpSource + QStringLiteral("/VorlindoHilfe.html"));
+    EXPECT_TRUE(Names(page, "DateiBeenden", "Datei geändert"));
+    const std::string file = MakeFile("f.txt", "alt\n");
+    Start({QString::fromStdString(file)});
+    Type(QStringLiteral("+"));
+    Trigger("actDateiNeu");
+    Type(QStringLiteral("neu"));
+    WriteBytes(file, "anders geschrieben\n");
+    ui_.TaskAnswers = {mrSaveAll, mrYes};
+    ui_.SaveAnswers = {QString::fromStdString(Path("neu.txt"))};
+    QCloseEvent event;
+    QCoreApplication::sendEvent(&W(), &event);
+    EXPECT_TRUE(event.isAccepted());
+    ASSERT_EQ(ui_.TaskDialogs.size(), 2u);
+    EXPECT_EQ(ui_.TaskDialogs[0].CustomButtons.size(), 1u);
+    EXPECT_EQ(ui_.TaskDialogs[1].Title, QStringLiteral("Datei geändert"));
+    ASSERT_EQ(ui_.SaveRequests.size(), 1u);
+    EXPECT_EQ(ui_.SaveRequests[0].FileName, QStringLiteral("Noname.txt"));
+    EXPECT_EQ(ReadBytes(file), "+alt\n");
+    EXPECT_EQ(ReadBytes(Path("neu.txt")), "neu\n");
+}
+
+// The character map's section says that Return on a character inserts it. The key goes to the grid as a person's
+// does; the dialog must not also press a button with it (its help button opened this page at every Return).
+TEST_F(HelpTest, ReturnOnACharacterOfTheCharacterMapInsertsItAndOpensNoPage) {
+    StartWithHelp();
+    Type(QStringLiteral("ab"));
+    Current()->SetCaretXY({2, 1});
+    Trigger("actEinfuegenZeichentabelle");
+    TCharacterMapForm* map = TextCommandsOf(W())->CharacterMap();
+    ASSERT_NE(map, nullptr);
+    ASSERT_TRUE(map->isVisible());
+    map->BlockList()->setCurrentIndex(map->BlockList()->findText(QStringLiteral("Latin-1 Supplement")));
+    QTableView* grid = map->UnicodeGrid();
+    const QModelIndex index = grid->model()->index(6, 4);
+    ASSERT_EQ(grid->model()->data(index).toString(), QStringLiteral("ä"));
+    grid->setCurrentIndex(index);
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Open");
+    QTest::keyClick(grid, Qt::Key_Return);
+    QTest::keyClick(grid, Qt::Key_Enter, Qt::KeypadModifier);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_EQ(Current()->Lines()->GetString(0), "aääb");
+    EXPECT_TRUE(ui_.OpenedUrls.empty());
+    EXPECT_TRUE(catcher.Urls.empty());
+    EXPECT_TRUE(map->isVisible());
+    // The button itself still opens the section.
+    auto* help = map->findChild<QPushButton*>(QStringLiteral("btnHilfe"));
+    ASSERT_NE(help, nullptr);
+    help->click();
+    ASSERT_EQ(ui_.OpenedUrls.size(), 1u);
+    EXPECT_EQ(LastHelp(),
+              std::make_pair(QStringLiteral("VorlindoHilfe.html"), QStringLiteral("EinfuegenZeichentabelle")));
 }
 
 // F1 on an entry of an open menu, highlighted with the arrow keys as a
@@ -827,7 +980,7 @@ TEST_F(HelpTest, TheParagraphOnWaitingSaysWhatTheWaitsDo) {
     ASSERT_NE(otherWindow, std::string::npos) << paragraph;
     const std::string clause = paragraph.substr(otherWindow, paragraph.find(';', otherWindow) - otherWindow);
     EXPECT_EQ(clause.find("Öffnen"), std::string::npos) << clause;
-    EXPECT_NE(clause.find("wartet das Speichern"), std::string::npos) << clause;
+    EXPECT_NE(clause.find("wartet ein Speichern"), std::string::npos) << clause;
 }
 
 }  // namespace

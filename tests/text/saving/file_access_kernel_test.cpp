@@ -9,6 +9,7 @@
 // As root, with users of the system's own (skipped otherwise).
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -153,14 +154,30 @@ TEST_F(FileAccessKernelTest, AllowsAnswersAsTheKernelDoes) {
 // user's process has the user's.
 constexpr uid_t kNamedNowhere = 4868;
 constexpr gid_t kNeverGiven = 4879;
+
+// The groups the system's group database gives a user, its primary group first (and again among the rest, as the
+// list holds it), asked of the C library here rather than of the code under test, so that a wrong lookup there cannot
+// shape the oracle too; nothing where the system knows no such user.
+std::vector<gid_t> GroupsTheSystemGives(uid_t user) {
+    const struct passwd* pw = ::getpwuid(user);
+    if (pw == nullptr) return {};
+    const std::string name = pw->pw_name;
+    const gid_t primary = pw->pw_gid;
+    int count = 0;
+    // Asked with no room, it says how much it needs.
+    if (::getgrouplist(name.c_str(), primary, nullptr, &count) != -1 || count <= 0) return {};
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    if (::getgrouplist(name.c_str(), primary, groups.data(), &count) != count || count <= 0) return {};
+    groups.resize(static_cast<size_t>(count));
+    groups.insert(groups.begin(), primary);
+    return groups;
+}
+
 std::vector<test::TKernelProbe::TIdentity> Everyone() {
     std::vector<test::TKernelProbe::TIdentity> everyone;
     for (const uid_t user : kShapeUsers) {
-        const std::vector<gid_t> own = fileaccess::GroupsOf(user);
-        const struct passwd* pw = ::getpwuid(user);
-        if (pw == nullptr || own.empty()) return {};
-        std::vector<gid_t> groups{pw->pw_gid};
-        groups.insert(groups.end(), own.begin(), own.end());
+        const std::vector<gid_t> groups = GroupsTheSystemGives(user);
+        if (groups.empty()) return {};
         everyone.push_back({user, groups});
     }
     std::vector<gid_t> given{0, kNeverGiven};
