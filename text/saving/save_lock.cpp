@@ -38,7 +38,7 @@ constexpr std::string_view kLockPrefix = ".vor-lock-";
 
 // What a look at a lock file, or a try to take it, found; Failed: none could be had (the system's error in gFailure).
 // Unholdable: the file system cannot hold a lock file (the system's error in gFailure).
-enum class TOutcome { Held, Busy, Blocked, Skipped, Foreign, Again, Opened, Missing, Unreadable, Failed, Unholdable };
+enum class TOutcome { Held, Busy, Blocked, Skipped, PassedBy, Again, Opened, Missing, Unreadable, Failed, Unholdable };
 thread_local int gFailure = 0;
 TOutcome Fail(int err) {
     gFailure = err != 0 ? err : EIO;
@@ -92,18 +92,18 @@ TOutcome OpenFailed(int err) {
 }
 
 // Opens the lock file `leaf` of the folder open as `dir` that exists already, for locking (`flags`), judged by its
-// owner before anything is opened: whatever a user its saves do not trust (`trust`) put there is Foreign, in no one's
+// owner before anything is opened: whatever a user its saves do not trust (`trust`) put there is PassedBy, in no one's
 // way, as is a file with other names, which anyone who may read and write one of them may have linked there. Only a
 // trusted lock file is opened, through its descriptor (Reopen: by its name only without /proc, and only while that
 // leads to the file looked at). One this saver may not open as asked counts as held (Busy) where a save holds it, else
-// Foreign; one it cannot even read is Unreadable, which no save holds as it looks for others (docs/saving.md, "Why two
+// PassedBy; one it cannot even read is Unreadable, which no save holds as it looks for others (docs/saving.md, "Why two
 // saves never both go on"). So does a lock file of an owner it cannot tell (unmapped), a writer's or a stranger's,
 // which it never takes. One whose open another's lease holds up is Busy.
 TOutcome OpenExisting(int dir, const std::string& leaf, const journal::TTrust& trust, int& fd, struct stat& st,
                       int flags = O_RDWR) {
     if (!LookAt(dir, leaf, st)) return errno == ENOENT ? TOutcome::Missing : Fail(errno);
     const bool unmapped = LooksLikeLockFile(st) && trust.Unmapped(st);
-    if ((!unmapped && !trust.Accepts(st)) || (S_ISREG(st.st_mode) && st.st_nlink > 1)) return TOutcome::Foreign;
+    if ((!unmapped && !trust.Accepts(st)) || (S_ISREG(st.st_mode) && st.st_nlink > 1)) return TOutcome::PassedBy;
     if (!LooksLikeLockFile(st)) return TOutcome::Blocked;
     const fileio::TFdGuard look(::openat(dir, leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat seen {};
@@ -122,7 +122,7 @@ TOutcome OpenExisting(int dir, const std::string& leaf, const journal::TTrust& t
             readable = open(O_RDONLY);
         const fileio::TFdGuard reading(readable);
         if (reading.Get() < 0) return OpenFailed(errno);
-        return SaveHolds(reading.Get()) ? TOutcome::Busy : TOutcome::Foreign;
+        return SaveHolds(reading.Get()) ? TOutcome::Busy : TOutcome::PassedBy;
     }
     if (guard.Get() < 0) return OpenFailed(errno);
     if (::fstat(guard.Get(), &seen) != 0 || !SameFile(seen, st)) return TOutcome::Missing;
@@ -176,9 +176,9 @@ TOutcome Unholdable(int err) {
 }
 
 // Locks the lock file open as `fd` (`st`), `leaf` in `dir`: Held (`held` then has it) where it is still a lock file and
-// still the one the name leads to, and readable by everyone; Again where its holder removed it meanwhile, Foreign where
-// only a reader's lock keeps it or where it cannot be opened to readers, Skipped where its file system keeps no locks.
-// One it `made` that it cannot open to readers goes again: Unholdable where its file system keeps no modes.
+// still the one the name leads to, and readable by everyone; Again where its holder removed it meanwhile; PassedBy
+// where only a reader's lock keeps it or where it cannot be opened to readers; Skipped where its file system keeps no
+// locks. One it `made` that it cannot open to readers goes again: Unholdable where its file system keeps no modes.
 // A lock file taken for a save is opened to readers before the save looks for other holders, whoever made it and
 // however: the proof that two saves never both go on rests on it (docs/saving.md, "Why two saves never both go on").
 TOutcome TakeOpenLockFile(int dir, const std::string& leaf, int fd, const struct stat& st, bool made,
@@ -186,14 +186,14 @@ TOutcome TakeOpenLockFile(int dir, const std::string& leaf, int fd, const struct
     fileio::TFdGuard guard(fd);
     const journal::TLock got = journal::TryLock(fd);
     if (got == journal::TLock::Unsupported) return TOutcome::Skipped;
-    if (got == journal::TLock::Busy) return SaveHolds(fd) ? TOutcome::Busy : TOutcome::Foreign;
+    if (got == journal::TLock::Busy) return SaveHolds(fd) ? TOutcome::Busy : TOutcome::PassedBy;
     struct stat locked {}, now {};
     if (::fstat(fd, &locked) != 0 || !LooksLikeLockFile(locked)) return TOutcome::Blocked;
     if (!LookAt(dir, leaf, now) || !SameFile(now, st)) return TOutcome::Again;
     const bool toReaders = made || (purpose == TTakenFor::Saving && !OpenToReaders(fd, locked));
     if (toReaders && !GiveHeldMode(fd)) {
         const int err = errno;
-        if (!made) return TOutcome::Foreign;
+        if (!made) return TOutcome::PassedBy;
         // Its own, which no one could tell held: it goes, and so does the save, or where the file system cannot hold
         // a lock file, the lock file alone.
         RemoveIfStillNamed(fd, dir, leaf);
@@ -275,7 +275,7 @@ TOutcome MakeLockFile(int dir, std::string& leaf, bool unique, int& held) {
 
 // Takes the lock of one lock file without waiting. Busy where a save holds it (or another's lease holds up its open);
 // Skipped where its file system keeps no locks; Unholdable where it keeps no modes; Failed where none can be made;
-// Blocked where something else of a trusted user's has its name; Foreign where a stranger's thing has it, or a lock
+// Blocked where something else of a trusted user's has its name; PassedBy where a stranger's thing has it, or a lock
 // file this saver may not take and a save may not hold; Unreadable. For a save a missing one is made; for its removal
 // it is Skipped.
 TOutcome TryLockFile(int dir, std::string leaf, const journal::TTrust& trust, TTakenFor purpose, int& held) {
@@ -300,10 +300,10 @@ TOutcome TryLockFile(int dir, std::string leaf, const journal::TTrust& trust, TT
 
 // Where a stranger's thing has the lock file's name: a lock file `leaf`-XXXXXX under a name no one can foresee (`leaf`
 // then holds it), made and locked before anyone else may open it.
-TOutcome LockUnforeseen(int dir, std::string& leaf, int& held) {
+TOutcome TakeUnforeseenName(int dir, std::string& leaf, int& held) {
     const TOutcome got = MakeLockFile(dir, leaf, true, held);
     // Gone, or locked by a reader, before it was held: the lock counts as taken by another, to be waited for.
-    if (got == TOutcome::Again || got == TOutcome::Foreign) return TOutcome::Busy;
+    if (got == TOutcome::Again || got == TOutcome::PassedBy) return TOutcome::Busy;
     return got;
 }
 
@@ -540,10 +540,10 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const T
             // moment before it becomes readable, and no other name can be seen there. Any other lock file (regular,
             // empty, of one link) there is idle, and this saver cannot hold the lock there: it goes without, as where
             // it may make no file. Anything else there blocks.
-            if (got == TOutcome::Unreadable || got == TOutcome::Foreign) {
+            if (got == TOutcome::Unreadable || got == TOutcome::PassedBy) {
                 struct stat st {};
                 if (Listable(dir))
-                    got = LockUnforeseen(dir, mine, held.Fd);
+                    got = TakeUnforeseenName(dir, mine, held.Fd);
                 else if (got == TOutcome::Unreadable)
                     got = TOutcome::Busy;
                 else if (LookAt(dir, mine, st) && LooksLikeLockFile(st))
