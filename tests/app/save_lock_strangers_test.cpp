@@ -352,7 +352,7 @@ TEST_F(SaveLockStrangersTest, TwoWritersNeverHoldTheLockAtOnceWhileAStrangerPlan
                         Record(log, "not taken " + me + "\n");
                         continue;
                     }
-                    const bool unforeseen = lock->SharedLockFile() != fixed;
+                    const bool unforeseen = lock->LockFileBesideFile() != fixed;
                     Record(log, "+" + me + (unforeseen ? " unforeseen\n" : " fixed\n"));
                     ::usleep(3000);  // a while for the other to try
                     Record(log, "-" + me + "\n");

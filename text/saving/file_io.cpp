@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -180,10 +181,30 @@ int OpenPastLease(int dir, const char* name, int flags, int waitMilliseconds) {
 
 int OpenFolder(const std::string& dir) { return ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }
 
+namespace {
+
+// The path of the folder open as `fd` without /proc: the working folder of a thread that shares no working folder with
+// the others (unshare(CLONE_FS)), moved there. "" where it is no folder, or lies outside this process's root.
+std::string FolderPathWithoutProc(int fd) {
+    std::string path;
+    std::thread asking([fd, &path] {
+        std::string cwd(PATH_MAX, '\0');
+        if (::unshare(CLONE_FS) != 0 || ::fchdir(fd) != 0 || ::getcwd(cwd.data(), cwd.size()) == nullptr) return;
+        cwd.resize(std::strlen(cwd.c_str()));
+        if (!cwd.empty() && cwd[0] == '/') path = cwd;
+    });
+    asking.join();
+    return path;
+}
+
+}  // namespace
+
 std::string PathOf(int fd) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     std::string path(PATH_MAX, '\0');
     const ssize_t got = ::readlink(self.c_str(), path.data(), path.size());
+    // No /proc (a chroot for a repair, a sandbox without it): a folder's path can still be asked.
+    if (got < 0 && errno == ENOENT) return FolderPathWithoutProc(fd);
     if (got <= 0 || static_cast<size_t>(got) >= path.size() || path[0] != '/') return std::string();
     path.resize(static_cast<size_t>(got));
     return path;
@@ -266,13 +287,21 @@ bool OwnStep(int fd, const std::string& path, bool own, TVorFoundFile* why) {
     if (::fstat(fd, &st) != 0) return Wanting(why, path, nullptr);
     if (!S_ISDIR(st.st_mode) || (st.st_uid != ::geteuid() && (own || st.st_uid != 0))) return Wanting(why, path, &st);
     if (!own && st.st_uid == 0 && (st.st_mode & S_ISVTX) != 0) return true;
-    // Its ACL through the descriptor's name, which needs no right to read the folder.
+    // Its ACL through the descriptor's name, which needs no right to read the folder; where /proc is not mounted (a
+    // chroot, a sandbox without it), through a descriptor that reads it, where this user may.
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    const ssize_t need = ::getxattr(self.c_str(), fileaccess::kAclAttribute, nullptr, 0);
+    ssize_t need = ::getxattr(self.c_str(), fileaccess::kAclAttribute, nullptr, 0);
+    const bool noProc = need < 0 && errno == ENOENT;
+    const TFdGuard reading(noProc ? ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1);
+    if (reading.Get() >= 0) need = ::fgetxattr(reading.Get(), fileaccess::kAclAttribute, nullptr, 0);
+    const auto aclOf = [&](char* into, size_t size) {
+        if (reading.Get() >= 0) return ::fgetxattr(reading.Get(), fileaccess::kAclAttribute, into, size);
+        return ::getxattr(self.c_str(), fileaccess::kAclAttribute, into, size);
+    };
     std::string acl(need > 0 ? static_cast<size_t>(need) : 0, '\0');
     // None, or the size asked could not be had: what the first call said, errno included.
     ssize_t got = need;
-    if (need > 0) got = ::getxattr(self.c_str(), fileaccess::kAclAttribute, acl.data(), acl.size());
+    if (need > 0) got = aclOf(acl.data(), acl.size());
     const bool known = got >= 0 || errno == ENODATA || errno == EOPNOTSUPP;
     acl.resize(got > 0 ? static_cast<size_t>(got) : 0);
     const bool others = !known || fileaccess::OthersMayWrite({{}, st.st_mode & 07777, st.st_uid, st.st_gid, acl});

@@ -37,20 +37,21 @@ bool gUnnamedFirst = true;  // false: lock files made as where the file system m
 constexpr std::string_view kLockPrefix = ".vor-lock-";
 
 // What a look at a lock file, or a try to take it, found; Failed: none could be had (the system's error in gFailure).
-enum class TGot { Held, Busy, Blocked, Skipped, Foreign, Again, Opened, Missing, Unreadable, Failed };
+// Unholdable: the file system cannot hold a lock file (the system's error in gFailure).
+enum class TOutcome { Held, Busy, Blocked, Skipped, PassedBy, Again, Opened, Missing, Unreadable, Failed, Unholdable };
 thread_local int gFailure = 0;
-TGot Fail(int err) {
+TOutcome Fail(int err) {
     gFailure = err != 0 ? err : EIO;
-    return TGot::Failed;
+    return TOutcome::Failed;
 }
 
 // Whether what `st` describes may serve as a lock file: a regular file, empty, with no other name. Anything else under
 // a lock file's name (a link to another file, the file itself, a pipe, a device, a folder, a file with content) is
 // somebody's, and is neither opened for writing nor changed.
 bool LooksLikeLockFile(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_size == 0; }
-bool Same(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 // What lies under `leaf` in the folder open as `dir`, not followed.
-bool Look(int dir, const std::string& leaf, struct stat& st) {
+bool LookAt(int dir, const std::string& leaf, struct stat& st) {
     return ::fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
@@ -61,26 +62,54 @@ bool SaveHolds(int fd) {
     return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type == F_WRLCK;
 }
 
-// Opens the lock file `leaf` of the folder open as `dir` that exists already, for locking (`flags`), judged by its owner
-// before anything is opened: whatever a user its saves do not trust (`trust`) put there is Foreign, in no one's way, as
-// is a file with other names, which anyone who may read and write one of them may have linked there. Only a trusted
-// lock file is opened, through its descriptor, never the name again. One this saver may not open as asked counts as
-// held (Busy) where a save holds it, else Foreign; one it cannot even read is Unreadable, which no save holds as it
-// looks for others (see LockOpened).
-// So does a lock file of an owner it cannot tell (unmapped), a writer's or a stranger's, which it never takes.
-TGot OpenExisting(int dir, const std::string& leaf, const journal::TTrust& trust, int& fd, struct stat& st,
-                  int flags = O_RDWR) {
-    if (!Look(dir, leaf, st)) return errno == ENOENT ? TGot::Missing : Fail(errno);
+// Opens again, as `how` (O_NONBLOCK: a lease breaks without a wait), the lock file `look` holds as an O_PATH
+// descriptor, `leaf` in the folder open as `dir` and as `st` describes it: through /proc, or where /proc is not mounted
+// (a chroot for a repair, a sandbox without it) through its name, never followed, and only while that name leads to
+// that very file. -1 with errno ESTALE where the name leads elsewhere by then.
+int Reopen(int look, int dir, const std::string& leaf, const struct stat& st, int how) {
+    how |= O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    const std::string self = "/proc/self/fd/" + std::to_string(look);
+    const int fd = ::open(self.c_str(), how);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    fileio::TFdGuard named(::openat(dir, leaf.c_str(), how | O_NOFOLLOW));
+    struct stat seen {};
+    if (named.Get() < 0 && errno == ELOOP) errno = ESTALE;
+    if (named.Get() < 0) return -1;
+    if (::fstat(named.Get(), &seen) != 0 || !SameFile(seen, st)) {
+        errno = ESTALE;
+        return -1;
+    }
+    return named.Release();
+}
+
+// What an open of an existing lock file that failed with `err` met: a lease another holds on it (an open that breaks
+// one fails at once here), waited for as a held lock is; the name gone or replaced (looked at anew); a lock file this
+// saver may not open as asked; or a failure.
+TOutcome OpenFailed(int err) {
+    if (err == EWOULDBLOCK) return TOutcome::Busy;
+    if (err == ESTALE || err == ENOENT) return TOutcome::Missing;
+    return err == EACCES ? TOutcome::Unreadable : Fail(err);
+}
+
+// Opens the lock file `leaf` of the folder open as `dir` that exists already, for locking (`flags`), judged by its
+// owner before anything is opened: whatever a user its saves do not trust (`trust`) put there is PassedBy, in no one's
+// way, as is a file with other names, which anyone who may read and write one of them may have linked there. Only a
+// trusted lock file is opened, through its descriptor (Reopen: by its name only without /proc, and only while that
+// leads to the file looked at). One this saver may not open as asked counts as held (Busy) where a save holds it, else
+// PassedBy; one it cannot even read is Unreadable, which no save holds as it looks for others (docs/saving.md, "Why two
+// saves never both go on"). So does a lock file of an owner it cannot tell (unmapped), a writer's or a stranger's,
+// which it never takes. One whose open another's lease holds up is Busy.
+TOutcome OpenExisting(int dir, const std::string& leaf, const journal::TTrust& trust, int& fd, struct stat& st,
+                      int flags = O_RDWR) {
+    if (!LookAt(dir, leaf, st)) return errno == ENOENT ? TOutcome::Missing : Fail(errno);
     const bool unmapped = LooksLikeLockFile(st) && trust.Unmapped(st);
-    if ((!unmapped && !trust.Accepts(st)) || (S_ISREG(st.st_mode) && st.st_nlink > 1)) return TGot::Foreign;
-    if (!LooksLikeLockFile(st)) return TGot::Blocked;
+    if ((!unmapped && !trust.Accepts(st)) || (S_ISREG(st.st_mode) && st.st_nlink > 1)) return TOutcome::PassedBy;
+    if (!LooksLikeLockFile(st)) return TOutcome::Blocked;
     const fileio::TFdGuard look(::openat(dir, leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat seen {};
     // Gone or replaced since it was looked at: looked at anew.
-    if (::fstat(look.Get(), &seen) != 0 || !Same(seen, st)) return TGot::Missing;
-    // (Without /proc only the name could reach the file: no lock file can be had.)
-    const std::string self = "/proc/self/fd/" + std::to_string(look.Get());
-    const auto open = [&](int how) { return ::open(self.c_str(), how | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); };
+    if (::fstat(look.Get(), &seen) != 0 || !SameFile(seen, st)) return TOutcome::Missing;
+    const auto open = [&](int how) { return Reopen(look.Get(), dir, leaf, st, how); };
     // An owner's lock file it cannot tell is only read: it is never taken.
     fileio::TFdGuard guard(open(unmapped ? O_RDONLY : flags));
     const bool refused = guard.Get() < 0 && errno == EACCES;
@@ -92,25 +121,25 @@ TGot OpenExisting(int dir, const std::string& leaf, const journal::TTrust& trust
         else
             readable = open(O_RDONLY);
         const fileio::TFdGuard reading(readable);
-        if (reading.Get() < 0) return errno == EACCES ? TGot::Unreadable : Fail(errno);
-        return SaveHolds(reading.Get()) ? TGot::Busy : TGot::Foreign;
+        if (reading.Get() < 0) return OpenFailed(errno);
+        return SaveHolds(reading.Get()) ? TOutcome::Busy : TOutcome::PassedBy;
     }
-    if (guard.Get() < 0) return errno == EACCES ? TGot::Unreadable : Fail(errno);
-    if (::fstat(guard.Get(), &seen) != 0 || !Same(seen, st)) return TGot::Missing;
+    if (guard.Get() < 0) return OpenFailed(errno);
+    if (::fstat(guard.Get(), &seen) != 0 || !SameFile(seen, st)) return TOutcome::Missing;
     fd = guard.Release();
-    return TGot::Opened;
+    return TOutcome::Opened;
 }
 
 void RemoveIfStillNamed(int fd, int dir, const std::string& leaf) noexcept {
     // Only while the name still leads to the held file: whatever another put under the name since stays.
     struct stat held {}, named {};
-    if (::fstat(fd, &held) == 0 && Look(dir, leaf, named) && Same(held, named))
+    if (::fstat(fd, &held) == 0 && LookAt(dir, leaf, named) && SameFile(held, named))
         ::unlinkat(dir, leaf.c_str(), 0);
 }
 
 // What a lock file is taken for: a save (it must be readable by everyone before the save looks for other holders), or
-// its removal as idle (held a moment, looked at by no one).
-enum class TFor { Saving, Removing };
+// the removal of an idle one (held a moment, looked at by no one).
+enum class TTakenFor { Saving, RemovingIdle };
 
 // The mode of a held lock file: empty, readable by everyone (who can then tell it held), writable by its maker alone.
 constexpr mode_t kHeldMode = S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH;
@@ -121,44 +150,63 @@ bool OpenToReaders(int fd, const struct stat& st) {
     return (st.st_mode & kAllRead) == kAllRead && fileaccess::AclOf(fd) == std::optional<std::string>(std::string());
 }
 
-// Locks the lock file open as `fd` (`st`), `leaf` in `dir`: Held (`held` then has it) where it is still a lock file and
-// still the one the name leads to, and readable by everyone; Again where its holder removed it meanwhile, Foreign where
-// only a reader's lock keeps it or where it cannot be opened to readers, Skipped where its file system keeps no locks.
-//
-// Why a held lock file is readable before its saver looks for other holders (OtherHolders), and why a lock file a
-// taker cannot read therefore counts as held by no save: a save goes on only after that look, made while its own lock
-// file is named, write-locked, readable by everyone and (an unforeseen name) marked on the file, and it stays so until
-// the save ends. Of two saves that hold the lock at one time, the one that looked later looked while the other's lock
-// file was all of this: it listed that name, opened that file, saw its write lock, and did not go on. So what a look
-// finds unreadable is no save's that went on: it is a killed save's leftover, or one of a save that has not looked
-// yet, which will find the taker's own lock file when it does, and wait or give way. A lock file made here is readable
-// before it is locked under its name (MakeLocked); one made the old way (made 0600 under its name, where the file
-// system makes no unnamed files), or one made by hand that not everyone may read, becomes so here, before any look.
-// One this saver may not open to readers (another user's) it does not hold for a save: it passes it by.
-TGot LockOpened(int dir, const std::string& leaf, int fd, const struct stat& st, bool made, TFor purpose, int& held) {
-    fileio::TFdGuard guard(fd);
-    const journal::TLock got = journal::TryLock(fd);
-    if (got == journal::TLock::Unsupported) return TGot::Skipped;
-    if (got == journal::TLock::Busy) return SaveHolds(fd) ? TGot::Busy : TGot::Foreign;
-    struct stat locked {}, now {};
-    if (::fstat(fd, &locked) != 0 || !LooksLikeLockFile(locked)) return TGot::Blocked;
-    if (!Look(dir, leaf, now) || !Same(now, st)) return TGot::Again;
-    const bool toReaders = made || (purpose == TFor::Saving && !OpenToReaders(fd, locked));
-    if (toReaders && !fileaccess::OnlyItsMode(fd, kHeldMode)) {
-        const int err = errno;
-        if (!made) return TGot::Foreign;
-        // Its own, which no one could tell held: it goes, and so does the save.
-        RemoveIfStillNamed(fd, dir, leaf);
-        return Fail(err);
-    }
-    held = guard.Release();
-    return TGot::Held;
+// Whether a refusal (`err`) to give a lock file its mode or to take its ACL away tells a file system that keeps neither
+// (FUSE file systems: ENOSYS; the kernel's vfat and exfat: EPERM; others EOPNOTSUPP or EINVAL). Such a file system
+// cannot hold a lock file: one there could not be told held by every saver, or could be written by others.
+bool KeepsNoModes(int err) { return err == ENOSYS || err == EOPNOTSUPP || err == EPERM || err == EINVAL; }
+
+// Gives the lock file open as `fd` the held mode without an ACL. True only where it then has exactly that, whatever the
+// calls answered (a refusal to narrow counts as done where the file is no wider, which would leave it unreadable to
+// others); else errno tells why, one KeepsNoModes knows where the file system refused or kept another mode.
+bool GiveHeldMode(int fd) {
+    const bool set = fileaccess::OnlyItsMode(fd, kHeldMode);
+    const int err = errno;
+    struct stat st {};
+    if (!set || ::fstat(fd, &st) != 0) return false;
+    if ((st.st_mode & 07777) == kHeldMode && OpenToReaders(fd, st)) return true;
+    errno = KeepsNoModes(err) ? err : EOPNOTSUPP;
+    return false;
 }
 
-// Makes the lock file `leaf` in the folder open as `dir` under its name and takes it, the way of a file system that
-// makes no unnamed files: 0600 (`unique`: `leaf`-XXXXXX, no one can foresee it), so that no one else locks it before
-// LockOpened, which then opens it to readers. Missing when another made one meanwhile.
-TGot MakeNamed(int dir, std::string& leaf, bool unique, int& held) {
+// A lock file's folder whose file system cannot hold a lock file (`err`, why): where the save may go without that
+// lock file, it does, else it fails with that error.
+TOutcome Unholdable(int err) {
+    gFailure = err;
+    return TOutcome::Unholdable;
+}
+
+// Locks the lock file open as `fd` (`st`), `leaf` in `dir`: Held (`held` then has it) where it is still a lock file and
+// still the one the name leads to, and readable by everyone; Again where its holder removed it meanwhile; PassedBy
+// where only a reader's lock keeps it or where it cannot be opened to readers; Skipped where its file system keeps no
+// locks. One it `made` that it cannot open to readers goes again: Unholdable where its file system keeps no modes.
+// A lock file taken for a save is opened to readers before the save looks for other holders, whoever made it and
+// however: the proof that two saves never both go on rests on it (docs/saving.md, "Why two saves never both go on").
+TOutcome TakeOpenLockFile(int dir, const std::string& leaf, int fd, const struct stat& st, bool made,
+                          TTakenFor purpose, int& held) {
+    fileio::TFdGuard guard(fd);
+    const journal::TLock got = journal::TryLock(fd);
+    if (got == journal::TLock::Unsupported) return TOutcome::Skipped;
+    if (got == journal::TLock::Busy) return SaveHolds(fd) ? TOutcome::Busy : TOutcome::PassedBy;
+    struct stat locked {}, now {};
+    if (::fstat(fd, &locked) != 0 || !LooksLikeLockFile(locked)) return TOutcome::Blocked;
+    if (!LookAt(dir, leaf, now) || !SameFile(now, st)) return TOutcome::Again;
+    const bool toReaders = made || (purpose == TTakenFor::Saving && !OpenToReaders(fd, locked));
+    if (toReaders && !GiveHeldMode(fd)) {
+        const int err = errno;
+        if (!made) return TOutcome::PassedBy;
+        // Its own, which no one could tell held: it goes, and so does the save, or where the file system cannot hold
+        // a lock file, the lock file alone.
+        RemoveIfStillNamed(fd, dir, leaf);
+        return KeepsNoModes(err) ? Unholdable(err) : Fail(err);
+    }
+    held = guard.Release();
+    return TOutcome::Held;
+}
+
+// Makes the lock file `leaf` in the folder open as `dir` under its name at once and takes it: 0600 (`unique`:
+// `leaf`-XXXXXX, no one can foresee it; `leaf` then holds it), so that no one else locks it before TakeOpenLockFile
+// opens it to readers. Missing when another made one under the name meanwhile.
+TOutcome MakeUnderItsName(int dir, std::string& leaf, bool unique, int& held) {
     int made = -1;
     if (unique) {
         leaf += "-XXXXXX";
@@ -168,32 +216,31 @@ TGot MakeNamed(int dir, std::string& leaf, bool unique, int& held) {
                         0600);
     }
     fileio::TFdGuard guard(made);
-    if (guard.Get() < 0) return errno == EEXIST && !unique ? TGot::Missing : Fail(errno);
+    if (guard.Get() < 0) return errno == EEXIST && !unique ? TOutcome::Missing : Fail(errno);
     struct stat st {};
     // (Should it not tell its own identity, it stays as an idle lock file that a later opening removes.)
     if (::fstat(guard.Get(), &st) != 0) return Fail(errno);
-    return LockOpened(dir, leaf, guard.Release(), st, true, TFor::Saving, held);
+    return TakeOpenLockFile(dir, leaf, guard.Release(), st, true, TTakenFor::Saving, held);
 }
 
-// Makes a lock file in the folder open as `dir` and takes it, readable by everyone before anyone can reach it: an
-// unnamed file (O_TMPFILE) is given its mode (whatever the umask and the folder's default ACL) and its write lock, and
-// only then a name, `leaf` (`unique`: `leaf`-XXXXXX, a name no one can foresee; `leaf` then holds it). So no save holds
-// a name that others cannot read, but for a moment where the file system makes no unnamed files (MakeNamed). Held
-// (`held` then has it); Missing where another made one under the name meanwhile (to be looked at as it is); Skipped
-// where the file system keeps no locks.
-TGot MakeLocked(int dir, std::string& leaf, bool unique, int& held) {
-    fileio::TFdGuard unnamed(gUnnamedFirst ? ::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1);
+// Makes a lock file unnamed (O_TMPFILE) in the folder open as `dir`, gives it its mode (whatever the umask and the
+// folder's default ACL) and its write lock, and only then links it under `leaf` (`unique`: `leaf`-XXXXXX; `leaf` then
+// holds it), through /proc: a link of one's own open file that anyone may make. No one can reach it before it is
+// readable and held. None (the named way, MakeUnderItsName) where no unnamed file can be made there, or where it cannot
+// be named so: no /proc, another mount, a file system or a security module that refuses the link (EXDEV, EPERM...),
+// any failure of the link but the name being taken, which the named way meets again if it is the folder's.
+std::optional<TOutcome> MakeUnnamedThenLink(int dir, std::string& leaf, bool unique, int& held) {
+    fileio::TFdGuard unnamed(::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
     if (unnamed.Get() < 0) {
         // A file system, or a kernel, that makes no unnamed files; any other error is one a named file would meet too.
-        const bool none = !gUnnamedFirst || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL;
-        return none ? MakeNamed(dir, leaf, unique, held) : Fail(errno);
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return std::nullopt;
+        return Fail(errno);
     }
-    if (!fileaccess::OnlyItsMode(unnamed.Get(), kHeldMode)) return Fail(errno);
+    if (!GiveHeldMode(unnamed.Get())) return KeepsNoModes(errno) ? Unholdable(errno) : Fail(errno);
     const journal::TLock got = journal::TryLock(unnamed.Get());
-    if (got == journal::TLock::Unsupported) return TGot::Skipped;
+    if (got == journal::TLock::Unsupported) return TOutcome::Skipped;
     // No one else can reach it yet.
     if (got != journal::TLock::Held) return Fail(EIO);
-    // Named through /proc (a link of one's own open file that anyone may make), never by its name in the folder.
     const std::string self = "/proc/self/fd/" + std::to_string(unnamed.Get());
     const auto link = [&](const std::string& name) {
         return ::linkat(AT_FDCWD, self.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW);
@@ -205,41 +252,58 @@ TGot MakeLocked(int dir, std::string& leaf, bool unique, int& held) {
     } else {
         linked = link(leaf);
     }
-    if (linked != 0) return errno == EEXIST && !unique ? TGot::Missing : Fail(errno);
+    if (linked != 0) {
+        if (errno == EEXIST && !unique) return TOutcome::Missing;
+        return std::nullopt;
+    }
     held = unnamed.Release();
-    return TGot::Held;
+    return TOutcome::Held;
 }
 
-// Takes the lock of one lock file without waiting. Skipped where its file system keeps no locks; Failed where none can
-// be made; Blocked where something else of a trusted user's has its name; Foreign where a stranger's thing has it, or a
-// lock file this saver may not take and a save may not hold; Unreadable. For a save a missing one is made; for its
-// removal it is Skipped.
-TGot TryLockFile(int dir, std::string leaf, const journal::TTrust& trust, TFor purpose, int& held) {
-    if (dir < 0) return TGot::Skipped;
+// Makes a lock file `leaf` in the folder open as `dir` and takes it (`unique`: under `leaf`-XXXXXX, a name no one can
+// foresee; `leaf` then holds it): unnamed first (MakeUnnamedThenLink), else under its name at once (MakeUnderItsName).
+// Held (`held` then has it); Missing where another made one under the name meanwhile (to be looked at as it is);
+// Skipped where the file system keeps no locks; Unholdable where it keeps no modes.
+TOutcome MakeLockFile(int dir, std::string& leaf, bool unique, int& held) {
+    const std::string asked = leaf;
+    if (gUnnamedFirst) {
+        if (const std::optional<TOutcome> got = MakeUnnamedThenLink(dir, leaf, unique, held)) return *got;
+        leaf = asked;
+    }
+    return MakeUnderItsName(dir, leaf, unique, held);
+}
+
+// Takes the lock of one lock file without waiting. Busy where a save holds it (or another's lease holds up its open);
+// Skipped where its file system keeps no locks; Unholdable where it keeps no modes; Failed where none can be made;
+// Blocked where something else of a trusted user's has its name; PassedBy where a stranger's thing has it, or a lock
+// file this saver may not take and a save may not hold; Unreadable. For a save a missing one is made; for its removal
+// it is Skipped.
+TOutcome TryLockFile(int dir, std::string leaf, const journal::TTrust& trust, TTakenFor purpose, int& held) {
+    if (dir < 0) return TOutcome::Skipped;
     // A lock file removed between opening and locking it is opened anew; a few rounds, each meaning a save just ended.
     for (int round = 0; round < 16; ++round) {
         int fd = -1;
         struct stat st {};
-        const TGot opened = OpenExisting(dir, leaf, trust, fd, st);
-        if (opened == TGot::Missing && purpose == TFor::Removing) return TGot::Skipped;
-        TGot got = opened;
-        if (opened == TGot::Missing) {
-            got = MakeLocked(dir, leaf, false, held);
-        } else if (opened == TGot::Opened) {
-            got = LockOpened(dir, leaf, fd, st, false, purpose, held);
+        const TOutcome opened = OpenExisting(dir, leaf, trust, fd, st);
+        if (opened == TOutcome::Missing && purpose == TTakenFor::RemovingIdle) return TOutcome::Skipped;
+        TOutcome got = opened;
+        if (opened == TOutcome::Missing) {
+            got = MakeLockFile(dir, leaf, false, held);
+        } else if (opened == TOutcome::Opened) {
+            got = TakeOpenLockFile(dir, leaf, fd, st, false, purpose, held);
         }
         // Another made one meanwhile, or its holder removed it: looked at anew.
-        if (got != TGot::Missing && got != TGot::Again) return got;
+        if (got != TOutcome::Missing && got != TOutcome::Again) return got;
     }
-    return TGot::Busy;
+    return TOutcome::Busy;
 }
 
 // Where a stranger's thing has the lock file's name: a lock file `leaf`-XXXXXX under a name no one can foresee (`leaf`
 // then holds it), made and locked before anyone else may open it.
-TGot LockUnforeseen(int dir, std::string& leaf, int& held) {
-    const TGot got = MakeLocked(dir, leaf, true, held);
+TOutcome TakeUnforeseenName(int dir, std::string& leaf, int& held) {
+    const TOutcome got = MakeLockFile(dir, leaf, true, held);
     // Gone, or locked by a reader, before it was held: the lock counts as taken by another, to be waited for.
-    if (got == TGot::Again || got == TGot::Foreign) return TGot::Busy;
+    if (got == TOutcome::Again || got == TOutcome::PassedBy) return TOutcome::Busy;
     return got;
 }
 
@@ -252,7 +316,7 @@ struct flock MarkByte(short type) {
 }
 // Marks through `fd`: false where it cannot (not readable, a writer's lock on the whole file); true as well where the
 // file system refuses it and its question alike, as every taker then gets no answer and looks at every name.
-bool Mark(int fd) {
+bool MarkFile(int fd) {
     if (fd < 0) return false;
     struct flock mark = MarkByte(F_RDLCK);
     if (::fcntl(fd, F_OFD_SETLK, &mark) == 0) return true;
@@ -263,7 +327,7 @@ bool Mark(int fd) {
     return ::fcntl(fd, F_OFD_GETLK, &asked) != 0;
 }
 // Whether another save may hold an unforeseen name: any lock on the mark byte but this descriptor's, or no answer.
-bool OthersMarked(int fd) {
+bool MarkedByOthers(int fd) {
     struct flock mark = MarkByte(F_WRLCK);
     return fd < 0 || ::fcntl(fd, F_OFD_GETLK, &mark) != 0 || mark.l_type != F_UNLCK;
 }
@@ -275,7 +339,7 @@ bool Listable(int dir) { return fileio::TFdGuard(::openat(dir, ".", O_RDONLY | O
 // empty, of one link, that no save holds): while held, as a save gives its lock up.
 void RemoveIfIdle(int dir, const std::string& leaf, const journal::TTrust& trust) {
     int fd = -1;
-    if (TryLockFile(dir, leaf, trust, TFor::Removing, fd) != TGot::Held) return;
+    if (TryLockFile(dir, leaf, trust, TTakenFor::RemovingIdle, fd) != TOutcome::Held) return;
     RemoveIfStillNamed(fd, dir, leaf);
     ::close(fd);
 }
@@ -290,22 +354,23 @@ void RemoveSomeOwnIdle(int dir, const std::vector<std::string>& leaves) {
         if (!leaf.starts_with(kLockPrefix)) continue;
         ++looks;
         struct stat st {};
-        if (!Look(dir, leaf, st) || st.st_uid != ::geteuid() || !LooksLikeLockFile(st)) continue;
+        if (!LookAt(dir, leaf, st) || st.st_uid != ::geteuid() || !LooksLikeLockFile(st)) continue;
         if (journal::IsLockFileName(leaf)) RemoveIfIdle(dir, leaf, journal::TTrust{});
     }
 }
 
-enum class TOthers { None, Wait, GiveWay };
+enum class TOtherSaves { None, Wait, GiveWay };
 
 // After taking the lock file `mine` (open as `own`) of the folder open as `dir`: whether a save holds another lock file
 // of the same file there (`fixed`, or `fixed`-XXXXXX), one of a user `trust` accepts, as its write lock tells; one it
-// cannot read no save holds that went on (LockOpened tells why). Of two such saves the one of the greater name gives
-// way, the other waits. Each name is judged by owner and shape (`fstatat`) before it is parsed or opened: a stranger's,
-// or a file of other names, is set aside with every name of its inode (where the listing's inodes are true); only
-// `fixed` where no other save marked the file (`marked` false). Each name costs a look, a trusted one an open and a
-// question more: nothing here asks what other files on the machine are locked. `sweep`: RemoveSomeOwnIdle.
-TOthers OtherHolders(int dir, const std::string& fixed, const std::string& mine, int own, const journal::TTrust& trust,
-                     bool sweep, bool marked) {
+// cannot read no save holds that went on (docs/saving.md, "Why two saves never both go on"). Of two such saves the one
+// of the greater name gives way, the other waits. Each name is judged by owner and shape (`fstatat`) before it is
+// parsed or opened: a stranger's, or a file of other names, is set aside with every name of its inode (where the
+// listing's inodes are true); only `fixed` where no other save marked the file (`marked` false). Each name costs a
+// look, a trusted one an open and a question more: nothing here asks what other files on the machine are locked.
+// `sweep`: RemoveSomeOwnIdle.
+TOtherSaves OtherHolders(int dir, const std::string& fixed, const std::string& mine, int own,
+                         const journal::TTrust& trust, bool sweep, bool marked) {
     std::vector<uint64_t> inodes;
     const std::vector<std::string> leaves = fileio::LeavesIn(dir, &inodes);
     if (sweep) RemoveSomeOwnIdle(dir, leaves);
@@ -314,7 +379,7 @@ TOthers OtherHolders(int dir, const std::string& fixed, const std::string& mine,
     const bool byInode = ::fstat(own, &ownSt) == 0 && self < leaves.size() && inodes[self] == ownSt.st_ino;
     // The inodes set aside: a stranger's thing, or a file of other names, with every name it has here.
     std::unordered_set<uint64_t> aside;
-    TOthers found = TOthers::None;
+    TOtherSaves found = TOtherSaves::None;
     for (size_t i = 0; i < leaves.size(); ++i) {
         const std::string& leaf = leaves[i];
         if (i == self || !leaf.starts_with(fixed)) continue;
@@ -323,7 +388,7 @@ TOthers OtherHolders(int dir, const std::string& fixed, const std::string& mine,
         if (leaf.size() > fixed.size() && (!marked || leaf[fixed.size()] != '-')) continue;
         if (byInode && aside.count(inodes[i]) != 0) continue;
         // Judged by owner and shape before the name is parsed.
-        if (Look(dir, leaf, st)) {
+        if (LookAt(dir, leaf, st)) {
             const bool notOurs = !LooksLikeLockFile(st) || !(trust.Accepts(st) || trust.Unmapped(st));
             if (notOurs) {
                 aside.insert(st.st_ino);
@@ -332,14 +397,16 @@ TOthers OtherHolders(int dir, const std::string& fixed, const std::string& mine,
         }
         if (!journal::IsLockFileName(leaf)) continue;
         int fd = -1;
-        const TGot seen = OpenExisting(dir, leaf, trust, fd, st, O_RDONLY);
+        const TOutcome seen = OpenExisting(dir, leaf, trust, fd, st, O_RDONLY);
         const fileio::TFdGuard guard(fd);
-        // Held by another save: a lock file it opened that a save write-locks, or one it could not look at. One it may
-        // not read is a killed save's, or one of a save that has not looked yet and will find this one.
-        const bool held = seen == TGot::Failed || (seen == TGot::Opened && SaveHolds(fd));
+        // Held by another save: a lock file it opened that a save write-locks, or one it could not look at (a lease
+        // holds up its open, or it failed). One it may not read is no save's that went on (docs/saving.md, "Why two
+        // saves never both go on").
+        const bool held =
+            seen == TOutcome::Failed || seen == TOutcome::Busy || (seen == TOutcome::Opened && SaveHolds(fd));
         if (!held) continue;
-        if (mine > leaf) return TOthers::GiveWay;
-        found = TOthers::Wait;
+        if (mine > leaf) return TOtherSaves::GiveWay;
+        found = TOtherSaves::Wait;
     }
     return found;
 }
@@ -351,6 +418,18 @@ bool MachinesMeetingFolder(int fd) {
     constexpr mode_t kOpen = S_ISVTX | S_IWOTH | S_IXOTH;
     if (::fstat(fd, &st) != 0 || (st.st_mode & kOpen) != kOpen) return false;
     return st.st_uid == 0 || journal::TTrust{}.Unmapped(st);
+}
+
+// Opens the file that `fileFd` holds anew for reading, a description of its own for the mark: through /proc, or where
+// /proc is not mounted through its name (`fileName`'s leaf) in the folder open as `folderFd`, never followed, and only
+// where that leads to the file of `key`. -1 where it cannot be had (no mark: a save that needs one waits).
+int OpenForMark(int fileFd, int folderFd, const std::string& fileName, const TVorFileKey& key) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fileFd);
+    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
+    const int fd = fileio::OpenPastLease(AT_FDCWD, self.c_str(), flags);
+    if (fd >= 0 || errno != ENOENT || folderFd < 0) return fd;
+    fileio::TFdGuard named(fileio::OpenPastLease(folderFd, fileio::LeafOf(fileName).c_str(), flags | O_NOFOLLOW));
+    return named.Get() >= 0 && FileKeyOf(named.Get()) == key ? named.Release() : -1;
 }
 
 }  // namespace
@@ -427,8 +506,7 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const T
     if (blockedBy != nullptr) blockedBy->clear();
     std::unique_ptr<TVorSaveLock> lock(new TVorSaveLock);
     // A description of the file of its own: its mark is no other lock's, and its question leaves out that mark alone.
-    const std::string self = "/proc/self/fd/" + std::to_string(fileFd);
-    if (fileFd >= 0) lock->file_ = fileio::OpenPastLease(AT_FDCWD, self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fileFd >= 0) lock->markFd_ = OpenForMark(fileFd, folderFd, fileName, key);
     std::string machine;
     const fileio::TFdGuard meeting(journal::OpenLockFolder(machine));
     const std::string leaf = fileio::LeafOf(journal::LockFileName(".", key));
@@ -436,11 +514,11 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const T
     // there), or where this machine has no meeting folder; never twice in one folder.
     struct stat meetingSt {}, folderSt {};
     const bool inMeeting =
-        ::fstat(meeting.Get(), &meetingSt) == 0 && ::fstat(folderFd, &folderSt) == 0 && Same(meetingSt, folderSt);
+        ::fstat(meeting.Get(), &meetingSt) == 0 && ::fstat(folderFd, &folderSt) == 0 && SameFile(meetingSt, folderSt);
     const bool beside = (fileaccess::OthersMayWrite(file) || meeting.Get() < 0) && !inMeeting;
     const journal::TTrust sharers = journal::TTrust::Of(file);
     const std::tuple<int, const std::string&, THeld&> places[] = {{meeting.Get(), machine, lock->meeting_},
-                                                                   {beside ? folderFd : -1, folder, lock->shared_}};
+                                                                   {beside ? folderFd : -1, folder, lock->beside_}};
     // Within what the save's other waits left of its allowance, from the first try that found the lock held.
     std::optional<TVorWait> wait;
     for (;;) {
@@ -449,54 +527,61 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const T
         // or ends: only the look again then). Something else of a trusted user's under a lock file's name counts as a
         // lock held: it may go again (its planter removing it), else the save fails naming it.
         std::string blocker;
-        TGot got = TGot::Skipped;
+        TOutcome got = TOutcome::Skipped;
         for (const auto& [dir, path, held] : places) {
             if (dir < 0) continue;
             std::string mine = leaf;
             const bool holding = held.Fd >= 0;
-            got = TGot::Held;
-            if (!holding) got = TryLockFile(dir, mine, sharers, TFor::Saving, held.Fd);
-            // A stranger's thing under the name, or a lock file it cannot read (a killed save's, or one of a save
-            // that has not looked for others yet): another name, where the other saves can find it. Where they cannot
-            // (a folder this saver may not list), the one blocks, the other counts as held: it may be a save's in
-            // the moment before it becomes readable, and no other name can be seen there.
-            if (got == TGot::Unreadable || got == TGot::Foreign) {
+            got = TOutcome::Held;
+            if (!holding) got = TryLockFile(dir, mine, sharers, TTakenFor::Saving, held.Fd);
+            // A stranger's thing under the name, or a lock file it cannot take or read (a killed save's, or one of a
+            // save that has not looked for others yet): another name, where the other saves can find it. Where they
+            // cannot (a folder this saver may not list), an unreadable one counts as held: it may be a save's in the
+            // moment before it becomes readable, and no other name can be seen there. Any other lock file (regular,
+            // empty, of one link) there is idle, and this saver cannot hold the lock there: it goes without, as where
+            // it may make no file. Anything else there blocks.
+            if (got == TOutcome::Unreadable || got == TOutcome::PassedBy) {
+                struct stat st {};
                 if (Listable(dir))
-                    got = LockUnforeseen(dir, mine, held.Fd);
-                else if (got == TGot::Unreadable)
-                    got = TGot::Busy;
+                    got = TakeUnforeseenName(dir, mine, held.Fd);
+                else if (got == TOutcome::Unreadable)
+                    got = TOutcome::Busy;
+                else if (LookAt(dir, mine, st) && LooksLikeLockFile(st))
+                    got = Fail(EACCES);
                 else
-                    got = TGot::Blocked;
+                    got = TOutcome::Blocked;
             }
             // No save starts without the lock every other would look for: only beside the file, where the meeting
-            // folder's is held, may a folder this user may not make files in, or one without locks, go without.
+            // folder's is held, may a folder this user may not make files in or take a lock file in, or one without
+            // locks or modes, go without.
             const bool needed = dir == meeting.Get() || meeting.Get() < 0;
-            if (got == TGot::Skipped && needed) got = Fail(ENOLCK);
-            if (got == TGot::Failed && !needed && (gFailure == EACCES || gFailure == EPERM || gFailure == EROFS))
-                got = TGot::Skipped;
-            if (got == TGot::Failed) throw EVorSaveLockFailed(fileName, path, gFailure);
-            if (got == TGot::Held && !holding) held.Hold(dir, mine, fileio::Joined(path, mine));
+            if (got == TOutcome::Unholdable) got = needed ? TOutcome::Failed : TOutcome::Skipped;
+            if (got == TOutcome::Skipped && needed) got = Fail(ENOLCK);
+            if (got == TOutcome::Failed && !needed && (gFailure == EACCES || gFailure == EPERM || gFailure == EROFS))
+                got = TOutcome::Skipped;
+            if (got == TOutcome::Failed) throw EVorSaveLockFailed(fileName, path, gFailure);
+            if (got == TOutcome::Held && !holding) held.Hold(dir, mine, fileio::Joined(path, mine));
             // An unforeseen name is marked on the file before anyone is looked for; one that cannot be waits.
-            if (got == TGot::Held && held.Leaf != leaf && !lock->marked_) {
-                lock->marked_ = Mark(lock->file_);
+            if (got == TOutcome::Held && held.Leaf != leaf && !lock->marked_) {
+                lock->marked_ = MarkFile(lock->markFd_);
                 if (!lock->marked_) {
-                    got = TGot::Busy;
+                    got = TOutcome::Busy;
                     Release(held);
                 }
             }
-            TOthers others = TOthers::None;
-            if (got == TGot::Held) {
+            TOtherSaves others = TOtherSaves::None;
+            if (got == TOutcome::Held) {
                 const bool sweep = dir == meeting.Get();
-                others = OtherHolders(dir, leaf, held.Leaf, held.Fd, sharers, sweep, OthersMarked(lock->file_));
+                others = OtherHolders(dir, leaf, held.Leaf, held.Fd, sharers, sweep, MarkedByOthers(lock->markFd_));
             }
-            if (others == TOthers::GiveWay) Release(held);
-            if (others != TOthers::None) got = TGot::Busy;
-            if (got == TGot::Blocked) blocker = journal::LockFileName(path, key);
-            if (got != TGot::Busy && got != TGot::Blocked) continue;
-            if (got == TGot::Blocked || held.Fd < 0) lock->ReleaseAll();
+            if (others == TOtherSaves::GiveWay) Release(held);
+            if (others != TOtherSaves::None) got = TOutcome::Busy;
+            if (got == TOutcome::Blocked) blocker = journal::LockFileName(path, key);
+            if (got != TOutcome::Busy && got != TOutcome::Blocked) continue;
+            if (got == TOutcome::Blocked || held.Fd < 0) lock->ReleaseAll();
             break;
         }
-        if (got == TGot::Held || got == TGot::Skipped) return lock;
+        if (got == TOutcome::Held || got == TOutcome::Skipped) return lock;
         if (!wait) wait.emplace(waitMilliseconds);
         const int64_t waited = wait->Waited();
         bool giveUp = wait->Over();
@@ -524,17 +609,17 @@ void TVorSaveLock::THeld::Hold(int dir, const std::string& leaf, const std::stri
 
 TVorSaveLock::~TVorSaveLock() {
     ReleaseAll();
-    if (file_ >= 0) ::close(file_);
+    if (markFd_ >= 0) ::close(markFd_);
 }
 
 void TVorSaveLock::ReleaseAll() noexcept {
-    Release(shared_);
+    Release(beside_);
     Release(meeting_);
     // The mark goes after the names it stood for.
     if (!marked_) return;
     marked_ = false;
     struct flock mark = MarkByte(F_UNLCK);
-    ::fcntl(file_, F_OFD_SETLK, &mark);
+    ::fcntl(markFd_, F_OFD_SETLK, &mark);
 }
 
 void TVorSaveLock::Release(THeld& held) noexcept {

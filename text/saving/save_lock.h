@@ -41,12 +41,12 @@ public:
 
     // Takes the lock of the file with that key and access, reached through `folder` (of the name it was opened by,
     // `fileName`, which is opened again for its mark), waiting up to `waitMilliseconds` (0: not at all), or what the
-    // running TVorWaitAllowance leaves if less, and calling the waiting hook with `fileName`. Null when another holds
-    // it, or something other than a lock file, of a user who may write the file, has its name (`blockedBy`, if given, gets that path, else ""); others' things are passed by.
-    // EVorSaveLockFailed: no lock file others look for.
-    static std::unique_ptr<TVorSaveLock> Take(const TVorFileKey& key, const TVorFileAccess& file, const std::string& folder,
-                                              const std::string& fileName, int waitMilliseconds,
-                                              std::string* blockedBy = nullptr);
+    // running TVorWaitAllowance leaves if less, and calling the waiting hook with `fileName`. Null when another holds it,
+    // or something other than a lock file, of a user who may write the file, has its name (`blockedBy`, if given, gets
+    // that path, else ""); others' things are passed by. EVorSaveLockFailed: no lock file others look for.
+    static std::unique_ptr<TVorSaveLock> Take(const TVorFileKey& key, const TVorFileAccess& file,
+                                              const std::string& folder, const std::string& fileName,
+                                              int waitMilliseconds, std::string* blockedBy = nullptr);
     // The same through the folder open as `folderFd` (`folder` its path, for messages) and the file open as `fileFd`
     // (any descriptor of the file of that key; -1: none): a lock file beside the file is made, taken and removed in
     // that very folder, whatever its path leads to meanwhile.
@@ -59,7 +59,7 @@ public:
 
     // The lock file beside the file (for tests: "" where none was made; its name ends in "-" and six letters or digits
     // where a stranger's thing had the first).
-    const std::string& SharedLockFile() const { return shared_.Path; }
+    const std::string& LockFileBesideFile() const { return beside_.Path; }
 
 private:
     struct THeld {
@@ -72,8 +72,8 @@ private:
     TVorSaveLock() = default;
     static void Release(THeld& held) noexcept;
     void ReleaseAll() noexcept;
-    THeld meeting_, shared_;
-    int file_ = -1;  // the file, open for reading: its mark byte read-locked while an unforeseen name is held
+    THeld meeting_, beside_;
+    int markFd_ = -1;  // the file, open for reading: its mark byte read-locked while an unforeseen name is held
     bool marked_ = false;
 };
 

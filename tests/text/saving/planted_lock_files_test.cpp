@@ -321,10 +321,10 @@ TEST_F(PlantedLockFilesTest, ALockFileASaveMakesIsReadableByEveryoneAnotherMembe
                 TVorSaveLock::Take(*key, *fileAccess, folder.Shared, folder.File, 0);
             if (!lock) return 3;
             struct stat st {};
-            if (::lstat(lock->SharedLockFile().c_str(), &st) != 0) return 4;
-            out << lock->SharedLockFile() << " " << st.st_uid << " " << st.st_gid << " " << std::oct
+            if (::lstat(lock->LockFileBesideFile().c_str(), &st) != 0) return 4;
+            out << lock->LockFileBesideFile() << " " << st.st_uid << " " << st.st_gid << " " << std::oct
                 << (st.st_mode & 07777) << std::dec << " " << st.st_ino << " " << st.st_mtim.tv_sec << "\n";
-            if (::lgetxattr(lock->SharedLockFile().c_str(), fileaccess::kAclAttribute, nullptr, 0) >= 0) out << "ACL\n";
+            if (::lgetxattr(lock->LockFileBesideFile().c_str(), fileaccess::kAclAttribute, nullptr, 0) >= 0) out << "ACL\n";
             return 0;
         });
         ASSERT_EQ(status, 0) << seen;
