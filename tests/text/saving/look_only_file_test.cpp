@@ -24,6 +24,7 @@
 #include "support/lease_holder.h"
 #include "text/saving/file_access.h"
 #include "text/saving/file_io.h"
+#include "text/saving/save_calls.h"
 #include "text/saving/text_file.h"
 #include "text/temp_dir_test.h"
 
@@ -117,15 +118,31 @@ TEST_F(LookOnlyFileTest, TellsWhatElseLiesUnderTheNameAsTheFullLookTellsIt) {
     }
 }
 
+// For the swap below: the file looked at (its inode), what is put under its name once it is open, and where.
+ino_t gLookedInode = 0;
+std::string gSwapFrom, gSwapTo;
+
 // Without /proc (a mount namespace of a child's own, /proc unmounted there) the ACL is read through the file's path,
-// which still leads to the file: the same access, not one that cannot be read.
-TEST_F(LookOnlyFileTest, WithoutProcTheAclIsReadThroughTheName) {
+// which still leads to the file: the same access, not one that cannot be read. Where another file was put under the
+// name once the file was open, the ACL read is that other file's: the look tells the name changed (ESTALE), never
+// that access.
+TEST_F(LookOnlyFileTest, WithoutProcTheAclIsReadThroughTheNameThatStillLeadsToTheFile) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root";
-    const std::string file = Path("file");
+    const std::string file = Path("file"), other = Path("other");
     WriteBytes(file, "x");
+    WriteBytes(other, "y");
     const TAclShape shape{0, 0, 0640, {{U0, 6, kNone}, {U, 6, kUserB}, {G0, 4, kNone}, {M, 6, kNone}, {O, 0, kNone}}};
     if (!Apply(file, shape)) GTEST_SKIP() << "the test folder's file system keeps no ACLs";
-    enum : int { kSame = 0, kNoNamespace = 10, kProcStays = 11, kProcLeft = 12, kNotValid = 20, kUnlike = 21 };
+    ASSERT_EQ(::chmod(other.c_str(), 0666), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    gLookedInode = st.st_ino;
+    gSwapFrom = other;
+    gSwapTo = file;
+    enum : int {
+        kSame = 0, kNoNamespace = 10, kProcStays = 11, kProcLeft = 12, kNotValid = 20, kUnlike = 21, kNotSwapped = 22,
+        kSwapNotTold = 23
+    };
     const pid_t child = test::Fork();
     if (child == 0) {
         if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
@@ -135,7 +152,19 @@ TEST_F(LookOnlyFileTest, WithoutProcTheAclIsReadThroughTheName) {
         const TCheckedFile full(file);
         const TCheckedFile look = TCheckedFile::LookOnly(file);
         if (!full.Valid || !look.Valid || full.Access.Acl.empty()) ::_exit(kNotValid);
-        ::_exit(Unlike(full, look).empty() ? kSame : kUnlike);
+        if (!Unlike(full, look).empty()) ::_exit(kUnlike);
+        // The key of the file open is asked before its ACL is read: the other file is renamed over the name then.
+        detail::SaveCalls().BirthOf = [](int fd) {
+            struct stat open {};
+            if (::fstat(fd, &open) == 0 && open.st_ino == gLookedInode && !gSwapFrom.empty()) {
+                (void)::rename(gSwapFrom.c_str(), gSwapTo.c_str());
+                gSwapFrom.clear();
+            }
+            return detail::SystemSaveCalls().BirthOf(fd);
+        };
+        const TCheckedFile swapped = TCheckedFile::LookOnly(file);
+        if (!gSwapFrom.empty()) ::_exit(kNotSwapped);
+        ::_exit(!swapped.Valid && swapped.Error == ESTALE ? kSame : kSwapNotTold);
     }
     test::TChildGuard guard(child);
     int status = -1;
@@ -145,7 +174,9 @@ TEST_F(LookOnlyFileTest, WithoutProcTheAclIsReadThroughTheName) {
     if (WEXITSTATUS(status) == kNoNamespace || WEXITSTATUS(status) == kProcStays)
         GTEST_SKIP() << "no mount namespace of its own, or /proc cannot be unmounted there";
     ASSERT_NE(WEXITSTATUS(status), kProcLeft) << "set-up: /proc still there";
-    EXPECT_EQ(WEXITSTATUS(status), kSame) << "20: a look not valid or no ACL read, 21: the looks differ";
+    ASSERT_NE(WEXITSTATUS(status), kNotSwapped) << "set-up: the other file was never put under the name";
+    EXPECT_EQ(WEXITSTATUS(status), kSame)
+        << "20: a look not valid or no ACL read, 21: the looks differ, 23: the swap was not told as ESTALE";
 }
 
 // What makes a file read-only, and what a look tells of it while another program keeps a write lease on it.
@@ -179,7 +210,9 @@ protected:
     }
     void TearDown() override {
         // A sealed file would stay in the test's folder.
-        if (!sealed_.empty()) EXPECT_TRUE(SetFlags(sealed_, 0, FS_IMMUTABLE_FL | FS_APPEND_FL));
+        if (!sealed_.empty()) {
+            EXPECT_TRUE(SetFlags(sealed_, 0, FS_IMMUTABLE_FL | FS_APPEND_FL));
+        }
         test::TempDirTest::TearDown();
     }
     std::string sealed_;
