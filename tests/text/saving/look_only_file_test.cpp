@@ -21,6 +21,7 @@
 
 #include "support/acl_shapes.h"
 #include "support/child_process.h"
+#include "support/kernel_access.h"
 #include "support/lease_holder.h"
 #include "text/saving/file_access.h"
 #include "text/saving/file_io.h"
@@ -83,6 +84,38 @@ TEST_F(LookOnlyFileTest, TellsTheKeyAccessAndTrustTheFullLookTells) {
         EXPECT_EQ(Unlike(full, look), "");
     }
     EXPECT_FALSE(shapes[0].Acl.empty());
+}
+
+// As users of the system's own, in one group and in several, the look tells read-only a file that has no write bit or
+// that the kernel does not open for writing for that user; a file that user may not read included, which the full look
+// could not open.
+TEST_F(LookOnlyFileTest, AsAnotherUserTellsReadOnlyWhatTheKernelRefusesToOpenForWriting) {
+    if (::geteuid() != 0 || !EnsureShapeUsers()) GTEST_SKIP() << "needs root and users of the system's own";
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    const std::string file = Path("file");
+    WriteBytes(file, "x");
+    const std::vector<TAclShape> shapes = RandomShapes(60, 5309);
+    if (!Apply(file, shapes[0])) GTEST_SKIP() << "the test folder's file system keeps no ACLs";
+    int readOnly = 0, writable = 0;
+    for (const TAclShape& shape : shapes) {
+        SCOPED_TRACE(Describe(shape));
+        ASSERT_TRUE(Apply(file, shape));
+        for (const uid_t user : {kUserB, kUserD}) {
+            SCOPED_TRACE(user);
+            const test::TAsUser as(user);
+            ASSERT_TRUE(as.Made);
+            const TCheckedFile look = TCheckedFile::LookOnly(file);
+            const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd >= 0) ::close(fd);
+            ASSERT_TRUE(look.Valid);
+            const bool expected = (look.St.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || fd < 0;
+            EXPECT_EQ(look.ReadOnly(), expected);
+            ++(expected ? readOnly : writable);
+        }
+    }
+    // Both kinds met.
+    EXPECT_GT(readOnly, 0);
+    EXPECT_GT(writable, 0);
 }
 
 TEST_F(LookOnlyFileTest, TellsWhatElseLiesUnderTheNameAsTheFullLookTellsIt) {
