@@ -214,7 +214,7 @@ std::string MainWindow::ChooseSaveName(const std::string& folder, const std::str
     request.FileName = Q(fileName);
     request.Filter = kFileFilter;
     const std::optional<std::string> chosen = ChooseSaveTarget(ui_, this, request, againOnNo, &found);
-    // The look at the chosen file may have waited for it.
+    // A wait for the chosen file (a look that only asks waits for none) is over.
     EndWaitingNotice();
     cancelled = !chosen;
     return chosen.value_or(std::string());

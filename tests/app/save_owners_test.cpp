@@ -397,19 +397,32 @@ TEST_F(SaveOwnersTest, AColleaguesSaveNeverTakesTheFileFromItsOwnerOrGroup) {
 }
 
 int gAclCalls = 0, gChmodCalls = 0;
-int FailingSetAcl(int, const char*, size_t) {
+// The folder on that disk; the machine's meeting folder for lock files lies on another.
+std::string gDiskFolder;
+bool OnTheDisk(int fd) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    std::string path(4096, '\0');
+    const ssize_t got = ::readlink(self.c_str(), path.data(), path.size());
+    if (got <= 0) return true;
+    path.resize(static_cast<size_t>(got));
+    return path.rfind(gDiskFolder + "/", 0) == 0;
+}
+int FailingSetAcl(int fd, const char* acl, size_t size) {
+    if (!OnTheDisk(fd)) return detail::SystemSaveCalls().SetAcl(fd, acl, size);
     ++gAclCalls;
     errno = EPERM;
     return -1;
 }
-int FailingChmod(int, mode_t) {
+int FailingChmod(int fd, mode_t mode) {
+    if (!OnTheDisk(fd)) return detail::SystemSaveCalls().FChmod(fd, mode);
     ++gChmodCalls;
     errno = EPERM;
     return -1;
 }
 
 // A disk that shows every file as another's (FUSE with allow_other) refuses
-// to remove an ACL and to set a mode: where the step only narrows (no ACL
+// to remove an ACL and to set a mode (the test's folder is on it, the
+// machine's meeting folder for lock files is not): where the step only narrows (no ACL
 // to remove, the mode already as it is to be), the save goes on; where it
 // matters (an ACL entry a folder's default ACL gave the new file, which
 // would let another user in), the save stops and the file stays as it was.
@@ -435,6 +448,7 @@ TEST_F(SaveOwnersTest, AStepThatOnlyNarrowsNeverStopsASaveOneThatMattersDoes) {
                 ASSERT_EQ(::link(file.c_str(), link.c_str()), 0);
             }
             const std::string folder = dir_.path().toStdString();
+            gDiskFolder = std::filesystem::canonical(folder).string();
             if (row.DefaultAcl) {
                 // user::rw- user:nobody:rw- group::--- mask::rw- other::---
                 const char acl[] = "\x02\0\0\0"

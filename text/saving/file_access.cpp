@@ -24,12 +24,10 @@ namespace {
 // The file system keeps no such attribute, or none at all.
 bool Absent(int err) { return err == ENODATA || err == ENOTSUP || err == EOPNOTSUPP || err == ENOSYS; }
 
-// One attribute's value, or (`name` null) the list of their names, each ended by a zero byte, read through the
-// descriptor; nothing (errno set) on a failure. Retried while the value grows between the two calls.
-std::optional<std::string> ValueOf(int fd, const char* name) {
-    const auto get = [&](char* data, size_t size) {
-        return name != nullptr ? ::fgetxattr(fd, name, data, size) : ::flistxattr(fd, data, size);
-    };
+// What `get` (an xattr call asked for `size` bytes into `data`) reads: its size asked first with none, then the value;
+// nothing (errno set) on a failure. Retried while the value grows between the two calls.
+template <typename TGet>
+std::optional<std::string> ValueRead(const TGet& get) {
     for (int attempt = 0; attempt < 8; ++attempt) {
         const ssize_t need = get(nullptr, 0);
         if (need < 0) return std::nullopt;
@@ -43,6 +41,14 @@ std::optional<std::string> ValueOf(int fd, const char* name) {
     }
     errno = ERANGE;
     return std::nullopt;
+}
+
+// One attribute's value, or (`name` null) the list of their names, each ended by a zero byte, read through the
+// descriptor; nothing (errno set) on a failure.
+std::optional<std::string> ValueOf(int fd, const char* name) {
+    return ValueRead([&](char* data, size_t size) {
+        return name != nullptr ? ::fgetxattr(fd, name, data, size) : ::flistxattr(fd, data, size);
+    });
 }
 
 // The names of an open file's extended attributes; nothing (errno set) on a
@@ -62,6 +68,15 @@ std::optional<std::vector<std::string>> NamesOf(int fd) {
 
 std::optional<std::string> AclOf(int fd) {
     std::optional<std::string> acl = ValueOf(fd, kAclAttribute);
+    if (!acl && Absent(errno)) return std::string();
+    return acl;
+}
+
+std::optional<std::string> AclAtPath(const std::string& path, bool follow) {
+    std::optional<std::string> acl = ValueRead([&](char* data, size_t size) {
+        return follow ? ::getxattr(path.c_str(), kAclAttribute, data, size)
+                      : ::lgetxattr(path.c_str(), kAclAttribute, data, size);
+    });
     if (!acl && Absent(errno)) return std::string();
     return acl;
 }

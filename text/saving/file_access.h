@@ -38,6 +38,9 @@ std::optional<TVorFileAccess> AccessOf(int fd);
 // The raw access ACL of an open file: "" where it has none (or its file
 // system keeps none), nothing (errno set) where it cannot be read.
 std::optional<std::string> AclOf(int fd);
+// The same of the file `path` names (`follow`: a link followed), for a descriptor that cannot be read from (O_PATH),
+// whose name under /proc/self/fd leads to the very file; a failure's errno is the call's (ENOENT: nothing there).
+std::optional<std::string> AclAtPath(const std::string& path, bool follow);
 
 // Gives a file this process made its mode alone: an access ACL that a folder's default ACL gave it is removed, then
 // `mode` is set. False with errno set when either fails.

@@ -474,7 +474,11 @@ bool PutBackContent(int from, int to, int64_t expected, detail::TSaveStep step) 
     return detail::SaveCalls().FSync(to) == 0;
 }
 
-TCheckedFile::TCheckedFile(const std::string& fileName) {
+TCheckedFile::TCheckedFile(const std::string& fileName) : TCheckedFile(fileName, false) {}
+
+TCheckedFile TCheckedFile::LookOnly(const std::string& fileName) { return TCheckedFile(fileName, true); }
+
+TCheckedFile::TCheckedFile(const std::string& fileName, bool lookOnly) : lookOnly_(lookOnly) {
     try {
         Target = ResolveWriteTarget(fileName);
     } catch (const EVorFileError& e) {
@@ -514,6 +518,7 @@ TCheckedFile TCheckedFile::Again() const {
     again.Leaf = Leaf;
     again.FolderKey = FolderKey;
     again.folder_ = folder_;
+    again.lookOnly_ = lookOnly_;
     if (folder_) again.LookUp();
     else again.Error = Error;
     return again;
@@ -540,32 +545,79 @@ void TCheckedFile::LookUp() {
         St = seen;
         return;
     }
-    // The name was followed once; a link that takes the target's place now is not followed again.
-    const int fd = OpenPastLease(dir, Leaf.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+    // The name was followed once; a link that takes the target's place now is not followed again. A look only opens
+    // it O_PATH: that reads nothing, so no lease is broken, and a link put there is opened as the link.
+    const int fd = lookOnly_ ? ::openat(dir, Leaf.c_str(), O_PATH | O_CLOEXEC | O_NOFOLLOW)
+                             : OpenPastLease(dir, Leaf.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
     if (fd < 0) {
         Error = errno;
         return;
     }
     fd_ = std::make_shared<TFdGuard>(fd);
-    if (::fstat(fd, &St) != 0 || !S_ISREG(St.st_mode)) return;
+    if (::fstat(fd, &St) != 0) return;
+    if (S_ISLNK(St.st_mode)) Error = ELOOP;
+    if (!S_ISREG(St.st_mode)) return;
     const std::optional<TVorFileKey> key = FileKeyOf(fd);
     if (!key) {
         Error = errno;
         return;
     }
     Key = *key;
-    TakeAccess();
+    if (!TakeAccess()) {
+        Error = ESTALE;
+        return;
+    }
     Valid = true;
     struct stat folder {};
     if (::fstat(dir, &folder) == 0 && ForeignInSharedFolder(folder, St)) Refused = Refusal(Target, St, folder.st_uid);
 }
 
-void TCheckedFile::TakeAccess() {
+bool TCheckedFile::TakeAccess() {
+    std::optional<TVorFileAccess> access;
+    if (!lookOnly_) {
+        access = fileaccess::AccessOf(Fd());
+    } else if (std::optional<std::string> acl = LookedAcl()) {
+        access = TVorFileAccess{Key, static_cast<mode_t>(St.st_mode & 07777), St.st_uid, St.st_gid, std::move(*acl)};
+    } else if (errno == ESTALE) {
+        return false;
+    }
     // An ACL that cannot be read is one that grants no one but the owner.
-    Access = fileaccess::AccessOf(Fd()).value_or(
-        TVorFileAccess{Key, static_cast<mode_t>(St.st_mode & 07777), St.st_uid, St.st_gid, "?"});
+    Access = access.value_or(TVorFileAccess{Key, static_cast<mode_t>(St.st_mode & 07777), St.st_uid, St.st_gid, "?"});
     Trust = journal::TTrust::Of(Access);
+    return true;
 }
+
+std::optional<std::string> TCheckedFile::LookedAcl() const {
+    // fgetxattr refuses an O_PATH descriptor on many kernels; its name under /proc leads to this very file.
+    const std::string self = "/proc/self/fd/" + std::to_string(Fd());
+    std::optional<std::string> acl = fileaccess::AclAtPath(self, true);
+    if (acl || errno != ENOENT) return acl;
+    // No /proc: the file's path, a link not followed, and what it read only where the path still leads to this file
+    // after the read (someone may have put another file there meanwhile).
+    acl = fileaccess::AclAtPath(Target, false);
+    const int err = errno;
+    const TFdGuard named(::open(Target.c_str(), O_PATH | O_CLOEXEC | O_NOFOLLOW));
+    const std::optional<TVorFileKey> now = named.Get() >= 0 ? FileKeyOf(named.Get()) : std::nullopt;
+    if (!now || *now != Key) {
+        errno = ESTALE;
+        return std::nullopt;
+    }
+    errno = err;
+    return acl;
+}
+
+namespace {
+
+// Whether statx tells the file open as `fd` (O_PATH will do) append only or immutable; false where the file system
+// does not tell.
+bool SealedAsLooked(int fd) {
+    struct statx sx {};
+    if (::statx(fd, "", AT_EMPTY_PATH, 0, &sx) != 0) return false;
+    constexpr uint64_t kSealed = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
+    return (sx.stx_attributes & sx.stx_attributes_mask & kSealed) != 0;
+}
+
+}  // namespace
 
 bool TCheckedFile::StillNamed() const {
     if (!Valid) return false;
@@ -582,8 +634,9 @@ bool TCheckedFile::ReadOnly() const {
     struct stat now {};
     if (::fstat(Fd(), &now) != 0) return false;
     if ((now.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
-    // Append only or immutable: no one may write it over, root included, whatever access(2) says of append only.
-    if (fileaccess::Sealed(Fd())) return true;
+    // Append only or immutable: no one may write it over, root included, whatever access(2) says of append only. The
+    // inode flags' ioctl needs a descriptor open for reading; a look only has statx tell them.
+    if (lookOnly_ ? SealedAsLooked(Fd()) : fileaccess::Sealed(Fd())) return true;
     // Asked of this very file, through its descriptor; without /proc, of
     // the name in its folder, which the caller has just checked.
     const std::string self = "/proc/self/fd/" + std::to_string(Fd());

@@ -148,6 +148,13 @@ public:
     // examined, Error why not (an errno; 0 for no regular file). FolderFd is open wherever the folder could be, the
     // file there or not.
     explicit TCheckedFile(const std::string& fileName);
+    // The name looked at only, for a question about it (the overwrite question, the read-only test): looked up as
+    // above, but the file is opened O_PATH, which reads nothing, so that another program's lease on it is neither
+    // broken nor waited for (an open for reading starts the break of a write lease, even one that does not block).
+    // St, Key, Access, Trust and Refused are filled as the full look fills them, and ReadOnly asks the same rule;
+    // whatever a save then writes, its writer looks up and checks again under its lock. Fd() is good for a look
+    // (fstat, statx) only, never for reading.
+    static TCheckedFile LookOnly(const std::string& fileName);
     // `leaf` looked up in the folder open as `folder` (a descriptor of its own is kept), a link not followed.
     TCheckedFile(int folder, const std::string& leaf);
     // The name looked up again in the same folder (its descriptor, never the path): what lies under it now.
@@ -187,9 +194,14 @@ public:
 
 private:
     TCheckedFile() = default;
+    TCheckedFile(const std::string& fileName, bool lookOnly);
     // Looks up Leaf in the open folder.
     void LookUp();
-    void TakeAccess();
+    // Access (and Trust) from the descriptor; false where a look only found the name leading elsewhere meanwhile.
+    bool TakeAccess();
+    // The ACL of the file open O_PATH; nothing where it cannot be read, ESTALE where the name led elsewhere meanwhile.
+    std::optional<std::string> LookedAcl() const;
+    bool lookOnly_ = false;
     std::shared_ptr<TFdGuard> folder_;
     std::shared_ptr<TFdGuard> fd_;
 };

@@ -43,7 +43,7 @@ bool CloseAndRemove(int& fd, std::string& name, int dir) {
 
 }  // namespace
 
-bool IsFileReadOnly(const std::string& fileName) { return TCheckedFile(fileName).ReadOnly(); }
+bool IsFileReadOnly(const std::string& fileName) { return TCheckedFile::LookOnly(fileName).ReadOnly(); }
 
 mode_t ProcessUmask() {
     constexpr mode_t kFallback = 022;

@@ -26,8 +26,9 @@
 
 namespace vor {
 
-// What lies under a name now, looked at without opening it (a FIFO or a device is never opened): where the name leads,
-// what is there, and a regular file's key and stamp.
+// What lies under a name now, looked at without opening it (O_PATH: a FIFO or a device is never opened, another program's
+// lease on a file is neither broken nor waited for): where the name leads, what is there, and a regular file's key and
+// stamp.
 TVorFoundFile FoundUnder(const std::string& fileName);
 
 // Line-break kinds of the file path, with their stored codes. Any other code may occur in a kind field (the write kind
@@ -43,9 +44,10 @@ using enum TVorLineBreakKind;
 
 // Whether the regular file under the name is read-only by the writer's one rule (fileio::TCheckedFile::ReadOnly): no
 // write-permission bit (even where the process could write anyway, as root can), append only or immutable, or not
-// writable for this process. The name is looked up as a save looks it up, the file then asked through its descriptor;
-// its open waits for another program's lease within the running TVorWaitAllowance. For a name chosen apart from a save (the
-// overwrite question, printing to a file): the writer asks the file it checked, never a name again.
+// writable for this process. The name is looked up as a save looks it up, the file then asked through its descriptor,
+// which only looks (fileio::TCheckedFile::LookOnly): another program's lease on it is neither broken nor waited for.
+// For a name chosen apart from a save (the overwrite question, printing to a file): the writer asks the file it
+// checked, never a name again.
 bool IsFileReadOnly(const std::string& fileName);
 
 // The process's file-creation mask, read without changing it (changing and
