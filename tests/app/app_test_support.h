@@ -99,6 +99,17 @@ protected:
         window_->startUp(args);
         return *window_;
     }
+    // The window, with `file` to be opened through "Datei öffnen" (`opening`: the dialog's answer is queued), or
+    // opened and changed ("neu " typed at its start), to be saved.
+    void StartToOpenOrSave(const std::string& file, bool opening) {
+        if (opening) {
+            Start();
+            ui_.OpenAnswers = {QStringList{QString::fromStdString(file)}};
+        } else {
+            Start({QString::fromStdString(file)});
+            Type(QStringLiteral("neu "));
+        }
+    }
     MainWindow& W() { return *window_; }
     AppState& S() { return window_->State(); }
     TVorEdit* Current() { return window_->Editor(S().AktTextfenster); }

@@ -7,8 +7,6 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,7 +15,7 @@
 
 #include "app/frame/tab_row.h"
 #include "app/print/print_window.h"
-#include "support/holding_child.h"
+#include "support/lease_holder.h"
 #include "tests/app/print/print_test_support.h"
 #include "text/saving/wait_bound.h"
 
@@ -55,22 +53,20 @@ TEST_P(ExportLeaseTest, TheQuestionComesAtOnceAndTheWritingWaitsTenSecondsInAllN
         ASSERT_TRUE(print->isVisible());
     }
 
-    // Another program keeps a write lease on the file: told to give it up, it does not.
-    holder_.emplace([target](const test::THoldingChild::TPause& pause) {
-        ::signal(SIGIO, SIG_IGN);
-        const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || ::fcntl(fd, F_SETLEASE, F_WRLCK) != 0) return 1;
-        return pause() ? 0 : 2;
-    });
+    // Another program keeps a write lease on the file: it never gives it up.
+    holder_.emplace(test::WriteLeaseHolder(target));
     ASSERT_TRUE(holder_->StillHolds());
 
     // What the status bar says while the writing waits, read each time the wait asks the program's hook.
     const QString told = QStringLiteral("Wartet auf ein anderes Programm, das die Datei hält (") +
                          QString::fromStdString(target) + QStringLiteral(")");
     bool waitShown = false;
+    // From the wait's first call of the hook: what the printing or the export did before the writing is no wait.
+    std::optional<std::chrono::steady_clock::time_point> waitStarted;
     programsLeaseHook_ = SetLeaseWaiting(nullptr);
     leaseHookTaken_ = true;
     SetLeaseWaiting([&](const std::string& name, int64_t waited) {
+        if (!waitStarted) waitStarted = std::chrono::steady_clock::now() - std::chrono::milliseconds(waited);
         const bool goesOn = programsLeaseHook_(name, waited);
         waitShown = waitShown || W().TabControl1()->StatusLabel(6)->text().startsWith(told);
         return goesOn;
@@ -86,7 +82,7 @@ TEST_P(ExportLeaseTest, TheQuestionComesAtOnceAndTheWritingWaitsTenSecondsInAllN
         Trigger("actDateiHTMLExport");
     else
         QTest::mouseClick(print->btnDrucken(), Qt::LeftButton);
-    const auto took = std::chrono::steady_clock::now() - start;
+    const auto end = std::chrono::steady_clock::now();
     ASSERT_TRUE(holder_->StillHolds());
     // Let go before the file is read: a read would wait for the lease.
     holder_->LetGo();
@@ -95,9 +91,10 @@ TEST_P(ExportLeaseTest, TheQuestionComesAtOnceAndTheWritingWaitsTenSecondsInAllN
     EXPECT_EQ(ui_.TaskDialogs[0].Title, QStringLiteral("Überschreiben"));
     ASSERT_TRUE(asked);
     EXPECT_LT(*asked, std::chrono::seconds(2)) << "the look at the file waited for the lease";
-    // The writing's wait: 10 s in all, at least and at most.
-    EXPECT_GE(took, std::chrono::milliseconds(9500));
-    EXPECT_LT(took, std::chrono::seconds(12));
+    // The writing's wait: 10 s in all, at least and at most (the look took none of them).
+    ASSERT_TRUE(waitStarted) << "the writing never waited";
+    EXPECT_GE(end - *waitStarted, std::chrono::milliseconds(9500));
+    EXPECT_LT(end - *waitStarted, std::chrono::seconds(12));
     EXPECT_TRUE(waitShown) << "the status bar never said: " << told.toStdString();
     EXPECT_EQ(ui_.TaskDialogs[1].Title, QStringLiteral("Schreibfehler"));
     EXPECT_TRUE(ui_.TaskDialogs[1].Text.contains(QStringLiteral("Die Datei wird gerade verwendet")))

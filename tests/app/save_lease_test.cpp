@@ -127,13 +127,7 @@ TEST_P(SaveLeaseTest, ASaveOrAnOpeningWaitsTenSecondsInAllShowingItThenFailsAsIn
     if (row.Doing == TDoing::SaveInPlace) {
         ASSERT_EQ(::link(file.c_str(), Path("zweiter Name.txt").c_str()), 0);
     }
-    if (opening) {
-        Start();
-        ui_.OpenAnswers = {QStringList{QString::fromStdString(file)}};
-    } else {
-        Start({QString::fromStdString(file)});
-        Type(QStringLiteral("neu "));
-    }
+    StartToOpenOrSave(file, opening);
 
     int report[2], hold[2];
     ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);

@@ -13,8 +13,6 @@
 #include <QTabBar>
 #include <QUrl>
 
-#include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <optional>
@@ -22,6 +20,7 @@
 
 #include "app/frame/tab_row.h"
 #include "support/holding_child.h"
+#include "support/lease_holder.h"
 #include "tests/app/app_test_support.h"
 #include "text/saving/file_io.h"
 #include "text/saving/save_lock.h"
@@ -119,23 +118,12 @@ TEST_P(SaveWaitEventsTest, AFileDroppedDuringTheWaitOpensAfterwardsOrIsRefusedAn
     // LF; the dropped file is CR, so that a save that wrote with another document's line ends shows.
     const std::string file = MakeFile("doc.txt", "alt\nzwei\n");
     dropFile_ = MakeFile("gezogen.txt", "fremd\rtext\r");
-    if (opening) {
-        Start();
-        ui_.OpenAnswers = {QStringList{QString::fromStdString(file)}};
-    } else {
-        Start({QString::fromStdString(file)});
-        Type(QStringLiteral("neu "));
-    }
+    StartToOpenOrSave(file, opening);
     ASSERT_EQ(W().DocumentCount(), 1);
 
     if (row.WaitFor == TWaitFor::Lease) {
-        // Another program keeps a write lease on the file: told to give it up, it does not.
-        holder_.emplace([file](const test::THoldingChild::TPause& pause) {
-            ::signal(SIGIO, SIG_IGN);
-            const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0 || ::fcntl(fd, F_SETLEASE, F_WRLCK) != 0) return 1;
-            return pause() ? 0 : 2;
-        });
+        // Another program keeps a write lease on the file until it is let go (it then ends).
+        holder_.emplace(test::WriteLeaseHolder(file));
     } else {
         // Another instance saves the file: it holds the file's save lock.
         holder_.emplace([file](const test::THoldingChild::TPause& pause) {

@@ -11,8 +11,6 @@
 #include <QStandardPaths>
 #include <QThread>
 
-#include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,7 +19,7 @@
 #include <vector>
 
 #include "editor/edit.h"
-#include "support/holding_child.h"
+#include "support/lease_holder.h"
 #include "support/keyboard_layout.h"
 #include "tests/app/app_test_support.h"
 #include "text/saving/wait_bound.h"
@@ -92,13 +90,8 @@ TEST_P(SaveWaitKeysTest, KeysTypedDuringAWaitThatFailsReachTheTextBeforeTheMessa
     }
     ASSERT_TRUE(W().isActiveWindow() && Current()->hasFocus()) << "set-up: the editor did not get the keyboard focus";
 
-    // Another program keeps a write lease on the file: told to give it up, it does not.
-    holder_.emplace([file](const test::THoldingChild::TPause& pause) {
-        ::signal(SIGIO, SIG_IGN);
-        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || ::fcntl(fd, F_SETLEASE, F_WRLCK) != 0) return 1;
-        return pause() ? 0 : 2;
-    });
+    // Another program keeps a write lease on the file: it never gives it up.
+    holder_.emplace(test::WriteLeaseHolder(file));
     ASSERT_TRUE(holder_->StillHolds());
 
     // The keys are pressed a little into the wait, while the save waits (xdotool ends once the X server has them).

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/save_once.h"
 #include "support/test_users.h"
 #include "text/saving/interrupted_save_fixture.h"
 #include "text/saving/save_lock.h"
@@ -27,26 +28,8 @@ namespace lock_holders {
 
 namespace fs = std::filesystem;
 
-// What a save of the whole content that gives up at its first wait came to.
-enum TSaved { Saved = 0, GaveUpWaiting = 1, NoLockFile = 2, Blocked = 4, Other = 3 };
-
-int SaveOnce(const std::string& file, const std::string& content, int* lockFailure = nullptr) {
-    int waits = 0;
-    SetSaveLockWaiting([&](const std::string&, int64_t, const std::string&) { return ++waits, false; });
-    try {
-        TVorEditFileWriter writer(file);
-        writer.WriteBytes(content);
-        writer.Commit();
-        return waits == 0 ? Saved : Other;
-    } catch (const EVorSaveLockBlocked&) {
-        return Blocked;
-    } catch (const EVorSaveLockFailed& e) {
-        if (lockFailure != nullptr) *lockFailure = e.ErrorNumber;
-        return waits == 0 ? NoLockFile : Other;
-    } catch (const EVorFileError& e) {
-        return e.ErrorNumber == EBUSY && waits == 1 ? GaveUpWaiting : Other;
-    }
-}
+using test::SaveOnce;
+using enum test::TSavedOnce;
 
 // Whether `user` may open `path` for reading, asked of the kernel.
 bool MayRead(uid_t user, const std::string& path) {
@@ -124,7 +107,7 @@ TEST_F(LockFileHoldersTest, AKilledSavesLockFileInAFolderOthersMayNotListStopsNo
         int failure = 0;
         const int b = InChild([&] {
             Become(kB);
-            const int saved = SaveOnce(file, textB, &failure);
+            const int saved = SaveOnce(file, textB, nullptr, &failure);
             return saved * 10 + (failure == EACCES ? 1 : 0);
         });
         if (meetingFolder) {

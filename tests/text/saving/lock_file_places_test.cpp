@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "support/raw_acl.h"
+#include "support/save_once.h"
 #include "support/test_users.h"
 #include "text/saving/file_access.h"
 #include "text/saving/interrupted_save_fixture.h"
@@ -38,26 +39,8 @@ namespace fs = std::filesystem;
 constexpr int kNoNamespace = 77;  // a child's answer where the namespace it needs cannot be had
 constexpr const char* kLockTag = ".vor-lock-";
 
-// What a save of the whole content that gives up at its first wait came to.
-enum TSaved { Saved = 0, GaveUpWaiting = 1, NoLockFile = 2, Other = 3 };
-
-// Saves `content` over `file`; a lock file that cannot be made is reported through `failed` (its folder and error).
-int SaveOnce(const std::string& file, const std::string& content, std::string* folder = nullptr, int* err = nullptr) {
-    int waits = 0;
-    SetSaveLockWaiting([&](const std::string&, int64_t, const std::string&) { return ++waits, false; });
-    try {
-        TVorEditFileWriter writer(file);
-        writer.WriteBytes(content);
-        writer.Commit();
-        return waits == 0 ? Saved : Other;
-    } catch (const EVorSaveLockFailed& e) {
-        if (folder != nullptr) *folder = e.Folder;
-        if (err != nullptr) *err = e.ErrorNumber;
-        return waits == 0 ? NoLockFile : Other;
-    } catch (const EVorFileError& e) {
-        return e.ErrorNumber == EBUSY && waits == 1 ? GaveUpWaiting : Other;
-    }
-}
+using test::SaveOnce;
+using enum test::TSavedOnce;
 
 // The names in `folder` that hold a lock file's tag, sorted.
 std::vector<std::string> LockNamesIn(const std::string& folder) {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "support/table_of_locks.h"
+#include "support/save_once.h"
 #include "support/test_users.h"
 #include "text/saving/file_access.h"
 #include "text/saving/interrupted_save_fixture.h"
@@ -78,20 +79,11 @@ bool FillRunLock() {
 // another save, 2 stopped because the meeting folder took no lock file (ENOSPC, /run/lock), 4 stopped by something
 // under a lock file's name, 3 otherwise.
 int SaveOnce(const std::string& file, const std::string& content) {
-    int waits = 0;
-    SetSaveLockWaiting([&](const std::string&, int64_t, const std::string&) { return ++waits, false; });
-    try {
-        TVorEditFileWriter writer(file);
-        writer.WriteBytes(content);
-        writer.Commit();
-        return waits == 0 ? 0 : 3;
-    } catch (const EVorSaveLockBlocked&) {
-        return 4;
-    } catch (const EVorSaveLockFailed& e) {
-        return e.ErrorNumber == ENOSPC && e.Folder == "/run/lock" && waits == 0 ? 2 : 3;
-    } catch (const EVorFileError& e) {
-        return e.ErrorNumber == EBUSY && waits == 1 ? 1 : 3;
-    }
+    std::string folder;
+    int err = 0;
+    const int saved = test::SaveOnce(file, content, &folder, &err);
+    if (saved == test::NoLockFile && (err != ENOSPC || folder != "/run/lock")) return test::Other;
+    return saved;
 }
 
 // The names in `folder` that hold `tag`, sorted.
