@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -263,6 +264,16 @@ void MainWindow::startUp(const QStringList& args) {
     presetApplier_->PresetAnwenden(state_.AktPreset);
 
     actDateiNeuExecute();
+    // On the screen and painted before a file is read: the opening of a file
+    // that another program holds waits, and a waiting window handles no
+    // events, its first paint among them.
+    if (!args.isEmpty()) {
+        QElapsedTimer waited;
+        waited.start();
+        while (windowHandle() != nullptr && !windowHandle()->isExposed() && waited.elapsed() < 1000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents();
+    }
 
     for (const QString& arg : args) {
         // Names become absolute first, so that a relative name that starts
