@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QTabBar>
+#include <QTimer>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -476,7 +477,12 @@ bool MainWindow::WaitingForFile(const std::string& fileName, int64_t waitedMilli
     // as saved, or before any message the save shows.
     // (A blocked lock file: no save holds the lock then, something else
     // under its name holds the save up until somebody removes it.)
-    eventsHeldByWait_ = true;
+    if (!eventsHeldByWait_) {
+        eventsHeldByWait_ = true;
+        // Held only until the window handles its events again: back in its
+        // loop, what came meanwhile takes its usual way.
+        QTimer::singleShot(0, this, [this] { eventsHeldByWait_ = false; });
+    }
     // Whose save it is: the document being written, whatever name it is
     // written under; else (an answer about a file's stopped save) a
     // document of that file. Else an opening, the HTML export or a PDF,
