@@ -479,9 +479,14 @@ bool MainWindow::WaitingForFile(const std::string& fileName, int64_t waitedMilli
     // under its name holds the save up until somebody removes it.)
     if (!eventsHeldByWait_) {
         eventsHeldByWait_ = true;
-        // Held only until the window handles its events again: back in its
-        // loop, what came meanwhile takes its usual way.
-        QTimer::singleShot(0, this, [this] { eventsHeldByWait_ = false; });
+        // The keys typed from now on were meant for the editor with the focus.
+        keysTypedFor_ = nullptr;
+        if (const QWidget* focus = QApplication::focusWidget(); focus != nullptr && focus->window() == this)
+            for (int32_t i = 0; i < DocumentCount() && keysTypedFor_.isNull(); ++i)
+                if (Editor(i) == focus || Editor(i)->isAncestorOf(focus)) keysTypedFor_ = Editor(i);
+        // Handed over at the latest when the window handles its events
+        // again, should the action that waited end where no guard sees it.
+        QTimer::singleShot(0, this, [this] { RunGuarded([] {}); });
     }
     // Whose save it is: the document being written, whatever name it is
     // written under; else (an answer about a file's stopped save) a
@@ -508,6 +513,13 @@ bool MainWindow::WaitingForFile(const std::string& fileName, int64_t waitedMilli
         ShowWaitingChange(whose);
         // Painted now: the window's events wait.
         repaint();
+        waitPainted_.start();
+    } else if (waitedMilliseconds >= 200 && whose != nullptr &&
+               (!waitPainted_.isValid() || waitPainted_.elapsed() >= kWaitRepaintMilliseconds)) {
+        // Painted again and again: a window that was covered meanwhile gets
+        // no expose event handled, and would show what covered it.
+        repaint();
+        waitPainted_.start();
     }
     return true;
 }
@@ -515,7 +527,26 @@ bool MainWindow::WaitingForFile(const std::string& fileName, int64_t waitedMilli
 void MainWindow::HandOverKeysTypedWhileWaiting() {
     if (!eventsHeldByWait_) return;
     eventsHeldByWait_ = false;
-    HandTypedKeysToTheText(this);
+    const QPointer<TVorEdit> owner = keysTypedFor_;
+    keysTypedFor_ = nullptr;
+    const std::vector<TTypedText> typed = TakeKeysTypedWhileWaiting(this);
+    for (const TTypedText& text : typed) {
+        // Closed meanwhile, or the window quits: its keys go with it.
+        if (owner.isNull() || IndexOfEditor(owner.data()) < 0 || closing_) return;
+        // A tab the editor does not take moves no focus now.
+        if (text.Character == "\t" && !owner->WantTabs()) continue;
+        try {
+            if (text.LineBreak)
+                owner->CommandProcessor(ecLineBreak);
+            else
+                owner->CommandProcessor(ecChar, text.Character);
+        } catch (const std::exception&) {
+            // Refused (a line at its longest): the text is as before the key,
+            // and the rest, typed after it, does not go on without it.
+            ui_.Beep();
+            return;
+        }
+    }
 }
 
 void MainWindow::EndWaitingNotice() {

@@ -130,7 +130,14 @@ MainWindow::~MainWindow() {
 }
 
 bool MainWindow::RunGuarded(const std::function<void()>& body) {
-    return Guarded(ui_, this, state_.Produktname.empty() ? std::string("Vorlindo") : state_.Produktname, body);
+    const std::string caption = state_.Produktname.empty() ? std::string("Vorlindo") : state_.Produktname;
+    ++guardedDepth_;
+    const bool ran = Guarded(ui_, this, caption, body);
+    --guardedDepth_;
+    // An action over: keys typed while it waited are not left in the queue,
+    // where they would reach whatever has the focus now.
+    if (guardedDepth_ > 0 || !eventsHeldByWait_) return ran;
+    return Guarded(ui_, this, caption, [this] { HandOverKeysTypedWhileWaiting(); }) && ran;
 }
 
 void MainWindow::FormCreate() {
@@ -290,6 +297,9 @@ void MainWindow::startUp(const QStringList& args) {
     activateWindow();
     raise();
     ArmCommandStates();
+    // An opening that waited: the keys typed then belong to the document
+    // shown at the time, not to one opened since.
+    RunGuarded([] {});
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -16,6 +16,7 @@
 // a focus-in event (an inactive or offscreen window gets none).
 
 #include <QMainWindow>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -132,6 +133,8 @@ public:
     // shortened; where not even the key words fit, the notice's short form.
     void ShowNotice(int32_t index, const TNotice& notice);
     static constexpr int kNoticeMilliseconds = 15000;
+    // How often a window that waits for a file paints itself again.
+    static constexpr int kWaitRepaintMilliseconds = 100;
     // The tab text of a document: its file-name part, on one line.
     static QString TabText(const TPropClass& document);
     void actDateiNeuExecute();
@@ -176,6 +179,8 @@ public:
     std::string Produktname() const { return state_.Produktname; }
 
     // Runs body with the default error report for an escaping exception.
+    // Where the outermost one ends an action that waited for a file, the keys
+    // typed during the wait are handed over then (HandOverKeysTypedWhileWaiting).
     bool RunGuarded(const std::function<void()>& body);
 
 protected:
@@ -253,8 +258,12 @@ private:
     // documents, or types into the text, in the middle of a save; only the
     // notice is painted.
     bool WaitingForFile(const std::string& fileName, int64_t waitedMilliseconds, TNoticeKind kind);
-    // Before a dialog: what came while the window waited is handled, the keys
-    // typed meanwhile given to the text (HandTypedKeysToTheText).
+    // Before a dialog, and once the action that waited is over: what came
+    // while the window waited is taken out of the queue with nothing of it
+    // acting (TakeKeysTypedWhileWaiting), and the text of the keys typed
+    // meanwhile goes into the document whose editor had the focus when the
+    // wait began, as typed there; nothing where it was closed meanwhile or
+    // the window quits.
     void HandOverKeysTypedWhileWaiting();
     // Tells the waiting notice's change in its document's pane: the whole
     // status where it is the current document, else label 6 of its pane
@@ -314,6 +323,13 @@ private:
     std::string openingFile_;
     // A wait held back the window's events since they were last handed over.
     bool eventsHeldByWait_ = false;
+    // The editor that had the focus when that wait began: the keys typed
+    // during it are its own. Null where no editor of ours had it.
+    QPointer<TVorEdit> keysTypedFor_;
+    // When the waiting window last painted itself.
+    QElapsedTimer waitPainted_;
+    // How deep RunGuarded runs: an action is over when it is back at 0.
+    int guardedDepth_ = 0;
     bool startedUp_ = false;
     // Why settings cannot be kept, told once at start-up; "" where they can.
     std::string settingsUnkept_;

@@ -9,6 +9,7 @@ void MainWindow::CreatePrintWindow() {
     SetToolWindowMaker(QStringLiteral("frmDrucken"), [this] {
         auto* window = new TfrmDrucken(state_, ui_, this);
         window->OnWaitsOver = [this] { EndWaitingNotice(); };
+        window->OnHandled = [this] { RunGuarded([] {}); };
         return window;
     });
 }

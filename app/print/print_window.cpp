@@ -84,7 +84,10 @@ PrinterService& TfrmDrucken::Printer() {
 void TfrmDrucken::SetPrinterService(std::unique_ptr<PrinterService> printer) { printer_ = std::move(printer); }
 
 bool TfrmDrucken::RunGuarded(const std::function<void()>& body) {
-    return Guarded(ui_, this, state_.Produktname.empty() ? std::string("Vorlindo") : state_.Produktname, body);
+    const bool ran =
+        Guarded(ui_, this, state_.Produktname.empty() ? std::string("Vorlindo") : state_.Produktname, body);
+    if (OnHandled) OnHandled();
+    return ran;
 }
 
 // ---------------------------------------------------------------- showing

@@ -37,7 +37,6 @@ public:
     std::optional<TFontChoice> ChooseFontWithColor(QWidget* parent, const TFontChoice& initial) override;
     bool PrinterSetup(QWidget* parent, PrinterService& printer) override;
 
-private:
     // The window in front and its focused control when a dialog opens.
     struct TFront {
         QPointer<QWidget> Window;
@@ -49,11 +48,15 @@ private:
     // window leaves it closed.
     static void ReturnTo(const TFront& front);
 
+private:
+
     // Runs one dialog between Front and ReturnTo, also when it throws.
     template <typename Dialog>
     auto Keeping(Dialog&& dialog) {
-        if (beforeEachDialog_) beforeEachDialog_();
+        // The front is taken before what came during a wait is handled:
+        // a click held back then may have made another window active.
         const TFront front = Front();
+        if (beforeEachDialog_) beforeEachDialog_();
         try {
             auto result = dialog();
             ReturnTo(front);

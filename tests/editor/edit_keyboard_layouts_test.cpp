@@ -128,20 +128,11 @@ protected:
     void SetUp() override {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "no X server in this run: the suite runs on one of its own (editor_keyboard_layouts_xcb)";
-        xdotool_ = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-        ASSERT_FALSE(xdotool_.isEmpty()) << "xdotool is not installed";
-        setxkbmap_ = QStandardPaths::findExecutable(QStringLiteral("setxkbmap"));
-        ASSERT_FALSE(setxkbmap_.isEmpty()) << "setxkbmap is not installed (x11-xkb-utils)";
-        // What TearDown gives back, however the test ends.
-        ASSERT_TRUE(QueryLayout(setxkbmap_, found_)) << "setxkbmap -query named no layout";
-        foundKnown_ = true;
         // The layout with no options but the Menu key as the compose key, as
         // many set it up: the US layout has no dead keys to compose with.
-        ASSERT_EQ(RunWhileEventsFlow(setxkbmap_, {QStringLiteral("-layout"), QString::fromLatin1(GetParam().Name),
-                                                  QStringLiteral("-option"), QString(), QStringLiteral("-option"),
-                                                  QStringLiteral("compose:menu")}),
-                  0)
-            << "setxkbmap failed";
+        ASSERT_TRUE(layout_.Set(QString::fromLatin1(GetParam().Name), {QStringLiteral("compose:menu")}));
+        xdotool_ = layout_.Xdotool;
+        setxkbmap_ = layout_.Setxkbmap;
 
         window_ = std::make_unique<QWidget>();
         window_->resize(480, 400);
@@ -149,14 +140,7 @@ protected:
         edit_->setGeometry(0, 0, 480, 400);
         edit_->installEventFilter(&log_);
         window_->show();
-        // No window manager gives the window the focus: it takes it itself.
-        window_->activateWindow();
-        edit_->setFocus();
-        for (int i = 0; i < 500 && !(window_->isActiveWindow() && edit_->hasFocus()); ++i) {
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-            QThread::msleep(10);
-        }
-        ASSERT_TRUE(window_->isActiveWindow() && edit_->hasFocus()) << "the editor did not get the keyboard focus";
+        ASSERT_TRUE(TakeKeyboardFocus(*window_, *edit_)) << "the editor did not get the keyboard focus";
 
         // The layout is in force: Shift with the second key of the top row
         // types its character there.
@@ -168,11 +152,7 @@ protected:
     void TearDown() override {
         window_.reset();
         QApplication::processEvents();
-        if (!foundKnown_) return;
-        EXPECT_TRUE(RestoreLayout(setxkbmap_, found_)) << "setxkbmap failed to give back " << found_;
-        TXkbNames after;
-        EXPECT_TRUE(QueryLayout(setxkbmap_, after));
-        EXPECT_EQ(after, found_) << "the X server did not get its layout back";
+        layout_.GiveBack();
     }
 
     // xdotool's name of the top row's key of a digit on the layout.
@@ -225,8 +205,7 @@ protected:
 
     QString xdotool_;
     QString setxkbmap_;
-    TXkbNames found_;  // the X server's layout before the test
-    bool foundKnown_ = false;
+    TTestLayout layout_;  // set for the test, given back at its end
     TKeyLog log_;
     // What the editor draws with outlives it: the window goes in TearDown.
     std::unique_ptr<TVorJScriptHighlighter> highlighter_;

@@ -7,8 +7,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QThread>
+#include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include <ostream>
 
@@ -77,6 +82,59 @@ inline bool RestoreLayout(const QString& setxkbmap, const TXkbNames& names) {
                                           QStringLiteral("-layout"), names.Layout, QStringLiteral("-variant"),
                                           names.Variant, QStringLiteral("-option"), QString(),
                                           QStringLiteral("-option"), names.Options}) == 0;
+}
+
+// A layout set for one test and given back at its end, options and all,
+// with the tools that press keys and set layouts.
+class TTestLayout {
+public:
+    QString Xdotool;
+    QString Setxkbmap;
+
+    // Finds the tools, keeps the layout the server has and sets `layout`
+    // with the options given (replacing the server's). A failure is a
+    // set-up error.
+    ::testing::AssertionResult Set(const QString& layout, const QStringList& options = {}) {
+        Xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        if (Xdotool.isEmpty()) return ::testing::AssertionFailure() << "xdotool is not installed";
+        Setxkbmap = QStandardPaths::findExecutable(QStringLiteral("setxkbmap"));
+        if (Setxkbmap.isEmpty()) return ::testing::AssertionFailure() << "setxkbmap is not installed (x11-xkb-utils)";
+        if (!QueryLayout(Setxkbmap, found_)) return ::testing::AssertionFailure() << "setxkbmap -query named no layout";
+        foundKnown_ = true;
+        QStringList arguments{QStringLiteral("-layout"), layout, QStringLiteral("-option"), QString()};
+        for (const QString& option : options) arguments << QStringLiteral("-option") << option;
+        if (RunWhileEventsFlow(Setxkbmap, arguments) != 0) return ::testing::AssertionFailure() << "setxkbmap failed";
+        TXkbNames now;
+        if (!QueryLayout(Setxkbmap, now) || now.Layout != layout)
+            return ::testing::AssertionFailure() << "the layout " << layout.toStdString() << " is not in force";
+        return ::testing::AssertionSuccess();
+    }
+
+    // Gives the server the layout it had, where one was kept.
+    void GiveBack() {
+        if (!foundKnown_) return;
+        foundKnown_ = false;
+        EXPECT_TRUE(RestoreLayout(Setxkbmap, found_)) << "setxkbmap failed to give back " << found_;
+        TXkbNames after;
+        EXPECT_TRUE(QueryLayout(Setxkbmap, after));
+        EXPECT_EQ(after, found_) << "the X server did not get its layout back";
+    }
+
+private:
+    TXkbNames found_;
+    bool foundKnown_ = false;
+};
+
+// No window manager gives a window the focus: it takes it itself, and its
+// control the keyboard focus. False where that did not come about.
+inline bool TakeKeyboardFocus(QWidget& window, QWidget& control) {
+    window.activateWindow();
+    control.setFocus();
+    for (int i = 0; i < 500 && !(window.isActiveWindow() && control.hasFocus()); ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return window.isActiveWindow() && control.hasFocus();
 }
 
 }  // namespace vor::test

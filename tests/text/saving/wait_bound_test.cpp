@@ -44,5 +44,21 @@ TEST(WaitBoundTest, EveryWaitTakesFromTheOutermostAllowanceAndNoneOutlastsWhatIt
     EXPECT_EQ(TVorWaitAllowance::FileName(), "");
 }
 
+TEST(WaitBoundTest, TimeSpentOutsideAnyWaitTakesNothing) {
+    const TVorWaitAllowance save("/tmp/a.txt");
+    // A question's time, the writing's, a try that got the file at once: no wait was made.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(TVorWaitAllowance::Left(kLong), fileio::kLeaseWaitMilliseconds);
+    {
+        const TVorWait wait(kLong);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const int64_t afterWait = TVorWaitAllowance::Left(kLong);
+    EXPECT_LE(afterWait, fileio::kLeaseWaitMilliseconds - 100);
+    // Again between waits: what is left stays as the wait left it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(TVorWaitAllowance::Left(kLong), afterWait);
+}
+
 }  // namespace
 }  // namespace vor

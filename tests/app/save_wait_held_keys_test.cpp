@@ -1,0 +1,303 @@
+// Keys a person types while a save, "Speichern unter", the HTML export, printing to a PDF file, an opening or a quit
+// waits for a file that another program holds: the window handles them only once the wait is over, and then none of
+// them acts inside the action that waited. Esc (which closes a document), F1 (the help) and Return (a window's default
+// button) run nothing; the text they type (letters and Return's line break) goes into the document whose editor had
+// the focus when the wait began, before the action's first message or once the action is over, never into another
+// document or its file.
+// The keys are posted to the window as the platform delivers them (the window passes them to its control with the
+// focus), a little into the wait; the holder lets the file go a little later, both from the waiting hook.
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTabBar>
+#include <QTest>
+#include <QWindow>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/frame/tab_row.h"
+#include "app/print/print_window.h"
+#include "editor/edit.h"
+#include "support/lease_holder.h"
+#include "tests/app/print/print_test_support.h"
+#include "text/saving/wait_bound.h"
+
+namespace vor::app::testing {
+namespace {
+// Its own names: test sources share translation units.
+namespace save_wait_held_keys {
+
+enum class TAction {
+    Save,                // the save goes on once the holder lets go
+    SaveChangedMeanwhile,  // the holder wrote the file: "Datei geändert", answered Ja
+    SaveFails,           // the holder keeps the file past the wait
+    SaveAs,              // onto another file the holder keeps
+    HtmlExport,
+    PrintToPdf,          // the focus in the print window
+    Opening,             // of a third file the holder keeps
+    Quit,                // over two changed documents; the first one's save waits
+};
+
+struct TRow {
+    const char* Name;
+    TAction Action;
+};
+
+void PrintTo(const TRow& row, std::ostream* out) { *out << row.Name; }
+
+std::vector<std::string> LinesOf(const TVorEdit& edit) {
+    std::vector<std::string> lines;
+    for (int32_t i = 0; i < edit.Lines()->GetCount(); ++i) lines.push_back(edit.Lines()->GetString(i));
+    return lines;
+}
+
+// A press and release of one key, sent to a window as the platform sends it.
+void PostKey(QWindow* window, Qt::Key key, const QString& text = {}) {
+    QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+    QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+}
+
+class SaveWaitHeldKeysTest : public GermanAppTest, public ::testing::WithParamInterface<TRow> {
+protected:
+    void TearDown() override {
+        if (leaseHookTaken_) SetLeaseWaiting(programsLeaseHook_);
+        if (holder_) holder_->LetGo();
+        holder_.reset();
+        GermanAppTest::TearDown();
+    }
+
+    // x, Esc, F1, Return, y: at 300 ms into the wait, to `window`. The holder goes at 1 s unless it keeps the file;
+    // where the file changes meanwhile, it is written once the holder is gone.
+    void WatchTheWait(QWindow* window, bool keeps, const std::string& changeTo = {}) {
+        programsLeaseHook_ = SetLeaseWaiting(nullptr);
+        leaseHookTaken_ = true;
+        SetLeaseWaiting([this, window, keeps, changeTo](const std::string& name, int64_t waited) {
+            if (!typed_ && waited >= 300) {
+                typed_ = true;
+                PostKey(window, Qt::Key_X, QStringLiteral("x"));
+                PostKey(window, Qt::Key_Escape, QStringLiteral("\x1b"));
+                PostKey(window, Qt::Key_F1);
+                PostKey(window, Qt::Key_Return, QStringLiteral("\r"));
+                PostKey(window, Qt::Key_Y, QStringLiteral("y"));
+            }
+            if (!keeps && !letGo_ && waited >= 1000) {
+                letGo_ = true;
+                heldToTheEnd_ = static_cast<bool>(holder_->StillHolds());
+                holderEnd_ = holder_->LetGo();
+                if (!changeTo.empty()) WriteBytes(heldFile_, changeTo);
+            }
+            return programsLeaseHook_(name, waited);
+        });
+    }
+
+    void Hold(const std::string& file) {
+        heldFile_ = file;
+        holder_.emplace(test::WriteLeaseHolder(file));
+        ASSERT_TRUE(holder_->StillHolds()) << "set-up: the lease holder did not start";
+    }
+
+    // The wait happened as the row has it. Then the window handles what comes, as its loop does once the action is
+    // over: keys left in the queue would act now.
+    void ExpectTheWaitAsSetUp(bool keeps) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(typed_) << "set-up: the action never waited";
+        if (keeps) {
+            ASSERT_TRUE(holder_->StillHolds()) << "set-up: the holder died during the wait";
+            holder_->LetGo();
+            return;
+        }
+        ASSERT_TRUE(letGo_) << "set-up: the wait ended before the holder was let go";
+        ASSERT_TRUE(heldToTheEnd_) << "set-up: the holder died during the wait";
+        ASSERT_GE(holderEnd_, 0) << "set-up: the holder did not end";
+    }
+
+    // Nothing the keys could run has run: no help, no document closed.
+    void ExpectNoCommandRan(int32_t documents) {
+        EXPECT_TRUE(ui_.OpenedUrls.empty()) << "F1 opened the help: " << ui_.OpenedUrls[0].toString().toStdString();
+        for (const TTaskDialogRequest& request : ui_.TaskDialogs)
+            EXPECT_NE(request.Caption, QStringLiteral("Hilfe")) << request.Text.toStdString();
+        EXPECT_EQ(W().DocumentCount(), documents) << "Esc closed a document";
+    }
+
+    std::string heldFile_;
+    std::optional<test::THoldingChild> holder_;
+    bool typed_ = false;
+    bool letGo_ = false;
+    bool heldToTheEnd_ = false;
+    int holderEnd_ = -1;
+    TVorLeaseWaiting programsLeaseHook_;
+    bool leaseHookTaken_ = false;
+};
+
+TEST_P(SaveWaitHeldKeysTest, NoKeyActsInsideTheActionAndTheTypedTextReachesOnlyItsOwnDocument) {
+    const TAction action = GetParam().Action;
+    const bool cpp = action == TAction::HtmlExport || action == TAction::PrintToPdf;
+    const std::string a = MakeFile(cpp ? "a.cpp" : "a.txt", "alt\n");
+    const std::string b = MakeFile("b.txt", "Bb\n");
+    Start({QString::fromStdString(a), QString::fromStdString(b)});
+    ASSERT_EQ(W().DocumentCount(), 2);
+    ASSERT_EQ(S().AktTextfenster, 0);
+    Type(QStringLiteral("neu "));
+    // The document's text with the keys' text where they were typed.
+    const std::vector<std::string> withKeys{"neu x", "yalt"};
+    const std::vector<std::string> withoutKeys{"neu alt"};
+    Current()->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(Current()->hasFocus()) << "set-up: the editor has no focus";
+    QWindow* main = W().windowHandle();
+    ASSERT_NE(main, nullptr);
+
+    switch (action) {
+    case TAction::Save:
+    case TAction::SaveChangedMeanwhile:
+    case TAction::SaveFails: {
+        const bool keeps = action == TAction::SaveFails;
+        const bool changed = action == TAction::SaveChangedMeanwhile;
+        Hold(a);
+        WatchTheWait(main, keeps, changed ? "anders\n" : "");
+        std::vector<std::string> atMessage;
+        ui_.OnTaskDialog = [&](const TTaskDialogRequest&) { atMessage = LinesOf(*W().Editor(0)); };
+        if (changed) ui_.TaskAnswers = {mrYes};
+        Trigger("actDateiSpeichern");
+        ExpectTheWaitAsSetUp(keeps);
+        ExpectNoCommandRan(2);
+        EXPECT_EQ(LinesOf(*W().Editor(0)), withKeys);
+        if (action == TAction::Save) {
+            EXPECT_TRUE(ui_.TaskDialogs.empty()) << ui_.TaskDialogs[0].Title.toStdString();
+            // Saved before the keys came: they make the document changed again.
+            EXPECT_EQ(ReadBytes(a), "neu alt\n");
+            EXPECT_TRUE(W().CountsAsModified(0));
+        } else {
+            // The keys were in the text when the question or the message came.
+            ASSERT_EQ(ui_.TaskDialogs.size(), 1u);
+            EXPECT_EQ(atMessage, withKeys);
+            if (changed) {
+                EXPECT_EQ(ui_.TaskDialogs[0].Title, QStringLiteral("Datei geändert"));
+                // Ja wrote the text as it is, keys included, and the document is what was saved.
+                EXPECT_EQ(ReadBytes(a), "neu x\nyalt\n");
+                EXPECT_FALSE(W().CountsAsModified(0));
+            } else {
+                EXPECT_TRUE(ui_.TaskDialogs[0].Text.contains(QStringLiteral("Die Datei wird gerade verwendet")))
+                    << ui_.TaskDialogs[0].Text.toStdString();
+                EXPECT_EQ(ReadBytes(a), "alt\n");
+                EXPECT_TRUE(W().CountsAsModified(0));
+            }
+        }
+        break;
+    }
+    case TAction::SaveAs: {
+        const std::string c = MakeFile("c.txt", "alt c\n");
+        Hold(c);
+        WatchTheWait(main, false);
+        ui_.SaveAnswers = {QString::fromStdString(c)};
+        ui_.TaskAnswers = {mrYes};
+        Trigger("actDateiSpeichernUnter");
+        ExpectTheWaitAsSetUp(false);
+        ExpectNoCommandRan(2);
+        ASSERT_EQ(ui_.TaskDialogs.size(), 1u);
+        EXPECT_EQ(ui_.TaskDialogs[0].Title, QStringLiteral("Überschreiben"));
+        EXPECT_EQ(ReadBytes(c), "neu alt\n");
+        EXPECT_EQ(ReadBytes(a), "alt\n");
+        EXPECT_EQ(W().Document(0).FileName, c);
+        // Named after the save; the keys typed meanwhile then marked it changed.
+        EXPECT_EQ(W().TabControl1()->Tabs()->tabText(0), QStringLiteral("*c.txt"));
+        EXPECT_EQ(LinesOf(*W().Editor(0)), withKeys);
+        break;
+    }
+    case TAction::HtmlExport:
+    case TAction::PrintToPdf: {
+        const bool html = action == TAction::HtmlExport;
+        const std::string target = MakeFile(html ? "a.html" : "a.pdf", "alt");
+        QWindow* keysTo = main;
+        TfrmDrucken* print = nullptr;
+        if (!html) {
+            S().CurrentPreset().LetzterDrucker = kPdfPrinterName.toStdString();
+            print = qobject_cast<TfrmDrucken*>(W().ToolWindow(QStringLiteral("frmDrucken")));
+            ASSERT_NE(print, nullptr);
+            Trigger("actDateiDrucken");
+            ASSERT_TRUE(print->isVisible());
+            print->activateWindow();
+            QApplication::processEvents();
+            ASSERT_EQ(QApplication::activeWindow(), print) << "set-up: the print window is not in front";
+            keysTo = print->windowHandle();
+            ASSERT_NE(keysTo, nullptr);
+        }
+        Hold(target);
+        WatchTheWait(keysTo, false);
+        ui_.SaveAnswers = {QString::fromStdString(target)};
+        ui_.TaskAnswers = {mrYes};
+        if (html)
+            Trigger("actDateiHTMLExport");
+        else
+            QTest::mouseClick(print->btnDrucken(), Qt::LeftButton);
+        ExpectTheWaitAsSetUp(false);
+        ExpectNoCommandRan(2);
+        // One file dialog and one question: Return pressed no button again.
+        EXPECT_EQ(ui_.SaveRequests.size(), 1u);
+        ASSERT_EQ(ui_.TaskDialogs.size(), 1u) << ui_.TaskDialogs.back().Title.toStdString();
+        EXPECT_EQ(ui_.TaskDialogs[0].Title, QStringLiteral("Überschreiben"));
+        EXPECT_NE(ReadBytes(target), "alt");
+        // Typed into the document whose editor had the focus; into none where the print window had it.
+        EXPECT_EQ(LinesOf(*W().Editor(0)), html ? withKeys : withoutKeys);
+        break;
+    }
+    case TAction::Opening: {
+        const std::string c = MakeFile("c.txt", "alt c\n");
+        Hold(c);
+        WatchTheWait(main, false);
+        ui_.OpenAnswers = {QStringList{QString::fromStdString(c)}};
+        Trigger("actDateiOeffnen");
+        ExpectTheWaitAsSetUp(false);
+        ExpectNoCommandRan(3);
+        EXPECT_TRUE(ui_.TaskDialogs.empty()) << ui_.TaskDialogs[0].Title.toStdString();
+        EXPECT_EQ(W().Document(2).FileName, c);
+        // The document shown when the wait began has the keys, not the one opened.
+        EXPECT_EQ(LinesOf(*W().Editor(2)), std::vector<std::string>{"alt c"});
+        EXPECT_EQ(LinesOf(*W().Editor(0)), withKeys);
+        EXPECT_EQ(S().AktTextfenster, 2);
+        break;
+    }
+    case TAction::Quit: {
+        W().TextfensterAnzeigen(1);
+        Type(QStringLiteral("neu "));
+        W().TextfensterAnzeigen(0);
+        Current()->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(W().Editor(0)->hasFocus());
+        Hold(a);
+        WatchTheWait(main, false);
+        // Ja for a.txt, whose save waits; then Ja for b.txt, asked after it.
+        std::vector<std::string> bAtItsQuestion;
+        ui_.OnTaskDialog = [&](const TTaskDialogRequest&) { bAtItsQuestion = LinesOf(*W().Editor(1)); };
+        ui_.TaskAnswers = {mrYes, mrYes};
+        W().close();
+        ExpectTheWaitAsSetUp(false);
+        ExpectNoCommandRan(2);
+        ASSERT_EQ(ui_.TaskDialogs.size(), 2u);
+        EXPECT_FALSE(W().isVisible());
+        EXPECT_EQ(ReadBytes(a), "neu alt\n");
+        // b.txt never saw a key typed during a.txt's save: not in its text, not in its file.
+        EXPECT_EQ(bAtItsQuestion, std::vector<std::string>{"neu Bb"});
+        EXPECT_EQ(ReadBytes(b), "neu Bb\n");
+        EXPECT_EQ(LinesOf(*W().Editor(1)), std::vector<std::string>{"neu Bb"});
+        EXPECT_EQ(LinesOf(*W().Editor(0)), withKeys);
+        break;
+    }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SaveWaitHeldKeysTest,
+                         ::testing::Values(TRow{"Save", TAction::Save},
+                                           TRow{"SaveChangedMeanwhileAnsweredJa", TAction::SaveChangedMeanwhile},
+                                           TRow{"SaveThatFails", TAction::SaveFails},
+                                           TRow{"SaveAs", TAction::SaveAs}, TRow{"HtmlExport", TAction::HtmlExport},
+                                           TRow{"PrintToPdfFromThePrintWindow", TAction::PrintToPdf},
+                                           TRow{"Opening", TAction::Opening}, TRow{"QuitOverTwoDocuments", TAction::Quit}),
+                         [](const ::testing::TestParamInfo<TRow>& info) { return std::string(info.param.Name); });
+
+}  // namespace save_wait_held_keys
+}  // namespace
+}  // namespace vor::app::testing
