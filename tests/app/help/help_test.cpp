@@ -958,8 +958,8 @@ namespace vor::app::testing {
 namespace {
 
 // The paragraph on waiting says what the waits do (tests/app/save_lease_test.cpp, save_wait_events_test.cpp and
-// save_wait_keys_test.cpp show it): at most the program's 10 s in all, told in the status bar; what is typed meanwhile
-// reaches the text, also where the save fails, before any message; and an opening never waits for another window's
+// save_wait_keys_test.cpp show it): at most the program's 10 s in all, told in the status bar; the text typed meanwhile
+// reaches its document, also where the save fails, before any message, other keys nothing; and an opening never waits for another window's
 // save (it leaves a running save alone), only for another program that holds the file.
 TEST_F(HelpTest, TheParagraphOnWaitingSaysWhatTheWaitsDo) {
     const TPageText page = ReadPageText(kHelpSource + QStringLiteral("/VorlindoHilfe.html"));
@@ -971,9 +971,11 @@ TEST_F(HelpTest, TheParagraphOnWaitingSaysWhatTheWaitsDo) {
     const std::string seconds = std::to_string(fileio::kLeaseWaitMilliseconds / 1000) + " Sekunden";
     EXPECT_NE(paragraph.find("insgesamt höchstens " + seconds), std::string::npos) << paragraph;
     EXPECT_NE(paragraph.find("Statusleiste"), std::string::npos) << paragraph;
-    EXPECT_NE(paragraph.find("Was Sie dabei tippen, steht danach im Text, auch wenn das Speichern scheitert"),
-              std::string::npos)
-        << paragraph;
+    EXPECT_NE(paragraph.find("kommt als Text in das Dokument, in dem Sie getippt haben"), std::string::npos) << paragraph;
+    EXPECT_NE(paragraph.find("auch wenn das Speichern scheitert"), std::string::npos) << paragraph;
+    // Keys that would run a command inside the save run none (save_wait_held_keys_test.cpp shows it).
+    EXPECT_NE(paragraph.find("andere Tasten (Esc, F1"), std::string::npos) << paragraph;
+    EXPECT_NE(paragraph.find("ohne Wirkung"), std::string::npos) << paragraph;
     EXPECT_NE(paragraph.find("vor jeder Meldung"), std::string::npos) << paragraph;
     // The sentence about another window's save names only the save as waiting.
     const size_t otherWindow = paragraph.find("anderes Vorlindo-Fenster");
