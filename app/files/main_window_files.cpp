@@ -251,10 +251,14 @@ void MainWindow::actDateiSpeichernUnterExecute() {
     const bool saved = DateiSchreiben(IndexOfEditor(edit), chosen, &found);
     const int32_t index = IndexOfEditor(edit);
     if (index < 0) return;
-    if (saved) Document(index).FileName = chosen;
-    TTabRow* row = RowOf(edit);
-    QTabBar* tabs = row->Tabs();
-    if (tabs->currentIndex() >= 0) tabs->setTabText(tabs->currentIndex(), TabText(Document(index)));
+    if (saved) {
+        Document(index).FileName = chosen;
+        // The saved document's own tab, which need not be the current one:
+        // what came during the save's questions may have shown another.
+        QTabBar* tabs = RowOf(edit)->Tabs();
+        const int32_t tab = paneLayout_->TabInItsRow(index);
+        if (tab >= 0 && tab < tabs->count()) tabs->setTabText(tab, TabText(Document(index)));
+    }
     StatusAktualisieren();
     state_.OrdnerSpeichern = ExtractFilePath(chosen);
 }
