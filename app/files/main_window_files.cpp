@@ -112,7 +112,8 @@ void MainWindow::actDateiOeffnenExecute() {
 int32_t MainWindow::DateiLaden(const std::string& fileName) {
     TBusyCursor busy;
     // The opening's waits for the file (for another program's lease, while
-    // a stopped save is settled and while it is read) last 10 s in all.
+    // a stopped save is settled and while it is read) share one allowance,
+    // fileio::kLeaseWaitMilliseconds in all.
     const TVorWaitAllowance waits(fileName);
     const TValueFor<std::string> opening(openingFile_, fileName);
     const TPresetRecord& preset = state_.CurrentPreset();
@@ -238,7 +239,7 @@ void MainWindow::actDateiSpeichernUnterExecute() {
     // dialog and after the save, which ask questions of their own.
     TVorEdit* edit = Editor(c);
     const std::string fileName = Document(c).FileName;
-    // The look at a chosen file and its save wait 10 s in all for it.
+    // The look at a chosen file and its save share one allowance of waits.
     const TVorWaitAllowance waits(fileName);
     bool cancelled = false;
     TVorFoundFile found;
@@ -267,8 +268,9 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, cons
     if (index < 0 || index >= DocumentCount()) return false;
     std::string target = fileName;
     // Every wait of the save for the file (for another's save, for another
-    // program's lease, whatever leases it meets one after another) lasts
-    // 10 s in all, a retry after a question included.
+    // program's lease, whatever leases it meets one after another) takes
+    // from one allowance, fileio::kLeaseWaitMilliseconds in all, a retry
+    // after a question included.
     const TVorWaitAllowance waits(fileName);
     // The untitled test comes before the read-only test: an untitled name
     // is no file at all. The read-only test is the save's, made of the

@@ -286,7 +286,7 @@ void TfrmDrucken::btnDruckenClick() {
     }
     std::optional<QString> file;
     TVorFoundFile found;
-    // The look at a chosen file and its writing wait 10 s in all for it.
+    // The look at a chosen file and its writing share one allowance of waits.
     const TVorWaitAllowance waits(std::string{});
     if (printer.PrintsToFile()) {
         file = ChoosePdfFile(found);
