@@ -469,8 +469,7 @@ void MainWindow::ShowWriteFailure(const std::string& target, const std::exceptio
                                   const std::optional<TVorKnownFile>& known, bool fresh) {
     TRefusal refusal = SaveRefusal(e, known ? &*known : nullptr);
     refusal.Fresh = fresh;
-    ShowFileMessage(QStringLiteral("Datei speichern"), QStringLiteral("Schreibfehler"),
-                    Q(RefusalText(target, refusal)) +
+    ShowFileMessage(QStringLiteral("Datei speichern"), Q(FailureTitle(e)), Q(RefusalText(target, refusal)) +
                         // Copies earlier saves kept may be what fills the disk.
                         (ForWantOfRoom(e) ? Q(KeptCopiesNote(e, KeptCopiesOf(target))) : QString()));
 }

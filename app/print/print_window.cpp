@@ -322,7 +322,7 @@ void TfrmDrucken::btnDruckenClick() {
                 printer.Abort();  // what the job made goes too
                 TTaskDialogRequest report;
                 report.Caption = kCaption;
-                report.Title = QStringLiteral("Schreibfehler");
+                report.Title = QString::fromStdString(FailureTitle(e));
                 report.Text = QString::fromStdString(CannotWriteText(name, e));
                 report.Icon = TTaskDialogIcon::tdiError;
                 report.Buttons = {mrOk};
