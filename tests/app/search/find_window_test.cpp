@@ -408,7 +408,7 @@ TEST_F(FindWindowTest, TabFromTheSearchTextPassesTheToolButtonsBy) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.Window << (c.Key == Qt::Key_Tab ? ", Tab" : ", Shift+Tab"));
         Trigger(c.Command);
-        auto* window = qobject_cast<TSearchToolWindow*>(W().ToolWindow(QString::fromLatin1(c.Window)));
+        auto* window = dynamic_cast<TSearchToolWindow*>(W().ToolWindow(QString::fromLatin1(c.Window)));
         ASSERT_NE(window, nullptr);
         TypeInto(Replace()->ReplaceBox(), QStringLiteral("neu"));
         TypeInto(window->SearchBox(), QStringLiteral("alt"));
