@@ -64,7 +64,7 @@ std::string Utf8Of(char32_t cp) {
 }  // namespace
 
 TDocumentText ReadDocumentFile(const std::string& fileName, int64_t maxLineBytes) {
-    // Its waits for the file last 10 s in all (an opening's, where it runs in one).
+    // Its waits for the file share one allowance (an opening's, where it runs in one).
     const TVorWaitAllowance waits(fileName);
     std::string bytes;
     std::optional<TVorKnownFile> file;
@@ -304,7 +304,7 @@ TVorSaveDurability WriteThrough(const std::string& fileName, const TTextSource& 
 TVorSaveDurability WriteDocumentFile(const std::string& fileName, const TTextSource& text,
                                      const std::string& encoding, const TVorWriteOptions& options,
                                      TVorFileStamp* written, std::optional<TVorKnownFile>* writtenFile) {
-    // Its waits for the file last 10 s in all (a save's, where it runs in one).
+    // Its waits for the file share one allowance (a save's, where it runs in one).
     const TVorWaitAllowance waits(fileName);
     try {
         return WriteThrough(fileName, text, encoding, options, written, writtenFile);

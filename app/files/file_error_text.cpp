@@ -333,8 +333,7 @@ TFailureParts PartsOf(const EVorFileError& file, const TVorKnownFile* known) {
     }
     if (replaced && told.empty()) parts.Why += LeadsToText(*file.Found);
     if (file.Failure == ffForeign)
-        parts.Way = "Um ihn zu behalten, speichern Sie ihn mit „Speichern unter“ unter einem Namen, unter dem noch "
-                    "nichts liegt.";
+        parts.Way = "Um ihn zu behalten, wählen Sie „Speichern unter“ und einen Namen, der noch frei ist.";
     if (ForWantOfRoom(file))
         parts.Remedy = "Damit sich die Datei wieder unter ihrem Namen speichern lässt, schaffen Sie Platz auf dem "
                        "Datenträger.";
@@ -508,6 +507,15 @@ std::string LockBlockerText(const TVorLockBlocker& blocker) {
         text += ". ";
     }
     return text + "Bis es entfernt ist, versperrt es jedes Speichern der Datei";
+}
+
+std::string FailureTitle(const std::exception& e) {
+    const auto* file = dynamic_cast<const EVorFileError*>(&e);
+    if (file == nullptr) return "Schreibfehler";
+    if (dynamic_cast<const EVorSaveLockBlocked*>(file) != nullptr) return "Speichern blockiert";
+    const bool inUse = file->Failure == ffLeased ||
+                       (file->Failure == ffSystem && (file->ErrorNumber == EBUSY || file->ErrorNumber == ETXTBSY));
+    return inUse ? "Datei belegt" : "Schreibfehler";
 }
 
 bool ForWantOfRoom(const std::exception& e) {

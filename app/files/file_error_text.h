@@ -87,7 +87,7 @@ std::string CannotWriteText(const std::string& fileName, const std::exception& e
 // the copies, and the first words say that the text is still in the window and where the old content is kept. A save
 // to a name under which nothing lay (Fresh) says that the file was not made.
 inline constexpr const char* kSaveAsWay =
-    "Um ihn zu behalten, speichern Sie ihn mit „Speichern unter“ unter einem anderen Namen.";
+    "Um ihn zu behalten, wählen Sie „Speichern unter“ und einen anderen Namen.";
 struct TRefusal {
     std::string Way = kSaveAsWay;
     std::string Remedy;
@@ -100,6 +100,11 @@ std::string RefusalText(const std::string& fileName, const TRefusal& refusal);
 
 // The parts of the refusal of a save that failed with `e` (`known`: as for FileFailureReason).
 TRefusal SaveRefusal(const std::exception& e, const TVorKnownFile* known = nullptr);
+
+// The title of the report of a save, a restore, the HTML export or printing into a file that failed with `e`: what
+// held it up where it waited and wrote nothing ("Datei belegt": another save of the file, or another program that
+// holds it; "Speichern blockiert": something under its lock file's name), else "Schreibfehler".
+std::string FailureTitle(const std::exception& e);
 
 // Whether a write failed for want of room: the disk or the quota is full (not a folder that takes no lock file).
 bool ForWantOfRoom(const std::exception& e);

@@ -112,7 +112,8 @@ void MainWindow::actDateiOeffnenExecute() {
 int32_t MainWindow::DateiLaden(const std::string& fileName) {
     TBusyCursor busy;
     // The opening's waits for the file (for another program's lease, while
-    // a stopped save is settled and while it is read) last 10 s in all.
+    // a stopped save is settled and while it is read) share one allowance,
+    // fileio::kLeaseWaitMilliseconds in all.
     const TVorWaitAllowance waits(fileName);
     const TValueFor<std::string> opening(openingFile_, fileName);
     const TPresetRecord& preset = state_.CurrentPreset();
@@ -238,7 +239,7 @@ void MainWindow::actDateiSpeichernUnterExecute() {
     // dialog and after the save, which ask questions of their own.
     TVorEdit* edit = Editor(c);
     const std::string fileName = Document(c).FileName;
-    // The look at a chosen file and its save wait 10 s in all for it.
+    // The look at a chosen file and its save share one allowance of waits.
     const TVorWaitAllowance waits(fileName);
     bool cancelled = false;
     TVorFoundFile found;
@@ -251,10 +252,14 @@ void MainWindow::actDateiSpeichernUnterExecute() {
     const bool saved = DateiSchreiben(IndexOfEditor(edit), chosen, &found);
     const int32_t index = IndexOfEditor(edit);
     if (index < 0) return;
-    if (saved) Document(index).FileName = chosen;
-    TTabRow* row = RowOf(edit);
-    QTabBar* tabs = row->Tabs();
-    if (tabs->currentIndex() >= 0) tabs->setTabText(tabs->currentIndex(), TabText(Document(index)));
+    if (saved) {
+        Document(index).FileName = chosen;
+        // The saved document's own tab, which need not be the current one:
+        // what came during the save's questions may have shown another.
+        QTabBar* tabs = RowOf(edit)->Tabs();
+        const int32_t tab = paneLayout_->TabInItsRow(index);
+        if (tab >= 0 && tab < tabs->count()) tabs->setTabText(tab, TabText(Document(index)));
+    }
     StatusAktualisieren();
     state_.OrdnerSpeichern = ExtractFilePath(chosen);
 }
@@ -263,8 +268,9 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, cons
     if (index < 0 || index >= DocumentCount()) return false;
     std::string target = fileName;
     // Every wait of the save for the file (for another's save, for another
-    // program's lease, whatever leases it meets one after another) lasts
-    // 10 s in all, a retry after a question included.
+    // program's lease, whatever leases it meets one after another) takes
+    // from one allowance, fileio::kLeaseWaitMilliseconds in all, a retry
+    // after a question included.
     const TVorWaitAllowance waits(fileName);
     // The untitled test comes before the read-only test: an untitled name
     // is no file at all. The read-only test is the save's, made of the
@@ -463,8 +469,7 @@ void MainWindow::ShowWriteFailure(const std::string& target, const std::exceptio
                                   const std::optional<TVorKnownFile>& known, bool fresh) {
     TRefusal refusal = SaveRefusal(e, known ? &*known : nullptr);
     refusal.Fresh = fresh;
-    ShowFileMessage(QStringLiteral("Datei speichern"), QStringLiteral("Schreibfehler"),
-                    Q(RefusalText(target, refusal)) +
+    ShowFileMessage(QStringLiteral("Datei speichern"), Q(FailureTitle(e)), Q(RefusalText(target, refusal)) +
                         // Copies earlier saves kept may be what fills the disk.
                         (ForWantOfRoom(e) ? Q(KeptCopiesNote(e, KeptCopiesOf(target))) : QString()));
 }

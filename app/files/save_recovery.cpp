@@ -242,11 +242,10 @@ void ReportRestoreFailure(UiServices& ui, QWidget* parent, const std::string& fi
         TRefusal refusal;
         refusal.Why = "Der vorherige Inhalt der Datei kann nicht wiederhergestellt werden.\r\n\r\n" + FileFailureReason(e) +
                       (still.isEmpty() ? std::string() : "\r\n\r\nE" + still.mid(3).toStdString() + ".");
-        Report(ui, parent, QStringLiteral("Schreibfehler"), Q(RefusalText(fileName, refusal)), TTaskDialogIcon::tdiWarning,
-               true);
+        Report(ui, parent, Q(FailureTitle(e)), Q(RefusalText(fileName, refusal)), TTaskDialogIcon::tdiWarning, true);
         return;
     }
-    Report(ui, parent, QStringLiteral("Schreibfehler"),
+    Report(ui, parent, Q(FailureTitle(e)),
            QStringLiteral("Die Datei ") + Q(fileName) + QStringLiteral(" kann nicht wiederhergestellt werden.\r\n\r\n") +
                Q(FileFailureReason(e)) + QStringLiteral("\r\n\r\nSie wird geöffnet, wie sie ist") + StillThere(save, copy) +
                QStringLiteral("."),
@@ -591,7 +590,7 @@ TSaveOverLeftAlone AskBeforeSavingOverLeftAlone(UiServices& ui, QWidget* parent,
                         TRefusal refusal;
                         refusal.Why = "Was die Datei jetzt enthält, kann nicht in einer Kopie gesichert werden.\r\n\r\n" +
                                       FileFailureReason(e);
-                        Report(ui, parent, QStringLiteral("Schreibfehler"), Q(RefusalText(fileName, refusal)),
+                        Report(ui, parent, Q(FailureTitle(e)), Q(RefusalText(fileName, refusal)),
                                TTaskDialogIcon::tdiWarning, true);
                         return result;
                     }

@@ -7,13 +7,14 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMimeData>
 #include <QScreen>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <QWindow>
@@ -43,6 +44,39 @@ bool IsUntitled(const std::string& fileName) { return fileName.rfind("Unbenannt"
 namespace {
 
 const QString kMatchListName = QStringLiteral("frmFundstellen");
+
+// Ends a loop once the window it watches is exposed. It only ends the loop:
+// nothing here can throw.
+class TExposeWatch : public QObject {
+public:
+    explicit TExposeWatch(QEventLoop& loop) : loop_(loop) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose) {
+            const auto* window = qobject_cast<const QWindow*>(watched);
+            if (window != nullptr && window->isExposed()) loop_.quit();
+        }
+        return false;
+    }
+
+private:
+    QEventLoop& loop_;
+};
+
+// Handles events until `window` is on the screen, at most `milliseconds`
+// (a window started minimised or on another workspace is never exposed).
+// It sleeps until an event comes: the expose, the bound's timer, or any
+// other, which is handled meanwhile.
+void WaitUntilExposed(QWindow* window, int milliseconds) {
+    if (window == nullptr || window->isExposed()) return;
+    QEventLoop loop;
+    TExposeWatch watch(loop);
+    window->installEventFilter(&watch);
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+    window->removeEventFilter(&watch);
+}
 
 }  // namespace
 
@@ -275,10 +309,7 @@ void MainWindow::startUp(const QStringList& args) {
     // that another program holds waits, and a waiting window handles no
     // events, its first paint among them.
     if (!args.isEmpty()) {
-        QElapsedTimer waited;
-        waited.start();
-        while (windowHandle() != nullptr && !windowHandle()->isExposed() && waited.elapsed() < 1000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        WaitUntilExposed(windowHandle(), 1000);
         QCoreApplication::processEvents();
     }
 

@@ -76,6 +76,10 @@ int32_t TPaneLayout::TabOfDocument(int32_t document) const {
     return document > z ? document - 1 : document;
 }
 
+int32_t TPaneLayout::TabInItsRow(int32_t document) const {
+    return IsSplit() && document == window_.State().ZweitesTextfenster ? 0 : TabOfDocument(document);
+}
+
 int32_t TPaneLayout::FirstPaneDocument() const {
     QWidget* client = window_.TabControl1()->Client();
     for (int32_t i = 0; i < window_.DocumentCount(); ++i) {

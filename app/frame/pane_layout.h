@@ -60,6 +60,7 @@ public:
     // The tab of the first row that shows a document (-1 for the second
     // pane's document).
     int32_t TabOfDocument(int32_t document) const;
+    int32_t TabInItsRow(int32_t document) const override;
     // The document the first pane shows, -1 when it shows none.
     int32_t FirstPaneDocument() const;
 

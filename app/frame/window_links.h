@@ -31,6 +31,9 @@ public:
     // visible and which tab is selected (the focus and the status are the
     // main window's part of showing a document).
     virtual void ShowDocument(int32_t index) = 0;
+    // A document's tab in the row that holds it (the second row's one tab
+    // for the second pane's document).
+    virtual int32_t TabInItsRow(int32_t document) const = 0;
     // The three view commands.
     virtual void actAnsichtEinzelfensterExecute() = 0;
     virtual void actAnsichtNebeneinanderExecute() = 0;

@@ -20,6 +20,30 @@ namespace {
 
 const QString kCaption = QStringLiteral("Als HTML exportieren");
 
+// Writes the export of the document `fileName` shown in `edit` into
+// `target`: only the file the question was about (`found`), or a name still
+// free. The report of its failure, where it failed; the safe writer left an
+// existing file as it was.
+std::optional<TTaskDialogRequest> ExportInto(TVorExporterHTML& exporter, TVorEdit& edit, const std::string& fileName,
+                                             const std::string& target, const TVorFoundFile& found) {
+    try {
+        TBusyCursor busy;
+        const TVorWaitAllowance named(target);
+        exporter.SetTitle(ExtractFileName(fileName));
+        exporter.SetHighlighter(edit.GetHighlighter());
+        exporter.SetExportAsText(true);
+        exporter.ExportAllToFile(edit.GetLines(), target, WriteOptionsFor(found));
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        TTaskDialogRequest report;
+        report.Caption = kCaption;
+        report.Title = Q(FailureTitle(e));
+        report.Text = Q(CannotWriteText(target, e));
+        report.Icon = TTaskDialogIcon::tdiError;
+        return report;
+    }
+}
+
 }  // namespace
 
 std::string HtmlExportName(const std::string& documentFileName) {
@@ -71,36 +95,22 @@ void THtmlExport::actDateiHTMLExportExecute() {
     request.FileName = Q(HtmlExportName(fileName));
     request.Filter = QStringLiteral("Alle Dateien|*.*|Textdateien (*.html)|*.html");
     TVorFoundFile found;
-    // The look at the chosen file and its writing wait 10 s in all for it,
-    // as a save's do.
+    // The look at the chosen file and its writing share one allowance of
+    // waits, as a save's do.
     const TVorWaitAllowance waits(std::string{});
     const std::optional<std::string> chosen = ChooseSaveTarget(ui, &window_, request, true, &found);
     window_.EndWaitingNotice();
     if (!chosen || window_.IndexOfEditor(edit) < 0) return;
     const std::string& target = *chosen;
 
-    try {
-        TBusyCursor busy;
-        const TVorWaitAllowance named(target);
-        exporter_.SetTitle(ExtractFileName(fileName));
-        exporter_.SetHighlighter(edit->GetHighlighter());
-        exporter_.SetExportAsText(true);
-        // Only the file the question was about, or a name still free.
-        exporter_.ExportAllToFile(edit->GetLines(), target, WriteOptionsFor(found));
-        window_.EndWaitingNotice();
-    } catch (const std::exception& e) {
-        window_.EndWaitingNotice();
-        // The safe writer left an existing file as it was.
-        TTaskDialogRequest report;
-        report.Caption = kCaption;
-        report.Title = QStringLiteral("Schreibfehler");
-        report.Text = Q(CannotWriteText(target, e));
-        report.Icon = TTaskDialogIcon::tdiError;
-        ui.TaskDialog(&window_, report);
-    }
+    const std::optional<TTaskDialogRequest> failure = ExportInto(exporter_, *edit, fileName, target, found);
+    // The writing's waits are over however it ended: the notice goes before
+    // a report of its failure.
+    window_.EndWaitingNotice();
     // The exporter keeps no reference to the editor's highlighter between
     // exports; the buffer is not needed any more.
     exporter_.SetHighlighter(nullptr);
+    if (failure) ui.TaskDialog(&window_, *failure);
 }
 
 }  // namespace vor::app

@@ -289,7 +289,7 @@ void TfrmDrucken::btnDruckenClick() {
     }
     std::optional<QString> file;
     TVorFoundFile found;
-    // The look at a chosen file and its writing wait 10 s in all for it.
+    // The look at a chosen file and its writing share one allowance of waits.
     const TVorWaitAllowance waits(std::string{});
     if (printer.PrintsToFile()) {
         file = ChoosePdfFile(found);
@@ -325,7 +325,7 @@ void TfrmDrucken::btnDruckenClick() {
                 printer.Abort();  // what the job made goes too
                 TTaskDialogRequest report;
                 report.Caption = kCaption;
-                report.Title = QStringLiteral("Schreibfehler");
+                report.Title = QString::fromStdString(FailureTitle(e));
                 report.Text = QString::fromStdString(CannotWriteText(name, e));
                 report.Icon = TTaskDialogIcon::tdiError;
                 report.Buttons = {mrOk};

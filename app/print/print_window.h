@@ -47,8 +47,9 @@ public:
     // The printer; the program's own (Qt) one is made at its first use.
     PrinterService& Printer();
     void SetPrinterService(std::unique_ptr<PrinterService> printer);
-    // Called once printing to a file is done with its waits for the file:
-    // the main window takes the notice of the wait off its status bar.
+    // Called after each of printing to a file's waits for the file (the look
+    // at the chosen file, then the writing, whichever way it ended): the
+    // main window takes the notice of the wait off its status bar.
     std::function<void()> OnWaitsOver;
 
     // Called once each handler of the window is over: the main window hands

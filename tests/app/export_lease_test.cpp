@@ -96,7 +96,7 @@ TEST_P(ExportLeaseTest, TheQuestionComesAtOnceAndTheWritingWaitsTenSecondsInAllN
     EXPECT_GE(end - *waitStarted, std::chrono::milliseconds(9500));
     EXPECT_LT(end - *waitStarted, std::chrono::seconds(12));
     EXPECT_TRUE(waitShown) << "the status bar never said: " << told.toStdString();
-    EXPECT_EQ(ui_.TaskDialogs[1].Title, QStringLiteral("Schreibfehler"));
+    EXPECT_EQ(ui_.TaskDialogs[1].Title, QStringLiteral("Datei belegt"));
     EXPECT_TRUE(ui_.TaskDialogs[1].Text.contains(QStringLiteral("Die Datei wird gerade verwendet")))
         << ui_.TaskDialogs[1].Text.toStdString();
     EXPECT_EQ(ReadBytes(target), "alt");

@@ -190,6 +190,48 @@ TEST_F(SaveTest, SaveAsOverwriteQuestionNoAsksAgainCancelStops) {
     EXPECT_TRUE(ui_.Drained());
 }
 
+// What runs during a question of the save (a timer, a queued call) may show
+// another document: the new name goes to the saved document's own tab, in
+// whichever row holds it, and every other tab keeps its name.
+TEST_F(SaveTest, SaveAsNamesTheSavedDocumentsTabWhicheverIsCurrentAfterIt) {
+    struct Case {
+        const char* Name;
+        bool Split;          // side by side, document 2 in the second pane
+        int32_t Saved;       // current when "Speichern unter" starts
+        int32_t ShownMeanwhile;
+        QStringList Row1, Row2;
+    };
+    const Case cases[] = {
+        {"single view", false, 0, 2, {"e.txt", "b.txt", "c.txt"}, {}},
+        {"first pane", true, 0, 1, {"e.txt", "b.txt"}, {"c.txt"}},
+        {"second pane", true, 2, 1, {"a.txt", "b.txt"}, {"e.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string existing = MakeFile("e.txt", "alt\r\n");
+        Start({QString::fromStdString(MakeFile("a.txt", "a\r\n")), QString::fromStdString(MakeFile("b.txt", "b\r\n")),
+               QString::fromStdString(MakeFile("c.txt", "c\r\n"))});
+        W().resize(800, 600);
+        if (c.Split) {
+            W().TextfensterAnzeigen(2);
+            Trigger("actAnsichtNebeneinander");
+        }
+        W().TextfensterAnzeigen(c.Saved);
+        Type(QStringLiteral("neu "));
+        ui_.SaveAnswers = {QString::fromStdString(existing)};
+        ui_.TaskAnswers = {mrYes};
+        ui_.OnTaskDialog = [&](const TTaskDialogRequest&) { W().TextfensterAnzeigen(c.ShownMeanwhile); };
+        Trigger("actDateiSpeichernUnter");
+        ui_.OnTaskDialog = nullptr;
+        EXPECT_EQ(ui_.Titles(), std::vector<std::string>{"Überschreiben"});
+        EXPECT_EQ(W().Document(c.Saved).FileName, existing);
+        EXPECT_EQ(vor::app::testing::Names(W().TabControl1()->Tabs()), c.Row1);
+        if (c.Split) EXPECT_EQ(vor::app::testing::Names(W().TabControl2()->Tabs()), c.Row2);
+        EXPECT_TRUE(ui_.Drained());
+        ui_.TaskDialogs.clear();
+    }
+}
+
 TEST_F(SaveTest, SaveAsRemembersItsFolderForTheNextUntitledSave) {
     Start();
     QDir(dir_.path()).mkpath(QStringLiteral("Ablage"));

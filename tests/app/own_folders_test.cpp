@@ -462,8 +462,8 @@ TEST_F(OwnFoldersTest, AnInPlaceSaveStartsOnlyWhereItsNoteCanBeWritten) {
     ASSERT_EQ(told.size(), 1u);
     // What it means for the person first, then what to do, then why.
     const std::string expected =
-        "Die Datei „" + lost + "“ ist unverändert; Ihr Text ist weiterhin im Fenster. Um ihn zu behalten, speichern Sie "
-        "ihn mit „Speichern unter“ unter einem anderen Namen. Damit sich die Datei wieder unter ihrem Namen speichern "
+        "Die Datei „" + lost + "“ ist unverändert; Ihr Text ist weiterhin im Fenster. Um ihn zu behalten, wählen Sie "
+        "„Speichern unter“ und einen anderen Namen. Damit sich die Datei wieder unter ihrem Namen speichern "
         "lässt: Legen Sie den Ordner " + home + " an, oder setzen Sie HOME oder XDG_CACHE_HOME auf einen Ordner, der "
         "nur Ihnen gehört.\r\n\r\nDie Datei hat weitere Namen (harte Verknüpfungen), deshalb müsste sie an Ort und "
         "Stelle überschrieben werden. Ein solches Speichern beginnt erst, wenn es im eigenen Ordner des Programms eine "

@@ -219,6 +219,8 @@ TEST_P(SaveLeaseTest, ASaveOrAnOpeningWaitsTenSecondsInAllShowingItThenFailsAsIn
         EXPECT_EQ(ReadBytes(file), "alt\n");
         return;
     }
+    // Nothing was written: the title says what held the save up.
+    EXPECT_EQ(ui_.TaskDialogs[0].Title, QStringLiteral("Datei belegt"));
     EXPECT_EQ(text.rfind("Die Datei „" + file + "“ ist unverändert; Ihr Text ist weiterhin im Fenster.", 0), 0u)
         << text;
     EXPECT_NE(text.find(kLeaseReason), std::string::npos) << text;

@@ -297,7 +297,9 @@ TEST_F(SaveLeftAloneTest, TheFirstSaveLooksAtTheSaveLeftAloneAgainAndWritesNothi
                     // Its lock stands in the way, until it is given up or
                     // the thing is removed: the save fails and says so.
                     ASSERT_EQ(ui_.TaskDialogs.size(), closing ? 3u : 2u);
-                    EXPECT_EQ(ui_.TaskDialogs.back().Title, QStringLiteral("Schreibfehler"));
+                    EXPECT_EQ(ui_.TaskDialogs.back().Title, row.Left == TLeft::Blocked
+                                                                ? QStringLiteral("Speichern blockiert")
+                                                                : QStringLiteral("Datei belegt"));
                     EXPECT_TRUE(ReadBytes(file) == left);
                     EXPECT_TRUE(NameLabel().startsWith(notice)) << NameLabel().toStdString();
                 }
@@ -554,7 +556,8 @@ TEST_F(SaveLeftAloneTest, TheFirstSaveSaysTheTextWasReadDuringASaveWhateverBecam
                 // Nothing written, nothing removed, no copy made.
                 if (writes) {
                     ASSERT_EQ(ui_.TaskDialogs.size(), 2u);
-                    EXPECT_EQ(ui_.TaskDialogs.back().Title, QStringLiteral("Schreibfehler"));
+                    EXPECT_EQ(ui_.TaskDialogs.back().Title, row.Became == Blocked ? QStringLiteral("Speichern blockiert")
+                                                                                  : QStringLiteral("Datei belegt"));
                 } else {
                     EXPECT_EQ(ui_.TaskDialogs.size(), 1u);
                 }

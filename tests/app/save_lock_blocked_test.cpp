@@ -220,7 +220,7 @@ TEST_F(SaveLockBlockedTest, AThingUnderTheLockFilesNameFailsTheSaveNamingItAndWh
         std::vector<std::string> waits = SaveGivingUpWaits();
         EXPECT_EQ(waits, std::vector<std::string>{file}) << "it waited as for another's save";
         ASSERT_EQ(ui_.TaskDialogs.size(), 1u);
-        EXPECT_EQ(ui_.TaskDialogs[0].Title, QStringLiteral("Schreibfehler"));
+        EXPECT_EQ(ui_.TaskDialogs[0].Title, QStringLiteral("Speichern blockiert"));
         EXPECT_EQ(ui_.TaskDialogs[0].Text.toStdString(),
                   "Die Datei „" + file + "“ ist unverändert; Ihr Text ist weiterhin im Fenster. " + kSaveAsWay +
                       " Damit sich die Datei wieder unter ihrem Namen speichern lässt, muss entfernt werden, was unter "
@@ -355,7 +355,7 @@ TEST_F(SaveLockBlockedTest, AnOpeningThatMeetsAThingUnderTheLockFilesNameNamesIt
         if (damaged) {
             // The question, then why its answer could not be carried out.
             ASSERT_EQ(ui_.TaskDialogs.size(), 2u);
-            EXPECT_EQ(ui_.TaskDialogs[1].Title, QStringLiteral("Schreibfehler"));
+            EXPECT_EQ(ui_.TaskDialogs[1].Title, QStringLiteral("Speichern blockiert"));
             const std::string text = ui_.TaskDialogs[1].Text.toStdString();
             EXPECT_EQ(text.rfind("Die Datei " + file + " kann nicht wiederhergestellt werden.\r\n\r\nUnter dem Namen "
                                  "ihrer Sperrdatei liegt etwas anderes als eine Sperrdatei" + told + ".\r\n\r\nSie wird "

@@ -47,8 +47,8 @@ TEST_F(SaveLockFolderFullTest, ASaveWhoseMeetingFolderTakesNoLockFileChangesNoth
     ASSERT_EQ(ui_.TaskDialogs.size(), 1u);
     EXPECT_EQ(ui_.TaskDialogs[0].Text.toStdString(),
               "Die Datei „" + file +
-                  "“ ist unverändert; Ihr Text ist weiterhin im Fenster. Um ihn zu behalten, speichern Sie ihn mit "
-                  "„Speichern unter“ unter einem anderen Namen. Damit sich die Datei wieder unter ihrem Namen speichern "
+                  "“ ist unverändert; Ihr Text ist weiterhin im Fenster. Um ihn zu behalten, wählen Sie "
+                  "„Speichern unter“ und einen anderen Namen. Damit sich die Datei wieder unter ihrem Namen speichern "
                   "lässt, bitten Sie den Systemverwalter (root), im Ordner " + locks + " Platz zu schaffen: dort "
                   "darf nur er die Dateien anderer Benutzer entfernen.\r\n\r\nIm Ordner " + locks +
                   ", an dem sich jedes Speichern der Datei mit den anderen abstimmt, lässt sich keine Sperrdatei "

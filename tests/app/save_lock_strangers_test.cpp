@@ -207,7 +207,7 @@ TEST_F(SaveLockStrangersTest, ALockNamePlantedByAUserWhoMayNotWriteTheFileNeithe
         } else {
             EXPECT_EQ(waits, std::vector<std::string>{file}) << "it waited as for another's save";
             ASSERT_EQ(ui_.TaskDialogs.size(), 1u);
-            EXPECT_EQ(ui_.TaskDialogs[0].Title, QStringLiteral("Schreibfehler"));
+            EXPECT_EQ(ui_.TaskDialogs[0].Title, QStringLiteral("Speichern blockiert"));
             const std::string text = ui_.TaskDialogs[0].Text.toStdString();
             EXPECT_EQ(text.rfind("Die Datei „" + file + "“ ist unverändert; Ihr Text ist weiterhin im Fenster. " +
                                      std::string(kSaveAsWay) +

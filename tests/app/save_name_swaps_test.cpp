@@ -290,8 +290,8 @@ TEST_F(SaveNameSwapsTest, OnlyTheKnownFileIsToldAsReadOnlyAReplacedNameIsReplace
             EXPECT_EQ(ui_.Titles(), std::vector<std::string>{"Schreibgeschützt"});
             EXPECT_EQ(ui_.TaskDialogs.at(0).Text,
                       QString::fromStdString("Die Datei „" + file + "“ ist unverändert; Ihr Text ist weiterhin im "
-                                             "Fenster. Um ihn zu behalten, speichern Sie ihn mit „Speichern unter“ unter "
-                                             "einem anderen Namen.\r\n\r\nDie Datei ist schreibgeschützt."));
+                                             "Fenster. Um ihn zu behalten, wählen Sie „Speichern unter“ und einen "
+                                             "anderen Namen.\r\n\r\nDie Datei ist schreibgeschützt."));
             EXPECT_EQ(ReadBytes(file), "old\n");
         } else {
             EXPECT_EQ(ui_.Titles(), std::vector<std::string>{"Schreibfehler"});

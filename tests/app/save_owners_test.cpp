@@ -356,7 +356,7 @@ TEST_F(SaveOwnersTest, AColleaguesSaveNeverTakesTheFileFromItsOwnerOrGroup) {
             const std::string text = ui_.TaskDialogs.back().Text.toStdString();
             // First that nothing changed, and the way that keeps the text.
             EXPECT_EQ(text.rfind("Die Datei „" + file + "“ ist unverändert; Ihr Text ist weiterhin im Fenster. Um ihn "
-                                 "zu behalten, speichern Sie ihn mit „Speichern unter“ unter einem anderen Namen.",
+                                 "zu behalten, wählen Sie „Speichern unter“ und einen anderen Namen.",
                                  0),
                       0u)
                 << text;

@@ -199,7 +199,7 @@ TEST_F(SavePermissionsTest, TextWrittenToAnotherFileIsNoMoreOpenThanTheKnownFile
                 if (wider) {
                     const std::string text = ui_.TaskDialogs[0].Text.toStdString();
                     EXPECT_NE(text.find("ist unverändert; Ihr Text ist weiterhin im Fenster. Um ihn zu behalten, "
-                                        "speichern Sie ihn mit „Speichern unter“ unter einem anderen Namen.\r\n\r\n"
+                                        "wählen Sie „Speichern unter“ und einen anderen Namen.\r\n\r\n"
                                         "Unter ihrem Namen liegt inzwischen eine andere Datei (sie gehört " +
                                         std::string(::getpwuid(planted.Owner)->pw_name) + "), die mehr Benutzer"),
                               std::string::npos)

@@ -271,8 +271,8 @@ TEST_F(SaveSharedFoldersTest, PlantedWhileTheQuestionIsOpenTheWriterRefusesItAnd
             EXPECT_EQ(report.Title, QStringLiteral("Schreibfehler"));
             // A save that changed nothing says so first, and the name to take; an export or a print says what it
             // could not write, and the name to take last.
-            const std::string keep = "Um ihn zu behalten, speichern Sie ihn mit „Speichern unter“ unter einem Namen, "
-                                     "unter dem noch nichts liegt.";
+            const std::string keep = "Um ihn zu behalten, wählen Sie „Speichern unter“ und einen Namen, der noch "
+                                     "frei ist.";
             EXPECT_EQ(Contains(report, way == TWay::SaveAs
                                            ? "Die Datei „" + place.Name + "“ ist unverändert; Ihr Text ist weiterhin "
                                                  "im Fenster. " + keep + "\r\n\r\nUnter dem Namen " + place.Name
@@ -324,7 +324,7 @@ TEST_F(SaveSharedFoldersTest, AnotherUsersFileOpenedFromAStickyFolderIsReadButNo
                       "");
             EXPECT_TRUE(ui_.TaskDialogs[0].Text.startsWith(QString::fromStdString(
                 "Die Datei „" + place.Name + "“ ist unverändert; Ihr Text ist weiterhin im Fenster. Um ihn zu behalten, "
-                "speichern Sie ihn mit „Speichern unter“ unter einem Namen, unter dem noch nichts liegt.\r\n\r\n")))
+                "wählen Sie „Speichern unter“ und einen Namen, der noch frei ist.\r\n\r\n")))
                 << ui_.TaskDialogs[0].Text.toStdString();
             EXPECT_EQ(ReadBytes(place.Name), "alt\n");
             EXPECT_TRUE(Current()->GetModified());

@@ -102,6 +102,34 @@ TEST_P(EditLanguageFolds, FoldAndUnfoldKeepTheText) {
     edit.SetHighlighter(nullptr);
 }
 
+// A JavaScript function is two fold levels, its word and its braces: level 2
+// still folds an outermost function, level 3 only what lies in it.
+TEST(EditLanguageFoldLevels, AJavaScriptFunctionIsTwoLevels) {
+    const std::vector<std::string> lines{"function f(x) {", "  if (x) {", "    return 2;", "  }", "  return 3;", "}"};
+    struct Case {
+        decltype(EcFoldLevel1) Command;
+        std::vector<int32_t> Hidden;
+    };
+    const Case cases[] = {{EcFoldLevel2, {1, 2, 3, 4, 5}}, {EcFoldLevel3, {2, 3}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Command - EcFoldLevel1 + 1);
+        TVorJScriptHighlighter h;
+        TVorEdit edit;
+        SetLinesText(edit, lines);
+        edit.SetHighlighter(&h);
+        h.SetCurrentLines(edit.GetTextBuffer());
+        h.ScanRanges();
+        edit.ProcessCommand(c.Command);
+        TVorEditFoldedView* view = edit.GetFoldedTextBuffer();
+        ASSERT_NE(view, nullptr);
+        std::vector<int32_t> hidden;
+        for (int32_t line = 0; line < static_cast<int32_t>(lines.size()); ++line)
+            if (view->IsLineHidden(line)) hidden.push_back(line);
+        EXPECT_EQ(hidden, c.Hidden);
+        edit.SetHighlighter(nullptr);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, EditLanguageFolds, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<TLanguageFoldCase>& info) {
                              return "case" + std::to_string(info.index);

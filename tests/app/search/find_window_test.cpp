@@ -1,8 +1,9 @@
 // The find window and find next through their own controls and the menu
 // commands: the search text from the selection, Enter on the default
 // button, the options, the start choices, the not-found colour, the
-// all-documents walk, the match list hand-over, the decimal-key swap, the
-// stored place and choices, and the engine's failures.
+// all-documents walk, the match list hand-over, the decimal-key swap, Tab
+// past the tool buttons, the stored place and choices, and the engine's
+// failures.
 
 #include <QApplication>
 #include <QClipboard>
@@ -385,6 +386,43 @@ TEST_F(FindWindowTest, ToolButtonsPasteAndClearTheBox) {
     ClickTool(f, "tbSuchenLoescheSuchtext");
     EXPECT_TRUE(f->SearchBox()->toPlainText().isEmpty());
     EXPECT_EQ(Control<QToolButton>(f, "tbSuchenZuletztGesucht")->menu(), W().Menu(QStringLiteral("popZuletztGesucht")));
+}
+
+// Tab and Shift+Tab from the search text reach the next field, never a tool
+// button beside a field: a space typed on a focused clear button would wipe
+// the text it clears.
+TEST_F(FindWindowTest, TabFromTheSearchTextPassesTheToolButtonsBy) {
+    struct Case {
+        const char* Command;
+        const char* Window;
+        Qt::Key Key;
+        const char* Next;  // nullptr: any control but a tool button
+    };
+    const Case cases[] = {
+        {"actBearbeitenSuchen", "frmSuchen", Qt::Key_Tab, "cbGanzesWort"},
+        {"actBearbeitenSuchen", "frmSuchen", Qt::Key_Backtab, nullptr},
+        {"actBearbeitenErsetzen", "frmErsetzen", Qt::Key_Tab, "memoErsetzenText"},
+        {"actBearbeitenErsetzen", "frmErsetzen", Qt::Key_Backtab, nullptr},
+    };
+    Documents({"a\r\n"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.Window << (c.Key == Qt::Key_Tab ? ", Tab" : ", Shift+Tab"));
+        Trigger(c.Command);
+        auto* window = dynamic_cast<TSearchToolWindow*>(W().ToolWindow(QString::fromLatin1(c.Window)));
+        ASSERT_NE(window, nullptr);
+        TypeInto(Replace()->ReplaceBox(), QStringLiteral("neu"));
+        TypeInto(window->SearchBox(), QStringLiteral("alt"));
+        QTest::keyClick(window->SearchBox(), c.Key);
+        QWidget* next = window->focusWidget();
+        ASSERT_NE(next, nullptr);
+        ASSERT_NE(next, window->SearchBox());
+        EXPECT_EQ(qobject_cast<QToolButton*>(next), nullptr) << next->objectName().toStdString();
+        if (c.Next != nullptr) EXPECT_EQ(next->objectName(), QString::fromLatin1(c.Next));
+        QTest::keyClick(next, Qt::Key_Space);
+        EXPECT_EQ(window->SearchBox()->toPlainText(), QStringLiteral("alt"));
+        EXPECT_TRUE(Replace()->ReplaceBox()->toPlainText().contains(QStringLiteral("neu")));
+        window->close();
+    }
 }
 
 TEST_F(FindWindowTest, ARecentSearchEntryFillsTheBoxesAndSetsTheSearchText) {
