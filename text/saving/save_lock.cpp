@@ -574,11 +574,12 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const T
             // folder's is held, may a folder this user may not make files in or take a lock file in, or one without
             // locks or modes, go without.
             const bool needed = dir == meeting.Get() || meeting.Get() < 0;
+            const bool unholdable = got == TOutcome::Unholdable;
             if (got == TOutcome::Unholdable) got = needed ? TOutcome::Failed : TOutcome::Skipped;
             if (got == TOutcome::Skipped && needed) got = Fail(ENOLCK);
             if (got == TOutcome::Failed && !needed && (gFailure == EACCES || gFailure == EPERM || gFailure == EROFS))
                 got = TOutcome::Skipped;
-            if (got == TOutcome::Failed) throw EVorSaveLockFailed(fileName, path, gFailure);
+            if (got == TOutcome::Failed) throw EVorSaveLockFailed(fileName, path, gFailure, unholdable);
             if (got == TOutcome::Held && !holding) held.Hold(dir, mine, fileio::Joined(path, mine));
             // An unforeseen name is marked on the file before anyone is looked for; one that cannot be waits.
             if (got == TOutcome::Held && held.Leaf != leaf && !lock->marked_) {
@@ -656,9 +657,11 @@ EVorSaveLockBlocked::EVorSaveLockBlocked(const std::string& fileName, std::strin
                     ffSystem, EBUSY),
       Blocker(std::move(blocker)) {}
 
-EVorSaveLockFailed::EVorSaveLockFailed(const std::string& fileName, std::string folder, int err)
-    : EVorFileError("Cannot save file " + fileio::Quoted(fileName) + ": no lock file can be made in " + folder,
+EVorSaveLockFailed::EVorSaveLockFailed(const std::string& fileName, std::string folder, int err, bool keepsNoModes)
+    : EVorFileError("Cannot save file " + fileio::Quoted(fileName) + ": no lock file can be " +
+                        (keepsNoModes ? "held in " + folder + ", whose file system keeps no modes" : "made in " + folder),
                     ffSystem, err),
-      Folder(std::move(folder)) {}
+      Folder(std::move(folder)),
+      KeepsNoModes(keepsNoModes) {}
 
 }  // namespace vor
