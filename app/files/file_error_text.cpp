@@ -315,14 +315,25 @@ TFailureParts PartsOf(const EVorFileError& file, const TVorKnownFile* known) {
     // No lock file where every other save of the file would look for one: nothing was changed.
     if (const auto* lock = dynamic_cast<const EVorSaveLockFailed*>(&file)) {
         const bool room = lock->ErrorNumber == ENOSPC || lock->ErrorNumber == EDQUOT;
-        parts.Why = "Im Ordner " + lock->Folder + ", an dem sich jedes Speichern der Datei mit den anderen abstimmt, "
-                    "lässt sich keine Sperrdatei anlegen oder sperren: " + SystemErrorText(lock->ErrorNumber);
-        // The meeting folder is sticky: only root may remove the files others filled it with.
-        parts.Remedy = room ? "Damit sich die Datei wieder unter ihrem Namen speichern lässt, bitten Sie den "
-                              "Systemverwalter (root), im Ordner " + lock->Folder + " Platz zu schaffen: dort darf "
-                              "nur er die Dateien anderer Benutzer entfernen."
-                            : "Die Datei lässt sich wieder unter ihrem Namen speichern, sobald sich im Ordner " +
-                                  lock->Folder + " wieder eine Datei anlegen lässt.";
+        const std::string where = "Im Ordner " + lock->Folder + ", an dem sich jedes Speichern der Datei mit den anderen "
+                                  "abstimmt, ";
+        // A file system that keeps no modes: no lock file can lie there at all, whatever the folder holds or allows.
+        if (lock->KeepsNoModes)
+            parts.Why = where + "kann keine Sperrdatei liegen: Das Dateisystem dort bewahrt keine Zugriffsrechte (wie FAT "
+                                "oder exFAT), und eine Sperrdatei muss für jeden lesbar und nur für den beschreibbar "
+                                "sein, der sie angelegt hat.";
+        else
+            parts.Why = where + "lässt sich keine Sperrdatei anlegen oder sperren: " + SystemErrorText(lock->ErrorNumber);
+        if (lock->KeepsNoModes)
+            parts.Remedy = "Unter ihrem Namen lässt sich die Datei erst wieder speichern, wenn der Ordner " +
+                           lock->Folder + " auf einem Dateisystem liegt, das Zugriffsrechte bewahrt.";
+        else if (room)  // The meeting folder is sticky: only root may remove the files others filled it with.
+            parts.Remedy = "Damit sich die Datei wieder unter ihrem Namen speichern lässt, bitten Sie den "
+                           "Systemverwalter (root), im Ordner " + lock->Folder + " Platz zu schaffen: dort darf "
+                           "nur er die Dateien anderer Benutzer entfernen.";
+        else
+            parts.Remedy = "Die Datei lässt sich wieder unter ihrem Namen speichern, sobald sich im Ordner " +
+                           lock->Folder + " wieder eine Datei anlegen lässt.";
     } else if (blocked != nullptr) {
         parts.Why = "Unter dem Namen ihrer Sperrdatei liegt etwas anderes als eine Sperrdatei" +
                     LockBlockerText(DescribeLockBlocker(blocked->Blocker)) + ".";

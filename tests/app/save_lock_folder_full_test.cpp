@@ -1,7 +1,8 @@
 // Ctrl+S where the meeting folder of the save locks takes no new name (a small tmpfs, filled): the save changes nothing,
 // and its message says first that the file is unchanged and the text still in the window, what to do ("Speichern
 // unter", or asking the administrator for room in that folder, where no one else may remove others' files), then why. As root, which may mount a tmpfs in a mount namespace of the test's main
-// thread alone (skipped otherwise).
+// thread alone (skipped otherwise). Where the meeting folder's file system keeps no modes, no lock file can lie there
+// at all, and the message says so.
 
 #include <fcntl.h>
 #include <sched.h>
@@ -10,10 +11,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "tests/app/app_test_support.h"
+#include "text/saving/save_calls.h"
 #include "text/saving/save_lock.h"
 
 namespace vor::app::testing {
@@ -57,6 +61,67 @@ TEST_F(SaveLockFolderFullTest, ASaveWhoseMeetingFolderTakesNoLockFileChangesNoth
     EXPECT_TRUE(Current()->GetModified());
     for (const auto& e : std::filesystem::directory_iterator(Path("")))
         EXPECT_EQ(e.path().filename().string().find(".vor-"), std::string::npos) << e.path();
+}
+
+// The folder whose file system refuses a lock file its mode.
+std::string& RefusingFolder() {
+    static std::string folder;
+    return folder;
+}
+int& RefusedWith() {
+    static int err = 0;
+    return err;
+}
+
+// Ctrl+S where the meeting folder's file system keeps no modes, as FAT and exFAT refuse them (the kernel's with EPERM,
+// through FUSE with ENOSYS, others with EOPNOTSUPP or EINVAL): the message says that no lock file can lie there because
+// that file system keeps no access rights, and what would let the file be saved again, never that access was denied or
+// that a file can be made there again. Nothing changed; the text stays in the window.
+TEST_F(SaveLockFolderFullTest, ASaveWhoseMeetingFolderKeepsNoModesSaysThatNoLockFileCanLieThere) {
+    const std::string file = MakeFile("doc.txt", "alt\n"), locks = Path("locks");
+    ASSERT_EQ(::mkdir(locks.c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(locks.c_str(), 01777), 0);
+    RefusingFolder() = locks + "/";
+    // A lock file (named, or unnamed as yet) in that folder is refused its mode.
+    detail::SaveCalls().FChmod = [](int fd, mode_t mode) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        std::string path(PATH_MAX, '\0');
+        const ssize_t got = ::readlink(self.c_str(), path.data(), path.size());
+        if (got > 0 && path.compare(0, RefusingFolder().size(), RefusingFolder()) == 0) return errno = RefusedWith(), -1;
+        return ::fchmod(fd, mode);
+    };
+    // Put back however the test ends.
+    struct TPutBack {
+        ~TPutBack() {
+            detail::SaveCalls() = detail::SystemSaveCalls();
+            SetSaveLockFolder("");
+        }
+    } putBack;
+    SetSaveLockFolder(locks);
+    Start({QString::fromStdString(file)});
+    Type(QStringLiteral("neu "));
+    const int refusals[] = {EPERM, ENOSYS, EOPNOTSUPP, EINVAL};
+    for (const int err : refusals) {
+        SCOPED_TRACE(std::strerror(err));
+        RefusedWith() = err;
+        const size_t before = ui_.TaskDialogs.size();
+        Trigger("actDateiSpeichern");
+        ASSERT_EQ(ui_.TaskDialogs.size(), before + 1);
+        EXPECT_EQ(ui_.TaskDialogs.back().Text.toStdString(),
+                  "Die Datei „" + file +
+                      "“ ist unverändert; Ihr Text ist weiterhin im Fenster. Um ihn zu behalten, speichern Sie ihn mit "
+                      "„Speichern unter“ unter einem anderen Namen. Unter ihrem Namen lässt sich die Datei erst wieder "
+                      "speichern, wenn der Ordner " + locks + " auf einem Dateisystem liegt, das Zugriffsrechte "
+                      "bewahrt.\r\n\r\nIm Ordner " + locks + ", an dem sich jedes Speichern der Datei mit den anderen "
+                      "abstimmt, kann keine Sperrdatei liegen: Das Dateisystem dort bewahrt keine Zugriffsrechte (wie "
+                      "FAT oder exFAT), und eine Sperrdatei muss für jeden lesbar und nur für den beschreibbar sein, "
+                      "der sie angelegt hat.");
+        EXPECT_EQ(ReadBytes(file), "alt\n");
+        EXPECT_TRUE(Current()->GetModified());
+    }
+    for (const std::string& folder : {Path(""), locks})
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            EXPECT_EQ(e.path().filename().string().find(".vor-"), std::string::npos) << e.path();
 }
 
 }  // namespace lock_folder_full

@@ -17,6 +17,7 @@
 #include <random>
 #include <string_view>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -183,17 +184,33 @@ int OpenFolder(const std::string& dir) { return ::open(dir.c_str(), O_PATH | O_D
 
 namespace {
 
-// The path of the folder open as `fd` without /proc: the working folder of a thread that shares no working folder with
-// the others (unshare(CLONE_FS)), moved there. "" where it is no folder, or lies outside this process's root.
+// Runs `body` in a thread that shares no working folder with the others (unshare(CLONE_FS)), its working folder moved
+// to the folder open as `fd` (O_PATH will do): what only a path can ask (a folder's path, a name's extended attribute)
+// is asked there, of that very folder, without /proc. False, errno set, where the thread could not be moved there.
+bool InFolder(int fd, const std::function<void()>& body) {
+    int err = 0;
+    std::thread asking([fd, &body, &err] {
+        if (::unshare(CLONE_FS) != 0 || ::fchdir(fd) != 0) {
+            err = errno;
+            return;
+        }
+        body();
+    });
+    asking.join();
+    if (err != 0) errno = err;
+    return err == 0;
+}
+
+// The path of the folder open as `fd` without /proc: the working folder of a thread moved there. "" where it is no
+// folder, or lies outside this process's root.
 std::string FolderPathWithoutProc(int fd) {
     std::string path;
-    std::thread asking([fd, &path] {
+    InFolder(fd, [&path] {
         std::string cwd(PATH_MAX, '\0');
-        if (::unshare(CLONE_FS) != 0 || ::fchdir(fd) != 0 || ::getcwd(cwd.data(), cwd.size()) == nullptr) return;
+        if (::getcwd(cwd.data(), cwd.size()) == nullptr) return;
         cwd.resize(std::strlen(cwd.c_str()));
         if (!cwd.empty() && cwd[0] == '/') path = cwd;
     });
-    asking.join();
     return path;
 }
 
@@ -592,18 +609,27 @@ std::optional<std::string> TCheckedFile::LookedAcl() const {
     const std::string self = "/proc/self/fd/" + std::to_string(Fd());
     std::optional<std::string> acl = fileaccess::AclAtPath(self, true);
     if (acl || errno != ENOENT) return acl;
-    // No /proc: the file's path, a link not followed, and what it read only where the path still leads to this file
-    // after the read (someone may have put another file there meanwhile).
-    acl = fileaccess::AclAtPath(Target, false);
-    const int err = errno;
-    const TFdGuard named(::open(Target.c_str(), O_PATH | O_CLOEXEC | O_NOFOLLOW));
-    const std::optional<TVorFileKey> now = named.Get() >= 0 ? FileKeyOf(named.Get()) : std::nullopt;
-    if (!now || *now != Key) {
-        errno = ESTALE;
-        return std::nullopt;
-    }
+    // No /proc: the name in the checked folder, as the folder's path is found (a thread's working folder moved there),
+    // never the whole path, whose folders may have been renamed or swapped since; a link not followed, and what it read
+    // only where the name leads to this file before and after the read (someone may put another file there meanwhile).
+    const auto stillNamed = [this] {
+        const TFdGuard named(::openat(FolderFd(), Leaf.c_str(), O_PATH | O_CLOEXEC | O_NOFOLLOW));
+        const std::optional<TVorFileKey> now = named.Get() >= 0 ? FileKeyOf(named.Get()) : std::nullopt;
+        return now && *now == Key;
+    };
+    std::optional<std::string> read;
+    int err = ESTALE;  // (errno is the asking thread's own: told back by hand)
+    const bool asked = InFolder(FolderFd(), [&] {
+        if (!stillNamed()) return;
+        std::optional<std::string> got = fileaccess::AclAtPath(Leaf, false);
+        const int gotErr = errno;
+        if (!stillNamed()) return;
+        read = std::move(got);
+        err = gotErr;
+    });
+    if (!asked) return std::nullopt;
     errno = err;
-    return acl;
+    return read;
 }
 
 namespace {

@@ -53,9 +53,17 @@ int SystemAllocate(int fd, off_t size) {
     return errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL ? 0 : -1;
 }
 
+int SystemWriteLock(int fd) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;  // from the start, to the end (a length of 0)
+    return ::fcntl(fd, F_OFD_SETLK, &lock);
+}
+
 constexpr detail::TSaveCalls kSystemSaveCalls{::write,         ::pwrite,       ::fsync,      ::ftruncate, SystemRename,
                                               SystemDeviceOf,  SystemBirthOf,  SystemUnlink, SystemAllocate,
-                                              ::fchown,        SystemSetAcl,   ::fchmod,     nullptr};
+                                              ::fchown,        SystemSetAcl,   ::fchmod,     SystemWriteLock,
+                                              nullptr};
 detail::TSaveCalls gSaveCalls = kSystemSaveCalls;
 
 }  // namespace

@@ -72,6 +72,9 @@ struct TSaveCalls {
     // Sets a file's access ACL (raw; size 0: removes it), and its mode.
     int (*SetAcl)(int fd, const char* acl, size_t size);
     int (*FChmod)(int fd, mode_t mode);
+    // Write-locks the whole of an open file without waiting (an open-file-description lock, F_OFD_SETLK): 0, or -1 with
+    // errno (EAGAIN where another holds a lock on it). Every lock of a save's and of a lock file is taken through it.
+    int (*WriteLock)(int fd);
     void (*Reached)(TSaveStep step, int64_t bytes);  // may be null
 };
 TSaveCalls& SaveCalls();

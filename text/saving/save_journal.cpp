@@ -307,8 +307,7 @@ struct flock WholeFile(short type) {
 }  // namespace
 
 TLock TryLock(int fd) {
-    struct flock lock = WholeFile(F_WRLCK);
-    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return TLock::Held;
+    if (detail::SaveCalls().WriteLock(fd) == 0) return TLock::Held;
     if (errno == EAGAIN || errno == EACCES) return TLock::Busy;
     // A descriptor opened for reading cannot hold a write lock: the
     // process check must decide then, as where locks are refused.

@@ -49,6 +49,9 @@ TOutcome Fail(int err) {
 // a lock file's name (a link to another file, the file itself, a pipe, a device, a folder, a file with content) is
 // somebody's, and is neither opened for writing nor changed.
 bool LooksLikeLockFile(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_size == 0; }
+// Whether the file `st` describes has no name left: its holder gave it up (a lock file is removed while still held,
+// then closed), or its maker removed it. It is gone, whatever its shape: the name is looked at anew, never judged by it.
+bool Unnamed(const struct stat& st) { return st.st_nlink == 0; }
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 // What lies under `leaf` in the folder open as `dir`, not followed.
 bool LookAt(int dir, const std::string& leaf, struct stat& st) {
@@ -102,6 +105,7 @@ TOutcome OpenFailed(int err) {
 TOutcome OpenExisting(int dir, const std::string& leaf, const journal::TTrust& trust, int& fd, struct stat& st,
                       int flags = O_RDWR) {
     if (!LookAt(dir, leaf, st)) return errno == ENOENT ? TOutcome::Missing : Fail(errno);
+    if (Unnamed(st)) return TOutcome::Missing;
     const bool unmapped = LooksLikeLockFile(st) && trust.Unmapped(st);
     if ((!unmapped && !trust.Accepts(st)) || (S_ISREG(st.st_mode) && st.st_nlink > 1)) return TOutcome::PassedBy;
     if (!LooksLikeLockFile(st)) return TOutcome::Blocked;
@@ -122,7 +126,10 @@ TOutcome OpenExisting(int dir, const std::string& leaf, const journal::TTrust& t
             readable = open(O_RDONLY);
         const fileio::TFdGuard reading(readable);
         if (reading.Get() < 0) return OpenFailed(errno);
-        return SaveHolds(reading.Get()) ? TOutcome::Busy : TOutcome::PassedBy;
+        const bool holds = SaveHolds(reading.Get());
+        // Given up since it was looked at (removed, then let go): neither held nor passed by, but looked at anew.
+        if (::fstat(reading.Get(), &seen) != 0 || Unnamed(seen)) return TOutcome::Missing;
+        return holds ? TOutcome::Busy : TOutcome::PassedBy;
     }
     if (guard.Get() < 0) return OpenFailed(errno);
     if (::fstat(guard.Get(), &seen) != 0 || !SameFile(seen, st)) return TOutcome::Missing;
@@ -186,9 +193,17 @@ TOutcome TakeOpenLockFile(int dir, const std::string& leaf, int fd, const struct
     fileio::TFdGuard guard(fd);
     const journal::TLock got = journal::TryLock(fd);
     if (got == journal::TLock::Unsupported) return TOutcome::Skipped;
-    if (got == journal::TLock::Busy) return SaveHolds(fd) ? TOutcome::Busy : TOutcome::PassedBy;
     struct stat locked {}, now {};
-    if (::fstat(fd, &locked) != 0 || !LooksLikeLockFile(locked)) return TOutcome::Blocked;
+    // Its holder gave it up after it was opened here (removed while still held, then let go, or about to be): the name
+    // is looked at anew.
+    if (got == journal::TLock::Busy) {
+        const bool holds = SaveHolds(fd);
+        if (::fstat(fd, &locked) == 0 && Unnamed(locked)) return TOutcome::Again;
+        return holds ? TOutcome::Busy : TOutcome::PassedBy;
+    }
+    if (::fstat(fd, &locked) != 0) return TOutcome::Blocked;
+    if (Unnamed(locked)) return TOutcome::Again;
+    if (!LooksLikeLockFile(locked)) return TOutcome::Blocked;
     if (!LookAt(dir, leaf, now) || !SameFile(now, st)) return TOutcome::Again;
     const bool toReaders = made || (purpose == TTakenFor::Saving && !OpenToReaders(fd, locked));
     if (toReaders && !GiveHeldMode(fd)) {
@@ -307,6 +322,31 @@ TOutcome TakeUnforeseenName(int dir, std::string& leaf, int& held) {
     return got;
 }
 
+// Whether the folder open as `dir` can be listed (an O_PATH descriptor cannot be read: one of its own).
+bool Listable(int dir) { return fileio::TFdGuard(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)).Get() >= 0; }
+
+// Takes the lock file `leaf` in the folder open as `dir` for a save, without waiting, as TryLockFile does, and past a
+// stranger's thing under the name, or a lock file it cannot take or read (a killed save's, or one of a save that has
+// not looked for others yet): another name (`leaf` then holds it), where the other saves can find it. Where they
+// cannot (a folder this saver may not list), an unreadable one counts as held: it may be a save's in the moment before
+// it becomes readable, and no other name can be seen there. Any other lock file (regular, empty, of one link) there is
+// idle, and this saver cannot hold the lock there: it goes without, as where it may make no file (Failed, EACCES).
+// Anything else there blocks; what is gone by the second look (no name left) is looked at anew.
+TOutcome TakeForSaving(int dir, std::string& leaf, const journal::TTrust& trust, int& held) {
+    for (int round = 0; round < 16; ++round) {
+        const TOutcome got = TryLockFile(dir, leaf, trust, TTakenFor::Saving, held);
+        if (got != TOutcome::Unreadable && got != TOutcome::PassedBy) return got;
+        if (Listable(dir)) return TakeUnforeseenName(dir, leaf, held);
+        if (got == TOutcome::Unreadable) return TOutcome::Busy;
+        struct stat st {};
+        const bool there = LookAt(dir, leaf, st);
+        if ((!there && errno == ENOENT) || (there && Unnamed(st))) continue;
+        return there && LooksLikeLockFile(st) ? Fail(EACCES) : TOutcome::Blocked;
+    }
+    // Given up and taken again at every look: a save just ended each time.
+    return TOutcome::Busy;
+}
+
 // The last byte a lock can name of the file itself. A save that holds one of the key's unforeseen lock names read-locks
 // it (through a descriptor of its own) from before it looks for other holders until it gives that name up; so a taker
 // that finds no lock there knows that no other save holds one, and looks at the fixed name alone: a stranger's names
@@ -331,9 +371,6 @@ bool MarkedByOthers(int fd) {
     struct flock mark = MarkByte(F_WRLCK);
     return fd < 0 || ::fcntl(fd, F_OFD_GETLK, &mark) != 0 || mark.l_type != F_UNLCK;
 }
-
-// Whether the folder open as `dir` can be listed (an O_PATH descriptor cannot be read: one of its own).
-bool Listable(int dir) { return fileio::TFdGuard(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)).Get() >= 0; }
 
 // Removes the lock file `leaf` of the folder open as `dir` where this saver can take it (one `trust` accepts, regular,
 // empty, of one link, that no save holds): while held, as a save gives its lock up.
@@ -532,34 +569,17 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const T
             if (dir < 0) continue;
             std::string mine = leaf;
             const bool holding = held.Fd >= 0;
-            got = TOutcome::Held;
-            if (!holding) got = TryLockFile(dir, mine, sharers, TTakenFor::Saving, held.Fd);
-            // A stranger's thing under the name, or a lock file it cannot take or read (a killed save's, or one of a
-            // save that has not looked for others yet): another name, where the other saves can find it. Where they
-            // cannot (a folder this saver may not list), an unreadable one counts as held: it may be a save's in the
-            // moment before it becomes readable, and no other name can be seen there. Any other lock file (regular,
-            // empty, of one link) there is idle, and this saver cannot hold the lock there: it goes without, as where
-            // it may make no file. Anything else there blocks.
-            if (got == TOutcome::Unreadable || got == TOutcome::PassedBy) {
-                struct stat st {};
-                if (Listable(dir))
-                    got = TakeUnforeseenName(dir, mine, held.Fd);
-                else if (got == TOutcome::Unreadable)
-                    got = TOutcome::Busy;
-                else if (LookAt(dir, mine, st) && LooksLikeLockFile(st))
-                    got = Fail(EACCES);
-                else
-                    got = TOutcome::Blocked;
-            }
+            got = holding ? TOutcome::Held : TakeForSaving(dir, mine, sharers, held.Fd);
             // No save starts without the lock every other would look for: only beside the file, where the meeting
             // folder's is held, may a folder this user may not make files in or take a lock file in, or one without
             // locks or modes, go without.
             const bool needed = dir == meeting.Get() || meeting.Get() < 0;
+            const bool unholdable = got == TOutcome::Unholdable;
             if (got == TOutcome::Unholdable) got = needed ? TOutcome::Failed : TOutcome::Skipped;
             if (got == TOutcome::Skipped && needed) got = Fail(ENOLCK);
             if (got == TOutcome::Failed && !needed && (gFailure == EACCES || gFailure == EPERM || gFailure == EROFS))
                 got = TOutcome::Skipped;
-            if (got == TOutcome::Failed) throw EVorSaveLockFailed(fileName, path, gFailure);
+            if (got == TOutcome::Failed) throw EVorSaveLockFailed(fileName, path, gFailure, unholdable);
             if (got == TOutcome::Held && !holding) held.Hold(dir, mine, fileio::Joined(path, mine));
             // An unforeseen name is marked on the file before anyone is looked for; one that cannot be waits.
             if (got == TOutcome::Held && held.Leaf != leaf && !lock->marked_) {
@@ -637,9 +657,11 @@ EVorSaveLockBlocked::EVorSaveLockBlocked(const std::string& fileName, std::strin
                     ffSystem, EBUSY),
       Blocker(std::move(blocker)) {}
 
-EVorSaveLockFailed::EVorSaveLockFailed(const std::string& fileName, std::string folder, int err)
-    : EVorFileError("Cannot save file " + fileio::Quoted(fileName) + ": no lock file can be made in " + folder,
+EVorSaveLockFailed::EVorSaveLockFailed(const std::string& fileName, std::string folder, int err, bool keepsNoModes)
+    : EVorFileError("Cannot save file " + fileio::Quoted(fileName) + ": no lock file can be " +
+                        (keepsNoModes ? "held in " + folder + ", whose file system keeps no modes" : "made in " + folder),
                     ffSystem, err),
-      Folder(std::move(folder)) {}
+      Folder(std::move(folder)),
+      KeepsNoModes(keepsNoModes) {}
 
 }  // namespace vor

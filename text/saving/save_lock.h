@@ -86,10 +86,13 @@ public:
 };
 
 // A save that could not have the lock file every other save would look for: the error (ENOSPC...) and its folder.
+// `KeepsNoModes`: the folder's file system refused a lock file its mode (FAT, exFAT: ENOSYS, EPERM, EOPNOTSUPP,
+// EINVAL), so that no lock file can lie there at all, whatever room it has.
 class EVorSaveLockFailed : public EVorFileError {
 public:
-    EVorSaveLockFailed(const std::string& fileName, std::string folder, int err);
+    EVorSaveLockFailed(const std::string& fileName, std::string folder, int err, bool keepsNoModes = false);
     std::string Folder;
+    bool KeepsNoModes = false;
 };
 
 namespace journal {

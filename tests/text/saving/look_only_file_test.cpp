@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/acl_shapes.h"
@@ -153,28 +154,29 @@ TEST_F(LookOnlyFileTest, TellsWhatElseLiesUnderTheNameAsTheFullLookTellsIt) {
 
 // For the swap below: the file looked at (its inode), what is put under its name once it is open, and where.
 ino_t gLookedInode = 0;
-std::string gSwapFrom, gSwapTo;
+// The renames made once the looked file's key is asked (from, to), in order.
+std::vector<std::pair<std::string, std::string>> gSwaps;
 
-// Without /proc (a mount namespace of a child's own, /proc unmounted there) the ACL is read through the file's path,
-// which still leads to the file: the same access, not one that cannot be read. Where another file was put under the
-// name once the file was open, the ACL read is that other file's: the look tells the name changed (ESTALE), never
-// that access.
-TEST_F(LookOnlyFileTest, WithoutProcTheAclIsReadThroughTheNameThatStillLeadsToTheFile) {
+// Without /proc (a mount namespace of a child's own, /proc unmounted there) the ACL is read through the file's name in
+// the folder the look checked, which still leads to the file: the same access, not one that cannot be read. Where the
+// folder itself was moved away once the file was open, and another folder holding a file of that name put at its path,
+// the checked folder still holds the file: the look tells its access as the full look told it before (through the
+// whole path it would find the other file and tell nothing). Where another file was put under the name in the folder,
+// the ACL read is that other file's: the look tells the name changed (ESTALE), never that access.
+TEST_F(LookOnlyFileTest, WithoutProcTheAclIsReadThroughTheNameInTheCheckedFolder) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root";
-    const std::string file = Path("file"), other = Path("other");
+    const std::string folder = Path("folder"), file = folder + "/file", other = Path("other");
+    const std::string elsewhere = Path("elsewhere"), moved = Path("moved");
+    for (const std::string& made : {folder, elsewhere}) ASSERT_EQ(::mkdir(made.c_str(), 0755), 0);
     WriteBytes(file, "x");
     WriteBytes(other, "y");
+    WriteBytes(elsewhere + "/file", "z");
     const TAclShape shape{0, 0, 0640, {{U0, 6, kNone}, {U, 6, kUserB}, {G0, 4, kNone}, {M, 6, kNone}, {O, 0, kNone}}};
     if (!Apply(file, shape)) GTEST_SKIP() << "the test folder's file system keeps no ACLs";
-    ASSERT_EQ(::chmod(other.c_str(), 0666), 0);
-    struct stat st {};
-    ASSERT_EQ(::stat(file.c_str(), &st), 0);
-    gLookedInode = st.st_ino;
-    gSwapFrom = other;
-    gSwapTo = file;
+    for (const std::string& plain : {other, elsewhere + "/file"}) ASSERT_EQ(::chmod(plain.c_str(), 0666), 0);
     enum : int {
         kSame = 0, kNoNamespace = 10, kProcStays = 11, kProcLeft = 12, kNotValid = 20, kUnlike = 21, kNotSwapped = 22,
-        kSwapNotTold = 23
+        kSwapNotTold = 23, kFolderSwapLost = 24
     };
     const pid_t child = test::Fork();
     if (child == 0) {
@@ -186,18 +188,28 @@ TEST_F(LookOnlyFileTest, WithoutProcTheAclIsReadThroughTheNameThatStillLeadsToTh
         const TCheckedFile look = TCheckedFile::LookOnly(file);
         if (!full.Valid || !look.Valid || full.Access.Acl.empty()) ::_exit(kNotValid);
         if (!Unlike(full, look).empty()) ::_exit(kUnlike);
-        // The key of the file open is asked before its ACL is read: the other file is renamed over the name then.
+        // The key of the file open is asked before its ACL is read: the renames are made then, once.
         detail::SaveCalls().BirthOf = [](int fd) {
             struct stat open {};
-            if (::fstat(fd, &open) == 0 && open.st_ino == gLookedInode && !gSwapFrom.empty()) {
-                (void)::rename(gSwapFrom.c_str(), gSwapTo.c_str());
-                gSwapFrom.clear();
-            }
+            if (::fstat(fd, &open) == 0 && open.st_ino == gLookedInode)
+                for (const auto& [from, to] : std::exchange(gSwaps, {}))
+                    if (::rename(from.c_str(), to.c_str()) != 0) ::_exit(kNotSwapped);
             return detail::SystemSaveCalls().BirthOf(fd);
         };
-        const TCheckedFile swapped = TCheckedFile::LookOnly(file);
-        if (!gSwapFrom.empty()) ::_exit(kNotSwapped);
-        ::_exit(!swapped.Valid && swapped.Error == ESTALE ? kSame : kSwapNotTold);
+        const auto swapAt = [](const std::string& looked, std::vector<std::pair<std::string, std::string>> swaps) {
+            struct stat st {};
+            if (::stat(looked.c_str(), &st) != 0) ::_exit(kNotSwapped);
+            gLookedInode = st.st_ino;
+            gSwaps = std::move(swaps);
+            const TCheckedFile swapped = TCheckedFile::LookOnly(looked);
+            if (!gSwaps.empty()) ::_exit(kNotSwapped);
+            return swapped;
+        };
+        const TCheckedFile afterFolderSwap = swapAt(file, {{folder, moved}, {elsewhere, folder}});
+        if (!afterFolderSwap.Valid || afterFolderSwap.Key != full.Key || afterFolderSwap.Access != full.Access)
+            ::_exit(kFolderSwapLost);
+        const TCheckedFile afterFileSwap = swapAt(file, {{other, file}});
+        ::_exit(!afterFileSwap.Valid && afterFileSwap.Error == ESTALE ? kSame : kSwapNotTold);
     }
     test::TChildGuard guard(child);
     int status = -1;
@@ -207,9 +219,10 @@ TEST_F(LookOnlyFileTest, WithoutProcTheAclIsReadThroughTheNameThatStillLeadsToTh
     if (WEXITSTATUS(status) == kNoNamespace || WEXITSTATUS(status) == kProcStays)
         GTEST_SKIP() << "no mount namespace of its own, or /proc cannot be unmounted there";
     ASSERT_NE(WEXITSTATUS(status), kProcLeft) << "set-up: /proc still there";
-    ASSERT_NE(WEXITSTATUS(status), kNotSwapped) << "set-up: the other file was never put under the name";
+    ASSERT_NE(WEXITSTATUS(status), kNotSwapped) << "set-up: a rename was not made while the file was looked at";
     EXPECT_EQ(WEXITSTATUS(status), kSame)
-        << "20: a look not valid or no ACL read, 21: the looks differ, 23: the swap was not told as ESTALE";
+        << "20: a look not valid or no ACL read, 21: the looks differ, 23: the swap was not told as ESTALE, 24: the "
+           "look after the folder was swapped did not tell the file's access";
 }
 
 // What makes a file read-only, and what a look tells of it while another program keeps a write lease on it.
