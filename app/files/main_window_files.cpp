@@ -543,6 +543,8 @@ void MainWindow::HandOverKeysTypedWhileWaiting() {
         try {
             if (text.LineBreak)
                 owner->CommandProcessor(ecLineBreak);
+            else if (text.KeypadDecimal && state_.CurrentPreset().KommaTausch)
+                owner->CommandProcessor(ecChar, ".");
             else
                 owner->CommandProcessor(ecChar, text.Character);
         } catch (const std::exception&) {

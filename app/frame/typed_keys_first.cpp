@@ -109,11 +109,11 @@ std::vector<TTypedText> TypedTextOf(const QKeyEvent& press) {
     const TShiftState command = input.Shift - ShiftStateNotInKeyChords - TShiftState{ssShift};
     std::vector<TTypedText> typed;
     if (input.Key == VK_RETURN) {
-        if (command.Empty()) typed.push_back(TTypedText{true, {}});
+        if (command.Empty()) typed.push_back(TTypedText{true, {}, false});
         return typed;
     }
     for (const std::string& character : input.Chars)
-        if (IsTypedCharacter(character)) typed.push_back(TTypedText{false, character});
+        if (IsTypedCharacter(character)) typed.push_back(TTypedText{false, character, input.Key == VK_DECIMAL});
     return typed;
 }
 

@@ -23,6 +23,8 @@ namespace vor::app {
 struct TTypedText {
     bool LineBreak = false;
     std::string Character;
+    // The keypad's decimal key gave it (a preset may type "." for it).
+    bool KeypadDecimal = false;
 
     bool operator==(const TTypedText&) const = default;
 };

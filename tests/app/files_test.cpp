@@ -226,7 +226,9 @@ TEST_F(SaveTest, SaveAsNamesTheSavedDocumentsTabWhicheverIsCurrentAfterIt) {
         EXPECT_EQ(ui_.Titles(), std::vector<std::string>{"Überschreiben"});
         EXPECT_EQ(W().Document(c.Saved).FileName, existing);
         EXPECT_EQ(vor::app::testing::Names(W().TabControl1()->Tabs()), c.Row1);
-        if (c.Split) EXPECT_EQ(vor::app::testing::Names(W().TabControl2()->Tabs()), c.Row2);
+        if (c.Split) {
+            EXPECT_EQ(vor::app::testing::Names(W().TabControl2()->Tabs()), c.Row2);
+        }
         EXPECT_TRUE(ui_.Drained());
         ui_.TaskDialogs.clear();
     }

@@ -417,7 +417,9 @@ TEST_F(FindWindowTest, TabFromTheSearchTextPassesTheToolButtonsBy) {
         ASSERT_NE(next, nullptr);
         ASSERT_NE(next, window->SearchBox());
         EXPECT_EQ(qobject_cast<QToolButton*>(next), nullptr) << next->objectName().toStdString();
-        if (c.Next != nullptr) EXPECT_EQ(next->objectName(), QString::fromLatin1(c.Next));
+        if (c.Next != nullptr) {
+            EXPECT_EQ(next->objectName(), QString::fromLatin1(c.Next));
+        }
         QTest::keyClick(next, Qt::Key_Space);
         EXPECT_EQ(window->SearchBox()->toPlainText(), QStringLiteral("alt"));
         EXPECT_TRUE(Replace()->ReplaceBox()->toPlainText().contains(QStringLiteral("neu")));
