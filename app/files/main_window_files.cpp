@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QApplication>
+#include <QBackingStore>
 #include <QFileInfo>
 #include <QMenu>
 #include <QTabBar>
@@ -521,20 +522,33 @@ bool MainWindow::WaitingForFile(const std::string& fileName, int64_t waitedMilli
         waitPainted_.start();
     } else if (waitedMilliseconds >= 200 && whose != nullptr &&
                (!waitPainted_.isValid() || waitPainted_.elapsed() >= kWaitRepaintMilliseconds)) {
-        // Painted again and again: a window that was covered meanwhile gets
-        // no expose event handled, and would show what covered it.
-        repaint();
+        // Shown again and again: a window that was covered meanwhile gets no
+        // expose event handled, and would show what covered it. What the
+        // window last painted is put on the screen again, nothing painted.
+        if (QBackingStore* store = backingStore(); store != nullptr && windowHandle() != nullptr)
+            store->flush(QRegion(rect()), windowHandle());
         waitPainted_.start();
     }
     return true;
 }
 
-void MainWindow::HandOverKeysTypedWhileWaiting() {
-    if (!eventsHeldByWait_) return;
+void MainWindow::HandOverKeysTypedWhileWaiting(bool actionOver) {
+    if (!eventsHeldByWait_ || handingOver_) return;
     eventsHeldByWait_ = false;
     const QPointer<TVorEdit> owner = keysTypedFor_;
     keysTypedFor_ = nullptr;
-    const std::vector<TTypedText> typed = TakeKeysTypedWhileWaiting(this);
+    std::vector<TTypedText> typed;
+    {
+        const TValueFor<bool> handing(handingOver_, true);
+        typed = TakeKeysTypedWhileWaiting(this, actionOver);
+    }
+    const QStringList dropped = std::exchange(droppedWhileHandingOver_, QStringList());
+    InsertTypedText(owner.data(), typed);
+    if (!dropped.isEmpty()) RunGuarded([&] { FormDropFiles(dropped); });
+}
+
+void MainWindow::InsertTypedText(TVorEdit* edit, const std::vector<TTypedText>& typed) {
+    const QPointer<TVorEdit> owner = edit;
     for (const TTypedText& text : typed) {
         // Closed meanwhile, or the window quits: its keys go with it.
         if (owner.isNull() || IndexOfEditor(owner.data()) < 0 || closing_) return;

@@ -83,7 +83,7 @@ void WaitUntilExposed(QWindow* window, int milliseconds) {
 MainWindow::MainWindow(UiServices& ui, QWidget* parent)
     : QMainWindow(parent),
       // Keys typed while a save waited reach the text before any box of it.
-      frontKeeper_(std::make_unique<TFrontWindowKeeper>(ui, [this] { HandOverKeysTypedWhileWaiting(); })),
+      frontKeeper_(std::make_unique<TFrontWindowKeeper>(ui, [this] { HandOverKeysTypedWhileWaiting(false); })),
       ui_(*frontKeeper_) {
     setObjectName(QStringLiteral("frmMain"));
     setMinimumSize(300, 300);
@@ -171,7 +171,7 @@ bool MainWindow::RunGuarded(const std::function<void()>& body) {
     // An action over: keys typed while it waited are not left in the queue,
     // where they would reach whatever has the focus now.
     if (guardedDepth_ > 0 || !eventsHeldByWait_) return ran;
-    return Guarded(ui_, this, caption, [this] { HandOverKeysTypedWhileWaiting(); }) && ran;
+    return Guarded(ui_, this, caption, [this] { HandOverKeysTypedWhileWaiting(true); }) && ran;
 }
 
 void MainWindow::FormCreate() {
@@ -421,6 +421,12 @@ void MainWindow::dropEvent(QDropEvent* event) {
         return;
     }
     event->acceptProposedAction();
+    // Dropped during a wait of an action now over: opened once the keys
+    // typed meanwhile are in their document.
+    if (handingOver_) {
+        droppedWhileHandingOver_.append(names);
+        return;
+    }
     RunGuarded([&] { FormDropFiles(names); });
 }
 

@@ -53,6 +53,7 @@ class CommandStates;
 class TRecentMenu;
 class TTabRow;
 class TfrmFundstellen;
+struct TTypedText;
 class UiServices;
 
 class MainWindow : public QMainWindow {
@@ -133,7 +134,8 @@ public:
     // shortened; where not even the key words fit, the notice's short form.
     void ShowNotice(int32_t index, const TNotice& notice);
     static constexpr int kNoticeMilliseconds = 15000;
-    // How often a window that waits for a file paints itself again.
+    // How often a window that waits for a file puts what it last painted on
+    // the screen again (one uncovered meanwhile has its expose event waiting).
     static constexpr int kWaitRepaintMilliseconds = 100;
     // The tab text of a document: its file-name part, on one line.
     static QString TabText(const TPropClass& document);
@@ -264,7 +266,13 @@ private:
     // meanwhile goes into the document whose editor had the focus when the
     // wait began, as typed there; nothing where it was closed meanwhile or
     // the window quits.
-    void HandOverKeysTypedWhileWaiting();
+    // `actionOver`: the action that waited has ended (its outermost guarded
+    // handler returned): a file dropped meanwhile is opened then, after the
+    // keys; before a dialog of the action it is refused.
+    void HandOverKeysTypedWhileWaiting(bool actionOver);
+    // Types `typed` into `edit` through its command processor, as long as
+    // it is one of the documents and the window does not quit.
+    void InsertTypedText(TVorEdit* edit, const std::vector<TTypedText>& typed);
     // Tells the waiting notice's change in its document's pane: the whole
     // status where it is the current document, else label 6 of its pane
     // where its pane shows it.
@@ -326,8 +334,12 @@ private:
     // The editor that had the focus when that wait began: the keys typed
     // during it are its own. Null where no editor of ours had it.
     QPointer<TVorEdit> keysTypedFor_;
-    // When the waiting window last painted itself.
+    // When the waiting window was last put on the screen.
     QElapsedTimer waitPainted_;
+    // Keys typed during a wait are being handed over; files dropped
+    // meanwhile wait in `droppedWhileHandingOver_` until that is done.
+    bool handingOver_ = false;
+    QStringList droppedWhileHandingOver_;
     // How deep RunGuarded runs: an action is over when it is back at 0.
     int guardedDepth_ = 0;
     bool startedUp_ = false;

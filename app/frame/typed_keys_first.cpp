@@ -22,7 +22,7 @@ constexpr int kMostRounds = 256;
 
 class TTypedKeysOnly : public QObject {
 public:
-    explicit TTypedKeysOnly(QObject* mainWindow) : mainWindow_(mainWindow) {}
+    TTypedKeysOnly(QObject* mainWindow, bool dropsTaken) : mainWindow_(mainWindow), dropsTaken_(dropsTaken) {}
 
     std::vector<TTypedText> Typed;
     // Input events seen since the count was last reset.
@@ -68,6 +68,7 @@ protected:
         case QEvent::DragMove:
         case QEvent::Drop: {
             ++InputSeen;
+            if (dropsTaken_ && IsMainWindow(watched)) return false;
             auto* drop = static_cast<QDropEvent*>(event);
             drop->setDropAction(Qt::IgnoreAction);
             drop->ignore();
@@ -95,6 +96,7 @@ private:
     }
 
     QObject* mainWindow_;
+    bool dropsTaken_;
 };
 
 bool IsTypedCharacter(const std::string& character) {
@@ -117,9 +119,9 @@ std::vector<TTypedText> TypedTextOf(const QKeyEvent& press) {
     return typed;
 }
 
-std::vector<TTypedText> TakeKeysTypedWhileWaiting(QObject* mainWindow) {
+std::vector<TTypedText> TakeKeysTypedWhileWaiting(QObject* mainWindow, bool actionOver) {
     const TFrontWindowKeeper::TFront front = TFrontWindowKeeper::Front();
-    TTypedKeysOnly filter(mainWindow);
+    TTypedKeysOnly filter(mainWindow, actionOver);
     QCoreApplication::instance()->installEventFilter(&filter);
     // Each round makes a round trip to the display first, where the platform
     // has one (QGuiApplication::sync handles what came before its answer):

@@ -37,12 +37,14 @@ std::vector<TTypedText> TypedTextOf(const QKeyEvent& press);
 // Handles the events that came while the window waited, with no input
 // acting: key presses are taken as text (TypedTextOf) and returned in their
 // order, input methods' committed text too; clicks, wheel turns, touches
-// and context menus are dropped, a dragged file is refused, closing the
-// main window is refused. Timers and queued calls run, as they would during
+// and context menus are dropped, closing the main window is refused. A file
+// dragged onto the main window is refused while the action that waited
+// goes on; once it is over (`actionOver`), the main window takes the drop
+// (and opens the files once the keys are handed over). Timers and queued calls run, as they would during
 // any question. How many keys are taken is the queue's: a round trip to the
 // display, then rounds until one brings no input. The window that was in
 // front, with its focused control, is in front again afterwards: a click
 // held back may have made another window active.
-std::vector<TTypedText> TakeKeysTypedWhileWaiting(QObject* mainWindow);
+std::vector<TTypedText> TakeKeysTypedWhileWaiting(QObject* mainWindow, bool actionOver);
 
 }  // namespace vor::app

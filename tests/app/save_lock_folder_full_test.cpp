@@ -109,8 +109,8 @@ TEST_F(SaveLockFolderFullTest, ASaveWhoseMeetingFolderKeepsNoModesSaysThatNoLock
         ASSERT_EQ(ui_.TaskDialogs.size(), before + 1);
         EXPECT_EQ(ui_.TaskDialogs.back().Text.toStdString(),
                   "Die Datei „" + file +
-                      "“ ist unverändert; Ihr Text ist weiterhin im Fenster. Um ihn zu behalten, speichern Sie ihn mit "
-                      "„Speichern unter“ unter einem anderen Namen. Unter ihrem Namen lässt sich die Datei erst wieder "
+                      "“ ist unverändert; Ihr Text ist weiterhin im Fenster. Um ihn zu behalten, wählen Sie "
+                      "„Speichern unter“ und einen anderen Namen. Unter ihrem Namen lässt sich die Datei erst wieder "
                       "speichern, wenn der Ordner " + locks + " auf einem Dateisystem liegt, das Zugriffsrechte "
                       "bewahrt.\r\n\r\nIm Ordner " + locks + ", an dem sich jedes Speichern der Datei mit den anderen "
                       "abstimmt, kann keine Sperrdatei liegen: Das Dateisystem dort bewahrt keine Zugriffsrechte (wie "
