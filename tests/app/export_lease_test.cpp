@@ -46,11 +46,8 @@ TEST_P(ExportLeaseTest, TheQuestionComesAtOnceAndTheWritingWaitsTenSecondsInAllN
     const std::string target = MakeFile(html ? "doc.html" : "doc.pdf", "alt");
     TfrmDrucken* print = nullptr;
     if (!html) {
-        S().CurrentPreset().LetzterDrucker = kPdfPrinterName.toStdString();
-        print = qobject_cast<TfrmDrucken*>(W().ToolWindow(QStringLiteral("frmDrucken")));
+        print = ShowPdfPrintWindow();
         ASSERT_NE(print, nullptr);
-        Trigger("actDateiDrucken");
-        ASSERT_TRUE(print->isVisible());
     }
 
     // Another program keeps a write lease on the file: it never gives it up.
@@ -76,12 +73,7 @@ TEST_P(ExportLeaseTest, TheQuestionComesAtOnceAndTheWritingWaitsTenSecondsInAllN
     ui_.OnTaskDialog = [&](const TTaskDialogRequest&) {
         if (!asked) asked = std::chrono::steady_clock::now() - start;
     };
-    ui_.SaveAnswers = {QString::fromStdString(target)};
-    ui_.TaskAnswers = {mrYes};
-    if (html)
-        Trigger("actDateiHTMLExport");
-    else
-        QTest::mouseClick(print->btnDrucken(), Qt::LeftButton);
+    ExportOver(target, print);
     const auto end = std::chrono::steady_clock::now();
     ASSERT_TRUE(holder_->StillHolds());
     // Let go before the file is read: a read would wait for the lease.

@@ -215,11 +215,8 @@ TEST_P(SaveWaitHeldKeysTest, NoKeyActsInsideTheActionAndTheTypedTextReachesOnlyI
         QWindow* keysTo = main;
         TfrmDrucken* print = nullptr;
         if (!html) {
-            S().CurrentPreset().LetzterDrucker = kPdfPrinterName.toStdString();
-            print = qobject_cast<TfrmDrucken*>(W().ToolWindow(QStringLiteral("frmDrucken")));
+            print = ShowPdfPrintWindow();
             ASSERT_NE(print, nullptr);
-            Trigger("actDateiDrucken");
-            ASSERT_TRUE(print->isVisible());
             print->activateWindow();
             QApplication::processEvents();
             ASSERT_EQ(QApplication::activeWindow(), print) << "set-up: the print window is not in front";
@@ -228,12 +225,7 @@ TEST_P(SaveWaitHeldKeysTest, NoKeyActsInsideTheActionAndTheTypedTextReachesOnlyI
         }
         Hold(target);
         WatchTheWait(keysTo, false);
-        ui_.SaveAnswers = {QString::fromStdString(target)};
-        ui_.TaskAnswers = {mrYes};
-        if (html)
-            Trigger("actDateiHTMLExport");
-        else
-            QTest::mouseClick(print->btnDrucken(), Qt::LeftButton);
+        ExportOver(target, print);
         ExpectTheWaitAsSetUp(false);
         ExpectNoCommandRan(2);
         // One file dialog and one question: Return pressed no button again.
