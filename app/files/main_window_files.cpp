@@ -479,15 +479,20 @@ bool MainWindow::WaitingForFile(const std::string& fileName, int64_t waitedMilli
     // Said once the wait is noticeable. The window handles no events until
     // the save or opening goes on: a file dropped, a click on another tab or
     // a timer's work could otherwise open, close or switch documents in the
-    // middle of it. Keys typed meanwhile follow in their order, on the text
-    // as saved, or before any message the save shows.
+    // middle of it. The text of keys typed meanwhile goes to the document
+    // that had the focus, before any message the action shows or once it is
+    // over (HandOverKeysTypedWhileWaiting).
     // (A blocked lock file: no save holds the lock then, something else
     // under its name holds the save up until somebody removes it.)
     if (!eventsHeldByWait_) {
         eventsHeldByWait_ = true;
-        // The keys typed from now on were meant for the editor with the focus.
+        // The keys typed from now on were meant for the editor with the
+        // focus: the window's own, also while no window is active (a box
+        // just closed, the window manager yet to give the window back its
+        // activation); none where another window of ours is active.
         keysTypedFor_ = nullptr;
-        if (const QWidget* focus = QApplication::focusWidget(); focus != nullptr && focus->window() == this)
+        const QWidget* active = QApplication::activeWindow();
+        if (const QWidget* focus = active == nullptr || active == this ? focusWidget() : nullptr)
             for (int32_t i = 0; i < DocumentCount() && keysTypedFor_.isNull(); ++i)
                 if (Editor(i) == focus || Editor(i)->isAncestorOf(focus)) keysTypedFor_ = Editor(i);
         // Handed over at the latest when the window handles its events

@@ -23,6 +23,7 @@
 #include "editor/edit.h"
 #include "support/lease_holder.h"
 #include "tests/app/print/print_test_support.h"
+#include "text/saving/save_lock.h"
 #include "text/saving/wait_bound.h"
 
 namespace vor::app::testing {
@@ -262,11 +263,31 @@ TEST_P(SaveWaitHeldKeysTest, NoKeyActsInsideTheActionAndTheTypedTextReachesOnlyI
         ASSERT_TRUE(W().Editor(0)->hasFocus());
         Hold(a);
         WatchTheWait(main, false);
-        // Ja for a.txt, whose save waits; then Ja for b.txt, asked after it.
+        // Ja for a.txt, whose save waits; then Ja for b.txt, asked after it. After a.txt's question, a box of its
+        // own, no window is active until the window manager gives the main window its activation back; the save's
+        // wait begins in that moment.
         std::vector<std::string> bAtItsQuestion;
         ui_.OnTaskDialog = [&](const TTaskDialogRequest&) { bAtItsQuestion = LinesOf(*W().Editor(1)); };
+        bool noneActive = false;
+        const auto deactivateOnce = [&noneActive] {
+            if (noneActive) return;
+            QApplication::setActiveWindow(nullptr);
+            noneActive = QApplication::activeWindow() == nullptr && QApplication::focusWidget() == nullptr;
+        };
+        const TVorLeaseWaiting watching = SetLeaseWaiting(nullptr);
+        SetLeaseWaiting([&](const std::string& name, int64_t waited) {
+            deactivateOnce();
+            return watching(name, waited);
+        });
+        const TVorSaveLockWaiting programsLockHook = SetSaveLockWaiting(nullptr);
+        SetSaveLockWaiting([&](const std::string& name, int64_t waited, const std::string& blockedBy) {
+            deactivateOnce();
+            return programsLockHook(name, waited, blockedBy);
+        });
         ui_.TaskAnswers = {mrYes, mrYes};
         W().close();
+        SetSaveLockWaiting(programsLockHook);
+        EXPECT_TRUE(noneActive) << "set-up: the main window stayed active after a.txt's question";
         ExpectTheWaitAsSetUp(false);
         ExpectNoCommandRan(2);
         ASSERT_EQ(ui_.TaskDialogs.size(), 2u);
