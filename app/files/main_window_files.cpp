@@ -22,7 +22,8 @@
 #include "app/frame/main_window.h"
 #include "app/frame/q_string.h"
 #include "app/frame/tab_row.h"
-#include "app/frame/typed_keys_first.h"
+#include "app/services/front_window_keeper.h"
+#include "platform/input_held_by_wait.h"
 #include "app/services/app_ui_services.h"
 #include "editor/edit.h"
 #include "text/edit_lines.h"
@@ -479,26 +480,11 @@ bool MainWindow::WaitingForFile(const std::string& fileName, int64_t waitedMilli
     // Said once the wait is noticeable. The window handles no events until
     // the save or opening goes on: a file dropped, a click on another tab or
     // a timer's work could otherwise open, close or switch documents in the
-    // middle of it. The text of keys typed meanwhile goes to the document
-    // that had the focus, before any message the action shows or once it is
-    // over (HandOverKeysTypedWhileWaiting).
+    // middle of it. What the person does meanwhile is held and dropped once
+    // the wait is over (ReleaseHeldInput): it was done without an answer.
     // (A blocked lock file: no save holds the lock then, something else
     // under its name holds the save up until somebody removes it.)
-    if (!eventsHeldByWait_) {
-        eventsHeldByWait_ = true;
-        // The keys typed from now on were meant for the editor with the
-        // focus: the window's own, also while no window is active (a box
-        // just closed, the window manager yet to give the window back its
-        // activation); none where another window of ours is active.
-        keysTypedFor_ = nullptr;
-        const QWidget* active = QApplication::activeWindow();
-        if (const QWidget* focus = active == nullptr || active == this ? focusWidget() : nullptr)
-            for (int32_t i = 0; i < DocumentCount() && keysTypedFor_.isNull(); ++i)
-                if (Editor(i) == focus || Editor(i)->isAncestorOf(focus)) keysTypedFor_ = Editor(i);
-        // Handed over at the latest when the window handles its events
-        // again, should the action that waited end where no guard sees it.
-        QTimer::singleShot(0, this, [this] { RunGuarded([] {}); });
-    }
+    heldInput_->Hold();
     // Whose save it is: the document being written, whatever name it is
     // written under; else (an answer about a file's stopped save) a
     // document of that file. Else an opening, the HTML export or a PDF,
@@ -513,9 +499,12 @@ bool MainWindow::WaitingForFile(const std::string& fileName, int64_t waitedMilli
         naming = true;
         if (!openingFile_.empty() && kind == TNoticeKind::nkLeaseWaiting) kind = TNoticeKind::nkOpeningWaiting;
     }
-    const TNotice notice =
+    TNotice notice =
         MakeNotice(kind, naming && !fileName.empty() ? QStringLiteral(" (") + Q(fileName) + QStringLiteral(")")
                                                      : QString());
+    // And that input is not taken meanwhile: in the words, which a narrow
+    // status bar keeps in the tool tip behind the wait's own key words.
+    notice.Words += QStringLiteral("; ") + MakeNotice(TNoticeKind::nkInputNotTaken).Words;
     if (waitedMilliseconds >= 200 && whose != nullptr && (waitingNotice_.Words != notice.Words || waitingIn_ != whose)) {
         const TVorEdit* before = waitingNotice_.Words.isEmpty() ? nullptr : waitingIn_;
         waitingNotice_ = notice;
@@ -537,42 +526,23 @@ bool MainWindow::WaitingForFile(const std::string& fileName, int64_t waitedMilli
     return true;
 }
 
-void MainWindow::HandOverKeysTypedWhileWaiting(bool actionOver) {
-    if (!eventsHeldByWait_ || handingOver_) return;
-    eventsHeldByWait_ = false;
-    const QPointer<TVorEdit> owner = keysTypedFor_;
-    keysTypedFor_ = nullptr;
-    std::vector<TTypedText> typed;
-    {
-        const TValueFor<bool> handing(handingOver_, true);
-        typed = TakeKeysTypedWhileWaiting(this, actionOver);
-    }
-    const QStringList dropped = std::exchange(droppedWhileHandingOver_, QStringList());
-    InsertTypedText(owner.data(), typed);
-    if (!dropped.isEmpty()) RunGuarded([&] { FormDropFiles(dropped); });
+int MainWindow::ReleaseHeldInput() {
+    if (!heldInput_->Holding()) return 0;
+    const TFrontWindowKeeper::TFront front = TFrontWindowKeeper::Front();
+    const int keys = heldInput_->Release();
+    if (QGuiApplication::focusObject() != front.Focus.data()) TFrontWindowKeeper::ReturnTo(front);
+    return keys;
 }
 
-void MainWindow::InsertTypedText(TVorEdit* edit, const std::vector<TTypedText>& typed) {
-    const QPointer<TVorEdit> owner = edit;
-    for (const TTypedText& text : typed) {
-        // Closed meanwhile, or the window quits: its keys go with it.
-        if (owner.isNull() || IndexOfEditor(owner.data()) < 0 || closing_) return;
-        // A tab the editor does not take moves no focus now.
-        if (text.Character == "\t" && !owner->WantTabs()) continue;
-        try {
-            if (text.LineBreak)
-                owner->CommandProcessor(ecLineBreak);
-            else if (text.KeypadDecimal && state_.CurrentPreset().KommaTausch)
-                owner->CommandProcessor(ecChar, ".");
-            else
-                owner->CommandProcessor(ecChar, text.Character);
-        } catch (const std::exception&) {
-            // Refused (a line at its longest): the text is as before the key,
-            // and the rest, typed after it, does not go on without it.
-            ui_.Beep();
-            return;
-        }
-    }
+void MainWindow::DropHeldInput() {
+    if (heldInput_->Holding() && ReleaseHeldInput() > 0) TellDroppedInput();
+}
+
+void MainWindow::TellDroppedInput() {
+    const int32_t index = state_.AktTextfenster;
+    if (index < 0 || index >= DocumentCount()) return;
+    // Beside what the document tells already.
+    ShowNotice(index, JoinNotices({MakeNotice(TNoticeKind::nkInputDropped), Document(index).Notice}));
 }
 
 void MainWindow::EndWaitingNotice() {

@@ -18,7 +18,7 @@ struct TNoticeText {
 // Every notice: its key words, the rest of its words, and its short form.
 // The key words say what happened, the rest why or what follows; the short
 // form names the event in a few words.
-constexpr std::array<TNoticeText, 10> kNotices{{
+constexpr std::array<TNoticeText, 12> kNotices{{
     {TNoticeKind::nkSaveFinished, u"Das unterbrochene Speichern wurde abgeschlossen", u"", u"Speichern beendet"},
     {TNoticeKind::nkRestoreFinished, u"Das unterbrochene Wiederherstellen wurde abgeschlossen",
      u", die Datei enthält wieder ihren vorherigen Inhalt", u"Wiederhergestellt"},
@@ -36,6 +36,10 @@ constexpr std::array<TNoticeText, 10> kNotices{{
     {TNoticeKind::nkLeaseWaiting, u"Wartet auf ein anderes Programm, das die Datei hält", u"", u"Datei gehalten"},
     {TNoticeKind::nkOpeningWaiting, u"Das Öffnen wartet auf ein anderes Programm, das die Datei hält", u"",
      u"Öffnen wartet"},
+    {TNoticeKind::nkInputNotTaken, u"Eingaben werden bis zum Ende des Wartens nicht angenommen", u"",
+     u"Keine Eingabe"},
+    {TNoticeKind::nkInputDropped, u"Was Sie während des Wartens getippt haben, wurde nicht übernommen", u"",
+     u"Getipptes verworfen"},
 }};
 
 }  // namespace
@@ -48,6 +52,8 @@ TNotice MakeNotice(TNoticeKind kind, const QString& more) {
     }
     return {};
 }
+
+QString DroppedInputSentence() { return MakeNotice(TNoticeKind::nkInputDropped).Words + QLatin1Char('.'); }
 
 TNotice JoinNotices(const std::vector<TNotice>& notices) {
     QStringList words, keys, shorts;

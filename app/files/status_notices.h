@@ -30,6 +30,8 @@ enum class TNoticeKind {
     nkBlockedWaiting,   // a save waits for something under the lock file's name
     nkLeaseWaiting,     // a save waits for another program to give the file up (its lease)
     nkOpeningWaiting,   // an opening waits for another program to give the file up (its lease)
+    nkInputNotTaken,    // in a wait's notice: input is not taken until the wait is over
+    nkInputDropped,     // keys typed during a wait were dropped (no message of the action said it)
 };
 
 // The notice of `kind`; `more` follows its words (it is never a key word).
@@ -37,5 +39,9 @@ TNotice MakeNotice(TNoticeKind kind, const QString& more = {});
 
 // Notices told at once, in their order, joined part by part with "; ".
 TNotice JoinNotices(const std::vector<TNotice>& notices);
+
+// The sentence a message or question of an action that waited ends with
+// where keys typed during the wait were dropped.
+QString DroppedInputSentence();
 
 }  // namespace vor::app

@@ -122,6 +122,10 @@ struct AppState {
     std::string Firmenname;
     std::string CopyrightText;
     std::string Produktname;
+    // The caption of the program's windows, error reports and messages: the
+    // product name, or the program's own where the version information
+    // names none.
+    std::string Caption() const { return Produktname.empty() ? std::string("Vorlindo") : Produktname; }
 
     // The folder of the help pages ("Hilfe" beside the program, or the
     // installed one), a plain path; addresses are made from it with

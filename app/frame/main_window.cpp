@@ -19,6 +19,9 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <utility>
+#include <vector>
+
 #include "app/commands/text_commands.h"
 #include "app/files/recent_menu.h"
 #include "app/frame/command_states.h"
@@ -34,6 +37,8 @@
 #include "app/search/match_list_window.h"
 #include "app/settings/presets.h"
 #include "editor/edit.h"
+#include "platform/input_held_by_wait.h"
+#include "text/edit_string_list.h"
 #include "text/saving/save_lock.h"
 #include "text/saving/wait_bound.h"
 
@@ -82,17 +87,29 @@ void WaitUntilExposed(QWindow* window, int milliseconds) {
 
 MainWindow::MainWindow(UiServices& ui, QWidget* parent)
     : QMainWindow(parent),
-      // Keys typed while a save waited reach the text before any box of it.
-      frontKeeper_(std::make_unique<TFrontWindowKeeper>(ui, [this] { HandOverKeysTypedWhileWaiting(false); })),
+      // What came while an action waited is dropped before any box of it,
+      // and the box says so where keys were dropped.
+      frontKeeper_(std::make_unique<TFrontWindowKeeper>(ui,
+                                                        [this](bool boxTells) {
+                                                            if (ReleaseHeldInput() == 0) return QString();
+                                                            if (!boxTells) TellDroppedInput();
+                                                            return DroppedInputSentence();
+                                                        })),
       ui_(*frontKeeper_) {
     setObjectName(QStringLiteral("frmMain"));
     setMinimumSize(300, 300);
     setAcceptDrops(true);
+    heldInput_ = std::make_unique<TInputHeldByWait>(this);
+    // An action that waited ended where no guard saw it: told when the
+    // window handles its events again.
+    heldInput_->OnReleasedByLoop = [this](int keys) {
+        if (keys > 0) RunGuarded([this] { TellDroppedInput(); });
+    };
     SetHighlighterChooser(std::make_unique<THighlighterChoice>(*this));
     // A failed handling inside the editors (their events, timers and queued
     // calls) is shown in this window's error dialog, as the window's own are.
     previousErrorReport_ = SetErrorReport([this](const std::string& message) {
-        ShowErrorReport(ui_, this, state_.Produktname.empty() ? std::string("Vorlindo") : state_.Produktname,
+        ShowErrorReport(ui_, this, state_.Caption(),
                         message);
     });
 
@@ -164,14 +181,14 @@ MainWindow::~MainWindow() {
 }
 
 bool MainWindow::RunGuarded(const std::function<void()>& body) {
-    const std::string caption = state_.Produktname.empty() ? std::string("Vorlindo") : state_.Produktname;
+    const std::string caption = state_.Caption();
     ++guardedDepth_;
     const bool ran = Guarded(ui_, this, caption, body);
     --guardedDepth_;
-    // An action over: keys typed while it waited are not left in the queue,
-    // where they would reach whatever has the focus now.
-    if (guardedDepth_ > 0 || !eventsHeldByWait_) return ran;
-    return Guarded(ui_, this, caption, [this] { HandOverKeysTypedWhileWaiting(true); }) && ran;
+    // An action over: what came while it waited is dropped before the
+    // window handles anything else, and the status bar says so.
+    if (guardedDepth_ > 0 || !heldInput_->Holding()) return ran;
+    return Guarded(ui_, this, caption, [this] { DropHeldInput(); }) && ran;
 }
 
 void MainWindow::FormCreate() {
@@ -293,7 +310,7 @@ void MainWindow::startUp(const QStringList& args) {
     // Settings that cannot be kept are told now, before anything is changed, and not again at quit.
     settingsUnkept_ = SettingsCannotBeKept();
     if (!settingsUnkept_.empty())
-        ShowErrorReport(ui_, this, state_.Produktname.empty() ? std::string("Vorlindo") : state_.Produktname,
+        ShowErrorReport(ui_, this, state_.Caption(),
                         "Die Einstellungen werden nicht gespeichert, auch nicht beim Beenden. " + settingsUnkept_);
 
     // The single view, laid out once, pending events handled.
@@ -328,9 +345,9 @@ void MainWindow::startUp(const QStringList& args) {
     activateWindow();
     raise();
     ArmCommandStates();
-    // An opening that waited: the keys typed then belong to the document
-    // shown at the time, not to one opened since.
-    RunGuarded([] {});
+    // An opening that waited: what came meanwhile is dropped, the empty
+    // start document's keys among them, before the window takes input.
+    DropHeldInput();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -350,9 +367,35 @@ bool MainWindow::FormCloseQuery() {
     state_.AlleSpeichern = false;
     bool canClose = true;
     // Every document is shown and asked for, even after a Cancel: the
-    // answers already given are kept.
-    for (int32_t i = 0; i < DocumentCount(); ++i)
+    // answers already given are kept. What each text was once its question
+    // was answered (and its save done):
+    std::vector<std::pair<QPointer<TVorEdit>, int64_t>> answered;
+    const auto stampOf = [](TVorEdit* edit) { return edit->GetTextBuffer()->GetTextChangeStamp(); };
+    for (int32_t i = 0; i < DocumentCount(); ++i) {
         if (!DateiSpeichernAbfragen(i, true)) canClose = false;
+        answered.emplace_back(Editor(i), stampOf(Editor(i)));
+    }
+    // No document goes with changes it was not asked about, whatever came
+    // between its question and the end: one changed since is asked again
+    // ("Alle speichern" covered the texts as they were then).
+    constexpr int kMostAskings = 3;
+    for (int asking = 0; canClose; ++asking) {
+        std::vector<size_t> changed;
+        for (size_t i = 0; i < answered.size(); ++i)
+            if (IndexOfEditor(answered[i].first.data()) >= 0 && stampOf(answered[i].first.data()) != answered[i].second)
+                changed.push_back(i);
+        if (changed.empty()) return true;
+        // Still changing after being asked again and again: the window stays.
+        if (asking == kMostAskings) return false;
+        state_.AlleSpeichern = false;
+        for (const size_t i : changed) {
+            TVorEdit* edit = answered[i].first.data();
+            const int32_t index = IndexOfEditor(edit);
+            if (index < 0) continue;
+            if (!DateiSpeichernAbfragen(index, false)) canClose = false;
+            answered[i].second = stampOf(edit);
+        }
+    }
     return canClose;
 }
 
@@ -421,12 +464,6 @@ void MainWindow::dropEvent(QDropEvent* event) {
         return;
     }
     event->acceptProposedAction();
-    // Dropped during a wait of an action now over: opened once the keys
-    // typed meanwhile are in their document.
-    if (handingOver_) {
-        droppedWhileHandingOver_.append(names);
-        return;
-    }
     RunGuarded([&] { FormDropFiles(names); });
 }
 

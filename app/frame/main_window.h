@@ -43,6 +43,7 @@ class QToolBar;
 class QToolButton;
 
 namespace vor {
+class TInputHeldByWait;
 class TVorEdit;
 class TVorObject;
 }  // namespace vor
@@ -53,7 +54,6 @@ class CommandStates;
 class TRecentMenu;
 class TTabRow;
 class TfrmFundstellen;
-struct TTypedText;
 class UiServices;
 
 class MainWindow : public QMainWindow {
@@ -181,8 +181,8 @@ public:
     std::string Produktname() const { return state_.Produktname; }
 
     // Runs body with the default error report for an escaping exception.
-    // Where the outermost one ends an action that waited for a file, the keys
-    // typed during the wait are handed over then (HandOverKeysTypedWhileWaiting).
+    // Where the outermost one ends an action that waited for a file, what
+    // came during the wait is dropped then (ReleaseHeldInput).
     bool RunGuarded(const std::function<void()>& body);
 
 protected:
@@ -255,24 +255,25 @@ private:
     // program to give the file up: in the pane of the document whose save
     // waits (the one DateiSchreiben writes, else one of that file's name),
     // else (an opening, the HTML export, a PDF) in the document shown; it
-    // names the file where that is not the document's. The window handles
-    // no events while it waits, so that nothing opens, closes or switches
-    // documents, or types into the text, in the middle of a save; only the
-    // notice is painted.
+    // names the file where that is not the document's, and says that input
+    // is not taken meanwhile. The window handles no events while it waits,
+    // so that nothing opens, closes or switches documents, or types into the
+    // text, in the middle of a save; only the notice is painted. What the
+    // person does meanwhile is held (heldInput_) and dropped once the wait
+    // is over.
     bool WaitingForFile(const std::string& fileName, int64_t waitedMilliseconds, TNoticeKind kind);
     // Before a dialog, and once the action that waited is over: what came
-    // while the window waited is taken out of the queue with nothing of it
-    // acting (TakeKeysTypedWhileWaiting), and the text of the keys typed
-    // meanwhile goes into the document whose editor had the focus when the
-    // wait began, as typed there; nothing where it was closed meanwhile or
-    // the window quits.
-    // `actionOver`: the action that waited has ended (its outermost guarded
-    // handler returned): a file dropped meanwhile is opened then, after the
-    // keys; before a dialog of the action it is refused.
-    void HandOverKeysTypedWhileWaiting(bool actionOver);
-    // Types `typed` into `edit` through its command processor, as long as
-    // it is one of the documents and the window does not quit.
-    void InsertTypedText(TVorEdit* edit, const std::vector<TTypedText>& typed);
+    // while the window waited is handled with none of it acting. The window
+    // that was in front, with its focused control, is in front again (a
+    // click of the wait may have activated another). Returns how many keys
+    // were pressed during the wait.
+    int ReleaseHeldInput();
+    // Tells in the status bar that the keys typed during a wait were
+    // dropped, where no message of the action says it.
+    void TellDroppedInput();
+    // An action that waited is over: what came meanwhile is dropped and,
+    // where keys were among it, the status bar says so.
+    void DropHeldInput();
     // Tells the waiting notice's change in its document's pane: the whole
     // status where it is the current document, else label 6 of its pane
     // where its pane shows it.
@@ -329,24 +330,15 @@ private:
     const TVorEdit* savingIn_ = nullptr;
     // The file DateiLaden opens, while it does; "" otherwise.
     std::string openingFile_;
-    // A wait held back the window's events since they were last handed over.
-    bool eventsHeldByWait_ = false;
-    // The editor that had the focus when that wait began: the keys typed
-    // during it are its own. Null where no editor of ours had it.
-    QPointer<TVorEdit> keysTypedFor_;
+    // What the person does while the window waits for a file.
+    std::unique_ptr<TInputHeldByWait> heldInput_;
     // When the waiting window was last put on the screen.
     QElapsedTimer waitPainted_;
-    // Keys typed during a wait are being handed over; files dropped
-    // meanwhile wait in `droppedWhileHandingOver_` until that is done.
-    bool handingOver_ = false;
-    QStringList droppedWhileHandingOver_;
     // How deep RunGuarded runs: an action is over when it is back at 0.
     int guardedDepth_ = 0;
     bool startedUp_ = false;
     // Why settings cannot be kept, told once at start-up; "" where they can.
     std::string settingsUnkept_;
-    // The window is being closed by the close query's own decision.
-    bool closing_ = false;
     QRect normalGeometry_;
     std::unique_ptr<CommandStates> commandStates_;
 };

@@ -76,7 +76,7 @@ void MainWindow::UpdateTitle(int32_t index) {
     QString name = TabText(Document(index));
     name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
     if (CountsAsModified(index)) name.prepend(QLatin1Char('*'));
-    const std::string product = state_.Produktname.empty() ? std::string("Vorlindo") : state_.Produktname;
+    const std::string product = state_.Caption();
     setWindowTitle(name + QStringLiteral(" \u2013 ") + QString::fromStdString(product));
 }
 

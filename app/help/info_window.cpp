@@ -75,7 +75,7 @@ void TfrmInfo::showEvent(QShowEvent* event) {
 
 void TfrmInfo::FormShow() {
     const QString product =
-        QString::fromStdString(state_.Produktname.empty() ? std::string("Vorlindo") : state_.Produktname);
+        QString::fromStdString(state_.Caption());
     form_->imgHintergrund->setPixmap(BackgroundImage(product));
     form_->lblCopyright->setText(QStringLiteral("Version ") + QString::fromStdString(VersionsnummerLesen(4)) +
                                  QStringLiteral(" - Copyright ") + QString::fromStdString(state_.CopyrightText) +

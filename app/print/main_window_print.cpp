@@ -9,7 +9,9 @@ void MainWindow::CreatePrintWindow() {
     SetToolWindowMaker(QStringLiteral("frmDrucken"), [this] {
         auto* window = new TfrmDrucken(state_, ui_, this);
         window->OnWaitsOver = [this] { EndWaitingNotice(); };
-        window->OnHandled = [this] { RunGuarded([] {}); };
+        // A print to a file that waited: what came meanwhile is dropped
+        // once the print window's handler is done.
+        window->OnHandled = [this] { RunGuarded([this] { DropHeldInput(); }); };
         return window;
     });
 }

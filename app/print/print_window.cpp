@@ -85,7 +85,7 @@ void TfrmDrucken::SetPrinterService(std::unique_ptr<PrinterService> printer) { p
 
 bool TfrmDrucken::RunGuarded(const std::function<void()>& body) {
     const bool ran =
-        Guarded(ui_, this, state_.Produktname.empty() ? std::string("Vorlindo") : state_.Produktname, body);
+        Guarded(ui_, this, state_.Caption(), body);
     if (OnHandled) OnHandled();
     return ran;
 }

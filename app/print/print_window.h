@@ -52,8 +52,8 @@ public:
     // main window takes the notice of the wait off its status bar.
     std::function<void()> OnWaitsOver;
 
-    // Called once each handler of the window is over: the main window hands
-    // the keys typed during a wait of its printing to their document then.
+    // Called once each handler of the window is over: the main window drops
+    // what came during a wait of its printing then.
     std::function<void()> OnHandled;
 
     // ---- the window's handlers (each also runs from its control)

@@ -20,8 +20,11 @@ class TFrontWindowKeeper : public UiServices {
 public:
     // inner: the services that show the dialogs; not owned, outlives this.
     // beforeEachDialog: run before a dialog opens, while nothing has moved
-    // the focus yet (may be empty).
-    explicit TFrontWindowKeeper(UiServices& inner, std::function<void()> beforeEachDialog = {})
+    // the focus yet (may be empty); told whether the dialog has a text that
+    // can say more (a message or question), it returns a sentence for that
+    // text to end with, or "".
+    using TBeforeDialog = std::function<QString(bool boxTells)>;
+    explicit TFrontWindowKeeper(UiServices& inner, TBeforeDialog beforeEachDialog = {})
         : inner_(inner), beforeEachDialog_(std::move(beforeEachDialog)) {}
 
     int TaskDialog(QWidget* parent, const TTaskDialogRequest& request) override;
@@ -50,15 +53,16 @@ public:
 
 private:
 
-    // Runs one dialog between Front and ReturnTo, also when it throws.
+    // Runs one dialog between Front and ReturnTo, also when it throws; a
+    // dialog that tells (`boxTells`) is given the sentence to end with.
     template <typename Dialog>
-    auto Keeping(Dialog&& dialog) {
+    auto Keeping(Dialog&& dialog, bool boxTells = false) {
         // The front is taken before what came during a wait is handled:
         // a click held back then may have made another window active.
         const TFront front = Front();
-        if (beforeEachDialog_) beforeEachDialog_();
+        const QString more = beforeEachDialog_ ? beforeEachDialog_(boxTells) : QString();
         try {
-            auto result = dialog();
+            auto result = dialog(more);
             ReturnTo(front);
             return result;
         } catch (...) {
@@ -68,7 +72,7 @@ private:
     }
 
     UiServices& inner_;
-    std::function<void()> beforeEachDialog_;
+    TBeforeDialog beforeEachDialog_;
 };
 
 }  // namespace vor::app

@@ -1,8 +1,8 @@
 // What comes while a save or an opening waits for its file (for another program's lease, for another instance's
 // save): a file dragged onto the window from another program, sent to the window as the toolkit sends a drop. The
 // window handles no events during the wait, so nothing opens, closes or switches documents in the middle of the save:
-// the save writes its document's text with its own line ends, and the dropped file opens once the save or opening is
-// over, in a document of its own. Where the wait ends in a failure, the drop is refused before the message comes.
+// the save writes its document's text with its own line ends. The drop came while the window waited: it is refused,
+// whether the wait ends in the save going on or in a failure, and nothing opens afterwards.
 // The drop comes a little into the wait, and the holder lets the file go a little later (both from the waiting hook,
 // so that nothing depends on timing); the list of documents is full at the drop (one document), so that a document
 // added during the save would move the one being written.
@@ -164,20 +164,15 @@ TEST_P(SaveWaitEventsTest, AFileDroppedDuringTheWaitOpensAfterwardsOrIsRefusedAn
         return;
     }
     EXPECT_TRUE(ui_.TaskDialogs.empty()) << ui_.TaskDialogs[0].Text.toStdString();
-    EXPECT_TRUE(dropTaken_);
-    // The file the save or opening was about, then the dropped one, each in a document of its own, unchanged.
-    ASSERT_EQ(W().DocumentCount(), 2);
+    EXPECT_FALSE(dropTaken_);
+    // Only the file the save or opening was about, unchanged since.
+    ASSERT_EQ(W().DocumentCount(), 1);
     EXPECT_EQ(W().Document(0).FileName, file);
-    EXPECT_EQ(W().Document(1).FileName, dropFile_);
     EXPECT_FALSE(W().CountsAsModified(0));
-    EXPECT_FALSE(W().CountsAsModified(1));
     EXPECT_EQ(W().TabControl1()->Tabs()->tabText(0), QStringLiteral("doc.txt"));
-    EXPECT_EQ(W().TabControl1()->Tabs()->tabText(1), QStringLiteral("gezogen.txt"));
-    EXPECT_EQ(W().Editor(1)->Lines()->GetString(0), "fremd");
     EXPECT_EQ(W().Editor(0)->Lines()->GetString(0), opening ? "alt" : "neu alt");
     EXPECT_EQ(ReadBytes(file), opening ? "alt\nzwei\n" : "neu alt\nzwei\n");
-    // The dropped document is the one shown.
-    EXPECT_EQ(S().AktTextfenster, 1);
+    EXPECT_EQ(S().AktTextfenster, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

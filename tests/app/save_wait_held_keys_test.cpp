@@ -1,11 +1,10 @@
 // Keys a person types while a save, "Speichern unter", the HTML export, printing to a PDF file, an opening or a quit
-// waits for a file that another program holds: the window handles them only once the wait is over, and then none of
-// them acts inside the action that waited. Esc (which closes a document), F1 (the help) and Return (a window's default
-// button) run nothing; the text they type (letters and Return's line break) goes into the document whose editor had
-// the focus when the wait began, before the action's first message or once the action is over, never into another
-// document or its file.
-// The keys are posted to the window as the platform delivers them (the window passes them to its control with the
-// focus), a little into the wait; the holder lets the file go a little later, both from the waiting hook.
+// waits for a file that another program holds: none of them acts, in part or whole. Esc (which closes a document),
+// F1 (the help) and Return (a window's default button) run nothing, and no letter reaches any document; the action's
+// next message or question says that what was typed was not taken, or the status bar where none follows.
+// The keys are posted to the window as a platform without an X server delivers them (the window passes them to its
+// control with the focus), a little into the wait; the holder lets the file go a little later, both from the waiting
+// hook. The same through a real X server: save_wait_keys_test.cpp.
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -18,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/files/status_notices.h"
 #include "app/frame/tab_row.h"
 #include "app/print/print_window.h"
 #include "editor/edit.h"
@@ -116,6 +116,12 @@ protected:
         ASSERT_GE(holderEnd_, 0) << "set-up: the holder did not end";
     }
 
+    // The status bar of the document shown says that the keys were not taken: no message said it.
+    void ExpectToldInTheStatusBar() {
+        const QString& notice = W().Document(S().AktTextfenster).Notice.Words;
+        EXPECT_TRUE(notice.contains(MakeNotice(TNoticeKind::nkInputDropped).Words)) << notice.toStdString();
+    }
+
     // Nothing the keys could run has run: no help, no document closed.
     void ExpectNoCommandRan(int32_t documents) {
         EXPECT_TRUE(ui_.OpenedUrls.empty()) << "F1 opened the help: " << ui_.OpenedUrls[0].toString().toStdString();
@@ -134,7 +140,7 @@ protected:
     bool leaseHookTaken_ = false;
 };
 
-TEST_P(SaveWaitHeldKeysTest, NoKeyActsInsideTheActionAndTheTypedTextReachesOnlyItsOwnDocument) {
+TEST_P(SaveWaitHeldKeysTest, NoKeyOfTheWaitActsAndThePersonIsTold) {
     const TAction action = GetParam().Action;
     const bool cpp = action == TAction::HtmlExport || action == TAction::PrintToPdf;
     const std::string a = MakeFile(cpp ? "a.cpp" : "a.txt", "alt\n");
@@ -143,14 +149,14 @@ TEST_P(SaveWaitHeldKeysTest, NoKeyActsInsideTheActionAndTheTypedTextReachesOnlyI
     ASSERT_EQ(W().DocumentCount(), 2);
     ASSERT_EQ(S().AktTextfenster, 0);
     Type(QStringLiteral("neu "));
-    // The document's text with the keys' text where they were typed.
-    const std::vector<std::string> withKeys{"neu x", "yalt"};
+    // The document's text: none of the keys in it, whatever the action.
     const std::vector<std::string> withoutKeys{"neu alt"};
     Current()->setFocus();
     QApplication::processEvents();
     ASSERT_TRUE(Current()->hasFocus()) << "set-up: the editor has no focus";
     QWindow* main = W().windowHandle();
     ASSERT_NE(main, nullptr);
+    const QString told = DroppedInputSentence();
 
     switch (action) {
     case TAction::Save:
@@ -166,20 +172,20 @@ TEST_P(SaveWaitHeldKeysTest, NoKeyActsInsideTheActionAndTheTypedTextReachesOnlyI
         Trigger("actDateiSpeichern");
         ExpectTheWaitAsSetUp(keeps);
         ExpectNoCommandRan(2);
-        EXPECT_EQ(LinesOf(*W().Editor(0)), withKeys);
+        EXPECT_EQ(LinesOf(*W().Editor(0)), withoutKeys);
         if (action == TAction::Save) {
             EXPECT_TRUE(ui_.TaskDialogs.empty()) << ui_.TaskDialogs[0].Title.toStdString();
-            // Saved before the keys came: they make the document changed again.
             EXPECT_EQ(ReadBytes(a), "neu alt\n");
-            EXPECT_TRUE(W().CountsAsModified(0));
+            EXPECT_FALSE(W().CountsAsModified(0));
+            ExpectToldInTheStatusBar();
         } else {
-            // The keys were in the text when the question or the message came.
+            // The question or the message says it; the text was as before the wait.
             ASSERT_EQ(ui_.TaskDialogs.size(), 1u);
-            EXPECT_EQ(atMessage, withKeys);
+            EXPECT_EQ(atMessage, withoutKeys);
+            EXPECT_TRUE(ui_.TaskDialogs[0].Text.endsWith(told)) << ui_.TaskDialogs[0].Text.toStdString();
             if (changed) {
                 EXPECT_EQ(ui_.TaskDialogs[0].Title, QStringLiteral("Datei geändert"));
-                // Ja wrote the text as it is, keys included, and the document is what was saved.
-                EXPECT_EQ(ReadBytes(a), "neu x\nyalt\n");
+                EXPECT_EQ(ReadBytes(a), "neu alt\n");
                 EXPECT_FALSE(W().CountsAsModified(0));
             } else {
                 EXPECT_TRUE(ui_.TaskDialogs[0].Text.contains(QStringLiteral("Die Datei wird gerade verwendet")))
@@ -204,9 +210,10 @@ TEST_P(SaveWaitHeldKeysTest, NoKeyActsInsideTheActionAndTheTypedTextReachesOnlyI
         EXPECT_EQ(ReadBytes(c), "neu alt\n");
         EXPECT_EQ(ReadBytes(a), "alt\n");
         EXPECT_EQ(W().Document(0).FileName, c);
-        // Named after the save; the keys typed meanwhile then marked it changed.
-        EXPECT_EQ(W().TabControl1()->Tabs()->tabText(0), QStringLiteral("*c.txt"));
-        EXPECT_EQ(LinesOf(*W().Editor(0)), withKeys);
+        EXPECT_EQ(W().TabControl1()->Tabs()->tabText(0), QStringLiteral("c.txt"));
+        EXPECT_EQ(LinesOf(*W().Editor(0)), withoutKeys);
+        EXPECT_FALSE(W().CountsAsModified(0));
+        if (!ui_.TaskDialogs[0].Text.endsWith(told)) ExpectToldInTheStatusBar();
         break;
     }
     case TAction::HtmlExport:
@@ -234,8 +241,8 @@ TEST_P(SaveWaitHeldKeysTest, NoKeyActsInsideTheActionAndTheTypedTextReachesOnlyI
         ASSERT_EQ(ui_.TaskDialogs.size(), 1u) << ui_.TaskDialogs.back().Title.toStdString();
         EXPECT_EQ(ui_.TaskDialogs[0].Title, QStringLiteral("Überschreiben"));
         EXPECT_NE(ReadBytes(target), "alt");
-        // Typed into the document whose editor had the focus; into none where the print window had it.
-        EXPECT_EQ(LinesOf(*W().Editor(0)), html ? withKeys : withoutKeys);
+        EXPECT_EQ(LinesOf(*W().Editor(0)), withoutKeys);
+        if (!ui_.TaskDialogs[0].Text.endsWith(told)) ExpectToldInTheStatusBar();
         break;
     }
     case TAction::Opening: {
@@ -248,10 +255,10 @@ TEST_P(SaveWaitHeldKeysTest, NoKeyActsInsideTheActionAndTheTypedTextReachesOnlyI
         ExpectNoCommandRan(3);
         EXPECT_TRUE(ui_.TaskDialogs.empty()) << ui_.TaskDialogs[0].Title.toStdString();
         EXPECT_EQ(W().Document(2).FileName, c);
-        // The document shown when the wait began has the keys, not the one opened.
         EXPECT_EQ(LinesOf(*W().Editor(2)), std::vector<std::string>{"alt c"});
-        EXPECT_EQ(LinesOf(*W().Editor(0)), withKeys);
+        EXPECT_EQ(LinesOf(*W().Editor(0)), withoutKeys);
         EXPECT_EQ(S().AktTextfenster, 2);
+        ExpectToldInTheStatusBar();
         break;
     }
     case TAction::Quit: {
@@ -263,11 +270,11 @@ TEST_P(SaveWaitHeldKeysTest, NoKeyActsInsideTheActionAndTheTypedTextReachesOnlyI
         ASSERT_TRUE(W().Editor(0)->hasFocus());
         Hold(a);
         WatchTheWait(main, false);
-        // Ja for a.txt, whose save waits; then Ja for b.txt, asked after it. After a.txt's question, a box of its
-        // own, no window is active until the window manager gives the main window its activation back; the save's
-        // wait begins in that moment.
-        std::vector<std::string> bAtItsQuestion;
-        ui_.OnTaskDialog = [&](const TTaskDialogRequest&) { bAtItsQuestion = LinesOf(*W().Editor(1)); };
+        // Ja for a.txt, whose save waits; then Abbrechen for b.txt, asked after it. After a.txt's question, a box of
+        // its own, no window is active until the window manager gives the main window its activation back; the
+        // save's wait begins in that moment.
+        std::vector<std::string> aAtBsQuestion;
+        ui_.OnTaskDialog = [&](const TTaskDialogRequest&) { aAtBsQuestion = LinesOf(*W().Editor(0)); };
         bool noneActive = false;
         const auto deactivateOnce = [&noneActive] {
             if (noneActive) return;
@@ -284,23 +291,59 @@ TEST_P(SaveWaitHeldKeysTest, NoKeyActsInsideTheActionAndTheTypedTextReachesOnlyI
             deactivateOnce();
             return programsLockHook(name, waited, blockedBy);
         });
-        ui_.TaskAnswers = {mrYes, mrYes};
+        ui_.TaskAnswers = {mrYes, mrCancel};
         W().close();
         SetSaveLockWaiting(programsLockHook);
         EXPECT_TRUE(noneActive) << "set-up: the main window stayed active after a.txt's question";
         ExpectTheWaitAsSetUp(false);
         ExpectNoCommandRan(2);
+        // b.txt's question came after the wait and says that the keys were not taken.
         ASSERT_EQ(ui_.TaskDialogs.size(), 2u);
-        EXPECT_FALSE(W().isVisible());
+        EXPECT_TRUE(ui_.TaskDialogs[1].Text.contains(QStringLiteral("b.txt"))) << ui_.TaskDialogs[1].Text.toStdString();
+        EXPECT_TRUE(ui_.TaskDialogs[1].Text.endsWith(told)) << ui_.TaskDialogs[1].Text.toStdString();
+        EXPECT_TRUE(W().isVisible());
+        // a.txt is what its save wrote, unchanged since; b.txt as it was.
+        EXPECT_EQ(aAtBsQuestion, withoutKeys);
         EXPECT_EQ(ReadBytes(a), "neu alt\n");
-        // b.txt never saw a key typed during a.txt's save: not in its text, not in its file.
-        EXPECT_EQ(bAtItsQuestion, std::vector<std::string>{"neu Bb"});
-        EXPECT_EQ(ReadBytes(b), "neu Bb\n");
+        EXPECT_EQ(LinesOf(*W().Editor(0)), withoutKeys);
+        EXPECT_FALSE(W().CountsAsModified(0));
+        EXPECT_EQ(ReadBytes(b), "Bb\n");
         EXPECT_EQ(LinesOf(*W().Editor(1)), std::vector<std::string>{"neu Bb"});
-        EXPECT_EQ(LinesOf(*W().Editor(0)), withKeys);
+        EXPECT_TRUE(W().CountsAsModified(1));
         break;
     }
     }
+}
+
+// A quit asks about every document once more that changed after its question was answered, however it changed:
+// none goes with changes nobody was asked about.
+using QuitAsksAgainTest = GermanAppTest;
+
+TEST_F(QuitAsksAgainTest, ADocumentChangedAfterItsQuestionIsAskedAgainBeforeTheWindowCloses) {
+    const std::string a = MakeFile("a.txt", "alt\n");
+    const std::string b = MakeFile("b.txt", "Bb\n");
+    Start({QString::fromStdString(a), QString::fromStdString(b)});
+    ASSERT_EQ(W().DocumentCount(), 2);
+    Type(QStringLiteral("neu "));
+    W().TextfensterAnzeigen(1);
+    Type(QStringLiteral("neu "));
+    // At b.txt's question a.txt, saved after its own, changes again.
+    int asked = 0;
+    ui_.OnTaskDialog = [&](const TTaskDialogRequest&) {
+        if (++asked == 2) W().Editor(0)->CommandProcessor(ecChar, "!");
+    };
+    ui_.TaskAnswers = {mrYes, mrNo, mrYes};
+    W().close();
+    ASSERT_EQ(ui_.TaskDialogs.size(), 3u);
+    EXPECT_TRUE(ui_.TaskDialogs[0].Text.contains(QStringLiteral("a.txt")));
+    EXPECT_TRUE(ui_.TaskDialogs[1].Text.contains(QStringLiteral("b.txt")));
+    EXPECT_TRUE(ui_.TaskDialogs[2].Text.contains(QStringLiteral("a.txt"))) << ui_.TaskDialogs[2].Text.toStdString();
+    // Saved with the change its second question was about.
+    ASSERT_EQ(W().Editor(0)->Lines()->GetCount(), 1);
+    EXPECT_NE(LinesOf(*W().Editor(0))[0], "neu alt");
+    EXPECT_EQ(ReadBytes(a), LinesOf(*W().Editor(0))[0] + "\n");
+    EXPECT_EQ(ReadBytes(b), "Bb\n");
+    EXPECT_FALSE(W().isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SaveWaitHeldKeysTest,

@@ -1,27 +1,39 @@
-// Keys typed while a save waits for its file reach the text, in their order, before any message the save shows, also
-// where the wait ends in a failure: another program keeps a write lease on the file for longer than the save's wait.
-// The keys are pressed through the X server (xdotool) during the wait, on a US, a German and a French layout; the
-// message that follows finds their text in the document, not in the file, and none left over to close it; Esc and
-// F1 among them ran nothing (no document closed, no help opened inside the save).
+// What a person does while a save or an opening waits for a file another program holds, pressed through a real X
+// server (xdotool), as it comes from a keyboard: none of it acts, in part or whole. No letter, space, tab or line
+// break of it reaches any document, Backspace takes nothing away, Esc closes nothing, F1 opens no help, a dead key
+// composes nothing with what follows, the window's close button closes nothing, and a key held down across the end
+// of the wait answers nothing until it is released. The person is told: by the action's message or question, or by
+// the status bar where none follows. What comes after the wait acts as usual.
 //
-// Only on a real X server: tests/CMakeLists.txt runs this suite on a virtual server of its own, whose layout it
-// changes and gives back.
+// Only on a real X server: tests/CMakeLists.txt runs these suites on a virtual server of their own, whose layout they
+// change and give back.
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QProcess>
 #include <QThread>
+#include <QWindow>
+
+#include <xcb/xcb.h>
 
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/files/status_notices.h"
+#include "app/frame/tab_row.h"
 #include "editor/edit.h"
-#include "support/lease_holder.h"
 #include "support/keyboard_layout.h"
+#include "support/lease_holder.h"
 #include "tests/app/app_test_support.h"
+#include "tests/app/print/print_test_support.h"
 #include "text/saving/wait_bound.h"
 
 namespace vor::app::testing {
@@ -35,90 +47,363 @@ std::vector<std::string> LinesOf(const TVorEdit& edit) {
     return lines;
 }
 
-class SaveWaitKeysTest : public AppTest, public ::testing::WithParamInterface<const char*> {
+// Handles what comes for `milliseconds`.
+void Pump(int milliseconds) {
+    QElapsedTimer pumped;
+    pumped.start();
+    while (pumped.elapsed() < milliseconds) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+}
+
+// What a window manager sends when the window's close button is clicked: a close request through the X server.
+bool AskToClose(QWidget& window) {
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* const connection = x11 != nullptr ? x11->connection() : nullptr;
+    if (connection == nullptr) return false;
+    const auto atom = [connection](const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t found = reply != nullptr ? reply->atom : XCB_ATOM_NONE;
+        std::free(reply);
+        return found;
+    };
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = static_cast<xcb_window_t>(window.winId());
+    message.type = atom("WM_PROTOCOLS");
+    message.data.data32[0] = atom("WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    if (message.type == XCB_ATOM_NONE || message.data.data32[0] == XCB_ATOM_NONE) return false;
+    xcb_send_event(connection, 0, message.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+    return true;
+}
+
+class WaitKeysTestBase : public GermanAppTest {
 protected:
-    void SetUp() override {
-        AppTest::SetUp();
+    void SetUpOn(const char* layout) {
+        GermanAppTest::SetUp();
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "no X server in this run: the suite runs on one of its own (app_wait_keys_xcb)";
-        ASSERT_TRUE(layout_.Set(QString::fromLatin1(GetParam())));
+            GTEST_SKIP() << "no X server in this run: the suites run on one of their own (app_wait_keys_xcb)";
+        ASSERT_TRUE(layout_.Set(QString::fromLatin1(layout)));
     }
 
     void TearDown() override {
         if (leaseHookTaken_) SetLeaseWaiting(programsLeaseHook_);
+        if (holder_) holder_->LetGo();
         holder_.reset();
-        AppTest::TearDown();
+        GermanAppTest::TearDown();
         QApplication::processEvents();
         layout_.GiveBack();
+    }
+
+    // xdotool while the window handles no events (during the wait): it ends once the X server has what it sent.
+    int Xdo(const QStringList& arguments) { return QProcess::execute(layout_.Xdotool, arguments); }
+    // xdotool while the window handles its events.
+    int XdoFlowing(const QStringList& arguments) { return test::RunWhileEventsFlow(layout_.Xdotool, arguments); }
+    static QStringList Keys(const QStringList& names) {
+        return QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("20")} + names;
+    }
+
+    void Hold(const std::string& file) {
+        holder_.emplace(test::WriteLeaseHolder(file));
+        ASSERT_TRUE(holder_->StillHolds()) << "set-up: the lease holder did not start";
+    }
+
+    // While the action waits: `during` at 300 ms (once), the holder let go at `letGoAt` ms (never where < 0).
+    void WatchTheWait(std::function<void()> during, int64_t letGoAt = 1000) {
+        programsLeaseHook_ = SetLeaseWaiting(nullptr);
+        leaseHookTaken_ = true;
+        SetLeaseWaiting([this, during, letGoAt](const std::string& name, int64_t waited) {
+            if (!typed_ && waited >= 300) {
+                typed_ = true;
+                during();
+            }
+            if (letGoAt >= 0 && !letGo_ && waited >= letGoAt) {
+                letGo_ = true;
+                heldToTheEnd_ = static_cast<bool>(holder_->StillHolds());
+                holder_->LetGo();
+            }
+            return programsLeaseHook_(name, waited);
+        });
+    }
+
+    void ExpectTheWaitAsSetUp(bool letGo) {
+        ASSERT_TRUE(typed_) << "set-up: the action never waited";
+        if (letGo) {
+            ASSERT_TRUE(letGo_) << "set-up: the wait ended before the holder was let go";
+            ASSERT_TRUE(heldToTheEnd_) << "set-up: the holder died during the wait";
+        } else {
+            ASSERT_TRUE(holder_->StillHolds()) << "set-up: the holder died during the wait";
+            holder_->LetGo();
+        }
+    }
+
+    // The keys of the wait ran nothing: no help, no document closed, no question to close the window.
+    void ExpectNothingRan(int32_t documents) {
+        EXPECT_TRUE(ui_.OpenedUrls.empty()) << "F1 opened the help: " << ui_.OpenedUrls[0].toString().toStdString();
+        for (const TTaskDialogRequest& request : ui_.TaskDialogs)
+            EXPECT_NE(request.Title, QStringLiteral("Achtung")) << request.Text.toStdString();
+        EXPECT_EQ(W().DocumentCount(), documents);
+        EXPECT_TRUE(W().isVisible());
+    }
+
+    void ExpectToldInTheStatusBar() {
+        const QString& notice = W().Document(S().AktTextfenster).Notice.Words;
+        EXPECT_TRUE(notice.contains(MakeNotice(TNoticeKind::nkInputDropped).Words)) << notice.toStdString();
+    }
+
+    void TakeTheFocus() {
+        ASSERT_TRUE(test::TakeKeyboardFocus(W(), *Current())) << "set-up: the editor did not get the keyboard focus";
     }
 
     test::TTestLayout layout_;
     std::optional<test::THoldingChild> holder_;
     TVorLeaseWaiting programsLeaseHook_;
     bool leaseHookTaken_ = false;
+    bool typed_ = false;
+    bool letGo_ = false;
+    bool heldToTheEnd_ = false;
 };
 
-TEST_P(SaveWaitKeysTest, KeysTypedDuringAWaitThatFailsReachTheTextBeforeTheMessageAndRunNothing) {
-    // Two documents: Esc closes one while another is left.
+// A save that fails after its wait, on each layout: the keys typed during it, a close request among them.
+class SaveWaitKeysTest : public WaitKeysTestBase, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override { SetUpOn(GetParam()); }
+};
+
+TEST_P(SaveWaitKeysTest, NothingTypedDuringAFailingSaveActsAndTheMessageSaysSo) {
     const std::string file = MakeFile("doc.txt", "alt\n");
     const std::string other = MakeFile("other.txt", "anderes\n");
     Start({QString::fromStdString(file), QString::fromStdString(other)});
     ASSERT_EQ(W().DocumentCount(), 2);
     Type(QStringLiteral("neu "));
-    ASSERT_TRUE(test::TakeKeyboardFocus(W(), *Current())) << "set-up: the editor did not get the keyboard focus";
-
-    // Another program keeps a write lease on the file: it never gives it up.
-    holder_.emplace(test::WriteLeaseHolder(file));
-    ASSERT_TRUE(holder_->StillHolds());
-
-    // The keys are pressed a little into the wait, while the save waits (xdotool ends once the X server has them):
-    // text, then Esc (closes a document), F1 (the help), then text again.
+    TakeTheFocus();
+    Hold(file);
+    // Text with its corrections, Esc, F1, Return, a dead key where the layout has one, and the close button.
+    QStringList keys{QStringLiteral("d"),      QStringLiteral("BackSpace"), QStringLiteral("e"),
+                     QStringLiteral("Tab"),    QStringLiteral("f"),         QStringLiteral("space"),
+                     QStringLiteral("g"),      QStringLiteral("Escape"),    QStringLiteral("F1"),
+                     QStringLiteral("Return"), QStringLiteral("q")};
+    const bool dead = QString::fromLatin1(GetParam()) != QLatin1String("us");
+    if (dead) keys << QStringLiteral("dead_circumflex");
     int typed = -1;
-    programsLeaseHook_ = SetLeaseWaiting(nullptr);
-    leaseHookTaken_ = true;
-    SetLeaseWaiting([&](const std::string& name, int64_t waited) {
-        if (typed < 0 && waited >= 300)
-            typed = QProcess::execute(layout_.Xdotool,
-                                      {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("20"),
-                                       QStringLiteral("a"), QStringLiteral("space"), QStringLiteral("z"),
-                                       QStringLiteral("Return"), QStringLiteral("Escape"), QStringLiteral("F1"),
-                                       QStringLiteral("q"), QStringLiteral("y")});
-        return programsLeaseHook_(name, waited);
-    });
-    // What the text is when the message comes, and whether any key was left over for the message.
+    bool closeAsked = false;
+    WatchTheWait(
+        [&] {
+            typed = Xdo(Keys(keys));
+            closeAsked = AskToClose(W());
+        },
+        -1);
     std::vector<std::string> atMessage, afterMessage;
     ui_.OnTaskDialog = [&](const TTaskDialogRequest&) {
         atMessage = LinesOf(*W().Editor(0));
-        for (int i = 0; i < 20; ++i) {
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(10);
-        }
+        Pump(200);
         afterMessage = LinesOf(*W().Editor(0));
     };
     Trigger("actDateiSpeichern");
-    ASSERT_EQ(typed, 0) << "set-up: xdotool failed, or the save never waited";
-    ASSERT_TRUE(holder_->StillHolds());
-    // Let go before the file is read: a read would wait for the lease.
-    holder_->LetGo();
+    ExpectTheWaitAsSetUp(false);
+    ASSERT_EQ(typed, 0) << "set-up: xdotool failed";
+    ASSERT_TRUE(closeAsked) << "set-up: the close request was not sent";
+    Pump(200);
 
-    // Only the failure message: no help, no close question.
     ASSERT_EQ(ui_.TaskDialogs.size(), 1u) << ui_.TaskDialogs.back().Title.toStdString();
-    EXPECT_NE(ui_.TaskDialogs[0].Text.toStdString().find("Die Datei wird gerade verwendet"), std::string::npos)
+    EXPECT_TRUE(ui_.TaskDialogs[0].Text.contains(QStringLiteral("Die Datei wird gerade verwendet")))
         << ui_.TaskDialogs[0].Text.toStdString();
-    EXPECT_TRUE(ui_.OpenedUrls.empty()) << "F1 opened the help inside the save";
-    ASSERT_EQ(W().DocumentCount(), 2) << "Esc closed a document inside the save";
-    const std::vector<std::string> typedIn{"neu a z", "qyalt"};
-    EXPECT_EQ(atMessage, typedIn);
-    EXPECT_EQ(afterMessage, typedIn) << "keys typed during the wait were left over for the message";
-    EXPECT_EQ(LinesOf(*W().Editor(0)), typedIn);
+    EXPECT_TRUE(ui_.TaskDialogs[0].Text.endsWith(DroppedInputSentence())) << ui_.TaskDialogs[0].Text.toStdString();
+    ExpectNothingRan(2);
+    const std::vector<std::string> untouched{"neu alt"};
+    EXPECT_EQ(atMessage, untouched);
+    EXPECT_EQ(afterMessage, untouched) << "keys typed during the wait were left over for the message";
+    EXPECT_EQ(LinesOf(*W().Editor(0)), untouched);
     EXPECT_EQ(LinesOf(*W().Editor(1)), std::vector<std::string>{"anderes"});
-    EXPECT_TRUE(W().CountsAsModified(0));
     EXPECT_EQ(ReadBytes(file), "alt\n");
-    EXPECT_EQ(ReadBytes(other), "anderes\n");
+
+    // Afterwards keys act as usual, and the dead key of the wait composes nothing with them.
+    ASSERT_EQ(XdoFlowing(Keys({QStringLiteral("e")})), 0);
+    Pump(200);
+    EXPECT_EQ(LinesOf(*W().Editor(0)), std::vector<std::string>{"neu ealt"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, SaveWaitKeysTest, ::testing::Values("us", "de", "fr"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// The other ways a person meets a wait, on the German layout.
+class WaitKeysTest : public WaitKeysTestBase {
+protected:
+    void SetUp() override { SetUpOn("de"); }
+
+    const QStringList corrected_{QStringLiteral("d"), QStringLiteral("BackSpace"), QStringLiteral("e"),
+                                 QStringLiteral("Tab"), QStringLiteral("f"),       QStringLiteral("space"),
+                                 QStringLiteral("g")};
+};
+
+TEST_F(WaitKeysTest, NothingTypedDuringASaveThatGoesOnActsAndTheStatusBarSaysSo) {
+    const std::string file = MakeFile("doc.txt", "alt\n");
+    Start({QString::fromStdString(file)});
+    Type(QStringLiteral("neu "));
+    TakeTheFocus();
+    Hold(file);
+    int typed = -1;
+    QString waitingSaid;
+    WatchTheWait([&] {
+        typed = Xdo(Keys(corrected_));
+        const QLabel* label = W().TabControl1()->StatusLabel(6);
+        waitingSaid = label->text() + QLatin1Char('\n') + label->toolTip();
+    });
+    Trigger("actDateiSpeichern");
+    ExpectTheWaitAsSetUp(true);
+    ASSERT_EQ(typed, 0) << "set-up: xdotool failed";
+    Pump(200);
+    // The waiting notice said that input is not taken meanwhile.
+    EXPECT_TRUE(waitingSaid.contains(MakeNotice(TNoticeKind::nkInputNotTaken).KeyWords)) << waitingSaid.toStdString();
+    EXPECT_TRUE(ui_.TaskDialogs.empty()) << ui_.TaskDialogs[0].Title.toStdString();
+    ExpectNothingRan(1);
+    EXPECT_EQ(LinesOf(*W().Editor(0)), std::vector<std::string>{"neu alt"});
+    EXPECT_EQ(ReadBytes(file), "neu alt\n");
+    EXPECT_FALSE(W().CountsAsModified(0));
+    ExpectToldInTheStatusBar();
+}
+
+TEST_F(WaitKeysTest, SpacesTypedDuringAnOpeningFromStrgOReachNoDocument) {
+    const std::string a = MakeFile("a.txt", "alt\n");
+    const std::string b = MakeFile("b.txt", "Bb\n");
+    const std::string c = MakeFile("c.txt", "alt c\n");
+    Start({QString::fromStdString(a), QString::fromStdString(b)});
+    W().TextfensterAnzeigen(1);
+    TakeTheFocus();
+    Hold(c);
+    int typed = -1;
+    WatchTheWait([&] {
+        typed = Xdo(Keys({QStringLiteral("a"), QStringLiteral("space"), QStringLiteral("b"), QStringLiteral("space"),
+                          QStringLiteral("c")}));
+    });
+    ui_.OpenAnswers = {QStringList{QString::fromStdString(c)}};
+    ASSERT_EQ(XdoFlowing(Keys({QStringLiteral("ctrl+o")})), 0);
+    for (int i = 0; i < 100 && !letGo_; ++i) Pump(50);
+    Pump(300);
+    ExpectTheWaitAsSetUp(true);
+    ASSERT_EQ(typed, 0) << "set-up: xdotool failed";
+    EXPECT_TRUE(ui_.TaskDialogs.empty()) << ui_.TaskDialogs[0].Title.toStdString();
+    ExpectNothingRan(3);
+    EXPECT_EQ(LinesOf(*W().Editor(0)), std::vector<std::string>{"alt"});
+    EXPECT_EQ(LinesOf(*W().Editor(1)), std::vector<std::string>{"Bb"});
+    EXPECT_EQ(LinesOf(*W().Editor(2)), std::vector<std::string>{"alt c"});
+    EXPECT_EQ(S().AktTextfenster, 2);
+    ExpectToldInTheStatusBar();
+}
+
+TEST_F(WaitKeysTest, KeysTypedWhileTheFileNamedAtStartWaitsReachNeitherDocument) {
+    const std::string file = MakeFile("doc.txt", "alt\n");
+    Hold(file);
+    // The window's own waiting hook is in place once it is made; the test's goes before it.
+    StorePlainFileSettings();
+    window_ = std::make_unique<MainWindow>(ui_);
+    int typed = -1;
+    WatchTheWait([&] {
+        // The window is on the screen, its empty start document shown: the keys go to it.
+        if (Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(W().winId())}) != 0) return;
+        typed = Xdo(Keys({QStringLiteral("h"), QStringLiteral("a"), QStringLiteral("l"), QStringLiteral("l"),
+                          QStringLiteral("o")}));
+    });
+    W().startUp({QString::fromStdString(file)});
+    Pump(200);
+    ExpectTheWaitAsSetUp(true);
+    ASSERT_EQ(typed, 0) << "set-up: xdotool failed";
+    // The file took the start document's place, with its own text.
+    ASSERT_EQ(W().DocumentCount(), 1);
+    EXPECT_EQ(W().Document(0).FileName, file);
+    EXPECT_EQ(LinesOf(*W().Editor(0)), std::vector<std::string>{"alt"});
+    EXPECT_FALSE(W().CountsAsModified(0));
+    ExpectToldInTheStatusBar();
+}
+
+TEST_F(WaitKeysTest, AQuitCancelledAtTheSecondQuestionLeavesTheFirstDocumentAsItsSaveWroteIt) {
+    const std::string a = MakeFile("a.txt", "alt\n");
+    const std::string b = MakeFile("b.txt", "Bb\n");
+    Start({QString::fromStdString(a), QString::fromStdString(b)});
+    W().TextfensterAnzeigen(1);
+    Type(QStringLiteral("neu "));
+    W().TextfensterAnzeigen(0);
+    Type(QStringLiteral("neu "));
+    TakeTheFocus();
+    Hold(a);
+    int typed = -1;
+    WatchTheWait([&] { typed = Xdo(Keys(corrected_ + QStringList{QStringLiteral("Escape")})); });
+    // Ja for a.txt, whose save waits; Abbrechen for b.txt, asked after it.
+    std::vector<std::string> aAtBsQuestion;
+    ui_.OnTaskDialog = [&](const TTaskDialogRequest&) {
+        aAtBsQuestion = LinesOf(*W().Editor(0));
+        Pump(100);
+    };
+    ui_.TaskAnswers = {mrYes, mrCancel};
+    Trigger("actDateiBeenden");
+    Pump(200);
+    ExpectTheWaitAsSetUp(true);
+    ASSERT_EQ(typed, 0) << "set-up: xdotool failed";
+    ASSERT_EQ(ui_.TaskDialogs.size(), 2u);
+    EXPECT_TRUE(ui_.TaskDialogs[1].Text.contains(QStringLiteral("b.txt"))) << ui_.TaskDialogs[1].Text.toStdString();
+    EXPECT_TRUE(ui_.TaskDialogs[1].Text.endsWith(DroppedInputSentence())) << ui_.TaskDialogs[1].Text.toStdString();
+    EXPECT_TRUE(W().isVisible());
+    ASSERT_EQ(W().DocumentCount(), 2);
+    // a.txt: what its save wrote, unchanged since.
+    EXPECT_EQ(aAtBsQuestion, std::vector<std::string>{"neu alt"});
+    EXPECT_EQ(LinesOf(*W().Editor(0)), std::vector<std::string>{"neu alt"});
+    EXPECT_EQ(ReadBytes(a), "neu alt\n");
+    EXPECT_FALSE(W().CountsAsModified(0));
+    EXPECT_EQ(LinesOf(*W().Editor(1)), std::vector<std::string>{"neu Bb"});
+    EXPECT_EQ(ReadBytes(b), "Bb\n");
+}
+
+TEST_F(WaitKeysTest, AKeyHeldAcrossTheEndOfAFailingWaitAnswersNothingUntilReleased) {
+    const std::string file = MakeFile("doc.txt", "alt\n");
+    Start({QString::fromStdString(file)});
+    Type(QStringLiteral("neu "));
+    TakeTheFocus();
+    Hold(file);
+    // Return goes down late in the wait and stays down past its end.
+    bool pressed = false;
+    programsLeaseHook_ = SetLeaseWaiting(nullptr);
+    leaseHookTaken_ = true;
+    SetLeaseWaiting([&](const std::string& name, int64_t waited) {
+        typed_ = true;
+        if (!pressed && waited >= 8500) pressed = Xdo({QStringLiteral("keydown"), QStringLiteral("Return")}) == 0;
+        return programsLeaseHook_(name, waited);
+    });
+    // While the message shows, the key goes on repeating (the server's own repeats, and presses of the key that is
+    // down), then it is released: nothing of it reaches the text.
+    std::vector<std::string> whileHeld, released;
+    bool repeated = true;
+    ui_.OnTaskDialog = [&](const TTaskDialogRequest&) {
+        Pump(700);
+        for (int i = 0; i < 3; ++i) {
+            repeated = repeated && Xdo({QStringLiteral("keydown"), QStringLiteral("Return")}) == 0;
+            Pump(100);
+        }
+        whileHeld = LinesOf(*W().Editor(0));
+        repeated = repeated && XdoFlowing({QStringLiteral("keyup"), QStringLiteral("Return")}) == 0;
+        Pump(200);
+        released = LinesOf(*W().Editor(0));
+    };
+    Trigger("actDateiSpeichern");
+    ExpectTheWaitAsSetUp(false);
+    ASSERT_TRUE(pressed) << "set-up: the key did not go down during the wait";
+    ASSERT_TRUE(repeated) << "set-up: xdotool failed";
+    ASSERT_EQ(ui_.TaskDialogs.size(), 1u);
+    EXPECT_TRUE(ui_.TaskDialogs[0].Text.endsWith(DroppedInputSentence())) << ui_.TaskDialogs[0].Text.toStdString();
+    const std::vector<std::string> untouched{"neu alt"};
+    EXPECT_EQ(whileHeld, untouched);
+    EXPECT_EQ(released, untouched);
+    EXPECT_EQ(ReadBytes(file), "alt\n");
+
+    // Pressed anew, the key acts.
+    ASSERT_EQ(XdoFlowing(Keys({QStringLiteral("Return")})), 0);
+    Pump(200);
+    EXPECT_EQ(LinesOf(*W().Editor(0)), (std::vector<std::string>{"neu", "alt"}));
+}
 
 }  // namespace save_wait_keys
 }  // namespace

@@ -325,7 +325,8 @@ TEST(StatusNoticeFormTest, EveryShortFormFitsBesideTheKeptLabelsInAPaneOf450Px) 
                                  TNoticeKind::nkBlockedOpening, TNoticeKind::nkRunning,
                                  TNoticeKind::nkUnreadable,   TNoticeKind::nkForeign,
                                  TNoticeKind::nkWaiting,      TNoticeKind::nkBlockedWaiting,
-                                 TNoticeKind::nkLeaseWaiting, TNoticeKind::nkOpeningWaiting};
+                                 TNoticeKind::nkLeaseWaiting, TNoticeKind::nkOpeningWaiting,
+                                 TNoticeKind::nkInputNotTaken, TNoticeKind::nkInputDropped};
     const struct {
         const char* Number;
         const char* Modified;

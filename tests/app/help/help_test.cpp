@@ -958,8 +958,8 @@ namespace vor::app::testing {
 namespace {
 
 // The paragraph on waiting says what the waits do (tests/app/save_lease_test.cpp, save_wait_events_test.cpp and
-// save_wait_keys_test.cpp show it): at most the program's 10 s in all, told in the status bar; the text typed meanwhile
-// reaches its document, also where the save fails, before any message, other keys nothing; and an opening never waits for another window's
+// save_wait_keys_test.cpp show it): at most the program's 10 s in all, told in the status bar; nothing typed or clicked
+// meanwhile acts, and the next message or the status bar says so; and an opening never waits for another window's
 // save (it leaves a running save alone), only for another program that holds the file.
 TEST_F(HelpTest, TheParagraphOnWaitingSaysWhatTheWaitsDo) {
     const TPageText page = ReadPageText(kHelpSource + QStringLiteral("/VorlindoHilfe.html"));
@@ -971,12 +971,12 @@ TEST_F(HelpTest, TheParagraphOnWaitingSaysWhatTheWaitsDo) {
     const std::string seconds = std::to_string(fileio::kLeaseWaitMilliseconds / 1000) + " Sekunden";
     EXPECT_NE(paragraph.find("insgesamt höchstens " + seconds), std::string::npos) << paragraph;
     EXPECT_NE(paragraph.find("Statusleiste"), std::string::npos) << paragraph;
-    EXPECT_NE(paragraph.find("kommt als Text in das Dokument, in dem Sie getippt haben"), std::string::npos) << paragraph;
-    EXPECT_NE(paragraph.find("auch wenn das Speichern scheitert"), std::string::npos) << paragraph;
-    // Keys that would run a command inside the save run none (save_wait_held_keys_test.cpp shows it).
-    EXPECT_NE(paragraph.find("andere Tasten (Esc, F1"), std::string::npos) << paragraph;
-    EXPECT_NE(paragraph.find("ohne Wirkung"), std::string::npos) << paragraph;
-    EXPECT_NE(paragraph.find("vor jeder Meldung"), std::string::npos) << paragraph;
+    EXPECT_NE(paragraph.find("Eingaben werden bis zum Ende des Wartens nicht angenommen"), std::string::npos) << paragraph;
+    EXPECT_NE(paragraph.find("bleibt ganz ohne Wirkung, kein Buchstabe davon kommt in ein Dokument"), std::string::npos)
+        << paragraph;
+    EXPECT_NE(paragraph.find("Esc, F1, Rücktaste, Tabulator"), std::string::npos) << paragraph;
+    EXPECT_NE(paragraph.find(DroppedInputSentence().toStdString()), std::string::npos) << paragraph;
+    EXPECT_NE(paragraph.find("wird nicht angenommen: ziehen Sie sie danach noch einmal"), std::string::npos) << paragraph;
     // The sentence about another window's save names only the save as waiting.
     const size_t otherWindow = paragraph.find("anderes Vorlindo-Fenster");
     ASSERT_NE(otherWindow, std::string::npos) << paragraph;
