@@ -6,7 +6,7 @@ VOR_PACKAGES=(g++ cmake ninja-build ccache pkg-config git
               libxml2-dev nettle-dev qt6-base-dev libxcb1-dev fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 xvfb xauth xdotool x11-xkb-utils
               x11-utils openbox imagemagick desktop-file-utils clang libclang-rt-14-dev lld poppler-utils
               qt6-translations-l10n breeze-icon-theme libqt6svg6
-              fusefat dosfstools exfat-fuse exfatprogs)
+              fusefat dosfstools exfat-fuse exfatprogs ibus dbus-daemon)
 
 # Installs those of the given packages that are missing.
 vor_install_packages() {

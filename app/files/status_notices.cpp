@@ -39,7 +39,7 @@ constexpr std::array<TNoticeText, 12> kNotices{{
     {TNoticeKind::nkInputNotTaken, u"Eingaben werden bis zum Ende des Wartens nicht angenommen", u"",
      u"Keine Eingabe"},
     {TNoticeKind::nkInputDropped, u"Was Sie während des Wartens getippt haben, wurde nicht übernommen", u"",
-     u"Getipptes verworfen"},
+     u"Nicht übernommen"},
 }};
 
 }  // namespace

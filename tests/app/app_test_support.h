@@ -33,6 +33,9 @@ namespace vor::app::testing {
 
 inline std::string ReadBytes(const std::string& name) { return test::ReadFileBytes(name); }
 
+// What every wait's notice adds to its words: input is not taken meanwhile.
+inline const QString kInputNotTaken = QStringLiteral("; Eingaben werden bis zum Ende des Wartens nicht angenommen");
+
 // The texts of a tab row's tabs, in order.
 inline QStringList Names(QTabBar* tabs) {
     QStringList names;

@@ -56,7 +56,7 @@ TEST_P(ExportLeaseTest, TheQuestionComesAtOnceAndTheWritingWaitsTenSecondsInAllN
 
     // What the status bar says while the writing waits, read each time the wait asks the program's hook.
     const QString told = QStringLiteral("Wartet auf ein anderes Programm, das die Datei hält (") +
-                         QString::fromStdString(target) + QStringLiteral(")");
+                         QString::fromStdString(target) + QStringLiteral(")") + kInputNotTaken;
     bool waitShown = false;
     // From the wait's first call of the hook: what the printing or the export did before the writing is no wait.
     std::optional<std::chrono::steady_clock::time_point> waitStarted;

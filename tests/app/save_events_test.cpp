@@ -350,7 +350,8 @@ TEST_F(SaveEventsTest, ASaveThatWaitedForAnotherFindsTheFileChangedAndAsks) {
                 const bool goesOn = program(fileName, waited, blockedBy);
                 waitingShown = waitingShown ||
                                W().TabControl1()->StatusLabel(6)->text() ==
-                                   QStringLiteral("Wartet auf ein anderes Speichern der Datei: ") +
+                                   QStringLiteral("Wartet auf ein anderes Speichern der Datei") + kInputNotTaken +
+                                       QStringLiteral(": ") +
                                        QString::fromStdString(file);
                 if (waitingShown && !told) {
                     told = write(go[1], "g", 1) == 1;
@@ -686,10 +687,12 @@ TEST_P(StatusNoticeTest, ANoticeTakesTheRoomBeforeTheOtherLabelsOrShowsItsMark) 
             break;
         case Waiting:
             words = keywords = QStringLiteral("Wartet auf ein anderes Speichern der Datei");
+            words += kInputNotTaken;
             shortForm = QStringLiteral("Speichern wartet");
             break;
         case BlockedWaiting:
             words = keywords = QStringLiteral("Unter dem Namen der Sperrdatei liegt etwas anderes; das Speichern wartet");
+            words += kInputNotTaken;
             shortForm = QStringLiteral("Sperre blockiert");
             break;
         case BlockedOpening:
@@ -1043,7 +1046,7 @@ TEST_F(SaveEventsTest, ASavesWaitIsToldInThePaneOfItsDocument) {
         // A name chosen is named: the wait is for that file, not for the document's.
         const QString chosen = way == SaveAs ? QStringLiteral(" (") + QString::fromStdString(held) + QStringLiteral(")")
                                              : QString();
-        const QString whole = words + chosen + QStringLiteral(": ") + QString::fromStdString(saved);
+        const QString whole = words + chosen + kInputNotTaken + QStringLiteral(": ") + QString::fromStdString(saved);
         const QString besideName = QString::fromStdString(saved == first ? second : first);
         TVorSaveLockWaiting program = SetSaveLockWaiting(nullptr);
         SetSaveLockWaiting(program);

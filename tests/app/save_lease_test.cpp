@@ -144,8 +144,8 @@ TEST_P(SaveLeaseTest, ASaveOrAnOpeningWaitsTenSecondsInAllShowingItThenFailsAsIn
     // that the window handles no events meanwhile (its timers run only where it does), so that nothing the person or
     // another program does can open, close or switch documents in the middle of it.
     const QString told = opening ? QStringLiteral("Das Öffnen wartet auf ein anderes Programm, das die Datei hält (") +
-                                       QString::fromStdString(file) + QStringLiteral(")")
-                                 : kLeaseWait + QStringLiteral(": ") + QString::fromStdString(file);
+                                       QString::fromStdString(file) + QStringLiteral(")") + kInputNotTaken
+                                 : kLeaseWait + kInputNotTaken + QStringLiteral(": ") + QString::fromStdString(file);
     int ticks = 0;
     std::optional<int> ticksAtFirstLook;
     int ticksAtLastLook = 0;

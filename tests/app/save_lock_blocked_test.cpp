@@ -284,7 +284,8 @@ TEST_F(SaveLockBlockedTest, AThingUnderTheLockFilesNameFailsTheSaveNamingItAndWh
         });
         Trigger("actDateiSpeichern");
         EXPECT_TRUE(shown.startsWith(QStringLiteral("Unter dem Namen der Sperrdatei liegt etwas anderes; das Speichern "
-                                                    "wartet: ")))
+                                                    "wartet") +
+                                     kInputNotTaken + QStringLiteral(": ")))
             << shown.toStdString();
         EXPECT_TRUE(shown.endsWith(QStringLiteral("/doc.txt"))) << shown.toStdString();
         EXPECT_FALSE(shown.contains(QStringLiteral("anderes Speichern"))) << shown.toStdString();

@@ -204,10 +204,15 @@ TEST_P(SaveWaitKeysTest, NothingTypedDuringAFailingSaveActsAndTheMessageSaysSo) 
         Pump(200);
         afterMessage = LinesOf(*W().Editor(0));
     };
+    const auto started = std::chrono::steady_clock::now();
     Trigger("actDateiSpeichern");
+    const auto waited = std::chrono::steady_clock::now() - started;
     ExpectTheWaitAsSetUp(false);
     ASSERT_EQ(typed, 0) << "set-up: xdotool failed";
     ASSERT_TRUE(closeAsked) << "set-up: the close request was not sent";
+    // The wait ran its 10 s, the keys did not shorten it, and dropping them took no noticeable time.
+    EXPECT_GE(waited, std::chrono::milliseconds(9500));
+    EXPECT_LT(waited, std::chrono::seconds(13));
     Pump(200);
 
     ASSERT_EQ(ui_.TaskDialogs.size(), 1u) << ui_.TaskDialogs.back().Title.toStdString();
