@@ -49,9 +49,10 @@ TOutcome Fail(int err) {
 // a lock file's name (a link to another file, the file itself, a pipe, a device, a folder, a file with content) is
 // somebody's, and is neither opened for writing nor changed.
 bool LooksLikeLockFile(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_size == 0; }
-// Whether the file `st` describes has no name left: its holder gave it up (a lock file is removed while still held,
-// then closed), or its maker removed it. It is gone, whatever its shape: the name is looked at anew, never judged by it.
-bool Unnamed(const struct stat& st) { return st.st_nlink == 0; }
+// Whether the file `st` describes has no link left (unlinked): its holder gave it up (a lock file is removed while
+// still held, then closed), or its maker removed it. It is gone, whatever its shape: the name is looked at anew, never
+// judged by it.
+bool Unlinked(const struct stat& st) { return st.st_nlink == 0; }
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 // What lies under `leaf` in the folder open as `dir`, not followed.
 bool LookAt(int dir, const std::string& leaf, struct stat& st) {
@@ -105,7 +106,7 @@ TOutcome OpenFailed(int err) {
 TOutcome OpenExisting(int dir, const std::string& leaf, const journal::TTrust& trust, int& fd, struct stat& st,
                       int flags = O_RDWR) {
     if (!LookAt(dir, leaf, st)) return errno == ENOENT ? TOutcome::Missing : Fail(errno);
-    if (Unnamed(st)) return TOutcome::Missing;
+    if (Unlinked(st)) return TOutcome::Missing;
     const bool unmapped = LooksLikeLockFile(st) && trust.Unmapped(st);
     if ((!unmapped && !trust.Accepts(st)) || (S_ISREG(st.st_mode) && st.st_nlink > 1)) return TOutcome::PassedBy;
     if (!LooksLikeLockFile(st)) return TOutcome::Blocked;
@@ -128,7 +129,7 @@ TOutcome OpenExisting(int dir, const std::string& leaf, const journal::TTrust& t
         if (reading.Get() < 0) return OpenFailed(errno);
         const bool holds = SaveHolds(reading.Get());
         // Given up since it was looked at (removed, then let go): neither held nor passed by, but looked at anew.
-        if (::fstat(reading.Get(), &seen) != 0 || Unnamed(seen)) return TOutcome::Missing;
+        if (::fstat(reading.Get(), &seen) != 0 || Unlinked(seen)) return TOutcome::Missing;
         return holds ? TOutcome::Busy : TOutcome::PassedBy;
     }
     if (guard.Get() < 0) return OpenFailed(errno);
@@ -198,11 +199,11 @@ TOutcome TakeOpenLockFile(int dir, const std::string& leaf, int fd, const struct
     // is looked at anew.
     if (got == journal::TLock::Busy) {
         const bool holds = SaveHolds(fd);
-        if (::fstat(fd, &locked) == 0 && Unnamed(locked)) return TOutcome::Again;
+        if (::fstat(fd, &locked) == 0 && Unlinked(locked)) return TOutcome::Again;
         return holds ? TOutcome::Busy : TOutcome::PassedBy;
     }
     if (::fstat(fd, &locked) != 0) return TOutcome::Blocked;
-    if (Unnamed(locked)) return TOutcome::Again;
+    if (Unlinked(locked)) return TOutcome::Again;
     if (!LooksLikeLockFile(locked)) return TOutcome::Blocked;
     if (!LookAt(dir, leaf, now) || !SameFile(now, st)) return TOutcome::Again;
     const bool toReaders = made || (purpose == TTakenFor::Saving && !OpenToReaders(fd, locked));
@@ -331,7 +332,7 @@ bool Listable(int dir) { return fileio::TFdGuard(::openat(dir, ".", O_RDONLY | O
 // cannot (a folder this saver may not list), an unreadable one counts as held: it may be a save's in the moment before
 // it becomes readable, and no other name can be seen there. Any other lock file (regular, empty, of one link) there is
 // idle, and this saver cannot hold the lock there: it goes without, as where it may make no file (Failed, EACCES).
-// Anything else there blocks; what is gone by the second look (no name left) is looked at anew.
+// Anything else there blocks; what is gone by the second look (no link left) is looked at anew.
 TOutcome TakeForSaving(int dir, std::string& leaf, const journal::TTrust& trust, int& held) {
     for (int round = 0; round < 16; ++round) {
         const TOutcome got = TryLockFile(dir, leaf, trust, TTakenFor::Saving, held);
@@ -340,7 +341,7 @@ TOutcome TakeForSaving(int dir, std::string& leaf, const journal::TTrust& trust,
         if (got == TOutcome::Unreadable) return TOutcome::Busy;
         struct stat st {};
         const bool there = LookAt(dir, leaf, st);
-        if ((!there && errno == ENOENT) || (there && Unnamed(st))) continue;
+        if ((!there && errno == ENOENT) || (there && Unlinked(st))) continue;
         return there && LooksLikeLockFile(st) ? Fail(EACCES) : TOutcome::Blocked;
     }
     // Given up and taken again at every look: a save just ended each time.

@@ -1,5 +1,5 @@
 // A lock file just given up is gone, never "something else": a save gives its lock up by removing its lock file while
-// still holding it, then closing it, so a taker that opened the file before it was removed finds it with no name left
+// still holding it, then closing it, so a taker that opened the file before it was removed finds it with no link left
 // once it can lock it. Such a taker looks at the name anew and takes the lock, waiting or not, whoever held the lock
 // file and however the taker makes its own; nothing is said to lie under the lock file's name.
 
