@@ -111,7 +111,8 @@ TVorLockBlocker DescribeLockBlocker(const std::string& path) {
     TVorLockBlocker found;
     found.Path = path;
     struct stat st {};
-    // A file with no name left is gone, as one the look no longer finds: its holder gave it up in that moment.
+    // A file with no link left (unlinked) is gone, as one the look no longer finds: its holder gave it up in that
+    // moment.
     if (::lstat(path.c_str(), &st) == 0 && st.st_nlink > 0) {
         found.HaveOwner = true;
         found.Owner = st.st_uid;

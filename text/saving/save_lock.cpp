@@ -37,8 +37,11 @@ bool gUnnamedFirst = true;  // false: lock files made as where the file system m
 constexpr std::string_view kLockPrefix = ".vor-lock-";
 
 // What a look at a lock file, or a try to take it, found; Failed: none could be had (the system's error in gFailure).
-// Unholdable: the file system cannot hold a lock file (the system's error in gFailure).
-enum class TOutcome { Held, Busy, Blocked, Skipped, PassedBy, Again, Opened, Missing, Unreadable, Failed, Unholdable };
+// Unholdable: the file system cannot hold a lock file (the system's error in gFailure). Linkless: the file system
+// counts no links, so that neither a lock file's other names nor its removal can be told there.
+enum class TOutcome {
+    Held, Busy, Blocked, Skipped, PassedBy, Again, Opened, Missing, Unreadable, Failed, Unholdable, Linkless
+};
 thread_local int gFailure = 0;
 TOutcome Fail(int err) {
     gFailure = err != 0 ? err : EIO;
@@ -49,13 +52,29 @@ TOutcome Fail(int err) {
 // a lock file's name (a link to another file, the file itself, a pipe, a device, a folder, a file with content) is
 // somebody's, and is neither opened for writing nor changed.
 bool LooksLikeLockFile(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_size == 0; }
-// Whether the file `st` describes has no name left: its holder gave it up (a lock file is removed while still held,
-// then closed), or its maker removed it. It is gone, whatever its shape: the name is looked at anew, never judged by it.
-bool Unnamed(const struct stat& st) { return st.st_nlink == 0; }
+// Whether a lock file given another name may still be a save's: empty, and no one but its owner (a user the save
+// trusts, asked apart) and root may open it for writing, which a write lock needs: no write bit for its group (where
+// it has an ACL, its mask) or for others. A write lock on it is then its owner's or root's. A file others may write,
+// of which anyone who may read and write it may make a link, is never asked.
+bool LinkedLockFile(const struct stat& st) {
+    return S_ISREG(st.st_mode) && st.st_nlink > 1 && st.st_size == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+// Whether the file `st` describes reports no link (unlinked): no name leads to it any more, unless its file system
+// counts no links (a look by its name then finds it all the same).
+bool Unlinked(const struct stat& st) { return st.st_nlink == 0; }
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 // What lies under `leaf` in the folder open as `dir`, not followed.
 bool LookAt(int dir, const std::string& leaf, struct stat& st) {
     return ::fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+// What a look under `leaf` in the folder open as `dir` that found a file reporting no link (`st`) found: a second
+// look that finds the name gone or leading to another file tells the first one's file removed in between (Missing:
+// the name is looked at anew); one that finds that very file again, still reporting no link, tells a file system that
+// counts no links (Linkless).
+TOutcome UnlinkedUnderItsName(int dir, const std::string& leaf, const struct stat& st) {
+    struct stat again {};
+    if (!LookAt(dir, leaf, again)) return errno == ENOENT ? TOutcome::Missing : Fail(errno);
+    return SameFile(again, st) && Unlinked(again) ? TOutcome::Linkless : TOutcome::Missing;
 }
 
 // Whether a save holds the open lock file: a write lock on it. A read lock (a reader's, who may not write the file) is
@@ -64,6 +83,32 @@ bool SaveHolds(int fd) {
     struct flock lock {.l_type = F_WRLCK, .l_whence = SEEK_SET, .l_start = 0, .l_len = 0, .l_pid = 0};
     return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type == F_WRLCK;
 }
+
+// The lock files a taker found unlinked and still write-locked, kept open: each is in use as any held lock file is, and
+// the taker waits until no save holds any of them. A look at the name cannot find them, and a lock file made under it
+// meanwhile would let the taker go on beside their holders.
+class TUnlinkedHeld {
+public:
+    TUnlinkedHeld() = default;
+    ~TUnlinkedHeld() {
+        for (const int fd : fds_) ::close(fd);
+    }
+    TUnlinkedHeld(const TUnlinkedHeld&) = delete;
+    TUnlinkedHeld& operator=(const TUnlinkedHeld&) = delete;
+    void Keep(int fd) { fds_.push_back(fd); }
+    // Whether a save still holds one of them; the others are closed.
+    bool StillHeld() {
+        std::erase_if(fds_, [](int fd) {
+            if (SaveHolds(fd)) return false;
+            ::close(fd);
+            return true;
+        });
+        return !fds_.empty();
+    }
+
+private:
+    std::vector<int> fds_;
+};
 
 // Opens again, as `how` (O_NONBLOCK: a lease breaks without a wait), the lock file `look` holds as an O_PATH
 // descriptor, `leaf` in the folder open as `dir` and as `st` describes it: through /proc, or where /proc is not mounted
@@ -96,40 +141,49 @@ TOutcome OpenFailed(int err) {
 
 // Opens the lock file `leaf` of the folder open as `dir` that exists already, for locking (`flags`), judged by its
 // owner before anything is opened: whatever a user its saves do not trust (`trust`) put there is PassedBy, in no one's
-// way, as is a file with other names, which anyone who may read and write one of them may have linked there. Only a
-// trusted lock file is opened, through its descriptor (Reopen: by its name only without /proc, and only while that
-// leads to the file looked at). One this saver may not open as asked counts as held (Busy) where a save holds it, else
-// PassedBy; one it cannot even read is Unreadable, which no save holds as it looks for others (docs/saving.md, "Why two
-// saves never both go on"). So does a lock file of an owner it cannot tell (unmapped), a writer's or a stranger's,
-// which it never takes. One whose open another's lease holds up is Busy.
+// way. So is a file with other names, which anyone who may read and write one of them may have linked there, unless
+// only its trusted owner may have write-locked it (LinkedLockFile) and a save holds it (Busy): it is never taken.
+// Only a trusted lock file is opened, through its descriptor (Reopen: by its name only without /proc, and only while
+// that leads to the file looked at). One this saver may not open as asked counts as held (Busy) where a save holds it,
+// else PassedBy; one it cannot even read is Unreadable, which no save holds as it looks for others (docs/saving.md,
+// "Why two saves never both go on"). So does a lock file of an owner it cannot tell (unmapped), a writer's or a
+// stranger's, which it never takes. One whose open another's lease holds up is Busy. One found unlinked by the time
+// it was asked is Busy where a save holds it (kept in `unlinkedHeld`, where given, to be waited for), else Missing.
+// Linkless: its file system counts no links.
 TOutcome OpenExisting(int dir, const std::string& leaf, const journal::TTrust& trust, int& fd, struct stat& st,
-                      int flags = O_RDWR) {
+                      int flags = O_RDWR, TUnlinkedHeld* unlinkedHeld = nullptr) {
     if (!LookAt(dir, leaf, st)) return errno == ENOENT ? TOutcome::Missing : Fail(errno);
-    if (Unnamed(st)) return TOutcome::Missing;
+    if (Unlinked(st)) return UnlinkedUnderItsName(dir, leaf, st);
     const bool unmapped = LooksLikeLockFile(st) && trust.Unmapped(st);
-    if ((!unmapped && !trust.Accepts(st)) || (S_ISREG(st.st_mode) && st.st_nlink > 1)) return TOutcome::PassedBy;
-    if (!LooksLikeLockFile(st)) return TOutcome::Blocked;
+    if (!unmapped && !trust.Accepts(st)) return TOutcome::PassedBy;
+    const bool linked = S_ISREG(st.st_mode) && st.st_nlink > 1;
+    if (linked && !LinkedLockFile(st)) return TOutcome::PassedBy;
+    if (!linked && !LooksLikeLockFile(st)) return TOutcome::Blocked;
     const fileio::TFdGuard look(::openat(dir, leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat seen {};
     // Gone or replaced since it was looked at: looked at anew.
     if (::fstat(look.Get(), &seen) != 0 || !SameFile(seen, st)) return TOutcome::Missing;
     const auto open = [&](int how) { return Reopen(look.Get(), dir, leaf, st, how); };
-    // An owner's lock file it cannot tell is only read: it is never taken.
-    fileio::TFdGuard guard(open(unmapped ? O_RDONLY : flags));
+    // An owner's lock file it cannot tell, and one of other names, is only read: it is never taken.
+    fileio::TFdGuard guard(open(unmapped || linked ? O_RDONLY : flags));
     const bool refused = guard.Get() < 0 && errno == EACCES;
-    if (flags != O_RDONLY && (unmapped || refused)) {
+    if (linked && refused) return TOutcome::PassedBy;
+    if (linked || (flags != O_RDONLY && (unmapped || refused))) {
         // Only asked whether a save holds it: through the descriptor for reading it has, or one opened for that.
         int readable = -1;
-        if (unmapped)
+        if (unmapped || linked)
             readable = guard.Release();
         else
             readable = open(O_RDONLY);
-        const fileio::TFdGuard reading(readable);
+        fileio::TFdGuard reading(readable);
         if (reading.Get() < 0) return OpenFailed(errno);
         const bool holds = SaveHolds(reading.Get());
-        // Given up since it was looked at (removed, then let go): neither held nor passed by, but looked at anew.
-        if (::fstat(reading.Get(), &seen) != 0 || Unnamed(seen)) return TOutcome::Missing;
-        return holds ? TOutcome::Busy : TOutcome::PassedBy;
+        if (::fstat(reading.Get(), &seen) != 0) return TOutcome::Missing;
+        // Unlinked since it was looked at, and still write-locked: in use, as any held lock file.
+        if (holds && Unlinked(seen) && unlinkedHeld != nullptr) unlinkedHeld->Keep(reading.Release());
+        if (holds) return TOutcome::Busy;
+        // Unlinked, and held by no save: the name is looked at anew.
+        return Unlinked(seen) ? TOutcome::Missing : TOutcome::PassedBy;
     }
     if (guard.Get() < 0) return OpenFailed(errno);
     if (::fstat(guard.Get(), &seen) != 0 || !SameFile(seen, st)) return TOutcome::Missing;
@@ -182,27 +236,40 @@ TOutcome Unholdable(int err) {
     return TOutcome::Unholdable;
 }
 
+// What a lock file this saver holds (open as `fd`, `st`, named `leaf` in `dir` when it looked) that reports no link
+// is: removed since (Again: the name is looked at anew), unless its name still leads to it: then its file system
+// counts no links (Linkless), and one it `made` goes again, never left behind.
+TOutcome HeldButUnlinked(int fd, int dir, const std::string& leaf, const struct stat& st, bool made) {
+    if (UnlinkedUnderItsName(dir, leaf, st) != TOutcome::Linkless) return TOutcome::Again;
+    if (made) RemoveIfStillNamed(fd, dir, leaf);
+    return TOutcome::Linkless;
+}
+
 // Locks the lock file open as `fd` (`st`), `leaf` in `dir`: Held (`held` then has it) where it is still a lock file and
-// still the one the name leads to, and readable by everyone; Again where its holder removed it meanwhile; PassedBy
-// where only a reader's lock keeps it or where it cannot be opened to readers; Skipped where its file system keeps no
-// locks. One it `made` that it cannot open to readers goes again: Unholdable where its file system keeps no modes.
+// still the one the name leads to, and readable by everyone; Busy where a save holds it, unlinked or not (an unlinked
+// one kept in `unlinkedHeld`, where given, to be waited for); Again where it is unlinked and no save holds it, or the
+// name leads elsewhere; PassedBy where only a reader's lock keeps it or where it cannot be opened to readers; Skipped
+// where its file system keeps no locks, Linkless where it counts no links. One it `made` that it cannot open to readers
+// goes again: Unholdable where its file system keeps no modes.
 // A lock file taken for a save is opened to readers before the save looks for other holders, whoever made it and
 // however: the proof that two saves never both go on rests on it (docs/saving.md, "Why two saves never both go on").
 TOutcome TakeOpenLockFile(int dir, const std::string& leaf, int fd, const struct stat& st, bool made,
-                          TTakenFor purpose, int& held) {
+                          TTakenFor purpose, int& held, TUnlinkedHeld* unlinkedHeld = nullptr) {
     fileio::TFdGuard guard(fd);
     const journal::TLock got = journal::TryLock(fd);
     if (got == journal::TLock::Unsupported) return TOutcome::Skipped;
     struct stat locked {}, now {};
-    // Its holder gave it up after it was opened here (removed while still held, then let go, or about to be): the name
-    // is looked at anew.
     if (got == journal::TLock::Busy) {
         const bool holds = SaveHolds(fd);
-        if (::fstat(fd, &locked) == 0 && Unnamed(locked)) return TOutcome::Again;
-        return holds ? TOutcome::Busy : TOutcome::PassedBy;
+        const bool unlinked = ::fstat(fd, &locked) == 0 && Unlinked(locked);
+        // Unlinked since it was opened here and still write-locked: in use, as any held lock file, whoever removed it.
+        if (holds && unlinked && unlinkedHeld != nullptr) unlinkedHeld->Keep(guard.Release());
+        if (holds) return TOutcome::Busy;
+        // Unlinked, and no save holds it: the name is looked at anew.
+        return unlinked ? TOutcome::Again : TOutcome::PassedBy;
     }
     if (::fstat(fd, &locked) != 0) return TOutcome::Blocked;
-    if (Unnamed(locked)) return TOutcome::Again;
+    if (Unlinked(locked)) return HeldButUnlinked(fd, dir, leaf, locked, made);
     if (!LooksLikeLockFile(locked)) return TOutcome::Blocked;
     if (!LookAt(dir, leaf, now) || !SameFile(now, st)) return TOutcome::Again;
     const bool toReaders = made || (purpose == TTakenFor::Saving && !OpenToReaders(fd, locked));
@@ -271,6 +338,8 @@ std::optional<TOutcome> MakeUnnamedThenLink(int dir, std::string& leaf, bool uni
         if (errno == EEXIST && !unique) return TOutcome::Missing;
         return std::nullopt;
     }
+    struct stat st {};
+    if (::fstat(unnamed.Get(), &st) == 0 && Unlinked(st)) return HeldButUnlinked(unnamed.Get(), dir, leaf, st, true);
     held = unnamed.Release();
     return TOutcome::Held;
 }
@@ -288,24 +357,26 @@ TOutcome MakeLockFile(int dir, std::string& leaf, bool unique, int& held) {
     return MakeUnderItsName(dir, leaf, unique, held);
 }
 
-// Takes the lock of one lock file without waiting. Busy where a save holds it (or another's lease holds up its open);
-// Skipped where its file system keeps no locks; Unholdable where it keeps no modes; Failed where none can be made;
-// Blocked where something else of a trusted user's has its name; PassedBy where a stranger's thing has it, or a lock
-// file this saver may not take and a save may not hold; Unreadable. For a save a missing one is made; for its removal
-// it is Skipped.
-TOutcome TryLockFile(int dir, std::string leaf, const journal::TTrust& trust, TTakenFor purpose, int& held) {
+// Takes the lock of one lock file without waiting. Busy where a save holds it (or another's lease holds up its open;
+// one found unlinked and still held is kept in `unlinkedHeld`, where given, to be waited for); Skipped where its file
+// system keeps no locks; Unholdable where it keeps no modes; Linkless where it counts no links; Failed where none can
+// be made; Blocked where something else of a trusted user's has its name; PassedBy where a stranger's thing has it, or
+// a lock file this saver may not take and a save may not hold; Unreadable. For a save a missing one is made; for its
+// removal it is Skipped.
+TOutcome TryLockFile(int dir, std::string leaf, const journal::TTrust& trust, TTakenFor purpose, int& held,
+                     TUnlinkedHeld* unlinkedHeld = nullptr) {
     if (dir < 0) return TOutcome::Skipped;
     // A lock file removed between opening and locking it is opened anew; a few rounds, each meaning a save just ended.
     for (int round = 0; round < 16; ++round) {
         int fd = -1;
         struct stat st {};
-        const TOutcome opened = OpenExisting(dir, leaf, trust, fd, st);
+        const TOutcome opened = OpenExisting(dir, leaf, trust, fd, st, O_RDWR, unlinkedHeld);
         if (opened == TOutcome::Missing && purpose == TTakenFor::RemovingIdle) return TOutcome::Skipped;
         TOutcome got = opened;
         if (opened == TOutcome::Missing) {
             got = MakeLockFile(dir, leaf, false, held);
         } else if (opened == TOutcome::Opened) {
-            got = TakeOpenLockFile(dir, leaf, fd, st, false, purpose, held);
+            got = TakeOpenLockFile(dir, leaf, fd, st, false, purpose, held, unlinkedHeld);
         }
         // Another made one meanwhile, or its holder removed it: looked at anew.
         if (got != TOutcome::Missing && got != TOutcome::Again) return got;
@@ -331,16 +402,23 @@ bool Listable(int dir) { return fileio::TFdGuard(::openat(dir, ".", O_RDONLY | O
 // cannot (a folder this saver may not list), an unreadable one counts as held: it may be a save's in the moment before
 // it becomes readable, and no other name can be seen there. Any other lock file (regular, empty, of one link) there is
 // idle, and this saver cannot hold the lock there: it goes without, as where it may make no file (Failed, EACCES).
-// Anything else there blocks; what is gone by the second look (no name left) is looked at anew.
-TOutcome TakeForSaving(int dir, std::string& leaf, const journal::TTrust& trust, int& held) {
+// Anything else there blocks; what is gone by the second look is looked at anew. A lock file found unlinked while a
+// save still holds it goes to `unlinkedHeld`, to be waited for.
+TOutcome TakeForSaving(int dir, std::string& leaf, const journal::TTrust& trust, int& held,
+                       TUnlinkedHeld& unlinkedHeld) {
     for (int round = 0; round < 16; ++round) {
-        const TOutcome got = TryLockFile(dir, leaf, trust, TTakenFor::Saving, held);
+        const TOutcome got = TryLockFile(dir, leaf, trust, TTakenFor::Saving, held, &unlinkedHeld);
         if (got != TOutcome::Unreadable && got != TOutcome::PassedBy) return got;
         if (Listable(dir)) return TakeUnforeseenName(dir, leaf, held);
         if (got == TOutcome::Unreadable) return TOutcome::Busy;
         struct stat st {};
         const bool there = LookAt(dir, leaf, st);
-        if ((!there && errno == ENOENT) || (there && Unnamed(st))) continue;
+        if (!there && errno == ENOENT) continue;
+        if (there && Unlinked(st)) {
+            const TOutcome again = UnlinkedUnderItsName(dir, leaf, st);
+            if (again == TOutcome::Missing) continue;
+            return again;
+        }
         return there && LooksLikeLockFile(st) ? Fail(EACCES) : TOutcome::Blocked;
     }
     // Given up and taken again at every look: a save just ended each time.
@@ -414,8 +492,9 @@ TOtherSaves OtherHolders(int dir, const std::string& fixed, const std::string& m
     const size_t self = std::find(leaves.begin(), leaves.end(), mine) - leaves.begin();
     struct stat ownSt {}, st {};
     const bool byInode = ::fstat(own, &ownSt) == 0 && self < leaves.size() && inodes[self] == ownSt.st_ino;
-    // The inodes set aside: a stranger's thing, or a file of other names, with every name it has here.
-    std::unordered_set<uint64_t> aside;
+    // The inodes set aside: a stranger's thing, or a file of other names that no save holds, with every name it has
+    // here; and the files of other names a save holds, asked once.
+    std::unordered_set<uint64_t> aside, linkedHeld;
     TOtherSaves found = TOtherSaves::None;
     for (size_t i = 0; i < leaves.size(); ++i) {
         const std::string& leaf = leaves[i];
@@ -425,22 +504,31 @@ TOtherSaves OtherHolders(int dir, const std::string& fixed, const std::string& m
         if (leaf.size() > fixed.size() && (!marked || leaf[fixed.size()] != '-')) continue;
         if (byInode && aside.count(inodes[i]) != 0) continue;
         // Judged by owner and shape before the name is parsed.
-        if (LookAt(dir, leaf, st)) {
-            const bool notOurs = !LooksLikeLockFile(st) || !(trust.Accepts(st) || trust.Unmapped(st));
-            if (notOurs) {
+        const bool looked = LookAt(dir, leaf, st);
+        const bool linked = looked && LinkedLockFile(st);
+        if (looked) {
+            // Its own lock file, given another name here: no other save's.
+            if (SameFile(st, ownSt)) continue;
+            const bool trusted = trust.Accepts(st);
+            const bool ours = (LooksLikeLockFile(st) && (trusted || trust.Unmapped(st))) || (linked && trusted);
+            if (!ours) {
                 aside.insert(st.st_ino);
                 continue;
             }
         }
         if (!journal::IsLockFileName(leaf)) continue;
-        int fd = -1;
-        const TOutcome seen = OpenExisting(dir, leaf, trust, fd, st, O_RDONLY);
-        const fileio::TFdGuard guard(fd);
-        // Held by another save: a lock file it opened that a save write-locks, or one it could not look at (a lease
-        // holds up its open, or it failed). One it may not read is no save's that went on (docs/saving.md, "Why two
-        // saves never both go on").
-        const bool held =
-            seen == TOutcome::Failed || seen == TOutcome::Busy || (seen == TOutcome::Opened && SaveHolds(fd));
+        const uint64_t inode = st.st_ino;
+        bool held = linked && linkedHeld.count(inode) != 0;
+        if (!held) {
+            int fd = -1;
+            const TOutcome seen = OpenExisting(dir, leaf, trust, fd, st, O_RDONLY);
+            const fileio::TFdGuard guard(fd);
+            // Held by another save: a lock file it opened that a save write-locks, or one it could not look at (a
+            // lease holds up its open, or it failed). One it may not read is no save's that went on (docs/saving.md,
+            // "Why two saves never both go on").
+            held = seen == TOutcome::Failed || seen == TOutcome::Busy || (seen == TOutcome::Opened && SaveHolds(fd));
+            if (linked) (held ? linkedHeld : aside).insert(inode);
+        }
         if (!held) continue;
         if (mine > leaf) return TOtherSaves::GiveWay;
         found = TOtherSaves::Wait;
@@ -558,24 +646,30 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const T
                                                                    {beside ? folderFd : -1, folder, lock->beside_}};
     // Within what the save's other waits left of its allowance, from the first try that found the lock held.
     std::optional<TVorWait> wait;
+    TUnlinkedHeld unlinkedHeld;
     for (;;) {
         // The meeting folder's lock first, then the one beside the file, by the same rules; never one of them held
         // while waiting for the other, but where a save of a greater lock file's name holds it too (that one gives way,
         // or ends: only the look again then). Something else of a trusted user's under a lock file's name counts as a
-        // lock held: it may go again (its planter removing it), else the save fails naming it.
+        // lock held: it may go again (its planter removing it), else the save fails naming it. A lock file found
+        // unlinked while a save held it is waited for, holding nothing, until no save holds it: only then are the
+        // names looked at again.
         std::string blocker;
-        TOutcome got = TOutcome::Skipped;
+        const bool unlinkedInUse = unlinkedHeld.StillHeld();
+        TOutcome got = unlinkedInUse ? TOutcome::Busy : TOutcome::Skipped;
         for (const auto& [dir, path, held] : places) {
-            if (dir < 0) continue;
+            if (dir < 0 || unlinkedInUse) continue;
             std::string mine = leaf;
             const bool holding = held.Fd >= 0;
-            got = holding ? TOutcome::Held : TakeForSaving(dir, mine, sharers, held.Fd);
+            got = holding ? TOutcome::Held : TakeForSaving(dir, mine, sharers, held.Fd, unlinkedHeld);
             // No save starts without the lock every other would look for: only beside the file, where the meeting
             // folder's is held, may a folder this user may not make files in or take a lock file in, or one without
             // locks or modes, go without.
             const bool needed = dir == meeting.Get() || meeting.Get() < 0;
             const bool unholdable = got == TOutcome::Unholdable;
             if (got == TOutcome::Unholdable) got = needed ? TOutcome::Failed : TOutcome::Skipped;
+            // Where the file system counts no links, no saver could tell a lock file's removal or its other names.
+            if (got == TOutcome::Linkless) got = needed ? Fail(EOPNOTSUPP) : TOutcome::Skipped;
             if (got == TOutcome::Skipped && needed) got = Fail(ENOLCK);
             if (got == TOutcome::Failed && !needed && (gFailure == EACCES || gFailure == EPERM || gFailure == EROFS))
                 got = TOutcome::Skipped;

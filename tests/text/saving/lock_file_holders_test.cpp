@@ -1,7 +1,8 @@
 // Who holds a lock file, told by what it is and by its lock, never by whether this saver may write it: a killed save's
 // lock file in a folder others may add to but not list is idle, and stops no co-writer's save; a co-writer's lease on
 // its idle lock file is a holder to wait for, not a folder that takes no lock file; and a lock file not yet open to
-// readers, which another saver passes by, belongs to a save that finds that saver when it looks, and waits.
+// readers, which another saver passes by, belongs to a save that finds that saver when it looks, and waits; a held
+// lock file given a second name is still held.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -195,6 +196,74 @@ TEST_F(LockFileHoldersTest, ASaveThatHasNotLookedYetFindsTheOneThatPassedItsUnre
     ASSERT_TRUE(a.StillHolds()) << "A's save, all through B's";
     EXPECT_EQ(a.LetGo(), Saved);
     EXPECT_TRUE(ReadBytes(file) == textA);
+}
+
+// B's save holds its lock file, held at its first step: in the meeting folder (A's file, which B may write too, lies
+// in a folder of root's where neither may make files, so that no lock file lies beside it), or, without a meeting
+// folder, beside the file in a folder of their group's. Then it gets a second name in its folder (a hard link, which
+// its owner and root may make whatever `fs.protected_hardlinks` says, and anyone who may read it where that is 0).
+// A's save, and root's, still find it held: they wait and give up, nothing written; B's text lands once B goes on,
+// and no lock file stays but the second name.
+TEST_F(LockFileHoldersTest, AHeldLockFileGivenASecondNameIsStillHeld) {
+    if (IsSkipped()) return;
+    const std::string shared = Path("shared"), file = shared + "/doc.txt";
+    const struct {
+        const char* Name;
+        bool Beside;
+        uid_t Linker;
+    } rows[] = {
+        {"the meeting folder's, linked by root", false, 0},
+        {"the meeting folder's, linked by its owner", false, kB},
+        {"the one beside the file (no meeting folder), linked by its owner", true, kB},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        fs::remove_all(shared);
+        for (const auto& e : fs::directory_iterator(locks_)) fs::remove_all(e.path());
+        ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+        if (row.Beside) {
+            ASSERT_EQ(::chown(shared.c_str(), kA, kTeam), 0);
+        }
+        ASSERT_EQ(::chmod(shared.c_str(), row.Beside ? 02770 : 0755), 0);
+        MakeSharedFile(file);
+        const std::string lockFolder = row.Beside ? shared : locks_;
+        const std::string lockFile = journal::LockFileName(lockFolder, fileio::TCheckedFile(file).Key);
+        const std::string secondName = lockFolder + "/second-name";
+        const auto meetingFolder = [&] {
+            if (row.Beside) SetSaveLockFolder(Path("no-meeting-folder"));
+        };
+        THoldingChild b([&](const std::function<bool()>& pause) {
+            Become(kB);
+            meetingFolder();
+            PauseSaveAt(pause);
+            return SaveOnce(file, textB);
+        });
+        ASSERT_TRUE(b.StillHolds()) << "B's save, holding its lock files";
+        ASSERT_EQ(InChild([&] {
+                      if (row.Linker != 0) test::BecomeUser(row.Linker);
+                      return ::link(lockFile.c_str(), secondName.c_str()) == 0 ? 0 : 1;
+                  }),
+                  0)
+            << "set-up error: the second name could not be made";
+        struct stat st {};
+        ASSERT_EQ(::lstat(lockFile.c_str(), &st), 0);
+        ASSERT_EQ(st.st_nlink, 2u);
+        for (const uid_t saver : {kA, uid_t{0}}) {
+            SCOPED_TRACE(saver == 0 ? "root" : "A");
+            const int status = InChild([&] {
+                if (saver != 0) Become(saver);
+                meetingFolder();
+                return SaveOnce(file, textA);
+            });
+            ASSERT_TRUE(b.StillHolds()) << "B's save, all through the other save";
+            EXPECT_EQ(status, GaveUpWaiting) << "waited for B's save, then in use";
+            EXPECT_TRUE(ReadBytes(file) == "alt\n") << "nothing written";
+        }
+        EXPECT_EQ(b.LetGo(), Saved);
+        EXPECT_TRUE(ReadBytes(file) == textB);
+        EXPECT_FALSE(fs::exists(lockFile)) << "B's lock file went with its save";
+        EXPECT_TRUE(fs::exists(secondName)) << "the second name stays";
+    }
 }
 
 }  // namespace lock_holders

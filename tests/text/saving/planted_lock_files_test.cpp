@@ -7,6 +7,7 @@
 // lock, and fails naming it. A file with other names (a hard link, which
 // anyone who may read and write one of its names may make) is passed by.
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -349,8 +351,9 @@ TEST_F(PlantedLockFilesTest, ALockFileASaveMakesIsReadableByEveryoneAnotherMembe
 // it save it one at a time, and neither save is stopped. O's file (0606) in a folder everyone may write: A and B may
 // write it through "other", B is a member of A's group (which gets nothing from the file); C, a member of the file's
 // group, may not. C puts its things there first: an empty file under the lock file's name, a hard link of B's own
-// file (0666, which C may read and write) under that name, or ten thousand names of locks and of the saves'
-// temporary files, carrying the file's key and its folder's. Then A's save goes through without a wait, held at its
+// file (0666, which C may read and write) under that name, or an empty one of B's with C's write lock on it (empty and
+// write-locked as a held lock file is), or ten thousand names of locks and of the saves' temporary files, carrying the
+// file's key and its folder's. Then A's save goes through without a wait, held at its
 // first step while B saves: B waits for it and gives up, and A's text lands whole. With the machine's meeting folder,
 // and without one, where the lock beside the file alone keeps them apart; with lock files made unnamed first, and made
 // under their names at once, as where the file system makes no unnamed files. C's things stay. All this while a
@@ -364,7 +367,7 @@ TEST_F(PlantedLockFilesTest, TwoWritersSaveOneAtATimeWhateverAStrangerPutsUnderT
     ASSERT_TRUE(test::EnsureTestUser(kO, kFiles) && test::EnsureTestUser(kA, kAs) &&
                 test::EnsureTestUser(kB, kOwn, {kAs}) && test::EnsureTestUser(kC, kOwn, {kFiles}));
     ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
-    enum TPlant { Nothing, EmptyFile, WritersLink, ManyNames };
+    enum TPlant { Nothing, EmptyFile, WritersLink, WritersLinkLocked, ManyNames };
     const struct {
         const char* Name;
         TPlant Plant;
@@ -375,9 +378,12 @@ TEST_F(PlantedLockFilesTest, TwoWritersSaveOneAtATimeWhateverAStrangerPutsUnderT
         {"an empty file under the lock file's name", EmptyFile, true},
         {"an empty file under the lock file's name, lock files named at once", EmptyFile, false},
         {"a hard link of a writer's own file under the lock file's name", WritersLink, true},
+        {"a hard link of a writer's own empty file under the lock file's name, write-locked by C", WritersLinkLocked,
+         true},
         {"ten thousand names of locks and saves", ManyNames, true},
     };
     const std::string shared = Path("shared"), file = shared + "/doc.txt", theirs = Path("b/own.txt");
+    const std::string theirsEmpty = Path("b/empty.txt");
     const std::string textA = "A: " + Pattern('a', 100000), textB = "B: " + Pattern('b', 150000);
     // What lies in the shared folder but the file: names and what each is.
     const auto others = [&] {
@@ -403,6 +409,7 @@ TEST_F(PlantedLockFilesTest, TwoWritersSaveOneAtATimeWhateverAStrangerPutsUnderT
             ASSERT_EQ(::mkdir(Path("b").c_str(), 0755), 0);
             ASSERT_EQ(::chown(Path("b").c_str(), kB, kOwn), 0);
             MakeFileOf(theirs, "Bs eigene Datei\n", kB, kOwn, 0666);
+            MakeFileOf(theirsEmpty, "", kB, kOwn, 0666);
             for (const auto& [cache, user, group] : {std::tuple{Path("cache-a"), kA, kAs}, {Path("cache-b"), kB, kOwn}}) {
                 ASSERT_EQ(::mkdir(cache.c_str(), 0700), 0);
                 ASSERT_EQ(::chown(cache.c_str(), user, group), 0);
@@ -415,6 +422,8 @@ TEST_F(PlantedLockFilesTest, TwoWritersSaveOneAtATimeWhateverAStrangerPutsUnderT
                           test::BecomeUser(kC);
                           if (row.Plant == EmptyFile) WriteFileBytes(fixed, "");
                           if (row.Plant == WritersLink && ::link(theirs.c_str(), fixed.c_str()) != 0) return 1;
+                          if (row.Plant == WritersLinkLocked && ::link(theirsEmpty.c_str(), fixed.c_str()) != 0)
+                              return 1;
                           if (row.Plant != ManyNames) return 0;
                           WriteFileBytes(fixed, "");
                           WriteFileBytes(journal::LockFileName(locks_, key), "");
@@ -432,6 +441,19 @@ TEST_F(PlantedLockFilesTest, TwoWritersSaveOneAtATimeWhateverAStrangerPutsUnderT
                       0);
             const std::vector<std::string> planted = others();
             ASSERT_EQ(planted.size(), row.Plant == Nothing ? 0u : row.Plant == ManyNames ? 10001u : 1u);
+            // C's write lock on what it linked under the lock file's name, held all through the saves.
+            std::optional<THoldingChild> locker;
+            if (row.Plant == WritersLinkLocked) {
+                locker.emplace([&] {
+                    test::BecomeUser(kC);
+                    const int fd = ::open(fixed.c_str(), O_RDWR | O_CLOEXEC);
+                    struct flock lock {};
+                    lock.l_type = F_WRLCK;
+                    lock.l_whence = SEEK_SET;
+                    return fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+                });
+                ASSERT_TRUE(locker->StillHolds()) << "C's write lock, before the saves";
+            }
             const auto asWriter = [&](uid_t user, const std::string& cache) {
                 test::BecomeUser(user);
                 SetFallbackBackupFolder(cache);
@@ -467,10 +489,14 @@ TEST_F(PlantedLockFilesTest, TwoWritersSaveOneAtATimeWhateverAStrangerPutsUnderT
                       1)
                 << "B waited for A's save, and gave up";
             ASSERT_TRUE(a.StillHolds()) << "A's save, all through B's";
+            if (locker) {
+                ASSERT_TRUE(locker->StillHolds()) << "C's write lock, all through the saves";
+            }
             EXPECT_EQ(a.LetGo(), 0) << "A's save went through without a wait";
             EXPECT_TRUE(ReadBytes(file) == textA) << "A's text whole";
             EXPECT_EQ(others(), planted) << "C's things stay as they were, and no save leaves a file";
             EXPECT_EQ(test::ReadFileBytes(theirs), "Bs eigene Datei\n");
+            EXPECT_EQ(test::ReadFileBytes(theirsEmpty), "");
         }
     }
 }
