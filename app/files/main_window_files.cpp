@@ -502,9 +502,12 @@ bool MainWindow::WaitingForFile(const std::string& fileName, int64_t waitedMilli
     TNotice notice =
         MakeNotice(kind, naming && !fileName.empty() ? QStringLiteral(" (") + Q(fileName) + QStringLiteral(")")
                                                      : QString());
-    // And that input is not taken meanwhile: in the words, which a narrow
-    // status bar keeps in the tool tip behind the wait's own key words.
-    notice.Words += QStringLiteral("; ") + MakeNotice(TNoticeKind::nkInputNotTaken).Words;
+    // And that input is not taken meanwhile, in its key words too: a status
+    // bar of a common width shows the key words, and a tool tip cannot be
+    // looked at while the window waits.
+    const TNotice notTaken = MakeNotice(TNoticeKind::nkInputNotTaken);
+    notice.Words += QStringLiteral("; ") + notTaken.Words;
+    notice.KeyWords += QStringLiteral("; ") + notTaken.KeyWords;
     if (waitedMilliseconds >= 200 && whose != nullptr && (waitingNotice_.Words != notice.Words || waitingIn_ != whose)) {
         const TVorEdit* before = waitingNotice_.Words.isEmpty() ? nullptr : waitingIn_;
         waitingNotice_ = notice;

@@ -36,8 +36,7 @@ constexpr std::array<TNoticeText, 12> kNotices{{
     {TNoticeKind::nkLeaseWaiting, u"Wartet auf ein anderes Programm, das die Datei hält", u"", u"Datei gehalten"},
     {TNoticeKind::nkOpeningWaiting, u"Das Öffnen wartet auf ein anderes Programm, das die Datei hält", u"",
      u"Öffnen wartet"},
-    {TNoticeKind::nkInputNotTaken, u"Eingaben werden bis zum Ende des Wartens nicht angenommen", u"",
-     u"Keine Eingabe"},
+    {TNoticeKind::nkInputNotTaken, u"Eingaben werden nicht angenommen", u", bis das Warten endet", u"Keine Eingabe"},
     {TNoticeKind::nkInputDropped, u"Was Sie während des Wartens getippt haben, wurde nicht übernommen", u"",
      u"Nicht übernommen"},
 }};

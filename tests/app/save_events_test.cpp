@@ -688,11 +688,13 @@ TEST_P(StatusNoticeTest, ANoticeTakesTheRoomBeforeTheOtherLabelsOrShowsItsMark) 
         case Waiting:
             words = keywords = QStringLiteral("Wartet auf ein anderes Speichern der Datei");
             words += kInputNotTaken;
+            keywords += kInputNotTakenKeys;
             shortForm = QStringLiteral("Speichern wartet");
             break;
         case BlockedWaiting:
             words = keywords = QStringLiteral("Unter dem Namen der Sperrdatei liegt etwas anderes; das Speichern wartet");
             words += kInputNotTaken;
+            keywords += kInputNotTakenKeys;
             shortForm = QStringLiteral("Sperre blockiert");
             break;
         case BlockedOpening:
