@@ -98,6 +98,9 @@ QTableView* NewGrid(QWidget* parent, TCharacterGridModel* model, const char* nam
     grid->verticalHeader()->hide();
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The arrow keys walk the cells; Tab leaves the grid as it leaves
+    // every other control.
+    grid->setTabKeyNavigation(false);
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     return grid;

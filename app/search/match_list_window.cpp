@@ -22,6 +22,7 @@
 #include "app/frame/action_table.h"
 #include "app/frame/main_window.h"
 #include "app/frame/window_placement.h"
+#include "app/search/drop_down_key.h"
 #include "app/services/app_ui_services.h"
 #include "base/first_error.h"
 #include "editor/edit.h"
@@ -116,6 +117,11 @@ TfrmFundstellen::TfrmFundstellen(MainWindow& main)
         ui_->tbToolBarListSucheLetzteSuche->setMenu(recent);
         ui_->tbToolBarListSucheLetzteSuche->setPopupMode(QToolButton::InstantPopup);
     }
+    // The tool buttons take no focus: the search box opens the recent
+    // searches by key, and the options open by key anywhere in the window.
+    const TGuard guard = [this](const std::function<void()>& body) { return Guard(body); };
+    OpenMenuByKey(*ui_->ediSuchtext, Qt::WidgetShortcut, DropDownKey(), *ui_->tbToolBarListSucheLetzteSuche, guard);
+    OpenMenuByKey(*this, Qt::WindowShortcut, OptionsKey(), *ui_->tbToolBarListSucheOptionen, guard);
 
     connect(ui_->tbToolBarListSucheSchliessen, &QToolButton::clicked, this, [this] { close(); });
     connect(ui_->tbToolBarListSucheSuchen, &QToolButton::clicked, this,
@@ -151,6 +157,8 @@ QTableView* TfrmFundstellen::List() const { return ui_->lvFundstellen; }
 QToolButton* TfrmFundstellen::Button(const char* objectName) const {
     return findChild<QToolButton*>(QString::fromLatin1(objectName));
 }
+
+QKeySequence TfrmFundstellen::OptionsKey() { return QKeySequence(Qt::AltModifier | Qt::Key_O); }
 
 QColor TfrmFundstellen::NotFoundColor() { return QColor(0xFF, 0x7D, 0x7D); }
 

@@ -7,6 +7,7 @@
 // is shown and go back there when it is hidden.
 
 #include <QDialog>
+#include <QKeySequence>
 
 #include <functional>
 #include <memory>
@@ -73,6 +74,8 @@ public:
     QMenu* Optionen() const { return popSuchOptionen_; }
     QToolButton* Button(const char* objectName) const;
 
+    // Alt+O: opens the options menu from anywhere in the window.
+    static QKeySequence OptionsKey();
     // The background of a search box whose text was not found ($7D7DFF).
     static QColor NotFoundColor();
 

@@ -47,6 +47,18 @@ void TSearchMemo::keyPressEvent(QKeyEvent* event) {
         event->ignore();
         return;
     }
+    if (!tabChangesFocus()) {
+        // A box whose Tab types a tab is left with Ctrl+Tab, and backwards
+        // with Shift+Tab (with or without Ctrl), which types nothing.
+        const Qt::KeyboardModifiers noShift = mods & ~Qt::ShiftModifier;
+        const bool forward = key == Qt::Key_Tab && mods == Qt::ControlModifier;
+        const bool backward = key == Qt::Key_Backtab && (noShift == Qt::NoModifier || noShift == Qt::ControlModifier);
+        if (forward || backward) {
+            QAbstractScrollArea::focusNextPrevChild(forward);
+            event->accept();
+            return;
+        }
+    }
     keypadComma_ =
         event->modifiers().testFlag(Qt::KeypadModifier) && (key == Qt::Key_Comma || key == Qt::Key_Period);
     if (keypadComma_ && KommaTausch && KommaTausch()) {

@@ -4,7 +4,8 @@
 // the line, and with the preset's decimal-key swap the numeric keypad's
 // decimal key types "." (the main keyboard's comma key is left alone). The
 // box's own clipboard keys (Ctrl+X, Ctrl+C, Ctrl+V) and Delete stay the
-// box's.
+// box's. Tab goes on to the next control; in a box whose Tab types a tab
+// (tabChangesFocus off) Ctrl+Tab does. Shift+Tab always goes back.
 
 #include <QPlainTextEdit>
 

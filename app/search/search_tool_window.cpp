@@ -10,6 +10,7 @@
 #include "app/frame/action_table.h"
 #include "app/frame/main_window.h"
 #include "app/frame/window_placement.h"
+#include "app/search/drop_down_key.h"
 #include "app/search/search_box.h"
 #include "app/search/search_run.h"
 
@@ -32,6 +33,9 @@ void TSearchToolWindow::BindSharedControls(const SharedControls& controls) {
         controls.tbZuletztGesucht->setMenu(recent);
         controls.tbZuletztGesucht->setPopupMode(QToolButton::InstantPopup);
     }
+    // The button takes no focus: the search box opens its list by key.
+    OpenMenuByKey(*searchBox_, Qt::WidgetShortcut, DropDownKey(), *controls.tbZuletztGesucht,
+                  [this](const std::function<void()>& body) { return main_.RunGuarded(body); });
     searchBox_->KommaTausch = [this] { return main_.State().CurrentPreset().KommaTausch; };
     connect(controls.rbAbTextanfang, &QRadioButton::clicked, this, [this] { fromStart_ = true; });
     connect(controls.rbInAllenDateien, &QRadioButton::clicked, this, [this] { fromStart_ = true; });

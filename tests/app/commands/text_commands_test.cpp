@@ -32,6 +32,7 @@
 #include "highlight/languages/cpp_highlighter.h"
 #include "highlight/languages/css_highlighter.h"
 #include "model/edit_marks.h"
+#include "support/keyboard_layout.h"
 #include "tests/editor/edit_test_support.h"
 
 namespace vor::app::testing {
@@ -641,6 +642,22 @@ TEST_F(TextCommandsTest, TheCharacterMapInsertsTheCharacterDoubleClicked) {
     EXPECT_EQ(Text(), (Lines{"aääb"}));
     Trigger("actBearbeitenRueckgaengig");
     EXPECT_EQ(Text(), (Lines{"aäb"}));
+}
+
+// The arrow keys walk the grid's cells; Tab and Shift+Tab leave it and come back to the cell chosen.
+TEST_F(TextCommandsTest, TabLeavesTheCharacterMapsGridWithItsCellChosen) {
+    Trigger("actEinfuegenZeichentabelle");
+    TCharacterMapForm* map = Commands().CharacterMap();
+    ASSERT_NE(map, nullptr);
+    QTableView* grid = map->UnicodeGrid();
+    const QModelIndex chosen = grid->model()->index(2, 3);
+    grid->setCurrentIndex(chosen);
+    ASSERT_TRUE(test::TakeKeyboardFocus(*map, *grid));
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_FALSE(grid->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(grid->hasFocus());
+    EXPECT_EQ(grid->currentIndex(), chosen);
 }
 
 TEST_F(TextCommandsTest, TheCharacterMapComesBackWhereItWasWithTheCurrentPresetsPlace) {

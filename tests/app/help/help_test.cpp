@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
@@ -576,6 +577,29 @@ TEST_F(HelpTest, TheListOfKeysNamesEveryBindingAndShortcutAndNoOtherKey) {
             return (*row)[1].find("\u201E" + MenuText(top) + "\u201C") != std::string::npos;
         }));
     }
+
+    // The keys of the search windows that open a tool button's drop-down:
+    // each in a row that names the button's caption.
+    int dropDowns = 0;
+    for (const char* name : {"frmSuchen", "frmErsetzen", "frmFundstellen"}) {
+        const QDialog* window = W().ToolWindow(QString::fromLatin1(name));
+        ASSERT_NE(window, nullptr) << name;
+        for (const QShortcut* key : window->findChildren<QShortcut*>()) {
+            const auto* button = qobject_cast<const QToolButton*>(key->property("dropDownButton").value<QObject*>());
+            if (button == nullptr) continue;
+            const std::optional<std::string> chord = GermanShortcut(key->key());
+            SCOPED_TRACE(std::string(name) + " " + key->key().toString().toStdString());
+            ASSERT_TRUE(chord.has_value());
+            ++dropDowns;
+            known.insert(*chord);
+            const std::string caption = "\u201E" + button->toolTip().toStdString() + "\u201C";
+            const auto rows = rowsOf(*chord);
+            EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const std::vector<std::string>* row) {
+                return (*row)[1].find(caption) != std::string::npos;
+            })) << *chord << " opens " << caption;
+        }
+    }
+    EXPECT_EQ(dropDowns, 4);
 
     // F1 is the context help's own key, no command's.
     known.insert("F1");

@@ -1,0 +1,237 @@
+// The search windows by keyboard alone: Tab and Shift+Tab go from control to control and out of the match list (whose
+// chosen row, and the match it shows in the text, stay as they were), and the drop-downs of the tool buttons, which
+// Tab passes by, open by their keys where the person is: Alt+Down in a search field opens "Zuletzt gesucht", Alt+O the
+// match list's "Optionen".
+//
+// On a real X server (the suite's own, tests/CMakeLists.txt: app_search_keys_xcb) the keys are pressed through it
+// (xdotool) on a US layout, which the test sets and gives back; elsewhere they are Qt key events sent as a keyboard's.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTableView>
+#include <QThread>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/search/match_list_window.h"
+#include "support/keyboard_layout.h"
+#include "tests/app/search/search_test_support.h"
+
+namespace vor::app::testing {
+namespace {
+// Its own names: test sources share translation units.
+namespace search_keys {
+
+// A key as Qt reports it from a keyboard, and as xdotool names it.
+struct TKey {
+    Qt::Key Code;
+    Qt::KeyboardModifiers Modifiers;
+    const char* Xdo;
+};
+
+const TKey kTab{Qt::Key_Tab, Qt::NoModifier, "Tab"};
+const TKey kShiftTab{Qt::Key_Backtab, Qt::ShiftModifier, "shift+Tab"};
+const TKey kCtrlTab{Qt::Key_Tab, Qt::ControlModifier, "ctrl+Tab"};
+const TKey kDown{Qt::Key_Down, Qt::NoModifier, "Down"};
+const TKey kAltDown{Qt::Key_Down, Qt::AltModifier, "alt+Down"};
+const TKey kAltO{Qt::Key_O, Qt::AltModifier, "alt+o"};
+const TKey kReturn{Qt::Key_Return, Qt::NoModifier, "Return"};
+const TKey kEsc{Qt::Key_Escape, Qt::NoModifier, "Escape"};
+
+// One key of a walk: where the keys go after it (an open menu, else the focused control) and, where Control is
+// set, the text that control holds then.
+struct TStep {
+    TKey Key;
+    const char* To;
+    const char* Control = nullptr;
+    const char* Text = nullptr;
+};
+
+// Where the keys go now: the open menu, else the control that has the focus.
+QString KeysGoTo() {
+    if (QWidget* popup = QApplication::activePopupWidget()) return popup->objectName();
+    const QWidget* focus = QApplication::focusWidget();
+    return focus != nullptr ? focus->objectName() : QString();
+}
+
+QString TextOf(const QWidget* control) {
+    if (const auto* line = qobject_cast<const QLineEdit*>(control)) return line->text();
+    if (const auto* box = qobject_cast<const QPlainTextEdit*>(control)) return box->toPlainText();
+    return QStringLiteral("<no text control>");
+}
+
+class SearchKeysTest : public SearchTest {
+protected:
+    void SetUp() override {
+        SearchTest::SetUp();
+        onX_ = QGuiApplication::platformName() == QLatin1String("xcb");
+        if (onX_) {
+            ASSERT_TRUE(layout_.Set(QStringLiteral("us")));
+        }
+    }
+    void TearDown() override {
+        SearchTest::TearDown();
+        QApplication::processEvents();
+        if (onX_) layout_.GiveBack();
+    }
+
+    // Presses a key as a person does: through the X server, or as the key event a keyboard gives.
+    void Press(const TKey& key) {
+        if (onX_) {
+            ASSERT_EQ(test::RunWhileEventsFlow(layout_.Xdotool, {QStringLiteral("key"), QString::fromLatin1(key.Xdo)}),
+                      0)
+                << key.Xdo;
+            return;
+        }
+        QWidget* target = QApplication::activePopupWidget();
+        if (target == nullptr) target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr) << "nothing has the keyboard for " << key.Xdo;
+        QTest::keyClick(target, key.Code, key.Modifiers);
+    }
+
+    // Handles events until `done` (keys from the X server take their way), for at most five seconds.
+    static void Until(const std::function<bool()>& done) {
+        QElapsedTimer waited;
+        waited.start();
+        QApplication::processEvents();
+        while (!done() && waited.elapsed() < 5000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(5);
+        }
+    }
+
+    // Presses the steps' keys in `window`, checking after each where the keys go, the text named and `always`.
+    void Walk(QWidget& window, const std::vector<TStep>& steps, const std::function<void()>& always = {}) {
+        for (size_t i = 0; i < steps.size(); ++i) {
+            const TStep& step = steps[i];
+            SCOPED_TRACE("step " + std::to_string(i + 1) + ": " + step.Key.Xdo);
+            Press(step.Key);
+            const QWidget* control =
+                step.Control != nullptr ? window.findChild<QWidget*>(QString::fromLatin1(step.Control)) : nullptr;
+            const QString text = QString::fromUtf8(step.Text != nullptr ? step.Text : "");
+            Until([&] { return KeysGoTo() == QLatin1String(step.To) && (control == nullptr || TextOf(control) == text); });
+            EXPECT_EQ(KeysGoTo().toStdString(), step.To);
+            if (step.Control != nullptr) {
+                ASSERT_NE(control, nullptr) << step.Control;
+                EXPECT_EQ(TextOf(control).toStdString(), step.Text) << step.Control;
+            }
+            EXPECT_TRUE(window.isVisible());
+            if (always) always();
+        }
+    }
+
+    void TakeTheKeyboard(QWidget& window, QWidget& control) {
+        ASSERT_TRUE(test::TakeKeyboardFocus(window, control)) << "set-up: " << control.objectName().toStdString()
+                                                              << " did not get the keyboard focus";
+    }
+
+    bool onX_ = false;
+    test::TTestLayout layout_;
+};
+
+std::vector<int> SelectedRows(const QTableView& list) {
+    std::vector<int> rows;
+    for (const QModelIndex& row : list.selectionModel()->selectedRows()) rows.push_back(row.row());
+    return rows;
+}
+
+TEST_F(SearchKeysTest, TabLeavesTheMatchListWithItsRowAndTheKeysOpenTheDropDowns) {
+    Documents({"abc x\r\nyy abc\r\nabc\r\n"});
+    TfrmSuchen* find = OpenFind(QStringLiteral("abc"), "rbAlleAuflisten");
+    Control<QPushButton>(find, "btnSuchen")->click();
+    TfrmFundstellen& matches = *W().MatchList();
+    ASSERT_TRUE(matches.isVisible());
+    QTableView& list = *matches.List();
+    ASSERT_EQ(list.model()->rowCount(), 3);
+    TakeTheKeyboard(matches, list);
+
+    // The arrow keys choose a row, which shows its match in the text.
+    Walk(matches, {{kDown, "lvFundstellen"}});
+    ASSERT_EQ(SelectedRows(list), std::vector<int>{1});
+    const TSpot shown = Spot();
+    ASSERT_EQ(shown, (TSpot{0, 2, 4}));
+    // Tab and Shift+Tab go between the list and the search box, whose text they leave alone (three times each: a list
+    // that walked its three columns with them would be in another row by then); the chosen row stays, and so does
+    // the match in the text. The options open from both, and Esc closes only the menu.
+    Walk(matches,
+         {{kTab, "ediSuchtext", "ediSuchtext", "abc"},
+          {kTab, "lvFundstellen"},
+          {kTab, "ediSuchtext"},
+          {kShiftTab, "lvFundstellen"},
+          {kShiftTab, "ediSuchtext"},
+          {kShiftTab, "lvFundstellen"},
+          {kAltO, "PopSuchOptionen"},
+          {kEsc, "lvFundstellen"},
+          {kShiftTab, "ediSuchtext"},
+          {kAltDown, "popZuletztGesucht"},
+          {kEsc, "ediSuchtext", "ediSuchtext", "abc"},
+          {kAltO, "PopSuchOptionen"}},
+         [&] {
+             EXPECT_EQ(SelectedRows(list), std::vector<int>{1});
+             EXPECT_EQ(Spot(), shown);
+         });
+    // The options menu opens on its first entry: Return checks it.
+    const auto* wholeWord = matches.Optionen()->findChild<QAction*>(QStringLiteral("menSuchOptGanzesWort"));
+    ASSERT_NE(wholeWord, nullptr);
+    ASSERT_FALSE(wholeWord->isChecked());
+    Walk(matches, {{kReturn, "ediSuchtext"}});
+    EXPECT_TRUE(wholeWord->isChecked());
+    // A recent search taken with Return is listed at once (its first match chosen).
+    W().ZuletztGesuchtHinzufuegen(QStringLiteral("yy"));
+    Walk(matches, {{kAltDown, "popZuletztGesucht"}, {kReturn, "lvFundstellen", "ediSuchtext", "yy"}});
+    EXPECT_EQ(list.model()->rowCount(), 1);
+    EXPECT_EQ(SelectedRows(list), std::vector<int>{0});
+}
+
+TEST_F(SearchKeysTest, TabWalksTheFindAndReplaceWindowsAndAltDownOpensTheRecentSearches) {
+    struct TCase {
+        const char* Command;
+        const char* Window;
+        std::vector<TStep> Steps;
+    };
+    const TCase cases[] = {
+        {"actBearbeitenSuchen",
+         "frmSuchen",
+         {{kTab, "cbGanzesWort"},
+          {kShiftTab, "memoSuchtext"},
+          {kShiftTab, "btnAbbrechen"},
+          {kTab, "memoSuchtext"},
+          {kAltDown, "popZuletztGesucht"},
+          {kEsc, "memoSuchtext", "memoSuchtext", "zz"},
+          {kAltDown, "popZuletztGesucht"},
+          {kReturn, "memoSuchtext", "memoSuchtext", "abc"}}},
+        // Tab types a tab in the replacement box: Ctrl+Tab leaves it forwards, Shift+Tab backwards, typing nothing.
+        {"actBearbeitenErsetzen",
+         "frmErsetzen",
+         {{kTab, "memoErsetzenText"},
+          {kTab, "memoErsetzenText", "memoErsetzenText", "\t"},
+          {kCtrlTab, "cbGanzesWort"},
+          {kShiftTab, "memoErsetzenText"},
+          {kShiftTab, "memoSuchtext", "memoErsetzenText", "\t"},
+          {kShiftTab, "btnAbbrechen"},
+          {kTab, "memoSuchtext"},
+          {kAltDown, "popZuletztGesucht"},
+          {kReturn, "memoSuchtext", "memoSuchtext", "abc"}}},
+    };
+    Documents({"abc abc\r\n"});
+    W().ZuletztGesuchtHinzufuegen(QStringLiteral("abc"));
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Window);
+        Trigger(c.Command);
+        auto* window = dynamic_cast<TSearchToolWindow*>(W().ToolWindow(QString::fromLatin1(c.Window)));
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(window->isVisible());
+        TypeInto(window->SearchBox(), QStringLiteral("zz"));
+        TakeTheKeyboard(*window, *window->SearchBox());
+        Walk(*window, c.Steps);
+    }
+}
+
+}  // namespace search_keys
+}  // namespace
+}  // namespace vor::app::testing
