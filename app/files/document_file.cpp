@@ -92,8 +92,8 @@ TDocumentText ReadDocumentFile(const std::string& fileName, int64_t maxLineBytes
     result.LineBreak = decoded.Breaks.Kind;
     result.FinalBreak = decoded.Breaks.Final;
     if (decoded.Breaks.Mixed) {
-        result.SaveChanges = "Ihre Zeilen enden verschieden; beim Speichern endet jede Zeile mit " +
-                             std::string(LineBreakName(result.LineBreak)) + " wie die erste.";
+        result.SaveChanges = "Die Zeilen der Datei enden mit unterschiedlichen Zeilenumbrüchen; beim Speichern endet "
+                             "jede Zeile mit " + std::string(LineBreakName(result.LineBreak)) + " wie die erste.";
     }
     if (decoded.EncodingChangesAt) {
         if (!result.SaveChanges.empty()) result.SaveChanges += "\r\n";

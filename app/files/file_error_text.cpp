@@ -147,6 +147,14 @@ std::string ThingText(const TVorFoundFile& found) {
 
 // Why an in-place save found no names for its copies beside the file: each suffix it took, a name of it was taken by
 // something it may not remove (Found: the last, and where it lies).
+// Held up where it waited, and nothing written: another save of the file, or another program that holds it (not
+// something under its lock file's name, nor a folder that takes no lock file, which have words of their own).
+bool InUse(const EVorFileError& e) {
+    if (dynamic_cast<const EVorSaveLockBlocked*>(&e) != nullptr || dynamic_cast<const EVorSaveLockFailed*>(&e) != nullptr)
+        return false;
+    return e.Failure == ffLeased || (e.Failure == ffSystem && (e.ErrorNumber == EBUSY || e.ErrorNumber == ETXTBSY));
+}
+
 std::string NamesTakenText(const EVorFileError& e) {
     const TVorFoundFile last = e.Found.value_or(TVorFoundFile{});
     const std::string thing = ThingText(last);
@@ -180,8 +188,8 @@ std::string FailureText(const EVorFileError& e, std::string* todo = nullptr) {
         return "Eine Datei, die das Speichern neben ihr angelegt hatte, wurde währenddessen von jemandem umbenannt "
                "oder ausgetauscht. Die Datei selbst blieb unverändert.";
     case ffLeased:
-        return "Die Datei wird gerade verwendet: Ein anderes Programm hält sie (wie ein Dateiserver für die Programme "
-               "seiner Nutzer) und hat sie nicht innerhalb von " +
+        return "Die Datei wird gerade verwendet: Ein anderes Programm hält sie fest, etwa ein Dateiserver, über den "
+               "jemand sie im Netzwerk geöffnet hat, und hat sie nicht innerhalb von " +
                std::to_string(fileio::kLeaseWaitMilliseconds / 1000) + " Sekunden freigegeben.";
     case ffNamesTaken: return NamesTakenText(e);
     case ffForeign:
@@ -296,6 +304,28 @@ std::string ReplacedText(const TVorFoundFile& found, const TVorKnownFile& known,
     return std::string();
 }
 
+// "/run/lock, /dev/shm oder /tmp": the folders that may be the machine's meeting folder.
+std::string MachineLockFoldersText() {
+    std::string text;
+    const auto& folders = journal::kMachineLockFolders;
+    for (size_t i = 0; i < folders.size(); ++i) {
+        if (i > 0) text += i + 1 == folders.size() ? " oder " : ", ";
+        text += folders[i];
+    }
+    return text;
+}
+
+// That the machine has no folder where every save meets for its lock files (no sentence end).
+std::string NoMeetingFolderText() {
+    return "Dieser Rechner hat keinen gemeinsamen Ordner, in dem die Speichervorgänge aller Benutzer ihre Sperrdateien "
+           "ablegen (" + MachineLockFoldersText() + ")";
+}
+
+// What makes one of those folders the machine's meeting folder (no sentence end).
+std::string MeetingFolderWanted() {
+    return MachineLockFoldersText() + ", im Besitz von root, für alle beschreibbar und mit Sticky-Bit (chmod 1777)";
+}
+
 // A failed save's words in their parts: the reasons (Why); what to do about
 // the program's own folder (Todo), which the reason says too; what lets the
 // file be saved under its name again, said only in a refusal (Remedy); and
@@ -324,13 +354,24 @@ TFailureParts PartsOf(const EVorFileError& file, const TVorKnownFile* known) {
                                 "sein, der sie angelegt hat.";
         else
             parts.Why = where + "lässt sich keine Sperrdatei anlegen oder sperren: " + SystemErrorText(lock->ErrorNumber);
-        if (lock->KeepsNoModes)
+        // The saves meet beside the file only where the machine has no meeting folder: one is the cure, which only
+        // root can make.
+        if (lock->Beside) parts.Why += " " + NoMeetingFolderText() + ", deshalb stimmen sie sich neben der Datei ab.";
+        if (lock->KeepsNoModes && lock->Beside)
+            parts.Remedy = "Damit sich die Datei wieder unter ihrem Namen speichern lässt, bitten Sie den "
+                           "Systemverwalter (root), einen gemeinsamen Ordner für Sperrdateien einzurichten: " +
+                           MeetingFolderWanted() + ".";
+        else if (lock->KeepsNoModes)
             parts.Remedy = "Unter ihrem Namen lässt sich die Datei erst wieder speichern, wenn der Ordner " +
-                           lock->Folder + " auf einem Dateisystem liegt, das Zugriffsrechte bewahrt.";
-        else if (room)  // The meeting folder is sticky: only root may remove the files others filled it with.
+                           lock->Folder + " auf einem Dateisystem liegt, das Zugriffsrechte bewahrt; das kann nur der "
+                           "Systemverwalter (root) einrichten.";
+        else if (room && !lock->Beside)  // The meeting folder is sticky: only root may remove the files others filled it with.
             parts.Remedy = "Damit sich die Datei wieder unter ihrem Namen speichern lässt, bitten Sie den "
                            "Systemverwalter (root), im Ordner " + lock->Folder + " Platz zu schaffen: dort darf "
                            "nur er die Dateien anderer Benutzer entfernen.";
+        else if (room)
+            parts.Remedy = "Damit sich die Datei wieder unter ihrem Namen speichern lässt, schaffen Sie Platz auf dem "
+                           "Datenträger.";
         else
             parts.Remedy = "Die Datei lässt sich wieder unter ihrem Namen speichern, sobald sich im Ordner " +
                            lock->Folder + " wieder eine Datei anlegen lässt.";
@@ -390,10 +431,21 @@ std::string FileFailureReason(const std::exception& e, const TVorKnownFile* know
     return "Ein unerwarteter interner Fehler ist aufgetreten.";
 }
 
+std::string InUseWay(const std::exception& e) {
+    const auto* file = dynamic_cast<const EVorFileError*>(&e);
+    if (file == nullptr || !InUse(*file)) return std::string();
+    // Once the file is let go, the save goes as ever: that comes first.
+    return std::string("Speichern Sie ihn erneut, sobald ") +
+           (file->Failure == ffLeased ? "das andere Programm die Datei freigegeben hat"
+                                      : "die Datei nicht mehr verwendet wird") +
+           ", oder wählen Sie „Speichern unter“ und einen anderen Namen.";
+}
+
 TRefusal SaveRefusal(const std::exception& e, const TVorKnownFile* known) {
     TRefusal refusal;
     if (const auto* file = dynamic_cast<const EVorFileError*>(&e)) {
         TFailureParts parts = PartsOf(*file, known);
+        if (std::string way = InUseWay(e); !way.empty()) parts.Way = std::move(way);
         if (!parts.Way.empty()) refusal.Way = std::move(parts.Way);
         refusal.Remedy = std::move(parts.Remedy);
         refusal.Why = std::move(parts.Why);
@@ -521,12 +573,12 @@ std::string LockBlockerText(const TVorLockBlocker& blocker) {
 }
 
 std::string FailureTitle(const std::exception& e) {
+    // Refused before anything was written: what happened, not a failed write.
+    if (dynamic_cast<const EDocumentEncodingError*>(&e) != nullptr) return "Zeichen passt nicht in die Kodierung";
     const auto* file = dynamic_cast<const EVorFileError*>(&e);
     if (file == nullptr) return "Schreibfehler";
     if (dynamic_cast<const EVorSaveLockBlocked*>(file) != nullptr) return "Speichern blockiert";
-    const bool inUse = file->Failure == ffLeased ||
-                       (file->Failure == ffSystem && (file->ErrorNumber == EBUSY || file->ErrorNumber == ETXTBSY));
-    return inUse ? "Datei belegt" : "Schreibfehler";
+    return InUse(*file) ? "Datei belegt" : "Schreibfehler";
 }
 
 bool ForWantOfRoom(const std::exception& e) {

@@ -80,7 +80,8 @@ std::string CannotWriteText(const std::string& fileName, const std::exception& e
 //   WHY
 //
 // WAY keeps the text: "Speichern unter" under another name (kSaveAsWay) unless the refusal knows the way that helps
-// (another encoding, the same name in a folder put in its place, a name under which nothing lies). REMEDY, where there
+// (another encoding, the same name in a folder put in its place, a name under which nothing lies, saving again once
+// the file is no longer in use). REMEDY, where there
 // is one, is what lets the file be saved under its own name again (room to make, a folder of the program's own to
 // give it, something under the lock file's name to have removed). WHY holds the reasons; it names the file no more.
 // A failed save that could not put the old content back did change the file: KeptBackup (and KeptNewContent) name
@@ -103,8 +104,13 @@ TRefusal SaveRefusal(const std::exception& e, const TVorKnownFile* known = nullp
 
 // The title of the report of a save, a restore, the HTML export or printing into a file that failed with `e`: what
 // held it up where it waited and wrote nothing ("Datei belegt": another save of the file, or another program that
-// holds it; "Speichern blockiert": something under its lock file's name), else "Schreibfehler".
+// holds it; "Speichern blockiert": something under its lock file's name), a character the encoding cannot hold
+// ("Zeichen passt nicht in die Kodierung"), else "Schreibfehler".
 std::string FailureTitle(const std::exception& e);
+
+// The WAY of a refusal titled "Datei belegt": save again once the file is let go, else "Speichern unter" under
+// another name. "" for any other failure.
+std::string InUseWay(const std::exception& e);
 
 // Whether a write failed for want of room: the disk or the quota is full (not a folder that takes no lock file).
 bool ForWantOfRoom(const std::exception& e);

@@ -184,6 +184,8 @@ int32_t MainWindow::DateiLaden(const std::string& fileName) {
     if (const TNotice notice = FinishedSaveNotice(recovery); !notice.Words.isEmpty())
         ShowNotice(index, notice);
     if (!Document(index).SaveChanges.empty()) {
+        // Told over its document: its tab, lines, title and status bar.
+        TextfensterAnzeigen(index);
         ShowFileMessage(QStringLiteral("Datei öffnen"), kNotUnchanged,
                         QStringLiteral("Die Datei ") + Q(fileName) +
                             QStringLiteral(" kann nicht unverändert gespeichert werden:\r\n\r\n") +

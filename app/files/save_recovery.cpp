@@ -240,6 +240,7 @@ void ReportRestoreFailure(UiServices& ui, QWidget* parent, const std::string& fi
         // The save is refused: told as every refusal of a save is.
         const QString still = StillThere(save, copy);
         TRefusal refusal;
+        if (std::string way = InUseWay(e); !way.empty()) refusal.Way = std::move(way);
         refusal.Why = "Der vorherige Inhalt der Datei kann nicht wiederhergestellt werden.\r\n\r\n" + FileFailureReason(e) +
                       (still.isEmpty() ? std::string() : "\r\n\r\nE" + still.mid(3).toStdString() + ".");
         Report(ui, parent, Q(FailureTitle(e)), Q(RefusalText(fileName, refusal)), TTaskDialogIcon::tdiWarning, true);
@@ -588,6 +589,7 @@ TSaveOverLeftAlone AskBeforeSavingOverLeftAlone(UiServices& ui, QWidget* parent,
                     } catch (const EVorFileError& e) {
                         if (e.Failure == ffChanged) continue;
                         TRefusal refusal;
+                        if (std::string way = InUseWay(e); !way.empty()) refusal.Way = std::move(way);
                         refusal.Why = "Was die Datei jetzt enthält, kann nicht in einer Kopie gesichert werden.\r\n\r\n" +
                                       FileFailureReason(e);
                         Report(ui, parent, Q(FailureTitle(e)), Q(RefusalText(fileName, refusal)),

@@ -116,7 +116,7 @@ TEST_F(EncodingFilesTest, ALossySaveIsRefusedNamingTheCharacterAndItsLine) {
     Trigger("actDateiSpeichern");
     EXPECT_EQ(ReadBytes(file), "old\r\n");
     EXPECT_TRUE(Current()->GetModified());
-    ASSERT_EQ(ui_.Titles(), std::vector<std::string>{"Schreibfehler"});
+    ASSERT_EQ(ui_.Titles(), std::vector<std::string>{"Zeichen passt nicht in die Kodierung"});
     const QString text = ui_.TaskDialogs[0].Text;
     EXPECT_TRUE(text.contains(QStringLiteral("U+4E2D"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Zeile 2"))) << text.toStdString();

@@ -167,8 +167,10 @@ TEST_F(SaveAsFoundTest, YesWritesMixedLineBreaksAsTheFirstOneAndAsksOnlyOnce) {
     const std::string file = MakeFile("mixed.txt", "a\nb\r\nc\rd");
     Start({QString::fromStdString(file)});
     ASSERT_EQ(ui_.Titles(), std::vector<std::string>{kNotUnchanged.toStdString()});
-    EXPECT_TRUE(ui_.TaskDialogs[0].Text.contains(QStringLiteral("jede Zeile mit LF wie die erste.")))
-        << ui_.TaskDialogs[0].Text.toStdString();
+    EXPECT_EQ(ui_.TaskDialogs[0].Text.toStdString(),
+              "Die Datei " + file + " kann nicht unverändert gespeichert werden:\r\n\r\nDie Zeilen der Datei enden mit "
+              "unterschiedlichen Zeilenumbrüchen; beim Speichern endet jede Zeile mit LF wie die erste.\r\n\r\nVor dem "
+              "Speichern wird nachgefragt.");
     ui_.TaskAnswers.push_back(mrYes);
     Type(QStringLiteral("!"));
     Save();

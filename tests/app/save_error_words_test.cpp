@@ -114,7 +114,13 @@ TEST_F(SaveErrorWordsTest, EveryErrorASaveCanMeetHasItsGermanWords) {
         const std::string text = ui_.TaskDialogs[0].Text.toStdString();
         // What matters first, and for a full disk what lets the file be saved again; the reason after them.
         const bool room = row.Error == ENOSPC || row.Error == EDQUOT;
-        EXPECT_EQ(text, "Die Datei „" + file + "“ ist unverändert; Ihr Text ist weiterhin im Fenster. " + kSaveAsWay +
+        // A file in use is saved again once it is let go: said first.
+        const bool inUse = row.Error == EBUSY || row.Error == ETXTBSY;
+        const std::string way = inUse ? "Speichern Sie ihn erneut, sobald die Datei nicht mehr verwendet wird, oder "
+                                        "wählen Sie „Speichern unter“ und einen anderen Namen."
+                                      : kSaveAsWay;
+        EXPECT_EQ(ui_.TaskDialogs[0].Title.toStdString(), inUse ? "Datei belegt" : "Schreibfehler");
+        EXPECT_EQ(text, "Die Datei „" + file + "“ ist unverändert; Ihr Text ist weiterhin im Fenster. " + way +
                             (room ? " Damit sich die Datei wieder unter ihrem Namen speichern lässt, schaffen Sie Platz "
                                     "auf dem Datenträger."
                                   : "") +

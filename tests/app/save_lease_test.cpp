@@ -114,8 +114,8 @@ bool LeasedAgainst(const std::string& file, int flags) {
 
 const QString kLeaseWait = QStringLiteral("Wartet auf ein anderes Programm, das die Datei hält");
 const std::string kLeaseReason =
-    "Die Datei wird gerade verwendet: Ein anderes Programm hält sie (wie ein Dateiserver für die Programme seiner "
-    "Nutzer) und hat sie nicht innerhalb von 10 Sekunden freigegeben.";
+    "Die Datei wird gerade verwendet: Ein anderes Programm hält sie fest, etwa ein Dateiserver, über den jemand sie "
+    "im Netzwerk geöffnet hat, und hat sie nicht innerhalb von 10 Sekunden freigegeben.";
 
 class SaveLeaseTest : public AppTest, public ::testing::WithParamInterface<TRow> {};
 
@@ -221,7 +221,12 @@ TEST_P(SaveLeaseTest, ASaveOrAnOpeningWaitsTenSecondsInAllShowingItThenFailsAsIn
     }
     // Nothing was written: the title says what held the save up.
     EXPECT_EQ(ui_.TaskDialogs[0].Title, QStringLiteral("Datei belegt"));
-    EXPECT_EQ(text.rfind("Die Datei „" + file + "“ ist unverändert; Ihr Text ist weiterhin im Fenster.", 0), 0u)
+    // First what the person can do: save again once the other program has let the file go.
+    EXPECT_EQ(text.rfind("Die Datei „" + file + "“ ist unverändert; Ihr Text ist weiterhin im Fenster. Speichern Sie "
+                         "ihn erneut, sobald das andere Programm die Datei freigegeben hat, oder wählen Sie „Speichern "
+                         "unter“ und einen anderen Namen.\r\n\r\n",
+                         0),
+              0u)
         << text;
     EXPECT_NE(text.find(kLeaseReason), std::string::npos) << text;
     EXPECT_EQ(ReadBytes(file), "alt\n");

@@ -1,8 +1,8 @@
 // Ctrl+S where the meeting folder of the save locks takes no new name (a small tmpfs, filled): the save changes nothing,
 // and its message says first that the file is unchanged and the text still in the window, what to do ("Speichern
 // unter", or asking the administrator for room in that folder, where no one else may remove others' files), then why. As root, which may mount a tmpfs in a mount namespace of the test's main
-// thread alone (skipped otherwise). Where the meeting folder's file system keeps no modes, no lock file can lie there
-// at all, and the message says so.
+// thread alone (skipped otherwise). Where the file system of the folder the saves meet in keeps no modes, no lock file
+// can lie there at all, and the message says so and what would cure it.
 
 #include <fcntl.h>
 #include <sched.h>
@@ -73,21 +73,24 @@ int& RefusedWith() {
     return err;
 }
 
-// Ctrl+S where the meeting folder's file system keeps no modes, as FAT and exFAT refuse them (the kernel's with EPERM,
-// through FUSE with ENOSYS, others with EOPNOTSUPP or EINVAL): the message says that no lock file can lie there because
-// that file system keeps no access rights, and what would let the file be saved again, never that access was denied or
-// that a file can be made there again. Nothing changed; the text stays in the window.
+// Ctrl+S where the saves of the file meet in a folder whose file system keeps no modes, as FAT and exFAT refuse them
+// (the kernel's with EPERM, through FUSE with ENOSYS, others with EOPNOTSUPP or EINVAL): the machine's meeting folder,
+// or beside the file where the machine has none. The message says that no lock file can lie there because that file
+// system keeps no access rights, and what would let the file be saved again (the meeting folder on one that keeps
+// them; where there is none, one made by root), never that access was denied or that a file can be made there again.
+// Nothing changed; the text stays in the window.
 TEST_F(SaveLockFolderFullTest, ASaveWhoseMeetingFolderKeepsNoModesSaysThatNoLockFileCanLieThere) {
-    const std::string file = MakeFile("doc.txt", "alt\n"), locks = Path("locks");
+    const std::string file = MakeFile("doc.txt", "alt\n"), locks = Path("locks"), beside = dir_.path().toStdString();
     ASSERT_EQ(::mkdir(locks.c_str(), 01777), 0);
     ASSERT_EQ(::chmod(locks.c_str(), 01777), 0);
-    RefusingFolder() = locks + "/";
     // A lock file (named, or unnamed as yet) in that folder is refused its mode.
     detail::SaveCalls().FChmod = [](int fd, mode_t mode) {
         const std::string self = "/proc/self/fd/" + std::to_string(fd);
         std::string path(PATH_MAX, '\0');
         const ssize_t got = ::readlink(self.c_str(), path.data(), path.size());
-        if (got > 0 && path.compare(0, RefusingFolder().size(), RefusingFolder()) == 0) return errno = RefusedWith(), -1;
+        if (got > 0 && path.compare(0, RefusingFolder().size(), RefusingFolder()) == 0 &&
+            path.find('/', RefusingFolder().size()) == std::string::npos)
+            return errno = RefusedWith(), -1;
         return ::fchmod(fd, mode);
     };
     // Put back however the test ends.
@@ -97,27 +100,48 @@ TEST_F(SaveLockFolderFullTest, ASaveWhoseMeetingFolderKeepsNoModesSaysThatNoLock
             SetSaveLockFolder("");
         }
     } putBack;
-    SetSaveLockFolder(locks);
+    const std::string lead = "Die Datei „" + file + "“ ist unverändert; Ihr Text ist weiterhin im Fenster. Um ihn zu "
+                             "behalten, wählen Sie „Speichern unter“ und einen anderen Namen. ";
+    const std::string keepsNone = ", an dem sich jedes Speichern der Datei mit den anderen abstimmt, kann keine "
+                                  "Sperrdatei liegen: Das Dateisystem dort bewahrt keine Zugriffsrechte (wie FAT oder "
+                                  "exFAT), und eine Sperrdatei muss für jeden lesbar und nur für den beschreibbar sein, "
+                                  "der sie angelegt hat.";
+    const struct {
+        const char* Name;
+        std::string MeetingFolder;  // what the program takes for the machine's (none where it does not exist)
+        std::string Refusing;
+        std::string Text;
+    } places[] = {
+        {"the meeting folder", locks, locks,
+         lead + "Unter ihrem Namen lässt sich die Datei erst wieder speichern, wenn der Ordner " + locks +
+             " auf einem Dateisystem liegt, das Zugriffsrechte bewahrt; das kann nur der Systemverwalter (root) "
+             "einrichten.\r\n\r\nIm Ordner " + locks + keepsNone},
+        {"beside the file, the machine having no meeting folder", Path("no meeting folder"), beside,
+         lead + "Damit sich die Datei wieder unter ihrem Namen speichern lässt, bitten Sie den Systemverwalter (root), "
+                "einen gemeinsamen Ordner für Sperrdateien einzurichten: /run/lock, /dev/shm oder /tmp, im Besitz von "
+                "root, für alle beschreibbar und mit Sticky-Bit (chmod 1777).\r\n\r\nIm Ordner " + beside +
+             keepsNone + " Dieser Rechner hat keinen gemeinsamen Ordner, in dem die Speichervorgänge aller Benutzer "
+                         "ihre Sperrdateien ablegen (/run/lock, /dev/shm oder /tmp), deshalb stimmen sie sich neben der "
+                         "Datei ab."},
+    };
     Start({QString::fromStdString(file)});
     Type(QStringLiteral("neu "));
     const int refusals[] = {EPERM, ENOSYS, EOPNOTSUPP, EINVAL};
-    for (const int err : refusals) {
-        SCOPED_TRACE(std::strerror(err));
-        RefusedWith() = err;
-        const size_t before = ui_.TaskDialogs.size();
-        Trigger("actDateiSpeichern");
-        ASSERT_EQ(ui_.TaskDialogs.size(), before + 1);
-        EXPECT_EQ(ui_.TaskDialogs.back().Text.toStdString(),
-                  "Die Datei „" + file +
-                      "“ ist unverändert; Ihr Text ist weiterhin im Fenster. Um ihn zu behalten, wählen Sie "
-                      "„Speichern unter“ und einen anderen Namen. Unter ihrem Namen lässt sich die Datei erst wieder "
-                      "speichern, wenn der Ordner " + locks + " auf einem Dateisystem liegt, das Zugriffsrechte "
-                      "bewahrt.\r\n\r\nIm Ordner " + locks + ", an dem sich jedes Speichern der Datei mit den anderen "
-                      "abstimmt, kann keine Sperrdatei liegen: Das Dateisystem dort bewahrt keine Zugriffsrechte (wie "
-                      "FAT oder exFAT), und eine Sperrdatei muss für jeden lesbar und nur für den beschreibbar sein, "
-                      "der sie angelegt hat.");
-        EXPECT_EQ(ReadBytes(file), "alt\n");
-        EXPECT_TRUE(Current()->GetModified());
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.Name);
+        SetSaveLockFolder(place.MeetingFolder);
+        RefusingFolder() = place.Refusing + "/";
+        for (const int err : refusals) {
+            SCOPED_TRACE(std::strerror(err));
+            RefusedWith() = err;
+            const size_t before = ui_.TaskDialogs.size();
+            Trigger("actDateiSpeichern");
+            ASSERT_EQ(ui_.TaskDialogs.size(), before + 1);
+            EXPECT_EQ(ui_.TaskDialogs.back().Title.toStdString(), "Schreibfehler");
+            EXPECT_EQ(ui_.TaskDialogs.back().Text.toStdString(), place.Text);
+            EXPECT_EQ(ReadBytes(file), "alt\n");
+            EXPECT_TRUE(Current()->GetModified());
+        }
     }
     for (const std::string& folder : {Path(""), locks})
         for (const auto& e : std::filesystem::directory_iterator(folder))

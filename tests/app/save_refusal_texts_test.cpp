@@ -1,7 +1,8 @@
 // A refused save leads with what it means for the person: the file is
 // unchanged and the text still in the window; then the way to keep the text
-// ("Speichern unter") and what lets the file be saved again; the reasons
-// come last. Each refusal through the main window's save. (An in-place save
+// ("Speichern unter", or first saving again once the file is let go) and
+// what lets the file be saved again; the reasons come last, the title says
+// what happened. Each refusal through the main window's save. (An in-place save
 // that cannot leave its note is told in full in own_folders_test.cpp.)
 
 #include <sys/stat.h>
@@ -55,6 +56,7 @@ TEST_F(SaveRefusalTextsTest, EveryRefusalSaysFirstThatTheFileIsUnchangedAndTheTe
         std::string Way;     // the sentence after the first
         std::string Remedy;  // what follows it before the reasons ("" when nothing)
         std::string Reason;  // a sentence among the reasons
+        std::string Title = "Schreibfehler";
     };
     const std::string room = "Damit sich die Datei wieder unter ihrem Namen speichern lässt, schaffen Sie Platz auf "
                              "dem Datenträger.";
@@ -68,11 +70,18 @@ TEST_F(SaveRefusalTextsTest, EveryRefusalSaysFirstThatTheFileIsUnchangedAndTheTe
              detail::SaveCalls().FSync = FailingSync;
          }, kSaveAsWay, room, "Auf dem Datenträger ist kein Platz mehr frei."},
         {"read-only", [](SaveRefusalTextsTest&, const std::string& file, const std::string&) { ASSERT_EQ(::chmod(file.c_str(), 0444), 0); },
-         kSaveAsWay, "", "Die Datei ist schreibgeschützt."},
+         kSaveAsWay, "", "Die Datei ist schreibgeschützt.", "Schreibgeschützt"},
         {"a character the encoding cannot hold", [](SaveRefusalTextsTest& t, const std::string&, const std::string&) {
              t.Current()->SetTextBetweenPoints({1, 1}, {1, 1}, "\xE4\xB8\xAD");
              t.Trigger("actKodierungANSI");
-         }, encodingWay, "", "in Zeile 1 kann in der Kodierung ANSI nicht gespeichert werden."},
+         }, encodingWay, "", "in Zeile 1 kann in der Kodierung ANSI nicht gespeichert werden.",
+         "Zeichen passt nicht in die Kodierung"},
+        // Saved again once it is let go: said before another name.
+        {"the file in use", [](SaveRefusalTextsTest&, const std::string&, const std::string&) {
+             gSyncError = EBUSY;
+             detail::SaveCalls().FSync = FailingSync;
+         }, "Speichern Sie ihn erneut, sobald die Datei nicht mehr verwendet wird, oder wählen Sie „Speichern unter“ "
+            "und einen anderen Namen.", "", "Die Datei wird gerade verwendet.", "Datei belegt"},
         {"the name made a folder", [](SaveRefusalTextsTest&, const std::string& file, const std::string& folder) {
              ASSERT_EQ(::rename(file.c_str(), (folder + "/elsewhere.txt").c_str()), 0);
              ASSERT_EQ(::mkdir(file.c_str(), 0700), 0);
@@ -101,6 +110,7 @@ TEST_F(SaveRefusalTextsTest, EveryRefusalSaysFirstThatTheFileIsUnchangedAndTheTe
         Trigger("actDateiSpeichern");
         detail::SaveCalls() = detail::SystemSaveCalls();
         ASSERT_EQ(ui_.TaskDialogs.size(), 1u);
+        EXPECT_EQ(ui_.TaskDialogs[0].Title.toStdString(), row.Title);
         const std::string text = ui_.TaskDialogs[0].Text.toStdString();
         const std::string lead = "Die Datei „" + file + "“ ist unverändert; Ihr Text ist weiterhin im Fenster. " + row.Way;
         EXPECT_EQ(text.substr(0, lead.size()), lead) << text;

@@ -3,16 +3,20 @@
 // labels fit their texts, and Qt's own dialog texts are German.
 
 #include <QDialogButtonBox>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QLocale>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTranslator>
 #include <QWindow>
 
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "app/files/status_notices.h"
 #include "app/frame/program_setup.h"
@@ -64,6 +68,107 @@ TEST_F(WindowTextsTest, TheTitleNamesTheCurrentDocumentWithItsModifiedMark) {
         step.Act();
         EXPECT_EQ(Title(), step.Expected + kStrich);
     }
+}
+
+// While the message about an opened file shows (here: its lines end in more than one way), the window shows that
+// file's document: its tab selected, its lines in the one editor shown, the title and the status bar about it. From
+// the command line (the untouched start document taking the file, or a document of its own), "Datei öffnen" with
+// several files, and a drop beside a changed document.
+TEST_F(WindowTextsTest, WhileAnOpeningsMessageShowsTheWindowShowsThatFilesDocument) {
+    const std::string mixed = MakeFile("mixed.txt", "erste\nzweite\r\ndritte\n");
+    const std::string header = MakeFile("string.h", "int n;\n");
+    const std::string plain = MakeFile("a.txt", "alpha\n");
+    const QString missing = QString::fromStdString(Path("Unbenannt5.txt"));
+    const auto q = [](const std::string& name) { return QString::fromStdString(name); };
+    struct TRow {
+        const char* Name;
+        std::function<void()> Act;
+        int32_t Index;  // the document of mixed.txt
+        int32_t Count;  // the documents while its message shows
+    };
+    const TRow rows[] = {
+        {"command line, the start document takes it", [&] { Start({missing, q(mixed), q(header)}); }, 0, 1},
+        {"command line, a document of its own", [&] { Start({q(plain), q(mixed), q(header)}); }, 1, 2},
+        {"Datei öffnen with two files",
+         [&] {
+             Start();
+             ui_.OpenAnswers.push_back({q(plain), q(mixed)});
+             Trigger("actDateiOeffnen");
+         },
+         1, 2},
+        {"dropped beside a changed document",
+         [&] {
+             Start();
+             Type(QStringLiteral("x"));
+             W().FormDropFiles({q(mixed), q(plain)});
+         },
+         1, 2},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        int shown = 0;
+        ui_.OnTaskDialog = [&](const TTaskDialogRequest& request) {
+            ASSERT_EQ(request.Title.toStdString(), "Nicht unverändert speicherbar");
+            ASSERT_TRUE(request.Text.contains(q(mixed))) << request.Text.toStdString();
+            ++shown;
+            ASSERT_EQ(W().DocumentCount(), row.Count);
+            ASSERT_EQ(W().Document(row.Index).FileName, mixed);
+            EXPECT_EQ(S().AktTextfenster, row.Index);
+            TTabRow* tabs = W().TabControl1();
+            EXPECT_EQ(tabs->SelectedTab(), row.Index);
+            EXPECT_EQ(tabs->Tabs()->tabText(tabs->SelectedTab()).toStdString(), "mixed.txt");
+            for (int32_t i = 0; i < W().DocumentCount(); ++i)
+                EXPECT_EQ(W().Editor(i)->isVisible(), i == row.Index) << "editor " << i;
+            EXPECT_EQ(W().Editor(row.Index)->Lines()->GetString(0), "erste");
+            EXPECT_EQ(Title().toStdString(), (QStringLiteral("mixed.txt") + kStrich).toStdString());
+            EXPECT_EQ(tabs->StatusLabel(1)->text().toStdString(),
+                      "Text " + std::to_string(row.Index + 1) + " von " + std::to_string(row.Count));
+            EXPECT_EQ(tabs->StatusLabel(6)->text().toStdString(), mixed);
+        };
+        row.Act();
+        EXPECT_EQ(shown, 1);
+        ui_.OnTaskDialog = nullptr;
+        ui_.TaskDialogs.clear();
+        window_.reset();
+    }
+}
+
+// On quitting, each changed document is shown before its question, also one never shown before (a command-line file
+// whose tabs the preset turns into spaces is changed at once): its tab selected, its editor alone shown, and once the
+// question's event loop has handled what was pending, the screen shows that editor's lines, not the last document's
+// nor an empty area.
+TEST_F(WindowTextsTest, AQuestionOnQuittingShowsItsDocumentPaintedAlsoWhereItIsShownTheFirstTime) {
+    TSettings settings = ReadSettings({1024, 768});
+    for (TPresetRecord& preset : settings.Presets) preset.TabZuLeerOeffnen = true;
+    WriteSettings(settings);
+    const std::string a = MakeFile("a.txt", "eins\tzwei\nAAAA AAAA AAAA\n");
+    const std::string b = MakeFile("b.txt", "drei\tvier\nBBBB BBBB BBBB\n");
+    Start({QString::fromStdString(a), QString::fromStdString(b)}, false);
+    ASSERT_TRUE(W().Editor(1)->GetModified()) << "set-up: the tabs were not replaced";
+    ASSERT_FALSE(W().Editor(1)->isVisible());
+    std::vector<std::string> asked;
+    ui_.OnTaskDialog = [&](const TTaskDialogRequest& request) {
+        const int32_t index = S().AktTextfenster;
+        asked.push_back(W().Document(index).FileName);
+        EXPECT_TRUE(request.Text.contains(QString::fromStdString(asked.back()))) << request.Text.toStdString();
+        EXPECT_EQ(W().TabControl1()->SelectedTab(), index);
+        for (int32_t i = 0; i < W().DocumentCount(); ++i)
+            EXPECT_EQ(W().Editor(i)->isVisible(), i == index) << "editor " << i;
+        // What a dialog's event loop does first.
+        QCoreApplication::processEvents();
+        TVorEdit* edit = W().Editor(index);
+        const int line = edit->GetLineHeight();
+        const QImage own = edit->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage screen = W().screen()->grabWindow(W().winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        // The second line, clear of the caret.
+        const QPoint at = edit->viewport()->mapTo(&W(), QPoint(0, line));
+        EXPECT_TRUE(screen.copy(QRect(at, QSize(own.width(), line))) == own.copy(QRect(0, line, own.width(), line)))
+            << "the screen does not show the lines of " << asked.back();
+    };
+    ui_.TaskAnswers = {mrNo, mrNo};
+    Trigger("actDateiBeenden");
+    EXPECT_EQ(asked, (std::vector<std::string>{a, b}));
+    EXPECT_TRUE(ui_.Drained());
 }
 
 TEST_F(WindowTextsTest, ControlCharactersInNamesAreShownEscapedOnOneLine) {

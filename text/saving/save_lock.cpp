@@ -595,7 +595,7 @@ void RemoveIdleLockFiles(int dir, const TTrust& trust, std::string_view prefix) 
 }
 
 int OpenLockFolder(std::string& path) {
-    for (const std::string machine : {"/run/lock", "/dev/shm", "/tmp"}) {
+    for (const std::string machine : kMachineLockFolders) {
         const std::string& folder = gLockFolder.empty() ? machine : gLockFolder;
         fileio::TFdGuard fd(::open(folder.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
         if (fd.Get() < 0) continue;
@@ -673,7 +673,8 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const T
             if (got == TOutcome::Skipped && needed) got = Fail(ENOLCK);
             if (got == TOutcome::Failed && !needed && (gFailure == EACCES || gFailure == EPERM || gFailure == EROFS))
                 got = TOutcome::Skipped;
-            if (got == TOutcome::Failed) throw EVorSaveLockFailed(fileName, path, gFailure, unholdable);
+            if (got == TOutcome::Failed)
+                throw EVorSaveLockFailed(fileName, path, gFailure, unholdable, dir != meeting.Get());
             if (got == TOutcome::Held && !holding) held.Hold(dir, mine, fileio::Joined(path, mine));
             // An unforeseen name is marked on the file before anyone is looked for; one that cannot be waits.
             if (got == TOutcome::Held && held.Leaf != leaf && !lock->marked_) {
@@ -751,11 +752,13 @@ EVorSaveLockBlocked::EVorSaveLockBlocked(const std::string& fileName, std::strin
                     ffSystem, EBUSY),
       Blocker(std::move(blocker)) {}
 
-EVorSaveLockFailed::EVorSaveLockFailed(const std::string& fileName, std::string folder, int err, bool keepsNoModes)
+EVorSaveLockFailed::EVorSaveLockFailed(const std::string& fileName, std::string folder, int err, bool keepsNoModes,
+                                       bool beside)
     : EVorFileError("Cannot save file " + fileio::Quoted(fileName) + ": no lock file can be " +
                         (keepsNoModes ? "held in " + folder + ", whose file system keeps no modes" : "made in " + folder),
                     ffSystem, err),
       Folder(std::move(folder)),
-      KeepsNoModes(keepsNoModes) {}
+      KeepsNoModes(keepsNoModes),
+      Beside(beside) {}
 
 }  // namespace vor

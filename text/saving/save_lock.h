@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -87,12 +88,15 @@ public:
 
 // A save that could not have the lock file every other save would look for: the error (ENOSPC...) and its folder.
 // `KeepsNoModes`: the folder's file system refused a lock file its mode (FAT, exFAT: ENOSYS, EPERM, EOPNOTSUPP,
-// EINVAL), so that no lock file can lie there at all, whatever room it has.
+// EINVAL), so that no lock file can lie there at all, whatever room it has. `Beside`: the folder is the file's own,
+// where the saves meet because the machine has no meeting folder (else it is the machine's meeting folder).
 class EVorSaveLockFailed : public EVorFileError {
 public:
-    EVorSaveLockFailed(const std::string& fileName, std::string folder, int err, bool keepsNoModes = false);
+    EVorSaveLockFailed(const std::string& fileName, std::string folder, int err, bool keepsNoModes = false,
+                       bool beside = false);
     std::string Folder;
     bool KeepsNoModes = false;
+    bool Beside = false;
 };
 
 namespace journal {
@@ -105,9 +109,11 @@ bool IsLockFileName(std::string_view leaf);
 // empty files of one link with a lock file's full name); a save just taking one finds the name gone and makes it anew.
 // With a prefix (the meeting folder) also a few of this user's idle lock files of any key, as every save does there.
 void RemoveIdleLockFiles(int dir, const TTrust& trust, std::string_view prefix = {});
+// The folders that may be the machine's meeting folder, in the order they are looked at.
+inline constexpr std::array<const char*, 3> kMachineLockFolders = {"/run/lock", "/dev/shm", "/tmp"};
 // Opens (O_PATH) the folder where every instance on this machine meets for a file's save lock (`path`): the first of
-// /run/lock, /dev/shm and /tmp that is root's (in a user namespace, where root is not mapped, the overflow user's),
-// sticky and open to everyone. -1 where there is none.
+// kMachineLockFolders that is root's (in a user namespace, where root is not mapped, the overflow user's), sticky and
+// open to everyone. -1 where there is none.
 int OpenLockFolder(std::string& path);
 }  // namespace journal
 
