@@ -108,6 +108,16 @@ protected:
         return QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("20")} + names;
     }
 
+    // doc.txt ("alt") opened, "neu " typed into it, its editor focused and the file held; returns its name.
+    std::string StartOnAHeldChangedFile() {
+        const std::string file = MakeFile("doc.txt", "alt\n");
+        Start({QString::fromStdString(file)});
+        Type(QStringLiteral("neu "));
+        TakeTheFocus();
+        Hold(file);
+        return file;
+    }
+
     void Hold(const std::string& file) {
         holder_.emplace(test::WriteLeaseHolder(file));
         ASSERT_TRUE(holder_->StillHolds()) << "set-up: the lease holder did not start";
@@ -247,11 +257,7 @@ protected:
 };
 
 TEST_F(WaitKeysTest, NothingTypedDuringASaveThatGoesOnActsAndTheStatusBarSaysSo) {
-    const std::string file = MakeFile("doc.txt", "alt\n");
-    Start({QString::fromStdString(file)});
-    Type(QStringLiteral("neu "));
-    TakeTheFocus();
-    Hold(file);
+    const std::string file = StartOnAHeldChangedFile();
     int typed = -1;
     QString waitingSaid;
     WatchTheWait([&] {
@@ -364,11 +370,7 @@ TEST_F(WaitKeysTest, AQuitCancelledAtTheSecondQuestionLeavesTheFirstDocumentAsIt
 }
 
 TEST_F(WaitKeysTest, AKeyHeldAcrossTheEndOfAFailingWaitAnswersNothingUntilReleased) {
-    const std::string file = MakeFile("doc.txt", "alt\n");
-    Start({QString::fromStdString(file)});
-    Type(QStringLiteral("neu "));
-    TakeTheFocus();
-    Hold(file);
+    const std::string file = StartOnAHeldChangedFile();
     // Return goes down late in the wait and stays down past its end.
     bool pressed = false;
     programsLeaseHook_ = SetLeaseWaiting(nullptr);
