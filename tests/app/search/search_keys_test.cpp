@@ -65,13 +65,17 @@ QString TextOf(const QWidget* control) {
     return QStringLiteral("<no text control>");
 }
 
-class SearchKeysTest : public SearchTest {
+// On each layout where the keys come through an X server; as key events
+// alone the layout plays no part, and the tests run once.
+class SearchKeysTest : public SearchTest, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override {
-        SearchTest::SetUp();
         onX_ = QGuiApplication::platformName() == QLatin1String("xcb");
+        if (!onX_ && QLatin1String(GetParam()) != QLatin1String("us"))
+            GTEST_SKIP() << "the layout matters only for keys through an X server";
+        SearchTest::SetUp();
         if (onX_) {
-            ASSERT_TRUE(layout_.Set(QStringLiteral("us")));
+            ASSERT_TRUE(layout_.Set(QString::fromLatin1(GetParam())));
         }
     }
     void TearDown() override {
@@ -140,7 +144,7 @@ std::vector<int> SelectedRows(const QTableView& list) {
     return rows;
 }
 
-TEST_F(SearchKeysTest, TabLeavesTheMatchListWithItsRowAndTheKeysOpenTheDropDowns) {
+TEST_P(SearchKeysTest, TabLeavesTheMatchListWithItsRowAndTheKeysOpenTheDropDowns) {
     Documents({"abc x\r\nyy abc\r\nabc\r\n"});
     TfrmSuchen* find = OpenFind(QStringLiteral("abc"), "rbAlleAuflisten");
     Control<QPushButton>(find, "btnSuchen")->click();
@@ -188,7 +192,7 @@ TEST_F(SearchKeysTest, TabLeavesTheMatchListWithItsRowAndTheKeysOpenTheDropDowns
     EXPECT_EQ(SelectedRows(list), std::vector<int>{0});
 }
 
-TEST_F(SearchKeysTest, TabWalksTheFindAndReplaceWindowsAndAltDownOpensTheRecentSearches) {
+TEST_P(SearchKeysTest, TabWalksTheFindAndReplaceWindowsAndAltDownOpensTheRecentSearches) {
     struct TCase {
         const char* Command;
         const char* Window;
@@ -231,6 +235,9 @@ TEST_F(SearchKeysTest, TabWalksTheFindAndReplaceWindowsAndAltDownOpensTheRecentS
         Walk(*window, c.Steps);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SearchKeysTest, ::testing::Values("us", "de", "fr"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace search_keys
 }  // namespace
