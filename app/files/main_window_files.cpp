@@ -172,11 +172,14 @@ int32_t MainWindow::DateiLaden(const std::string& fileName) {
     document.LeftAlone = recovery.LeftAlone;
     document.SettledHere.clear();
     ZuletztGeoeffnetHinzufuegen(Q(fileName));
+    // A text the opening changed (tabs replaced, a damaged file) has the
+    // mark of a changed text on its tab at once, shown or not.
     QTabBar* tabs = tabControl1_->Tabs();
+    const QString tabText = (CountsAsModified(index) ? QStringLiteral("*") : QString()) + TabText(Document(index));
     if (reuse)
-        tabs->setTabText(0, TabText(Document(index)));
+        tabs->setTabText(0, tabText);
     else
-        tabs->addTab(TabText(Document(index)));
+        tabs->addTab(tabText);
     highlighterChooser_->HighlighterSetzen(index, fileName);
     state_.OrdnerOeffnen = ExtractFilePath(fileName);
     ArmCommandStates();

@@ -146,6 +146,8 @@ TEST_F(WindowTextsTest, AQuestionOnQuittingShowsItsDocumentPaintedAlsoWhereItIsS
     Start({QString::fromStdString(a), QString::fromStdString(b)}, false);
     ASSERT_TRUE(W().Editor(1)->GetModified()) << "set-up: the tabs were not replaced";
     ASSERT_FALSE(W().Editor(1)->isVisible());
+    // Both tabs say that the opening changed their texts, the one not shown too.
+    EXPECT_EQ(Names(W().TabControl1()->Tabs()).join(QLatin1Char('|')).toStdString(), "*a.txt|*b.txt");
     std::vector<std::string> asked;
     ui_.OnTaskDialog = [&](const TTaskDialogRequest& request) {
         const int32_t index = S().AktTextfenster;
