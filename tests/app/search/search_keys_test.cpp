@@ -4,15 +4,14 @@
 // match list's "Optionen".
 //
 // On a real X server (the suite's own, tests/CMakeLists.txt: app_search_keys_xcb) the keys are pressed through it
-// (xdotool) on a US layout, which the test sets and gives back; elsewhere they are Qt key events sent as a keyboard's.
+// (xdotool) on the US, German and French layouts, which the test sets and gives back; elsewhere they are Qt key events
+// sent as a keyboard's.
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTableView>
-#include <QThread>
 
 #include <functional>
 #include <string>
@@ -20,6 +19,7 @@
 
 #include "app/search/match_list_window.h"
 #include "support/keyboard_layout.h"
+#include "support/pressed_keys.h"
 #include "tests/app/search/search_test_support.h"
 
 namespace vor::app::testing {
@@ -27,21 +27,11 @@ namespace {
 // Its own names: test sources share translation units.
 namespace search_keys {
 
-// A key as Qt reports it from a keyboard, and as xdotool names it.
-struct TKey {
-    Qt::Key Code;
-    Qt::KeyboardModifiers Modifiers;
-    const char* Xdo;
-};
+using test::TKey;
+using namespace test::keys;
 
-const TKey kTab{Qt::Key_Tab, Qt::NoModifier, "Tab"};
-const TKey kShiftTab{Qt::Key_Backtab, Qt::ShiftModifier, "shift+Tab"};
-const TKey kCtrlTab{Qt::Key_Tab, Qt::ControlModifier, "ctrl+Tab"};
-const TKey kDown{Qt::Key_Down, Qt::NoModifier, "Down"};
 const TKey kAltDown{Qt::Key_Down, Qt::AltModifier, "alt+Down"};
 const TKey kAltO{Qt::Key_O, Qt::AltModifier, "alt+o"};
-const TKey kReturn{Qt::Key_Return, Qt::NoModifier, "Return"};
-const TKey kEsc{Qt::Key_Escape, Qt::NoModifier, "Escape"};
 
 // One key of a walk: where the keys go after it (an open menu, else the focused control) and, where Control is
 // set, the text that control holds then.
@@ -65,49 +55,10 @@ QString TextOf(const QWidget* control) {
     return QStringLiteral("<no text control>");
 }
 
-// On each layout where the keys come through an X server; as key events
-// alone the layout plays no part, and the tests run once.
-class SearchKeysTest : public SearchTest, public ::testing::WithParamInterface<const char*> {
+class SearchKeysTest : public test::TOnEachLayout<SearchTest> {
 protected:
-    void SetUp() override {
-        onX_ = QGuiApplication::platformName() == QLatin1String("xcb");
-        if (!onX_ && QLatin1String(GetParam()) != QLatin1String("us"))
-            GTEST_SKIP() << "the layout matters only for keys through an X server";
-        SearchTest::SetUp();
-        if (onX_) {
-            ASSERT_TRUE(layout_.Set(QString::fromLatin1(GetParam())));
-        }
-    }
-    void TearDown() override {
-        SearchTest::TearDown();
-        QApplication::processEvents();
-        if (onX_) layout_.GiveBack();
-    }
-
-    // Presses a key as a person does: through the X server, or as the key event a keyboard gives.
-    void Press(const TKey& key) {
-        if (onX_) {
-            ASSERT_EQ(test::RunWhileEventsFlow(layout_.Xdotool, {QStringLiteral("key"), QString::fromLatin1(key.Xdo)}),
-                      0)
-                << key.Xdo;
-            return;
-        }
-        QWidget* target = QApplication::activePopupWidget();
-        if (target == nullptr) target = QApplication::focusWidget();
-        ASSERT_NE(target, nullptr) << "nothing has the keyboard for " << key.Xdo;
-        QTest::keyClick(target, key.Code, key.Modifiers);
-    }
-
-    // Handles events until `done` (keys from the X server take their way), for at most five seconds.
-    static void Until(const std::function<bool()>& done) {
-        QElapsedTimer waited;
-        waited.start();
-        QApplication::processEvents();
-        while (!done() && waited.elapsed() < 5000) {
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(5);
-        }
-    }
+    void Press(const TKey& key) { ASSERT_TRUE(keys_.Press(key)); }
+    static void Until(const std::function<bool()>& done) { test::TPressedKeys::Until(done); }
 
     // Presses the steps' keys in `window`, checking after each where the keys go, the text named and `always`.
     void Walk(QWidget& window, const std::vector<TStep>& steps, const std::function<void()>& always = {}) {
@@ -134,8 +85,6 @@ protected:
                                                               << " did not get the keyboard focus";
     }
 
-    bool onX_ = false;
-    test::TTestLayout layout_;
 };
 
 std::vector<int> SelectedRows(const QTableView& list) {
