@@ -10,6 +10,7 @@
 #include "app/frame/action_table.h"
 #include "app/frame/main_window.h"
 #include "app/frame/window_placement.h"
+#include "app/search/chosen_tab_stop.h"
 #include "app/search/drop_down_key.h"
 #include "app/search/search_box.h"
 #include "app/search/search_run.h"
@@ -17,6 +18,8 @@
 namespace vor::app {
 
 TSearchToolWindow::TSearchToolWindow(MainWindow& main) : QDialog(&main, Qt::Tool), main_(main) {}
+
+TSearchToolWindow::~TSearchToolWindow() = default;
 
 void TSearchToolWindow::BindSharedControls(const SharedControls& controls) {
     searchBox_ = controls.memoSuchtext;
@@ -39,6 +42,11 @@ void TSearchToolWindow::BindSharedControls(const SharedControls& controls) {
     searchBox_->KommaTausch = [this] { return main_.State().CurrentPreset().KommaTausch; };
     connect(controls.rbAbTextanfang, &QRadioButton::clicked, this, [this] { fromStart_ = true; });
     connect(controls.rbInAllenDateien, &QRadioButton::clicked, this, [this] { fromStart_ = true; });
+    // The directions and "In allen Dateien suchen" are one choice: Tab stops at the chosen one.
+    std::vector<QRadioButton*> choices{allDocuments_};
+    for (const DirectionButton& direction : directions_) choices.push_back(direction.Button);
+    chosenTabStop_ = std::make_unique<TChosenTabStop>(
+        choices, [this](const std::function<void()>& body) { return main_.RunGuarded(body); });
     DocumentCountChanged(main_.DocumentCount());
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,10 +27,13 @@ class QToolButton;
 namespace vor::app {
 
 class MainWindow;
+class TChosenTabStop;
 class TSearchMemo;
 
 class TSearchToolWindow : public QDialog {
 public:
+    // Lets the radio buttons' Tab stop go before the form's controls go.
+    ~TSearchToolWindow() override;
     TSearchMemo* SearchBox() const { return searchBox_; }
     // The number of documents changed (the all-documents choice needs two).
     void DocumentCountChanged(int32_t count);
@@ -109,6 +113,7 @@ private:
     QCheckBox* wholeWord_ = nullptr;
     QCheckBox* matchCase_ = nullptr;
     std::vector<DirectionButton> directions_;
+    std::unique_ptr<TChosenTabStop> chosenTabStop_;
 };
 
 }  // namespace vor::app

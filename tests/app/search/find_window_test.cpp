@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 
 #include "app/files/recent_menu.h"
+#include "support/keyboard_layout.h"
 #include "tests/app/search/search_test_support.h"
 
 namespace vor::app::testing {
@@ -259,7 +260,18 @@ TEST_F(FindWindowTest, TheAllDocumentsChoiceNeedsTwoDocuments) {
     Trigger("actBearbeitenSuchen");
     EXPECT_FALSE(Control<QRadioButton>(Find(), "rbInAllenDateien")->isEnabled());
     Trigger("actDateiNeu");
-    EXPECT_TRUE(Control<QRadioButton>(Find(), "rbInAllenDateien")->isEnabled());
+    QRadioButton* allDocuments = Control<QRadioButton>(Find(), "rbInAllenDateien");
+    EXPECT_TRUE(allDocuments->isEnabled());
+    // Chosen, then out of reach with the second document closed: Tab, which stops only at the chosen direction,
+    // still reaches the choices, each of them again.
+    allDocuments->click();
+    Trigger("actDateiSchliessen");
+    ASSERT_FALSE(allDocuments->isEnabled());
+    ASSERT_TRUE(allDocuments->isChecked());
+    QCheckBox* matchCase = Control<QCheckBox>(Find(), "cbGrossKlein");
+    ASSERT_TRUE(test::TakeKeyboardFocus(*Find(), *matchCase));
+    QTest::keyClick(matchCase, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), "rbAlleAuflisten");
 }
 
 TEST_F(FindWindowTest, AutomaticCloseAfterASearch) {

@@ -141,15 +141,20 @@ TEST_P(SearchKeysTest, TabLeavesTheMatchListWithItsRowAndTheKeysOpenTheDropDowns
     EXPECT_EQ(SelectedRows(list), std::vector<int>{0});
 }
 
-TEST_P(SearchKeysTest, TabWalksTheFindAndReplaceWindowsAndAltDownOpensTheRecentSearches) {
+// Tab and Shift+Tab stop at the chosen direction, whichever it is (the preset's, then the one the arrow keys chose),
+// never at another one beside it; Return there runs the search the way the focus shows.
+TEST_P(SearchKeysTest, TabWalksTheSearchWindowsStoppingOnlyAtTheChosenDirectionAndAltDownOpensRecentSearches) {
     struct TCase {
         const char* Command;
         const char* Window;
+        TSearchWindowSettings& (*Settings)(TPresetRecord&);
         std::vector<TStep> Steps;
+        TSpot Found;  // by the forward search Return runs
     };
     const TCase cases[] = {
         {"actBearbeitenSuchen",
          "frmSuchen",
+         [](TPresetRecord& preset) -> TSearchWindowSettings& { return preset.Suchen; },
          {{kTab, "cbGanzesWort"},
           {kShiftTab, "memoSuchtext"},
           {kShiftTab, "btnAbbrechen"},
@@ -157,10 +162,20 @@ TEST_P(SearchKeysTest, TabWalksTheFindAndReplaceWindowsAndAltDownOpensTheRecentS
           {kAltDown, "popZuletztGesucht"},
           {kEsc, "memoSuchtext", "memoSuchtext", "zz"},
           {kAltDown, "popZuletztGesucht"},
-          {kReturn, "memoSuchtext", "memoSuchtext", "abc"}}},
+          {kReturn, "memoSuchtext", "memoSuchtext", "abc"},
+          {kTab, "cbGanzesWort"},
+          {kTab, "cbGrossKlein"},
+          {kTab, "rbRueckwaertssuche"},
+          {kTab, "cbSucheSchliessen"},
+          {kShiftTab, "rbRueckwaertssuche"},
+          {kUp, "rbVorwaertssuche"},
+          {kTab, "cbSucheSchliessen"},
+          {kShiftTab, "rbVorwaertssuche"}},
+         {0, 1, 1}},
         // Tab types a tab in the replacement box: Ctrl+Tab leaves it forwards, Shift+Tab backwards, typing nothing.
         {"actBearbeitenErsetzen",
          "frmErsetzen",
+         [](TPresetRecord& preset) -> TSearchWindowSettings& { return preset.Ersetzen; },
          {{kTab, "memoErsetzenText"},
           {kTab, "memoErsetzenText", "memoErsetzenText", "\t"},
           {kCtrlTab, "cbGanzesWort"},
@@ -169,12 +184,23 @@ TEST_P(SearchKeysTest, TabWalksTheFindAndReplaceWindowsAndAltDownOpensTheRecentS
           {kShiftTab, "btnAbbrechen"},
           {kTab, "memoSuchtext"},
           {kAltDown, "popZuletztGesucht"},
-          {kReturn, "memoSuchtext", "memoSuchtext", "abc"}}},
+          {kReturn, "memoSuchtext", "memoSuchtext", "abc"},
+          {kTab, "memoErsetzenText"},
+          {kCtrlTab, "cbGanzesWort"},
+          {kTab, "cbGrossKlein"},
+          {kTab, "rbRueckwaertssuche"},
+          {kTab, "btnSuchen"},
+          {kShiftTab, "rbRueckwaertssuche"},
+          {kUp, "rbVorwaertssuche"},
+          {kTab, "btnSuchen"},
+          {kShiftTab, "rbVorwaertssuche"}},
+         {0, 1, 5}},
     };
     Documents({"abc abc\r\n"});
     W().ZuletztGesuchtHinzufuegen(QStringLiteral("abc"));
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Window);
+        c.Settings(S().CurrentPreset()).Richtung = TSearchDirection::sdBackward;
         Trigger(c.Command);
         auto* window = dynamic_cast<TSearchToolWindow*>(W().ToolWindow(QString::fromLatin1(c.Window)));
         ASSERT_NE(window, nullptr);
@@ -182,6 +208,10 @@ TEST_P(SearchKeysTest, TabWalksTheFindAndReplaceWindowsAndAltDownOpensTheRecentS
         TypeInto(window->SearchBox(), QStringLiteral("zz"));
         TakeTheKeyboard(*window, *window->SearchBox());
         Walk(*window, c.Steps);
+        EXPECT_TRUE(Control<QRadioButton>(window, "rbVorwaertssuche")->isChecked());
+        Press(kReturn);
+        Until([&] { return Spot() == c.Found; });
+        EXPECT_EQ(Spot(), c.Found);
     }
 }
 
