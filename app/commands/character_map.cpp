@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -25,87 +24,6 @@ namespace {
 constexpr int kMinSize = 6;
 constexpr int kMaxSize = 72;
 
-QString Code(char32_t code, bool unicode) {
-    const QString hex = QString::number(static_cast<uint>(code), 16).toUpper();
-    return unicode ? QStringLiteral("U+") + hex.rightJustified(4, u'0') : QStringLiteral("0x") + hex.rightJustified(2, u'0');
-}
-
-}  // namespace
-
-// ---------------------------------------------------------------- grid model
-
-void TCharacterGridModel::SetCharacters(QStringList characters, char32_t firstCode, bool unicode) {
-    beginResetModel();
-    characters_ = std::move(characters);
-    firstCode_ = firstCode;
-    unicode_ = unicode;
-    endResetModel();
-}
-
-void TCharacterGridModel::SetPointSize(int size) {
-    pointSize_ = size;
-    if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, kColumns - 1), {Qt::FontRole});
-}
-
-QString TCharacterGridModel::CharacterAt(const QModelIndex& index) const {
-    if (!index.isValid()) return {};
-    const qsizetype i = static_cast<qsizetype>(index.row()) * kColumns + index.column();
-    return i >= 0 && i < characters_.size() ? characters_.at(i) : QString();
-}
-
-int TCharacterGridModel::rowCount(const QModelIndex& parent) const {
-    if (parent.isValid()) return 0;
-    return static_cast<int>((characters_.size() + kColumns - 1) / kColumns);
-}
-
-int TCharacterGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumns; }
-
-QVariant TCharacterGridModel::data(const QModelIndex& index, int role) const {
-    const qsizetype i = static_cast<qsizetype>(index.row()) * kColumns + index.column();
-    if (!index.isValid() || i >= characters_.size()) return {};
-    switch (role) {
-        case Qt::DisplayRole:
-            return characters_.at(i);
-        case Qt::ToolTipRole:
-            return characters_.at(i).isEmpty() ? QVariant()
-                                               : QVariant(Code(firstCode_ + static_cast<char32_t>(i), unicode_));
-        case Qt::FontRole: {
-            QFont font;
-            font.setPointSize(pointSize_);
-            return font;
-        }
-        case Qt::TextAlignmentRole:
-            return QVariant::fromValue(Qt::AlignCenter);
-        default:
-            return {};
-    }
-}
-
-Qt::ItemFlags TCharacterGridModel::flags(const QModelIndex& index) const {
-    if (CharacterAt(index).isEmpty()) return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-}
-
-// ---------------------------------------------------------------- window
-
-namespace {
-
-QTableView* NewGrid(QWidget* parent, TCharacterGridModel* model, const char* name) {
-    auto* grid = new QTableView(parent);
-    grid->setObjectName(QString::fromLatin1(name));
-    grid->setModel(model);
-    grid->horizontalHeader()->hide();
-    grid->verticalHeader()->hide();
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // The arrow keys walk the cells; Tab leaves the grid as it leaves
-    // every other control.
-    grid->setTabKeyNavigation(false);
-    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    return grid;
-}
-
 QSpinBox* NewSizeBox(QWidget* parent, const char* name) {
     auto* box = new QSpinBox(parent);
     box->setObjectName(QString::fromLatin1(name));
@@ -116,7 +34,7 @@ QSpinBox* NewSizeBox(QWidget* parent, const char* name) {
 // A page: the list with its label (and a button beside it), the character
 // size, and the grid below.
 void LayOutPage(QWidget* page, const QString& caption, QComboBox* list, QWidget* button, QSpinBox* size,
-                QTableView* grid) {
+                TCharacterGrid* grid) {
     auto* top = new QHBoxLayout;
     auto* label = new QLabel(caption, page);
     label->setBuddy(list);
@@ -137,6 +55,7 @@ TCharacterMapForm::TCharacterMapForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Zeichentabelle"));
     setModal(false);
 
+    const TCharacterGrid::TRun run = [this](const std::function<void()>& body) { Run(body); };
     pages_ = new QTabWidget(this);
     pages_->setObjectName(QStringLiteral("PageControl"));
 
@@ -152,7 +71,7 @@ TCharacterMapForm::TCharacterMapForm(QWidget* parent) : QDialog(parent) {
     sortButton_->setCheckable(true);
     sortButton_->setToolTip(QStringLiteral("Unicode-Liste alphabetisch sortieren"));
     unicodeSize_ = NewSizeBox(unicodePage, "seUnicodeGroesse");
-    unicodeGrid_ = NewGrid(unicodePage, unicodeModel_, "gridUnicode");
+    unicodeGrid_ = new TCharacterGrid(unicodePage, unicodeModel_, QStringLiteral("gridUnicode"), run);
     LayOutPage(unicodePage, QStringLiteral("Bereich"), blockList_, sortButton_, unicodeSize_, unicodeGrid_);
     pages_->addTab(unicodePage, QStringLiteral("Unicode"));
 
@@ -163,7 +82,7 @@ TCharacterMapForm::TCharacterMapForm(QWidget* parent) : QDialog(parent) {
     codePageList_->setObjectName(QStringLiteral("cbCodeSeite"));
     for (const TCodePage& page : CodePages()) codePageList_->addItem(QString::fromUtf8(page.Caption));
     ansiSize_ = NewSizeBox(ansiPage, "seAnsiGroesse");
-    ansiGrid_ = NewGrid(ansiPage, ansiModel_, "gridAnsi");
+    ansiGrid_ = new TCharacterGrid(ansiPage, ansiModel_, QStringLiteral("gridAnsi"), run);
     LayOutPage(ansiPage, QStringLiteral("Code-Seite"), codePageList_, nullptr, ansiSize_, ansiGrid_);
     pages_->addTab(ansiPage, QStringLiteral("ANSI"));
 
@@ -261,7 +180,7 @@ void TCharacterMapForm::ResizeCells() {
     font.setPointSize(CharSize());
     const QFontMetrics metrics(font);
     const int cell = std::max(metrics.height(), metrics.horizontalAdvance(QStringLiteral("W"))) + 8;
-    for (QTableView* grid : {unicodeGrid_, ansiGrid_}) {
+    for (TCharacterGrid* grid : {unicodeGrid_, ansiGrid_}) {
         grid->horizontalHeader()->setDefaultSectionSize(cell);
         grid->verticalHeader()->setDefaultSectionSize(cell);
     }

@@ -1,47 +1,24 @@
 #pragma once
 // The character map: a tool window with two pages, the Unicode characters
 // block by block and the characters of a single-byte code page. A double
-// click (or Enter) on a character hands it to the main window, which
-// inserts it; the window stays open so that several characters can go in
-// a row. Its place, size, character size and page belong to the preset.
+// click on a character, or Return on the grid's current cell, hands it to
+// the main window, which inserts it; the window stays open so that several
+// characters can go in a row. Its place, size, character size and page
+// belong to the preset.
 
-#include <QAbstractTableModel>
 #include <QDialog>
-#include <QStringList>
 
 #include <functional>
 #include <string>
 
+#include "app/commands/character_grid.h"
+
 class QComboBox;
 class QSpinBox;
 class QTabWidget;
-class QTableView;
 class QToolButton;
 
 namespace vor::app {
-
-// Characters in rows of sixteen.
-class TCharacterGridModel : public QAbstractTableModel {
-public:
-    static constexpr int kColumns = 16;
-    explicit TCharacterGridModel(QObject* parent) : QAbstractTableModel(parent) {}
-    // firstCode is the code (code point or byte) of the first entry; the
-    // tool tips show codes.
-    void SetCharacters(QStringList characters, char32_t firstCode, bool unicode);
-    void SetPointSize(int size);
-    QString CharacterAt(const QModelIndex& index) const;
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-
-private:
-    QStringList characters_;
-    char32_t firstCode_ = 0;
-    bool unicode_ = true;
-    int pointSize_ = 10;
-};
 
 class TCharacterMapForm : public QDialog {
     Q_OBJECT
@@ -65,8 +42,8 @@ public:
     int ActivePage() const;
 
     // For tests and for the person at the keyboard alike.
-    QTableView* UnicodeGrid() const { return unicodeGrid_; }
-    QTableView* AnsiGrid() const { return ansiGrid_; }
+    TCharacterGrid* UnicodeGrid() const { return unicodeGrid_; }
+    TCharacterGrid* AnsiGrid() const { return ansiGrid_; }
     QComboBox* BlockList() const { return blockList_; }
     QComboBox* CodePageList() const { return codePageList_; }
 
@@ -85,11 +62,11 @@ private:
     QComboBox* blockList_ = nullptr;
     QToolButton* sortButton_ = nullptr;
     QSpinBox* unicodeSize_ = nullptr;
-    QTableView* unicodeGrid_ = nullptr;
+    TCharacterGrid* unicodeGrid_ = nullptr;
     TCharacterGridModel* unicodeModel_ = nullptr;
     QComboBox* codePageList_ = nullptr;
     QSpinBox* ansiSize_ = nullptr;
-    QTableView* ansiGrid_ = nullptr;
+    TCharacterGrid* ansiGrid_ = nullptr;
     TCharacterGridModel* ansiModel_ = nullptr;
 };
 

@@ -27,7 +27,7 @@ TFakePrinter Laser(int32_t ydpi = 254) {
     return A4Printer(QStringLiteral("Laser"), 254, ydpi, 42, 30 * ydpi / 254, 35, 60 * ydpi / 254);
 }
 
-std::string Lines(int from, int to) {
+std::string NumberedLineText(int from, int to) {
     std::string text;
     for (int i = from; i <= to; ++i) text += "Zeile " + std::to_string(i) + "\r\n";
     return text;
@@ -144,7 +144,7 @@ TEST_F(PrintTest, TheWindowShowsThePrinterItsPaperAndTheMargins) {
 }
 
 TEST_F(PrintTest, LinesArePrintedRowByRowAndPageByPage) {
-    Start(Lines(1, 60));
+    Start(NumberedLineText(1, 60));
     OpenWindow();
     ClickPrint();
     EXPECT_FALSE(print_->isVisible());
@@ -160,7 +160,7 @@ TEST_F(PrintTest, LinesArePrintedRowByRowAndPageByPage) {
     EXPECT_EQ(page2.front(), (FakePrinterService::TPrinted{"Zeile 55", {kX, RowY(1)}}));
     EXPECT_EQ(page2.back(), (FakePrinterService::TPrinted{"Zeile 60", {kX, RowY(6)}}));
     // The document is as it was.
-    EXPECT_EQ(Text(S().AktTextfenster), Lines(1, 60));
+    EXPECT_EQ(Text(S().AktTextfenster), NumberedLineText(1, 60));
     EXPECT_FALSE(Current()->GetModified());
 }
 
@@ -170,7 +170,7 @@ TEST_F(PrintTest, EmptyLinesAtTheTopOfAPageTakeNoRow) {
         std::string Text;
         std::vector<std::vector<std::pair<std::string, int>>> Pages;  // text and row
     };
-    const std::string full = Lines(1, 54);
+    const std::string full = NumberedLineText(1, 54);
     const TCase cases[] = {
         {"leading empty lines", "\r\n\r\n\r\nErste\r\n\r\nZweite\r\n", {{{"Erste", 1}, {"Zweite", 3}}}},
         {"an empty line after a page break", full + "\r\n\r\nDanach\r\n", {{}, {{"Danach", 1}}}},
@@ -216,7 +216,7 @@ TEST_F(PrintTest, ALongLineGoesOnInRowsAndOverThePageBreak) {
     for (int i = 0; i < 250; ++i) line += i % 10 == 9 ? std::string("\xC3\xA4") : std::string(1, static_cast<char>('a' + i % 9));
     const std::vector<std::string> chars = Characters(line);
     ASSERT_EQ(chars.size(), 250u);
-    Start(line + "\r\n" + Lines(1, 48) + line + "\r\nEnde\r\n");
+    Start(line + "\r\n" + NumberedLineText(1, 48) + line + "\r\nEnde\r\n");
     SetMargins(5, 10, 5, 15);
     OpenWindow();
     ClickPrint();
@@ -328,7 +328,7 @@ TEST_F(PrintTest, MarginsThatLeaveNoRoomAreRefusedWithAMessageNamingThem) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        Start(Lines(1, 3));
+        Start(NumberedLineText(1, 3));
         SetMargins(c.Left, c.Top, c.Right, c.Bottom);
         OpenWindow();
         const size_t before = ui_.TaskDialogs.size();
@@ -441,7 +441,7 @@ TEST_F(PrintTest, AnErrorOfThePrinterAbortsTheJobAndIsReported) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        Start(Lines(1, 60));
+        Start(NumberedLineText(1, 60));
         c.Fail(*printer_);
         OpenWindow();
         const size_t before = ui_.TaskDialogs.size();
@@ -452,7 +452,7 @@ TEST_F(PrintTest, AnErrorOfThePrinterAbortsTheJobAndIsReported) {
         EXPECT_EQ(ui_.TaskDialogs.back().Icon, TTaskDialogIcon::tdiError);
         EXPECT_EQ(ui_.TaskDialogs.back().Text, QString::fromUtf8(c.Message));
         EXPECT_TRUE(print_->isVisible());
-        EXPECT_EQ(Text(S().AktTextfenster), Lines(1, 60));
+        EXPECT_EQ(Text(S().AktTextfenster), NumberedLineText(1, 60));
         EXPECT_FALSE(Current()->GetModified());
     }
     // Once the printer works again, the same window prints.
