@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -38,9 +39,10 @@ constexpr std::string_view kLockPrefix = ".vor-lock-";
 
 // What a look at a lock file, or a try to take it, found; Failed: none could be had (the system's error in gFailure).
 // Unholdable: the file system cannot hold a lock file (the system's error in gFailure). Linkless: the file system
-// counts no links, so that neither a lock file's other names nor its removal can be told there.
+// counts no links, so that neither a lock file's other names nor its removal can be told there. Going: a file under
+// the name reports no link (its removal under way, or a file system that counts none): the name is looked at anew.
 enum class TOutcome {
-    Held, Busy, Blocked, Skipped, PassedBy, Again, Opened, Missing, Unreadable, Failed, Unholdable, Linkless
+    Held, Busy, Blocked, Skipped, PassedBy, Again, Opened, Missing, Going, Unreadable, Failed, Unholdable, Linkless
 };
 thread_local int gFailure = 0;
 TOutcome Fail(int err) {
@@ -60,21 +62,21 @@ bool LinkedLockFile(const struct stat& st) {
     return S_ISREG(st.st_mode) && st.st_nlink > 1 && st.st_size == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 // Whether the file `st` describes reports no link (unlinked): no name leads to it any more, unless its file system
-// counts no links (a look by its name then finds it all the same).
+// counts no links (a look by its name then finds it all the same). A removal takes the link away a moment before the
+// name goes, so a look by the name may meet a file reporting none while someone removes it: of a file someone else
+// may remove, that tells nothing but that it is gone or going.
 bool Unlinked(const struct stat& st) { return st.st_nlink == 0; }
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 // What lies under `leaf` in the folder open as `dir`, not followed.
 bool LookAt(int dir, const std::string& leaf, struct stat& st) {
     return ::fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
-// What a look under `leaf` in the folder open as `dir` that found a file reporting no link (`st`) found: a second
-// look that finds the name gone or leading to another file tells the first one's file removed in between (Missing:
-// the name is looked at anew); one that finds that very file again, still reporting no link, tells a file system that
-// counts no links (Linkless).
-TOutcome UnlinkedUnderItsName(int dir, const std::string& leaf, const struct stat& st) {
-    struct stat again {};
-    if (!LookAt(dir, leaf, again)) return errno == ENOENT ? TOutcome::Missing : Fail(errno);
-    return SameFile(again, st) && Unlinked(again) ? TOutcome::Linkless : TOutcome::Missing;
+// The same once every removal of a name in that folder that was under way has ended: a rename of the name onto itself
+// that may not replace (RENAME_NOREPLACE) waits for the folder's lock, which a removal holds from taking the link away
+// until the name is gone, and then changes nothing (EEXIST where the name is there, ENOENT where not), whoever asks.
+bool LookAfterRemovals(int dir, const std::string& leaf, struct stat& st) {
+    (void)::renameat2(dir, leaf.c_str(), dir, leaf.c_str(), RENAME_NOREPLACE);
+    return LookAt(dir, leaf, st);
 }
 
 // Whether a save holds the open lock file: a write lock on it. A read lock (a reader's, who may not write the file) is
@@ -149,11 +151,12 @@ TOutcome OpenFailed(int err) {
 // "Why two saves never both go on"). So does a lock file of an owner it cannot tell (unmapped), a writer's or a
 // stranger's, which it never takes. One whose open another's lease holds up is Busy. One found unlinked by the time
 // it was asked is Busy where a save holds it (kept in `unlinkedHeld`, where given, to be waited for), else Missing.
-// Linkless: its file system counts no links.
+// A file that reports no link at the look is Going: whoever's it is, this saver did not make it, and its removal may
+// be under way (a file system that counts no links is told only by a lock file a save made itself, MadeButUnlinked).
 TOutcome OpenExisting(int dir, const std::string& leaf, const journal::TTrust& trust, int& fd, struct stat& st,
                       int flags = O_RDWR, TUnlinkedHeld* unlinkedHeld = nullptr) {
     if (!LookAt(dir, leaf, st)) return errno == ENOENT ? TOutcome::Missing : Fail(errno);
-    if (Unlinked(st)) return UnlinkedUnderItsName(dir, leaf, st);
+    if (Unlinked(st)) return TOutcome::Going;
     const bool unmapped = LooksLikeLockFile(st) && trust.Unmapped(st);
     if (!unmapped && !trust.Accepts(st)) return TOutcome::PassedBy;
     const bool linked = S_ISREG(st.st_mode) && st.st_nlink > 1;
@@ -236,12 +239,15 @@ TOutcome Unholdable(int err) {
     return TOutcome::Unholdable;
 }
 
-// What a lock file this saver holds (open as `fd`, `st`, named `leaf` in `dir` when it looked) that reports no link
-// is: removed since (Again: the name is looked at anew), unless its name still leads to it: then its file system
-// counts no links (Linkless), and one it `made` goes again, never left behind.
-TOutcome HeldButUnlinked(int fd, int dir, const std::string& leaf, const struct stat& st, bool made) {
-    if (UnlinkedUnderItsName(dir, leaf, st) != TOutcome::Linkless) return TOutcome::Again;
-    if (made) RemoveIfStillNamed(fd, dir, leaf);
+// What a lock file this saver made and holds (open as `fd`, `st`, named `leaf` in `dir`) that reports no link once
+// named is: removed since (Again: the name is looked at anew), unless its name still leads to it once every removal
+// under way in the folder has ended (LookAfterRemovals): then its file system counts no links (Linkless), and it goes
+// again, never left behind. Only a lock file the save made itself tells that; another's file that reports no link may
+// be going at any look, and is looked at anew.
+TOutcome MadeButUnlinked(int fd, int dir, const std::string& leaf, const struct stat& st) {
+    struct stat again {};
+    if (!LookAfterRemovals(dir, leaf, again) || !SameFile(again, st) || !Unlinked(again)) return TOutcome::Again;
+    RemoveIfStillNamed(fd, dir, leaf);
     return TOutcome::Linkless;
 }
 
@@ -249,8 +255,8 @@ TOutcome HeldButUnlinked(int fd, int dir, const std::string& leaf, const struct 
 // still the one the name leads to, and readable by everyone; Busy where a save holds it, unlinked or not (an unlinked
 // one kept in `unlinkedHeld`, where given, to be waited for); Again where it is unlinked and no save holds it, or the
 // name leads elsewhere; PassedBy where only a reader's lock keeps it or where it cannot be opened to readers; Skipped
-// where its file system keeps no locks, Linkless where it counts no links. One it `made` that it cannot open to readers
-// goes again: Unholdable where its file system keeps no modes.
+// where its file system keeps no locks, Linkless where it counts no links (told only of one it `made`). One it made
+// that it cannot open to readers goes again: Unholdable where its file system keeps no modes.
 // A lock file taken for a save is opened to readers before the save looks for other holders, whoever made it and
 // however: the proof that two saves never both go on rests on it (docs/saving.md, "Why two saves never both go on").
 TOutcome TakeOpenLockFile(int dir, const std::string& leaf, int fd, const struct stat& st, bool made,
@@ -269,7 +275,8 @@ TOutcome TakeOpenLockFile(int dir, const std::string& leaf, int fd, const struct
         return unlinked ? TOutcome::Again : TOutcome::PassedBy;
     }
     if (::fstat(fd, &locked) != 0) return TOutcome::Blocked;
-    if (Unlinked(locked)) return HeldButUnlinked(fd, dir, leaf, locked, made);
+    // Another's lock file removed since it was opened here: the name is looked at anew.
+    if (Unlinked(locked)) return made ? MadeButUnlinked(fd, dir, leaf, locked) : TOutcome::Again;
     if (!LooksLikeLockFile(locked)) return TOutcome::Blocked;
     if (!LookAt(dir, leaf, now) || !SameFile(now, st)) return TOutcome::Again;
     const bool toReaders = made || (purpose == TTakenFor::Saving && !OpenToReaders(fd, locked));
@@ -339,7 +346,7 @@ std::optional<TOutcome> MakeUnnamedThenLink(int dir, std::string& leaf, bool uni
         return std::nullopt;
     }
     struct stat st {};
-    if (::fstat(unnamed.Get(), &st) == 0 && Unlinked(st)) return HeldButUnlinked(unnamed.Get(), dir, leaf, st, true);
+    if (::fstat(unnamed.Get(), &st) == 0 && Unlinked(st)) return MadeButUnlinked(unnamed.Get(), dir, leaf, st);
     held = unnamed.Release();
     return TOutcome::Held;
 }
@@ -359,21 +366,25 @@ TOutcome MakeLockFile(int dir, std::string& leaf, bool unique, int& held) {
 
 // Takes the lock of one lock file without waiting. Busy where a save holds it (or another's lease holds up its open;
 // one found unlinked and still held is kept in `unlinkedHeld`, where given, to be waited for); Skipped where its file
-// system keeps no locks; Unholdable where it keeps no modes; Linkless where it counts no links; Failed where none can
-// be made; Blocked where something else of a trusted user's has its name; PassedBy where a stranger's thing has it, or
-// a lock file this saver may not take and a save may not hold; Unreadable. For a save a missing one is made; for its
-// removal it is Skipped.
+// system keeps no locks; Unholdable where it keeps no modes; Linkless where it counts no links (told by a lock file it
+// made); Failed where none can be made; Blocked where something else of a trusted user's has its name; PassedBy where
+// a stranger's thing has it, or a lock file this saver may not take and a save may not hold, or where the name held a
+// file reporting no link at every look (taken under another name, a lock file of its own then tells a file system that
+// counts no links); Unreadable. For a save a missing one is made; for its removal it is Skipped.
 TOutcome TryLockFile(int dir, std::string leaf, const journal::TTrust& trust, TTakenFor purpose, int& held,
                      TUnlinkedHeld* unlinkedHeld = nullptr) {
     if (dir < 0) return TOutcome::Skipped;
+    bool going = false;
     // A lock file removed between opening and locking it is opened anew; a few rounds, each meaning a save just ended.
     for (int round = 0; round < 16; ++round) {
         int fd = -1;
         struct stat st {};
         const TOutcome opened = OpenExisting(dir, leaf, trust, fd, st, O_RDWR, unlinkedHeld);
-        if (opened == TOutcome::Missing && purpose == TTakenFor::RemovingIdle) return TOutcome::Skipped;
+        const bool missing = opened == TOutcome::Missing || opened == TOutcome::Going;
+        going = going || opened == TOutcome::Going;
+        if (missing && purpose == TTakenFor::RemovingIdle) return TOutcome::Skipped;
         TOutcome got = opened;
-        if (opened == TOutcome::Missing) {
+        if (missing) {
             got = MakeLockFile(dir, leaf, false, held);
         } else if (opened == TOutcome::Opened) {
             got = TakeOpenLockFile(dir, leaf, fd, st, false, purpose, held, unlinkedHeld);
@@ -381,7 +392,7 @@ TOutcome TryLockFile(int dir, std::string leaf, const journal::TTrust& trust, TT
         // Another made one meanwhile, or its holder removed it: looked at anew.
         if (got != TOutcome::Missing && got != TOutcome::Again) return got;
     }
-    return TOutcome::Busy;
+    return going ? TOutcome::PassedBy : TOutcome::Busy;
 }
 
 // Where a stranger's thing has the lock file's name: a lock file `leaf`-XXXXXX under a name no one can foresee (`leaf`
@@ -402,8 +413,8 @@ bool Listable(int dir) { return fileio::TFdGuard(::openat(dir, ".", O_RDONLY | O
 // cannot (a folder this saver may not list), an unreadable one counts as held: it may be a save's in the moment before
 // it becomes readable, and no other name can be seen there. Any other lock file (regular, empty, of one link) there is
 // idle, and this saver cannot hold the lock there: it goes without, as where it may make no file (Failed, EACCES).
-// Anything else there blocks; what is gone by the second look is looked at anew. A lock file found unlinked while a
-// save still holds it goes to `unlinkedHeld`, to be waited for.
+// Anything else there blocks; what is gone by the second look, or reports no link, is looked at anew. A lock file
+// found unlinked while a save still holds it goes to `unlinkedHeld`, to be waited for.
 TOutcome TakeForSaving(int dir, std::string& leaf, const journal::TTrust& trust, int& held,
                        TUnlinkedHeld& unlinkedHeld) {
     for (int round = 0; round < 16; ++round) {
@@ -413,12 +424,7 @@ TOutcome TakeForSaving(int dir, std::string& leaf, const journal::TTrust& trust,
         if (got == TOutcome::Unreadable) return TOutcome::Busy;
         struct stat st {};
         const bool there = LookAt(dir, leaf, st);
-        if (!there && errno == ENOENT) continue;
-        if (there && Unlinked(st)) {
-            const TOutcome again = UnlinkedUnderItsName(dir, leaf, st);
-            if (again == TOutcome::Missing) continue;
-            return again;
-        }
+        if ((!there && errno == ENOENT) || (there && Unlinked(st))) continue;
         return there && LooksLikeLockFile(st) ? Fail(EACCES) : TOutcome::Blocked;
     }
     // Given up and taken again at every look: a save just ended each time.
@@ -668,7 +674,8 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const T
             const bool needed = dir == meeting.Get() || meeting.Get() < 0;
             const bool unholdable = got == TOutcome::Unholdable;
             if (got == TOutcome::Unholdable) got = needed ? TOutcome::Failed : TOutcome::Skipped;
-            // Where the file system counts no links, no saver could tell a lock file's removal or its other names.
+            // Where the file system counts no links (as a lock file this save made there tells), no saver could tell a
+            // lock file's removal or its other names.
             if (got == TOutcome::Linkless) got = needed ? Fail(EOPNOTSUPP) : TOutcome::Skipped;
             if (got == TOutcome::Skipped && needed) got = Fail(ENOLCK);
             if (got == TOutcome::Failed && !needed && (gFailure == EACCES || gFailure == EPERM || gFailure == EROFS))

@@ -1,0 +1,246 @@
+// The save lock against racers that make, remove and link files under the lock's names while takers look and wait. A
+// stranger who makes and removes files of his own under the lock file's names, thousands of times, neither stops nor
+// fails a save, and beside a group's file the lock file beside the file is always taken: a file that reports no link
+// while its removal is under way tells nothing about the file system. Every check comes once the racer has stopped.
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/test_users.h"
+#include "text/saving/file_access.h"
+#include "text/saving/interrupted_save_fixture.h"
+#include "text/saving/save_lock.h"
+
+namespace vor {
+namespace {
+namespace lock_races {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kA = 4950, kB = 4951, kStranger = 4952;
+constexpr gid_t kTeam = 4953, kOwn = 4954;
+
+// What the racers and takers of a row share across their processes: a page of memory mapped before they are made.
+struct TShared {
+    std::atomic<bool> Stop{false};   // the racer stops, removes what it left and says so in Stopped
+    std::atomic<int> Stopped{0};     // racers that stopped
+    std::atomic<int> Raced{0};       // files the racer made or linked under the lock's names
+    std::atomic<int> Inside{0};      // takers holding the lock at this moment
+    std::atomic<int> Overlaps{0};    // takes that found another taker holding it
+    std::atomic<int> Taken{0};
+    std::atomic<int> Failed{0};      // takes that threw
+    std::atomic<int> FirstError{0};  // the error number of the first of them
+    std::atomic<int> WithoutBeside{0};  // takes that went on without the lock file beside the file
+    std::atomic<int> NotTaken{0};    // takes that got no lock where they waited for it
+};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+class TSharedPage {
+public:
+    TSharedPage() {
+        void* page = ::mmap(nullptr, sizeof(TShared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (page != MAP_FAILED) shared_ = new (page) TShared;
+    }
+    ~TSharedPage() {
+        if (shared_ != nullptr) ::munmap(shared_, sizeof(TShared));
+    }
+    TSharedPage(const TSharedPage&) = delete;
+    TSharedPage& operator=(const TSharedPage&) = delete;
+    bool Made() const { return shared_ != nullptr; }
+    // The shared state, made anew for a row.
+    TShared& Fresh() {
+        shared_->~TShared();
+        return *new (shared_) TShared;
+    }
+
+private:
+    TShared* shared_ = nullptr;
+};
+
+// The names in `folder` that begin with `prefix`, sorted.
+std::vector<std::string> NamesIn(const std::string& folder, const std::string& prefix = ".vor-lock-") {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().starts_with(prefix)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The key and access of `file`, as a save finds them.
+struct TFileSeen {
+    TVorFileKey Key;
+    TVorFileAccess Access;
+};
+std::optional<TFileSeen> Seen(const std::string& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    const std::optional<TVorFileKey> key = FileKeyOf(fd);
+    const std::optional<TVorFileAccess> access = fileaccess::AccessOf(fd);
+    if (fd >= 0) ::close(fd);
+    if (!key || !access) return std::nullopt;
+    return TFileSeen{*key, *access};
+}
+
+class SaveLockRacesTest : public InterruptedSaveTest {
+protected:
+    void SetUp() override {
+        InterruptedSaveTest::SetUp();
+        if (::geteuid() != 0) GTEST_SKIP() << "needs to act as other users";
+        ASSERT_TRUE(test::EnsureTestUser(kA, kOwn, {kTeam}) && test::EnsureTestUser(kB, kOwn, {kTeam}) &&
+                    test::EnsureTestUser(kStranger, kOwn));
+        ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+        ASSERT_TRUE(page_.Made()) << "set-up error: no memory to share with the racers";
+    }
+    void TearDown() override {
+        SetLockFilesUnnamedFirst(true);
+        InterruptedSaveTest::TearDown();
+    }
+    // A's file, which the team may write too (so that a lock file lies beside it), in `shared` (`mode`, root's, of
+    // the team).
+    void MakeGroupFile(const std::string& shared, const std::string& file, mode_t mode) {
+        fs::remove_all(shared);
+        for (const auto& e : fs::directory_iterator(locks_)) fs::remove_all(e.path());
+        ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(shared.c_str(), 0, kTeam), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), mode), 0);
+        WriteBytes(file, "alt\n");
+        ASSERT_EQ(::chown(file.c_str(), kA, kTeam), 0);
+        ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
+    }
+
+    TSharedPage page_;
+};
+
+// The stranger's racer: until told to stop, makes and removes files of its own under the file's lock names in both
+// folders, over and over: an empty file under the fixed name, a hard link of a file of its own there, and files under
+// names a save could take (the fixed one, "-" and six letters). It may remove its own entries alone (both folders are
+// sticky), and removes what it left once told to stop.
+int StrangersRace(TShared& shared, const std::vector<std::string>& fixedNames) {
+    test::BecomeUser(kStranger);
+    std::vector<std::string> own;
+    for (const std::string& fixed : fixedNames) {
+        own.push_back(fs::path(fixed).parent_path().string() + "/strangers-own");
+        const int fd = ::open(own.back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) return 1;
+        ::close(fd);
+    }
+    for (int round = 0; !shared.Stop.load(); ++round) {
+        for (size_t n = 0; n < fixedNames.size(); ++n) {
+            const std::string& fixed = fixedNames[n];
+            const std::string name = round % 3 == 2 ? fixed + "-str" + std::to_string(100 + round % 900) : fixed;
+            bool made = false;
+            if (round % 3 == 1) {
+                made = ::link(own[n].c_str(), name.c_str()) == 0;
+            } else {
+                const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+                made = fd >= 0;
+                if (made) ::close(fd);
+            }
+            if (made) ++shared.Raced;
+            ::unlink(name.c_str());
+        }
+    }
+    for (const std::string& path : own) ::unlink(path.c_str());
+    ++shared.Stopped;
+    return 0;
+}
+
+// How many takes each taker makes in a row: thousands in all, within about a second under the sanitizers.
+constexpr int kTakes = 1000;
+
+// Takes the lock of `file` kTakes times as `user`, waiting up to `waitMilliseconds` each time, and counts in `shared`
+// what each take came to: held (with a lock file beside the file, and no other taker holding it meanwhile), or not.
+int TakeOverAndOver(TShared& shared, uid_t user, const std::string& folder, const std::string& file,
+                    int waitMilliseconds) {
+    test::BecomeUser(user);
+    const std::optional<TFileSeen> seen = Seen(file);
+    if (!seen) return 1;
+    for (int take = 0; take < kTakes; ++take) {
+        try {
+            const std::unique_ptr<TVorSaveLock> lock =
+                TVorSaveLock::Take(seen->Key, seen->Access, folder, file, waitMilliseconds);
+            if (!lock) {
+                ++shared.NotTaken;
+                continue;
+            }
+            if (shared.Inside.fetch_add(1) != 0) ++shared.Overlaps;
+            ++shared.Taken;
+            if (lock->LockFileBesideFile().empty()) ++shared.WithoutBeside;
+            --shared.Inside;
+        } catch (const EVorFileError& e) {
+            int none = 0;
+            shared.FirstError.compare_exchange_strong(none, e.ErrorNumber != 0 ? e.ErrorNumber : -1);
+            ++shared.Failed;
+        }
+    }
+    return 0;
+}
+
+// A's file, which the team may write, in a sticky folder everyone may write (so that a lock file lies beside it, and a
+// stranger may put things beside it); the meeting folder is sticky and open to everyone as the machine's is. A
+// stranger races under the file's lock names in both folders while saves take the lock 1,000 times each: A alone,
+// waiting as a save does; and A beside B, a co-writer, both giving up at once where the other holds it (so that each
+// meets the other's lock files as they are given up, not only the stranger's). No take fails, every take holds the
+// lock file beside the file, and no two hold the lock at once; where A waits, every take gets the lock.
+TEST_F(SaveLockRacesTest, AStrangersFilesUnderTheLockNamesNeitherStopNorFailASave) {
+    if (IsSkipped()) return;
+    const std::string shared = Path("shared"), file = shared + "/doc.txt";
+    for (const bool coWriter : {false, true}) {
+        SCOPED_TRACE(coWriter ? "A and B, a co-writer, giving up at once" : "A alone, waiting");
+        TShared& s = page_.Fresh();
+        MakeGroupFile(shared, file, 01777);
+        const TVorFileKey key = fileio::TCheckedFile(file).Key;
+        // One racer in each folder.
+        std::vector<std::unique_ptr<THoldingChild>> racers;
+        for (const std::string& folder : {locks_, shared}) {
+            racers.push_back(std::make_unique<THoldingChild>([&](const THoldingChild::TPause& pause) {
+                return pause() ? StrangersRace(s, {journal::LockFileName(folder, key)}) : 1;
+            }));
+            ASSERT_TRUE(racers.back()->StillHolds()) << "the stranger's racer, before the takes";
+        }
+        for (const auto& racer : racers) ASSERT_TRUE(racer->Go());
+        std::optional<THoldingChild> b;
+        if (coWriter) {
+            b.emplace([&](const THoldingChild::TPause& pause) {
+                return pause() ? TakeOverAndOver(s, kB, shared, file, 0) : 1;
+            });
+            ASSERT_TRUE(b->StillHolds()) << "B's takes, before they begin";
+            ASSERT_TRUE(b->Go());
+        }
+        const int a = InChild([&] { return TakeOverAndOver(s, kA, shared, file, coWriter ? 0 : 10000); });
+        const int bStatus = b ? b->LetGo() : 0;
+        s.Stop = true;
+        for (const auto& racer : racers) {
+            EXPECT_EQ(racer->LetGo(), 0) << "set-up error: a racer made no file of its own";
+        }
+        ASSERT_EQ(s.Stopped.load(), 2) << "set-up error: a racer did not stop";
+        ASSERT_EQ(a, 0) << "set-up error: A could not see the file";
+        ASSERT_EQ(bStatus, 0) << "set-up error: B could not see the file";
+        ASSERT_GE(s.Raced.load(), 100) << "set-up error: the racer hardly raced";
+        EXPECT_EQ(s.Failed.load(), 0) << "takes that failed (the first with error " << s.FirstError.load() << ")";
+        EXPECT_EQ(s.WithoutBeside.load(), 0) << "takes that went on without the lock file beside the file";
+        EXPECT_EQ(s.Overlaps.load(), 0) << "takes that held the lock while another held it";
+        if (coWriter) {
+            EXPECT_GE(s.Taken.load(), 100) << "A and B took it in turns";
+        } else {
+            EXPECT_EQ(s.Taken.load(), kTakes) << "A took it every time";
+        }
+        EXPECT_EQ(NamesIn(locks_), std::vector<std::string>{}) << "every lock file went with its lock";
+        EXPECT_EQ(NamesIn(shared), std::vector<std::string>{});
+    }
+}
+
+}  // namespace lock_races
+}  // namespace
+}  // namespace vor
