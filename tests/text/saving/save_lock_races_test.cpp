@@ -1,7 +1,10 @@
 // The save lock against racers that make, remove and link files under the lock's names while takers look and wait. A
 // stranger who makes and removes files of his own under the lock file's names, thousands of times, neither stops nor
 // fails a save, and beside a group's file the lock file beside the file is always taken: a file that reports no link
-// while its removal is under way tells nothing about the file system. Every check comes once the racer has stopped.
+// while its removal is under way tells nothing about the file system. And a lock file a taker found held stays the
+// one it waits for, whatever happens to its name meanwhile: removed, or given a second name and then opened to others
+// or given content, by root or its owner, at the taker's first wait or a later one, or raced over by root; the taker
+// never holds the lock beside its holder. Every check comes once the racer has stopped.
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -68,6 +71,14 @@ public:
 private:
     TShared* shared_ = nullptr;
 };
+
+// Whether a lock file open as `fd` (a description holding no lock) is write-locked, asked of the kernel.
+bool WriteLocked(int fd) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type == F_WRLCK;
+}
 
 // The names in `folder` that begin with `prefix`, sorted.
 std::vector<std::string> NamesIn(const std::string& folder, const std::string& prefix = ".vor-lock-") {
@@ -238,6 +249,203 @@ TEST_F(SaveLockRacesTest, AStrangersFilesUnderTheLockNamesNeitherStopNorFailASav
         }
         EXPECT_EQ(NamesIn(locks_), std::vector<std::string>{}) << "every lock file went with its lock";
         EXPECT_EQ(NamesIn(shared), std::vector<std::string>{});
+    }
+}
+
+// What happens to the holder's lock file while the taker waits for it, and who does it.
+enum class TAct { Removed, LinkedAndOpened, LinkedAndFilled, Raced };
+
+// Does `act` to the holder's lock file `held` (in `folder`; its fixed name `fixed`) as `actor` (root, or the owner):
+// removes it; gives it a second name and then lets everyone write it, or writes into it; or, as root, removes it and
+// then makes, links and removes files of its own under the lock's names over and over until told to stop, removing
+// what it left. False where it could not.
+bool Act(TAct act, uid_t actor, const std::string& held, const std::string& fixed, TShared& shared) {
+    if (actor != 0) test::BecomeUser(actor);
+    const std::string second = fs::path(held).parent_path().string() + "/second-name";
+    switch (act) {
+        case TAct::Removed:
+            return ::unlink(held.c_str()) == 0;
+        case TAct::LinkedAndOpened:
+            return ::link(held.c_str(), second.c_str()) == 0 && ::chmod(held.c_str(), 0666) == 0;
+        case TAct::LinkedAndFilled: {
+            if (::link(held.c_str(), second.c_str()) != 0) return false;
+            const int fd = ::open(held.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            const bool written = fd >= 0 && ::write(fd, "x", 1) == 1;
+            if (fd >= 0) ::close(fd);
+            return written;
+        }
+        case TAct::Raced: {
+            if (::unlink(held.c_str()) != 0) return false;
+            const std::string other = fixed + "-rac3r0";
+            for (int round = 0; !shared.Stop.load(); ++round) {
+                const int fd = ::open(fixed.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+                if (fd >= 0) {
+                    ::close(fd);
+                    ++shared.Raced;
+                }
+                if (round % 2 == 0 && ::link(fixed.c_str(), other.c_str()) == 0) ++shared.Raced;
+                ::unlink(other.c_str());
+                ::unlink(fixed.c_str());
+            }
+            ++shared.Stopped;
+            return true;
+        }
+    }
+    return false;
+}
+
+// What the taker's child answers.
+enum : int {
+    kTaken = 0,          // the lock taken once the holder had let go
+    kNotTaken = 1,       // no lock
+    kBesideHolder = 2,   // the lock taken while the holder still held its lock file
+    kNoFile = 3,         // set-up: the file's key or access could not be had
+    kActorLost = 4,      // set-up: the actor or the holder could not be told to act, or did not say it had
+    kNotHeld = 5,        // set-up: the holder no longer held its lock file when the act was done, or when let go
+};
+
+// A save holds the lock of A's file: in the meeting folder, the save of another instance of A (a file only A may
+// write, whose lock lies there alone), or beside the file where there is no meeting folder, B's save (B may write the
+// file too); under the fixed name, or under a name no one foresees where a stranger's file has the fixed one. A's
+// save finds it held and waits; at its first wait (right after its first look) or a later one, root or the holder's
+// user acts on the held lock file: removes it; gives it a second name and then lets everyone write it (as anyone may
+// write-lock it then), or writes into it; or removes it and races over the lock's names (making, linking and removing
+// files of its own there) through four more waits, stopping before the holder lets go. A's save waits on all the
+// while, and takes the lock only once the holder has let it go (asked of the kernel through a description of the held
+// lock file opened before the act), and leaves no lock file behind.
+TEST_F(SaveLockRacesTest, ALockFileFoundHeldIsWaitedForWhateverBecomesOfItsName) {
+    if (IsSkipped()) return;
+    const struct {
+        const char* Name;
+        TAct Act;
+        int At;  // the wait at which it is done
+        bool ByOwner;  // the holder's user acts, else root
+        bool Unforeseen;
+        bool Beside;  // no meeting folder: the lock file beside the file is the one
+    } rows[] = {
+        {"removed by root at the first wait", TAct::Removed, 1, false, false, false},
+        {"removed by its owner at a later wait", TAct::Removed, 3, true, false, false},
+        {"removed by its owner at the first wait, beside the file", TAct::Removed, 1, true, false, true},
+        {"removed by root at a later wait, under a name no one foresees", TAct::Removed, 3, false, true, false},
+        {"removed by its owner at the first wait, beside the file, under a name no one foresees", TAct::Removed, 1,
+         true, true, true},
+        {"linked and opened to everyone by root at the first wait", TAct::LinkedAndOpened, 1, false, false, false},
+        {"linked and opened to everyone by its owner at a later wait, beside the file", TAct::LinkedAndOpened, 3, true,
+         false, true},
+        {"linked and given content by its owner at the first wait", TAct::LinkedAndFilled, 1, true, false, false},
+        {"linked and given content by root at a later wait, under a name no one foresees", TAct::LinkedAndFilled, 3,
+         false, true, false},
+        {"raced over by root from the first wait", TAct::Raced, 1, false, false, false},
+        {"raced over by root from a later wait, beside the file, under a name no one foresees", TAct::Raced, 3, false,
+         true, true},
+    };
+    const std::string shared = Path("shared"), file = shared + "/doc.txt";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TShared& s = page_.Fresh();
+        MakeGroupFile(shared, file, 02770);
+        // Where the saves meet in the meeting folder, only A may write the file: no lock file lies beside it.
+        if (!row.Beside) {
+            ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+        }
+        const uid_t holderUser = row.Beside ? kB : kA;
+        const TVorFileKey key = fileio::TCheckedFile(file).Key;
+        const std::string folder = row.Beside ? shared : locks_;
+        const std::string fixed = journal::LockFileName(folder, key);
+        const auto meetingFolder = [&] {
+            if (row.Beside) SetSaveLockFolder(Path("no-meeting-folder"));
+        };
+        if (row.Unforeseen) {
+            // A stranger's empty file under the fixed name, in both folders: every save takes another name.
+            for (const std::string& path : {journal::LockFileName(locks_, key), journal::LockFileName(shared, key)}) {
+                WriteBytes(path, "");
+                ASSERT_EQ(::chown(path.c_str(), kStranger, kOwn), 0);
+                ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+            }
+        }
+        int given[2] = {-1, -1}, done[2] = {-1, -1};
+        ASSERT_EQ(::pipe2(given, O_CLOEXEC), 0);
+        ASSERT_EQ(::pipe2(done, O_CLOEXEC), 0);
+        // Holds the lock as a running save holds it, and lets it go when told.
+        THoldingChild holder([&](const THoldingChild::TPause& pause) {
+            test::BecomeUser(holderUser);
+            meetingFolder();
+            const std::optional<TFileSeen> seen = Seen(file);
+            if (!seen) return 1;
+            std::unique_ptr<TVorSaveLock> lock = TVorSaveLock::Take(seen->Key, seen->Access, shared, file, 0);
+            if (!lock) return 2;
+            if (!pause()) return 3;
+            lock.reset();
+            return ::write(given[1], "g", 1) == 1 ? 0 : 4;
+        });
+        ASSERT_TRUE(holder.StillHolds()) << "the holder's lock, before A looks";
+        // B's lock file where A meets it first: the one name in that folder that is not the stranger's.
+        std::vector<std::string> names = NamesIn(folder);
+        if (row.Unforeseen) std::erase(names, fs::path(fixed).filename().string());
+        ASSERT_EQ(names.size(), 1u) << "set-up error: the holder's lock file, alone";
+        const std::string held = folder + "/" + names[0];
+        ASSERT_EQ(held == fixed, !row.Unforeseen) << "set-up error: the held lock file under the name the row asks for";
+        // The held lock file, open before the act: whether its save holds it is asked through it.
+        const int holders = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(holders, 0);
+        ASSERT_TRUE(WriteLocked(holders)) << "set-up error: the holder holds no lock on its lock file";
+        THoldingChild actor([&](const THoldingChild::TPause& pause) {
+            if (!pause()) return 1;
+            if (!Act(row.Act, row.ByOwner ? holderUser : 0, held, fixed, s)) return 2;
+            return ::write(done[1], "d", 1) == 1 ? 0 : 3;
+        });
+        ASSERT_TRUE(actor.StillHolds()) << "the actor, before A looks";
+        // The waits after which the race stops and B lets go.
+        const int stopAt = row.At + 4, letGoAt = row.At + 5;
+        const int taker = InChild([&] {
+            test::BecomeUser(kA);
+            meetingFolder();
+            const std::optional<TFileSeen> seen = Seen(file);
+            if (!seen) return kNoFile;
+            int waits = 0;
+            bool lost = false, heldThrough = true;
+            SetSaveLockWaiting([&](const std::string&, int64_t, const std::string&) {
+                ++waits;
+                char said = 0;
+                if (waits == row.At) {
+                    heldThrough = heldThrough && WriteLocked(holders);
+                    // A race is told only to begin: it says it is done once it has stopped.
+                    lost = lost || !actor.Go() || (row.Act != TAct::Raced && ::read(done[0], &said, 1) != 1);
+                }
+                if (waits == stopAt && row.Act == TAct::Raced) {
+                    s.Stop = true;
+                    lost = lost || ::read(done[0], &said, 1) != 1;
+                }
+                if (waits == letGoAt) {
+                    heldThrough = heldThrough && WriteLocked(holders);
+                    lost = lost || !holder.Go() || ::read(given[0], &said, 1) != 1;
+                }
+                return !lost;
+            });
+            const bool taken =
+                TVorSaveLock::Take(seen->Key, seen->Access, shared, file, TVorSaveLock::kWaitMilliseconds) != nullptr;
+            // Asked before anything else: a taker that went on beside the holder finds it still holding.
+            if (taken && WriteLocked(holders)) return kBesideHolder;
+            if (lost) return kActorLost;
+            if (!heldThrough) return kNotHeld;
+            return taken && waits == letGoAt ? kTaken : kNotTaken;
+        });
+        s.Stop = true;
+        EXPECT_EQ(actor.LetGo(), 0) << "set-up error: the actor could not act";
+        EXPECT_EQ(holder.LetGo(), 0) << "set-up error: the holder could not take the lock or let it go";
+        for (const int fd : {holders, given[0], given[1], done[0], done[1]}) ::close(fd);
+        if (row.Act == TAct::Raced) {
+            ASSERT_GE(s.Raced.load(), 10) << "set-up error: the racer hardly raced";
+        }
+        ASSERT_NE(taker, kNoFile) << "set-up error: the file's key or access could not be had";
+        ASSERT_NE(taker, kActorLost) << "set-up error: the actor or the holder could not be told to act";
+        ASSERT_NE(taker, kNotHeld) << "set-up error: the holder let its lock file go before it was told";
+        EXPECT_EQ(taker, kTaken)
+            << "0: taken once the holder let go, 1: not taken, 2: taken while the holder still held its lock file";
+        std::vector<std::string> left = NamesIn(locks_);
+        for (const std::string& name : NamesIn(shared)) left.push_back(name);
+        std::erase(left, fs::path(journal::LockFileName(locks_, key)).filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{}) << "no lock file but the stranger's stays";
     }
 }
 
