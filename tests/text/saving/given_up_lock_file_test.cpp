@@ -76,23 +76,6 @@ int LockAfterTheNameWent(int fd) {
     return detail::SystemSaveCalls().WriteLock(fd);
 }
 
-// Whether a lock file open as `fd` (a description holding no lock) is write-locked, asked of the kernel.
-bool WriteLocked(int fd) {
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type == F_WRLCK;
-}
-
-// The lock names in `folder`, sorted.
-std::vector<std::string> LockNamesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder))
-        if (e.path().filename().string().starts_with(".vor-lock-")) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 using GivenUpLockFileTest = InterruptedSaveTest;
 
 // One user: root's file and root's lock file in the meeting folder. Two users: A's file, which B may write too, and B's

@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
@@ -71,23 +70,6 @@ public:
 private:
     TShared* shared_ = nullptr;
 };
-
-// Whether a lock file open as `fd` (a description holding no lock) is write-locked, asked of the kernel.
-bool WriteLocked(int fd) {
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type == F_WRLCK;
-}
-
-// The names in `folder` that begin with `prefix`, sorted.
-std::vector<std::string> NamesIn(const std::string& folder, const std::string& prefix = ".vor-lock-") {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder))
-        if (e.path().filename().string().starts_with(prefix)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // The key and access of `file`, as a save finds them.
 struct TFileSeen {
@@ -247,8 +229,8 @@ TEST_F(SaveLockRacesTest, AStrangersFilesUnderTheLockNamesNeitherStopNorFailASav
         } else {
             EXPECT_EQ(s.Taken.load(), kTakes) << "A took it every time";
         }
-        EXPECT_EQ(NamesIn(locks_), std::vector<std::string>{}) << "every lock file went with its lock";
-        EXPECT_EQ(NamesIn(shared), std::vector<std::string>{});
+        EXPECT_EQ(LockNamesIn(locks_), std::vector<std::string>{}) << "every lock file went with its lock";
+        EXPECT_EQ(LockNamesIn(shared), std::vector<std::string>{});
     }
 }
 
@@ -380,7 +362,7 @@ TEST_F(SaveLockRacesTest, ALockFileFoundHeldIsWaitedForWhateverBecomesOfItsName)
         });
         ASSERT_TRUE(holder.StillHolds()) << "the holder's lock, before A looks";
         // B's lock file where A meets it first: the one name in that folder that is not the stranger's.
-        std::vector<std::string> names = NamesIn(folder);
+        std::vector<std::string> names = LockNamesIn(folder);
         if (row.Unforeseen) std::erase(names, fs::path(fixed).filename().string());
         ASSERT_EQ(names.size(), 1u) << "set-up error: the holder's lock file, alone";
         const std::string held = folder + "/" + names[0];
@@ -442,8 +424,8 @@ TEST_F(SaveLockRacesTest, ALockFileFoundHeldIsWaitedForWhateverBecomesOfItsName)
         ASSERT_NE(taker, kNotHeld) << "set-up error: the holder let its lock file go before it was told";
         EXPECT_EQ(taker, kTaken)
             << "0: taken once the holder let go, 1: not taken, 2: taken while the holder still held its lock file";
-        std::vector<std::string> left = NamesIn(locks_);
-        for (const std::string& name : NamesIn(shared)) left.push_back(name);
+        std::vector<std::string> left = LockNamesIn(locks_);
+        for (const std::string& name : LockNamesIn(shared)) left.push_back(name);
         std::erase(left, fs::path(journal::LockFileName(locks_, key)).filename().string());
         EXPECT_EQ(left, std::vector<std::string>{}) << "no lock file but the stranger's stays";
     }
