@@ -35,6 +35,8 @@ constexpr uid_t kA = 4950, kB = 4951, kStranger = 4952;
 constexpr gid_t kTeam = 4953, kOwn = 4954;
 
 // What the racers and takers of a row share across their processes: a page of memory mapped before they are made.
+// A racer races kLeastRounds rounds at least, however late it comes to run, and then until told to stop.
+constexpr int kLeastRounds = 100;
 struct TShared {
     std::atomic<bool> Stop{false};   // the racer stops, removes what it left and says so in Stopped
     std::atomic<int> Stopped{0};     // racers that stopped
@@ -69,6 +71,13 @@ public:
 
 private:
     TShared* shared_ = nullptr;
+};
+
+// Tells the racers to stop as it goes, so that a row that ends early (a failed assertion) never waits for a racer
+// that races on: made after them, it goes before they are let go.
+struct TStopsRacers {
+    TShared& Shared;
+    ~TStopsRacers() { Shared.Stop = true; }
 };
 
 // The key and access of `file`, as a save finds them.
@@ -118,7 +127,8 @@ protected:
 // The stranger's racer: until told to stop, makes and removes files of its own under the file's lock names in both
 // folders, over and over: an empty file under the fixed name, a hard link of a file of its own there, and files under
 // names a save could take (the fixed one, "-" and six letters). It may remove its own entries alone (both folders are
-// sticky), and removes what it left once told to stop.
+// sticky), and removes what it left once told to stop. In a third of its rounds, a name no save holds: at least a
+// third of kLeastRounds files made.
 int StrangersRace(TShared& shared, const std::vector<std::string>& fixedNames) {
     test::BecomeUser(kStranger);
     std::vector<std::string> own;
@@ -128,7 +138,7 @@ int StrangersRace(TShared& shared, const std::vector<std::string>& fixedNames) {
         if (fd < 0) return 1;
         ::close(fd);
     }
-    for (int round = 0; !shared.Stop.load(); ++round) {
+    for (int round = 0; round < kLeastRounds || !shared.Stop.load(); ++round) {
         for (size_t n = 0; n < fixedNames.size(); ++n) {
             const std::string& fixed = fixedNames[n];
             const std::string name = round % 3 == 2 ? fixed + "-str" + std::to_string(100 + round % 900) : fixed;
@@ -196,6 +206,7 @@ TEST_F(SaveLockRacesTest, AStrangersFilesUnderTheLockNamesNeitherStopNorFailASav
         const TVorFileKey key = fileio::TCheckedFile(file).Key;
         // One racer in each folder.
         std::vector<std::unique_ptr<THoldingChild>> racers;
+        const TStopsRacers stops{s};
         for (const std::string& folder : {locks_, shared}) {
             racers.push_back(std::make_unique<THoldingChild>([&](const THoldingChild::TPause& pause) {
                 return pause() ? StrangersRace(s, {journal::LockFileName(folder, key)}) : 1;
@@ -220,7 +231,7 @@ TEST_F(SaveLockRacesTest, AStrangersFilesUnderTheLockNamesNeitherStopNorFailASav
         ASSERT_EQ(s.Stopped.load(), 2) << "set-up error: a racer did not stop";
         ASSERT_EQ(a, 0) << "set-up error: A could not see the file";
         ASSERT_EQ(bStatus, 0) << "set-up error: B could not see the file";
-        ASSERT_GE(s.Raced.load(), 100) << "set-up error: the racer hardly raced";
+        ASSERT_GE(s.Raced.load(), kLeastRounds / 2) << "set-up error: the racers hardly raced";
         EXPECT_EQ(s.Failed.load(), 0) << "takes that failed (the first with error " << s.FirstError.load() << ")";
         EXPECT_EQ(s.WithoutBeside.load(), 0) << "takes that went on without the lock file beside the file";
         EXPECT_EQ(s.Overlaps.load(), 0) << "takes that held the lock while another held it";
@@ -259,7 +270,7 @@ bool Act(TAct act, uid_t actor, const std::string& held, const std::string& fixe
         case TAct::Raced: {
             if (::unlink(held.c_str()) != 0) return false;
             const std::string other = fixed + "-rac3r0";
-            for (int round = 0; !shared.Stop.load(); ++round) {
+            for (int round = 0; round < kLeastRounds || !shared.Stop.load(); ++round) {
                 const int fd = ::open(fixed.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
                 if (fd >= 0) {
                     ::close(fd);
@@ -361,7 +372,7 @@ TEST_F(SaveLockRacesTest, ALockFileFoundHeldIsWaitedForWhateverBecomesOfItsName)
             return ::write(given[1], "g", 1) == 1 ? 0 : 4;
         });
         ASSERT_TRUE(holder.StillHolds()) << "the holder's lock, before A looks";
-        // B's lock file where A meets it first: the one name in that folder that is not the stranger's.
+        // The held lock file, where A meets it first: the one name in that folder that is not the stranger's.
         std::vector<std::string> names = LockNamesIn(folder);
         if (row.Unforeseen) std::erase(names, fs::path(fixed).filename().string());
         ASSERT_EQ(names.size(), 1u) << "set-up error: the holder's lock file, alone";
@@ -376,8 +387,9 @@ TEST_F(SaveLockRacesTest, ALockFileFoundHeldIsWaitedForWhateverBecomesOfItsName)
             if (!Act(row.Act, row.ByOwner ? holderUser : 0, held, fixed, s)) return 2;
             return ::write(done[1], "d", 1) == 1 ? 0 : 3;
         });
+        const TStopsRacers stops{s};
         ASSERT_TRUE(actor.StillHolds()) << "the actor, before A looks";
-        // The waits after which the race stops and B lets go.
+        // The waits after which the race stops and the holder lets go.
         const int stopAt = row.At + 4, letGoAt = row.At + 5;
         const int taker = InChild([&] {
             test::BecomeUser(kA);
@@ -417,7 +429,7 @@ TEST_F(SaveLockRacesTest, ALockFileFoundHeldIsWaitedForWhateverBecomesOfItsName)
         EXPECT_EQ(holder.LetGo(), 0) << "set-up error: the holder could not take the lock or let it go";
         for (const int fd : {holders, given[0], given[1], done[0], done[1]}) ::close(fd);
         if (row.Act == TAct::Raced) {
-            ASSERT_GE(s.Raced.load(), 10) << "set-up error: the racer hardly raced";
+            ASSERT_GE(s.Raced.load(), kLeastRounds / 2) << "set-up error: the racer hardly raced";
         }
         ASSERT_NE(taker, kNoFile) << "set-up error: the file's key or access could not be had";
         ASSERT_NE(taker, kActorLost) << "set-up error: the actor or the holder could not be told to act";
