@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -38,9 +39,10 @@ constexpr std::string_view kLockPrefix = ".vor-lock-";
 
 // What a look at a lock file, or a try to take it, found; Failed: none could be had (the system's error in gFailure).
 // Unholdable: the file system cannot hold a lock file (the system's error in gFailure). Linkless: the file system
-// counts no links, so that neither a lock file's other names nor its removal can be told there.
+// counts no links, so that neither a lock file's other names nor its removal can be told there. Going: a file under
+// the name reports no link (its removal under way, or a file system that counts none): the name is looked at anew.
 enum class TOutcome {
-    Held, Busy, Blocked, Skipped, PassedBy, Again, Opened, Missing, Unreadable, Failed, Unholdable, Linkless
+    Held, Busy, Blocked, Skipped, PassedBy, Again, Opened, Missing, Going, Unreadable, Failed, Unholdable, Linkless
 };
 thread_local int gFailure = 0;
 TOutcome Fail(int err) {
@@ -60,21 +62,21 @@ bool LinkedLockFile(const struct stat& st) {
     return S_ISREG(st.st_mode) && st.st_nlink > 1 && st.st_size == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 // Whether the file `st` describes reports no link (unlinked): no name leads to it any more, unless its file system
-// counts no links (a look by its name then finds it all the same).
+// counts no links (a look by its name then finds it all the same). A removal takes the link away a moment before the
+// name goes, so a look by the name may meet a file reporting none while someone removes it: of a file someone else
+// may remove, that tells nothing but that it is gone or going.
 bool Unlinked(const struct stat& st) { return st.st_nlink == 0; }
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 // What lies under `leaf` in the folder open as `dir`, not followed.
 bool LookAt(int dir, const std::string& leaf, struct stat& st) {
     return ::fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
-// What a look under `leaf` in the folder open as `dir` that found a file reporting no link (`st`) found: a second
-// look that finds the name gone or leading to another file tells the first one's file removed in between (Missing:
-// the name is looked at anew); one that finds that very file again, still reporting no link, tells a file system that
-// counts no links (Linkless).
-TOutcome UnlinkedUnderItsName(int dir, const std::string& leaf, const struct stat& st) {
-    struct stat again {};
-    if (!LookAt(dir, leaf, again)) return errno == ENOENT ? TOutcome::Missing : Fail(errno);
-    return SameFile(again, st) && Unlinked(again) ? TOutcome::Linkless : TOutcome::Missing;
+// The same once every removal of a name in that folder that was under way has ended: a rename of the name onto itself
+// that may not replace (RENAME_NOREPLACE) waits for the folder's lock, which a removal holds from taking the link away
+// until the name is gone, and then changes nothing (EEXIST where the name is there, ENOENT where not), whoever asks.
+bool LookAfterRemovals(int dir, const std::string& leaf, struct stat& st) {
+    (void)::renameat2(dir, leaf.c_str(), dir, leaf.c_str(), RENAME_NOREPLACE);
+    return LookAt(dir, leaf, st);
 }
 
 // Whether a save holds the open lock file: a write lock on it. A read lock (a reader's, who may not write the file) is
@@ -84,18 +86,27 @@ bool SaveHolds(int fd) {
     return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type == F_WRLCK;
 }
 
-// The lock files a taker found unlinked and still write-locked, kept open: each is in use as any held lock file is, and
-// the taker waits until no save holds any of them. A look at the name cannot find them, and a lock file made under it
-// meanwhile would let the taker go on beside their holders.
-class TUnlinkedHeld {
+// The lock files a taker found held by a save, kept open from the look that found them until no save holds them: it
+// waits for them, asking their write locks alone, and looks at the names again only once none is held. Whatever
+// becomes of them meanwhile (removed, given another name or another mode), each stays the file its holder holds, and
+// a look at the name could miss it: a lock file made under the name then would let the taker go on beside the holder.
+// At most kMost of them, so that a taker keeps few descriptors whatever a trusted writer holds: more saves of one file
+// holding its lock at once are no co-writers' work, and a lock file past them is closed.
+class TFoundHeld {
 public:
-    TUnlinkedHeld() = default;
-    ~TUnlinkedHeld() {
+    TFoundHeld() = default;
+    ~TFoundHeld() {
         for (const int fd : fds_) ::close(fd);
     }
-    TUnlinkedHeld(const TUnlinkedHeld&) = delete;
-    TUnlinkedHeld& operator=(const TUnlinkedHeld&) = delete;
-    void Keep(int fd) { fds_.push_back(fd); }
+    TFoundHeld(const TFoundHeld&) = delete;
+    TFoundHeld& operator=(const TFoundHeld&) = delete;
+    void Keep(int fd) {
+        if (fds_.size() < kMost) {
+            fds_.push_back(fd);
+        } else {
+            ::close(fd);
+        }
+    }
     // Whether a save still holds one of them; the others are closed.
     bool StillHeld() {
         std::erase_if(fds_, [](int fd) {
@@ -107,6 +118,7 @@ public:
     }
 
 private:
+    static constexpr size_t kMost = 64;
     std::vector<int> fds_;
 };
 
@@ -147,13 +159,15 @@ TOutcome OpenFailed(int err) {
 // that leads to the file looked at). One this saver may not open as asked counts as held (Busy) where a save holds it,
 // else PassedBy; one it cannot even read is Unreadable, which no save holds as it looks for others (docs/saving.md,
 // "Why two saves never both go on"). So does a lock file of an owner it cannot tell (unmapped), a writer's or a
-// stranger's, which it never takes. One whose open another's lease holds up is Busy. One found unlinked by the time
-// it was asked is Busy where a save holds it (kept in `unlinkedHeld`, where given, to be waited for), else Missing.
-// Linkless: its file system counts no links.
+// stranger's, which it never takes. One whose open another's lease holds up is Busy. One asked is Busy where a save
+// holds it, whatever became of it since it was looked at (kept in `foundHeld`, where given, to be waited for); one
+// found unlinked and held by no save is Missing. A file that reports no link at the look is Going: whoever's it is,
+// this saver did not make it, and its removal may be under way (a file system that counts no links is told only by a
+// lock file a save made itself, MadeButUnlinked).
 TOutcome OpenExisting(int dir, const std::string& leaf, const journal::TTrust& trust, int& fd, struct stat& st,
-                      int flags = O_RDWR, TUnlinkedHeld* unlinkedHeld = nullptr) {
+                      int flags = O_RDWR, TFoundHeld* foundHeld = nullptr) {
     if (!LookAt(dir, leaf, st)) return errno == ENOENT ? TOutcome::Missing : Fail(errno);
-    if (Unlinked(st)) return UnlinkedUnderItsName(dir, leaf, st);
+    if (Unlinked(st)) return TOutcome::Going;
     const bool unmapped = LooksLikeLockFile(st) && trust.Unmapped(st);
     if (!unmapped && !trust.Accepts(st)) return TOutcome::PassedBy;
     const bool linked = S_ISREG(st.st_mode) && st.st_nlink > 1;
@@ -179,8 +193,8 @@ TOutcome OpenExisting(int dir, const std::string& leaf, const journal::TTrust& t
         if (reading.Get() < 0) return OpenFailed(errno);
         const bool holds = SaveHolds(reading.Get());
         if (::fstat(reading.Get(), &seen) != 0) return TOutcome::Missing;
-        // Unlinked since it was looked at, and still write-locked: in use, as any held lock file.
-        if (holds && Unlinked(seen) && unlinkedHeld != nullptr) unlinkedHeld->Keep(reading.Release());
+        // Write-locked, unlinked since it was looked at or not: in use, as any held lock file.
+        if (holds && foundHeld != nullptr) foundHeld->Keep(reading.Release());
         if (holds) return TOutcome::Busy;
         // Unlinked, and held by no save: the name is looked at anew.
         return Unlinked(seen) ? TOutcome::Missing : TOutcome::PassedBy;
@@ -236,25 +250,28 @@ TOutcome Unholdable(int err) {
     return TOutcome::Unholdable;
 }
 
-// What a lock file this saver holds (open as `fd`, `st`, named `leaf` in `dir` when it looked) that reports no link
-// is: removed since (Again: the name is looked at anew), unless its name still leads to it: then its file system
-// counts no links (Linkless), and one it `made` goes again, never left behind.
-TOutcome HeldButUnlinked(int fd, int dir, const std::string& leaf, const struct stat& st, bool made) {
-    if (UnlinkedUnderItsName(dir, leaf, st) != TOutcome::Linkless) return TOutcome::Again;
-    if (made) RemoveIfStillNamed(fd, dir, leaf);
+// What a lock file this saver made and holds (open as `fd`, `st`, named `leaf` in `dir`) that reports no link once
+// named is: removed since (Again: the name is looked at anew), unless its name still leads to it once every removal
+// under way in the folder has ended (LookAfterRemovals): then its file system counts no links (Linkless), and it goes
+// again, never left behind. Only a lock file the save made itself tells that; another's file that reports no link may
+// be going at any look, and is looked at anew.
+TOutcome MadeButUnlinked(int fd, int dir, const std::string& leaf, const struct stat& st) {
+    struct stat again {};
+    if (!LookAfterRemovals(dir, leaf, again) || !SameFile(again, st) || !Unlinked(again)) return TOutcome::Again;
+    RemoveIfStillNamed(fd, dir, leaf);
     return TOutcome::Linkless;
 }
 
 // Locks the lock file open as `fd` (`st`), `leaf` in `dir`: Held (`held` then has it) where it is still a lock file and
-// still the one the name leads to, and readable by everyone; Busy where a save holds it, unlinked or not (an unlinked
-// one kept in `unlinkedHeld`, where given, to be waited for); Again where it is unlinked and no save holds it, or the
-// name leads elsewhere; PassedBy where only a reader's lock keeps it or where it cannot be opened to readers; Skipped
-// where its file system keeps no locks, Linkless where it counts no links. One it `made` that it cannot open to readers
-// goes again: Unholdable where its file system keeps no modes.
+// still the one the name leads to, and readable by everyone; Busy where a save holds it, unlinked or not (kept in
+// `foundHeld`, where given, to be waited for); Again where it is unlinked and no save holds it, or the name leads
+// elsewhere; PassedBy where only a reader's lock keeps it or where it cannot be opened to readers; Skipped where its
+// file system keeps no locks, Linkless where it counts no links (told only of one it `made`). One it made that it
+// cannot open to readers goes again: Unholdable where its file system keeps no modes.
 // A lock file taken for a save is opened to readers before the save looks for other holders, whoever made it and
 // however: the proof that two saves never both go on rests on it (docs/saving.md, "Why two saves never both go on").
 TOutcome TakeOpenLockFile(int dir, const std::string& leaf, int fd, const struct stat& st, bool made,
-                          TTakenFor purpose, int& held, TUnlinkedHeld* unlinkedHeld = nullptr) {
+                          TTakenFor purpose, int& held, TFoundHeld* foundHeld = nullptr) {
     fileio::TFdGuard guard(fd);
     const journal::TLock got = journal::TryLock(fd);
     if (got == journal::TLock::Unsupported) return TOutcome::Skipped;
@@ -262,14 +279,15 @@ TOutcome TakeOpenLockFile(int dir, const std::string& leaf, int fd, const struct
     if (got == journal::TLock::Busy) {
         const bool holds = SaveHolds(fd);
         const bool unlinked = ::fstat(fd, &locked) == 0 && Unlinked(locked);
-        // Unlinked since it was opened here and still write-locked: in use, as any held lock file, whoever removed it.
-        if (holds && unlinked && unlinkedHeld != nullptr) unlinkedHeld->Keep(guard.Release());
+        // Write-locked: in use, unlinked since it was opened here or not, whoever removed it.
+        if (holds && foundHeld != nullptr) foundHeld->Keep(guard.Release());
         if (holds) return TOutcome::Busy;
         // Unlinked, and no save holds it: the name is looked at anew.
         return unlinked ? TOutcome::Again : TOutcome::PassedBy;
     }
     if (::fstat(fd, &locked) != 0) return TOutcome::Blocked;
-    if (Unlinked(locked)) return HeldButUnlinked(fd, dir, leaf, locked, made);
+    // Another's lock file removed since it was opened here: the name is looked at anew.
+    if (Unlinked(locked)) return made ? MadeButUnlinked(fd, dir, leaf, locked) : TOutcome::Again;
     if (!LooksLikeLockFile(locked)) return TOutcome::Blocked;
     if (!LookAt(dir, leaf, now) || !SameFile(now, st)) return TOutcome::Again;
     const bool toReaders = made || (purpose == TTakenFor::Saving && !OpenToReaders(fd, locked));
@@ -339,7 +357,7 @@ std::optional<TOutcome> MakeUnnamedThenLink(int dir, std::string& leaf, bool uni
         return std::nullopt;
     }
     struct stat st {};
-    if (::fstat(unnamed.Get(), &st) == 0 && Unlinked(st)) return HeldButUnlinked(unnamed.Get(), dir, leaf, st, true);
+    if (::fstat(unnamed.Get(), &st) == 0 && Unlinked(st)) return MadeButUnlinked(unnamed.Get(), dir, leaf, st);
     held = unnamed.Release();
     return TOutcome::Held;
 }
@@ -358,30 +376,34 @@ TOutcome MakeLockFile(int dir, std::string& leaf, bool unique, int& held) {
 }
 
 // Takes the lock of one lock file without waiting. Busy where a save holds it (or another's lease holds up its open;
-// one found unlinked and still held is kept in `unlinkedHeld`, where given, to be waited for); Skipped where its file
-// system keeps no locks; Unholdable where it keeps no modes; Linkless where it counts no links; Failed where none can
-// be made; Blocked where something else of a trusted user's has its name; PassedBy where a stranger's thing has it, or
-// a lock file this saver may not take and a save may not hold; Unreadable. For a save a missing one is made; for its
-// removal it is Skipped.
+// one found held is kept in `foundHeld`, where given, to be waited for); Skipped where its file system keeps no locks;
+// Unholdable where it keeps no modes; Linkless where it counts no links (told by a lock file it made); Failed where
+// none can be made; Blocked where something else of a trusted user's has its name; PassedBy where a stranger's thing
+// has it, or a lock file this saver may not take and a save may not hold, or where the name held a file reporting no
+// link at every look (taken under another name, a lock file of its own then tells a file system that counts no links);
+// Unreadable. For a save a missing one is made; for its removal it is Skipped.
 TOutcome TryLockFile(int dir, std::string leaf, const journal::TTrust& trust, TTakenFor purpose, int& held,
-                     TUnlinkedHeld* unlinkedHeld = nullptr) {
+                     TFoundHeld* foundHeld = nullptr) {
     if (dir < 0) return TOutcome::Skipped;
+    bool going = false;
     // A lock file removed between opening and locking it is opened anew; a few rounds, each meaning a save just ended.
     for (int round = 0; round < 16; ++round) {
         int fd = -1;
         struct stat st {};
-        const TOutcome opened = OpenExisting(dir, leaf, trust, fd, st, O_RDWR, unlinkedHeld);
-        if (opened == TOutcome::Missing && purpose == TTakenFor::RemovingIdle) return TOutcome::Skipped;
+        const TOutcome opened = OpenExisting(dir, leaf, trust, fd, st, O_RDWR, foundHeld);
+        const bool missing = opened == TOutcome::Missing || opened == TOutcome::Going;
+        going = going || opened == TOutcome::Going;
+        if (missing && purpose == TTakenFor::RemovingIdle) return TOutcome::Skipped;
         TOutcome got = opened;
-        if (opened == TOutcome::Missing) {
+        if (missing) {
             got = MakeLockFile(dir, leaf, false, held);
         } else if (opened == TOutcome::Opened) {
-            got = TakeOpenLockFile(dir, leaf, fd, st, false, purpose, held, unlinkedHeld);
+            got = TakeOpenLockFile(dir, leaf, fd, st, false, purpose, held, foundHeld);
         }
         // Another made one meanwhile, or its holder removed it: looked at anew.
         if (got != TOutcome::Missing && got != TOutcome::Again) return got;
     }
-    return TOutcome::Busy;
+    return going ? TOutcome::PassedBy : TOutcome::Busy;
 }
 
 // Where a stranger's thing has the lock file's name: a lock file `leaf`-XXXXXX under a name no one can foresee (`leaf`
@@ -402,23 +424,17 @@ bool Listable(int dir) { return fileio::TFdGuard(::openat(dir, ".", O_RDONLY | O
 // cannot (a folder this saver may not list), an unreadable one counts as held: it may be a save's in the moment before
 // it becomes readable, and no other name can be seen there. Any other lock file (regular, empty, of one link) there is
 // idle, and this saver cannot hold the lock there: it goes without, as where it may make no file (Failed, EACCES).
-// Anything else there blocks; what is gone by the second look is looked at anew. A lock file found unlinked while a
-// save still holds it goes to `unlinkedHeld`, to be waited for.
-TOutcome TakeForSaving(int dir, std::string& leaf, const journal::TTrust& trust, int& held,
-                       TUnlinkedHeld& unlinkedHeld) {
+// Anything else there blocks; what is gone by the second look, or reports no link, is looked at anew. A lock file
+// found held goes to `foundHeld`, to be waited for.
+TOutcome TakeForSaving(int dir, std::string& leaf, const journal::TTrust& trust, int& held, TFoundHeld& foundHeld) {
     for (int round = 0; round < 16; ++round) {
-        const TOutcome got = TryLockFile(dir, leaf, trust, TTakenFor::Saving, held, &unlinkedHeld);
+        const TOutcome got = TryLockFile(dir, leaf, trust, TTakenFor::Saving, held, &foundHeld);
         if (got != TOutcome::Unreadable && got != TOutcome::PassedBy) return got;
         if (Listable(dir)) return TakeUnforeseenName(dir, leaf, held);
         if (got == TOutcome::Unreadable) return TOutcome::Busy;
         struct stat st {};
         const bool there = LookAt(dir, leaf, st);
-        if (!there && errno == ENOENT) continue;
-        if (there && Unlinked(st)) {
-            const TOutcome again = UnlinkedUnderItsName(dir, leaf, st);
-            if (again == TOutcome::Missing) continue;
-            return again;
-        }
+        if ((!there && errno == ENOENT) || (there && Unlinked(st))) continue;
         return there && LooksLikeLockFile(st) ? Fail(EACCES) : TOutcome::Blocked;
     }
     // Given up and taken again at every look: a save just ended each time.
@@ -483,9 +499,9 @@ enum class TOtherSaves { None, Wait, GiveWay };
 // parsed or opened: a stranger's, or a file of other names, is set aside with every name of its inode (where the
 // listing's inodes are true); only `fixed` where no other save marked the file (`marked` false). Each name costs a
 // look, a trusted one an open and a question more: nothing here asks what other files on the machine are locked.
-// `sweep`: RemoveSomeOwnIdle.
+// `sweep`: RemoveSomeOwnIdle. The held lock files it opened go to `foundHeld`, to be waited for.
 TOtherSaves OtherHolders(int dir, const std::string& fixed, const std::string& mine, int own,
-                         const journal::TTrust& trust, bool sweep, bool marked) {
+                         const journal::TTrust& trust, bool sweep, bool marked, TFoundHeld& foundHeld) {
     std::vector<uint64_t> inodes;
     const std::vector<std::string> leaves = fileio::LeavesIn(dir, &inodes);
     if (sweep) RemoveSomeOwnIdle(dir, leaves);
@@ -521,12 +537,14 @@ TOtherSaves OtherHolders(int dir, const std::string& fixed, const std::string& m
         bool held = linked && linkedHeld.count(inode) != 0;
         if (!held) {
             int fd = -1;
-            const TOutcome seen = OpenExisting(dir, leaf, trust, fd, st, O_RDONLY);
-            const fileio::TFdGuard guard(fd);
+            const TOutcome seen = OpenExisting(dir, leaf, trust, fd, st, O_RDONLY, &foundHeld);
+            fileio::TFdGuard guard(fd);
             // Held by another save: a lock file it opened that a save write-locks, or one it could not look at (a
             // lease holds up its open, or it failed). One it may not read is no save's that went on (docs/saving.md,
             // "Why two saves never both go on").
-            held = seen == TOutcome::Failed || seen == TOutcome::Busy || (seen == TOutcome::Opened && SaveHolds(fd));
+            const bool opened = seen == TOutcome::Opened && SaveHolds(fd);
+            if (opened) foundHeld.Keep(guard.Release());
+            held = seen == TOutcome::Failed || seen == TOutcome::Busy || opened;
             if (linked) (held ? linkedHeld : aside).insert(inode);
         }
         if (!held) continue;
@@ -646,29 +664,30 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const T
                                                                    {beside ? folderFd : -1, folder, lock->beside_}};
     // Within what the save's other waits left of its allowance, from the first try that found the lock held.
     std::optional<TVorWait> wait;
-    TUnlinkedHeld unlinkedHeld;
+    TFoundHeld foundHeld;
     for (;;) {
         // The meeting folder's lock first, then the one beside the file, by the same rules; never one of them held
         // while waiting for the other, but where a save of a greater lock file's name holds it too (that one gives way,
         // or ends: only the look again then). Something else of a trusted user's under a lock file's name counts as a
-        // lock held: it may go again (its planter removing it), else the save fails naming it. A lock file found
-        // unlinked while a save held it is waited for, holding nothing, until no save holds it: only then are the
-        // names looked at again.
+        // lock held: it may go again (its planter removing it), else the save fails naming it. The lock files found
+        // held stay open, and are waited for until no save holds any of them, whatever becomes of their names: only
+        // then are the names looked at again.
         std::string blocker;
-        const bool unlinkedInUse = unlinkedHeld.StillHeld();
-        TOutcome got = unlinkedInUse ? TOutcome::Busy : TOutcome::Skipped;
+        const bool stillHeld = foundHeld.StillHeld();
+        TOutcome got = stillHeld ? TOutcome::Busy : TOutcome::Skipped;
         for (const auto& [dir, path, held] : places) {
-            if (dir < 0 || unlinkedInUse) continue;
+            if (dir < 0 || stillHeld) continue;
             std::string mine = leaf;
             const bool holding = held.Fd >= 0;
-            got = holding ? TOutcome::Held : TakeForSaving(dir, mine, sharers, held.Fd, unlinkedHeld);
+            got = holding ? TOutcome::Held : TakeForSaving(dir, mine, sharers, held.Fd, foundHeld);
             // No save starts without the lock every other would look for: only beside the file, where the meeting
             // folder's is held, may a folder this user may not make files in or take a lock file in, or one without
             // locks or modes, go without.
             const bool needed = dir == meeting.Get() || meeting.Get() < 0;
             const bool unholdable = got == TOutcome::Unholdable;
             if (got == TOutcome::Unholdable) got = needed ? TOutcome::Failed : TOutcome::Skipped;
-            // Where the file system counts no links, no saver could tell a lock file's removal or its other names.
+            // Where the file system counts no links (as a lock file this save made there tells), no saver could tell a
+            // lock file's removal or its other names.
             if (got == TOutcome::Linkless) got = needed ? Fail(EOPNOTSUPP) : TOutcome::Skipped;
             if (got == TOutcome::Skipped && needed) got = Fail(ENOLCK);
             if (got == TOutcome::Failed && !needed && (gFailure == EACCES || gFailure == EPERM || gFailure == EROFS))
@@ -687,7 +706,8 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const T
             TOtherSaves others = TOtherSaves::None;
             if (got == TOutcome::Held) {
                 const bool sweep = dir == meeting.Get();
-                others = OtherHolders(dir, leaf, held.Leaf, held.Fd, sharers, sweep, MarkedByOthers(lock->markFd_));
+                others = OtherHolders(dir, leaf, held.Leaf, held.Fd, sharers, sweep, MarkedByOthers(lock->markFd_),
+                                      foundHeld);
             }
             if (others == TOtherSaves::GiveWay) Release(held);
             if (others != TOtherSaves::None) got = TOutcome::Busy;

@@ -39,19 +39,18 @@ enum : int {
     kNotTaken = 1,       // no lock
     kBlocked = 2,        // something said to lie under the lock file's name
     kWindowMissed = 3,   // set-up: the holder's lock file still had a name when the taker locked it
-    kNoWait = 4,         // set-up: the waiting taker never waited for the holder
+    kNoWait = 4,         // set-up: the waiting taker of a lock file removed while held never waited for the holder
     kHolderLost = 5,     // set-up: the holder could not be told to give up, or did not say it had
     kNoFile = 6,         // set-up: the file's key or access could not be had
     kBesideHolder = 7,   // the lock taken while the holder still held its removed lock file
     kNotHeld = 8,        // set-up: the holder no longer held its lock file when the taker gave up
 };
 
-// The taker's side: the holder's lock file (its inode), how many locks of it go through before the one who acts is told
-// to (the holder to give it up, or another to remove it while the holder holds it), that one, the pipe on which it says
-// it has, and whether the lock then tried was on a file that no name leads to any more.
+// The taker's side: the holder's lock file (its inode), the one who acts when the taker first locks it (the holder to
+// give it up, or another to remove it while the holder holds it), the pipe on which it says it has, and whether the
+// lock then tried was on a file that no name leads to any more.
 struct TGivingUp {
     ino_t Inode = 0;
-    int LetThrough = 0;
     THoldingChild* Acting = nullptr;
     int Done = -1;
     bool Hit = false;
@@ -61,14 +60,15 @@ TGivingUp& GivingUp() {
     return state;
 }
 
-// The lock call of the taker: where it locks the holder's lock file for the (LetThrough + 1)th time, the one who acts
-// first removes it (the holder, still holding it, then closing it; or someone else while the holder holds it), and only
-// then the lock is tried: on a file that the taker opened by its name and that no name leads to any more.
+// The lock call of the taker: where it first locks the holder's lock file (at its first look: a taker that found it
+// held keeps it open through its wait, and never opens it by its name again), the one who acts first removes it (the
+// holder, still holding it, then closing it; or someone else while the holder holds it), and only then the lock is
+// tried: on a file that the taker opened by its name and that no name leads to any more.
 int LockAfterTheNameWent(int fd) {
     TGivingUp& g = GivingUp();
     struct stat st {};
     const bool holders = g.Acting != nullptr && ::fstat(fd, &st) == 0 && st.st_ino == g.Inode && st.st_nlink > 0;
-    if (!holders || g.LetThrough-- > 0) return detail::SystemSaveCalls().WriteLock(fd);
+    if (!holders) return detail::SystemSaveCalls().WriteLock(fd);
     char said = 0;
     if (!g.Acting->Go() || ::read(g.Done, &said, 1) != 1) ::_exit(kHolderLost);
     g.Acting = nullptr;
@@ -76,34 +76,19 @@ int LockAfterTheNameWent(int fd) {
     return detail::SystemSaveCalls().WriteLock(fd);
 }
 
-// Whether a lock file open as `fd` (a description holding no lock) is write-locked, asked of the kernel.
-bool WriteLocked(int fd) {
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type == F_WRLCK;
-}
-
-// The lock names in `folder`, sorted.
-std::vector<std::string> LockNamesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder))
-        if (e.path().filename().string().starts_with(".vor-lock-")) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 using GivenUpLockFileTest = InterruptedSaveTest;
 
 // One user: root's file and root's lock file in the meeting folder. Two users: A's file, which B may write too, and B's
 // lock file (of their shared group, which A may open for writing) in the meeting folder; A takes the lock there and
 // beside the file. The named way: the same, B's lock file beside the file, and A making its own lock files under their
-// names at once, as where the file system makes no unnamed files. Waiting, the taker first finds the lock held and
-// waits once; not waiting (as an opening that would finish a stopped save), it gives up at once where it finds it held.
-// Given up: the holder removes its lock file and closes it; the taker takes the lock. Removed while held: root removes
-// the lock file (a person's rm, a clean-up) while the holder holds it; the taker, which opened it before, waits for the
-// holder, and takes the lock only once the holder has let it go (waiting), or gives up while the holder still holds it
-// (not waiting); asked of the kernel through a description of the holder's lock file opened before its removal.
+// names at once, as where the file system makes no unnamed files. Waiting as a save does, or not at all (as an opening
+// that would finish a stopped save), the taker opens the holder's lock file at its first look, and it goes before the
+// lock is tried. Given up: the holder removes its lock file and closes it; the taker takes the lock at once, waiting or
+// not. Removed while held: root removes the lock file (a person's rm, a clean-up) while the holder holds it; the
+// taker, which opened it before, waits for the holder, and takes the lock only once the holder has let it go
+// (waiting), or gives up while the holder still holds it (not waiting); asked of the kernel through a description of
+// the holder's lock file opened before its removal. (What a waiting taker does when the lock file it found held goes
+// later: save_lock_races_test.cpp.)
 TEST_F(GivenUpLockFileTest, ALockFileGivenUpIsLookedAtAnewOneRemovedWhileHeldIsWaitedFor) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs to act as two users";
     ASSERT_TRUE(test::EnsureTestUser(kA, kOwn, {kTeam}) && test::EnsureTestUser(kB, kOwn, {kTeam}));
@@ -173,7 +158,7 @@ TEST_F(GivenUpLockFileTest, ALockFileGivenUpIsLookedAtAnewOneRemovedWhileHeldIsW
                     if (way == NamedWay) SetLockFilesUnnamedFirst(false);
                     THoldingChild* acting = removedWhileHeld ? &*remover : &holder;
                     const int done = removedWhileHeld ? removed[0] : given[0];
-                    GivingUp() = {held.st_ino, waiting ? 1 : 0, acting, done, false};
+                    GivingUp() = {held.st_ino, acting, done, false};
                     detail::SaveCalls().WriteLock = LockAfterTheNameWent;
                     int waits = 0, blocked = 0;
                     bool heldThrough = true;
@@ -199,7 +184,7 @@ TEST_F(GivenUpLockFileTest, ALockFileGivenUpIsLookedAtAnewOneRemovedWhileHeldIsW
                     if (blocked > 0 || !blockedBy.empty()) return kBlocked;
                     if (taken && holderHolds) return kBesideHolder;
                     if (!GivingUp().Hit) return kWindowMissed;
-                    if (waiting && waits == 0) return kNoWait;
+                    if (removedWhileHeld && waiting && waits == 0) return kNoWait;
                     if (removedWhileHeld && !taken && !holderHolds) return kNotHeld;
                     if (removedWhileHeld && waiting && (waits < kWaitsWhileHeld || !heldThrough)) return kNotHeld;
                     return taken ? kTaken : kNotTaken;

@@ -78,6 +78,23 @@ inline int InChild(const std::function<int()>& body) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Whether a lock file open as `fd` (a description holding no lock) is write-locked, asked of the kernel.
+inline bool WriteLocked(int fd) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type == F_WRLCK;
+}
+
+// The lock files' names in `folder`, sorted.
+inline std::vector<std::string> LockNamesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path().filename().string().starts_with(".vor-lock-")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 using test::PauseSaveAt;
 using test::THoldingChild;
 
