@@ -37,7 +37,7 @@
 #include "app/search/match_list_window.h"
 #include "app/settings/presets.h"
 #include "editor/edit.h"
-#include "platform/input_held_by_wait.h"
+#include "platform/wait_input_dropper.h"
 #include "text/edit_string_list.h"
 #include "text/saving/save_lock.h"
 #include "text/saving/wait_bound.h"
@@ -99,10 +99,10 @@ MainWindow::MainWindow(UiServices& ui, QWidget* parent)
     setObjectName(QStringLiteral("frmMain"));
     setMinimumSize(300, 300);
     setAcceptDrops(true);
-    heldInput_ = std::make_unique<TInputHeldByWait>(this);
+    inputDropper_ = std::make_unique<TWaitInputDropper>(this);
     // An action that waited ended where no guard saw it: told when the
     // window handles its events again.
-    heldInput_->OnReleasedByLoop = [this](int keys) {
+    inputDropper_->OnReleasedByLoop = [this](int keys) {
         if (keys > 0) RunGuarded([this] { TellDroppedInput(); });
     };
     SetHighlighterChooser(std::make_unique<THighlighterChoice>(*this));
@@ -187,7 +187,7 @@ bool MainWindow::RunGuarded(const std::function<void()>& body) {
     --guardedDepth_;
     // An action over: what came while it waited is dropped before the
     // window handles anything else, and the status bar says so.
-    if (guardedDepth_ > 0 || !heldInput_->Holding()) return ran;
+    if (guardedDepth_ > 0 || !inputDropper_->Holding()) return ran;
     return Guarded(ui_, this, caption, [this] { DropHeldInput(); }) && ran;
 }
 

@@ -43,7 +43,7 @@ class QToolBar;
 class QToolButton;
 
 namespace vor {
-class TInputHeldByWait;
+class TWaitInputDropper;
 class TVorEdit;
 class TVorObject;
 }  // namespace vor
@@ -259,7 +259,7 @@ private:
     // is not taken meanwhile. The window handles no events while it waits,
     // so that nothing opens, closes or switches documents, or types into the
     // text, in the middle of a save; only the notice is painted. What the
-    // person does meanwhile is held (heldInput_) and dropped once the wait
+    // person does meanwhile is held (inputDropper_) and dropped once the wait
     // is over.
     bool WaitingForFile(const std::string& fileName, int64_t waitedMilliseconds, TNoticeKind kind);
     // Before a dialog, and once the action that waited is over: what came
@@ -331,7 +331,7 @@ private:
     // The file DateiLaden opens, while it does; "" otherwise.
     std::string openingFile_;
     // What the person does while the window waits for a file.
-    std::unique_ptr<TInputHeldByWait> heldInput_;
+    std::unique_ptr<TWaitInputDropper> inputDropper_;
     // When the waiting window was last put on the screen.
     QElapsedTimer waitPainted_;
     // How deep RunGuarded runs: an action is over when it is back at 0.

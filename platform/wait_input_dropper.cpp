@@ -1,4 +1,4 @@
-#include "platform/input_held_by_wait.h"
+#include "platform/wait_input_dropper.h"
 
 #include <QCoreApplication>
 #include <QDropEvent>
@@ -96,7 +96,7 @@ bool IsInputEvent(QEvent::Type type) {
 }  // namespace
 
 // What the X connection calls the mark and the requests a release drops.
-struct TInputHeldByWait::TXAtoms {
+struct TWaitInputDropper::TXAtoms {
     uint32_t Mark = 0;
     uint32_t WmProtocols = 0;
     uint32_t WmDeleteWindow = 0;
@@ -107,12 +107,12 @@ struct TInputHeldByWait::TXAtoms {
     uint8_t XInput = 0;
 };
 
-TInputHeldByWait::TInputHeldByWait(QWidget* window) : window_(window) {
+TWaitInputDropper::TWaitInputDropper(QWidget* window) : window_(window) {
     QCoreApplication::instance()->installEventFilter(this);
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
-TInputHeldByWait::~TInputHeldByWait() {
+TWaitInputDropper::~TWaitInputDropper() {
     if (QCoreApplication* app = QCoreApplication::instance()) {
         app->removeNativeEventFilter(this);
         app->removeEventFilter(this);
@@ -120,7 +120,7 @@ TInputHeldByWait::~TInputHeldByWait() {
     delete atoms_;
 }
 
-void TInputHeldByWait::Hold() {
+void TWaitInputDropper::Hold() {
     if (holding_) return;
     holding_ = true;
     markSent_ = false;
@@ -135,7 +135,7 @@ void TInputHeldByWait::Hold() {
     });
 }
 
-int TInputHeldByWait::Release() {
+int TWaitInputDropper::Release() {
     if (!holding_ || releasing_) return 0;
     releasing_ = true;
     if (!markSent_) markSent_ = SendMark();
@@ -166,12 +166,12 @@ int TInputHeldByWait::Release() {
     return keys;
 }
 
-void TInputHeldByWait::EndHold() {
+void TWaitInputDropper::EndHold() {
     holding_ = false;
     keysPressed_ = 0;
 }
 
-bool TInputHeldByWait::SendMark() {
+bool TWaitInputDropper::SendMark() {
     xcb_connection_t* const connection = XConnection();
     if (connection == nullptr || window_.isNull() || !window_->testAttribute(Qt::WA_WState_Created)) return false;
     if (atoms_ == nullptr) {
@@ -201,7 +201,7 @@ bool TInputHeldByWait::SendMark() {
     return true;
 }
 
-TInputHeldByWait::TKeyVerdict TInputHeldByWait::PressOf(uint32_t code, uint32_t time) {
+TWaitInputDropper::TKeyVerdict TWaitInputDropper::PressOf(uint32_t code, uint32_t time) {
     // A repeat of a key held down: its press came earlier and no release
     // since, or a release of the very same time (a repeat told as a release
     // and a press).
@@ -215,19 +215,19 @@ TInputHeldByWait::TKeyVerdict TInputHeldByWait::PressOf(uint32_t code, uint32_t 
     return TKeyVerdict::Drop;
 }
 
-TInputHeldByWait::TKeyVerdict TInputHeldByWait::ReleaseOf(uint32_t code, uint32_t time) {
+TWaitInputDropper::TKeyVerdict TWaitInputDropper::ReleaseOf(uint32_t code, uint32_t time) {
     const bool held = heldKeys_.count(code) != 0;
     if (held) releasedAt_[code] = time;
     return During() || held ? TKeyVerdict::Drop : TKeyVerdict::Pass;
 }
 
-bool TInputHeldByWait::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+bool TWaitInputDropper::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
     if (message == nullptr || eventType != "xcb_generic_event_t") return false;
     if (!holding_ && heldKeys_.empty() && heldButtons_.empty()) return false;
     return NativeInput(message);
 }
 
-bool TInputHeldByWait::NativeInput(const void* message) {
+bool TWaitInputDropper::NativeInput(const void* message) {
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     const uint8_t type = event->response_type & 0x7f;
     // The window handles its events again though nobody released the hold:
@@ -316,7 +316,7 @@ bool TInputHeldByWait::NativeInput(const void* message) {
     }
 }
 
-bool TInputHeldByWait::eventFilter(QObject*, QEvent* event) {
+bool TWaitInputDropper::eventFilter(QObject*, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::Close) {
         // Closing a window by its title bar during the wait: refused.

@@ -29,13 +29,13 @@
 
 namespace vor {
 
-class TInputHeldByWait : public QObject, public QAbstractNativeEventFilter {
+class TWaitInputDropper : public QObject, public QAbstractNativeEventFilter {
 public:
     // `window`: the window whose X window carries the mark; not owned.
-    explicit TInputHeldByWait(QWidget* window);
-    ~TInputHeldByWait() override;
-    TInputHeldByWait(const TInputHeldByWait&) = delete;
-    TInputHeldByWait& operator=(const TInputHeldByWait&) = delete;
+    explicit TWaitInputDropper(QWidget* window);
+    ~TWaitInputDropper() override;
+    TWaitInputDropper(const TWaitInputDropper&) = delete;
+    TWaitInputDropper& operator=(const TWaitInputDropper&) = delete;
 
     // A wait begins: the input that arrives from now on is dropped when it
     // is handled. Where no Release comes before the window handles its
