@@ -485,8 +485,8 @@ bool MainWindow::WaitingForFile(const std::string& fileName, int64_t waitedMilli
     // Said once the wait is noticeable. The window handles no events until
     // the save or opening goes on: a file dropped, a click on another tab or
     // a timer's work could otherwise open, close or switch documents in the
-    // middle of it. What the person does meanwhile is held and dropped once
-    // the wait is over (ReleaseHeldInput): it was done without an answer.
+    // middle of it. What the person does meanwhile is dropped once the window
+    // handles it (inputDropper_): it was done without an answer.
     // (A blocked lock file: no save holds the lock then, something else
     // under its name holds the save up until somebody removes it.)
     inputDropper_->Hold();
@@ -534,16 +534,8 @@ bool MainWindow::WaitingForFile(const std::string& fileName, int64_t waitedMilli
     return true;
 }
 
-int MainWindow::ReleaseHeldInput() {
-    if (!inputDropper_->Holding()) return 0;
-    const TFrontWindowKeeper::TFront front = TFrontWindowKeeper::Front();
-    const int keys = inputDropper_->Release();
-    if (QGuiApplication::focusObject() != front.Focus.data()) TFrontWindowKeeper::ReturnTo(front);
-    return keys;
-}
-
 void MainWindow::DropHeldInput() {
-    if (inputDropper_->Holding() && ReleaseHeldInput() > 0) TellDroppedInput();
+    if (inputDropper_->TakeDroppedKeys() > 0) TellDroppedInput();
 }
 
 void MainWindow::TellDroppedInput() {
