@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QPlatformSurfaceEvent>
 #include <QTimer>
 
 #include <poll.h>
@@ -139,6 +140,7 @@ struct TWaitInputDropper::TXAtoms {
     uint32_t Over = 0;
     uint32_t WmProtocols = 0;
     uint32_t WmDeleteWindow = 0;
+    uint32_t NetWmPing = 0;
     uint32_t XdndEnter = 0;
     uint32_t XdndPosition = 0;
     uint32_t XdndDrop = 0;
@@ -191,6 +193,7 @@ xcb_connection_t* TWaitInputDropper::Connection() {
         atoms->Over = Atom(connection, "_VOR_WAIT_OVER");
         atoms->WmProtocols = Atom(connection, "WM_PROTOCOLS");
         atoms->WmDeleteWindow = Atom(connection, "WM_DELETE_WINDOW");
+        atoms->NetWmPing = Atom(connection, "_NET_WM_PING");
         atoms->XdndEnter = Atom(connection, "XdndEnter");
         atoms->XdndPosition = Atom(connection, "XdndPosition");
         atoms->XdndDrop = Atom(connection, "XdndDrop");
@@ -523,6 +526,33 @@ uint32_t TWaitInputDropper::SinkWindow() {
     return sink_->handle() != nullptr ? static_cast<uint32_t>(sink_->winId()) : 0;
 }
 
+void TWaitInputDropper::LeaveOutPing(QWindow* window) {
+    xcb_connection_t* const connection = Connection();
+    if (connection == nullptr || atoms_->WmProtocols == 0 || atoms_->NetWmPing == 0) return;
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    const xcb_get_property_cookie_t cookie =
+        xcb_get_property(connection, 0, id, atoms_->WmProtocols, XCB_ATOM_ATOM, 0, 64);
+    xcb_get_property_reply_t* const reply = xcb_get_property_reply(connection, cookie, nullptr);
+    if (reply == nullptr) return;
+    std::vector<uint32_t> kept;
+    bool left = false;
+    if (reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
+        const int count = xcb_get_property_value_length(reply) / 4;
+        const auto* protocols = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        for (int i = 0; i < count; ++i) {
+            if (protocols[i] == atoms_->NetWmPing)
+                left = true;
+            else
+                kept.push_back(protocols[i]);
+        }
+    }
+    std::free(reply);
+    if (!left) return;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atoms_->WmProtocols, XCB_ATOM_ATOM, 32,
+                        static_cast<uint32_t>(kept.size()), kept.data());
+    xcb_flush(connection);
+}
+
 int TWaitInputDropper::ReleaseRounds() {
     releasing_ = true;
     keysSeen_ = 0;
@@ -541,8 +571,16 @@ int TWaitInputDropper::ReleaseRounds() {
     return keys;
 }
 
-bool TWaitInputDropper::eventFilter(QObject*, QEvent* event) {
+bool TWaitInputDropper::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (type == QEvent::PlatformSurface &&
+        static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceCreated) {
+        // Created, not shown yet: a window manager reads the protocols as it
+        // takes the window over.
+        auto* window = qobject_cast<QWindow*>(watched);
+        if (window != nullptr && window->isTopLevel() && window != sink_.get()) LeaveOutPing(window);
+        return false;
+    }
     // On X the server's stream decided.
     const bool during = rounds_;
     if (type == QEvent::Close) {

@@ -20,7 +20,14 @@
 // server), what is handled from the wait's start until the window has
 // handled what came meanwhile is dropped, round by round, until a round
 // brings no input.
-
+//
+// A window manager's question whether the window still answers
+// (_NET_WM_PING) waits in the toolkit's queue with everything else while the
+// window waits, and a manager that gets no answer offers to end the program,
+// losing its text; some managers (openbox) go on asking a window that once
+// took part even after it leaves the protocol. So on X no window of the
+// program takes part: _NET_WM_PING is left out of each window's WM_PROTOCOLS
+// before the window is first shown.
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>
@@ -98,6 +105,7 @@ private:
     // Forgets keys taken for held down that are up now (their release went
     // to another program's window).
     void ForgetReleasedKeys();
+    void LeaveOutPing(QWindow* window);
     // A window of no use for the wait's wheel turns: the toolkit learns where
     // the wheel is without scrolling anything.
     uint32_t SinkWindow();

@@ -3,10 +3,11 @@
 // break of it reaches any document, Backspace takes nothing away, Esc closes nothing, F1 opens no help, a dead key
 // composes nothing with what follows, the window's close button closes nothing, and a key held down across the end
 // of the wait answers nothing until it is released. The person is told: by the action's message or question, or by
-// the status bar where none follows. What comes after the wait acts as usual.
+// the status bar where none follows. What comes after the wait acts as usual: typed while the action still runs, once
+// it is over; and a window manager never takes the waiting window for not answering.
 //
 // Only on a real X server: tests/CMakeLists.txt runs these suites on a virtual server of their own, whose layout they
-// change and give back.
+// change and give back (the window manager's suite under openbox).
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -621,6 +622,103 @@ TEST_F(WaitKeysTest, AKeyOfTheWaitActsWhenPressedAgainHoweverItsReleaseCame) {
     ASSERT_EQ(XdoFlowing(Keys({QStringLiteral("a")})), 0);
     Pump(200);
     EXPECT_EQ(LinesOf(*W().Editor(0)), std::vector<std::string>{"neu bbaalt"});
+}
+
+// Under a window manager that asks a window whether it still answers (_NET_WM_PING) once the person asks to close it,
+// and offers to end the program when no answer comes (openbox: after 6 s, "[Not Responding]" in the title). Run under
+// openbox by tests/support/with_openbox.sh.
+class WaitUnderAWindowManagerTest : public WaitKeysTestBase {
+protected:
+    void SetUp() override {
+        SetUpOn("us");
+        if (IsSkipped() || HasFatalFailure()) return;
+        xcb_connection_t* const connection = ToolkitConnection();
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        if (Property(root, "_NET_SUPPORTING_WM_CHECK").empty())
+            GTEST_SKIP() << "no window manager on this display: the suite runs under one (app_wait_window_manager_xcb)";
+    }
+
+    // The bytes of a property of `window`, of whatever type.
+    static std::string Property(xcb_window_t window, const char* name) {
+        xcb_connection_t* const connection = ToolkitConnection();
+        xcb_get_property_reply_t* const reply = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, window, XAtom(connection, name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+            nullptr);
+        if (reply == nullptr) return {};
+        const std::string bytes(static_cast<const char*>(xcb_get_property_value(reply)),
+                                static_cast<size_t>(xcb_get_property_value_length(reply)));
+        std::free(reply);
+        return bytes;
+    }
+
+    static bool HasProtocol(xcb_window_t window, const char* protocol) {
+        const std::string protocols = Property(window, "WM_PROTOCOLS");
+        const xcb_atom_t wanted = XAtom(ToolkitConnection(), protocol);
+        for (size_t at = 0; at + 4 <= protocols.size(); at += 4) {
+            xcb_atom_t atom = 0;
+            std::memcpy(&atom, protocols.data() + at, 4);
+            if (atom == wanted) return true;
+        }
+        return false;
+    }
+
+    // A close request through the window manager, as its close button or a pager sends it.
+    static bool AskTheManagerToClose(QWidget& window) {
+        xcb_connection_t* const connection = ToolkitConnection();
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = static_cast<xcb_window_t>(window.winId());
+        message.type = XAtom(connection, "_NET_CLOSE_WINDOW");
+        message.data.data32[0] = XCB_CURRENT_TIME;
+        message.data.data32[1] = 2;  // from the person, through a tool
+        if (message.type == XCB_ATOM_NONE) return false;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(connection);
+        return true;
+    }
+};
+
+TEST_F(WaitUnderAWindowManagerTest, TheWindowIsNeverTakenForNotAnsweringDuringAWaitAndKeepsItsText) {
+    const std::string file = StartOnAHeldChangedFile();
+    const auto window = static_cast<xcb_window_t>(W().winId());
+    // The person asks to close the window 300 ms into the wait; the title is looked at past the manager's 6 s, and
+    // the holder lets go right after.
+    bool asked = false;
+    std::optional<std::string> title;
+    programsLeaseHook_ = SetLeaseWaiting(nullptr);
+    leaseHookTaken_ = true;
+    SetLeaseWaiting([&](const std::string& name, int64_t waited) {
+        if (!asked && waited >= 300) asked = AskTheManagerToClose(W());
+        if (!title && waited >= 7000) {
+            title = Property(window, "_NET_WM_VISIBLE_NAME");
+            heldToTheEnd_ = static_cast<bool>(holder_->StillHolds());
+            holder_->LetGo();
+        }
+        return programsLeaseHook_(name, waited);
+    });
+    const auto started = std::chrono::steady_clock::now();
+    Trigger("actDateiSpeichern");
+    const auto waited = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(asked) << "set-up: the close request was not sent";
+    ASSERT_TRUE(title.has_value()) << "set-up: the wait ended before the manager's time ran out";
+    ASSERT_TRUE(heldToTheEnd_) << "set-up: the holder died during the wait";
+    ASSERT_FALSE(title->empty()) << "set-up: the window manager shows no title of the window";
+    EXPECT_EQ(title->find("Not Responding"), std::string::npos) << *title;
+    EXPECT_GE(waited, std::chrono::milliseconds(7000));
+    EXPECT_LT(waited, std::chrono::milliseconds(9000));
+    Pump(300);
+    // The window was never asked; it can still be closed through the manager.
+    EXPECT_FALSE(HasProtocol(window, "_NET_WM_PING"));
+    EXPECT_TRUE(HasProtocol(window, "WM_DELETE_WINDOW"));
+    // The program runs on with its text, saved, and the close request of the wait closed nothing.
+    EXPECT_TRUE(W().isVisible());
+    EXPECT_TRUE(ui_.TaskDialogs.empty()) << ui_.TaskDialogs[0].Title.toStdString();
+    EXPECT_EQ(LinesOf(*W().Editor(0)), std::vector<std::string>{"neu alt"});
+    EXPECT_EQ(ReadBytes(file), "neu alt\n");
+    EXPECT_FALSE(W().CountsAsModified(0));
 }
 
 }  // namespace save_wait_keys
