@@ -439,10 +439,14 @@ void MainWindow::changeEvent(QEvent* event) {
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
     const QMimeData* data = event->mimeData();
-    if (data != nullptr && data->hasUrls()) {
+    // A file is opened as a copy, whatever the source proposes: a source
+    // that honours a move would remove the original. One that offers no
+    // copy is refused.
+    if (data != nullptr && data->hasUrls() && (event->possibleActions() & Qt::CopyAction) != 0) {
         for (const QUrl& url : data->urls()) {
             if (url.isLocalFile()) {
-                event->acceptProposedAction();
+                event->setDropAction(Qt::CopyAction);
+                event->accept();
                 return;
             }
         }
@@ -453,14 +457,15 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 void MainWindow::dropEvent(QDropEvent* event) {
     const QMimeData* data = event->mimeData();
     QStringList names;
-    if (data != nullptr)
+    if (data != nullptr && (event->possibleActions() & Qt::CopyAction) != 0)
         for (const QUrl& url : data->urls())
             if (url.isLocalFile()) names.append(QFileInfo(url.toLocalFile()).absoluteFilePath());
     if (names.isEmpty()) {
         QMainWindow::dropEvent(event);
         return;
     }
-    event->acceptProposedAction();
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
     RunGuarded([&] { FormDropFiles(names); });
 }
 
