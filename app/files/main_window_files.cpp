@@ -23,7 +23,7 @@
 #include "app/frame/q_string.h"
 #include "app/frame/tab_row.h"
 #include "app/services/front_window_keeper.h"
-#include "platform/input_held_by_wait.h"
+#include "platform/wait_input_dropper.h"
 #include "app/services/app_ui_services.h"
 #include "editor/edit.h"
 #include "text/edit_lines.h"
@@ -485,11 +485,11 @@ bool MainWindow::WaitingForFile(const std::string& fileName, int64_t waitedMilli
     // Said once the wait is noticeable. The window handles no events until
     // the save or opening goes on: a file dropped, a click on another tab or
     // a timer's work could otherwise open, close or switch documents in the
-    // middle of it. What the person does meanwhile is held and dropped once
-    // the wait is over (ReleaseHeldInput): it was done without an answer.
+    // middle of it. What the person does meanwhile is dropped once the window
+    // handles it (inputDropper_): it was done without an answer.
     // (A blocked lock file: no save holds the lock then, something else
     // under its name holds the save up until somebody removes it.)
-    heldInput_->Hold();
+    inputDropper_->Hold();
     // Whose save it is: the document being written, whatever name it is
     // written under; else (an answer about a file's stopped save) a
     // document of that file. Else an opening, the HTML export or a PDF,
@@ -534,16 +534,8 @@ bool MainWindow::WaitingForFile(const std::string& fileName, int64_t waitedMilli
     return true;
 }
 
-int MainWindow::ReleaseHeldInput() {
-    if (!heldInput_->Holding()) return 0;
-    const TFrontWindowKeeper::TFront front = TFrontWindowKeeper::Front();
-    const int keys = heldInput_->Release();
-    if (QGuiApplication::focusObject() != front.Focus.data()) TFrontWindowKeeper::ReturnTo(front);
-    return keys;
-}
-
 void MainWindow::DropHeldInput() {
-    if (heldInput_->Holding() && ReleaseHeldInput() > 0) TellDroppedInput();
+    if (inputDropper_->TakeDroppedKeys() > 0) TellDroppedInput();
 }
 
 void MainWindow::TellDroppedInput() {

@@ -37,7 +37,7 @@
 #include "app/search/match_list_window.h"
 #include "app/settings/presets.h"
 #include "editor/edit.h"
-#include "platform/input_held_by_wait.h"
+#include "platform/wait_input_dropper.h"
 #include "text/edit_string_list.h"
 #include "text/saving/save_lock.h"
 #include "text/saving/wait_bound.h"
@@ -87,22 +87,16 @@ void WaitUntilExposed(QWindow* window, int milliseconds) {
 
 MainWindow::MainWindow(UiServices& ui, QWidget* parent)
     : QMainWindow(parent),
-      // What came while an action waited is dropped before any box of it,
-      // and the box says so where keys were dropped.
-      frontKeeper_(std::make_unique<TFrontWindowKeeper>(ui,
-                                                        [this](bool boxTells) {
-                                                            if (ReleaseHeldInput() == 0) return QString();
-                                                            if (!boxTells) TellDroppedInput();
-                                                            return DroppedInputSentence();
-                                                        })),
+      // A box after a wait says that what was typed during it was not taken.
+      frontKeeper_(std::make_unique<TFrontWindowKeeper>(ui, [this] { return inputDropper_->TakeDroppedKeys(); })),
       ui_(*frontKeeper_) {
     setObjectName(QStringLiteral("frmMain"));
     setMinimumSize(300, 300);
     setAcceptDrops(true);
-    heldInput_ = std::make_unique<TInputHeldByWait>(this);
-    // An action that waited ended where no guard saw it: told when the
-    // window handles its events again.
-    heldInput_->OnReleasedByLoop = [this](int keys) {
+    inputDropper_ = std::make_unique<TWaitInputDropper>(this);
+    // A wait's keys nobody was told of (the action that waited ended where
+    // no guard saw it): told once the window has handled them.
+    inputDropper_->OnDroppedByLoop = [this](int keys) {
         if (keys > 0) RunGuarded([this] { TellDroppedInput(); });
     };
     SetHighlighterChooser(std::make_unique<THighlighterChoice>(*this));
@@ -167,9 +161,12 @@ MainWindow::MainWindow(UiServices& ui, QWidget* parent)
     SetLeaseWaiting([this](const std::string& fileName, int64_t waited) {
         return WaitingForFile(fileName, waited, TNoticeKind::nkLeaseWaiting);
     });
+    // What the person does from the end of a wait on is type-ahead.
+    SetWaitEnded([this] { inputDropper_->WaitOver(); });
 }
 
 MainWindow::~MainWindow() {
+    SetWaitEnded(nullptr);
     SetLeaseWaiting(nullptr);
     SetSaveLockWaiting(nullptr);
     SetErrorReport(previousErrorReport_);
@@ -185,9 +182,9 @@ bool MainWindow::RunGuarded(const std::function<void()>& body) {
     ++guardedDepth_;
     const bool ran = Guarded(ui_, this, caption, body);
     --guardedDepth_;
-    // An action over: what came while it waited is dropped before the
-    // window handles anything else, and the status bar says so.
-    if (guardedDepth_ > 0 || !heldInput_->Holding()) return ran;
+    // An action over that waited: the status bar says that what was typed
+    // during the wait was not taken, where no message said it.
+    if (guardedDepth_ > 0 || !inputDropper_->Pending()) return ran;
     return Guarded(ui_, this, caption, [this] { DropHeldInput(); }) && ran;
 }
 
@@ -442,10 +439,14 @@ void MainWindow::changeEvent(QEvent* event) {
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
     const QMimeData* data = event->mimeData();
-    if (data != nullptr && data->hasUrls()) {
+    // A file is opened as a copy, whatever the source proposes: a source
+    // that honours a move would remove the original. One that offers no
+    // copy is refused.
+    if (data != nullptr && data->hasUrls() && (event->possibleActions() & Qt::CopyAction) != 0) {
         for (const QUrl& url : data->urls()) {
             if (url.isLocalFile()) {
-                event->acceptProposedAction();
+                event->setDropAction(Qt::CopyAction);
+                event->accept();
                 return;
             }
         }
@@ -456,14 +457,15 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 void MainWindow::dropEvent(QDropEvent* event) {
     const QMimeData* data = event->mimeData();
     QStringList names;
-    if (data != nullptr)
+    if (data != nullptr && (event->possibleActions() & Qt::CopyAction) != 0)
         for (const QUrl& url : data->urls())
             if (url.isLocalFile()) names.append(QFileInfo(url.toLocalFile()).absoluteFilePath());
     if (names.isEmpty()) {
         QMainWindow::dropEvent(event);
         return;
     }
-    event->acceptProposedAction();
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
     RunGuarded([&] { FormDropFiles(names); });
 }
 

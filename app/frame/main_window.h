@@ -43,7 +43,7 @@ class QToolBar;
 class QToolButton;
 
 namespace vor {
-class TInputHeldByWait;
+class TWaitInputDropper;
 class TVorEdit;
 class TVorObject;
 }  // namespace vor
@@ -181,8 +181,8 @@ public:
     std::string Produktname() const { return state_.Produktname; }
 
     // Runs body with the default error report for an escaping exception.
-    // Where the outermost one ends an action that waited for a file, what
-    // came during the wait is dropped then (ReleaseHeldInput).
+    // Where the outermost one ends an action that waited for a file, the
+    // keys typed during the wait are told of then (DropHeldInput).
     bool RunGuarded(const std::function<void()>& body);
 
 protected:
@@ -259,20 +259,14 @@ private:
     // is not taken meanwhile. The window handles no events while it waits,
     // so that nothing opens, closes or switches documents, or types into the
     // text, in the middle of a save; only the notice is painted. What the
-    // person does meanwhile is held (heldInput_) and dropped once the wait
-    // is over.
+    // person does meanwhile is dropped when the window handles it
+    // (inputDropper_); what comes after the wait is type-ahead.
     bool WaitingForFile(const std::string& fileName, int64_t waitedMilliseconds, TNoticeKind kind);
-    // Before a dialog, and once the action that waited is over: what came
-    // while the window waited is handled with none of it acting. The window
-    // that was in front, with its focused control, is in front again (a
-    // click of the wait may have activated another). Returns how many keys
-    // were pressed during the wait.
-    int ReleaseHeldInput();
     // Tells in the status bar that the keys typed during a wait were
     // dropped, where no message of the action says it.
     void TellDroppedInput();
-    // An action that waited is over: what came meanwhile is dropped and,
-    // where keys were among it, the status bar says so.
+    // An action that waited is over: where keys were typed during the wait
+    // and no message said so, the status bar says that they were not taken.
     void DropHeldInput();
     // Tells the waiting notice's change in its document's pane: the whole
     // status where it is the current document, else label 6 of its pane
@@ -331,7 +325,7 @@ private:
     // The file DateiLaden opens, while it does; "" otherwise.
     std::string openingFile_;
     // What the person does while the window waits for a file.
-    std::unique_ptr<TInputHeldByWait> heldInput_;
+    std::unique_ptr<TWaitInputDropper> inputDropper_;
     // When the waiting window was last put on the screen.
     QElapsedTimer waitPainted_;
     // How deep RunGuarded runs: an action is over when it is back at 0.

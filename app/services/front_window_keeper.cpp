@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include "app/files/status_notices.h"
+
 namespace vor::app {
 
 TFrontWindowKeeper::TFront TFrontWindowKeeper::Front() {
@@ -27,35 +29,33 @@ void TFrontWindowKeeper::ReturnTo(const TFront& front) {
 }
 
 int TFrontWindowKeeper::TaskDialog(QWidget* parent, const TTaskDialogRequest& request) {
-    return Keeping(
-        [&](const QString& more) {
-            if (more.isEmpty()) return inner_.TaskDialog(parent, request);
-            TTaskDialogRequest told = request;
-            told.Text += (told.Text.isEmpty() ? QString() : QStringLiteral("\r\n\r\n")) + more;
-            return inner_.TaskDialog(parent, told);
-        },
-        true);
+    return Keeping([&] {
+        if (!droppedKeys_ || droppedKeys_() == 0) return inner_.TaskDialog(parent, request);
+        TTaskDialogRequest told = request;
+        told.Text += (told.Text.isEmpty() ? QString() : QStringLiteral("\r\n\r\n")) + DroppedInputSentence();
+        return inner_.TaskDialog(parent, told);
+    });
 }
 
 QStringList TFrontWindowKeeper::OpenFiles(QWidget* parent, const TFileDialogRequest& request) {
-    return Keeping([&](const QString&) { return inner_.OpenFiles(parent, request); });
+    return Keeping([&] { return inner_.OpenFiles(parent, request); });
 }
 
 std::optional<QString> TFrontWindowKeeper::SaveFile(QWidget* parent, const TFileDialogRequest& request) {
-    return Keeping([&](const QString&) { return inner_.SaveFile(parent, request); });
+    return Keeping([&] { return inner_.SaveFile(parent, request); });
 }
 
 std::optional<QString> TFrontWindowKeeper::ChooseFolder(QWidget* parent, const QString& title,
                                                         const QString& folder) {
-    return Keeping([&](const QString&) { return inner_.ChooseFolder(parent, title, folder); });
+    return Keeping([&] { return inner_.ChooseFolder(parent, title, folder); });
 }
 
 std::optional<QFont> TFrontWindowKeeper::ChooseFont(QWidget* parent, const QFont& initial) {
-    return Keeping([&](const QString&) { return inner_.ChooseFont(parent, initial); });
+    return Keeping([&] { return inner_.ChooseFont(parent, initial); });
 }
 
 std::optional<QColor> TFrontWindowKeeper::ChooseColor(QWidget* parent, const QColor& initial) {
-    return Keeping([&](const QString&) { return inner_.ChooseColor(parent, initial); });
+    return Keeping([&] { return inner_.ChooseColor(parent, initial); });
 }
 
 void TFrontWindowKeeper::Beep() { inner_.Beep(); }
@@ -63,11 +63,11 @@ void TFrontWindowKeeper::Beep() { inner_.Beep(); }
 bool TFrontWindowKeeper::OpenUrl(const QUrl& url) { return inner_.OpenUrl(url); }
 
 std::optional<TFontChoice> TFrontWindowKeeper::ChooseFontWithColor(QWidget* parent, const TFontChoice& initial) {
-    return Keeping([&](const QString&) { return inner_.ChooseFontWithColor(parent, initial); });
+    return Keeping([&] { return inner_.ChooseFontWithColor(parent, initial); });
 }
 
 bool TFrontWindowKeeper::PrinterSetup(QWidget* parent, PrinterService& printer) {
-    return Keeping([&](const QString&) { return inner_.PrinterSetup(parent, printer); });
+    return Keeping([&] { return inner_.PrinterSetup(parent, printer); });
 }
 
 }  // namespace vor::app

@@ -19,13 +19,13 @@ namespace vor::app {
 class TFrontWindowKeeper : public UiServices {
 public:
     // inner: the services that show the dialogs; not owned, outlives this.
-    // beforeEachDialog: run before a dialog opens, while nothing has moved
-    // the focus yet (may be empty); told whether the dialog has a text that
-    // can say more (a message or question), it returns a sentence for that
-    // text to end with, or "".
-    using TBeforeDialog = std::function<QString(bool boxTells)>;
-    explicit TFrontWindowKeeper(UiServices& inner, TBeforeDialog beforeEachDialog = {})
-        : inner_(inner), beforeEachDialog_(std::move(beforeEachDialog)) {}
+    // droppedKeys: asked before a message or question opens, while nothing
+    // has moved the focus yet (may be empty): how many keys a wait dropped
+    // that nobody was told of yet; the message then says that what was typed
+    // during the wait was not taken.
+    using TDroppedKeys = std::function<int()>;
+    explicit TFrontWindowKeeper(UiServices& inner, TDroppedKeys droppedKeys = {})
+        : inner_(inner), droppedKeys_(std::move(droppedKeys)) {}
 
     int TaskDialog(QWidget* parent, const TTaskDialogRequest& request) override;
     QStringList OpenFiles(QWidget* parent, const TFileDialogRequest& request) override;
@@ -52,17 +52,12 @@ public:
     static void ReturnTo(const TFront& front);
 
 private:
-
-    // Runs one dialog between Front and ReturnTo, also when it throws; a
-    // dialog that tells (`boxTells`) is given the sentence to end with.
+    // Runs one dialog between Front and ReturnTo, also when it throws.
     template <typename Dialog>
-    auto Keeping(Dialog&& dialog, bool boxTells = false) {
-        // The front is taken before what came during a wait is handled:
-        // a click held back then may have made another window active.
+    auto Keeping(Dialog&& dialog) {
         const TFront front = Front();
-        const QString more = beforeEachDialog_ ? beforeEachDialog_(boxTells) : QString();
         try {
-            auto result = dialog(more);
+            auto result = dialog();
             ReturnTo(front);
             return result;
         } catch (...) {
@@ -72,7 +67,7 @@ private:
     }
 
     UiServices& inner_;
-    TBeforeDialog beforeEachDialog_;
+    TDroppedKeys droppedKeys_;
 };
 
 }  // namespace vor::app

@@ -107,6 +107,36 @@ TEST_F(OpenTest, DroppedLocalFilesGoToTheWindowNotIntoTheText) {
     EXPECT_EQ(W().Document(0).FileName, a);
 }
 
+// Whatever the source proposes (Shift asks for a move), a dropped file is opened as a copy: a source that honours a
+// move removes the original. A source that offers no copy is refused.
+TEST_F(OpenTest, ADroppedFileIsTakenAsACopyNeverAsAMove) {
+    struct TRow {
+        Qt::DropActions Offered;
+        bool Taken;
+    };
+    for (const TRow& row : {TRow{Qt::CopyAction | Qt::MoveAction, true}, TRow{Qt::MoveAction, false}}) {
+        SCOPED_TRACE(static_cast<int>(row.Offered));
+        Start();
+        const std::string a = MakeFile("a.txt", "dropped\r\n");
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(a))});
+        QDragEnterEvent enter(QPoint(10, 10), row.Offered, &data, Qt::LeftButton, Qt::ShiftModifier);
+        ASSERT_EQ(enter.proposedAction(), Qt::MoveAction) << "set-up: the source proposes no move";
+        QCoreApplication::sendEvent(&W(), &enter);
+        EXPECT_EQ(enter.isAccepted(), row.Taken);
+        QDropEvent drop(QPointF(10, 10), row.Offered, &data, Qt::LeftButton, Qt::ShiftModifier);
+        QCoreApplication::sendEvent(&W(), &drop);
+        EXPECT_EQ(drop.isAccepted(), row.Taken);
+        if (row.Taken) {
+            EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+            EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+        }
+        ASSERT_EQ(W().DocumentCount(), 1);
+        EXPECT_EQ(W().Document(0).FileName, row.Taken ? a : std::string("Unbenannt1"));
+        window_.reset();
+    }
+}
+
 TEST_F(OpenTest, ADropOfSeveralFilesShowsTheFirst) {
     for (const bool untouched : {true, false}) {
         SCOPED_TRACE(untouched);

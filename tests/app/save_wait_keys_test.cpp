@@ -3,10 +3,11 @@
 // break of it reaches any document, Backspace takes nothing away, Esc closes nothing, F1 opens no help, a dead key
 // composes nothing with what follows, the window's close button closes nothing, and a key held down across the end
 // of the wait answers nothing until it is released. The person is told: by the action's message or question, or by
-// the status bar where none follows. What comes after the wait acts as usual.
+// the status bar where none follows. What comes after the wait acts as usual: typed while the action still runs, once
+// it is over; and a window manager never takes the waiting window for not answering.
 //
 // Only on a real X server: tests/CMakeLists.txt runs these suites on a virtual server of their own, whose layout they
-// change and give back.
+// change and give back (the window manager's suite under openbox).
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +36,7 @@
 #include "support/lease_holder.h"
 #include "tests/app/app_test_support.h"
 #include "tests/app/print/print_test_support.h"
+#include "text/saving/save_calls.h"
 #include "text/saving/wait_bound.h"
 
 namespace vor::app::testing {
@@ -57,24 +60,29 @@ void Pump(int milliseconds) {
     }
 }
 
+xcb_connection_t* ToolkitConnection() {
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+xcb_atom_t XAtom(xcb_connection_t* connection, const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t found = reply != nullptr ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    std::free(reply);
+    return found;
+}
+
 // What a window manager sends when the window's close button is clicked: a close request through the X server.
 bool AskToClose(QWidget& window) {
-    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* const connection = x11 != nullptr ? x11->connection() : nullptr;
+    xcb_connection_t* const connection = ToolkitConnection();
     if (connection == nullptr) return false;
-    const auto atom = [connection](const char* name) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-        const xcb_atom_t found = reply != nullptr ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-        std::free(reply);
-        return found;
-    };
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = static_cast<xcb_window_t>(window.winId());
-    message.type = atom("WM_PROTOCOLS");
-    message.data.data32[0] = atom("WM_DELETE_WINDOW");
+    message.type = XAtom(connection, "WM_PROTOCOLS");
+    message.data.data32[0] = XAtom(connection, "WM_DELETE_WINDOW");
     message.data.data32[1] = XCB_CURRENT_TIME;
     if (message.type == XCB_ATOM_NONE || message.data.data32[0] == XCB_ATOM_NONE) return false;
     xcb_send_event(connection, 0, message.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
@@ -92,7 +100,9 @@ protected:
     }
 
     void TearDown() override {
+        if (savingWatched_) detail::SaveCalls() = savingCalls_;
         if (leaseHookTaken_) SetLeaseWaiting(programsLeaseHook_);
+        if (endHookTaken_) SetWaitEnded(programsEndHook_);
         if (holder_) holder_->LetGo();
         holder_.reset();
         GermanAppTest::TearDown();
@@ -127,7 +137,14 @@ protected:
     void WatchTheWait(std::function<void()> during, int64_t letGoAt = 1000) {
         programsLeaseHook_ = SetLeaseWaiting(nullptr);
         leaseHookTaken_ = true;
+        programsEndHook_ = SetWaitEnded(nullptr);
+        endHookTaken_ = true;
+        SetWaitEnded([this] {
+            if (waitBegan_) waitEnded_ = std::chrono::steady_clock::now();
+            if (programsEndHook_) programsEndHook_();
+        });
         SetLeaseWaiting([this, during, letGoAt](const std::string& name, int64_t waited) {
+            if (!waitBegan_) waitBegan_ = std::chrono::steady_clock::now() - std::chrono::milliseconds(waited);
             if (!typed_ && waited >= 300) {
                 typed_ = true;
                 during();
@@ -141,11 +158,27 @@ protected:
         });
     }
 
+    // Runs `writing` once, at the first step the save's writing reaches after the wait (on the saving thread, while
+    // the window handles no events).
+    void WhileTheSaveWrites(std::function<void()> writing) {
+        static std::function<void()> pending;
+        pending = std::move(writing);
+        savingCalls_ = detail::SaveCalls();
+        savingWatched_ = true;
+        detail::SaveCalls().Reached = [](detail::TSaveStep, int64_t) {
+            if (pending) std::exchange(pending, nullptr)();
+        };
+    }
+
     void ExpectTheWaitAsSetUp(bool letGo) {
         ASSERT_TRUE(typed_) << "set-up: the action never waited";
         if (letGo) {
             ASSERT_TRUE(letGo_) << "set-up: the wait ended before the holder was let go";
             ASSERT_TRUE(heldToTheEnd_) << "set-up: the holder died during the wait";
+            // The wait lasted until the holder let go at 1 s, and not much longer.
+            ASSERT_TRUE(waitBegan_ && waitEnded_) << "set-up: the wait's start or end went unseen";
+            EXPECT_GE(*waitEnded_ - *waitBegan_, std::chrono::milliseconds(1000));
+            EXPECT_LT(*waitEnded_ - *waitBegan_, std::chrono::milliseconds(2500));
         } else {
             ASSERT_TRUE(holder_->StillHolds()) << "set-up: the holder died during the wait";
             holder_->LetGo();
@@ -174,9 +207,15 @@ protected:
     std::optional<test::THoldingChild> holder_;
     TVorLeaseWaiting programsLeaseHook_;
     bool leaseHookTaken_ = false;
+    detail::TSaveCalls savingCalls_{};
+    bool savingWatched_ = false;
     bool typed_ = false;
     bool letGo_ = false;
     bool heldToTheEnd_ = false;
+    TVorWaitEnded programsEndHook_;
+    bool endHookTaken_ = false;
+    // When the first wait began and when the last one ended.
+    std::optional<std::chrono::steady_clock::time_point> waitBegan_, waitEnded_;
 };
 
 // A save that fails after its wait, on each layout: the keys typed during it, a close request among them.
@@ -410,6 +449,276 @@ TEST_F(WaitKeysTest, AKeyHeldAcrossTheEndOfAFailingWaitAnswersNothingUntilReleas
     ASSERT_EQ(XdoFlowing(Keys({QStringLiteral("Return")})), 0);
     Pump(200);
     EXPECT_EQ(LinesOf(*W().Editor(0)), (std::vector<std::string>{"neu", "alt"}));
+}
+
+TEST_F(WaitKeysTest, KeysTypedAfterTheWaitWhileTheSaveStillWritesActOnceTheSaveIsOver) {
+    // Large enough that its writing takes a while; the key comes at a step of it.
+    std::string rest;
+    for (int i = 0; i < 20000; ++i) rest += "Zeile " + std::to_string(i) + "\n";
+    const std::string file = MakeFile("doc.txt", "alt\n" + rest);
+    Start({QString::fromStdString(file)});
+    Type(QStringLiteral("neu "));
+    TakeTheFocus();
+    Hold(file);
+    int typed = -1;
+    int typedAfter = -1;
+    WatchTheWait([&] { typed = Xdo(Keys({QStringLiteral("x")})); });
+    WhileTheSaveWrites([&] {
+        if (letGo_) typedAfter = Xdo(Keys({QStringLiteral("y")}));
+    });
+    Trigger("actDateiSpeichern");
+    ExpectTheWaitAsSetUp(true);
+    ASSERT_EQ(typed, 0) << "set-up: xdotool failed during the wait";
+    ASSERT_EQ(typedAfter, 0) << "set-up: xdotool failed while the save wrote";
+    // Nothing acted in the middle of the save: it wrote the text as it was when it began.
+    EXPECT_EQ(ReadBytes(file), "neu alt\n" + rest);
+    Pump(300);
+    // The key of the wait was dropped and told; the one typed after it acted as type-ahead.
+    EXPECT_EQ(LinesOf(*W().Editor(0)).at(0), "neu yalt");
+    EXPECT_TRUE(W().CountsAsModified(0));
+    ExpectToldInTheStatusBar();
+}
+
+// Two waits in one action, the second begun before the window handled anything of the first: the end of the first
+// (its mark, seen late) ends nothing of the second.
+TEST_F(WaitKeysTest, KeysOfTwoWaitsOfOneQuitActNeitherWhenTheFirstWaitsEndIsSeenLate) {
+    const std::string a = MakeFile("a.txt", "alt\n");
+    const std::string b = MakeFile("b.txt", "Bb\n");
+    const std::string c = MakeFile("c.txt", "Cc\n");
+    Start({QString::fromStdString(a), QString::fromStdString(b), QString::fromStdString(c)});
+    for (int32_t i : {2, 1, 0}) {
+        W().TextfensterAnzeigen(i);
+        Type(QStringLiteral("neu "));
+    }
+    TakeTheFocus();
+    Hold(a);
+    std::optional<test::THoldingChild> holderOfB;
+    holderOfB.emplace(test::WriteLeaseHolder(b));
+    ASSERT_TRUE(holderOfB->StillHolds()) << "set-up: the second lease holder did not start";
+    // Each save waits until its holder lets go at 1 s; a key at 300 ms of each wait.
+    std::map<std::string, int> typed;
+    std::map<std::string, bool> heldToTheEnd;
+    programsLeaseHook_ = SetLeaseWaiting(nullptr);
+    leaseHookTaken_ = true;
+    SetLeaseWaiting([&](const std::string& name, int64_t waited) {
+        test::THoldingChild& holder = name == a ? *holder_ : *holderOfB;
+        if (typed.count(name) == 0 && waited >= 300)
+            typed[name] = Xdo(Keys({name == a ? QStringLiteral("x") : QStringLiteral("y")}));
+        if (heldToTheEnd.count(name) == 0 && waited >= 1000) {
+            heldToTheEnd[name] = static_cast<bool>(holder.StillHolds());
+            holder.LetGo();
+        }
+        return programsLeaseHook_(name, waited);
+    });
+    // Ja for a.txt and b.txt, whose saves wait; Abbrechen for c.txt.
+    ui_.TaskAnswers = {mrYes, mrYes, mrCancel};
+    W().close();
+    Pump(300);
+    ASSERT_EQ(typed, (std::map<std::string, int>{{a, 0}, {b, 0}})) << "set-up: a save did not wait, or xdotool failed";
+    ASSERT_EQ(heldToTheEnd, (std::map<std::string, bool>{{a, true}, {b, true}})) << "set-up: a holder died";
+    ASSERT_EQ(ui_.TaskDialogs.size(), 3u);
+    EXPECT_TRUE(ui_.TaskDialogs[1].Text.endsWith(DroppedInputSentence())) << ui_.TaskDialogs[1].Text.toStdString();
+    EXPECT_TRUE(ui_.TaskDialogs[2].Text.endsWith(DroppedInputSentence())) << ui_.TaskDialogs[2].Text.toStdString();
+    EXPECT_TRUE(W().isVisible());
+    ASSERT_EQ(W().DocumentCount(), 3);
+    EXPECT_EQ(LinesOf(*W().Editor(0)), std::vector<std::string>{"neu alt"});
+    EXPECT_EQ(LinesOf(*W().Editor(1)), std::vector<std::string>{"neu Bb"});
+    EXPECT_EQ(LinesOf(*W().Editor(2)), std::vector<std::string>{"neu Cc"});
+    EXPECT_EQ(ReadBytes(a), "neu alt\n");
+    EXPECT_EQ(ReadBytes(b), "neu Bb\n");
+    EXPECT_EQ(ReadBytes(c), "Cc\n");
+}
+
+// A window of another program's, mapped and given the focus by the X server (no window manager here).
+class TForeignWindow {
+public:
+    TForeignWindow() : connection_(xcb_connect(nullptr, nullptr)) {
+        if (xcb_connection_has_error(connection_) != 0) return;
+        xcb_screen_t* const screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        window_ = xcb_generate_id(connection_);
+        const uint32_t events = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE;
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 100, 100, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK, &events);
+        xcb_map_window(connection_, window_);
+        xcb_flush(connection_);
+    }
+    ~TForeignWindow() { xcb_disconnect(connection_); }
+    TForeignWindow(const TForeignWindow&) = delete;
+    TForeignWindow& operator=(const TForeignWindow&) = delete;
+    QString Id() const { return QString::number(window_); }
+
+private:
+    xcb_connection_t* connection_;
+    xcb_window_t window_ = 0;
+};
+
+// Sends a press and a release of the key that gives `keysym` unshifted to `window`, as a program sends keys to a window
+// (XSendEvent), stamped with no time (0). False where no key gives it.
+bool SendKeyWithoutTime(xcb_window_t window, uint32_t keysym) {
+    xcb_connection_t* const connection = ToolkitConnection();
+    const xcb_setup_t* const setup = xcb_get_setup(connection);
+    const uint8_t first = setup->min_keycode;
+    const auto count = static_cast<uint8_t>(setup->max_keycode - first + 1);
+    xcb_get_keyboard_mapping_reply_t* const mapping =
+        xcb_get_keyboard_mapping_reply(connection, xcb_get_keyboard_mapping(connection, first, count), nullptr);
+    if (mapping == nullptr) return false;
+    const xcb_keysym_t* const keysyms = xcb_get_keyboard_mapping_keysyms(mapping);
+    const int per = mapping->keysyms_per_keycode;
+    uint8_t code = 0;
+    for (int i = 0; i < count && code == 0 && per > 0; ++i)
+        if (keysyms[i * per] == keysym) code = static_cast<uint8_t>(first + i);
+    std::free(mapping);
+    if (code == 0) return false;
+    for (const uint8_t type : {uint8_t{XCB_KEY_PRESS}, uint8_t{XCB_KEY_RELEASE}}) {
+        xcb_key_press_event_t key{};
+        key.response_type = type;
+        key.detail = code;
+        key.time = 0;
+        key.root = xcb_setup_roots_iterator(setup).data->root;
+        key.event = window;
+        key.same_screen = 1;
+        xcb_send_event(connection, 1, window, type == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
+                       reinterpret_cast<const char*>(&key));
+    }
+    xcb_flush(connection);
+    return true;
+}
+
+// A key of the wait is no repeat once it is pressed again, however its release came: while another program's window
+// had the focus (it never came here), or with no time (0), as a program sends keys.
+TEST_F(WaitKeysTest, AKeyOfTheWaitActsWhenPressedAgainHoweverItsReleaseCame) {
+    StartOnAHeldChangedFile();
+    const auto window = static_cast<xcb_window_t>(W().winId());
+    constexpr uint32_t kB = 0x62;
+    bool sent = false;
+    int pressed = -1;
+    WatchTheWait([&] {
+        sent = SendKeyWithoutTime(window, kB);
+        pressed = Xdo({QStringLiteral("keydown"), QStringLiteral("a")});
+    });
+    Trigger("actDateiSpeichern");
+    ExpectTheWaitAsSetUp(true);
+    ASSERT_TRUE(sent) << "set-up: no key gives a b";
+    ASSERT_EQ(pressed, 0) << "set-up: xdotool failed";
+    Pump(200);
+    EXPECT_EQ(LinesOf(*W().Editor(0)), std::vector<std::string>{"neu alt"});
+    ExpectToldInTheStatusBar();
+
+    // b without a time, twice: each press acts (a is still down).
+    for (const char* expected : {"neu balt", "neu bbalt"}) {
+        ASSERT_TRUE(SendKeyWithoutTime(window, kB));
+        Pump(200);
+        EXPECT_EQ(LinesOf(*W().Editor(0)), std::vector<std::string>{expected});
+    }
+
+    // a goes up while another program's window has the focus; then the focus comes back, and a pressed anew types.
+    const TForeignWindow other;
+    ASSERT_EQ(XdoFlowing({QStringLiteral("windowfocus"), QStringLiteral("--sync"), other.Id()}), 0);
+    ASSERT_EQ(XdoFlowing({QStringLiteral("keyup"), QStringLiteral("a")}), 0);
+    ASSERT_EQ(XdoFlowing({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window)}), 0);
+    TakeTheFocus();
+    Pump(200);
+    EXPECT_EQ(LinesOf(*W().Editor(0)), std::vector<std::string>{"neu bbalt"});
+    ASSERT_EQ(XdoFlowing(Keys({QStringLiteral("a")})), 0);
+    Pump(200);
+    EXPECT_EQ(LinesOf(*W().Editor(0)), std::vector<std::string>{"neu bbaalt"});
+}
+
+// Under a window manager that asks a window whether it still answers (_NET_WM_PING) once the person asks to close it,
+// and offers to end the program when no answer comes (openbox: after 6 s, "[Not Responding]" in the title). Run under
+// openbox by tests/support/with_openbox.sh.
+class WaitUnderAWindowManagerTest : public WaitKeysTestBase {
+protected:
+    void SetUp() override {
+        SetUpOn("us");
+        if (IsSkipped() || HasFatalFailure()) return;
+        xcb_connection_t* const connection = ToolkitConnection();
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        if (Property(root, "_NET_SUPPORTING_WM_CHECK").empty())
+            GTEST_SKIP() << "no window manager on this display: the suite runs under one (app_wait_window_manager_xcb)";
+    }
+
+    // The bytes of a property of `window`, of whatever type.
+    static std::string Property(xcb_window_t window, const char* name) {
+        xcb_connection_t* const connection = ToolkitConnection();
+        xcb_get_property_reply_t* const reply = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, window, XAtom(connection, name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+            nullptr);
+        if (reply == nullptr) return {};
+        const std::string bytes(static_cast<const char*>(xcb_get_property_value(reply)),
+                                static_cast<size_t>(xcb_get_property_value_length(reply)));
+        std::free(reply);
+        return bytes;
+    }
+
+    static bool HasProtocol(xcb_window_t window, const char* protocol) {
+        const std::string protocols = Property(window, "WM_PROTOCOLS");
+        const xcb_atom_t wanted = XAtom(ToolkitConnection(), protocol);
+        for (size_t at = 0; at + 4 <= protocols.size(); at += 4) {
+            xcb_atom_t atom = 0;
+            std::memcpy(&atom, protocols.data() + at, 4);
+            if (atom == wanted) return true;
+        }
+        return false;
+    }
+
+    // A close request through the window manager, as its close button or a pager sends it.
+    static bool AskTheManagerToClose(QWidget& window) {
+        xcb_connection_t* const connection = ToolkitConnection();
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = static_cast<xcb_window_t>(window.winId());
+        message.type = XAtom(connection, "_NET_CLOSE_WINDOW");
+        message.data.data32[0] = XCB_CURRENT_TIME;
+        message.data.data32[1] = 2;  // from the person, through a tool
+        if (message.type == XCB_ATOM_NONE) return false;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(connection);
+        return true;
+    }
+};
+
+TEST_F(WaitUnderAWindowManagerTest, TheWindowIsNeverTakenForNotAnsweringDuringAWaitAndKeepsItsText) {
+    const std::string file = StartOnAHeldChangedFile();
+    const auto window = static_cast<xcb_window_t>(W().winId());
+    // The person asks to close the window 300 ms into the wait; the title is looked at past the manager's 6 s, and
+    // the holder lets go right after.
+    bool asked = false;
+    std::optional<std::string> title;
+    programsLeaseHook_ = SetLeaseWaiting(nullptr);
+    leaseHookTaken_ = true;
+    SetLeaseWaiting([&](const std::string& name, int64_t waited) {
+        if (!asked && waited >= 300) asked = AskTheManagerToClose(W());
+        if (!title && waited >= 7000) {
+            title = Property(window, "_NET_WM_VISIBLE_NAME");
+            heldToTheEnd_ = static_cast<bool>(holder_->StillHolds());
+            holder_->LetGo();
+        }
+        return programsLeaseHook_(name, waited);
+    });
+    const auto started = std::chrono::steady_clock::now();
+    Trigger("actDateiSpeichern");
+    const auto waited = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(asked) << "set-up: the close request was not sent";
+    ASSERT_TRUE(title.has_value()) << "set-up: the wait ended before the manager's time ran out";
+    ASSERT_TRUE(heldToTheEnd_) << "set-up: the holder died during the wait";
+    ASSERT_FALSE(title->empty()) << "set-up: the window manager shows no title of the window";
+    EXPECT_EQ(title->find("Not Responding"), std::string::npos) << *title;
+    EXPECT_GE(waited, std::chrono::milliseconds(7000));
+    EXPECT_LT(waited, std::chrono::milliseconds(9000));
+    Pump(300);
+    // The window was never asked; it can still be closed through the manager.
+    EXPECT_FALSE(HasProtocol(window, "_NET_WM_PING"));
+    EXPECT_TRUE(HasProtocol(window, "WM_DELETE_WINDOW"));
+    // The program runs on with its text, saved, and the close request of the wait closed nothing.
+    EXPECT_TRUE(W().isVisible());
+    EXPECT_TRUE(ui_.TaskDialogs.empty()) << ui_.TaskDialogs[0].Title.toStdString();
+    EXPECT_EQ(LinesOf(*W().Editor(0)), std::vector<std::string>{"neu alt"});
+    EXPECT_EQ(ReadBytes(file), "neu alt\n");
+    EXPECT_FALSE(W().CountsAsModified(0));
 }
 
 }  // namespace save_wait_keys

@@ -14,19 +14,8 @@ folder=$(mktemp -d "${TMPDIR:-/tmp}/vor-ibus.XXXXXX")
 bus=""
 daemon=""
 command=""
-stop_all() {
-    for p in "$command" "$daemon" "$bus"; do
-        if [[ "$p" =~ ^[1-9][0-9]*$ ]]; then
-            kill "$p" 2>/dev/null || true
-            wait "$p" 2>/dev/null || true
-        fi
-    done
-    rm -rf "$folder"
-}
-trap stop_all EXIT
-trap 'exit 143' TERM
-trap 'exit 130' INT
-trap 'exit 129' HUP
+. "$(dirname "$0")/clean_up_at_exit.sh"
+vor_clean_up_at_exit "$folder" command daemon bus
 
 export HOME="$folder/home" XDG_CONFIG_HOME="$folder/home/.config" XDG_CACHE_HOME="$folder/home/.cache"
 export XDG_RUNTIME_DIR="$folder/run"

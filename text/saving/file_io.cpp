@@ -168,11 +168,15 @@ int OpenPastLease(int dir, const char* name, int flags, int waitMilliseconds) {
     std::optional<TVorWait> wait;
     for (;;) {
         const int fd = ::openat(dir, name, flags | O_NONBLOCK);
-        if (fd >= 0 || errno != EWOULDBLOCK) return fd;
+        if (fd >= 0 || errno != EWOULDBLOCK) {
+            if (wait) wait->Ended();
+            return fd;
+        }
         // The first try started the lease's break: its holder has the kernel's break time to give it up, and the
         // tries that follow succeed once it has. The window is told meanwhile.
         if (!wait) wait.emplace(waitMilliseconds);
         if (wait->Over() || !LeaseWaitGoesOn(wait->Waited())) {
+            wait->Ended();
             errno = EWOULDBLOCK;
             return -1;
         }

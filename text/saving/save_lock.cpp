@@ -716,7 +716,10 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const T
             if (got == TOutcome::Blocked || held.Fd < 0) lock->ReleaseAll();
             break;
         }
-        if (got == TOutcome::Held || got == TOutcome::Skipped) return lock;
+        if (got == TOutcome::Held || got == TOutcome::Skipped) {
+            if (wait) wait->Ended();
+            return lock;
+        }
         if (!wait) wait.emplace(waitMilliseconds);
         const int64_t waited = wait->Waited();
         bool giveUp = wait->Over();
@@ -728,6 +731,7 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const T
         // Past the bound, or the hook (which shows the person what the save waits for) ends the wait.
         if (!giveUp && waiting) giveUp = !waiting(fileName, waited, blocker);
         if (giveUp) {
+            wait->Ended();
             if (blockedBy != nullptr) *blockedBy = blocker;
             return nullptr;
         }

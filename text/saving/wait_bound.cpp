@@ -1,6 +1,7 @@
 #include "text/saving/wait_bound.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
 #include <utility>
 
@@ -17,6 +18,12 @@ std::mutex gLeaseWaitingMutex;
 TVorLeaseWaiting& LeaseWaiting() {
     static TVorLeaseWaiting waiting;
     return waiting;
+}
+
+std::mutex gWaitEndedMutex;
+TVorWaitEnded& WaitEnded() {
+    static TVorWaitEnded ended;
+    return ended;
 }
 
 }  // namespace
@@ -49,6 +56,18 @@ TVorWait::~TVorWait() {
     if (TVorWaitAllowance* running = TVorWaitAllowance::Outermost()) running->spent_ += Waited();
 }
 
+void TVorWait::Ended() const {
+    TVorWaitEnded ended;
+    {
+        const std::lock_guard<std::mutex> hold(gWaitEndedMutex);
+        ended = WaitEnded();
+    }
+    // The hook may set errno; the waiting code's caller reads it.
+    const int err = errno;
+    if (ended) ended();
+    errno = err;
+}
+
 int64_t TVorWait::Waited() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count();
 }
@@ -56,6 +75,11 @@ int64_t TVorWait::Waited() const {
 TVorLeaseWaiting SetLeaseWaiting(TVorLeaseWaiting waiting) {
     const std::lock_guard<std::mutex> hold(gLeaseWaitingMutex);
     return std::exchange(LeaseWaiting(), std::move(waiting));
+}
+
+TVorWaitEnded SetWaitEnded(TVorWaitEnded ended) {
+    const std::lock_guard<std::mutex> hold(gWaitEndedMutex);
+    return std::exchange(WaitEnded(), std::move(ended));
 }
 
 bool LeaseWaitGoesOn(int64_t waitedMilliseconds) {

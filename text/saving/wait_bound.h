@@ -52,6 +52,9 @@ public:
     int64_t Waited() const;
     // Whether the wait may go on no longer.
     bool Over() const { return Waited() >= limit_; }
+    // The wait has ended, whatever came of it (the file or the lock got, or given up): tells the hook SetWaitEnded
+    // set. The waiting code calls it on each way out of a wait that called a waiting hook; the destructor never does.
+    void Ended() const;
 
 private:
     std::chrono::steady_clock::time_point start_;
@@ -67,5 +70,12 @@ using TVorLeaseWaiting = std::function<bool(const std::string& fileName, int64_t
 TVorLeaseWaiting SetLeaseWaiting(TVorLeaseWaiting waiting);
 // What the hook says of this wait: true (go on) where none is set.
 bool LeaseWaitGoesOn(int64_t waitedMilliseconds);
+
+// Called on the waiting thread as a wait that called a waiting hook (a lease's, or the save lock's) ends, however it
+// ended: what the person does from then on is no longer done during the wait.
+using TVorWaitEnded = std::function<void()>;
+// The hook every such wait calls as it ends (none: nothing is called). The program sets it once; tests set their own
+// for a while and put back the one answered.
+TVorWaitEnded SetWaitEnded(TVorWaitEnded ended);
 
 }  // namespace vor
