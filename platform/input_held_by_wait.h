@@ -43,9 +43,11 @@ public:
     void Hold();
     bool Holding() const { return holding_; }
     // The wait is over: handles what arrived meanwhile, none of it acting,
-    // and ends the hold. Timers do not run meanwhile; queued calls do, as in
-    // any dialog. Returns how many keys were pressed during the hold (a key
-    // held down counts once); 0 where nothing was held.
+    // and ends the hold. Timers with a time do not run meanwhile; queued
+    // calls do, as in any dialog, a zero-time single shot among them (the
+    // toolkit makes it a queued call). Returns how many keys were pressed
+    // during the hold (a key held down counts once); 0 where nothing was
+    // held.
     int Release();
     // Told when a hold was released by the event loop rather than by a call
     // of Release, with the keys pressed during it.

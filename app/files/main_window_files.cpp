@@ -134,7 +134,7 @@ int32_t MainWindow::DateiLaden(const std::string& fileName) {
         EndWaitingNotice();
     } catch (const std::exception& e) {
         EndWaitingNotice();
-        ShowFileMessage(QStringLiteral("Datei öffnen"), QStringLiteral("Lesefehler"),
+        ShowFileMessage(QStringLiteral("Datei öffnen"), Q(ReadFailureTitle(e)),
                         QStringLiteral("Die Datei ") + Q(fileName) + QStringLiteral(" kann nicht geöffnet werden.") +
                             Reason(e));
         return -1;
