@@ -145,8 +145,6 @@ std::string ThingText(const TVorFoundFile& found) {
     }
 }
 
-// Why an in-place save found no names for its copies beside the file: each suffix it took, a name of it was taken by
-// something it may not remove (Found: the last, and where it lies).
 // Held up where it waited, and nothing written: another save of the file, or another program that holds it (not
 // something under its lock file's name, nor a folder that takes no lock file, which have words of their own).
 bool InUse(const EVorFileError& e) {
@@ -155,6 +153,11 @@ bool InUse(const EVorFileError& e) {
     return e.Failure == ffLeased || (e.Failure == ffSystem && (e.ErrorNumber == EBUSY || e.ErrorNumber == ETXTBSY));
 }
 
+// The title of a failure InUse tells: a save's and an opening's alike.
+constexpr const char* kInUseTitle = "Datei belegt";
+
+// Why an in-place save found no names for its copies beside the file: each suffix it took, a name of it was taken by
+// something it may not remove (Found: the last, and where it lies).
 std::string NamesTakenText(const EVorFileError& e) {
     const TVorFoundFile last = e.Found.value_or(TVorFoundFile{});
     const std::string thing = ThingText(last);
@@ -578,7 +581,12 @@ std::string FailureTitle(const std::exception& e) {
     const auto* file = dynamic_cast<const EVorFileError*>(&e);
     if (file == nullptr) return "Schreibfehler";
     if (dynamic_cast<const EVorSaveLockBlocked*>(file) != nullptr) return "Speichern blockiert";
-    return InUse(*file) ? "Datei belegt" : "Schreibfehler";
+    return InUse(*file) ? kInUseTitle : "Schreibfehler";
+}
+
+std::string ReadFailureTitle(const std::exception& e) {
+    const auto* file = dynamic_cast<const EVorFileError*>(&e);
+    return file != nullptr && InUse(*file) ? kInUseTitle : "Lesefehler";
 }
 
 bool ForWantOfRoom(const std::exception& e) {

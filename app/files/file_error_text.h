@@ -108,6 +108,10 @@ TRefusal SaveRefusal(const std::exception& e, const TVorKnownFile* known = nullp
 // ("Zeichen passt nicht in die Kodierung"), else "Schreibfehler".
 std::string FailureTitle(const std::exception& e);
 
+// The title of the report of an opening that failed with `e`: "Datei belegt" where it was held up as a save is (by
+// another program that holds the file), else "Lesefehler".
+std::string ReadFailureTitle(const std::exception& e);
+
 // The WAY of a refusal titled "Datei belegt": save again once the file is let go, else "Speichern unter" under
 // another name. "" for any other failure.
 std::string InUseWay(const std::exception& e);

@@ -118,6 +118,7 @@ int32_t MainWindow::DateiLaden(const std::string& fileName) {
     // fileio::kLeaseWaitMilliseconds in all.
     const TVorWaitAllowance waits(fileName);
     const TValueFor<std::string> opening(openingFile_, fileName);
+    const int waitsBefore = waitsTold_;
     const TPresetRecord& preset = state_.CurrentPreset();
     // A save of this file that was stopped half-way is settled first, so
     // that what is read is what the person chose.
@@ -134,7 +135,7 @@ int32_t MainWindow::DateiLaden(const std::string& fileName) {
         EndWaitingNotice();
     } catch (const std::exception& e) {
         EndWaitingNotice();
-        ShowFileMessage(QStringLiteral("Datei öffnen"), QStringLiteral("Lesefehler"),
+        ShowFileMessage(QStringLiteral("Datei öffnen"), Q(ReadFailureTitle(e)),
                         QStringLiteral("Die Datei ") + Q(fileName) + QStringLiteral(" kann nicht geöffnet werden.") +
                             Reason(e));
         return -1;
@@ -183,9 +184,11 @@ int32_t MainWindow::DateiLaden(const std::string& fileName) {
     highlighterChooser_->HighlighterSetzen(index, fileName);
     state_.OrdnerOeffnen = ExtractFilePath(fileName);
     ArmCommandStates();
-    // Told without a question: nothing is left to choose.
-    if (const TNotice notice = FinishedSaveNotice(recovery); !notice.Words.isEmpty())
-        ShowNotice(index, notice);
+    // Told without a question: nothing is left to choose; and, where the
+    // opening was seen waiting, that it went on.
+    const TNotice finished = FinishedSaveNotice(recovery);
+    if (!finished.Words.isEmpty()) ShowNotice(index, finished);
+    TellDoneAfterWait(waitsBefore, index, JoinNotices({finished, MakeNotice(TNoticeKind::nkOpenedAfterWait)}));
     if (!Document(index).SaveChanges.empty()) {
         // Told over its document: its tab, lines, title and status bar.
         TextfensterAnzeigen(index);
@@ -354,6 +357,7 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, cons
     // taken out, as a person who empties a file expects.
     const bool emptied = IsEmptyText(index) && document.EmptyingIsChange();
     const TVorFinalBreak finalBreak = emptied ? fbUnlessEmpty : document.FinalBreak;
+    const int waitsBefore = waitsTold_;
     for (;;) {
         try {
             TBusyCursor busy;
@@ -442,9 +446,11 @@ bool MainWindow::DateiSchreiben(int32_t index, const std::string& fileName, cons
     highlighterChooser_->HighlighterSetzen(index, target);
     ZuletztGeoeffnetHinzufuegen(Q(target));
     if (index == state_.AktTextfenster) StatusAktualisieren();
+    // A save seen waiting says that it went on.
+    TellDoneAfterWait(waitsBefore, index, MakeNotice(TNoticeKind::nkSavedAfterWait));
     ArmCommandStates();
-    // Told once the document is what was saved: keys typed during a wait
-    // reach the text before a message, and then make it changed again.
+    // Told once the document is what was saved: whatever runs while a
+    // message is open finds it so.
     if (durability == TVorSaveDurability::sdFolderNotSynced) {
         // Saved all the same: the new content is complete in the file's
         // place, only its folder's entry may not yet be on the disk.
@@ -504,17 +510,13 @@ bool MainWindow::WaitingForFile(const std::string& fileName, int64_t waitedMilli
         naming = true;
         if (!openingFile_.empty() && kind == TNoticeKind::nkLeaseWaiting) kind = TNoticeKind::nkOpeningWaiting;
     }
-    TNotice notice =
-        MakeNotice(kind, naming && !fileName.empty() ? QStringLiteral(" (") + Q(fileName) + QStringLiteral(")")
-                                                     : QString());
-    // And that input is not taken meanwhile, in its key words too: a status
-    // bar of a common width shows the key words, and a tool tip cannot be
-    // looked at while the window waits.
-    const TNotice notTaken = MakeNotice(TNoticeKind::nkInputNotTaken);
-    notice.Words += QStringLiteral("; ") + notTaken.Words;
-    notice.KeyWords += QStringLiteral("; ") + notTaken.KeyWords;
+    const TNotice notice =
+        WaitingNotice(kind, naming && !fileName.empty() ? QStringLiteral(" (") + Q(fileName) + QStringLiteral(")")
+                                                        : QString());
     if (waitedMilliseconds >= 200 && whose != nullptr && (waitingNotice_.Words != notice.Words || waitingIn_ != whose)) {
         const TVorEdit* before = waitingNotice_.Words.isEmpty() ? nullptr : waitingIn_;
+        // A wait the person sees: the action says what came of it.
+        if (waitingNotice_.Words.isEmpty()) ++waitsTold_;
         waitingNotice_ = notice;
         waitingIn_ = whose;
         if (before != nullptr && before != whose) ShowWaitingChange(before);
@@ -543,6 +545,14 @@ void MainWindow::TellDroppedInput() {
     if (index < 0 || index >= DocumentCount()) return;
     // Beside what the document tells already.
     ShowNotice(index, JoinNotices({MakeNotice(TNoticeKind::nkInputDropped), Document(index).Notice}));
+}
+
+void MainWindow::TellDoneAfterWait(int waitsBefore, int32_t index, const TNotice& done) {
+    if (waitsTold_ == waitsBefore || index < 0 || index >= DocumentCount()) return;
+    // After keys dropped, where that was told already; the file's name,
+    // which the status bar puts after the words, is then the outcome's.
+    const TNotice dropped = MakeNotice(TNoticeKind::nkInputDropped);
+    ShowNotice(index, Document(index).Notice.Words.startsWith(dropped.Words) ? JoinNotices({dropped, done}) : done);
 }
 
 void MainWindow::EndWaitingNotice() {

@@ -12,11 +12,14 @@
 
 namespace vor::app {
 
-// A notice: all three "" when there is nothing to tell.
+// A notice: all "" when there is nothing to tell. `Least`: where not even
+// the short form fits, fewer words still that say what matters most (""
+// for none: the short form, then the mark).
 struct TNotice {
     QString Words;
     QString KeyWords;
     QString Short;
+    QString Least;
 };
 
 enum class TNoticeKind {
@@ -32,10 +35,18 @@ enum class TNoticeKind {
     nkOpeningWaiting,   // an opening waits for another program to give the file up (its lease)
     nkInputNotTaken,    // in a wait's notice: input is not taken until the wait is over
     nkInputDropped,     // keys typed during a wait were dropped (no message of the action said it)
+    nkSavedAfterWait,   // a save, the HTML export or a print into a file was written once its wait was over
+    nkOpenedAfterWait,  // an opening read the file once its wait was over
 };
 
 // The notice of `kind`; `more` follows its words (it is never a key word).
 TNotice MakeNotice(TNoticeKind kind, const QString& more = {});
+
+// The notice of a wait of `kind` (nkWaiting to nkOpeningWaiting), `more`
+// after its words: what it waits for, and that input is not taken
+// meanwhile (nkInputNotTaken), in its key words and short form too, and
+// alone where the room holds no more.
+TNotice WaitingNotice(TNoticeKind kind, const QString& more = {});
 
 // Notices told at once, in their order, joined part by part with "; ".
 TNotice JoinNotices(const std::vector<TNotice>& notices);

@@ -80,6 +80,14 @@ public:
     // Takes the notice of a wait for a file off once the save (or opening,
     // export, printing to a file) goes on or ends.
     void EndWaitingNotice();
+    // How many waits for a file the status bar has told so far: an action
+    // that finds the count grown since it began was seen waiting.
+    int WaitsTold() const { return waitsTold_; }
+    // Tells in document `index`'s status bar what an action seen waiting
+    // since the count was `waitsBefore` (WaitsTold) did once its wait was
+    // over (`done`: nkSavedAfterWait, naming its file where that is not the
+    // document's); nothing where it was not seen waiting.
+    void TellDoneAfterWait(int waitsBefore, int32_t index, const TNotice& done);
     // The document's text is exactly one empty line.
     bool IsEmptyText(int32_t index) const;
     // The document counts as modified: its editor says so, and its text is
@@ -320,6 +328,8 @@ private:
     // of the document whose save it is.
     TNotice waitingNotice_;
     const TVorEdit* waitingIn_ = nullptr;
+    // The waits told so far (WaitsTold).
+    int waitsTold_ = 0;
     // The editor whose document DateiSchreiben writes, while it does.
     const TVorEdit* savingIn_ = nullptr;
     // The file DateiLaden opens, while it does; "" otherwise.

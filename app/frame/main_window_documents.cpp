@@ -336,9 +336,11 @@ void MainWindow::ShowNameStatus(TTabRow* row, int32_t index) {
     const QString name = SingleLineName(QString::fromStdString(document.FileName));
     // A save's wait is told over the document's own notice.
     if (!waitingNotice_.Words.isEmpty() && waitingIn_ == Editor(index))
-        row->SetNameStatus(waitingNotice_.Words, name, waitingNotice_.KeyWords, waitingNotice_.Short);
+        row->SetNameStatus(waitingNotice_.Words, name, waitingNotice_.KeyWords, waitingNotice_.Short,
+                           waitingNotice_.Least);
     else if (!document.Notice.Words.isEmpty())
-        row->SetNameStatus(document.Notice.Words, name, document.Notice.KeyWords, document.Notice.Short);
+        row->SetNameStatus(document.Notice.Words, name, document.Notice.KeyWords, document.Notice.Short,
+                           document.Notice.Least);
     else
         row->SetStatus(6, name);
 }
@@ -360,7 +362,8 @@ void MainWindow::KeepStatusWhole() {
 void MainWindow::ShowNotice(int32_t index, const TNotice& notice) {
     if (index < 0 || index >= DocumentCount()) return;
     TPropClass& document = Document(index);
-    document.Notice = {SingleLineName(notice.Words), SingleLineName(notice.KeyWords), SingleLineName(notice.Short)};
+    document.Notice = {SingleLineName(notice.Words), SingleLineName(notice.KeyWords), SingleLineName(notice.Short),
+                       SingleLineName(notice.Least)};
     // Seen anew from now.
     if (noticeSeenIn_ == Editor(index)) noticeSeenIn_ = nullptr;
     StatusAktualisieren();

@@ -188,17 +188,20 @@ private:
 // where they do not fit, its key words (the rest is in the tool tip) and
 // the path, shortened the same way; else the key words alone (the name and
 // its ": " left out); where not even they fit, its short form with the
-// path, or alone; where not even that fits, its mark, a warning sign. Words
-// are never cut. The text stays whole, and so does the tool tip: hovering
-// the mark gives the whole notice.
+// path, or alone, then its fewest words (where it has them) the same way;
+// where not even those fit, its mark, a warning sign. Words are never cut.
+// The text stays whole, and so does the tool tip: hovering the mark gives
+// the whole notice.
 class TNameLabel : public QLabel {
 public:
     using QLabel::QLabel;
 
-    void SetName(const QString& name) { Set(QString(), QString(), QString(), name); }
-    void SetNotice(const QString& words, const QString& keyWords, const QString& shortForm, const QString& name) {
+    void SetName(const QString& name) { Set(QString(), QString(), QString(), QString(), name); }
+    void SetNotice(const QString& words, const QString& keyWords, const QString& shortForm, const QString& least,
+                   const QString& name) {
         const QString& keys = keyWords.isEmpty() ? words : keyWords;
-        Set(words, keys, shortForm.isEmpty() ? keys : shortForm, name);
+        const QString& shortest = shortForm.isEmpty() ? keys : shortForm;
+        Set(words, keys, shortest, least.isEmpty() ? shortest : least, name);
     }
     bool IsNotice() const { return !words_.isEmpty(); }
     // Needs include the label's indent. A notice's first is its mark.
@@ -257,14 +260,16 @@ private:
         painter.drawLine(QPointF(left + side / 2, top + side * 0.4), QPointF(left + side / 2, top + side * 0.66));
         painter.drawPoint(QPointF(left + side / 2, top + side * 0.82));
     }
-    void Set(const QString& words, const QString& keyWords, const QString& shortForm, const QString& name) {
+    void Set(const QString& words, const QString& keyWords, const QString& shortForm, const QString& least,
+             const QString& name) {
         const QString text = words.isEmpty() ? name : words + QStringLiteral(": ") + name;
-        if (text == this->text() && words == words_ && keyWords == keyWords_ && shortForm == short_ && name == name_ &&
-            !stages_.empty())
+        if (text == this->text() && words == words_ && keyWords == keyWords_ && shortForm == short_ &&
+            least == least_ && name == name_ && !stages_.empty())
             return;
         words_ = words;
         keyWords_ = keyWords;
         short_ = shortForm;
+        least_ = least;
         name_ = name;
         setText(text);
         setToolTip(text);
@@ -293,6 +298,7 @@ private:
             }
         };
         // The rest of the words never takes the name's place.
+        if (least_ != short_) add(least_, false, true);
         if (short_ != keyWords_) add(short_, false, true);
         add(keyWords_, true, true);
         if (keyWords_ != words_) add(words_, true, false);
@@ -303,7 +309,7 @@ private:
             if (stages_[i].Plain) lead_ = i;
     }
 
-    QString words_, keyWords_, short_, name_;
+    QString words_, keyWords_, short_, least_, name_;
     std::vector<TStage> stages_;
     size_t named_ = 0, lead_ = 0;
 };
@@ -537,8 +543,8 @@ void TTabRow::SetStatus(int number, const QString& text, const QStringList& alik
 }
 
 void TTabRow::SetNameStatus(const QString& words, const QString& name, const QString& keyWords,
-                            const QString& shortForm) {
-    NameLabelOf(labels_[5])->SetNotice(words, keyWords, shortForm, name);
+                            const QString& shortForm, const QString& least) {
+    NameLabelOf(labels_[5])->SetNotice(words, keyWords, shortForm, least, name);
     PlaceStatus();
 }
 

@@ -57,14 +57,15 @@ public:
     // only the path's folder is shortened, from its start; the file's own
     // name stays whole, or is left out with its ": " where not even it
     // fits. Where not even the key words fit, it shows `shortForm` (empty:
-    // the key words) the same way; no words are cut. Where not even that
-    // fits, it shows its mark, a warning sign; its tool tip, as always, is
-    // the whole text. The mark comes before all else; labels 1, 2 and 4
-    // then, and the notice's short form or key words before labels 3 and 5
+    // the key words) the same way, and where not even that fits, `least`
+    // (empty: none); no words are cut. Where not even that fits, it shows
+    // its mark, a warning sign; its tool tip, as always, is the whole text.
+    // The mark comes before all else; labels 1, 2 and 4 then, and the
+    // notice's fewest words, short form or key words before labels 3 and 5
     // and the file's name, which shorten or hide first. While it holds a
     // notice, label 6 stands right after label 2, before labels 3 to 5.
     void SetNameStatus(const QString& words, const QString& name, const QString& keyWords = {},
-                       const QString& shortForm = {});
+                       const QString& shortForm = {}, const QString& least = {});
     // The panel's width that shows labels 1, 2 and 4 whole with the widest
     // texts they show for now, and a notice's mark beside them (0 while the
     // panel is hidden).

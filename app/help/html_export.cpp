@@ -5,6 +5,7 @@
 #include "app/files/document_file.h"
 #include "app/files/file_error_text.h"
 #include "app/files/save_target.h"
+#include "app/files/status_notices.h"
 #include "app/frame/busy_cursor.h"
 #include "app/frame/guarded.h"
 #include "app/frame/main_window.h"
@@ -98,6 +99,7 @@ void THtmlExport::actDateiHTMLExportExecute() {
     // The look at the chosen file and its writing share one allowance of
     // waits, as a save's do.
     const TVorWaitAllowance waits(std::string{});
+    const int waitsBefore = window_.WaitsTold();
     const std::optional<std::string> chosen = ChooseSaveTarget(ui, &window_, request, true, &found);
     window_.EndWaitingNotice();
     if (!chosen || window_.IndexOfEditor(edit) < 0) return;
@@ -110,7 +112,13 @@ void THtmlExport::actDateiHTMLExportExecute() {
     // The exporter keeps no reference to the editor's highlighter between
     // exports; the buffer is not needed any more.
     exporter_.SetHighlighter(nullptr);
-    if (failure) ui.TaskDialog(&window_, *failure);
+    if (failure) {
+        ui.TaskDialog(&window_, *failure);
+        return;
+    }
+    // Seen waiting: the export went on, into a file that is not the document's.
+    window_.TellDoneAfterWait(waitsBefore, window_.IndexOfEditor(edit),
+                              MakeNotice(TNoticeKind::nkSavedAfterWait, QStringLiteral(" (") + Q(target) + QStringLiteral(")")));
 }
 
 }  // namespace vor::app

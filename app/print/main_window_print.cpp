@@ -1,6 +1,8 @@
 // The main window's printing: the print window and the print command.
 
+#include "app/files/status_notices.h"
 #include "app/frame/main_window.h"
+#include "app/frame/q_string.h"
 #include "app/print/print_window.h"
 
 namespace vor::app {
@@ -9,6 +11,11 @@ void MainWindow::CreatePrintWindow() {
     SetToolWindowMaker(QStringLiteral("frmDrucken"), [this] {
         auto* window = new TfrmDrucken(state_, ui_, this);
         window->OnWaitsOver = [this] { EndWaitingNotice(); };
+        window->OnPrintBegins = [this] { return WaitsTold(); };
+        window->OnWrittenIntoFile = [this](int begun, const std::string& file) {
+            TellDoneAfterWait(begun, state_.AktTextfenster,
+                              MakeNotice(TNoticeKind::nkSavedAfterWait, QStringLiteral(" (") + Q(file) + QStringLiteral(")")));
+        };
         // A print to a file that waited: what came meanwhile is dropped
         // once the print window's handler is done.
         window->OnHandled = [this] { RunGuarded([this] { DropHeldInput(); }); };

@@ -291,6 +291,7 @@ void TfrmDrucken::btnDruckenClick() {
     TVorFoundFile found;
     // The look at a chosen file and its writing share one allowance of waits.
     const TVorWaitAllowance waits(std::string{});
+    const int begun = OnPrintBegins ? OnPrintBegins() : 0;
     if (printer.PrintsToFile()) {
         file = ChoosePdfFile(found);
         if (OnWaitsOver) OnWaitsOver();
@@ -320,6 +321,7 @@ void TfrmDrucken::btnDruckenClick() {
                 WriteDocumentFile(name, [&](const TTextSink& sink) { printer.TakeOutput(sink); }, std::string(),
                                   WriteOptionsFor(found));
                 if (OnWaitsOver) OnWaitsOver();
+                if (OnWrittenIntoFile) OnWrittenIntoFile(begun, name);
             } catch (const EVorFileError& e) {
                 if (OnWaitsOver) OnWaitsOver();
                 printer.Abort();  // what the job made goes too

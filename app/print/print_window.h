@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "text/saving/file_error.h"
 
@@ -51,6 +52,11 @@ public:
     // at the chosen file, then the writing, whichever way it ended): the
     // main window takes the notice of the wait off its status bar.
     std::function<void()> OnWaitsOver;
+    // Asked as a print into a file begins, and told once it was written,
+    // with what the first gave: the main window says that a print it was
+    // seen waiting for went on.
+    std::function<int()> OnPrintBegins;
+    std::function<void(int begun, const std::string& file)> OnWrittenIntoFile;
 
     // Called once each handler of the window is over: the main window drops
     // what came during a wait of its printing then.

@@ -33,10 +33,10 @@ namespace vor::app::testing {
 
 inline std::string ReadBytes(const std::string& name) { return test::ReadFileBytes(name); }
 
-// What every wait's notice adds to its words and to its key words: input is
-// not taken meanwhile.
-inline const QString kInputNotTaken = QStringLiteral("; Eingaben werden nicht angenommen, bis das Warten endet");
-inline const QString kInputNotTakenKeys = QStringLiteral("; Eingaben werden nicht angenommen");
+// What every wait's notice adds to its words, all of them key words: input
+// is not taken meanwhile; and to its short form.
+inline const QString kInputNotTaken = QStringLiteral("; Eingaben werden bis dahin verworfen");
+inline const QString kInputNotTakenShort = QStringLiteral("; Keine Eingabe");
 
 // The texts of a tab row's tabs, in order.
 inline QStringList Names(QTabBar* tabs) {

@@ -244,6 +244,10 @@ protected:
         if (cache && !row.DatabaseHome) {
             ASSERT_NE(::access(databaseHome.c_str(), F_OK), 0) << databaseHome;
         }
+        // Each row finds that home as made, so that what the program makes there is this row's.
+        if (cache && row.DatabaseHome) {
+            ASSERT_TRUE(homed_ && homed_->Renew());
+        }
         std::string base, own;
         Build(row, cache, me, base, own);
         if (HasFatalFailure()) return;
@@ -350,14 +354,22 @@ protected:
 
     bool Users() {
         if (::geteuid() != 0 || !test::EnsureTestUser(kOther, kOthers) ||
-            !test::EnsureTestUser(kHomeless, kHomelessGroup) || !test::EnsureTestUser(kHomed, kHomedGroup) ||
-            test::MadeHomeOf(kHomed).empty()) {
+            !test::EnsureTestUser(kHomeless, kHomelessGroup) || !test::EnsureTestUser(kHomed, kHomedGroup)) {
             std::cout << "[  SKIPPED ] needs root to act as another user\n";
+            return false;
+        }
+        // kHomed's home in the user database, this test's alone until the fixture goes (whatever the outcome): made
+        // anew now, and removed then.
+        homed_.emplace(kHomed);
+        if (homed_->Home().empty()) {
+            std::cout << "[  SKIPPED ] the home the user database gives " << kHomed << " cannot be made\n";
             return false;
         }
         // The other users pass through the test's folder to theirs.
         return ::chmod(dir_.path().toStdString().c_str(), 0711) == 0;
     }
+
+    std::optional<test::THomeTurn> homed_;
 };
 
 TEST_F(OwnFoldersTest, ThePersonsOwnIsUsedAndNothingLandsInAnothersFolder) {
@@ -421,18 +433,22 @@ TEST_F(OwnFoldersTest, AnInPlaceSaveStartsOnlyWhereItsNoteCanBeWritten) {
         EXPECT_EQ(::link(file.c_str(), Path(name + "-far/far.txt").c_str()), 0);
         return file;
     };
+    // (None where the folder is missing.)
     const auto saveFiles = [&](const std::string& folder) {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
-            if (const std::string leaf = entry.path().filename().string();
+        std::error_code error;
+        for (auto it = std::filesystem::directory_iterator(folder, error); !error && it != decltype(it)();
+             it.increment(error))
+            if (const std::string leaf = it->path().filename().string();
                 leaf.find(".vor-") != std::string::npos && leaf.find(".vor-lock-") == std::string::npos)
                 names.push_back(leaf);
         return names;
     };
     SetFallbackBackupFolder(Path("root-cache"));
 
-    // The home the user database gives is one's own: the note lies there.
-    const std::string notes = test::HomeOf(kHomed) + "/.cache/QMV/Vorlindo";
+    // The home the user database gives is one's own: the note lies there (a home this test has to itself).
+    const std::string notes = homed_->Home() + "/.cache/QMV/Vorlindo";
+    ASSERT_EQ(saveFiles(notes), std::vector<std::string>{}) << "the home was not made anew";
     const std::string file = prepare(kHomed, "found");
     ASSERT_TRUE(test::SaveKilledAt(test::TSaveStep::stTargetWriting, 262144, [&] {
         test::BecomeUser(kHomed);

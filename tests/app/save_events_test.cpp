@@ -659,7 +659,8 @@ TEST_P(StatusNoticeTest, ANoticeTakesTheRoomBeforeTheOtherLabelsOrShowsItsMark) 
         const std::string otherFile = folder + "/other.txt";
         if (row.Split()) WriteBytes(otherFile, old_);
         // The notice's words, key words and short form.
-        QString words, keywords, shortForm;
+        // least: the fewest words, where not even the short form fits ("": none).
+        QString words, keywords, shortForm, least;
         switch (notice) {
         case Finished:
             words = keywords = finished;
@@ -686,16 +687,15 @@ TEST_P(StatusNoticeTest, ANoticeTakesTheRoomBeforeTheOtherLabelsOrShowsItsMark) 
             shortForm = QStringLiteral("Speichern beendet; Nicht bereinigt");
             break;
         case Waiting:
-            words = keywords = QStringLiteral("Wartet auf ein anderes Speichern der Datei");
-            words += kInputNotTaken;
-            keywords += kInputNotTakenKeys;
-            shortForm = QStringLiteral("Speichern wartet");
+            words = keywords = QStringLiteral("Wartet auf ein anderes Speichern der Datei") + kInputNotTaken;
+            shortForm = QStringLiteral("Speichern wartet") + kInputNotTakenShort;
+            least = QStringLiteral("Keine Eingabe");
             break;
         case BlockedWaiting:
-            words = keywords = QStringLiteral("Unter dem Namen der Sperrdatei liegt etwas anderes; das Speichern wartet");
-            words += kInputNotTaken;
-            keywords += kInputNotTakenKeys;
-            shortForm = QStringLiteral("Sperre blockiert");
+            words = keywords = QStringLiteral("Unter dem Namen der Sperrdatei liegt etwas anderes; das Speichern wartet") +
+                               kInputNotTaken;
+            shortForm = QStringLiteral("Sperre blockiert") + kInputNotTakenShort;
+            least = QStringLiteral("Keine Eingabe");
             break;
         case BlockedOpening:
             // What lies there, and who may remove it, go to the tool tip
@@ -744,8 +744,12 @@ TEST_P(StatusNoticeTest, ANoticeTakesTheRoomBeforeTheOtherLabelsOrShowsItsMark) 
         };
         // The short form, with the name whole or left out.
         const auto shortKept = [&](const QString& shown) { return shown == shortForm || named(shortForm, shown); };
+        const auto leastKept = [&](const QString& shown) {
+            return !least.isEmpty() && (shown == least || named(least, shown));
+        };
         const auto nameWhole = [&](const QString& shown) {
-            return named(keywords, shown) || named(whole.chopped(path.size() + 2), shown) || named(shortForm, shown);
+            return named(keywords, shown) || named(whole.chopped(path.size() + 2), shown) || named(shortForm, shown) ||
+                   (!least.isEmpty() && named(least, shown));
         };
         // What a notice shows where its label's text may be `width` wide:
         // the key words whole, with the name where they and "…/doc.txt"
@@ -767,6 +771,10 @@ TEST_P(StatusNoticeTest, ANoticeTakesTheRoomBeforeTheOtherLabelsOrShowsItsMark) 
                 EXPECT_TRUE(shortKept(shown) && nameWhole(shown)) << where;
             } else if (fits(shortForm)) {
                 EXPECT_EQ(shown.toStdString(), shortForm.toStdString()) << where;
+            } else if (!least.isEmpty() && fits(least + andName)) {
+                EXPECT_TRUE(leastKept(shown) && nameWhole(shown)) << where;
+            } else if (!least.isEmpty() && fits(least)) {
+                EXPECT_EQ(shown.toStdString(), least.toStdString()) << where;
             } else if (width >= 2 * metrics.height()) {
                 EXPECT_EQ(shown.toStdString(), mark.toStdString()) << where;
             } else {
@@ -837,7 +845,8 @@ TEST_P(StatusNoticeTest, ANoticeTakesTheRoomBeforeTheOtherLabelsOrShowsItsMark) 
             expectForm(metrics, shown, width, where);
             // The room labels 1, 2 and 4 leave is the notice's before
             // labels 3 and 5 have any: its key words where they fit
-            // there, else its short form, else its mark.
+            // there, else its short form, else its fewest words, else its
+            // mark.
             int line = 0;
             for (const QFrame* frame : bar->StatusPanel()->findChildren<QFrame*>())
                 if (frame->frameShape() == QFrame::VLine) line = std::max(line, frame->width());
@@ -848,16 +857,20 @@ TEST_P(StatusNoticeTest, ANoticeTakesTheRoomBeforeTheOtherLabelsOrShowsItsMark) 
             } else if (metrics.horizontalAdvance(shortForm) <= most) {
                 EXPECT_TRUE(shortKept(shown) || keysKept(shown))
                     << where << ", with " << most << " px left by labels 1, 2 and 4";
+            } else if (!least.isEmpty() && metrics.horizontalAdvance(least) <= most) {
+                EXPECT_TRUE(leastKept(shown) || shortKept(shown) || keysKept(shown))
+                    << where << ", with " << most << " px left by labels 1, 2 and 4";
             } else {
                 EXPECT_EQ(shown.toStdString(), mark.toStdString())
                     << where << ", with " << most << " px left by labels 1, 2 and 4";
                 EXPECT_TRUE(MarkSeen(label)) << where;
             }
             // Side by side in a 900 px window, a notice is read in words, at
-            // least its short form (notices told at once join theirs, which
-            // may need more). Labels 3 and 5 give way to it.
+            // least its short form or fewest words (notices told at once
+            // join theirs, which may need more). Labels 3 and 5 give way to
+            // it.
             if (windowWidth == 900 && row.View == sideBySide && notice != FinishedAndUnreadable) {
-                EXPECT_TRUE(shortKept(shown) || keysKept(shown)) << where;
+                EXPECT_TRUE(shortKept(shown) || keysKept(shown) || leastKept(shown)) << where;
                 EXPECT_NE(shown.toStdString(), mark.toStdString()) << where;
             }
             // Read right after the caret's position: before the insert
@@ -979,8 +992,8 @@ TEST_P(StatusNoticeTest, ANoticeTakesTheRoomBeforeTheOtherLabelsOrShowsItsMark) 
                 });
                 Trigger("actDateiSpeichern");
             }
-            // The wait is over: the file's name again.
-            EXPECT_EQ(noticeBar->StatusLabel(6)->text(), path);
+            // The wait is over, and the save went on.
+            EXPECT_EQ(noticeBar->StatusLabel(6)->text(), QStringLiteral("Nach dem Warten gespeichert: ") + path);
             EXPECT_EQ(ui_.Titles(), std::vector<std::string>{});
             EXPECT_FALSE(Current()->GetModified());
         }
@@ -1009,8 +1022,8 @@ INSTANTIATE_TEST_SUITE_P(EveryNotice, StatusNoticeTest,
 // save lock another instance holds. While it waits, that pane's label 6
 // shows the notice (or its mark), naming the file chosen where it is not
 // the document's, with the whole text as tool tip; the
-// other pane shows its own file's name; once the save went on, the
-// saved document's name again.
+// other pane shows its own file's name; once the save went on, that it
+// did, with the saved document's name.
 TEST_F(SaveEventsTest, ASavesWaitIsToldInThePaneOfItsDocument) {
     enum TWay { FirstPane, SecondPane, SaveAs };
     const char* const ways[] = {"Ctrl+S in the first pane", "Ctrl+S in the second pane",
@@ -1063,7 +1076,10 @@ TEST_F(SaveEventsTest, ASavesWaitIsToldInThePaneOfItsDocument) {
                     EXPECT_EQ(label->toolTip(), whole);
                     EXPECT_TRUE(label->isVisible());
                     const QString shown = saving->ShownNameStatus();
-                    EXPECT_TRUE(shown.startsWith(words) || shown.startsWith(QStringLiteral("Speichern wartet")) ||
+                    // Each form says that input is not taken.
+                    EXPECT_TRUE(shown.startsWith(words) ||
+                                shown.startsWith(QStringLiteral("Speichern wartet") + kInputNotTakenShort) ||
+                                shown.startsWith(QStringLiteral("Keine Eingabe")) ||
                                 (shown == QString(QChar(0x26A0)) && MarkSeen(label)))
                         << shown.toStdString();
                     EXPECT_EQ(beside->StatusLabel(6)->text(), besideName);
@@ -1082,7 +1098,8 @@ TEST_F(SaveEventsTest, ASavesWaitIsToldInThePaneOfItsDocument) {
         EXPECT_EQ(looked, 1);
         EXPECT_FALSE(Current()->GetModified());
         EXPECT_EQ(ReadBytes(target), (saved == first ? std::string("xeins\n") : std::string("xzwei\n")));
-        EXPECT_EQ(saving->StatusLabel(6)->text(), QString::fromStdString(target));
+        // The save went on, in the pane of the document saved.
+        EXPECT_EQ(saving->StatusLabel(6)->text(), QStringLiteral("Nach dem Warten gespeichert: ") + QString::fromStdString(target));
         EXPECT_EQ(beside->StatusLabel(6)->text(), besideName);
         EXPECT_TRUE(ui_.Drained());
         Clean();

@@ -209,6 +209,8 @@ TEST_P(SaveLeaseTest, ASaveOrAnOpeningWaitsTenSecondsInAllShowingItThenFailsAsIn
         EXPECT_EQ(leasedForReading, row.Lease == TLease::Write);
     }
     ASSERT_EQ(ui_.TaskDialogs.size(), 1u);
+    // Nothing was read or written: the title says what held the save or opening up, the same for both.
+    EXPECT_EQ(ui_.TaskDialogs[0].Title, QStringLiteral("Datei belegt"));
     const std::string text = ui_.TaskDialogs[0].Text.toStdString();
     if (opening) {
         EXPECT_EQ(text.rfind("Die Datei " + file + " kann nicht geöffnet werden.", 0), 0u) << text;
@@ -219,8 +221,6 @@ TEST_P(SaveLeaseTest, ASaveOrAnOpeningWaitsTenSecondsInAllShowingItThenFailsAsIn
         EXPECT_EQ(ReadBytes(file), "alt\n");
         return;
     }
-    // Nothing was written: the title says what held the save up.
-    EXPECT_EQ(ui_.TaskDialogs[0].Title, QStringLiteral("Datei belegt"));
     // First what the person can do: save again once the other program has let the file go.
     EXPECT_EQ(text.rfind("Die Datei „" + file + "“ ist unverändert; Ihr Text ist weiterhin im Fenster. Speichern Sie "
                          "ihn erneut, sobald das andere Programm die Datei freigegeben hat, oder wählen Sie „Speichern "

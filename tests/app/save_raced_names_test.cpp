@@ -39,7 +39,7 @@ namespace raced_names {
 
 constexpr gid_t kStrangers = 4986;
 constexpr uid_t kStranger = 4987;
-// The most suffixes an in-place save takes, as the README promises it.
+// The most suffixes an in-place save takes, as docs/saving.md promises it ("Limits").
 constexpr int kSuffixLimit = 8;
 constexpr const char* kStem = "doc.txt";
 // How the names of the file's saves' files begin.

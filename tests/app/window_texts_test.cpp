@@ -426,7 +426,9 @@ TEST_F(WindowTextsTest, EveryStatusLabelFitsOrIsShortenedAtEveryWidthInEveryView
 
 // Every notice's short form fits beside "Text N von M", the caret's place
 // and the modified mark in a pane of 450 px: the notice is read in words,
-// before the insert mode and the encoding, which give way to it.
+// before the insert mode and the encoding, which give way to it. A wait's
+// notice, which joins what it waits for and that input is not taken, says
+// at least the latter there.
 TEST(StatusNoticeFormTest, EveryShortFormFitsBesideTheKeptLabelsInAPaneOf450Px) {
     const TNoticeKind kinds[] = {TNoticeKind::nkSaveFinished, TNoticeKind::nkRestoreFinished,
                                  TNoticeKind::nkBlockedOpening, TNoticeKind::nkRunning,
@@ -438,9 +440,13 @@ TEST(StatusNoticeFormTest, EveryShortFormFitsBesideTheKeptLabelsInAPaneOf450Px) 
         const char* Number;
         const char* Modified;
     } panes[] = {{"Text 1 von 2", "Unver\u00e4ndert"}, {"Text 10 von 12", "Unver\u00e4ndert"}, {"Text 1 von 2", "Ge\u00e4ndert"}};
+    std::vector<TNotice> notices;
+    for (const TNoticeKind kind : kinds) notices.push_back(MakeNotice(kind, QStringLiteral(": Unter dem Namen liegt ein Ordner")));
+    for (const TNoticeKind kind : {TNoticeKind::nkWaiting, TNoticeKind::nkBlockedWaiting, TNoticeKind::nkLeaseWaiting,
+                                   TNoticeKind::nkOpeningWaiting})
+        notices.push_back(WaitingNotice(kind, QStringLiteral(" (/home/anna/Jahresbericht.txt)")));
     for (const auto& pane : panes)
-        for (const TNoticeKind kind : kinds) {
-            const TNotice notice = MakeNotice(kind, QStringLiteral(": Unter dem Namen liegt ein Ordner"));
+        for (const TNotice& notice : notices) {
             SCOPED_TRACE(notice.Short.toStdString() + " beside " + pane.Number + ", " + pane.Modified);
             EXPECT_FALSE(notice.Short.isEmpty());
             TTabRow row(QStringLiteral("TabControl1"), 1);
@@ -452,11 +458,13 @@ TEST(StatusNoticeFormTest, EveryShortFormFitsBesideTheKeptLabelsInAPaneOf450Px) 
             row.SetStatus(4, QString::fromUtf8(pane.Modified));
             row.SetStatus(5, QStringLiteral("UTF8"));
             row.SetNameStatus(notice.Words, QStringLiteral("/home/anna/Berichte/Jahresbericht.txt"), notice.KeyWords,
-                              notice.Short);
+                              notice.Short, notice.Least);
             QCoreApplication::processEvents();
             ASSERT_EQ(row.StatusPanel()->width(), 450);
             const QString shown = row.ShownNameStatus();
-            EXPECT_TRUE(shown.startsWith(notice.Short) || shown.startsWith(notice.KeyWords)) << shown.toStdString();
+            EXPECT_TRUE(shown.startsWith(notice.Short) || shown.startsWith(notice.KeyWords) ||
+                        (!notice.Least.isEmpty() && shown.startsWith(notice.Least)))
+                << shown.toStdString();
             for (const int n : {1, 2, 4}) EXPECT_EQ(row.ShownStatus(n), row.StatusLabel(n)->text());
         }
 }

@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace vor::test {
@@ -66,18 +68,58 @@ inline std::string HomeOf(uid_t user) {
     return pw != nullptr && pw->pw_dir != nullptr ? pw->pw_dir : "";
 }
 
-// That home, made where missing (as root): the user's own, 0700, in a folder of root's. "" where it cannot be had.
-inline std::string MadeHomeOf(uid_t user) {
-    const struct passwd* pw = ::getpwuid(user);
-    const std::string home = HomeOf(user);
-    if (pw == nullptr || home.empty() || home[0] != '/' || (::mkdir(home.c_str(), 0700) != 0 && errno != EEXIST))
-        return "";
-    struct stat st {};
-    if (::lstat(home.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || ::chown(home.c_str(), user, pw->pw_gid) != 0 ||
-        ::chmod(home.c_str(), 0700) != 0)
-        return "";
-    return home;
-}
+// The home the user database gives a user the tests made (vortest<uid>), this test's alone while it lives: the runs of
+// the tests on one machine (two worktrees, two CI jobs, two shards) take turns at it through a lock beside the users'
+// own, so that none sees, counts or removes what another made there. Taken, it is made anew, the user's own, 0700, in a
+// folder of root's (what a run that was killed left there goes first); given back, it is removed, whatever became of the
+// test, so that nothing is left there. Home() is "" where it cannot be had: not root, or a user the tests did not make
+// (a home of the system's is never touched).
+class THomeTurn {
+public:
+    explicit THomeTurn(uid_t user) : user_(user) {
+        const std::string name = "vortest" + std::to_string(user), home = HomeOf(user);
+        const struct passwd* pw = ::getpwuid(user);
+        if (::geteuid() != 0 || pw == nullptr || name != pw->pw_name || home.size() < name.size() + 2 ||
+            home[0] != '/' || !home.ends_with("/" + name))
+            return;
+        group_ = pw->pw_gid;
+        lock_ = ::open(("/tmp/vortest-home-" + std::to_string(user) + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC,
+                       0600);
+        while (lock_ >= 0 && ::flock(lock_, LOCK_EX) != 0) {
+            if (errno == EINTR) continue;
+            ::close(lock_);
+            lock_ = -1;
+        }
+        if (lock_ < 0) return;
+        home_ = home;
+        if (!Renew()) home_.clear();
+    }
+    ~THomeTurn() {
+        if (!home_.empty()) Remove();
+        if (lock_ >= 0) ::close(lock_);
+    }
+    THomeTurn(const THomeTurn&) = delete;
+    THomeTurn& operator=(const THomeTurn&) = delete;
+
+    const std::string& Home() const { return home_; }
+    // The home made anew, empty; false where it could not be.
+    bool Renew() {
+        if (home_.empty() || !Remove() || ::mkdir(home_.c_str(), 0700) != 0) return false;
+        return ::chown(home_.c_str(), user_, group_) == 0 && ::chmod(home_.c_str(), 0700) == 0;
+    }
+
+private:
+    bool Remove() const {
+        std::error_code error;
+        std::filesystem::remove_all(home_, error);
+        return !error;
+    }
+
+    uid_t user_;
+    gid_t group_ = 0;
+    int lock_ = -1;
+    std::string home_;
+};
 
 // Takes on `user` for good, with the groups the system gives that user (in a child: it ends with 90 where it cannot),
 // its /proc files readable again as a child of the test's own.

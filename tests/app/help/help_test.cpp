@@ -1009,5 +1009,22 @@ TEST_F(HelpTest, TheParagraphOnWaitingSaysWhatTheWaitsDo) {
     EXPECT_NE(clause.find("wartet ein Speichern"), std::string::npos) << clause;
 }
 
+// The paragraph after it says what acts during a wait all the same (what the X server and the window manager do
+// themselves), and what the status bar and the messages say once the wait is over, in the program's own words.
+TEST_F(HelpTest, TheParagraphAfterTheWaitSaysWhatActsAndWhatIsTold) {
+    const TPageText page = ReadPageText(kHelpSource + QStringLiteral("/VorlindoHilfe.html"));
+    std::string paragraph;
+    for (const auto& [id, elements] : page.ElementsBySection)
+        for (const std::string& text : elements)
+            if (text.rfind("Während und nach dem Warten.", 0) == 0 && text.size() > paragraph.size()) paragraph = text;
+    ASSERT_FALSE(paragraph.empty()) << "no paragraph on what acts during a wait";
+    for (const std::string& said : {std::string("Feststelltaste"), std::string("Num-Taste"),
+                                    std::string("Tastaturbelegung"), std::string("Fensterverwaltung"),
+                                    "„" + MakeNotice(TNoticeKind::nkSavedAfterWait).Words.toStdString() + "“",
+                                    "„" + MakeNotice(TNoticeKind::nkOpenedAfterWait).Words.toStdString() + "“",
+                                    std::string("beim Öffnen wie beim Speichern „Datei belegt“")})
+        EXPECT_NE(paragraph.find(said), std::string::npos) << said << " in: " << paragraph;
+}
+
 }  // namespace
 }  // namespace vor::app::testing
