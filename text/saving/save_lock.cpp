@@ -692,8 +692,11 @@ std::unique_ptr<TVorSaveLock> TVorSaveLock::Take(const TVorFileKey& key, const T
             if (got == TOutcome::Skipped && needed) got = Fail(ENOLCK);
             if (got == TOutcome::Failed && !needed && (gFailure == EACCES || gFailure == EPERM || gFailure == EROFS))
                 got = TOutcome::Skipped;
-            if (got == TOutcome::Failed)
+            if (got == TOutcome::Failed) {
+                // A wait that was told ends here too: what the person types from now on is no longer the wait's.
+                if (wait) wait->Ended();
                 throw EVorSaveLockFailed(fileName, path, gFailure, unholdable, dir != meeting.Get());
+            }
             if (got == TOutcome::Held && !holding) held.Hold(dir, mine, fileio::Joined(path, mine));
             // An unforeseen name is marked on the file before anyone is looked for; one that cannot be waits.
             if (got == TOutcome::Held && held.Leaf != leaf && !lock->marked_) {
